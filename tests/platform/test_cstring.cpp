@@ -1,0 +1,100 @@
+#include "platform/cstring.h"
+
+#include <gtest/gtest.h>
+
+TEST(CString, FormatFollowsTheWindowsRuntime)
+{
+    struct Case {
+        CString got;
+        const char *want;
+    };
+    auto f = [](const CString &fmt, auto... args) {
+        CString s;
+        s.Format(fmt, args...);
+        return s;
+    };
+    const Case cases[] = {
+        {f(u"%s=%d", CString(u"a"), 5), "a=5"},
+        {f("%s|%S", u"wide", "narrow"), "wide|narrow"},
+        {f("%d", 4294967295u), "-1"},          // %d reads 32 bits
+        {f("%u", -1), "4294967295"},
+        {f("%I64d", int64_t(1) << 40), "1099511627776"},
+        {f("%lld", -5LL), "-5"},
+        {f("%08X", 0xBEEFu), "0000BEEF"},
+        {f("%-5s|", u"ab"), "ab   |"},
+        {f("%5s|", u"ab"), "   ab|"},
+        {f("%.2s", u"abcdef"), "ab"},
+        {f("%.3f", 2.5), "2.500"},
+        {f("%c%c", char16_t(0xE9), 'x'), "\xC3\xA9x"},
+        {f("%*d", 4, 7), "   7"},
+        {f("100%%"), "100%"},
+        {f("%hd", 70000), "4464"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, CString(c.want)) << c.want;
+}
+
+TEST(CString, ExtractionClampsLikeMfc)
+{
+    const CString s(u"Hello");
+    EXPECT_EQ(s.Mid(1, 3), u"ell");
+    EXPECT_EQ(s.Mid(10), u"");
+    EXPECT_EQ(s.Mid(-2, 2), u"He");
+    EXPECT_EQ(s.Left(99), u"Hello");
+    EXPECT_EQ(s.Right(2), u"lo");
+    EXPECT_EQ(s.Left(-1), u"");
+    EXPECT_EQ(s.Find(u'l'), 2);
+    EXPECT_EQ(s.Find(u'l', 3), 3);
+    EXPECT_EQ(s.Find(u'z'), -1);
+    EXPECT_EQ(s.Find(CString(u"lo")), 3);
+    EXPECT_EQ(s.ReverseFind(u'l'), 3);
+    EXPECT_EQ(s.FindOneOf(u"xyo"), 4);
+}
+
+TEST(CString, TokenizeSkipsEmptyTokensAndEndsWithMinusOne)
+{
+    const CString s(u";a;;bc;");
+    int pos = 0;
+    std::vector<CString> tokens;
+    for (CString t = s.Tokenize(u";", pos); pos != -1; t = s.Tokenize(u";", pos))
+        tokens.push_back(t);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0], u"a");
+    EXPECT_EQ(tokens[1], u"bc");
+}
+
+TEST(CString, EditingAndCopyOnWrite)
+{
+    CString a(u"  a-b-c \t");
+    CString b = a;
+    a.Trim();
+    EXPECT_EQ(a, u"a-b-c");
+    EXPECT_EQ(b, u"  a-b-c \t");
+    EXPECT_EQ(a.Replace(u'-', u'+'), 2);
+    EXPECT_EQ(a, u"a+b+c");
+    EXPECT_EQ(a.Replace(CString(u"+b"), CString(u"")), 1);
+    EXPECT_EQ(a.Remove(u'+'), 1);
+    EXPECT_EQ(a, u"ac");
+    a.Insert(1, u'b');
+    EXPECT_EQ(a, u"abc");
+    a.Delete(0, 2);
+    EXPECT_EQ(a, u"c");
+    CString t(u"xxhixx");
+    EXPECT_EQ(t.Trim(u'x'), u"hi");
+    EXPECT_EQ(CString(u"ABC").CompareNoCase(u"abd"), -1);
+    EXPECT_EQ(CString(u"b").Compare(u"a"), 1);
+    // Lengths count UTF-16 units: one character outside the BMP is two.
+    EXPECT_EQ(CString("\xF0\x9F\x98\x80").GetLength(), 2);
+}
+
+TEST(CString, BufferRoundTrip)
+{
+    CString s;
+    char16_t *p = s.GetBuffer(10);
+    p[0] = u'o';
+    p[1] = u'k';
+    p[2] = 0;
+    s.ReleaseBuffer();
+    EXPECT_EQ(s, u"ok");
+    EXPECT_EQ(s.GetLength(), 2);
+}
