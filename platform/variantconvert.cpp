@@ -227,7 +227,7 @@ HRESULT numberOf(const VARIANT &v, const OleLocale &locale, Number &out)
         out = Number::ofInteger(0);
         return S_OK;
     case VT_I1:
-        out = Number::ofInteger(v.cVal);
+        out = Number::ofInteger(int8_t(v.cVal));
         return S_OK;
     case VT_UI1:
         out = Number::ofInteger(v.bVal);
@@ -400,7 +400,7 @@ HRESULT storeNumber(const Number &n, VARTYPE vt, VARIANT &out)
 {
     switch (vt) {
     case VT_I1:
-        return storeInteger(n, out.cVal, out, vt);
+        return storeInteger(n, reinterpret_cast<int8_t &>(out.cVal), out, vt);
     case VT_UI1:
         return storeInteger(n, out.bVal, out, vt);
     case VT_I2:

@@ -53,6 +53,10 @@ TEST(CodePage, MultiByteToWideCharInTheWindowsManner)
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFFz", 3, buffer, 8), 3);
     EXPECT_EQ(std::u16string(buffer, 3), u"a\uFFFDz");
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFFz", 3, buffer, 8), 0);
+    // So is a sequence cut off at the end.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xF0\x9F", 3, buffer, 8), 2);
+    EXPECT_EQ(std::u16string(buffer, 2), u"a\uFFFD");
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 2, buffer, 8), 0);
 }
 
 TEST(CodePage, WideCharToMultiByteInTheWindowsManner)
