@@ -227,15 +227,15 @@ std::optional<QDate> dateWithMonthName(const QVector<Token> &n, int month)
 OleLocale OleLocale::fromLcid(LCID lcid)
 {
     OleLocale l;
-    if (lcid == LCID(0x007F)) {
-        l.locale = QLocale::c();
+    const LCID id = lcid & 0xFFFF;
+    const auto it = std::find_if(std::begin(kLcids), std::end(kLcids), [id](const LcidName &n) { return n.lcid == id; });
+    l.locale = id == 0x007F ? QLocale::c() : it != std::end(kLcids) ? QLocale(QString::fromLatin1(it->name)) : QLocale();
+    // The invariant locale, and a process running in the C locale, use fixed formats.
+    if (l.locale.language() == QLocale::C) {
         l.dateFormat = QStringLiteral("MM/dd/yyyy");
         l.timeFormat = QStringLiteral("HH:mm:ss");
         return l;
     }
-    const LCID id = lcid & 0xFFFF;
-    const auto it = std::find_if(std::begin(kLcids), std::end(kLcids), [id](const LcidName &n) { return n.lcid == id; });
-    l.locale = it != std::end(kLcids) ? QLocale(QString::fromLatin1(it->name)) : QLocale();
     l.dateFormat = withFourDigitYear(l.locale.dateFormat(QLocale::ShortFormat));
     l.timeFormat = timeWithoutZone(l.locale);
     return l;

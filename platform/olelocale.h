@@ -16,8 +16,8 @@ struct OleLocale {
     QString dateFormat; // Qt date format
     QString timeFormat; // Qt time format
 
-    // LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT and unknown ids give the process's default locale;
-    // LOCALE_INVARIANT gives "MM/dd/yyyy" and "HH:mm:ss".
+    // LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT and unknown ids give the process's default locale.
+    // LOCALE_INVARIANT, and a default locale of C, give "MM/dd/yyyy" and "HH:mm:ss".
     static OleLocale fromLcid(LCID lcid);
 };
 

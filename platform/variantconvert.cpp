@@ -7,6 +7,7 @@
 #include "platform/olelocale.h"
 #include "platform/wconv.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -171,6 +172,22 @@ std::string formatReal(double v, int precision)
     return s;
 }
 
+// A locale id, resolved only when a conversion reads or writes text.
+class LocaleRef {
+public:
+    explicit LocaleRef(LCID lcid) : m_lcid(lcid) {}
+    const OleLocale &get() const
+    {
+        if (!m_locale)
+            m_locale = OleLocale::fromLcid(m_lcid);
+        return *m_locale;
+    }
+
+private:
+    LCID m_lcid;
+    mutable std::optional<OleLocale> m_locale;
+};
+
 // A value on its way between types.
 struct Number {
     enum Kind { Integer, Real, Decimal } kind = Integer;
@@ -202,9 +219,9 @@ struct Number {
     }
 };
 
-HRESULT numberFromText(BSTR text, const OleLocale &locale, Number &out)
+HRESULT numberFromText(BSTR text, const LocaleRef &locale, Number &out)
 {
-    const auto c = OleNumberFromText(BstrToQString(text), locale.locale);
+    const auto c = OleNumberFromText(BstrToQString(text), locale.get().locale);
     if (!c)
         return DISP_E_TYPEMISMATCH;
     const auto real = doubleFromText(*c);
@@ -220,7 +237,7 @@ HRESULT numberFromText(BSTR text, const OleLocale &locale, Number &out)
     return S_OK;
 }
 
-HRESULT numberOf(const VARIANT &v, const OleLocale &locale, Number &out)
+HRESULT numberOf(const VARIANT &v, const LocaleRef &locale, Number &out)
 {
     switch (v.vt) {
     case VT_EMPTY:
@@ -470,7 +487,7 @@ HRESULT storeText(const QString &text, VARIANT &out)
     return S_OK;
 }
 
-HRESULT toText(const VARIANT &src, const OleLocale &locale, USHORT flags, VARIANT &out)
+HRESULT toText(const VARIANT &src, const LocaleRef &locale, USHORT flags, VARIANT &out)
 {
     switch (src.vt) {
     case VT_EMPTY:
@@ -480,11 +497,11 @@ HRESULT toText(const VARIANT &src, const OleLocale &locale, USHORT flags, VARIAN
             return storeText(src.boolVal ? QStringLiteral("True") : QStringLiteral("False"), out);
         return storeText(QString::number(src.boolVal), out);
     case VT_R4:
-        return storeText(OleNumberToText(formatReal(src.fltVal, 7), locale.locale), out);
+        return storeText(OleNumberToText(formatReal(src.fltVal, 7), locale.get().locale), out);
     case VT_R8:
-        return storeText(OleNumberToText(formatReal(src.dblVal, 15), locale.locale), out);
+        return storeText(OleNumberToText(formatReal(src.dblVal, 15), locale.get().locale), out);
     case VT_DATE: {
-        const QString text = OleDateToText(src.date, locale);
+        const QString text = OleDateToText(src.date, locale.get());
         return text.isEmpty() ? E_INVALIDARG : storeText(text, out);
     }
     default:
@@ -495,13 +512,13 @@ HRESULT toText(const VARIANT &src, const OleLocale &locale, USHORT flags, VARIAN
     if (FAILED(hr))
         return hr;
     if (n.kind == Number::Decimal)
-        return storeText(OleNumberToText(n.exact.text(), locale.locale), out);
+        return storeText(OleNumberToText(n.exact.text(), locale.get().locale), out);
     const bool negative = n.integer < 0;
     const std::string digits = digitsOf(negative ? u128(-n.integer) : u128(n.integer));
     return storeText(QString::fromLatin1(((negative ? "-" : "") + digits).c_str()), out);
 }
 
-HRESULT toBool(const VARIANT &src, const OleLocale &locale, VARIANT &out)
+HRESULT toBool(const VARIANT &src, const LocaleRef &locale, VARIANT &out)
 {
     if (src.vt == VT_BSTR) {
         const QString text = BstrToQString(src.bstrVal).trimmed();
@@ -535,7 +552,7 @@ HRESULT toInterface(const VARIANT &src, VARTYPE vt, VARIANT &out)
     return S_OK;
 }
 
-HRESULT convert(const VARIANT &src, VARTYPE vt, const OleLocale &locale, USHORT flags, VARIANT &out)
+HRESULT convert(const VARIANT &src, VARTYPE vt, const LocaleRef &locale, USHORT flags, VARIANT &out)
 {
     if (src.vt == vt)
         return VariantCopy(&out, &src);
@@ -555,7 +572,7 @@ HRESULT convert(const VARIANT &src, VARTYPE vt, const OleLocale &locale, USHORT 
         return toBool(src, locale, out);
     case VT_DATE:
         if (src.vt == VT_BSTR) {
-            const auto date = OleDateFromText(BstrToQString(src.bstrVal), locale);
+            const auto date = OleDateFromText(BstrToQString(src.bstrVal), locale.get());
             if (!date)
                 return DISP_E_TYPEMISMATCH;
             out.date = *date;
@@ -597,7 +614,7 @@ HRESULT VariantChangeTypeEx(VARIANTARG *dest, const VARIANTARG *src, LCID lcid, 
         return hr;
     VARIANT result;
     std::memset(&result, 0, sizeof result);
-    hr = convert(value, vt, OleLocale::fromLcid(lcid), flags, result);
+    hr = convert(value, vt, LocaleRef(lcid), flags, result);
     VariantClear(&value);
     if (SUCCEEDED(hr))
         hr = VariantClear(dest);

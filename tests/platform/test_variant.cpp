@@ -479,6 +479,9 @@ TEST(VariantChangeType, UserDefaultLocaleIsTheProcessLocale)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const CString text = Variant(2.5).toText();
+    QLocale::setDefault(QLocale::c());
+    const CString date = Variant::fromDate(45291.5).toText();
     QLocale::setDefault(saved);
     EXPECT_EQ(text, "2,5");
+    EXPECT_EQ(date, "12/31/2023 12:00:00");
 }
