@@ -87,7 +87,7 @@ CString CombinePath(const CString &first, const CString &second)
         return first + second.Mid(1);
     if (firstEnds || secondStarts)
         return first + second;
-    return first + SeparatorFor(first) + second;
+    return first + SeparatorFor(first + second) + second;
 }
 
 CString MakeValidFileName(const CString &text)

@@ -2,7 +2,7 @@
 // Path texts, taken apart and put together without touching the disk. Both "\" and "/" separate
 // folders; the name and folder helpers also stop at ":" (a drive or stream colon), the
 // trailing-separator helpers do not. Windows-style and Linux paths work alike: where a helper adds
-// a separator it adds "\" to a path that already uses it or starts with a drive, else "/".
+// a separator it adds "\" to paths that already use it or start with a drive, else "/".
 #include "platform/cstring.h"
 
 // The text after the last separator that stands before the last character (C:\a\b\ gives b\);

@@ -98,10 +98,6 @@ bool CreateDirectoryPath(const CString &path)
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name)
 {
     QString directory = folder.IsEmpty() ? QDir::tempPath() : NativePath(folder);
-    if (directory.isEmpty()) {
-        errno = ENOENT;
-        return false;
-    }
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
     QString stem = directory + prefix.Left(3).qstring();

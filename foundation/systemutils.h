@@ -19,8 +19,8 @@ bool CreateDirectoryPath(const CString &path);
 // empty: the first three characters of the prefix, a unique part and ".TMP". With unique number 0
 // the unique part is chosen and the file is created, empty, exclusively, so no other process can
 // have or take that name. A non-zero number gives its hexadecimal form and creates nothing.
-// False with the name emptied when no file can be made (errno says why); false with the name left
-// as it was when there is no temporary folder.
+// False with the name emptied when no file can be made (errno says why). The system's temporary
+// folder is $TMPDIR, else /tmp.
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name);
 
 CString GetComputerName(); // empty on failure

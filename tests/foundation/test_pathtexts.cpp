@@ -80,6 +80,7 @@ TEST(PathTexts, CombinePath)
         {"C:\\a", "", "C:\\a"},
         {"/srv/jobs", "job.gqv", "/srv/jobs/job.gqv"},
         {"/srv/jobs/", "/job.gqv", "/srv/jobs/job.gqv"},
+        {"jobs", "2024\\a.gqv", "jobs\\2024\\a.gqv"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CombinePath(c.first, c.second), c.combined) << c.first << " + " << c.second;
