@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include <cerrno>
 #include <filesystem>
 #include <pwd.h>
 #include <stdlib.h>
