@@ -5,6 +5,7 @@
 #include "foundation/eventsource.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "platform/variant.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,6 @@ class CGroupVersions;
 class CCompositeVersions;
 class CImageCollection;
 struct IImageItems;
-struct tagVARIANT;
 namespace ui {
 struct Msg;
 }
@@ -344,7 +344,7 @@ TESSALIN_EVENT2(ProductPrinterFamilyEvent, Event, CString, familyId, CString, na
 TESSALIN_EVENT3(QueueKeyEvent, Event, int, character, int, shift, int, count)
 
 // ---- Document channel: chroma key ----
-TESSALIN_EVENT1(KeyerSendSample, Event, const tagVARIANT *, sample)
+TESSALIN_EVENT1(KeyerSendSample, Event, const VARIANT *, sample) // the raiser's copy of the colour sample
 
 // ---- Application channel ----
 // Request: a sink that sets `moreIdle` asks for further idle calls.
