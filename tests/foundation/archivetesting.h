@@ -3,7 +3,13 @@
 #include "foundation/archive.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 
@@ -22,6 +28,27 @@ inline std::string Written(const std::function<void(Archive &)> &write)
     ArchiveMemory ar(4000);
     write(ar);
     return Hex(ar);
+}
+
+// The values of the given kinds in the bytes of `ar`, as the independent Python decoder reads them
+// (archive_decoder.py); an empty array, and a test failure, when it cannot read them.
+inline QJsonArray DecodeWithPython(const ArchiveMemory &ar, const QStringList &kinds)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
+    file.write(reinterpret_cast<const char *>(ar.GetData()), ar.GetSize());
+    file.flush();
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 QStringList{QStringLiteral(TEST_SOURCE_DIR "/../foundation/archive_decoder.py"), file.fileName()} + kinds);
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        ADD_FAILURE() << "decoder failed: " << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
 // A COM stream over a byte array. Each operation answers `failure` instead when it is set.
