@@ -118,10 +118,10 @@ CString Archive::readWideText()
     const int64_t units = ReadStringLength();
     if (units == Utf16Marker)
         throw BadSchema(__FILE__, __LINE__);
-    if (units > INT_MAX)
-        throw std::bad_alloc();
     std::string bytes;
     readBody(bytes, uint64_t(units) * 2);
+    if (units > INT_MAX)
+        throw std::bad_alloc();
     QString text(int(units), Qt::Uninitialized);
     qFromLittleEndian<quint16>(bytes.data(), units, text.data());
     return text;

@@ -185,6 +185,7 @@ TEST(ArchiveValues, BrokenStrings)
         // Lengths far beyond the bytes present end the file without sizing anything by them.
         {"FF FF FF FF FF FF FF 41 42 43", "End of file"},
         {"FF FE FF FF FF FF FF FF FF 41 00", "End of file"},
+        {"FF FE FF FF FF FF FF FF FF FF 41 00", "End of file"},
     };
     for (const Case &c : cases) {
         for (bool wide : {true, false}) {
