@@ -7,7 +7,7 @@
 
 namespace {
 
-// String bodies are read in pieces of at most this size (see Archive::readBody).
+// String bodies are read in pieces that start at BodyChunk bytes and double up to MaxChunk.
 constexpr uint64_t BodyChunk = 64 * 1024;
 constexpr uint64_t MaxChunk = 1u << 30;
 
@@ -142,10 +142,13 @@ void Archive::ReadString(CString &text)
 void Archive::ReadStringA(std::string &text)
 {
     const int64_t length = ReadStringLength();
-    if (length == Utf16Marker)
+    if (length == Utf16Marker) {
         text = WideToAnsi(readWideText());
-    else
-        readBody(text, uint64_t(length));
+        return;
+    }
+    std::string bytes;
+    readBody(bytes, uint64_t(length));
+    text.swap(bytes);
 }
 
 uint64_t Archive::remaining()

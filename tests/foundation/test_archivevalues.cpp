@@ -190,15 +190,17 @@ TEST(ArchiveValues, BrokenStrings)
     for (const Case &c : cases) {
         for (bool wide : {true, false}) {
             Reader r(c.hex);
+            CString w = "old";
+            std::string n = "old";
             try {
-                CString w;
-                std::string n;
                 wide ? r.ar.ReadString(w) : r.ar.ReadStringA(n);
                 ADD_FAILURE() << c.hex << " read";
             } catch (const Archive::Exception &e) {
                 const std::string expected = std::string("Archive Exception [") + c.what + "]\narchive.cpp(";
                 EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << c.hex << ": " << e.what();
             }
+            EXPECT_EQ(w, "old");
+            EXPECT_EQ(n, "old");
         }
     }
 }
