@@ -186,7 +186,7 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
 QSettings::Format RegistrySettingsFormat()
 {
     static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readSettings, writeSettings, Qt::CaseInsensitive);
+        QSettings::registerFormat(QStringLiteral("json"), readSettings, writeSettings);
     return format;
 }
 

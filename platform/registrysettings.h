@@ -5,6 +5,7 @@
 // REG_MULTI_SZ, int and bool REG_DWORD, 64-bit integers REG_QWORD, byte arrays REG_BINARY; other
 // types are kept as REG_BINARY in Qt's data-stream form). A write changes only the values QSettings
 // changed, so values it reads differently from how they are stored keep their registry type.
+// QSettings itself looks keys up with their case, as it does on every non-Windows system.
 #include <QSettings>
 
 QSettings::Format RegistrySettingsFormat();

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,15 +191,38 @@ void resetRoots(RegNode &root)
         root.addKey(name);
 }
 
+// Removes a lock file that its maker left empty: QLockFile writes its process id into the file only
+// after creating and locking it (flock), so a process killed in between leaves a lock that tryLock
+// cannot see to be stale until it is 30 s old. An empty file that nobody holds locked, older than
+// the moment between creating and locking it, is such a lock.
+void removeAbandonedLock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) == 0 && held.st_size == 0) {
+        const auto made = std::chrono::seconds(held.st_mtim.tv_sec) + std::chrono::nanoseconds(held.st_mtim.tv_nsec);
+        const bool old = std::chrono::system_clock::now().time_since_epoch() - made > std::chrono::milliseconds(100);
+        if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::stat(name.constData(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlink(name.constData());
+    }
+    ::close(fd);
+}
+
 // Waits for the lock file that QSettings also takes around its writes. QLockFile::lock() sleeps from
-// 100 ms upwards between tries; short sleeps keep a waiting writer quick. tryLock takes over the
-// stale lock of a process that died holding it.
-QLockFile::LockError acquire(QLockFile &lock)
+// 100 ms upwards between tries; short sleeps keep a waiting writer quick. tryLock itself takes over
+// the lock of a process that died holding it.
+QLockFile::LockError acquire(QLockFile &lock, const QString &path)
 {
     std::chrono::milliseconds pause(1);
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError)
             return lock.error();
+        removeAbandonedLock(path);
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
@@ -395,8 +419,9 @@ DWORD RegistryStore::change(const std::function<DWORD(RegNode &root, bool &chang
     std::lock_guard<std::mutex> writer(m_writers);
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return ERROR_CANTWRITE;
-    QLockFile fileLock(m_path + QStringLiteral(".lock"));
-    switch (acquire(fileLock)) {
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    QLockFile fileLock(lockPath);
+    switch (acquire(fileLock, lockPath)) {
     case QLockFile::NoError:
         break;
     case QLockFile::PermissionError:
