@@ -108,10 +108,11 @@ bool decodePixels(QByteArray payload, const Head &head, Picture &out)
     QBuffer buffer(&payload);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
-    if (reader.size() != QSize(int(head.width), int(head.height)))
+    const QSize size(int(head.width), int(head.height));
+    if (reader.size() != size)
         return false;
     QImage image;
-    if (!reader.read(&image) || image.size() != reader.size())
+    if (!reader.read(&image) || image.size() != size)
         return false;
     const bool grey = image.format() == QImage::Format_Grayscale8;
     if (grey != head.grey)

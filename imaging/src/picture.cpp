@@ -16,14 +16,18 @@ int defaultDotsPerMeter()
     return dpm;
 }
 
-uint32_t dpi1000(int dotsPerMeter)
-{
-    if (dotsPerMeter <= 0 || dotsPerMeter == defaultDotsPerMeter())
-        return kDefaultDpi1000;
-    return uint32_t(std::lround(dotsPerMeter * kMetresPerInch * 1000));
-}
-
 int dotsPerMeter(uint32_t dpi1000) { return int(std::lround(dpi1000 / (kMetresPerInch * 1000))); }
+
+// Files that keep dots per metre store a whole dpi rounded (300 dpi as 11811): that dpi is taken back.
+uint32_t dpi1000(int dpm)
+{
+    if (dpm <= 0 || dpm == defaultDotsPerMeter())
+        return kDefaultDpi1000;
+    const uint32_t whole = uint32_t(std::lround(dpm * kMetresPerInch)) * 1000;
+    if (dotsPerMeter(whole) == dpm)
+        return whole;
+    return uint32_t(std::lround(dpm * kMetresPerInch * 1000));
+}
 
 bool storedGrey(const QImage &image)
 {
