@@ -19,10 +19,6 @@ public:
     HRESULT UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) override;
     HRESULT Stat(STATSTG *pstatstg, DWORD grfStatFlag) override;
 
-protected:
-    // For a derived class that owns the array and points the base at it once made.
-    void setBytes(QByteArray *bytes) { m_bytes = bytes; }
-
 private:
     QByteArray *m_bytes;
 };

@@ -1,5 +1,7 @@
 #include "imaging/src/persistedpicture.h"
 
+#include "imaging/src/failure.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -48,28 +50,34 @@ QByteArray encodePng(const Picture &picture)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(imageForWriting(picture, picture.grey)))
-        throw std::bad_alloc();
+        fail(E_FAIL, QStringLiteral("The picture's pixels could not be encoded."));
     return png;
 }
 
-// Reads n bytes; a short stream is damaged data.
-HRESULT readExact(IStream *stream, quint32 n, QByteArray &out)
+[[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored picture is damaged.")); }
+
+void check(HRESULT hr, const char *what)
 {
-    out.clear();
+    if (FAILED(hr))
+        fail(hr, QStringLiteral("The stored picture could not be %1 the stream.").arg(QLatin1String(what)));
+}
+
+// Reads n bytes; a short stream is damaged data.
+QByteArray readExact(IStream *stream, quint32 n)
+{
     if (n > quint32(INT_MAX))
-        return HR_ERROR_INVALID_DATA;
+        damaged();
+    QByteArray out;
     while (quint32(out.size()) < n) {
         const quint32 want = std::min(kReadSlice, n - quint32(out.size()));
         const int at = out.size();
         out.resize(at + int(want));
         ULONG got = 0;
-        const HRESULT hr = stream->Read(out.data() + at, want, &got);
-        if (FAILED(hr))
-            return hr;
+        check(stream->Read(out.data() + at, want, &got), "read from");
         if (got != want)
-            return HR_ERROR_INVALID_DATA;
+            damaged();
     }
-    return S_OK;
+    return out;
 }
 
 template <class T> T get(const QByteArray &bytes, int at) { return qFromLittleEndian<T>(bytes.constData() + at); }
@@ -123,7 +131,7 @@ bool decodePixels(QByteArray payload, const Head &head, Picture &out)
 
 } // namespace
 
-HRESULT savePersistedPicture(IStream *stream, const Picture &picture)
+void savePersistedPicture(IStream *stream, const Picture &picture)
 {
     Writer head;
     head.put<quint32>(quint32(picture.width()));
@@ -144,56 +152,49 @@ HRESULT savePersistedPicture(IStream *stream, const Picture &picture)
 
     const QByteArray &bytes = record.bytes();
     ULONG written = 0;
-    const HRESULT hr = stream->Write(bytes.constData(), ULONG(bytes.size()), &written);
-    if (FAILED(hr))
-        return hr;
-    return written == ULONG(bytes.size()) ? S_OK : STG_E_MEDIUMFULL;
+    check(stream->Write(bytes.constData(), ULONG(bytes.size()), &written), "written to");
+    if (written != ULONG(bytes.size()))
+        check(STG_E_MEDIUMFULL, "written to");
 }
 
-HRESULT loadPersistedPicture(IStream *stream, Picture &out)
+Picture loadPersistedPicture(IStream *stream)
 {
-    QByteArray bytes;
-    HRESULT hr = readExact(stream, 6, bytes);
-    if (FAILED(hr))
-        return hr;
+    QByteArray bytes = readExact(stream, 6);
     if (!bytes.startsWith(QByteArray(kMagic, 4)))
-        return HR_ERROR_INVALID_DATA;
+        damaged();
     const quint16 version = get<quint16>(bytes, 4);
     if (version > kVersion)
-        return STG_E_OLDDLL;
+        fail(STG_E_OLDDLL, QStringLiteral("The stored picture was written by a newer version of the program."));
     if (version == 0)
-        return HR_ERROR_INVALID_DATA;
+        damaged();
 
     bool haveHead = false, havePixels = false;
     Head head;
     Picture picture;
     for (;;) {
-        if (FAILED(hr = readExact(stream, 8, bytes)))
-            return hr;
+        bytes = readExact(stream, 8);
         const QByteArray tag = bytes.left(4);
         const quint32 length = get<quint32>(bytes, 4);
-        if (FAILED(hr = readExact(stream, length, bytes)))
-            return hr;
+        bytes = readExact(stream, length);
         if (tag == "END ") {
             if (length != 0 || !haveHead || havePixels != (head.width > 0 && head.height > 0))
-                return HR_ERROR_INVALID_DATA;
+                damaged();
             break;
         }
         if (tag == "HEAD") {
             if (haveHead || !parseHead(bytes, head))
-                return HR_ERROR_INVALID_DATA;
+                damaged();
             haveHead = true;
         } else if (tag == "PIXL") {
             if (!haveHead || havePixels || !decodePixels(bytes, head, picture))
-                return HR_ERROR_INVALID_DATA;
+                damaged();
             havePixels = true;
         }
     }
     picture.grey = head.grey;
     picture.dpiX1000 = head.dpiX1000;
     picture.dpiY1000 = head.dpiY1000;
-    out = picture;
-    return S_OK;
+    return picture;
 }
 
 } // namespace imaging

@@ -13,10 +13,10 @@
 
 namespace imaging {
 
-HRESULT savePersistedPicture(IStream *stream, const Picture &picture);
-
-// Reads exactly the bytes of one persisted picture. Damaged or truncated data gives
-// HR_ERROR_INVALID_DATA, a newer version STG_E_OLDDLL, a failing stream its own code.
-HRESULT loadPersistedPicture(IStream *stream, Picture &out);
+// Both fail with PictureFailure: a failing stream with its own code, damaged or truncated data with
+// HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL.
+void savePersistedPicture(IStream *stream, const Picture &picture);
+// Reads exactly the bytes of one persisted picture.
+Picture loadPersistedPicture(IStream *stream);
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #include "imaging/src/picturefile.h"
 
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/src/failure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,24 +34,28 @@ bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
     return true;
 }
 
-HRESULT writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture)
+void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture)
 {
-    if (type != BITMAP_FILE_TIFF || (bits != 24 && bits != 8))
-        return E_INVALIDARG;
+    if (type != BITMAP_FILE_TIFF)
+        fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
+    if (bits != 24 && bits != 8)
+        fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
     if (picture.isEmpty())
-        return E_UNEXPECTED;
+        fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
     const QImage image = imageForWriting(picture, bits == 8);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QFileInfo(path).dir().exists() ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const bool folderExists = QFileInfo(path).dir().exists();
+        fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
+             QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
+    }
     QImageWriter writer(&file, "tiff");
     writer.setCompression(kTiffLzw);
-    if (!writer.write(image)) {
+    if (!writer.write(image) || !file.commit()) {
         file.cancelWriting();
-        return STG_E_WRITEFAULT;
+        fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
     }
-    return file.commit() ? S_OK : STG_E_WRITEFAULT;
 }
 
 } // namespace imaging

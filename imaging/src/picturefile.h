@@ -1,7 +1,6 @@
 #pragma once
 // Picture files: reading any format Qt's image plugins read, writing the file types of SaveFile.
 #include "imaging/src/picture.h"
-#include "platform/hresult.h"
 #include "platform/types.h"
 
 #include <QString>
@@ -13,7 +12,7 @@ namespace imaging {
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
 
 // Writes the picture as a file of the type with bits 24 or 8, replacing the file only once the new
-// one is complete.
-HRESULT writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture);
+// one is complete. Fails with PictureFailure.
+void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture);
 
 } // namespace imaging

@@ -1,6 +1,11 @@
 #include "picturetest.h"
 
+#include "foundation/bytestreams.h"
+#include "platform/comerror.h"
+
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -181,6 +186,40 @@ TEST_F(Bitmap, SaveFileFailures)
         EXPECT_EQ(bitmap->SaveFile(wide(c.path).c_str(), c.type, c.bits, 0), c.hr) << c.path.toStdString();
     EXPECT_FALSE(QFile::exists(path("x.tif")));
     EXPECT_FALSE(QFile::exists(path("empty.tif")));
+}
+
+TEST_F(Bitmap, FailuresAreRaisedWithTheInterface)
+{
+    ComPtr<IBitmap> bitmap = newBitmap();
+    QByteArray damaged("HVZP\x01\x00HEAD", 10);
+    auto stream = MakeCom<CBytes_IStream>(&damaged);
+    struct Case {
+        const char *what;
+        std::function<HRESULT()> call;
+        HRESULT hr;
+        const char *description;
+    } cases[] = {
+        {"file type", [&] { return bitmap->SaveFile(wide(path("x.tif")).c_str(), 99, 24, 0); }, E_INVALIDARG,
+         "The picture cannot be written as a file of type 99."},
+        {"empty picture", [&] { return bitmap->SaveFile(wide(path("x.tif")).c_str(), BITMAP_FILE_TIFF, 24, 0); },
+         E_UNEXPECTED, "The picture is empty."},
+        {"damaged stream", [&] { return bitmap->Load(stream.get(), 0); }, HR_ERROR_INVALID_DATA,
+         "The stored picture is damaged."},
+        {"null pointer", [&] { return bitmap->GetHeight(nullptr); }, E_POINTER, "A required pointer is null."},
+    };
+    for (const Case &c : cases) {
+        try {
+            ComCheck(c.call());
+            ADD_FAILURE() << c.what << ": nothing raised";
+        } catch (const _com_error &e) {
+            EXPECT_EQ(e.Error(), c.hr) << c.what;
+            EXPECT_EQ(e.GUID(), IBitmap::iid()) << c.what;
+            EXPECT_EQ(e.Source(), CString("hvzImage.Bitmap")) << c.what;
+            EXPECT_EQ(e.Description(), CString(c.description)) << c.what;
+        }
+    }
+    // A file that is not loaded is a plain answer, not a failure.
+    EXPECT_NO_THROW(ComCheck(bitmap->LoadFile(wide(path("missing.png")).c_str(), 24)));
 }
 
 } // namespace
