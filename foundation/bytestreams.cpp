@@ -1,6 +1,6 @@
 #include "foundation/bytestreams.h"
 
-#include <QCryptographicHash>
+#include "foundation/md5.h"
 
 #include <climits>
 #include <cstring>
@@ -137,8 +137,4 @@ HRESULT CBytes_IStream::Stat(STATSTG *, DWORD) { return E_NOTIMPL; }
 
 HRESULT CBytes_IStream::Clone(IStream **) { return E_NOTIMPL; }
 
-void CMD5_IStream::GetDigest(unsigned char digest[16]) const
-{
-    const QByteArray md5 = QCryptographicHash::hash(bytes(), QCryptographicHash::Md5);
-    std::memcpy(digest, md5.constData(), 16);
-}
+void CMD5_IStream::GetDigest(uint8_t digest[16]) const { MD5Digest(digest, bytes().constData(), size_t(bytes().size())); }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 // ILockBytes over a caller's byte array, which must outlive the object. Offsets and counts use their
 // low 32 bits.
 class CBytes_ILockBytes : public ComObject<ILockBytes> {
@@ -55,5 +57,5 @@ private:
 // stored content can be recognised by a key.
 class CMD5_IStream : public CBytes_IStream {
 public:
-    void GetDigest(unsigned char digest[16]) const;
+    void GetDigest(uint8_t digest[16]) const;
 };

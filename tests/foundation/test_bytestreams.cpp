@@ -178,7 +178,7 @@ TEST(Md5Stream, DigestsEverythingWritten)
         const int half = c.input.size() / 2;
         ASSERT_EQ(stream->Write(c.input.constData(), ULONG(half), nullptr), S_OK);
         ASSERT_EQ(stream->Write(c.input.constData() + half, ULONG(c.input.size() - half), nullptr), S_OK);
-        unsigned char digest[16];
+        uint8_t digest[16];
         stream->GetDigest(digest);
         EXPECT_EQ(QByteArray(reinterpret_cast<char *>(digest), 16).toHex(), QByteArray(c.md5)) << c.input.data();
     }

@@ -117,7 +117,7 @@ TEST_F(PersistedPicture, EqualPixelsGiveEqualBytes)
     ASSERT_EQ(fromBmp->LoadFile(wide(path("colour.bmp")).c_str(), 24), S_OK);
     EXPECT_EQ(saved(fromPng.get()), saved(fromBmp.get()));
 
-    unsigned char a[16], b[16];
+    uint8_t a[16], b[16];
     auto md5a = MakeCom<CMD5_IStream>(), md5b = MakeCom<CMD5_IStream>();
     ASSERT_EQ(fromPng->Save(md5a.get(), FALSE), S_OK);
     ASSERT_EQ(fromBmp->Save(md5b.get(), FALSE), S_OK);
