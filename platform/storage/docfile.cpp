@@ -241,13 +241,50 @@ HRESULT Docfile::load()
     m_miniFatDirty.assign(m_miniFatChain.sectors.size(), false);
     const uint64_t miniSectors = CeilDiv(m_nodes[0].e.size, kMiniSectorSize);
     m_miniCount = uint32_t(std::min<uint64_t>(miniSectors, m_miniFat.size()));
-    Chain *container = nullptr;
-    CFB_TRY(chainOf(0, &container));
+    CFB_TRY(claimSectors());
 
     if (transacted()) {
         m_pinned.resize(m_fat.size());
         for (size_t s = 0; s < m_fat.size(); ++s)
             m_pinned[s] = m_fat[s] != kFreeSect;
+    }
+    return S_OK;
+}
+
+// Every sector belongs to at most one chain: a file whose chains cross would have one element's
+// changes overwrite another's. The FAT is also made to mark every sector in use as such.
+HRESULT Docfile::claimSectors()
+{
+    std::vector<bool> claimed(m_fat.size(), false);
+    std::vector<bool> miniClaimed(m_miniCount, false);
+    const auto claim = [&](const std::vector<uint32_t> &sectors, bool mini) {
+        std::vector<bool> &owned = mini ? miniClaimed : claimed;
+        for (const uint32_t s : sectors) {
+            if (owned[s])
+                return false;
+            owned[s] = true;
+        }
+        return true;
+    };
+    const auto mark = [&](const std::vector<uint32_t> &sectors, uint32_t value) {
+        for (const uint32_t s : sectors)
+            if (m_fat[s] != value)
+                setFat(s, value);
+        return claim(sectors, false);
+    };
+    if (!mark(m_fatSectors, kFatSect) || !mark(m_difatSectors, kDifSect) || !claim(m_dirChain.sectors, false)
+        || !claim(m_miniFatChain.sectors, false))
+        return STG_E_DOCFILECORRUPT;
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
+        if (sid != 0 && m_nodes[sid].e.type != Stream)
+            continue;
+        Chain *c = nullptr;
+        CFB_TRY(chainOf(sid, &c));
+        if (!claim(c->sectors, c->mini))
+            return STG_E_DOCFILECORRUPT;
+        // A chain cut short by its size may still end in a sector the FAT calls free.
+        if (!c->sectors.empty() && (c->mini ? m_miniFat : m_fat)[c->sectors.back()] == kFreeSect)
+            c->mini ? setMiniFat(c->sectors.back(), kEndOfChain) : setFat(c->sectors.back(), kEndOfChain);
     }
     return S_OK;
 }

@@ -106,6 +106,7 @@ private:
 
     Docfile(std::unique_ptr<Medium> medium, DWORD grfMode);
     HRESULT load();
+    HRESULT claimSectors();
     HRESULT initEmpty(uint16_t majorVersion);
     void setSectorSize(uint16_t majorVersion);
     void resetState();
