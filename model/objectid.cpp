@@ -1,5 +1,10 @@
 #include "model/objectid.h"
 
+#include "platform/wconv.h"
+
+#include <cerrno>
+#include <optional>
+
 namespace {
 
 constexpr WORD IdSchema = 0x0100;
@@ -13,7 +18,32 @@ BYTE readVersion1(Archive &ar)
     return BYTE(schema);
 }
 
+// The value of an id that is a decimal number of 1 to 10 characters read whole by wcstoul without a
+// range error; nothing for any other id.
+std::optional<ULONG> numericValue(const CString &id)
+{
+    const int length = id.GetLength();
+    if (length < 1 || length > 10)
+        return std::nullopt;
+    const char16_t *text = id.GetString();
+    char16_t *end = nullptr;
+    errno = 0;
+    const ULONG value = wcstoul(text, &end, 10);
+    if (errno == ERANGE || end != text + length)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+bool IdLess::operator()(const CString &a, const CString &b) const
+{
+    const std::optional<ULONG> numberA = numericValue(a);
+    const std::optional<ULONG> numberB = numericValue(b);
+    if (numberA)
+        return !numberB || *numberA < *numberB;
+    return !numberB && a < b;
+}
 
 void ReadId(Archive &ar, CString &id)
 {

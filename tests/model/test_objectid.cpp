@@ -81,3 +81,25 @@ TEST(ObjectId, ReadByTheIndependentDecoder)
     const QJsonObject objectId{{"type", 6}, {"id", "77"}};
     EXPECT_EQ(decoded, (QJsonArray{"123", QString::fromUtf16(u"Gr\u00FC\u00DFe"), objectId}));
 }
+
+TEST(ObjectId, IdLessOrder)
+{
+    // Each row: a sorts strictly before b.
+    const std::pair<CString, CString> before[] = {
+        {"2", "10"},          {"10", "A"},         {"10", "1a"},          {"4000000000", "-1"},
+        {"4294967295", "4294967296"}, {"9", "12345678901"}, {"99", "7 "},  {"", "A"},
+        {"B", "a"},           {"0", ""},            {"+8", "9"},           {"A", "AB"},
+    };
+    const IdLess less;
+    for (const auto &[a, b] : before) {
+        EXPECT_TRUE(less(a, b)) << a.qstring().toStdString() << " < " << b.qstring().toStdString();
+        EXPECT_FALSE(less(b, a)) << b.qstring().toStdString() << " < " << a.qstring().toStdString();
+    }
+    // Equal values are one key.
+    const CString sevens[] = {"7", "07", "+7", " 7"};
+    for (const CString &a : sevens)
+        for (const CString &b : sevens)
+            EXPECT_FALSE(less(a, b)) << a.qstring().toStdString() << " < " << b.qstring().toStdString();
+    for (const CString &id : {CString("A"), CString(""), CString("3")})
+        EXPECT_FALSE(less(id, id));
+}
