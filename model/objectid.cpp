@@ -26,6 +26,18 @@ std::optional<ULONG> numericValue(const CString &id)
     if (length < 1 || length > 10)
         return std::nullopt;
     const char16_t *text = id.GetString();
+    // Most ids are plain digits or begin with a letter: decide those without the C runtime.
+    if (text[0] >= u'0' && text[0] <= u'9') {
+        uint64_t value = 0;
+        int i = 0;
+        while (i < length && text[i] >= u'0' && text[i] <= u'9')
+            value = value * 10 + (text[i++] - u'0');
+        if (i == length)
+            return value <= 0xFFFFFFFFu ? std::optional<ULONG>(ULONG(value)) : std::nullopt;
+        return std::nullopt; // digits then something else: wcstoul stops before the end
+    }
+    if (text[0] > u' ' && text[0] != u'+' && text[0] != u'-' && text[0] < 0x80)
+        return std::nullopt;
     char16_t *end = nullptr;
     errno = 0;
     const ULONG value = wcstoul(text, &end, 10);
