@@ -1,6 +1,6 @@
 #include "foundation/dragdroptarget.h"
+#include "widgetapplication.h"
 
-#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
@@ -12,16 +12,6 @@ using testing::_;
 using testing::Return;
 
 namespace {
-
-bool haveApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_foundation";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = qApp ? nullptr : new QApplication(argc, argv);
-    (void)app;
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
 
 class PlainView : public QWidget, public CDragDropTarget {
 };
@@ -68,7 +58,7 @@ class DragDropTargetTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!haveApplication())
+        if (!EnsureWidgetApplication())
             GTEST_SKIP() << "another kind of application object exists";
     }
 };
