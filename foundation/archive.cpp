@@ -74,8 +74,8 @@ void Archive::WriteString(const CString &text)
     const ULONG length = ULONG(text.GetLength());
     if (isAscii(text)) {
         WriteStringLength(length);
-        const std::string bytes = text.qstring().toLatin1().toStdString();
-        Write(bytes.data(), length);
+        const QByteArray bytes = text.qstring().toLatin1();
+        Write(bytes.constData(), length);
         return;
     }
     WriteByte(LongLength);
