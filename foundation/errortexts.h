@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class _com_error;
+
 // The system's text for a Win32 error number or an HRESULT, UTF-8 or wide, without a final line
 // end. False, with an empty text, when the system has none.
 bool FormatWin32ErrorText(std::string &text, uint32_t code);
@@ -12,3 +14,9 @@ bool FormatWin32ErrorTextW(CString &text, uint32_t code);
 
 // The system's text for STG_E_UNKNOWN, or "An unexpected error occurred" when it has none.
 CString GetUnexpectedErrorText();
+
+// The caption and the text of a COM error's box. The caption names the class that raised the error
+// (empty when unknown); the text is the error's description, else the system's text for its
+// HRESULT ("Unknown error 0x..." when there is none), and for an interface's own code without a
+// description "#{interface id}#HRESULT#".
+void GetComErrorTexts(const _com_error &e, CString &caption, CString &text);
