@@ -10,12 +10,6 @@
 
 namespace {
 
-CString textOf(const std::exception &e)
-{
-    const char *what = e.what();
-    return what && *what ? CString(what) : GetUnexpectedErrorText();
-}
-
 HRESULT clearErrorInfo(HRESULT hr)
 {
     ::SetErrorInfo(0, nullptr);
@@ -59,10 +53,10 @@ HRESULT CCurrentException::GetText(CString &text) const
         text.Truncate(std::min(text.GetLength(), 511));
         return m_framework->GetResult();
     case Kind::Program:
-        text = textOf(*m_standard);
+        text = GetExceptionText(*m_standard);
         return static_cast<const CMyException *>(m_standard)->GetResult();
     case Kind::Standard:
-        text = textOf(*m_standard);
+        text = GetExceptionText(*m_standard);
         return E_FAIL;
     case Kind::Com: {
         CString caption;

@@ -15,11 +15,7 @@ CString applicationName() { return QCoreApplication::applicationName(); }
 
 } // namespace
 
-void ReportException(const std::exception &e)
-{
-    const char *what = e.what();
-    ShowReportBox(what && *what ? CString(what) : GetUnexpectedErrorText(), applicationName(), kErrorBox);
-}
+void ReportException(const std::exception &e) { ShowReportBox(GetExceptionText(e), applicationName(), kErrorBox); }
 
 void ReportComError(const _com_error &e)
 {

@@ -49,6 +49,12 @@ CString GetUnexpectedErrorText()
     return text.isEmpty() ? CString("An unexpected error occurred") : CString(text);
 }
 
+CString GetExceptionText(const std::exception &e)
+{
+    const char *what = e.what();
+    return what && *what ? CString(what) : GetUnexpectedErrorText();
+}
+
 void GetComErrorTexts(const _com_error &e, CString &caption, CString &text)
 {
     caption.Empty();

@@ -3,6 +3,7 @@
 #include "platform/cstring.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class _com_error;
@@ -14,6 +15,8 @@ bool FormatWin32ErrorTextW(CString &text, uint32_t code);
 
 // The system's text for STG_E_UNKNOWN, or "An unexpected error occurred" when it has none.
 CString GetUnexpectedErrorText();
+// A standard exception's what() (UTF-8), or the unexpected-error text when that is empty.
+CString GetExceptionText(const std::exception &e);
 
 // The caption and the text of a COM error's box. The caption names the class that raised the error
 // (empty when unknown); the text is the error's description, else the system's text for its

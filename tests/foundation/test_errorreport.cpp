@@ -22,9 +22,10 @@ QApplication &application()
     static int argc = 1;
     static char name[] = "test_foundation";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Left to the end of the process: destroying it after main returns upsets Qt.
+    static QApplication *app = new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessalin"));
-    return app;
+    return *app;
 }
 
 struct SeenBox {
