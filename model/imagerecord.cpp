@@ -90,6 +90,8 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
     ar.ReadDword(reserved);
     if (extraText)
         ar.ReadString(image.extraText);
+    ReadDetailsValues(ar, image.values);
+    ReadDetails(ar, image.details);
     if (image.flags & CImageRecord::FlagAdjustments) {
         ar.ReadDword(image.orientation);
         ar.ReadByte(image.flipVertical);
@@ -140,6 +142,8 @@ void WriteImageRecord(Archive &ar, const CImageRecord &image, bool extraText)
     ar.WriteDword(DWORD(0));
     if (extraText)
         ar.WriteString(image.extraText);
+    WriteDetailsValues(ar, image.values);
+    WriteDetails(ar, image.details);
     if (image.flags & CImageRecord::FlagAdjustments) {
         ar.WriteDword(image.orientation);
         ar.WriteByte(image.flipVertical);

@@ -6,6 +6,8 @@
 #include "model/chromakey.h"
 #include "model/colourcorrection.h"
 #include "model/cropscale.h"
+#include "model/details.h"
+#include "model/detailsvalues.h"
 #include "model/objectid.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -52,6 +54,8 @@ struct CImageRecord {
     LONG rotation = 0;
     DWORD flags = 0;
     CString extraText; // stored only by lists read and written with the extra-text option
+    CDetailsValues values;
+    CDetails details; // a details block stored with the image
     // Adjustments, meaningful with FlagAdjustments: quarter turns, the two flips, and the look-up table
     // and sharpening values in the stored forms the picture code writes into them.
     LONG orientation = 0;

@@ -24,6 +24,14 @@ CImageRecord readFrom(QByteArray bytes, bool extraText = false)
 
 QByteArray bytesOf(const ArchiveMemory &ar) { return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())); }
 
+// The stored form of detail values or a details block, to compare them.
+template <class T> QByteArray storedForm(void (*write)(Archive &, const T &), const T &value)
+{
+    ArchiveMemory ar(4000);
+    write(ar, value);
+    return bytesOf(ar);
+}
+
 void expectSameCrop(const CImageCropScale &a, const CImageCropScale &b)
 {
     EXPECT_EQ(a.x, b.x);
@@ -61,6 +69,8 @@ void expectSameRecord(const CImageRecord &a, const CImageRecord &b, bool extraTe
     if (extraText) {
         EXPECT_EQ(a.extraText, b.extraText);
     }
+    EXPECT_EQ(storedForm(WriteDetailsValues, a.values), storedForm(WriteDetailsValues, b.values));
+    EXPECT_EQ(storedForm(WriteDetails, a.details), storedForm(WriteDetails, b.details));
     EXPECT_EQ(a.orientation, b.orientation);
     EXPECT_EQ(a.flipVertical, b.flipVertical);
     EXPECT_EQ(a.flipHorizontal, b.flipHorizontal);
@@ -113,11 +123,14 @@ TEST(ImageRecord, Version1Bytes)
     image.id = "7";
     image.number = 3;
     image.file = "a.jpg";
+    // Id, reserved, number, file, crop, colour correction, flags, reserved, then the empty detail
+    // values and the empty details block.
     EXPECT_EQ(written(image).toHex(' ').toUpper().toStdString(),
               "00 01 00 01 01 37 00 00 00 00 03 00 00 00 05 61 2E 6A 70 67 "
               "00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 3F "
               "00 01 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 00 00 "
-              "00 00 00 00 00 00 00 00");
+              "00 00 00 00 00 00 00 00 "
+              "00 01 00 00 00 00 00 01 00 01 00 00 00 00 00 01 00 00 00 00");
     const CImageRecord read = readFrom(written(image));
     EXPECT_EQ(read.chromaKey.HueTolerance, 10);
     EXPECT_EQ(read.chromaKey.LowThreshold, 0.05f);
@@ -149,6 +162,13 @@ TEST(ImageRecord, FullRecordReadsBack)
     image.rotation = 25;
     image.flags = CImageRecord::FlagAdjustments | CImageRecord::FlagFullPath | 0x10000;
     image.extraText = "extra";
+    image.values.Set("F1", Variant(int32_t(5)));
+    image.values.Set("F2", Variant(u"text"));
+    CDetailsField field;
+    field.id = "D1";
+    field.name = "Photographer";
+    image.details.fields.Add(field);
+    image.details.values.Set("D1", Variant(u"Ann"));
     image.orientation = 3;
     image.flipVertical = 1;
     image.lut.WriteDword(DWORD(0xDEADBEEF));
