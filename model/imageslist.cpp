@@ -4,7 +4,6 @@
 #include "foundation/md5.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
-#include "model/joblist.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -37,14 +36,18 @@ const std::string &gidOf(CImageRecord &image)
     return image.gid;
 }
 
-CString nameOf(const CImageRecord &image)
+// Names and titles are compared without regard to case: the indexes hold them case-folded, so that
+// they compare code unit by code unit.
+QString noCaseKey(const CString &text) { return text.qstring().toCaseFolded(); }
+
+QString nameKeyOf(const CImageRecord &image)
 {
-    return image.flags & CImageRecord::FlagFullPath ? GetFileName(image.file) : image.file;
+    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileName(image.file) : image.file);
 }
 
-CString titleOf(const CImageRecord &image)
+QString titleKeyOf(const CImageRecord &image)
 {
-    return image.flags & CImageRecord::FlagFullPath ? GetFileTitle(image.file) : image.file;
+    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileTitle(image.file) : image.file);
 }
 
 } // namespace
@@ -56,17 +59,19 @@ public:
         IMAGE image;
         LONG group;
         LONG number;
-        CString id, name, title, key;
+        CString id;
+        QString nameKey, titleKey;
+        CString key;
         std::string gid;
     };
     using Group = std::vector<std::unique_ptr<Entry>>;
-    using NameMap = std::multimap<CString, Entry *, NoCaseLess>;
+    using NameMap = std::multimap<QString, Entry *>;
 
     DATA() = default;
     DATA(const DATA &other);
     DATA &operator=(const DATA &) = delete;
 
-    void add(const IMAGE &image, LONG group);
+    void add(IMAGE &&image, LONG group);
     void removeAt(Group &records, Group::iterator place);
     Entry &at(int index, LONG group) const;
     // The entry's place in its group.
@@ -125,20 +130,21 @@ CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records,
                             [](const std::unique_ptr<Entry> &entry, LONG n) { return entry->number < n; });
 }
 
-void CImagesList::DATA::add(const IMAGE &image, LONG group)
+void CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
-    auto entry = std::make_unique<Entry>(Entry{image, group, image.number, image.id, nameOf(image), titleOf(image),
-                                               image.key, {}});
+    image.group = group;
+    gidOf(image);
+    auto entry = std::make_unique<Entry>(
+        Entry{{}, group, image.number, image.id, nameKeyOf(image), titleKeyOf(image), image.key, image.gid});
     Entry *const e = entry.get();
-    e->image.group = group;
-    e->gid = gidOf(e->image);
+    e->image = std::move(image);
 
     Group &records = byGroup[group];
     records.insert(lowerBound(records, e->number), std::move(entry));
     byNumber[group].emplace(e->number, e);
     byId.emplace(e->id, e);
-    byName[group].emplace(e->name, e);
-    byTitle[group].emplace(e->title, e);
+    byName[group].emplace(e->nameKey, e);
+    byTitle[group].emplace(e->titleKey, e);
     if (!e->key.IsEmpty())
         byKey.emplace(e->key, e);
     if (!e->gid.empty())
@@ -163,7 +169,7 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
         if (it != map.end() && it->second == e)
             map.erase(it);
     };
-    const auto eraseMulti = [e](NameMap &map, const CString &key) {
+    const auto eraseMulti = [e](NameMap &map, const QString &key) {
         auto [it, end] = map.equal_range(key);
         for (; it != end; ++it) {
             if (it->second == e) {
@@ -174,8 +180,8 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
     };
     eraseUnique(byNumber[e->group], e->number);
     eraseUnique(byId, e->id);
-    eraseMulti(byName[e->group], e->name);
-    eraseMulti(byTitle[e->group], e->title);
+    eraseMulti(byName[e->group], e->nameKey);
+    eraseMulti(byTitle[e->group], e->titleKey);
     if (!e->key.IsEmpty())
         eraseUnique(byKey, e->key);
     if (!e->gid.empty())
@@ -208,10 +214,10 @@ CImagesList::DATA &CImagesList::own()
     return *m_data;
 }
 
-void CImagesList::Add(const IMAGE &image, LONG group)
+void CImagesList::Add(IMAGE image, LONG group)
 {
     try {
-        own().add(image, group);
+        own().add(std::move(image), group);
     } catch (const std::bad_alloc &) {
         throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
     }
@@ -247,10 +253,10 @@ void CImagesList::RemoveAt(int index, LONG group)
     m_changed = true;
 }
 
-void CImagesList::Replace(int index, const IMAGE &image, LONG group)
+void CImagesList::Replace(int index, IMAGE image, LONG group)
 {
     RemoveAt(index, group);
-    Add(image, group);
+    Add(std::move(image), group);
 }
 
 void CImagesList::Clear()
@@ -332,11 +338,12 @@ const CImageRecord &CImagesList::GetByGid(const std::string &gid) const
 std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) const
 {
     std::vector<CString> ids;
+    const QString key = noCaseKey(text);
     for (const auto *index : {&m_data->byName, &m_data->byTitle}) {
         const auto names = index->find(group);
         if (names == index->end())
             continue;
-        const auto [first, last] = names->second.equal_range(text);
+        const auto [first, last] = names->second.equal_range(key);
         for (auto it = first; it != last; ++it)
             ids.push_back(it->second->id);
         if (!ids.empty())
@@ -358,7 +365,7 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group)
     for (ULONG i = 0; i < count; ++i) {
         CImageRecord image;
         ReadImageRecord(ar, image, extraText);
-        list.Add(image, group);
+        list.Add(std::move(image), group);
     }
 }
 

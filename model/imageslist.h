@@ -34,12 +34,12 @@ public:
 
     // Stores a copy of the record under the group, before any record of the group whose number is not
     // less than its number. An id, number, key or global id already held keeps its first record.
-    void Add(const IMAGE &image, LONG group);
+    void Add(IMAGE image, LONG group);
     void Remove(const CString &id);
     // Removes the group's first record with the record's number; nothing when the group has none.
     void RemoveImage(const IMAGE &image, LONG group);
     void RemoveAt(int index, LONG group);
-    void Replace(int index, const IMAGE &image, LONG group);
+    void Replace(int index, IMAGE image, LONG group);
     // Drops every record of every group.
     void Clear();
 

@@ -113,6 +113,7 @@ TEST(ImagesList, FindByNameFallsBackToTheTitle)
     list.Add(image("n3", 3, "img_0001.jpg"), 0);
     list.Add(image("n4", 4, "dir/IMG_0002.jpg"), 0);
     list.Add(image("g5", 5, "img_0001.jpg"), 1);
+    list.Add(image("u6", 6, u"/x/\u00C4rger.Tif", CImageRecord::FlagFullPath), 0);
 
     EXPECT_EQ(list.FindByName("img_0001.jpg", 0), (std::vector<CString>{"p1", "n3"}));
     // No file name matches: the titles do; a file name without the full-path flag is its own title.
@@ -121,6 +122,8 @@ TEST(ImagesList, FindByNameFallsBackToTheTitle)
     EXPECT_TRUE(list.FindByName("IMG_0002", 0).empty());
     EXPECT_EQ(list.FindByName("img_0001.jpg", 1), (std::vector<CString>{"g5"}));
     EXPECT_TRUE(list.FindByName("img_0001.jpg", 2).empty());
+    EXPECT_EQ(list.FindByName(u"\u00E4RGER.tif", 0), (std::vector<CString>{"u6"}));
+    EXPECT_EQ(list.FindByName(u"\u00E4rger", 0), (std::vector<CString>{"u6"}));
 }
 
 TEST(ImagesList, KeysAndGlobalIds)
