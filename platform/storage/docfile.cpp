@@ -719,6 +719,22 @@ HRESULT Docfile::destroy(uint32_t sid)
     return S_OK;
 }
 
+HRESULT Docfile::empty(uint32_t sid, const QString &name)
+{
+    if (m_nodes[sid].e.type == Stream)
+        CFB_TRY(setStreamSize(sid, 0));
+    for (const uint32_t child : children(sid))
+        CFB_TRY(destroy(child));
+    DirEntry &e = m_nodes[sid].e;
+    e.name = name;
+    e.clsid = CLSID();
+    e.stateBits = 0;
+    if (e.type == Storage)
+        e.ctime = e.mtime = FileTimeNow();
+    markEntry(sid);
+    return S_OK;
+}
+
 HRESULT Docfile::rename(uint32_t sid, const QString &newName)
 {
     Node &node = m_nodes[sid];
@@ -777,16 +793,24 @@ void Docfile::rebuildTree(uint32_t storage)
                 return kNoStream;
             const long mid = (lo + hi) / 2;
             const uint32_t sid = kids[size_t(mid)];
+            const uint32_t left = build(lo, mid - 1, depth + 1);
+            const uint32_t right = build(mid + 1, hi, depth + 1);
+            const uint8_t color = depth == depthMax && depth > 0 ? Red : Black;
             DirEntry &e = f.m_nodes[sid].e;
-            e.left = build(lo, mid - 1, depth + 1);
-            e.right = build(mid + 1, hi, depth + 1);
-            e.color = depth == depthMax && depth > 0 ? Red : Black;
-            f.markEntry(sid);
+            if (e.left != left || e.right != right || e.color != color) {
+                e.left = left;
+                e.right = right;
+                e.color = color;
+                f.markEntry(sid);
+            }
             return sid;
         }
     } builder{*this, kids, depthMax};
-    m_nodes[storage].e.child = builder.build(0, long(kids.size()) - 1, 0);
-    markEntry(storage);
+    const uint32_t top = builder.build(0, long(kids.size()) - 1, 0);
+    if (m_nodes[storage].e.child != top) {
+        m_nodes[storage].e.child = top;
+        markEntry(storage);
+    }
 }
 
 // ---- Open handles ----

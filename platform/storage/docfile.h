@@ -66,6 +66,8 @@ public:
     HRESULT createElement(uint32_t storage, const QString &name, EntryType type, uint32_t *sid);
     // Removes the element and everything below it; their handles are reverted.
     HRESULT destroy(uint32_t sid);
+    // Makes a stream empty, or a storage hold nothing, as if it were new, under the given spelling.
+    HRESULT empty(uint32_t sid, const QString &name);
     HRESULT rename(uint32_t sid, const QString &newName);
     void setClass(uint32_t sid, const CLSID &clsid);
     void setStateBits(uint32_t sid, DWORD bits, DWORD mask);
