@@ -682,8 +682,9 @@ HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType 
         node.e.ctime = node.e.mtime = FileTimeNow();
     node.parent = storage;
     m_nodes[storage].children.emplace(key, s);
-    m_treeDirty.insert(storage);
     markEntry(s);
+    if (!m_treeDirty.count(storage))
+        insertIntoTree(storage, s);
     *sid = s;
     return S_OK;
 }
@@ -773,6 +774,87 @@ void Docfile::setTimes(uint32_t sid, const FILETIME *ctime, const FILETIME *mtim
     if (mtime)
         e.mtime = *mtime;
     markEntry(sid);
+}
+
+// Adds an entry to its storage's red-black tree, changing only the entries on its path: the
+// commit then writes a few directory sectors however many siblings the entry has.
+void Docfile::insertIntoTree(uint32_t storage, uint32_t sid)
+{
+    const auto entry = [this](uint32_t s) -> DirEntry & { return m_nodes[s].e; };
+    const NameKeyLess less;
+    const QString key = NameKey(entry(sid).name);
+    std::vector<uint32_t> path; // ancestors of the new entry, root first
+    for (uint32_t x = entry(storage).child; x != kNoStream;) {
+        path.push_back(x);
+        x = less(key, NameKey(entry(x).name)) ? entry(x).left : entry(x).right;
+    }
+    DirEntry &e = entry(sid);
+    e.left = e.right = kNoStream;
+    e.color = Red;
+    const auto setChild = [&](uint32_t parent, bool left, uint32_t child) {
+        (left ? entry(parent).left : entry(parent).right) = child;
+        markEntry(parent);
+    };
+    // Points whatever held `from` (its parent, or the storage) at `to`.
+    const auto replace = [&](size_t depth, uint32_t from, uint32_t to) {
+        if (depth == 0) {
+            entry(storage).child = to;
+            markEntry(storage);
+        } else {
+            const uint32_t parent = path[depth - 1];
+            setChild(parent, entry(parent).left == from, to);
+        }
+    };
+    const auto rotate = [&](size_t depth, uint32_t x, bool toLeft) {
+        // x sits at path[depth]; its child on the other side takes its place.
+        const uint32_t y = toLeft ? entry(x).right : entry(x).left;
+        setChild(x, !toLeft, toLeft ? entry(y).left : entry(y).right);
+        setChild(y, toLeft, x);
+        replace(depth, x, y);
+        return y;
+    };
+    if (path.empty()) {
+        entry(storage).child = sid;
+        markEntry(storage);
+    } else {
+        setChild(path.back(), less(key, NameKey(entry(path.back()).name)), sid);
+    }
+    uint32_t z = sid;
+    while (path.size() >= 2 && entry(path.back()).color == Red) {
+        uint32_t p = path[path.size() - 1];
+        const uint32_t g = path[path.size() - 2];
+        const bool parentLeft = entry(g).left == p;
+        const uint32_t uncle = parentLeft ? entry(g).right : entry(g).left;
+        if (uncle != kNoStream && entry(uncle).color == Red) {
+            entry(p).color = Black;
+            entry(uncle).color = Black;
+            entry(g).color = Red;
+            markEntry(p);
+            markEntry(uncle);
+            markEntry(g);
+            z = g;
+            path.resize(path.size() - 2);
+            continue;
+        }
+        if ((entry(p).left == z) != parentLeft) {
+            // The inner case turns into the outer one.
+            path.push_back(z);
+            p = rotate(path.size() - 2, p, parentLeft);
+            path.pop_back();
+            path.back() = p;
+        }
+        entry(p).color = Black;
+        entry(g).color = Red;
+        markEntry(p);
+        markEntry(g);
+        rotate(path.size() - 2, g, !parentLeft);
+        break;
+    }
+    const uint32_t top = entry(storage).child;
+    if (entry(top).color != Black) {
+        entry(top).color = Black;
+        markEntry(top);
+    }
 }
 
 // Lays a storage's children out as a balanced tree in name order. Every level but the deepest is

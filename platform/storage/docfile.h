@@ -136,6 +136,7 @@ private:
     HRESULT resizeStream(uint32_t sid, uint64_t size, uint64_t zeroUpTo);
 
     uint32_t newEntrySlot();
+    void insertIntoTree(uint32_t storage, uint32_t sid);
     void rebuildTree(uint32_t storage);
     HRESULT flushMetadata();
     void encodeHeader(uint8_t *header) const;
