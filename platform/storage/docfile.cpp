@@ -1080,17 +1080,30 @@ HRESULT Docfile::commit()
     CFB_TRY(m_medium->sync());
     uint8_t header[kHeaderSize];
     encodeHeader(header);
-    CFB_TRY(m_medium->write(0, header, kHeaderSize));
-    CFB_TRY(m_medium->sync());
-    return finishCommit();
+    // From here on either header may be the one on disk: when the write or the sync fails, the
+    // sectors of both states stay reserved until a later commit succeeds.
+    HRESULT hr = m_medium->write(0, header, kHeaderSize);
+    if (SUCCEEDED(hr))
+        hr = m_medium->sync();
+    const HRESULT finished = finishCommit(FAILED(hr));
+    return FAILED(hr) ? hr : finished;
 }
 
-HRESULT Docfile::finishCommit()
+HRESULT Docfile::finishCommit(bool keepOldState)
 {
     std::fill(m_fatDirty.begin(), m_fatDirty.end(), false);
     std::fill(m_difatDirty.begin(), m_difatDirty.end(), false);
     std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
     std::fill(m_dirDirty.begin(), m_dirDirty.end(), false);
+
+    m_freeHint = 0;
+    if (transacted()) {
+        m_pinned.resize(m_fat.size(), false);
+        for (size_t s = 0; s < m_fat.size(); ++s)
+            m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+    }
+    if (keepOldState)
+        return m_medium->size(&m_committedSize);
 
     // Free sectors at the end of the file are cut off.
     size_t used = m_fat.size();
@@ -1100,14 +1113,7 @@ HRESULT Docfile::finishCommit()
         m_sectorCount = used;
         CFB_TRY(m_medium->setSize((m_sectorCount + 1) << m_shift));
     }
-    CFB_TRY(m_medium->size(&m_committedSize));
-    if (transacted()) {
-        m_pinned.assign(m_fat.size(), false);
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = m_fat[s] != kFreeSect;
-    }
-    m_freeHint = 0;
-    return S_OK;
+    return m_medium->size(&m_committedSize);
 }
 
 HRESULT Docfile::revert()

@@ -140,7 +140,7 @@ private:
     void rebuildTree(uint32_t storage);
     HRESULT flushMetadata();
     void encodeHeader(uint8_t *header) const;
-    HRESULT finishCommit();
+    HRESULT finishCommit(bool keepOldState);
 
     std::recursive_mutex m_mutex;
     std::unique_ptr<Medium> m_medium;
