@@ -260,4 +260,3 @@ BENCHMARK(BM_CommitAddedPictures)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();

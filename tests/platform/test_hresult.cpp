@@ -16,7 +16,7 @@ TEST(HResult, NamesAndTexts)
         {STG_E_UNKNOWN, "STG_E_UNKNOWN", true},
         {HRESULT(0x8007007A), "ERROR_INSUFFICIENT_BUFFER", true},
         {HRESULT(0x800706F8), "ERROR_INVALID_USER_BUFFER", true},
-        {MAKE_HRESULT(1, FACILITY_ITF, 0x200), "", false},
+        {MAKE_HRESULT(1, FACILITY_ITF, 0x200), "E_FILE_INVALID", false},
         {MAKE_HRESULT(1, FACILITY_ITF, 0x1FF), "", false},
         {HRESULT(0x8123ABCD), "", false},
     };

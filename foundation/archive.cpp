@@ -1,0 +1,160 @@
+#include "foundation/archive.h"
+
+#include <QTextCodec>
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace {
+
+// String bodies are read in pieces that start at BodyChunk bytes and double up to MaxChunk.
+constexpr uint64_t BodyChunk = 64 * 1024;
+constexpr uint64_t MaxChunk = 1u << 30;
+
+constexpr BYTE LongLength = 0xFF;
+constexpr WORD WideMarker = 0xFFFE;
+constexpr WORD HugeLength = 0xFFFF;
+
+bool isAscii(const CString &text)
+{
+    const char16_t *units = text.GetString();
+    return std::all_of(units, units + text.GetLength(), [](char16_t u) { return u <= 0x7F; });
+}
+
+// The ANSI code page (Windows-1252); moves to the platform's code-page conversions once they land.
+CString AnsiToWide(const std::string &s)
+{
+    return QTextCodec::codecForName("windows-1252")->toUnicode(s.data(), int(s.size()));
+}
+std::string WideToAnsi(const CString &s)
+{
+    return QTextCodec::codecForName("windows-1252")->fromUnicode(s.qstring()).toStdString();
+}
+
+} // namespace
+
+WORD Archive::ReadSchema()
+{
+    WORD word;
+    ReadWord(word);
+    return word;
+}
+
+void Archive::WriteSchema(unsigned word) { WriteWord(WORD(word)); }
+
+int64_t Archive::ReadStringLength()
+{
+    BYTE b;
+    WORD w;
+    DWORD d;
+    if (Read(&b, 1) != 1)
+        throw EndOfFile(__FILE__, __LINE__);
+    if (b != LongLength)
+        return b;
+    if (Read(&w, 2) != 2)
+        throw EndOfFile(__FILE__, __LINE__);
+    w = qFromLittleEndian(w);
+    if (w == WideMarker)
+        return Utf16Marker;
+    if (w != HugeLength)
+        return w;
+    if (Read(&d, 4) != 4)
+        throw EndOfFile(__FILE__, __LINE__);
+    return qFromLittleEndian(d);
+}
+
+void Archive::WriteStringLength(ULONG length)
+{
+    if (length <= 0xFE) {
+        WriteByte(BYTE(length));
+        return;
+    }
+    WriteByte(LongLength);
+    if (length <= 0xFFFD) {
+        WriteWord(WORD(length));
+        return;
+    }
+    WriteWord(HugeLength);
+    WriteDword(length);
+}
+
+void Archive::WriteString(const CString &text)
+{
+    const ULONG length = ULONG(text.GetLength());
+    if (isAscii(text)) {
+        WriteStringLength(length);
+        const std::string bytes = text.qstring().toLatin1().toStdString();
+        Write(bytes.data(), length);
+        return;
+    }
+    WriteByte(LongLength);
+    WriteWord(WideMarker);
+    WriteStringLength(length);
+    std::u16string units(length, u'\0');
+    qToLittleEndian<quint16>(text.GetString(), length, units.data());
+    Write(units.data(), length * 2);
+}
+
+void Archive::WriteStringA(const std::string &text)
+{
+    WriteStringLength(ULONG(text.size()));
+    Write(text.data(), ULONG(text.size()));
+}
+
+void Archive::readBody(std::string &out, uint64_t count)
+{
+    out.clear();
+    while (out.size() < count) {
+        const uint64_t done = out.size();
+        const ULONG piece = ULONG(std::min({count - done, std::max(done, BodyChunk), MaxChunk}));
+        out.resize(size_t(done + piece));
+        if (Read(&out[size_t(done)], piece) != piece)
+            throw EndOfFile(__FILE__, __LINE__);
+    }
+}
+
+CString Archive::readWideText()
+{
+    const int64_t units = ReadStringLength();
+    if (units == Utf16Marker)
+        throw BadSchema(__FILE__, __LINE__);
+    std::string bytes;
+    readBody(bytes, uint64_t(units) * 2);
+    if (units > INT_MAX)
+        throw std::bad_alloc();
+    QString text(int(units), Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.data(), units, text.data());
+    return text;
+}
+
+void Archive::ReadString(CString &text)
+{
+    const int64_t length = ReadStringLength();
+    if (length == Utf16Marker) {
+        text = readWideText();
+        return;
+    }
+    std::string bytes;
+    readBody(bytes, uint64_t(length));
+    text = AnsiToWide(bytes);
+}
+
+void Archive::ReadStringA(std::string &text)
+{
+    const int64_t length = ReadStringLength();
+    if (length == Utf16Marker) {
+        text = WideToAnsi(readWideText());
+        return;
+    }
+    std::string bytes;
+    readBody(bytes, uint64_t(length));
+    text.swap(bytes);
+}
+
+uint64_t Archive::remaining()
+{
+    const ULONG position = Seek(0, STREAM_SEEK_CUR);
+    const ULONG size = Seek(0, STREAM_SEEK_END);
+    Seek(LONG(position), STREAM_SEEK_SET);
+    return size > position ? size - position : 0;
+}

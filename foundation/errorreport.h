@@ -1,0 +1,16 @@
+#pragma once
+// The error boxes of user-started operations. Each shows one box, captioned with the
+// application's name, and returns; none of them raises.
+#include <exception>
+
+// A CMyException or any other standard exception: its what(), or the unexpected-error text when
+// that is empty.
+void ReportException(const std::exception &e);
+// An exception of no known type: the unexpected-error text.
+void ReportUnknownError();
+
+// Reports the exception being handled by its kind: a framework exception through its own report
+// (foreground, topmost), then deleted; a standard exception with ReportException; anything else
+// with ReportUnknownError. Call it only inside a catch handler:
+//     try { ... } catch (...) { ReportCurrentException(); }
+void ReportCurrentException();

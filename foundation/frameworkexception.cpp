@@ -1,0 +1,13 @@
+#include "foundation/frameworkexception.h"
+
+#include <QCoreApplication>
+
+void CException::ReportError(UINT type) const
+{
+    CString message;
+    if (!GetErrorMessage(message) || message.IsEmpty())
+        message = "No error message is available.";
+    if ((type & MB_ICONMASK) == 0)
+        type |= MB_ICONEXCLAMATION;
+    ShowReportBox(message, QCoreApplication::applicationName(), type);
+}

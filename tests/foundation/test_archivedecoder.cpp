@@ -1,0 +1,57 @@
+// The C++ writer's records read back by the independent Python decoder.
+#include "archivetesting.h"
+
+#include <QJsonObject>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    QString kind;
+    std::function<void(Archive &)> write;
+    QJsonValue expected;
+};
+
+QJsonObject Text(const char *form, const QString &text) { return {{"form", form}, {"text", text}}; }
+
+void ExpectDecoded(const std::vector<Sample> &samples)
+{
+    ArchiveMemory ar(4000);
+    QStringList kinds;
+    for (const Sample &s : samples) {
+        s.write(ar);
+        kinds << s.kind;
+    }
+    const QJsonArray decoded = DecodeWithPython(ar, kinds);
+    ASSERT_EQ(decoded.size(), int(samples.size()));
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(decoded[int(i)], samples[i].expected)
+            << i << ": " << QJsonDocument(QJsonArray{decoded[int(i)]}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+TEST(ArchiveDecoder, FixedValuesAndStrings)
+{
+    const QString longAscii(300, 'x');
+    const QString longWide = QString(70000, QChar(0x0416));
+    ExpectDecoded({
+        {"schema", [](Archive &ar) { ar.WriteSchema(0x0302); }, 0x0302},
+        {"byte", [](Archive &ar) { ar.WriteByte(BYTE(200)); }, 200},
+        {"word", [](Archive &ar) { ar.WriteWord(WORD(0xBEEF)); }, 0xBEEF},
+        {"int32", [](Archive &ar) { ar.WriteDword(LONG(-123456)); }, -123456},
+        {"dword", [](Archive &ar) { ar.WriteDword(DWORD(4000000000u)); }, 4000000000.0},
+        {"qword", [](Archive &ar) { ar.WriteQword(uint64_t(0xFEDCBA9876543210)); }, "18364758544493064720"},
+        {"double", [](Archive &ar) { ar.WriteQword(-2.5); }, -2.5},
+        {"float", [](Archive &ar) { ar.WriteDword(0.75f); }, 0.75},
+        {"string", [](Archive &ar) { ar.WriteString(""); }, Text("8bit", "")},
+        {"string", [](Archive &ar) { ar.WriteString("ABC"); }, Text("8bit", "ABC")},
+        {"string", [](Archive &ar) { ar.WriteString(u"A\u00E9C"); }, Text("utf16", u8"A\u00E9C")},
+        {"string", [&](Archive &ar) { ar.WriteString(longAscii); }, Text("8bit", longAscii)},
+        {"string", [&](Archive &ar) { ar.WriteString(longWide); }, Text("utf16", longWide)},
+        {"string", [](Archive &ar) { ar.WriteStringA("caf\xE9 \x80"); }, Text("8bit", u8"caf\u00E9 \u20AC")},
+        {"string", [](Archive &ar) { ar.WriteString(u"\U0001F600"); }, Text("utf16", u8"\U0001F600")},
+    });
+}

@@ -1,0 +1,25 @@
+#include "foundation/celllayout.h"
+
+#include <gtest/gtest.h>
+
+TEST(CellLayout, GetCounts)
+{
+    struct Case {
+        const char *what;
+        CellLayout layout;
+        QSize maximum, counts, stored;
+    } cases[] = {
+        {"defaults", {}, QSize(10, 10), QSize(2, 2), QSize(2, 2)},
+        {"above the maximum", {1, 5, 4, false, 0, 0}, QSize(3, 3), QSize(3, 3), QSize(3, 3)},
+        {"not positive", {1, 0, -2, false, 0, 0}, QSize(3, 3), QSize(1, 1), QSize(1, 1)},
+        {"not arranged keeps the counts", {0, 3, 2, false, 0, 0}, QSize(9, 9), QSize(1, 1), QSize(3, 2)},
+        {"locked: the window decides", {1, 2, 2, true, 100, 90}, QSize(9, 9), QSize(6, 3), QSize(6, 3)},
+        {"locked without a size", {1, 2, 2, true, 0, 90}, QSize(9, 9), QSize(2, 2), QSize(2, 2)},
+        {"locked cells larger than the window", {1, 2, 2, true, 700, 90}, QSize(9, 9), QSize(1, 3), QSize(1, 3)},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.layout.GetCounts(QRect(0, 0, 640, 300), c.maximum), c.counts);
+        EXPECT_EQ(QSize(c.layout.NoAcross, c.layout.NoDown), c.stored);
+    }
+}

@@ -1,0 +1,60 @@
+#include "foundation/md5.h"
+#include "python.h"
+#include "samples.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hex(const uint8_t digest[16]) { return QByteArray(reinterpret_cast<const char *>(digest), 16).toHex(); }
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    uint8_t digest[16];
+    MD5Digest(digest, bytes.constData(), size_t(bytes.size()));
+    return hex(digest);
+}
+
+} // namespace
+
+TEST(MD5, GivesTheReferenceDigests)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto &[input, digest] : cases)
+        EXPECT_EQ(digestOf(input), digest) << input.constData();
+}
+
+TEST(MD5, ContextGivesTheSameDigestForAnySplitAndStartsAfreshOnInit)
+{
+    const QByteArray input = SampleInputs().last();
+    MD5_CTX context;
+    MD5Update(&context, "stale", 5);
+    MD5Init(&context);
+    for (int start = 0, piece = 0; start < input.size(); start += piece++)
+        MD5Update(&context, input.constData() + start, size_t(std::min(piece, int(input.size()) - start)));
+    uint8_t digest[16];
+    MD5Final(&context, digest);
+    EXPECT_EQ(hex(digest), digestOf(input));
+}
+
+TEST(MD5, MatchesPython)
+{
+    const QList<QByteArray> inputs = SampleInputs();
+    const QJsonDocument reference = RunPythonJson(QStringLiteral(R"(
+import hashlib, json, sys
+json.dump([hashlib.md5(bytes.fromhex(h)).hexdigest() for h in json.load(sys.stdin)], sys.stdout)
+)"),
+                                                  QJsonDocument(ToHexArray(inputs)));
+    ASSERT_EQ(reference.array().size(), inputs.size());
+    for (int i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(digestOf(inputs[i]), reference.array()[i].toString().toLatin1()) << i;
+}

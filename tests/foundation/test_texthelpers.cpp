@@ -1,0 +1,292 @@
+#include "foundation/texthelpers.h"
+#include "python.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string str(const CString &s) { return s.toUtf8(); }
+
+} // namespace
+
+TEST(TextHelpers, EscapeXmlWritesReferencesAndDropsControlCharacters)
+{
+    const std::pair<CString, CString> cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+        {CString(u"\t\n\x01"), CString(u"\t&#xA;")},
+        {CString(u"\r\n\x1f\x7f"), CString(u"&#xD;&#xA;\x7f")},
+        {"&amp;", "&amp;amp;"}, // a replacement is not scanned again
+        {CString(u"\u00e9\u20ac\U0001F600"), CString(u"\u00e9\u20ac\U0001F600")},
+    };
+    for (const auto &[text, escaped] : cases)
+        EXPECT_EQ(str(EscapeXml(text)), str(escaped)) << str(text);
+}
+
+TEST(TextHelpers, UnescapeXmlReadsTheReferencesOnce)
+{
+    const std::pair<CString, CString> cases[] = {
+        {"", ""},
+        {"&lt;&gt;&amp;&apos;&quot;&#xA;&#xD;", CString(u"<>&'\"\n\r")},
+        {"&amp;lt;", "&lt;"}, // escaped twice comes back escaped once
+        {"& &am; &#10; &", "& &am; &#10; &"},
+        {"a&&lt;", "a&<"},
+        {CString(u"\t&#xA;"), CString(u"\t\n")},
+    };
+    for (const auto &[text, plain] : cases)
+        EXPECT_EQ(str(UnescapeXml(text)), str(plain)) << str(text);
+}
+
+TEST(TextHelpers, EscapedXmlReadsBackInPython)
+{
+    QList<CString> texts = {"a&b<c>d\"e'f", CString(u"line\nnext\r\nend\ttab"), "&amp; &lt;",
+                            CString(u"\u00e9\u20ac\U0001F600 \u4e2d"), "]]> --> <!-- -->", ""};
+    QString controls;
+    for (char16_t c = 1; c < 32; ++c)
+        controls += QChar(c);
+    texts << CString(controls + QStringLiteral("x"));
+
+    QJsonArray documents;
+    for (const CString &text : texts) {
+        const CString escaped = EscapeXml(text);
+        documents.append(QStringLiteral("<r a=\"%1\" b='%1'>%1</r>").arg(escaped.qstring()));
+    }
+    const QJsonDocument parsed = RunPythonJson(QStringLiteral(R"(
+import json, sys, xml.etree.ElementTree as ET
+out = []
+for d in json.load(sys.stdin):
+    r = ET.fromstring(d.encode('utf-8'))
+    out.append([r.text or '', r.get('a'), r.get('b')])
+json.dump(out, sys.stdout)
+)"),
+                                               QJsonDocument(documents));
+    ASSERT_EQ(parsed.array().size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QString expected;
+        for (const QChar c : texts[i].qstring()) {
+            if (c.unicode() >= 32 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                expected += c;
+        }
+        const QJsonArray row = parsed.array()[i].toArray();
+        EXPECT_EQ(row[0].toString().toStdString(), expected.toStdString()) << i;
+        // In attribute values an XML reader turns a literal tab into a blank; the escaped line ends
+        // survive.
+        const QString attribute = QString(expected).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        EXPECT_EQ(row[1].toString().toStdString(), attribute.toStdString()) << i;
+        EXPECT_EQ(row[2].toString().toStdString(), attribute.toStdString()) << i;
+    }
+}
+
+TEST(TextHelpers, NextCsvFieldTakesOneFieldOffTheFront)
+{
+    struct Case {
+        CString text;
+        char16_t separator;
+        CString field;
+        CString rest;
+    };
+    const Case cases[] = {
+        {"", u',', "", ""},
+        {"a,b", u',', "a", "b"},
+        {"a", u',', "a", ""},
+        {",b", u',', "", "b"},
+        {"a,", u',', "a", ""},
+        {" a ,b", u',', " a ", "b"},
+        {"\"x,y\",z", u',', "x,y", "z"},
+        {"\"say \"\"hi\"\"\",z", u',', "say \"hi\"", "z"},
+        {"\"x,y\"", u',', "x,y", ""},       // no quote and separator: up to the last quote
+        {"\"x\"y\"", u',', "x\"y", ""},
+        {"\"open,end", u',', "open,end", ""}, // the opening quote is the only one
+        {"\"", u',', "", ""},
+        {"a|b|c", u'|', "a", "b|c"},
+        {"\"a|b\"|c", u'|', "a|b", "c"},
+        {CString(u"a\tb"), u'\t', "a", "b"},
+    };
+    for (const Case &c : cases) {
+        CString text = c.text;
+        EXPECT_EQ(str(NextCsvField(text, c.separator)), str(c.field)) << str(c.text);
+        EXPECT_EQ(str(text), str(c.rest)) << str(c.text);
+    }
+}
+
+TEST(TextHelpers, ParseKeyValueListReadsPairs)
+{
+    using List = std::map<CString, CString>;
+    const std::pair<CString, List> cases[] = {
+        {"", {}},
+        {"a=1,b=2", {{"a", "1"}, {"b", "2"}}},
+        {"a=1=2", {}},
+        {"a&equals;b=c&comma;d", {{"a=b", "c,d"}}},
+        {"a=1,a=2", {{"a", "2"}}},
+        {"a=,=b,c", {{"a", ""}, {"", "b"}}},
+        {"x=&lt;&amp;comma;&gt;", {{"x", "<&comma;>"}}}, // "&comma;" is read before the references
+        {"B=2,a=1,A=3", {{"A", "3"}, {"B", "2"}, {"a", "1"}}},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(ParseKeyValueList(text), expected) << str(text);
+}
+
+TEST(TextHelpers, GetTagTextFindsTheFirstPair)
+{
+    struct Case {
+        CString text;
+        CString tag;
+        CString inner;
+    };
+    const Case cases[] = {
+        {"<v>12</v>", "v", "12"},
+        {"<v>12</v>", "w", ""},
+        {"x<v></v>y", "v", ""},
+        {"</v>12<v>", "v", ""},
+        {"<v>12", "v", ""},
+        {"<v>1</v><v>2</v>", "v", "1"},
+        {"<v><v>1</v></v>", "v", "<v>1"},
+        {"<portrait>a=1,b=2</portrait>", "portrait", "a=1,b=2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(str(GetTagText(c.text, c.tag)), str(c.inner)) << str(c.text) << " " << str(c.tag);
+}
+
+TEST(TextHelpers, TrimmingRemovesBlanksOnly)
+{
+    const std::pair<CString, CString> trims[] = {
+        {"", ""}, {"   ", ""}, {" a b ", "a b"}, {CString(u"\ta\t"), CString(u"\ta\t")}, {"x", "x"},
+    };
+    for (const auto &[text, trimmed] : trims)
+        EXPECT_EQ(str(TrimSpaces(text)), str(trimmed)) << str(text);
+
+    struct Case {
+        CString text;
+        int start, end;
+        CString result;
+    };
+    const Case mids[] = {
+        {" abc ", -5, 100, "abc"}, {" abc ", 3, 1, ""}, {" abc ", 0, 3, "ab"},
+        {"abcde", 1, 3, "bc"},     {"abcde", 5, 9, ""},  {"a   b", 1, 4, ""},
+    };
+    for (const Case &c : mids)
+        EXPECT_EQ(str(MidTrimmed(c.text, c.start, c.end)), str(c.result)) << str(c.text) << c.start << c.end;
+}
+
+namespace {
+
+struct NumberCase {
+    const char *text;
+    double value;
+    int error;
+};
+
+void expectNumbers(std::initializer_list<NumberCase> cases)
+{
+    for (const NumberCase &c : cases) {
+        errno = -1;
+        EXPECT_EQ(ParseNumber(CString(c.text)), c.value) << c.text;
+        EXPECT_EQ(errno, c.error) << c.text;
+        errno = -1;
+        EXPECT_EQ(ParseNumber(std::string(c.text)), c.value) << c.text;
+        EXPECT_EQ(errno, c.error) << c.text;
+    }
+}
+
+// Switches the C library's numeric locale to German (decimal comma) for one scope, building the
+// locale in a temporary folder when the system has not got it.
+class GermanNumbers {
+public:
+    GermanNumbers()
+    {
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && m_folder.isValid()) {
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                            QStringLiteral("UTF-8"), m_folder.filePath(QStringLiteral("de_DE.UTF-8"))});
+            qputenv("LOCPATH", QFile::encodeName(m_folder.path()));
+            m_ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        } else {
+            m_ok = true;
+        }
+    }
+    ~GermanNumbers()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        qunsetenv("LOCPATH");
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST(TextHelpers, ParseNumberAcceptsOneNumberAndNothingElse)
+{
+    expectNumbers({
+        {"2.5", 2.5, 0},
+        {"  2.5 ", 2.5, 0},
+        {"\t-7\n", -7, 0},
+        {"+3", 3, 0},
+        {".5", 0.5, 0},
+        {"5.", 5, 0},
+        {"1e3", 1000, 0},
+        {"1.5E-2", 0.015, 0},
+        {"1d3", 1000, 0}, // "d" marks an exponent as "e" does
+        {"2.5D1", 25, 0},
+        {"", 0, ERANGE},
+        {"   ", 0, ERANGE},
+        {"12a", 0, ERANGE},
+        {"1-2", 0, ERANGE},
+        {"1.2.3", 0, ERANGE},
+        {"1,5", 0, ERANGE},
+        {".", 0, ERANGE},
+        {"e", 0, ERANGE},
+        {"1e", 0, ERANGE},
+        {"0x10", 0, ERANGE},
+        {"inf", 0, ERANGE},
+        {"1 2", 0, ERANGE},
+        {"1e999", 0, ERANGE},
+    });
+}
+
+TEST(TextHelpers, ParseNumberTakesTheLocaleDecimalPoint)
+{
+    GermanNumbers german;
+    if (!german.ok())
+        GTEST_SKIP() << "no German locale available";
+    expectNumbers({
+        {"1,5", 1.5, 0},
+        {"2.5", 2.5, 0},
+        {" -0,25e1 ", -2.5, 0},
+        {"1,5,5", 0, ERANGE},
+        {"1.5,5", 0, ERANGE},
+    });
+}
+
+TEST(TextHelpers, FormatNumberKeepsADecimalPlace)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0, "0.0"},          {100, "100.0"},       {2.5, "2.5"},        {0.1, "0.1"},
+        {1234567.8, "1234568.0"}, {-3, "-3.0"},    {0.125, "0.125"},    {1.0 / 3, "0.3333333"},
+        {1e20, "1.0e+20"},   {1.5e-7, "1.5e-07"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(str(FormatNumber(value)), text) << value;
+    for (const auto &[value, text] : cases) {
+        errno = 0;
+        EXPECT_EQ(ParseNumber(FormatNumber(value)), std::stod(text)) << text;
+    }
+
+    GermanNumbers german;
+    if (!german.ok())
+        GTEST_SKIP() << "no German locale available";
+    EXPECT_EQ(str(FormatNumber(2.5)), "2,5");
+    EXPECT_EQ(str(FormatNumber(100)), "100,0");
+    EXPECT_EQ(ParseNumber(FormatNumber(0.125)), 0.125);
+}
