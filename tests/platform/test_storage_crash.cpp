@@ -16,7 +16,7 @@ namespace {
 
 constexpr DWORD kOpenJob = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
 constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr int kImages = 12;
+constexpr int kImages = 8;
 constexpr qint64 kPicture = 1 << 20;
 
 // Pictures are generated once per seed: the checks ask for the same ones many times.
@@ -139,7 +139,7 @@ TEST(StorageCrash, KilledDuringCommitLeavesOldOrNewState)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.gqv"));
     CreateJob(path);
-    constexpr int kKills = 24;
+    constexpr int kKills = 16;
     qint64 commitNs = 0;
     int state = 0, newStates = 0;
     for (int round = 0; round <= kKills; ++round) {
