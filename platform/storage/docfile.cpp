@@ -478,12 +478,22 @@ void Docfile::encodeHeader(uint8_t *h) const
         Put32(h + 76 + 4 * i, i < m_fatSectors.size() ? m_fatSectors[i] : kFreeSect);
 }
 
+bool Docfile::metadataChanged() const
+{
+    const auto any = [](const std::vector<bool> &dirty) {
+        return std::find(dirty.begin(), dirty.end(), true) != dirty.end();
+    };
+    return !m_treeDirty.empty() || any(m_dirDirty) || any(m_fatDirty) || any(m_difatDirty) || any(m_miniFatDirty);
+}
+
 HRESULT Docfile::commit()
 {
     if (!m_medium)
         return STG_E_REVERTED;
     if (!writable())
         return S_OK;
+    if (!metadataChanged())
+        return m_medium->sync();
     CFB_TRY(flushMetadata());
     // The new state is complete on disk before the header points at it, and the header is on disk
     // before any sector of the old state may be reused.
@@ -552,7 +562,7 @@ void Docfile::close()
     if (writable()) {
         if (transacted())
             m_medium->setSize(m_committedSize);
-        else
+        else if (metadataChanged())
             commit();
     }
     for (auto &kv : m_open)

@@ -138,6 +138,7 @@ private:
     uint32_t newEntrySlot();
     void insertIntoTree(uint32_t storage, uint32_t sid);
     void rebuildTree(uint32_t storage);
+    bool metadataChanged() const;
     HRESULT flushMetadata();
     void encodeHeader(uint8_t *header) const;
     HRESULT finishCommit(bool keepOldState);

@@ -155,10 +155,22 @@ TEST(ReaderGsf, WeReadWhatGsfWrites)
     auto deeper = SubStorage(folder.get(), QStringLiteral("deeper"), STGM_READ);
     EXPECT_EQ(ReadStream(deeper.get(), QStringLiteral("large")), files[QStringLiteral("folder/deeper/large")]);
 
-    // And we can change it in place and olefile still reads it.
+    // Opened for writing and closed unchanged, it keeps its bytes.
     root.reset();
     folder.reset();
     deeper.reset();
+    QFile gsfFile(file);
+    ASSERT_TRUE(gsfFile.open(QIODevice::ReadOnly));
+    const QByteArray before = gsfFile.readAll();
+    gsfFile.close();
+    ASSERT_EQ(OpenFileStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
+    EXPECT_EQ(ReadStream(root.get(), QStringLiteral("small")), files[QStringLiteral("small")]);
+    root.reset();
+    ASSERT_TRUE(gsfFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gsfFile.readAll(), before);
+    gsfFile.close();
+
+    // And we can change it in place and olefile still reads it.
     ASSERT_EQ(OpenFileStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
     NewStream(root.get(), QStringLiteral("added"), Pattern(5000, 9));
     ASSERT_EQ(root->DestroyElement(u"small"), S_OK);
