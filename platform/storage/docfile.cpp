@@ -298,10 +298,6 @@ HRESULT Docfile::walk(const std::vector<uint32_t> &table, uint32_t start, uint64
         out.push_back(s);
         s = table[s];
     }
-    std::vector<uint32_t> sorted = out;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        return STG_E_DOCFILECORRUPT;
     return S_OK;
 }
 

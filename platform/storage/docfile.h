@@ -123,6 +123,9 @@ private:
     HRESULT allocMiniSector(uint32_t *sector);
     void freeMiniSector(uint32_t sector);
 
+    // Follows a chain for count sectors, or to its end; a chain that leaves the table or the limit,
+    // ends early or grows past the limit (a loop) is corrupt. Sectors met twice are found by
+    // claimSectors, which every chain of a loaded file passes.
     HRESULT walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
                  bool toEnd, std::vector<uint32_t> &out) const;
     HRESULT chainOf(uint32_t sid, Chain **chain);
