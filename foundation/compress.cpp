@@ -24,25 +24,31 @@ std::vector<uint8_t> ExpandBytes(const void *bytes, size_t length, size_t limit)
 {
     if (length == 0)
         return {};
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    struct Inflater {
+        z_stream stream{};
+        bool ok = inflateInit(&stream) == Z_OK;
+        ~Inflater()
+        {
+            if (ok)
+                inflateEnd(&stream);
+        }
+    } inflater;
+    if (!inflater.ok)
         return {};
+    z_stream &stream = inflater.stream;
+    stream.next_in = const_cast<Bytef *>(static_cast<const Bytef *>(bytes));
+    size_t inputLeft = length;
+
     // The buffer starts at 16 times the input and doubles, but never beyond one byte more than the
     // limit: filling that byte proves the data too large.
     const size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
     std::vector<uint8_t> out(length > cap / 16 ? cap : length * 16);
     size_t produced = 0;
-    size_t inputLeft = length;
-    stream.next_in = const_cast<Bytef *>(static_cast<const Bytef *>(bytes));
-    const auto tooLarge = [&] {
-        inflateEnd(&stream);
-        return CMyException(E_OUTOFMEMORY, QStringLiteral("The compressed data expands to more than %1 bytes.").arg(limit));
-    };
-    int result;
-    for (;;) {
+    int result = Z_OK;
+    do {
         if (produced == out.size()) {
             if (produced > limit)
-                throw tooLarge();
+                break;
             out.resize(out.size() > cap / 2 ? cap : out.size() * 2);
         }
         if (stream.avail_in == 0) {
@@ -54,13 +60,9 @@ std::vector<uint8_t> ExpandBytes(const void *bytes, size_t length, size_t limit)
         result = inflate(&stream, Z_NO_FLUSH);
         produced = size_t(stream.next_out - out.data());
         // Z_BUF_ERROR with room left in the output: the input ended before the stream did.
-        if (result == Z_OK || (result == Z_BUF_ERROR && stream.avail_out == 0))
-            continue;
-        break;
-    }
+    } while (result == Z_OK || (result == Z_BUF_ERROR && stream.avail_out == 0));
     if (produced > limit)
-        throw tooLarge();
-    inflateEnd(&stream);
+        throw CMyException(E_OUTOFMEMORY, QStringLiteral("The compressed data expands to more than %1 bytes.").arg(limit));
     if (result != Z_STREAM_END)
         return {};
     out.resize(produced);

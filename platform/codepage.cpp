@@ -59,9 +59,12 @@ void appendUtf8(QByteArray &out, char32_t c)
 QString decodeUtf8(const char *bytes, int count, int *invalid)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString s = QTextCodec::codecForMib(106)->toUnicode(bytes, count, &state);
+    QString s = QTextCodec::codecForMib(106)->toUnicode(bytes, count, &state);
+    // A sequence cut off at the end is invalid too (the decoder keeps it for a next call).
+    if (state.remainingChars)
+        s += QChar(QChar::ReplacementCharacter);
     if (invalid)
-        *invalid = state.invalidChars;
+        *invalid = state.invalidChars + (state.remainingChars ? 1 : 0);
     return s;
 }
 

@@ -135,9 +135,8 @@ HRESULT VariantCopyInd(VARIANT *dest, const VARIANTARG *src)
 
 // Variant ---------------------------------------------------------------------------------------
 
-Variant::Variant(const VARIANT &v)
+Variant::Variant(const VARIANT &v) : VARIANT()
 {
-    VariantInit(this);
     check(VariantCopy(this, &v));
 }
 
@@ -162,25 +161,25 @@ Variant &Variant::operator=(Variant &&v) noexcept
     return *this;
 }
 
-Variant::Variant(int32_t value)
+Variant::Variant(int32_t value) : VARIANT()
 {
     vt = VT_I4;
     lVal = value;
 }
 
-Variant::Variant(double value)
+Variant::Variant(double value) : VARIANT()
 {
     vt = VT_R8;
     dblVal = value;
 }
 
-Variant::Variant(bool value)
+Variant::Variant(bool value) : VARIANT()
 {
     vt = VT_BOOL;
     boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-Variant::Variant(const OLECHAR *text)
+Variant::Variant(const OLECHAR *text) : VARIANT()
 {
     vt = VT_BSTR;
     bstrVal = SysAllocString(text);
@@ -190,7 +189,7 @@ Variant::Variant(const OLECHAR *text)
     }
 }
 
-Variant::Variant(const CString &text)
+Variant::Variant(const CString &text) : VARIANT()
 {
     vt = VT_BSTR;
     bstrVal = SysAllocString(text);
@@ -200,7 +199,7 @@ Variant::Variant(const CString &text)
     }
 }
 
-Variant::Variant(IUnknown *object)
+Variant::Variant(IUnknown *object) : VARIANT()
 {
     vt = VT_UNKNOWN;
     punkVal = object;

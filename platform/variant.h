@@ -258,7 +258,7 @@ HRESULT SafeArrayCopy(SAFEARRAY *psa, SAFEARRAY **copy);
 // underlying calls raise `_com_error`.
 class Variant : public VARIANT {
 public:
-    Variant() { VariantInit(this); }
+    Variant() : VARIANT() {}
     Variant(const VARIANT &v);
     Variant(const Variant &v) : Variant(static_cast<const VARIANT &>(v)) {}
     Variant(Variant &&v) noexcept;
@@ -272,6 +272,7 @@ public:
     Variant(bool value); // VT_BOOL
     Variant(const OLECHAR *text); // VT_BSTR; null gives a null string
     Variant(const CString &text); // VT_BSTR
+    Variant(const char *) = delete; // would silently become a boolean; pass UTF-16 text
     Variant(IUnknown *object); // VT_UNKNOWN, holding a reference
     static Variant fromDate(DATE date);
     static Variant fromCy(CY amount);

@@ -1,0 +1,105 @@
+#include "imaging/src/picture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+// Qt gives images without a resolution of their own its default one.
+int defaultDotsPerMeter()
+{
+    static const int dpm = QImage(1, 1, QImage::Format_RGB888).dotsPerMeterX();
+    return dpm;
+}
+
+int dotsPerMeter(uint32_t dpi1000) { return int(std::lround(dpi1000 / (kMetresPerInch * 1000))); }
+
+// Files that keep dots per metre store a whole dpi rounded (300 dpi as 11811): that dpi is taken back.
+uint32_t dpi1000(int dpm)
+{
+    if (dpm <= 0 || dpm == defaultDotsPerMeter())
+        return kDefaultDpi1000;
+    const uint32_t whole = uint32_t(std::lround(dpm * kMetresPerInch)) * 1000;
+    if (dotsPerMeter(whole) == dpm)
+        return whole;
+    return uint32_t(std::lround(dpm * kMetresPerInch * 1000));
+}
+
+bool storedGrey(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        return true;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return image.isGrayscale();
+    default:
+        return false;
+    }
+}
+
+// The pixels as RGB888 in a new image that carries nothing else of its source.
+QImage bareRgbCopy(const QImage &image)
+{
+    const QImage converted = image.convertToFormat(QImage::Format_RGB888);
+    QImage bare(converted.width(), converted.height(), QImage::Format_RGB888);
+    if (bare.isNull())
+        throw std::bad_alloc();
+    const size_t rowBytes = size_t(converted.width()) * 3;
+    for (int y = 0; y < converted.height(); ++y)
+        std::memcpy(bare.scanLine(y), converted.constScanLine(y), rowBytes);
+    return bare;
+}
+
+uchar luma(const uchar *rgb) { return uchar((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8); }
+
+void makeGrey(QImage &rgb)
+{
+    for (int y = 0; y < rgb.height(); ++y) {
+        uchar *p = rgb.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, p += 3)
+            p[0] = p[1] = p[2] = luma(p);
+    }
+}
+
+} // namespace
+
+Picture pictureFromImage(const QImage &image, ColourMode mode)
+{
+    Picture picture;
+    picture.pixels = bareRgbCopy(image);
+    picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey(image));
+    if (picture.grey)
+        makeGrey(picture.pixels);
+    picture.dpiX1000 = dpi1000(image.dotsPerMeterX());
+    picture.dpiY1000 = dpi1000(image.dotsPerMeterY());
+    return picture;
+}
+
+QImage imageForWriting(const Picture &picture, bool grey)
+{
+    QImage image = picture.pixels;
+    if (grey) {
+        QImage grey8(image.width(), image.height(), QImage::Format_Grayscale8);
+        if (grey8.isNull())
+            throw std::bad_alloc();
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *src = image.constScanLine(y);
+            uchar *dst = grey8.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, src += 3)
+                dst[x] = picture.grey ? src[0] : luma(src);
+        }
+        image = grey8;
+    }
+    image.setDotsPerMeterX(dotsPerMeter(picture.dpiX1000));
+    image.setDotsPerMeterY(dotsPerMeter(picture.dpiY1000));
+    return image;
+}
+
+} // namespace imaging

@@ -1,0 +1,61 @@
+#include "imaging/src/picturefile.h"
+
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/src/failure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace imaging {
+
+namespace {
+
+bool withinPixelLimit(const QSize &size) { return int64_t(size.width()) * size.height() <= kMaxPicturePixels; }
+
+// TIFF codec option: 1 is LZW.
+constexpr int kTiffLzw = 1;
+
+} // namespace
+
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (!withinPixelLimit(reader.size()))
+        return false;
+    QImage image;
+    if (!reader.read(&image) || !withinPixelLimit(image.size()))
+        return false;
+    out = pictureFromImage(image, mode);
+    return true;
+}
+
+void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture)
+{
+    if (type != BITMAP_FILE_TIFF)
+        fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
+    if (bits != 24 && bits != 8)
+        fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
+    if (picture.isEmpty())
+        fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
+    const QImage image = imageForWriting(picture, bits == 8);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const bool folderExists = QFileInfo(path).dir().exists();
+        fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
+             QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
+    }
+    QImageWriter writer(&file, "tiff");
+    writer.setCompression(kTiffLzw);
+    if (!writer.write(image) || !file.commit()) {
+        file.cancelWriting();
+        fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
+    }
+}
+
+} // namespace imaging

@@ -1,0 +1,176 @@
+#pragma once
+// The state of one open compound file: header, FAT, mini FAT, directory tree and the sector I/O of
+// its streams. Storage and stream handles work through it while holding its mutex.
+//
+// Transacted files never overwrite a sector of the last committed state: a write to such a sector
+// goes to a free sector (copy on write) and the FAT, mini FAT and directory are written to new
+// sectors at commit; one final header write switches to the new state. Direct files write in place.
+#include "platform/storage/direntry.h"
+#include "platform/storage/medium.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace cfb {
+
+class Docfile;
+
+// A live storage or stream handle on one element. The file reverts it when the element is
+// destroyed or the file is closed; a reverted handle answers STG_E_REVERTED.
+class Element {
+public:
+    Element(std::shared_ptr<Docfile> file, uint32_t sid, DWORD mode);
+    virtual ~Element();
+    Element(const Element &) = delete;
+    Element &operator=(const Element &) = delete;
+
+    void markReverted() { m_reverted = true; }
+    uint32_t sid() const { return m_sid; }
+    Docfile *file() const { return m_file.get(); }
+
+protected:
+    // S_OK when the handle still stands for its element (call with the file's mutex held).
+    HRESULT live() const { return m_reverted ? STG_E_REVERTED : S_OK; }
+    // S_OK when the handle may change its element.
+    HRESULT canWrite() const;
+
+    std::shared_ptr<Docfile> m_file;
+    uint32_t m_sid;
+    DWORD m_mode;
+    bool m_reverted = false;
+};
+
+class Docfile {
+public:
+    // A new empty compound file of major version 3 (512-byte sectors) or 4 (4096-byte sectors).
+    static HRESULT create(std::unique_ptr<Medium> medium, uint16_t majorVersion, DWORD grfMode,
+                          std::shared_ptr<Docfile> &out);
+    static HRESULT open(std::unique_ptr<Medium> medium, DWORD grfMode, std::shared_ptr<Docfile> &out);
+    ~Docfile();
+
+    std::recursive_mutex &mutex() { return m_mutex; }
+    bool writable() const { return (m_mode & 3) != STGM_READ; }
+    bool transacted() const { return m_mode & STGM_TRANSACTED; }
+    QString name() const { return m_medium ? m_medium->name() : QString(); }
+
+    // Directory.
+    const DirEntry &entry(uint32_t sid) const { return m_nodes[sid].e; }
+    HRESULT find(uint32_t storage, const QString &name, uint32_t *sid) const;
+    std::vector<uint32_t> children(uint32_t storage) const;
+    // True when sid is ancestor or lies below it.
+    bool within(uint32_t sid, uint32_t ancestor) const;
+    HRESULT createElement(uint32_t storage, const QString &name, EntryType type, uint32_t *sid);
+    // Removes the element and everything below it; their handles are reverted.
+    HRESULT destroy(uint32_t sid);
+    HRESULT rename(uint32_t sid, const QString &newName);
+    void setClass(uint32_t sid, const CLSID &clsid);
+    void setStateBits(uint32_t sid, DWORD bits, DWORD mask);
+    void setTimes(uint32_t sid, const FILETIME *ctime, const FILETIME *mtime);
+
+    // Streams. prepareStream checks the stream's sector chain (STG_E_DOCFILECORRUPT when broken).
+    HRESULT prepareStream(uint32_t sid);
+    HRESULT readStream(uint32_t sid, uint64_t offset, void *buffer, size_t n, size_t *got);
+    HRESULT writeStream(uint32_t sid, uint64_t offset, const void *buffer, size_t n);
+    HRESULT setStreamSize(uint32_t sid, uint64_t size);
+
+    // Open handles: a second handle on one element is refused with STG_E_ACCESSDENIED.
+    HRESULT attach(Element *handle);
+    void detach(Element *handle);
+    bool isOpen(uint32_t sid) const { return m_open.count(sid) != 0; }
+
+    // Transacted: makes every change durable, crash-consistently. Direct: writes the metadata out.
+    HRESULT commit();
+    // Transacted: drops every change since the last commit; handles other than the root's revert.
+    HRESULT revert();
+    // The root handle is gone: direct files are written out, uncommitted changes are dropped, the
+    // medium and its locks are released and every other handle is reverted.
+    void close();
+
+private:
+    struct Chain {
+        std::vector<uint32_t> sectors;
+        uint32_t owner = kNoStream; // entry whose start sector this is, or a metadata owner
+        bool mini = false;
+    };
+    struct Node {
+        DirEntry e;
+        uint32_t parent = kNoStream;
+        std::map<QString, uint32_t, NameKeyLess> children; // by NameKey, for storages
+    };
+    static constexpr uint32_t kDirectoryOwner = 0xFFFFFFF0;
+    static constexpr uint32_t kMiniFatOwner = 0xFFFFFFF1;
+
+    Docfile(std::unique_ptr<Medium> medium, DWORD grfMode);
+    HRESULT load();
+    HRESULT claimSectors();
+    HRESULT initEmpty(uint16_t majorVersion);
+    void setSectorSize(uint16_t majorVersion);
+    void resetState();
+
+    uint64_t sectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) << m_shift; }
+    bool pinned(uint32_t sector) const { return sector < m_pinned.size() && m_pinned[sector]; }
+    void setFat(uint32_t sector, uint32_t value);
+    void setMiniFat(uint32_t sector, uint32_t value);
+    void markEntry(uint32_t sid);
+    HRESULT allocSector(uint32_t *sector);
+    void freeSector(uint32_t sector);
+    HRESULT allocMiniSector(uint32_t *sector);
+    void freeMiniSector(uint32_t sector);
+
+    HRESULT walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
+                 bool toEnd, std::vector<uint32_t> &out) const;
+    HRESULT chainOf(uint32_t sid, Chain **chain);
+    void linkStart(Chain &c);
+    HRESULT resizeChain(Chain &c, size_t count);
+    HRESULT relocate(Chain &c, size_t index, bool copy);
+    HRESULT ioBig(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write);
+    HRESULT ioMini(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write);
+    HRESULT io(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write);
+    HRESULT zeroFill(Chain &c, uint64_t from, uint64_t to);
+    HRESULT resizeStream(uint32_t sid, uint64_t size, uint64_t zeroUpTo);
+
+    uint32_t newEntrySlot();
+    void rebuildTree(uint32_t storage);
+    HRESULT flushMetadata();
+    void encodeHeader(uint8_t *header) const;
+    HRESULT finishCommit();
+
+    std::recursive_mutex m_mutex;
+    std::unique_ptr<Medium> m_medium;
+    DWORD m_mode;
+
+    uint16_t m_major = 3;
+    uint32_t m_shift = 9;
+    uint32_t m_ss = 512;
+    uint32_t m_epc = 128; // 32-bit entries per sector
+
+    std::vector<uint32_t> m_fat;
+    std::vector<uint32_t> m_fatSectors;
+    std::vector<uint32_t> m_difatSectors;
+    std::vector<bool> m_fatDirty;
+    std::vector<bool> m_difatDirty;
+    std::vector<bool> m_pinned; // sectors the committed state uses (transacted only)
+    uint32_t m_freeHint = 0;
+    uint64_t m_sectorCount = 0; // sectors after the header that the file holds
+    uint64_t m_committedSize = 0;
+
+    std::vector<uint32_t> m_miniFat;
+    std::vector<bool> m_miniFatDirty;
+    uint32_t m_miniCount = 0; // mini sectors in the mini stream
+    uint32_t m_miniFreeHint = 0;
+
+    Chain m_dirChain;
+    Chain m_miniFatChain;
+    std::vector<Node> m_nodes;
+    std::vector<bool> m_dirDirty;
+    std::set<uint32_t> m_freeEntries;
+    std::set<uint32_t> m_treeDirty;
+    std::unordered_map<uint32_t, Chain> m_chains;
+    std::unordered_map<uint32_t, Element *> m_open;
+};
+
+} // namespace cfb

@@ -1,0 +1,127 @@
+#include "platform/comerror.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+ComPtr<IErrorInfo> makeInfo(const char16_t *source, const char16_t *description, const GUID &guid = GUID_NULL)
+{
+    ComPtr<ICreateErrorInfo> create;
+    EXPECT_EQ(CreateErrorInfo(create.put()), S_OK);
+    create->SetSource(source);
+    create->SetDescription(description);
+    create->SetGUID(guid);
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(create.query(info), S_OK);
+    return info;
+}
+
+ULONG refs(IUnknown *p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+} // namespace
+
+TEST(ComError, ErrorInfoIsPerThreadAndTakenOnce)
+{
+    ComPtr<IErrorInfo> info = makeInfo(u"Imaging.Picture", u"The picture is damaged.");
+    ASSERT_EQ(SetErrorInfo(0, info.get()), S_OK);
+
+    std::thread other([] {
+        ComPtr<IErrorInfo> seen;
+        EXPECT_EQ(GetErrorInfo(0, seen.put()), S_FALSE);
+        EXPECT_FALSE(seen);
+    });
+    other.join();
+
+    ComPtr<IErrorInfo> taken;
+    EXPECT_EQ(GetErrorInfo(0, taken.put()), S_OK);
+    EXPECT_EQ(taken.get(), info.get());
+    EXPECT_EQ(GetErrorInfo(0, taken.put()), S_FALSE);
+    EXPECT_FALSE(taken);
+
+    SetErrorInfo(0, info.get());
+    SetErrorInfo(0, nullptr); // clears
+    EXPECT_EQ(GetErrorInfo(0, taken.put()), S_FALSE);
+    EXPECT_EQ(SetErrorInfo(1, info.get()), E_INVALIDARG);
+}
+
+TEST(ComError, ErrorInfoFields)
+{
+    GUID iid;
+    ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"), iid));
+    ComPtr<IErrorInfo> info = makeInfo(u"Source.Name", u"Description text", iid);
+    Bstr source, description, help;
+    EXPECT_EQ(info->GetSource(source.put()), S_OK);
+    EXPECT_EQ(info->GetDescription(description.put()), S_OK);
+    EXPECT_EQ(info->GetHelpFile(help.put()), S_OK);
+    EXPECT_EQ(source.toCString(), "Source.Name");
+    EXPECT_EQ(description.toCString(), "Description text");
+    EXPECT_EQ(help.length(), 0u);
+    GUID got;
+    EXPECT_EQ(info->GetGUID(&got), S_OK);
+    EXPECT_EQ(got, iid);
+}
+
+TEST(ComError, ExceptionCarriesResultAndInfo)
+{
+    GUID iid;
+    ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"), iid));
+    ComPtr<IErrorInfo> info = makeInfo(u"Imaging.Picture", u"The picture is damaged.", iid);
+    const ULONG before = refs(info.get());
+    {
+        const _com_error e(E_FAIL, info.get(), true);
+        EXPECT_EQ(refs(info.get()), before + 1);
+        const _com_error copy = e;
+        EXPECT_EQ(refs(info.get()), before + 2);
+        EXPECT_EQ(copy.Error(), E_FAIL);
+        EXPECT_EQ(copy.Description(), "The picture is damaged.");
+        EXPECT_EQ(copy.Source(), "Imaging.Picture");
+        EXPECT_EQ(copy.GUID(), iid);
+        IErrorInfo *out = copy.ErrorInfo();
+        EXPECT_EQ(out, info.get());
+        out->Release();
+    }
+    EXPECT_EQ(refs(info.get()), before);
+
+    const _com_error bare(E_INVALIDARG);
+    EXPECT_EQ(bare.ErrorInfo(), nullptr);
+    EXPECT_TRUE(bare.Description().IsEmpty());
+    EXPECT_EQ(bare.GUID(), GUID_NULL);
+}
+
+TEST(ComError, ErrorMessage)
+{
+    EXPECT_EQ(_com_error(E_INVALIDARG).ErrorMessage(), CString(HResultText(E_INVALIDARG)));
+    EXPECT_EQ(_com_error(HRESULT(0x80040201)).ErrorMessage(), "Unknown error 0x80040201");
+    EXPECT_EQ(_com_error(HRESULT(0x8123ABCD)).ErrorMessage(), "Unknown error 0x8123ABCD");
+}
+
+TEST(ComError, RaiseTakesTheThreadsErrorInfo)
+{
+    ComPtr<IErrorInfo> info = makeInfo(u"Src", u"Failed here");
+    SetErrorInfo(0, info.get());
+    try {
+        ComCheck(STG_E_FILENOTFOUND);
+        FAIL() << "expected a COM error";
+    } catch (const _com_error &e) {
+        EXPECT_EQ(e.Error(), STG_E_FILENOTFOUND);
+        EXPECT_EQ(e.Description(), "Failed here");
+    }
+    ComPtr<IErrorInfo> left;
+    EXPECT_EQ(GetErrorInfo(0, left.put()), S_FALSE);
+
+    EXPECT_NO_THROW(ComCheck(S_FALSE));
+    SetErrorInfo(0, info.get());
+    try {
+        _com_issue_error(E_ABORT);
+    } catch (const _com_error &e) {
+        EXPECT_EQ(e.Error(), E_ABORT);
+        EXPECT_TRUE(e.Description().IsEmpty());
+    }
+    SetErrorInfo(0, nullptr);
+}

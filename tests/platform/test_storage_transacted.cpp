@@ -1,0 +1,350 @@
+// Transacted roots: changes stay out of the file until Commit, releasing drops them, commits write
+// what changed; share modes lock the file against other openers; one mutex per file.
+#include "storagetesthelpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace storagetest;
+
+namespace {
+
+constexpr DWORD kCreateTransacted = STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE; // 0x11012
+constexpr DWORD kCreateDirect = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;                       // 0x1012
+constexpr DWORD kOpenJob = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;                       // 0x10022
+constexpr DWORD kOpenJobRead = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE;                                    // 0x10020
+constexpr DWORD kReadDenyWrite = STGM_SHARE_DENY_WRITE;                                                    // 0x20
+constexpr DWORD kReadExclusive = STGM_SHARE_EXCLUSIVE;                                                     // 0x10
+constexpr DWORD kReadShared = STGM_SHARE_DENY_NONE;                                                        // 0x40
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class TransactedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.filePath(QStringLiteral("job.gqv"));
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(U(m_path).c_str(), kCreateTransacted, 0, root.put()), S_OK);
+        auto images = NewStorage(root.get(), QStringLiteral("@Images"));
+        NewStream(images.get(), QStringLiteral("1"), Pattern(300000, 1));
+        NewStream(root.get(), QStringLiteral("@Header"), "committed");
+        NewStream(root.get(), QStringLiteral("@Notes"), Pattern(5000, 2));
+        images.reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    ComPtr<IStorage> open(DWORD mode)
+    {
+        ComPtr<IStorage> root;
+        EXPECT_EQ(OpenFileStorage(m_path, mode, root), S_OK);
+        return root;
+    }
+    // Changes every kind of element: a stream rewritten, one destroyed, a storage added.
+    static void Change(IStorage *root)
+    {
+        NewStream(root, QStringLiteral("@Header"), "changed");
+        ASSERT_EQ(root->DestroyElement(u"@Notes"), S_OK);
+        auto images = SubStorage(root, QStringLiteral("@Images"));
+        NewStream(images.get(), QStringLiteral("2"), Pattern(2000000, 3));
+        ComPtr<IStream> first;
+        ASSERT_EQ(images->OpenStream(u"1", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, first.put()), S_OK);
+        LARGE_INTEGER at;
+        at.QuadPart = 1000;
+        first->Seek(at, STREAM_SEEK_SET, nullptr);
+        ASSERT_EQ(first->Write("XYZ", 3, nullptr), S_OK);
+    }
+    static void ExpectCommitted(IStorage *root)
+    {
+        EXPECT_EQ(ReadStream(root, QStringLiteral("@Header")), "committed");
+        EXPECT_EQ(ReadStream(root, QStringLiteral("@Notes")), Pattern(5000, 2));
+        auto images = SubStorage(root, QStringLiteral("@Images"), STGM_READ);
+        EXPECT_EQ(ReadStream(images.get(), QStringLiteral("1")), Pattern(300000, 1));
+        ComPtr<IStream> absent;
+        EXPECT_EQ(images->OpenStream(u"2", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()), STG_E_FILENOTFOUND);
+    }
+    static void ExpectChanged(IStorage *root)
+    {
+        EXPECT_EQ(ReadStream(root, QStringLiteral("@Header")), "changed");
+        ComPtr<IStream> absent;
+        EXPECT_EQ(root->OpenStream(u"@Notes", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()), STG_E_FILENOTFOUND);
+        auto images = SubStorage(root, QStringLiteral("@Images"), STGM_READ);
+        QByteArray first = Pattern(300000, 1);
+        first.replace(1000, 3, "XYZ");
+        EXPECT_EQ(ReadStream(images.get(), QStringLiteral("1")), first);
+        EXPECT_EQ(ReadStream(images.get(), QStringLiteral("2")), Pattern(2000000, 3));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST_F(TransactedTest, ChangesAreSeenThroughTheRootAndInvisibleInTheFileUntilCommit)
+{
+    auto root = open(kOpenJob);
+    Change(root.get());
+    ExpectChanged(root.get());
+    {
+        auto reader = open(kReadShared);
+        ExpectCommitted(reader.get());
+    }
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    auto reader = open(kReadShared);
+    ExpectChanged(reader.get());
+}
+
+TEST_F(TransactedTest, ReleaseWithoutCommitLeavesTheCommittedFile)
+{
+    const QByteArray before = FileBytes(m_path);
+    {
+        auto root = open(kOpenJob);
+        Change(root.get());
+        // The uncommitted picture lives in the file, not in memory.
+        EXPECT_GT(QFileInfo(m_path).size(), before.size() + 2000000);
+    }
+    EXPECT_EQ(QFileInfo(m_path).size(), before.size());
+    ExpectCommitted(open(kOpenJobRead).get());
+}
+
+TEST_F(TransactedTest, ReleaseWithoutCommitLeavesACompactFileByteForByte)
+{
+    // A file written in one go (as Save As writes it) has no free sectors for a transaction to use.
+    const QString compact = m_dir.filePath(QStringLiteral("compact.gqv"));
+    {
+        ComPtr<IStorage> copy;
+        ASSERT_EQ(StgCreateDocfile(U(compact).c_str(), kCreateDirect, 0, copy.put()), S_OK);
+        ASSERT_EQ(open(kOpenJobRead)->CopyTo(0, nullptr, nullptr, copy.get()), S_OK);
+    }
+    const QByteArray before = FileBytes(compact);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(OpenFileStorage(compact, kOpenJob, root), S_OK);
+        Change(root.get());
+    }
+    EXPECT_EQ(FileBytes(compact), before);
+}
+
+TEST_F(TransactedTest, RevertDropsChangesAndRevertsChildren)
+{
+    auto root = open(kOpenJob);
+    auto images = SubStorage(root.get(), QStringLiteral("@Images"));
+    images.reset();
+    Change(root.get());
+    images = SubStorage(root.get(), QStringLiteral("@Images"));
+    ASSERT_EQ(root->Revert(), S_OK);
+    ComPtr<IStream> s;
+    EXPECT_EQ(images->OpenStream(u"1", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, s.put()), STG_E_REVERTED);
+    images.reset();
+    ExpectCommitted(root.get());
+}
+
+TEST_F(TransactedTest, CopyToCopiesTheUncommittedView)
+{
+    const QString copyPath = m_dir.filePath(QStringLiteral("copy.gqv"));
+    {
+        auto root = open(kOpenJob);
+        Change(root.get());
+        ComPtr<IStorage> copy;
+        ASSERT_EQ(StgCreateDocfile(U(copyPath).c_str(), kCreateDirect, 0, copy.put()), S_OK);
+        ASSERT_EQ(root->CopyTo(0, nullptr, nullptr, copy.get()), S_OK);
+    }
+    ComPtr<IStorage> copy;
+    ASSERT_EQ(OpenFileStorage(copyPath, kReadDenyWrite, copy), S_OK);
+    ExpectChanged(copy.get());
+    ExpectCommitted(open(kReadDenyWrite).get());
+}
+
+TEST_F(TransactedTest, RepeatedSavesDoNotGrowTheFile)
+{
+    auto root = open(kOpenJob);
+    qint64 size = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto images = SubStorage(root.get(), QStringLiteral("@Images"));
+        NewStream(images.get(), QStringLiteral("1"), Pattern(300000, i));
+        NewStream(root.get(), QStringLiteral("@Header"), QByteArray::number(i));
+        images.reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        if (i == 2)
+            size = QFileInfo(m_path).size();
+    }
+    EXPECT_LE(QFileInfo(m_path).size(), size);
+}
+
+// Counts the bytes written through it.
+class CountingLockBytes : public MemoryLockBytes {
+public:
+    qint64 written = 0;
+    HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *done) override
+    {
+        written += cb;
+        return MemoryLockBytes::WriteAt(offset, pv, cb, done);
+    }
+};
+
+TEST(TransactedCost, CommitWritesWhatChanged)
+{
+    auto bytes = MakeCom<CountingLockBytes>();
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreateDirect, 0, root.put()), S_OK);
+        auto images = NewStorage(root.get(), QStringLiteral("@Images-Individual"));
+        for (int i = 0; i < 40; ++i) {
+            auto image = NewStorage(images.get(), QString::number(i));
+            NewStream(image.get(), QStringLiteral("Full"), Pattern(1000000, i));
+            NewStream(image.get(), QStringLiteral("Info"), Pattern(300, i));
+        }
+        NewStream(root.get(), QStringLiteral("@Attributes"), Pattern(10240, 1));
+    }
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kOpenJob, nullptr, 0, root.put()), S_OK);
+    for (int round = 0; round < 3; ++round) {
+        bytes->written = 0;
+        NewStream(root.get(), QStringLiteral("@Attributes"), Pattern(10240, round + 2));
+        auto images = SubStorage(root.get(), QStringLiteral("@Images-Individual"));
+        auto image = SubStorage(images.get(), QStringLiteral("7"));
+        NewStream(image.get(), QStringLiteral("Info"), Pattern(300, round + 50));
+        image.reset();
+        images.reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_LT(bytes->written, 100 * 1024) << "round " << round << " of a " << bytes->data.size() << "-byte file";
+    }
+}
+
+TEST(TransactedThreads, ConcurrentWritersThroughOneRoot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("threads.gqv"));
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(U(path).c_str(), kCreateTransacted, 0, root.put()), S_OK);
+    std::vector<ComPtr<IStorage>> storages;
+    for (int t = 0; t < 4; ++t)
+        storages.push_back(NewStorage(root.get(), QStringLiteral("t%1").arg(t)));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                ComPtr<IStream> s;
+                storages[size_t(t)]->CreateStream(U(QStringLiteral("s%1").arg(i)).c_str(),
+                                                  STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.put());
+                const QByteArray data = Pattern(100 + i * 97, t * 1000 + i);
+                for (int at = 0; at < data.size(); at += 1000)
+                    s->Write(data.constData() + at, ULONG(std::min(1000, data.size() - at)), nullptr);
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    storages.clear();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.reset();
+    ASSERT_EQ(OpenFileStorage(path, kReadDenyWrite, root), S_OK);
+    for (int t = 0; t < 4; ++t) {
+        auto sub = SubStorage(root.get(), QStringLiteral("t%1").arg(t), STGM_READ);
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(ReadStream(sub.get(), QStringLiteral("s%1").arg(i)), Pattern(100 + i * 97, t * 1000 + i));
+    }
+}
+
+// ---- Share modes ----
+
+struct ShareCase {
+    DWORD held;
+    DWORD wanted;
+    HRESULT result;
+};
+
+const ShareCase kShareCases[] = {
+    {kOpenJob, kOpenJob, STG_E_LOCKVIOLATION},
+    {kOpenJob, kOpenJobRead, STG_E_LOCKVIOLATION},
+    {kOpenJob, kReadDenyWrite, STG_E_LOCKVIOLATION},
+    {kOpenJob, kReadExclusive, STG_E_LOCKVIOLATION},
+    {kOpenJob, kReadShared, S_OK},
+    {kReadDenyWrite, kReadDenyWrite, S_OK},
+    {kReadDenyWrite, kOpenJobRead, S_OK},
+    {kReadDenyWrite, kOpenJob, STG_E_LOCKVIOLATION},
+    {kReadDenyWrite, kReadExclusive, STG_E_LOCKVIOLATION},
+    {kReadExclusive, kReadDenyWrite, STG_E_LOCKVIOLATION},
+    {kReadExclusive, kReadShared, STG_E_LOCKVIOLATION},
+    {STGM_READWRITE | STGM_SHARE_EXCLUSIVE, kReadShared, STG_E_LOCKVIOLATION},
+    {STGM_READWRITE | STGM_SHARE_DENY_NONE, kOpenJob, STG_E_LOCKVIOLATION},
+    {kReadShared, kOpenJob, S_OK},
+};
+
+class ShareTest : public ::testing::TestWithParam<ShareCase> {
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.filePath(QStringLiteral("shared.gqv"));
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(U(m_path).c_str(), kCreateDirect, 0, root.put()), S_OK);
+    }
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShareTest, ::testing::ValuesIn(kShareCases));
+
+TEST_P(ShareTest, InTheSameProcess)
+{
+    ComPtr<IStorage> held, second;
+    ASSERT_EQ(OpenFileStorage(m_path, GetParam().held, held), S_OK);
+    EXPECT_EQ(OpenFileStorage(m_path, GetParam().wanted, second), GetParam().result);
+    second.reset();
+    held.reset();
+    // Released locks no longer stand in the way.
+    EXPECT_EQ(OpenFileStorage(m_path, GetParam().wanted, second), S_OK);
+}
+
+TEST_P(ShareTest, BetweenProcesses)
+{
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ComPtr<IStorage> held;
+        const char ok = SUCCEEDED(OpenFileStorage(m_path, GetParam().held, held)) ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        char c;
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, '1');
+    ComPtr<IStorage> second;
+    EXPECT_EQ(OpenFileStorage(m_path, GetParam().wanted, second), GetParam().result);
+    second.reset();
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+}
+
+TEST(ShareErrors, SystemErrorsMapToStorageCodes)
+{
+    QTemporaryDir dir;
+    ComPtr<IStorage> root;
+    EXPECT_EQ(OpenFileStorage(dir.filePath(QStringLiteral("none")), kOpenJob, root), STG_E_FILENOTFOUND);
+    EXPECT_EQ(OpenFileStorage(dir.path(), kOpenJob, root), STG_E_ACCESSDENIED);
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    const QString path = dir.filePath(QStringLiteral("readonly.gqv"));
+    ASSERT_EQ(StgCreateDocfile(U(path).c_str(), kCreateDirect, 0, root.put()), S_OK);
+    root.reset();
+    chmod(QFile::encodeName(path).constData(), 0444);
+    EXPECT_EQ(OpenFileStorage(path, kOpenJob, root), STG_E_ACCESSDENIED);
+    EXPECT_EQ(OpenFileStorage(path, kOpenJobRead, root), S_OK);
+}
+
+} // namespace
