@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        ASSERT_EQ(m_bag.Open(HKEY_CURRENT_USER, kKeyPath, KEY_SET_VALUE), S_OK);
+        ASSERT_EQ(m_bag.Open(HKEY_CURRENT_USER, kKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE), S_OK);
         ASSERT_EQ(m_key.Open(HKEY_CURRENT_USER, kKeyPath), ERROR_SUCCESS);
     }
 
@@ -174,8 +174,9 @@ TEST_F(PropertyBag, ReadConvertsToTheRequestedType)
     for (const Case &c : cases) {
         Variant value = makeVariant(c.requested);
         EXPECT_EQ(m_bag.Read(c.name, &value, nullptr), c.hr) << QString::fromUtf16(c.name).toStdString();
-        if (SUCCEEDED(c.hr))
+        if (SUCCEEDED(c.hr)) {
             EXPECT_TRUE(value == c.expected) << QString::fromUtf16(c.name).toStdString() << " " << value.vt;
+        }
     }
 
     // A REG_DWORD comes as VT_I4 for signed requests and VT_UI4 otherwise.
