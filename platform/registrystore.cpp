@@ -355,16 +355,14 @@ QString RegistryStore::userFilePath()
 
 std::shared_ptr<RegistryStore> RegistryStore::open(const QString &path)
 {
+    // Stores stay for the life of the process, so that their trees need not be read again.
     static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<RegistryStore>> stores;
+    static std::map<QString, std::shared_ptr<RegistryStore>> stores;
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::lock_guard<std::mutex> lock(mutex);
-    std::weak_ptr<RegistryStore> &slot = stores[file];
-    std::shared_ptr<RegistryStore> store = slot.lock();
-    if (!store) {
+    std::shared_ptr<RegistryStore> &store = stores[file];
+    if (!store)
         store = std::make_shared<RegistryStore>(file);
-        slot = store;
-    }
     return store;
 }
 

@@ -80,7 +80,7 @@ public:
     static QString userFilePath();
     static QString configFolder();
 
-    // The store of the file at `path`, shared by every user of that file in the process.
+    // The store of the file at `path`, one for every user of that file in the process.
     static std::shared_ptr<RegistryStore> open(const QString &path);
 
     const QString &path() const { return m_path; }
