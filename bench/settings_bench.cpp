@@ -1,4 +1,5 @@
-// Loading and saving a settings store of 2,000 values, and reading them through the profile functions.
+// Loading and saving a settings store of 2,000 values, and reading and writing them through the
+// profile functions.
 #include "platform/profile.h"
 #include "platform/registrystore.h"
 
@@ -77,6 +78,24 @@ void StoreSave(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(StoreSave)->Unit(benchmark::kMillisecond);
+
+// A settings pass that writes every value anew, as at the first exit: one save for the batch.
+void ProfileWriteAllInBatch(benchmark::State &state)
+{
+    Store store;
+    std::vector<std::pair<CString, CString>> names;
+    for (int i = 0; i < kValues; ++i)
+        names.emplace_back(Store::sectionName(i), Store::entryName(i) + QStringLiteral("New"));
+    int n = 0;
+    for (auto _ : state) {
+        RegistryBatch batch;
+        ++n;
+        for (const auto &[section, entry] : names)
+            WriteProfileInt(section, entry, n);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(ProfileWriteAllInBatch)->Unit(benchmark::kMillisecond);
 
 void ProfileReadAll(benchmark::State &state)
 {
