@@ -26,13 +26,20 @@ QStringList pathOf(LPCWSTR subKey)
     return textOf(subKey).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// Which of the roots a handle is, or -1.
+int rootIndex(HKEY key)
+{
+    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
+    return root < uintptr_t(RegistryStore::rootNames().size()) ? int(root) : -1;
+}
+
 // The key a handle stands for; false for a handle that is neither a root nor open.
 bool resolve(HKEY key, HKEY__ &out)
 {
-    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
-    if (root < uintptr_t(RegistryStore::rootNames().size())) {
+    const int root = rootIndex(key);
+    if (root >= 0) {
         out.store = RegistryStore::open(RegistryStore::userFilePath());
-        out.path = QStringList{RegistryStore::rootNames()[int(root)]};
+        out.path = QStringList{RegistryStore::rootNames()[root]};
         out.access = KEY_ALL_ACCESS;
         return true;
     }
@@ -292,8 +299,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
 
 LSTATUS RegCloseKey(HKEY key)
 {
-    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
-    if (root < uintptr_t(RegistryStore::rootNames().size()))
+    if (rootIndex(key) >= 0)
         return ERROR_SUCCESS;
     {
         std::lock_guard<std::mutex> lock(handlesMutex);

@@ -84,8 +84,6 @@ public:
     // The store of the file at `path`, one for every user of that file in the process.
     static std::shared_ptr<RegistryStore> open(const QString &path);
 
-    const QString &path() const { return m_path; }
-
     // Runs `f` on the tree as the file holds it now. ERROR_BADDB when the file is not a store,
     // else what `f` answers.
     DWORD read(const std::function<DWORD(const RegNode &root)> &f);
@@ -138,7 +136,8 @@ private:
 
 // Holds back the saves of the registry changes made in the process while it lives: each changed
 // store is saved once when the outermost batch ends, for passes that write many settings at once.
-// Until then other processes do not see the changes, and a save that fails then goes unreported.
+// Until then other processes and QSettings objects may not see the changes (a QSettings write in
+// between keeps them), and a save that fails then goes unreported.
 class RegistryBatch {
 public:
     RegistryBatch();
