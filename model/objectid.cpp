@@ -1,5 +1,9 @@
 #include "model/objectid.h"
 
+#include "platform/wconv.h"
+
+#include <cerrno>
+
 namespace {
 
 constexpr WORD IdSchema = 0x0100;
@@ -13,7 +17,31 @@ BYTE readVersion1(Archive &ar)
     return BYTE(schema);
 }
 
+// Whether an id is a decimal number of 1 to 10 characters that the C runtime reads whole and within
+// 32 bits (leading blanks and a sign allowed, "-" negating modulo 2^32), and its value.
+bool numericId(const CString &id, ULONG &value)
+{
+    const int length = id.GetLength();
+    if (length < 1 || length > 10)
+        return false;
+    const char16_t *text = id.GetString();
+    char16_t *end = nullptr;
+    errno = 0;
+    value = wcstoul(text, &end, 10);
+    return end == text + length && errno != ERANGE;
+}
+
 } // namespace
+
+bool IdLess::operator()(const CString &a, const CString &b) const
+{
+    ULONG va, vb;
+    const bool aNumeric = numericId(a, va);
+    const bool bNumeric = numericId(b, vb);
+    if (aNumeric != bNumeric)
+        return aNumeric;
+    return aNumeric ? va < vb : a.qstring() < b.qstring();
+}
 
 void ReadId(Archive &ar, CString &id)
 {
