@@ -2,35 +2,34 @@
 
 #include <vector>
 
-LSTATUS RegKey::Open(HKEY parent, LPCWSTR subKey)
+LSTATUS RegKey::Open(HKEY parent, const CString &subKey)
 {
     Close();
-    return RegOpenKeyW(parent, subKey, &m_key);
+    return RegOpenKeyW(parent, subKey.GetString(), &m_key);
 }
 
 void RegKey::Close()
 {
     if (m_key)
-        RegCloseKey(m_key);
-    m_key = nullptr;
+        RegCloseKey(std::exchange(m_key, nullptr));
 }
 
-LSTATUS RegKey::QueryString(LPCWSTR name, CString &text) const
+LSTATUS RegKey::QueryString(LPCWSTR valueName, CString &value) const
 {
-    std::vector<BYTE> buffer(255 * sizeof(WCHAR));
+    std::vector<BYTE> buffer(255 * sizeof(char16_t));
     DWORD type = REG_NONE;
     DWORD size = DWORD(buffer.size());
     LSTATUS status;
-    while ((status = RegQueryValueExW(m_key, name, nullptr, &type, buffer.data(), &size)) == ERROR_MORE_DATA)
+    while ((status = RegQueryValueExW(m_key, valueName, nullptr, &type, buffer.data(), &size)) == ERROR_MORE_DATA)
         buffer.resize(size);
     if (status != ERROR_SUCCESS)
         return status;
     if ((type != REG_SZ && type != REG_EXPAND_SZ) || size % 2 != 0)
         return ERROR_INVALID_DATA;
     int length = int(size / 2);
-    const auto *chars = reinterpret_cast<const char16_t *>(buffer.data());
-    if (length > 0 && chars[length - 1] == 0)
+    const auto *units = reinterpret_cast<const char16_t *>(buffer.data());
+    if (length > 0 && units[length - 1] == u'\0')
         --length;
-    text = CString(chars, length);
+    value = CString(units, length);
     return ERROR_SUCCESS;
 }

@@ -6,17 +6,18 @@
 class RegKey {
 public:
     RegKey() = default;
+    ~RegKey() { Close(); }
     RegKey(const RegKey &) = delete;
     RegKey &operator=(const RegKey &) = delete;
-    ~RegKey() { Close(); }
 
-    // Closes a held key and opens `subKey` of `parent`; the Win32 result.
-    LSTATUS Open(HKEY parent, LPCWSTR subKey);
+    // Closes a held key and opens `subKey` below `parent`; answers the Win32 result.
+    LSTATUS Open(HKEY parent, const CString &subKey);
     void Close();
-    // A REG_SZ or REG_EXPAND_SZ value (null name: the key's default value) without its trailing NUL;
-    // ERROR_INVALID_DATA for a value of another type or of an odd number of bytes.
-    LSTATUS QueryString(LPCWSTR name, CString &text) const;
+    // Reads a text value (null: the key's default value) of type REG_SZ or REG_EXPAND_SZ;
+    // ERROR_INVALID_DATA for a value of another type or an odd byte count.
+    LSTATUS QueryString(LPCWSTR valueName, CString &value) const;
 
+    // The held key, for the registry functions (null when none is held).
     operator HKEY() const { return m_key; }
 
 private:

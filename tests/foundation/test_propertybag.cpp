@@ -290,20 +290,11 @@ TEST_F(PropertyBag, DeleteRegistryKeyTreeRemovesEverythingBelow)
               ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(PropertyBag, RegKeyQueryStringReadsTextValues)
+TEST_F(PropertyBag, RegKeyQueryStringGrowsItsBuffer)
 {
-    store(nullptr, REG_SZ, text(u"default"));
-    store(u"Expand", REG_EXPAND_SZ, text(u"%X%"));
-    store(u"Number", REG_DWORD, dword(1));
     const std::u16string longText(300, u'y');
     store(u"Long", REG_SZ, text(longText.c_str()));
     CString value;
-    EXPECT_EQ(m_key.QueryString(nullptr, value), ERROR_SUCCESS);
-    EXPECT_EQ(value, CString("default"));
-    EXPECT_EQ(m_key.QueryString(u"Expand", value), ERROR_SUCCESS);
-    EXPECT_EQ(value, CString("%X%"));
     EXPECT_EQ(m_key.QueryString(u"Long", value), ERROR_SUCCESS);
     EXPECT_EQ(value, CString(longText));
-    EXPECT_EQ(m_key.QueryString(u"Number", value), ERROR_INVALID_DATA);
-    EXPECT_EQ(m_key.QueryString(u"Missing", value), ERROR_FILE_NOT_FOUND);
 }

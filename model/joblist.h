@@ -1,0 +1,395 @@
+#pragma once
+// The job list pattern shared by the lists of the job file store (families, folders, items, groups,
+// subjects, images, composites ...): one record per job object kept in the order of adding, an id
+// index ordered by IdLess, secondary indexes over record fields, a changed flag, iterators over the
+// orders, and the reader and writer of the whole list.
+//
+// A list is declared by its record and a traits class:
+//
+//     struct Family { CString id; CString name; CString label; CString key; QByteArray globalId; bool flag = false; };
+//     struct FamiliesTraits {
+//         static constexpr const char *SourceFile = "familieslist.cpp";   // named by absent-id errors
+//         using Indexes = std::tuple<NameIndex<&Family::name>, LabelIndex<&Family::label>,
+//                                    GlobalIdIndex<&Family::globalId>, KeyIndex<&Family::key>,
+//                                    FlagSet<&Family::flag>>;
+//         using Orders = std::tuple<NameIndex<&Family::name>, LabelIndex<&Family::label>>; // kinds 1, 2
+//         static bool KnowsVersion(int version);                     // record versions the reader takes
+//         static WORD WriteSchema(const Family &);                   // lowest version holding the record
+//         static void ReadFields(Archive &, Family &, WORD schema);  // the fields after the id
+//         static void WriteFields(Archive &, const Family &, WORD schema);
+//     };
+//     using CFamiliesList = JobList<Family, FamiliesTraits>;
+//
+// The record needs a CString member `id`. Order kind 0 walks the records in adding order; kind k
+// walks the k-th index of Orders (each of which must also be in Indexes). Get hands out a const
+// reference: every change of a field goes through Set<&Record::field>, which re-indexes the record
+// in every index over that field, so an index never holds a stale text. A list whose own rules
+// differ from the pattern (for example another Clear) wraps the JobList and says so there.
+#include "foundation/archive.h"
+#include "foundation/myexception.h"
+#include "model/objectid.h"
+
+#include <QByteArray>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Case-insensitive order of texts, for label and key indexes.
+struct NoCaseLess {
+    bool operator()(const CString &a, const CString &b) const { return a.CompareNoCase(b) < 0; }
+};
+
+namespace joblist {
+
+template <class M> struct MemberOf;
+template <class R, class T> struct MemberOf<T R::*> {
+    using Record = R;
+    using Type = T;
+};
+
+inline bool isEmptyValue(const CString &text) { return text.IsEmpty(); }
+inline bool isEmptyValue(const QByteArray &bytes) { return bytes.isEmpty(); }
+inline bool isEmptyValue(const std::string &bytes) { return bytes.empty(); }
+
+// One secondary index: a map over the value KeyField of each record that `takes` it, re-indexed when
+// ChangeField changes.
+template <auto KeyField, auto ChangeField, class Compare, bool Unique, bool Takes(const typename MemberOf<decltype(ChangeField)>::Record &)>
+struct Index {
+    using Record = typename MemberOf<decltype(KeyField)>::Record;
+    using Key = typename MemberOf<decltype(KeyField)>::Type;
+    static constexpr auto Field = ChangeField;
+    static constexpr bool IsUnique = Unique;
+    template <class Pos>
+    using Map = std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>;
+
+    static bool takes(const Record &record) { return Takes(record); }
+    static const Key &keyOf(const Record &record) { return record.*KeyField; }
+};
+
+template <auto Field> bool always(const typename MemberOf<decltype(Field)>::Record &) { return true; }
+template <auto Field> bool notEmpty(const typename MemberOf<decltype(Field)>::Record &r) { return !isEmptyValue(r.*Field); }
+template <auto Field> bool isSet(const typename MemberOf<decltype(Field)>::Record &r) { return bool(r.*Field); }
+
+template <auto A, auto B> constexpr bool sameMember()
+{
+    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
+        return A == B;
+    else
+        return false;
+}
+
+} // namespace joblist
+
+// Multimap over a text, case-sensitive ordinal order; every record is entered, also with an empty text.
+template <auto Field> using NameIndex = joblist::Index<Field, Field, std::less<CString>, false, joblist::always<Field>>;
+// Multimap over a text without regard to case; only records whose text is not empty.
+template <auto Field> using LabelIndex = joblist::Index<Field, Field, NoCaseLess, false, joblist::notEmpty<Field>>;
+// Unique map over a text without regard to case; only non-empty texts; the first record keeps a key.
+template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, true, joblist::notEmpty<Field>>;
+// Unique map over a byte string in byte order; only non-empty ones; the first record keeps it.
+template <auto Field>
+using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::MemberOf<decltype(Field)>::Type>, true, joblist::notEmpty<Field>>;
+// The ids (by IdLess) of the records whose flag field is set.
+template <auto FlagField>
+using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;
+
+// Raised by a list's reader after a complete read when the stored list held records whose ids compare
+// equal (such as "7" and "07"). Every record was read and stays in the list (by id only the first is
+// reached), so saving writes them all back; the store shows the error and may keep the job.
+class DuplicateIdsError : public CMyException {
+public:
+    DuplicateIdsError(const char *sourceFile, std::vector<CString> ids);
+    const std::vector<CString> &Ids() const { return m_ids; }
+
+private:
+    std::vector<CString> m_ids;
+};
+
+template <class Record, class Traits, class Indexes = typename Traits::Indexes, class Orders = typename Traits::Orders>
+class JobList;
+
+template <class Record, class Traits, class... Index, class... Order>
+class JobList<Record, Traits, std::tuple<Index...>, std::tuple<Order...>> {
+    using Records = std::list<Record>;
+    using Pos = typename Records::iterator;
+    using IdIndex = std::map<CString, Pos, IdLess>;
+
+    template <class I> static constexpr size_t positionOf()
+    {
+        constexpr bool same[] = {std::is_same_v<I, Index>...};
+        for (size_t i = 0; i < sizeof...(Index); ++i)
+            if (same[i])
+                return i;
+        return sizeof...(Index);
+    }
+    template <class I> using MapOf = typename I::template Map<Pos>;
+
+public:
+    JobList() = default;
+    // The indexes point into the record list: a list moves but is never copied.
+    JobList(const JobList &) = delete;
+    JobList &operator=(const JobList &) = delete;
+    JobList(JobList &&) = default;
+    JobList &operator=(JobList &&) = default;
+
+    static constexpr int OrderCount = 1 + int(sizeof...(Order));
+
+    // A place in one order: valid, the order kind, and one position per kind.
+    struct Iterator {
+        bool valid = false;
+        int kind = 0;
+        typename Records::const_iterator record;
+        std::tuple<typename MapOf<Order>::const_iterator...> places;
+    };
+
+    bool IsChanged() const { return m_changed; }
+    void SetChanged() { m_changed = true; }
+
+    const Record &Get(const CString &id) const { return *find(id, __LINE__); }
+    bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    int GetCount() const { return int(m_records.size()); }
+
+    // Appends the record and enters it in every index that takes it. An id already present keeps
+    // the index pointing at the first record with that id; answers whether the id was new.
+    bool Add(Record record)
+    {
+        m_changed = true;
+        const Pos pos = m_records.insert(m_records.end(), std::move(record));
+        const bool added = m_ids.emplace(pos->id, pos).second;
+        (enter<Index>(pos), ...);
+        return added;
+    }
+
+    void Remove(const CString &id)
+    {
+        const Pos pos = find(id, __LINE__);
+        m_changed = true;
+        m_ids.erase(pos->id);
+        (erase<Index>(pos), ...);
+        m_records.erase(pos);
+    }
+
+    // Changes one field of a record, re-indexing it in every index over that field.
+    template <auto Field> void Set(const CString &id, const typename joblist::MemberOf<decltype(Field)>::Type &value)
+    {
+        static_assert(!joblist::sameMember<Field, &Record::id>(), "a record's id does not change");
+        const Pos pos = find(id, __LINE__);
+        m_changed = true;
+        (reindexBefore<Field, Index>(pos), ...);
+        (*pos).*Field = value;
+        (reindexAfter<Field, Index>(pos), ...);
+    }
+
+    // The id of the record that a unique index holds for the value, or an empty text.
+    template <auto Field> CString Find(const typename joblist::MemberOf<decltype(Field)>::Type &value) const
+    {
+        static_assert(IndexOver<Field>::IsUnique, "Find asks a unique index; FindAll a multimap");
+        const auto &map = indexOver<Field>();
+        const auto it = map.find(value);
+        return it == map.end() ? CString() : it->second->id;
+    }
+
+    // The ids of all records that a multimap index holds for the value, in that index's order.
+    template <auto Field> std::vector<CString> FindAll(const typename joblist::MemberOf<decltype(Field)>::Type &value) const
+    {
+        static_assert(!IndexOver<Field>::IsUnique, "FindAll asks a multimap index; Find a unique one");
+        std::vector<CString> ids;
+        const auto range = indexOver<Field>().equal_range(value);
+        for (auto it = range.first; it != range.second; ++it)
+            ids.push_back(it->second->id);
+        return ids;
+    }
+
+    // The ids of the records that the index over Field holds, in its order (the flagged ids of a
+    // flag set, for example).
+    template <auto Field> std::vector<CString> IdsIn() const
+    {
+        std::vector<CString> ids;
+        for (const auto &entry : indexOver<Field>())
+            ids.push_back(entry.second->id);
+        return ids;
+    }
+
+    // The ids in id order, each once.
+    std::vector<CString> Ids() const
+    {
+        std::vector<CString> ids;
+        ids.reserve(m_ids.size());
+        for (const auto &entry : m_ids)
+            ids.push_back(entry.first);
+        return ids;
+    }
+
+    // Empties the list: no record and no index entry stays.
+    void Clear()
+    {
+        m_changed = true;
+        m_ids.clear();
+        (indexMap<Index>().clear(), ...);
+        m_records.clear();
+    }
+
+    // Walks the records in adding order (kind 0) or in the order of an index (kinds from 1).
+    Iterator Begin(int kind) const
+    {
+        Iterator it;
+        it.kind = kind;
+        if (kind == 0) {
+            it.record = m_records.begin();
+            it.valid = it.record != m_records.end();
+        } else if (!visitOrder(kind, [&](auto order) {
+                       const auto &map = orderMap<order>();
+                       std::get<order>(it.places) = map.begin();
+                       it.valid = !map.empty();
+                   })) {
+            throw CMyException(E_INVALIDARG, "E_INVALIDARG", Traits::SourceFile, __LINE__);
+        }
+        return it;
+    }
+
+    void Next(Iterator &it) const
+    {
+        if (it.kind == 0) {
+            if (it.valid)
+                it.valid = ++it.record != m_records.end();
+        } else if (!visitOrder(it.kind, [&](auto order) {
+                       if (it.valid)
+                           it.valid = ++std::get<order>(it.places) != orderMap<order>().end();
+                   })) {
+            throw CMyException(E_INVALIDARG, "E_INVALIDARG", Traits::SourceFile, __LINE__);
+        }
+    }
+
+    const CString &Current(const Iterator &it) const { return currentRecord(it).id; }
+    const Record &CurrentRecord(const Iterator &it) const { return currentRecord(it); }
+
+    // Records in adding order, for a list's own walks.
+    const Records &GetRecords() const { return m_records; }
+
+    // Replaces the list by the stored one. Records read before a failure stay.
+    void Read(Archive &ar)
+    {
+        if (ar.ReadSchema() >> 8 != 1)
+            throw Archive::BadSchema(Traits::SourceFile, __LINE__);
+        Clear();
+        LONG count = 0;
+        ar.ReadInt32(count);
+        std::vector<CString> duplicates;
+        for (LONG i = 0; i < count; ++i) {
+            const WORD schema = ar.ReadSchema();
+            if (!Traits::KnowsVersion(schema >> 8))
+                throw Archive::BadSchema(Traits::SourceFile, __LINE__);
+            Record record;
+            ReadId(ar, record.id);
+            Traits::ReadFields(ar, record, schema);
+            if (!Add(std::move(record)))
+                duplicates.push_back(m_records.back().id);
+        }
+        if (!duplicates.empty())
+            throw DuplicateIdsError(Traits::SourceFile, std::move(duplicates));
+    }
+
+    // Writes every record in adding order, each in the lowest version that holds it.
+    void Write(Archive &ar) const
+    {
+        ar.WriteSchema(0x0100);
+        ar.WriteDword(LONG(m_records.size()));
+        for (const Record &record : m_records) {
+            const WORD schema = Traits::WriteSchema(record);
+            ar.WriteSchema(schema);
+            WriteId(ar, record.id);
+            Traits::WriteFields(ar, record, schema);
+        }
+    }
+
+private:
+    Pos find(const CString &id, int line) const
+    {
+        const auto it = m_ids.find(id);
+        if (it == m_ids.end())
+            throw CMyException(E_INVALIDARG, "E_INVALIDARG", Traits::SourceFile, line);
+        return it->second;
+    }
+
+    template <class I> MapOf<I> &indexMap() { return std::get<positionOf<I>()>(m_indexes); }
+    template <class I> const MapOf<I> &indexMap() const { return std::get<positionOf<I>()>(m_indexes); }
+    template <size_t K> const auto &orderMap() const
+    {
+        using O = std::tuple_element_t<K, std::tuple<Order...>>;
+        static_assert(positionOf<O>() < sizeof...(Index), "an order walks one of the list's indexes");
+        return indexMap<O>();
+    }
+    template <auto Field> static constexpr size_t indexAt()
+    {
+        constexpr bool over[] = {joblist::sameMember<Index::Field, Field>()...};
+        for (size_t i = 0; i < sizeof...(Index); ++i)
+            if (over[i])
+                return i;
+        return sizeof...(Index);
+    }
+    template <auto Field> using IndexOver = std::tuple_element_t<indexAt<Field>(), std::tuple<Index...>>;
+    template <auto Field> const auto &indexOver() const { return indexMap<IndexOver<Field>>(); }
+
+    template <class I> void enter(Pos pos)
+    {
+        if (I::takes(*pos))
+            indexMap<I>().emplace(I::keyOf(*pos), pos);
+    }
+    // Takes out the entry that points at this very record, if there is one.
+    template <class I> void erase(Pos pos)
+    {
+        if (!I::takes(*pos))
+            return;
+        auto &map = indexMap<I>();
+        auto [it, end] = map.equal_range(I::keyOf(*pos));
+        for (; it != end; ++it) {
+            if (it->second == pos) {
+                map.erase(it);
+                return;
+            }
+        }
+    }
+    template <auto Field, class I> void reindexBefore(Pos pos)
+    {
+        if constexpr (joblist::sameMember<I::Field, Field>())
+            erase<I>(pos);
+    }
+    template <auto Field, class I> void reindexAfter(Pos pos)
+    {
+        if constexpr (joblist::sameMember<I::Field, Field>())
+            enter<I>(pos);
+    }
+
+    // Calls f with std::integral_constant<size_t, kind - 1> for an order kind of Orders; false for
+    // any other kind.
+    template <class F> static bool visitOrder(int kind, F &&f)
+    {
+        return visitOrder(kind, f, std::index_sequence_for<Order...>());
+    }
+    template <class F, size_t... K> static bool visitOrder(int kind, F &f, std::index_sequence<K...>)
+    {
+        return ((kind - 1 == int(K) ? (f(std::integral_constant<size_t, K>()), true) : false) || ...);
+    }
+
+    const Record &currentRecord(const Iterator &it) const
+    {
+        if (!it.valid)
+            throw CMyException(E_HANDLE, "E_HANDLE", Traits::SourceFile, __LINE__);
+        if (it.kind == 0)
+            return *it.record;
+        const Record *record = nullptr;
+        if (!visitOrder(it.kind, [&](auto order) { record = &*std::get<order>(it.places)->second; }))
+            throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", Traits::SourceFile, __LINE__);
+        return *record;
+    }
+
+    bool m_changed = false;
+    Records m_records;
+    IdIndex m_ids;
+    std::tuple<MapOf<Index>...> m_indexes;
+};

@@ -1,0 +1,31 @@
+#include "model/objectlinks.h"
+
+namespace objectlinks {
+
+void RemoveEntry(LinkMultimap &index, const CString &key, const CString &value)
+{
+    auto [it, end] = index.equal_range(key);
+    for (; it != end; ++it) {
+        if (it->first == key && it->second == value) {
+            index.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<CString> ValuesOf(const LinkMultimap &index, const CString &key)
+{
+    std::vector<CString> values;
+    const auto [first, end] = index.equal_range(key);
+    for (auto it = first; it != end; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+void ReadSchema(Archive &ar, const char *file, int line)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema(file, line);
+}
+
+} // namespace objectlinks

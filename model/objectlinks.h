@@ -1,0 +1,116 @@
+#pragma once
+// Link tables between job objects, by id text, each with a forward and a reverse index so that both
+// sides can be asked. Every index is ordered by IdLess; entries with equal keys in a multimap keep
+// the order of adding. No operation fails on ids the table does not hold; only the readers fail.
+#include "foundation/archive.h"
+#include "model/objectid.h"
+
+#include <map>
+#include <vector>
+
+using LinkMap = std::map<CString, CString, IdLess>;
+using LinkMultimap = std::multimap<CString, CString, IdLess>;
+
+// Any number of links on both sides; the stored form puts A first.
+class CObjectLinksManyMany {
+public:
+    // Adds the link unless it exists.
+    void AddLink(const CString &a, const CString &b);
+    // Adds the link to both indexes without looking for an existing one.
+    void AddLinkUnchecked(const CString &a, const CString &b);
+    bool HasLink(const CString &a, const CString &b) const;
+    // The partners, in the order of adding.
+    std::vector<CString> GetA(const CString &b) const;
+    std::vector<CString> GetB(const CString &a) const;
+    // Removes one (A, B) link; a missing link changes nothing.
+    void RemoveLink(const CString &a, const CString &b);
+    void RemoveA(const CString &a);
+    void RemoveB(const CString &b);
+    void Clear();
+    // The A of every link, in IdLess order, once per link.
+    std::vector<CString> GetAllA() const;
+
+private:
+    friend void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links);
+    friend void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links);
+
+    LinkMultimap m_byB;
+    LinkMultimap m_byA;
+};
+
+// Each object of the many side has at most one partner on the one side.
+class CObjectLinksOneMany {
+public:
+    // Gives `many` the partner `one`, replacing its former link; nothing when it has that partner.
+    void Set(const CString &many, const CString &one);
+    // The partner, or an empty text.
+    CString Get(const CString &many) const;
+    bool Contains(const CString &many) const;
+    // The many-side ids linked to `one`, in the order of adding.
+    std::vector<CString> GetMany(const CString &one) const;
+    // Each one-side id that has links, once, in IdLess order.
+    std::vector<CString> GetAllOne() const;
+    void Remove(const CString &many);
+    void RemoveOne(const CString &one);
+    void Clear();
+    bool IsEmpty() const { return m_byMany.empty(); }
+
+private:
+    friend void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links);
+    friend void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links);
+
+    LinkMap m_byMany;
+    LinkMultimap m_byOne;
+};
+
+// One partner on each side.
+class CObjectLinksOneOne {
+public:
+    // Sets A's partner to B and B's to A; the entries of former partners stay (the caller removes
+    // both objects' former links first).
+    void Set(const CString &a, const CString &b);
+    CString GetB(const CString &a) const;
+    CString GetA(const CString &b) const;
+    // Removes A's entry and the entry of its partner.
+    void RemoveA(const CString &a);
+    void RemoveB(const CString &b);
+    bool IsEmpty() const { return m_byA.empty(); }
+
+private:
+    friend void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links);
+    friend void WriteObjectLinksOneOne(Archive &ar, const CObjectLinksOneOne &links);
+
+    LinkMap m_byA;
+    LinkMap m_byB;
+};
+
+// Stored forms: schema word 0x0100, a 4-byte count, then the pairs of the first index in its order,
+// each id in the bare id form.
+void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links);
+void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links);
+void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links);
+void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links);
+void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links);
+void WriteObjectLinksOneOne(Archive &ar, const CObjectLinksOneOne &links);
+
+namespace objectlinks {
+
+// Takes out the first entry (key, value) among the entries whose key IdLess-equals `key`, matching
+// key and value as exact texts; nothing when there is none.
+void RemoveEntry(LinkMultimap &index, const CString &key, const CString &value);
+// The values under `key`, in the order of adding.
+std::vector<CString> ValuesOf(const LinkMultimap &index, const CString &key);
+// The pair writer shared by the tables: schema word, count, then each pair of `index`.
+template <class Map> void WritePairs(Archive &ar, const Map &index)
+{
+    ar.WriteSchema(0x0100);
+    ar.WriteDword(LONG(index.size()));
+    for (const auto &[first, second] : index) {
+        WriteId(ar, first);
+        WriteId(ar, second);
+    }
+}
+// Reads the schema word; a version other than 1 raises Archive::BadSchema with the caller's file and line.
+void ReadSchema(Archive &ar, const char *file, int line);
+
+} // namespace objectlinks

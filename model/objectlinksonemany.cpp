@@ -1,0 +1,84 @@
+#include "model/objectlinks.h"
+
+using objectlinks::RemoveEntry;
+
+void CObjectLinksOneMany::Set(const CString &many, const CString &one)
+{
+    const auto it = m_byMany.find(many);
+    if (it != m_byMany.end()) {
+        if (it->second == one)
+            return;
+        RemoveEntry(m_byOne, it->second, it->first);
+        it->second = one;
+        m_byOne.emplace(one, it->first);
+        return;
+    }
+    m_byMany.emplace(many, one);
+    m_byOne.emplace(one, many);
+}
+
+CString CObjectLinksOneMany::Get(const CString &many) const
+{
+    const auto it = m_byMany.find(many);
+    return it == m_byMany.end() ? CString() : it->second;
+}
+
+bool CObjectLinksOneMany::Contains(const CString &many) const { return m_byMany.count(many) != 0; }
+
+std::vector<CString> CObjectLinksOneMany::GetMany(const CString &one) const { return objectlinks::ValuesOf(m_byOne, one); }
+
+std::vector<CString> CObjectLinksOneMany::GetAllOne() const
+{
+    std::vector<CString> all;
+    for (auto it = m_byOne.begin(); it != m_byOne.end(); it = m_byOne.upper_bound(it->first))
+        all.push_back(it->first);
+    return all;
+}
+
+void CObjectLinksOneMany::Remove(const CString &many)
+{
+    const auto it = m_byMany.find(many);
+    if (it == m_byMany.end())
+        return;
+    RemoveEntry(m_byOne, it->second, it->first);
+    m_byMany.erase(it);
+}
+
+void CObjectLinksOneMany::RemoveOne(const CString &one)
+{
+    const auto [first, end] = m_byOne.equal_range(one);
+    for (auto it = first; it != end; ++it) {
+        // A stream that named a many-side id twice leaves reverse entries whose forward entry has
+        // another partner: that forward entry stays.
+        const auto forward = m_byMany.find(it->second);
+        if (forward != m_byMany.end() && forward->second == it->first)
+            m_byMany.erase(forward);
+    }
+    m_byOne.erase(first, end);
+}
+
+void CObjectLinksOneMany::Clear()
+{
+    m_byMany.clear();
+    m_byOne.clear();
+}
+
+void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
+{
+    objectlinks::ReadSchema(ar, __FILE__, __LINE__);
+    links.Clear();
+    LONG count = 0;
+    ar.ReadInt32(count);
+    for (LONG i = 0; i < count; ++i) {
+        CString many, one;
+        ReadId(ar, many);
+        ReadId(ar, one);
+        links.m_byMany.insert_or_assign(many, one);
+        links.m_byOne.emplace(one, many);
+    }
+}
+
+void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links)
+{
+    objectlinks::WritePairs(ar, links.m_byMany);
+}

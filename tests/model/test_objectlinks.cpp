@@ -1,0 +1,230 @@
+#include "model/objectlinks.h"
+#include "tests/foundation/archivetesting.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Joined(const std::vector<CString> &ids)
+{
+    std::string text;
+    for (const CString &id : ids)
+        text += (text.empty() ? "" : ",") + id.qstring().toStdString();
+    return text;
+}
+
+template <class Table, class Read> void ReadFrom(const std::string &hex, Table &table, Read read)
+{
+    QByteArray bytes = Bytes(hex);
+    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+    read(ar, table);
+}
+
+// "00 01 01 31" for the bare id "1".
+std::string Id(const std::string &text)
+{
+    return Written([&](Archive &ar) { WriteId(ar, CString(text.c_str())); });
+}
+
+} // namespace
+
+TEST(ObjectLinksManyMany, InsertRemoveAndReverseLookUp)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CObjectLinksManyMany &)> steps;
+        const char *bOfA1, *bOfA2, *aOfB1, *aOfB2, *allA;
+    } cases[] = {
+        {"links in the order of adding",
+         [](auto &t) { t.AddLink("a1", "b2"); t.AddLink("a1", "b1"); t.AddLink("a2", "b1"); },
+         "b2,b1", "b1", "a1,a2", "a1", "a1,a1,a2"},
+        {"AddLink twice keeps one link",
+         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b1"); },
+         "b1", "", "a1", "", "a1"},
+        {"AddLinkUnchecked twice keeps two; RemoveLink removes one",
+         [](auto &t) { t.AddLinkUnchecked("a1", "b1"); t.AddLinkUnchecked("a1", "b1"); t.RemoveLink("a1", "b1"); },
+         "b1", "", "a1", "", "a1"},
+        {"RemoveLink leaves the other links of both sides",
+         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveLink("a1", "b1"); },
+         "b2", "b1", "a2", "a1", "a1,a2"},
+        {"a missing link changes nothing",
+         [](auto &t) { t.AddLink("a1", "b1"); t.RemoveLink("a2", "b1"); t.RemoveLink("a1", "B1"); },
+         "b1", "", "a1", "", "a1"},
+        {"RemoveA takes every link of A from both indexes",
+         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveA("a1"); },
+         "", "b1", "a2", "", "a2"},
+        {"RemoveB takes every link of B from both indexes",
+         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveB("b1"); },
+         "b2", "", "", "a1", "a1"},
+        {"Clear empties both indexes",
+         [](auto &t) { t.AddLink("a1", "b1"); t.Clear(); },
+         "", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjectLinksManyMany table;
+        c.steps(table);
+        EXPECT_EQ(Joined(table.GetB("a1")), c.bOfA1);
+        EXPECT_EQ(Joined(table.GetB("a2")), c.bOfA2);
+        EXPECT_EQ(Joined(table.GetA("b1")), c.aOfB1);
+        EXPECT_EQ(Joined(table.GetA("b2")), c.aOfB2);
+        EXPECT_EQ(Joined(table.GetAllA()), c.allA);
+        EXPECT_EQ(table.HasLink("a1", "b1"), std::string(c.bOfA1).find("b1") != std::string::npos);
+    }
+}
+
+TEST(ObjectLinksOneMany, InsertRemoveAndReverseLookUp)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CObjectLinksOneMany &)> steps;
+        const char *ofM1, *ofM2, *manyOfO1, *manyOfO2, *allOne;
+    } cases[] = {
+        {"links and their reverse, in the order of adding",
+         [](auto &t) { t.Set("m2", "o1"); t.Set("m1", "o1"); },
+         "o1", "o1", "m2,m1", "", "o1"},
+        {"a new partner replaces the old one on both sides",
+         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m1", "o2"); },
+         "o2", "o1", "m2", "m1", "o1,o2"},
+        {"setting the partner it has changes nothing, not even the reverse order",
+         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m1", "o1"); },
+         "o1", "o1", "m1,m2", "", "o1"},
+        {"Remove takes the link from both indexes",
+         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Remove("m1"); t.Remove("m9"); },
+         "", "o1", "m2", "", "o1"},
+        {"RemoveOne takes every link to that partner",
+         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m3", "o2"); t.RemoveOne("o1"); },
+         "", "", "", "m3", "o2"},
+        {"Clear",
+         [](auto &t) { t.Set("m1", "o1"); t.Clear(); },
+         "", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjectLinksOneMany table;
+        c.steps(table);
+        EXPECT_EQ(table.Get("m1"), c.ofM1);
+        EXPECT_EQ(table.Get("m2"), c.ofM2);
+        EXPECT_EQ(table.Contains("m1"), *c.ofM1 != 0);
+        EXPECT_EQ(Joined(table.GetMany("o1")), c.manyOfO1);
+        EXPECT_EQ(Joined(table.GetMany("o2")), c.manyOfO2);
+        EXPECT_EQ(Joined(table.GetAllOne()), c.allOne);
+    }
+    CObjectLinksOneMany table;
+    EXPECT_TRUE(table.IsEmpty());
+    table.Set("m", "o");
+    EXPECT_FALSE(table.IsEmpty());
+}
+
+TEST(ObjectLinksOneOne, InsertRemoveAndReverseLookUp)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CObjectLinksOneOne &)> steps;
+        const char *bOfA, *bOfC, *aOfB, *aOfD;
+        bool empty;
+    } cases[] = {
+        {"both sides", [](auto &t) { t.Set("a", "b"); }, "b", "", "a", "", false},
+        {"a former partner's entry stays", [](auto &t) { t.Set("a", "b"); t.Set("a", "d"); }, "d", "", "a", "a", false},
+        {"RemoveA takes the partner's entry", [](auto &t) { t.Set("a", "b"); t.Set("c", "d"); t.RemoveA("a"); }, "", "d", "", "c", false},
+        {"RemoveB takes the partner's entry", [](auto &t) { t.Set("a", "b"); t.RemoveB("b"); t.RemoveB("x"); }, "", "", "", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjectLinksOneOne table;
+        c.steps(table);
+        EXPECT_EQ(table.GetB("a"), c.bOfA);
+        EXPECT_EQ(table.GetB("c"), c.bOfC);
+        EXPECT_EQ(table.GetA("b"), c.aOfB);
+        EXPECT_EQ(table.GetA("d"), c.aOfD);
+        EXPECT_EQ(table.IsEmpty(), c.empty);
+    }
+}
+
+TEST(ObjectLinks, StoredForms)
+{
+    CObjectLinksManyMany manyMany;
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksManyMany(ar, manyMany); }), "00 01 00 00 00 00");
+    manyMany.AddLink("10", "x");
+    manyMany.AddLink("9", "y");
+    manyMany.AddLink("10", "a");
+    const std::string manyManyBytes = "00 01 03 00 00 00 " + Id("9") + " " + Id("y") + " " + Id("10") + " " + Id("x") +
+                                      " " + Id("10") + " " + Id("a");
+    EXPECT_EQ(manyManyBytes,
+              "00 01 03 00 00 00 00 01 01 39 00 01 01 79 00 01 02 31 30 00 01 01 78 00 01 02 31 30 00 01 01 61");
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksManyMany(ar, manyMany); }), manyManyBytes);
+
+    CObjectLinksOneMany oneMany;
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksOneMany(ar, oneMany); }), "00 01 00 00 00 00");
+    oneMany.Set("B", "o");
+    oneMany.Set("2", "o");
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksOneMany(ar, oneMany); }),
+              "00 01 02 00 00 00 " + Id("2") + " " + Id("o") + " " + Id("B") + " " + Id("o"));
+
+    CObjectLinksOneOne oneOne;
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksOneOne(ar, oneOne); }), "00 01 00 00 00 00");
+    oneOne.Set("f2", "i1");
+    oneOne.Set("f1", "i2");
+    EXPECT_EQ(Written([&](Archive &ar) { WriteObjectLinksOneOne(ar, oneOne); }),
+              "00 01 02 00 00 00 " + Id("f1") + " " + Id("i2") + " " + Id("f2") + " " + Id("i1"));
+}
+
+TEST(ObjectLinks, ReadingRebuildsBothIndexes)
+{
+    // A pair stored twice is held twice by the many-to-many table.
+    CObjectLinksManyMany manyMany;
+    manyMany.AddLink("old", "old");
+    ReadFrom("00 01 02 00 00 00 " + Id("a") + " " + Id("b") + " " + Id("a") + " " + Id("b"), manyMany,
+             ReadObjectLinksManyMany);
+    EXPECT_EQ(Joined(manyMany.GetB("a")), "b,b");
+    EXPECT_EQ(Joined(manyMany.GetA("b")), "a,a");
+    EXPECT_TRUE(manyMany.GetB("old").empty());
+
+    // A many-side id named twice keeps its last partner; the reverse index holds both pairs.
+    CObjectLinksOneMany oneMany;
+    ReadFrom("00 01 02 00 00 00 " + Id("m") + " " + Id("o1") + " " + Id("m") + " " + Id("o2"), oneMany,
+             ReadObjectLinksOneMany);
+    EXPECT_EQ(oneMany.Get("m"), "o2");
+    EXPECT_EQ(Joined(oneMany.GetMany("o1")), "m");
+    EXPECT_EQ(Joined(oneMany.GetMany("o2")), "m");
+    // Taking the stale reverse pair away leaves the link.
+    oneMany.RemoveOne("o1");
+    EXPECT_EQ(oneMany.Get("m"), "o2");
+
+    // One-to-one: each side created or overwritten.
+    CObjectLinksOneOne oneOne;
+    ReadFrom("00 01 02 00 00 00 " + Id("a") + " " + Id("b") + " " + Id("a") + " " + Id("c"), oneOne,
+             ReadObjectLinksOneOne);
+    EXPECT_EQ(oneOne.GetB("a"), "c");
+    EXPECT_EQ(oneOne.GetA("b"), "a");
+    EXPECT_EQ(oneOne.GetA("c"), "a");
+}
+
+TEST(ObjectLinks, ReadFailures)
+{
+    const auto badSchema = [](const std::function<void(Archive &)> &read, const char *file) {
+        QByteArray bytes = Bytes("00 02 00 00 00 00");
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        try {
+            read(ar);
+            ADD_FAILURE() << "no exception";
+        } catch (const Archive::BadSchema &e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+    };
+    CObjectLinksManyMany manyMany;
+    CObjectLinksOneMany oneMany;
+    CObjectLinksOneOne oneOne;
+    badSchema([&](Archive &ar) { ReadObjectLinksManyMany(ar, manyMany); }, "objectlinksmanymany.cpp(");
+    badSchema([&](Archive &ar) { ReadObjectLinksOneMany(ar, oneMany); }, "objectlinksonemany.cpp(");
+    badSchema([&](Archive &ar) { ReadObjectLinksOneOne(ar, oneOne); }, "objectlinksoneone.cpp(");
+
+    // A short count or id ends the read; what was read stays.
+    EXPECT_THROW(ReadFrom("00 01 02 00", manyMany, ReadObjectLinksManyMany), Archive::EndOfFile);
+    EXPECT_THROW(ReadFrom("00 01 02 00 00 00 " + Id("a") + " " + Id("b") + " 00 01 05", oneMany, ReadObjectLinksOneMany),
+                 Archive::EndOfFile);
+    EXPECT_EQ(oneMany.Get("a"), "b");
+}
