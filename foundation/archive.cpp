@@ -1,6 +1,7 @@
 #include "foundation/archive.h"
 
-#include <QTextCodec>
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -19,16 +20,6 @@ bool isAscii(const CString &text)
 {
     const char16_t *units = text.GetString();
     return std::all_of(units, units + text.GetLength(), [](char16_t u) { return u <= 0x7F; });
-}
-
-// The ANSI code page (Windows-1252); moves to the platform's code-page conversions once they land.
-CString AnsiToWide(const std::string &s)
-{
-    return QTextCodec::codecForName("windows-1252")->toUnicode(s.data(), int(s.size()));
-}
-std::string WideToAnsi(const CString &s)
-{
-    return QTextCodec::codecForName("windows-1252")->fromUnicode(s.qstring()).toStdString();
 }
 
 } // namespace
@@ -83,8 +74,8 @@ void Archive::WriteString(const CString &text)
     const ULONG length = ULONG(text.GetLength());
     if (isAscii(text)) {
         WriteStringLength(length);
-        const std::string bytes = text.qstring().toLatin1().toStdString();
-        Write(bytes.data(), length);
+        const QByteArray bytes = text.qstring().toLatin1();
+        Write(bytes.constData(), length);
         return;
     }
     WriteByte(LongLength);
@@ -136,14 +127,16 @@ void Archive::ReadString(CString &text)
     }
     std::string bytes;
     readBody(bytes, uint64_t(length));
-    text = AnsiToWide(bytes);
+    if (bytes.size() > size_t(INT_MAX))
+        throw std::bad_alloc();
+    text = AnsiToQString(bytes.data(), int(bytes.size()));
 }
 
 void Archive::ReadStringA(std::string &text)
 {
     const int64_t length = ReadStringLength();
     if (length == Utf16Marker) {
-        text = WideToAnsi(readWideText());
+        text = QStringToAnsi(readWideText().qstring()).toStdString();
         return;
     }
     std::string bytes;

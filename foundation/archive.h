@@ -5,6 +5,7 @@
 #include "platform/hresult.h"
 #include "platform/storageinterfaces.h"
 #include "platform/types.h"
+#include "platform/variant.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -86,6 +87,17 @@ public:
     void WriteStringA(const std::string &text);
     void ReadString(CString &text);
     void ReadStringA(std::string &text);
+
+    // VARIANT values: the type word, then the value (a VT_BSTR as its byte length and bytes, an array
+    // in the SAFEARRAY form). Other types, and references other than to arrays, cannot be stored: they
+    // raise BadSchema, the writer after the type word. A failed read leaves the VARIANT VT_EMPTY.
+    void WriteVariant(const VARIANT &value);
+    void ReadVariant(VARIANT &value);
+    // SAFEARRAY values: element type, dimension count, lower bound and count of each dimension, then
+    // for fixed-size element types the elements, one run of dimension 1 at a time. The read array is
+    // new and the caller's.
+    void WriteSafeArray(SAFEARRAY *array);
+    void ReadSafeArray(SAFEARRAY *&array);
 
 private:
     template <size_t N, class T> void readFixed(T &value);

@@ -11,7 +11,7 @@
 //         static constexpr const char *SourceFile = "familieslist.cpp";   // named by absent-id errors
 //         using Indexes = std::tuple<NameIndex<&Family::name>, LabelIndex<&Family::label>,
 //                                    GlobalIdIndex<&Family::globalId>, KeyIndex<&Family::key>,
-//                                    FlagSet<&Family::id, &Family::flag>>;
+//                                    FlagSet<&Family::flag>>;
 //         using Orders = std::tuple<NameIndex<&Family::name>, LabelIndex<&Family::label>>; // kinds 1, 2
 //         static bool KnowsVersion(int version);                     // record versions the reader takes
 //         static WORD WriteSchema(const Family &);                   // lowest version holding the record
@@ -95,7 +95,8 @@ template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, 
 template <auto Field>
 using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::MemberOf<decltype(Field)>::Type>, true, joblist::notEmpty<Field>>;
 // The ids (by IdLess) of the records whose flag field is set.
-template <auto IdField, auto FlagField> using FlagSet = joblist::Index<IdField, FlagField, IdLess, true, joblist::isSet<FlagField>>;
+template <auto FlagField>
+using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;
 
 // Raised by a list's reader after a complete read when the stored list held records whose ids compare
 // equal (such as "7" and "07"). Every record was read and stays in the list (by id only the first is

@@ -20,7 +20,7 @@ struct Record {
 struct Traits {
     static constexpr const char *SourceFile = "testlist.cpp";
     using Indexes = std::tuple<NameIndex<&Record::name>, LabelIndex<&Record::label>, KeyIndex<&Record::key>,
-                               GlobalIdIndex<&Record::globalId>, FlagSet<&Record::id, &Record::flag>>;
+                               GlobalIdIndex<&Record::globalId>, FlagSet<&Record::flag>>;
     using Orders = std::tuple<NameIndex<&Record::name>, LabelIndex<&Record::label>>;
 
     static bool KnowsVersion(int version) { return version == 1 || version == 2; }

@@ -2,6 +2,8 @@
 #include "tests/foundation/archivetesting.h"
 
 #include <QJsonObject>
+#include <iterator>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,24 +84,58 @@ TEST(ObjectId, ReadByTheIndependentDecoder)
     EXPECT_EQ(decoded, (QJsonArray{"123", QString::fromUtf16(u"Gr\u00FC\u00DFe"), objectId}));
 }
 
-TEST(ObjectId, IdLessOrder)
+namespace {
+
+// Equal under the order: neither sorts before the other.
+bool Same(const CString &a, const CString &b) { return !IdLess()(a, b) && !IdLess()(b, a); }
+
+} // namespace
+
+TEST(IdLess, Order)
 {
-    // Each row: a sorts strictly before b.
-    const std::pair<CString, CString> before[] = {
-        {"2", "10"},          {"10", "A"},         {"10", "1a"},          {"4000000000", "-1"},
-        {"4294967295", "4294967296"}, {"9", "12345678901"}, {"99", "7 "},  {"", "A"},
-        {"B", "a"},           {"0", ""},            {"+8", "9"},           {"A", "AB"},
+    // Each id sorts before the next.
+    const CString ascending[] = {
+        "0", "2", "10", "4000000000", "-1", "", "+", "-", "007 ", "1 ", "10000000000", "12345678901", "1a", "4294967296",
+        "7 ", "A", "B", "a", "b", u"\u00E9",
     };
-    const IdLess less;
-    for (const auto &[a, b] : before) {
-        EXPECT_TRUE(less(a, b)) << a.qstring().toStdString() << " < " << b.qstring().toStdString();
-        EXPECT_FALSE(less(b, a)) << b.qstring().toStdString() << " < " << a.qstring().toStdString();
-    }
-    // Equal values are one key.
-    const CString sevens[] = {"7", "07", "+7", " 7"};
-    for (const CString &a : sevens)
-        for (const CString &b : sevens)
-            EXPECT_FALSE(less(a, b)) << a.qstring().toStdString() << " < " << b.qstring().toStdString();
-    for (const CString &id : {CString("A"), CString(""), CString("3")})
-        EXPECT_FALSE(less(id, id));
+    const int n = int(std::size(ascending));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            EXPECT_EQ(IdLess()(ascending[i], ascending[j]), i < j)
+                << ascending[i].toUtf8() << " / " << ascending[j].toUtf8();
+}
+
+TEST(IdLess, NumericForms)
+{
+    struct Case {
+        CString a, b;
+    } same[] = {
+        {"7", "07"},
+        {"7", "+7"},
+        {"7", " 7"},
+        {"7", "\t7"},
+        {"0", "-0"},
+        {"4294967295", "-1"},
+        {"7", "0000000007"},
+        {"4294967294", "-2"},
+    };
+    for (const Case &c : same)
+        EXPECT_TRUE(Same(c.a, c.b)) << c.a.toUtf8() << " / " << c.b.toUtf8();
+    // Numbers of more than 10 characters sort as text, even when their value is small.
+    EXPECT_TRUE(IdLess()("4294967295", "00000000007"));
+    EXPECT_FALSE(Same("7", "00000000007"));
+}
+
+TEST(IdLess, OneKeyInAMap)
+{
+    std::map<CString, int, IdLess> ids;
+    for (const char *id : {"7", "07", "+7", " 7", "7 ", "10", "2"})
+        ++ids[id];
+    ASSERT_EQ(ids.size(), 4u);
+    auto it = ids.begin();
+    EXPECT_EQ(it->first, "2");
+    EXPECT_EQ((++it)->first, "7");
+    EXPECT_EQ(it->second, 4);
+    EXPECT_EQ((++it)->first, "10");
+    EXPECT_EQ((++it)->first, "7 ");
 }
