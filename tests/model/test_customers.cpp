@@ -2,8 +2,8 @@
 #include "model/customerslist.h"
 #include "foundation/myexception.h"
 #include "tests/foundation/archivetesting.h"
+#include "tests/foundation/widgetapplication.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -258,14 +258,10 @@ TEST(CustomersList, AFailedReadKeepsTheCustomersReadBeforeIt)
 
 class CustomerDialog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "test_model";
-            static char *argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        if (!EnsureWidgetApplication())
+            GTEST_SKIP() << "another kind of application object exists";
     }
     template <class W> static W *control(QDialog &dialog, int id)
     {
