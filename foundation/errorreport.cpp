@@ -3,6 +3,7 @@
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
+#include "platform/comerror.h"
 
 #include <QCoreApplication>
 
@@ -10,17 +11,21 @@ namespace {
 
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST;
 
-void showError(const CString &text) { ShowReportBox(text, QCoreApplication::applicationName(), kErrorBox); }
+CString applicationName() { return QCoreApplication::applicationName(); }
 
 } // namespace
 
-void ReportException(const std::exception &e)
+void ReportException(const std::exception &e) { ShowReportBox(GetExceptionText(e), applicationName(), kErrorBox); }
+
+void ReportComError(const _com_error &e)
 {
-    const char *what = e.what();
-    showError(what && *what ? CString(what) : GetUnexpectedErrorText());
+    CString caption;
+    CString text;
+    GetComErrorTexts(e, caption, text);
+    ShowReportBox(text, caption.IsEmpty() ? applicationName() : caption, kErrorBox);
 }
 
-void ReportUnknownError() { showError(GetUnexpectedErrorText()); }
+void ReportUnknownError() { ShowReportBox(GetUnexpectedErrorText(), applicationName(), kErrorBox); }
 
 void ReportCurrentException()
 {
@@ -31,6 +36,8 @@ void ReportCurrentException()
         e->Delete();
     } catch (const std::exception &e) {
         ReportException(e);
+    } catch (const _com_error &e) {
+        ReportComError(e);
     } catch (...) {
         ReportUnknownError();
     }

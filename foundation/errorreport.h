@@ -3,14 +3,19 @@
 // application's name, and returns; none of them raises.
 #include <exception>
 
+class _com_error;
+
 // A CMyException or any other standard exception: its what(), or the unexpected-error text when
 // that is empty.
 void ReportException(const std::exception &e);
+// A COM error: the caption and text of GetComErrorTexts, the application's name when the caption is
+// empty.
+void ReportComError(const _com_error &e);
 // An exception of no known type: the unexpected-error text.
 void ReportUnknownError();
 
 // Reports the exception being handled by its kind: a framework exception through its own report
-// (foreground, topmost), then deleted; a standard exception with ReportException; anything else
-// with ReportUnknownError. Call it only inside a catch handler:
+// (foreground, topmost), then deleted; a standard exception with ReportException; a COM error
+// with ReportComError; anything else with ReportUnknownError. Call it only inside a catch handler:
 //     try { ... } catch (...) { ReportCurrentException(); }
 void ReportCurrentException();

@@ -1,5 +1,7 @@
 #include "foundation/errortexts.h"
 
+#include "foundation/regkey.h"
+#include "platform/comerror.h"
 #include "platform/hresult.h"
 
 namespace {
@@ -12,6 +14,19 @@ QString systemText(uint32_t code)
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;
+}
+
+// The friendly name of the class that raised an error: the default value of its program id, or of
+// its class id, under the classes root; else the source itself.
+CString sourceCaption(const CString &source)
+{
+    CString caption;
+    RegKey key;
+    if (key.Open(HKEY_CLASSES_ROOT, source) == ERROR_SUCCESS)
+        key.QueryString(nullptr, caption);
+    if (caption.IsEmpty() && !source.IsEmpty() && key.Open(HKEY_CLASSES_ROOT, "CLSID\\" + source) == ERROR_SUCCESS)
+        key.QueryString(nullptr, caption);
+    return caption.IsEmpty() ? source : caption;
 }
 
 } // namespace
@@ -32,4 +47,33 @@ CString GetUnexpectedErrorText()
 {
     const QString text = HResultText(STG_E_UNKNOWN);
     return text.isEmpty() ? CString("An unexpected error occurred") : CString(text);
+}
+
+CString GetExceptionText(const std::exception &e)
+{
+    const char *what = e.what();
+    return what && *what ? CString(what) : GetUnexpectedErrorText();
+}
+
+void GetComErrorTexts(const _com_error &e, CString &caption, CString &text)
+{
+    caption.Empty();
+    text.Empty();
+    const auto info = ComPtr<IErrorInfo>::attach(e.ErrorInfo());
+    if (info) {
+        caption = sourceCaption(e.Source());
+        text = e.Description();
+    }
+    if (!text.IsEmpty())
+        return;
+    const uint32_t hr = uint32_t(e.Error());
+    if (HRESULT_FACILITY(HRESULT(hr)) != FACILITY_ITF || (hr >= 0x80040000 && hr <= 0x800401FF)) {
+        if (!FormatWin32ErrorTextW(text, hr))
+            text.Format("Unknown error 0x%0lX", hr);
+        return;
+    }
+    ::GUID guid = GUID_NULL;
+    if (info && FAILED(info->GetGUID(&guid)))
+        guid = GUID_NULL;
+    text.Format("#%s#%08X#", GuidToString(guid), hr);
 }

@@ -3,7 +3,10 @@
 #include "platform/cstring.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
+
+class _com_error;
 
 // The system's text for a Win32 error number or an HRESULT, UTF-8 or wide, without a final line
 // end. False, with an empty text, when the system has none.
@@ -12,3 +15,11 @@ bool FormatWin32ErrorTextW(CString &text, uint32_t code);
 
 // The system's text for STG_E_UNKNOWN, or "An unexpected error occurred" when it has none.
 CString GetUnexpectedErrorText();
+// A standard exception's what() (UTF-8), or the unexpected-error text when that is empty.
+CString GetExceptionText(const std::exception &e);
+
+// The caption and the text of a COM error's box. The caption names the class that raised the error
+// (empty when unknown); the text is the error's description, else the system's text for its
+// HRESULT ("Unknown error 0x..." when there is none), and for an interface's own code without a
+// description "#{interface id}#HRESULT#".
+void GetComErrorTexts(const _com_error &e, CString &caption, CString &text);

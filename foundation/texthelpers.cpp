@@ -1,5 +1,7 @@
 #include "foundation/texthelpers.h"
 
+#include "platform/codepage.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +77,40 @@ double parseNumber(const QString &input)
 }
 
 } // namespace
+
+std::string WideToMultiByte(const CString &text, UINT codePage)
+{
+    const int needed = text.IsEmpty() ? 0
+                                      : WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), nullptr, 0,
+                                                            nullptr, nullptr);
+    if (needed <= 0)
+        return {};
+    std::string bytes(size_t(needed), '\0');
+    const int written = WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), bytes.data(), needed,
+                                            nullptr, nullptr);
+    bytes.resize(size_t(std::max(written, 0)));
+    return bytes;
+}
+
+CString MultiByteToWide(const std::string &bytes, UINT codePage)
+{
+    const int needed =
+        bytes.empty() ? 0 : MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (needed <= 0)
+        return {};
+    std::u16string units(size_t(needed), u'\0');
+    const int written = MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), units.data(), needed);
+    units.resize(size_t(std::max(written, 0)));
+    return units;
+}
+
+std::string ToUtf8(const CString &text) { return WideToMultiByte(text, CP_UTF8); }
+
+bool FromUtf8(const std::string &bytes, CString &text)
+{
+    text = MultiByteToWide(bytes, CP_UTF8);
+    return bytes.empty() || !text.IsEmpty();
+}
 
 CString EscapeXml(const CString &text)
 {

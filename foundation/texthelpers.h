@@ -1,10 +1,18 @@
 #pragma once
-// Free functions on wide texts: XML escaping, delimited fields, key=value lists, tagged sections,
-// trimming, and numbers as text. They keep no state.
+// Free functions on wide texts: code pages, XML escaping, delimited fields, key=value lists, tagged
+// sections, trimming, and numbers as text. They keep no state.
 #include "platform/cstring.h"
+#include "platform/types.h"
 
 #include <map>
 #include <string>
+
+// Wide text as bytes of a code page (CP_UTF8, the ANSI code page ...) and back; empty gives empty.
+std::string WideToMultiByte(const CString &text, UINT codePage);
+CString MultiByteToWide(const std::string &bytes, UINT codePage);
+std::string ToUtf8(const CString &text);
+// False only when non-empty bytes give no text at all.
+bool FromUtf8(const std::string &bytes, CString &text);
 
 // "&", "'", '"', "<", ">", line feed and carriage return as XML references; a tab stays, every
 // other control character is removed.

@@ -25,6 +25,19 @@ bool numericId(const CString &id, ULONG &value)
     if (length < 1 || length > 10)
         return false;
     const char16_t *text = id.GetString();
+    // Fast paths for the common shapes, plain digits and ids that start with a letter; anything
+    // else (blanks, signs) goes through the runtime's reading.
+    uint64_t digits = 0;
+    int i = 0;
+    for (; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        digits = digits * 10 + (text[i] - u'0');
+    if (i == length) {
+        value = ULONG(digits);
+        return digits <= 0xFFFFFFFFu;
+    }
+    const char16_t first = text[0];
+    if (i == 0 && ((first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z')))
+        return false;
     char16_t *end = nullptr;
     errno = 0;
     value = wcstoul(text, &end, 10);

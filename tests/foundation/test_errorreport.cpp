@@ -2,11 +2,13 @@
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
+#include "platform/comerror.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,9 +22,10 @@ QApplication &application()
     static int argc = 1;
     static char name[] = "test_foundation";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Left to the end of the process: destroying it after main returns upsets Qt.
+    static QApplication *app = new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessalin"));
-    return app;
+    return *app;
 }
 
 struct SeenBox {
@@ -96,11 +99,21 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
     const QString unexpected = GetUnexpectedErrorText().qstring();
     EXPECT_EQ(unexpected, HResultText(STG_E_UNKNOWN));
     bool deleted = false;
+    // The COM error's caption is looked up in a settings store of the test's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ComPtr<ICreateErrorInfo> create;
+    ASSERT_EQ(CreateErrorInfo(create.put()), S_OK);
+    create->SetSource(u"Tessalin.Image");
+    create->SetDescription(u"The picture is damaged.");
+    ComPtr<IErrorInfo> comInfo;
+    create.query(comInfo);
     struct Case {
         const char *kind;
         std::function<void()> raise;
         QString text;
         QMessageBox::Icon icon;
+        QString caption = QStringLiteral("Tessalin");
     };
     const Case cases[] = {
         {"CMyException", [] { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "list.cpp", 4); },
@@ -113,6 +126,9 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
          QStringLiteral("The disk is full."), QMessageBox::Warning},
         {"framework without message", [&] { throw new TestFrameworkException(nullptr, &deleted); },
          QStringLiteral("No error message is available."), QMessageBox::Warning},
+        {"COM error", [] { throw _com_error(E_NOINTERFACE); }, HResultText(E_NOINTERFACE), QMessageBox::Critical},
+        {"COM error with information", [&] { throw _com_error(E_FAIL, comInfo.get(), true); },
+         QStringLiteral("The picture is damaged."), QMessageBox::Critical, QStringLiteral("Tessalin.Image")},
     };
     for (const Case &c : cases) {
         deleted = false;
@@ -124,7 +140,7 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
             }
         });
         EXPECT_EQ(seen.count, 1) << c.kind;
-        EXPECT_EQ(seen.title, QStringLiteral("Tessalin")) << c.kind;
+        EXPECT_EQ(seen.title, c.caption) << c.kind;
         EXPECT_EQ(seen.text, c.text) << c.kind;
         EXPECT_EQ(seen.icon, c.icon) << c.kind;
         EXPECT_TRUE(seen.onTop) << c.kind;
@@ -132,6 +148,7 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
             EXPECT_TRUE(deleted) << c.kind;
         }
     }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(ErrorReport, ShowsAReportFromAWorkerThreadOnTheGuiThread)

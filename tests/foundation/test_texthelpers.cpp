@@ -1,4 +1,5 @@
 #include "foundation/texthelpers.h"
+#include "platform/codepage.h"
 #include "python.h"
 
 #include <QDir>
@@ -16,6 +17,40 @@ namespace {
 std::string str(const CString &s) { return s.toUtf8(); }
 
 } // namespace
+
+TEST(TextHelpers, ConvertsBetweenWideTextAndCodePages)
+{
+    struct Case {
+        CString wide;
+        UINT codePage;
+        std::string bytes;
+        CString back; // what the bytes read back as
+    };
+    const CString mixed(u"Caf\u00e9 \u20ac \u65e5\U0001F600");
+    const Case cases[] = {
+        {"", CP_UTF8, "", ""},
+        {mixed, CP_UTF8, "Caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xf0\x9f\x98\x80", mixed},
+        {CString(u"a\0b", 3), CP_UTF8, std::string("a\0b", 3), CString(u"a\0b", 3)},
+        {mixed, CP_ACP, "Caf\xe9 \x80 ??", CString(u"Caf\u00e9 \u20ac ??")},
+        {mixed, 1252, "Caf\xe9 \x80 ??", CString(u"Caf\u00e9 \u20ac ??")},
+        {CString(u"\u0081\u009d"), 1252, "\x81\x9d", CString(u"\u0081\u009d")},
+        {"abc", 12345, "", ""}, // a code page the system does not know
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WideToMultiByte(c.wide, c.codePage), c.bytes) << c.codePage << " " << c.wide.toUtf8();
+        EXPECT_EQ(str(MultiByteToWide(c.bytes, c.codePage)), str(c.back)) << c.codePage << " " << c.wide.toUtf8();
+    }
+    EXPECT_EQ(ToUtf8(mixed), WideToMultiByte(mixed, CP_UTF8));
+
+    CString wide = "stale";
+    EXPECT_TRUE(FromUtf8("", wide));
+    EXPECT_TRUE(wide.IsEmpty());
+    EXPECT_TRUE(FromUtf8("\xe2\x82\xac", wide));
+    EXPECT_EQ(str(wide), "\u20ac");
+    // Bytes that are not UTF-8 read as replacement characters, so some text results.
+    EXPECT_TRUE(FromUtf8("a\xff", wide));
+    EXPECT_EQ(str(wide), "a\ufffd");
+}
 
 TEST(TextHelpers, EscapeXmlWritesReferencesAndDropsControlCharacters)
 {

@@ -1,0 +1,23 @@
+#pragma once
+// The dialog that tells the user of an internal error: a picture, the message, the report's detail
+// in a read-only box, and a Close button.
+#include "platform/cstring.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+
+class CBugDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Captioned with the application's name.
+    CBugDialog(const CString &message, const CString &detail, QWidget *parent = nullptr);
+
+    QString message() const;
+    QString detail() const;
+
+private:
+    QLabel *m_message;
+    QPlainTextEdit *m_detail;
+};

@@ -1,0 +1,190 @@
+#include "detailstesting.h"
+#include "foundation/myexception.h"
+#include "tests/foundation/archivetesting.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+void ExpectInvalidArgument(const std::function<void()> &action)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), E_INVALIDARG);
+    }
+}
+
+std::vector<std::string> Names(const CDetailsFields &fields)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < fields.GetCount(); ++i)
+        names.push_back(fields.GetAt(i).name.toUtf8());
+    return names;
+}
+
+} // namespace
+
+TEST(DetailsFields, LookUpByIdNameWithoutCaseAndSpecial)
+{
+    const CDetailsFields fields = Fields({Field("a", "Email", SpecialEmail), Field("b", "Notes")});
+    EXPECT_EQ(fields.GetCount(), 2);
+    EXPECT_EQ(fields.Lookup("b").name, "Notes");
+    EXPECT_EQ(fields.LookupKey("EMAIL").id, "a");
+    EXPECT_EQ(fields.LookupNumber(SpecialEmail).id, "a");
+    EXPECT_TRUE(fields.ContainsKey("notes"));
+    EXPECT_FALSE(fields.Contains("c"));
+    EXPECT_FALSE(fields.ContainsNumber(SpecialNone));
+    ExpectInvalidArgument([&] { fields.Lookup("c"); });
+    ExpectInvalidArgument([&] { fields.LookupKey("Phone"); });
+    ExpectInvalidArgument([&] { fields.LookupNumber(SpecialHeight); });
+    EXPECT_THROW(fields.GetAt(2), std::out_of_range);
+    EXPECT_THROW(fields.GetAt(-1), std::out_of_range);
+}
+
+TEST(DetailsFields, DuplicateNamesAndSpecialsAreRejected)
+{
+    CDetailsFields fields = Fields({Field("a", "email", SpecialEmail), Field("b", "x")});
+    ExpectInvalidArgument([&] { fields.Add(Field("c", "Email")); });
+    ExpectInvalidArgument([&] { fields.Add(Field("c", "Mail", SpecialEmail)); });
+    EXPECT_EQ(fields.GetCount(), 2);
+    EXPECT_FALSE(fields.Contains("c"));
+    fields.Add(Field("c", "y")); // a second special 0 is fine
+    EXPECT_EQ(fields.GetCount(), 3);
+}
+
+TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
+{
+    const CDetailsFields original = Fields({Field("1", "Name", SpecialWholeName), Field("2", "Notes")});
+    const CDetailsField *before = &original.Lookup("1");
+
+    CDetailsFields copy = original;
+    EXPECT_EQ(&copy.Lookup("1"), before); // shared until changed
+    copy.Add(Field("3", "Height", SpecialHeight));
+    copy.Remove("2");
+
+    EXPECT_EQ(Names(original), (std::vector<std::string>{"Name", "Notes"}));
+    EXPECT_EQ(&original.Lookup("1"), before);
+    EXPECT_EQ(&original.LookupKey("notes"), &original.GetAt(1));
+    EXPECT_FALSE(original.ContainsNumber(SpecialHeight));
+
+    // The copy's indexes point at its own definitions.
+    EXPECT_EQ(Names(copy), (std::vector<std::string>{"Name", "Height"}));
+    EXPECT_NE(&copy.Lookup("1"), before);
+    EXPECT_EQ(&copy.Lookup("1"), &copy.GetAt(0));
+    EXPECT_EQ(&copy.LookupKey("NAME"), &copy.GetAt(0));
+    EXPECT_EQ(&copy.LookupNumber(SpecialWholeName), &copy.GetAt(0));
+    EXPECT_EQ(&copy.LookupNumber(SpecialHeight), &copy.GetAt(1));
+    EXPECT_FALSE(copy.Contains("2"));
+    EXPECT_FALSE(copy.ContainsKey("Notes"));
+}
+
+TEST(DetailsFields, WithAddsToACopyOnly)
+{
+    const CDetailsFields original = Fields({Field("1", "Email", SpecialEmail)});
+    const CDetailsFields added = original.With(Field("2", "Notes"));
+    EXPECT_EQ(original.GetCount(), 1);
+    EXPECT_EQ(added.GetCount(), 2);
+    EXPECT_EQ(original.With(Field("3", "email")).GetCount(), 1);
+    EXPECT_EQ(original.With(Field("3", "Mail", SpecialEmail)).GetCount(), 1);
+}
+
+TEST(DetailsFields, RemoveAtMovesLaterDefinitionsUp)
+{
+    CDetailsFields fields = Fields({Field("1", "A", SpecialSort), Field("2", "B"), Field("3", "C")});
+    fields.RemoveAt(0);
+    EXPECT_EQ(Names(fields), (std::vector<std::string>{"B", "C"}));
+    EXPECT_FALSE(fields.ContainsNumber(SpecialSort));
+    EXPECT_FALSE(fields.ContainsKey("a"));
+    EXPECT_THROW(fields.RemoveAt(2), std::out_of_range);
+    ExpectInvalidArgument([&] { fields.Remove("1"); });
+}
+
+TEST(DetailsFields, ARepeatedIdIsIndexedOnceAndTakesOverWhenTheFirstGoes)
+{
+    CDetailsFields fields = Fields({Field("1", "A"), Field("1", "B")});
+    EXPECT_EQ(fields.GetCount(), 2);
+    EXPECT_EQ(fields.Lookup("1").name, "A");
+    fields.Remove("1");
+    EXPECT_EQ(fields.Lookup("1").name, "B");
+    fields.Remove("1");
+    EXPECT_EQ(fields.GetCount(), 0);
+}
+
+TEST(DetailsFields, MergeReplacesByIdAndByNameAndAppends)
+{
+    CDetailsFields fields = Fields({Field("h", "height"), Field("n", "Notes"), Field("e", "Email")});
+    const CDetailsFields other = Fields({Field("h2", "Height", SpecialHeight), Field("e", "E-mail")});
+    fields.Merge(other);
+    EXPECT_EQ(Names(fields), (std::vector<std::string>{"Notes", "Height", "E-mail"}));
+    EXPECT_EQ(fields.LookupKey("HEIGHT").id, "h2");
+    EXPECT_FALSE(fields.Contains("h"));
+    EXPECT_EQ(other.GetCount(), 2);
+
+    fields.Merge(fields); // merging a set into itself keeps its definitions
+    EXPECT_EQ(Names(fields), (std::vector<std::string>{"Notes", "Height", "E-mail"}));
+}
+
+TEST(DetailsFields, EqualityComparesAllButTheValueText)
+{
+    const CDetailsFields a = Fields({Field("1", "Name")});
+    CDetailsField same = Field("1", "Name");
+    same.value = "other";
+    EXPECT_EQ(a, Fields({same}));
+    EXPECT_NE(a, Fields({Field("1", "NAME")}));
+    CDetailsField scoped = Field("1", "Name");
+    scoped.scope = 1;
+    EXPECT_NE(a, Fields({scoped}));
+    CDetailsField extra = Field("1", "Name");
+    extra.extra2 = "x";
+    EXPECT_NE(a, Fields({extra}));
+    EXPECT_NE(a, CDetailsFields());
+}
+
+TEST(DetailsFields, StoredForm)
+{
+    CDetailsField field = Field("k", "Name", SpecialWholeName, DetailDate);
+    field.extra1 = "x";
+    field.scope = 0;
+    field.value = "dropped";
+    const CDetailsFields fields = Fields({field});
+    ArchiveMemory ar(4000);
+    WriteDetailsFields(ar, fields);
+    EXPECT_EQ(Hex(ar), "00 01 01 00 00 00 "
+                       "00 01 00 01 01 6B 04 4E 61 6D 65 03 00 00 00 01 78 00 01 00 00 00");
+
+    ar.Seek(0, STREAM_SEEK_SET);
+    CDetailsFields read = Fields({Field("old", "Old")});
+    ReadDetailsFields(ar, read);
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read.GetAt(0).scope, 2);
+    EXPECT_TRUE(read.GetAt(0).value.IsEmpty());
+    field.scope = 2;
+    field.value.Empty();
+    EXPECT_EQ(read, Fields({field}));
+    EXPECT_FALSE(read.Contains("old"));
+}
+
+TEST(DetailsFields, BrokenStoredForms)
+{
+    // Two definitions named "Name" and "NAME": the first stays.
+    QByteArray twice = Bytes("00 01 02 00 00 00 "
+                             "00 01 00 01 01 61 04 4E 61 6D 65 00 00 00 00 00 00 00 00 00 00 "
+                             "00 01 00 01 01 62 04 4E 41 4D 45 00 00 00 00 00 00 00 00 00 00");
+    ArchiveMemory a(twice.data(), ULONG(twice.size()));
+    CDetailsFields fields;
+    ExpectInvalidArgument([&] { ReadDetailsFields(a, fields); });
+    EXPECT_EQ(fields.GetCount(), 1);
+    EXPECT_TRUE(fields.Contains("a"));
+
+    for (const char *hex : {"00 02 00 00 00 00", "00 01 01 00 00 00 00 02"}) {
+        QByteArray bytes = Bytes(hex);
+        ArchiveMemory b(bytes.data(), ULONG(bytes.size()));
+        EXPECT_THROW(ReadDetailsFields(b, fields), Archive::BadSchema) << hex;
+    }
+    QByteArray cut = Bytes("00 01 01 00 00 00 00 01 00 01 01 61 01 41 03 00");
+    ArchiveMemory c(cut.data(), ULONG(cut.size()));
+    EXPECT_THROW(ReadDetailsFields(c, fields), Archive::EndOfFile);
+}
