@@ -135,7 +135,8 @@ bool SplitFullName(const CString &fullName, CString &first, CString &middle, CSt
             prefix = prefix || secondLast.CompareNoCase(p) == 0;
         if (!prefix)
             break;
-        words[words.size() - 2] += u' ' + words.takeLast();
+        const QString last = words.takeLast();
+        words.last() += u' ' + last;
     }
     first = words.first();
     last = words.last();
