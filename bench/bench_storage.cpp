@@ -236,6 +236,7 @@ void BM_CommitAddedPictures(benchmark::State &state)
     double ratio = 0;
     int round = 0;
     for (auto _ : state) {
+        const double plainTime = PlainWrite(plain, picture, kPictures);
         auto root = Open(path, kJobMode);
         ComPtr<IStorage> images;
         root->OpenStorage(u"@Images-Individual", nullptr, kChild, nullptr, 0, images.put());
@@ -250,7 +251,7 @@ void BM_CommitAddedPictures(benchmark::State &state)
             std::abort();
         const double t = Seconds(start);
         state.SetIterationTime(t);
-        ratio = t / PlainWrite(plain, picture, kPictures);
+        ratio = t / plainTime;
         ++round;
     }
     state.counters["commit_vs_plain"] = ratio;

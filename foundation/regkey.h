@@ -17,6 +17,9 @@ public:
     // ERROR_INVALID_DATA for a value of another type or an odd byte count.
     LSTATUS QueryString(LPCWSTR valueName, CString &value) const;
 
+    // The held key, for the registry functions (null when none is held).
+    operator HKEY() const { return m_key; }
+
 private:
     HKEY m_key = nullptr;
 };

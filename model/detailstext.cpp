@@ -7,18 +7,18 @@
 namespace {
 
 struct PseudoField {
-    const char16_t *name;
+    const char *name;
     int special;
 };
 
 // Searched in this order.
 constexpr PseudoField kPseudoFields[] = {
-    {u"name", SpecialWholeName},     {u"firstname", SpecialFirstName},  {u"first-name", SpecialFirstName},
-    {u"surname", SpecialLastName},   {u"lastname", SpecialLastName},    {u"last-name", SpecialLastName},
-    {u"middlename", SpecialMiddleName}, {u"middle-name", SpecialMiddleName}, {u"birthdate", SpecialBirthdate},
-    {u"birthday", SpecialBirthdate}, {u"unique", SpecialUnique},        {u"order", SpecialOrder},
-    {u"password", SpecialPassword},  {u"email", SpecialEmail},          {u"e-mail", SpecialEmail},
-    {u"sort", SpecialSort},          {u"height", SpecialHeight},
+    {"name", SpecialWholeName},     {"firstname", SpecialFirstName},  {"first-name", SpecialFirstName},
+    {"surname", SpecialLastName},   {"lastname", SpecialLastName},    {"last-name", SpecialLastName},
+    {"middlename", SpecialMiddleName}, {"middle-name", SpecialMiddleName}, {"birthdate", SpecialBirthdate},
+    {"birthday", SpecialBirthdate}, {"unique", SpecialUnique},        {"order", SpecialOrder},
+    {"password", SpecialPassword},  {"email", SpecialEmail},          {"e-mail", SpecialEmail},
+    {"sort", SpecialSort},          {"height", SpecialHeight},
 };
 
 // Where an unquoted reference ends.
@@ -127,7 +127,7 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
     DetailFieldRef ref;
     if (!quoted) {
         for (const PseudoField &pseudo : kPseudoFields)
-            if (reference.CompareNoCase(pseudo.name) == 0) {
+            if (reference.qstring().compare(QLatin1String(pseudo.name), Qt::CaseInsensitive) == 0) {
                 ref.special = pseudo.special;
                 break;
             }

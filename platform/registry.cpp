@@ -26,13 +26,20 @@ QStringList pathOf(LPCWSTR subKey)
     return textOf(subKey).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// Which of the roots a handle is, or -1.
+int rootIndex(HKEY key)
+{
+    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
+    return root < uintptr_t(RegistryStore::rootNames().size()) ? int(root) : -1;
+}
+
 // The key a handle stands for; false for a handle that is neither a root nor open.
 bool resolve(HKEY key, HKEY__ &out)
 {
-    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
-    if (root < uintptr_t(RegistryStore::rootNames().size())) {
+    const int root = rootIndex(key);
+    if (root >= 0) {
         out.store = RegistryStore::open(RegistryStore::userFilePath());
-        out.path = QStringList{RegistryStore::rootNames()[int(root)]};
+        out.path = QStringList{RegistryStore::rootNames()[root]};
         out.access = KEY_ALL_ACCESS;
         return true;
     }
@@ -127,15 +134,14 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, 
             return ERROR_KEY_DELETED;
         return root.find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
-    bool created = false;
-    if (status == ERROR_FILE_NOT_FOUND) {
-        status = parent.store->change([&](RegNode &root, bool &changed) -> DWORD {
-            RegNode *node = root.find(parent.path);
+    const bool created = status == ERROR_FILE_NOT_FOUND;
+    if (created) {
+        status = parent.store->change([parentPath = parent.path, names](RegNode &root, bool &changed) -> DWORD {
+            RegNode *node = root.find(parentPath);
             if (!node)
                 return ERROR_KEY_DELETED;
             for (const QString &name : names) {
-                if (!node->key(name))
-                    created = changed = true;
+                changed = changed || !node->key(name);
                 node = &node->addKey(name);
             }
             return ERROR_SUCCESS;
@@ -188,15 +194,15 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE *da
     });
     if (same == ERROR_SUCCESS)
         return ERROR_SUCCESS;
-    return k.store->change([&](RegNode &root, bool &changed) -> DWORD {
-        RegNode *node = root.find(k.path);
+    return k.store->change([path = k.path, valueName, value](RegNode &root, bool &changed) -> DWORD {
+        RegNode *node = root.find(path);
         if (!node)
             return ERROR_KEY_DELETED;
         RegNode::NamedValue &slot = node->values[RegNode::fold(valueName)];
         if (slot.name.isNull())
             slot.name = valueName.isNull() ? QStringLiteral("") : valueName;
         changed = slot.value != value;
-        slot.value = std::move(value);
+        slot.value = value;
         return ERROR_SUCCESS;
     });
 }
@@ -208,11 +214,11 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
         return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    return k.store->change([&](RegNode &root, bool &changed) -> DWORD {
-        RegNode *node = root.find(k.path);
+    return k.store->change([path = k.path, folded = RegNode::fold(textOf(name))](RegNode &root, bool &changed) -> DWORD {
+        RegNode *node = root.find(path);
         if (!node)
             return ERROR_KEY_DELETED;
-        changed = node->values.erase(RegNode::fold(textOf(name))) > 0;
+        changed = node->values.erase(folded) > 0;
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -278,7 +284,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
     const QStringList path = k.path + pathOf(subKey);
     if (path.size() < 2)
         return ERROR_ACCESS_DENIED;
-    return k.store->change([&](RegNode &root, bool &changed) -> DWORD {
+    return k.store->change([path](RegNode &root, bool &changed) -> DWORD {
         RegNode *parent = root.find(path.mid(0, path.size() - 1));
         RegNode *node = parent ? parent->key(path.last()) : nullptr;
         if (!node)
@@ -293,8 +299,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
 
 LSTATUS RegCloseKey(HKEY key)
 {
-    const uintptr_t root = reinterpret_cast<uintptr_t>(key) - 0x80000000u;
-    if (root < uintptr_t(RegistryStore::rootNames().size()))
+    if (rootIndex(key) >= 0)
         return ERROR_SUCCESS;
     {
         std::lock_guard<std::mutex> lock(handlesMutex);

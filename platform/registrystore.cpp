@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -229,7 +230,32 @@ QLockFile::LockError acquire(QLockFile &lock, const QString &path)
     return QLockFile::NoError;
 }
 
+std::mutex batchMutex;
+int batchDepth = 0;
+std::set<RegistryStore *> batchStores;
+
 } // namespace
+
+// RegistryBatch
+
+RegistryBatch::RegistryBatch()
+{
+    std::lock_guard<std::mutex> lock(batchMutex);
+    ++batchDepth;
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    std::set<RegistryStore *> stores;
+    {
+        std::lock_guard<std::mutex> lock(batchMutex);
+        if (--batchDepth > 0)
+            return;
+        stores.swap(batchStores);
+    }
+    for (RegistryStore *store : stores)
+        store->saveChange([](RegNode &, bool &) -> DWORD { return ERROR_SUCCESS; });
+}
 
 // RegValue
 
@@ -355,16 +381,14 @@ QString RegistryStore::userFilePath()
 
 std::shared_ptr<RegistryStore> RegistryStore::open(const QString &path)
 {
+    // Stores stay for the life of the process, so that their trees need not be read again.
     static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<RegistryStore>> stores;
+    static std::map<QString, std::shared_ptr<RegistryStore>> stores;
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::lock_guard<std::mutex> lock(mutex);
-    std::weak_ptr<RegistryStore> &slot = stores[file];
-    std::shared_ptr<RegistryStore> store = slot.lock();
-    if (!store) {
+    std::shared_ptr<RegistryStore> &store = stores[file];
+    if (!store)
         store = std::make_shared<RegistryStore>(file);
-        slot = store;
-    }
     return store;
 }
 
@@ -396,12 +420,16 @@ void RegistryStore::reloadIfChanged()
     m_bad = false;
     m_stamp = now;
     resetRoots(m_root);
-    if (!now.exists)
-        return;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || !parse(file.readAll(), m_root)) {
+    if (now.exists && (!file.open(QIODevice::ReadOnly) || !parse(file.readAll(), m_root))) {
         m_bad = true;
         resetRoots(m_root);
+        return;
+    }
+    // Changes of a batch not saved yet go on top of what another writer saved.
+    for (const Change &f : m_pending) {
+        bool changed = false;
+        f(m_root, changed);
     }
 }
 
@@ -414,7 +442,27 @@ DWORD RegistryStore::read(const std::function<DWORD(const RegNode &root)> &f)
     return f(m_root);
 }
 
-DWORD RegistryStore::change(const std::function<DWORD(RegNode &root, bool &changed)> &f)
+DWORD RegistryStore::change(const Change &f)
+{
+    std::unique_lock<std::mutex> batch(batchMutex);
+    if (batchDepth == 0) {
+        batch.unlock();
+        return saveChange(f);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    reloadIfChanged();
+    if (m_bad)
+        return ERROR_BADDB;
+    bool changed = false;
+    const DWORD result = f(m_root, changed);
+    if (result == ERROR_SUCCESS && changed) {
+        m_pending.push_back(f);
+        batchStores.insert(this);
+    }
+    return result;
+}
+
+DWORD RegistryStore::saveChange(const Change &f)
 {
     std::lock_guard<std::mutex> writer(m_writers);
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
@@ -435,8 +483,9 @@ DWORD RegistryStore::change(const std::function<DWORD(RegNode &root, bool &chang
         return ERROR_BADDB;
     bool changed = false;
     const DWORD result = f(m_root, changed);
-    if (result != ERROR_SUCCESS || !changed)
+    if (result != ERROR_SUCCESS || (!changed && m_pending.empty()))
         return result;
+    m_pending.clear();
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || !writeTree(file) || !file.commit()) {
         m_loaded = false; // the file still holds the tree before the change
@@ -446,7 +495,7 @@ DWORD RegistryStore::change(const std::function<DWORD(RegNode &root, bool &chang
     return ERROR_SUCCESS;
 }
 
-DWORD RegistryStore::changeInto(QFileDevice &out, const std::function<DWORD(RegNode &root, bool &changed)> &f)
+DWORD RegistryStore::changeInto(QFileDevice &out, const Change &f)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     reloadIfChanged();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <variant>
+#include <vector>
 
 class QFileDevice;
 
@@ -80,20 +81,22 @@ public:
     static QString userFilePath();
     static QString configFolder();
 
-    // The store of the file at `path`, shared by every user of that file in the process.
+    // The store of the file at `path`, one for every user of that file in the process.
     static std::shared_ptr<RegistryStore> open(const QString &path);
-
-    const QString &path() const { return m_path; }
 
     // Runs `f` on the tree as the file holds it now. ERROR_BADDB when the file is not a store,
     // else what `f` answers.
     DWORD read(const std::function<DWORD(const RegNode &root)> &f);
-    // Runs `f` on the latest tree while holding the file lock; when `f` answers ERROR_SUCCESS and sets
-    // its flag, the tree is saved. ERROR_CANTWRITE when it cannot be.
-    DWORD change(const std::function<DWORD(RegNode &root, bool &changed)> &f);
+    // A change of the tree: answers a Win32 code and sets its flag when it changed something. A
+    // change made in a batch is run again on the tree when another writer's save is read in, so it
+    // holds what it needs by value.
+    using Change = std::function<DWORD(RegNode &root, bool &changed)>;
+    // Runs `f` on the latest tree while holding the file lock and saves the tree when `f` succeeded
+    // and changed it; ERROR_CANTWRITE when it cannot be saved. In a batch, the save waits for its end.
+    DWORD change(const Change &f);
     // The same for a writer that already holds the file lock and replaces the file itself (QSettings):
     // the changed tree is written to `out`, which the caller commits.
-    DWORD changeInto(QFileDevice &out, const std::function<DWORD(RegNode &root, bool &changed)> &f);
+    DWORD changeInto(QFileDevice &out, const Change &f);
 
     // The file's text for a tree, and the tree of a text (false when the text is not a store).
     static QByteArray serialize(const RegNode &root);
@@ -102,6 +105,9 @@ public:
     explicit RegistryStore(const QString &path);
 
 private:
+    friend class RegistryBatch;
+    DWORD saveChange(const Change &f);
+
     struct Stamp {
         bool exists = false;
         dev_t device = 0;
@@ -125,4 +131,17 @@ private:
     Stamp m_stamp;
     bool m_loaded = false;
     bool m_bad = false;
+    std::vector<Change> m_pending; // changes of a batch, not saved yet
+};
+
+// Holds back the saves of the registry changes made in the process while it lives: each changed
+// store is saved once when the outermost batch ends, for passes that write many settings at once.
+// Until then other processes and QSettings objects may not see the changes (a QSettings write in
+// between keeps them), and a save that fails then goes unreported.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch &) = delete;
+    RegistryBatch &operator=(const RegistryBatch &) = delete;
 };

@@ -1,5 +1,7 @@
 #include "platform/storage/docfile.h"
 
+#include "platform/storage/hrtry.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -14,15 +16,6 @@ constexpr size_t kHeaderDifat = 109;
 
 uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
 void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-
-// The first failure of a sequence of steps.
-#define CFB_TRY(expr)                                                                                      \
-    do {                                                                                                   \
-        const HRESULT hr_ = (expr);                                                                        \
-        if (FAILED(hr_))                                                                                   \
-            return hr_;                                                                                    \
-    } while (0)
 
 } // namespace
 
@@ -305,488 +298,7 @@ HRESULT Docfile::walk(const std::vector<uint32_t> &table, uint32_t start, uint64
         out.push_back(s);
         s = table[s];
     }
-    std::vector<uint32_t> sorted = out;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        return STG_E_DOCFILECORRUPT;
     return S_OK;
-}
-
-// ---- Allocation ----
-
-void Docfile::setFat(uint32_t sector, uint32_t value)
-{
-    if (sector >= m_fat.size())
-        m_fat.resize(size_t(sector) + 1, kFreeSect);
-    m_fat[sector] = value;
-    const size_t page = sector / m_epc;
-    if (page >= m_fatDirty.size())
-        m_fatDirty.resize(page + 1, false);
-    m_fatDirty[page] = true;
-}
-
-void Docfile::setMiniFat(uint32_t sector, uint32_t value)
-{
-    if (sector >= m_miniFat.size())
-        m_miniFat.resize(size_t(sector) + 1, kFreeSect);
-    m_miniFat[sector] = value;
-    const size_t page = sector / m_epc;
-    if (page >= m_miniFatDirty.size())
-        m_miniFatDirty.resize(page + 1, false);
-    m_miniFatDirty[page] = true;
-}
-
-void Docfile::markEntry(uint32_t sid)
-{
-    const size_t page = sid / (m_ss / kEntrySize);
-    if (page >= m_dirDirty.size())
-        m_dirDirty.resize(page + 1, false);
-    m_dirDirty[page] = true;
-}
-
-HRESULT Docfile::allocSector(uint32_t *sector)
-{
-    size_t s = m_freeHint;
-    while (s < m_fat.size() && (m_fat[s] != kFreeSect || pinned(uint32_t(s))))
-        ++s;
-    if (s >= kMaxRegSect)
-        return STG_E_DOCFILETOOLARGE;
-    m_freeHint = uint32_t(s + 1);
-    setFat(uint32_t(s), kEndOfChain);
-    m_sectorCount = std::max<uint64_t>(m_sectorCount, s + 1);
-    *sector = uint32_t(s);
-    return S_OK;
-}
-
-void Docfile::freeSector(uint32_t sector)
-{
-    setFat(sector, kFreeSect);
-    if (!pinned(sector) && sector < m_freeHint)
-        m_freeHint = sector;
-}
-
-HRESULT Docfile::allocMiniSector(uint32_t *sector)
-{
-    uint32_t s = m_miniFreeHint;
-    while (s < m_miniCount && m_miniFat[s] != kFreeSect)
-        ++s;
-    if (s == m_miniCount) {
-        if (s >= kMaxRegSect)
-            return STG_E_DOCFILETOOLARGE;
-        Chain *container = nullptr;
-        CFB_TRY(chainOf(0, &container));
-        const uint64_t bytes = (uint64_t(s) + 1) * kMiniSectorSize;
-        const size_t needed = size_t(CeilDiv(bytes, m_ss));
-        if (container->sectors.size() < needed)
-            CFB_TRY(resizeChain(*container, needed));
-        m_miniCount = s + 1;
-        m_nodes[0].e.size = bytes;
-        markEntry(0);
-    }
-    m_miniFreeHint = s + 1;
-    setMiniFat(s, kEndOfChain);
-    *sector = s;
-    return S_OK;
-}
-
-void Docfile::freeMiniSector(uint32_t sector)
-{
-    setMiniFat(sector, kFreeSect);
-    m_miniFreeHint = std::min(m_miniFreeHint, sector);
-}
-
-// ---- Chains ----
-
-HRESULT Docfile::chainOf(uint32_t sid, Chain **chain)
-{
-    auto it = m_chains.find(sid);
-    if (it != m_chains.end()) {
-        *chain = &it->second;
-        return S_OK;
-    }
-    const DirEntry &e = m_nodes[sid].e;
-    Chain c;
-    c.owner = sid;
-    c.mini = sid != 0 && e.size < kMiniStreamCutoff;
-    if (c.mini)
-        CFB_TRY(walk(m_miniFat, e.start, CeilDiv(e.size, kMiniSectorSize), m_miniCount, false, c.sectors));
-    else
-        CFB_TRY(walk(m_fat, e.start, CeilDiv(e.size, m_ss), m_fat.size(), false, c.sectors));
-    *chain = &m_chains.emplace(sid, std::move(c)).first->second;
-    return S_OK;
-}
-
-void Docfile::linkStart(Chain &c)
-{
-    if (c.owner >= kDirectoryOwner)
-        return;
-    const uint32_t first = c.sectors.empty() ? kEndOfChain : c.sectors.front();
-    if (m_nodes[c.owner].e.start != first) {
-        m_nodes[c.owner].e.start = first;
-        markEntry(c.owner);
-    }
-}
-
-HRESULT Docfile::resizeChain(Chain &c, size_t count)
-{
-    const auto setNext = [&](uint32_t s, uint32_t v) { c.mini ? setMiniFat(s, v) : setFat(s, v); };
-    HRESULT hr = S_OK;
-    if (count < c.sectors.size()) {
-        for (size_t i = count; i < c.sectors.size(); ++i)
-            c.mini ? freeMiniSector(c.sectors[i]) : freeSector(c.sectors[i]);
-        c.sectors.resize(count);
-        if (count > 0)
-            setNext(c.sectors.back(), kEndOfChain);
-    } else {
-        c.sectors.reserve(count);
-        while (c.sectors.size() < count) {
-            uint32_t s = 0;
-            hr = c.mini ? allocMiniSector(&s) : allocSector(&s);
-            if (FAILED(hr))
-                break;
-            if (!c.sectors.empty())
-                setNext(c.sectors.back(), s);
-            c.sectors.push_back(s);
-        }
-    }
-    linkStart(c);
-    return hr;
-}
-
-HRESULT Docfile::relocate(Chain &c, size_t index, bool copy)
-{
-    const uint32_t old = c.sectors[index];
-    uint32_t moved = 0;
-    CFB_TRY(allocSector(&moved));
-    if (copy) {
-        std::vector<uint8_t> buf(m_ss);
-        CFB_TRY(m_medium->read(sectorOffset(old), buf.data(), m_ss));
-        CFB_TRY(m_medium->write(sectorOffset(moved), buf.data(), m_ss));
-    }
-    c.sectors[index] = moved;
-    setFat(moved, index + 1 < c.sectors.size() ? c.sectors[index + 1] : kEndOfChain);
-    if (index > 0)
-        setFat(c.sectors[index - 1], moved);
-    else
-        linkStart(c);
-    freeSector(old);
-    return S_OK;
-}
-
-HRESULT Docfile::ioBig(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write)
-{
-    if (n == 0)
-        return S_OK;
-    const size_t first = size_t(offset >> m_shift);
-    const size_t last = size_t((offset + n - 1) >> m_shift);
-    if (last >= c.sectors.size())
-        return STG_E_DOCFILECORRUPT;
-    if (write && transacted()) {
-        for (size_t i = first; i <= last; ++i) {
-            if (!pinned(c.sectors[i]))
-                continue;
-            const uint64_t begin = uint64_t(i) << m_shift;
-            const bool whole = offset <= begin && offset + n >= begin + m_ss;
-            CFB_TRY(relocate(c, i, !whole));
-        }
-    }
-    uint64_t pos = offset;
-    size_t i = first;
-    while (n > 0) {
-        size_t j = i;
-        while (j < last && c.sectors[j + 1] == c.sectors[j] + 1)
-            ++j;
-        const uint64_t runStart = uint64_t(i) << m_shift;
-        const uint64_t runEnd = uint64_t(j + 1) << m_shift;
-        const size_t len = size_t(std::min<uint64_t>(n, runEnd - pos));
-        const uint64_t at = sectorOffset(c.sectors[i]) + (pos - runStart);
-        CFB_TRY(write ? m_medium->write(at, buffer, len) : m_medium->read(at, buffer, len));
-        pos += len;
-        buffer += len;
-        n -= len;
-        i = j + 1;
-    }
-    return S_OK;
-}
-
-HRESULT Docfile::ioMini(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write)
-{
-    if (n == 0)
-        return S_OK;
-    Chain *container = nullptr;
-    CFB_TRY(chainOf(0, &container));
-    const size_t first = size_t(offset / kMiniSectorSize);
-    const size_t last = size_t((offset + n - 1) / kMiniSectorSize);
-    if (last >= c.sectors.size())
-        return STG_E_DOCFILECORRUPT;
-    uint64_t pos = offset;
-    size_t i = first;
-    while (n > 0) {
-        size_t j = i;
-        while (j < last && c.sectors[j + 1] == c.sectors[j] + 1)
-            ++j;
-        const uint64_t runStart = uint64_t(i) * kMiniSectorSize;
-        const uint64_t runEnd = uint64_t(j + 1) * kMiniSectorSize;
-        const size_t len = size_t(std::min<uint64_t>(n, runEnd - pos));
-        const uint64_t at = uint64_t(c.sectors[i]) * kMiniSectorSize + (pos - runStart);
-        CFB_TRY(ioBig(*container, at, buffer, len, write));
-        pos += len;
-        buffer += len;
-        n -= len;
-        i = j + 1;
-    }
-    return S_OK;
-}
-
-HRESULT Docfile::io(Chain &c, uint64_t offset, uint8_t *buffer, size_t n, bool write)
-{
-    return c.mini ? ioMini(c, offset, buffer, n, write) : ioBig(c, offset, buffer, n, write);
-}
-
-HRESULT Docfile::zeroFill(Chain &c, uint64_t from, uint64_t to)
-{
-    static uint8_t zeros[65536];
-    while (from < to) {
-        const size_t n = size_t(std::min<uint64_t>(to - from, sizeof zeros));
-        CFB_TRY(io(c, from, zeros, n, true));
-        from += n;
-    }
-    return S_OK;
-}
-
-// ---- Streams ----
-
-HRESULT Docfile::prepareStream(uint32_t sid)
-{
-    Chain *c = nullptr;
-    return chainOf(sid, &c);
-}
-
-HRESULT Docfile::resizeStream(uint32_t sid, uint64_t size, uint64_t zeroUpTo)
-{
-    if (m_major == 3 && size > 0xFFFFFFFFu)
-        return STG_E_DOCFILETOOLARGE;
-    Chain *c = nullptr;
-    CFB_TRY(chainOf(sid, &c));
-    const uint64_t old = m_nodes[sid].e.size;
-    const bool mini = size < kMiniStreamCutoff;
-    const auto units = [&](bool inMini) { return size_t(CeilDiv(size, inMini ? kMiniSectorSize : m_ss)); };
-    if (c->mini != mini) {
-        // Crossing the cutoff: what is kept is below it, so it is moved through memory.
-        std::vector<uint8_t> keep(size_t(std::min(old, size)));
-        CFB_TRY(io(*c, 0, keep.data(), keep.size(), false));
-        CFB_TRY(resizeChain(*c, 0));
-        c->mini = mini;
-        m_nodes[sid].e.size = 0;
-        CFB_TRY(resizeChain(*c, units(mini)));
-        m_nodes[sid].e.size = size;
-        CFB_TRY(io(*c, 0, keep.data(), keep.size(), true));
-    } else {
-        CFB_TRY(resizeChain(*c, units(mini)));
-        m_nodes[sid].e.size = size;
-    }
-    markEntry(sid);
-    if (size > old)
-        CFB_TRY(zeroFill(*c, old, std::min(size, std::max(old, zeroUpTo))));
-    return S_OK;
-}
-
-HRESULT Docfile::readStream(uint32_t sid, uint64_t offset, void *buffer, size_t n, size_t *got)
-{
-    *got = 0;
-    const uint64_t size = m_nodes[sid].e.size;
-    if (offset >= size || n == 0)
-        return S_OK;
-    const size_t len = size_t(std::min<uint64_t>(n, size - offset));
-    Chain *c = nullptr;
-    CFB_TRY(chainOf(sid, &c));
-    CFB_TRY(io(*c, offset, static_cast<uint8_t *>(buffer), len, false));
-    *got = len;
-    return S_OK;
-}
-
-HRESULT Docfile::writeStream(uint32_t sid, uint64_t offset, const void *buffer, size_t n)
-{
-    if (n == 0)
-        return S_OK;
-    const uint64_t end = offset + n;
-    if (end < offset)
-        return STG_E_INVALIDFUNCTION;
-    if (end > m_nodes[sid].e.size)
-        CFB_TRY(resizeStream(sid, end, offset));
-    Chain *c = nullptr;
-    CFB_TRY(chainOf(sid, &c));
-    return io(*c, offset, static_cast<uint8_t *>(const_cast<void *>(buffer)), n, true);
-}
-
-HRESULT Docfile::setStreamSize(uint32_t sid, uint64_t size)
-{
-    if (size == m_nodes[sid].e.size)
-        return S_OK;
-    return resizeStream(sid, size, size);
-}
-
-// ---- Directory ----
-
-HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) const
-{
-    const auto &children = m_nodes[storage].children;
-    const auto it = children.find(NameKey(name));
-    if (it == children.end())
-        return STG_E_FILENOTFOUND;
-    *sid = it->second;
-    return S_OK;
-}
-
-std::vector<uint32_t> Docfile::children(uint32_t storage) const
-{
-    std::vector<uint32_t> out;
-    out.reserve(m_nodes[storage].children.size());
-    for (const auto &kv : m_nodes[storage].children)
-        out.push_back(kv.second);
-    return out;
-}
-
-bool Docfile::within(uint32_t sid, uint32_t ancestor) const
-{
-    for (uint32_t s = sid; s != kNoStream; s = m_nodes[s].parent)
-        if (s == ancestor)
-            return true;
-    return false;
-}
-
-uint32_t Docfile::newEntrySlot()
-{
-    if (!m_freeEntries.empty()) {
-        const uint32_t sid = *m_freeEntries.begin();
-        m_freeEntries.erase(m_freeEntries.begin());
-        return sid;
-    }
-    m_nodes.emplace_back();
-    return uint32_t(m_nodes.size() - 1);
-}
-
-HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType type, uint32_t *sid)
-{
-    const QString key = NameKey(name);
-    if (m_nodes[storage].children.count(key))
-        return STG_E_FILEALREADYEXISTS;
-    if (m_nodes.size() >= kMaxRegSect && m_freeEntries.empty())
-        return STG_E_DOCFILETOOLARGE;
-    const uint32_t s = newEntrySlot();
-    Node &node = m_nodes[s];
-    node = Node{};
-    node.e.name = name;
-    node.e.type = type;
-    if (type == Storage)
-        node.e.ctime = node.e.mtime = FileTimeNow();
-    node.parent = storage;
-    m_nodes[storage].children.emplace(key, s);
-    m_treeDirty.insert(storage);
-    markEntry(s);
-    *sid = s;
-    return S_OK;
-}
-
-HRESULT Docfile::destroy(uint32_t sid)
-{
-    std::vector<uint32_t> doomed{sid};
-    for (size_t i = 0; i < doomed.size(); ++i)
-        for (const auto &kv : m_nodes[doomed[i]].children)
-            doomed.push_back(kv.second);
-    for (const uint32_t s : doomed) {
-        if (m_nodes[s].e.type == Stream) {
-            Chain *c = nullptr;
-            if (SUCCEEDED(chainOf(s, &c)))
-                CFB_TRY(resizeChain(*c, 0));
-            m_chains.erase(s);
-        }
-        const auto open = m_open.find(s);
-        if (open != m_open.end()) {
-            open->second->markReverted();
-            m_open.erase(open);
-        }
-    }
-    const uint32_t parent = m_nodes[sid].parent;
-    m_nodes[parent].children.erase(NameKey(m_nodes[sid].e.name));
-    m_treeDirty.insert(parent);
-    for (const uint32_t s : doomed) {
-        m_nodes[s] = Node{};
-        markEntry(s);
-        m_freeEntries.insert(s);
-        m_treeDirty.erase(s);
-    }
-    return S_OK;
-}
-
-HRESULT Docfile::rename(uint32_t sid, const QString &newName)
-{
-    Node &node = m_nodes[sid];
-    auto &siblings = m_nodes[node.parent].children;
-    const QString key = NameKey(newName);
-    if (siblings.count(key) && siblings.at(key) != sid)
-        return STG_E_ACCESSDENIED;
-    siblings.erase(NameKey(node.e.name));
-    siblings.emplace(key, sid);
-    node.e.name = newName;
-    markEntry(sid);
-    m_treeDirty.insert(node.parent);
-    return S_OK;
-}
-
-void Docfile::setClass(uint32_t sid, const CLSID &clsid)
-{
-    m_nodes[sid].e.clsid = clsid;
-    markEntry(sid);
-}
-
-void Docfile::setStateBits(uint32_t sid, DWORD bits, DWORD mask)
-{
-    DirEntry &e = m_nodes[sid].e;
-    e.stateBits = (e.stateBits & ~mask) | (bits & mask);
-    markEntry(sid);
-}
-
-void Docfile::setTimes(uint32_t sid, const FILETIME *ctime, const FILETIME *mtime)
-{
-    DirEntry &e = m_nodes[sid].e;
-    if (!e.isStorage())
-        return; // the format keeps stream times zero
-    if (ctime)
-        e.ctime = *ctime;
-    if (mtime)
-        e.mtime = *mtime;
-    markEntry(sid);
-}
-
-// Lays a storage's children out as a balanced tree in name order. Every level but the deepest is
-// full, so colouring the deepest level red (below a black root) keeps the red-black invariants.
-void Docfile::rebuildTree(uint32_t storage)
-{
-    const std::vector<uint32_t> kids = children(storage);
-    int depthMax = 0;
-    for (size_t n = kids.size(); n > 1; n >>= 1)
-        ++depthMax;
-    struct Builder {
-        Docfile &f;
-        const std::vector<uint32_t> &kids;
-        int depthMax;
-        uint32_t build(long lo, long hi, int depth)
-        {
-            if (lo > hi)
-                return kNoStream;
-            const long mid = (lo + hi) / 2;
-            const uint32_t sid = kids[size_t(mid)];
-            DirEntry &e = f.m_nodes[sid].e;
-            e.left = build(lo, mid - 1, depth + 1);
-            e.right = build(mid + 1, hi, depth + 1);
-            e.color = depth == depthMax && depth > 0 ? Red : Black;
-            f.markEntry(sid);
-            return sid;
-        }
-    } builder{*this, kids, depthMax};
-    m_nodes[storage].e.child = builder.build(0, long(kids.size()) - 1, 0);
-    markEntry(storage);
 }
 
 // ---- Open handles ----
@@ -962,29 +474,52 @@ void Docfile::encodeHeader(uint8_t *h) const
         Put32(h + 76 + 4 * i, i < m_fatSectors.size() ? m_fatSectors[i] : kFreeSect);
 }
 
+bool Docfile::metadataChanged() const
+{
+    const auto any = [](const std::vector<bool> &dirty) {
+        return std::find(dirty.begin(), dirty.end(), true) != dirty.end();
+    };
+    return !m_treeDirty.empty() || any(m_dirDirty) || any(m_fatDirty) || any(m_difatDirty) || any(m_miniFatDirty);
+}
+
 HRESULT Docfile::commit()
 {
     if (!m_medium)
         return STG_E_REVERTED;
     if (!writable())
         return S_OK;
+    if (!metadataChanged())
+        return m_medium->sync();
     CFB_TRY(flushMetadata());
     // The new state is complete on disk before the header points at it, and the header is on disk
     // before any sector of the old state may be reused.
     CFB_TRY(m_medium->sync());
     uint8_t header[kHeaderSize];
     encodeHeader(header);
-    CFB_TRY(m_medium->write(0, header, kHeaderSize));
-    CFB_TRY(m_medium->sync());
-    return finishCommit();
+    // From here on either header may be the one on disk: when the write or the sync fails, the
+    // sectors of both states stay reserved until a later commit succeeds.
+    HRESULT hr = m_medium->write(0, header, kHeaderSize);
+    if (SUCCEEDED(hr))
+        hr = m_medium->sync();
+    const HRESULT finished = finishCommit(FAILED(hr));
+    return FAILED(hr) ? hr : finished;
 }
 
-HRESULT Docfile::finishCommit()
+HRESULT Docfile::finishCommit(bool keepOldState)
 {
     std::fill(m_fatDirty.begin(), m_fatDirty.end(), false);
     std::fill(m_difatDirty.begin(), m_difatDirty.end(), false);
     std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
     std::fill(m_dirDirty.begin(), m_dirDirty.end(), false);
+
+    m_freeHint = 0;
+    if (transacted()) {
+        m_pinned.resize(m_fat.size(), false);
+        for (size_t s = 0; s < m_fat.size(); ++s)
+            m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+    }
+    if (keepOldState)
+        return m_medium->size(&m_committedSize);
 
     // Free sectors at the end of the file are cut off.
     size_t used = m_fat.size();
@@ -994,14 +529,7 @@ HRESULT Docfile::finishCommit()
         m_sectorCount = used;
         CFB_TRY(m_medium->setSize((m_sectorCount + 1) << m_shift));
     }
-    CFB_TRY(m_medium->size(&m_committedSize));
-    if (transacted()) {
-        m_pinned.assign(m_fat.size(), false);
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = m_fat[s] != kFreeSect;
-    }
-    m_freeHint = 0;
-    return S_OK;
+    return m_medium->size(&m_committedSize);
 }
 
 HRESULT Docfile::revert()
@@ -1030,7 +558,7 @@ void Docfile::close()
     if (writable()) {
         if (transacted())
             m_medium->setSize(m_committedSize);
-        else
+        else if (metadataChanged())
             commit();
     }
     for (auto &kv : m_open)

@@ -66,6 +66,8 @@ public:
     HRESULT createElement(uint32_t storage, const QString &name, EntryType type, uint32_t *sid);
     // Removes the element and everything below it; their handles are reverted.
     HRESULT destroy(uint32_t sid);
+    // Makes a stream empty, or a storage hold nothing, as if it were new, under the given spelling.
+    HRESULT empty(uint32_t sid, const QString &name);
     HRESULT rename(uint32_t sid, const QString &newName);
     void setClass(uint32_t sid, const CLSID &clsid);
     void setStateBits(uint32_t sid, DWORD bits, DWORD mask);
@@ -121,6 +123,9 @@ private:
     HRESULT allocMiniSector(uint32_t *sector);
     void freeMiniSector(uint32_t sector);
 
+    // Follows a chain for count sectors, or to its end; a chain that leaves the table or the limit,
+    // ends early or grows past the limit (a loop) is corrupt. Sectors met twice are found by
+    // claimSectors, which every chain of a loaded file passes.
     HRESULT walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
                  bool toEnd, std::vector<uint32_t> &out) const;
     HRESULT chainOf(uint32_t sid, Chain **chain);
@@ -134,10 +139,12 @@ private:
     HRESULT resizeStream(uint32_t sid, uint64_t size, uint64_t zeroUpTo);
 
     uint32_t newEntrySlot();
+    void insertIntoTree(uint32_t storage, uint32_t sid);
     void rebuildTree(uint32_t storage);
+    bool metadataChanged() const;
     HRESULT flushMetadata();
     void encodeHeader(uint8_t *header) const;
-    HRESULT finishCommit();
+    HRESULT finishCommit(bool keepOldState);
 
     std::recursive_mutex m_mutex;
     std::unique_ptr<Medium> m_medium;

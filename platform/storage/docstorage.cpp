@@ -186,6 +186,12 @@ HRESULT DocStorage::createElement(const char16_t *name, DWORD grfMode, EntryType
             return STG_E_FILEALREADYEXISTS;
         if (m_file->isOpen(existing))
             return STG_E_ACCESSDENIED;
+        // An element of the same kind is emptied where it stands, which leaves the tree of
+        // names as it is; one of the other kind is replaced.
+        if ((m_file->entry(existing).type == Stream) == (type == Stream)) {
+            *sid = existing;
+            return m_file->empty(existing, QString::fromUtf16(name));
+        }
         hr = m_file->destroy(existing);
         if (FAILED(hr))
             return hr;

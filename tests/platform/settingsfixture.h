@@ -1,12 +1,13 @@
 #pragma once
 // Runs each test with its own configuration folder (never the user's), organisation "Brand" and
-// application "Product".
+// application "Product", and puts the process's names and QSettings' default format back afterwards.
 #include "platform/profile.h"
 #include "platform/registry.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        m_oldOrganisation = QCoreApplication::organizationName();
+        m_oldApplication = QCoreApplication::applicationName();
+        m_oldFormat = QSettings::defaultFormat();
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         QCoreApplication::setApplicationName(QStringLiteral("Product"));
         SetRegistryKey(u"Brand");
@@ -27,6 +31,9 @@ protected:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        QCoreApplication::setOrganizationName(m_oldOrganisation);
+        QCoreApplication::setApplicationName(m_oldApplication);
+        QSettings::setDefaultFormat(m_oldFormat);
     }
 
     QString storeFile() const { return m_dir.path() + QStringLiteral("/Brand/Product.json"); }
@@ -48,6 +55,9 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_oldConfig;
+    QString m_oldOrganisation;
+    QString m_oldApplication;
+    QSettings::Format m_oldFormat = QSettings::NativeFormat;
 };
 
 // Holds an open key for the length of a test.

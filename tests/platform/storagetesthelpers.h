@@ -3,6 +3,8 @@
 #include "platform/storage/compoundfile.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
@@ -112,6 +114,46 @@ inline QByteArray Run(const QString &program, const QStringList &args, const QBy
     process.waitForFinished(120000);
     EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
+}
+
+// Lists every element as "d path" or "f path size md5", sorted; olefile is told to raise on any
+// defect it finds in the file.
+inline const char *const kOlefileLister = R"(
+import sys, hashlib, olefile
+ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
+lines = []
+for entry in ole.listdir(streams=True, storages=True):
+    path = '/'.join(entry)
+    if ole.get_type(entry) == olefile.STGTY_STREAM:
+        data = ole.openstream(entry).read()
+        assert len(data) == ole.get_size(entry)
+        lines.append('f %s %d %s' % (path, len(data), hashlib.md5(data).hexdigest()))
+    else:
+        lines.append('d ' + path)
+print('\n'.join(sorted(lines)))
+)";
+
+// What a file should hold: storages (null data) and streams by path.
+using Tree = QMap<QString, QByteArray>;
+
+inline QStringList ExpectedListing(const Tree &tree)
+{
+    QStringList lines;
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        lines << (it.value().isNull() ? QStringLiteral("d ") + it.key()
+                                      : QStringLiteral("f %1 %2 %3")
+                                            .arg(it.key())
+                                            .arg(it.value().size())
+                                            .arg(QString::fromLatin1(
+                                                QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex())));
+    lines.sort();
+    return lines;
+}
+
+inline QStringList OlefileListing(const QString &file)
+{
+    const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOlefileLister), file});
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace storagetest

@@ -189,3 +189,24 @@ TEST_F(Profile, QSettingsKeepsWhatItDidNotChange)
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Brand\\Product\\Wizard", 0, KEY_READ, &wizard.key),
               ERROR_FILE_NOT_FOUND);
 }
+
+TEST_F(Profile, QSettingsWritesDuringABatchKeepTheBatchsChanges)
+{
+    {
+        RegistryBatch batch;
+        ASSERT_TRUE(WriteProfileInt(u"Settings", u"JobTypes", 3));
+        {
+            QSettings settings;
+            settings.setValue("Wizard/Page", 2);
+        }
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"Name", u"after"));
+    }
+    EXPECT_TRUE(runPython(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+app = doc['roots']['HKEY_CURRENT_USER']['keys']['Software']['keys']['Brand']['keys']['Product']['keys']
+assert app['Settings']['values']['JobTypes'] == {'type': 'REG_DWORD', 'data': 3}, app
+assert app['Settings']['values']['Name'] == {'type': 'REG_SZ', 'data': 'after'}, app
+assert app['Wizard']['values']['Page'] == {'type': 'REG_DWORD', 'data': 2}, app
+)")));
+}

@@ -252,3 +252,47 @@ TEST_F(Registry, ABrokenStoreIsNeitherReadNorOverwritten)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\"values\": 5"));
 }
+
+TEST_F(Registry, ABatchSavesOnceAtItsEndOnTopOfOtherWriters)
+{
+    ASSERT_EQ(SetDword(m_key, u"Before", 1), ERROR_SUCCESS);
+    QFile file(storeFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    {
+        RegistryBatch outer;
+        {
+            RegistryBatch inner;
+            ASSERT_EQ(SetDword(m_key, u"InBatch", 2), ERROR_SUCCESS);
+            ASSERT_EQ(RegDeleteValueW(m_key, u"Before"), ERROR_SUCCESS);
+        }
+        ScopedKey sub;
+        ASSERT_EQ(RegCreateKeyExW(m_key, u"Made\\In\\Batch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub.key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        // The process sees its changes at once; the file does not have them yet.
+        EXPECT_EQ(query(m_key, u"InBatch"), QByteArray("\2\0\0\0", 4));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved);
+        file.close();
+        // Another program saves meanwhile; the batch's changes go on top of its save.
+        ASSERT_TRUE(runPython(QStringLiteral(R"(
+import json, os, sys
+path = sys.argv[1]
+doc = json.load(open(path))
+doc['roots']['HKEY_LOCAL_MACHINE']['values'] = {'Other': {'type': 'REG_DWORD', 'data': 9}}
+json.dump(doc, open(path + '.tmp', 'w'))
+os.replace(path + '.tmp', path)
+)")));
+        EXPECT_EQ(query(m_key, u"InBatch"), QByteArray("\2\0\0\0", 4));
+    }
+    EXPECT_TRUE(runPython(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+test = doc['roots']['HKEY_CURRENT_USER']['keys']['Software']['keys']['Brand']['keys']['Product']['keys']['Test']
+assert test['values'] == {'InBatch': {'type': 'REG_DWORD', 'data': 2}}, test['values']
+assert 'Batch' in test['keys']['Made']['keys']['In']['keys']
+assert doc['roots']['HKEY_LOCAL_MACHINE']['values']['Other']['data'] == 9
+)")));
+}

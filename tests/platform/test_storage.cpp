@@ -174,6 +174,21 @@ TEST_P(StorageTest, CreateWithCreateFlagReplacesTheElement)
     stream->Stat(&st, STATFLAG_DEFAULT);
     EXPECT_EQ(st.cbSize.QuadPart, 0u);
     EXPECT_EQ(st.pwcsName, QStringLiteral("X"));
+    stream.reset();
+
+    // The same kind: a stream loses its bytes, a storage its elements.
+    NewStream(root.get(), QStringLiteral("data"), Pattern(9000, 2));
+    NewStream(root.get(), QStringLiteral("DATA"), "new");
+    sub = NewStorage(root.get(), QStringLiteral("folder"));
+    NewStream(sub.get(), QStringLiteral("inner"), "x");
+    sub.reset();
+    NewStorage(root.get(), QStringLiteral("folder"));
+    root.reset();
+    root = reopen();
+    EXPECT_EQ(ReadStream(root.get(), QStringLiteral("data")), "new");
+    sub = SubStorage(root.get(), QStringLiteral("folder"));
+    ComPtr<IStream> gone;
+    EXPECT_EQ(sub->OpenStream(u"inner", nullptr, kChild, 0, gone.put()), STG_E_FILENOTFOUND);
 }
 
 TEST_P(StorageTest, DestroyIsRecursiveAndRevertsOpenHandles)

@@ -14,46 +14,6 @@ namespace {
 
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-// Lists every element as "d path" or "f path size md5", sorted; olefile is told to raise on any
-// defect it finds in the file.
-const char *const kOlefileLister = R"(
-import sys, hashlib, olefile
-ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
-lines = []
-for entry in ole.listdir(streams=True, storages=True):
-    path = '/'.join(entry)
-    if ole.get_type(entry) == olefile.STGTY_STREAM:
-        data = ole.openstream(entry).read()
-        assert len(data) == ole.get_size(entry)
-        lines.append('f %s %d %s' % (path, len(data), hashlib.md5(data).hexdigest()))
-    else:
-        lines.append('d ' + path)
-print('\n'.join(sorted(lines)))
-)";
-
-// What a file should hold: storages (null data) and streams by path.
-using Tree = QMap<QString, QByteArray>;
-
-QStringList ExpectedListing(const Tree &tree)
-{
-    QStringList lines;
-    for (auto it = tree.begin(); it != tree.end(); ++it)
-        lines << (it.value().isNull() ? QStringLiteral("d ") + it.key()
-                                      : QStringLiteral("f %1 %2 %3")
-                                            .arg(it.key())
-                                            .arg(it.value().size())
-                                            .arg(QString::fromLatin1(
-                                                QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex())));
-    lines.sort();
-    return lines;
-}
-
-QStringList OlefileListing(const QString &file)
-{
-    const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOlefileLister), file});
-    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
-}
-
 // "gsf list" gives "d size path" or "f date time size path" per element.
 QStringList GsfListing(const QString &file)
 {
@@ -195,10 +155,22 @@ TEST(ReaderGsf, WeReadWhatGsfWrites)
     auto deeper = SubStorage(folder.get(), QStringLiteral("deeper"), STGM_READ);
     EXPECT_EQ(ReadStream(deeper.get(), QStringLiteral("large")), files[QStringLiteral("folder/deeper/large")]);
 
-    // And we can change it in place and olefile still reads it.
+    // Opened for writing and closed unchanged, it keeps its bytes.
     root.reset();
     folder.reset();
     deeper.reset();
+    QFile gsfFile(file);
+    ASSERT_TRUE(gsfFile.open(QIODevice::ReadOnly));
+    const QByteArray before = gsfFile.readAll();
+    gsfFile.close();
+    ASSERT_EQ(OpenFileStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
+    EXPECT_EQ(ReadStream(root.get(), QStringLiteral("small")), files[QStringLiteral("small")]);
+    root.reset();
+    ASSERT_TRUE(gsfFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gsfFile.readAll(), before);
+    gsfFile.close();
+
+    // And we can change it in place and olefile still reads it.
     ASSERT_EQ(OpenFileStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
     NewStream(root.get(), QStringLiteral("added"), Pattern(5000, 9));
     ASSERT_EQ(root->DestroyElement(u"small"), S_OK);

@@ -219,6 +219,42 @@ TEST(TransactedCost, CommitWritesWhatChanged)
     }
 }
 
+// Fails the sync that follows the header write of the first commit it sees.
+class FailingSyncLockBytes : public MemoryLockBytes {
+public:
+    int syncs = 0;
+    int failAt = -1;
+    HRESULT Flush() override { return ++syncs == failAt ? STG_E_WRITEFAULT : S_OK; }
+};
+
+TEST(TransactedFailure, AFailedSyncAfterTheHeaderKeepsBothStates)
+{
+    auto bytes = MakeCom<FailingSyncLockBytes>();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreateDirect, 0, root.put()), S_OK);
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 1));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
+    bytes->failAt = bytes->syncs + 2;
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_WRITEFAULT);
+    // The header of the second state may be on disk: its sectors are not reused by later changes.
+    const auto opensAs = [&](int seed) {
+        auto copy = MakeCom<MemoryLockBytes>();
+        copy->data = bytes->data;
+        ComPtr<IStorage> reader;
+        EXPECT_EQ(StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                             reader.put()),
+                  S_OK);
+        return reader && ReadStream(reader.get(), QStringLiteral("picture")) == Pattern(100000, seed);
+    };
+    EXPECT_TRUE(opensAs(2));
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 3));
+    NewStream(root.get(), QStringLiteral("more"), Pattern(300000, 4));
+    EXPECT_TRUE(opensAs(2));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_TRUE(opensAs(3));
+}
+
 TEST(TransactedThreads, ConcurrentWritersThroughOneRoot)
 {
     QTemporaryDir dir;

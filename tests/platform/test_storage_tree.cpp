@@ -1,0 +1,187 @@
+// The sibling trees we write are red-black trees in the format's name order, whatever the order of
+// insertions, removals and renames; adding an element to a large storage rewrites little.
+#include "storagetesthelpers.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace storagetest;
+
+namespace {
+
+constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+struct RawEntry {
+    QString name;
+    int type = 0;
+    int color = 0;
+    uint32_t left = 0, right = 0, child = 0;
+};
+
+// The directory of a compound file, read straight from its bytes.
+std::vector<RawEntry> ReadDirectory(const QByteArray &file)
+{
+    const auto u32 = [&](qint64 at) { return qFromLittleEndian<uint32_t>(file.constData() + at); };
+    const int shift = qFromLittleEndian<uint16_t>(file.constData() + 30);
+    const qint64 ss = qint64(1) << shift;
+    const auto sector = [&](uint32_t s) { return (qint64(s) + 1) * ss; };
+    std::vector<uint32_t> fatSectors;
+    for (int i = 0; i < 109; ++i)
+        fatSectors.push_back(u32(76 + 4 * i));
+    for (uint32_t d = u32(68), n = u32(72); n > 0; --n, d = u32(sector(d) + ss - 4))
+        for (qint64 k = 0; k < ss / 4 - 1; ++k)
+            fatSectors.push_back(u32(sector(d) + 4 * k));
+    fatSectors.resize(u32(44));
+    const auto next = [&](uint32_t s) { return u32(sector(fatSectors[s / (ss / 4)]) + 4 * (s % (ss / 4))); };
+    std::vector<RawEntry> entries;
+    for (uint32_t s = u32(48); s < 0xFFFFFFF0; s = next(s))
+        for (qint64 at = sector(s); at < sector(s) + ss; at += 128) {
+            RawEntry e;
+            const int units = qFromLittleEndian<uint16_t>(file.constData() + at + 64) / 2 - 1;
+            if (units > 0)
+                e.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + at), units);
+            e.type = file[int(at + 66)];
+            e.color = file[int(at + 67)];
+            e.left = u32(at + 68);
+            e.right = u32(at + 72);
+            e.child = u32(at + 76);
+            entries.push_back(e);
+        }
+    return entries;
+}
+
+bool NameLess(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].toUpper() != b[i].toUpper())
+            return a[i].toUpper().unicode() < b[i].toUpper().unicode();
+    return false;
+}
+
+// Checks the tree under one storage and gives its entries in order; black heights through `height`.
+void CheckTree(const std::vector<RawEntry> &dir, uint32_t node, bool parentRed, int blacks, int &height,
+               std::vector<uint32_t> &inOrder, std::vector<bool> &seen)
+{
+    if (node == 0xFFFFFFFF) {
+        if (height < 0)
+            height = blacks;
+        EXPECT_EQ(blacks, height) << "black heights differ";
+        return;
+    }
+    ASSERT_LT(node, dir.size());
+    ASSERT_FALSE(seen[node]) << "entry reached twice";
+    seen[node] = true;
+    const bool red = dir[node].color == 0;
+    EXPECT_FALSE(red && parentRed) << "red entry under a red one: " << dir[node].name.toStdString();
+    CheckTree(dir, dir[node].left, red, blacks + !red, height, inOrder, seen);
+    inOrder.push_back(node);
+    CheckTree(dir, dir[node].right, red, blacks + !red, height, inOrder, seen);
+}
+
+// Checks every storage's tree and gives the number of entries reached.
+int CheckAllTrees(const QByteArray &file)
+{
+    const std::vector<RawEntry> dir = ReadDirectory(file);
+    std::vector<bool> seen(dir.size(), false);
+    std::vector<uint32_t> storages{0};
+    int reached = 0;
+    while (!storages.empty()) {
+        const uint32_t storage = storages.back();
+        storages.pop_back();
+        const uint32_t top = dir[storage].child;
+        if (top != 0xFFFFFFFF) {
+            EXPECT_EQ(dir[top].color, 1) << "red root under " << dir[storage].name.toStdString();
+        }
+        int height = -1;
+        std::vector<uint32_t> inOrder;
+        CheckTree(dir, top, false, 0, height, inOrder, seen);
+        for (size_t i = 1; i < inOrder.size(); ++i)
+            EXPECT_TRUE(NameLess(dir[inOrder[i - 1]].name, dir[inOrder[i]].name))
+                << dir[inOrder[i - 1]].name.toStdString() << " before " << dir[inOrder[i]].name.toStdString();
+        reached += int(inOrder.size());
+        for (const uint32_t node : inOrder)
+            if (dir[node].type == 1)
+                storages.push_back(node);
+    }
+    return reached;
+}
+
+class CountingLockBytes : public MemoryLockBytes {
+public:
+    qint64 written = 0;
+    HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *done) override
+    {
+        written += cb;
+        return MemoryLockBytes::WriteAt(offset, pv, cb, done);
+    }
+};
+
+QString RandomName(std::mt19937 &rng)
+{
+    static const QString letters = QStringLiteral("abcXYZ-_äÖ0123456789");
+    QString name;
+    const int length = 1 + int(rng() % 12);
+    for (int i = 0; i < length; ++i)
+        name += letters[int(rng() % uint32_t(letters.size()))];
+    return name;
+}
+
+TEST(StorageTree, InsertionsRemovalsAndRenamesKeepValidTrees)
+{
+    std::mt19937 rng(7);
+    auto bytes = MakeCom<MemoryLockBytes>();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
+    auto sub = NewStorage(root.get(), QStringLiteral("sub"));
+    QStringList present;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const QString name = RandomName(rng);
+            ComPtr<IStream> s;
+            if (SUCCEEDED(sub->CreateStream(U(name).c_str(), kChild, 0, 0, s.put())))
+                present << name;
+            if (i % 50 == 0)
+                NewStream(root.get(), name, "x");
+        }
+        if (round % 2 == 1) {
+            for (int i = 0; i < 60 && !present.isEmpty(); ++i) {
+                const QString name = present.takeAt(int(rng() % uint32_t(present.size())));
+                ASSERT_EQ(sub->DestroyElement(U(name).c_str()), S_OK);
+            }
+            const QString renamed = present.takeFirst();
+            const QString to = QStringLiteral("renamed%1").arg(round);
+            ASSERT_EQ(sub->RenameElement(U(renamed).c_str(), U(to).c_str()), S_OK);
+            present << to;
+        }
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_EQ(CheckAllTrees(bytes->data), present.size() + 1 + (round + 1) * 6) << "round " << round;
+    }
+}
+
+TEST(StorageTree, AddingToALargeStorageWritesLittle)
+{
+    auto bytes = MakeCom<CountingLockBytes>();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
+    {
+        auto images = NewStorage(root.get(), QStringLiteral("@Images-Individual"));
+        for (int i = 0; i < 3000; ++i)
+            NewStorage(images.get(), QString::number(i));
+    }
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    auto images = SubStorage(root.get(), QStringLiteral("@Images-Individual"));
+    for (int i = 3000; i < 3010; ++i) {
+        bytes->written = 0;
+        NewStorage(images.get(), QString::number(i));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_LT(bytes->written, 16 * 1024) << i;
+    }
+    EXPECT_EQ(CheckAllTrees(bytes->data), 3011);
+}
+
+} // namespace
