@@ -1,5 +1,7 @@
 #include "foundation/celllayout.h"
 
+#include "platform/profile.h"
+
 namespace {
 
 int Clamp(int count, int maximum)
@@ -20,4 +22,32 @@ QSize CellLayout::GetCounts(const QRect &client, const QSize &maximum)
     NoAcross = Clamp(NoAcross, maximum.width());
     NoDown = Clamp(NoDown, maximum.height());
     return Arrange ? QSize(NoAcross, NoDown) : QSize(1, 1);
+}
+
+void CellLayout::Load(const CString &section, const CString &prefix)
+{
+    const auto read = [&](const char *name, int current) {
+        return int(GetProfileInt(section, prefix + name, current));
+    };
+    Arrange = read("Arrange", Arrange) == 1;
+    NoAcross = read("NoAcross", NoAcross);
+    NoDown = read("NoDown", NoDown);
+    IsLocked = read("IsLocked", IsLocked) != 0;
+    LockedX = read("LockedX", LockedX);
+    LockedY = read("LockedY", LockedY);
+    if (LockedX <= 0 || LockedY <= 0) {
+        LockedX = LockedY = 1;
+        IsLocked = false;
+    }
+}
+
+void CellLayout::Save(const CString &section, const CString &prefix) const
+{
+    const auto write = [&](const char *name, int value) { WriteProfileInt(section, prefix + name, value); };
+    write("Arrange", Arrange);
+    write("NoAcross", NoAcross);
+    write("NoDown", NoDown);
+    write("IsLocked", IsLocked ? 1 : 0);
+    write("LockedX", LockedX);
+    write("LockedY", LockedY);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // How the images view lays out its image cells.
+#include "platform/cstring.h"
 #include "platform/types.h"
 
 #include <QRect>
@@ -17,4 +18,9 @@ struct CellLayout {
     // a locked cell size first sets the counts from the rectangle. The counts found are kept.
     // (1, 1) when the cells are not arranged.
     QSize GetCounts(const QRect &client, const QSize &maximum);
+
+    // The fields from the profile section under the key prefix + field name, the current values
+    // being the defaults; a locked size that is not positive unlocks and sets both sizes to 1.
+    void Load(const CString &section, const CString &prefix);
+    void Save(const CString &section, const CString &prefix) const;
 };

@@ -1,4 +1,5 @@
 #include "foundation/celllayout.h"
+#include "tests/platform/settingsfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,4 +23,36 @@ TEST(CellLayout, GetCounts)
         EXPECT_EQ(c.layout.GetCounts(QRect(0, 0, 640, 300), c.maximum), c.counts);
         EXPECT_EQ(QSize(c.layout.NoAcross, c.layout.NoDown), c.stored);
     }
+}
+
+using CellLayoutSettings = SettingsTest;
+
+TEST_F(CellLayoutSettings, SaveAndLoadUnderThePrefix)
+{
+    CellLayout saved{0, 4, 3, true, 120, 80};
+    saved.Save(u"Images", u"Cells");
+    EXPECT_EQ(GetProfileInt(u"Images", u"CellsLockedX", 0), 120u);
+    CellLayout loaded;
+    loaded.Load(u"Images", u"Cells");
+    EXPECT_EQ(loaded.Arrange, 0);
+    EXPECT_EQ(loaded.NoAcross, 4);
+    EXPECT_EQ(loaded.NoDown, 3);
+    EXPECT_TRUE(loaded.IsLocked);
+    EXPECT_EQ(loaded.LockedX, 120);
+    EXPECT_EQ(loaded.LockedY, 80);
+}
+
+TEST_F(CellLayoutSettings, LoadKeepsCurrentValuesAndUnlocksWithoutASize)
+{
+    WriteProfileInt(u"Images", u"CellsIsLocked", 1);
+    WriteProfileInt(u"Images", u"CellsLockedX", 0);
+    WriteProfileInt(u"Images", u"CellsArrange", 2); // only 1 arranges
+    CellLayout layout{1, 5, 6, false, 50, 60};
+    layout.Load(u"Images", u"Cells");
+    EXPECT_EQ(layout.Arrange, 0);
+    EXPECT_EQ(layout.NoAcross, 5);
+    EXPECT_EQ(layout.NoDown, 6);
+    EXPECT_FALSE(layout.IsLocked);
+    EXPECT_EQ(layout.LockedX, 1);
+    EXPECT_EQ(layout.LockedY, 1);
 }
