@@ -1,10 +1,8 @@
 #include "model/imageslist.h"
 
-#include "foundation/base64.h"
-#include "foundation/md5.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
-#include "platform/codepage.h"
+#include "model/objectgid.h"
 
 #include <algorithm>
 #include <map>
@@ -15,26 +13,6 @@ namespace {
 
 // Out-of-range message of a vector subscript, as the records of a group are reached by index.
 const char *const BadSubscript = "invalid vector<T> subscript";
-
-// The global id made from an image id: a 22-character id is already a key; any other is digested.
-std::string makeGid(const CString &id)
-{
-    if (id.IsEmpty())
-        return {};
-    const QByteArray bytes = QStringToAnsi(id.qstring());
-    if (id.GetLength() == 22)
-        return bytes.toStdString();
-    uint8_t digest[16];
-    MD5Digest(digest, bytes.constData(), size_t(bytes.size()));
-    return EncodeDigestBase64(digest);
-}
-
-const std::string &gidOf(CImageRecord &image)
-{
-    if (image.gid.empty())
-        image.gid = makeGid(image.id);
-    return image.gid;
-}
 
 // Names and titles are compared without regard to case: the indexes hold them case-folded, so that
 // they compare code unit by code unit.
@@ -133,7 +111,7 @@ CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records,
 void CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
-    gidOf(image);
+    GetObjectGid(image);
     auto entry = std::make_unique<Entry>(
         Entry{{}, group, image.number, image.id, nameKeyOf(image), titleKeyOf(image), image.key, image.gid});
     Entry *const e = entry.get();
