@@ -32,26 +32,10 @@ struct FamiliesTraits {
     static void WriteFields(Archive &ar, const FamilyRecord &family, WORD schema);
 };
 
-class CFamiliesList : private JobList<FamilyRecord, FamiliesTraits> {
-    using Base = JobList<FamilyRecord, FamiliesTraits>;
-
+class CFamiliesList : public JobList<FamilyRecord, FamiliesTraits> {
 public:
     using FAMILY = FamilyRecord;
-    using Base::Add;
-    using Base::Begin;
-    using Base::Clear;
-    using Base::Current;
-    using Base::GetCount;
-    using Base::Ids;
-    using Base::IsChanged;
-    using Base::Iterator;
-    using Base::Next;
-    using Base::Read;
-    using Base::Remove;
-    using Base::Set; // fields changed in place: Set<&CFamiliesList::FAMILY::name>(id, name)
-    using Base::SetChanged;
-    using Base::Write;
-
+    // Fields change in place through Set<&CFamiliesList::FAMILY::field>(id, value), which re-indexes.
     const FAMILY &GetFamily(const CString &id) const { return Get(id); }
     bool IdMapContains(const CString &id) const { return Contains(id); }
     void SetKey(const CString &id, const CString &key) { Set<&FAMILY::key>(id, key); }

@@ -28,26 +28,10 @@ struct FoldersTraits {
     static void WriteFields(Archive &ar, const FolderRecord &folder, WORD schema);
 };
 
-class CFoldersList : private JobList<FolderRecord, FoldersTraits> {
-    using Base = JobList<FolderRecord, FoldersTraits>;
-
+class CFoldersList : public JobList<FolderRecord, FoldersTraits> {
 public:
     using FOLDER = FolderRecord;
-    using Base::Add;
-    using Base::Begin;
-    using Base::Clear;
-    using Base::Current;
-    using Base::GetCount;
-    using Base::Ids;
-    using Base::IsChanged;
-    using Base::Iterator;
-    using Base::Next;
-    using Base::Read;
-    using Base::Remove;
-    using Base::Set; // fields changed in place: Set<&CFoldersList::FOLDER::name>(id, name)
-    using Base::SetChanged;
-    using Base::Write;
-
+    // Fields change in place through Set<&CFoldersList::FOLDER::field>(id, value), which re-indexes.
     const FOLDER &GetFolder(const CString &id) const { return Get(id); }
     bool IdMapContains(const CString &id) const { return Contains(id); }
     CString FindByGlobalId(const std::string &gid) const { return Find<&FOLDER::gid>(gid); }
