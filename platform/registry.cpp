@@ -50,6 +50,21 @@ bool resolve(HKEY key, HKEY__ &out)
     return true;
 }
 
+// Runs `fn` on the node of an open key under the store's read lock, once the handle is known and was
+// opened with `right`.
+template <class Fn> LSTATUS readKey(HKEY key, REGSAM right, Fn fn)
+{
+    HKEY__ k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & right))
+        return ERROR_ACCESS_DENIED;
+    return k.store->read([&](const RegNode &root) -> DWORD {
+        const RegNode *node = root.find(k.path);
+        return node ? fn(*node) : ERROR_KEY_DELETED;
+    });
+}
+
 HKEY makeHandle(const HKEY__ &parent, const QStringList &path, REGSAM access)
 {
     HKEY key = new HKEY__{parent.store, path, (access & MAXIMUM_ALLOWED) ? KEY_ALL_ACCESS : access};
@@ -159,16 +174,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE d
 {
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return k.store->read([&](const RegNode &root) -> DWORD {
-        const RegNode *node = root.find(k.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        const RegValue *value = node->value(textOf(name));
+    return readKey(key, KEY_QUERY_VALUE, [&](const RegNode &node) -> LSTATUS {
+        const RegValue *value = node.value(textOf(name));
         return value ? copyValue(*value, type, data, size) : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -228,18 +235,10 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 {
     if (!name || !nameLength)
         return ERROR_INVALID_PARAMETER;
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    return k.store->read([&](const RegNode &root) -> DWORD {
-        const RegNode *node = root.find(k.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->keys.size())
+    return readKey(key, KEY_ENUMERATE_SUB_KEYS, [&](const RegNode &node) -> LSTATUS {
+        if (index >= node.keys.size())
             return ERROR_NO_MORE_ITEMS;
-        const LSTATUS status = copyName(std::next(node->keys.begin(), index)->second->name, name, nameLength);
+        const LSTATUS status = copyName(std::next(node.keys.begin(), index)->second->name, name, nameLength);
         if (status != ERROR_SUCCESS)
             return status;
         if (keyClass && classLength && *classLength > 0)
@@ -257,18 +256,10 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 {
     if (!name || !nameLength || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    HKEY__ k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return k.store->read([&](const RegNode &root) -> DWORD {
-        const RegNode *node = root.find(k.path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->values.size())
+    return readKey(key, KEY_QUERY_VALUE, [&](const RegNode &node) -> LSTATUS {
+        if (index >= node.values.size())
             return ERROR_NO_MORE_ITEMS;
-        const RegNode::NamedValue &entry = std::next(node->values.begin(), index)->second;
+        const RegNode::NamedValue &entry = std::next(node.values.begin(), index)->second;
         const LSTATUS status = copyName(entry.name, name, nameLength);
         return status != ERROR_SUCCESS ? status : copyValue(entry.value, type, data, size);
     });
