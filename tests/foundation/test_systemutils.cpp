@@ -75,8 +75,9 @@ TEST(MakeTempFileName, GivenFolderNumberAndFailure)
     CString name;
     ASSERT_TRUE(MakeTempFileName(root.path(), "ICMX", 0, name));
     EXPECT_EQ(QFileInfo(name.qstring()).absolutePath(), root.path());
+    // Only three letters of the prefix are used: "ICM", six random characters, ".TMP".
     EXPECT_TRUE(QFileInfo(name.qstring()).fileName().startsWith("ICM"));
-    EXPECT_FALSE(QFileInfo(name.qstring()).fileName().startsWith("ICMX"));
+    EXPECT_EQ(QFileInfo(name.qstring()).fileName().size(), 13);
 
     ASSERT_TRUE(MakeTempFileName(root.path() + "/", "ICM", 0x51A2B, name));
     EXPECT_EQ(name, root.path() + "/ICM1A2B.TMP");
