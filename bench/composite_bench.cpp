@@ -1,6 +1,6 @@
 // Fingerprints of 2,000 composites, as a job merge computes them to recognise composites the
 // target job already holds.
-#include "model/composite.h"
+#include "model/composite/composite.h"
 
 #include <benchmark/benchmark.h>
 

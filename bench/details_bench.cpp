@@ -1,7 +1,7 @@
 // Expanding a typical tag template for a school's worth of subjects, and copying a large field set
 // (the deep copy a first change makes).
-#include "model/details.h"
-#include "model/detailstext.h"
+#include "model/details/details.h"
+#include "model/details/detailstext.h"
 
 #include <benchmark/benchmark.h>
 

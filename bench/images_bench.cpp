@@ -1,6 +1,6 @@
 // The images list: loading image records from their stored form in stored (number) order, which must
 // stay logarithmic per record, and finding images by file name and by title.
-#include "model/imageslist.h"
+#include "model/images/imageslist.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

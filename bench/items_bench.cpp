@@ -1,5 +1,5 @@
 // Reading a job's subjects from memory: 20,000 items with keys, labels and 10 detail values each.
-#include "model/itemslist.h"
+#include "model/subjects/itemslist.h"
 
 #include <benchmark/benchmark.h>
 

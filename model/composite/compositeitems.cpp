@@ -1,0 +1,15 @@
+#include "model/composite/composite.h"
+
+void ReadCompositeItems(Archive &ar, CItemsSet &items)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+    items = CItemsSet();
+    ReadItemsSet(ar, items);
+}
+
+void WriteCompositeItems(Archive &ar, const CItemsSet &items)
+{
+    ar.WriteSchema(0x0100);
+    WriteItemsSet(ar, items);
+}

@@ -1,0 +1,122 @@
+#include "model/details/defaultdetails.h"
+
+#include "platform/profile.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const CString kSection = u"General\\Details";
+
+// Runs `read` over the bytes of the binary entry; false when there are none or the read fails.
+bool ReadEntry(const CString &section, const CString &entry, const std::function<void(Archive &)> &read)
+{
+    BYTE *data = nullptr;
+    UINT bytes = 0;
+    if (!GetProfileBinary(section, entry, &data, &bytes))
+        return false;
+    const std::unique_ptr<BYTE[]> owned(data);
+    if (bytes == 0)
+        return false;
+    try {
+        ArchiveMemory ar(data, bytes);
+        read(ar);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Stores what `write` puts into memory as the binary entry, also after a failure part way.
+bool WriteEntry(const CString &section, const CString &entry, const std::function<void(Archive &)> &write)
+{
+    ArchiveMemory ar(4000);
+    bool written = true;
+    try {
+        write(ar);
+    } catch (...) {
+        written = false;
+    }
+    WriteProfileBinary(section, entry, ar.GetData(), ar.GetSize());
+    return written;
+}
+
+CDetailsFields DefaultItemFields()
+{
+    struct Default {
+        const char *name;
+        int type;
+        int special;
+    };
+    static const Default defaults[] = {
+        {"Lastname", DetailText, SpecialLastName}, {"Firstname", DetailText, SpecialFirstName},
+        {"ID", DetailText, SpecialUnique},         {"Birthdate", DetailDate, SpecialBirthdate},
+        {"Email", DetailText, SpecialEmail},       {"Height", DetailText, SpecialHeight},
+        {"Sort", DetailText, SpecialSort},
+    };
+    CDetailsFields fields;
+    for (const Default &d : defaults) {
+        CDetailsField field;
+        field.scope = 2;
+        field.id = MakeNewKey();
+        field.name = d.name;
+        field.type = d.type;
+        field.special = d.special;
+        fields.Add(field);
+    }
+    return fields;
+}
+
+} // namespace
+
+bool ReadProfileDetailsFields(const CString &section, const CString &entry, CDetailsFields &fields)
+{
+    CDetailsFields read;
+    if (!ReadEntry(section, entry, [&](Archive &ar) { ReadDetailsFields(ar, read); }))
+        return false;
+    fields = read;
+    return true;
+}
+
+bool ReadProfileDetailsTags(const CString &section, const CString &entry, CDetailsTags &tags)
+{
+    CDetailsTags read = tags;
+    if (!ReadEntry(section, entry, [&](Archive &ar) { ReadDetailsTags(ar, read); }))
+        return false;
+    tags = read;
+    return true;
+}
+
+bool WriteProfileDetailsFields(const CString &section, const CString &entry, const CDetailsFields &fields)
+{
+    return WriteEntry(section, entry, [&](Archive &ar) { WriteDetailsFields(ar, fields); });
+}
+
+bool WriteProfileDetailsTags(const CString &section, const CString &entry, const CDetailsTags &tags)
+{
+    return WriteEntry(section, entry, [&](Archive &ar) { WriteDetailsTags(ar, tags); });
+}
+
+void InitSubjectDetailFields(DetailLevels &levels)
+{
+    if (!ReadProfileDetailsFields(kSection, u"Items", levels.itemFields))
+        levels.itemFields = DefaultItemFields();
+    ReadProfileDetailsFields(kSection, u"File", levels.fileFields);
+    ReadProfileDetailsFields(kSection, u"Folders", levels.folderFields);
+    ReadProfileDetailsTags(kSection, u"FolderTags", levels.folderTags);
+    ReadProfileDetailsTags(kSection, u"ItemTags", levels.itemTags);
+    ReadProfileDetailsFields(kSection, u"Images", levels.imageFields);
+    ReadProfileDetailsTags(kSection, u"ImageTags", levels.imageTags);
+}
+
+void SaveDefaultDetailFields(const DetailLevels &levels)
+{
+    WriteProfileDetailsFields(kSection, u"Items", levels.itemFields);
+    WriteProfileDetailsFields(kSection, u"File", levels.fileFields);
+    WriteProfileDetailsFields(kSection, u"Folders", levels.folderFields);
+    WriteProfileDetailsTags(kSection, u"FolderTags", levels.folderTags);
+    WriteProfileDetailsTags(kSection, u"ItemTags", levels.itemTags);
+    WriteProfileDetailsFields(kSection, u"Images", levels.imageFields);
+    WriteProfileDetailsTags(kSection, u"ImageTags", levels.imageTags);
+}

@@ -1,0 +1,172 @@
+#include "model/details/detailsnames.h"
+
+#include "model/details/detailvalue.h"
+
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+// The first field with one of the names.
+const CDetailsField *FindNamed(const CDetailsFields &fields, std::initializer_list<const char *> names)
+{
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        const CDetailsField &field = fields.GetAt(i);
+        for (const char *name : names)
+            if (field.name.CompareNoCase(name) == 0)
+                return &field;
+    }
+    return nullptr;
+}
+
+// The field with the special role, else the first field with one of the names.
+const CDetailsField *FindField(const CDetailsFields &fields, int special, std::initializer_list<const char *> names)
+{
+    return fields.ContainsNumber(special) ? &fields.LookupNumber(special) : FindNamed(fields, names);
+}
+
+CString FieldId(const CDetailsField *field) { return field ? field->id : CString(); }
+
+CString ValueText(const CDetailsValues &values, const CDetailsField &field) { return DetailValueToText(values.Get(field.id)); }
+
+enum class NamePart { First, Middle, Last };
+
+// The part of the name in the field's value; nothing when the value does not split.
+std::optional<CString> PartOfName(const CDetailsValues &values, const CDetailsField &field, NamePart part)
+{
+    CString first, middle, last;
+    if (!SplitFullName(ValueText(values, field), first, middle, last))
+        return std::nullopt;
+    return part == NamePart::First ? first : part == NamePart::Middle ? middle : last;
+}
+
+// The part from its own field, else split from the whole-name field, else from a field of one of
+// the names, else split from the field named "name".
+CString GetNamePart(const CDetailsFields &fields, const CDetailsValues &values, NamePart part, int special,
+                    std::initializer_list<const char *> names)
+{
+    if (fields.ContainsNumber(special))
+        return ValueText(values, fields.LookupNumber(special));
+    if (fields.ContainsNumber(SpecialWholeName))
+        if (const auto text = PartOfName(values, fields.LookupNumber(SpecialWholeName), part))
+            return *text;
+    if (const CDetailsField *named = FindNamed(fields, names))
+        return ValueText(values, *named);
+    if (fields.ContainsKey(u"name"))
+        if (const auto text = PartOfName(values, fields.LookupKey(u"name"), part))
+            return *text;
+    return CString();
+}
+
+// The finder's text; a failure inside it gives an empty text.
+template <class F> CString Guarded(F find)
+{
+    try {
+        return find();
+    } catch (...) {
+        return CString();
+    }
+}
+
+} // namespace
+
+CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    return GetNamePart(fields, values, NamePart::First, SpecialFirstName, {"firstname", "first name"});
+}
+
+CString GetLastName(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    return GetNamePart(fields, values, NamePart::Last, SpecialLastName, {"lastname", "last name", "surname"});
+}
+
+CString GetMiddleName(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    return GetNamePart(fields, values, NamePart::Middle, SpecialMiddleName, {"middlename", "middle name"});
+}
+
+CString GetEmailField(const CDetailsFields &fields)
+{
+    return Guarded([&] { return FieldId(FindField(fields, SpecialEmail, {"email", "e-mail"})); });
+}
+
+CString GetIdField(const CDetailsFields &fields)
+{
+    return Guarded([&] { return FieldId(FindField(fields, SpecialUnique, {"id", "unique"})); });
+}
+
+CString GetHeightField(const CDetailsFields &fields)
+{
+    return Guarded([&] { return FieldId(FindField(fields, SpecialHeight, {"height"})); });
+}
+
+CString GetSortField(const CDetailsFields &fields)
+{
+    return Guarded([&] { return FieldId(FindField(fields, SpecialSort, {})); });
+}
+
+CString GetEmailText(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    return Guarded([&] {
+        const CDetailsField *field = FindField(fields, SpecialEmail, {"email", "e-mail"});
+        return field ? ValueText(values, *field) : CString();
+    });
+}
+
+CString GetIdText(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    return Guarded([&] {
+        const CDetailsField *field = FindField(fields, SpecialUnique, {"id", "unique"});
+        return field ? ValueText(values, *field) : CString();
+    });
+}
+
+bool SplitFullName(const CString &fullName, CString &first, CString &middle, CString &last)
+{
+    static const char16_t *const prefixes[] = {u"Mc", u"Mac", u"Le", u"La", u"Van", u"Der"};
+    QStringList words = fullName.qstring().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return false;
+    while (words.size() > 2) {
+        const CString secondLast = words[words.size() - 2];
+        bool prefix = false;
+        for (const char16_t *p : prefixes)
+            prefix = prefix || secondLast.CompareNoCase(p) == 0;
+        if (!prefix)
+            break;
+        const QString last = words.takeLast();
+        words.last() += u' ' + last;
+    }
+    first = words.first();
+    last = words.last();
+    for (int i = 1; i + 1 < words.size(); ++i) {
+        if (!middle.IsEmpty())
+            middle += u' ';
+        middle += CString(words[i]);
+    }
+    return true;
+}
+
+CString ToProperCase(const CString &text)
+{
+    QString out = text.qstring();
+    const auto isLetter = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c.unicode() > 127 && c.isLetter());
+    };
+    for (int i = 0; i < out.size();) {
+        if (!isLetter(out[i])) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < out.size() && isLetter(out[i])) {
+            out[i] = out[i].toLower();
+            ++i;
+        }
+        if (i - start > 2 && out[start] == u'm' && out[start + 1] == u'c')
+            out[start + 2] = out[start + 2].toUpper();
+        out[start] = out[start].toUpper();
+    }
+    return CString(out);
+}

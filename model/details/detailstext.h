@@ -1,0 +1,44 @@
+#pragma once
+// Detail text templates: the texts that windows, reports and pages show for an object, made from
+// its detail values.
+//
+//   {a|b|c}       b when a expands to a non-empty text, else c (a and b may be in double quotes,
+//                 with "" for a quote); "{{" is "{", a "{" without a later "}" stays
+//   @name         the value of the field of that name (or pseudo-field, see ResolveDetailField),
+//                 the name ending at a blank or one of !~@#$%^&()[]{}\|:;,.<>?/+ or a line end
+//   @"name" @<name>  the same for a name that holds such characters; no pseudo-fields
+//   @@            "@"
+//   @<>[, ]       (the whole template) the name text and every value, separated by ", "
+#include "model/details/details.h"
+#include "platform/cstring.h"
+#include "platform/variant.h"
+
+struct DetailFieldRef {
+    const CDetailsField *field = nullptr; // the set's field that answers the reference, or none
+    CString id; // that field's id, or empty
+    int special = SpecialNone; // the pseudo-field's role, or 0
+};
+
+// An unquoted reference that is a pseudo-field name ("name", "firstname", "surname", "email",
+// "height", ... compared without regard to case) stands for the field of that special role when
+// there is one; otherwise the reference names a field without regard to case.
+DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const CDetailsFields &fields);
+
+// The text a reference gives for the object: a text, empty, or the error value E_INVALIDARG for a
+// reference to no field. Without a field, the name-part pseudo-fields give the parts of the name,
+// "firstinitial", "lastinitial" and "middleinitial" their first letters, and "name" and "key" the
+// name and key texts when those are given. Graphic fields give empty.
+Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields &fields, const CDetailsValues &values,
+                     const CString *nameText, const CString *keyText);
+
+// The template expanded for the object.
+CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values);
+// The same, where the references "name" and "key" fall back to the two texts.
+CString FormatDetailsTextEx(const CString &text, const CDetailsFields &fields, const CDetailsValues &values,
+                            const CString &nameText, const CString &keyText);
+
+// False for a reference to no field; else true, with the stored value copied to `value` when it
+// is not empty.
+bool GetDetailValueByName(const CDetails &details, const CString &reference, bool quoted, VARIANT &value);
+// The same with the value of GetFieldText (without name and key texts).
+bool GetDetailTextByName(const CDetails &details, const CString &reference, bool quoted, VARIANT &value);

@@ -1,0 +1,166 @@
+#include "model/groups/group.h"
+
+#include "model/objectid.h"
+
+LONG CGroupVersions::AddVersion(const CGroupVersion &version)
+{
+    const LONG id = ++m_lastId;
+    m_versions[id] = version;
+    m_order.push_back(id);
+    return id;
+}
+
+CGroupVersion CGroupVersions::GetVersion(LONG id) const
+{
+    const auto it = m_versions.find(id);
+    return it == m_versions.end() ? CGroupVersion() : it->second;
+}
+
+void CGroupVersions::ClearVersions()
+{
+    m_order.clear();
+    m_versions.clear();
+}
+
+namespace {
+
+void readFlag(Archive &ar, bool &flag)
+{
+    LONG value = 0;
+    ar.ReadInt32(value);
+    flag = value & 1;
+}
+
+void readVersion(Archive &ar, CGroupVersion &version)
+{
+    ar.ReadString(version.Code);
+    ar.ReadString(version.Description);
+    ar.ReadString(version.NameFormat);
+    ReadId(ar, version.PageLayout);
+    readFlag(ar, version.ExcludeOnline);
+}
+
+void writeVersion(Archive &ar, const CGroupVersion &version)
+{
+    ar.WriteString(version.Code);
+    ar.WriteString(version.Description);
+    ar.WriteString(version.NameFormat);
+    WriteId(ar, version.PageLayout);
+    ar.WriteDword(LONG(version.ExcludeOnline ? 1 : 0));
+}
+
+// The lowest schema that holds the group.
+WORD schemaOf(const CGroup &group)
+{
+    if (!group.Description.IsEmpty() || !group.SubType.IsEmpty())
+        return 0x0500;
+    if (!group.Versions.GetOrder().empty() || group.Versions.base.ExcludeOnline)
+        return 0x0400;
+    if (!group.Key.IsEmpty())
+        return 0x0300;
+    return group.Copies.IsEmpty() ? 0x0100 : 0x0200;
+}
+
+} // namespace
+
+void ReadGroup(Archive &ar, CGroup &group)
+{
+    const WORD schema = ar.ReadSchema();
+    if ((schema & 0xFF) != 0 || schema < 0x0100 || schema > 0x0500)
+        throw Archive::BadSchema("group.cpp", __LINE__);
+    group.Description.Empty();
+    group.SubType.Empty();
+    if (schema == 0x0500) {
+        ar.ReadString(group.Description);
+        ar.ReadString(group.SubType);
+    }
+    CGroupVersion &base = group.Versions.base;
+    if (schema <= 0x0300) {
+        ar.ReadString(base.NameFormat);
+        ReadGroupImages(ar, group.Images);
+        ReadGroupNames(ar, group.Names);
+        ReadId(ar, base.PageLayout);
+        ar.ReadInt32(group.Reserved);
+        ReadDetailsValues(ar, group.Details);
+    } else {
+        ReadGroupImages(ar, group.Images);
+        ReadGroupNames(ar, group.Names);
+        ar.ReadInt32(group.Reserved);
+        ReadDetailsValues(ar, group.Details);
+        ar.ReadString(base.NameFormat);
+        ReadId(ar, base.PageLayout);
+        readFlag(ar, base.ExcludeOnline);
+        base.Code.Empty();
+        base.Description.Empty();
+        group.Versions.ClearVersions();
+        ULONG count = 0;
+        ar.ReadDword(count);
+        for (ULONG i = 0; i < count; ++i) {
+            CGroupVersion version;
+            readVersion(ar, version);
+            group.Versions.AddVersion(version);
+        }
+    }
+    if (schema >= 0x0200)
+        ReadGroupCopies(ar, group.Copies);
+    else
+        group.Copies.Clear();
+    if (schema >= 0x0300)
+        ar.ReadString(group.Key);
+    else
+        group.Key.Empty();
+}
+
+void WriteGroup(Archive &ar, const CGroup &group)
+{
+    const WORD schema = schemaOf(group);
+    ar.WriteSchema(schema);
+    if (schema == 0x0500) {
+        ar.WriteString(group.Description);
+        ar.WriteString(group.SubType);
+    }
+    const CGroupVersion &base = group.Versions.base;
+    if (schema <= 0x0300) {
+        ar.WriteString(base.NameFormat);
+        WriteGroupImages(ar, group.Images);
+        WriteGroupNames(ar, group.Names);
+        WriteId(ar, base.PageLayout);
+        ar.WriteDword(group.Reserved);
+        WriteDetailsValues(ar, group.Details);
+    } else {
+        WriteGroupImages(ar, group.Images);
+        WriteGroupNames(ar, group.Names);
+        ar.WriteDword(group.Reserved);
+        WriteDetailsValues(ar, group.Details);
+        ar.WriteString(base.NameFormat);
+        WriteId(ar, base.PageLayout);
+        ar.WriteDword(LONG(base.ExcludeOnline ? 1 : 0));
+        const std::vector<LONG> &order = group.Versions.GetOrder();
+        ar.WriteDword(ULONG(order.size()));
+        for (LONG id : order)
+            writeVersion(ar, group.Versions.GetVersion(id));
+    }
+    if (schema >= 0x0200)
+        WriteGroupCopies(ar, group.Copies);
+    if (schema >= 0x0300)
+        ar.WriteString(group.Key);
+}
+
+void ReadGroupCopies(Archive &ar, CGroupCopies &copies)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema("groupcopies.cpp", __LINE__);
+    ar.ReadInt32(copies.CopiesFrom);
+    ar.ReadWord(copies.ExplicitCopies);
+    ar.ReadWord(copies.ExtraCopies);
+    ar.ReadInt32(copies.Reserved);
+}
+
+void WriteGroupCopies(Archive &ar, const CGroupCopies &copies)
+{
+    ar.WriteSchema(0x0100);
+    ar.WriteDword(copies.CopiesFrom);
+    ar.WriteWord(copies.ExplicitCopies);
+    ar.WriteWord(copies.ExtraCopies);
+    ar.WriteDword(copies.Reserved);
+}

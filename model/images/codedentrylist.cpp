@@ -1,0 +1,96 @@
+#include "model/images/codedentrylist.h"
+
+#include "foundation/myexception.h"
+#include "model/joblist.h"
+
+#include <vector>
+
+CodedEntryList::Iterator::Iterator(const CodedEntryList *list, Map::const_iterator place)
+    : m_list(list), m_valid(place != list->m_entries.end()), m_place(place)
+{
+}
+
+const CodedEntryList::Map::value_type &CodedEntryList::Iterator::operator*() const
+{
+    if (!m_valid)
+        throw CMyException(E_HANDLE, "E_HANDLE", m_list ? m_list->m_sourceFile : "", __LINE__);
+    return *m_place;
+}
+
+CodedEntryList::Iterator &CodedEntryList::Iterator::operator++()
+{
+    if (m_valid)
+        m_valid = ++m_place != m_list->m_entries.end();
+    return *this;
+}
+
+const CodedEntry &CodedEntryList::Get(const CString &id) const
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", m_sourceFile, __LINE__);
+    return it->second;
+}
+
+void CodedEntryList::Set(const CString &id, const CodedEntry &entry)
+{
+    m_changed = true;
+    m_entries.insert_or_assign(id, entry);
+}
+
+void CodedEntryList::Remove(const CString &id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", m_sourceFile, __LINE__);
+    m_changed = true;
+    m_entries.erase(it);
+}
+
+void CodedEntryList::Clear()
+{
+    m_changed = true;
+    m_entries.clear();
+}
+
+void CodedEntryList::Read(Archive &ar)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema(m_sourceFile, __LINE__);
+    Clear();
+    LONG count = 0;
+    ar.ReadInt32(count);
+    std::vector<CString> duplicates;
+    for (LONG i = 0; i < count; ++i) {
+        CString id;
+        ReadId(ar, id);
+        if (ar.ReadSchema() >> 8 != 1)
+            throw Archive::BadSchema(m_sourceFile, __LINE__);
+        CodedEntry entry;
+        ar.ReadString(entry.Code);
+        ar.ReadString(entry.Extra);
+        ar.ReadDword(entry.Flags);
+        DWORD reserved = 0;
+        ar.ReadDword(reserved);
+        const auto held = m_entries.find(id);
+        if (held != m_entries.end() && held->first != id)
+            duplicates.push_back(id);
+        Set(id, entry);
+    }
+    if (!duplicates.empty())
+        throw DuplicateIdsError(m_sourceFile, std::move(duplicates));
+}
+
+void CodedEntryList::Write(Archive &ar) const
+{
+    ar.WriteSchema(0x0100);
+    ar.WriteDword(LONG(m_entries.size()));
+    for (const auto &[id, entry] : m_entries) {
+        WriteId(ar, id);
+        ar.WriteSchema(0x0100);
+        ar.WriteString(entry.Code);
+        ar.WriteString(entry.Extra);
+        ar.WriteDword(entry.Flags);
+        ar.WriteDword(DWORD(0));
+    }
+}

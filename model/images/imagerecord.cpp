@@ -1,0 +1,179 @@
+#include "model/images/imagerecord.h"
+
+#include <algorithm>
+
+namespace {
+
+// The adjustment archives are stored as a length and that many bytes.
+void writeBytes(Archive &ar, const ArchiveMemory &bytes)
+{
+    ar.WriteDword(bytes.GetSize());
+    if (bytes.GetSize() != 0)
+        ar.Write(bytes.GetData(), bytes.GetSize());
+}
+
+// Copies the stored bytes a block at a time, so that a damaged length fails at the end of the data
+// instead of sizing a buffer.
+void readBytes(Archive &ar, ArchiveMemory &bytes)
+{
+    ULONG length = 0;
+    ar.ReadDword(length);
+    bytes.Empty();
+    char block[4000];
+    while (length != 0) {
+        const ULONG count = std::min<ULONG>(length, sizeof block);
+        if (ar.Read(block, count) != count)
+            throw Archive::EndOfFile(__FILE__, __LINE__);
+        bytes.Write(block, count);
+        length -= count;
+    }
+    bytes.Seek(0, STREAM_SEEK_SET);
+}
+
+void writeMark(Archive &ar, const std::optional<double> &mark)
+{
+    ar.WriteByte(BYTE(mark.has_value()));
+    if (mark)
+        ar.WriteQword(*mark);
+}
+
+void readMark(Archive &ar, std::optional<double> &mark)
+{
+    BYTE present = 0;
+    ar.ReadByte(present);
+    mark.reset();
+    if (present) {
+        double value = 0;
+        ar.ReadQword(value);
+        mark = value;
+    }
+}
+
+bool hasMark(const CImageMarks &marks) { return marks.head || marks.feet || marks.navel; }
+
+} // namespace
+
+int ImageRecordVersion(const CImageRecord &image)
+{
+    if (!image.name.IsEmpty())
+        return 7;
+    if (hasMark(image.marks))
+        return 6;
+    if (!image.viewCrops.empty())
+        return 5;
+    if (!image.key.IsEmpty())
+        return 4;
+    if (image.rotation != 0)
+        return 3;
+    if (!image.chromaKey.IsDefault())
+        return 2;
+    return 1;
+}
+
+void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
+{
+    const WORD schema = ar.ReadSchema();
+    const int version = schema >> 8;
+    // Version 1 with any low byte; later versions exactly.
+    if (version != 1 && (version < 2 || version > 7 || (schema & 0xFF) != 0))
+        throw Archive::BadSchema(__FILE__, __LINE__);
+
+    ReadId(ar, image.id);
+    image.id.Replace(u'|', u'/');
+    DWORD reserved = 0;
+    ar.ReadDword(reserved);
+    ar.ReadDword(image.number);
+    ar.ReadString(image.file);
+    ReadCropScale(ar, image.crop);
+    ReadColourCorrection(ar, image.colourCorrection);
+    ar.ReadDword(image.flags);
+    ar.ReadDword(reserved);
+    if (extraText)
+        ar.ReadString(image.extraText);
+    ReadDetailsValues(ar, image.values);
+    ReadDetails(ar, image.details);
+    if (image.flags & CImageRecord::FlagAdjustments) {
+        ar.ReadDword(image.orientation);
+        ar.ReadByte(image.flipVertical);
+        ar.ReadByte(image.flipHorizontal);
+        readBytes(ar, image.lut);
+        readBytes(ar, image.sharpen);
+    }
+    if (version >= 2)
+        ReadChromaKey(ar, image.chromaKey);
+    if (version >= 3)
+        ar.ReadDword(image.rotation);
+    if (version >= 4)
+        ar.ReadString(image.key);
+    if (version >= 5) {
+        ULONG count = 0;
+        ar.ReadDword(count);
+        for (ULONG i = 0; i < count; ++i) {
+            CString view;
+            ReadId(ar, view);
+            ReadCropScale(ar, image.viewCrops[view]);
+        }
+    }
+    if (version >= 6) {
+        readMark(ar, image.marks.head);
+        readMark(ar, image.marks.feet);
+        readMark(ar, image.marks.navel);
+    }
+    if (version >= 7) {
+        ar.ReadString(image.name);
+        for (WORD &value : image.extraWords)
+            ar.ReadWord(value);
+        for (double &value : image.extraDoubles)
+            ar.ReadQword(value);
+    }
+}
+
+void WriteImageRecord(Archive &ar, const CImageRecord &image, bool extraText)
+{
+    const int version = ImageRecordVersion(image);
+    ar.WriteSchema(version << 8);
+    WriteId(ar, image.id);
+    ar.WriteDword(DWORD(0));
+    ar.WriteDword(image.number);
+    ar.WriteString(image.file);
+    WriteCropScale(ar, image.crop);
+    WriteColourCorrection(ar, image.colourCorrection);
+    ar.WriteDword(image.flags);
+    ar.WriteDword(DWORD(0));
+    if (extraText)
+        ar.WriteString(image.extraText);
+    WriteDetailsValues(ar, image.values);
+    WriteDetails(ar, image.details);
+    if (image.flags & CImageRecord::FlagAdjustments) {
+        ar.WriteDword(image.orientation);
+        ar.WriteByte(image.flipVertical);
+        ar.WriteByte(image.flipHorizontal);
+        writeBytes(ar, image.lut);
+        writeBytes(ar, image.sharpen);
+    }
+    if (version >= 2)
+        WriteChromaKey(ar, image.chromaKey);
+    if (version >= 3)
+        ar.WriteDword(image.rotation);
+    if (version >= 4)
+        ar.WriteString(image.key);
+    if (version >= 5) {
+        ar.WriteDword(DWORD(image.viewCrops.size()));
+        for (const auto &[view, crop] : image.viewCrops) {
+            WriteId(ar, view);
+            WriteCropScale(ar, crop);
+        }
+    }
+    if (version >= 6) {
+        writeMark(ar, image.marks.head);
+        writeMark(ar, image.marks.feet);
+        writeMark(ar, image.marks.navel);
+    }
+    if (version >= 7) {
+        ar.WriteString(image.name);
+        for (const WORD value : image.extraWords)
+            ar.WriteWord(value);
+        for (const double value : image.extraDoubles)
+            ar.WriteQword(value);
+    }
+}

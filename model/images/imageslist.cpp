@@ -1,0 +1,359 @@
+#include "model/images/imageslist.h"
+
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "model/objectgid.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+// Out-of-range message of a vector subscript, as the records of a group are reached by index.
+const char *const BadSubscript = "invalid vector<T> subscript";
+
+// Names and titles are compared without regard to case: the indexes hold them case-folded, so that
+// they compare code unit by code unit.
+QString noCaseKey(const CString &text) { return text.qstring().toCaseFolded(); }
+
+QString nameKeyOf(const CImageRecord &image)
+{
+    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileName(image.file) : image.file);
+}
+
+QString titleKeyOf(const CImageRecord &image)
+{
+    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileTitle(image.file) : image.file);
+}
+
+} // namespace
+
+class CImagesList::DATA {
+public:
+    // A record and the values it was indexed under when it was added.
+    struct Entry {
+        IMAGE image;
+        LONG group;
+        LONG number;
+        CString id;
+        QString nameKey, titleKey;
+        CString key;
+        std::string gid;
+    };
+    using Group = std::vector<std::unique_ptr<Entry>>;
+    using NameMap = std::multimap<QString, Entry *>;
+
+    DATA() = default;
+    DATA(const DATA &other);
+    DATA &operator=(const DATA &) = delete;
+
+    void add(IMAGE &&image, LONG group);
+    void removeAt(Group &records, Group::iterator place);
+    Entry &at(int index, LONG group) const;
+    // The entry's place in its group.
+    Group::iterator placeOf(const Entry &entry);
+    // The first place of the group whose number is not less than the number.
+    static Group::iterator lowerBound(Group &records, LONG number);
+
+    Entry &byIdOrThrow(const CString &id, int line) const;
+    template <class Map, class Key> static Entry &getOrThrow(const Map &map, const Key &key, int line)
+    {
+        const auto it = map.find(key);
+        if (it == map.end())
+            throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
+        return *it->second;
+    }
+
+    std::map<LONG, Group> byGroup;
+    std::map<LONG, std::map<LONG, Entry *>> byNumber;
+    std::map<CString, Entry *, IdLess> byId;
+    std::map<LONG, NameMap> byName;
+    std::map<LONG, NameMap> byTitle;
+    std::map<CString, Entry *> byKey;
+    std::map<std::string, Entry *> byGid;
+};
+
+CImagesList::DATA::DATA(const DATA &other)
+{
+    // Copies every record, then every index with its entries pointing at the copies.
+    std::unordered_map<const Entry *, Entry *> copies;
+    for (const auto &[group, records] : other.byGroup) {
+        Group &mine = byGroup[group];
+        mine.reserve(records.size());
+        for (const auto &entry : records) {
+            mine.push_back(std::make_unique<Entry>(*entry));
+            copies.emplace(entry.get(), mine.back().get());
+        }
+    }
+    const auto translate = [&copies](auto &to, const auto &from) {
+        for (const auto &[key, entry] : from)
+            to.emplace_hint(to.end(), key, copies.at(entry));
+    };
+    for (const auto &[group, numbers] : other.byNumber)
+        translate(byNumber[group], numbers);
+    translate(byId, other.byId);
+    for (const auto &[group, names] : other.byName)
+        translate(byName[group], names);
+    for (const auto &[group, titles] : other.byTitle)
+        translate(byTitle[group], titles);
+    translate(byKey, other.byKey);
+    translate(byGid, other.byGid);
+}
+
+CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records, LONG number)
+{
+    return std::lower_bound(records.begin(), records.end(), number,
+                            [](const std::unique_ptr<Entry> &entry, LONG n) { return entry->number < n; });
+}
+
+void CImagesList::DATA::add(IMAGE &&image, LONG group)
+{
+    image.group = group;
+    GetObjectGid(image);
+    auto entry = std::make_unique<Entry>(
+        Entry{{}, group, image.number, image.id, nameKeyOf(image), titleKeyOf(image), image.key, image.gid});
+    Entry *const e = entry.get();
+    e->image = std::move(image);
+
+    Group &records = byGroup[group];
+    records.insert(lowerBound(records, e->number), std::move(entry));
+    byNumber[group].emplace(e->number, e);
+    byId.emplace(e->id, e);
+    byName[group].emplace(e->nameKey, e);
+    byTitle[group].emplace(e->titleKey, e);
+    if (!e->key.IsEmpty())
+        byKey.emplace(e->key, e);
+    if (!e->gid.empty())
+        byGid.emplace(e->gid, e);
+}
+
+CImagesList::DATA::Group::iterator CImagesList::DATA::placeOf(const Entry &entry)
+{
+    Group &records = byGroup[entry.group];
+    auto place = lowerBound(records, entry.number);
+    while (place->get() != &entry)
+        ++place;
+    return place;
+}
+
+void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
+{
+    Entry *const e = place->get();
+    // Each index loses the entry of this record, and no other.
+    const auto eraseUnique = [e](auto &map, const auto &key) {
+        const auto it = map.find(key);
+        if (it != map.end() && it->second == e)
+            map.erase(it);
+    };
+    const auto eraseMulti = [e](NameMap &map, const QString &key) {
+        auto [it, end] = map.equal_range(key);
+        for (; it != end; ++it) {
+            if (it->second == e) {
+                map.erase(it);
+                return;
+            }
+        }
+    };
+    eraseUnique(byNumber[e->group], e->number);
+    eraseUnique(byId, e->id);
+    eraseMulti(byName[e->group], e->nameKey);
+    eraseMulti(byTitle[e->group], e->titleKey);
+    if (!e->key.IsEmpty())
+        eraseUnique(byKey, e->key);
+    if (!e->gid.empty())
+        eraseUnique(byGid, e->gid);
+    records.erase(place);
+}
+
+CImagesList::DATA::Entry &CImagesList::DATA::at(int index, LONG group) const
+{
+    const auto it = byGroup.find(group);
+    if (it == byGroup.end() || index < 0 || size_t(index) >= it->second.size())
+        throw std::out_of_range(BadSubscript);
+    return *it->second[size_t(index)];
+}
+
+CImagesList::DATA::Entry &CImagesList::DATA::byIdOrThrow(const CString &id, int line) const
+{
+    return getOrThrow(byId, id, line);
+}
+
+CImagesList::CImagesList() : m_data(std::make_shared<DATA>()) {}
+CImagesList::CImagesList(const CImagesList &other) = default;
+CImagesList &CImagesList::operator=(const CImagesList &other) = default;
+CImagesList::~CImagesList() = default;
+
+CImagesList::DATA &CImagesList::own()
+{
+    if (m_data.use_count() > 1)
+        m_data = std::make_shared<DATA>(*m_data);
+    return *m_data;
+}
+
+void CImagesList::Add(IMAGE image, LONG group)
+{
+    try {
+        own().add(std::move(image), group);
+    } catch (const std::bad_alloc &) {
+        throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
+    }
+    m_changed = true;
+}
+
+void CImagesList::Remove(const CString &id)
+{
+    m_data->byIdOrThrow(id, __LINE__);
+    DATA &data = own();
+    const DATA::Entry &entry = data.byIdOrThrow(id, __LINE__);
+    data.removeAt(data.byGroup[entry.group], data.placeOf(entry));
+    m_changed = true;
+}
+
+void CImagesList::RemoveImage(const IMAGE &image, LONG group)
+{
+    const auto found = m_data->byGroup.find(group);
+    if (found == m_data->byGroup.end())
+        return;
+    const auto first = DATA::lowerBound(found->second, image.number);
+    if (first == found->second.end() || (*first)->number != image.number)
+        return;
+    RemoveAt(int(first - found->second.begin()), group);
+}
+
+void CImagesList::RemoveAt(int index, LONG group)
+{
+    m_data->at(index, group);
+    DATA &data = own();
+    DATA::Group &records = data.byGroup[group];
+    data.removeAt(records, records.begin() + index);
+    m_changed = true;
+}
+
+void CImagesList::Replace(int index, IMAGE image, LONG group)
+{
+    RemoveAt(index, group);
+    Add(std::move(image), group);
+}
+
+void CImagesList::Clear()
+{
+    m_data = std::make_shared<DATA>();
+    m_changed = true;
+}
+
+CImageRecord &CImagesList::GetImage(const CString &id)
+{
+    m_data->byIdOrThrow(id, __LINE__);
+    return own().byIdOrThrow(id, __LINE__).image;
+}
+
+const CImageRecord &CImagesList::GetImage(const CString &id) const { return m_data->byIdOrThrow(id, __LINE__).image; }
+
+bool CImagesList::Contains(const CString &id) const { return m_data->byId.count(id) != 0; }
+
+int CImagesList::GetCount(LONG group) const
+{
+    const auto it = m_data->byGroup.find(group);
+    return it == m_data->byGroup.end() ? 0 : int(it->second.size());
+}
+
+CImageRecord &CImagesList::GetAt(int index, LONG group)
+{
+    m_data->at(index, group);
+    return own().at(index, group).image;
+}
+
+const CImageRecord &CImagesList::GetAt(int index, LONG group) const { return m_data->at(index, group).image; }
+
+bool CImagesList::ContainsNumber(LONG number, LONG group) const
+{
+    const auto it = m_data->byNumber.find(group);
+    return it != m_data->byNumber.end() && it->second.count(number) != 0;
+}
+
+CImageRecord &CImagesList::GetByNumber(LONG number, LONG group)
+{
+    if (!ContainsNumber(number, group))
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, __LINE__);
+    return own().byNumber[group].at(number)->image;
+}
+
+const CImageRecord &CImagesList::GetByNumber(LONG number, LONG group) const
+{
+    if (!ContainsNumber(number, group))
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, __LINE__);
+    return m_data->byNumber.at(group).at(number)->image;
+}
+
+bool CImagesList::ContainsKey(const CString &key) const { return m_data->byKey.count(key) != 0; }
+
+CImageRecord &CImagesList::GetByKey(const CString &key)
+{
+    DATA::getOrThrow(m_data->byKey, key, __LINE__);
+    return DATA::getOrThrow(own().byKey, key, __LINE__).image;
+}
+
+const CImageRecord &CImagesList::GetByKey(const CString &key) const
+{
+    return DATA::getOrThrow(m_data->byKey, key, __LINE__).image;
+}
+
+bool CImagesList::ContainsGid(const std::string &gid) const { return m_data->byGid.count(gid) != 0; }
+
+CImageRecord &CImagesList::GetByGid(const std::string &gid)
+{
+    DATA::getOrThrow(m_data->byGid, gid, __LINE__);
+    return DATA::getOrThrow(own().byGid, gid, __LINE__).image;
+}
+
+const CImageRecord &CImagesList::GetByGid(const std::string &gid) const
+{
+    return DATA::getOrThrow(m_data->byGid, gid, __LINE__).image;
+}
+
+std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) const
+{
+    std::vector<CString> ids;
+    const QString key = noCaseKey(text);
+    for (const auto *index : {&m_data->byName, &m_data->byTitle}) {
+        const auto names = index->find(group);
+        if (names == index->end())
+            continue;
+        const auto [first, last] = names->second.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            ids.push_back(it->second->id);
+        if (!ids.empty())
+            break;
+    }
+    return ids;
+}
+
+void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+    list.Clear();
+    DWORD reserved = 0;
+    ar.ReadDword(reserved);
+    ar.ReadDword(reserved);
+    ULONG count = 0;
+    ar.ReadDword(count);
+    for (ULONG i = 0; i < count; ++i) {
+        CImageRecord image;
+        ReadImageRecord(ar, image, extraText);
+        list.Add(std::move(image), group);
+    }
+}
+
+void WriteImagesList(Archive &ar, const CImagesList &list, bool extraText, LONG group)
+{
+    const int count = list.GetCount(group);
+    ar.WriteSchema(0x0100);
+    ar.WriteDword(DWORD(0));
+    ar.WriteDword(DWORD(0));
+    ar.WriteDword(DWORD(count));
+    for (int i = 0; i < count; ++i)
+        WriteImageRecord(ar, list.GetAt(i, group), extraText);
+}

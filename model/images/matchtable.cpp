@@ -1,0 +1,325 @@
+#include "model/images/matchtable.h"
+
+#include "foundation/myexception.h"
+
+namespace {
+
+constexpr WORD Schema = 0x0100;
+
+void readVersion1(Archive &ar)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+}
+
+// Folders, subjects and families are named by id; other objects have none.
+bool hasObjectId(LONG type)
+{
+    return type == CMatchTable::ObjectFolder || type == CMatchTable::ObjectSubject || type == CMatchTable::ObjectFamily;
+}
+
+[[noreturn]] void raise(HRESULT hr, const char *name, int line) { throw CMyException(hr, name, __FILE__, line); }
+
+} // namespace
+
+bool operator==(const CMatchTable::ENTRY &a, const CMatchTable::ENTRY &b)
+{
+    return a.id == b.id && a.imageId == b.imageId && a.imageNumber == b.imageNumber && a.objectType == b.objectType
+        && a.objectId == b.objectId && a.text == b.text && a.flags == b.flags && a.furtherText == b.furtherText;
+}
+
+bool operator==(const CMatchTable::Iterator &a, const CMatchTable::Iterator &b)
+{
+    if (!a.valid || !b.valid)
+        return a.valid == b.valid;
+    const auto node = [](const CMatchTable::Iterator &it) -> const void * {
+        switch (it.kind) {
+        case CMatchTable::EntryOrder:
+            return &*it.entry;
+        case CMatchTable::ObjectOrder:
+            return &*it.object->second;
+        case CMatchTable::NumberOrder:
+            return &*it.number->second;
+        default:
+            return nullptr;
+        }
+    };
+    const void *na = node(a);
+    return na && na == node(b);
+}
+
+void CMatchTable::insert(Pos before, const ENTRY &entry)
+{
+    const Pos pos = m_nodes.insert(before, Node{entry, entry.objectType});
+    m_ids.emplace(entry.id, pos);
+    enterObject(pos);
+    if (entry.imageNumber != 0)
+        m_numbers.emplace(entry.imageNumber, pos);
+    m_changed = true;
+}
+
+void CMatchTable::enterObject(Pos pos)
+{
+    if (pos->entry.objectId.IsEmpty())
+        return;
+    pos->indexedType = pos->entry.objectType;
+    m_objects.emplace(std::make_pair(pos->indexedType, pos->entry.objectId), pos);
+}
+
+void CMatchTable::eraseObject(Pos pos)
+{
+    if (pos->entry.objectId.IsEmpty())
+        return;
+    auto [it, end] = m_objects.equal_range({pos->indexedType, pos->entry.objectId});
+    for (; it != end; ++it) {
+        if (it->second == pos) {
+            m_objects.erase(it);
+            return;
+        }
+    }
+}
+
+void CMatchTable::eraseNumber(Pos pos)
+{
+    if (pos->entry.imageNumber == 0)
+        return;
+    const auto it = m_numbers.find(pos->entry.imageNumber);
+    if (it != m_numbers.end() && it->second == pos)
+        m_numbers.erase(it);
+}
+
+void CMatchTable::eraseId(Pos pos)
+{
+    const auto it = m_ids.find(pos->entry.id);
+    if (it != m_ids.end() && it->second == pos)
+        m_ids.erase(it);
+}
+
+void CMatchTable::Add(const ENTRY &entry) { insert(m_nodes.end(), entry); }
+
+void CMatchTable::InsertBefore(const Iterator &before, const ENTRY &entry)
+{
+    if (!before.valid)
+        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+    insert(positionOf(before, __LINE__), entry);
+}
+
+void CMatchTable::Remove(const CString &id)
+{
+    const Pos pos = find(id, __LINE__);
+    eraseId(pos);
+    eraseObject(pos);
+    eraseNumber(pos);
+    m_nodes.erase(pos);
+    m_changed = true;
+}
+
+void CMatchTable::update(Pos pos, const ENTRY &entry)
+{
+    ENTRY &old = pos->entry;
+    const bool objectChanged = old.objectId != entry.objectId;
+    const bool numberChanged = old.imageNumber != entry.imageNumber;
+    eraseId(pos);
+    if (objectChanged)
+        eraseObject(pos);
+    if (numberChanged)
+        eraseNumber(pos);
+    old = entry;
+    m_ids.emplace(old.id, pos);
+    if (objectChanged)
+        enterObject(pos);
+    if (numberChanged && old.imageNumber != 0)
+        m_numbers.emplace(old.imageNumber, pos);
+    m_changed = true;
+}
+
+void CMatchTable::Update(const CString &id, const ENTRY &entry) { update(find(id, __LINE__), entry); }
+
+void CMatchTable::Update(const Iterator &it, const ENTRY &entry)
+{
+    if (!it.valid)
+        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+    update(positionOf(it, __LINE__), entry);
+}
+
+void CMatchTable::Clear()
+{
+    m_ids.clear();
+    m_objects.clear();
+    m_numbers.clear();
+    m_nodes.clear();
+    m_locked = false;
+    m_changed = true;
+}
+
+const CMatchTable::ENTRY &CMatchTable::GetEntry(const CString &id) const { return find(id, __LINE__)->entry; }
+
+CMatchTable::Pos CMatchTable::find(const CString &id, int line) const
+{
+    const auto it = m_ids.find(id);
+    if (it == m_ids.end())
+        raise(E_INVALIDARG, "E_INVALIDARG", line);
+    return it->second;
+}
+
+const CMatchTable::Node &CMatchTable::nodeOf(const Iterator &it, int line)
+{
+    if (!it.valid)
+        raise(E_HANDLE, "E_HANDLE", line);
+    switch (it.kind) {
+    case EntryOrder:
+        return *it.entry;
+    case ObjectOrder:
+        return *it.object->second;
+    case NumberOrder:
+        return *it.number->second;
+    default:
+        raise(E_UNEXPECTED, "E_UNEXPECTED", line);
+    }
+}
+
+CMatchTable::Pos CMatchTable::positionOf(const Iterator &it, int line)
+{
+    nodeOf(it, line); // raises for an iterator that is not valid or of an unknown kind
+    Nodes::const_iterator place = it.entry;
+    if (it.kind == ObjectOrder)
+        place = it.object->second;
+    else if (it.kind == NumberOrder)
+        place = it.number->second;
+    return m_nodes.erase(place, place); // the same place, writable
+}
+
+CMatchTable::Iterator CMatchTable::at(Nodes::const_iterator pos) const
+{
+    Iterator it;
+    it.kind = EntryOrder;
+    it.entry = pos;
+    it.valid = pos != m_nodes.end();
+    return it;
+}
+
+CMatchTable::Iterator CMatchTable::Begin() const { return at(m_nodes.begin()); }
+
+CMatchTable::Iterator CMatchTable::Find(const CString &id) const
+{
+    const auto it = m_ids.find(id);
+    return it == m_ids.end() ? End() : at(it->second);
+}
+
+CMatchTable::Iterator CMatchTable::FindByObject(LONG objectType, const CString &objectId) const
+{
+    Iterator it;
+    it.kind = ObjectOrder;
+    it.object = m_objects.find({objectType, objectId});
+    it.valid = it.object != m_objects.end();
+    return it;
+}
+
+CMatchTable::Iterator CMatchTable::FindByNumber(LONG imageNumber) const
+{
+    Iterator it;
+    it.kind = NumberOrder;
+    it.number = m_numbers.find(imageNumber);
+    it.valid = it.number != m_numbers.end();
+    return it;
+}
+
+CMatchTable::Iterator CMatchTable::LowerBoundByNumber(LONG imageNumber) const
+{
+    const auto it = m_numbers.lower_bound(imageNumber);
+    return it == m_numbers.end() ? End() : at(it->second);
+}
+
+void CMatchTable::Next(Iterator &it) const
+{
+    switch (it.kind) {
+    case EntryOrder:
+        if (it.valid)
+            it.valid = ++it.entry != m_nodes.end();
+        break;
+    case ObjectOrder:
+        if (it.valid)
+            it.valid = ++it.object != m_objects.end();
+        break;
+    case NumberOrder:
+        if (it.valid)
+            it.valid = ++it.number != m_numbers.end();
+        break;
+    default:
+        raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+    }
+}
+
+void CMatchTable::Prev(Iterator &it) const
+{
+    // Stepping back from the first place leaves the iterator not valid.
+    const auto back = [&it](auto &place, const auto &container) {
+        if (!it.valid)
+            return;
+        it.valid = place != container.begin();
+        if (it.valid)
+            --place;
+    };
+    switch (it.kind) {
+    case EntryOrder:
+        back(it.entry, m_nodes);
+        break;
+    case ObjectOrder:
+        back(it.object, m_objects);
+        break;
+    case NumberOrder:
+        back(it.number, m_numbers);
+        break;
+    default:
+        raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+    }
+}
+
+const CString &CMatchTable::Current(const Iterator &it) const { return nodeOf(it, __LINE__).entry.id; }
+
+const CMatchTable::ENTRY &CMatchTable::CurrentEntry(const Iterator &it) const { return nodeOf(it, __LINE__).entry; }
+
+void ReadMatchTable(Archive &ar, CMatchTable &table)
+{
+    readVersion1(ar);
+    table.Clear();
+    BYTE locked = 0;
+    ar.ReadByte(locked);
+    table.SetLocked(locked != 0);
+    ULONG count = 0;
+    ar.ReadDword(count);
+    for (ULONG i = 0; i < count; ++i) {
+        CMatchTable::ENTRY entry;
+        readVersion1(ar);
+        ReadId(ar, entry.id);
+        ar.ReadDword(entry.imageNumber);
+        readVersion1(ar);
+        ar.ReadDword(entry.objectType);
+        if (hasObjectId(entry.objectType))
+            ReadId(ar, entry.objectId);
+        ar.ReadString(entry.text);
+        ar.ReadDword(entry.flags);
+        ar.ReadString(entry.furtherText);
+        table.Add(entry);
+    }
+}
+
+void WriteMatchTable(Archive &ar, const CMatchTable &table)
+{
+    ar.WriteSchema(Schema);
+    ar.WriteByte(BYTE(table.IsLocked()));
+    ar.WriteDword(DWORD(table.GetCount()));
+    for (auto it = table.Begin(); it.valid; table.Next(it)) {
+        const CMatchTable::ENTRY &entry = table.CurrentEntry(it);
+        ar.WriteSchema(Schema);
+        WriteId(ar, entry.id);
+        ar.WriteDword(entry.imageNumber);
+        ar.WriteSchema(Schema);
+        ar.WriteDword(entry.objectType);
+        if (hasObjectId(entry.objectType))
+            WriteId(ar, entry.objectId);
+        ar.WriteString(entry.text);
+        ar.WriteDword(entry.flags);
+        ar.WriteString(entry.furtherText);
+    }
+}

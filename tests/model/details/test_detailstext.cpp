@@ -1,0 +1,120 @@
+#include "detailstesting.h"
+#include "model/details/detailstext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A subject level with the usual fields.
+struct Subject {
+    CDetailsFields fields = Fields({
+        Field("l", "Lastname", SpecialLastName),
+        Field("f", "Firstname", SpecialFirstName),
+        Field("e", "Email", SpecialEmail),
+        Field("g", "Grade"),
+        Field("s", "Team name"),
+        Field("p", "Photo", SpecialNone, DetailGraphic),
+        Field("a", "Age", SpecialNone, DetailInteger),
+    });
+    CDetailsValues values = TextValues({{"l", "Jones"}, {"f", "Mary"}, {"g", "5"}, {"s", "Blue \"A\""}, {"p", "x.jpg"}});
+};
+
+} // namespace
+
+TEST(DetailsText, Expansion)
+{
+    Subject subject;
+    subject.values.Set("a", Variant(CString("12")));
+    struct Case {
+        const char *text;
+        const char *expanded;
+    } cases[] = {
+        {"@firstname @lastname", "Mary Jones"},
+        {"@Lastname, @FIRSTNAME!", "Jones, Mary!"},
+        {"{@email|Mail: @email|no mail}", "no mail"},
+        {"{@grade|Grade @grade|}", "Grade 5"},
+        {"{@grade|\"a|b\"|c}", "a|b"},
+        {"{@email|x|\"q\"}", "\"q\""}, // the rest is taken as it stands
+        {"{\"@grade\"|\"say \"\"hi\"\"\"|c}", "say \"hi\""},
+        {"{@email|x|@grade}{@grade|y}", "5y"},
+        {"{{@grade}", "{5}"},
+        {"a { b", "a { b"},
+        {"@@home @", "@home "},
+        {"@\"Team name\"/@<Team name>", "Blue \"A\"/Blue \"A\""},
+        {"@\"firstname\"", "Mary"}, // a quoted name is looked up as a field name
+        {"@firstinitial.@lastinitial.", "M.J."},
+        {"@nosuchfield|", "|"},
+        {"@photo", ""},
+        {"@age+1", "12+1"},
+        {"@ alone", " alone"},
+        {"@name @key", " "}, // no name or key texts here
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatDetailsText(c.text, subject.fields, subject.values), c.expanded) << c.text;
+}
+
+TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
+{
+    Subject subject;
+    EXPECT_EQ(FormatDetailsTextEx("@name (@key)", subject.fields, subject.values, "Team 1", "k1"), "Team 1 (k1)");
+    EXPECT_EQ(FormatDetailsTextEx("{@grade|@name|x}", subject.fields, subject.values, "Team 1", "k1"), "");
+
+    const CDetailsFields withName = Fields({Field("n", "Name", SpecialWholeName)});
+    EXPECT_EQ(FormatDetailsTextEx("@name", withName, TextValues({{"n", "Ann Lee"}}), "Team", "k"), "Ann Lee");
+}
+
+TEST(DetailsText, ListAllValues)
+{
+    const CDetailsFields fields =
+        Fields({Field("a", "A"), Field("b", "B", SpecialNone, DetailReal), Field("c", "C")});
+    CDetailsValues values = TextValues({{"a", "x"}, {"b", "2.5"}});
+    EXPECT_EQ(FormatDetailsTextEx("@<>[, ]", fields, values, "Sam", "k"), "Sam, x, 2.50, ");
+    // ", " goes only after a text that is not empty.
+    EXPECT_EQ(FormatDetailsText("@<>[, ]", fields, CDetailsValues()), "");
+    values.Set("a", Variant());
+    EXPECT_EQ(FormatDetailsText("@<>[, ]", fields, values), "2.50, ");
+}
+
+TEST(DetailsText, InitialsFromTheWholeName)
+{
+    const CDetailsFields fields = Fields({Field("w", "Full", SpecialWholeName)});
+    EXPECT_EQ(FormatDetailsText("@firstinitial", fields, TextValues({{"w", "Mary Jones"}})), "M");
+    EXPECT_EQ(FormatDetailsText("@firstinitial", fields, TextValues({{"w", "Cher"}})), "");
+}
+
+TEST(DetailsText, FieldTextOfAReference)
+{
+    Subject subject;
+    EXPECT_EQ(GetFieldText("nosuch", false, subject.fields, subject.values, nullptr, nullptr), Variant::fromError(E_INVALIDARG));
+    EXPECT_EQ(GetFieldText("email", false, subject.fields, subject.values, nullptr, nullptr).vt, VT_EMPTY);
+    EXPECT_EQ(GetFieldText("age", false, subject.fields, subject.values, nullptr, nullptr).vt, VT_EMPTY);
+    EXPECT_EQ(GetFieldText("grade", false, subject.fields, subject.values, nullptr, nullptr), Variant(CString("5")));
+
+    const DetailFieldRef surname = ResolveDetailField("surname", false, subject.fields);
+    EXPECT_EQ(surname.id, "l");
+    EXPECT_EQ(surname.special, SpecialLastName);
+    const DetailFieldRef quoted = ResolveDetailField("surname", true, subject.fields);
+    EXPECT_EQ(quoted.field, nullptr);
+    EXPECT_EQ(quoted.special, SpecialNone);
+    const DetailFieldRef height = ResolveDetailField("Height", false, subject.fields);
+    EXPECT_EQ(height.field, nullptr);
+    EXPECT_EQ(height.special, SpecialHeight);
+}
+
+TEST(DetailsText, ValuesAndTextsByName)
+{
+    Subject subject;
+    const CDetails details{subject.fields, subject.values};
+    Variant value(CString("untouched"));
+    EXPECT_FALSE(GetDetailValueByName(details, "nosuch", false, value));
+    EXPECT_TRUE(GetDetailValueByName(details, "email", false, value)); // a field without a value
+    EXPECT_EQ(value, Variant(CString("untouched")));
+    EXPECT_TRUE(GetDetailValueByName(details, "lastname", false, value));
+    EXPECT_EQ(value, Variant(CString("Jones")));
+
+    Variant text;
+    EXPECT_FALSE(GetDetailTextByName(details, "key", false, text));
+    EXPECT_TRUE(GetDetailTextByName(details, "firstinitial", false, text));
+    EXPECT_EQ(text, Variant(CString("M")));
+}

@@ -1,0 +1,186 @@
+#include "model/groups/groupslist.h"
+#include "foundation/myexception.h"
+#include "tests/model/recordtesting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Ids = std::vector<CString>;
+
+const std::string EmptyPart = "00 01 00 00 00 00";
+
+CGroup Group(const char *description, const char *key, std::initializer_list<const char *> images)
+{
+    CGroup group;
+    group.Description = description;
+    group.Key = key;
+    for (const char *image : images)
+        group.Images.Insert(group.Images.GetCount(), {image, "", ""});
+    return group;
+}
+
+std::string WrittenGroup(const CGroup &group)
+{
+    return Written([&](Archive &ar) { WriteGroup(ar, group); });
+}
+
+} // namespace
+
+TEST(Group, WriterChoosesTheLowestSchema)
+{
+    const std::string early = " 00 " + EmptyPart + " " + EmptyPart + " 00 01 00 00 00 00 00 " + EmptyValues;
+    const std::string late = " " + EmptyPart + " " + EmptyPart + " 00 00 00 00 " + EmptyValues + " 00 00 01 00";
+    const std::string noCopies = " 00 01 00 00 00 00 00 00 00 00 00 00 00 00";
+
+    CGroup copies;
+    copies.Copies.CopiesFrom = 3;
+    copies.Copies.ExplicitCopies = 2;
+    CGroup keyed;
+    keyed.Key = "K";
+    CGroup excluded = keyed;
+    excluded.Versions.base.ExcludeOnline = true;
+    CGroup described;
+    described.Description = "D";
+
+    struct Case {
+        const char *what;
+        CGroup group;
+        std::string hex;
+    } cases[] = {
+        {"empty", CGroup(), "00 01" + early},
+        {"copies", copies, "00 02" + early + " 00 01 03 00 00 00 02 00 00 00 00 00 00 00"},
+        {"key", keyed, "00 03" + early + noCopies + " 01 4B"},
+        {"base excluded", excluded, "00 04" + late + " 01 00 00 00 00 00 00 00" + noCopies + " 01 4B"},
+        {"description", described, "00 05 01 44 00" + late + " 00 00 00 00 00 00 00 00" + noCopies + " 00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WrittenGroup(c.group), c.hex) << c.what;
+        CGroup back;
+        ReadHex(c.hex, back, ReadGroup);
+        EXPECT_EQ(back.Key, c.group.Key) << c.what;
+        EXPECT_EQ(back.Description, c.group.Description) << c.what;
+        EXPECT_EQ(back.Copies.CopiesFrom, c.group.Copies.CopiesFrom) << c.what;
+        EXPECT_EQ(back.Versions.base.ExcludeOnline, c.group.Versions.base.ExcludeOnline) << c.what;
+        EXPECT_EQ(WrittenGroup(back), c.hex) << c.what;
+    }
+}
+
+TEST(Group, VersionsAndImages)
+{
+    CGroup group;
+    group.SubType = "S";
+    group.Versions.base.NameFormat = "F";
+    group.Versions.base.PageLayout = "P";
+    group.Versions.base.Code = "not stored";
+    for (const char *code : {"A", "B", "C"})
+        group.Versions.AddVersion({code, "d", "T", "N", true});
+    group.Images = Group("", "", {"9", "3"}).Images;
+    group.Names.AddRow("r", 0);
+    group.Details.Set("f", Variant(int32_t(1)));
+    group.Reserved = 4;
+
+    CGroup back;
+    ReadHex(WrittenGroup(group), back, ReadGroup);
+    EXPECT_EQ(back.Versions.GetOrder(), (std::vector<LONG>{1, 2, 3}));
+    EXPECT_EQ(back.Versions.GetVersion(2).Code, "B");
+    EXPECT_EQ(back.Versions.GetVersion(3).PageLayout, "T");
+    EXPECT_TRUE(back.Versions.GetVersion(1).ExcludeOnline);
+    EXPECT_EQ(back.Versions.base.Code, "");
+    EXPECT_EQ(back.Versions.base.NameFormat, "F");
+    EXPECT_EQ(back.Versions.base.PageLayout, "P");
+    EXPECT_EQ(back.SubType, "S");
+    EXPECT_EQ(back.Images.GetImageIDs(), (Ids{"9", "3"}));
+    EXPECT_EQ(back.Images.GetPrimary().ImageID, "9");
+    EXPECT_EQ(back.Names.GetRow(0).Description, "r");
+    EXPECT_EQ(back.Details.Get("f").lVal, 1);
+    EXPECT_EQ(back.Reserved, 4);
+}
+
+TEST(Group, SchemaWords)
+{
+    // Only whole versions are group schemas; the copies record looks at its high byte only.
+    const std::string early = " 00 " + EmptyPart + " " + EmptyPart + " 00 01 00 00 00 00 00 " + EmptyValues;
+    CGroup group;
+    QByteArray refused = Bytes("01 04");
+    ArchiveMemory ar(refused.data(), ULONG(refused.size()));
+    EXPECT_THROW(ReadGroup(ar, group), Archive::BadSchema);
+    QByteArray six = Bytes("00 06");
+    ArchiveMemory sixAr(six.data(), ULONG(six.size()));
+    EXPECT_THROW(ReadGroup(sixAr, group), Archive::BadSchema);
+
+    ReadHex("00 02" + early + " FF 01 01 00 00 00 02 00 03 00 04 00 00 00", group, ReadGroup);
+    EXPECT_EQ(group.Copies.ExplicitCopies, 2);
+    EXPECT_EQ(group.Copies.ExtraCopies, 3);
+    EXPECT_EQ(group.Copies.Reserved, 4);
+
+    QByteArray images = Bytes("00 02 00 00 00 00");
+    ArchiveMemory imagesAr(images.data(), ULONG(images.size()));
+    CGroupImages list;
+    EXPECT_THROW(ReadGroupImages(imagesAr, list), Archive::BadSchema);
+}
+
+TEST(GroupsList, UpdatesReindexWhatDiffers)
+{
+    CGroupsList list;
+    list.AddOrUpdate("1", Group("Class 5", "K1", {"A", "B"}));
+    list.AddOrUpdate("2", Group("Class 5", "K2", {"B"}));
+
+    list.AddOrUpdate("1", Group("Class 6", "K3", {"B", "C"}));
+    EXPECT_EQ(list.FindByName("Class 5"), Ids{"2"});
+    EXPECT_EQ(list.FindByName("Class 6"), Ids{"1"});
+    EXPECT_EQ(list.FindByKey("K1"), "");
+    EXPECT_EQ(list.FindByKey("K3"), "1");
+    EXPECT_EQ(list.FindByKey("k3"), ""); // case-sensitive
+    EXPECT_EQ(list.GetImagePages("A"), Ids{});
+    EXPECT_EQ(list.GetImagePages("B"), (Ids{"1", "2"}));
+    EXPECT_EQ(list.GetImagePages("C"), Ids{"1"});
+    EXPECT_EQ(list.GetPageImages("1"), (Ids{"B", "C"}));
+    EXPECT_EQ(list.GetGroup("1").Description, "Class 6");
+
+    list.AddOrUpdate("1", Group("Class 6", "", {"C"})); // key taken away
+    EXPECT_EQ(list.FindByKey("K3"), "");
+    EXPECT_EQ(list.FindByName("Class 6"), Ids{"1"});
+
+    list.Remove("2");
+    EXPECT_EQ(list.FindByName("Class 5"), Ids{});
+    EXPECT_EQ(list.FindByKey("K2"), "");
+    EXPECT_EQ(list.GetImagePages("B"), Ids{});
+    for (const auto &f : std::vector<std::function<void()>>{[&] { list.Remove("2"); }, [&] { list.GetGroup("2"); }}) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(e.GetResult(), E_INVALIDARG);
+        }
+    }
+
+    list.Clear();
+    EXPECT_EQ(list.Ids(), Ids{});
+    EXPECT_EQ(list.GetImagePages("C"), Ids{});
+}
+
+TEST(GroupsList, StoredInIdOrder)
+{
+    CGroupsList list;
+    list.AddOrUpdate("10", Group("", "", {}));
+    list.AddOrUpdate("9", Group("", "", {"A"}));
+    const std::string early = " 00 " + EmptyPart + " " + EmptyPart + " 00 01 00 00 00 00 00 " + EmptyValues;
+    const std::string hex = "00 01 02 00 00 00"
+                            " 00 01 01 39 00 01 00 00 01 01 00 00 00 00 01 00 01 01 41 00 00 01 00 " + EmptyPart +
+                            " 00 01 00 00 00 00 00 " + EmptyValues + " 00 01 02 31 30 00 01" + early;
+    EXPECT_EQ(Written([&](Archive &ar) { WriteGroups(ar, list); }), hex);
+
+    CGroupsList back;
+    back.AddOrUpdate("old", Group("", "K", {}));
+    ReadHex(hex, back, ReadGroups);
+    EXPECT_EQ(back.Ids(), (Ids{"9", "10"}));
+    EXPECT_EQ(back.FindByKey("K"), "");
+    EXPECT_EQ(back.GetImagePages("A"), Ids{"9"});
+
+    // A failing page is dropped; the pages before it stay.
+    QByteArray cut = Bytes(hex.substr(0, hex.size() - 6));
+    ArchiveMemory ar(cut.data(), ULONG(cut.size()));
+    EXPECT_THROW(ReadGroups(ar, back), Archive::EndOfFile);
+    EXPECT_EQ(back.Ids(), Ids{"9"});
+}

@@ -1,0 +1,251 @@
+#include "model/images/imageslist.h"
+#include "foundation/myexception.h"
+#include "tests/foundation/archivetesting.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+CImageRecord image(const CString &id, LONG number, const CString &file = {}, DWORD flags = 0)
+{
+    CImageRecord r;
+    r.id = id;
+    r.number = number;
+    r.file = file;
+    r.flags = flags;
+    return r;
+}
+
+std::vector<CString> groupIds(const CImagesList &list, LONG group)
+{
+    std::vector<CString> ids;
+    for (int i = 0; i < list.GetCount(group); ++i)
+        ids.push_back(list.GetAt(i, group).id);
+    return ids;
+}
+
+template <class F> HRESULT failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const CMyException &e) {
+        return e.GetResult();
+    }
+    return S_OK;
+}
+
+} // namespace
+
+TEST(ImagesList, GroupsStayInNumberOrder)
+{
+    CImagesList list;
+    EXPECT_FALSE(list.IsChanged());
+    list.Add(image("a", 5), 0);
+    list.Add(image("b", 3), 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"b", "a"}));
+    list.Add(image("c", 5), 0);
+    list.Add(image("d", 9), 0);
+    list.Add(image("x", 1), 7);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"b", "c", "a", "d"}));
+    EXPECT_EQ(groupIds(list, 7), (std::vector<CString>{"x"}));
+    EXPECT_TRUE(list.IsChanged());
+    // A number already held keeps its first record.
+    EXPECT_EQ(list.GetByNumber(5, 0).id, "a");
+    EXPECT_TRUE(list.ContainsNumber(1, 7));
+    EXPECT_FALSE(list.ContainsNumber(1, 0));
+    EXPECT_EQ(list.GetImage("x").group, 7);
+    EXPECT_EQ(list.GetCount(3), 0);
+}
+
+TEST(ImagesList, Removing)
+{
+    CImagesList list;
+    for (const auto &[id, number] : {std::pair<const char *, LONG>{"a", 1}, {"b", 2}, {"c", 2}, {"d", 3}, {"e", 4}})
+        list.Add(image(id, number, CString(id) + ".jpg"), 0);
+    list.Remove("d");
+    EXPECT_FALSE(list.Contains("d"));
+    EXPECT_FALSE(list.ContainsNumber(3, 0));
+    EXPECT_TRUE(list.FindByName("d.jpg", 0).empty());
+    // The first record with the number: c went before b.
+    list.RemoveImage(image("?", 2), 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"a", "b", "e"}));
+    list.RemoveImage(image("?", 77), 0);
+    list.RemoveAt(0, 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"b", "e"}));
+    list.Replace(1, image("f", 0), 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"f", "b"}));
+    EXPECT_EQ(list.GetByNumber(2, 0).id, "b");
+    list.Clear();
+    EXPECT_EQ(list.GetCount(0), 0);
+    EXPECT_FALSE(list.Contains("b"));
+}
+
+TEST(ImagesList, Failures)
+{
+    CImagesList list;
+    list.Add(image("a", 1), 0);
+    const CImagesList &constList = list;
+    EXPECT_EQ(failureOf([&] { list.Remove("b"); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { list.GetImage("b"); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { constList.GetImage("b"); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { list.GetByNumber(2, 0); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { list.GetByNumber(1, 1); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { list.GetByKey("k"); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { list.GetByGid("g"); }), E_INVALIDARG);
+    for (const auto &[index, group] : {std::pair<int, LONG>{1, 0}, {-1, 0}, {0, 1}}) {
+        try {
+            list.GetAt(index, group);
+            ADD_FAILURE() << index << '/' << group;
+        } catch (const std::out_of_range &e) {
+            EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+        }
+        EXPECT_THROW(list.RemoveAt(index, group), std::out_of_range);
+    }
+    EXPECT_EQ(list.GetCount(0), 1);
+}
+
+TEST(ImagesList, FindByNameFallsBackToTheTitle)
+{
+    CImagesList list;
+    list.Add(image("p1", 1, "C:\\Shoot\\IMG_0001.JPG", CImageRecord::FlagFullPath), 0);
+    list.Add(image("p2", 2, "/media/card/img_0001.tif", CImageRecord::FlagFullPath), 0);
+    list.Add(image("n3", 3, "img_0001.jpg"), 0);
+    list.Add(image("n4", 4, "dir/IMG_0002.jpg"), 0);
+    list.Add(image("g5", 5, "img_0001.jpg"), 1);
+    list.Add(image("u6", 6, u"/x/\u00C4rger.Tif", CImageRecord::FlagFullPath), 0);
+
+    EXPECT_EQ(list.FindByName("img_0001.jpg", 0), (std::vector<CString>{"p1", "n3"}));
+    // No file name matches: the titles do; a file name without the full-path flag is its own title.
+    EXPECT_EQ(list.FindByName("Img_0001", 0), (std::vector<CString>{"p1", "p2"}));
+    EXPECT_EQ(list.FindByName("DIR/img_0002.JPG", 0), (std::vector<CString>{"n4"}));
+    EXPECT_TRUE(list.FindByName("IMG_0002", 0).empty());
+    EXPECT_EQ(list.FindByName("img_0001.jpg", 1), (std::vector<CString>{"g5"}));
+    EXPECT_TRUE(list.FindByName("img_0001.jpg", 2).empty());
+    EXPECT_EQ(list.FindByName(u"\u00E4RGER.tif", 0), (std::vector<CString>{"u6"}));
+    EXPECT_EQ(list.FindByName(u"\u00E4rger", 0), (std::vector<CString>{"u6"}));
+}
+
+TEST(ImagesList, KeysAndGlobalIds)
+{
+    CImagesList list;
+    CImageRecord first = image("1", 1);
+    first.key = "Key";
+    CImageRecord second = image("abcdefghijklmnopqrstuv", 2);
+    second.key = "key";
+    CImageRecord third = image("3", 3);
+    third.key = "Key";
+    list.Add(first, 0);
+    list.Add(second, 0);
+    list.Add(third, 0);
+
+    EXPECT_EQ(list.GetByKey("Key").id, "1");
+    EXPECT_EQ(list.GetByKey("key").id, "abcdefghijklmnopqrstuv");
+    EXPECT_FALSE(list.ContainsKey("KEY"));
+    // A 22-character id is its own global id; any other is the key form of its MD5 digest.
+    EXPECT_EQ(list.GetByGid("abcdefghijklmnopqrstuv").id, "abcdefghijklmnopqrstuv");
+    EXPECT_EQ(list.GetImage("1").gid, "xMpCOKC5I4INzFCab3WEmw");
+    EXPECT_EQ(list.GetByGid("xMpCOKC5I4INzFCab3WEmw").id, "1");
+
+    // Removing the record that lost the key to the first leaves the first in the index.
+    list.Remove("3");
+    EXPECT_EQ(list.GetByKey("Key").id, "1");
+    list.Remove("1");
+    EXPECT_FALSE(list.ContainsKey("Key"));
+    EXPECT_FALSE(list.ContainsGid("xMpCOKC5I4INzFCab3WEmw"));
+}
+
+TEST(ImagesList, RecordsChangedInPlaceLeaveNoStaleIndex)
+{
+    CImagesList list;
+    CImageRecord r = image("1", 4, "a.jpg");
+    r.key = "old";
+    list.Add(r, 0);
+    list.Add(image("2", 5), 0);
+    CImageRecord &held = list.GetImage("1");
+    held.key = "new";
+    held.number = 9;
+    held.file = "b.jpg";
+    held.id = "9";
+    // The indexes keep the values the record was added with...
+    EXPECT_EQ(list.GetByKey("old").key, "new");
+    EXPECT_EQ(list.FindByName("a.jpg", 0), (std::vector<CString>{"1"}));
+    // ...and removing it takes every one of them out.
+    list.Remove("1");
+    EXPECT_FALSE(list.ContainsKey("old"));
+    EXPECT_FALSE(list.ContainsNumber(4, 0));
+    EXPECT_TRUE(list.FindByName("a.jpg", 0).empty());
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"2"}));
+}
+
+TEST(ImagesList, CopiesShareUntilOneChanges)
+{
+    CImagesList original;
+    CImageRecord r = image("1", 1, "a.jpg");
+    r.key = "K";
+    original.Add(r, 0);
+    original.Add(image("2", 2, "b.jpg"), 0);
+
+    CImagesList copy = original;
+    copy.GetImage("1").rotation = 90;
+    copy.Remove("2");
+    copy.Add(image("3", 0, "c.jpg"), 0);
+
+    EXPECT_EQ(original.GetImage("1").rotation, 0);
+    EXPECT_EQ(groupIds(original, 0), (std::vector<CString>{"1", "2"}));
+    EXPECT_FALSE(original.Contains("3"));
+    EXPECT_EQ(groupIds(copy, 0), (std::vector<CString>{"3", "1"}));
+    // Each list's indexes name its own records.
+    EXPECT_EQ(copy.GetByKey("K").rotation, 90);
+    EXPECT_EQ(original.GetByKey("K").rotation, 0);
+    EXPECT_EQ(&copy.GetByNumber(1, 0), &copy.GetImage("1"));
+
+    // Reading through a const list never copies.
+    const CImagesList shared = original;
+    EXPECT_EQ(&shared.GetImage("2"), &static_cast<const CImagesList &>(original).GetImage("2"));
+    original.GetAt(0, 0).flags = 4;
+    EXPECT_EQ(shared.GetImage("1").flags, 0u);
+}
+
+TEST(ImagesList, StoredListReadsBack)
+{
+    CImagesList list;
+    for (LONG n = 1; n <= 3; ++n) {
+        CImageRecord r = image(CString("id") + CString(QString::number(n)), n, "f.jpg");
+        r.extraText = "x";
+        list.Add(r, 2);
+    }
+    list.Add(image("other", 1), 0);
+    ArchiveMemory ar(4000);
+    WriteImagesList(ar, list, true, 2);
+    EXPECT_EQ(Hex(ar).substr(0, 41), "00 01 00 00 00 00 00 00 00 00 03 00 00 00");
+    ar.Seek(0, STREAM_SEEK_SET);
+
+    CImagesList read;
+    read.Add(image("stale", 1), 0);
+    ReadImagesList(ar, read, true, 5);
+    EXPECT_TRUE(read.IsChanged());
+    EXPECT_FALSE(read.Contains("stale"));
+    EXPECT_EQ(groupIds(read, 5), (std::vector<CString>{"id1", "id2", "id3"}));
+    EXPECT_EQ(read.GetImage("id2").extraText, "x");
+    EXPECT_EQ(read.GetImage("id2").group, 5);
+}
+
+TEST(ImagesList, ShortListKeepsTheRecordsRead)
+{
+    CImagesList list;
+    list.Add(image("a", 1), 0);
+    ArchiveMemory ar(4000);
+    WriteImagesList(ar, list, false, 0);
+    QByteArray bytes(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
+    bytes[10] = 2; // the count says two records
+
+    ArchiveMemory in(bytes.data(), ULONG(bytes.size()));
+    CImagesList read;
+    EXPECT_THROW(ReadImagesList(in, read, false, 0), Archive::EndOfFile);
+    EXPECT_EQ(groupIds(read, 0), (std::vector<CString>{"a"}));
+
+    bytes[1] = 2;
+    ArchiveMemory bad(bytes.data(), ULONG(bytes.size()));
+    EXPECT_THROW(ReadImagesList(bad, read, false, 0), Archive::BadSchema);
+}
