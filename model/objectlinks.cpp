@@ -1,3 +1,4 @@
+// Part of model/objectlinks.h: what the three link tables share (schema checks, entry removal).
 #include "model/objectlinks.h"
 
 namespace objectlinks {

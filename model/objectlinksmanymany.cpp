@@ -1,3 +1,4 @@
+// Part of model/objectlinks.h: the many-to-many link table.
 #include "model/objectlinks.h"
 
 using objectlinks::RemoveEntry;

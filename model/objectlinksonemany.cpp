@@ -1,3 +1,4 @@
+// Part of model/objectlinks.h: the one-to-many link table.
 #include "model/objectlinks.h"
 
 using objectlinks::RemoveEntry;

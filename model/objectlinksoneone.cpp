@@ -1,3 +1,4 @@
+// Part of model/objectlinks.h: the one-to-one link table.
 #include "model/objectlinks.h"
 
 void CObjectLinksOneOne::Set(const CString &a, const CString &b)

@@ -1,3 +1,4 @@
+// Part of model/composite/composite.h: the composite's designs and their stored forms.
 #include "model/composite/composite.h"
 
 #include "model/objectid.h"

@@ -1,3 +1,4 @@
+// Part of model/composite/composite.h: the composite's item sets in their stored form.
 #include "model/composite/composite.h"
 
 void ReadCompositeItems(Archive &ar, CItemsSet &items)

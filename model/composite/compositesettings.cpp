@@ -1,3 +1,4 @@
+// Part of model/composite/composite.h: the composite's settings and their stored form.
 #include "model/composite/composite.h"
 
 CCompositeSettings::CCompositeSettings() { Sort.keys[0].Type = 1; }

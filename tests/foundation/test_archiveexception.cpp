@@ -24,8 +24,10 @@ TEST(ArchiveException, Texts)
         {Archive::EndOfFile("reader.cpp", 9), "Archive Exception [End of file]\nreader.cpp(9): iostream stream error"},
         {Archive::EndOfFile(), "End of file: iostream stream error"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         EXPECT_STREQ(c.error.what(), c.what);
+    }
 }
 
 TEST(ArchiveException, Hierarchy)

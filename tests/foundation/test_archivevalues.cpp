@@ -85,6 +85,7 @@ TEST(ArchiveValues, StringLengths)
         {0xFFFFFFFF, "FF FF FF FF FF FF FF"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
         EXPECT_EQ(Written([&](Archive &ar) { ar.WriteStringLength(c.length); }), c.hex) << c.length;
         Reader r(c.hex);
         EXPECT_EQ(r.ar.ReadStringLength(), int64_t(c.length)) << c.hex;
@@ -114,6 +115,7 @@ TEST(ArchiveValues, WrittenStrings)
         {wide255, "FF FE FF FF FF 00 " + Repeat("E9 00", 255)},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toUtf8());
         EXPECT_EQ(Written([&](Archive &ar) { ar.WriteString(c.text); }), c.hex) << c.text.toUtf8();
         Reader r(c.hex);
         CString back;
@@ -134,6 +136,7 @@ TEST(ArchiveValues, NarrowStrings)
         {"\x80\xE9\xFF", "03 80 E9 FF"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(Written([&](Archive &ar) { ar.WriteStringA(c.text); }), c.hex);
         Reader r(c.hex);
         std::string back;
@@ -188,6 +191,7 @@ TEST(ArchiveValues, BrokenStrings)
         {"FF FE FF FF FF FF FF FF FF FF 41 00", "End of file"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.hex);
         for (bool wide : {true, false}) {
             Reader r(c.hex);
             CString w = "old";

@@ -84,6 +84,7 @@ TEST(ArchiveVariant, StoredValues)
         {[] { Variant v; v.vt = VT_UI1; v.bVal = 0xAB; return v; }(), "11 00 AB"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.hex);
         EXPECT_EQ(Written([&](Archive &ar) { ar.WriteVariant(c.value); }), c.hex);
         Reader r(c.hex);
         Variant back(int32_t(99));
@@ -124,6 +125,7 @@ TEST(ArchiveVariant, TypesThatCannotBeStored)
         values.push_back(v);
     }
     for (const VARIANT &v : values) {
+        SCOPED_TRACE(testing::Message() << "vt " << v.vt);
         ArchiveMemory ar(4000);
         EXPECT_THROW(ar.WriteVariant(v), Archive::BadSchema) << v.vt;
         // The type word is already written.
@@ -234,6 +236,7 @@ TEST(ArchiveSafeArray, ElementTypes)
         {VT_I8, ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "vt " << c.vt);
         const bool owning = c.vt == VT_BSTR || c.vt == VT_VARIANT;
         Array array(owning ? SafeArrayCreateVector(c.vt, 0, 2) : Numbered(c.vt, {{2, 0}}));
         char head[64];
@@ -331,6 +334,7 @@ TEST(ArchiveSafeArray, BrokenArrays)
         {"11 00 01 00 00 00 00 00 00 00 00 00 00 00", "Exception"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.hex);
         Reader r(c.hex);
         SAFEARRAY *array = nullptr;
         std::string raised = "nothing";

@@ -18,6 +18,7 @@ TEST(BitmapDC, HeaderAndResolution)
         LONG pixelsPerMetre;
     } cases[] = {{300, 11811}, {96, 3780}, {72, 2835}, {600, 23622}, {0, 0}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dpi " << c.dpi);
         CBitmapDC dc;
         ASSERT_TRUE(dc.Create(nullptr, c.dpi, 2 * c.dpi, 7, 5)) << c.dpi;
         const BITMAPINFOHEADER &header = dc.GetBitmapInfo();
@@ -42,6 +43,7 @@ TEST(BitmapDC, BackgroundFills)
         QRgb expected;
     } cases[] = {{0xFFFFFFFF, 0x000000}, {RGB(255, 255, 255), 0xFFFFFF}, {RGB(10, 20, 30), 0x0A141E}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "background " << std::hex << c.background);
         FilledBitmapDC dc(c.background);
         ASSERT_TRUE(dc.CreateForScreen(300, 300, 6, 4));
         CBitmap kept;

@@ -40,6 +40,7 @@ TEST(BytesStream, QueryInterfaceAnswersOnlyIUnknownAndIStream)
         {ILockBytes::iid(), E_NOINTERFACE},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(GuidToString(c.iid).toStdString());
         void *p = reinterpret_cast<void *>(1);
         EXPECT_EQ(stream->QueryInterface(c.iid, &p), c.hr) << GuidToString(c.iid).toStdString();
         if (c.hr == S_OK) {
@@ -97,6 +98,7 @@ TEST(BytesStream, SeekTable)
         {4, 0x100000002LL, STREAM_SEEK_SET, S_OK, 2},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         auto stream = MakeCom<CBytes_IStream>(&bytes);
         ASSERT_EQ(stream->Seek(move(c.start), STREAM_SEEK_SET, nullptr), S_OK);
         ULARGE_INTEGER reported = at(99);
@@ -173,6 +175,7 @@ TEST(Md5Stream, DigestsEverythingWritten)
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.constData());
         auto stream = MakeCom<CMD5_IStream>();
         // In two writes, to show the digest covers every byte of the array.
         const int half = c.input.size() / 2;
@@ -214,6 +217,7 @@ TEST(BytesLockBytes, ReadAtTable)
         {0x100000003ULL, 2, "34"}, // low 32 bits of the offset
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
         char buffer[16] = {};
         ULONG got = 99;
         EXPECT_EQ(lockBytes->ReadAt(at(c.offset), buffer, c.count, &got), S_OK);

@@ -8,6 +8,7 @@ TEST(Constants, PseudoColumnKeysCannotClashWithDetailFields)
 {
     std::set<CString> keys;
     for (const PseudoColumnUse &column : kPseudoColumns) {
+        SCOPED_TRACE(column.key.toUtf8());
         EXPECT_EQ(column.key.GetAt(0), u'\t') << column.key.toUtf8();
         EXPECT_GT(column.key.GetLength(), 1);
         keys.insert(column.key);

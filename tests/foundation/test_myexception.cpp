@@ -31,6 +31,7 @@ TEST(MyException, TextNamesTheFailureAndWhereItWasRaised)
         {MAKE_HRESULT(1, 0x7A, 0x1234), nullptr, "nofolder", 0, "Error nofolder(0)"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         const CMyException e(c.hr, c.name, c.file, c.line);
         EXPECT_EQ(e.what(), c.text);
         EXPECT_EQ(e.GetResult(), c.hr);

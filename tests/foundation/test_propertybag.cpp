@@ -107,6 +107,7 @@ TEST_F(PropertyBag, WriteStoresEachTypeAsItsRegistryValue)
         {u"EmptyText", &emptyText, REG_SZ, text(u"")},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         const Variant before(*c.value);
         EXPECT_EQ(m_bag.Write(c.name, c.value), S_OK) << QString::fromUtf16(c.name).toStdString();
         const Stored s = stored(c.name);

@@ -82,6 +82,7 @@ TEST_F(Bitmap, LoadFileTable)
         {"colour.png", 16, E_INVALIDARG},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
         ComPtr<IBitmap> bitmap = newBitmap();
         // A failed load leaves the picture as it was.
         ASSERT_EQ(bitmap->LoadFile(wide(path("grey.png")).c_str(), 24), S_OK);

@@ -262,6 +262,7 @@ TEST_F(PersistedPicture, DamagedRecordsAreRefused)
         {"not a PNG", [](Record &r) { r.payload("PIXL") = QByteArray(1, '\0') + "garbage"; }, HR_ERROR_INVALID_DATA},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Record record = Record::parse(good);
         c.damage(record);
         ComPtr<IBitmap> bitmap = newBitmap();

@@ -201,6 +201,7 @@ TEST(JobList, AbsentIdsRaiseInvalidArgNamingTheList)
         [&] { list.Set<&Record::note>("01x", "x"); },
     };
     for (const auto &call : calls) {
+        SCOPED_TRACE(testing::Message() << "row " << (&call - &calls[0]));
         try {
             call();
             ADD_FAILURE() << "no exception";

@@ -31,6 +31,7 @@ TEST(ObjectId, StoredForms)
         {u"\u00E9", "00 01 FF FE FF 01 E9 00"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toUtf8());
         EXPECT_EQ(Written([&](Archive &ar) { WriteId(ar, c.id); }), c.hex);
         QByteArray bytes = Bytes(c.hex);
         ArchiveMemory ar = View(bytes);

@@ -130,6 +130,7 @@ TEST(QueueSort, LoadedKeysKeepOnlyKnownTypesAndSelectors)
         {255, 0, 0, 0}, {256, 1, 256, 1}, {257, 0, 0, 0}, {100000, -1, 0, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", by " << c.by);
         CQueueSort sort;
         sort.LoadKey(1, c.type, c.by, "{order}", false);
         EXPECT_EQ(sort.keys[1].Type, c.typeKept) << c.type;

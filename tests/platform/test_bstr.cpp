@@ -34,6 +34,7 @@ TEST(Bstr, LengthsCountBytesAndUnits)
         {"A\0\0\0B\0", 6, 3}, // embedded NUL units count
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         BSTR s = SysAllocStringByteLen(c.bytes, c.byteLength);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(SysStringByteLen(s), c.byteLength);

@@ -44,6 +44,7 @@ TEST(ComClasses, CreationTable)
         {"aggregation", kTestClass, outer.get(), CLSCTX_ALL, IUnknown::iid(), CLASS_E_NOAGGREGATION},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         void *p = reinterpret_cast<void *>(1);
         EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, c.context, c.iid, &p), c.hr) << c.what;
         EXPECT_EQ(p != nullptr, c.hr == S_OK) << c.what;

@@ -66,6 +66,7 @@ TEST(DateTime, SystemTimesToOleDates)
         {{2023, 1, 0, 1, 24, 0, 0, 0}, false, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         DATE d = -99;
         EXPECT_EQ(SystemTimeToVariantTime(&c.time, &d) != FALSE, c.ok) << c.time.wYear << "-" << c.time.wMonth;
         if (c.ok) {
@@ -86,6 +87,7 @@ TEST(DateTime, FileTimes)
         {133485408000000000ULL, {2024, 1, 1, 1, 0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ticks " << c.ticks);
         const FILETIME ft{DWORD(c.ticks), DWORD(c.ticks >> 32)};
         SYSTEMTIME st;
         ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));

@@ -61,12 +61,15 @@ TEST_F(Registry, ValuesComeBackWithTheirTypeAndBytes)
         {u"None", REG_NONE, QByteArray("x", 1), QByteArray("x", 1)},
         {u"", REG_SZ, utf16(std::u16string(u"default\0", 8)), utf16(std::u16string(u"default\0", 8))},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         ASSERT_EQ(RegSetValueExW(m_key, c.name, 0, c.type, reinterpret_cast<const BYTE *>(c.stored.constData()),
                                  DWORD(c.stored.size())),
                   ERROR_SUCCESS)
             << QString::fromUtf16(c.name).toStdString();
+    }
     for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         DWORD type = 99;
         EXPECT_EQ(query(m_key, c.name, &type), c.read) << QString::fromUtf16(c.name).toStdString();
         EXPECT_EQ(type, c.type);

@@ -28,6 +28,7 @@ TEST(SafeArray, ElementSizePerType)
         {VT_VARIANT, sizeof(VARIANT), FADF_VARIANT},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "vt " << c.vt);
         ArrayPtr a(SafeArrayCreateVector(c.vt, 0, 3));
         ASSERT_TRUE(a) << c.vt;
         EXPECT_EQ(SafeArrayGetElemsize(a.get()), c.size) << c.vt;
@@ -56,6 +57,7 @@ TEST(SafeArray, MultiDimensionalIndexingWithLowerBounds)
         LONG lower, upper;
     } expected[] = {{1, -1, 1}, {2, 5, 6}, {3, 0, 1}};
     for (const Bound &b : expected) {
+        SCOPED_TRACE(testing::Message() << "dimension " << b.dim);
         LONG lower = 0, upper = 0;
         EXPECT_EQ(SafeArrayGetLBound(a.get(), b.dim, &lower), S_OK);
         EXPECT_EQ(SafeArrayGetUBound(a.get(), b.dim, &upper), S_OK);
@@ -92,6 +94,7 @@ TEST(SafeArray, MultiDimensionalIndexingWithLowerBounds)
 
     const LONG outside[][3] = {{-2, 5, 0}, {2, 5, 0}, {0, 4, 0}, {0, 7, 0}, {0, 5, 2}, {0, 5, -1}};
     for (const auto &index : outside) {
+        SCOPED_TRACE(testing::Message() << "row " << (&index - outside));
         EXPECT_EQ(SafeArrayPtrOfIndex(a.get(), index, &element), DISP_E_BADINDEX);
         EXPECT_EQ(SafeArrayGetElement(a.get(), index, &got), DISP_E_BADINDEX);
         EXPECT_EQ(SafeArrayPutElement(a.get(), index, &got), DISP_E_BADINDEX);

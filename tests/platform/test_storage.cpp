@@ -63,6 +63,7 @@ TEST_P(StorageTest, SetSizeAndWriteMoveDataAcrossTheCutoff)
     QByteArray expected;
     int seed = 0;
     for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "size " << step.size);
         if (step.viaWrite) {
             // Rewrites from the middle up to the new size after seeking back.
             const qint64 from = expected.size() / 2;

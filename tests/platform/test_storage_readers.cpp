@@ -70,6 +70,7 @@ TEST_P(ReaderTest, OlefileAndGsfReadWhatWeWrite)
             QList<qint64> sizes;
         } changes[] = {{"up-down", {5000, 100}}, {"down-up", {10000, 4096, 4097}}, {"wobble", {4095, 4096, 4095}}};
         for (const auto &c : changes) {
+            SCOPED_TRACE(c.name);
             auto stream = NewStream(pictures.get(), QString::fromLatin1(c.name), Pattern(3000, ++seed));
             QByteArray expected = Pattern(3000, seed);
             for (const qint64 size : c.sizes) {

@@ -111,6 +111,7 @@ TEST(WideConversions, Wcstod)
         {u"7\u00E9", 7.0, 1},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(CString(c.text).toUtf8());
         char16_t *end = nullptr;
         EXPECT_DOUBLE_EQ(wcstod(c.text, &end), c.value) << CString(c.text).toUtf8();
         EXPECT_EQ(end - c.text, c.consumed) << CString(c.text).toUtf8();

@@ -103,8 +103,10 @@ TEST(GroupNames, Ranges)
         [&] { names.GetPosition(0, 0); },
         [&] { names.SetPositionCount(4, 1); },
     };
-    for (const auto &f : failing)
+    for (const auto &f : failing) {
+        SCOPED_TRACE(testing::Message() << "row " << (&f - failing));
         EXPECT_EQ(ErrorOf(f), E_INVALIDARG);
+    }
     EXPECT_EQ(names.GetRowCount(), 4u);
 }
 

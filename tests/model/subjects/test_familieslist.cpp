@@ -38,6 +38,7 @@ TEST(FamiliesList, WriterChoosesTheLowestVersion)
         {Family("7", "N", "", "", "", true), head + "00 03" + common + " 00 00 00 01"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         CFamiliesList list;
         list.Add(c.family);
         EXPECT_EQ(Written([&](Archive &ar) { WriteFamilies(ar, list); }), c.hex);

@@ -33,6 +33,7 @@ TEST(FoldersList, WriterChoosesTheLowestVersion)
         {Folder("5", "5A", "", "t"), head + "00 02" + common + " 00 01 74"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         CFoldersList list;
         CFoldersList::FOLDER folder = c.folder;
         folder.excludeOnline = 1; // not stored

@@ -52,6 +52,7 @@ TEST(ItemsList, WriterChoosesTheLowestVersion)
         {Item("1", "L", "K", true, true), head + "01 02" + common + " 01 4B 01 00 00 00"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         CItemsList list;
         list.Add(c.item);
         EXPECT_EQ(WrittenList(list), c.hex);

@@ -46,6 +46,7 @@ TEST(ItemsSet, StoredForms)
                    " 05 00"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         EXPECT_EQ(Written([&](Archive &ar) { WriteItemsSet(ar, c.set); }), c.hex);
         const CItemsSet back = ReadHex(c.hex);
         EXPECT_EQ(back.includedFolders, c.set.includedFolders);

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""The include check itself, run on small fixture trees."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
+FOLDERS = ["platform", "imaging", "foundation", "app/controls", "model", "app"]
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in files.items():
+            path = pathlib.Path(root, name)
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        result = subprocess.run([sys.executable, str(CHECK), root, *FOLDERS], capture_output=True, text=True)
+        return result.returncode, result.stdout
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            ("own and lower folders pass",
+             {"model/a.h": '#include "model/b.h"\n#include "foundation/archive.h"\n#include <QString>\n'}, 0, []),
+            ("an upward include names file, include and rule",
+             {"foundation/x.cpp": '#include "model/joblist.h"\n'}, 1,
+             ['foundation/x.cpp:1: #include "model/joblist.h": foundation/ is below model/ and must not include it']),
+            ("app/controls is below model though app is above it",
+             {"app/controls/grid.cpp": '#include "model/joblist.h"\n', "model/y.h": '#include "app/controls/grid.h"\n'}, 1,
+             ['app/controls/grid.cpp:1: #include "model/joblist.h": app/controls/ is below model/ and must not include it']),
+            ("another folder's src/ is private",
+             {"model/z.cpp": '#include "imaging/src/bitmap.h"\n'}, 1,
+             ['model/z.cpp:1: #include "imaging/src/bitmap.h": imaging/src/ is private to imaging/']),
+            ("a sub-folder's src/ is private to that sub-folder",
+             {"platform/registry.cpp": '#include "platform/storage/src/docfile.h"\n',
+              "platform/storage/compoundfile.cpp": '#include "platform/storage/src/docfile.h"\n'}, 1,
+             ['platform/registry.cpp:1: #include "platform/storage/src/docfile.h": platform/storage/src/ is private to platform/storage/']),
+            ("tests, benchmarks and fuzz targets may include what they test",
+             {"tests/imaging/t.cpp": '#include "imaging/src/bitmap.h"\n', "bench/b.cpp": '#include "app/x.h"\n',
+              "fuzz/model/f.cpp": '#include "platform/storage/src/docfile.h"\n'}, 0, []),
+        ]
+        for what, files, code, lines in cases:
+            with self.subTest(what):
+                got_code, out = run(files)
+                self.assertEqual(got_code, code, out)
+                self.assertEqual(out.splitlines(), lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
