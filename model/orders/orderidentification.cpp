@@ -17,7 +17,7 @@ const COrderItemIdentifiyNone &COrderItemIdentifiyNone::Instance()
     return none;
 }
 
-bool COrderItemIdentifiyFields::HasData() const
+bool OrderItemIdentificationFields::HasData() const
 {
     for (const Field &field : Fields())
         if (!field.value.IsEmpty())
@@ -25,7 +25,7 @@ bool COrderItemIdentifiyFields::HasData() const
     return false;
 }
 
-CString COrderItemIdentifiyFields::GetSignature() const
+CString OrderItemIdentificationFields::GetSignature() const
 {
     if (!HasData())
         return {};
@@ -46,7 +46,7 @@ CString COrderItemIdentifiyFields::GetSignature() const
     return CString(EncodeDigestBase64(digest).c_str());
 }
 
-CString COrderItemIdentifiyFields::GetText() const
+CString OrderItemIdentificationFields::GetText() const
 {
     QString text;
     for (const Field &field : Fields()) {
@@ -64,12 +64,12 @@ std::unique_ptr<COrderItemIdentifiyObject> COrderItemIdentifiyFolder::Clone() co
     return std::make_unique<COrderItemIdentifiyFolder>(*this);
 }
 
-std::vector<COrderItemIdentifiyFields::Field> COrderItemIdentifiyFolder::Fields() const
+std::vector<OrderItemIdentificationFields::Field> COrderItemIdentifiyFolder::Fields() const
 {
     return {{"name", "%1,", name}, {"id", "(%1)", id}, {"folder", "[%1]", folder}, {"extra", "{%1}", extra}};
 }
 
-std::vector<COrderItemIdentifiyFields::Field> COrderItemIdentifiyFolder::SignatureFields() const
+std::vector<OrderItemIdentificationFields::Field> COrderItemIdentifiyFolder::SignatureFields() const
 {
     return {{"name", "%1,", name}, {"id", "(%1)", id}, {"extra", "{%1}", extra}, {"folder", "[%1]", folder}};
 }
@@ -79,7 +79,7 @@ std::unique_ptr<COrderItemIdentifiyObject> COrderItemIdentifiySubject::Clone() c
     return std::make_unique<COrderItemIdentifiySubject>(*this);
 }
 
-std::vector<COrderItemIdentifiyFields::Field> COrderItemIdentifiySubject::Fields() const
+std::vector<OrderItemIdentificationFields::Field> COrderItemIdentifiySubject::Fields() const
 {
     return {{"lastname", "%1,", lastName},
             {"firstname", "%1", firstName},
@@ -93,7 +93,7 @@ std::unique_ptr<COrderItemIdentifiyObject> COrderItemIdentifiyFamily::Clone() co
     return std::make_unique<COrderItemIdentifiyFamily>(*this);
 }
 
-std::vector<COrderItemIdentifiyFields::Field> COrderItemIdentifiyFamily::Fields() const
+std::vector<OrderItemIdentificationFields::Field> COrderItemIdentifiyFamily::Fields() const
 {
     return {{"name", "%1", name},
             {"members", "- %1", members},

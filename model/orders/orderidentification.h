@@ -46,7 +46,7 @@ public:
 };
 
 // The three kinds with data share their operations over a table of their fields.
-class COrderItemIdentifiyFields : public COrderItemIdentifiyObject {
+class OrderItemIdentificationFields : public COrderItemIdentifiyObject {
 public:
     bool HasData() const override;
     CString GetSignature() const override;
@@ -66,7 +66,7 @@ protected:
 };
 
 // Type 1. The signature feeds the extra field before the folder field.
-class COrderItemIdentifiyFolder : public COrderItemIdentifiyFields {
+class COrderItemIdentifiyFolder : public OrderItemIdentificationFields {
 public:
     COrderItemIdentifiyFolder(const CString &name, const CString &id, const CString &folder, const CString &extra)
         : name(name), id(id), folder(folder), extra(extra) {}
@@ -86,7 +86,7 @@ protected:
 };
 
 // Type 2.
-class COrderItemIdentifiySubject : public COrderItemIdentifiyFields {
+class COrderItemIdentifiySubject : public OrderItemIdentificationFields {
 public:
     COrderItemIdentifiySubject(const CString &lastName, const CString &firstName, const CString &id,
                                const CString &folder, const CString &extra)
@@ -107,7 +107,7 @@ protected:
 };
 
 // Type 4.
-class COrderItemIdentifiyFamily : public COrderItemIdentifiyFields {
+class COrderItemIdentifiyFamily : public OrderItemIdentificationFields {
 public:
     COrderItemIdentifiyFamily(const CString &name, const CString &members, const CString &id,
                               const CString &folder, const CString &extra)
