@@ -8,6 +8,8 @@ Usage: order_records.py COMMAND, with JSON or bytes on stdin:
   encode      JSON {"version", "orders"} -> JSON {"bytes": hex, "expected": orders as a reader of
               that version must give them back}.
   signatures  JSON list of identifications {"type", "fields"} -> JSON list of their signatures.
+  marks       bytes of an orders record -> JSON {"sub": offsets of the sub-record words,
+              "id": offsets of the bare ids' schema words}.
 
 An order or item is a JSON object keyed by the field names of the tests (see DEFAULTS); texts are
 [name, value] pairs, a contact an object or null, an identification {"type", "fields"}.
@@ -24,6 +26,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from archive_decoder import Reader  # noqa: E402
 
 SUB = 0x0100
+# Where the sub-record words and bare ids of the last decoded record stand.
+MARKS = {"sub": [], "id": []}
 
 # Each order field: name, form, lowest version that stores it (the legacy version 1 fields are
 # handled apart). Stream order.
@@ -55,7 +59,13 @@ def text(r):
     return r.string()["text"]
 
 
+def bare_id(r):
+    MARKS["id"].append(r.pos)
+    return r.read("id")
+
+
 def sub(r):
+    MARKS["sub"].append(r.pos)
     word = r.unpack("<H")
     if word != SUB:
         raise ValueError("sub-schema %04x" % word)
@@ -70,7 +80,7 @@ def read_images(r):
 
 
 def read_item(r, v):
-    item = {"preOrder": r.read("id"), "key": text(r), "targetType": r.unpack("<h"), "targetKey": text(r)}
+    item = {"preOrder": bare_id(r), "key": text(r), "targetType": r.unpack("<h"), "targetKey": text(r)}
     for name in ("packageKey", "packageCode", "packageName", "packageQualifier", "packageOptions"):
         item[name] = text(r)
     item["copies"] = r.unpack("<i")
@@ -120,7 +130,7 @@ def read_order(r, v):
         if v < since:
             continue
         value = {"i": lambda: r.unpack("<i"), "d": lambda: r.unpack("<d"), "h": lambda: r.unpack("<h"),
-                 "s": lambda: text(r), "id": lambda: r.read("id")}[form]()
+                 "s": lambda: text(r), "id": lambda: bare_id(r)}[form]()
         if name != "reserved":
             order[name] = value
     if v >= 9:
@@ -331,6 +341,9 @@ def main():
         json.dump(decode(sys.stdin.buffer.read()), sys.stdout)
     elif command == "encode":
         json.dump(encode(json.load(sys.stdin)), sys.stdout)
+    elif command == "marks":
+        decode(sys.stdin.buffer.read())
+        json.dump(MARKS, sys.stdout)
     elif command == "signatures":
         json.dump([signature(i) for i in json.load(sys.stdin)], sys.stdout)
     else:

@@ -38,6 +38,27 @@ QByteArray bytesOf(const ArchiveMemory &ar)
     return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
 }
 
+// The record as the independent reader decodes it: {"schema", "orders"}.
+QJsonObject decodedByPython(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"decode"}, bytes)).object();
+}
+
+// The independent writer's record of `orders` at `version`, and what a reader must make of it.
+struct Encoded {
+    QByteArray bytes;
+    QJsonArray expected;
+};
+Encoded encodedByPython(int version, const QJsonArray &orders, int schema = 0)
+{
+    QJsonObject request{{"version", version}, {"orders", orders}};
+    if (schema)
+        request["schema"] = schema;
+    const QJsonObject encoded =
+        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson())).object();
+    return {QByteArray::fromHex(encoded["bytes"].toString().toLatin1()), encoded["expected"].toArray()};
+}
+
 // The sample orders with the features above `version` taken out, so that it is the version the
 // writer must choose.
 QJsonArray sampleAtVersion(int version)
@@ -141,8 +162,7 @@ TEST(OrdersArchive, OrdersOfExistenceOneAreLeftOutButRaiseTheVersion)
     hidden.existence = 1;
     hidden.language = "de";
     orders.Add(hidden);
-    const QJsonObject decoded =
-        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"decode"}, bytesOf(written(orders)))).object();
+    const QJsonObject decoded = decodedByPython(bytesOf(written(orders)));
     EXPECT_EQ(decoded["schema"].toInt(), 0x0900);
     const QJsonArray stored = decoded["orders"].toArray();
     ASSERT_EQ(stored.size(), 1);
@@ -156,8 +176,7 @@ TEST(OrdersArchive, DecoderReadsEveryVersionTheWriterChooses)
     for (int version = 5; version <= 10; ++version) {
         SCOPED_TRACE(version);
         COrders orders = ordersFrom(sampleAtVersion(version));
-        const QJsonObject decoded =
-            QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"decode"}, bytesOf(written(orders)))).object();
+        const QJsonObject decoded = decodedByPython(bytesOf(written(orders)));
         EXPECT_EQ(decoded["schema"].toInt(), version << 8);
         QJsonArray expected;
         for (LONG i = 0; i < orders.GetCount(); ++i)
@@ -173,12 +192,9 @@ TEST(OrdersArchive, ReadsEveryVersionOfAnIndependentWriter)
 {
     for (int version = 1; version <= 10; ++version) {
         SCOPED_TRACE(version);
-        const QJsonObject request{{"version", version}, {"orders", SampleOrders()}};
-        const QJsonObject encoded =
-            QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson()))
-                .object();
-        COrders orders = readBack(QByteArray::fromHex(encoded["bytes"].toString().toLatin1()));
-        const QJsonArray expected = encoded["expected"].toArray();
+        const Encoded encoded = encodedByPython(version, SampleOrders());
+        COrders orders = readBack(encoded.bytes);
+        const QJsonArray &expected = encoded.expected;
         ASSERT_EQ(orders.GetCount(), expected.size());
         for (LONG i = 0; i < orders.GetCount(); ++i) {
             SCOPED_TRACE(i);
@@ -194,10 +210,7 @@ TEST(OrdersArchive, ReadsEveryVersionOfAnIndependentWriter)
 
 TEST(OrdersArchive, VersionOneKeepsTheLegacyCardSurchargeAndHasNoItems)
 {
-    const QJsonObject request{{"version", 1}, {"schema", 0x0105}, {"orders", SampleOrders()}};
-    const QJsonObject encoded =
-        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson())).object();
-    COrders orders = readBack(QByteArray::fromHex(encoded["bytes"].toString().toLatin1()));
+    COrders orders = readBack(encodedByPython(1, SampleOrders(), 0x0105).bytes);
     ASSERT_EQ(orders.GetCount(), 2);
     const COrder &first = orders.GetAt(0);
     EXPECT_EQ(first.charges.cardSurcharge, 0.5);
@@ -263,33 +276,51 @@ TEST(OrdersArchive, EveryTruncationEndsInEndOfFile)
     }
 }
 
-TEST(OrdersArchive, SubRecordsMustBeVersionOneExactly)
+// Sub-record words must be 0x0100 exactly; bare ids need version 1 with any low byte. The
+// independent reader tells where each stands.
+TEST(OrdersArchive, SubRecordWordsAndIds)
 {
-    COrders orders = oneItemOrder();
+    COrders orders = ordersFrom(sampleAtVersion(10));
     const QByteArray bytes = bytesOf(written(orders));
-    // Each sub-schema word of the record, found by its bytes after the fields before it.
-    int checked = 0;
-    for (int at = 2; at + 1 < bytes.size(); ++at) {
-        if (bytes[at] != 0 || bytes[at + 1] != 1)
-            continue;
-        QByteArray changed = bytes;
-        changed[at] = 1;
-        ArchiveMemory ar(changed.data(), ULONG(changed.size()));
-        COrders read;
-        try {
-            ReadOrders(ar, read);
-        } catch (const Archive::BadSchema &) {
-            ++checked;
-        } catch (const Archive::Exception &) {
+    const QJsonObject marks = QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"marks"}, bytes)).object();
+    const QJsonArray subs = marks["sub"].toArray();
+    const QJsonArray ids = marks["id"].toArray();
+    // In the sample: surcharge 1, taxes 2, components 4, images 5, texts 2, contacts 2,
+    // identifications 3.
+    EXPECT_EQ(subs.size(), 19);
+    // Pre-order sets 2, item pre-orders 3.
+    EXPECT_EQ(ids.size(), 5);
+    struct Case {
+        const char *what;
+        QJsonArray offsets;
+        int offset; // of the changed byte from the word
+        char value;
+        bool bad;
+    } cases[] = {
+        {"sub-record with low byte 1", subs, 0, 1, true},
+        {"sub-record of version 2", subs, 1, 2, true},
+        {"id with low byte 1", ids, 0, 1, false},
+        {"id of version 2", ids, 1, 2, true},
+    };
+    for (const Case &c : cases) {
+        for (const QJsonValue &at : c.offsets) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at.toInt()));
+            QByteArray changed = bytes;
+            ASSERT_EQ(changed.mid(at.toInt(), 2), QByteArray("\x00\x01", 2));
+            changed[at.toInt() + c.offset] = c.value;
+            ArchiveMemory ar(changed.data(), ULONG(changed.size()));
+            COrders read;
+            if (c.bad)
+                EXPECT_THROW(ReadOrders(ar, read), Archive::BadSchema);
+            else
+                EXPECT_NO_THROW(ReadOrders(ar, read));
         }
     }
-    // The pre-order id, the component, its image, the text, the contact and the identification.
-    EXPECT_GE(checked, 6);
 }
 
 TEST(OrdersArchive, FalseCountsEndInEndOfFile)
 {
-    // Schema 0x0A00 and a count of 0x7FFFFFFF with one order's bytes behind it.
+    // An order count of 0x7FFFFFFF with one order's bytes behind it.
     COrders orders = oneItemOrder();
     QByteArray bytes = bytesOf(written(orders));
     bytes[2] = char(0xFF);
@@ -316,8 +347,7 @@ TEST(OrdersArchive, ContactNotesAloneAreNotStored)
     ASSERT_EQ(read.GetCount(), 1);
     EXPECT_EQ(read.GetAt(0).email, "");
     EXPECT_EQ(read.GetAt(0).items[0].contact.notes, "");
-    const QJsonObject decoded =
-        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"decode"}, bytesOf(written(orders)))).object();
+    const QJsonObject decoded = decodedByPython(bytesOf(written(orders)));
     EXPECT_TRUE(decoded["orders"][0]["items"][0]["contact"].isNull());
 }
 
@@ -325,20 +355,14 @@ TEST(OrdersArchive, OldVersionsKeepImagesAtTheItem)
 {
     for (int version : {5, 6}) {
         SCOPED_TRACE(version);
-        const QJsonObject request{{"version", version}, {"orders", SampleOrders()}};
-        const QJsonObject encoded =
-            QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson()))
-                .object();
-        const QByteArray bytes = QByteArray::fromHex(encoded["bytes"].toString().toLatin1());
-        COrders read = readBack(bytes);
+        COrders read = readBack(encodedByPython(version, SampleOrders()).bytes);
         const COrderItem &item = read.GetAt(0).items[0];
         ASSERT_EQ(item.components.size(), 2);
         EXPECT_EQ(item.components[1].images, item.components[0].images);
         EXPECT_EQ(item.components[0].images.size(), 2);
         // Written back, the version is the same and the list is stored once, at the item.
         EXPECT_EQ(OrdersVersion(read), version);
-        const QJsonObject decoded =
-            QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"decode"}, bytesOf(written(read)))).object();
+        const QJsonObject decoded = decodedByPython(bytesOf(written(read)));
         EXPECT_EQ(decoded["schema"].toInt(), version << 8);
         EXPECT_EQ(decoded["orders"][0].toObject(), OrderToJson(read.GetAt(0)));
     }
@@ -353,10 +377,7 @@ TEST(OrdersArchive, UnknownIdentificationTypesAreDropped)
     item["identification"] = QJsonObject{{"type", 3}, {"fields", QJsonArray()}};
     items[0] = item;
     order["items"] = items;
-    const QJsonObject request{{"version", 10}, {"orders", QJsonArray{order}}};
-    const QJsonObject encoded =
-        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson())).object();
-    COrders read = readBack(QByteArray::fromHex(encoded["bytes"].toString().toLatin1()));
+    COrders read = readBack(encodedByPython(10, {order}).bytes);
     EXPECT_FALSE(read.GetAt(0).items[0].identification);
 }
 
