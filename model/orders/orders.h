@@ -18,7 +18,8 @@ public:
     LONG GetCount() const { return LONG(m_orders.size()); }
     // The order at a position of the sorted list, 0 <= position < GetCount().
     COrder &GetAt(LONG position);
-    // The order with this key, or one shared empty order (kind -1) when there is none.
+    // The order with this key, or one shared empty order (kind -1) when there is none. Read-only,
+    // so that nobody changes the shared empty order: change an order through GetAt(IndexOf(key)).
     const COrder &Find(const CString &key);
     // Position of the first order with this key in the sorted list, or -1.
     LONG IndexOf(const CString &key);

@@ -82,17 +82,18 @@ void writeImages(Archive &ar, const COrderComponentImages &images)
 OrderItemIdentification readIdentification(Archive &ar)
 {
     readSubSchema(ar);
-    CString a, b, c, d, e;
+    // The data fields in the order of each class's constructor.
+    CString f[5];
     switch (readShort(ar)) {
     case 1:
-        readStrings(ar, {&a, &b, &c, &d});
-        return std::make_shared<COrderItemIdentifiyFolder>(a, b, c, d);
+        readStrings(ar, {&f[0], &f[1], &f[2], &f[3]});
+        return std::make_shared<COrderItemIdentifiyFolder>(f[0], f[1], f[2], f[3]);
     case 2:
-        readStrings(ar, {&a, &b, &c, &d, &e});
-        return std::make_shared<COrderItemIdentifiySubject>(a, b, c, d, e);
+        readStrings(ar, {&f[0], &f[1], &f[2], &f[3], &f[4]});
+        return std::make_shared<COrderItemIdentifiySubject>(f[0], f[1], f[2], f[3], f[4]);
     case 4:
-        readStrings(ar, {&a, &b, &c, &d, &e});
-        return std::make_shared<COrderItemIdentifiyFamily>(a, b, c, d, e);
+        readStrings(ar, {&f[0], &f[1], &f[2], &f[3], &f[4]});
+        return std::make_shared<COrderItemIdentifiyFamily>(f[0], f[1], f[2], f[3], f[4]);
     default:
         return {};
     }
