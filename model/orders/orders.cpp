@@ -1,3 +1,4 @@
+// COrders, part 1: the list, its lazy sort and the item index.
 #include "model/orders/orders.h"
 
 #include <algorithm>
