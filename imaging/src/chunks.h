@@ -8,6 +8,7 @@
 // uint32 count of UTF-16 units, then UTF-16LE.
 // Every failure is a ComFailure: a failing stream with its own code, damaged or truncated data with
 // HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL.
+#include "platform/comerror.h"
 #include "platform/storageinterfaces.h"
 
 #include <QByteArray>
