@@ -1,5 +1,7 @@
 #include "imaging/src/chunks.h"
 
+#include "imagingtest.h"
+
 #include "platform/globalmemory.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <cstring>
 
 namespace {
+
+using Chunks = ImagingTest;
 
 using namespace imaging;
 
@@ -90,7 +94,7 @@ Read readRecord(IStream *stream, uint16_t newest = 2)
     return out;
 }
 
-TEST(Chunks, RecordWithAnUnknownChunkReadsToExactlyItsEnd)
+TEST_F(Chunks, RecordWithAnUnknownChunkReadsToExactlyItsEnd)
 {
     const QByteArray bytes = record();
     // The layout, byte by byte: magic, version, then tag, length, payload.
@@ -108,7 +112,7 @@ TEST(Chunks, RecordWithAnUnknownChunkReadsToExactlyItsEnd)
     EXPECT_EQ(QByteArray(after, int(got)), "after");
 }
 
-TEST(Chunks, DamagedRecords)
+TEST_F(Chunks, DamagedRecords)
 {
     const QByteArray good = record();
     auto with = [&](int at, const QByteArray &bytes) { return QByteArray(good).replace(at, bytes.size(), bytes); };
@@ -137,7 +141,7 @@ TEST(Chunks, DamagedRecords)
     EXPECT_EQ(newer.description, "The stored test record was written by a newer version of the program.");
 }
 
-TEST(Chunks, EveryTruncationIsDamage)
+TEST_F(Chunks, EveryTruncationIsDamage)
 {
     const QByteArray good = record();
     for (int n = 0; n < good.size(); ++n) {
@@ -148,7 +152,7 @@ TEST(Chunks, EveryTruncationIsDamage)
     }
 }
 
-TEST(Chunks, ByteReaderStopsAtItsEnd)
+TEST_F(Chunks, ByteReaderStopsAtItsEnd)
 {
     ByteWriter w;
     w.put<uint32_t>(3); // a text of three units with only one present

@@ -1,14 +1,18 @@
 #include "imaging/include/hvz/identifiers.h"
 
+#include "imagingtest.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace {
 
+using Identifiers = ImagingTest;
+
 // Class ids are written into stored bytes (objects saved with their class, design records): they
 // must keep these values for good.
-TEST(Identifiers, ClassIdsAreFrozen)
+TEST_F(Identifiers, ClassIdsAreFrozen)
 {
     struct Case {
         const char *name;
@@ -51,7 +55,7 @@ TEST(Identifiers, ClassIdsAreFrozen)
         EXPECT_EQ(GuidToString(c.id), c.text) << c.name;
 }
 
-TEST(Identifiers, EveryIdIsDistinct)
+TEST_F(Identifiers, EveryIdIsDistinct)
 {
     std::set<GUID> seen;
 #define HVZ_CLSID(name, text) EXPECT_TRUE(seen.insert(CLSID_##name).second) << "CLSID_" #name " repeats an id";
