@@ -3,45 +3,12 @@
 #include "imaging/src/failure.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/picturefile.h"
-#include "platform/comerror.h"
-
-#include <new>
 
 namespace imaging {
 
 namespace {
 
-constexpr OLECHAR kSource[] = u"hvzImage.Bitmap";
 constexpr LONG kLosslessForm = 0;
-
-// Leaves the failure for the caller as the thread's error information, naming IBitmap.
-HRESULT report(const PictureFailure &failure)
-{
-    ComPtr<ICreateErrorInfo> create;
-    if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-        create->SetGUID(IBitmap::iid());
-        create->SetSource(kSource);
-        create->SetDescription(reinterpret_cast<LPCOLESTR>(failure.description.utf16()));
-        ComPtr<IErrorInfo> info;
-        if (SUCCEEDED(create.query(info)))
-            SetErrorInfo(0, info.get());
-    }
-    return failure.hr;
-}
-
-// Runs an operation, turning every exception into a result: nothing is thrown across an interface.
-template <class F> HRESULT guarded(F &&operation)
-{
-    try {
-        return operation();
-    } catch (const PictureFailure &failure) {
-        return report(failure);
-    } catch (const std::bad_alloc &) {
-        return report({E_OUTOFMEMORY, QStringLiteral("There is not enough memory for the picture.")});
-    } catch (...) {
-        return report({E_FAIL, QStringLiteral("The picture operation failed.")});
-    }
-}
 
 void requirePointer(const void *p)
 {
@@ -56,14 +23,6 @@ QString pathText(LPCWSTR path)
 }
 
 } // namespace
-
-HRESULT Bitmap::make(REFIID riid, void **ppv)
-{
-    return guarded([&] {
-        ComPtr<Bitmap> bitmap(new Bitmap);
-        return bitmap->QueryInterface(riid, ppv);
-    });
-}
 
 // Lossless is the only persisted form so far: the options hold nothing to reset or keep.
 HRESULT Bitmap::Initialize(LONG options)

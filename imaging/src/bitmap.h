@@ -1,14 +1,15 @@
 #pragma once
 // The picture object (CLSID_Bitmap).
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/src/object.h"
 #include "imaging/src/picture.h"
 
 namespace imaging {
 
-class Bitmap : public ComObject<IBitmap> {
+class Bitmap : public Object<Bitmap, IBitmap> {
 public:
-    // The maker registered for CLSID_Bitmap.
-    static HRESULT make(REFIID riid, void **ppv);
+    static constexpr const CLSID &kClassId = CLSID_Bitmap;
+    static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
 
     HRESULT Initialize(LONG options) override;
     HRESULT PrepareLoad(LONG form, LONG level) override;
@@ -20,6 +21,10 @@ public:
     HRESULT Load(IStream *stream, LONG reserved) override;
 
 private:
+    friend class Object<Bitmap, IBitmap>;
+    Bitmap() = default;
+    template <class Body> static HRESULT guarded(Body &&body) { return Object::guarded<IBitmap>(std::forward<Body>(body)); }
+
     Picture m_picture;
 };
 

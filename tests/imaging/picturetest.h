@@ -1,21 +1,18 @@
 #pragma once
 // Shared set-up of the picture tests: a temporary folder, new pictures, and PIL (/usr/bin/python3) as
 // the independent maker and reader of picture files.
-#include "imaging/include/hvz/bitmap.h"
-#include "imaging/include/hvz/imaging.h"
-#include "platform/comclasses.h"
+#include "imagingtest.h"
 
-#include <gtest/gtest.h>
+#include "imaging/include/hvz/bitmap.h"
+#include "platform/comclasses.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public ImagingTest {
 protected:
-    static void SetUpTestSuite() { RegisterImagingClasses(); }
-
     static ComPtr<IBitmap> newBitmap()
     {
         ComPtr<IBitmap> bitmap;

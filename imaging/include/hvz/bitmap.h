@@ -1,13 +1,14 @@
 #pragma once
 // A picture of the image component: colour or grey pixels with a resolution. Pixels enter and leave
 // only as picture files and as the picture's own persisted form in a stream.
+#include "imaging/include/hvz/identifiers.h"
 #include "platform/storageinterfaces.h"
 
 // File type codes of IBitmap::SaveFile.
 constexpr LONG BITMAP_FILE_TIFF = 3;
 
 struct IBitmap : IUnknown {
-    TESSALIN_IID(IBitmap, "{472B4ECE-62CD-4ED3-91CE-E814F1102164}")
+    static const IID &iid() { return IID_IBitmap; }
 
     // Resets the persisted-form options to their defaults; never touches the pixels. options must be 0.
     virtual HRESULT Initialize(LONG options) = 0;
