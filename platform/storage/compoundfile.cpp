@@ -1,7 +1,7 @@
 #include "platform/storage/compoundfile.h"
 
-#include "platform/storage/docfile.h"
-#include "platform/storage/docstorage.h"
+#include "platform/storage/src/docfile.h"
+#include "platform/storage/src/docstorage.h"
 
 #include <QFile>
 

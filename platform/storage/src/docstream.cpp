@@ -1,6 +1,6 @@
-#include "platform/storage/docstream.h"
+#include "platform/storage/src/docstream.h"
 
-#include "platform/storage/docstorage.h"
+#include "platform/storage/src/docstorage.h"
 
 #include <algorithm>
 #include <vector>

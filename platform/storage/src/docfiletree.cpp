@@ -1,6 +1,6 @@
-#include "platform/storage/docfile.h"
+#include "platform/storage/src/docfile.h"
 
-#include "platform/storage/hrtry.h"
+#include "platform/storage/src/hrtry.h"
 
 #include <algorithm>
 

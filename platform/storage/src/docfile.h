@@ -5,8 +5,8 @@
 // Transacted files never overwrite a sector of the last committed state: a write to such a sector
 // goes to a free sector (copy on write) and the FAT, mini FAT and directory are written to new
 // sectors at commit; one final header write switches to the new state. Direct files write in place.
-#include "platform/storage/direntry.h"
-#include "platform/storage/medium.h"
+#include "platform/storage/src/direntry.h"
+#include "platform/storage/src/medium.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // IStorage over one storage element (or the root) of a compound file.
-#include "platform/storage/docfile.h"
+#include "platform/storage/src/docfile.h"
 
 namespace cfb {
 

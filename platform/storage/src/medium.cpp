@@ -1,4 +1,4 @@
-#include "platform/storage/medium.h"
+#include "platform/storage/src/medium.h"
 
 #include <QFile>
 #include <algorithm>
