@@ -10,13 +10,18 @@
 class Medium {
 public:
     virtual ~Medium() = default;
-    // Reads up to n bytes; bytes beyond the end read as zeros.
-    virtual HRESULT read(uint64_t offset, void *buffer, size_t n) = 0;
-    virtual HRESULT write(uint64_t offset, const void *buffer, size_t n) = 0;
-    virtual HRESULT size(uint64_t *size) = 0;
-    virtual HRESULT setSize(uint64_t size) = 0;
+    // Reads exactly n bytes. A range that runs past the end gives STG_E_DOCFILECORRUPT: those bytes
+    // were never written or were lost (a copy cut short), and reading them as zeros would pass off
+    // made-up data as the file's.
+    [[nodiscard]] virtual HRESULT read(uint64_t offset, void *buffer, size_t n) = 0;
+    [[nodiscard]] virtual HRESULT write(uint64_t offset, const void *buffer, size_t n) = 0;
+    [[nodiscard]] virtual HRESULT size(uint64_t *size) = 0;
+    [[nodiscard]] virtual HRESULT setSize(uint64_t size) = 0;
+    // Grows the medium to at least size bytes with the space allocated, so that writes below size
+    // do not fail for want of space (STG_E_MEDIUMFULL when it cannot; the size is then as it was).
+    [[nodiscard]] virtual HRESULT grow(uint64_t size) = 0;
     // Makes every write so far durable.
-    virtual HRESULT sync() = 0;
+    [[nodiscard]] virtual HRESULT sync() = 0;
     // The name Stat reports for the root storage.
     virtual QString name() const { return {}; }
 };
@@ -24,7 +29,7 @@ public:
 // Opens or creates a file for a compound file with the access and share bits of grfMode. Creating
 // (create == true) makes the file when it is missing; with truncate it also empties an existing one,
 // after the share locks are held. Lock conflicts give STG_E_LOCKVIOLATION.
-HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate,
+[[nodiscard]] HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate,
                        std::unique_ptr<Medium> &out);
 
 // A medium over a caller's lock-bytes object (held by reference).
