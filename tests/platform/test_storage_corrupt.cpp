@@ -245,26 +245,6 @@ QByteArray TailCutSource(ULONG sectorSize, bool transacted)
     return f.readAll();
 }
 
-// Every stream's content by path, read with our reader from the whole file.
-QMap<QString, QByteArray> Contents(IStorage *root, const QString &prefix = QString())
-{
-    QMap<QString, QByteArray> out;
-    ComPtr<IEnumSTATSTG> e;
-    EXPECT_EQ(root->EnumElements(0, nullptr, 0, e.put()), S_OK);
-    STATSTG st;
-    while (e->Next(1, &st, nullptr) == S_OK) {
-        if (st.type == STGTY_STORAGE) {
-            auto sub = SubStorage(root, st.pwcsName, STGM_READ);
-            const auto inner = Contents(sub.get(), prefix + st.pwcsName + QLatin1Char('/'));
-            for (auto it = inner.begin(); it != inner.end(); ++it)
-                out[it.key()] = it.value();
-        } else {
-            out[prefix + st.pwcsName] = ReadStream(root, st.pwcsName);
-        }
-    }
-    return out;
-}
-
 #define RETURN_FAILED(expr)                                                                                \
     do {                                                                                                   \
         const HRESULT hr_ = (expr);                                                                        \
@@ -306,14 +286,17 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
         SCOPED_TRACE(source.what);
         const QByteArray whole = TailCutSource(source.sectorSize, source.transacted);
         const Layout layout = LayoutOf(whole);
-        QMap<QString, QByteArray> expected;
+        Tree tree, expected; // everything, and the streams alone
         {
             auto bytes = MakeCom<MemoryLockBytes>();
             bytes->data = whole;
             ComPtr<IStorage> root;
             ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()), S_OK);
-            expected = Contents(root.get());
+            tree = ReadTree(root.get());
         }
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            if (!it.value().isNull())
+                expected[it.key()] = it.value();
         ASSERT_EQ(expected.keys(), layout.streamEnd.keys());
         int failures = 0, opens = 0, lostCount = 0;
         for (qint64 cut = 1; cut <= whole.size() && failures < 5; ++cut) {
@@ -363,8 +346,6 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
         ASSERT_TRUE(shortened.open(QIODevice::WriteOnly));
         shortened.write(whole.left(int(*std::max_element(layout.streamEnd.begin(), layout.streamEnd.end()))));
         shortened.close();
-        Tree tree(expected);
-        tree[QStringLiteral("sub")] = QByteArray();
         EXPECT_EQ(OlefileListing(shortened.fileName()), ExpectedListing(tree));
     }
 }
