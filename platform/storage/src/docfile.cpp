@@ -95,6 +95,7 @@ void Docfile::resetState()
     m_dirDirty.clear();
     m_freeEntries.clear();
     m_treeDirty.clear();
+    m_treeForeign.clear();
     m_chains.clear();
     m_announced = false;
     m_lostData = false;
@@ -270,6 +271,9 @@ HRESULT Docfile::loadOnce()
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid)
+        if (m_nodes[sid].e.isStorage() && !validTree(sid))
+            m_treeForeign.insert(sid);
 
     // Mini FAT and the mini stream's extent.
     CFB_TRY(walk(m_fat, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));

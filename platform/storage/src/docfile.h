@@ -160,7 +160,11 @@ private:
     [[nodiscard]] HRESULT announceChange();
 
     uint32_t newEntrySlot();
+    struct TreeEdit;
     void insertIntoTree(uint32_t storage, uint32_t sid);
+    void removeFromTree(uint32_t storage, uint32_t sid);
+    bool validTree(uint32_t storage) const;
+    bool editableTree(uint32_t storage);
     void rebuildTree(uint32_t storage);
     bool metadataChanged() const;
     [[nodiscard]] HRESULT flushMetadata();
@@ -203,7 +207,8 @@ private:
     std::vector<Node> m_nodes;
     std::vector<bool> m_dirDirty;
     std::set<uint32_t> m_freeEntries;
-    std::set<uint32_t> m_treeDirty;
+    std::set<uint32_t> m_treeDirty;   // storages whose tree is laid out anew at commit
+    std::set<uint32_t> m_treeForeign; // storages whose loaded tree is not a red-black tree of ours
     std::unordered_map<uint32_t, Chain> m_chains;
     std::unordered_map<uint32_t, Element *> m_open;
 };
