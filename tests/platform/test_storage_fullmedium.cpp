@@ -148,8 +148,8 @@ TEST_P(FullMediumTest, AFailedStreamChangeChangesNothing)
 
 TEST_P(FullMediumTest, AFailedCommitKeepsTheFileAndThePendingChanges)
 {
-    // Enough new entries to need more directory sectors, and data after them.
-    for (int i = 0; i < 40; ++i)
+    // Enough new entries to need more directory sectors than the file has spare, and data after them.
+    for (int i = 0; i < 4000; ++i)
         NewStorage(m_root.get(), QStringLiteral("added%1").arg(i));
     NewStream(m_root.get(), QStringLiteral("more"), Pattern(50000, 8));
     const Tree changed = Listing();

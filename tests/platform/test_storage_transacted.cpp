@@ -181,14 +181,27 @@ TEST_F(TransactedTest, RepeatedSavesDoNotGrowTheFile)
     EXPECT_LE(QFileInfo(m_path).size(), size);
 }
 
-// Counts the bytes written through it.
+// Counts the bytes written through it, header writes, syncs and size changes.
 class CountingLockBytes : public MemoryLockBytes {
 public:
     qint64 written = 0;
+    int headerWrites = 0, syncs = 0, sizeChanges = 0;
+    void reset() { written = headerWrites = syncs = sizeChanges = 0; }
     HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *done) override
     {
         written += cb;
+        headerWrites += offset.QuadPart == 0;
         return MemoryLockBytes::WriteAt(offset, pv, cb, done);
+    }
+    HRESULT Flush() override
+    {
+        ++syncs;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER cb) override
+    {
+        ++sizeChanges;
+        return MemoryLockBytes::SetSize(cb);
     }
 };
 
@@ -208,8 +221,9 @@ TEST(TransactedCost, CommitWritesWhatChanged)
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kOpenJob, nullptr, 0, root.put()), S_OK);
-    for (int round = 0; round < 3; ++round) {
-        bytes->written = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        bytes->reset();
         NewStream(root.get(), QStringLiteral("@Attributes"), Pattern(10240, round + 2));
         auto images = SubStorage(root.get(), QStringLiteral("@Images-Individual"));
         auto image = SubStorage(images.get(), QStringLiteral("7"));
@@ -217,7 +231,11 @@ TEST(TransactedCost, CommitWritesWhatChanged)
         image.reset();
         images.reset();
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        EXPECT_LT(bytes->written, 100 * 1024) << "round " << round << " of a " << bytes->data.size() << "-byte file";
+        EXPECT_LT(bytes->written, 100 * 1024) << "of a " << bytes->data.size() << "-byte file";
+        EXPECT_EQ(bytes->headerWrites, 1);
+        EXPECT_EQ(bytes->syncs, 2);
+        // The first change grows the file; later ones reuse what the commit before them freed.
+        EXPECT_LE(bytes->sizeChanges, round == 0 ? 1 : 0);
     }
 }
 

@@ -17,6 +17,7 @@ constexpr size_t kHeaderDifat = 109;
 constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
 // Loads that see a commit of another opener under way start again this often before giving up.
 constexpr int kLoadAttempts = 8;
+constexpr uint64_t kKeptFreeTail = 1 << 20;
 
 uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
 void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
@@ -431,6 +432,10 @@ HRESULT Docfile::flushMetadata()
             m_difatDirty.resize(j + 1, false);
         m_difatDirty[j] = true;
     };
+    // The FAT describes every sector of the file, spare ones as free.
+    const uint64_t fileSectors = m_fileSize > m_ss ? CeilDiv(m_fileSize - m_ss, m_ss) : 0;
+    if (m_fat.size() < fileSectors)
+        m_fat.resize(size_t(fileSectors), kFreeSect);
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t i = 0; i < m_fatSectors.size(); ++i) {
@@ -583,13 +588,17 @@ HRESULT Docfile::finishCommit(bool keepOldState)
         return S_OK;
     }
 
-    // Free sectors at the end of the file are cut off.
+    // Free sectors at the end of the file are cut off. A transacted file keeps a small free tail:
+    // the next transaction writes there instead of growing the file again at once.
     size_t used = m_fat.size();
     while (used > 0 && m_fat[used - 1] == kFreeSect)
         --used;
-    m_sectorCount = std::min<uint64_t>(m_sectorCount, used);
-    if (m_fileSize > (m_sectorCount + 1) << m_shift)
-        CFB_TRY(setFileSize((m_sectorCount + 1) << m_shift));
+    const uint64_t compact = (uint64_t(used) + 1) << m_shift;
+    const uint64_t spare = m_fileSize > compact ? m_fileSize - compact : 0;
+    if (spare > 0 && (!transacted() || spare >= std::max(kKeptFreeTail, m_fileSize / 4))) {
+        m_sectorCount = used;
+        CFB_TRY(setFileSize(compact));
+    }
     m_committedSize = m_fileSize;
     return S_OK;
 }

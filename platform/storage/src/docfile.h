@@ -121,8 +121,9 @@ private:
     void setFat(uint32_t sector, uint32_t value);
     void setMiniFat(uint32_t sector, uint32_t value);
     void markEntry(uint32_t sid);
-    // Grows the medium over every sector allocated so far, before anything is written there.
-    [[nodiscard]] HRESULT cover();
+    // Grows the medium over every sector allocated so far, before anything is written there;
+    // with spare, by some sectors more when the medium has room for them.
+    [[nodiscard]] HRESULT cover(bool spare = false);
     [[nodiscard]] HRESULT setFileSize(uint64_t size);
     [[nodiscard]] HRESULT allocSector(uint32_t *sector);
     void freeSector(uint32_t sector);

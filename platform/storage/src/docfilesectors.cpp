@@ -114,11 +114,20 @@ HRESULT Docfile::setFileSize(uint64_t size)
     return S_OK;
 }
 
-HRESULT Docfile::cover()
+HRESULT Docfile::cover(bool spare)
 {
     const uint64_t needed = (m_sectorCount + 1) << m_shift;
     if (needed <= m_fileSize)
         return S_OK;
+    // Growing by an eighth at a time (up to 64 MB) saves a size change per write; the tables
+    // written at commit describe the spare sectors as free.
+    if (spare) {
+        const uint64_t more = std::min<uint64_t>(m_fileSize / 8, uint64_t(64) << 20) >> m_shift << m_shift;
+        if (more > 0 && SUCCEEDED(m_medium->grow(needed + more))) {
+            m_fileSize = needed + more;
+            return S_OK;
+        }
+    }
     CFB_TRY(m_medium->grow(needed));
     m_fileSize = needed;
     return S_OK;
@@ -276,7 +285,7 @@ HRESULT Docfile::prepareWrite(Chain &c, uint64_t offset, size_t n)
         return STG_E_DOCFILECORRUPT;
     if (!transacted()) {
         CFB_TRY(announceChange());
-        return cover();
+        return cover(true);
     }
     // Every new sector is placed and covered before a byte is written, so that a full medium
     // fails the change while nothing of it is on disk yet.
@@ -290,7 +299,7 @@ HRESULT Docfile::prepareWrite(Chain &c, uint64_t offset, size_t n)
         if (offset > begin || offset + n < begin + m_ss)
             copies.emplace_back(old, c.sectors[i]);
     }
-    CFB_TRY(cover());
+    CFB_TRY(cover(true));
     std::vector<uint8_t> buf(copies.empty() ? 0 : m_ss);
     for (const auto &[old, moved] : copies) {
         // A file's last sector may be short; what it lacks was never part of any stream.
