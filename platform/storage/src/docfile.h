@@ -5,6 +5,10 @@
 // Transacted files never overwrite a sector of the last committed state: a write to such a sector
 // goes to a free sector (copy on write) and the FAT, mini FAT and directory are written to new
 // sectors at commit; one final header write switches to the new state. Direct files write in place.
+// The header's transaction counter goes up with every commit (and, in direct files, before the
+// first in-place write after one), so readers that let others write can tell their state is gone.
+// A stream change that fails is undone in memory, and nothing of it was written where data of the
+// old state lies: the medium is grown over new sectors before any byte goes there.
 #include "platform/storage/src/direntry.h"
 #include "platform/storage/src/medium.h"
 
