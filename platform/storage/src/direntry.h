@@ -56,7 +56,7 @@ struct NameKeyLess {
 };
 
 // S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
-HRESULT CheckElementName(const char16_t *name);
+[[nodiscard]] HRESULT CheckElementName(const char16_t *name);
 
 // The current time as a FILETIME.
 FILETIME FileTimeNow();

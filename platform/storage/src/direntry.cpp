@@ -1,4 +1,4 @@
-#include "platform/storage/direntry.h"
+#include "platform/storage/src/direntry.h"
 
 #include <QDateTime>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 // IStream over one stream element of a compound file.
-#include "platform/storage/docfile.h"
+#include "platform/storage/src/docfile.h"
 
 namespace cfb {
 

@@ -1,9 +1,8 @@
-#include "platform/storage/medium.h"
+#include "platform/storage/src/medium.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -98,10 +97,8 @@ public:
                     continue;
                 return FromErrno(errno, STG_E_READFAULT);
             }
-            if (got == 0) {
-                std::memset(p, 0, n);
-                break;
-            }
+            if (got == 0)
+                return STG_E_DOCFILECORRUPT;
             p += got;
             n -= size_t(got);
             offset += uint64_t(got);
@@ -136,6 +133,21 @@ public:
     {
         return ftruncate(m_fd, off_t(size)) == 0 ? S_OK : FromErrno(errno, STG_E_WRITEFAULT);
     }
+    HRESULT grow(uint64_t size) override
+    {
+        uint64_t now = 0;
+        const HRESULT hr = this->size(&now);
+        if (FAILED(hr) || now >= size)
+            return hr;
+        int error = posix_fallocate(m_fd, off_t(now), off_t(size - now));
+        if (error == EOPNOTSUPP || error == EINVAL)
+            error = ftruncate(m_fd, off_t(size)) == 0 ? 0 : errno; // a file system without allocation
+        if (error == 0)
+            return S_OK;
+        // A failed allocation may leave the file longer: put its size back.
+        (void)!ftruncate(m_fd, off_t(now));
+        return FromErrno(error, STG_E_WRITEFAULT);
+    }
     HRESULT sync() override { return fdatasync(m_fd) == 0 ? S_OK : FromErrno(errno, STG_E_WRITEFAULT); }
     QString name() const override { return m_path; }
 
@@ -159,10 +171,8 @@ public:
             const HRESULT hr = m_bytes->ReadAt(at, p, chunk, &got);
             if (FAILED(hr))
                 return hr;
-            if (got == 0) {
-                std::memset(p, 0, n);
-                break;
-            }
+            if (got == 0)
+                return STG_E_DOCFILECORRUPT;
             p += got;
             n -= got;
             offset += got;
@@ -201,6 +211,12 @@ public:
         ULARGE_INTEGER cb;
         cb.QuadPart = size;
         return m_bytes->SetSize(cb);
+    }
+    HRESULT grow(uint64_t size) override
+    {
+        uint64_t now = 0;
+        const HRESULT hr = this->size(&now);
+        return FAILED(hr) || now >= size ? hr : setSize(size);
     }
     HRESULT sync() override { return m_bytes->Flush(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // IStorage over one storage element (or the root) of a compound file.
-#include "platform/storage/docfile.h"
+#include "platform/storage/src/docfile.h"
 
 namespace cfb {
 
@@ -36,10 +36,10 @@ public:
     HRESULT Stat(STATSTG *pstatstg, DWORD grfStatFlag) override;
 
 private:
-    HRESULT createElement(const char16_t *name, DWORD grfMode, EntryType type, uint32_t *sid);
-    HRESULT openElement(const char16_t *name, DWORD grfMode, EntryType type, uint32_t *sid);
+    [[nodiscard]] HRESULT createElement(const char16_t *name, DWORD grfMode, EntryType type, uint32_t *sid);
+    [[nodiscard]] HRESULT openElement(const char16_t *name, DWORD grfMode, EntryType type, uint32_t *sid);
     // Refuses a copy of src into dest when both lie in this file and one contains the other.
-    HRESULT checkOverlap(uint32_t src, IStorage *dest) const;
+    [[nodiscard]] HRESULT checkOverlap(uint32_t src, IStorage *dest) const;
 };
 
 } // namespace cfb

@@ -1,6 +1,6 @@
-#include "platform/storage/docstream.h"
+#include "platform/storage/src/docstream.h"
 
-#include "platform/storage/docstorage.h"
+#include "platform/storage/src/docstorage.h"
 
 #include <algorithm>
 #include <vector>
@@ -84,22 +84,42 @@ HRESULT DocStream::CopyTo(IStream *pstm, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbR
     if (!pstm)
         return STG_E_INVALIDPOINTER;
     Lock lock(m_file->mutex());
-    uint64_t read = 0, written = 0;
+    // Where the destination stood, to take back what a failed copy appended to it.
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER destStart{}, destSize{};
+    STATSTG destStat;
+    const bool undoable = SUCCEEDED(pstm->Seek(zero, STREAM_SEEK_CUR, &destStart))
+                          && SUCCEEDED(pstm->Stat(&destStat, STATFLAG_NONAME));
+    destSize = destStat.cbSize;
+    const uint64_t start = m_position;
+    uint64_t written = 0;
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(cb.QuadPart, 1u << 20)));
     HRESULT hr = live();
-    while (SUCCEEDED(hr) && read < cb.QuadPart) {
-        const ULONG want = ULONG(std::min<uint64_t>(cb.QuadPart - read, buffer.size()));
+    while (SUCCEEDED(hr) && written < cb.QuadPart) {
+        const ULONG want = ULONG(std::min<uint64_t>(cb.QuadPart - written, buffer.size()));
         ULONG got = 0;
         hr = Read(buffer.data(), want, &got);
         if (FAILED(hr) || got == 0)
             break;
-        read += got;
         ULONG put = 0;
         hr = pstm->Write(buffer.data(), got, &put);
         written += put;
     }
+    if (FAILED(hr) && undoable) {
+        // Bytes written over what the destination held stay (and are counted); what was appended goes.
+        const uint64_t kept = destStart.QuadPart >= destSize.QuadPart
+                                  ? 0
+                                  : std::min(written, destSize.QuadPart - destStart.QuadPart);
+        if (written > kept && SUCCEEDED(pstm->SetSize(destSize))) {
+            written = kept;
+            LARGE_INTEGER at;
+            at.QuadPart = int64_t(destStart.QuadPart + kept);
+            (void)pstm->Seek(at, STREAM_SEEK_SET, nullptr); // a position inside the stream
+        }
+    }
+    m_position = start + written;
     if (pcbRead)
-        pcbRead->QuadPart = read;
+        pcbRead->QuadPart = written;
     if (pcbWritten)
         pcbWritten->QuadPart = written;
     return hr;

@@ -1,6 +1,7 @@
-#include "platform/storage/docfile.h"
+// Docfile, part one: loading, the open handles, commit, revert and close.
+#include "platform/storage/src/docfile.h"
 
-#include "platform/storage/hrtry.h"
+#include "platform/storage/src/hrtry.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace {
 constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr size_t kHeaderSize = 512;
 constexpr size_t kHeaderDifat = 109;
+constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
+// Loads that see a commit of another opener under way start again this often before giving up.
+constexpr int kLoadAttempts = 8;
+constexpr uint64_t kKeptFreeTail = 1 << 20;
 
 uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
 void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
@@ -57,6 +62,8 @@ HRESULT Docfile::open(std::unique_ptr<Medium> medium, DWORD grfMode, std::shared
 {
     std::shared_ptr<Docfile> file(new Docfile(std::move(medium), grfMode));
     CFB_TRY(file->load());
+    if (file->m_lostData && file->writable())
+        return STG_E_DOCFILECORRUPT; // a writer would fill the missing bytes with whatever it puts there
     out = std::move(file);
     return S_OK;
 }
@@ -89,7 +96,10 @@ void Docfile::resetState()
     m_dirDirty.clear();
     m_freeEntries.clear();
     m_treeDirty.clear();
+    m_treeForeign.clear();
     m_chains.clear();
+    m_announced = false;
+    m_lostData = false;
 }
 
 HRESULT Docfile::initEmpty(uint16_t majorVersion)
@@ -106,17 +116,56 @@ HRESULT Docfile::initEmpty(uint16_t majorVersion)
 
 // ---- Loading ----
 
+bool Docfile::watchesCommits() const
+{
+    const DWORD share = m_mode & 0x70;
+    return !writable() && share != STGM_SHARE_DENY_WRITE && share != STGM_SHARE_EXCLUSIVE;
+}
+
+HRESULT Docfile::checkCurrent()
+{
+    uint8_t counter[4];
+    const HRESULT hr = m_medium->read(kCounterOffset, counter, 4);
+    return FAILED(hr) || Get32(counter) != m_counter ? STG_E_NOTCURRENT : S_OK;
+}
+
+HRESULT Docfile::announceChange()
+{
+    if (m_announced)
+        return S_OK;
+    uint8_t counter[4];
+    Put32(counter, m_counter + 1);
+    CFB_TRY(m_medium->write(kCounterOffset, counter, 4));
+    ++m_counter;
+    m_announced = true;
+    return S_OK;
+}
+
 HRESULT Docfile::load()
+{
+    // A reader beside writers may load while one commits: the counter tells, and it tries again.
+    for (int attempt = 1;; ++attempt) {
+        const HRESULT hr = loadOnce();
+        if (!watchesCommits() || attempt == kLoadAttempts)
+            return hr;
+        if (SUCCEEDED(checkCurrent()))
+            return hr;
+    }
+}
+
+HRESULT Docfile::loadOnce()
 {
     resetState();
     uint64_t fileSize = 0;
     CFB_TRY(m_medium->size(&fileSize));
-    if (fileSize < kHeaderSize)
-        return STG_E_FILEALREADYEXISTS;
     uint8_t h[kHeaderSize];
-    CFB_TRY(m_medium->read(0, h, kHeaderSize));
-    if (std::memcmp(h, kSignature, 8) != 0)
+    const size_t start = size_t(std::min<uint64_t>(fileSize, kHeaderSize));
+    CFB_TRY(m_medium->read(0, h, start));
+    // A file that begins like a compound file but is too short for its header was cut off.
+    if (start == 0 || std::memcmp(h, kSignature, std::min<size_t>(start, 8)) != 0)
         return STG_E_FILEALREADYEXISTS;
+    if (start < kHeaderSize)
+        return STG_E_DOCFILECORRUPT;
     const uint16_t major = qFromLittleEndian<uint16_t>(h + 26);
     const uint16_t shift = qFromLittleEndian<uint16_t>(h + 30);
     if ((major != 3 && major != 4) || shift != (major == 4 ? 12 : 9))
@@ -125,7 +174,8 @@ HRESULT Docfile::load()
         || Get32(h + 56) != kMiniStreamCutoff)
         return STG_E_DOCFILECORRUPT;
     setSectorSize(major);
-    m_committedSize = fileSize;
+    m_counter = Get32(h + kCounterOffset);
+    m_committedSize = m_fileSize = fileSize;
     m_sectorCount = fileSize > m_ss ? CeilDiv(fileSize - m_ss, m_ss) : 0;
     if (m_sectorCount > kMaxRegSect)
         return STG_E_DOCFILECORRUPT;
@@ -222,6 +272,9 @@ HRESULT Docfile::load()
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid)
+        if (m_nodes[sid].e.isStorage() && !validTree(sid))
+            m_treeForeign.insert(sid);
 
     // Mini FAT and the mini stream's extent.
     CFB_TRY(walk(m_fat, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));
@@ -278,6 +331,11 @@ HRESULT Docfile::claimSectors()
         // A chain cut short by its size may still end in a sector the FAT calls free.
         if (!c->sectors.empty() && (c->mini ? m_miniFat : m_fat)[c->sectors.back()] == kFreeSect)
             c->mini ? setMiniFat(c->sectors.back(), kEndOfChain) : setFat(c->sectors.back(), kEndOfChain);
+        // Only the bytes up to the size must exist: some writers leave the last sector short.
+        if (!c->mini && !c->sectors.empty()) {
+            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(c->sectors.size() - 1) << m_shift);
+            m_lostData |= sectorOffset(c->sectors.back()) + inLast > m_fileSize;
+        }
     }
     return S_OK;
 }
@@ -321,6 +379,8 @@ void Docfile::detach(Element *handle)
 
 HRESULT Docfile::flushMetadata()
 {
+    if (!transacted())
+        CFB_TRY(announceChange()); // the tables are rewritten in place
     for (const uint32_t s : m_treeDirty)
         if (m_nodes[s].e.isStorage())
             rebuildTree(s);
@@ -372,6 +432,10 @@ HRESULT Docfile::flushMetadata()
             m_difatDirty.resize(j + 1, false);
         m_difatDirty[j] = true;
     };
+    // The FAT describes every sector of the file, spare ones as free.
+    const uint64_t fileSectors = m_fileSize > m_ss ? CeilDiv(m_fileSize - m_ss, m_ss) : 0;
+    if (m_fat.size() < fileSectors)
+        m_fat.resize(size_t(fileSectors), kFreeSect);
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t i = 0; i < m_fatSectors.size(); ++i) {
@@ -424,6 +488,8 @@ HRESULT Docfile::flushMetadata()
         }
     }
 
+    // Every sector in use lies wholly inside the file.
+    CFB_TRY(cover());
     for (size_t i = 0; i < m_fatSectors.size(); ++i) {
         if (i >= m_fatDirty.size() || !m_fatDirty[i])
             continue;
@@ -444,12 +510,6 @@ HRESULT Docfile::flushMetadata()
         CFB_TRY(m_medium->write(sectorOffset(m_difatSectors[j]), buf.data(), m_ss));
     }
 
-    // Every sector in use lies wholly inside the file.
-    uint64_t size = 0;
-    CFB_TRY(m_medium->size(&size));
-    const uint64_t needed = (m_sectorCount + 1) << m_shift;
-    if (size < needed)
-        CFB_TRY(m_medium->setSize(needed));
     return S_OK;
 }
 
@@ -465,6 +525,7 @@ void Docfile::encodeHeader(uint8_t *h) const
     Put32(h + 40, m_major == 4 ? uint32_t(m_dirChain.sectors.size()) : 0);
     Put32(h + 44, uint32_t(m_fatSectors.size()));
     Put32(h + 48, m_dirChain.sectors.front());
+    Put32(h + kCounterOffset, m_counter);
     Put32(h + 56, uint32_t(kMiniStreamCutoff));
     Put32(h + 60, m_miniFatChain.sectors.empty() ? kEndOfChain : m_miniFatChain.sectors.front());
     Put32(h + 64, uint32_t(m_miniFatChain.sectors.size()));
@@ -488,12 +549,16 @@ HRESULT Docfile::commit()
         return STG_E_REVERTED;
     if (!writable())
         return S_OK;
-    if (!metadataChanged())
+    if (!metadataChanged()) {
+        m_announced = false; // the next in-place write tells readers again
         return m_medium->sync();
+    }
     CFB_TRY(flushMetadata());
     // The new state is complete on disk before the header points at it, and the header is on disk
     // before any sector of the old state may be reused.
     CFB_TRY(m_medium->sync());
+    ++m_counter;
+    m_announced = false;
     uint8_t header[kHeaderSize];
     encodeHeader(header);
     // From here on either header may be the one on disk: when the write or the sync fails, the
@@ -518,18 +583,24 @@ HRESULT Docfile::finishCommit(bool keepOldState)
         for (size_t s = 0; s < m_fat.size(); ++s)
             m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
     }
-    if (keepOldState)
-        return m_medium->size(&m_committedSize);
+    if (keepOldState) {
+        m_committedSize = m_fileSize;
+        return S_OK;
+    }
 
-    // Free sectors at the end of the file are cut off.
+    // Free sectors at the end of the file are cut off. A transacted file keeps a small free tail:
+    // the next transaction writes there instead of growing the file again at once.
     size_t used = m_fat.size();
     while (used > 0 && m_fat[used - 1] == kFreeSect)
         --used;
-    if (used < m_sectorCount) {
+    const uint64_t compact = (uint64_t(used) + 1) << m_shift;
+    const uint64_t spare = m_fileSize > compact ? m_fileSize - compact : 0;
+    if (spare > 0 && (!transacted() || spare >= std::max(kKeptFreeTail, m_fileSize / 4))) {
         m_sectorCount = used;
-        CFB_TRY(m_medium->setSize((m_sectorCount + 1) << m_shift));
+        CFB_TRY(setFileSize(compact));
     }
-    return m_medium->size(&m_committedSize);
+    m_committedSize = m_fileSize;
+    return S_OK;
 }
 
 HRESULT Docfile::revert()
@@ -547,25 +618,27 @@ HRESULT Docfile::revert()
         it = m_open.erase(it);
     }
     if (writable())
-        CFB_TRY(m_medium->setSize(m_committedSize));
+        CFB_TRY(setFileSize(m_committedSize));
     return load();
 }
 
-void Docfile::close()
+HRESULT Docfile::close()
 {
     if (!m_medium)
-        return;
+        return S_OK;
+    HRESULT hr = S_OK;
     if (writable()) {
         if (transacted())
-            m_medium->setSize(m_committedSize);
-        else if (metadataChanged())
-            commit();
+            hr = m_medium->setSize(m_committedSize);
+        else if (metadataChanged() || m_announced)
+            hr = commit();
     }
     for (auto &kv : m_open)
         kv.second->markReverted();
     m_open.clear();
     m_medium.reset();
     resetState();
+    return hr;
 }
 
 } // namespace cfb

@@ -1,7 +1,8 @@
-#include "platform/storage/docstorage.h"
+#include "platform/storage/src/docstorage.h"
 
-#include "platform/storage/docstream.h"
+#include "platform/storage/src/docstream.h"
 
+#include <QDebug>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -166,7 +167,10 @@ DocStorage::~DocStorage()
 {
     if (m_sid == 0) {
         Lock lock(m_file->mutex());
-        m_file->close();
+        const QString name = m_file->name();
+        const HRESULT hr = m_file->close();
+        if (FAILED(hr))
+            qWarning().noquote() << "Compound file" << name << "was not written out:" << HResultText(hr);
     }
 }
 
@@ -224,8 +228,12 @@ template <class Handle, class Iface>
 static HRESULT Hand(std::shared_ptr<Docfile> file, uint32_t sid, DWORD mode, Iface **out)
 {
     auto *handle = new Handle(file, sid, mode);
-    file->attach(handle);
     handle->AddRef();
+    const HRESULT hr = file->attach(handle);
+    if (FAILED(hr)) {
+        handle->Release();
+        return hr;
+    }
     *out = handle;
     return S_OK;
 }
