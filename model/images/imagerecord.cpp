@@ -51,11 +51,18 @@ void readMark(Archive &ar, std::optional<double> &mark)
 
 bool hasMark(const CImageMarks &marks) { return marks.head || marks.feet || marks.navel; }
 
+// Whether the values only version 7 stores differ from their defaults.
+bool hasVersion7Values(const CImageRecord &image)
+{
+    const CImageRecord defaults;
+    return !image.name.IsEmpty() || image.extraWords != defaults.extraWords || image.extraDoubles != defaults.extraDoubles;
+}
+
 } // namespace
 
 int ImageRecordVersion(const CImageRecord &image)
 {
-    if (!image.name.IsEmpty())
+    if (hasVersion7Values(image))
         return 7;
     if (hasMark(image.marks))
         return 6;
@@ -78,6 +85,7 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
     if (version != 1 && (version < 2 || version > 7 || (schema & 0xFF) != 0))
         throw Archive::BadSchema(__FILE__, __LINE__);
 
+    image = CImageRecord();
     ReadId(ar, image.id);
     image.id.Replace(u'|', u'/');
     DWORD reserved = 0;
