@@ -460,6 +460,30 @@ TEST(CompositeStoredForm, ReadingTheFirstGenerationDropsFurtherVersions)
     EXPECT_TRUE(read.Key.IsEmpty());
 }
 
+TEST(CompositeStoredForm, ReadingIntoAUsedCompositeGivesWhatANewOneGets)
+{
+    CComposite firstGeneration;
+    firstGeneration.Description = "D";
+    firstGeneration.Versions.First.ImagePose = "P";
+    CComposite versioned = firstGeneration;
+    versioned.Versions.First.Code = "C";
+    for (const CComposite &stored : {firstGeneration, versioned}) {
+        SCOPED_TRACE(writtenSchema(stored));
+        ArchiveMemory ar(4000);
+        WriteComposite(ar, stored);
+        CComposite fresh, used = fullComposite();
+        used.LegacyDetails.Set("F", Variant(LONG(5)));
+        for (CComposite *into : {&fresh, &used}) {
+            ar.Seek(0, STREAM_SEEK_SET);
+            ReadComposite(ar, *into);
+        }
+        expectSameVersion(used.Versions.First, fresh.Versions.First);
+        EXPECT_EQ(used.Versions.GetFurtherCount(), fresh.Versions.GetFurtherCount());
+        EXPECT_EQ(used.LegacyDetails.GetCount(), fresh.LegacyDetails.GetCount());
+        EXPECT_EQ(Written([&](Archive &a) { WriteComposite(a, used); }), Hex(ar));
+    }
+}
+
 TEST(CompositeStoredForm, UnknownSchemaWordsFail)
 {
     for (const char *hex : {"FF 07", "01 01", "00 00", "00 0A", "00 FF", "FF 09"}) {

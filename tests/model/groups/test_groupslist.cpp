@@ -97,6 +97,34 @@ TEST(Group, VersionsAndImages)
     EXPECT_EQ(back.Reserved, 4);
 }
 
+TEST(Group, ReadingIntoAUsedGroupGivesWhatANewOneGets)
+{
+    CGroup used = Group("old", "OLD", {"1", "2"});
+    used.SubType = "S";
+    used.Versions.base.Code = "c";
+    used.Versions.base.ExcludeOnline = true;
+    used.Versions.AddVersion({"A", "d", "T", "N", true});
+    used.Copies.CopiesFrom = 2;
+    used.Names.AddRow("r", 0);
+    used.Details.Set("f", Variant(int32_t(1)));
+    used.Reserved = 4;
+
+    CGroup keyed = Group("", "K", {"9"});
+    CGroup versioned = Group("", "", {"9"});
+    versioned.Versions.AddVersion({"B", "", "", "", false});
+    for (const CGroup &stored : {Group("", "", {"9"}), keyed, versioned, Group("D", "", {})}) {
+        const std::string hex = WrittenGroup(stored);
+        SCOPED_TRACE(hex.substr(0, 5));
+        CGroup fresh, read = used;
+        ReadHex(hex, fresh, ReadGroup);
+        ReadHex(hex, read, ReadGroup);
+        EXPECT_EQ(WrittenGroup(read), hex);
+        EXPECT_EQ(read.Versions.GetOrder(), fresh.Versions.GetOrder());
+        EXPECT_EQ(read.Versions.base.Code, fresh.Versions.base.Code);
+        EXPECT_EQ(read.SubType, fresh.SubType);
+    }
+}
+
 TEST(Group, SchemaWords)
 {
     // Only whole versions are group schemas; the copies record looks at its high byte only.
