@@ -98,16 +98,26 @@ using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::M
 template <auto FlagField>
 using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;
 
-// Raised by a list's reader after a complete read when the stored list held records whose ids compare
-// equal (such as "7" and "07"). Every record was read and stays in the list (by id only the first is
-// reached), so saving writes them all back; the store shows the error and may keep the job.
-class DuplicateIdsError : public CMyException {
+// Records whose ids compare equal though stored as two (such as "7" and "07"), which a job file the
+// original program wrote may hold. A list's reader keeps every such record (by id only the first is
+// reached; saving writes them all back) and, when the caller passes a report, adds the later ids to
+// it after a complete read, each once. The job file store opens the job and shows Text() as a warning.
+class DuplicateIdsReport {
 public:
-    DuplicateIdsError(const char *sourceFile, std::vector<CString> ids);
-    const std::vector<CString> &Ids() const { return m_ids; }
+    struct List {
+        CString sourceFile; // the list, as its errors name it
+        std::vector<CString> ids;
+    };
+
+    // Adds one list's duplicate ids, each text once; nothing for an empty vector.
+    void Add(const char *sourceFile, const std::vector<CString> &ids);
+    bool IsEmpty() const { return m_lists.empty(); }
+    const std::vector<List> &Lists() const { return m_lists; }
+    // One line per list: More than one record bears the same id in <list>: "07", "007"
+    CString Text() const;
 
 private:
-    std::vector<CString> m_ids;
+    std::vector<List> m_lists;
 };
 
 template <class Record, class Traits, class Indexes = typename Traits::Indexes, class Orders = typename Traits::Orders>
@@ -271,15 +281,16 @@ public:
     // Records in adding order, for a list's own walks.
     const Records &GetRecords() const { return m_records; }
 
-    // Replaces the list by the stored one. Records read before a failure stay.
-    void Read(Archive &ar)
+    // Replaces the list by the stored one. Records read before a failure stay. Records whose ids
+    // compare equal are all kept and, when `duplicates` is given, reported there.
+    void Read(Archive &ar, DuplicateIdsReport *duplicates = nullptr)
     {
         if (ar.ReadSchema() >> 8 != 1)
             throw Archive::BadSchema(Traits::SourceFile, __LINE__);
         Clear();
         LONG count = 0;
         ar.ReadInt32(count);
-        std::vector<CString> duplicates;
+        std::vector<CString> equalIds;
         for (LONG i = 0; i < count; ++i) {
             const WORD schema = ar.ReadSchema();
             if (!Traits::KnowsVersion(schema >> 8))
@@ -288,10 +299,10 @@ public:
             ReadId(ar, record.id);
             Traits::ReadFields(ar, record, schema);
             if (!Add(std::move(record)))
-                duplicates.push_back(m_records.back().id);
+                equalIds.push_back(m_records.back().id);
         }
-        if (!duplicates.empty())
-            throw DuplicateIdsError(Traits::SourceFile, std::move(duplicates));
+        if (duplicates)
+            duplicates->Add(Traits::SourceFile, equalIds);
     }
 
     // Writes every record in adding order, each in the lowest version that holds it.
