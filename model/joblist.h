@@ -91,6 +91,9 @@ template <auto Field> using NameIndex = joblist::Index<Field, Field, std::less<C
 template <auto Field> using LabelIndex = joblist::Index<Field, Field, NoCaseLess, false, joblist::notEmpty<Field>>;
 // Unique map over a text without regard to case; only non-empty texts; the first record keeps a key.
 template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, true, joblist::notEmpty<Field>>;
+// Unique map over a text, case-sensitive; only non-empty texts; the first record keeps a key, and
+// removing or re-keying a record takes out only the entry that names that record.
+template <auto Field> using ExactKeyIndex = joblist::Index<Field, Field, std::less<CString>, true, joblist::notEmpty<Field>>;
 // Unique map over a byte string in byte order; only non-empty ones; the first record keeps it.
 template <auto Field>
 using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::MemberOf<decltype(Field)>::Type>, true, joblist::notEmpty<Field>>;

@@ -14,11 +14,9 @@ class CCompositesList {
         CString key; // the composite's Key when it was last set
         CComposite composite;
     };
-    // Unique, case-sensitive, non-empty keys; the first composite keeps a key.
-    using KeyIndex = joblist::Index<&Entry::key, &Entry::key, std::less<CString>, true, joblist::notEmpty<&Entry::key>>;
     struct Traits {
         static constexpr const char *SourceFile = "compositeslist.cpp";
-        using Indexes = std::tuple<KeyIndex>;
+        using Indexes = std::tuple<ExactKeyIndex<&Entry::key>>;
         using Orders = std::tuple<>;
     };
 

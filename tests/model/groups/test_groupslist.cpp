@@ -188,6 +188,54 @@ TEST(GroupsList, UpdatesReindexWhatDiffers)
     EXPECT_EQ(list.GetImagePages("C"), Ids{});
 }
 
+TEST(GroupsList, ASharedKeyStaysWithTheFirstPage)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CGroupsList &)> change;
+        const char *owner;
+    };
+    const Case cases[] = {
+        {"nothing", [](CGroupsList &) {}, "1"},
+        {"the second removed", [](CGroupsList &l) { l.Remove("2"); }, "1"},
+        {"the second re-keyed", [](CGroupsList &l) { l.AddOrUpdate("2", Group("", "L", {})); }, "1"},
+        {"the second's key taken away", [](CGroupsList &l) { l.AddOrUpdate("2", Group("", "", {})); }, "1"},
+        {"the first removed", [](CGroupsList &l) { l.Remove("1"); }, ""},
+        {"the first re-keyed", [](CGroupsList &l) { l.AddOrUpdate("1", Group("", "L", {})); }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CGroupsList list;
+        list.AddOrUpdate("1", Group("", "K", {}));
+        list.AddOrUpdate("2", Group("", "K", {}));
+        c.change(list);
+        EXPECT_EQ(list.FindByKey("K"), c.owner);
+    }
+}
+
+TEST(GroupsList, PagesOfEqualIdsAreKeptAndReported)
+{
+    CGroupsList list;
+    list.AddOrUpdate("7", Group("seven", "", {"A"}));
+    const std::string seven = Written([&](Archive &ar) { WriteGroups(ar, list); });
+    const std::string ohSeven = Written([&](Archive &ar) {
+        CGroupsList other;
+        other.AddOrUpdate("07", Group("oh-seven", "", {}));
+        WriteGroups(ar, other);
+    });
+    // Both lists hold one page: join their pages under a count of 2.
+    const std::string stored = "00 01 02 00 00 00" + seven.substr(17) + ohSeven.substr(17);
+
+    CGroupsList read;
+    DuplicateIdsReport report;
+    ReadHex(stored, read, [&](Archive &ar, CGroupsList &l) { ReadGroups(ar, l, &report); });
+    ASSERT_EQ(report.Lists().size(), 1u);
+    EXPECT_EQ(report.Lists()[0].ids, Ids{"07"});
+    EXPECT_EQ(read.GetGroup("07").Description, "seven");
+    EXPECT_EQ(read.FindByName("oh-seven"), Ids{"07"});
+    EXPECT_EQ(Written([&](Archive &ar) { WriteGroups(ar, read); }), stored);
+}
+
 TEST(GroupsList, StoredInIdOrder)
 {
     CGroupsList list;
@@ -201,7 +249,7 @@ TEST(GroupsList, StoredInIdOrder)
 
     CGroupsList back;
     back.AddOrUpdate("old", Group("", "K", {}));
-    ReadHex(hex, back, ReadGroups);
+    ReadHex(hex, back, [](Archive &ar, auto &l) { ReadGroups(ar, l); });
     EXPECT_EQ(back.Ids(), (Ids{"9", "10"}));
     EXPECT_EQ(back.FindByKey("K"), "");
     EXPECT_EQ(back.GetImagePages("A"), Ids{"9"});
