@@ -30,6 +30,7 @@
 #include "model/objectid.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <map>
@@ -283,6 +284,17 @@ public:
 
     // Records in adding order, for a list's own walks.
     const Records &GetRecords() const { return m_records; }
+    // Every record in IdLess order of ids, records of equal ids in adding order: what a list stored
+    // by id writes, so that none of the records a stored list held is lost.
+    std::vector<const Record *> RecordsInIdOrder() const
+    {
+        std::vector<const Record *> records;
+        records.reserve(m_records.size());
+        for (const Record &record : m_records)
+            records.push_back(&record);
+        std::stable_sort(records.begin(), records.end(), [](const Record *a, const Record *b) { return IdLess()(a->id, b->id); });
+        return records;
+    }
 
     // Replaces the list by the stored one. Records read before a failure stay. Records whose ids
     // compare equal are all kept and, when `duplicates` is given, reported there.

@@ -80,14 +80,10 @@ void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
 
 void WriteGroups(Archive &ar, const CGroupsList &list)
 {
-    // Every page, pages of equal ids in the order they were added.
-    std::vector<const CGroupsList::Entry *> pages;
-    for (const CGroupsList::Entry &entry : list.m_list.GetRecords())
-        pages.push_back(&entry);
-    std::stable_sort(pages.begin(), pages.end(), [](const auto *a, const auto *b) { return IdLess()(a->id, b->id); });
+    const auto pages = list.m_list.RecordsInIdOrder();
     ar.WriteSchema(0x0100);
     ar.WriteDword(LONG(pages.size()));
-    for (const CGroupsList::Entry *page : pages) {
+    for (const auto *page : pages) {
         WriteId(ar, page->id);
         WriteGroupPage(ar, page->group);
     }
