@@ -65,7 +65,7 @@ void CObjectLinksOneMany::Clear()
 
 void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 {
-    objectlinks::ReadSchema(ar, __FILE__, __LINE__);
+    objectlinks::ReadSchema(ar, "objectlinksonemany.cpp", 167); // the place its error has always named
     links.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

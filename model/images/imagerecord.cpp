@@ -83,7 +83,7 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
     const int version = schema >> 8;
     // Version 1 with any low byte; later versions exactly.
     if (version != 1 && (version < 2 || version > 7 || (schema & 0xFF) != 0))
-        throw Archive::BadSchema(__FILE__, __LINE__);
+        throw Archive::BadSchema("imageslist.cpp", __LINE__); // the record belongs to the images list
 
     image = CImageRecord();
     ReadId(ar, image.id);

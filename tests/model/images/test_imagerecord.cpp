@@ -263,7 +263,8 @@ TEST(ImageRecord, SchemaWords)
         } else {
             ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
             CImageRecord read;
-            EXPECT_THROW(ReadImageRecord(ar, read, false), Archive::BadSchema) << int(c.high) << '/' << int(c.low);
+            EXPECT_EQ(BadSchemaPlace([&] { ReadImageRecord(ar, read, false); }).substr(0, 15), "imageslist.cpp(")
+                << int(c.high) << '/' << int(c.low);
         }
     }
 }
