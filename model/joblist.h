@@ -166,6 +166,12 @@ public:
 
     const Record &Get(const CString &id) const { return *find(id, __LINE__); }
     bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    // Whether the id compares equal to a held record's id that differs as a text ("07" and "7").
+    bool HoldsOtherSpelling(const CString &id) const
+    {
+        const auto it = m_ids.find(id);
+        return it != m_ids.end() && it->second->id != id;
+    }
     int GetCount() const { return int(m_records.size()); }
 
     // Appends the record and enters it in every index that takes it. An id already present keeps

@@ -67,7 +67,7 @@ std::vector<CString> CObjectLinksManyMany::GetAllA() const
 
 void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksmanymany.cpp", 160); // the place its error has always named
+    objectlinks::ReadSchema(ar, "objectlinksmanymany.cpp", 160); // the source and line its error text carries
     links.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

@@ -65,7 +65,7 @@ void CObjectLinksOneMany::Clear()
 
 void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksonemany.cpp", 167); // the place its error has always named
+    objectlinks::ReadSchema(ar, "objectlinksonemany.cpp", 167); // the source and line its error text carries
     links.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

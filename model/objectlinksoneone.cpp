@@ -38,7 +38,7 @@ void CObjectLinksOneOne::RemoveB(const CString &b)
 
 void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksoneone.cpp", 111); // the place its error has always named
+    objectlinks::ReadSchema(ar, "objectlinksoneone.cpp", 111); // the source and line its error text carries
     links.m_byA.clear();
     links.m_byB.clear();
     LONG count = 0;

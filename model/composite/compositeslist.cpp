@@ -90,7 +90,7 @@ void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *
         CComposite composite;
         ReadId(ar, id);
         ReadComposite(ar, composite);
-        if (list.Contains(id) && list.m_list.Get(id).id != id) {
+        if (list.m_list.HoldsOtherSpelling(id)) {
             equalIds.push_back(id);
             list.add(id, composite);
         } else {

@@ -67,7 +67,7 @@ void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
         CGroup group;
         ReadId(ar, id);
         ReadGroupPage(ar, group);
-        if (list.m_list.Contains(id) && list.m_list.Get(id).id != id) {
+        if (list.m_list.HoldsOtherSpelling(id)) {
             equalIds.push_back(id);
             list.add(id, group);
         } else {
