@@ -4,6 +4,7 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
 #include "platform/comerror.h"
+#include "platform/ui/guard.h"
 
 #include <QCoreApplication>
 
@@ -41,4 +42,20 @@ void ReportCurrentException()
     } catch (...) {
         ReportUnknownError();
     }
+}
+
+void RegisterErrorReports()
+{
+    ui::RegisterCurrentExceptionHandler([](bool show) {
+        if (show) {
+            ReportCurrentException();
+            return;
+        }
+        try {
+            throw;
+        } catch (CException *e) {
+            e->Delete();
+        } catch (...) {
+        }
+    });
 }

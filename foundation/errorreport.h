@@ -19,3 +19,8 @@ void ReportUnknownError();
 // with ReportComError; anything else with ReportUnknownError. Call it only inside a catch handler:
 //     try { ... } catch (...) { ReportCurrentException(); }
 void ReportCurrentException();
+
+// Makes the window layer's guards (ui::Guard, the application's last net) classify and show what they
+// catch with ReportCurrentException, and delete framework exceptions they drop. Called once at
+// start-up.
+void RegisterErrorReports();
