@@ -60,6 +60,17 @@ template <class T, class Fn> T GuardResult(const Policy &policy, T failure, Fn &
     return result;
 }
 
+namespace detail {
+// Calls `fn` with the signal's arguments when it takes them, else with none.
+template <class Fn, class... Args> void callWithOrWithout(Fn &fn, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<Fn &, Args...>)
+        fn(std::forward<Args>(args)...);
+    else
+        fn();
+}
+} // namespace detail
+
 // QObject::connect with `fn` run inside a guard. `fn` takes the signal's arguments or none.
 template <class Sender, class Signal, class Fn>
 QMetaObject::Connection Connect(const Sender *sender, Signal signal, const QObject *receiver, Fn fn,
@@ -68,10 +79,7 @@ QMetaObject::Connection Connect(const Sender *sender, Signal signal, const QObje
     return QObject::connect(sender, signal, receiver,
                             [fn = std::move(fn), policy = std::move(policy)](auto &&...args) mutable {
                                 Guard(policy, [&] {
-                                    if constexpr (std::is_invocable_v<Fn &, decltype(args)...>)
-                                        fn(std::forward<decltype(args)>(args)...);
-                                    else
-                                        fn();
+                                    detail::callWithOrWithout(fn, std::forward<decltype(args)>(args)...);
                                 });
                             });
 }
