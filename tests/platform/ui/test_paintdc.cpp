@@ -4,6 +4,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QFontMetrics>
+#include <cmath>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -269,6 +270,75 @@ TEST(PaintDC, DrawsOnlyInsideThePaint)
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.pixel(15, 10) & 0xFFFFFF, 0x008000u);
     EXPECT_EQ(window.paintRect, CRect(0, 0, 30, 20));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Fonts, FacesAndHeights)
+{
+    uitest::App();
+    struct Case {
+        const char16_t *face;
+        LONG height;
+        const char *family;
+    };
+    const Case cases[] = {
+        {u"MS Shell Dlg", -11, "DejaVu Sans"}, {u"Tahoma", -11, "Liberation Sans"},
+        {u"helv", -11, "Liberation Sans"},     {u"MS Sans Serif", 16, "Liberation Sans"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(CString(c.face).toUtf8());
+        LOGFONTW log;
+        log.lfHeight = c.height;
+        log.lfWeight = FW_BOLD;
+        std::copy(c.face, c.face + std::char_traits<char16_t>::length(c.face), log.lfFaceName);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&log));
+        const QFontInfo info(font.GetQFont());
+        EXPECT_EQ(info.family(), c.family);
+        EXPECT_TRUE(info.bold());
+        const QFontMetrics metrics(font.GetQFont());
+        if (c.height < 0)
+            EXPECT_EQ(font.GetQFont().pixelSize(), -c.height) << "a character height";
+        else
+            EXPECT_NEAR(metrics.ascent() + metrics.descent(), c.height, 1) << "a cell height";
+    }
+}
+
+TEST_F(DrawingTest, TextExtentAndMetricsFollowTheSelectedFont)
+{
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, "Tahoma", &dc));
+    const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
+    EXPECT_EQ(font.GetQFont().pixelSize(), int(std::lround(10.0 * dpi / 72))) << "10 points at the context's resolution";
+    CFont *old = dc.SelectObject(&font);
+    ASSERT_NE(old, nullptr);
+    const QFontMetrics metrics(font.GetQFont());
+    EXPECT_EQ(dc.GetTextExtent("Sample"), CSize(metrics.horizontalAdvance("Sample"), metrics.height()));
+    TEXTMETRICW tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(tm.tmAscent, metrics.ascent());
+    EXPECT_EQ(tm.tmHeight, metrics.ascent() + metrics.descent());
+    EXPECT_EQ(dc.SelectObject(old), &font) << "the selected font is answered back";
+}
+
+TEST_F(DrawingTest, FrameControlsDrawThroughTheStyle)
+{
+    auto drawn = [&](UINT type, UINT state) {
+        dc.FillSolidRect(0, 0, 200, 60, RGB(255, 255, 255));
+        CRect rect(10, 10, 40, 30);
+        EXPECT_TRUE(dc.DrawFrameControl(&rect, type, state));
+        return bitmap.GetImage().copy(10, 10, 30, 20);
+    };
+    const QImage push = drawn(DFC_BUTTON, DFCS_BUTTONPUSH);
+    EXPECT_NE(push.pixel(15, 10) & 0xFFFFFF, 0xFFFFFFu) << "the button face is painted";
+    EXPECT_EQ(bitmap.GetImage().pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu) << "nothing outside its rectangle";
+    EXPECT_NE(drawn(DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED), drawn(DFC_BUTTON, DFCS_BUTTONCHECK));
+    EXPECT_NE(drawn(DFC_SCROLL, DFCS_SCROLLUP), drawn(DFC_SCROLL, DFCS_SCROLLDOWN));
+    CRect rect(0, 0, 10, 10);
+    EXPECT_FALSE(dc.DrawFrameControl(&rect, 99, 0));
 }
 
 } // namespace
