@@ -184,6 +184,15 @@ bool WndCore::CommandParent(int code)
     return GuardResult(Policy::Report(), true, [&] { return window->OnCmdMsg(m_id, code); });
 }
 
+void WndCore::InvalidateRect(const CRect *rect)
+{
+    QWidget *client = ClientWidget();
+    if (rect)
+        client->update(rect->toQRect());
+    else
+        client->update();
+}
+
 void WndCore::RedrawNow(const CRect *rect)
 {
     QWidget *client = ClientWidget();

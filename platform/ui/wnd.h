@@ -87,6 +87,9 @@ public:
     // A control notification (`code` from this control) into the owner's or parent's command map.
     bool CommandParent(int code);
 
+    // Marks `rect` of the client (all of it when null) for the next paint; nothing is erased.
+    void InvalidateRect(const CRect *rect = nullptr);
+    void Invalidate() { InvalidateRect(nullptr); }
     // "Draw now": repaints `rect` (the whole client when null) at once through OnPaint.
     void RedrawNow(const CRect *rect = nullptr);
 

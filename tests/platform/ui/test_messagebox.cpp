@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +149,23 @@ TEST(MessageBox, AfxMessageBoxUsesTheStringTableAndTheAppName)
     prompter.inputAnswer = "new";
     EXPECT_TRUE(ui::InputText(nullptr, "Name", "Enter a name", text));
     EXPECT_EQ(text, "new");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WaitCursor, ShowsTheWaitCursorWhileItLives)
+{
+    uitest::App();
+    {
+        ui::WaitCursor outer;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        { ui::WaitCursor inner; }
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr) << "nested cursors unwind one at a time";
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

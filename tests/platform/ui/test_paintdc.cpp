@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +244,7 @@ TEST(PrinterDC, APagePrintedToPdf)
 class Painted : public ui::Wnd {
 public:
     CRect paintRect;
+    CRect clipBox;
     bool drewOutside = true;
 
     void DrawOutsidePaint()
@@ -256,6 +258,7 @@ protected:
     {
         ui::PaintDC dc(*this);
         paintRect = dc.m_ps.rcPaint;
+        dc.GetClipBox(&clipBox);
         dc.FillSolidRect(GetClientRect(), RGB(0, 128, 0));
     }
 };
@@ -270,6 +273,14 @@ TEST(PaintDC, DrawsOnlyInsideThePaint)
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.pixel(15, 10) & 0xFFFFFF, 0x008000u);
     EXPECT_EQ(window.paintRect, CRect(0, 0, 30, 20));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const CRect part(5, 6, 15, 12);
+    window.RedrawNow(&part);
+    EXPECT_EQ(window.paintRect, part);
+    EXPECT_EQ(window.clipBox, part) << "the clip box is the area being painted";
 }
 
 } // namespace

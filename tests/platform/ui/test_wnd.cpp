@@ -7,6 +7,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -127,6 +128,18 @@ TEST_F(WindowTest, DestroyRunsOnDestroyParentFirstThenDeletes)
     EXPECT_TRUE(watch) << "deletion waits for the loop";
     flush();
     EXPECT_FALSE(watch);
+}
+
+TEST_F(WindowTest, DestroyingTheMainWindowEndsTheLoop)
+{
+    auto *frame = new ui::FrameWnd;
+    uitest::App().SetMainWnd(frame);
+    EXPECT_EQ(ui::AfxGetMainWnd(), frame);
+    QTimer::singleShot(0, [&] { frame->DestroyWindow(); });
+    QEventLoop loop;
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+    flush();
 }
 
 TEST_F(WindowTest, PostedMessagesAreRemovedByNumber)
