@@ -1,5 +1,6 @@
 #include "foundation/errorreport.h"
 
+#include "foundation/currentexception.h"
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
@@ -47,15 +48,14 @@ void ReportCurrentException()
 void RegisterErrorReports()
 {
     ui::RegisterCurrentExceptionHandler([](bool show) {
-        if (show) {
-            ReportCurrentException();
+        // Owning: a framework exception is deleted when this goes, shown or not.
+        const CCurrentException current(true);
+        if (!show)
             return;
-        }
-        try {
-            throw;
-        } catch (CException *e) {
-            e->Delete();
-        } catch (...) {
-        }
+        CString text;
+        current.GetText(text);
+        if (text.IsEmpty())
+            text = GetUnexpectedErrorText();
+        ShowReportBox(text, applicationName(), kErrorBox);
     });
 }

@@ -20,7 +20,8 @@ void ReportUnknownError();
 //     try { ... } catch (...) { ReportCurrentException(); }
 void ReportCurrentException();
 
-// Makes the window layer's guards (ui::Guard, the application's last net) classify and show what they
-// catch with ReportCurrentException, and delete framework exceptions they drop. Called once at
-// start-up.
+// Makes the window layer's guards (ui::Guard, the application's last net) classify what they catch
+// with CCurrentException and show its text (the unexpected-error text when it is empty) in an
+// error box captioned with the application's name; framework exceptions are deleted, also those a
+// guard drops unseen. Called once at start-up.
 void RegisterErrorReports();

@@ -1,6 +1,7 @@
 #include "foundation/messagebox.h"
 
 #include "foundation/errorreport.h"
+#include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
 #include "platform/ui/guard.h"
@@ -70,7 +71,7 @@ TEST(ReportBoxes, GoThroughTheOneBoxService)
     EXPECT_EQ(prompter.boxes[1].thread, std::this_thread::get_id());
 }
 
-TEST(ReportBoxes, GuardsReportThroughForegroundReports)
+TEST(ReportBoxes, GuardsShowTheClassifiedTextInAnErrorBox)
 {
     ASSERT_TRUE(EnsureWidgetApplication());
     QCoreApplication::setApplicationName("Tessalin");
@@ -80,17 +81,19 @@ TEST(ReportBoxes, GuardsReportThroughForegroundReports)
     int deleted = 0;
     ui::Guard([] { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "list.cpp", 4); });
     ui::Guard([&] { throw new CountedException(&deleted); });
+    ui::Guard([] { throw std::runtime_error(""); });
     EXPECT_EQ(deleted, 1);
     ui::Guard(ui::Policy::Swallow(), [&] { throw new CountedException(&deleted); });
     EXPECT_EQ(deleted, 2) << "a dropped framework exception is still deleted";
     ui::RegisterCurrentExceptionHandler(previous);
 
-    ASSERT_EQ(prompter.boxes.size(), 2u);
+    ASSERT_EQ(prompter.boxes.size(), 3u);
     EXPECT_TRUE(prompter.boxes[0].text.qstring().endsWith("list.cpp(4)"));
     EXPECT_EQ(prompter.boxes[0].caption, "Tessalin");
     EXPECT_EQ(prompter.boxes[0].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_EQ(prompter.boxes[1].text, "Framework trouble");
-    EXPECT_EQ(prompter.boxes[1].flags & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(prompter.boxes[1].flags & MB_ICONMASK, MB_ICONERROR) << "every escaped exception shows in an error box";
+    EXPECT_EQ(prompter.boxes[2].text, GetUnexpectedErrorText());
 }
 
 } // namespace
