@@ -373,7 +373,8 @@ void WndCore::dispatchKey(QEvent *event)
     if (event->type() == QEvent::KeyRelease) {
         Guard([&] { OnKeyUp(vk, repeat, flags); });
     } else {
-        const QString text = key->text();
+        // Windows sends no character for Delete; Qt gives it the text DEL.
+        const QString text = key->key() == Qt::Key_Delete ? QString() : key->text();
         m_keyHasText = !text.isEmpty();
         Guard([&] { OnKeyDown(vk, repeat, flags); });
         for (QChar ch : text)

@@ -21,7 +21,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 #include <QPainter>
