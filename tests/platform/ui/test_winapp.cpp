@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
+#include <stdexcept>
 #include <QTest>
 #include <QVBoxLayout>
 #include <clocale>
@@ -34,6 +36,24 @@ TEST_F(TestApplication, ConstructionSetsTheRunEnvironment)
     EXPECT_FALSE(app->quitOnLastWindowClosed());
     EXPECT_EQ(app->GetAppName(), "Tessalin");
     EXPECT_EQ(ui::AfxGetApp(), app);
+}
+
+TEST_F(TestApplication, NotifyIsTheLastNet)
+{
+    // An object outside the window layer whose event handling throws.
+    class Throwing : public QObject {
+    public:
+        bool event(QEvent *) override { throw std::runtime_error("unguarded handler"); }
+    };
+    uitest::ScriptedPrompter prompter;
+    Throwing object;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event)) << "the event counts as not handled";
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "unguarded handler");
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
 }
 
 // A view that takes F5 in pre-translation, as views do with their own keys.
