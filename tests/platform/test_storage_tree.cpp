@@ -242,8 +242,9 @@ TEST(StorageTree, OneEntryChangeWritesLogarithmicallyMany)
         file.write(bytes->data);
         file.close();
         EXPECT_EQ(OlefileCount(file.fileName()), n + 1);
-        if (n <= 20000) // gsf takes minutes over 100,000 entries: its directory reading is quadratic
+        if (n <= 20000) { // gsf takes minutes over 100,000 entries: its directory reading is quadratic
             EXPECT_EQ(GsfCount(file.fileName()), n + 1);
+        }
     }
 }
 
