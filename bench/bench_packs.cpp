@@ -63,7 +63,9 @@ void BM_QueuePageListWriteRead(benchmark::State &state)
     double ours = 0, peer = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        ArchiveMemory ar(4000);
+        // Blocks of 1 MiB: the 4000-byte growth of the job file's small records would copy the
+        // buffer over and over and hide the cost of the record itself.
+        ArchiveMemory ar(1 << 20);
         WriteQueuePageList(ar, queue());
         ar.Seek(0, STREAM_SEEK_SET);
         CQueueList back;

@@ -177,8 +177,10 @@ void ReadQueueList(Archive &ar, CQueueList &queue, const CString &queueKey, DWOR
     queue.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
+    // New entries are copies of one default entry: the default's units come from the settings store.
+    const CQueueEntry fresh;
     for (LONG i = 0; i < count; ++i) {
-        CQueueEntry entry;
+        CQueueEntry entry = fresh;
         ReadQueueEntry(ar, entry, oldObjectType);
         entry.queueKey = queueKey;
         queue.AddEntry(entry);
@@ -197,8 +199,9 @@ void ReadQueuePageList(Archive &ar, CQueueList &queue)
     queue.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
+    const CQueueEntry fresh;
     for (LONG i = 0; i < count; ++i) {
-        CQueueEntry entry;
+        CQueueEntry entry = fresh;
         ReadQueueEntry(ar, entry, 0);
         ReadQueueEntryExtension(ar, entry);
         queue.AddEntry(entry);

@@ -77,9 +77,10 @@ void ReadSheetsList(Archive &ar, CSheetsList &list)
     try {
         LONG count = 0;
         ar.ReadInt32(count);
+        const CSheet fresh; // copied per entry: the default's units come from the settings store
         for (LONG i = 0; i < count; ++i) {
             CString key;
-            CSheet sheet;
+            CSheet sheet = fresh;
             ReadId(ar, key);
             ReadSheet(ar, sheet);
             list.Set(key, sheet);
