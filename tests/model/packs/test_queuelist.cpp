@@ -52,6 +52,8 @@ TEST(QueueList, ObjectIndex)
     const std::vector<CObjectID> objects = queue.GetObjects();
     EXPECT_EQ(objects, (std::vector<CObjectID>{CObjectID(), subject1, subject2, image1}));
     EXPECT_TRUE(queue.HasObject(CObjectID()));
+    EXPECT_EQ(queue.GetEntry(u"2").GetObjectAt(0), image1);
+    EXPECT_THROW(queue.GetEntry(u"2").GetObjectAt(1), std::out_of_range);
 
     queue.RemoveObject(CObjectID(1, u"none"));
     EXPECT_EQ(queue.GetCount(), 3);
