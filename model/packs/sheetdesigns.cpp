@@ -2,12 +2,8 @@
 
 #include "model/objectid.h"
 #include "model/units.h"
-#include "platform/profile.h"
 
-CSheetDesign::CSheetDesign()
-    : FormUnits(GetProfileInt(u"Settings", u"UseMetricUnits", 0) ? UnitMillimetres : UnitInches)
-{
-}
+CSheetDesign::CSheetDesign() : FormUnits(DefaultUnits()) {}
 
 bool operator==(const CSheetDesign &a, const CSheetDesign &b)
 {
