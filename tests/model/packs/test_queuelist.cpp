@@ -1,5 +1,6 @@
 #include "model/packs/queuelist.h"
 
+#include "foundation/bytestreams.h"
 #include "foundation/myexception.h"
 #include "model/packs/queues.h"
 #include "tests/model/packs/packstesting.h"
@@ -126,6 +127,25 @@ TEST(QueueList, StoredQueue)
     EXPECT_EQ(e.kind, -1);
     EXPECT_EQ(e.copies, 2);
     EXPECT_EQ(e.status, 1u);
+}
+
+TEST(QueueList, QueueArchiveGivesQueueKeyAndOldObjectType)
+{
+    // A version-5 entry of stored kind 1 in a queue of "#Packs+": its object is an image.
+    QByteArray bytes = QByteArray::fromHex("0001" "01000000"
+                                           "0005" "0001014b" "01000000" "00010149" "00" "00" "00000000"
+                                           "0001" "000100" "000100" "000100000000" "01000000" "00000000");
+    auto stream = MakeCom<CBytes_IStream>(&bytes);
+    QueueArchive ar(stream.get(), u"Q+", 6);
+    CQueueList queue;
+    ReadQueueList(ar, queue);
+    ASSERT_EQ(queue.GetCount(), 1);
+    const CQueueEntry &e = queue.GetEntry(u"K");
+    EXPECT_EQ(e.queueKey, CString(u"Q+"));
+    EXPECT_EQ(e.object, CObjectID(6, u"I"));
+    EXPECT_EQ(e.kind, -1);
+    EXPECT_EQ(e.objectsType, 6);
+    EXPECT_EQ(queue.GetEntryKeysOf(CObjectID(6, u"I")), std::vector<CString>{u"K"});
 }
 
 TEST(Queues, SetAndStoredForm)
