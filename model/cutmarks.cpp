@@ -1,27 +1,20 @@
 #include "model/cutmarks.h"
 
 #include "model/units.h"
-#include "platform/profile.h"
 
 namespace {
 
 constexpr BYTE FlagHard = 0x01;
 constexpr BYTE FlagPiece = 0x02;
 
-// The unit of new cut marks follows the program option "UseMetricUnits" (profile section "Settings").
-int defaultUnits()
-{
-    return GetProfileInt(u"Settings", u"UseMetricUnits", 0) ? UnitMillimetres : UnitInches;
-}
-
 } // namespace
 
-CCutMarks::CCutMarks() : Units(defaultUnits()) {}
+CCutMarks::CCutMarks() : Units(DefaultUnits()) {}
 
 void CCutMarks::Reset()
 {
     Horizontal = true;
-    Units = defaultUnits();
+    Units = DefaultUnits();
     Marks.clear();
 }
 

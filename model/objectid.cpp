@@ -73,3 +73,11 @@ void ReadObjectID(Archive &ar, CObjectID &objectId)
     objectId.type = readVersion1(ar);
     ar.ReadString(objectId.id);
 }
+
+void WriteObjectID(Archive &ar, const CObjectID &objectId)
+{
+    if (objectId.type > 0xFF)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.WriteSchema(IdSchema | objectId.type);
+    ar.WriteString(objectId.id);
+}

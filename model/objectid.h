@@ -27,3 +27,13 @@ void ReadId(Archive &ar, CString &id);
 void WriteId(Archive &ar, const CString &id);
 // A full identifier: schema word with version 1 and the type code in the low byte, then the id.
 void ReadObjectID(Archive &ar, CObjectID &objectId);
+// A type code above 255 has no place in the schema word: Archive::BadSchema, nothing written.
+void WriteObjectID(Archive &ar, const CObjectID &objectId);
+
+// The order of object identifiers: by type code, then IdLess of the id.
+struct CObjectIDLess {
+    bool operator()(const CObjectID &a, const CObjectID &b) const
+    {
+        return a.type != b.type ? a.type < b.type : IdLess()(a.id, b.id);
+    }
+};

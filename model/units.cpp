@@ -1,5 +1,7 @@
 #include "model/units.h"
 
+#include "platform/profile.h"
+
 namespace {
 
 // Each unit's length in twips.
@@ -33,4 +35,9 @@ double ConvertUnits(double length, int fromUnit, int toUnit)
     if (fromUnit == UnitMillimetres && toUnit == UnitInches)
         return length / 25.4;
     return length * from / to;
+}
+
+int DefaultUnits()
+{
+    return GetProfileInt(u"Settings", u"UseMetricUnits", 0) ? UnitMillimetres : UnitInches;
 }

@@ -6,3 +6,7 @@ enum : int { UnitInches = 3, UnitMillimetres = 4, UnitTwips = 5 };
 // The length converted from one unit code to another; a pair of codes outside the three is left
 // unchanged.
 double ConvertUnits(double length, int fromUnit, int toUnit);
+
+// The unit of new lengths: millimetres when the program option "UseMetricUnits" (profile section
+// "Settings") is on, else inches.
+int DefaultUnits();

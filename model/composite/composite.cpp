@@ -1,12 +1,7 @@
 #include "model/composite/composite.h"
 
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "model/digestbytes.h"
 #include "model/keycode.h"
-
-#include <QtEndian>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -194,44 +189,7 @@ void writeVersioned(Archive &ar, const CComposite &c)
 
 // ---- fingerprint
 
-class FingerprintBytes {
-public:
-    void text(const CString &s)
-    {
-        for (int i = 0; i < s.GetLength(); ++i)
-            word(s.GetAt(i));
-    }
-    void textComma(const CString &s)
-    {
-        text(s);
-        byte(',');
-    }
-    void byte(uint8_t b) { m_bytes.push_back(char(b)); }
-    void word(uint16_t w) { fixed(w); }
-    void dword(uint32_t d) { fixed(d); }
-    void real(double r)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &r, sizeof bits);
-        fixed(bits);
-    }
-    CString digest() const
-    {
-        uint8_t md5[16];
-        MD5Digest(md5, m_bytes.data(), m_bytes.size());
-        return CString(EncodeDigestBase64(md5).c_str());
-    }
-
-private:
-    template <class T> void fixed(T value)
-    {
-        const T le = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char *>(&le), sizeof le);
-    }
-    std::string m_bytes;
-};
-
-void fingerprintVersion(FingerprintBytes &f, const CCompositeVersion &v)
+void fingerprintVersion(DigestBytes &f, const CCompositeVersion &v)
 {
     for (const CString *text : {&v.Code, &v.Description, &v.ImagePose, &v.ImagePoseMain, &v.ImageView, &v.ImageViewMain})
         f.textComma(*text);
@@ -340,7 +298,7 @@ CCompositeVersions::Further &CCompositeVersions::detach()
 
 CString CComposite::Fingerprint() const
 {
-    FingerprintBytes f;
+    DigestBytes f;
     f.textComma(Description);
     f.textComma(SubType);
     f.dword(uint32_t(Versions.GetFurtherCount()));

@@ -6,6 +6,7 @@
 #include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/cropscale.h"
+#include "model/images/imageadjustments.h"
 #include "model/details/details.h"
 #include "model/details/detailsvalues.h"
 #include "model/objectid.h"
@@ -63,6 +64,12 @@ struct CImageRecord {
     BYTE flipHorizontal = 0;
     ArchiveMemory lut{4000};
     ArchiveMemory sharpen{4000};
+
+    // The recorded adjustments, or the defaults while FlagAdjustments is clear; raises the Archive
+    // errors of the stored look-up table entry and sharpen values.
+    ImageAdjustments GetAdjustments() const;
+    // Records the adjustments: sets FlagAdjustments, the three fields, and rewrites both archives.
+    void SetAdjustments(const ImageAdjustments &adjustments);
 };
 
 // One record in its stored form. The writer uses the lowest version that holds the record's data

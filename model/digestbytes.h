@@ -1,0 +1,50 @@
+#pragma once
+// The byte run that a record's content fingerprint digests: texts as UTF-16LE code units without a
+// terminator, numbers little-endian at their stored widths, and the MD5 of it all in the
+// 22-character key form.
+#include "foundation/base64.h"
+#include "foundation/md5.h"
+#include "platform/cstring.h"
+
+#include <QtEndian>
+#include <cstring>
+#include <string>
+
+class DigestBytes {
+public:
+    void text(const CString &s)
+    {
+        for (int i = 0; i < s.GetLength(); ++i)
+            word(s.GetAt(i));
+    }
+    // The text and the byte ",".
+    void textComma(const CString &s)
+    {
+        text(s);
+        byte(',');
+    }
+    void byte(uint8_t b) { m_bytes.push_back(char(b)); }
+    void word(uint16_t w) { fixed(w); }
+    void dword(uint32_t d) { fixed(d); }
+    void real(double r)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        fixed(bits);
+    }
+    const std::string &bytes() const { return m_bytes; }
+    CString digest() const
+    {
+        uint8_t md5[16];
+        MD5Digest(md5, m_bytes.data(), m_bytes.size());
+        return CString(EncodeDigestBase64(md5).c_str());
+    }
+
+private:
+    template <class T> void fixed(T value)
+    {
+        const T le = qToLittleEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&le), sizeof le);
+    }
+    std::string m_bytes;
+};

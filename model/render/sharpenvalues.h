@@ -1,0 +1,21 @@
+#pragma once
+// SharpenValues: whether and how strongly a picture is sharpened, and the stored form that other
+// records (an image's adjustments) embed.
+#include "foundation/archive.h"
+
+struct SharpenValues {
+    bool On = false;
+    SHORT Kernel = 3; // 3, 5 or 7
+    SHORT Strength = 100;
+
+    friend bool operator==(const SharpenValues &a, const SharpenValues &b)
+    {
+        return a.On == b.On && a.Kernel == b.Kernel && a.Strength == b.Strength;
+    }
+};
+
+// Stored form, 8 bytes: tag byte 42 ('*'), schema word 0x0100, On (byte), Kernel (int16), Strength
+// (int16). Another tag or a version other than 1 raises Archive::BadSchema (the schema word's low byte
+// is not looked at); a short read Archive::EndOfFile, leaving the values partly read.
+void ReadSharpenValuesRecord(Archive &ar, SharpenValues &values);
+void WriteSharpenValuesRecord(Archive &ar, const SharpenValues &values);
