@@ -21,6 +21,7 @@ public:
     RasterChannels channels{2, 1, 0};
     LONG options = 0;
     bool mirror = false;
+    bool paintFirstPixelBlue = false;
     LONG failAtRow = -1;
     HRESULT failure = HRESULT(0x80040999);
 
@@ -71,6 +72,10 @@ public:
         lines.emplace_back(line, line + 2 + count);
         if (row == failAtRow)
             return failure;
+        if (paintFirstPixelBlue) {
+            line[2] = 255;
+            line[3] = line[4] = 0;
+        }
         if (mirror) // as the system's flip processor does it
             for (int k = 0, n = count / 3; k < n / 2; ++k)
                 std::swap_ranges(line + 2 + 3 * k, line + 5 + 3 * k, line + 2 + 3 * (n - 1 - k));
@@ -170,6 +175,32 @@ TEST_F(Process, FailureAtARowLeavesThePictureAsItWas)
     VARIANT_BOOL kept = VARIANT_FALSE;
     ASSERT_EQ(bitmap->HasExtraPlane(&kept), S_OK);
     EXPECT_EQ(kept, VARIANT_TRUE);
+}
+
+TEST_F(Process, WrittenColourEndsTheGreyPicture)
+{
+    // Mirroring keeps a grey picture grey; a processor that paints colour makes it a colour picture,
+    // so that writers no longer take one channel for all three.
+    struct Case {
+        const char *what;
+        bool mirror, paint, grey;
+    } cases[] = {{"mirror", true, false, true}, {"paint", false, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IBitmap> bitmap = created(3, 2, 8);
+        // White with one black pixel: the mirror moves it (a grey change), the paint makes it blue.
+        ASSERT_EQ(bitmap->Invert(), S_OK);
+        const_cast<QImage &>(stateOf(bitmap.get()).picture().pixels).setPixel(0, 0, 0xFF000000);
+        auto processor = MakeCom<TestProcessor>();
+        processor->writeBack = 1;
+        processor->mirror = c.mirror;
+        processor->paintFirstPixelBlue = c.paint;
+        ASSERT_EQ(bitmap->Process(processor.get(), 1), S_OK);
+        EXPECT_EQ(stateOf(bitmap.get()).picture().grey, c.grey);
+    }
+    auto processor = MakeCom<TestProcessor>();
+    EXPECT_EQ(newBitmap()->Process(processor.get(), 1), S_OK); // an empty picture has no rows
+    EXPECT_TRUE(processor->calls.empty());
 }
 
 TEST_F(Process, RefusedBeforeAnyCall)
