@@ -2,6 +2,8 @@
 
 #include "imaging/src/picture.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace imaging {
@@ -28,8 +30,16 @@ template <class Row> void rewriteRows(QImage &image, Row row)
 
 void invertPixels(QImage &rgb)
 {
+    // Eight bytes at a time: as fast as a copy, which the first change after CopyFrom must be.
     rewriteRows(rgb, [](const uchar *src, uchar *dst, int width) {
-        for (int i = 0; i < width * 3; ++i)
+        const size_t n = size_t(width) * 3;
+        size_t i = 0;
+        for (uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, src + i, 8);
+            word = ~word;
+            std::memcpy(dst + i, &word, 8);
+        }
+        for (; i < n; ++i)
             dst[i] = uchar(~src[i]);
     });
 }
