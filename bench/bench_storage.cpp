@@ -1,4 +1,7 @@
 // Compound-file throughput and scaling, each beside the plain-file work it should be close to.
+// Goals: a commit of a 10 KB change costs at most twice a plain 10 KB write with two syncs
+// (commit_vs_plain), however large the job; removing one image storage of 50,000 and committing
+// costs about the same (its directory is not rewritten).
 // Sizes default to the studio's job sizes and can be made smaller for a quick run:
 //   BENCH_STORAGE_MB        bytes written as streams (default 1024)
 //   BENCH_STORAGE_JOB_MB    size of the job file the commit benchmarks change (default 2048)
@@ -257,6 +260,46 @@ void BM_CommitAddedPictures(benchmark::State &state)
     state.counters["commit_vs_plain"] = ratio;
 }
 BENCHMARK(BM_CommitAddedPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Removing one image storage (with its small stream) of 50,000 and committing, against writing
+// 10 KB with two syncs.
+void BM_RemoveOneOfManyStorages(benchmark::State &state)
+{
+    constexpr int kImages = 50000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.gqv"));
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    {
+        auto root = Create(path);
+        ComPtr<IStorage> images;
+        root->CreateStorage(u"@Images-Individual", kCreate, 0, 0, images.put());
+        const QByteArray info = Bytes(300, 'i');
+        for (int i = 0; i < kImages; ++i) {
+            ComPtr<IStorage> image;
+            images->CreateStorage(U(QString::number(i)).c_str(), kCreate, 0, 0, image.put());
+            WriteStream(image.get(), QStringLiteral("Info"), info);
+        }
+    }
+    auto root = Open(path, kJobMode);
+    ComPtr<IStorage> images;
+    root->OpenStorage(u"@Images-Individual", nullptr, kChild, nullptr, 0, images.put());
+    double plainTime = 0, commitTime = 0;
+    int next = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (FAILED(images->DestroyElement(U(QString::number(next++ * 997 % kImages)).c_str()))
+            || FAILED(root->Commit(STGC_DEFAULT))) {
+            state.SkipWithError("remove or commit failed");
+            break;
+        }
+        const double t = Seconds(start);
+        state.SetIterationTime(t);
+        commitTime += t;
+        plainTime += PlainWriteTwoSyncs(plain, Bytes(10 << 10, 'r'));
+    }
+    state.counters["commit_vs_plain"] = commitTime / plainTime;
+}
+BENCHMARK(BM_RemoveOneOfManyStorages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

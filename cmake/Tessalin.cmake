@@ -1,3 +1,25 @@
+# Libraries include each other's headers by their path from the repository root ("platform/guid.h").
+# They see the repository through a staged include root in the build tree, a link per top-level
+# folder, except that a folder with an include/ folder (imaging) shows only that: its other files
+# are private to its own library, which (like the tests) also sees the repository itself.
+set(TESSALIN_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include-root)
+file(REMOVE_RECURSE ${TESSALIN_INCLUDE_ROOT})
+file(MAKE_DIRECTORY ${TESSALIN_INCLUDE_ROOT})
+file(GLOB tessalin_entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
+foreach(entry IN LISTS tessalin_entries)
+  set(path ${PROJECT_SOURCE_DIR}/${entry})
+  string(FIND "${PROJECT_BINARY_DIR}/" "${path}/" inside)
+  if(NOT IS_DIRECTORY ${path} OR entry MATCHES "^\\." OR inside EQUAL 0)
+    continue()
+  endif()
+  if(IS_DIRECTORY ${path}/include)
+    file(MAKE_DIRECTORY ${TESSALIN_INCLUDE_ROOT}/${entry})
+    file(CREATE_LINK ${path}/include ${TESSALIN_INCLUDE_ROOT}/${entry}/include SYMBOLIC)
+  else()
+    file(CREATE_LINK ${path} ${TESSALIN_INCLUDE_ROOT}/${entry} SYMBOLIC)
+  endif()
+endforeach()
+
 # tessalin_library(<name> [DEPS <targets>...])
 # One static library per subsystem folder, made of every source file below that folder.
 function(tessalin_library name)
@@ -5,16 +27,21 @@ function(tessalin_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+  target_include_directories(${name} PUBLIC ${TESSALIN_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
-# One GoogleTest executable per tests/<folder>, every test_*.cpp in it.
+# One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
+# test, private parts too.
 function(tessalin_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Qt5::Test)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

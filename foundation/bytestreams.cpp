@@ -1,6 +1,7 @@
 #include "foundation/bytestreams.h"
 
 #include "foundation/md5.h"
+#include "platform/comerror.h"
 
 #include <climits>
 #include <cstring>
@@ -26,6 +27,13 @@ ULONG readableBytes(const QByteArray &bytes, ULONG offset, ULONG count)
     return offset >= size ? 0 : std::min(count, size - offset);
 }
 
+// Runs a method body of the adapters under the one guard of COM methods: a failed allocation
+// answers E_OUTOFMEMORY.
+template <class Interface, class Body> HRESULT guarded(Body &&body)
+{
+    return ComGuard(Interface::iid(), QStringLiteral("Tessalin.Bytes"), std::forward<Body>(body));
+}
+
 } // namespace
 
 HRESULT CBytes_ILockBytes::ReadAt(ULARGE_INTEGER ulOffset, void *pv, ULONG cb, ULONG *pcbRead)
@@ -41,14 +49,12 @@ HRESULT CBytes_ILockBytes::ReadAt(ULARGE_INTEGER ulOffset, void *pv, ULONG cb, U
 
 HRESULT CBytes_ILockBytes::WriteAt(ULARGE_INTEGER ulOffset, const void *pv, ULONG cb, ULONG *pcbWritten)
 {
-    try {
+    return guarded<ILockBytes>([&] {
         writeBytes(*m_bytes, ulOffset.u.LowPart, pv, cb);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    if (pcbWritten)
-        *pcbWritten = cb;
-    return S_OK;
+        if (pcbWritten)
+            *pcbWritten = cb;
+        return S_OK;
+    });
 }
 
 HRESULT CBytes_ILockBytes::Flush() { return S_OK; }
@@ -58,12 +64,10 @@ HRESULT CBytes_ILockBytes::SetSize(ULARGE_INTEGER cb)
     // An array cannot hold more than INT_MAX bytes: failing beats silently keeping another size.
     if (cb.u.LowPart > ULONG(INT_MAX))
         return E_OUTOFMEMORY;
-    try {
+    return guarded<ILockBytes>([&] {
         m_bytes->resize(int(cb.u.LowPart));
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CBytes_ILockBytes::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return S_OK; }
@@ -91,15 +95,13 @@ HRESULT CBytes_IStream::Read(void *pv, ULONG cb, ULONG *pcbRead)
 
 HRESULT CBytes_IStream::Write(const void *pv, ULONG cb, ULONG *pcbWritten)
 {
-    try {
+    return guarded<IStream>([&] {
         writeBytes(*m_bytes, m_position, pv, cb);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    m_position += cb;
-    if (pcbWritten)
-        *pcbWritten = cb;
-    return S_OK;
+        m_position += cb;
+        if (pcbWritten)
+            *pcbWritten = cb;
+        return S_OK;
+    });
 }
 
 HRESULT CBytes_IStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER *plibNewPosition)

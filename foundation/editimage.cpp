@@ -60,15 +60,13 @@ void deleteOwnedFile(const CEditImage::FILEINFO &info)
         QFile::remove(NativePath(info.path));
 }
 
-// A temporary ".tif" name beside a new unique temporary name, which is deleted at once; empty when
-// the temporary folder has no room for a name.
+// A new temporary file "~kq<unique>.tif", created empty and exclusively under that very name, so no
+// other process can take it before the picture is written; empty when none can be made.
 CString temporaryTiffPath()
 {
-    CString unique;
-    if (!MakeTempFileName(CString(), u"~kq", 0, unique))
-        return CString();
-    QFile::remove(NativePath(unique));
-    return CombinePath(GetDirectory(unique), GetFileTitle(unique) + u".tif");
+    CString path;
+    MakeTempFileWithSuffix(CString(), u"~kq", u".tif", path);
+    return path;
 }
 
 // Why a program cannot be started, as the system words it; 0 when nothing is known to stop it.
@@ -144,8 +142,11 @@ void CEditImage::AddImage(const CString &key, IBitmap *picture)
     info.path = temporaryTiffPath();
     if (!info.path.IsEmpty()) {
         WaitCursor wait;
-        // A failed save shows up as a file the editor cannot open.
-        picture->SaveFile(info.path, BITMAP_FILE_TIFF, 24, -1);
+        const HRESULT hr = picture->SaveFile(info.path, BITMAP_FILE_TIFF, 24, -1);
+        if (FAILED(hr)) {
+            deleteOwnedFile(info);
+            RaiseComError(hr);
+        }
     }
     auto found = m_files.find(key);
     if (found != m_files.end())

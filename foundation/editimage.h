@@ -36,7 +36,8 @@ public:
     // Enters the image as its existing file (not owned). A key already present is replaced.
     void AddFile(const CString &key, const CString &path);
     // Writes the picture to a new temporary TIFF file and enters that. A null picture raises the COM
-    // error E_POINTER.
+    // error E_POINTER; a failed save deletes the file and raises the save's COM error, leaving the
+    // edit as it was. When no temporary file can be made the entry keeps an empty path.
     void AddImage(const CString &key, IBitmap *picture);
     bool Contains(const CString &key) const;
 

@@ -1,9 +1,11 @@
 #include "foundation/errorreport.h"
 
+#include "foundation/currentexception.h"
 #include "foundation/errortexts.h"
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
 #include "platform/comerror.h"
+#include "platform/ui/guard.h"
 
 #include <QCoreApplication>
 
@@ -41,4 +43,19 @@ void ReportCurrentException()
     } catch (...) {
         ReportUnknownError();
     }
+}
+
+void RegisterErrorReports()
+{
+    ui::RegisterCurrentExceptionHandler([](bool show) {
+        // Owning: a framework exception is deleted when this goes, shown or not.
+        const CCurrentException current(true);
+        if (!show)
+            return;
+        CString text;
+        current.GetText(text);
+        if (text.IsEmpty())
+            text = GetUnexpectedErrorText();
+        ShowReportBox(text, applicationName(), kErrorBox);
+    });
 }

@@ -19,3 +19,9 @@ void ReportUnknownError();
 // with ReportComError; anything else with ReportUnknownError. Call it only inside a catch handler:
 //     try { ... } catch (...) { ReportCurrentException(); }
 void ReportCurrentException();
+
+// Makes the window layer's guards (ui::Guard, the application's last net) classify what they catch
+// with CCurrentException and show its text (the unexpected-error text when it is empty) in an
+// error box captioned with the application's name; framework exceptions are deleted, also those a
+// guard drops unseen. Called once at start-up.
+void RegisterErrorReports();

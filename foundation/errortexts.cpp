@@ -1,8 +1,11 @@
 #include "foundation/errortexts.h"
 
+#include "foundation/myexception.h"
 #include "foundation/regkey.h"
 #include "platform/comerror.h"
 #include "platform/hresult.h"
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,38 @@ bool FormatWin32ErrorTextW(CString &text, uint32_t code)
 {
     text = systemText(code);
     return !text.IsEmpty();
+}
+
+QString errortexts::formatMessage(uint32_t code, std::initializer_list<CString> inserts)
+{
+    const QString message = systemText(code);
+    if (message.isEmpty())
+        throw CMyException(HRESULT_FROM_WIN32(ERROR_MR_MID_NOT_FOUND), nullptr, __FILE__, __LINE__);
+    const std::vector<CString> arguments(inserts);
+    QString text;
+    for (int i = 0; i < message.size(); ++i) {
+        const QChar c = message.at(i);
+        if (c != u'%' || i + 1 == message.size()) {
+            text += c;
+            continue;
+        }
+        if (message.at(i + 1) == u'%') {
+            text += c;
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < message.size() && end < i + 3 && message.at(end).isDigit())
+            ++end;
+        const int number = message.mid(i + 1, end - i - 1).toInt();
+        if (number >= 1 && number <= int(arguments.size())) {
+            text += arguments[size_t(number - 1)].qstring();
+            i = end - 1;
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 CString GetUnexpectedErrorText()

@@ -1,5 +1,7 @@
 #include "foundation/folderchangewatcher.h"
 
+#include "foundation/pathtexts.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -142,7 +144,7 @@ void FolderChangeWatcher::Start()
     for (const CString &folder : folders) {
         if (watched == MaxFolders)
             break;
-        if (trees->addTree(CStringToQString(folder)))
+        if (trees->addTree(NativePath(folder)))
             ++watched;
     }
     m_worker = std::thread(&FolderChangeWatcher::watch, this, std::move(trees));

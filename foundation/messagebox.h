@@ -1,17 +1,9 @@
 #pragma once
-// The program's report boxes: a message with one OK button, styled by Windows MB_* flags.
+// The program's report boxes: a message with one OK button, styled by Windows MB_* flags. They go
+// through the window layer's one box service (ui::Prompter), so tests script them like any box.
 #include "platform/cstring.h"
 #include "platform/types.h"
-
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
-constexpr UINT MB_ICONQUESTION = 0x00000020;
-constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
-constexpr UINT MB_ICONINFORMATION = 0x00000040;
-constexpr UINT MB_ICONMASK = 0x000000F0;
-constexpr UINT MB_TASKMODAL = 0x00002000;
-constexpr UINT MB_SETFOREGROUND = 0x00010000;
-constexpr UINT MB_TOPMOST = 0x00040000;
+#include "platform/ui/messagebox.h"
 
 // Shows `text` under `caption` with the icon of `type` and waits until it is closed. The box is
 // modal for the application with MB_TASKMODAL, stays above other windows with MB_TOPMOST and is

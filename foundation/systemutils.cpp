@@ -94,18 +94,33 @@ bool CreateDirectoryPath(const CString &path)
     }
 }
 
-bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name)
+namespace {
+
+// The folder and the first three characters of the prefix.
+QString tempStem(const CString &folder, const CString &prefix)
 {
     QString directory = folder.IsEmpty() ? QDir::tempPath() : NativePath(folder);
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
-    QString stem = directory + prefix.Left(3).qstring();
+    return directory + prefix.Left(3).qstring();
+}
+
+} // namespace
+
+bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name)
+{
     if (unique != 0) {
-        name = stem + QString::number(unique & 0xFFFF, 16).toUpper() + QStringLiteral(".TMP");
+        name = tempStem(folder, prefix) + QString::number(unique & 0xFFFF, 16).toUpper() + QStringLiteral(".TMP");
         return true;
     }
-    QByteArray pattern = (stem + QStringLiteral("XXXXXX.TMP")).toUtf8();
-    int fd = mkstemps(pattern.data(), 4);
+    return MakeTempFileWithSuffix(folder, prefix, u".TMP", name);
+}
+
+bool MakeTempFileWithSuffix(const CString &folder, const CString &prefix, const CString &suffix, CString &name)
+{
+    const QByteArray ending = suffix.qstring().toUtf8();
+    QByteArray pattern = tempStem(folder, prefix).toUtf8() + "XXXXXX" + ending;
+    int fd = mkstemps(pattern.data(), ending.size());
     if (fd < 0) {
         name.Empty();
         return false;

@@ -22,6 +22,10 @@ bool CreateDirectoryPath(const CString &path);
 // False with the name emptied when no file can be made (errno says why). The system's temporary
 // folder is $TMPDIR, else /tmp.
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name);
+// The same with unique number 0 and a suffix of our choice (".tif"): the file is created, empty and
+// exclusively, already under its final name, so no other process can take the name between the
+// choice and the use.
+bool MakeTempFileWithSuffix(const CString &folder, const CString &prefix, const CString &suffix, CString &name);
 
 CString GetComputerName(); // empty on failure
 CString GetUserName();     // the signed-in user; empty on failure

@@ -1,18 +1,27 @@
 #include "model/joblist.h"
 
-namespace {
+#include <algorithm>
 
-CString duplicatesText(const char *sourceFile, const std::vector<CString> &ids)
+void DuplicateIdsReport::Add(const char *sourceFile, const std::vector<CString> &ids)
 {
-    CString list;
+    if (ids.empty())
+        return;
+    List list{CString(sourceFile), {}};
     for (const CString &id : ids)
-        list += (list.IsEmpty() ? CString(u"\"") : CString(u", \"")) + id + CString(u"\"");
-    return CString(u"More than one record bears the same id in ") + CString(sourceFile) + CString(u": ") + list;
+        if (std::find(list.ids.begin(), list.ids.end(), id) == list.ids.end())
+            list.ids.push_back(id);
+    m_lists.push_back(std::move(list));
 }
 
-} // namespace
-
-DuplicateIdsError::DuplicateIdsError(const char *sourceFile, std::vector<CString> ids)
-    : CMyException(E_FAIL, duplicatesText(sourceFile, ids)), m_ids(std::move(ids))
+CString DuplicateIdsReport::Text() const
 {
+    CString text;
+    for (const List &list : m_lists) {
+        if (!text.IsEmpty())
+            text += u'\n';
+        text += CString(u"More than one record bears the same id in ") + list.sourceFile + CString(u": ");
+        for (size_t i = 0; i < list.ids.size(); ++i)
+            text += (i == 0 ? CString(u"\"") : CString(u", \"")) + list.ids[i] + CString(u"\"");
+    }
+    return text;
 }

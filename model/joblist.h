@@ -30,6 +30,7 @@
 #include "model/objectid.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <map>
@@ -91,6 +92,9 @@ template <auto Field> using NameIndex = joblist::Index<Field, Field, std::less<C
 template <auto Field> using LabelIndex = joblist::Index<Field, Field, NoCaseLess, false, joblist::notEmpty<Field>>;
 // Unique map over a text without regard to case; only non-empty texts; the first record keeps a key.
 template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, true, joblist::notEmpty<Field>>;
+// Unique map over a text, case-sensitive; only non-empty texts; the first record keeps a key, and
+// removing or re-keying a record takes out only the entry that names that record.
+template <auto Field> using ExactKeyIndex = joblist::Index<Field, Field, std::less<CString>, true, joblist::notEmpty<Field>>;
 // Unique map over a byte string in byte order; only non-empty ones; the first record keeps it.
 template <auto Field>
 using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::MemberOf<decltype(Field)>::Type>, true, joblist::notEmpty<Field>>;
@@ -98,16 +102,26 @@ using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::M
 template <auto FlagField>
 using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;
 
-// Raised by a list's reader after a complete read when the stored list held records whose ids compare
-// equal (such as "7" and "07"). Every record was read and stays in the list (by id only the first is
-// reached), so saving writes them all back; the store shows the error and may keep the job.
-class DuplicateIdsError : public CMyException {
+// Records whose ids compare equal though stored as two (such as "7" and "07"), which a job file the
+// original program wrote may hold. A list's reader keeps every such record (by id only the first is
+// reached; saving writes them all back) and, when the caller passes a report, adds the later ids to
+// it after a complete read, each once. The job file store opens the job and shows Text() as a warning.
+class DuplicateIdsReport {
 public:
-    DuplicateIdsError(const char *sourceFile, std::vector<CString> ids);
-    const std::vector<CString> &Ids() const { return m_ids; }
+    struct List {
+        CString sourceFile; // the list, as its errors name it
+        std::vector<CString> ids;
+    };
+
+    // Adds one list's duplicate ids, each text once; nothing for an empty vector.
+    void Add(const char *sourceFile, const std::vector<CString> &ids);
+    bool IsEmpty() const { return m_lists.empty(); }
+    const std::vector<List> &Lists() const { return m_lists; }
+    // One line per list: More than one record bears the same id in <list>: "07", "007"
+    CString Text() const;
 
 private:
-    std::vector<CString> m_ids;
+    std::vector<List> m_lists;
 };
 
 template <class Record, class Traits, class Indexes = typename Traits::Indexes, class Orders = typename Traits::Orders>
@@ -152,6 +166,12 @@ public:
 
     const Record &Get(const CString &id) const { return *find(id, __LINE__); }
     bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    // Whether the id compares equal to a held record's id that differs as a text ("07" and "7").
+    bool HoldsOtherSpelling(const CString &id) const
+    {
+        const auto it = m_ids.find(id);
+        return it != m_ids.end() && it->second->id != id;
+    }
     int GetCount() const { return int(m_records.size()); }
 
     // Appends the record and enters it in every index that takes it. An id already present keeps
@@ -270,16 +290,28 @@ public:
 
     // Records in adding order, for a list's own walks.
     const Records &GetRecords() const { return m_records; }
+    // Every record in IdLess order of ids, records of equal ids in adding order: what a list stored
+    // by id writes, so that none of the records a stored list held is lost.
+    std::vector<const Record *> RecordsInIdOrder() const
+    {
+        std::vector<const Record *> records;
+        records.reserve(m_records.size());
+        for (const Record &record : m_records)
+            records.push_back(&record);
+        std::stable_sort(records.begin(), records.end(), [](const Record *a, const Record *b) { return IdLess()(a->id, b->id); });
+        return records;
+    }
 
-    // Replaces the list by the stored one. Records read before a failure stay.
-    void Read(Archive &ar)
+    // Replaces the list by the stored one. Records read before a failure stay. Records whose ids
+    // compare equal are all kept and, when `duplicates` is given, reported there.
+    void Read(Archive &ar, DuplicateIdsReport *duplicates = nullptr)
     {
         if (ar.ReadSchema() >> 8 != 1)
             throw Archive::BadSchema(Traits::SourceFile, __LINE__);
         Clear();
         LONG count = 0;
         ar.ReadInt32(count);
-        std::vector<CString> duplicates;
+        std::vector<CString> equalIds;
         for (LONG i = 0; i < count; ++i) {
             const WORD schema = ar.ReadSchema();
             if (!Traits::KnowsVersion(schema >> 8))
@@ -288,10 +320,10 @@ public:
             ReadId(ar, record.id);
             Traits::ReadFields(ar, record, schema);
             if (!Add(std::move(record)))
-                duplicates.push_back(m_records.back().id);
+                equalIds.push_back(m_records.back().id);
         }
-        if (!duplicates.empty())
-            throw DuplicateIdsError(Traits::SourceFile, std::move(duplicates));
+        if (duplicates)
+            duplicates->Add(Traits::SourceFile, equalIds);
     }
 
     // Writes every record in adding order, each in the lowest version that holds it.

@@ -68,7 +68,7 @@ std::vector<CString> CObjectLinksManyMany::GetAllA() const
 
 void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links)
 {
-    objectlinks::ReadSchema(ar, __FILE__, __LINE__);
+    objectlinks::ReadSchema(ar, "objectlinksmanymany.cpp", 160); // the source and line its error text carries
     links.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

@@ -66,7 +66,7 @@ void CObjectLinksOneMany::Clear()
 
 void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 {
-    objectlinks::ReadSchema(ar, __FILE__, __LINE__);
+    objectlinks::ReadSchema(ar, "objectlinksonemany.cpp", 167); // the source and line its error text carries
     links.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

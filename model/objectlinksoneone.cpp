@@ -39,7 +39,7 @@ void CObjectLinksOneOne::RemoveB(const CString &b)
 
 void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links)
 {
-    objectlinks::ReadSchema(ar, __FILE__, __LINE__);
+    objectlinks::ReadSchema(ar, "objectlinksoneone.cpp", 111); // the source and line its error text carries
     links.m_byA.clear();
     links.m_byB.clear();
     LONG count = 0;

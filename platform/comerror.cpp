@@ -1,5 +1,7 @@
 #include "platform/comerror.h"
 
+#include "platform/interfacenames.h"
+
 namespace {
 
 class ErrorInfo : public ComObject<IErrorInfo, ICreateErrorInfo> {
@@ -141,6 +143,11 @@ DWORD _com_error::HelpContext() const
     return id;
 }
 
+CString _com_error::InterfaceName() const
+{
+    return m_info ? CString(::InterfaceName(GUID())) : CString();
+}
+
 CString _com_error::ErrorMessage() const
 {
     const QString text = HResultText(m_hr);
@@ -161,4 +168,24 @@ void RaiseComError(HRESULT hr)
 void _com_issue_error(HRESULT hr)
 {
     throw _com_error(hr);
+}
+
+HRESULT SetComErrorInfo(HRESULT hr, REFIID iid, const QString &source, const QString &description)
+{
+    // Reporting must not throw from inside a guard: a failure here leaves no error information.
+    try {
+        ComPtr<ICreateErrorInfo> create;
+        if (FAILED(CreateErrorInfo(create.put())))
+            return hr;
+        const QString text = InterfaceName(iid) + QStringLiteral(": ") + description;
+        create->SetGUID(iid);
+        create->SetSource(reinterpret_cast<LPCOLESTR>(source.utf16()));
+        create->SetDescription(reinterpret_cast<LPCOLESTR>(text.utf16()));
+        ComPtr<IErrorInfo> info;
+        if (SUCCEEDED(create.query(info)))
+            SetErrorInfo(0, info.get());
+    } catch (...) {
+        SetErrorInfo(0, nullptr);
+    }
+    return hr;
 }

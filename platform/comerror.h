@@ -1,11 +1,16 @@
 #pragma once
-// Error information that a failing COM call leaves for its caller on the calling thread, and
-// `_com_error`, the exception that carries a failed HRESULT with that information.
+// Error information that a failing COM call leaves for its caller on the calling thread;
+// `_com_error`, the exception that carries a failed HRESULT with that information; and ComGuard, the
+// one guard every COM-style method body runs in, so that no exception crosses an interface.
 #include "platform/bstr.h"
 #include "platform/cstring.h"
 #include "platform/guid.h"
 #include "platform/hresult.h"
 #include "platform/unknown.h"
+
+#include <QString>
+
+#include <new>
 
 // What a failing call reports beyond its HRESULT.
 struct IErrorInfo : IUnknown {
@@ -56,6 +61,9 @@ public:
     DWORD HelpContext() const;
     // The interface id of the error information; GUID_NULL when there is none.
     ::GUID GUID() const;
+    // The name of that interface from the interface-name table (platform/interfacenames.h); empty
+    // when there is no error information.
+    CString InterfaceName() const;
     // The system's text for the HRESULT, or "Unknown error 0x<hex>" when it has none.
     CString ErrorMessage() const;
 
@@ -75,4 +83,33 @@ inline void ComCheck(HRESULT hr)
 {
     if (FAILED(hr))
         RaiseComError(hr);
+}
+
+// A failure inside a COM object, thrown up to the method's ComGuard, which returns `hr` and leaves the
+// description as the caller's error information.
+struct ComFailure {
+    HRESULT hr;
+    QString description;
+};
+
+// Leaves error information for the caller: the interface, the source (a program id such as
+// "hvzImage.Bitmap") and a description, which opens with the interface's name ("IBitmap: ...") so
+// that an error box names it. Returns hr.
+HRESULT SetComErrorInfo(HRESULT hr, REFIID iid, const QString &source, const QString &description);
+
+// Runs the body of a method of interface `iid` and returns its result. Clears the thread's error
+// information first; turns ComFailure into its HRESULT, std::bad_alloc into E_OUTOFMEMORY and any
+// other exception into E_FAIL, each with error information (SetComErrorInfo).
+template <class Body> HRESULT ComGuard(REFIID iid, const QString &source, Body &&body) noexcept
+{
+    try {
+        SetErrorInfo(0, nullptr);
+        return body();
+    } catch (const ComFailure &failure) {
+        return SetComErrorInfo(failure.hr, iid, source, failure.description);
+    } catch (const std::bad_alloc &) {
+        return SetComErrorInfo(E_OUTOFMEMORY, iid, source, QStringLiteral("There is not enough memory for the operation."));
+    } catch (...) {
+        return SetComErrorInfo(E_FAIL, iid, source, QStringLiteral("The operation failed unexpectedly."));
+    }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <locale.h>
+#include <wctype.h>
 
 namespace {
 
@@ -14,6 +16,39 @@ bool isSpace(QChar c)
 }
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Case mapping one UTF-16 unit to one unit by the simple Unicode mappings, as the Windows string
+// class does: the length never changes ("ß" stays, "İ" lowers to "i"), so positions and index keys
+// stay comparable. Qt's QChar leaves a unit with a longer full mapping unchanged (U+0130), and
+// QString's mapping changes lengths; the C library's locale-independent "C.UTF-8" tables give the
+// simple mappings. Surrogate units map to themselves.
+locale_t unicodeLocale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return locale;
+}
+
+template <class Map> QString mapUnits(QString s, Map map)
+{
+    const locale_t locale = unicodeLocale();
+    for (QChar &c : s)
+        c = QChar(ushort(map(wint_t(c.unicode()), locale)));
+    return s;
+}
+
+QString upperUnits(const QString &s)
+{
+    if (!unicodeLocale())
+        return mapUnits(s, [](wint_t c, locale_t) { return QChar(ushort(c)).toUpper().unicode(); });
+    return mapUnits(s, [](wint_t c, locale_t l) { return towupper_l(c, l); });
+}
+
+QString lowerUnits(const QString &s)
+{
+    if (!unicodeLocale())
+        return mapUnits(s, [](wint_t c, locale_t) { return QChar(ushort(c)).toLower().unicode(); });
+    return mapUnits(s, [](wint_t c, locale_t l) { return towlower_l(c, l); });
+}
 
 } // namespace
 
@@ -48,7 +83,7 @@ int CString::CompareNoCase(const CString &other) const { return sign(m_s.compare
 int CString::Collate(const CString &other) const { return sign(QString::localeAwareCompare(m_s, other.m_s)); }
 int CString::CollateNoCase(const CString &other) const
 {
-    return sign(QString::localeAwareCompare(m_s.toLower(), other.m_s.toLower()));
+    return sign(QString::localeAwareCompare(lowerUnits(m_s), lowerUnits(other.m_s)));
 }
 
 CString CString::Mid(int first) const { return Mid(first, GetLength()); }
@@ -120,8 +155,6 @@ int CString::Find(const CString &sub, int start) const
 {
     if (start < 0 || start > GetLength())
         return -1;
-    if (sub.IsEmpty())
-        return -1;
     return m_s.indexOf(sub.m_s, start);
 }
 
@@ -137,13 +170,13 @@ int CString::FindOneOf(const CString &chars) const
 
 CString &CString::MakeUpper()
 {
-    m_s = m_s.toUpper();
+    m_s = upperUnits(m_s);
     return *this;
 }
 
 CString &CString::MakeLower()
 {
-    m_s = m_s.toLower();
+    m_s = lowerUnits(m_s);
     return *this;
 }
 

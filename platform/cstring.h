@@ -53,13 +53,14 @@ public:
     // The next token after `start` delimited by any of `tokens`; an empty result and start -1 at the end.
     CString Tokenize(const CString &tokens, int &start) const;
 
-    // Searching; -1 when absent.
+    // Searching; -1 when absent. An empty `sub` is found at `start` (when start is within the text).
     int Find(char16_t ch, int start = 0) const;
     int Find(const CString &sub, int start = 0) const;
     int ReverseFind(char16_t ch) const;
     int FindOneOf(const CString &chars) const;
 
-    // Changing
+    // Changing. Case mapping maps each UTF-16 unit to exactly one unit (simple mapping), so the
+    // length never changes: "straße" upper-cases to "STRAßE".
     CString &MakeUpper();
     CString &MakeLower();
     CString &MakeReverse();
@@ -192,12 +193,12 @@ template <class T> CString::FormatArg CString::makeArg(const T &v)
 
 template <class... Args> void CString::Format(const CString &format, const Args &...args)
 {
-    formatArgs(format, {makeArg<std::decay_t<Args>>(args)...}, false);
+    formatArgs(format, {makeArg<std::decay_t<const Args &>>(args)...}, false);
 }
 
 template <class... Args> void CString::AppendFormat(const CString &format, const Args &...args)
 {
-    formatArgs(format, {makeArg<std::decay_t<Args>>(args)...}, true);
+    formatArgs(format, {makeArg<std::decay_t<const Args &>>(args)...}, true);
 }
 
 inline uint qHash(const CString &s, uint seed = 0) { return qHash(s.qstring(), seed); }

@@ -50,6 +50,7 @@ constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_MORE_DATA = 234;
 constexpr uint32_t ERROR_NO_MORE_ITEMS = 259;
+constexpr uint32_t ERROR_MR_MID_NOT_FOUND = 317; // the system has no text for a code
 constexpr uint32_t ERROR_BADDB = 1009;
 constexpr uint32_t ERROR_BADKEY = 1010;
 constexpr uint32_t ERROR_CANTOPEN = 1011;

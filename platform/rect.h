@@ -1,5 +1,5 @@
 #pragma once
-// CPoint and CRect: integer points and rectangles as the Windows API has them. A rectangle's right and
+// CPoint, CSize and CRect: integer points and rectangles as the Windows API has them. A rectangle's right and
 // bottom edges lie outside it (QRect's lie inside), so its width is right - left.
 #include <QPoint>
 #include <QRect>
@@ -13,6 +13,16 @@ struct CPoint {
     bool operator==(const CPoint &o) const { return x == o.x && y == o.y; }
     bool operator!=(const CPoint &o) const { return !(*this == o); }
     QPoint toQPoint() const { return QPoint(x, y); }
+};
+
+struct CSize {
+    int cx = 0;
+    int cy = 0;
+
+    CSize() = default;
+    CSize(int cx, int cy) : cx(cx), cy(cy) {}
+    bool operator==(const CSize &o) const { return cx == o.cx && cy == o.cy; }
+    bool operator!=(const CSize &o) const { return !(*this == o); }
 };
 
 struct CRect {

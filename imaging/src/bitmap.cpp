@@ -4,45 +4,12 @@
 #include "imaging/src/masks.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/picturefile.h"
-#include "platform/comerror.h"
 
 #include <limits>
-#include <new>
 
 namespace imaging {
 
 namespace {
-
-constexpr OLECHAR kSource[] = u"hvzImage.Bitmap";
-
-// Leaves the failure for the caller as the thread's error information, naming IBitmap.
-HRESULT report(const PictureFailure &failure)
-{
-    ComPtr<ICreateErrorInfo> create;
-    if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-        create->SetGUID(IBitmap::iid());
-        create->SetSource(kSource);
-        create->SetDescription(reinterpret_cast<LPCOLESTR>(failure.description.utf16()));
-        ComPtr<IErrorInfo> info;
-        if (SUCCEEDED(create.query(info)))
-            SetErrorInfo(0, info.get());
-    }
-    return failure.hr;
-}
-
-// Runs an operation, turning every exception into a result: nothing is thrown across an interface.
-template <class F> HRESULT guarded(F &&operation)
-{
-    try {
-        return operation();
-    } catch (const PictureFailure &failure) {
-        return report(failure);
-    } catch (const std::bad_alloc &) {
-        return report({E_OUTOFMEMORY, QStringLiteral("There is not enough memory for the picture.")});
-    } catch (...) {
-        return report({E_FAIL, QStringLiteral("The picture operation failed.")});
-    }
-}
 
 void requirePointer(const void *p)
 {
@@ -98,22 +65,32 @@ QByteArray readToEnd(IStream *stream)
 
 VARIANT_BOOL variantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
-} // namespace
-
-HRESULT Bitmap::make(REFIID riid, void **ppv)
+// Initialize and its aliases on the other interfaces.
+void resetOptions(PictureState &state, LONG options)
 {
-    return guarded([&] {
-        ComPtr<Bitmap> bitmap(new Bitmap);
-        return bitmap->QueryInterface(riid, ppv);
-    });
+    if (options != 0)
+        fail(E_INVALIDARG, QStringLiteral("The picture has no option %1.").arg(options));
+    state.resetOptions();
 }
+
+// LoadFromStream and its alias on IBitmapFileStream.
+void loadFromStream(PictureState &state, IStream *stream, LONG flags)
+{
+    requirePointer(stream);
+    const ColourMode mode = colourMode(flags);
+    const QByteArray bytes = readToEnd(stream);
+    Picture loaded;
+    if (!readPictureBytes(bytes, mode, loaded))
+        fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture."));
+    state.loaded(std::move(loaded), bytesIdentity(bytes));
+}
+
+} // namespace
 
 HRESULT Bitmap::Initialize(LONG options)
 {
     return guarded([&] {
-        if (options != 0)
-            fail(E_INVALIDARG, QStringLiteral("The picture has no option %1.").arg(options));
-        m_state.resetOptions();
+        resetOptions(m_state, options);
         return S_OK;
     });
 }
@@ -298,7 +275,7 @@ HRESULT Bitmap::Process(IBitmapProcess *processor, LONG mode)
 
 HRESULT Bitmap::GetMask(IBitmap **mask)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapMask>([&] {
         const Picture &picture = m_state.picture();
         handOut(picture.mask.isNull() ? Picture() : pictureOfMask(picture.mask, picture.dpiX1000, picture.dpiY1000),
                 mask);
@@ -308,7 +285,7 @@ HRESULT Bitmap::GetMask(IBitmap **mask)
 
 HRESULT Bitmap::GetTransparencyKind(LONG *kind)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapAdjust>([&] {
         requirePointer(kind);
         *kind = m_state.picture().transparency.kind;
         return S_OK;
@@ -317,7 +294,7 @@ HRESULT Bitmap::GetTransparencyKind(LONG *kind)
 
 HRESULT Bitmap::GetTransparencyColour(LONG *colour)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapAdjust>([&] {
         requirePointer(colour);
         *colour = LONG(m_state.picture().transparency.colour); // kNoColour reads as -1
         return S_OK;
@@ -326,7 +303,7 @@ HRESULT Bitmap::GetTransparencyColour(LONG *colour)
 
 HRESULT Bitmap::GetTransparencyMask(IBitmap **mask)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapAdjust>([&] {
         const Picture &picture = m_state.picture();
         const QImage &recorded = picture.transparency.mask;
         handOut(recorded.isNull() ? Picture() : pictureOfMask(recorded, picture.dpiX1000, picture.dpiY1000), mask);
@@ -336,7 +313,7 @@ HRESULT Bitmap::GetTransparencyMask(IBitmap **mask)
 
 HRESULT Bitmap::SetResolution(double x, double y)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapResolution>([&] {
         m_state.setResolution(x, y);
         return S_OK;
     });
@@ -344,31 +321,43 @@ HRESULT Bitmap::SetResolution(double x, double y)
 
 HRESULT Bitmap::SetFileMode(LONG mode)
 {
-    return guarded([&] {
+    return Object::guarded<IBitmapStream>([&] {
         m_state.setFileMode(mode);
         return S_OK;
     });
 }
 
-HRESULT Bitmap::PrepareLoad(LONG options) { return Initialize(options); }
-
-HRESULT Bitmap::LoadFromStream(IStream *stream, LONG flags)
+HRESULT Bitmap::PrepareLoad(LONG options)
 {
-    return guarded([&] {
-        requirePointer(stream);
-        const ColourMode mode = colourMode(flags);
-        const QByteArray bytes = readToEnd(stream);
-        Picture loaded;
-        if (!readPictureBytes(bytes, mode, loaded))
-            fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture."));
-        m_state.loaded(std::move(loaded), bytesIdentity(bytes));
+    return Object::guarded<IBitmapStream>([&] {
+        resetOptions(m_state, options);
         return S_OK;
     });
 }
 
-HRESULT Bitmap::SetLoadOption(LONG options) { return Initialize(options); }
+HRESULT Bitmap::LoadFromStream(IStream *stream, LONG flags)
+{
+    return Object::guarded<IBitmapStream>([&] {
+        loadFromStream(m_state, stream, flags);
+        return S_OK;
+    });
+}
 
-HRESULT Bitmap::LoadFromFileStream(IStream *stream, LONG flags) { return LoadFromStream(stream, flags); }
+HRESULT Bitmap::SetLoadOption(LONG options)
+{
+    return Object::guarded<IBitmapFileStream>([&] {
+        resetOptions(m_state, options);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::LoadFromFileStream(IStream *stream, LONG flags)
+{
+    return Object::guarded<IBitmapFileStream>([&] {
+        loadFromStream(m_state, stream, flags);
+        return S_OK;
+    });
+}
 
 Bitmap *Bitmap::of(IBitmap *object) { return dynamic_cast<Bitmap *>(object); }
 

@@ -5,15 +5,17 @@
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
+#include "imaging/src/object.h"
 #include "imaging/src/picturestate.h"
 
 namespace imaging {
 
-class Bitmap : public ComObject<IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
-                                IBitmapFileStream> {
+class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
+                             IBitmapFileStream> {
 public:
-    // The maker registered for CLSID_Bitmap.
-    static HRESULT make(REFIID riid, void **ppv);
+    static constexpr const CLSID &kClassId = CLSID_Bitmap;
+    static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
+
     // The picture object behind an IBitmap of this component, or null for another implementation.
     static Bitmap *of(IBitmap *object);
 
@@ -56,6 +58,12 @@ public:
     HRESULT LoadFromFileStream(IStream *stream, LONG flags) override;
 
 private:
+    friend class Object;
+    Bitmap() = default;
+    // Runs a method body of IBitmap under the component's guard; the other interfaces' methods name
+    // theirs (Object::guarded<I>).
+    template <class Body> static HRESULT guarded(Body &&body) { return Object::guarded<IBitmap>(std::forward<Body>(body)); }
+
     // Hands out a new picture object holding the picture, or null for the empty picture.
     static void handOut(Picture picture, IBitmap **out);
 

@@ -1,17 +1,12 @@
 #pragma once
-// Failures inside the component travel as PictureFailure up to the interface method, which turns
-// them into its HRESULT and the calling thread's error information.
-#include "platform/hresult.h"
+// Failures inside the component travel as the platform's ComFailure up to the interface method, whose
+// guard (imaging/src/object.h) turns them into its HRESULT and the calling thread's error information.
+#include "platform/comerror.h"
 
 #include <QString>
 
 namespace imaging {
 
-struct PictureFailure {
-    HRESULT hr;
-    QString description;
-};
-
-[[noreturn]] inline void fail(HRESULT hr, const QString &description) { throw PictureFailure{hr, description}; }
+[[noreturn]] inline void fail(HRESULT hr, const QString &description) { throw ComFailure{hr, description}; }
 
 } // namespace imaging

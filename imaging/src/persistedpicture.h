@@ -13,7 +13,7 @@
 
 namespace imaging {
 
-// Both fail with PictureFailure: a failing stream with its own code, damaged or truncated data with
+// Both fail with ComFailure (failure.h): a failing stream with its own code, damaged or truncated data with
 // HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL.
 void savePersistedPicture(IStream *stream, const Picture &picture);
 // Reads exactly the bytes of one persisted picture.

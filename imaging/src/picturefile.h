@@ -14,7 +14,7 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, Picture &out);
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
 
 // Writes the picture as a file of the type with bits 24 or 8, replacing the file only once the new
-// one is complete. Fails with PictureFailure.
+// one is complete. Fails with ComFailure (failure.h).
 void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture);
 
 } // namespace imaging

@@ -1,7 +1,7 @@
 #pragma once
 // Everything a picture object holds: its content (picture.h), its identity and its options, with the
 // operations of IBitmap and its companion interfaces on them. Every operation either completes or
-// fails with PictureFailure (or std::bad_alloc) leaving the state as it was. Pixel changes drop the
+// fails with ComFailure (failure.h) or std::bad_alloc leaving the state as it was. Pixel changes drop the
 // kept file bytes and derive the identity; mask changes derive it too, since they change what a
 // drawing of the picture shows.
 #include "imaging/include/hvz/bitmapprocess.h"

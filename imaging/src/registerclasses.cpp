@@ -2,5 +2,15 @@
 
 #include "imaging/src/bitmap.h"
 #include "platform/comclasses.h"
+#include "platform/interfacenames.h"
 
-void RegisterImagingClasses() { RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make); }
+void RegisterImagingClasses()
+{
+    RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
+
+#define HVZ_CLSID(name, text)
+#define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));
+#include "imaging/include/hvz/identifiers.def"
+#undef HVZ_CLSID
+#undef HVZ_IID
+}

@@ -56,7 +56,6 @@ int firstGenerationVersion(const CComposite &c)
 void readFirstGeneration(Archive &ar, CComposite &c, int version)
 {
     CCompositeVersion &first = c.Versions.First;
-    c.Versions.Clear();
     ar.ReadString(c.Description);
     ReadCompositeItems(ar, c.Items);
     ReadCompositeSettings(ar, first.Settings);
@@ -64,11 +63,6 @@ void readFirstGeneration(Archive &ar, CComposite &c, int version)
     ar.ReadDword(c.Reserved);
     ar.ReadWord(first.LayoutFlags);
     ReadDetailsValues(ar, c.LegacyDetails);
-    c.Key.Empty();
-    first.ImagePose.Empty();
-    first.OverlapX = first.OverlapY = 0.0;
-    first.ImagePoseMain.Empty();
-    c.SubType.Empty();
     if (version >= 2)
         ar.ReadString(c.Key);
     if (version >= 3)
@@ -171,8 +165,6 @@ void readVersioned(Archive &ar, CComposite &c, int version)
     ar.ReadString(c.SubType);
     LONG further = 0;
     ar.ReadInt32(further);
-    c.Versions.Clear();
-    c.Versions.First = CCompositeVersion();
     readVersionBlock(ar, c.Versions.First, version);
     for (LONG i = 0; i < further; ++i) {
         CCompositeVersion v;
@@ -380,10 +372,12 @@ void ReadComposite(Archive &ar, CComposite &composite)
     if (schema > FirstGenerationLast) {
         if (schema != 0x0700 && schema != 0x0800 && schema != 0x0900)
             throw Archive::BadSchema(__FILE__, __LINE__);
+        composite = CComposite();
         readVersioned(ar, composite, version);
     } else {
         if (schema < 0x0100 || (schema & 0xFF) != 0)
             throw Archive::BadSchema(__FILE__, __LINE__);
+        composite = CComposite();
         readFirstGeneration(ar, composite, version);
     }
 }

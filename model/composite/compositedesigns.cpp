@@ -34,12 +34,14 @@ void ReadCompositeDesigns(Archive &ar, CCompositeDesigns &designs)
     }
 }
 
-// The place and randomising extents are stored only with the flags that use them.
+// The lowest version that holds every value that is not the default: version 3 with a flag that
+// uses the place and randomising extents or with any of them set, else 2 with a page resize.
 void WriteCompositeDesigns(Archive &ar, const CCompositeDesigns &designs)
 {
-    const int version = designs.DesignFlags & (CCompositeDesigns::RelativeHeights | CCompositeDesigns::Randomize) ? 3
-                        : !designs.PageResize.IsEmpty()                                                            ? 2
-                                                                                                                   : 1;
+    const bool extents = designs.DesignFlags & (CCompositeDesigns::RelativeHeights | CCompositeDesigns::Randomize) ||
+                         designs.PlaceHead != 0.0 || designs.PlaceFeet != 0.0 || designs.RandomizeMaxX != 0.0 ||
+                         designs.RandomizeMaxY != 0.0;
+    const int version = extents ? 3 : !designs.PageResize.IsEmpty() ? 2 : 1;
     ar.WriteSchema(version << 8);
     WriteId(ar, designs.PageLayout);
     WriteId(ar, designs.BlockLayout);

@@ -31,26 +31,31 @@ std::vector<CString> CCompositesList::GetMembers(const CString &id, Members memb
     return m_links[int(members)].GetB(id);
 }
 
+void CCompositesList::add(const CString &id, const CComposite &composite)
+{
+    for (Members members : AllMembers)
+        for (const CString &member : memberList(composite, members))
+            links(members).AddLink(id, member);
+    m_list.Add(Entry{id, composite.Key, composite});
+}
+
 void CCompositesList::Set(const CString &id, const CComposite &composite)
 {
-    const bool known = m_list.Contains(id);
+    if (!m_list.Contains(id)) {
+        add(id, composite);
+        return;
+    }
     // The links follow each member list by difference: pairs no longer listed go, new ones are
     // linked in list order.
     for (Members members : AllMembers) {
         CObjectLinksManyMany &table = links(members);
         const std::vector<CString> &list = memberList(composite, members);
-        if (known) {
-            const std::set<CString> listed(list.begin(), list.end());
-            for (const CString &member : table.GetB(id))
-                if (!listed.count(member))
-                    table.RemoveLink(id, member);
-        }
+        const std::set<CString> listed(list.begin(), list.end());
+        for (const CString &member : table.GetB(id))
+            if (!listed.count(member))
+                table.RemoveLink(id, member);
         for (const CString &member : list)
             table.AddLink(id, member);
-    }
-    if (!known) {
-        m_list.Add(Entry{id, composite.Key, composite});
-        return;
     }
     m_list.Set<&Entry::composite>(id, composite);
     if (m_list.Get(id).key != composite.Key)
@@ -72,28 +77,37 @@ void CCompositesList::Clear()
         table.Clear();
 }
 
-void ReadCompositesList(Archive &ar, CCompositesList &list)
+void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *duplicates)
 {
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(__FILE__, __LINE__);
     list.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
+    std::vector<CString> equalIds;
     for (LONG i = 0; i < count; ++i) {
         CString id;
         CComposite composite;
         ReadId(ar, id);
         ReadComposite(ar, composite);
-        list.Set(id, composite);
+        if (list.m_list.HoldsOtherSpelling(id)) {
+            equalIds.push_back(id);
+            list.add(id, composite);
+        } else {
+            list.Set(id, composite);
+        }
     }
+    if (duplicates)
+        duplicates->Add(CCompositesList::Traits::SourceFile, equalIds);
 }
 
 void WriteCompositesList(Archive &ar, const CCompositesList &list)
 {
+    const auto entries = list.m_list.RecordsInIdOrder();
     ar.WriteSchema(0x0100);
-    ar.WriteDword(LONG(list.GetCount()));
-    for (const CString &id : list.GetIds()) {
-        WriteId(ar, id);
-        WriteComposite(ar, list.GetComposite(id));
+    ar.WriteDword(LONG(entries.size()));
+    for (const auto *entry : entries) {
+        WriteId(ar, entry->id);
+        WriteComposite(ar, entry->composite);
     }
 }

@@ -14,11 +14,9 @@ class CCompositesList {
         CString key; // the composite's Key when it was last set
         CComposite composite;
     };
-    // Unique, case-sensitive, non-empty keys; the first composite keeps a key.
-    using KeyIndex = joblist::Index<&Entry::key, &Entry::key, std::less<CString>, true, joblist::notEmpty<&Entry::key>>;
     struct Traits {
         static constexpr const char *SourceFile = "compositeslist.cpp";
-        using Indexes = std::tuple<KeyIndex>;
+        using Indexes = std::tuple<ExactKeyIndex<&Entry::key>>;
         using Orders = std::tuple<>;
     };
 
@@ -43,6 +41,11 @@ public:
     void Clear();
 
 private:
+    friend void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *duplicates);
+    friend void WriteCompositesList(Archive &ar, const CCompositesList &list);
+
+    // Links the members of a composite that is not in the list yet, and adds it.
+    void add(const CString &id, const CComposite &composite);
     CObjectLinksManyMany &links(Members members) { return m_links[int(members)]; }
     // The composite's member list that a link table mirrors.
     static const std::vector<CString> &memberList(const CComposite &composite, Members members);
@@ -51,6 +54,9 @@ private:
     CObjectLinksManyMany m_links[4];
 };
 
-// Stored form: schema word, count, then per composite its bare id and record, in IdLess order.
-void ReadCompositesList(Archive &ar, CCompositesList &list);
+// Stored form: schema word, count, then per composite its bare id and record, in IdLess order. A
+// composite whose id compares equal to an earlier one's but differs as a text ("7", "07") is kept as
+// one of its own (reached by id only through the first) and written back; such ids go to
+// `duplicates` when it is given.
+void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *duplicates = nullptr);
 void WriteCompositesList(Archive &ar, const CCompositesList &list);

@@ -68,8 +68,7 @@ void ReadGroup(Archive &ar, CGroup &group)
     const WORD schema = ar.ReadSchema();
     if ((schema & 0xFF) != 0 || schema < 0x0100 || schema > 0x0500)
         throw Archive::BadSchema("group.cpp", __LINE__);
-    group.Description.Empty();
-    group.SubType.Empty();
+    group = CGroup();
     if (schema == 0x0500) {
         ar.ReadString(group.Description);
         ar.ReadString(group.SubType);
@@ -90,9 +89,6 @@ void ReadGroup(Archive &ar, CGroup &group)
         ar.ReadString(base.NameFormat);
         ReadId(ar, base.PageLayout);
         readFlag(ar, base.ExcludeOnline);
-        base.Code.Empty();
-        base.Description.Empty();
-        group.Versions.ClearVersions();
         ULONG count = 0;
         ar.ReadDword(count);
         for (ULONG i = 0; i < count; ++i) {
@@ -103,12 +99,8 @@ void ReadGroup(Archive &ar, CGroup &group)
     }
     if (schema >= 0x0200)
         ReadGroupCopies(ar, group.Copies);
-    else
-        group.Copies.Clear();
     if (schema >= 0x0300)
         ar.ReadString(group.Key);
-    else
-        group.Key.Empty();
 }
 
 void WriteGroup(Archive &ar, const CGroup &group)

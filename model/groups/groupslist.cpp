@@ -1,7 +1,5 @@
 #include "model/groups/groupslist.h"
 
-#include "foundation/myexception.h"
-
 #include <algorithm>
 
 namespace {
@@ -12,44 +10,22 @@ bool holds(const std::vector<CString> &ids, const CString &id) { return std::fin
 
 } // namespace
 
-CGroupsList::Pos CGroupsList::find(const CString &id, int line) const
+void CGroupsList::add(const CString &id, const CGroup &group)
 {
-    const auto it = m_ids.find(id);
-    if (it == m_ids.end())
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", SourceFile, line);
-    return it->second;
-}
-
-const CGroup &CGroupsList::GetGroup(const CString &id) const { return find(id, __LINE__)->group; }
-
-void CGroupsList::eraseName(Pos pos)
-{
-    auto [it, end] = m_names.equal_range(pos->group.Description);
-    for (; it != end; ++it) {
-        if (it->second == pos) {
-            m_names.erase(it);
-            return;
-        }
-    }
+    m_list.Add(Entry{id, group.Description, group.Key, group});
+    for (const CString &image : group.Images.GetImageIDs())
+        m_imageLinks.AddLink(image, id);
 }
 
 void CGroupsList::AddOrUpdate(const CString &id, const CGroup &group)
 {
-    const auto found = m_ids.find(id);
-    if (found == m_ids.end()) {
-        const Pos pos = m_pages.insert(m_pages.end(), Page{id, group});
-        m_ids.emplace(id, pos);
-        m_names.emplace(group.Description, pos);
-        if (!group.Key.IsEmpty())
-            m_keys.emplace(group.Key, id);
-        for (const CString &image : group.Images.GetImageIDs())
-            m_imageLinks.AddLink(image, id);
+    if (!m_list.Contains(id)) {
+        add(id, group);
         return;
     }
 
-    const Pos pos = found->second;
-    CGroup &stored = pos->group;
-    const std::vector<CString> oldImages = stored.Images.GetImageIDs();
+    const Entry &stored = m_list.Get(id);
+    const std::vector<CString> oldImages = stored.group.Images.GetImageIDs();
     const std::vector<CString> newImages = group.Images.GetImageIDs();
     for (const CString &image : oldImages)
         if (!holds(newImages, image))
@@ -58,87 +34,57 @@ void CGroupsList::AddOrUpdate(const CString &id, const CGroup &group)
         if (!holds(oldImages, image))
             m_imageLinks.AddLink(image, id);
 
-    const bool nameDiffers = stored.Description != group.Description;
-    const bool keyDiffers = stored.Key != group.Key;
-    if (nameDiffers)
-        eraseName(pos);
-    if (keyDiffers && !stored.Key.IsEmpty())
-        m_keys.erase(stored.Key);
-    stored = group;
-    if (nameDiffers)
-        m_names.emplace(stored.Description, pos);
-    if (keyDiffers && !stored.Key.IsEmpty())
-        m_keys.emplace(stored.Key, id);
+    if (stored.name != group.Description)
+        m_list.Set<&Entry::name>(id, group.Description);
+    if (stored.key != group.Key)
+        m_list.Set<&Entry::key>(id, group.Key);
+    m_list.Set<&Entry::group>(id, group);
 }
 
 void CGroupsList::Remove(const CString &id)
 {
-    const Pos pos = find(id, __LINE__);
-    m_ids.erase(id);
-    eraseName(pos);
-    if (!pos->group.Key.IsEmpty())
-        m_keys.erase(pos->group.Key);
-    for (const CString &image : pos->group.Images.GetImageIDs())
+    for (const CString &image : GetGroup(id).Images.GetImageIDs())
         m_imageLinks.RemoveLink(image, id);
-    m_pages.erase(pos);
-}
-
-std::vector<CString> CGroupsList::Ids() const
-{
-    std::vector<CString> ids;
-    ids.reserve(m_ids.size());
-    for (const auto &entry : m_ids)
-        ids.push_back(entry.first);
-    return ids;
-}
-
-CString CGroupsList::FindByKey(const CString &key) const
-{
-    const auto it = m_keys.find(key);
-    return it == m_keys.end() ? CString() : it->second;
-}
-
-std::vector<CString> CGroupsList::FindByName(const CString &name) const
-{
-    std::vector<CString> ids;
-    const auto [first, last] = m_names.equal_range(name);
-    for (auto it = first; it != last; ++it)
-        ids.push_back(it->second->id);
-    return ids;
+    m_list.Remove(id);
 }
 
 void CGroupsList::Clear()
 {
-    m_ids.clear();
-    m_names.clear();
-    m_keys.clear();
+    m_list.Clear();
     m_imageLinks.Clear();
-    m_pages.clear();
 }
 
-void ReadGroups(Archive &ar, CGroupsList &list)
+void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
 {
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(SourceFile, __LINE__);
     list.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
+    std::vector<CString> equalIds;
     for (LONG i = 0; i < count; ++i) {
         CString id;
         CGroup group;
         ReadId(ar, id);
         ReadGroupPage(ar, group);
-        list.AddOrUpdate(id, group);
+        if (list.m_list.HoldsOtherSpelling(id)) {
+            equalIds.push_back(id);
+            list.add(id, group);
+        } else {
+            list.AddOrUpdate(id, group);
+        }
     }
+    if (duplicates)
+        duplicates->Add(SourceFile, equalIds);
 }
 
 void WriteGroups(Archive &ar, const CGroupsList &list)
 {
-    const std::vector<CString> ids = list.Ids();
+    const auto pages = list.m_list.RecordsInIdOrder();
     ar.WriteSchema(0x0100);
-    ar.WriteDword(LONG(ids.size()));
-    for (const CString &id : ids) {
-        WriteId(ar, id);
-        WriteGroupPage(ar, list.GetGroup(id));
+    ar.WriteDword(LONG(pages.size()));
+    for (const auto *page : pages) {
+        WriteId(ar, page->id);
+        WriteGroupPage(ar, page->group);
     }
 }

@@ -105,7 +105,7 @@ void ReadAspectRatios(Archive &ar, CAspectRatios &ratios)
 {
     const int version = ar.ReadSchema() >> 8;
     if (version < 1 || version > 3)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+        throw Archive::BadSchema("aspectratios.cpp", 222); // the source and line this error text carries
     ratios.ImageTrim = CImageTrim();
     ratios.HeadGuide = CHeadGuide();
     ratios.Guides.clear();

@@ -8,7 +8,7 @@ constexpr const char16_t *Section = u"Backgrounds";
 
 } // namespace
 
-void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds) { backgrounds.Read(ar); }
+void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds, DuplicateIdsReport *duplicates) { backgrounds.Read(ar, duplicates); }
 
 void WriteBackgrounds(Archive &ar, const CBackgrounds &backgrounds) { backgrounds.Write(ar); }
 

@@ -9,7 +9,7 @@ public:
     CBackgrounds() : CodedEntryList("backgrounds.cpp") {}
 };
 
-void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds);
+void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds, DuplicateIdsReport *duplicates = nullptr);
 void WriteBackgrounds(Archive &ar, const CBackgrounds &backgrounds);
 
 // Profile section "Backgrounds": the folder and the detail field last used to set backgrounds.

@@ -24,18 +24,20 @@ LONG tokenValue(const QByteArray &token)
 
 bool ChromaKeyParameters::IsDefault() const
 {
-    if (Method == ProfileKey)
-        return Profile.empty() && Opaque.empty() && Garbage.empty();
     const ChromaKeyParameters defaults;
     return IsOn == defaults.IsOn && Method == defaults.Method && Opaque.empty() && Garbage.empty()
         && KeyColour == defaults.KeyColour && HueOffset == defaults.HueOffset
         && HueTolerance == defaults.HueTolerance && HueSoftness == defaults.HueSoftness
-        && LowThreshold == defaults.LowThreshold && HighThreshold == defaults.HighThreshold;
+        && LowThreshold == defaults.LowThreshold && HighThreshold == defaults.HighThreshold && Profile.empty();
 }
 
 void ReadChromaKey(Archive &ar, ChromaKeyParameters &key)
 {
-    switch (ar.ReadSchema() >> 8) {
+    const int version = ar.ReadSchema() >> 8;
+    if (version < 1 || version > 3)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+    key = ChromaKeyParameters();
+    switch (version) {
     case 1:
         key.Method = ChromaKeyParameters::HueKey;
         ar.ReadByte(key.IsOn);
@@ -58,8 +60,6 @@ void ReadChromaKey(Archive &ar, ChromaKeyParameters &key)
         ReadChromaKeyAreas(ar, key.Opaque);
         ReadChromaKeyAreas(ar, key.Garbage);
         break;
-    default:
-        throw Archive::BadSchema(__FILE__, __LINE__);
     }
 }
 

@@ -41,13 +41,15 @@ struct ChromaKeyParameters {
     std::vector<ChromaKeyArea> Opaque;
     std::vector<ChromaKeyArea> Garbage;
 
-    // Whether an image record needs to store the settings: a profile key without a profile and
-    // without areas keys nothing; a hue key is default when every field holds its default.
+    // Whether an image record can leave the settings out: every field holds its default. A profile
+    // key switched on or off without a profile name is not the default (its method and on byte are
+    // the user's).
     bool IsDefault() const;
 };
 
-// Schema word 1 (hue key), 2 (profile key) or 3 (profile key with areas); fields that the stored
-// version does not hold keep their values. An unknown version raises Archive::BadSchema.
+// Schema word 1 (hue key), 2 (profile key) or 3 (profile key with areas). The reader first resets
+// the settings to the defaults, so fields the stored version does not hold take their defaults.
+// An unknown version raises Archive::BadSchema and leaves the settings as they were.
 void ReadChromaKey(Archive &ar, ChromaKeyParameters &key);
 // Version 3 when either area list is not empty, else 2 for a profile key and 1 for a hue key.
 void WriteChromaKey(Archive &ar, const ChromaKeyParameters &key);

@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "model/joblist.h"
 
+#include <algorithm>
 #include <vector>
 
 CodedEntryList::Iterator::Iterator(const CodedEntryList *list, Map::const_iterator place)
@@ -26,8 +27,8 @@ CodedEntryList::Iterator &CodedEntryList::Iterator::operator++()
 
 const CodedEntry &CodedEntryList::Get(const CString &id) const
 {
-    const auto it = m_entries.find(id);
-    if (it == m_entries.end())
+    const auto it = m_entries.lower_bound(id);
+    if (it == m_entries.end() || IdLess()(id, it->first))
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", m_sourceFile, __LINE__);
     return it->second;
 }
@@ -35,13 +36,17 @@ const CodedEntry &CodedEntryList::Get(const CString &id) const
 void CodedEntryList::Set(const CString &id, const CodedEntry &entry)
 {
     m_changed = true;
-    m_entries.insert_or_assign(id, entry);
+    const auto it = m_entries.lower_bound(id);
+    if (it == m_entries.end() || IdLess()(id, it->first))
+        m_entries.emplace_hint(it, id, entry);
+    else
+        it->second = entry;
 }
 
 void CodedEntryList::Remove(const CString &id)
 {
-    const auto it = m_entries.find(id);
-    if (it == m_entries.end())
+    const auto it = m_entries.lower_bound(id);
+    if (it == m_entries.end() || IdLess()(id, it->first))
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", m_sourceFile, __LINE__);
     m_changed = true;
     m_entries.erase(it);
@@ -53,14 +58,14 @@ void CodedEntryList::Clear()
     m_entries.clear();
 }
 
-void CodedEntryList::Read(Archive &ar)
+void CodedEntryList::Read(Archive &ar, DuplicateIdsReport *duplicates)
 {
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(m_sourceFile, __LINE__);
     Clear();
     LONG count = 0;
     ar.ReadInt32(count);
-    std::vector<CString> duplicates;
+    std::vector<CString> equalIds;
     for (LONG i = 0; i < count; ++i) {
         CString id;
         ReadId(ar, id);
@@ -72,13 +77,18 @@ void CodedEntryList::Read(Archive &ar)
         ar.ReadDword(entry.Flags);
         DWORD reserved = 0;
         ar.ReadDword(reserved);
-        const auto held = m_entries.find(id);
-        if (held != m_entries.end() && held->first != id)
-            duplicates.push_back(id);
-        Set(id, entry);
+        const auto [first, last] = m_entries.equal_range(id);
+        const auto same = std::find_if(first, last, [&](const auto &held) { return held.first == id; });
+        if (same != last) {
+            same->second = entry;
+            continue;
+        }
+        if (first != last)
+            equalIds.push_back(id);
+        m_entries.emplace_hint(last, id, entry);
     }
-    if (!duplicates.empty())
-        throw DuplicateIdsError(m_sourceFile, std::move(duplicates));
+    if (duplicates)
+        duplicates->Add(m_sourceFile, equalIds);
 }
 
 void CodedEntryList::Write(Archive &ar) const

@@ -1,7 +1,8 @@
 #pragma once
 // The list shared by the job's backgrounds and masks: a map from id (IdLess order) to a coded entry,
 // with no separate record list, so iteration and writing follow the id order. It keeps the changed
-// flag of the job lists; errors name the source file of the list that uses it.
+// flag of the job lists; errors name the source file of the list that uses it. Ids that compare
+// equal but differ as texts ("7", "07") can only come from a stored list: both entries are kept.
 #include "foundation/archive.h"
 #include "model/objectid.h"
 
@@ -18,8 +19,12 @@ struct CodedEntry {
     }
 };
 
+class DuplicateIdsReport;
+
 class CodedEntryList {
-    using Map = std::map<CString, CodedEntry, IdLess>;
+    // Several entries under equal ids only after reading a list that held them; by id the first
+    // of them is reached.
+    using Map = std::multimap<CString, CodedEntry, IdLess>;
 
 public:
     // A place in id order. The end iterator is never valid; dereferencing an iterator that is not
@@ -62,10 +67,10 @@ public:
 
     // Stored form: schema word 0x0100, a 4-byte count, then per entry the bare id, a schema word
     // 0x0100, Code, Extra, Flags and a reserved word (written 0, ignored on reading). Reading clears
-    // the list first and sets every entry under its id, so an id stored twice keeps the later entry;
-    // two stored ids that differ as texts but compare equal ("7", "07") are reported after the read
-    // with DuplicateIdsError.
-    void Read(Archive &ar);
+    // the list first; an id stored twice with the same text keeps the later entry. Ids that differ
+    // as texts but compare equal ("7", "07") keep an entry each, written back in the order read, and
+    // are given to `duplicates` (when passed) after a complete read.
+    void Read(Archive &ar, DuplicateIdsReport *duplicates = nullptr);
     void Write(Archive &ar) const;
 
 protected:

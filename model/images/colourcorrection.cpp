@@ -35,6 +35,7 @@ void ReadColourCorrection(Archive &ar, ColourCorrection &correction)
     const int version = ar.ReadSchema() >> 8;
     if (version != 1 && version != 2)
         throw Archive::BadSchema(__FILE__, __LINE__);
+    correction = ColourCorrection();
     correction.Red = GammaToStep(readFloat(ar));
     correction.Green = GammaToStep(readFloat(ar));
     correction.Blue = GammaToStep(readFloat(ar));

@@ -29,8 +29,8 @@ float StepToFactor(LONG step);
 LONG GammaToStep(float gamma);
 LONG FactorToStep(float factor);
 
-// Schema word 1 (five floats) or 2 (six, with saturation); a version-1 block leaves Saturation as it
-// was. Another version raises Archive::BadSchema.
+// Schema word 1 (five floats) or 2 (six, with saturation); a version-1 block reads no saturation
+// (0), whatever the value held. Another version raises Archive::BadSchema.
 void ReadColourCorrection(Archive &ar, ColourCorrection &correction);
 // Version 2 when saturation is not 0, else version 1.
 void WriteColourCorrection(Archive &ar, const ColourCorrection &correction);

@@ -51,11 +51,18 @@ void readMark(Archive &ar, std::optional<double> &mark)
 
 bool hasMark(const CImageMarks &marks) { return marks.head || marks.feet || marks.navel; }
 
+// Whether the values only version 7 stores differ from their defaults.
+bool hasVersion7Values(const CImageRecord &image)
+{
+    const CImageRecord defaults;
+    return !image.name.IsEmpty() || image.extraWords != defaults.extraWords || image.extraDoubles != defaults.extraDoubles;
+}
+
 } // namespace
 
 int ImageRecordVersion(const CImageRecord &image)
 {
-    if (!image.name.IsEmpty())
+    if (hasVersion7Values(image))
         return 7;
     if (hasMark(image.marks))
         return 6;
@@ -76,8 +83,9 @@ void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
     const int version = schema >> 8;
     // Version 1 with any low byte; later versions exactly.
     if (version != 1 && (version < 2 || version > 7 || (schema & 0xFF) != 0))
-        throw Archive::BadSchema(__FILE__, __LINE__);
+        throw Archive::BadSchema("imageslist.cpp", __LINE__); // the record belongs to the images list
 
+    image = CImageRecord();
     ReadId(ar, image.id);
     image.id.Replace(u'|', u'/');
     DWORD reserved = 0;

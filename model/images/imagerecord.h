@@ -66,9 +66,11 @@ struct CImageRecord {
 };
 
 // One record in its stored form. The writer uses the lowest version that holds the record's data
-// (ImageRecordVersion); the reader turns every "|" of the id into "/".
+// (ImageRecordVersion). The reader first resets the record to the defaults, so what it answers does
+// not depend on what the record held (fields not yet read keep the defaults on a failure); it turns
+// every "|" of the id into "/".
 void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText);
 void WriteImageRecord(Archive &ar, const CImageRecord &image, bool extraText);
-// 7 with a name, 6 with a mark, 5 with a view crop, 4 with a key, 3 with a rotation, 2 with a chroma
-// key that is not the default, else 1.
+// 7 with a name or with extra words or doubles that are not the defaults, 6 with a mark, 5 with a
+// view crop, 4 with a key, 3 with a rotation, 2 with a chroma key that is not the default, else 1.
 int ImageRecordVersion(const CImageRecord &image);

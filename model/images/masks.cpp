@@ -8,7 +8,7 @@ constexpr const char16_t *Section = u"Masks";
 
 } // namespace
 
-void ReadMasks(Archive &ar, CMasks &masks) { masks.Read(ar); }
+void ReadMasks(Archive &ar, CMasks &masks, DuplicateIdsReport *duplicates) { masks.Read(ar, duplicates); }
 
 void WriteMasks(Archive &ar, const CMasks &masks) { masks.Write(ar); }
 

@@ -9,7 +9,7 @@ public:
     CMasks() : CodedEntryList("masks.cpp") {}
 };
 
-void ReadMasks(Archive &ar, CMasks &masks);
+void ReadMasks(Archive &ar, CMasks &masks, DuplicateIdsReport *duplicates = nullptr);
 void WriteMasks(Archive &ar, const CMasks &masks);
 
 // Profile section "Masks": the folder and detail field last used to set masks, and two options of

@@ -18,7 +18,7 @@ void ReadCustomer(Archive &ar, CCustomer &customer)
 {
     const int version = ar.ReadSchema() >> 8;
     if (version != 1 && version != 2)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+        throw Archive::BadSchema("customerslist.cpp", __LINE__); // the record belongs to the customers list
     CString ignored, secondPhone, thirdPhone;
     ar.ReadString(customer.CustomerID);
     ar.ReadString(customer.CustomerKey);

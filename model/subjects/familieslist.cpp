@@ -39,5 +39,5 @@ void FamiliesTraits::WriteFields(Archive &ar, const FamilyRecord &family, WORD s
     }
 }
 
-void ReadFamilies(Archive &ar, CFamiliesList &list) { list.Read(ar); }
+void ReadFamilies(Archive &ar, CFamiliesList &list, DuplicateIdsReport *duplicates) { list.Read(ar, duplicates); }
 void WriteFamilies(Archive &ar, const CFamiliesList &list) { list.Write(ar); }

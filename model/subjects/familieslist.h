@@ -45,5 +45,5 @@ public:
     std::vector<CString> FindByLabel(const CString &label) const { return FindAll<&FAMILY::label>(label); }
 };
 
-void ReadFamilies(Archive &ar, CFamiliesList &list);
+void ReadFamilies(Archive &ar, CFamiliesList &list, DuplicateIdsReport *duplicates = nullptr);
 void WriteFamilies(Archive &ar, const CFamiliesList &list);

@@ -24,7 +24,7 @@ void CFamilyMemberAttributes::Clear() { m_families.clear(); }
 void ReadMemberAttributes(Archive &ar, CFamilyMemberAttributes &attributes)
 {
     if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("familymemberattributes.cpp", __LINE__);
+        throw Archive::BadSchema("familieslist.cpp", __LINE__);
     attributes.Clear();
     LONG families = 0;
     ar.ReadInt32(families);
@@ -38,7 +38,7 @@ void ReadMemberAttributes(Archive &ar, CFamilyMemberAttributes &attributes)
             CString item;
             ReadId(ar, item);
             if (ar.ReadSchema() >> 8 != 1)
-                throw Archive::BadSchema("familymemberattributes.cpp", __LINE__);
+                throw Archive::BadSchema("familieslist.cpp", __LINE__);
             CFamilyMemberAttribute pair;
             ar.ReadString(pair.sortOrder);
             WORD responsible = 0;

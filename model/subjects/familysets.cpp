@@ -50,13 +50,13 @@ void CFamilySets::Clear()
 void ReadFamilySets(Archive &ar, CFamilySets &sets)
 {
     if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("familysets.cpp", __LINE__);
+        throw Archive::BadSchema("familieslist.cpp", __LINE__);
     sets.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
         if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema("familysets.cpp", __LINE__);
+            throw Archive::BadSchema("familieslist.cpp", __LINE__);
         CFamilySet set;
         ReadId(ar, set.id);
         ar.ReadString(set.name);

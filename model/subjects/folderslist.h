@@ -38,7 +38,7 @@ public:
     CString FindByKey(const CString &key) const { return Find<&FOLDER::key>(key); }
 };
 
-void ReadFolders(Archive &ar, CFoldersList &list);
+void ReadFolders(Archive &ar, CFoldersList &list, DuplicateIdsReport *duplicates = nullptr);
 void WriteFolders(Archive &ar, const CFoldersList &list);
 
 // Folder filter codes: the low byte 255 selects everything, else the bits below select kinds; the

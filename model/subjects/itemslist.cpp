@@ -59,7 +59,7 @@ void CItemsList::Clear()
     static_cast<Base &>(*this) = Base();
 }
 
-void CItemsList::Read(Archive &ar)
+void CItemsList::Read(Archive &ar, DuplicateIdsReport *duplicates)
 {
     // The pattern's reader sets the changed flag when it clears; an empty stored list leaves it clear.
     struct ClearWhenEmpty {
@@ -70,8 +70,8 @@ void CItemsList::Read(Archive &ar)
                 list.Clear();
         }
     } clearWhenEmpty{*this};
-    Base::Read(ar);
+    Base::Read(ar, duplicates);
 }
 
-void ReadItemsList(Archive &ar, CItemsList &list) { list.Read(ar); }
+void ReadItemsList(Archive &ar, CItemsList &list, DuplicateIdsReport *duplicates) { list.Read(ar, duplicates); }
 void WriteItemsList(Archive &ar, const CItemsList &list) { list.Write(ar); }

@@ -67,9 +67,9 @@ public:
     std::vector<CString> GetRetouchIds() const { return IdsIn<&ITEM::retouchPending>(); }
 
     void Clear();
-    void Read(Archive &ar);
+    void Read(Archive &ar, DuplicateIdsReport *duplicates = nullptr);
     using Base::Write;
 };
 
-void ReadItemsList(Archive &ar, CItemsList &list);
+void ReadItemsList(Archive &ar, CItemsList &list, DuplicateIdsReport *duplicates = nullptr);
 void WriteItemsList(Archive &ar, const CItemsList &list);

@@ -1,7 +1,7 @@
 #include "platform/storage/compoundfile.h"
 
-#include "platform/storage/docfile.h"
-#include "platform/storage/docstorage.h"
+#include "platform/storage/src/docfile.h"
+#include "platform/storage/src/docstorage.h"
 
 #include <QFile>
 
@@ -19,8 +19,12 @@ HRESULT CheckRootMode(DWORD grfMode, bool creating)
 HRESULT HandRoot(std::shared_ptr<cfb::Docfile> file, DWORD grfMode, IStorage **out)
 {
     auto *root = new cfb::DocStorage(file, 0, grfMode);
-    file->attach(root);
     root->AddRef();
+    const HRESULT hr = file->attach(root);
+    if (FAILED(hr)) {
+        root->Release();
+        return hr;
+    }
     *out = root;
     return S_OK;
 }

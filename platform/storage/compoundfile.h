@@ -2,11 +2,19 @@
 // Compound files (OLE structured storage) over files and lock-bytes objects.
 //
 // Roots opened with STGM_TRANSACTED keep every change out of the file until Commit, which is
-// crash-consistent; releasing the root without Commit drops the changes. Direct roots write through
-// and are complete once released. The share bits of a file's root lock it against other openers
-// (other processes and other opens in this process alike): a conflict gives STG_E_LOCKVIOLATION.
+// crash-consistent; releasing the root without Commit drops the changes. Direct roots write stream
+// data through; the root's Commit writes the rest and is where a failed final write is reported,
+// since Release cannot report it (a release that still has to write and fails only logs it).
+// A failed Write, SetSize or CopyTo leaves the stream as it was (CopyTo: but for the bytes it
+// reports); a failed Commit leaves the file at its last commit and the changes pending.
+// The share bits of a file's root lock it against other openers (other processes and other opens
+// in this process alike): a conflict gives STG_E_LOCKVIOLATION. A read-only root that lets others
+// write answers STG_E_NOTCURRENT from Read once another opener has committed, since the state it
+// opened may be gone; reopening (or Revert, when transacted) shows the new one.
 // Element handles: one open handle per element (a second open gives STG_E_ACCESSDENIED); handles of
 // destroyed elements, and every handle once the root is released, answer STG_E_REVERTED.
+// A file cut short gives STG_E_DOCFILECORRUPT: at open when its tables lost bytes (and at any
+// writable open that lost stream data), at Read for the streams that lost data.
 #include "platform/storageinterfaces.h"
 
 enum STGFMT : DWORD {

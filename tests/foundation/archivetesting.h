@@ -22,6 +22,21 @@ inline std::string Hex(const ArchiveMemory &ar)
 // The bytes of "03 41 42 43".
 inline QByteArray Bytes(const std::string &hex) { return QByteArray::fromHex(QByteArray::fromStdString(hex)); }
 
+// The "file(line)" that the Archive::BadSchema raised by `read` names; empty, and a test failure,
+// when it raises none.
+inline std::string BadSchemaPlace(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const Archive::BadSchema &e) {
+        const std::string what = e.what();
+        const size_t start = what.rfind('\n') + 1;
+        return what.substr(start, what.find(')', start) + 1 - start);
+    }
+    ADD_FAILURE() << "no Archive::BadSchema";
+    return {};
+}
+
 // What a writer produces, as hex text.
 inline std::string Written(const std::function<void(Archive &)> &write)
 {

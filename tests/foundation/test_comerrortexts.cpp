@@ -1,10 +1,12 @@
 #include "foundation/errorreport.h"
 #include "foundation/errortexts.h"
+#include "foundation/myexception.h"
 #include "foundation/regkey.h"
 #include "platform/comerror.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,4 +151,43 @@ TEST_F(ComErrorTexts, RegKeyReadsTextValuesOnly)
     CString value;
     EXPECT_EQ(key.QueryString(u"missing", value), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key.Open(HKEY_CLASSES_ROOT, "Key.Missing"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Win32Message, InsertsTakeTheArgumentsInTurn)
+{
+    struct Case {
+        const char *what;
+        uint32_t code;
+        std::function<void(QString &)> format;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"one insert", 193, [](QString &t) { FormatWin32MessageQString(t, 193, u"edit.sh"); }, "edit.sh is not a program this system can run."},
+        {"an HRESULT, narrow argument", 0x800700C1, [](QString &t) { FormatWin32MessageQString(t, 0x800700C1, "a%1b"); },
+         "a%1b is not a program this system can run."},
+        {"insert without an argument", 193, [](QString &t) { FormatWin32MessageQString(t, 193); }, "%1 is not a program this system can run."},
+        {"text without inserts", 5, [](QString &t) { FormatWin32MessageQString(t, 5, u"unused"); }, "Access is denied."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text;
+        c.format(text);
+        EXPECT_EQ(text.toStdString(), c.want);
+    }
+    std::string bytes;
+    FormatWin32MessageBytes(bytes, 193, CString(u"Grüße"));
+    EXPECT_EQ(bytes, "Grüße is not a program this system can run.");
+}
+
+TEST(Win32Message, ACodeWithoutTextRaisesAndKeepsTheOutput)
+{
+    std::string bytes = "kept";
+    try {
+        FormatWin32MessageBytes(bytes, 0x8004FFFE, u"x");
+        ADD_FAILURE() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), HRESULT_FROM_WIN32(ERROR_MR_MID_NOT_FOUND));
+        EXPECT_NE(std::string(e.what()).find("errortexts.cpp("), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bytes, "kept");
 }

@@ -218,3 +218,13 @@ TEST_F(EditImageTest, ImagesOwnTheirTemporaryFiles)
     edit.AddFile(u"x", CString(photo()));
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
+
+TEST_F(EditImageTest, AFailedSaveLeavesNoFileAndRaisesItsError)
+{
+    ComPtr<IBitmap> empty; // a picture without pixels cannot be saved
+    ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(empty.put())));
+    CEditImage edit;
+    EXPECT_THROW(edit.AddImage(u"x", empty.get()), _com_error);
+    EXPECT_FALSE(edit.Contains(u"x"));
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
+}

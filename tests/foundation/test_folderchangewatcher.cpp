@@ -132,6 +132,15 @@ TEST_F(FolderChangeWatcherTest, MissingFolderIsSkipped)
     watcher.Stop();
 }
 
+TEST_F(FolderChangeWatcherTest, BackslashesSeparateFolders)
+{
+    watcher.AddFolder(CString(path("a\\b").replace('/', '\\')));
+    watcher.Start();
+    writeFile(path("a/b/new.txt"), "x");
+    EXPECT_TRUE(calls.waitFor(1));
+    watcher.Stop();
+}
+
 TEST_F(FolderChangeWatcherTest, FoldersAddedWhileRunningWaitForTheNextStart)
 {
     ASSERT_TRUE(QDir(root.path()).mkdir("other"));

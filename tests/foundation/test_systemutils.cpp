@@ -90,6 +90,27 @@ TEST(MakeTempFileName, GivenFolderNumberAndFailure)
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST(MakeTempFileWithSuffix, CreatesTheFileUnderItsFinalName)
+{
+    QTemporaryDir root;
+    CString first, second;
+    ASSERT_TRUE(MakeTempFileWithSuffix(root.path(), "~kqz", ".tif", first));
+    ASSERT_TRUE(MakeTempFileWithSuffix(root.path(), "~kq", ".tif", second));
+    EXPECT_NE(first, second);
+    for (const CString &name : {first, second}) {
+        const QFileInfo info(name.qstring());
+        EXPECT_TRUE(info.isFile());
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_EQ(info.absolutePath(), root.path());
+        EXPECT_TRUE(info.fileName().startsWith("~kq"));
+        EXPECT_TRUE(info.fileName().endsWith(".tif"));
+        EXPECT_EQ(info.fileName().size(), 13);
+    }
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(MakeTempFileWithSuffix(root.path() + "/missing", "~kq", ".tif", first));
+    EXPECT_TRUE(first.IsEmpty());
+}
+
 TEST(FileFinder, ListsVisibleFilesMatchingThePattern)
 {
     QTemporaryDir root;

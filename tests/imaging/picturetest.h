@@ -2,12 +2,11 @@
 // Shared set-up of the picture tests: a temporary folder, new pictures, and PIL and numpy
 // (/usr/bin/python3) as the independent makers, readers and references of pictures. Pixel probes read
 // the picture object's state directly.
+#include "imagingtest.h"
+
 #include "imaging/include/hvz/bitmap.h"
-#include "imaging/include/hvz/imaging.h"
 #include "imaging/src/bitmap.h"
 #include "platform/comclasses.h"
-
-#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -18,10 +17,8 @@
 // A wide path for the interface.
 inline std::u16string wide(const QString &s) { return s.toStdU16String(); }
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public ImagingTest {
 public:
-    static void SetUpTestSuite() { RegisterImagingClasses(); }
-
     static ComPtr<IBitmap> newBitmap()
     {
         ComPtr<IBitmap> bitmap;

@@ -201,12 +201,12 @@ TEST_F(Bitmap, FailuresAreRaisedWithTheInterface)
         const char *description;
     } cases[] = {
         {"file type", [&] { return bitmap->SaveFile(wide(path("x.tif")).c_str(), 99, 24, 0); }, E_INVALIDARG,
-         "The picture cannot be written as a file of type 99."},
+         "IBitmap: The picture cannot be written as a file of type 99."},
         {"empty picture", [&] { return bitmap->SaveFile(wide(path("x.tif")).c_str(), BITMAP_FILE_TIFF, 24, 0); },
-         E_UNEXPECTED, "The picture is empty."},
+         E_UNEXPECTED, "IBitmap: The picture is empty."},
         {"damaged stream", [&] { return bitmap->Load(stream.get(), 0); }, HR_ERROR_INVALID_DATA,
-         "The stored picture is damaged."},
-        {"null pointer", [&] { return bitmap->GetHeight(nullptr); }, E_POINTER, "A required pointer is null."},
+         "IBitmap: The stored picture is damaged."},
+        {"null pointer", [&] { return bitmap->GetHeight(nullptr); }, E_POINTER, "IBitmap: A required pointer is null."},
     };
     for (const Case &c : cases) {
         try {

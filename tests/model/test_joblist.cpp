@@ -350,13 +350,11 @@ TEST(JobList, EqualIdsOnReadAreReportedAndKept)
     stored.Seek(0, STREAM_SEEK_SET);
 
     TestList read;
-    try {
-        read.Read(stored);
-        ADD_FAILURE() << "the duplicate went unreported";
-    } catch (const DuplicateIdsError &e) {
-        EXPECT_EQ(Joined(e.Ids()), "07");
-        EXPECT_STREQ(e.what(), "More than one record bears the same id in testlist.cpp: \"07\"");
-    }
+    DuplicateIdsReport report;
+    read.Read(stored, &report);
+    ASSERT_EQ(report.Lists().size(), 1u);
+    EXPECT_EQ(Joined(report.Lists()[0].ids), "07");
+    EXPECT_EQ(report.Text(), "More than one record bears the same id in testlist.cpp: \"07\"");
     EXPECT_EQ(read.GetCount(), 2);
     EXPECT_EQ(read.Get("07").name, "seven");
     EXPECT_EQ(Joined(read.FindAll<&Record::name>("oh-seven")), "07");

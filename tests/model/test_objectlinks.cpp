@@ -218,9 +218,9 @@ TEST(ObjectLinks, ReadFailures)
     CObjectLinksManyMany manyMany;
     CObjectLinksOneMany oneMany;
     CObjectLinksOneOne oneOne;
-    badSchema([&](Archive &ar) { ReadObjectLinksManyMany(ar, manyMany); }, "objectlinksmanymany.cpp(");
-    badSchema([&](Archive &ar) { ReadObjectLinksOneMany(ar, oneMany); }, "objectlinksonemany.cpp(");
-    badSchema([&](Archive &ar) { ReadObjectLinksOneOne(ar, oneOne); }, "objectlinksoneone.cpp(");
+    badSchema([&](Archive &ar) { ReadObjectLinksManyMany(ar, manyMany); }, "objectlinksmanymany.cpp(160)");
+    badSchema([&](Archive &ar) { ReadObjectLinksOneMany(ar, oneMany); }, "objectlinksonemany.cpp(167)");
+    badSchema([&](Archive &ar) { ReadObjectLinksOneOne(ar, oneOne); }, "objectlinksoneone.cpp(111)");
 
     // A short count or id ends the read; what was read stays.
     EXPECT_THROW(ReadFrom("00 01 02 00", manyMany, ReadObjectLinksManyMany), Archive::EndOfFile);

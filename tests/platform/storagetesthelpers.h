@@ -150,6 +150,29 @@ inline QStringList ExpectedListing(const Tree &tree)
     return lines;
 }
 
+// What a storage holds, read with our reader.
+inline Tree ReadTree(IStorage *root, const QString &prefix = QString())
+{
+    Tree out;
+    ComPtr<IEnumSTATSTG> e;
+    EXPECT_EQ(root->EnumElements(0, nullptr, 0, e.put()), S_OK);
+    STATSTG st;
+    while (e && e->Next(1, &st, nullptr) == S_OK) {
+        const QString path = prefix + st.pwcsName;
+        if (st.type == STGTY_STORAGE) {
+            out[path] = QByteArray();
+            auto sub = SubStorage(root, st.pwcsName, STGM_READ);
+            const Tree inner = ReadTree(sub.get(), path + QLatin1Char('/'));
+            for (auto it = inner.begin(); it != inner.end(); ++it)
+                out[it.key()] = it.value();
+        } else {
+            const QByteArray data = ReadStream(root, st.pwcsName);
+            out[path] = data.isNull() ? QByteArray("", 0) : data; // empty, yet not null as a storage is
+        }
+    }
+    return out;
+}
+
 inline QStringList OlefileListing(const QString &file)
 {
     const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOlefileLister), file});

@@ -1,7 +1,11 @@
 #include "platform/comerror.h"
 
+#include "platform/interfacenames.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -124,4 +128,53 @@ TEST(ComError, RaiseTakesTheThreadsErrorInfo)
         EXPECT_TRUE(e.Description().IsEmpty());
     }
     SetErrorInfo(0, nullptr);
+}
+
+TEST(ComError, GuardTurnsEveryExceptionIntoAResultWithErrorInfo)
+{
+    GUID iid;
+    ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABD}"), iid));
+    RegisterInterfaceName(iid, QStringLiteral("ITestGuarded"));
+    struct Case {
+        const char *what;
+        std::function<HRESULT()> body;
+        HRESULT hr;
+        const char *description; // empty: no error information
+    } cases[] = {
+        {"result", [] { return S_FALSE; }, S_FALSE, ""},
+        {"own failure", []() -> HRESULT { throw ComFailure{STG_E_OLDDLL, QStringLiteral("Too new.")}; }, STG_E_OLDDLL,
+         "ITestGuarded: Too new."},
+        {"no memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY,
+         "ITestGuarded: There is not enough memory for the operation."},
+        {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, "ITestGuarded: The operation failed unexpectedly."},
+        {"standard exception", []() -> HRESULT { throw std::runtime_error("x"); }, E_FAIL,
+         "ITestGuarded: The operation failed unexpectedly."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Error information left by an earlier call never survives into this one.
+        SetErrorInfo(0, makeInfo(u"Old", u"Stale").get());
+        EXPECT_EQ(ComGuard(iid, QStringLiteral("Test.Guarded"), c.body), c.hr);
+        ComPtr<IErrorInfo> info;
+        GetErrorInfo(0, info.put());
+        if (!*c.description) {
+            EXPECT_FALSE(info);
+            continue;
+        }
+        ASSERT_TRUE(info);
+        const _com_error e(c.hr, info.get(), true);
+        EXPECT_EQ(e.GUID(), iid);
+        EXPECT_EQ(e.InterfaceName(), "ITestGuarded");
+        EXPECT_EQ(e.Source(), "Test.Guarded");
+        EXPECT_EQ(e.Description(), c.description);
+    }
+}
+
+TEST(ComError, InterfaceNames)
+{
+    EXPECT_EQ(InterfaceName(IUnknown::iid()), "IUnknown");
+    GUID unnamed;
+    ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABE}"), unnamed));
+    EXPECT_EQ(InterfaceName(unnamed), "{12345678-1234-1234-1234-123456789ABE}");
+    EXPECT_TRUE(_com_error(E_FAIL).InterfaceName().IsEmpty());
 }

@@ -98,3 +98,52 @@ TEST(CString, BufferRoundTrip)
     EXPECT_EQ(s, u"ok");
     EXPECT_EQ(s.GetLength(), 2);
 }
+
+TEST(CString, CaseMappingKeepsOneUnitPerUnit)
+{
+    struct Case {
+        const char *what;
+        const char16_t *text;
+        const char16_t *upper;
+        const char16_t *lower;
+    };
+    const Case cases[] = {
+        {"ascii", u"Mixed 42 Case", u"MIXED 42 CASE", u"mixed 42 case"},
+        {"sharp s stays", u"straße", u"STRAßE", u"straße"},
+        {"dotted capital I", u"İx", u"İX", u"ix"},
+        {"title-case digraph", u"ǅa", u"ǄA", u"ǆa"},
+        {"ligature ff", u"ﬀ", u"ﬀ", u"ﬀ"},
+        {"simple mapping beside a longer full one", u"ᾀ", u"ᾈ", u"ᾀ"},
+        {"outside the BMP untouched", u"\U00010428", u"\U00010428", u"\U00010428"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CString upper(c.text), lower(c.text);
+        upper.MakeUpper();
+        lower.MakeLower();
+        EXPECT_EQ(upper, c.upper);
+        EXPECT_EQ(lower, c.lower);
+        EXPECT_EQ(upper.GetLength(), CString(c.text).GetLength());
+        EXPECT_EQ(lower.GetLength(), CString(c.text).GetLength());
+    }
+    EXPECT_NE(CString(u"Straße").MakeUpper(), CString(u"STRASSE").MakeUpper());
+}
+
+TEST(CString, FormatTakesLiteralsDirectly)
+{
+    CString s;
+    s.Format(u"%s-%s", u"x", "y");
+    EXPECT_EQ(s, u"x-y");
+    s.AppendFormat(u"%s", u"z");
+    EXPECT_EQ(s, u"x-yz");
+}
+
+TEST(CString, FindOfEmptyTextAnswersTheStart)
+{
+    const CString s(u"abc");
+    EXPECT_EQ(s.Find(CString()), 0);
+    EXPECT_EQ(s.Find(CString(u""), 2), 2);
+    EXPECT_EQ(s.Find(CString(), 3), 3);
+    EXPECT_EQ(s.Find(CString(), 4), -1);
+    EXPECT_EQ(CString().Find(CString()), 0);
+}

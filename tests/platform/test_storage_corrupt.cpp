@@ -1,7 +1,10 @@
 // Damaged and hostile compound files give STG_E_DOCFILECORRUPT, without hanging or crashing.
 #include "storagetesthelpers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -131,6 +134,220 @@ TEST(StorageCorrupt, NotACompoundFile)
 {
     EXPECT_EQ(OpenAndReadAll(QByteArray(4096, 'x')), STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(OpenAndReadAll(QByteArray()), STG_E_FILEALREADYEXISTS);
+}
+
+} // namespace
+
+namespace {
+
+// Where the structures and streams of a file lie, read straight from its bytes: the end of the
+// last sector the structure needs (header, FAT, directory, mini FAT) and, per stream, the end of
+// the last byte its data needs.
+struct Layout {
+    qint64 structureEnd = 0;
+    QMap<QString, qint64> streamEnd;
+};
+
+Layout LayoutOf(const QByteArray &file)
+{
+    const auto u32 = [&](qint64 at) { return qFromLittleEndian<uint32_t>(file.constData() + at); };
+    const qint64 ss = qint64(1) << qFromLittleEndian<uint16_t>(file.constData() + 30);
+    const auto sector = [&](uint32_t s) { return (qint64(s) + 1) * ss; };
+    Layout layout;
+    layout.structureEnd = 512;
+    std::vector<uint32_t> fat;
+    for (uint32_t i = 0; i < u32(44); ++i) { // small files: every FAT sector is in the header
+        const uint32_t s = u32(76 + 4 * i);
+        layout.structureEnd = std::max(layout.structureEnd, sector(s) + ss);
+        for (qint64 k = 0; k < ss / 4; ++k)
+            fat.push_back(u32(sector(s) + 4 * k));
+    }
+    const auto chain = [&](const std::vector<uint32_t> &table, uint32_t s) {
+        std::vector<uint32_t> out;
+        for (; s < 0xFFFFFFF0 && out.size() < table.size(); s = table[s])
+            out.push_back(s);
+        return out;
+    };
+    std::vector<uint32_t> miniFat;
+    for (const uint32_t s : chain(fat, u32(60))) {
+        layout.structureEnd = std::max(layout.structureEnd, sector(s) + ss);
+        for (qint64 k = 0; k < ss / 4; ++k)
+            miniFat.push_back(u32(sector(s) + 4 * k));
+    }
+    std::vector<qint64> entries;
+    for (const uint32_t s : chain(fat, u32(48))) {
+        layout.structureEnd = std::max(layout.structureEnd, sector(s) + ss);
+        for (qint64 at = sector(s); at < sector(s) + ss; at += 128)
+            entries.push_back(at);
+    }
+    const std::vector<uint32_t> container = chain(fat, u32(entries[0] + 116));
+    std::vector<std::pair<uint32_t, QString>> pending{{u32(entries[0] + 76), QString()}};
+    while (!pending.empty()) {
+        const auto [sid, prefix] = pending.back();
+        pending.pop_back();
+        if (sid == 0xFFFFFFFF)
+            continue;
+        const qint64 e = entries[sid];
+        const int units = qFromLittleEndian<uint16_t>(file.constData() + e + 64) / 2 - 1;
+        const QString name = prefix + QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e), units);
+        pending.emplace_back(u32(e + 68), prefix);
+        pending.emplace_back(u32(e + 72), prefix);
+        if (file[int(e + 66)] == 1) {
+            pending.emplace_back(u32(e + 76), name + QLatin1Char('/'));
+            continue;
+        }
+        const qint64 size = qint64(qFromLittleEndian<uint64_t>(file.constData() + e + 120));
+        qint64 end = 0;
+        if (size >= 4096) {
+            const std::vector<uint32_t> sectors = chain(fat, u32(e + 116));
+            end = sector(sectors.back()) + size - qint64(sectors.size() - 1) * ss;
+        } else if (size > 0) {
+            const std::vector<uint32_t> minis = chain(miniFat, u32(e + 116));
+            for (size_t i = 0; i < minis.size(); ++i) {
+                const qint64 inContainer = qint64(minis[i]) * 64;
+                const qint64 bytes = std::min<qint64>(64, size - qint64(i) * 64);
+                end = std::max(end, sector(container[size_t(inContainer / ss)]) + inContainer % ss + bytes);
+            }
+        }
+        layout.streamEnd[name] = end;
+    }
+    return layout;
+}
+
+// A small job in a file of each version, written directly or over several commits (so that its
+// sectors are out of order and some were reused), its last data written after the tables.
+QByteArray TailCutSource(ULONG sectorSize, bool transacted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.gqv"));
+    {
+        ComPtr<IStorage> root = CreateFileStorage(path, kCreate | (transacted ? STGM_TRANSACTED : 0), sectorSize);
+        NewStream(root.get(), QStringLiteral("big"), QByteArray(10000, char(0xAB)));
+        NewStream(root.get(), QStringLiteral("small"), Pattern(300, 2));
+        auto sub = NewStorage(root.get(), QStringLiteral("sub"));
+        NewStream(sub.get(), QStringLiteral("inner"), Pattern(5000, 3));
+        if (transacted) {
+            EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+            NewStream(root.get(), QStringLiteral("big"), QByteArray(10000, char(0xCD)));
+            NewStream(sub.get(), QStringLiteral("tiny"), Pattern(100, 4));
+            EXPECT_EQ(root->DestroyElement(u"small"), S_OK);
+            EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        }
+        // Data written after the tables found their place ends the file.
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        NewStream(sub.get(), QStringLiteral("late"), Pattern(20000, 5));
+        NewStream(root.get(), QStringLiteral("small"), Pattern(200, 6));
+        sub.reset();
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+#define RETURN_FAILED(expr)                                                                                \
+    do {                                                                                                   \
+        const HRESULT hr_ = (expr);                                                                        \
+        if (FAILED(hr_))                                                                                   \
+            return hr_;                                                                                    \
+    } while (0)
+
+// The first failure of reading a stream by path to its end, and what was read.
+HRESULT ReadPath(IStorage *root, const QString &path, QByteArray &data)
+{
+    ComPtr<IStorage> storage(root);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        ComPtr<IStorage> sub;
+        RETURN_FAILED(storage->OpenStorage(U(parts[i]).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.put()));
+        storage = sub;
+    }
+    ComPtr<IStream> stream;
+    RETURN_FAILED(storage->OpenStream(U(parts.last()).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()));
+    data.clear();
+    char buf[3000]; // not a multiple of a sector: reads start and end inside sectors
+    for (;;) {
+        ULONG got = 0;
+        RETURN_FAILED(stream->Read(buf, sizeof buf, &got));
+        if (got == 0)
+            return S_OK;
+        data.append(buf, int(got));
+    }
+}
+
+TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
+{
+    const struct {
+        const char *what;
+        ULONG sectorSize;
+        bool transacted;
+    } sources[] = {{"v3 direct", 512, false}, {"v3 transacted", 512, true}, {"v4 direct", 4096, false}, {"v4 transacted", 4096, true}};
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.what);
+        const QByteArray whole = TailCutSource(source.sectorSize, source.transacted);
+        const Layout layout = LayoutOf(whole);
+        Tree tree, expected; // everything, and the streams alone
+        {
+            auto bytes = MakeCom<MemoryLockBytes>();
+            bytes->data = whole;
+            ComPtr<IStorage> root;
+            ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()), S_OK);
+            tree = ReadTree(root.get());
+        }
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            if (!it.value().isNull())
+                expected[it.key()] = it.value();
+        ASSERT_EQ(expected.keys(), layout.streamEnd.keys());
+        int failures = 0, opens = 0, lostCount = 0;
+        for (qint64 cut = 1; cut <= whole.size() && failures < 5; ++cut) {
+            const qint64 length = whole.size() - cut;
+            auto bytes = MakeCom<MemoryLockBytes>();
+            bytes->data = whole.left(int(length));
+            ComPtr<IStorage> root;
+            const HRESULT opened = StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                                                              nullptr, 0, root.put());
+            const HRESULT openWanted = length == 0 ? STG_E_FILEALREADYEXISTS
+                                       : length < layout.structureEnd ? STG_E_DOCFILECORRUPT
+                                                                      : S_OK;
+            if (opened != openWanted) {
+                ADD_FAILURE() << "cut to " << length << " bytes: open gives " << HResultName(opened);
+                ++failures;
+                continue;
+            }
+            if (FAILED(opened))
+                continue;
+            ++opens;
+            bool lost = false;
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                QByteArray data;
+                const bool present = layout.streamEnd[it.key()] <= length;
+                lost |= !present;
+                const HRESULT hr = ReadPath(root.get(), it.key(), data);
+                if (present ? hr != S_OK || data != it.value() : hr != STG_E_DOCFILECORRUPT) {
+                    ADD_FAILURE() << "cut to " << length << " bytes: " << it.key().toStdString() << " gives "
+                                  << HResultName(hr) << " and " << data.size() << " bytes";
+                    ++failures;
+                }
+            }
+            lostCount += lost;
+            // A writer would fill the missing bytes with its own: it may not open such a file.
+            root.reset();
+            const HRESULT writable = StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                                                nullptr, 0, root.put());
+            EXPECT_EQ(writable, lost ? STG_E_DOCFILECORRUPT : S_OK) << "cut to " << length << " bytes";
+        }
+        if (source.transacted)
+            continue; // its tables end the file
+        // Some writers do not pad the last sector: olefile reads such a file as we do.
+        EXPECT_GT(lostCount, 0);
+        EXPECT_GT(opens, lostCount);
+        QTemporaryDir dir;
+        QFile shortened(dir.filePath(QStringLiteral("short.ole")));
+        ASSERT_TRUE(shortened.open(QIODevice::WriteOnly));
+        shortened.write(whole.left(int(*std::max_element(layout.streamEnd.begin(), layout.streamEnd.end()))));
+        shortened.close();
+        EXPECT_EQ(OlefileListing(shortened.fileName()), ExpectedListing(tree));
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // what changed; share modes lock the file against other openers; one mutex per file.
 #include "storagetesthelpers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -179,14 +181,27 @@ TEST_F(TransactedTest, RepeatedSavesDoNotGrowTheFile)
     EXPECT_LE(QFileInfo(m_path).size(), size);
 }
 
-// Counts the bytes written through it.
+// Counts the bytes written through it, header writes, syncs and size changes.
 class CountingLockBytes : public MemoryLockBytes {
 public:
     qint64 written = 0;
+    int headerWrites = 0, syncs = 0, sizeChanges = 0;
+    void reset() { written = headerWrites = syncs = sizeChanges = 0; }
     HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *done) override
     {
         written += cb;
+        headerWrites += offset.QuadPart == 0;
         return MemoryLockBytes::WriteAt(offset, pv, cb, done);
+    }
+    HRESULT Flush() override
+    {
+        ++syncs;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER cb) override
+    {
+        ++sizeChanges;
+        return MemoryLockBytes::SetSize(cb);
     }
 };
 
@@ -206,8 +221,9 @@ TEST(TransactedCost, CommitWritesWhatChanged)
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, kOpenJob, nullptr, 0, root.put()), S_OK);
-    for (int round = 0; round < 3; ++round) {
-        bytes->written = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        bytes->reset();
         NewStream(root.get(), QStringLiteral("@Attributes"), Pattern(10240, round + 2));
         auto images = SubStorage(root.get(), QStringLiteral("@Images-Individual"));
         auto image = SubStorage(images.get(), QStringLiteral("7"));
@@ -215,7 +231,11 @@ TEST(TransactedCost, CommitWritesWhatChanged)
         image.reset();
         images.reset();
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        EXPECT_LT(bytes->written, 100 * 1024) << "round " << round << " of a " << bytes->data.size() << "-byte file";
+        EXPECT_LT(bytes->written, 100 * 1024) << "of a " << bytes->data.size() << "-byte file";
+        EXPECT_EQ(bytes->headerWrites, 1);
+        EXPECT_EQ(bytes->syncs, 2);
+        // The first change grows the file; later ones reuse what the commit before them freed.
+        EXPECT_LE(bytes->sizeChanges, round == 0 ? 1 : 0);
     }
 }
 
@@ -365,6 +385,136 @@ TEST_P(ShareTest, BetweenProcesses)
     waitpid(child, &status, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})
         close(fd);
+}
+
+// ---- Readers beside a writer ----
+
+// Reads a stream in pieces, so that another process's commits fall between them.
+HRESULT ReadInPieces(IStorage *root, QByteArray &data)
+{
+    ComPtr<IStream> stream;
+    HRESULT hr = root->OpenStream(u"data", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
+    data.clear();
+    char piece[4096];
+    ULONG got = 0;
+    while (SUCCEEDED(hr) && SUCCEEDED(hr = stream->Read(piece, sizeof piece, &got)) && got > 0)
+        data.append(piece, int(got));
+    return hr;
+}
+
+class SharedReaderTest : public ::testing::TestWithParam<DWORD> {
+protected:
+    static constexpr int kCommits = 100;
+    static QByteArray State(int k) { return Pattern(100000 + 37 * k, k); }
+
+    void SetUp() override
+    {
+        m_path = m_dir.filePath(QStringLiteral("shared.gqv"));
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(U(m_path).c_str(), kCreateTransacted, 0, root.put()), S_OK);
+        NewStream(root.get(), QStringLiteral("data"), State(0));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    // A writer process that commits states first..last, each when told to (step) or all at once.
+    pid_t StartWriter(int first, int last, bool step)
+    {
+        EXPECT_EQ(pipe(m_go), 0);
+        EXPECT_EQ(pipe(m_done), 0);
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        ComPtr<IStorage> root;
+        if (FAILED(OpenFileStorage(m_path, kOpenJob, root)))
+            _exit(2);
+        for (int k = first; k <= last; ++k) {
+            char c;
+            if (step && read(m_go[0], &c, 1) != 1)
+                _exit(3);
+            ComPtr<IStream> stream;
+            const QByteArray data = State(k);
+            if (FAILED(root->CreateStream(u"data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put()))
+                || FAILED(stream->Write(data.constData(), ULONG(data.size()), nullptr)) || FAILED(root->Commit(STGC_DEFAULT)))
+                _exit(4);
+            if (step && write(m_done[1], "c", 1) != 1)
+                _exit(5);
+        }
+        _exit(0);
+    }
+    void Step()
+    {
+        char c;
+        ASSERT_EQ(write(m_go[1], "g", 1), 1);
+        ASSERT_EQ(read(m_done[0], &c, 1), 1);
+    }
+    static int Finish(pid_t child)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void TearDown() override
+    {
+        for (int fd : {m_go[0], m_go[1], m_done[0], m_done[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_go[2] = {-1, -1}, m_done[2] = {-1, -1};
+};
+
+INSTANTIATE_TEST_SUITE_P(Readers, SharedReaderTest, ::testing::Values(DWORD(kReadShared), DWORD(STGM_TRANSACTED | kReadShared)),
+                         [](const auto &info) { return info.param & STGM_TRANSACTED ? "Transacted" : "Direct"; });
+
+TEST_P(SharedReaderTest, AForeignCommitEndsReadsOfTheOldState)
+{
+    ComPtr<IStorage> reader;
+    ASSERT_EQ(OpenFileStorage(m_path, GetParam(), reader), S_OK);
+    QByteArray data;
+    ASSERT_EQ(ReadInPieces(reader.get(), data), S_OK);
+    EXPECT_EQ(data, State(0));
+    ComPtr<IStream> open;
+    ASSERT_EQ(reader->OpenStream(u"data", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, open.put()), S_OK);
+    const pid_t writer = StartWriter(1, 1, true);
+    Step();
+    char piece[100];
+    ULONG got = 7;
+    EXPECT_EQ(open->Read(piece, sizeof piece, &got), STG_E_NOTCURRENT);
+    EXPECT_EQ(got, 0u);
+    open.reset();
+    EXPECT_EQ(ReadInPieces(reader.get(), data), STG_E_NOTCURRENT);
+    EXPECT_EQ(Finish(writer), 0);
+    if (GetParam() & STGM_TRANSACTED) {
+        ASSERT_EQ(reader->Revert(), S_OK);
+        EXPECT_EQ(ReadInPieces(reader.get(), data), S_OK);
+        EXPECT_EQ(data, State(1));
+    }
+}
+
+TEST_P(SharedReaderTest, ReadsDuringManyCommitsAreWholeStatesOrRefused)
+{
+    QSet<QByteArray> states;
+    for (int k = 0; k <= kCommits; ++k)
+        states.insert(QCryptographicHash::hash(State(k), QCryptographicHash::Md5));
+    const pid_t writer = StartWriter(1, kCommits, false);
+    int whole = 0, refused = 0, torn = 0;
+    for (bool writing = true; writing;) {
+        writing = waitpid(writer, nullptr, WNOHANG) == 0;
+        ComPtr<IStorage> reader;
+        if (FAILED(OpenFileStorage(m_path, GetParam(), reader)))
+            continue;
+        QByteArray data;
+        const HRESULT hr = ReadInPieces(reader.get(), data);
+        if (hr == STG_E_NOTCURRENT)
+            ++refused;
+        else if (hr == S_OK && states.contains(QCryptographicHash::hash(data, QCryptographicHash::Md5)))
+            ++whole;
+        else
+            ++torn;
+    }
+    EXPECT_EQ(torn, 0) << whole << " whole states read, " << refused << " reads refused";
+    EXPECT_GT(whole, 0);
 }
 
 TEST(ShareErrors, SystemErrorsMapToStorageCodes)

@@ -2,8 +2,12 @@
 // insertions, removals and renames; adding an element to a large storage rewrites little.
 #include "storagetesthelpers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -182,6 +186,65 @@ TEST(StorageTree, AddingToALargeStorageWritesLittle)
         EXPECT_LT(bytes->written, 16 * 1024) << i;
     }
     EXPECT_EQ(CheckAllTrees(bytes->data), 3011);
+}
+
+// Counts the elements olefile (told to raise on any defect) and gsf find in a file.
+int OlefileCount(const QString &file)
+{
+    const char *script = R"(
+import sys, olefile
+ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
+print(len(ole.listdir(streams=True, storages=True)))
+)";
+    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file}).trimmed().toInt();
+}
+
+int GsfCount(const QString &file)
+{
+    // A line per element after the file's name and the root's line.
+    return Run(QStringLiteral("gsf"), {QStringLiteral("list"), file}).count('\n') - 2;
+}
+
+// Creating, renaming and destroying one entry among n siblings writes O(log n) directory entries
+// (and the table sectors that point at them), however large n is.
+TEST(StorageTree, OneEntryChangeWritesLogarithmicallyMany)
+{
+    for (const int n : {1000, 20000, 100000}) {
+        SCOPED_TRACE(n);
+        auto bytes = MakeCom<CountingLockBytes>();
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
+        auto images = NewStorage(root.get(), QStringLiteral("@Images-Individual"));
+        for (int i = 0; i < n; ++i)
+            NewStorage(images.get(), QString::number(i));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        // A sector per entry on a path of at most 2 log n, with a FAT and a DIFAT sector each.
+        const qint64 bound = qint64(3 * 512) * (2 * std::ceil(std::log2(n)) + 4);
+        const struct {
+            const char *what;
+            std::function<HRESULT()> change;
+        } cases[] = {
+            {"create", [&] { return NewStorage(images.get(), QStringLiteral("new")) ? S_OK : E_FAIL; }},
+            {"rename", [&] { return images->RenameElement(u"500", u"renamed"); }},
+            {"destroy", [&] { return images->DestroyElement(u"700"); }},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            bytes->written = 0;
+            ASSERT_EQ(c.change(), S_OK);
+            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+            EXPECT_LE(bytes->written, bound) << "of a " << bytes->data.size() << "-byte file";
+        }
+        EXPECT_EQ(CheckAllTrees(bytes->data), n + 1);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("many.cfb")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes->data);
+        file.close();
+        EXPECT_EQ(OlefileCount(file.fileName()), n + 1);
+        if (n <= 20000) // gsf takes minutes over 100,000 entries: its directory reading is quadratic
+            EXPECT_EQ(GsfCount(file.fileName()), n + 1);
+    }
 }
 
 } // namespace

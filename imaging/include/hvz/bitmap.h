@@ -5,6 +5,7 @@
 // kept and derive a new identity from the old one, the operation and its arguments, so that equal
 // chains of operations give equal identities.
 #include "imaging/include/hvz/bitmapprocess.h"
+#include "imaging/include/hvz/identifiers.h"
 #include "platform/rect.h"
 #include "platform/storageinterfaces.h"
 
@@ -12,7 +13,7 @@
 constexpr LONG BITMAP_FILE_TIFF = 3;
 
 struct IBitmap : IUnknown {
-    TESSALIN_IID(IBitmap, "{472B4ECE-62CD-4ED3-91CE-E814F1102164}")
+    static const IID &iid() { return IID_IBitmap; }
 
     // Resets the options (persisted form, file mode) to their defaults; never touches the pixels, the
     // mask or the kept file bytes. options must be 0.

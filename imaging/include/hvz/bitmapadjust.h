@@ -9,7 +9,7 @@ constexpr LONG BITMAP_TRANSPARENCY_KEY_COLOUR = 2; // one colour is transparent 
 constexpr LONG BITMAP_TRANSPARENCY_ALPHA = 3;      // an alpha channel
 
 struct IBitmapAdjust : IUnknown {
-    TESSALIN_IID(IBitmapAdjust, "{8FF1F199-71B3-4172-9CCB-AED1290212DB}")
+    static const IID &iid() { return IID_IBitmapAdjust; }
 
     virtual HRESULT GetTransparencyKind(LONG *kind) = 0;
     // The transparent COLORREF of a key-colour file; -1 for any other kind.

@@ -3,7 +3,7 @@
 #include "imaging/include/hvz/bitmap.h"
 
 struct IBitmapMask : IUnknown {
-    TESSALIN_IID(IBitmapMask, "{FC8EF2BE-D9CB-48FC-BD92-7B41E66A0B2B}")
+    static const IID &iid() { return IID_IBitmapMask; }
 
     // A new grey picture of the mask plane in mask polarity (0 opaque, 255 transparent) with the
     // picture's resolution; *mask is null and the result S_OK when the picture has no mask.

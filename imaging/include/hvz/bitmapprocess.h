@@ -2,6 +2,7 @@
 // Raster processors: objects of the program that IBitmap::Process hands every pixel row of a picture,
 // to read it or to change it in place. The program implements these interfaces; the picture only
 // calls them.
+#include "imaging/include/hvz/identifiers.h"
 #include "platform/bstr.h"
 #include "platform/unknown.h"
 #include "platform/variant.h"
@@ -14,7 +15,7 @@ struct RasterChannels {
 };
 
 struct IBitmapProcess : IUnknown {
-    TESSALIN_IID(IBitmapProcess, "{BDEC50F5-4891-4A9E-A25F-8D08889B0001}")
+    static const IID &iid() { return IID_IBitmapProcess; }
 
     // The processor's name; may be empty.
     virtual HRESULT GetName(BSTR *name) = 0;
@@ -29,7 +30,7 @@ struct IBitmapProcess : IUnknown {
 // Asked of the processor for the lines themselves. A picture accepts only the answers 0; {2, 1, 0}
 // (blue, green, red); 0 to the three queries: the lines it gives are laid out so.
 struct IBitmapProcessRaster : IUnknown {
-    TESSALIN_IID(IBitmapProcessRaster, "{53244543-A2E6-4C82-88A0-1904594FEF43}")
+    static const IID &iid() { return IID_IBitmapProcessRaster; }
 
     virtual HRESULT GetRasterFlags(LONG *flags) = 0;
     virtual HRESULT GetChannels(RasterChannels *channels) = 0;

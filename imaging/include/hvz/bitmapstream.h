@@ -2,10 +2,11 @@
 // Loading a picture from the bytes of a picture file held in a stream. IBitmapStream also sets
 // whether a picture keeps the bytes it was loaded from; IBitmapFileStream is the form the job stores
 // ask for. Both load the same way as IBitmap::LoadFile from a path.
+#include "imaging/include/hvz/identifiers.h"
 #include "platform/storageinterfaces.h"
 
 struct IBitmapStream : IUnknown {
-    TESSALIN_IID(IBitmapStream, "{CD51AC60-FDB6-4E8C-A7CA-3BD580B2C4B0}")
+    static const IID &iid() { return IID_IBitmapStream; }
 
     // mode 1: later loads keep the bytes they decoded, however large, until the pixels change. mode 0
     // (the default): they keep them only when no larger than the pixels. The bytes the picture holds
@@ -21,7 +22,7 @@ struct IBitmapStream : IUnknown {
 };
 
 struct IBitmapFileStream : IUnknown {
-    TESSALIN_IID(IBitmapFileStream, "{0506C8D6-1BB4-4EF5-B35B-401615E4EA7E}")
+    static const IID &iid() { return IID_IBitmapFileStream; }
 
     // As IBitmap::Initialize.
     virtual HRESULT SetLoadOption(LONG options) = 0;

@@ -1,10 +1,9 @@
 #pragma once
-// The image component: its class ids and its start-up. The system reaches the component only through
-// the interfaces in imaging/include/hvz/, creating objects with CoCreateInstance.
-#include "platform/guid.h"
+// The image component's start-up. The system reaches the component only through the interfaces in
+// imaging/include/hvz/, creating objects with CoCreateInstance by the ids of identifiers.h.
+#include "imaging/include/hvz/identifiers.h"
 
-// A picture (IBitmap).
-inline constexpr CLSID CLSID_Bitmap{0xEDD70857, 0x31F4, 0x4D5B, {0xA1, 0x1E, 0xC2, 0x72, 0x6E, 0x9B, 0x80, 0x24}};
-
-// Registers the component's classes for CoCreateInstance. Called once at start-up.
+// Registers the component's classes for CoCreateInstance and the names of its interfaces in the
+// interface-name table (platform/interfacenames.h). Called once at start-up; calling it again changes
+// nothing.
 void RegisterImagingClasses();

@@ -460,6 +460,30 @@ TEST(CompositeStoredForm, ReadingTheFirstGenerationDropsFurtherVersions)
     EXPECT_TRUE(read.Key.IsEmpty());
 }
 
+TEST(CompositeStoredForm, ReadingIntoAUsedCompositeGivesWhatANewOneGets)
+{
+    CComposite firstGeneration;
+    firstGeneration.Description = "D";
+    firstGeneration.Versions.First.ImagePose = "P";
+    CComposite versioned = firstGeneration;
+    versioned.Versions.First.Code = "C";
+    for (const CComposite &stored : {firstGeneration, versioned}) {
+        SCOPED_TRACE(writtenSchema(stored));
+        ArchiveMemory ar(4000);
+        WriteComposite(ar, stored);
+        CComposite fresh, used = fullComposite();
+        used.LegacyDetails.Set("F", Variant(LONG(5)));
+        for (CComposite *into : {&fresh, &used}) {
+            ar.Seek(0, STREAM_SEEK_SET);
+            ReadComposite(ar, *into);
+        }
+        expectSameVersion(used.Versions.First, fresh.Versions.First);
+        EXPECT_EQ(used.Versions.GetFurtherCount(), fresh.Versions.GetFurtherCount());
+        EXPECT_EQ(used.LegacyDetails.GetCount(), fresh.LegacyDetails.GetCount());
+        EXPECT_EQ(Written([&](Archive &a) { WriteComposite(a, used); }), Hex(ar));
+    }
+}
+
 TEST(CompositeStoredForm, UnknownSchemaWordsFail)
 {
     for (const char *hex : {"FF 07", "01 01", "00 00", "00 0A", "00 FF", "FF 09"}) {
@@ -474,15 +498,49 @@ TEST(CompositeStoredForm, UnknownSchemaWordsFail)
     EXPECT_THROW(ReadComposite(ar, c), Archive::EndOfFile);
 }
 
-TEST(CompositeDesigns, TheVersionFollowsFlagsAndResizeAndTheLowByteIsIgnored)
+TEST(CompositeDesigns, TheVersionIsTheLowestThatHoldsEveryValueAndTheLowByteIsIgnored)
 {
-    CCompositeDesigns d;
-    d.PlaceHead = 5; // kept only with the relative-heights or randomize flags
-    EXPECT_EQ(Written([&](Archive &ar) { WriteCompositeDesigns(ar, d); }).substr(0, 5), "00 01");
-    d.PageResize = "r";
-    EXPECT_EQ(Written([&](Archive &ar) { WriteCompositeDesigns(ar, d); }).substr(0, 5), "00 02");
-    d.DesignFlags = CCompositeDesigns::RelativeHeights;
-    EXPECT_EQ(Written([&](Archive &ar) { WriteCompositeDesigns(ar, d); }).substr(0, 5), "00 03");
+    struct Case {
+        const char *what;
+        std::function<void(CCompositeDesigns &)> set;
+        const char *schema;
+    };
+    const Case cases[] = {
+        {"defaults", [](CCompositeDesigns &) {}, "00 01"},
+        {"page resize", [](CCompositeDesigns &d) { d.PageResize = "r"; }, "00 02"},
+        {"relative heights flag", [](CCompositeDesigns &d) { d.DesignFlags = CCompositeDesigns::RelativeHeights; }, "00 03"},
+        {"randomize flag", [](CCompositeDesigns &d) { d.DesignFlags = CCompositeDesigns::Randomize; }, "00 03"},
+        {"place head without a flag", [](CCompositeDesigns &d) { d.PlaceHead = 5; }, "00 03"},
+        {"place feet without a flag", [](CCompositeDesigns &d) { d.PlaceFeet = 0.5; }, "00 03"},
+        {"randomize x without a flag", [](CCompositeDesigns &d) { d.RandomizeMaxX = 2; }, "00 03"},
+        {"randomize y without a flag", [](CCompositeDesigns &d) { d.RandomizeMaxY = -1; }, "00 03"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CCompositeDesigns d;
+        c.set(d);
+        const std::string written = Written([&](Archive &ar) { WriteCompositeDesigns(ar, d); });
+        EXPECT_EQ(written.substr(0, 5), c.schema);
+        QByteArray bytes = Bytes(written.c_str());
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        CCompositeDesigns read;
+        ReadCompositeDesigns(ar, read);
+        EXPECT_TRUE(read == d);
+    }
+
+    // Streams of every version the older writer made read and write back unchanged.
+    for (const char *old : {"00 01 00 01 00 00 01 00 00 01 00 00 01 00 07 00 00 00 01 00 00 00",
+                            "00 02 00 01 00 00 01 00 00 01 00 00 01 00 07 00 00 00 01 00 00 00 01 72",
+                            "00 03 00 01 00 00 01 00 00 01 00 00 01 00 07 00 00 00 10 00 00 00 00 "
+                            "00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 00 "
+                            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 E0 3F"}) {
+        SCOPED_TRACE(old);
+        QByteArray bytes = Bytes(old);
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        CCompositeDesigns read;
+        ReadCompositeDesigns(ar, read);
+        EXPECT_EQ(Written([&](Archive &out) { WriteCompositeDesigns(out, read); }), old);
+    }
 
     QByteArray bytes = Bytes("05 01 00 01 00 00 01 00 00 01 00 00 01 00 07 00 00 00 01 00 00 00");
     ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));

@@ -200,3 +200,25 @@ TEST(CompositesList, AnAbsentIdIsAnInvalidArgument)
 }
 
 } // namespace
+
+TEST(CompositesList, CompositesOfEqualIdsAreKeptAndReported)
+{
+    // Two composites stored under "7" and "07", as the list's stored form puts them.
+    ArchiveMemory stored(4000);
+    stored.WriteSchema(0x0100);
+    stored.WriteDword(LONG(2));
+    WriteId(stored, "7");
+    WriteComposite(stored, composite("seven", "", {"S1"}));
+    WriteId(stored, "07");
+    WriteComposite(stored, composite("oh-seven", "K"));
+    stored.Seek(0, STREAM_SEEK_SET);
+
+    CCompositesList list;
+    DuplicateIdsReport report;
+    ReadCompositesList(stored, list, &report);
+    ASSERT_EQ(report.Lists().size(), 1u);
+    EXPECT_EQ(texts(report.Lists()[0].ids), Texts{"07"});
+    EXPECT_EQ(list.GetComposite("07").Description, "seven");
+    EXPECT_EQ(list.FindByKey("K"), "07");
+    EXPECT_EQ(Written([&](Archive &ar) { WriteCompositesList(ar, list); }), Hex(stored));
+}

@@ -55,6 +55,16 @@ TEST(DetailsFields, DuplicateNamesAndSpecialsAreRejected)
     EXPECT_EQ(fields.GetCount(), 3);
 }
 
+TEST(DetailsFields, NamesDifferingBeyondSimpleCaseAreDistinct)
+{
+    // Upper-casing keeps one unit per unit, so "ß" does not become "SS".
+    CDetailsFields fields = Fields({Field("a", u"Straße")});
+    fields.Add(Field("b", "STRASSE"));
+    EXPECT_EQ(fields.GetCount(), 2);
+    EXPECT_EQ(fields.LookupKey(u"STRAßE").id, "a");
+    EXPECT_EQ(fields.LookupKey("strasse").id, "b");
+}
+
 TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
 {
     const CDetailsFields original = Fields({Field("1", "Name", SpecialWholeName), Field("2", "Notes")});

@@ -97,6 +97,34 @@ TEST(Group, VersionsAndImages)
     EXPECT_EQ(back.Reserved, 4);
 }
 
+TEST(Group, ReadingIntoAUsedGroupGivesWhatANewOneGets)
+{
+    CGroup used = Group("old", "OLD", {"1", "2"});
+    used.SubType = "S";
+    used.Versions.base.Code = "c";
+    used.Versions.base.ExcludeOnline = true;
+    used.Versions.AddVersion({"A", "d", "T", "N", true});
+    used.Copies.CopiesFrom = 2;
+    used.Names.AddRow("r", 0);
+    used.Details.Set("f", Variant(int32_t(1)));
+    used.Reserved = 4;
+
+    CGroup keyed = Group("", "K", {"9"});
+    CGroup versioned = Group("", "", {"9"});
+    versioned.Versions.AddVersion({"B", "", "", "", false});
+    for (const CGroup &stored : {Group("", "", {"9"}), keyed, versioned, Group("D", "", {})}) {
+        const std::string hex = WrittenGroup(stored);
+        SCOPED_TRACE(hex.substr(0, 5));
+        CGroup fresh, read = used;
+        ReadHex(hex, fresh, ReadGroup);
+        ReadHex(hex, read, ReadGroup);
+        EXPECT_EQ(WrittenGroup(read), hex);
+        EXPECT_EQ(read.Versions.GetOrder(), fresh.Versions.GetOrder());
+        EXPECT_EQ(read.Versions.base.Code, fresh.Versions.base.Code);
+        EXPECT_EQ(read.SubType, fresh.SubType);
+    }
+}
+
 TEST(Group, SchemaWords)
 {
     // Only whole versions are group schemas; the copies record looks at its high byte only.
@@ -160,6 +188,54 @@ TEST(GroupsList, UpdatesReindexWhatDiffers)
     EXPECT_EQ(list.GetImagePages("C"), Ids{});
 }
 
+TEST(GroupsList, ASharedKeyStaysWithTheFirstPage)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CGroupsList &)> change;
+        const char *owner;
+    };
+    const Case cases[] = {
+        {"nothing", [](CGroupsList &) {}, "1"},
+        {"the second removed", [](CGroupsList &l) { l.Remove("2"); }, "1"},
+        {"the second re-keyed", [](CGroupsList &l) { l.AddOrUpdate("2", Group("", "L", {})); }, "1"},
+        {"the second's key taken away", [](CGroupsList &l) { l.AddOrUpdate("2", Group("", "", {})); }, "1"},
+        {"the first removed", [](CGroupsList &l) { l.Remove("1"); }, ""},
+        {"the first re-keyed", [](CGroupsList &l) { l.AddOrUpdate("1", Group("", "L", {})); }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CGroupsList list;
+        list.AddOrUpdate("1", Group("", "K", {}));
+        list.AddOrUpdate("2", Group("", "K", {}));
+        c.change(list);
+        EXPECT_EQ(list.FindByKey("K"), c.owner);
+    }
+}
+
+TEST(GroupsList, PagesOfEqualIdsAreKeptAndReported)
+{
+    CGroupsList list;
+    list.AddOrUpdate("7", Group("seven", "", {"A"}));
+    const std::string seven = Written([&](Archive &ar) { WriteGroups(ar, list); });
+    const std::string ohSeven = Written([&](Archive &ar) {
+        CGroupsList other;
+        other.AddOrUpdate("07", Group("oh-seven", "", {}));
+        WriteGroups(ar, other);
+    });
+    // Both lists hold one page: join their pages under a count of 2.
+    const std::string stored = "00 01 02 00 00 00" + seven.substr(17) + ohSeven.substr(17);
+
+    CGroupsList read;
+    DuplicateIdsReport report;
+    ReadHex(stored, read, [&](Archive &ar, CGroupsList &l) { ReadGroups(ar, l, &report); });
+    ASSERT_EQ(report.Lists().size(), 1u);
+    EXPECT_EQ(report.Lists()[0].ids, Ids{"07"});
+    EXPECT_EQ(read.GetGroup("07").Description, "seven");
+    EXPECT_EQ(read.FindByName("oh-seven"), Ids{"07"});
+    EXPECT_EQ(Written([&](Archive &ar) { WriteGroups(ar, read); }), stored);
+}
+
 TEST(GroupsList, StoredInIdOrder)
 {
     CGroupsList list;
@@ -173,7 +249,7 @@ TEST(GroupsList, StoredInIdOrder)
 
     CGroupsList back;
     back.AddOrUpdate("old", Group("", "K", {}));
-    ReadHex(hex, back, ReadGroups);
+    ReadHex(hex, back, [](Archive &ar, auto &l) { ReadGroups(ar, l); });
     EXPECT_EQ(back.Ids(), (Ids{"9", "10"}));
     EXPECT_EQ(back.FindByKey("K"), "");
     EXPECT_EQ(back.GetImagePages("A"), Ids{"9"});

@@ -100,7 +100,7 @@ TEST(AspectRatiosStoredForm, OnlyTheSchemasHighByteCountsAndReadingResetsWhatThe
 
     QByteArray newer = Bytes("00 04 00 00 00 00");
     ArchiveMemory bad(newer.data(), ULONG(newer.size()));
-    EXPECT_THROW(ReadAspectRatios(bad, ratios), Archive::BadSchema);
+    EXPECT_EQ(BadSchemaPlace([&] { ReadAspectRatios(bad, ratios); }), "aspectratios.cpp(222)");
     QByteArray badGuide = Bytes("00 01 01 00 00 00 00 02");
     ArchiveMemory guideSchema(badGuide.data(), ULONG(badGuide.size()));
     EXPECT_THROW(ReadAspectRatios(guideSchema, ratios), Archive::BadSchema);

@@ -71,10 +71,11 @@ TEST(ChromaKey, WriterVersionAndDefaultness)
     ChromaKeyParameters threshold;
     threshold.HighThreshold = 0.25f;
     cases.push_back({"hue key with another threshold", threshold, 1, false});
-    cases.push_back({"profile key without a profile", profileKey(""), 2, true});
+    // A profile key is the user's choice even before a profile is made: an image record keeps it.
+    cases.push_back({"profile key without a profile", profileKey(""), 2, false});
     ChromaKeyParameters profileOn = profileKey("");
     profileOn.IsOn = 1;
-    cases.push_back({"profile key on without a profile", profileOn, 2, true});
+    cases.push_back({"profile key on without a profile", profileOn, 2, false});
     cases.push_back({"profile key", profileKey("P1"), 2, false});
     ChromaKeyParameters hueAreas;
     hueAreas.Garbage = {{0, 1, 2, 3, 4}};
@@ -112,15 +113,24 @@ TEST(ChromaKey, HueKeyBytesAndRoundTrip)
     expectHueKeysEqual(readBack(key), key);
 }
 
-TEST(ChromaKey, ProfileKeyReadKeepsTheCallersAreas)
+TEST(ChromaKey, ReadingIntoUsedSettingsGivesWhatANewValueGets)
 {
-    ChromaKeyParameters into;
-    into.Opaque = {{1, 1, 1, 2, 2}};
-    const ChromaKeyParameters read = readBack(profileKey("profile text"), into);
-    EXPECT_EQ(read.Method, 1);
-    EXPECT_EQ(read.Profile, "profile text");
-    ASSERT_EQ(read.Opaque.size(), 1u);
-    EXPECT_EQ(read.Opaque[0], (ChromaKeyArea{1, 1, 1, 2, 2}));
+    ChromaKeyParameters used;
+    used.Opaque = {{1, 1, 1, 2, 2}};
+    used.Garbage = {{0, 3, 3, 4, 4}};
+    used.HueTolerance = 40;
+    used.KeyColour = 7;
+    used.Profile = "old";
+    for (const ChromaKeyParameters &written : {profileKey("profile text"), ChromaKeyParameters()}) {
+        SCOPED_TRACE(written.Method);
+        const ChromaKeyParameters intoUsed = readBack(written, used);
+        const ChromaKeyParameters intoNew = readBack(written);
+        EXPECT_EQ(intoUsed.Method, intoNew.Method);
+        EXPECT_EQ(intoUsed.Profile, intoNew.Profile);
+        EXPECT_TRUE(intoUsed.Opaque.empty());
+        EXPECT_TRUE(intoUsed.Garbage.empty());
+        expectHueKeysEqual(intoUsed, intoNew);
+    }
 }
 
 TEST(ChromaKey, AreasReadBackAsAProfileKey)

@@ -12,23 +12,23 @@ namespace {
 template <class List> struct Names;
 template <> struct Names<CBackgrounds> {
     static constexpr const char *File = "backgrounds.cpp(";
-    static void Read(Archive &ar, CBackgrounds &list) { ReadBackgrounds(ar, list); }
+    static void Read(Archive &ar, CBackgrounds &list, DuplicateIdsReport *report = nullptr) { ReadBackgrounds(ar, list, report); }
     static void Write(Archive &ar, const CBackgrounds &list) { WriteBackgrounds(ar, list); }
 };
 template <> struct Names<CMasks> {
     static constexpr const char *File = "masks.cpp(";
-    static void Read(Archive &ar, CMasks &list) { ReadMasks(ar, list); }
+    static void Read(Archive &ar, CMasks &list, DuplicateIdsReport *report = nullptr) { ReadMasks(ar, list, report); }
     static void Write(Archive &ar, const CMasks &list) { WriteMasks(ar, list); }
 };
 
 template <class List> class CodedEntries : public ::testing::Test {
 protected:
     using N = Names<List>;
-    void read(const std::string &hex)
+    void read(const std::string &hex, DuplicateIdsReport *report = nullptr)
     {
         QByteArray bytes = Bytes(hex);
         ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
-        N::Read(ar, list);
+        N::Read(ar, list, report);
     }
     std::string written() const
     {
@@ -121,18 +121,26 @@ TYPED_TEST(CodedEntries, ReadFailuresKeepWhatWasRead)
     EXPECT_EQ(this->ids(), "2");
 }
 
-TYPED_TEST(CodedEntries, EqualIdsWithOtherTextsAreReported)
+TYPED_TEST(CodedEntries, EqualIdsWithOtherTextsAreKeptAndReportedOnce)
 {
     const std::string seven = "00 01 01 37 00 01 00 00 01 00 00 00 00 00 00 00";
     const std::string ohSeven = "00 01 02 30 37 00 01 00 00 02 00 00 00 00 00 00 00";
-    try {
-        this->read("00 01 02 00 00 00 " + seven + " " + ohSeven);
-        ADD_FAILURE() << "not reported";
-    } catch (const DuplicateIdsError &e) {
-        ASSERT_EQ(e.Ids().size(), 1u);
-        EXPECT_EQ(e.Ids()[0], "07");
-    }
-    EXPECT_EQ(this->list.Get("7").Flags, 2u);
+    const std::string ohSevenAgain = "00 01 02 30 37 00 01 00 00 03 00 00 00 00 00 00 00";
+    const std::string stored = "00 01 02 00 00 00 " + seven + " " + ohSeven;
+    DuplicateIdsReport report;
+    this->read("00 01 03 00 00 00 " + seven + " " + ohSeven + " " + ohSevenAgain, &report);
+    ASSERT_EQ(report.Lists().size(), 1u);
+    EXPECT_EQ(report.Lists()[0].ids, std::vector<CString>{"07"});
+    EXPECT_NE(report.Text().toUtf8().find(": \"07\""), std::string::npos) << report.Text().toUtf8();
+    // Both entries stay and are written back; the same text read twice keeps the later entry.
+    EXPECT_EQ(this->list.GetCount(), 2);
+    EXPECT_EQ(this->list.Get("7").Flags, 1u);
+    EXPECT_EQ(this->ids(), "7,07");
+    EXPECT_EQ(this->written(), "00 01 02 00 00 00 " + seven + " " + ohSevenAgain);
+
+    // Without a report the list reads the same.
+    this->read(stored);
+    EXPECT_EQ(this->written(), stored);
 }
 
 TYPED_TEST(CodedEntries, AbsentIdsAndInvalidIterators)

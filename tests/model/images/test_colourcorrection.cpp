@@ -71,7 +71,7 @@ TEST(ColourCorrection, Versions)
     EXPECT_EQ(ar.GetSize(), 26u);
     EXPECT_EQ(Hex(ar).substr(0, 5), "00 02");
 
-    // A version-1 block leaves the saturation as it was.
+    // A version-1 block reads as into a new value: no saturation, whatever the value held.
     ArchiveMemory v1(4000);
     ColourCorrection noSaturation;
     noSaturation.Green = 7;
@@ -81,7 +81,7 @@ TEST(ColourCorrection, Versions)
     read.Saturation = 9;
     ReadColourCorrection(v1, read);
     EXPECT_EQ(read.Green, 7);
-    EXPECT_EQ(read.Saturation, 9);
+    EXPECT_EQ(read.Saturation, 0);
 }
 
 TEST(ColourCorrection, ReadFailures)

@@ -90,7 +90,8 @@ TEST(ImageRecord, WriterVersionChoice)
     } cases[] = {
         {"nothing", [](CImageRecord &) {}, 1},
         {"colour correction, flags and crop", [](CImageRecord &r) { r.colourCorrection.Red = 5; r.flags = 0x8006; r.crop.scale = 2; }, 1},
-        {"profile key without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; }, 1, false},
+        {"profile key without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; }, 2},
+        {"profile key on without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.IsOn = 1; }, 2},
         {"chroma key on", [](CImageRecord &r) { r.chromaKey.IsOn = 1; }, 2},
         {"profile key", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Profile = "p"; }, 2},
         {"areas of a profile key without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Garbage = {{0, 1, 2, 3, 4}}; }, 2},
@@ -101,7 +102,8 @@ TEST(ImageRecord, WriterVersionChoice)
         {"name", [](CImageRecord &r) { r.name = "Name"; r.extraWords[2] = 7; r.extraDoubles[0] = 1; }, 7},
         {"key and rotation", [](CImageRecord &r) { r.key = "K"; r.rotation = 1; }, 4},
         {"name and view crop", [](CImageRecord &r) { r.name = "N"; r.viewCrops["V"] = {}; }, 7},
-        {"version-7 values alone", [](CImageRecord &r) { r.extraWords[2] = 7; r.extraDoubles[0] = 1; }, 1, false},
+        {"version-7 words alone", [](CImageRecord &r) { r.extraWords[0] = 7; }, 7},
+        {"version-7 doubles alone", [](CImageRecord &r) { r.extraDoubles[4] = 0.5; }, 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +116,52 @@ TEST(ImageRecord, WriterVersionChoice)
         EXPECT_EQ(int(BYTE(bytes[0])), 0);
         if (c.readsBack)
             expectSameRecord(readFrom(bytes), image, false);
+        // A stream of this version reads and writes back byte for byte.
+        EXPECT_EQ(written(readFrom(bytes)), bytes);
+    }
+}
+
+TEST(ImageRecord, ReadingIntoAUsedRecordGivesWhatANewRecordGets)
+{
+    CImageRecord used;
+    used.id = "old";
+    used.number = 9;
+    used.key = "OLDKEY";
+    used.name = "Old";
+    used.extraWords = {4, 5, 6};
+    used.extraDoubles = {9, 9, 9, 9, 9};
+    used.viewCrops["V"] = {0.5, 0.5, 2};
+    used.marks.head = 0.2;
+    used.colourCorrection.Saturation = 12;
+    used.chromaKey.IsOn = 1;
+    used.chromaKey.Opaque = {{1, 1, 1, 2, 2}};
+    used.rotation = 90;
+    used.extraText = "old text";
+    used.values.Set("F1", Variant(int32_t(5)));
+    used.orientation = 2;
+    used.lut.WriteDword(DWORD(1));
+
+    // One record of each version: version 1 holds none of the later members.
+    const std::function<void(CImageRecord &)> versions[] = {
+        [](CImageRecord &) {},
+        [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Profile = "p"; },
+        [](CImageRecord &r) { r.rotation = 180; },
+        [](CImageRecord &r) { r.key = "K"; },
+        [](CImageRecord &r) { r.viewCrops["W"] = {}; },
+        [](CImageRecord &r) { r.marks.feet = 0.9; },
+        [](CImageRecord &r) { r.name = "N"; },
+    };
+    for (const auto &make : versions) {
+        CImageRecord image;
+        image.id = "1";
+        image.file = "a.jpg";
+        make(image);
+        SCOPED_TRACE(ImageRecordVersion(image));
+        QByteArray bytes = written(image);
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        CImageRecord read = used;
+        ReadImageRecord(ar, read, false);
+        expectSameRecord(read, readFrom(bytes), true);
     }
 }
 
@@ -215,7 +263,8 @@ TEST(ImageRecord, SchemaWords)
         } else {
             ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
             CImageRecord read;
-            EXPECT_THROW(ReadImageRecord(ar, read, false), Archive::BadSchema) << int(c.high) << '/' << int(c.low);
+            EXPECT_EQ(BadSchemaPlace([&] { ReadImageRecord(ar, read, false); }).substr(0, 15), "imageslist.cpp(")
+                << int(c.high) << '/' << int(c.low);
         }
     }
 }

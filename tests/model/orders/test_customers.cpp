@@ -125,7 +125,7 @@ TEST(Customer, AnUnknownVersionFails)
     QByteArray bytes = Bytes("00 03");
     ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
     CCustomer read;
-    EXPECT_THROW(ReadCustomer(ar, read), Archive::BadSchema);
+    EXPECT_EQ(BadSchemaPlace([&] { ReadCustomer(ar, read); }).substr(0, 18), "customerslist.cpp(");
 }
 
 void expectInvalidArg(const std::function<void()> &f)

@@ -44,7 +44,7 @@ TEST(FamiliesList, WriterChoosesTheLowestVersion)
         EXPECT_EQ(Written([&](Archive &ar) { WriteFamilies(ar, list); }), c.hex);
 
         CFamiliesList back;
-        ReadHex(c.hex, back, ReadFamilies);
+        ReadHex(c.hex, back, [](Archive &ar, auto &l) { ReadFamilies(ar, l); });
         const CFamiliesList::FAMILY &family = back.GetFamily("7");
         EXPECT_EQ(family.name, "N");
         EXPECT_EQ(family.key, c.family.key);

@@ -100,3 +100,25 @@ TEST(FamilyMemberAttributes, Removing)
     attributes.Clear();
     EXPECT_EQ(Written([&](Archive &ar) { WriteMemberAttributes(ar, attributes); }), "00 01 00 00 00 00");
 }
+
+TEST(FamilySets, WrongSchemaWordsNameTheFamiliesList)
+{
+    struct Case {
+        const char *what;
+        const char *hex;
+        std::function<void(Archive &)> read;
+    };
+    CFamilySets sets;
+    CFamilyMemberAttributes attributes;
+    const Case cases[] = {
+        {"sets", "00 02", [&](Archive &ar) { ReadFamilySets(ar, sets); }},
+        {"one set", "00 01 01 00 00 00 00 02", [&](Archive &ar) { ReadFamilySets(ar, sets); }},
+        {"member attributes", "00 02", [&](Archive &ar) { ReadMemberAttributes(ar, attributes); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = Bytes(c.hex);
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        EXPECT_EQ(BadSchemaPlace([&] { c.read(ar); }).substr(0, 17), "familieslist.cpp(");
+    }
+}

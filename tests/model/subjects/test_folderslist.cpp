@@ -41,7 +41,7 @@ TEST(FoldersList, WriterChoosesTheLowestVersion)
         EXPECT_EQ(Written([&](Archive &ar) { WriteFolders(ar, list); }), c.hex);
 
         CFoldersList back;
-        ReadHex(c.hex, back, ReadFolders);
+        ReadHex(c.hex, back, [](Archive &ar, auto &l) { ReadFolders(ar, l); });
         const CFoldersList::FOLDER &read = back.GetFolder("5");
         EXPECT_EQ(read.name, "5A");
         EXPECT_EQ(read.key, c.folder.key);

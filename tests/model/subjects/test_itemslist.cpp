@@ -58,7 +58,7 @@ TEST(ItemsList, WriterChoosesTheLowestVersion)
         EXPECT_EQ(WrittenList(list), c.hex);
 
         CItemsList back;
-        ReadHex(c.hex, back, ReadItemsList);
+        ReadHex(c.hex, back, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
         const CItemsList::ITEM &item = back.GetItem("1");
         EXPECT_EQ(item.label, "L");
         EXPECT_EQ(item.key, c.item.key);
@@ -75,7 +75,7 @@ TEST(ItemsList, VersionThreeLosesItsExtraText)
     ReadHex("00 01 02 00 00 00"
             " 00 03 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails + " 00 00 00 00 00 03 78 79 7A"
             " FE 03 00 01 01 32 00 " + EmptyValues + " " + EmptyDetails + " 01 4B 01 00 00 00 00",
-            list, ReadItemsList);
+            list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_EQ(list.GetItem("2").key, "K");
     EXPECT_TRUE(list.GetItem("2").flag);
     // Low bits other than retouching are ignored.
@@ -97,7 +97,7 @@ TEST(ItemsList, DetailPartsRoundTrip)
                    " 00 01 01 00 00 00 00 01 01 66 03 00 05 00 00 00"
                    " 00 01 00 01 00 00 00 00 00 01 01 00 00 00 00 01 01 67 0B 00 FF FF");
     CItemsList back;
-    ReadHex(hex, back, ReadItemsList);
+    ReadHex(hex, back, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_EQ(back.GetItem("1").values.Get("f").lVal, 5);
     EXPECT_EQ(back.GetItem("1").details.values.Get("g").boolVal, VARIANT_TRUE);
 }
@@ -113,9 +113,9 @@ TEST(ItemsList, ChangedFlag)
     EXPECT_EQ(list.GetCount(), 0);
 
     list.SetChanged();
-    ReadHex("00 01 00 00 00 00", list, ReadItemsList);
+    ReadHex("00 01 00 00 00 00", list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_FALSE(list.IsChanged());
-    ReadHex("00 01 01 00 00 00 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails, list, ReadItemsList);
+    ReadHex("00 01 01 00 00 00 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails, list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_TRUE(list.IsChanged());
 }
 
@@ -180,7 +180,7 @@ TEST(ItemsList, GlobalIds)
     const std::string hex = WrittenList(list);
     EXPECT_EQ(hex.find("49 43 79"), std::string::npos);
     CItemsList back;
-    ReadHex(hex, back, ReadItemsList);
+    ReadHex(hex, back, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_EQ(back.FindByGid("ICy5YqxZB1uWSwcVLSNLcA"), "123");
     back.Remove("123");
     EXPECT_EQ(back.FindByGid("ICy5YqxZB1uWSwcVLSNLcA"), "");

@@ -1,0 +1,17 @@
+#pragma once
+// Test hooks of the image component, for the tests of the component and of its callers.
+#include "platform/guid.h"
+
+namespace imaging::testing {
+
+// Makes every object of the class deny the interface from now on (QueryInterface answers
+// E_NOINTERFACE), so that a caller's path for an object without an optional interface can be tested.
+// Objects already handed out keep the pointers they gave.
+void HideInterface(REFCLSID clsid, REFIID iid);
+// Undoes every HideInterface.
+void ShowAllInterfaces();
+
+// The number of component objects alive now, on every thread.
+long LiveObjects();
+
+} // namespace imaging::testing

@@ -1,0 +1,60 @@
+#include "imaging/include/hvz/testing.h"
+
+#include "imaging/src/object.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace imaging {
+
+namespace {
+
+std::atomic<long> g_liveObjects{0};
+
+// Hidden interfaces are a test hook: the flag keeps the lock off the path of every query otherwise.
+struct Hidden {
+    std::mutex mutex;
+    std::set<std::pair<CLSID, IID>> pairs;
+    std::atomic<bool> any{false};
+};
+
+Hidden &hidden()
+{
+    static Hidden h;
+    return h;
+}
+
+} // namespace
+
+void detail::countObject(int delta) { g_liveObjects.fetch_add(delta, std::memory_order_relaxed); }
+
+bool detail::isHidden(REFCLSID clsid, REFIID iid)
+{
+    Hidden &h = hidden();
+    if (!h.any.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return h.pairs.count({clsid, iid}) != 0;
+}
+
+void testing::HideInterface(REFCLSID clsid, REFIID iid)
+{
+    Hidden &h = hidden();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.pairs.insert({clsid, iid});
+    h.any.store(true, std::memory_order_release);
+}
+
+void testing::ShowAllInterfaces()
+{
+    Hidden &h = hidden();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.pairs.clear();
+    h.any.store(false, std::memory_order_release);
+}
+
+long testing::LiveObjects() { return g_liveObjects.load(std::memory_order_relaxed); }
+
+} // namespace imaging

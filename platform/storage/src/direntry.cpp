@@ -1,0 +1,121 @@
+#include "platform/storage/src/direntry.h"
+
+#include <QDateTime>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace cfb {
+
+namespace {
+
+uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
+void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
+
+void GetGuid(const uint8_t *p, GUID &g)
+{
+    g.Data1 = Get32(p);
+    g.Data2 = qFromLittleEndian<uint16_t>(p + 4);
+    g.Data3 = qFromLittleEndian<uint16_t>(p + 6);
+    std::memcpy(g.Data4, p + 8, 8);
+}
+
+void PutGuid(uint8_t *p, const GUID &g)
+{
+    Put32(p, g.Data1);
+    qToLittleEndian<uint16_t>(g.Data2, p + 4);
+    qToLittleEndian<uint16_t>(g.Data3, p + 6);
+    std::memcpy(p + 8, g.Data4, 8);
+}
+
+} // namespace
+
+bool DirEntry::decode(const uint8_t *p, bool version3)
+{
+    type = p[66];
+    if (type == Unused)
+        return true;
+    const uint16_t nameBytes = qFromLittleEndian<uint16_t>(p + 64);
+    if (nameBytes > 64 || nameBytes % 2 != 0)
+        return false;
+    int units = nameBytes / 2;
+    if (units > 0)
+        --units; // the terminating null
+    name.resize(units);
+    for (int i = 0; i < units; ++i)
+        name[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
+    color = p[67];
+    left = Get32(p + 68);
+    right = Get32(p + 72);
+    child = Get32(p + 76);
+    GetGuid(p + 80, clsid);
+    stateBits = Get32(p + 96);
+    ctime = {Get32(p + 100), Get32(p + 104)};
+    mtime = {Get32(p + 108), Get32(p + 112)};
+    start = Get32(p + 116);
+    size = qFromLittleEndian<uint64_t>(p + 120);
+    if (version3)
+        size &= 0xFFFFFFFFu;
+    return true;
+}
+
+void DirEntry::encode(uint8_t *p) const
+{
+    std::memset(p, 0, kEntrySize);
+    if (type == Unused) {
+        Put32(p + 68, kNoStream);
+        Put32(p + 72, kNoStream);
+        Put32(p + 76, kNoStream);
+        return;
+    }
+    const int units = std::min(int(name.size()), 31);
+    for (int i = 0; i < units; ++i)
+        qToLittleEndian<uint16_t>(name[i].unicode(), p + 2 * i);
+    qToLittleEndian<uint16_t>(uint16_t((units + 1) * 2), p + 64);
+    p[66] = type;
+    p[67] = color;
+    Put32(p + 68, left);
+    Put32(p + 72, right);
+    Put32(p + 76, child);
+    PutGuid(p + 80, clsid);
+    Put32(p + 96, stateBits);
+    Put32(p + 100, ctime.dwLowDateTime);
+    Put32(p + 104, ctime.dwHighDateTime);
+    Put32(p + 108, mtime.dwLowDateTime);
+    Put32(p + 112, mtime.dwHighDateTime);
+    Put32(p + 116, start);
+    qToLittleEndian<uint64_t>(size, p + 120);
+}
+
+QString NameKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key)
+        c = c.toUpper();
+    return key;
+}
+
+HRESULT CheckElementName(const char16_t *name)
+{
+    if (!name)
+        return STG_E_INVALIDPOINTER;
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n >= 31)
+            return STG_E_INVALIDNAME;
+        const char16_t c = name[n];
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'!')
+            return STG_E_INVALIDNAME;
+    }
+    return n == 0 ? STG_E_INVALIDNAME : S_OK;
+}
+
+FILETIME FileTimeNow()
+{
+    // 100-ns intervals between 1601-01-01 and 1970-01-01.
+    constexpr uint64_t kEpochOffset = 116444736000000000ull;
+    const uint64_t t = uint64_t(QDateTime::currentMSecsSinceEpoch()) * 10000 + kEpochOffset;
+    return {DWORD(t), DWORD(t >> 32)};
+}
+
+} // namespace cfb

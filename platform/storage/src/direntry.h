@@ -1,0 +1,64 @@
+#pragma once
+// One 128-byte directory entry of a compound file, and the order of names within a storage.
+#include "platform/guid.h"
+#include "platform/hresult.h"
+#include "platform/types.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace cfb {
+
+constexpr uint32_t kMaxRegSect = 0xFFFFFFFA;
+constexpr uint32_t kDifSect = 0xFFFFFFFC;
+constexpr uint32_t kFatSect = 0xFFFFFFFD;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kFreeSect = 0xFFFFFFFF;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+
+constexpr uint32_t kEntrySize = 128;
+constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint64_t kMiniStreamCutoff = 4096;
+
+enum EntryType : uint8_t { Unused = 0, Storage = 1, Stream = 2, Root = 5 };
+enum Color : uint8_t { Red = 0, Black = 1 };
+
+struct DirEntry {
+    QString name;
+    uint8_t type = Unused;
+    uint8_t color = Black;
+    uint32_t left = kNoStream;
+    uint32_t right = kNoStream;
+    uint32_t child = kNoStream;
+    CLSID clsid;
+    uint32_t stateBits = 0;
+    FILETIME ctime;
+    FILETIME mtime;
+    uint32_t start = kEndOfChain;
+    uint64_t size = 0;
+
+    bool isStorage() const { return type == Storage || type == Root; }
+    // Reads an entry; a v3 file's sizes keep only their low 32 bits. False for a malformed name.
+    bool decode(const uint8_t *p, bool version3);
+    void encode(uint8_t *p) const;
+};
+
+// The key names are looked up and ordered by within a storage: shorter names first, then the
+// upper-case forms unit by unit.
+QString NameKey(const QString &name);
+struct NameKeyLess {
+    bool operator()(const QString &a, const QString &b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a < b;
+    }
+};
+
+// S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
+[[nodiscard]] HRESULT CheckElementName(const char16_t *name);
+
+// The current time as a FILETIME.
+FILETIME FileTimeNow();
+
+} // namespace cfb

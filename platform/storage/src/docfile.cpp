@@ -1,0 +1,644 @@
+// Docfile, part one: loading, the open handles, commit, revert and close.
+#include "platform/storage/src/docfile.h"
+
+#include "platform/storage/src/hrtry.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace cfb {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kHeaderDifat = 109;
+constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
+// Loads that see a commit of another opener under way start again this often before giving up.
+constexpr int kLoadAttempts = 8;
+constexpr uint64_t kKeptFreeTail = 1 << 20;
+
+uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
+void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
+
+} // namespace
+
+Element::Element(std::shared_ptr<Docfile> file, uint32_t sid, DWORD mode)
+    : m_file(std::move(file)), m_sid(sid), m_mode(mode)
+{
+}
+
+Element::~Element()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_file->mutex());
+    if (!m_reverted)
+        m_file->detach(this);
+}
+
+HRESULT Element::canWrite() const
+{
+    CFB_TRY(live());
+    if ((m_mode & 3) == STGM_READ || !m_file->writable())
+        return STG_E_ACCESSDENIED;
+    return S_OK;
+}
+
+Docfile::Docfile(std::unique_ptr<Medium> medium, DWORD grfMode) : m_medium(std::move(medium)), m_mode(grfMode) {}
+
+Docfile::~Docfile() = default;
+
+HRESULT Docfile::create(std::unique_ptr<Medium> medium, uint16_t majorVersion, DWORD grfMode,
+                        std::shared_ptr<Docfile> &out)
+{
+    std::shared_ptr<Docfile> file(new Docfile(std::move(medium), grfMode));
+    CFB_TRY(file->m_medium->setSize(0));
+    CFB_TRY(file->initEmpty(majorVersion));
+    out = std::move(file);
+    return S_OK;
+}
+
+HRESULT Docfile::open(std::unique_ptr<Medium> medium, DWORD grfMode, std::shared_ptr<Docfile> &out)
+{
+    std::shared_ptr<Docfile> file(new Docfile(std::move(medium), grfMode));
+    CFB_TRY(file->load());
+    if (file->m_lostData && file->writable())
+        return STG_E_DOCFILECORRUPT; // a writer would fill the missing bytes with whatever it puts there
+    out = std::move(file);
+    return S_OK;
+}
+
+void Docfile::setSectorSize(uint16_t majorVersion)
+{
+    m_major = majorVersion;
+    m_shift = majorVersion == 4 ? 12 : 9;
+    m_ss = 1u << m_shift;
+    m_epc = m_ss / 4;
+}
+
+void Docfile::resetState()
+{
+    m_fat.clear();
+    m_fatSectors.clear();
+    m_difatSectors.clear();
+    m_fatDirty.clear();
+    m_difatDirty.clear();
+    m_pinned.clear();
+    m_freeHint = 0;
+    m_sectorCount = 0;
+    m_miniFat.clear();
+    m_miniFatDirty.clear();
+    m_miniCount = 0;
+    m_miniFreeHint = 0;
+    m_dirChain = Chain{{}, kDirectoryOwner, false};
+    m_miniFatChain = Chain{{}, kMiniFatOwner, false};
+    m_nodes.clear();
+    m_dirDirty.clear();
+    m_freeEntries.clear();
+    m_treeDirty.clear();
+    m_treeForeign.clear();
+    m_chains.clear();
+    m_announced = false;
+    m_lostData = false;
+}
+
+HRESULT Docfile::initEmpty(uint16_t majorVersion)
+{
+    resetState();
+    setSectorSize(majorVersion);
+    m_nodes.resize(1);
+    DirEntry &root = m_nodes[0].e;
+    root.name = QStringLiteral("Root Entry");
+    root.type = Root;
+    markEntry(0);
+    return commit();
+}
+
+// ---- Loading ----
+
+bool Docfile::watchesCommits() const
+{
+    const DWORD share = m_mode & 0x70;
+    return !writable() && share != STGM_SHARE_DENY_WRITE && share != STGM_SHARE_EXCLUSIVE;
+}
+
+HRESULT Docfile::checkCurrent()
+{
+    uint8_t counter[4];
+    const HRESULT hr = m_medium->read(kCounterOffset, counter, 4);
+    return FAILED(hr) || Get32(counter) != m_counter ? STG_E_NOTCURRENT : S_OK;
+}
+
+HRESULT Docfile::announceChange()
+{
+    if (m_announced)
+        return S_OK;
+    uint8_t counter[4];
+    Put32(counter, m_counter + 1);
+    CFB_TRY(m_medium->write(kCounterOffset, counter, 4));
+    ++m_counter;
+    m_announced = true;
+    return S_OK;
+}
+
+HRESULT Docfile::load()
+{
+    // A reader beside writers may load while one commits: the counter tells, and it tries again.
+    for (int attempt = 1;; ++attempt) {
+        const HRESULT hr = loadOnce();
+        if (!watchesCommits() || attempt == kLoadAttempts)
+            return hr;
+        if (SUCCEEDED(checkCurrent()))
+            return hr;
+    }
+}
+
+HRESULT Docfile::loadOnce()
+{
+    resetState();
+    uint64_t fileSize = 0;
+    CFB_TRY(m_medium->size(&fileSize));
+    uint8_t h[kHeaderSize];
+    const size_t start = size_t(std::min<uint64_t>(fileSize, kHeaderSize));
+    CFB_TRY(m_medium->read(0, h, start));
+    // A file that begins like a compound file but is too short for its header was cut off.
+    if (start == 0 || std::memcmp(h, kSignature, std::min<size_t>(start, 8)) != 0)
+        return STG_E_FILEALREADYEXISTS;
+    if (start < kHeaderSize)
+        return STG_E_DOCFILECORRUPT;
+    const uint16_t major = qFromLittleEndian<uint16_t>(h + 26);
+    const uint16_t shift = qFromLittleEndian<uint16_t>(h + 30);
+    if ((major != 3 && major != 4) || shift != (major == 4 ? 12 : 9))
+        return STG_E_DOCFILECORRUPT;
+    if (qFromLittleEndian<uint16_t>(h + 28) != 0xFFFE || qFromLittleEndian<uint16_t>(h + 32) != 6
+        || Get32(h + 56) != kMiniStreamCutoff)
+        return STG_E_DOCFILECORRUPT;
+    setSectorSize(major);
+    m_counter = Get32(h + kCounterOffset);
+    m_committedSize = m_fileSize = fileSize;
+    m_sectorCount = fileSize > m_ss ? CeilDiv(fileSize - m_ss, m_ss) : 0;
+    if (m_sectorCount > kMaxRegSect)
+        return STG_E_DOCFILECORRUPT;
+
+    const uint32_t numFat = Get32(h + 44);
+    const uint32_t dirStart = Get32(h + 48);
+    const uint32_t miniFatStart = Get32(h + 60);
+    const uint32_t numDifat = Get32(h + 72);
+    if (numFat > m_sectorCount || numDifat > m_sectorCount)
+        return STG_E_DOCFILECORRUPT;
+
+    // DIFAT: where the FAT sectors are.
+    m_fatSectors.reserve(numFat);
+    for (size_t i = 0; i < kHeaderDifat && m_fatSectors.size() < numFat; ++i)
+        m_fatSectors.push_back(Get32(h + 76 + 4 * i));
+    std::vector<uint8_t> buf(m_ss);
+    uint32_t next = Get32(h + 68);
+    for (uint32_t j = 0; j < numDifat && m_fatSectors.size() < numFat; ++j) {
+        if (next >= m_sectorCount)
+            return STG_E_DOCFILECORRUPT;
+        m_difatSectors.push_back(next);
+        CFB_TRY(m_medium->read(sectorOffset(next), buf.data(), m_ss));
+        for (uint32_t k = 0; k + 1 < m_epc && m_fatSectors.size() < numFat; ++k)
+            m_fatSectors.push_back(Get32(buf.data() + 4 * k));
+        next = Get32(buf.data() + 4 * (m_epc - 1));
+    }
+    if (m_fatSectors.size() < numFat)
+        return STG_E_DOCFILECORRUPT;
+    {
+        std::vector<uint32_t> seen = m_difatSectors;
+        seen.insert(seen.end(), m_fatSectors.begin(), m_fatSectors.end());
+        std::sort(seen.begin(), seen.end());
+        if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+            return STG_E_DOCFILECORRUPT;
+    }
+
+    // FAT.
+    m_fat.resize(size_t(numFat) * m_epc);
+    for (size_t i = 0; i < m_fatSectors.size(); ++i) {
+        if (m_fatSectors[i] >= m_sectorCount)
+            return STG_E_DOCFILECORRUPT;
+        CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[i]), buf.data(), m_ss));
+        for (uint32_t k = 0; k < m_epc; ++k)
+            m_fat[i * m_epc + k] = Get32(buf.data() + 4 * k);
+    }
+    if (m_fat.size() < m_sectorCount)
+        m_fat.resize(m_sectorCount, kFreeSect);
+    m_fatDirty.assign(m_fatSectors.size(), false);
+    m_difatDirty.assign(m_difatSectors.size(), false);
+
+    // Directory.
+    CFB_TRY(walk(m_fat, dirStart, 0, m_sectorCount, true, m_dirChain.sectors));
+    if (m_dirChain.sectors.empty())
+        return STG_E_DOCFILECORRUPT;
+    const uint32_t perSector = m_ss / kEntrySize;
+    m_nodes.resize(m_dirChain.sectors.size() * perSector);
+    for (size_t k = 0; k < m_dirChain.sectors.size(); ++k) {
+        CFB_TRY(m_medium->read(sectorOffset(m_dirChain.sectors[k]), buf.data(), m_ss));
+        for (uint32_t j = 0; j < perSector; ++j)
+            if (!m_nodes[k * perSector + j].e.decode(buf.data() + j * kEntrySize, m_major == 3))
+                return STG_E_DOCFILECORRUPT;
+    }
+    m_dirDirty.assign(m_dirChain.sectors.size(), false);
+    if (m_nodes[0].e.type != Root)
+        return STG_E_DOCFILECORRUPT;
+
+    // The sibling trees, walked without recursion; an entry reached twice is a cycle.
+    std::vector<bool> reached(m_nodes.size(), false);
+    reached[0] = true;
+    std::vector<std::pair<uint32_t, uint32_t>> pending; // entry, its storage
+    if (m_nodes[0].e.child != kNoStream)
+        pending.emplace_back(m_nodes[0].e.child, 0);
+    while (!pending.empty()) {
+        const auto [sid, storage] = pending.back();
+        pending.pop_back();
+        if (sid >= m_nodes.size() || reached[sid])
+            return STG_E_DOCFILECORRUPT;
+        reached[sid] = true;
+        Node &node = m_nodes[sid];
+        if (node.e.type != Stream && node.e.type != Storage)
+            return STG_E_DOCFILECORRUPT;
+        node.parent = storage;
+        if (!m_nodes[storage].children.emplace(NameKey(node.e.name), sid).second)
+            return STG_E_DOCFILECORRUPT;
+        if (node.e.left != kNoStream)
+            pending.emplace_back(node.e.left, storage);
+        if (node.e.right != kNoStream)
+            pending.emplace_back(node.e.right, storage);
+        if (node.e.type == Storage && node.e.child != kNoStream)
+            pending.emplace_back(node.e.child, sid);
+    }
+    for (uint32_t sid = 1; sid < m_nodes.size(); ++sid)
+        if (!reached[sid]) {
+            m_nodes[sid] = Node{};
+            m_freeEntries.insert(sid);
+        }
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid)
+        if (m_nodes[sid].e.isStorage() && !validTree(sid))
+            m_treeForeign.insert(sid);
+
+    // Mini FAT and the mini stream's extent.
+    CFB_TRY(walk(m_fat, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));
+    m_miniFat.resize(m_miniFatChain.sectors.size() * m_epc);
+    for (size_t k = 0; k < m_miniFatChain.sectors.size(); ++k) {
+        CFB_TRY(m_medium->read(sectorOffset(m_miniFatChain.sectors[k]), buf.data(), m_ss));
+        for (uint32_t j = 0; j < m_epc; ++j)
+            m_miniFat[k * m_epc + j] = Get32(buf.data() + 4 * j);
+    }
+    m_miniFatDirty.assign(m_miniFatChain.sectors.size(), false);
+    const uint64_t miniSectors = CeilDiv(m_nodes[0].e.size, kMiniSectorSize);
+    m_miniCount = uint32_t(std::min<uint64_t>(miniSectors, m_miniFat.size()));
+    CFB_TRY(claimSectors());
+
+    if (transacted()) {
+        m_pinned.resize(m_fat.size());
+        for (size_t s = 0; s < m_fat.size(); ++s)
+            m_pinned[s] = m_fat[s] != kFreeSect;
+    }
+    return S_OK;
+}
+
+// Every sector belongs to at most one chain: a file whose chains cross would have one element's
+// changes overwrite another's. The FAT is also made to mark every sector in use as such.
+HRESULT Docfile::claimSectors()
+{
+    std::vector<bool> claimed(m_fat.size(), false);
+    std::vector<bool> miniClaimed(m_miniCount, false);
+    const auto claim = [&](const std::vector<uint32_t> &sectors, bool mini) {
+        std::vector<bool> &owned = mini ? miniClaimed : claimed;
+        for (const uint32_t s : sectors) {
+            if (owned[s])
+                return false;
+            owned[s] = true;
+        }
+        return true;
+    };
+    const auto mark = [&](const std::vector<uint32_t> &sectors, uint32_t value) {
+        for (const uint32_t s : sectors)
+            if (m_fat[s] != value)
+                setFat(s, value);
+        return claim(sectors, false);
+    };
+    if (!mark(m_fatSectors, kFatSect) || !mark(m_difatSectors, kDifSect) || !claim(m_dirChain.sectors, false)
+        || !claim(m_miniFatChain.sectors, false))
+        return STG_E_DOCFILECORRUPT;
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
+        if (sid != 0 && m_nodes[sid].e.type != Stream)
+            continue;
+        Chain *c = nullptr;
+        CFB_TRY(chainOf(sid, &c));
+        if (!claim(c->sectors, c->mini))
+            return STG_E_DOCFILECORRUPT;
+        // A chain cut short by its size may still end in a sector the FAT calls free.
+        if (!c->sectors.empty() && (c->mini ? m_miniFat : m_fat)[c->sectors.back()] == kFreeSect)
+            c->mini ? setMiniFat(c->sectors.back(), kEndOfChain) : setFat(c->sectors.back(), kEndOfChain);
+        // Only the bytes up to the size must exist: some writers leave the last sector short.
+        if (!c->mini && !c->sectors.empty()) {
+            const uint64_t inLast = m_nodes[sid].e.size - (uint64_t(c->sectors.size() - 1) << m_shift);
+            m_lostData |= sectorOffset(c->sectors.back()) + inLast > m_fileSize;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Docfile::walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
+                      bool toEnd, std::vector<uint32_t> &out) const
+{
+    out.clear();
+    limit = std::min<uint64_t>(limit, table.size());
+    if (!toEnd && count > limit)
+        return STG_E_DOCFILECORRUPT;
+    uint32_t s = start;
+    for (uint64_t i = 0; toEnd || i < count; ++i) {
+        if (s == kEndOfChain && toEnd)
+            break;
+        if (s >= limit || out.size() >= limit)
+            return STG_E_DOCFILECORRUPT;
+        out.push_back(s);
+        s = table[s];
+    }
+    return S_OK;
+}
+
+// ---- Open handles ----
+
+HRESULT Docfile::attach(Element *handle)
+{
+    if (!m_open.emplace(handle->sid(), handle).second)
+        return STG_E_ACCESSDENIED;
+    return S_OK;
+}
+
+void Docfile::detach(Element *handle)
+{
+    const auto it = m_open.find(handle->sid());
+    if (it != m_open.end() && it->second == handle)
+        m_open.erase(it);
+}
+
+// ---- Writing the metadata ----
+
+HRESULT Docfile::flushMetadata()
+{
+    if (!transacted())
+        CFB_TRY(announceChange()); // the tables are rewritten in place
+    for (const uint32_t s : m_treeDirty)
+        if (m_nodes[s].e.isStorage())
+            rebuildTree(s);
+    m_treeDirty.clear();
+
+    std::vector<uint8_t> buf(m_ss);
+
+    // Directory.
+    const uint32_t perSector = m_ss / kEntrySize;
+    const size_t dirSectors = std::max<size_t>(1, CeilDiv(m_nodes.size(), perSector));
+    for (size_t s = m_nodes.size(); s < dirSectors * perSector; ++s) {
+        m_nodes.emplace_back();
+        m_freeEntries.insert(uint32_t(s));
+    }
+    for (size_t k = m_dirChain.sectors.size(); k < dirSectors; ++k)
+        markEntry(uint32_t(k * perSector));
+    CFB_TRY(resizeChain(m_dirChain, dirSectors));
+    for (size_t k = 0; k < dirSectors; ++k) {
+        if (k >= m_dirDirty.size() || !m_dirDirty[k])
+            continue;
+        for (uint32_t j = 0; j < perSector; ++j)
+            m_nodes[k * perSector + j].e.encode(buf.data() + j * kEntrySize);
+        CFB_TRY(ioBig(m_dirChain, uint64_t(k) << m_shift, buf.data(), m_ss, true));
+    }
+
+    // Mini FAT.
+    const size_t miniFatSectors = CeilDiv(std::max<size_t>(m_miniFat.size(), m_miniCount), m_epc);
+    m_miniFat.resize(miniFatSectors * m_epc, kFreeSect);
+    if (m_miniFatDirty.size() < miniFatSectors)
+        m_miniFatDirty.resize(miniFatSectors, false);
+    for (size_t k = m_miniFatChain.sectors.size(); k < miniFatSectors; ++k)
+        m_miniFatDirty[k] = true;
+    CFB_TRY(resizeChain(m_miniFatChain, miniFatSectors));
+    for (size_t k = 0; k < miniFatSectors; ++k) {
+        if (!m_miniFatDirty[k])
+            continue;
+        for (uint32_t j = 0; j < m_epc; ++j)
+            Put32(buf.data() + 4 * j, m_miniFat[k * m_epc + j]);
+        CFB_TRY(ioBig(m_miniFatChain, uint64_t(k) << m_shift, buf.data(), m_ss, true));
+    }
+
+    // Places for the FAT and DIFAT sectors. Moving or adding one changes the FAT again, so this
+    // repeats until nothing moves; each sector moves at most once (new places are not pinned).
+    const auto markDifat = [&](size_t fatIndex) {
+        if (fatIndex < kHeaderDifat)
+            return;
+        const size_t j = (fatIndex - kHeaderDifat) / (m_epc - 1);
+        if (j >= m_difatDirty.size())
+            m_difatDirty.resize(j + 1, false);
+        m_difatDirty[j] = true;
+    };
+    // The FAT describes every sector of the file, spare ones as free.
+    const uint64_t fileSectors = m_fileSize > m_ss ? CeilDiv(m_fileSize - m_ss, m_ss) : 0;
+    if (m_fat.size() < fileSectors)
+        m_fat.resize(size_t(fileSectors), kFreeSect);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < m_fatSectors.size(); ++i) {
+            if (i >= m_fatDirty.size() || !m_fatDirty[i] || !pinned(m_fatSectors[i]))
+                continue;
+            uint32_t moved = 0;
+            CFB_TRY(allocSector(&moved));
+            setFat(moved, kFatSect);
+            freeSector(m_fatSectors[i]);
+            m_fatSectors[i] = moved;
+            markDifat(i);
+            changed = true;
+        }
+        while (m_fatSectors.size() * m_epc < m_fat.size()) {
+            uint32_t added = 0;
+            CFB_TRY(allocSector(&added));
+            setFat(added, kFatSect);
+            m_fatSectors.push_back(added);
+            const size_t i = m_fatSectors.size() - 1;
+            if (i >= m_fatDirty.size())
+                m_fatDirty.resize(i + 1, false);
+            m_fatDirty[i] = true;
+            markDifat(i);
+            changed = true;
+        }
+        const size_t difatNeeded =
+            m_fatSectors.size() > kHeaderDifat ? CeilDiv(m_fatSectors.size() - kHeaderDifat, m_epc - 1) : 0;
+        while (m_difatSectors.size() < difatNeeded) {
+            uint32_t added = 0;
+            CFB_TRY(allocSector(&added));
+            setFat(added, kDifSect);
+            m_difatSectors.push_back(added);
+            m_difatDirty.resize(m_difatSectors.size(), false);
+            m_difatDirty.back() = true;
+            if (m_difatSectors.size() > 1)
+                m_difatDirty[m_difatSectors.size() - 2] = true;
+            changed = true;
+        }
+        for (size_t j = 0; j < m_difatSectors.size(); ++j) {
+            if (j >= m_difatDirty.size() || !m_difatDirty[j] || !pinned(m_difatSectors[j]))
+                continue;
+            uint32_t moved = 0;
+            CFB_TRY(allocSector(&moved));
+            setFat(moved, kDifSect);
+            freeSector(m_difatSectors[j]);
+            m_difatSectors[j] = moved;
+            if (j > 0)
+                m_difatDirty[j - 1] = true;
+            changed = true;
+        }
+    }
+
+    // Every sector in use lies wholly inside the file.
+    CFB_TRY(cover());
+    for (size_t i = 0; i < m_fatSectors.size(); ++i) {
+        if (i >= m_fatDirty.size() || !m_fatDirty[i])
+            continue;
+        for (uint32_t k = 0; k < m_epc; ++k) {
+            const size_t idx = i * m_epc + k;
+            Put32(buf.data() + 4 * k, idx < m_fat.size() ? m_fat[idx] : kFreeSect);
+        }
+        CFB_TRY(m_medium->write(sectorOffset(m_fatSectors[i]), buf.data(), m_ss));
+    }
+    for (size_t j = 0; j < m_difatSectors.size(); ++j) {
+        if (j >= m_difatDirty.size() || !m_difatDirty[j])
+            continue;
+        for (uint32_t k = 0; k + 1 < m_epc; ++k) {
+            const size_t idx = kHeaderDifat + j * (m_epc - 1) + k;
+            Put32(buf.data() + 4 * k, idx < m_fatSectors.size() ? m_fatSectors[idx] : kFreeSect);
+        }
+        Put32(buf.data() + 4 * (m_epc - 1), j + 1 < m_difatSectors.size() ? m_difatSectors[j + 1] : kEndOfChain);
+        CFB_TRY(m_medium->write(sectorOffset(m_difatSectors[j]), buf.data(), m_ss));
+    }
+
+    return S_OK;
+}
+
+void Docfile::encodeHeader(uint8_t *h) const
+{
+    std::memset(h, 0, kHeaderSize);
+    std::memcpy(h, kSignature, 8);
+    qToLittleEndian<uint16_t>(0x003E, h + 24);
+    qToLittleEndian<uint16_t>(m_major, h + 26);
+    qToLittleEndian<uint16_t>(0xFFFE, h + 28);
+    qToLittleEndian<uint16_t>(uint16_t(m_shift), h + 30);
+    qToLittleEndian<uint16_t>(6, h + 32);
+    Put32(h + 40, m_major == 4 ? uint32_t(m_dirChain.sectors.size()) : 0);
+    Put32(h + 44, uint32_t(m_fatSectors.size()));
+    Put32(h + 48, m_dirChain.sectors.front());
+    Put32(h + kCounterOffset, m_counter);
+    Put32(h + 56, uint32_t(kMiniStreamCutoff));
+    Put32(h + 60, m_miniFatChain.sectors.empty() ? kEndOfChain : m_miniFatChain.sectors.front());
+    Put32(h + 64, uint32_t(m_miniFatChain.sectors.size()));
+    Put32(h + 68, m_difatSectors.empty() ? kEndOfChain : m_difatSectors.front());
+    Put32(h + 72, uint32_t(m_difatSectors.size()));
+    for (size_t i = 0; i < kHeaderDifat; ++i)
+        Put32(h + 76 + 4 * i, i < m_fatSectors.size() ? m_fatSectors[i] : kFreeSect);
+}
+
+bool Docfile::metadataChanged() const
+{
+    const auto any = [](const std::vector<bool> &dirty) {
+        return std::find(dirty.begin(), dirty.end(), true) != dirty.end();
+    };
+    return !m_treeDirty.empty() || any(m_dirDirty) || any(m_fatDirty) || any(m_difatDirty) || any(m_miniFatDirty);
+}
+
+HRESULT Docfile::commit()
+{
+    if (!m_medium)
+        return STG_E_REVERTED;
+    if (!writable())
+        return S_OK;
+    if (!metadataChanged()) {
+        m_announced = false; // the next in-place write tells readers again
+        return m_medium->sync();
+    }
+    CFB_TRY(flushMetadata());
+    // The new state is complete on disk before the header points at it, and the header is on disk
+    // before any sector of the old state may be reused.
+    CFB_TRY(m_medium->sync());
+    ++m_counter;
+    m_announced = false;
+    uint8_t header[kHeaderSize];
+    encodeHeader(header);
+    // From here on either header may be the one on disk: when the write or the sync fails, the
+    // sectors of both states stay reserved until a later commit succeeds.
+    HRESULT hr = m_medium->write(0, header, kHeaderSize);
+    if (SUCCEEDED(hr))
+        hr = m_medium->sync();
+    const HRESULT finished = finishCommit(FAILED(hr));
+    return FAILED(hr) ? hr : finished;
+}
+
+HRESULT Docfile::finishCommit(bool keepOldState)
+{
+    std::fill(m_fatDirty.begin(), m_fatDirty.end(), false);
+    std::fill(m_difatDirty.begin(), m_difatDirty.end(), false);
+    std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
+    std::fill(m_dirDirty.begin(), m_dirDirty.end(), false);
+
+    m_freeHint = 0;
+    if (transacted()) {
+        m_pinned.resize(m_fat.size(), false);
+        for (size_t s = 0; s < m_fat.size(); ++s)
+            m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+    }
+    if (keepOldState) {
+        m_committedSize = m_fileSize;
+        return S_OK;
+    }
+
+    // Free sectors at the end of the file are cut off. A transacted file keeps a small free tail:
+    // the next transaction writes there instead of growing the file again at once.
+    size_t used = m_fat.size();
+    while (used > 0 && m_fat[used - 1] == kFreeSect)
+        --used;
+    const uint64_t compact = (uint64_t(used) + 1) << m_shift;
+    const uint64_t spare = m_fileSize > compact ? m_fileSize - compact : 0;
+    if (spare > 0 && (!transacted() || spare >= std::max(kKeptFreeTail, m_fileSize / 4))) {
+        m_sectorCount = used;
+        CFB_TRY(setFileSize(compact));
+    }
+    m_committedSize = m_fileSize;
+    return S_OK;
+}
+
+HRESULT Docfile::revert()
+{
+    if (!m_medium)
+        return STG_E_REVERTED;
+    if (!transacted())
+        return S_OK;
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        if (it->first == 0) {
+            ++it;
+            continue;
+        }
+        it->second->markReverted();
+        it = m_open.erase(it);
+    }
+    if (writable())
+        CFB_TRY(setFileSize(m_committedSize));
+    return load();
+}
+
+HRESULT Docfile::close()
+{
+    if (!m_medium)
+        return S_OK;
+    HRESULT hr = S_OK;
+    if (writable()) {
+        if (transacted())
+            hr = m_medium->setSize(m_committedSize);
+        else if (metadataChanged() || m_announced)
+            hr = commit();
+    }
+    for (auto &kv : m_open)
+        kv.second->markReverted();
+    m_open.clear();
+    m_medium.reset();
+    resetState();
+    return hr;
+}
+
+} // namespace cfb

@@ -1,0 +1,36 @@
+#pragma once
+// The bytes a compound file lives in: a file on disk (with share-mode locks) or a caller's ILockBytes.
+#include "platform/storageinterfaces.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class Medium {
+public:
+    virtual ~Medium() = default;
+    // Reads exactly n bytes. A range that runs past the end gives STG_E_DOCFILECORRUPT: those bytes
+    // were never written or were lost (a copy cut short), and reading them as zeros would pass off
+    // made-up data as the file's.
+    [[nodiscard]] virtual HRESULT read(uint64_t offset, void *buffer, size_t n) = 0;
+    [[nodiscard]] virtual HRESULT write(uint64_t offset, const void *buffer, size_t n) = 0;
+    [[nodiscard]] virtual HRESULT size(uint64_t *size) = 0;
+    [[nodiscard]] virtual HRESULT setSize(uint64_t size) = 0;
+    // Grows the medium to at least size bytes with the space allocated, so that writes below size
+    // do not fail for want of space (STG_E_MEDIUMFULL when it cannot; the size is then as it was).
+    [[nodiscard]] virtual HRESULT grow(uint64_t size) = 0;
+    // Makes every write so far durable.
+    [[nodiscard]] virtual HRESULT sync() = 0;
+    // The name Stat reports for the root storage.
+    virtual QString name() const { return {}; }
+};
+
+// Opens or creates a file for a compound file with the access and share bits of grfMode. Creating
+// (create == true) makes the file when it is missing; with truncate it also empties an existing one,
+// after the share locks are held. Lock conflicts give STG_E_LOCKVIOLATION.
+[[nodiscard]] HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate,
+                       std::unique_ptr<Medium> &out);
+
+// A medium over a caller's lock-bytes object (held by reference).
+std::unique_ptr<Medium> MakeLockBytesMedium(ILockBytes *bytes);

@@ -1,0 +1,88 @@
+#include "platform/ui/wnd.h"
+
+#include "tests/platform/ui/uitest.h"
+
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records scroll actions; moves by one line only when told to.
+class Scroller : public ui::ScrollWnd {
+public:
+    std::vector<std::pair<UINT, UINT>> actions;
+    bool follow = false;
+
+protected:
+    void OnVScroll(UINT code, UINT pos, QScrollBar *) override
+    {
+        actions.emplace_back(code, pos);
+        if (follow && code == ui::SB_LINEDOWN)
+            SetScrollPos(ui::SB_VERT, GetScrollPos(ui::SB_VERT) + 1);
+    }
+};
+
+TEST(ScrollWnd, WindowsValuesMapOntoTheBar)
+{
+    uitest::App();
+    Scroller window;
+    struct Case {
+        const char *what;
+        int min, max;
+        UINT page;
+        int pos;
+        int barMax;
+        int shownPos;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"page inside range", 0, 99, 10, 5, 90, 5, true},
+        {"position past the last page", 0, 99, 10, 95, 90, 90, true},
+        {"page covers the range", 0, 9, 10, 0, 0, 0, false},
+        {"no page", 0, 20, 0, 20, 20, 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::SCROLLINFO info;
+        info.fMask = ui::SIF_ALL;
+        info.nMin = c.min;
+        info.nMax = c.max;
+        info.nPage = c.page;
+        info.nPos = c.pos;
+        EXPECT_EQ(window.SetScrollInfo(ui::SB_VERT, info), c.shownPos);
+        QScrollBar *bar = window.verticalScrollBar();
+        EXPECT_EQ(bar->maximum(), c.barMax);
+        EXPECT_EQ(bar->value(), c.shownPos);
+        EXPECT_EQ(window.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.visible);
+    }
+}
+
+TEST(ScrollWnd, TheBarMovesOnlyWhenTheHandlerMovesIt)
+{
+    uitest::App();
+    Scroller window;
+    ui::SCROLLINFO info;
+    info.fMask = ui::SIF_ALL;
+    info.nMax = 99;
+    info.nPage = 10;
+    window.SetScrollInfo(ui::SB_VERT, info);
+    QScrollBar *bar = window.verticalScrollBar();
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_EQ(window.actions.size(), 1u);
+    EXPECT_EQ(window.actions[0].first, ui::SB_LINEDOWN);
+    EXPECT_EQ(bar->value(), 0) << "a Windows bar does not move by itself";
+    EXPECT_EQ(window.GetScrollPos(ui::SB_VERT), 0);
+
+    window.follow = true;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(window.GetScrollPos(ui::SB_VERT), 1);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(window.actions.back().first, ui::SB_PAGEDOWN);
+    EXPECT_EQ(bar->value(), 1);
+    window.SetScrollPos(ui::SB_VERT, 50);
+    EXPECT_EQ(window.actions.size(), 3u) << "setting the position sends nothing";
+}
+
+} // namespace
