@@ -63,7 +63,8 @@ std::optional<Metafile> readMetafileFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMetafileBytes)
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxMetafileBytes + 1);
+    // No more than the size just checked, whatever the file does meanwhile.
+    const QByteArray bytes = file.read(file.size());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return parseMetafile(bytes);

@@ -17,7 +17,7 @@ constexpr quint8 kFormatEmpty = 0;
 constexpr quint8 kFormatWmf = 1;
 constexpr quint8 kFormatEmf = 2;
 // The metafile is read in slices, so that a damaged length never takes more memory than the stream has.
-constexpr qint64 kReadSlice = 1 << 20;
+constexpr qint64 kReadSlice = 64 << 10;
 
 [[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored graphic is damaged.")); }
 
