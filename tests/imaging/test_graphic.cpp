@@ -164,6 +164,17 @@ TEST_F(Graphic, CopyIsIndependentOfItsSource)
     ASSERT_EQ(copy->CopyFrom(newGraphic().get()), S_OK);
     EXPECT_EQ(sizeOf(copy.get()), QSize(0, 0));
     EXPECT_EQ(copy->CopyFrom(nullptr), E_POINTER);
+
+    // Another implementation of the interface has nothing to copy from.
+    struct Foreign : ComObject<IGraphic> {
+        HRESULT GetWidth(LONG *) override { return E_NOTIMPL; }
+        HRESULT GetHeight(LONG *) override { return E_NOTIMPL; }
+        HRESULT CopyFrom(IGraphic *) override { return E_NOTIMPL; }
+        HRESULT LoadFile(LPCWSTR) override { return E_NOTIMPL; }
+    };
+    ASSERT_EQ(copy->LoadFile(wide(path("plain.wmf")).c_str()), S_OK);
+    EXPECT_EQ(copy->CopyFrom(MakeCom<Foreign>().get()), E_INVALIDARG);
+    EXPECT_EQ(sizeOf(copy.get()), QSize(200, 120));
 }
 
 TEST_F(Graphic, StoredFormRoundTripIsByteIdentical)

@@ -59,24 +59,29 @@ template <class T> QByteArray le(T value)
     return b;
 }
 
-// A plain WMF of exactly `total` bytes: header, one record filling the space, end-of-file record.
-QByteArray wmfOfSize(qint64 total)
+// A plain WMF of `total` bytes: header, one record filling the space, end-of-file record, then
+// `trailing` zero bytes. Built in one allocation: the large ones are 64 MiB.
+QByteArray wmfOfSize(qint64 total, int trailing = 0)
 {
     const quint32 fillerWords = quint32((total - 18 - 6) / 2);
-    QByteArray out = le<quint16>(1) + le<quint16>(9) + le<quint16>(0x0300) + le<quint32>(quint32(total / 2)) +
-                     le<quint16>(0) + le<quint32>(fillerWords) + le<quint16>(0);
+    QByteArray out;
+    out.reserve(int(total) + trailing);
+    out += le<quint16>(1) + le<quint16>(9) + le<quint16>(0x0300) + le<quint32>(quint32(total / 2)) +
+           le<quint16>(0) + le<quint32>(fillerWords) + le<quint16>(0);
     out += le<quint32>(fillerWords) + le<quint16>(0x041B);
     out.resize(int(total - 6));
-    return out + le<quint32>(3) + le<quint16>(0);
+    out += le<quint32>(3) + le<quint16>(0);
+    out.append(QByteArray(trailing, '\0'));
+    return out;
 }
 
 TEST_F(Metafile, SizeLimitIs64MiB)
 {
     EXPECT_TRUE(parseMetafile(wmfOfSize(1000)));
+    EXPECT_TRUE(parseMetafile(wmfOfSize(1000, 2)));
     EXPECT_TRUE(parseMetafile(wmfOfSize(kMaxMetafileBytes)));
-    QByteArray over = wmfOfSize(kMaxMetafileBytes);
-    over.append("\0\0", 2); // trailing bytes, which a smaller file may have
-    EXPECT_FALSE(parseMetafile(over));
+    // Trailing bytes, which a smaller file may have, take this one over the limit.
+    EXPECT_FALSE(parseMetafile(wmfOfSize(kMaxMetafileBytes, 2)));
 
     // A header that declares more than the limit.
     QByteArray declared = wmfOfSize(1000);
