@@ -134,3 +134,5 @@ inline QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
+// The bytes of a file of the source tree's tests/imaging/fixtures.
+inline QByteArray fixture(const char *name) { return fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/" + name); }
