@@ -1,14 +1,15 @@
 #include "imaging/src/bitmap.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/masks.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/picturefile.h"
+
+#include <limits>
 
 namespace imaging {
 
 namespace {
-
-constexpr LONG kLosslessForm = 0;
 
 void requirePointer(const void *p)
 {
@@ -22,23 +23,82 @@ QString pathText(LPCWSTR path)
     return QString::fromUtf16(path);
 }
 
+ColourMode colourMode(LONG flags)
+{
+    switch (flags) {
+    case 0: return ColourMode::AsStored;
+    case 8: return ColourMode::Grey;
+    case 24: return ColourMode::Colour;
+    default: fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the flags %1.").arg(flags));
+    }
+}
+
+// The picture object behind an argument; other implementations of IBitmap are refused.
+const PictureState &stateOf(IBitmap *picture)
+{
+    requirePointer(picture);
+    const Bitmap *bitmap = Bitmap::of(picture);
+    if (!bitmap)
+        fail(E_INVALIDARG, QStringLiteral("The picture is not one of the image component."));
+    return bitmap->state();
+}
+
+// Reads a stream from its position to its end.
+QByteArray readToEnd(IStream *stream)
+{
+    constexpr ULONG kSlice = 1 << 20;
+    QByteArray bytes;
+    for (;;) {
+        const int at = bytes.size();
+        if (at > std::numeric_limits<int>::max() - int(kSlice))
+            fail(E_OUTOFMEMORY, QStringLiteral("The picture in the stream is too large."));
+        bytes.resize(at + int(kSlice));
+        ULONG got = 0;
+        const HRESULT hr = stream->Read(bytes.data() + at, kSlice, &got);
+        if (FAILED(hr))
+            fail(hr, QStringLiteral("The picture could not be read from the stream."));
+        bytes.resize(at + int(got));
+        if (got == 0 || hr == S_FALSE)
+            return bytes;
+    }
+}
+
+VARIANT_BOOL variantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// Initialize and its aliases on the other interfaces.
+void resetOptions(PictureState &state, LONG options)
+{
+    if (options != 0)
+        fail(E_INVALIDARG, QStringLiteral("The picture has no option %1.").arg(options));
+    state.resetOptions();
+}
+
+// LoadFromStream and its alias on IBitmapFileStream.
+void loadFromStream(PictureState &state, IStream *stream, LONG flags)
+{
+    requirePointer(stream);
+    const ColourMode mode = colourMode(flags);
+    const QByteArray bytes = readToEnd(stream);
+    Picture loaded;
+    if (!readPictureBytes(bytes, mode, loaded))
+        fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture."));
+    state.loaded(std::move(loaded), bytesIdentity(bytes));
+}
+
 } // namespace
 
-// Lossless is the only persisted form so far: the options hold nothing to reset or keep.
 HRESULT Bitmap::Initialize(LONG options)
 {
     return guarded([&] {
-        if (options != 0)
-            fail(E_INVALIDARG, QStringLiteral("The picture has no option %1.").arg(options));
+        resetOptions(m_state, options);
         return S_OK;
     });
 }
 
-HRESULT Bitmap::PrepareLoad(LONG form, LONG)
+HRESULT Bitmap::PrepareLoad(LONG form, LONG level)
 {
     return guarded([&] {
-        if (form != kLosslessForm)
-            fail(E_INVALIDARG, QStringLiteral("The picture has no stored form %1.").arg(form));
+        m_state.setPersistOptions(form, level);
         return S_OK;
     });
 }
@@ -47,7 +107,7 @@ HRESULT Bitmap::GetWidth(LONG *width)
 {
     return guarded([&] {
         requirePointer(width);
-        *width = m_picture.width();
+        *width = m_state.picture().width();
         return S_OK;
     });
 }
@@ -56,7 +116,7 @@ HRESULT Bitmap::GetHeight(LONG *height)
 {
     return guarded([&] {
         requirePointer(height);
-        *height = m_picture.height();
+        *height = m_state.picture().height();
         return S_OK;
     });
 }
@@ -64,17 +124,11 @@ HRESULT Bitmap::GetHeight(LONG *height)
 HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
 {
     return guarded([&] {
-        ColourMode mode = ColourMode::AsStored;
-        switch (flags) {
-        case 0: mode = ColourMode::AsStored; break;
-        case 8: mode = ColourMode::Grey; break;
-        case 24: mode = ColourMode::Colour; break;
-        default: fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the flags %1.").arg(flags));
-        }
+        const QString file = pathText(path);
         Picture loaded;
-        if (!readPictureFile(pathText(path), mode, loaded))
+        if (!readPictureFile(file, colourMode(flags), loaded))
             return S_FALSE;
-        m_picture = loaded;
+        m_state.loaded(std::move(loaded), fileIdentity(file, flags));
         return S_OK;
     });
 }
@@ -82,7 +136,7 @@ HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
 HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG)
 {
     return guarded([&] {
-        writePictureFile(pathText(path), type, bits, m_picture);
+        writePictureFile(pathText(path), type, bits, m_state.picture());
         return S_OK;
     });
 }
@@ -91,7 +145,7 @@ HRESULT Bitmap::Save(IStream *stream, BOOL)
 {
     return guarded([&] {
         requirePointer(stream);
-        savePersistedPicture(stream, m_picture);
+        savePersistedPicture(stream, m_state.picture());
         return S_OK;
     });
 }
@@ -102,9 +156,221 @@ HRESULT Bitmap::Load(IStream *stream, LONG reserved)
         requirePointer(stream);
         if (reserved != 0)
             fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the option %1.").arg(reserved));
-        m_picture = loadPersistedPicture(stream);
+        Picture loaded = loadPersistedPicture(stream);
+        const Identity identity = pixelsIdentity(loaded.pixels);
+        m_state.loaded(std::move(loaded), identity);
         return S_OK;
     });
+}
+
+HRESULT Bitmap::Create(LONG width, LONG height, LONG bits, LONG reserved)
+{
+    return guarded([&] {
+        if (reserved != 0)
+            fail(E_INVALIDARG, QStringLiteral("A picture cannot be created with the option %1.").arg(reserved));
+        m_state.create(width, height, bits);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::CopyFrom(IBitmap *source)
+{
+    return guarded([&] {
+        m_state.copyFrom(stateOf(source));
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::CopyRect(IBitmap *source, const CRect *rect)
+{
+    return guarded([&] {
+        const PictureState &from = stateOf(source);
+        requirePointer(rect);
+        m_state.copyRect(from, *rect);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::HasExtraPlane(VARIANT_BOOL *kept)
+{
+    return guarded([&] {
+        requirePointer(kept);
+        *kept = variantBool(!m_state.picture().source.bytes.isEmpty());
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::Invert()
+{
+    return guarded([&] {
+        m_state.invert();
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::MakeGrey()
+{
+    return guarded([&] {
+        m_state.makeGrey();
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::HasMask(VARIANT_BOOL *has)
+{
+    return guarded([&] {
+        requirePointer(has);
+        *has = variantBool(!m_state.picture().mask.isNull());
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::ClearMask()
+{
+    return guarded([&] {
+        m_state.clearMask();
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetMaskColor(LONG colour)
+{
+    return guarded([&] {
+        m_state.setMaskColour(colour);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetMask(IBitmap *mask)
+{
+    return guarded([&] {
+        if (mask)
+            m_state.setMask(stateOf(mask));
+        else
+            m_state.clearMask();
+        return S_OK;
+    });
+}
+
+// A mask picture is grey in mask polarity already when it comes from GetMask; the writer of soft
+// masks inverts grey images itself, so inverting here would invert every mask it writes.
+HRESULT Bitmap::PrepareMask()
+{
+    return guarded([&] {
+        m_state.makeGrey();
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::Process(IBitmapProcess *processor, LONG mode)
+{
+    return guarded([&] {
+        requirePointer(processor);
+        if (mode != 1)
+            fail(E_INVALIDARG, QStringLiteral("The picture cannot be processed in mode %1.").arg(mode));
+        m_state.process(processor);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetMask(IBitmap **mask)
+{
+    return Object::guarded<IBitmapMask>([&] {
+        const Picture &picture = m_state.picture();
+        handOut(picture.mask.isNull() ? Picture() : pictureOfMask(picture.mask, picture.dpiX1000, picture.dpiY1000),
+                mask);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetTransparencyKind(LONG *kind)
+{
+    return Object::guarded<IBitmapAdjust>([&] {
+        requirePointer(kind);
+        *kind = m_state.picture().transparency.kind;
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetTransparencyColour(LONG *colour)
+{
+    return Object::guarded<IBitmapAdjust>([&] {
+        requirePointer(colour);
+        *colour = LONG(m_state.picture().transparency.colour); // kNoColour reads as -1
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetTransparencyMask(IBitmap **mask)
+{
+    return Object::guarded<IBitmapAdjust>([&] {
+        const Picture &picture = m_state.picture();
+        const QImage &recorded = picture.transparency.mask;
+        handOut(recorded.isNull() ? Picture() : pictureOfMask(recorded, picture.dpiX1000, picture.dpiY1000), mask);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetResolution(double x, double y)
+{
+    return Object::guarded<IBitmapResolution>([&] {
+        m_state.setResolution(x, y);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetFileMode(LONG mode)
+{
+    return Object::guarded<IBitmapStream>([&] {
+        m_state.setFileMode(mode);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::PrepareLoad(LONG options)
+{
+    return Object::guarded<IBitmapStream>([&] {
+        resetOptions(m_state, options);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::LoadFromStream(IStream *stream, LONG flags)
+{
+    return Object::guarded<IBitmapStream>([&] {
+        loadFromStream(m_state, stream, flags);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetLoadOption(LONG options)
+{
+    return Object::guarded<IBitmapFileStream>([&] {
+        resetOptions(m_state, options);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::LoadFromFileStream(IStream *stream, LONG flags)
+{
+    return Object::guarded<IBitmapFileStream>([&] {
+        loadFromStream(m_state, stream, flags);
+        return S_OK;
+    });
+}
+
+Bitmap *Bitmap::of(IBitmap *object) { return dynamic_cast<Bitmap *>(object); }
+
+void Bitmap::handOut(Picture picture, IBitmap **out)
+{
+    requirePointer(out);
+    *out = nullptr;
+    if (picture.isEmpty())
+        return;
+    ComPtr<Bitmap> bitmap(new Bitmap);
+    const Identity identity = pixelsIdentity(picture.pixels);
+    bitmap->m_state.loaded(std::move(picture), identity);
+    *out = bitmap.detach();
 }
 
 } // namespace imaging

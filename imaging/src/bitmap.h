@@ -1,15 +1,25 @@
 #pragma once
 // The picture object (CLSID_Bitmap).
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapadjust.h"
+#include "imaging/include/hvz/bitmapmask.h"
+#include "imaging/include/hvz/bitmapresolution.h"
+#include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/src/object.h"
-#include "imaging/src/picture.h"
+#include "imaging/src/picturestate.h"
 
 namespace imaging {
 
-class Bitmap : public Object<Bitmap, IBitmap> {
+class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
+                             IBitmapFileStream> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
+
+    // The picture object behind an IBitmap of this component, or null for another implementation.
+    static Bitmap *of(IBitmap *object);
+
+    const PictureState &state() const { return m_state; }
 
     HRESULT Initialize(LONG options) override;
     HRESULT PrepareLoad(LONG form, LONG level) override;
@@ -19,13 +29,45 @@ public:
     HRESULT SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality) override;
     HRESULT Save(IStream *stream, BOOL clearDirty) override;
     HRESULT Load(IStream *stream, LONG reserved) override;
+    HRESULT Create(LONG width, LONG height, LONG bits, LONG reserved) override;
+    HRESULT CopyFrom(IBitmap *source) override;
+    HRESULT CopyRect(IBitmap *source, const CRect *rect) override;
+    HRESULT HasExtraPlane(VARIANT_BOOL *kept) override;
+    HRESULT Invert() override;
+    HRESULT MakeGrey() override;
+    HRESULT HasMask(VARIANT_BOOL *has) override;
+    HRESULT ClearMask() override;
+    HRESULT SetMaskColor(LONG colour) override;
+    HRESULT SetMask(IBitmap *mask) override;
+    HRESULT PrepareMask() override;
+    HRESULT Process(IBitmapProcess *processor, LONG mode) override;
+
+    // IBitmapMask
+    HRESULT GetMask(IBitmap **mask) override;
+    // IBitmapAdjust
+    HRESULT GetTransparencyKind(LONG *kind) override;
+    HRESULT GetTransparencyColour(LONG *colour) override;
+    HRESULT GetTransparencyMask(IBitmap **mask) override;
+    // IBitmapResolution
+    HRESULT SetResolution(double x, double y) override;
+    // IBitmapStream, IBitmapFileStream
+    HRESULT SetFileMode(LONG mode) override;
+    HRESULT PrepareLoad(LONG options) override;
+    HRESULT LoadFromStream(IStream *stream, LONG flags) override;
+    HRESULT SetLoadOption(LONG options) override;
+    HRESULT LoadFromFileStream(IStream *stream, LONG flags) override;
 
 private:
-    friend class Object<Bitmap, IBitmap>;
+    friend class Object;
     Bitmap() = default;
+    // Runs a method body of IBitmap under the component's guard; the other interfaces' methods name
+    // theirs (Object::guarded<I>).
     template <class Body> static HRESULT guarded(Body &&body) { return Object::guarded<IBitmap>(std::forward<Body>(body)); }
 
-    Picture m_picture;
+    // Hands out a new picture object holding the picture, or null for the empty picture.
+    static void handOut(Picture picture, IBitmap **out);
+
+    PictureState m_state;
 };
 
 } // namespace imaging

@@ -61,31 +61,16 @@ void ChunkWriter::chunk(const char (&tag)[5], const QByteArray &payload)
 void ChunkWriter::finish(IStream *stream, const QString &what)
 {
     chunk("END ", QByteArray());
-    const QByteArray &bytes = m_record.bytes();
-    ULONG written = 0;
-    HRESULT hr = stream->Write(bytes.constData(), ULONG(bytes.size()), &written);
-    if (SUCCEEDED(hr) && written != ULONG(bytes.size()))
-        hr = STG_E_MEDIUMFULL;
-    if (FAILED(hr))
-        fail(hr, QStringLiteral("The stored %1 could not be written to the stream.").arg(what));
+    writeToStream(stream, m_record.bytes(), what);
 }
 
 ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
                          std::initializer_list<const char *> knownTags)
-    : m_stream(stream), m_what(what)
+    : m_in(stream, what)
 {
     for (const char *tag : knownTags)
         m_known.append(QByteArray(tag, 4));
-    // Where the stream can tell its size, no length may claim more than is left.
-    ULARGE_INTEGER here{}, end{};
-    if (SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &here)) &&
-        SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end))) {
-        LARGE_INTEGER back;
-        back.QuadPart = LONGLONG(here.QuadPart);
-        check(stream->Seek(back, STREAM_SEEK_SET, nullptr));
-        m_left = end.QuadPart >= here.QuadPart ? end.QuadPart - here.QuadPart : 0;
-    }
-    const QByteArray head = read(6);
+    const QByteArray head = m_in.read(6);
     if (!head.startsWith(QByteArray(magic, 4)))
         damaged();
     m_version = qFromLittleEndian<uint16_t>(head.constData() + 4);
@@ -98,7 +83,7 @@ ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newes
 bool ChunkReader::next(QByteArray &tag, QByteArray &payload)
 {
     for (;;) {
-        const QByteArray header = read(8);
+        const QByteArray header = m_in.read(8);
         tag = header.left(4);
         const quint32 length = qFromLittleEndian<quint32>(header.constData() + 4);
         if (tag == kEndTag) {
@@ -108,16 +93,39 @@ bool ChunkReader::next(QByteArray &tag, QByteArray &payload)
             return false;
         }
         if (m_known.contains(tag)) {
-            payload = read(length);
+            payload = m_in.read(length);
             return true;
         }
-        skip(length);
+        m_in.skip(length);
     }
 }
 
-void ChunkReader::damaged() const { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(m_what)); }
+void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what)
+{
+    ULONG written = 0;
+    HRESULT hr = stream->Write(bytes.constData(), ULONG(bytes.size()), &written);
+    if (SUCCEEDED(hr) && written != ULONG(bytes.size()))
+        hr = STG_E_MEDIUMFULL;
+    if (FAILED(hr))
+        fail(hr, QStringLiteral("The stored %1 could not be written to the stream.").arg(what));
+}
 
-QByteArray ChunkReader::read(quint64 count)
+StreamReader::StreamReader(IStream *stream, const QString &what) : m_stream(stream), m_what(what)
+{
+    // Where the stream can tell its size, no count may claim more than is left.
+    ULARGE_INTEGER here{}, end{};
+    if (SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &here)) &&
+        SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end))) {
+        LARGE_INTEGER back;
+        back.QuadPart = LONGLONG(here.QuadPart);
+        check(stream->Seek(back, STREAM_SEEK_SET, nullptr));
+        m_left = end.QuadPart >= here.QuadPart ? end.QuadPart - here.QuadPart : 0;
+    }
+}
+
+void StreamReader::damaged() const { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(m_what)); }
+
+QByteArray StreamReader::read(quint64 count)
 {
     if (count > m_left || count > quint64(INT32_MAX))
         damaged();
@@ -136,7 +144,7 @@ QByteArray ChunkReader::read(quint64 count)
     return out;
 }
 
-void ChunkReader::skip(quint64 count)
+void StreamReader::skip(quint64 count)
 {
     if (count > m_left)
         damaged();
@@ -153,7 +161,7 @@ void ChunkReader::skip(quint64 count)
         m_left -= count;
 }
 
-void ChunkReader::check(HRESULT hr) const
+void StreamReader::check(HRESULT hr) const
 {
     if (FAILED(hr))
         fail(hr, QStringLiteral("The stored %1 could not be read from the stream.").arg(m_what));

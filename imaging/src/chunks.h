@@ -1,6 +1,7 @@
 #pragma once
 // The one encoding of the component's stored forms: little-endian values (ByteWriter, ByteReader)
-// and a chunked record (ChunkWriter, ChunkReader):
+// and their reading from and writing to a stream (StreamReader, writeToStream), and a chunked record
+// (ChunkWriter, ChunkReader):
 //   4-byte magic, uint16 version, then chunks of {4-byte tag, uint32 length, payload}, ended by the
 //   chunk "END " of length 0.
 // Readers skip chunks of unknown tags, so a form gains chunks without a new version; a new version
@@ -62,6 +63,28 @@ private:
     int m_at = 0;
 };
 
+// Writes the bytes at the stream's position in one piece (naming `what` when it fails).
+void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what);
+
+// Reads exact counts of bytes from a stream's position. A stream that ends short, or a count beyond
+// what the stream still holds when it can tell, fails as damaged data (naming `what`); large counts are
+// read in slices, so a false length takes no more memory than the stream really has.
+class StreamReader {
+public:
+    StreamReader(IStream *stream, const QString &what);
+    QByteArray read(quint64 count);
+    void skip(quint64 count);
+    // Fails as damaged data.
+    [[noreturn]] void damaged() const;
+
+private:
+    void check(HRESULT hr) const;
+
+    IStream *m_stream;
+    QString m_what;
+    quint64 m_left = UINT64_MAX; // what the stream still holds, when it can tell
+};
+
 // Collects a record and writes it to the stream in one piece.
 class ChunkWriter {
 public:
@@ -88,18 +111,12 @@ public:
     bool next(QByteArray &tag, QByteArray &payload);
 
     // Fails as damaged data.
-    [[noreturn]] void damaged() const;
+    [[noreturn]] void damaged() const { m_in.damaged(); }
 
 private:
-    QByteArray read(quint64 count);
-    void skip(quint64 count);
-    void check(HRESULT hr) const;
-
-    IStream *m_stream;
-    QString m_what;
+    StreamReader m_in;
     QList<QByteArray> m_known;
     uint16_t m_version = 0;
-    quint64 m_left = UINT64_MAX; // what the stream still holds, when it can tell
 };
 
 } // namespace imaging

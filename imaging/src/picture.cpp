@@ -1,5 +1,7 @@
 #include "imaging/src/picture.h"
 
+#include "imaging/src/tone.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -57,17 +59,6 @@ QImage bareRgbCopy(const QImage &image)
     return bare;
 }
 
-uchar luma(const uchar *rgb) { return uchar((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8); }
-
-void makeGrey(QImage &rgb)
-{
-    for (int y = 0; y < rgb.height(); ++y) {
-        uchar *p = rgb.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x, p += 3)
-            p[0] = p[1] = p[2] = luma(p);
-    }
-}
-
 } // namespace
 
 Picture pictureFromImage(const QImage &image, ColourMode mode)
@@ -76,7 +67,7 @@ Picture pictureFromImage(const QImage &image, ColourMode mode)
     picture.pixels = bareRgbCopy(image);
     picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey(image));
     if (picture.grey)
-        makeGrey(picture.pixels);
+        greyPixels(picture.pixels);
     picture.dpiX1000 = dpi1000(image.dotsPerMeterX());
     picture.dpiY1000 = dpi1000(image.dotsPerMeterY());
     return picture;

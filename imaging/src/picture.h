@@ -1,5 +1,8 @@
 #pragma once
-// The content of a picture: RGB pixels, a grey flag (the three channels are equal) and a resolution.
+// The content of a picture: RGB pixels, a grey flag (the three channels are equal), a resolution, the
+// mask plane, what the file recorded about transparency, the file bytes kept from the load and the
+// file's colour profile. QImage and QByteArray share their memory between copies until one is written.
+#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
@@ -12,24 +15,47 @@ constexpr int64_t kMaxPicturePixels = 400'000'000;
 // Resolution in thousandths of a dot per inch, kept as integers so that equal pictures stay equal.
 constexpr uint32_t kDefaultDpi1000 = 96'000;
 
+// How a decoded image becomes a picture.
+enum class ColourMode { AsStored, Colour, Grey };
+
+constexpr uint32_t kNoColour = 0xFFFFFFFF;
+
+// Transparency as the file stored it (kinds of imaging/include/hvz/bitmapadjust.h).
+struct RecordedTransparency {
+    int kind = 0;
+    uint32_t colour = kNoColour; // COLORREF of a key-colour file
+    QImage mask;                 // Format_Grayscale8, 0 opaque to 255 transparent, or null
+};
+
+// The bytes a picture was decoded from, kept while its pixels are unchanged.
+struct KeptSource {
+    QByteArray bytes;
+    QByteArray format; // the reader's format name ("png", "jpeg", ...)
+    ColourMode mode = ColourMode::AsStored;
+};
+
 struct Picture {
     QImage pixels; // Format_RGB888 without metadata, or null for the empty picture
     bool grey = false;
     uint32_t dpiX1000 = kDefaultDpi1000;
     uint32_t dpiY1000 = kDefaultDpi1000;
+    QImage mask; // Format_Grayscale8 of the pixels' size, 0 opaque to 255 transparent, or null: none
+    RecordedTransparency transparency;
+    KeptSource source;      // empty bytes: none kept
+    QByteArray iccProfile;  // the file's colour profile; empty: sRGB
 
     int width() const { return pixels.width(); }
     int height() const { return pixels.height(); }
     bool isEmpty() const { return pixels.isNull(); }
 };
 
-// How a decoded image becomes a picture.
-enum class ColourMode { AsStored, Colour, Grey };
-
 // The picture of a decoded image: pixels copied into a bare RGB888 image (no text, colour space or
 // other metadata of the file), turned grey with luma (77R + 150G + 29B + 128) >> 8 when asked, and the
 // image's resolution when it has one of its own.
 Picture pictureFromImage(const QImage &image, ColourMode mode);
+
+// (77R + 150G + 29B + 128) >> 8 of an RGB pixel.
+inline uchar luma(const uchar *rgb) { return uchar((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8); }
 
 // The pixels as an image for a writer: Grayscale8 when grey, else RGB888, with the resolution in
 // dots per metre.

@@ -3,11 +3,14 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/failure.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace imaging {
 
@@ -15,14 +18,20 @@ namespace {
 
 bool withinPixelLimit(const QSize &size) { return int64_t(size.width()) * size.height() <= kMaxPicturePixels; }
 
+// Files are read whole into memory: a QByteArray holds at most this much.
+constexpr qint64 kMaxFileBytes = std::numeric_limits<int>::max() - 64;
+
 // TIFF codec option: 1 is LZW.
 constexpr int kTiffLzw = 1;
 
 } // namespace
 
-bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     if (!withinPixelLimit(reader.size()))
@@ -31,7 +40,22 @@ bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
     if (!reader.read(&image) || !withinPixelLimit(image.size()))
         return false;
     out = pictureFromImage(image, mode);
+    out.source = {bytes, reader.format(), mode};
     return true;
+}
+
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return false;
+    // Only a file that looks like a picture is read whole.
+    QImageReader probe(&file);
+    probe.setDecideFormatFromContent(true);
+    if (!probe.canRead() || !file.seek(0))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return file.error() == QFileDevice::NoError && readPictureBytes(bytes, mode, out);
 }
 
 void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture)

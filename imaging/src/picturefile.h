@@ -7,8 +7,10 @@
 
 namespace imaging {
 
-// Reads a picture file, recognising its format by content. False when the file cannot be read, its
-// format is unknown or the picture is above the pixel limit.
+// Decodes the bytes of a picture file, recognising its format by content; out.source holds the bytes,
+// the format and the mode. False when they are not a readable picture or it is above the pixel limit.
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, Picture &out);
+// Reads a picture file as readPictureBytes does; false also when the file cannot be read.
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
 
 // Writes the picture as a file of the type with bits 24 or 8, replacing the file only once the new

@@ -1,12 +1,14 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include "imaging/src/bitmap.h"
+#include "imaging/src/graphic.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
 void RegisterImagingClasses()
 {
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
+    RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));

@@ -1,18 +1,24 @@
 #pragma once
-// Shared set-up of the picture tests: a temporary folder, new pictures, and PIL (/usr/bin/python3) as
-// the independent maker and reader of picture files.
+// Shared set-up of the picture tests: a temporary folder, new pictures, and PIL and numpy
+// (/usr/bin/python3) as the independent makers, readers and references of pictures. Pixel probes read
+// the picture object's state directly.
 #include "imagingtest.h"
 
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/src/bitmap.h"
 #include "platform/comclasses.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+// A wide path for the interface.
+inline std::u16string wide(const QString &s) { return s.toStdU16String(); }
+
 class PictureTest : public ImagingTest {
-protected:
+public:
     static ComPtr<IBitmap> newBitmap()
     {
         ComPtr<IBitmap> bitmap;
@@ -23,6 +29,52 @@ protected:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static const imaging::PictureState &stateOf(IBitmap *bitmap) { return imaging::Bitmap::of(bitmap)->state(); }
+    static imaging::Identity identityOf(IBitmap *bitmap) { return stateOf(bitmap).identity(); }
+
+    // 0xRRGGBB of a pixel, and the mask value at a pixel.
+    static uint32_t rgbAt(IBitmap *bitmap, int x, int y)
+    {
+        const uchar *p = stateOf(bitmap).picture().pixels.constScanLine(y) + 3 * x;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    // The COLORREF (0x00BBGGRR) of a pixel, as SetMaskColor takes it.
+    static LONG colourAt(IBitmap *bitmap, int x, int y)
+    {
+        const uint32_t rgb = rgbAt(bitmap, x, y);
+        return LONG((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
+    }
+    static int maskAt(IBitmap *bitmap, int x, int y) { return stateOf(bitmap).picture().mask.constScanLine(y)[x]; }
+
+    // A picture loaded (24 bits) from a file.
+    ComPtr<IBitmap> loaded(const QString &name) const
+    {
+        ComPtr<IBitmap> bitmap = newBitmap();
+        EXPECT_EQ(bitmap->LoadFile(wide(path(name)).c_str(), 24), S_OK) << name.toStdString();
+        return bitmap;
+    }
+
+    // A new picture from Create.
+    static ComPtr<IBitmap> created(LONG width, LONG height, LONG bits = 24)
+    {
+        ComPtr<IBitmap> bitmap = newBitmap();
+        EXPECT_EQ(bitmap->Create(width, height, bits, 0), S_OK);
+        return bitmap;
+    }
+
+    // "noise.png": width x height pixels of seeded random colours, written by PIL from numpy. Its file
+    // is larger than its pixels, so a load does not keep it.
+    void makeNoise(int width, int height, const QString &name = "noise.png") { makePng(width, height, name, false); }
+    // "smooth.png": colour ramps, whose file is much smaller than its pixels.
+    void makeSmooth(int width, int height, const QString &name = "smooth.png") { makePng(width, height, name, true); }
+
+    // Saves the picture as a 24-bit TIFF (lossless) for PIL to read; gives its path.
+    QString savedForPil(IBitmap *bitmap, const QString &name, LONG bits = 24) const
+    {
+        EXPECT_EQ(bitmap->SaveFile(wide(path(name)).c_str(), BITMAP_FILE_TIFF, bits, 0), S_OK);
+        return path(name);
+    }
 
     // Runs a python script with the arguments; a failing script fails the test. Returns its output.
     static QByteArray python(const char *script, const QStringList &args = {})
@@ -54,8 +106,33 @@ im.convert('L').save(folder + '/grey.png')
     }
 
 private:
+    void makePng(int width, int height, const QString &name, bool smooth)
+    {
+        python(R"(
+import sys
+import numpy as np
+from PIL import Image
+w, h, smooth = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == '1'
+if smooth:
+    y, x = np.indices((h, w))
+    pixels = np.stack([x * 3 % 256, y * 5 % 256, (x + y) % 256], axis=-1).astype(np.uint8)
+else:
+    pixels = np.random.default_rng(26).integers(0, 256, (h, w, 3), dtype=np.uint8)
+Image.fromarray(pixels, 'RGB').save(sys.argv[1])
+)",
+               {path(name), QString::number(width), QString::number(height), smooth ? "1" : "0"});
+    }
+
     QTemporaryDir m_dir;
 };
 
-// A wide path for the interface.
-inline std::u16string wide(const QString &s) { return s.toStdU16String(); }
+// The bytes of a file.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The bytes of a file of the source tree's tests/imaging/fixtures.
+inline QByteArray fixture(const char *name) { return fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/" + name); }

@@ -26,13 +26,6 @@ HRESULT load(IBitmap *bitmap, QByteArray bytes)
     return bitmap->Load(stream.get(), 0);
 }
 
-QByteArray fixture(const char *name)
-{
-    QFile file(QString(TEST_SOURCE_DIR) + "/fixtures/" + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
 QSize sizeOf(IBitmap *bitmap)
 {
     LONG w = -1, h = -1;

@@ -1,7 +1,12 @@
 #pragma once
-// A picture of the image component: colour or grey pixels with a resolution. Pixels enter and leave
-// only as picture files and as the picture's own persisted form in a stream.
+// A picture of the image component: colour or grey pixels with a resolution, an optional mask plane
+// and a 16-byte identity. Pixels enter and leave only as picture files, the picture's own persisted
+// form in a stream and raster lines (Process). Calls that change the pixels drop the file bytes a load
+// kept and derive a new identity from the old one, the operation and its arguments, so that equal
+// chains of operations give equal identities.
+#include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/include/hvz/identifiers.h"
+#include "platform/rect.h"
 #include "platform/storageinterfaces.h"
 
 // File type codes of IBitmap::SaveFile.
@@ -10,9 +15,12 @@ constexpr LONG BITMAP_FILE_TIFF = 3;
 struct IBitmap : IUnknown {
     static const IID &iid() { return IID_IBitmap; }
 
-    // Resets the persisted-form options to their defaults; never touches the pixels. options must be 0.
+    // Resets the options (persisted form, file mode) to their defaults; never touches the pixels, the
+    // mask or the kept file bytes. options must be 0.
     virtual HRESULT Initialize(LONG options) = 0;
-    // Sets the persisted-form options used by Save: form 0 is lossless (level unused).
+    // Sets the persisted-form options used by Save: form 0 lossless (level unused), form 1 compact
+    // (the kept file bytes while the pixels are unchanged, else JPEG at level). Save writes the compact
+    // form losslessly for now. Other forms E_INVALIDARG.
     virtual HRESULT PrepareLoad(LONG form, LONG level) = 0;
 
     // The size in pixels; 0 x 0 before anything was loaded.
@@ -21,7 +29,9 @@ struct IBitmap : IUnknown {
 
     // Loads a picture file of any readable format, recognised by its content. flags: 24 colour, 8 grey,
     // 0 as the file stores it. S_OK when loaded; S_FALSE when not (unreadable, unknown format, above
-    // the pixel limit), leaving the picture as it was.
+    // the pixel limit), leaving the picture as it was. A loaded picture has no mask, keeps the file's
+    // bytes as IBitmapStream::SetFileMode says, and its identity is derived from the file's canonical
+    // path, size, modification time and the flags.
     virtual HRESULT LoadFile(LPCWSTR path, LONG flags) = 0;
     // Writes the picture as a file of the type (BITMAP_FILE_TIFF: LZW, with its resolution) with bits
     // 24 (colour) or 8 (grey). quality is for the types that have one. The file is replaced only once
@@ -34,4 +44,52 @@ struct IBitmap : IUnknown {
     // Reads the persisted form from the stream's position, leaving the stream just after its last
     // byte. A damaged form fails and leaves the picture as it was. reserved must be 0.
     virtual HRESULT Load(IStream *stream, LONG reserved) = 0;
+
+    // Makes the picture width x height black pixels: bits 24 colour, 8 grey; no mask, 96 dpi, no
+    // kept file bytes and a new random identity. reserved must be 0. A size below 1 or other bits give
+    // E_INVALIDARG, more pixels than the limit E_OUTOFMEMORY, before anything is allocated; a failure
+    // leaves the picture as it was.
+    virtual HRESULT Create(LONG width, LONG height, LONG bits, LONG reserved) = 0;
+    // Makes the picture a copy of source: pixels, mask, recorded transparency, resolution, kept file
+    // bytes, options and identity. The two share pixel memory until one of them changes. E_POINTER for
+    // null; E_INVALIDARG for an empty source or one that is not a picture of this component; a failure
+    // leaves the picture as it was.
+    virtual HRESULT CopyFrom(IBitmap *source) = 0;
+    // Makes the picture a copy of the part rect of source (right and bottom edges outside it), clipped
+    // to source, with its mask, resolution and grey flag; no kept file bytes. The identity is derived
+    // from source's. Failures as CopyFrom; a rect with nothing inside source gives E_INVALIDARG.
+    virtual HRESULT CopyRect(IBitmap *source, const CRect *rect) = 0;
+    // Whether the picture keeps the file bytes it was loaded from (IBitmapStream::SetFileMode).
+    virtual HRESULT HasExtraPlane(VARIANT_BOOL *kept) = 0;
+
+    // 255 - c in every channel; the mask is not touched. An empty picture gives E_UNEXPECTED.
+    virtual HRESULT Invert() = 0;
+    // Every pixel becomes its luma (77R + 150G + 29B + 128) >> 8 in all three channels and the picture
+    // is grey. Nothing changes for a picture that is grey already. Empty: E_UNEXPECTED.
+    virtual HRESULT MakeGrey() = 0;
+
+    // The mask plane: 0 opaque to 255 transparent per pixel. Mask calls leave the pixels and the kept
+    // file bytes as they are; those that set a mask need a picture that is not empty (E_UNEXPECTED).
+    virtual HRESULT HasMask(VARIANT_BOOL *has) = 0;
+    virtual HRESULT ClearMask() = 0;
+    // The mask is 255 where a pixel equals the COLORREF colour exactly and 0 elsewhere; -1 clears it.
+    // Other values E_INVALIDARG.
+    virtual HRESULT SetMaskColor(LONG colour) = 0;
+    // The mask becomes the luma of mask's pixels, stretched bilinearly (pixel centres aligned) to this
+    // picture's size; null clears it. An empty mask picture gives E_INVALIDARG.
+    virtual HRESULT SetMask(IBitmap *mask) = 0;
+    // Readies a picture that holds a mask (as IBitmapMask::GetMask gives it) for a writer of grey
+    // soft masks: the pixels become grey as MakeGrey makes them, keeping the polarity (255 stays
+    // transparent). Empty: E_UNEXPECTED.
+    virtual HRESULT PrepareMask() = 0;
+
+    // Hands every pixel row, top to bottom, to processor (mode must be 1). First the picture asks
+    // GetProperty(0) (non-zero: the processor writes back) and the raster part's three queries,
+    // once; then each row goes to ProcessRaster as a uint16 byte count and blue, green, red bytes.
+    // Written-back rows replace the pixels only when every row succeeded and something changed;
+    // otherwise the picture and its identity stay as they were. The failing call's result is
+    // returned. A picture wider than 21,845 pixels (its line byte count would not fit 16 bits) gives
+    // E_INVALIDARG before any call of the processor; so do raster answers other than the expected
+    // ones. An empty picture has no rows: S_OK without a call.
+    virtual HRESULT Process(IBitmapProcess *processor, LONG mode) = 0;
 };

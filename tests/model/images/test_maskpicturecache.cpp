@@ -20,6 +20,18 @@ public:
     HRESULT SaveFile(LPCWSTR, LONG, LONG, LONG) override { return E_NOTIMPL; }
     HRESULT Save(IStream *, BOOL) override { return E_NOTIMPL; }
     HRESULT Load(IStream *, LONG) override { return E_NOTIMPL; }
+    HRESULT Create(LONG, LONG, LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT CopyFrom(IBitmap *) override { return E_NOTIMPL; }
+    HRESULT CopyRect(IBitmap *, const CRect *) override { return E_NOTIMPL; }
+    HRESULT HasExtraPlane(VARIANT_BOOL *) override { return E_NOTIMPL; }
+    HRESULT Invert() override { return E_NOTIMPL; }
+    HRESULT MakeGrey() override { return E_NOTIMPL; }
+    HRESULT HasMask(VARIANT_BOOL *) override { return E_NOTIMPL; }
+    HRESULT ClearMask() override { return E_NOTIMPL; }
+    HRESULT SetMaskColor(LONG) override { return E_NOTIMPL; }
+    HRESULT SetMask(IBitmap *) override { return E_NOTIMPL; }
+    HRESULT PrepareMask() override { return E_NOTIMPL; }
+    HRESULT Process(IBitmapProcess *, LONG) override { return E_NOTIMPL; }
 };
 
 // Puts a new picture that only the cache holds.

@@ -1,0 +1,63 @@
+#include "imaging/src/hvzg.h"
+
+#include "imaging/src/chunks.h"
+#include "imaging/src/failure.h"
+
+namespace imaging {
+
+namespace {
+
+const char kMagic[] = "HVZG";
+constexpr quint16 kVersion = 1;
+constexpr int kHeaderBytes = 11;
+constexpr quint8 kFormatEmpty = 0;
+constexpr quint8 kFormatWmf = 1;
+constexpr quint8 kFormatEmf = 2;
+const QString kWhat = QStringLiteral("graphic");
+
+quint8 formatCode(const std::optional<Metafile> &graphic)
+{
+    if (!graphic)
+        return kFormatEmpty;
+    return graphic->format == MetafileFormat::Wmf ? kFormatWmf : kFormatEmf;
+}
+
+} // namespace
+
+void saveGraphicRecord(IStream *stream, const std::optional<Metafile> &graphic)
+{
+    const QByteArray bytes = graphic ? graphic->bytes : QByteArray();
+    ByteWriter record;
+    record.putBytes(QByteArray(kMagic, 4));
+    record.put<quint16>(kVersion);
+    record.put<quint8>(formatCode(graphic));
+    record.put<quint32>(quint32(bytes.size()));
+    record.putBytes(bytes);
+    writeToStream(stream, record.bytes(), kWhat);
+}
+
+std::optional<Metafile> loadGraphicRecord(IStream *stream)
+{
+    StreamReader in(stream, kWhat);
+    ByteReader header(in.read(kHeaderBytes), kWhat);
+    if (header.bytes(4) != QByteArray(kMagic, 4))
+        in.damaged();
+    const quint16 version = header.get<quint16>();
+    if (version > kVersion)
+        fail(STG_E_OLDDLL, QStringLiteral("The stored graphic was written by a newer version of the program."));
+    if (version == 0)
+        in.damaged();
+    const quint8 format = header.get<quint8>();
+    const qint64 length = header.get<quint32>();
+    if (format > kFormatEmf || length > kMaxMetafileBytes || (format == kFormatEmpty) != (length == 0))
+        in.damaged();
+    if (format == kFormatEmpty)
+        return std::nullopt;
+
+    std::optional<Metafile> graphic = parseMetafile(in.read(quint64(length)));
+    if (!graphic || formatCode(graphic) != format)
+        in.damaged();
+    return graphic;
+}
+
+} // namespace imaging

@@ -1,0 +1,192 @@
+#include "imaging/src/picturestate.h"
+
+#include "imaging/src/failure.h"
+#include "imaging/src/masks.h"
+#include "imaging/src/rasterprocess.h"
+#include "imaging/src/tone.h"
+
+#include <cmath>
+#include <new>
+
+namespace imaging {
+
+namespace {
+
+QByteArray identityBytes(const Identity &identity)
+{
+    return QByteArray(reinterpret_cast<const char *>(identity.data()), int(identity.size()));
+}
+
+bool allGrey(const QImage &rgb)
+{
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
+
+uint32_t dpi1000(double dpi)
+{
+    constexpr double kMaxDpi = 4'000'000;
+    if (!(dpi > 0 && dpi <= kMaxDpi)) // also refuses NaN
+        fail(E_INVALIDARG, QStringLiteral("A resolution of %1 dpi is not possible.").arg(dpi));
+    return uint32_t(std::lround(dpi * 1000));
+}
+
+} // namespace
+
+void PictureState::setPersistOptions(int32_t form, int32_t level)
+{
+    if (form != 0 && form != 1)
+        fail(E_INVALIDARG, QStringLiteral("The picture has no stored form %1.").arg(form));
+    m_options.persistForm = form;
+    m_options.persistLevel = level;
+}
+
+void PictureState::setFileMode(int32_t mode)
+{
+    if (mode != 0 && mode != 1)
+        fail(E_INVALIDARG, QStringLiteral("The picture has no file mode %1.").arg(mode));
+    m_options.fileMode = mode;
+}
+
+void PictureState::loaded(Picture picture, const Identity &identity)
+{
+    const qint64 pixelBytes = qint64(picture.width()) * picture.height() * 3;
+    if (m_options.fileMode != 1 && picture.source.bytes.size() > pixelBytes)
+        picture.source = {};
+    m_picture = std::move(picture);
+    m_identity = identity;
+}
+
+void PictureState::create(int32_t width, int32_t height, int32_t bits)
+{
+    if (width < 1 || height < 1)
+        fail(E_INVALIDARG, QStringLiteral("A picture of %1 x %2 pixels is not possible.").arg(width).arg(height));
+    if (bits != 24 && bits != 8)
+        fail(E_INVALIDARG, QStringLiteral("A picture cannot have %1 bits per pixel.").arg(bits));
+    if (int64_t(width) * height > kMaxPicturePixels)
+        fail(E_OUTOFMEMORY, QStringLiteral("A picture of %1 x %2 pixels is above the limit.").arg(width).arg(height));
+    Picture picture;
+    picture.pixels = QImage(width, height, QImage::Format_RGB888);
+    if (picture.pixels.isNull())
+        throw std::bad_alloc();
+    picture.pixels.fill(0);
+    picture.grey = bits == 8;
+    m_picture = std::move(picture);
+    m_identity = randomIdentity();
+}
+
+void PictureState::copyFrom(const PictureState &source)
+{
+    if (source.isEmpty())
+        fail(E_INVALIDARG, QStringLiteral("The picture to copy is empty."));
+    *this = source;
+}
+
+void PictureState::copyRect(const PictureState &source, const CRect &rect)
+{
+    if (source.isEmpty())
+        fail(E_INVALIDARG, QStringLiteral("The picture to copy is empty."));
+    const Picture &from = source.m_picture;
+    const QRect part = rect.IsRectEmpty() ? QRect() : rect.toQRect() & from.pixels.rect();
+    if (part.isEmpty())
+        fail(E_INVALIDARG, QStringLiteral("The rectangle to copy lies outside the picture."));
+    Picture picture;
+    picture.pixels = from.pixels.copy(part);
+    if (picture.pixels.isNull())
+        throw std::bad_alloc();
+    picture.grey = from.grey;
+    picture.dpiX1000 = from.dpiX1000;
+    picture.dpiY1000 = from.dpiY1000;
+    if (!from.mask.isNull())
+        picture.mask = from.mask.copy(part);
+    picture.transparency = from.transparency;
+    if (!from.transparency.mask.isNull())
+        picture.transparency.mask = from.transparency.mask.copy(part);
+    picture.iccProfile = from.iccProfile;
+    m_picture = std::move(picture);
+    m_identity = derivedIdentity(source.m_identity, "CopyRect",
+                                 identityArguments({part.left(), part.top(), part.right() + 1, part.bottom() + 1}));
+}
+
+void PictureState::invert()
+{
+    requirePixels();
+    invertPixels(m_picture.pixels);
+    pixelsChanged("Invert", {});
+}
+
+void PictureState::makeGrey()
+{
+    requirePixels();
+    if (m_picture.grey)
+        return;
+    greyPixels(m_picture.pixels);
+    m_picture.grey = true;
+    pixelsChanged("MakeGrey", {});
+}
+
+void PictureState::setResolution(double x, double y)
+{
+    const uint32_t dpiX = dpi1000(x), dpiY = dpi1000(y);
+    m_picture.dpiX1000 = dpiX;
+    m_picture.dpiY1000 = dpiY;
+}
+
+void PictureState::clearMask()
+{
+    m_picture.mask = QImage();
+    m_identity = derivedIdentity(m_identity, "ClearMask");
+}
+
+void PictureState::setMask(const PictureState &mask)
+{
+    requirePixels();
+    if (mask.isEmpty())
+        fail(E_INVALIDARG, QStringLiteral("The mask picture is empty."));
+    m_picture.mask = lumaMask(mask.m_picture.pixels, m_picture.pixels.size());
+    m_identity = derivedIdentity(m_identity, "SetMask", identityBytes(mask.m_identity));
+}
+
+void PictureState::setMaskColour(int64_t colour)
+{
+    if (colour == -1)
+        return clearMask();
+    if (colour < 0 || colour > 0xFFFFFF)
+        fail(E_INVALIDARG, QStringLiteral("%1 is not a colour.").arg(colour));
+    requirePixels();
+    m_picture.mask = colourKeyMask(m_picture.pixels, uint32_t(colour));
+    m_identity = derivedIdentity(m_identity, "SetMaskColor", identityArguments({colour}));
+}
+
+void PictureState::process(IBitmapProcess *processor)
+{
+    if (isEmpty())
+        return;
+    QImage processed = runRasterProcess(m_picture.pixels, processor);
+    if (processed.isNull())
+        return;
+    // The processor is known only by what it made: the new pixels are the operation's argument.
+    const Identity made = pixelsIdentity(processed);
+    m_picture.pixels = processed;
+    m_picture.grey = m_picture.grey && allGrey(m_picture.pixels);
+    pixelsChanged("Process", identityBytes(made));
+}
+
+void PictureState::requirePixels() const
+{
+    if (isEmpty())
+        fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
+}
+
+void PictureState::pixelsChanged(const char *operation, const QByteArray &arguments)
+{
+    m_picture.source = {};
+    m_identity = derivedIdentity(m_identity, operation, arguments);
+}
+
+} // namespace imaging

@@ -1,0 +1,60 @@
+#pragma once
+// Everything a picture object holds: its content (picture.h), its identity and its options, with the
+// operations of IBitmap and its companion interfaces on them. Every operation either completes or
+// fails with ComFailure (failure.h) or std::bad_alloc leaving the state as it was. Pixel changes drop the
+// kept file bytes and derive the identity; mask changes derive it too, since they change what a
+// drawing of the picture shows.
+#include "imaging/include/hvz/bitmapprocess.h"
+#include "imaging/src/identity.h"
+#include "imaging/src/picture.h"
+#include "platform/rect.h"
+
+namespace imaging {
+
+struct PictureOptions {
+    int32_t persistForm = 0;  // 0 lossless, 1 compact
+    int32_t persistLevel = 0; // JPEG level of the compact form
+    int32_t fileMode = 0;     // 1: loads keep their bytes whatever their size
+};
+
+class PictureState {
+public:
+    const Picture &picture() const { return m_picture; }
+    const Identity &identity() const { return m_identity; }
+    const PictureOptions &options() const { return m_options; }
+    bool isEmpty() const { return m_picture.isEmpty(); }
+
+    void resetOptions() { m_options = {}; }
+    void setPersistOptions(int32_t form, int32_t level);
+    void setFileMode(int32_t mode);
+
+    // A freshly read picture replaces the content; its kept bytes stay only when no larger than the
+    // pixels, unless the file mode is 1. The options stay.
+    void loaded(Picture picture, const Identity &identity);
+    // Black pixels, bits 24 or 8, 96 dpi, random identity (see IBitmap::Create).
+    void create(int32_t width, int32_t height, int32_t bits);
+    void copyFrom(const PictureState &source);
+    void copyRect(const PictureState &source, const CRect &rect);
+
+    void invert();
+    void makeGrey();
+    void setResolution(double x, double y);
+
+    void clearMask();
+    void setMask(const PictureState &mask);
+    // colour: a COLORREF, or -1 to clear.
+    void setMaskColour(int64_t colour);
+
+    // See IBitmap::Process.
+    void process(IBitmapProcess *processor);
+
+private:
+    void requirePixels() const;
+    void pixelsChanged(const char *operation, const QByteArray &arguments);
+
+    Picture m_picture;
+    Identity m_identity{};
+    PictureOptions m_options;
+};
+
+} // namespace imaging

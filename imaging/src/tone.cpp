@@ -1,0 +1,55 @@
+#include "imaging/src/tone.h"
+
+#include "imaging/src/picture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace imaging {
+
+namespace {
+
+// Runs row(source, target, width) over every row; source and target are the same row in place.
+template <class Row> void rewriteRows(QImage &image, Row row)
+{
+    if (image.isDetached()) {
+        for (int y = 0; y < image.height(); ++y)
+            row(image.constScanLine(y), image.scanLine(y), image.width());
+        return;
+    }
+    QImage target(image.size(), image.format());
+    if (target.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < image.height(); ++y)
+        row(image.constScanLine(y), target.scanLine(y), image.width());
+    image = target;
+}
+
+} // namespace
+
+void invertPixels(QImage &rgb)
+{
+    // Eight bytes at a time: as fast as a copy, which the first change after CopyFrom must be.
+    rewriteRows(rgb, [](const uchar *src, uchar *dst, int width) {
+        const size_t n = size_t(width) * 3;
+        size_t i = 0;
+        for (uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, src + i, 8);
+            word = ~word;
+            std::memcpy(dst + i, &word, 8);
+        }
+        for (; i < n; ++i)
+            dst[i] = uchar(~src[i]);
+    });
+}
+
+void greyPixels(QImage &rgb)
+{
+    rewriteRows(rgb, [](const uchar *src, uchar *dst, int width) {
+        for (int x = 0; x < width; ++x, src += 3, dst += 3)
+            dst[0] = dst[1] = dst[2] = luma(src);
+    });
+}
+
+} // namespace imaging
