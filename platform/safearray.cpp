@@ -1,3 +1,4 @@
+// Part of platform/variant.h: SAFEARRAY creation, bounds, element access and copies.
 #include "platform/variant.h"
 
 #include <cstdlib>
