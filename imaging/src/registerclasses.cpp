@@ -1,12 +1,14 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include "imaging/src/bitmap.h"
+#include "imaging/src/imagedocument.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
 void RegisterImagingClasses()
 {
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
+    RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));
