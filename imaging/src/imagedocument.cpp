@@ -30,19 +30,26 @@ ImageDocument::ImageDocument() : m_points(this, {IID_IImageEvents}) {}
 ImageDocument::ImageDocument(const ImageDocument &original, CloneMemo &memo)
     : DesignObject(original, memo), m_points(this, {IID_IImageEvents})
 {
-    m_entries.reserve(original.m_entries.size());
-    for (const Entry &e : original.m_entries) {
-        Entry copy{e.key, e.name, e.frame, e.region, memo.copyOf(e.item.get()), nullptr};
-        insertEntry(m_entries.size(), std::move(copy));
-    }
-    for (const auto &[name, item] : original.m_named) {
-        ComPtr<IImage> copy = memo.copyOf(item.get());
-        hold(copy.get());
-        m_named.emplace(name, std::move(copy));
+    try {
+        m_entries.reserve(original.m_entries.size());
+        for (const Entry &e : original.m_entries) {
+            Entry copy{e.key, e.name, e.frame, e.region, memo.copyOf(e.item.get()), nullptr};
+            insertEntry(m_entries.size(), std::move(copy));
+        }
+        for (const auto &[name, item] : original.m_named) {
+            ComPtr<IImage> copy = memo.copyOf(item.get());
+            hold(copy.get());
+            m_named.emplace(name, std::move(copy));
+        }
+    } catch (...) {
+        letGoOfAll(); // the destructor does not run for an object never made
+        throw;
     }
 }
 
-ImageDocument::~ImageDocument()
+ImageDocument::~ImageDocument() { letGoOfAll(); }
+
+void ImageDocument::letGoOfAll()
 {
     for (const Entry &e : m_entries)
         letGo(e.item.get());
@@ -254,7 +261,23 @@ HRESULT ImageDocument::SetItemClip(const VARIANT &key, const hvzImage::THvzRegio
     });
 }
 
-HRESULT ImageDocument::GetReference(const VARIANT &key, BSTR *name) { return GetItemName(key, name); }
+BSTR ImageDocument::nameOf(const VARIANT &key) const
+{
+    BSTR name = SysAllocString(m_entries[find(key)].name);
+    if (!name)
+        throw std::bad_alloc();
+    return name;
+}
+
+HRESULT ImageDocument::GetReference(const VARIANT &key, BSTR *name)
+{
+    return guardedItems([&] {
+        requirePointer(name);
+        *name = nullptr;
+        *name = nameOf(key);
+        return S_OK;
+    });
+}
 
 HRESULT ImageDocument::SetNamedObject(LPCWSTR name, IImage *item)
 {
@@ -334,9 +357,7 @@ HRESULT ImageDocument::GetItemName(const VARIANT &key, BSTR *name)
     return Base::guarded<IImageItems2>([&] {
         requirePointer(name);
         *name = nullptr;
-        *name = SysAllocString(m_entries[find(key)].name);
-        if (!*name)
-            throw std::bad_alloc();
+        *name = nameOf(key);
         return S_OK;
     });
 }

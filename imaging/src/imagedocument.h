@@ -80,6 +80,9 @@ private:
                     const hvzImage::THvzRegion *region, IImage *item);
     void hold(IImage *item);
     void letGo(IImage *item);
+    void letGoOfAll();
+    // A copy of the entry's name; fails as find.
+    BSTR nameOf(const VARIANT &key) const;
     // Moves the entry at from to to; S_FALSE when they are the same.
     HRESULT move(size_t from, size_t to);
 

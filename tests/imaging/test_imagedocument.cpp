@@ -485,15 +485,20 @@ TEST_F(ImageDocument, CloneIsDeepAndIndependent)
 // copy then fails instead of recursing without end, and hands nothing out.
 TEST_F(ImageDocument, CloneOfALoopFails)
 {
+    // Items before the loop, so that half-made copies have to be undone.
     ComPtr<IImageItems> outer = newDocument(), inner = newDocument();
+    ASSERT_EQ(outer->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
     ASSERT_EQ(outer->Add(Variant(), nullptr, imageOf(inner).get()), S_OK);
+    ASSERT_EQ(inner->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
     auto *document = static_cast<imaging::ImageDocument *>(imageOf(inner).get());
-    document->insertEntry(0, {Variant(), QString(), {}, {}, imageOf(outer), nullptr});
+    document->insertEntry(1, {Variant(), QString(), {}, {}, imageOf(outer), nullptr});
 
     ComPtr<IImage> copy;
     EXPECT_EQ(imageOf(outer)->Clone(copy.put()), E_UNEXPECTED);
     EXPECT_FALSE(copy);
-    ASSERT_EQ(inner->Remove(shortKey(0)), S_OK); // breaks the loop so both can go
+    ASSERT_EQ(inner->Remove(shortKey(1)), S_OK); // breaks the loop so both can go
+    // Without the loop the same design copies.
+    ASSERT_EQ(imageOf(outer)->Clone(copy.put()), S_OK);
 }
 
 // Orientation versions: a landscape plain version gives a blank upright document and a duplicate.
