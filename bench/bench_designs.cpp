@@ -1,7 +1,7 @@
 // Design documents of the image component.
 // Goals: Clone of a 600-item design costs at most 1.5 times building it with Add (clone_vs_add);
 // a change event raised 1,000,000 times to 50 sinks makes no heap allocation per event
-// (allocations_per_event, counted by this program's operator new).
+// (allocations_per_event, counted by this program's malloc).
 // Sizes: BENCH_DESIGN_ITEMS items (default 600), BENCH_DESIGN_EVENTS events (default 1,000,000).
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/imaging.h"
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
@@ -141,13 +140,11 @@ BENCHMARK(BM_ChangeEvents)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-// Counts every heap allocation of the program.
-void *operator new(std::size_t size)
+// Counts every heap allocation of the program, Qt's and operator new's alike: both end in glibc's
+// malloc, which this executable's malloc stands in front of.
+extern "C" void *__libc_malloc(std::size_t size);
+extern "C" void *malloc(std::size_t size)
 {
     ++g_allocations;
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
