@@ -1,19 +1,10 @@
 #include "imaging/src/designitem.h"
 
 #include <QRandomGenerator>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
 namespace imaging {
-
-namespace {
-
-// Enough for any real design; a deeper tree only costs a heap block per event.
-constexpr int kUsualContainers = 16;
-using Reached = QVarLengthArray<DesignItem *, kUsualContainers>;
-
-} // namespace
 
 DesignItem::DesignItem() : m_size{2, 1, 1, 0}
 {
@@ -34,31 +25,34 @@ void DesignItem::removeContainer(DesignItem *container)
         m_containers.erase(found);
 }
 
-bool DesignItem::isWithin(const DesignItem *other) const
+DesignItem::Reached DesignItem::reached()
 {
-    if (this == other)
-        return true;
-    return std::any_of(m_containers.begin(), m_containers.end(),
-                       [other](const DesignItem *c) { return c->isWithin(other); });
+    // Breadth first over the growing list itself, each item once however many paths lead to it.
+    Reached items;
+    items.append(this);
+    for (int i = 0; i < items.size(); ++i) {
+        for (DesignItem *c : items[i]->m_containers) {
+            if (std::find(items.begin(), items.end(), c) == items.end())
+                items.append(c);
+        }
+    }
+    return items;
+}
+
+bool DesignItem::isWithin(const DesignItem *other)
+{
+    const Reached items = reached();
+    return std::find(items.begin(), items.end(), other) != items.end();
 }
 
 void DesignItem::changed()
 {
-    // Every item that holds this one, each once however many paths lead to it: breadth first over
-    // the growing list itself.
-    Reached reached;
-    reached.append(this);
-    for (int i = 0; i < reached.size(); ++i) {
-        for (DesignItem *c : reached[i]->m_containers) {
-            if (std::find(reached.begin(), reached.end(), c) == reached.end())
-                reached.append(c);
-        }
-    }
+    const Reached items = reached();
     // A sink may let go of any of them while the event runs.
     QVarLengthArray<ComPtr<IImage>, kUsualContainers> held;
-    for (DesignItem *item : reached)
+    for (DesignItem *item : items)
         held.append(ComPtr<IImage>(item->image()));
-    for (DesignItem *item : reached)
+    for (DesignItem *item : items)
         item->raiseChanged(0);
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/src/object.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 #include <map>
@@ -36,7 +37,7 @@ public:
     void addContainer(DesignItem *container) { m_containers.push_back(container); }
     void removeContainer(DesignItem *container);
     // Whether this item is `other` or sits somewhere inside it.
-    bool isWithin(const DesignItem *other) const;
+    bool isWithin(const DesignItem *other);
 
 protected:
     DesignItem();
@@ -56,6 +57,12 @@ protected:
     LONG m_fillMode = 0;
 
 private:
+    // Enough for any real design; a deeper tree only costs a heap block.
+    static constexpr int kUsualContainers = 16;
+    using Reached = QVarLengthArray<DesignItem *, kUsualContainers>;
+    // This item and every item holding it, directly or deeper, each once.
+    Reached reached();
+
     std::vector<DesignItem *> m_containers; // weak: a container removes itself before it goes
 };
 
