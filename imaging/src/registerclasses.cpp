@@ -2,6 +2,7 @@
 
 #include "imaging/src/bitmap.h"
 #include "imaging/src/graphic.h"
+#include "imaging/src/imagedocument.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
@@ -9,6 +10,7 @@ void RegisterImagingClasses()
 {
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
     RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
+    RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));

@@ -1,0 +1,125 @@
+#pragma once
+// Design items and design documents: IImage (what every design item answers), IImageIdentity, the
+// item list of a document (IImageItems, IImageItems2, IImageItemKeys) and the change event
+// IImageEvents, which a document raises through its connection point whenever it or anything in its
+// tree changes. A document is made with CoCreateInstance(CLSID_ImageDocument).
+//
+// Item keys (a VARIANT) address an entry of a list: VT_UNKNOWN the item by COM identity; VT_BSTR the
+// first entry of that name, failing that the first entry whose stored key is that text; VT_I2/VT_I4
+// a position, 0 at the bottom. A key that matches no entry gives E_INVALIDARG.
+#include "imaging/include/hvz/identifiers.h"
+#include "imaging/include/hvz/records.h"
+#include "platform/taskmem.h"
+#include "platform/variant.h"
+
+// The identity of a design item: 16 bytes, random for a new item, copied by Clone.
+constexpr int kImageIdentityBytes = 16;
+
+struct IImage : IUnknown {
+    static const IID &iid() { return IID_IImage; }
+
+    // The size of the design or item; a new document is {units 2, 1 x 1, turn 0}.
+    virtual HRESULT GetSize(PageSize *size) = 0;
+    virtual HRESULT SetSize(const PageSize *size) = 0;
+
+    // A deep copy: every item below is copied too, an item held twice in this graph is held twice by
+    // the same copy, and the copy has this object's identity. E_UNEXPECTED when the graph loops back
+    // on itself; nothing is handed out then.
+    virtual HRESULT Clone(IImage **copy) = 0;
+
+    // Writes the identity's 16 bytes.
+    virtual HRESULT GetIdentity(BYTE *identity) = 0;
+
+    // Named properties: names are case-sensitive, values any VARIANT (copied in and out). Reading a
+    // missing name gives VT_EMPTY and S_OK; removing one gives S_FALSE.
+    virtual HRESULT GetProperty(LPCWSTR name, VARIANT *value) = 0;
+    virtual HRESULT SetProperty(LPCWSTR name, const VARIANT *value) = 0;
+    virtual HRESULT RemoveProperty(LPCWSTR name) = 0;
+    // The property names in name order (UTF-16 code units), as CoTaskMem strings.
+    virtual HRESULT EnumPropertyNames(IEnumString **names) = 0;
+
+    // How a picture fills its frame: 1 fit, 2 fill, 3 stretch, 0 (the default) counts as fill.
+    // E_INVALIDARG for any other value.
+    virtual HRESULT GetFillMode(LONG *mode) = 0;
+    virtual HRESULT SetFillMode(LONG mode) = 0;
+};
+
+struct IImageIdentity : IUnknown {
+    static const IID &iid() { return IID_IImageIdentity; }
+    // Sets the 16-byte identity; the caller vouches that it stands for the whole content.
+    virtual HRESULT SetIdentity(const BYTE *identity) = 0;
+};
+
+// The ordered item list of a document: entries {key, name, frame, clip, item}, position 0 at the
+// bottom of the z-order, and beside them named objects, which are never drawn. A list never contains
+// itself: an operation that would close a loop answers E_INVALIDARG and changes nothing. Keys: see the
+// top of this file. Every change raises the documents' change event.
+struct IImageItems : IUnknown {
+    static const IID &iid() { return IID_IImageItems; }
+
+    virtual HRESULT GetCount(LONG *count) = 0;
+    // The entry's item, with a reference.
+    virtual HRESULT Item(const VARIANT &key, IImage **item) = 0;
+
+    // Appends an entry on top. key is stored as given (any VARIANT; IImageItemKeys::GetKey gives it
+    // back); name may be null (empty); region may be null (no clip). E_POINTER for a null frame or item.
+    virtual HRESULT Add(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
+                        const hvzImage::THvzRegion *region, IImage *item) = 0;
+    // The short form: a zero-size frame, no clip. Such an entry is listed but never drawn.
+    HRESULT Add(const VARIANT &key, LPCWSTR name, IImage *item)
+    {
+        const hvzImage::THvzFrame none;
+        return Add(key, name, &none, nullptr, item);
+    }
+    // As Add, but puts the entry directly above the entry of anchor.
+    virtual HRESULT Insert(const VARIANT &anchor, const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
+                           const hvzImage::THvzRegion *region, IImage *item) = 0;
+    virtual HRESULT Remove(const VARIANT &key) = 0;
+    virtual HRESULT RemoveAll() = 0;
+    // Puts another item into the entry, keeping its key, name, frame, clip and position.
+    virtual HRESULT Replace(const VARIANT &key, IImage *item) = 0;
+    HRESULT SetItem(const VARIANT &key, IImage *item) { return Replace(key, item); }
+
+    virtual HRESULT GetItemFrame(const VARIANT &key, hvzImage::THvzFrame *frame) = 0;
+    virtual HRESULT SetItemFrame(const VARIANT &key, const hvzImage::THvzFrame *frame) = 0;
+    // The clip region (kind 0: none). SetItemClip answers E_INVALIDARG for a kind other than 0 to 2
+    // or a count above 8.
+    virtual HRESULT GetItemClip(const VARIANT &key, hvzImage::THvzRegion *region) = 0;
+    virtual HRESULT SetItemClip(const VARIANT &key, const hvzImage::THvzRegion *region) = 0;
+    // The entry's name (the caller frees it).
+    virtual HRESULT GetReference(const VARIANT &key, BSTR *name) = 0;
+
+    // Keeps item under name (null item: forgets the name). GetNamedObject gives null and S_FALSE for
+    // a name not kept.
+    virtual HRESULT SetNamedObject(LPCWSTR name, IImage *item) = 0;
+    virtual HRESULT GetNamedObject(LPCWSTR name, IImage **item) = 0;
+
+    // Z-order moves of the entry: one step up or down, to the top or the bottom. S_FALSE (no change,
+    // no event) when the entry is already there.
+    virtual HRESULT MoveUp(const VARIANT &key) = 0;
+    virtual HRESULT MoveDown(const VARIANT &key) = 0;
+    virtual HRESULT MoveToTop(const VARIANT &key) = 0;
+    virtual HRESULT MoveToBottom(const VARIANT &key) = 0;
+};
+
+struct IImageItems2 : IUnknown {
+    static const IID &iid() { return IID_IImageItems2; }
+    // The entry's name (the caller frees it) and a new one for it.
+    virtual HRESULT GetItemName(const VARIANT &key, BSTR *name) = 0;
+    virtual HRESULT SetItemName(const VARIANT &key, LPCWSTR name) = 0;
+};
+
+struct IImageItemKeys : IUnknown {
+    static const IID &iid() { return IID_IImageItemKeys; }
+    // A copy of the key the entry was added with.
+    virtual HRESULT GetKey(const VARIANT &key, VARIANT *stored) = 0;
+};
+
+// The outgoing interface of a document. OnChanged is raised, synchronously, once per change on every
+// document containing what changed; hint is 0. The other two methods are reserved: never raised.
+struct IImageEvents : IUnknown {
+    static const IID &iid() { return IID_IImageEvents; }
+    virtual HRESULT OnChanged(LONG hint) = 0;
+    virtual HRESULT OnReserved2(LONG hint) = 0;
+    virtual HRESULT OnReserved3(LONG hint) = 0;
+};

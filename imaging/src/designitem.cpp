@@ -1,0 +1,82 @@
+#include "imaging/src/designitem.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace imaging {
+
+DesignItem::DesignItem() : m_size{2, 1, 1, 0}
+{
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(m_identity.data()),
+                                          kImageIdentityBytes / sizeof(quint32));
+}
+
+DesignItem::DesignItem(const DesignItem &original, CloneMemo &)
+    : m_size(original.m_size), m_identity(original.m_identity), m_properties(original.m_properties),
+      m_fillMode(original.m_fillMode)
+{
+}
+
+void DesignItem::removeContainer(DesignItem *container)
+{
+    const auto found = std::find(m_containers.begin(), m_containers.end(), container);
+    if (found != m_containers.end())
+        m_containers.erase(found);
+}
+
+DesignItem::Reached DesignItem::reached()
+{
+    // Breadth first over the growing list itself, each item once however many paths lead to it.
+    Reached items;
+    items.append(this);
+    for (int i = 0; i < items.size(); ++i) {
+        for (DesignItem *c : items[i]->m_containers) {
+            if (std::find(items.begin(), items.end(), c) == items.end())
+                items.append(c);
+        }
+    }
+    return items;
+}
+
+bool DesignItem::isWithin(const DesignItem *other)
+{
+    const Reached items = reached();
+    return std::find(items.begin(), items.end(), other) != items.end();
+}
+
+void DesignItem::changed()
+{
+    const Reached items = reached();
+    // A sink may let go of any of them while the event runs.
+    QVarLengthArray<ComPtr<IImage>, kUsualContainers> held;
+    for (DesignItem *item : items)
+        held.append(ComPtr<IImage>(item->image()));
+    for (DesignItem *item : items)
+        item->raiseChanged(0);
+}
+
+DesignItem *designItemOf(IImage *item) { return dynamic_cast<DesignItem *>(item); }
+
+ComPtr<IImage> CloneMemo::copyOf(IImage *item)
+{
+    DesignItem *design = designItemOf(item);
+    if (!design) {
+        ComPtr<IImage> copy;
+        const HRESULT hr = item->Clone(copy.put());
+        if (FAILED(hr))
+            fail(hr, QStringLiteral("An item of the design cannot be copied."));
+        return copy;
+    }
+    const auto [place, isNew] = m_copies.try_emplace(design);
+    if (!isNew) {
+        if (!place->second)
+            fail(E_UNEXPECTED, QStringLiteral("The design contains itself and cannot be copied."));
+        return place->second;
+    }
+    ComPtr<IImage> copy = design->copy(*this);
+    m_copies[design] = copy; // `place` may have moved while the items below were copied
+    return copy;
+}
+
+} // namespace imaging

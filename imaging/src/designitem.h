@@ -1,0 +1,227 @@
+#pragma once
+// What every design item shares (DesignItem): size, identity, named properties, fill mode, the weak
+// links to the containers holding it and the change event that travels up those links; and
+// DesignObject, which implements IImage and IImageIdentity over it for a COM class. Clone goes through
+// CloneMemo so that sharing inside a copied graph is kept and a loop is caught.
+#include "imaging/include/hvz/image.h"
+#include "imaging/src/object.h"
+
+#include <QString>
+#include <QVarLengthArray>
+
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace imaging {
+
+class CloneMemo;
+
+class DesignItem {
+public:
+    using Identity = std::array<BYTE, kImageIdentityBytes>;
+
+    DesignItem(const DesignItem &) = delete;
+    DesignItem &operator=(const DesignItem &) = delete;
+
+    // The item as a COM object.
+    virtual IImage *image() = 0;
+
+    // Raises the change event once on every document that holds this item, directly or deeper, and
+    // on this item itself when it is a document.
+    void changed();
+
+    // Containment links, one per place that holds the item (a container may hold it twice). The
+    // container adds its link when it takes the item and removes it when it lets go.
+    void addContainer(DesignItem *container) { m_containers.push_back(container); }
+    void removeContainer(DesignItem *container);
+    // Whether this item is `other` or sits somewhere inside it.
+    bool isWithin(const DesignItem *other);
+
+protected:
+    DesignItem();
+    // Copies the item's own state (never its containers).
+    explicit DesignItem(const DesignItem &original, CloneMemo &);
+    virtual ~DesignItem() = default;
+
+    // Raises the item's own change event; only documents have one.
+    virtual void raiseChanged(LONG) {}
+    // A copy of the item for Clone, its items copied through memo.
+    virtual ComPtr<IImage> copy(CloneMemo &memo) const = 0;
+    friend class CloneMemo;
+
+    PageSize m_size;
+    Identity m_identity;
+    std::map<QString, Variant> m_properties; // in name order
+    LONG m_fillMode = 0;
+
+private:
+    // Enough for any real design; a deeper tree only costs a heap block.
+    static constexpr int kUsualContainers = 16;
+    using Reached = QVarLengthArray<DesignItem *, kUsualContainers>;
+    // This item and every item holding it, directly or deeper, each once.
+    Reached reached();
+
+    std::vector<DesignItem *> m_containers; // weak: a container removes itself before it goes
+};
+
+// The design item behind an IImage, or null for an object of another kind.
+DesignItem *designItemOf(IImage *item);
+
+// The copies made by one Clone, by original.
+class CloneMemo {
+public:
+    // The copy of item within this clone: made once per original (foreign items by their own
+    // Clone), then shared. Fails with E_UNEXPECTED when item is being copied already (a loop).
+    ComPtr<IImage> copyOf(IImage *item);
+
+private:
+    std::unordered_map<const DesignItem *, ComPtr<IImage>> m_copies; // null while being copied
+};
+
+// Implements IImage and IImageIdentity over DesignItem for the COM class Class, which provides
+// kClassId, kSource and a constructor Class(const Class &original, CloneMemo &memo).
+template <class Class, class... Interfaces>
+class DesignObject : public Object<Class, IImage, IImageIdentity, Interfaces...>, public DesignItem {
+public:
+    IImage *image() override { return this; }
+
+    HRESULT GetSize(PageSize *size) override
+    {
+        return guardedImage([&] {
+            requirePointer(size);
+            *size = m_size;
+            return S_OK;
+        });
+    }
+    HRESULT SetSize(const PageSize *size) override
+    {
+        return guardedImage([&] {
+            requirePointer(size);
+            m_size = *size;
+            changed();
+            return S_OK;
+        });
+    }
+    HRESULT Clone(IImage **result) override
+    {
+        return guardedImage([&] {
+            requirePointer(result);
+            *result = nullptr;
+            CloneMemo memo;
+            *result = memo.copyOf(this).detach();
+            return S_OK;
+        });
+    }
+    HRESULT GetIdentity(BYTE *identity) override
+    {
+        return guardedImage([&] {
+            requirePointer(identity);
+            std::copy(m_identity.begin(), m_identity.end(), identity);
+            return S_OK;
+        });
+    }
+    HRESULT SetIdentity(const BYTE *identity) override
+    {
+        return Base::template guarded<IImageIdentity>([&] {
+            requirePointer(identity);
+            std::copy(identity, identity + kImageIdentityBytes, m_identity.begin());
+            changed();
+            return S_OK;
+        });
+    }
+    HRESULT GetProperty(LPCWSTR name, VARIANT *value) override
+    {
+        return guardedImage([&] {
+            requirePointer(value);
+            VariantInit(value);
+            const auto found = m_properties.find(nameText(name));
+            if (found != m_properties.end())
+                copyVariant(value, found->second);
+            return S_OK;
+        });
+    }
+    HRESULT SetProperty(LPCWSTR name, const VARIANT *value) override
+    {
+        return guardedImage([&] {
+            requirePointer(value);
+            Variant copy;
+            copyVariant(&copy, *value);
+            m_properties[nameText(name)] = std::move(copy);
+            changed();
+            return S_OK;
+        });
+    }
+    HRESULT RemoveProperty(LPCWSTR name) override
+    {
+        return guardedImage([&] {
+            if (m_properties.erase(nameText(name)) == 0)
+                return S_FALSE;
+            changed();
+            return S_OK;
+        });
+    }
+    HRESULT EnumPropertyNames(IEnumString **names) override
+    {
+        return guardedImage([&] {
+            requirePointer(names);
+            QStringList list;
+            for (const auto &p : m_properties)
+                list << p.first;
+            return CreateEnumString(list, names);
+        });
+    }
+    HRESULT GetFillMode(LONG *mode) override
+    {
+        return guardedImage([&] {
+            requirePointer(mode);
+            *mode = m_fillMode;
+            return S_OK;
+        });
+    }
+    HRESULT SetFillMode(LONG mode) override
+    {
+        return guardedImage([&] {
+            if (mode < 0 || mode > 3)
+                fail(E_INVALIDARG, QStringLiteral("There is no fill mode %1.").arg(mode));
+            m_fillMode = mode;
+            changed();
+            return S_OK;
+        });
+    }
+
+protected:
+    using Base = Object<Class, IImage, IImageIdentity, Interfaces...>;
+    using Design = DesignObject;
+    DesignObject() = default;
+    DesignObject(const DesignObject &original, CloneMemo &memo) : Base(), DesignItem(original, memo) {}
+
+    ComPtr<IImage> copy(CloneMemo &memo) const override
+    {
+        return ComPtr<IImage>(new Class(static_cast<const Class &>(*this), memo));
+    }
+
+    template <class Body> static HRESULT guardedImage(Body &&body)
+    {
+        return Base::template guarded<IImage>(std::forward<Body>(body));
+    }
+    static void requirePointer(const void *p)
+    {
+        if (!p)
+            fail(E_POINTER, QStringLiteral("A required pointer is null."));
+    }
+    static QString nameText(LPCWSTR name)
+    {
+        requirePointer(name);
+        return QString::fromUtf16(name);
+    }
+    static void copyVariant(VARIANT *to, const VARIANT &from)
+    {
+        const HRESULT hr = VariantCopy(to, &from);
+        if (FAILED(hr))
+            fail(hr, QStringLiteral("The value cannot be copied."));
+    }
+};
+
+} // namespace imaging

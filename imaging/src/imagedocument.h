@@ -1,0 +1,94 @@
+#pragma once
+// The design document (CLSID_ImageDocument): a design item holding a z-ordered list of entries and a
+// map of named objects, with a connection point for IImageEvents.
+#include "imaging/src/designitem.h"
+#include "platform/connectionpoints.h"
+
+#include <vector>
+
+namespace imaging {
+
+class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys,
+                                          IConnectionPointContainer> {
+public:
+    static constexpr const CLSID &kClassId = CLSID_ImageDocument;
+    static constexpr char16_t kSource[] = u"hvzImage.ImageDocument";
+
+    struct Entry {
+        Variant key;
+        QString name;
+        hvzImage::THvzFrame frame;
+        hvzImage::THvzRegion region;
+        ComPtr<IImage> item;
+        IUnknown *identity = nullptr; // the item's COM identity, for keys by object
+    };
+
+    // IImageItems
+    HRESULT GetCount(LONG *count) override;
+    HRESULT Item(const VARIANT &key, IImage **item) override;
+    using IImageItems::Add;
+    HRESULT Add(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame, const hvzImage::THvzRegion *region,
+                IImage *item) override;
+    HRESULT Insert(const VARIANT &anchor, const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
+                   const hvzImage::THvzRegion *region, IImage *item) override;
+    HRESULT Remove(const VARIANT &key) override;
+    HRESULT RemoveAll() override;
+    HRESULT Replace(const VARIANT &key, IImage *item) override;
+    HRESULT GetItemFrame(const VARIANT &key, hvzImage::THvzFrame *frame) override;
+    HRESULT SetItemFrame(const VARIANT &key, const hvzImage::THvzFrame *frame) override;
+    HRESULT GetItemClip(const VARIANT &key, hvzImage::THvzRegion *region) override;
+    HRESULT SetItemClip(const VARIANT &key, const hvzImage::THvzRegion *region) override;
+    HRESULT GetReference(const VARIANT &key, BSTR *name) override;
+    HRESULT SetNamedObject(LPCWSTR name, IImage *item) override;
+    HRESULT GetNamedObject(LPCWSTR name, IImage **item) override;
+    HRESULT MoveUp(const VARIANT &key) override;
+    HRESULT MoveDown(const VARIANT &key) override;
+    HRESULT MoveToTop(const VARIANT &key) override;
+    HRESULT MoveToBottom(const VARIANT &key) override;
+    // IImageItems2
+    HRESULT GetItemName(const VARIANT &key, BSTR *name) override;
+    HRESULT SetItemName(const VARIANT &key, LPCWSTR name) override;
+    // IImageItemKeys
+    HRESULT GetKey(const VARIANT &key, VARIANT *stored) override;
+    // IConnectionPointContainer
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints **ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) override;
+
+    // Puts the entry at position (0 to the count) and links its item to this document, without the
+    // loop check and without an event: for building a copy whose original was checked.
+    void insertEntry(size_t position, Entry entry);
+
+private:
+    friend class Object<ImageDocument, IImage, IImageIdentity, IImageItems, IImageItems2, IImageItemKeys,
+                        IConnectionPointContainer>;
+    friend Design;
+    ImageDocument();
+    ImageDocument(const ImageDocument &original, CloneMemo &memo);
+    ~ImageDocument() override;
+
+    void raiseChanged(LONG hint) override;
+
+    template <class Body> static HRESULT guardedItems(Body &&body)
+    {
+        return Base::guarded<IImageItems>(std::forward<Body>(body));
+    }
+    // The position the key addresses; fails with E_INVALIDARG when it addresses none.
+    size_t find(const VARIANT &key) const;
+    // Fails with E_INVALIDARG when holding item would make this document contain itself.
+    void checkNoLoop(IImage *item);
+    Entry makeEntry(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
+                    const hvzImage::THvzRegion *region, IImage *item);
+    void hold(IImage *item);
+    void letGo(IImage *item);
+    void letGoOfAll();
+    // A copy of the entry's name; fails as find.
+    BSTR nameOf(const VARIANT &key) const;
+    // Moves the entry at from to to; S_FALSE when they are the same.
+    HRESULT move(size_t from, size_t to);
+
+    std::vector<Entry> m_entries; // bottom first
+    std::map<QString, ComPtr<IImage>> m_named;
+    ConnectionPoints m_points;
+};
+
+} // namespace imaging

@@ -1,0 +1,179 @@
+#include "documenttest.h"
+
+#include "platform/connectionpoints.h"
+
+#include <functional>
+
+namespace {
+
+using DocumentEvents = DocumentTest;
+
+class Sink : public ComObject<IImageEvents> {
+public:
+    explicit Sink(HRESULT answer = S_OK) : m_answer(answer) {}
+    HRESULT OnChanged(LONG hint) override
+    {
+        ++changed;
+        lastHint = hint;
+        return m_answer;
+    }
+    HRESULT OnReserved2(LONG) override { return ++reserved, S_OK; }
+    HRESULT OnReserved3(LONG) override { return ++reserved, S_OK; }
+
+    int changed = 0;
+    int reserved = 0;
+    LONG lastHint = -1;
+
+private:
+    HRESULT m_answer;
+};
+
+// A sink connected to a document's IImageEvents point for as long as it lives.
+struct Connection {
+    ComPtr<Sink> sink;
+    ComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+
+    Connection(const ComPtr<IImageItems> &document, HRESULT answer = S_OK) : sink(MakeCom<Sink>(answer))
+    {
+        ComPtr<IConnectionPointContainer> container;
+        EXPECT_EQ(document.query(container), S_OK);
+        EXPECT_EQ(container->FindConnectionPoint(IID_IImageEvents, point.put()), S_OK);
+        EXPECT_EQ(point->Advise(static_cast<IImageEvents *>(sink.get()), &cookie), S_OK);
+    }
+    ~Connection() { EXPECT_EQ(point->Unadvise(cookie), S_OK); }
+};
+
+// Every change raises exactly one event; calls that change nothing raise none.
+TEST_F(DocumentEvents, OneEventPerChange)
+{
+    struct Case {
+        const char *what;
+        std::function<HRESULT(IImageItems *, IImage *, IImage *spare)> change;
+        HRESULT result;
+        int events;
+    };
+    const hvzImage::THvzFrame f = frame(1, 1, 1, 1);
+    const hvzImage::THvzRegion clip;
+    const PageSize size{3, 5, 7, 0};
+    const Variant value(int32_t(4));
+    const BYTE digest[kImageIdentityBytes] = {};
+    const Case cases[] = {
+        {"Add", [&](IImageItems *d, IImage *, IImage *s) { return d->Add(Variant(), nullptr, &f, nullptr, s); }, S_OK, 1},
+        {"Insert", [&](IImageItems *d, IImage *, IImage *s) { return d->Insert(shortKey(0), Variant(), nullptr, &f, nullptr, s); }, S_OK, 1},
+        {"Remove", [](IImageItems *d, IImage *, IImage *) { return d->Remove(shortKey(1)); }, S_OK, 1},
+        {"RemoveAll", [](IImageItems *d, IImage *, IImage *) { return d->RemoveAll(); }, S_OK, 1},
+        {"Replace", [](IImageItems *d, IImage *, IImage *s) { return d->Replace(shortKey(0), s); }, S_OK, 1},
+        {"SetItemFrame", [&](IImageItems *d, IImage *, IImage *) { return d->SetItemFrame(shortKey(0), &f); }, S_OK, 1},
+        {"SetItemClip", [&](IImageItems *d, IImage *, IImage *) { return d->SetItemClip(shortKey(0), &clip); }, S_OK, 1},
+        {"SetItemName", [](IImageItems *d, IImage *, IImage *) { return as<IImageItems2>(d)->SetItemName(shortKey(0), wide("n")); }, S_OK, 1},
+        {"SetNamedObject", [](IImageItems *d, IImage *, IImage *s) { return d->SetNamedObject(wide("n"), s); }, S_OK, 1},
+        {"forgetting an unknown name", [](IImageItems *d, IImage *, IImage *) { return d->SetNamedObject(wide("n"), nullptr); }, S_OK, 0},
+        {"MoveUp", [](IImageItems *d, IImage *, IImage *) { return d->MoveUp(shortKey(0)); }, S_OK, 1},
+        {"MoveUp at the top", [](IImageItems *d, IImage *, IImage *) { return d->MoveUp(shortKey(1)); }, S_FALSE, 0},
+        {"MoveToBottom", [](IImageItems *d, IImage *, IImage *) { return d->MoveToBottom(shortKey(1)); }, S_OK, 1},
+        {"SetSize", [&](IImageItems *, IImage *i, IImage *) { return i->SetSize(&size); }, S_OK, 1},
+        {"SetProperty", [&](IImageItems *, IImage *i, IImage *) { return i->SetProperty(wide("p"), &value); }, S_OK, 1},
+        {"RemoveProperty of a missing name", [](IImageItems *, IImage *i, IImage *) { return i->RemoveProperty(wide("p")); }, S_FALSE, 0},
+        {"SetFillMode", [](IImageItems *, IImage *i, IImage *) { return i->SetFillMode(1); }, S_OK, 1},
+        {"SetIdentity", [&](IImageItems *, IImage *i, IImage *) { ComPtr<IImageIdentity> id; i->QueryInterface(IID_IImageIdentity, reinterpret_cast<void **>(id.put())); return id->SetIdentity(digest); }, S_OK, 1},
+        {"a refused key", [](IImageItems *d, IImage *, IImage *) { return d->Remove(shortKey(9)); }, E_INVALIDARG, 0},
+        {"Clone", [](IImageItems *, IImage *i, IImage *) { ComPtr<IImage> c; return i->Clone(c.put()); }, S_OK, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IImageItems> document = newDocument(), spare = newDocument();
+        ASSERT_EQ(document->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
+        ASSERT_EQ(document->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
+        Connection connection(document);
+        EXPECT_EQ(c.change(document.get(), imageOf(document).get(), imageOf(spare).get()), c.result);
+        EXPECT_EQ(connection.sink->changed, c.events);
+        EXPECT_EQ(connection.sink->reserved, 0);
+        if (c.events) {
+            EXPECT_EQ(connection.sink->lastHint, 0);
+        }
+    }
+}
+
+// A change deep in the tree reaches every document holding it once, even along several paths.
+TEST_F(DocumentEvents, ChangesTravelUpEveryContainerOnce)
+{
+    ComPtr<IImageItems> first = newDocument(), second = newDocument(), top = newDocument(), item = newDocument();
+    ASSERT_EQ(first->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    ASSERT_EQ(first->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    ASSERT_EQ(second->SetNamedObject(wide("kept"), imageOf(item).get()), S_OK);
+    ASSERT_EQ(top->Add(Variant(), nullptr, imageOf(first).get()), S_OK);
+    ASSERT_EQ(top->Add(Variant(), nullptr, imageOf(second).get()), S_OK);
+    Connection onFirst(first), onSecond(second), onTop(top), onItem(item);
+
+    const PageSize size{0, 2, 2, 0};
+    ASSERT_EQ(imageOf(item)->SetSize(&size), S_OK);
+    EXPECT_EQ(onItem.sink->changed, 1);
+    EXPECT_EQ(onFirst.sink->changed, 1);
+    EXPECT_EQ(onSecond.sink->changed, 1);
+    EXPECT_EQ(onTop.sink->changed, 1);
+
+    // Once let go of, the item no longer reaches a container.
+    ASSERT_EQ(first->RemoveAll(), S_OK); // first and top hear this
+    ASSERT_EQ(imageOf(item)->SetSize(&size), S_OK);
+    EXPECT_EQ(onFirst.sink->changed, 2);
+    EXPECT_EQ(onSecond.sink->changed, 2);
+    EXPECT_EQ(onTop.sink->changed, 3);
+}
+
+// The links up are weak: a container that goes leaves nothing behind in its items.
+TEST_F(DocumentEvents, AContainerThatGoesIsForgotten)
+{
+    ComPtr<IImageItems> item = newDocument();
+    {
+        ComPtr<IImageItems> container = newDocument();
+        ASSERT_EQ(container->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+    }
+    Connection onItem(item);
+    const Variant value(true);
+    EXPECT_EQ(imageOf(item)->SetProperty(wide("design-only"), &value), S_OK);
+    EXPECT_EQ(onItem.sink->changed, 1);
+}
+
+TEST_F(DocumentEvents, AFailingSinkDoesNotStopTheOthers)
+{
+    ComPtr<IImageItems> document = newDocument();
+    Connection failing(document, E_FAIL), listening(document);
+    EXPECT_EQ(document->Add(Variant(), nullptr, imageOf(newDocument()).get()), S_OK);
+    EXPECT_EQ(failing.sink->changed, 1);
+    EXPECT_EQ(listening.sink->changed, 1);
+}
+
+// A sink may drop the last reference to the document that calls it.
+TEST_F(DocumentEvents, ASinkMayLetTheDocumentGo)
+{
+    class Dropping : public ComObject<IImageEvents> {
+    public:
+        HRESULT OnChanged(LONG) override
+        {
+            held.reset();
+            return S_OK;
+        }
+        HRESULT OnReserved2(LONG) override { return S_OK; }
+        HRESULT OnReserved3(LONG) override { return S_OK; }
+        ComPtr<IImageItems> held;
+    };
+    ComPtr<IImageItems> item = newDocument();
+    auto sink = MakeCom<Dropping>();
+    {
+        ComPtr<IImageItems> container = newDocument();
+        ASSERT_EQ(container->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+        ComPtr<IConnectionPointContainer> points;
+        ASSERT_EQ(container.query(points), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(points->FindConnectionPoint(IID_IImageEvents, point.put()), S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IImageEvents *>(sink.get()), &cookie), S_OK);
+        sink->held = container;
+    }
+    const PageSize size{0, 3, 3, 0};
+    EXPECT_EQ(imageOf(item)->SetSize(&size), S_OK);
+    EXPECT_FALSE(sink->held);
+}
+
+} // namespace
