@@ -70,11 +70,6 @@ void ConnectionPoint::disconnect()
     m_connections.clear();
 }
 
-bool ConnectionPoint::isConnected(DWORD cookie) const
-{
-    return std::any_of(m_connections.begin(), m_connections.end(), [&](const Connection &c) { return c.cookie == cookie; });
-}
-
 ConnectionPoints::ConnectionPoints(IConnectionPointContainer *owner, std::initializer_list<IID> interfaces)
 {
     for (const IID &iid : interfaces)

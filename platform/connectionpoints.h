@@ -6,6 +6,7 @@
 // calling thread; one thread at a time uses a point.
 #include "platform/unknown.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -59,16 +60,21 @@ public:
     // Answers S_OK, or the first failure of a sink.
     template <class Sink, class Call> HRESULT forEachSink(Call &&call)
     {
-        const std::vector<Connection> sinks = m_connections; // holds each sink until the event ends
+        // Connections stay in cookie order and cookies only grow, so walking by cookie below the
+        // first one not yet given out skips removed sinks and new ones without copying the list.
+        const DWORD limit = m_nextCookie;
         HRESULT first = S_OK;
-        for (const Connection &c : sinks) {
-            if (!isConnected(c.cookie))
-                continue;
-            const HRESULT hr = call(static_cast<Sink *>(c.sink.get()));
+        for (DWORD next = 0;;) {
+            const auto it = std::lower_bound(m_connections.begin(), m_connections.end(), next,
+                                             [](const Connection &c, DWORD cookie) { return c.cookie < cookie; });
+            if (it == m_connections.end() || it->cookie >= limit)
+                return first;
+            next = it->cookie + 1;
+            const ComPtr<IUnknown> sink = it->sink; // held through the call: it may unadvise itself
+            const HRESULT hr = call(static_cast<Sink *>(sink.get()));
             if (FAILED(hr) && SUCCEEDED(first))
                 first = hr;
         }
-        return first;
     }
 
     // Called when the owning object goes: the point no longer names it (callers may still hold the
@@ -80,7 +86,6 @@ private:
         DWORD cookie;
         ComPtr<IUnknown> sink; // the sink's outgoing-interface pointer
     };
-    bool isConnected(DWORD cookie) const;
 
     IConnectionPointContainer *m_container; // not counted: the container owns the point
     IID m_iid;

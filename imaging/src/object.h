@@ -45,7 +45,8 @@ protected:
     // Runs a method body of interface I (see ComGuard).
     template <class I, class Body> static HRESULT guarded(Body &&body)
     {
-        return ComGuard(I::iid(), QString::fromUtf16(Class::kSource), std::forward<Body>(body));
+        static const QString source = QString::fromUtf16(Class::kSource); // made once: events are hot paths
+        return ComGuard(I::iid(), source, std::forward<Body>(body));
     }
 };
 
