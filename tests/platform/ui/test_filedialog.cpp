@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,22 +119,25 @@ TEST(FileDialog, RealWidgetMatchesUpperCaseNamesAndAccepts)
     }
     ui::FileDialog dialog(true, CString(), CString(), OFN_FILEMUSTEXIST, "JPEG (*.jpg)|*.jpg||");
     dialog.SetInitialFolder(root.path());
+    ScriptedPrompter prompter;
     QStringList listed;
-    QMetaObject::invokeMethod(
-        &dialog.Widget(),
-        [&] {
-            QFileDialog *box = &dialog.Widget();
-            EXPECT_TRUE(box->isVisible());
-            if (auto *model = box->findChild<QFileSystemModel *>()) {
-                const QModelIndex folder = model->index(root.path());
-                EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 5000));
-                for (int r = 0; r < model->rowCount(folder); ++r)
-                    listed << model->index(r, 0, folder).data().toString();
-            }
-            box->selectFile(root.filePath("A.JPG"));
-            static_cast<QDialog *>(box)->accept();
-        },
-        Qt::QueuedConnection);
+    prompter.onDialog = [&](QDialog &d) {
+        auto &box = static_cast<QFileDialog &>(d);
+        box.show();
+        if (auto *model = box.findChild<QFileSystemModel *>()) {
+            const QModelIndex folder = model->index(root.path());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 5000));
+            for (int r = 0; r < model->rowCount(folder); ++r)
+                listed << model->index(r, 0, folder).data().toString();
+        }
+        // The user types the name.
+        if (auto *name = box.findChild<QLineEdit *>("fileNameEdit"))
+            name->setText("A.JPG");
+        EXPECT_EQ(box.selectedFiles(), QStringList{root.filePath("A.JPG")});
+        d.accept();
+        box.hide();
+        return d.result();
+    };
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(listed, QStringList{"A.JPG"});
     EXPECT_EQ(dialog.GetPathName(), root.filePath("A.JPG"));
