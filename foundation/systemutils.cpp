@@ -1,9 +1,9 @@
 #include "foundation/systemutils.h"
 
 #include "foundation/pathtexts.h"
+#include "platform/ui/filedialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -145,11 +145,7 @@ CString GetUserName()
 
 bool BrowseForFolder(QWidget *owner, CString &path, const CString &initialFolder, const CString &title)
 {
-    QString chosen = QFileDialog::getExistingDirectory(owner, title.qstring(), NativePath(initialFolder));
-    if (chosen.isEmpty())
-        return false;
-    path = chosen;
-    return true;
+    return ui::BrowseForFolder(owner, NativePath(initialFolder), title, path);
 }
 
 CString BrowseForFolder(QWidget *owner, const CString &initialFolder, const CString &title)

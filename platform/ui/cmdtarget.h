@@ -18,6 +18,13 @@ constexpr int CN_COMMAND = 0;
 constexpr int CN_UPDATE_COMMAND_UI = -1;
 constexpr int BN_CLICKED = 0;
 constexpr int EN_CHANGE = 0x0300;
+constexpr int EN_SETFOCUS = 0x0100;
+constexpr int EN_KILLFOCUS = 0x0200;
+constexpr int CBN_SELCHANGE = 1;
+constexpr int CBN_DBLCLK = 2;
+constexpr int CBN_EDITCHANGE = 5;
+constexpr int LBN_SELCHANGE = 1;
+constexpr int LBN_DBLCLK = 2;
 
 class CmdUI {
 public:

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -168,6 +169,11 @@ Prompter *SetPrompter(Prompter *prompter)
     Prompter *previous = installed;
     installed = prompter;
     return previous;
+}
+
+int Prompter::RunDialog(QDialog &dialog)
+{
+    return dialog.exec();
 }
 
 } // namespace ui

@@ -1,10 +1,11 @@
 #pragma once
-// The one service that shows message boxes, beeps and asks for text. The window layer's boxes,
+// The one service that shows message boxes, beeps, asks for text and runs common dialogs. The window layer's boxes,
 // foundation's report boxes and the Parts' questions all come here; tests install a scripted
 // double that records what was asked and answers.
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -18,6 +19,9 @@ public:
     virtual void Beep() = 0;
     // A one-line text question; true with the new text on OK.
     virtual bool InputText(QWidget *parent, const CString &caption, const CString &label, CString &text) = 0;
+    // Runs a ready common dialog (file, folder, colour) modally and answers its result; the default
+    // runs its loop. A double may fill and accept or reject it instead.
+    virtual int RunDialog(QDialog &dialog);
 };
 
 // The prompter in use: the installed one, else the Qt one (QMessageBox, QInputDialog; without a

@@ -4,7 +4,7 @@
 // processing once. WndCore holds what every window has: control id, class style, command and
 // notify maps, timers, handle, paint state. Aliases: Wnd (QWidget), ScrollWnd (QAbstractScrollArea:
 // handlers act on the viewport, whose coordinates are client coordinates), EditWnd (QLineEdit),
-// FrameWnd (QMainWindow) and Dialog (QDialog).
+// FrameWnd (QMainWindow); dialogs are in platform/ui/dialog.h.
 // Windows end through DestroyWindow(), never plain delete: OnDestroy runs parent-first, then deleteLater.
 #include "platform/cstring.h"
 #include "platform/rect.h"
@@ -213,7 +213,6 @@ protected:
 
 using Wnd = WndT<QWidget>;
 using EditWnd = WndT<QLineEdit>;
-using Dialog = WndT<QDialog>;
 
 // Windows scroll-bar values: min, max, page and position as SetScrollInfo takes them.
 constexpr int SB_HORZ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // What the window-layer tests share: the one ui::WinApp of the test process, a scripted prompter
-// that records boxes and answers them, and a clock moved by hand.
+// that records boxes, answers them and fills common dialogs, and a clock moved by hand.
 #include "platform/ui/clock.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/winapp.h"
@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimerEvent>
+#include <QDialog>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace uitest {
@@ -23,6 +25,11 @@ inline ui::WinApp &App()
     static ui::WinApp *app = new ui::WinApp(argc, argv);
     return *app;
 }
+
+// A test fixture's first member, so the application exists before its widgets.
+struct AppReady {
+    AppReady() { App(); }
+};
 
 struct Box {
     CString text;
@@ -51,8 +58,18 @@ public:
         return true;
     }
 
+    // Common dialogs: `onDialog` fills the ready dialog and answers its result; without it they
+    // are cancelled.
+    int RunDialog(QDialog &dialog) override
+    {
+        ++dialogs;
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
     std::vector<Box> boxes;
     std::deque<int> answers;
+    std::function<int(QDialog &)> onDialog;
+    int dialogs = 0;
     int beeps = 0;
     CString inputAnswer;
 
