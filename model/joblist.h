@@ -124,6 +124,29 @@ private:
     std::vector<List> m_lists;
 };
 
+// Reads the body of a list stored as a 32-bit count of (id, record) pairs, as the groups and the
+// composites are: each record is read by `readRecord(ar, record)` and handed to `keep(id, record)`,
+// which answers false when it kept the record beside one whose id compares equal; those ids are
+// reported once. Records read before a failure stay kept.
+template <class Record, class ReadRecord, class Keep>
+void ReadIdentifiedRecords(Archive &ar, const char *sourceFile, ReadRecord readRecord, Keep keep,
+                           DuplicateIdsReport *duplicates)
+{
+    LONG count = 0;
+    ar.ReadInt32(count);
+    std::vector<CString> equalIds;
+    for (LONG i = 0; i < count; ++i) {
+        CString id;
+        Record record;
+        ReadId(ar, id);
+        readRecord(ar, record);
+        if (!keep(id, record))
+            equalIds.push_back(id);
+    }
+    if (duplicates)
+        duplicates->Add(sourceFile, equalIds);
+}
+
 template <class Record, class Traits, class Indexes = typename Traits::Indexes, class Orders = typename Traits::Orders>
 class JobList;
 

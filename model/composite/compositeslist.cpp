@@ -82,23 +82,17 @@ void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(__FILE__, __LINE__);
     list.Clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    std::vector<CString> equalIds;
-    for (LONG i = 0; i < count; ++i) {
-        CString id;
-        CComposite composite;
-        ReadId(ar, id);
-        ReadComposite(ar, composite);
-        if (list.m_list.HoldsOtherSpelling(id)) {
-            equalIds.push_back(id);
-            list.add(id, composite);
-        } else {
+    ReadIdentifiedRecords<CComposite>(
+        ar, CCompositesList::Traits::SourceFile, ReadComposite,
+        [&](const CString &id, const CComposite &composite) {
+            if (list.m_list.HoldsOtherSpelling(id)) {
+                list.add(id, composite);
+                return false;
+            }
             list.Set(id, composite);
-        }
-    }
-    if (duplicates)
-        duplicates->Add(CCompositesList::Traits::SourceFile, equalIds);
+            return true;
+        },
+        duplicates);
 }
 
 void WriteCompositesList(Archive &ar, const CCompositesList &list)

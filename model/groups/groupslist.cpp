@@ -59,23 +59,17 @@ void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(SourceFile, __LINE__);
     list.Clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    std::vector<CString> equalIds;
-    for (LONG i = 0; i < count; ++i) {
-        CString id;
-        CGroup group;
-        ReadId(ar, id);
-        ReadGroupPage(ar, group);
-        if (list.m_list.HoldsOtherSpelling(id)) {
-            equalIds.push_back(id);
-            list.add(id, group);
-        } else {
+    ReadIdentifiedRecords<CGroup>(
+        ar, SourceFile, ReadGroupPage,
+        [&](const CString &id, const CGroup &group) {
+            if (list.m_list.HoldsOtherSpelling(id)) {
+                list.add(id, group);
+                return false;
+            }
             list.AddOrUpdate(id, group);
-        }
-    }
-    if (duplicates)
-        duplicates->Add(SourceFile, equalIds);
+            return true;
+        },
+        duplicates);
 }
 
 void WriteGroups(Archive &ar, const CGroupsList &list)
