@@ -273,6 +273,42 @@ HRESULT Bitmap::Process(IBitmapProcess *processor, LONG mode)
     });
 }
 
+HRESULT Bitmap::Rotate(double t)
+{
+    return guarded([&] {
+        m_state.rotate(t, 0xFFFFFF);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::FlipX()
+{
+    return Object::guarded<IBitmapTransform>([&] {
+        m_state.flip(true);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::FlipY()
+{
+    return Object::guarded<IBitmapTransform>([&] {
+        m_state.flip(false);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::RotateFill(double t, LONG reserved, LONG fill)
+{
+    return Object::guarded<IBitmapRotator>([&] {
+        if (reserved != 0)
+            fail(E_INVALIDARG, QStringLiteral("The reserved argument of a turn must be 0."));
+        if (fill < 0 || fill > 0xFFFFFF)
+            fail(E_INVALIDARG, QStringLiteral("%1 is not a colour.").arg(fill));
+        m_state.rotate(t, uint32_t(fill));
+        return S_OK;
+    });
+}
+
 HRESULT Bitmap::GetMask(IBitmap **mask)
 {
     return Object::guarded<IBitmapMask>([&] {

@@ -5,13 +5,14 @@
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
+#include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/src/object.h"
 #include "imaging/src/picturestate.h"
 
 namespace imaging {
 
 class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
-                             IBitmapFileStream> {
+                             IBitmapFileStream, IBitmapTransform, IBitmapRotator> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
@@ -41,6 +42,7 @@ public:
     HRESULT SetMask(IBitmap *mask) override;
     HRESULT PrepareMask() override;
     HRESULT Process(IBitmapProcess *processor, LONG mode) override;
+    HRESULT Rotate(double t) override;
 
     // IBitmapMask
     HRESULT GetMask(IBitmap **mask) override;
@@ -48,6 +50,10 @@ public:
     HRESULT GetTransparencyKind(LONG *kind) override;
     HRESULT GetTransparencyColour(LONG *colour) override;
     HRESULT GetTransparencyMask(IBitmap **mask) override;
+    // IBitmapTransform, IBitmapRotator
+    HRESULT FlipX() override;
+    HRESULT FlipY() override;
+    HRESULT RotateFill(double t, LONG reserved, LONG fill) override;
     // IBitmapResolution
     HRESULT SetResolution(double x, double y) override;
     // IBitmapStream, IBitmapFileStream

@@ -4,6 +4,7 @@
 #include "imaging/src/masks.h"
 #include "imaging/src/rasterprocess.h"
 #include "imaging/src/tone.h"
+#include "imaging/src/turns.h"
 
 #include <cmath>
 #include <new>
@@ -135,6 +136,53 @@ void PictureState::setResolution(double x, double y)
     const uint32_t dpiX = dpi1000(x), dpiY = dpi1000(y);
     m_picture.dpiX1000 = dpiX;
     m_picture.dpiY1000 = dpiY;
+}
+
+void PictureState::rotate(double t, uint32_t fill)
+{
+    if (!std::isfinite(t))
+        fail(E_INVALIDARG, QStringLiteral("A turn of %1 is not possible.").arg(t));
+    requirePixels();
+    t -= std::floor(t);
+    const double quarters = t * 4;
+    const bool quarterTurn = quarters == std::floor(quarters);
+    if (t == 0)
+        return;
+    if (quarterTurn) {
+        const int count = int(quarters);
+        reshape([&](const QImage &plane) { return quarterTurned(plane, count); });
+        if (count % 2)
+            std::swap(m_picture.dpiX1000, m_picture.dpiY1000);
+    } else {
+        const double angle = t * 2 * M_PI;
+        const uchar rgb[3] = {uchar(fill), uchar(fill >> 8), uchar(fill >> 16)};
+        const uchar transparent = 255;
+        reshape([&](const QImage &plane) {
+            return freelyTurned(plane, angle, plane.format() == QImage::Format_Grayscale8 ? &transparent : rgb);
+        });
+        m_picture.grey = m_picture.grey && allGrey(m_picture.pixels);
+    }
+    QByteArray arguments(reinterpret_cast<const char *>(&t), sizeof t);
+    arguments += identityArguments({int64_t(fill)});
+    pixelsChanged("Rotate", arguments);
+}
+
+void PictureState::flip(bool leftRight)
+{
+    requirePixels();
+    reshape([&](const QImage &plane) { return mirrored(plane, leftRight); });
+    pixelsChanged(leftRight ? "FlipX" : "FlipY", {});
+}
+
+template <class Change> void PictureState::reshape(Change change)
+{
+    Picture picture = m_picture;
+    picture.pixels = change(m_picture.pixels);
+    if (!picture.mask.isNull())
+        picture.mask = change(m_picture.mask);
+    if (!picture.transparency.mask.isNull())
+        picture.transparency.mask = change(m_picture.transparency.mask);
+    m_picture = std::move(picture);
 }
 
 void PictureState::clearMask()

@@ -39,6 +39,12 @@ public:
     void invert();
     void makeGrey();
     void setResolution(double x, double y);
+    // Turns by t turns counter-clockwise on screen (t taken modulo 1). Quarter turns are exact and swap
+    // the sizes (and the resolutions across and down); other angles keep the canvas, and uncovered
+    // corners take fill (0x00BBGGRR) and are transparent in the mask. t = 0 changes nothing.
+    void rotate(double t, uint32_t fill);
+    // Mirrors left-right or top-bottom, the masks alike.
+    void flip(bool leftRight);
 
     void clearMask();
     void setMask(const PictureState &mask);
@@ -51,6 +57,8 @@ public:
 private:
     void requirePixels() const;
     void pixelsChanged(const char *operation, const QByteArray &arguments);
+    // Applies a geometric change to the pixels and both mask planes.
+    template <class Change> void reshape(Change change);
 
     Picture m_picture;
     Identity m_identity{};

@@ -92,4 +92,12 @@ struct IBitmap : IUnknown {
     // E_INVALIDARG before any call of the processor; so do raster answers other than the expected
     // ones. An empty picture has no rows: S_OK without a call.
     virtual HRESULT Process(IBitmapProcess *processor, LONG mode) = 0;
+
+    // Turns the picture by t turns counter-clockwise on screen (0.75 turns it clockwise); t is taken
+    // modulo 1. Quarter turns are exact and swap width and height (and the resolutions across and
+    // down); other angles keep the canvas, turning about the centre with bicubic samples, and the
+    // uncovered corners become white (and transparent in the mask, when there is one). The mask turns
+    // with the pixels. t = 0 changes nothing. A t that is not finite gives E_INVALIDARG; an empty
+    // picture E_UNEXPECTED.
+    virtual HRESULT Rotate(double t) = 0;
 };

@@ -32,6 +32,7 @@ public:
     HRESULT SetMask(IBitmap *) override { return E_NOTIMPL; }
     HRESULT PrepareMask() override { return E_NOTIMPL; }
     HRESULT Process(IBitmapProcess *, LONG) override { return E_NOTIMPL; }
+    HRESULT Rotate(double) override { return E_NOTIMPL; }
 };
 
 // Puts a new picture that only the cache holds.
