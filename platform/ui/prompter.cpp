@@ -14,26 +14,6 @@
 namespace ui {
 namespace {
 
-QMessageBox::StandardButton qtButton(int answer)
-{
-    switch (answer) {
-    case IDCANCEL:
-        return QMessageBox::Cancel;
-    case IDABORT:
-        return QMessageBox::Abort;
-    case IDRETRY:
-        return QMessageBox::Retry;
-    case IDIGNORE:
-        return QMessageBox::Ignore;
-    case IDYES:
-        return QMessageBox::Yes;
-    case IDNO:
-        return QMessageBox::No;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
 QMessageBox::Icon qtIcon(MessageBoxStyle::Icon icon)
 {
     switch (icon) {
@@ -57,10 +37,10 @@ public:
     {
         setIcon(qtIcon(style.icon));
         for (int answer : style.buttons)
-            addButton(qtButton(answer));
-        setDefaultButton(qtButton(style.defaultButton));
+            addButton(QtMessageBoxButton(answer));
+        setDefaultButton(QtMessageBoxButton(style.defaultButton));
         if (style.escapeAnswer)
-            setEscapeButton(button(qtButton(style.escapeAnswer)));
+            setEscapeButton(button(QtMessageBoxButton(style.escapeAnswer)));
     }
 
 protected:
@@ -161,6 +141,26 @@ QtPrompter &qtPrompter()
 Prompter *installed = nullptr;
 
 } // namespace
+
+QMessageBox::StandardButton QtMessageBoxButton(int answer)
+{
+    switch (answer) {
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
 
 Prompter &GetPrompter() { return installed ? *installed : qtPrompter(); }
 

@@ -5,6 +5,8 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <QMessageBox>
+
 class QDialog;
 class QWidget;
 
@@ -23,6 +25,9 @@ public:
     // runs its loop. A double may fill and accept or reject it instead.
     virtual int RunDialog(QDialog &dialog);
 };
+
+// The Qt button that stands for a box's answer id (IDOK, IDCANCEL, IDYES ...); Ok for any other.
+QMessageBox::StandardButton QtMessageBoxButton(int answer);
 
 // The prompter in use: the installed one, else the Qt one (QMessageBox, QInputDialog; without a
 // widget application it logs the box and answers its Escape answer, else the first button).

@@ -34,26 +34,6 @@ int withBox(UINT flags, const std::function<void(QMessageBox &)> &act)
     return ui::MessageBox(nullptr, "Question?", "Caption", flags);
 }
 
-QMessageBox::StandardButton qtButtonOf(int id)
-{
-    switch (id) {
-    case IDCANCEL:
-        return QMessageBox::Cancel;
-    case IDABORT:
-        return QMessageBox::Abort;
-    case IDRETRY:
-        return QMessageBox::Retry;
-    case IDIGNORE:
-        return QMessageBox::Ignore;
-    case IDYES:
-        return QMessageBox::Yes;
-    case IDNO:
-        return QMessageBox::No;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
 TEST(MessageBox, FlagTable)
 {
     struct Case {
@@ -84,12 +64,12 @@ TEST(MessageBox, FlagTable)
         QAbstractButton *expectedDefault = nullptr;
         const int answer = withBox(c.flags, [&](QMessageBox &box) {
             for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
-                if (box.button(qtButtonOf(id)))
+                if (box.button(ui::QtMessageBoxButton(id)))
                     seen.push_back(id);
             icon = box.icon();
             defaultButton = static_cast<QAbstractButton *>(box.defaultButton());
-            expectedDefault = box.button(qtButtonOf(c.defaultId));
-            box.button(qtButtonOf(c.pressed))->click();
+            expectedDefault = box.button(ui::QtMessageBoxButton(c.defaultId));
+            box.button(ui::QtMessageBoxButton(c.pressed))->click();
         });
         QList<int> expected = c.buttons;
         std::sort(expected.begin(), expected.end());
