@@ -4,6 +4,7 @@
 // 22-character key form.
 #include "foundation/base64.h"
 #include "foundation/md5.h"
+#include "model/subjects/itemsset.h"
 #include "platform/cstring.h"
 
 #include <QtEndian>
@@ -31,6 +32,27 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &r, sizeof bits);
         fixed(bits);
+    }
+    // The four id lists, the two id sets and the labels of an items set, each behind its 16-bit count.
+    void itemsSet(const CItemsSet &items)
+    {
+        for (const std::vector<CString> *ids :
+             {&items.includedFolders, &items.includedSubjects, &items.excludedFolders, &items.excludedSubjects}) {
+            word(uint16_t(ids->size()));
+            for (const CString &id : *ids)
+                text(id);
+        }
+        for (const CIdSet *ids : {&items.firstIds, &items.secondIds}) {
+            word(uint16_t(ids->size()));
+            for (const CString &id : *ids)
+                text(id);
+        }
+        word(uint16_t(items.GetLabels().size()));
+        for (const auto &[id, label] : items.GetLabels()) {
+            text(id);
+            byte('/');
+            text(label);
+        }
     }
     const std::string &bytes() const { return m_bytes; }
     CString digest() const

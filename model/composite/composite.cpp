@@ -303,23 +303,7 @@ CString CComposite::Fingerprint() const
     f.textComma(SubType);
     f.dword(uint32_t(Versions.GetFurtherCount()));
     forEachVersion(Versions, [&f](const CCompositeVersion &v) { fingerprintVersion(f, v); });
-    for (const std::vector<CString> *ids :
-         {&Items.includedFolders, &Items.includedSubjects, &Items.excludedFolders, &Items.excludedSubjects}) {
-        f.word(uint16_t(ids->size()));
-        for (const CString &id : *ids)
-            f.text(id);
-    }
-    for (const CIdSet *ids : {&Items.firstIds, &Items.secondIds}) {
-        f.word(uint16_t(ids->size()));
-        for (const CString &id : *ids)
-            f.text(id);
-    }
-    f.word(uint16_t(Items.GetLabels().size()));
-    for (const auto &[id, label] : Items.GetLabels()) {
-        f.text(id);
-        f.byte('/');
-        f.text(label);
-    }
+    f.itemsSet(Items);
     return f.digest();
 }
 

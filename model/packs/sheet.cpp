@@ -43,23 +43,7 @@ CString CSheet::GetFingerprint() const
     f.textComma(Description);
     f.textComma(ImagePose);
     f.textComma(ImageView);
-    for (const std::vector<CString> *ids :
-         {&Items.includedFolders, &Items.includedSubjects, &Items.excludedFolders, &Items.excludedSubjects}) {
-        f.word(uint16_t(ids->size()));
-        for (const CString &id : *ids)
-            f.text(id);
-    }
-    for (const CIdSet *ids : {&Items.firstIds, &Items.secondIds}) {
-        f.word(uint16_t(ids->size()));
-        for (const CString &id : *ids)
-            f.text(id);
-    }
-    f.word(uint16_t(Items.GetLabels().size()));
-    for (const auto &[id, label] : Items.GetLabels()) {
-        f.text(id);
-        f.byte('/');
-        f.text(label);
-    }
+    f.itemsSet(Items);
     digestSort(f, Settings.Sort);
     f.dword(uint32_t(Settings.UnmatchedWhat));
     f.byte(Settings.ExtraFlag);
