@@ -10,9 +10,9 @@ namespace imaging {
 
 template <class Class, class... Extra>
 class HoleObject : public LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer,
-                                        ItemFilterPart<Class>, HolderFilterPart<Class>, Extra...> {
+                                        ItemFilterAdapter<Class>, HolderFilterAdapter<Class>, Extra...> {
     using Layers = LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer,
-                                 ItemFilterPart<Class>, HolderFilterPart<Class>, Extra...>;
+                                 ItemFilterAdapter<Class>, HolderFilterAdapter<Class>, Extra...>;
 
 public:
     // IHoleItem

@@ -6,8 +6,8 @@
 namespace imaging {
 
 class ImageHolder final
-    : public LayeredObject<ImageHolder, IImageHolder, IHolderPlacement, IHolderTrim, HolderMaskPart<ImageHolder>,
-                           IHolderBackground, ItemFilterPart<ImageHolder>, HolderFilterPart<ImageHolder>> {
+    : public LayeredObject<ImageHolder, IImageHolder, IHolderPlacement, IHolderTrim, HolderMaskAdapter<ImageHolder>,
+                           IHolderBackground, ItemFilterAdapter<ImageHolder>, HolderFilterAdapter<ImageHolder>> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageHolder;
     static constexpr char16_t kSource[] = u"hvzImage.ImageHolder";
@@ -25,7 +25,7 @@ public:
     HRESULT SetTrimX(double x) override;
     HRESULT SetTrimY(double y) override;
     HRESULT SetTrimOn(LONG on) override;
-    // IHolderMask, through HolderMaskPart
+    // IHolderMask, through HolderMaskAdapter
     HRESULT setHolderMask(IBitmap *mask);
     // IHolderBackground
     HRESULT SetBackground(IBitmap *background) override;

@@ -1,6 +1,6 @@
 #pragma once
 // LayeredObject: a design object that carries an item mask and layer effects (IItemMask, ILayerEffects)
-// and can carry a filter, for the holders and holes. The Part templates let one class answer two
+// and can carry a filter, for the holders and holes. The adapters let one class answer two
 // interfaces whose methods share a signature but not a meaning (IItemMask::SetMask masks the whole
 // item, IHolderMask::SetMask the holder's picture): each forwards to a method of its own name.
 // Also the copying of the pictures these items hold.
@@ -35,29 +35,35 @@ struct ItemLayers {
     std::vector<ComPtr<IUnknown>> effects;
 };
 
-template <class Class> struct ItemFilterPart : IItemFilter {
-    HRESULT GetFilter(IUnknown **filter) final { return static_cast<Class *>(this)->template getFilter<IItemFilter>(filter); }
+template <class Class> struct ItemFilterAdapter : IItemFilter {
+    HRESULT GetFilter(IUnknown **filter) final
+    {
+        return static_cast<Class *>(this)->template getFilter<IItemFilter>(filter);
+    }
     HRESULT SetFilter(IUnknown *filter) final { return static_cast<Class *>(this)->setFilter(filter); }
 };
 
-template <class Class> struct HolderFilterPart : IHolderFilter {
-    HRESULT GetFilter(IUnknown **filter) final { return static_cast<Class *>(this)->template getFilter<IHolderFilter>(filter); }
+template <class Class> struct HolderFilterAdapter : IHolderFilter {
+    HRESULT GetFilter(IUnknown **filter) final
+    {
+        return static_cast<Class *>(this)->template getFilter<IHolderFilter>(filter);
+    }
 };
 
-template <class Class> struct ItemMaskPart : IItemMask {
+template <class Class> struct ItemMaskAdapter : IItemMask {
     HRESULT GetMask(IBitmap **mask) final { return static_cast<Class *>(this)->getItemMask(mask); }
     HRESULT SetMask(IBitmap *mask) final { return static_cast<Class *>(this)->setItemMask(mask); }
 };
 
-template <class Class> struct HolderMaskPart : IHolderMask {
+template <class Class> struct HolderMaskAdapter : IHolderMask {
     HRESULT SetMask(IBitmap *mask) final { return static_cast<Class *>(this)->setHolderMask(mask); }
 };
 
-// Class lists ItemFilterPart<Class> (and HolderFilterPart<Class>) among Interfaces to answer for its
+// Class lists ItemFilterAdapter<Class> (and HolderFilterAdapter<Class>) among Interfaces to answer for its
 // filter.
 template <class Class, class... Interfaces>
-class LayeredObject : public DesignObject<Class, ItemMaskPart<Class>, ILayerEffects, Interfaces...> {
-    using Layered = DesignObject<Class, ItemMaskPart<Class>, ILayerEffects, Interfaces...>;
+class LayeredObject : public DesignObject<Class, ItemMaskAdapter<Class>, ILayerEffects, Interfaces...> {
+    using Layered = DesignObject<Class, ItemMaskAdapter<Class>, ILayerEffects, Interfaces...>;
 
 public:
     // ILayerEffects
@@ -101,7 +107,7 @@ public:
         });
     }
 
-    // What the Part templates forward to.
+    // What the adapters forward to.
     template <class I> HRESULT getFilter(IUnknown **filter)
     {
         return Layered::Base::template guarded<I>([&] { return handOut(m_layers.filter, filter); });

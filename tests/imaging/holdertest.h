@@ -16,7 +16,8 @@ public:
     template <class I> static ComPtr<I> make(REFCLSID clsid)
     {
         ComPtr<IUnknown> unknown;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                   reinterpret_cast<void **>(unknown.put())),
                   S_OK);
         EXPECT_EQ(OleRun(unknown.get()), S_OK);
         ComPtr<I> object;

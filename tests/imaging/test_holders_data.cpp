@@ -114,6 +114,31 @@ TEST_F(HolderData, HoleChainsEndAtTheDepthLimit)
     EXPECT_EQ(a->SetPicture(nullptr), S_OK); // lets the loop go
 }
 
+// A hole links what it shows into the design's tree, so a design cannot take a hole that shows it.
+TEST_F(HolderData, ADesignCannotHoldAHoleShowingIt)
+{
+    const ComPtr<IImageItems> outer = DocumentTest::newDocument();
+    const ComPtr<IImageItems> inner = DocumentTest::newDocument();
+    EXPECT_EQ(outer->Add(Variant(), nullptr, DocumentTest::imageOf(inner).get()), S_OK);
+    struct Case {
+        const char *what;
+        ComPtr<IImageItems> shown;
+        ComPtr<IImageItems> taker;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"the design itself", outer, outer, E_INVALIDARG},
+        {"a design holding the taker", outer, inner, E_INVALIDARG},
+        {"the inner design, into itself", inner, inner, E_INVALIDARG},
+        {"the inner design, into the outer one", inner, outer, S_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ComPtr<IHoleItem> hole = holeShowing(holeShowing(c.shown));
+        EXPECT_EQ(c.taker->Add(Variant(), nullptr, as<IImage>(hole).get()), c.result);
+    }
+}
+
 // The properties the callers keep on holes come back as given, and the hole reads none of them.
 TEST_F(HolderData, HolePropertiesComeBackUnread)
 {
@@ -219,19 +244,18 @@ TEST_F(HolderData, ImageHolderPlacementIsKeptExactly)
         std::function<HRESULT()> call;
         HolderPlacement after;
     };
+    const double x = -0.1234567890123456;
+    const double y = 1e-300;
     const Step steps[] = {
-        {"offset x", [&] { return place->SetOffsetX(-0.1234567890123456); },
-         placement(0, -0.1234567890123456, 0, 1, 0, 0, 0.5, 0.5)},
-        {"offset y", [&] { return place->SetOffsetY(1e-300); }, placement(0, -0.1234567890123456, 1e-300, 1, 0, 0, 0.5, 0.5)},
-        {"zoom", [&] { return place->SetZoom(2.75); }, placement(0, -0.1234567890123456, 1e-300, 2.75, 0, 0, 0.5, 0.5)},
-        {"trim x while off", [&] { return trim->SetTrimX(10); }, placement(0, -0.1234567890123456, 1e-300, 2.75, 0, 0, 0.5, 0.5)},
-        {"trim y while off", [&] { return trim->SetTrimY(8); }, placement(0, -0.1234567890123456, 1e-300, 2.75, 0, 0, 0.5, 0.5)},
-        {"trim on", [&] { return trim->SetTrimOn(1); }, placement(0, -0.1234567890123456, 1e-300, 2.75, 10, 8, 0.5, 0.5)},
-        {"fill mode", [&] { return as<IImage>(holder)->SetFillMode(3); },
-         placement(3, -0.1234567890123456, 1e-300, 2.75, 10, 8, 0.5, 0.5)},
-        {"trim off keeps the sides", [&] { return trim->SetTrimOn(0); },
-         placement(3, -0.1234567890123456, 1e-300, 2.75, 0, 0, 0.5, 0.5)},
-        {"trim on again", [&] { return trim->SetTrimOn(-1); }, placement(3, -0.1234567890123456, 1e-300, 2.75, 10, 8, 0.5, 0.5)},
+        {"offset x", [&] { return place->SetOffsetX(x); }, placement(0, x, 0, 1, 0, 0, 0.5, 0.5)},
+        {"offset y", [&] { return place->SetOffsetY(y); }, placement(0, x, y, 1, 0, 0, 0.5, 0.5)},
+        {"zoom", [&] { return place->SetZoom(2.75); }, placement(0, x, y, 2.75, 0, 0, 0.5, 0.5)},
+        {"trim x while off", [&] { return trim->SetTrimX(10); }, placement(0, x, y, 2.75, 0, 0, 0.5, 0.5)},
+        {"trim y while off", [&] { return trim->SetTrimY(8); }, placement(0, x, y, 2.75, 0, 0, 0.5, 0.5)},
+        {"trim on", [&] { return trim->SetTrimOn(1); }, placement(0, x, y, 2.75, 10, 8, 0.5, 0.5)},
+        {"fill mode", [&] { return as<IImage>(holder)->SetFillMode(3); }, placement(3, x, y, 2.75, 10, 8, 0.5, 0.5)},
+        {"trim off keeps the sides", [&] { return trim->SetTrimOn(0); }, placement(3, x, y, 2.75, 0, 0, 0.5, 0.5)},
+        {"trim on again", [&] { return trim->SetTrimOn(-1); }, placement(3, x, y, 2.75, 10, 8, 0.5, 0.5)},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
@@ -397,7 +421,7 @@ TEST_F(HolderData, ChangesReachTheDocument)
         {"the holder's picture", [&] { return holder->SetPicture(created(2, 2).get()); }},
         {"an effect of the holder", [&] { return effects->Add(as<IUnknown>(DocumentTest::newDocument()).get()); }},
         {"the hole's fill", [&] { return as<IImageArea>(hole)->SetFill(&fill); }},
-        {"the hole's picture", [&] { return hole->SetPicture(as<IImage>(make<IImageHolder>(CLSID_ImageHolder)).get()); }},
+        {"the hole's picture", [&] { return hole->SetPicture(make<IImage>(CLSID_ImageHolder).get()); }},
     };
     for (const Case &c : changes) {
         SCOPED_TRACE(c.what);
