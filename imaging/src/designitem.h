@@ -97,8 +97,9 @@ private:
     std::unordered_map<const DesignItem *, ComPtr<IImage>> m_copies; // null while being copied
 };
 
-// Implements IImage and IImageIdentity over DesignItem for the COM class Class, which provides
-// kClassId, kSource and a constructor Class(const Class &original, CloneMemo &memo).
+// Implements IImage, IImageIdentity, IDesignOnlyItem and ISourcedItem(2) over DesignItem for the COM
+// class Class, which provides kClassId, kSource and a constructor Class(const Class &original,
+// CloneMemo &memo). QueryInterface denies what DesignItem::answers denies.
 template <class Class, class... Interfaces>
 class DesignObject : public Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2,
                                    Interfaces...>,
