@@ -56,6 +56,45 @@ void DesignItem::changed()
         item->raiseChanged(0);
 }
 
+bool DesignItem::answers(REFIID iid) const
+{
+    if (iid != IID_IDesignOnlyItem)
+        return true;
+    const VARIANT *value = property(QStringLiteral("design-only"));
+    Variant flag;
+    return value && SUCCEEDED(VariantChangeType(&flag, value, 0, VT_BOOL)) && flag.boolVal != VARIANT_FALSE;
+}
+
+const VARIANT *DesignItem::property(const QString &name) const
+{
+    const auto found = m_properties.find(name);
+    return found == m_properties.end() ? nullptr : &found->second;
+}
+
+bool DesignItem::sourceId(GUID &id) const
+{
+    const VARIANT *value = property(QStringLiteral("source-id"));
+    return value && value->vt == VT_BSTR && GuidFromString(BstrToQString(value->bstrVal), id);
+}
+
+void DesignItem::checkFillMode(LONG mode)
+{
+    if (mode < 0 || mode > 3)
+        fail(E_INVALIDARG, QStringLiteral("There is no fill mode %1.").arg(mode));
+}
+
+void DesignItem::hold(IImage *item)
+{
+    if (DesignItem *design = designItemOf(item))
+        design->addContainer(this);
+}
+
+void DesignItem::letGo(IImage *item)
+{
+    if (DesignItem *design = designItemOf(item))
+        design->removeContainer(this);
+}
+
 DesignItem *designItemOf(IImage *item) { return dynamic_cast<DesignItem *>(item); }
 
 ComPtr<IImage> CloneMemo::copyOf(IImage *item)

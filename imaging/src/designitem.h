@@ -1,9 +1,11 @@
 #pragma once
 // What every design item shares (DesignItem): size, identity, named properties, fill mode, the weak
 // links to the containers holding it and the change event that travels up those links; and
-// DesignObject, which implements IImage and IImageIdentity over it for a COM class. Clone goes through
-// CloneMemo so that sharing inside a copied graph is kept and a loop is caught.
+// DesignObject, which implements IImage, IImageIdentity and the kind interfaces every item has
+// (itemkinds.h) over it for a COM class. Clone goes through CloneMemo so that sharing inside a copied
+// graph is kept and a loop is caught.
 #include "imaging/include/hvz/image.h"
+#include "imaging/include/hvz/itemkinds.h"
 #include "imaging/src/object.h"
 
 #include <QString>
@@ -45,6 +47,21 @@ protected:
     explicit DesignItem(const DesignItem &original, CloneMemo &);
     virtual ~DesignItem() = default;
 
+    // Whether the object answers iid as far as its state decides; its class lists what it can answer.
+    // IDesignOnlyItem only while the "design-only" property is true; anything else yes.
+    virtual bool answers(REFIID iid) const;
+    // What GetSize gives: the size last set, unless the item's content decides it.
+    virtual PageSize currentSize() { return m_size; }
+    // The property's value, or null when the item has none of that name.
+    const VARIANT *property(const QString &name) const;
+    // The "source-id" property as a GUID; false when missing or not a GUID's text.
+    bool sourceId(GUID &id) const;
+    // Fails with E_INVALIDARG for a fill mode other than 0 to 3.
+    static void checkFillMode(LONG mode);
+    // Links a design item this item holds to it (and undoes that); other objects are left alone.
+    void hold(IImage *item);
+    void letGo(IImage *item);
+
     // Raises the item's own change event; only documents have one.
     virtual void raiseChanged(LONG) {}
     // A copy of the item for Clone, its items copied through memo.
@@ -80,18 +97,30 @@ private:
     std::unordered_map<const DesignItem *, ComPtr<IImage>> m_copies; // null while being copied
 };
 
-// Implements IImage and IImageIdentity over DesignItem for the COM class Class, which provides
-// kClassId, kSource and a constructor Class(const Class &original, CloneMemo &memo).
+// Implements IImage, IImageIdentity, IDesignOnlyItem and ISourcedItem(2) over DesignItem for the COM
+// class Class, which provides kClassId, kSource and a constructor Class(const Class &original,
+// CloneMemo &memo). QueryInterface denies what DesignItem::answers denies.
 template <class Class, class... Interfaces>
-class DesignObject : public Object<Class, IImage, IImageIdentity, Interfaces...>, public DesignItem {
+class DesignObject : public Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2,
+                                   Interfaces...>,
+                     public DesignItem {
 public:
     IImage *image() override { return this; }
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (ppv && !answers(riid)) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(riid, ppv);
+    }
 
     HRESULT GetSize(PageSize *size) override
     {
         return guardedImage([&] {
             requirePointer(size);
-            *size = m_size;
+            *size = currentSize();
             return S_OK;
         });
     }
@@ -183,16 +212,26 @@ public:
     HRESULT SetFillMode(LONG mode) override
     {
         return guardedImage([&] {
-            if (mode < 0 || mode > 3)
-                fail(E_INVALIDARG, QStringLiteral("There is no fill mode %1.").arg(mode));
+            checkFillMode(mode);
             m_fillMode = mode;
             changed();
             return S_OK;
         });
     }
+    // ISourcedItem, ISourcedItem2
+    HRESULT GetSourceId(GUID *id) override
+    {
+        return Base::template guarded<ISourcedItem>([&] {
+            requirePointer(id);
+            *id = GUID();
+            if (!sourceId(*id))
+                fail(E_FAIL, QStringLiteral("The item has no source id."));
+            return S_OK;
+        });
+    }
 
 protected:
-    using Base = Object<Class, IImage, IImageIdentity, Interfaces...>;
+    using Base = Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2, Interfaces...>;
     using Design = DesignObject;
     DesignObject() = default;
     DesignObject(const DesignObject &original, CloneMemo &memo) : Base(), DesignItem(original, memo) {}

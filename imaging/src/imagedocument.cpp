@@ -64,18 +64,6 @@ void ImageDocument::raiseChanged(LONG hint)
     });
 }
 
-void ImageDocument::hold(IImage *item)
-{
-    if (DesignItem *design = designItemOf(item))
-        design->addContainer(this);
-}
-
-void ImageDocument::letGo(IImage *item)
-{
-    if (DesignItem *design = designItemOf(item))
-        design->removeContainer(this);
-}
-
 void ImageDocument::checkNoLoop(IImage *item)
 {
     requirePointer(item);

@@ -59,8 +59,7 @@ public:
     void insertEntry(size_t position, Entry entry);
 
 private:
-    friend class Object<ImageDocument, IImage, IImageIdentity, IImageItems, IImageItems2, IImageItemKeys,
-                        IConnectionPointContainer>;
+    friend Base;
     friend Design;
     ImageDocument();
     ImageDocument(const ImageDocument &original, CloneMemo &memo);
@@ -78,8 +77,6 @@ private:
     void checkNoLoop(IImage *item);
     Entry makeEntry(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
                     const hvzImage::THvzRegion *region, IImage *item);
-    void hold(IImage *item);
-    void letGo(IImage *item);
     void letGoOfAll();
     // A copy of the entry's name; fails as find.
     BSTR nameOf(const VARIANT &key) const;

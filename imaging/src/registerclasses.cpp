@@ -1,8 +1,12 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include "imaging/src/bitmap.h"
+#include "imaging/src/compositearea.h"
 #include "imaging/src/graphic.h"
+#include "imaging/src/graphicholder.h"
+#include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
+#include "imaging/src/imageholder.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
@@ -11,6 +15,12 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
     RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
     RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);
+    RegisterComClass(CLSID_HoleItem, &imaging::HoleItem::make);
+    RegisterComClass(CLSID_LabeledImageItem, &imaging::LabeledImageItem::make);
+    RegisterComClass(CLSID_PageAreaItem, &imaging::PageAreaItem::make);
+    RegisterComClass(CLSID_ImageHolder, &imaging::ImageHolder::make);
+    RegisterComClass(CLSID_GraphicHolder, &imaging::GraphicHolder::make);
+    RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));
