@@ -4,6 +4,8 @@
 // the events it raises and what the edit field has received by its end are listed with it.
 #include "foundation/events.h"
 
+#include <QKeyEvent>
+#include <QObject>
 #include <QString>
 #include <string>
 #include <typeinfo>
@@ -63,6 +65,18 @@ inline std::string KindOf(const Event &event)
             return kind.second;
     return "other";
 }
+
+// What reaches a widget (as its event filter) in key presses, Enter as "\r".
+class KeyLog : public QObject {
+public:
+    QString received;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            received += static_cast<QKeyEvent *>(event)->text();
+        return false;
+    }
+};
 
 // Records the barcode events raised on a source.
 struct EventRecorder : EventSink {

@@ -13,18 +13,6 @@
 
 namespace {
 
-// What reaches a widget as key presses, Enter as "\r".
-class KeyLog : public QObject {
-public:
-    QString received;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            received += static_cast<QKeyEvent *>(event)->text();
-        return false;
-    }
-};
-
 void typeKeys(QWidget *target, const char *keys)
 {
     for (const char *c = keys; *c; ++c) {
@@ -57,7 +45,7 @@ protected:
     QWidget top;
     QVBoxLayout *layout = nullptr;
     QLineEdit *edit = nullptr;
-    KeyLog log;
+    barcodetest::KeyLog log;
     BarcodeCapture capture;
     barcodetest::EventRecorder recorder;
 };

@@ -45,23 +45,12 @@ protected:
     QString folder;
 };
 
-class KeyLog : public QObject {
-public:
-    QString received;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            received += static_cast<QKeyEvent *>(event)->text();
-        return false;
-    }
-};
-
 TEST_F(Xvfb, BarcodesTypedByXdotool)
 {
     QWidget top;
     auto *edit = new QLineEdit;
     (new QVBoxLayout(&top))->addWidget(edit);
-    KeyLog log;
+    barcodetest::KeyLog log;
     edit->installEventFilter(&log);
     top.show();
     top.activateWindow();
@@ -75,11 +64,12 @@ TEST_F(Xvfb, BarcodesTypedByXdotool)
         SCOPED_TRACE(c.what);
         log.received.clear();
         recorder.events.clear();
-        // One xdotool run types the whole case, 20 ms between keys; pauses are the ends of cases.
-        QString keys;
+        // One xdotool run types the whole case, 20 ms between keys ("\r" is the Return key; "\n"
+        // would be a line feed); pauses are the ends of cases.
         std::vector<std::string> events;
+        QString keys;
         for (const barcodetest::Step &step : c.steps) {
-            keys += QString(step.keys).replace('\r', '\n');
+            keys += step.keys;
             events.insert(events.end(), step.events.begin(), step.events.end());
         }
         run("xdotool", {"type", "--delay", "20", keys});
