@@ -2,6 +2,8 @@
 
 #include "app/controls/appchannel.h"
 #include "tests/app/controls/barcodecases.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/wnd.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QKeyEvent>
@@ -112,6 +114,26 @@ TEST_F(BarcodeCaptureTest, ScanHoldingAcceleratorKeysFiresNone)
     // "/" is no accelerator; the "1" that breaks the prefix reaches its accelerator after it.
     typeKeys(view, "/1");
     EXPECT_EQ(fired, 2);
+}
+
+TEST_F(BarcodeCaptureTest, KeyAfterABrokenPrefixIsPreTranslatedOnce)
+{
+    // A view that looks at its keys in pre-translation, as the program's views do.
+    class View : public ui::Wnd {
+    public:
+        int seen = 0;
+        bool PreTranslateMessage(const ui::Msg &msg) override
+        {
+            seen += msg.message == WM_KEYDOWN && msg.wParam == 'A';
+            return false;
+        }
+    };
+    auto *view = new View;
+    view->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view);
+    view->setFocus();
+    typeKeys(view, "/a");
+    EXPECT_EQ(view->seen, 1);
 }
 
 } // namespace
