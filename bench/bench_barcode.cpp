@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <string>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -68,8 +69,12 @@ void BM_RetypedSlashAfterTheTimeout(benchmark::State &state)
     state.counters["mean_ms"] = sum / double(state.iterations());
     state.counters["earliest_ms"] = earliest;
     state.counters["latest_ms"] = latest;
-    if (earliest < BarcodeCapture::kTimeoutMs - 20 || latest > BarcodeCapture::kTimeoutMs + 20)
-        state.SkipWithError("a re-typed \"/\" arrived outside 150 +/- 20 ms");
+    if (earliest < BarcodeCapture::kTimeoutMs - 20 || latest > BarcodeCapture::kTimeoutMs + 20) {
+        static std::string error; // the library keeps the pointer
+        error = "re-typed \"/\" arrived " + std::to_string(earliest) + " to " + std::to_string(latest) +
+                " ms after its key, outside 150 +/- 20 ms";
+        state.SkipWithError(error.c_str());
+    }
 }
 BENCHMARK(BM_RetypedSlashAfterTheTimeout)->Iterations(200)->Unit(benchmark::kMillisecond);
 
