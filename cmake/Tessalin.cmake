@@ -36,10 +36,12 @@ endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
-# test, private parts too.
+# test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's
+# CMakeLists.txt builds it.
 function(tessalin_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Qt5::Test)

@@ -137,9 +137,12 @@ bool WinApp::preTranslate(QObject *receiver, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         // Qt tries accelerators before the key press arrives: the chain runs now, once per key.
         auto *key = static_cast<QKeyEvent *>(event);
+        // Noted after the chain: a hook may send keys of its own (re-typed barcode characters),
+        // whose overrides pass here while the chain runs.
+        const bool consumed = runChain(receiver, event);
         m_overrideKey = key->key();
         m_overrideModifiers = key->modifiers();
-        m_overrideConsumed = runChain(receiver, event);
+        m_overrideConsumed = consumed;
         if (!m_overrideConsumed)
             return false;
         event->accept(); // no accelerator fires; the key press that follows is dropped
