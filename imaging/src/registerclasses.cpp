@@ -3,6 +3,7 @@
 #include "imaging/src/bitmap.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/imagedocument.h"
+#include "imaging/src/lut.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
@@ -11,6 +12,7 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
     RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
     RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);
+    RegisterComClass(CLSID_Lut, &imaging::Lut::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));
