@@ -3,6 +3,8 @@
 #include "imaging/src/chunks.h"
 #include "imaging/src/failure.h"
 
+#include <algorithm>
+
 namespace imaging {
 
 namespace {
