@@ -1,8 +1,9 @@
 // The readers of the pack, sheet and queue records and of a stored look-up table entry over arbitrary
 // bytes: they may raise only the archive's exceptions (or the packages' repeated-code error), and
-// what they read writes again and reads back.
+// what they read writes again and reads back (an entry's table object with the same table).
 #include "foundation/myexception.h"
-#include "model/images/imageadjustments.h"
+#include "imaging/include/hvz/imaging.h"
+#include "model/images/lutentry.h"
 #include "model/packs/packages.h"
 #include "model/packs/packs.h"
 #include "model/packs/queuelist.h"
@@ -22,6 +23,17 @@ template <class T, class Read, class Write> T rewrite(const T &value, Read read,
     T back;
     read(out, back);
     return back;
+}
+
+// The bytes of an entry's table; none for an empty entry.
+std::vector<uint8_t> tableOf(const LUTEntry &entry)
+{
+    Variant table;
+    entry.GetTable(&table);
+    if (table.vt != (VT_ARRAY | VT_UI1))
+        return {};
+    const auto *bytes = static_cast<const uint8_t *>(table.parray->pvData);
+    return std::vector<uint8_t>(bytes, bytes + 1024);
 }
 
 void readOne(Archive &ar, uint8_t kind)
@@ -65,9 +77,11 @@ void readOne(Archive &ar, uint8_t kind)
         break;
     }
     case 4: {
-        StoredLut lut;
-        ReadStoredLut(ar, lut);
-        if (!(rewrite(lut, ReadStoredLut, WriteStoredLut) == lut))
+        LUTEntry entry;
+        ReadLUTEntry(ar, entry);
+        const LUTEntry back = rewrite(entry, ReadLUTEntry, WriteLUTEntry);
+        if (back.Id != entry.Id || back.Name != entry.Name || back.IsSet() != entry.IsSet() ||
+            tableOf(back) != tableOf(entry))
             abort();
         break;
     }
@@ -79,6 +93,8 @@ void readOne(Archive &ar, uint8_t kind)
 // The first byte chooses the reader; the rest is read with it until the archive raises.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool registered = (RegisterImagingClasses(), true);
+    (void)registered;
     if (size == 0 || size > 0xFFFFFFFF)
         return 0;
     std::vector<uint8_t> bytes(data + 1, data + size);

@@ -7,6 +7,7 @@
 #include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
+#include "imaging/src/lut.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
 
@@ -21,6 +22,7 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_ImageHolder, &imaging::ImageHolder::make);
     RegisterComClass(CLSID_GraphicHolder, &imaging::GraphicHolder::make);
     RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
+    RegisterComClass(CLSID_Lut, &imaging::Lut::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));

@@ -21,7 +21,7 @@ ImageAdjustments CImageRecord::GetAdjustments() const
     adjustments.FlipVertical = flipVertical;
     adjustments.FlipHorizontal = flipHorizontal;
     ArchiveMemory lutView = viewOf(lut);
-    ReadStoredLut(lutView, adjustments.Lut);
+    ReadLUTEntry(lutView, adjustments.Lut);
     ArchiveMemory sharpenView = viewOf(sharpen);
     ReadSharpenValuesRecord(sharpenView, adjustments.Sharpen);
     return adjustments;
@@ -34,7 +34,7 @@ void CImageRecord::SetAdjustments(const ImageAdjustments &adjustments)
     flipVertical = adjustments.FlipVertical;
     flipHorizontal = adjustments.FlipHorizontal;
     lut.Seek(0, STREAM_SEEK_SET);
-    WriteStoredLut(lut, adjustments.Lut);
+    WriteLUTEntry(lut, adjustments.Lut);
     lut.Truncate();
     sharpen.Seek(0, STREAM_SEEK_SET);
     WriteSharpenValuesRecord(sharpen, adjustments.Sharpen);

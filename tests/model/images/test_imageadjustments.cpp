@@ -2,52 +2,27 @@
 
 #include "model/images/imagerecord.h"
 #include "platform/guid.h"
-#include "tests/model/packs/packstesting.h"
+#include "tests/model/images/luttesting.h"
 #include "tests/model/recordtesting.h"
 
 namespace {
 
-// A stored look-up table entry whose persisted object is a class id and `body`.
-StoredLut storedLut(const CString &id, const CString &name, const GUID *clsid, const QByteArray &body)
-{
-    ArchiveMemory ar(4000);
-    WriteId(ar, id);
-    ar.WriteString(name);
-    ar.WriteByte(BYTE(42));
-    if (!clsid) {
-        ar.WriteDword(DWORD(0));
-    } else {
-        ar.WriteDword(DWORD(16 + body.size()));
-        ar.WriteDword(clsid->Data1);
-        ar.WriteWord(clsid->Data2);
-        ar.WriteWord(clsid->Data3);
-        ar.Write(clsid->Data4, 8);
-        ar.Write(body.constData(), ULONG(body.size()));
-    }
-    return StoredLut{std::vector<BYTE>(ar.GetData(), ar.GetData() + ar.GetSize())};
-}
+using ImageAdjustmentsTest = LutEntryTest;
 
 QString hexOf(const ArchiveMemory &ar)
 {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex());
 }
 
-GUID sampleClsid()
-{
-    GUID g;
-    GuidFromString(QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}"), g);
-    return g;
-}
-
 } // namespace
 
-TEST(ImageAdjustments, DefaultsAndIsSet)
+TEST_F(ImageAdjustmentsTest, DefaultsAndIsSet)
 {
     const ImageAdjustments defaults;
     EXPECT_FALSE(defaults.IsSet());
+    EXPECT_FALSE(defaults.Lut.IsSet());
     EXPECT_EQ(defaults.Sharpen.Kernel, 3);
     EXPECT_EQ(defaults.Sharpen.Strength, 100);
-    const GUID clsid = sampleClsid();
     struct Case {
         const char *what;
         ImageAdjustments a;
@@ -56,8 +31,8 @@ TEST(ImageAdjustments, DefaultsAndIsSet)
         {"turn", [] { ImageAdjustments a; a.Orientation = 3; return a; }(), true},
         {"flip", [] { ImageAdjustments a; a.FlipHorizontal = 1; return a; }(), true},
         {"sharpen", [] { ImageAdjustments a; a.Sharpen.On = true; return a; }(), true},
-        {"table", [&] { ImageAdjustments a; a.Lut = storedLut(u"id", u"n", &clsid, "xy"); return a; }(), true},
-        {"entry without a table", [] { ImageAdjustments a; a.Lut = storedLut(u"id", u"n", nullptr, {}); return a; }(), false},
+        {"table", [] { ImageAdjustments a; a.Lut = entryWithTable(u"id", u"n"); return a; }(), true},
+        {"entry without a table", [] { ImageAdjustments a; a.Lut.Id = u"id"; a.Lut.Name = u"n"; return a; }(), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,11 +40,10 @@ TEST(ImageAdjustments, DefaultsAndIsSet)
     }
 }
 
-TEST(ImageAdjustments, RoundTripThroughTheImageRecord)
+TEST_F(ImageAdjustmentsTest, RoundTripThroughTheImageRecord)
 {
     CImageRecord record;
     EXPECT_FALSE(record.GetAdjustments().IsSet()); // flag clear: the defaults
-    const GUID clsid = sampleClsid();
     for (bool withLut : {false, true}) {
         for (bool sharpen : {false, true}) {
             SCOPED_TRACE(std::to_string(withLut) + std::to_string(sharpen));
@@ -77,7 +51,7 @@ TEST(ImageAdjustments, RoundTripThroughTheImageRecord)
             a.Orientation = 2;
             a.FlipVertical = 1;
             if (withLut)
-                a.Lut = storedLut(u"Key22Characters_______", u"Warm \u00e9", &clsid, QByteArray("table", 5));
+                a.Lut = entryWithTable(u"Key22Characters_______", u"Warm \u00e9");
             a.Sharpen = sharpen ? SharpenValues{true, 5, 80} : SharpenValues{};
             record.SetAdjustments(a);
             EXPECT_TRUE(record.flags & CImageRecord::FlagAdjustments);
@@ -86,33 +60,54 @@ TEST(ImageAdjustments, RoundTripThroughTheImageRecord)
             EXPECT_EQ(back.FlipVertical, 1);
             EXPECT_EQ(back.FlipHorizontal, 0);
             EXPECT_TRUE(back.Sharpen == a.Sharpen);
-            EXPECT_EQ(back.Lut.HasTable(), withLut);
-            if (withLut) {
-                EXPECT_TRUE(back.Lut == a.Lut); // the entry's bytes come back unchanged
-            }
-            // The independent decoder reads both archives.
+            EXPECT_EQ(back.Lut.IsSet(), withLut);
+            EXPECT_EQ(back.Lut.Id, a.Lut.Id);
+            EXPECT_EQ(back.Lut.Name, a.Lut.Name);
+            EXPECT_EQ(tableOf(back.Lut), tableOf(a.Lut));
+            // The independent decoders read both archives.
             const QJsonObject s = RunPacksScript("sharpen", {{"hex", hexOf(record.sharpen)}});
             EXPECT_EQ(s["on"].toInt(), sharpen ? 1 : 0);
             EXPECT_EQ(s["strength"].toInt(), a.Sharpen.Strength);
-            const QJsonObject lut = RunPacksScript("lut", {{"hex", hexOf(record.lut)}});
-            EXPECT_EQ(lut["clsid"].toString(), withLut ? GuidToString(clsid) : QString());
-            EXPECT_EQ(lut["data"].toString(), withLut ? QString("7461626c65") : QString());
+            const QJsonObject lut = frameOf(hexOf(record.lut));
+            EXPECT_EQ(lut["clsid"].toString(), withLut ? GuidToString(CLSID_Lut) : QString());
             EXPECT_EQ(lut["name"].toString(), withLut ? QStringLiteral(u"Warm \u00e9") : QString());
+            if (withLut) {
+                EXPECT_EQ(recordOf(lut["data"].toString())["kind"].toInt(), LUT_KIND_INPUT);
+            }
         }
     }
 }
 
-TEST(ImageAdjustments, StoredLutFailures)
+TEST_F(ImageAdjustmentsTest, RecordsWrittenBeforeTheTableObjectStillRead)
 {
-    StoredLut lut;
-    // A count far past the end: EndOfFile after the bytes that exist, no large allocation.
-    EXPECT_THROW(ReadHex("00 01 00 00 2A FF FF FF 7F 01 02 03", lut, ReadStoredLut), Archive::EndOfFile);
-    EXPECT_TRUE(lut.record.empty());
-    EXPECT_THROW(ReadHex("00 01 00 00 2B 00 00 00 00", lut, ReadStoredLut), Archive::BadSchema);
-    EXPECT_THROW(ReadHex("00 02 00 00 2A 00 00 00 00", lut, ReadStoredLut), Archive::BadSchema);
-    ReadHex("00 01 00 00 2A 02 00 00 00 AA BB", lut, ReadStoredLut);
-    EXPECT_EQ(lut.record.size(), 11u);
-    EXPECT_TRUE(lut.HasTable());
-    // An empty entry writes the form of an entry without a table.
-    EXPECT_EQ(Written([](Archive &ar) { WriteStoredLut(ar, StoredLut()); }), "00 01 00 00 2A 00 00 00 00");
+    // Until the table object existed, the record's entry was kept as raw bytes: an entry without a
+    // table, or one carried over from a file of the Windows program (the table class with a payload
+    // of its own form). Both read and write back unchanged.
+    QByteArray windows;
+    for (int i = 0; i < 700; ++i)
+        windows.append(char((i * 29 + 3) % 256));
+    const std::string lutClass = "AE 43 FC 20 C7 74 19 48 94 12 15 34 23 78 87 75";
+    const struct {
+        const char *what;
+        std::string hex;
+        bool table;
+    } cases[] = {
+        {"an entry without a table", "00 01 00 00 2A 00 00 00 00", false},
+        // 16 + 700 bytes: the count 0x02CC.
+        {"a table of the Windows program",
+         "00 01 02 69 64 01 77 2A CC 02 00 00 " + lutClass + " " + windows.toHex(' ').toUpper().toStdString(),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageRecord record;
+        record.flags |= CImageRecord::FlagAdjustments;
+        const QByteArray bytes = Bytes(c.hex);
+        record.lut.Write(bytes.constData(), ULONG(bytes.size()));
+        record.sharpen.Write("*\x00\x01\x00\x03\x00\x64\x00", 8);
+        const ImageAdjustments a = record.GetAdjustments();
+        EXPECT_EQ(a.Lut.IsSet(), c.table);
+        record.SetAdjustments(a);
+        EXPECT_EQ(Hex(record.lut), c.hex);
+    }
 }
