@@ -1,6 +1,9 @@
 #include "imaging/src/tone.h"
 
+#include "imaging/src/colourtable.h"
 #include "imaging/src/picture.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstring>
@@ -49,6 +52,28 @@ void greyPixels(QImage &rgb)
     rewriteRows(rgb, [](const uchar *src, uchar *dst, int width) {
         for (int x = 0; x < width; ++x, src += 3, dst += 3)
             dst[0] = dst[1] = dst[2] = luma(src);
+    });
+}
+
+void mapChannels(QImage &rgb, const ChannelTables &tables)
+{
+    rewriteRows(rgb, [&](const uchar *src, uchar *dst, int width) {
+        for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+            dst[0] = tables.red[src[0]];
+            dst[1] = tables.green[src[1]];
+            dst[2] = tables.blue[src[2]];
+        }
+    });
+}
+
+void saturatePixels(QImage &rgb, int multiplier)
+{
+    rewriteRows(rgb, [multiplier](const uchar *src, uchar *dst, int width) {
+        for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+            const int y = luma(src);
+            for (int c = 0; c < 3; ++c)
+                dst[c] = uchar(std::clamp(y + (((src[c] - y) * multiplier + 128) >> 8), 0, 255));
+        }
     });
 }
 
