@@ -1,5 +1,7 @@
 #include "imaging/src/sharpen.h"
 
+#include "imaging/src/bands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,45 +62,51 @@ QImage sharpened(const QImage &image, int kernel, int strength)
     for (int x = -radius; x < width + radius; ++x)
         columns[size_t(x + radius)] = reflected(x, width) * channels;
 
-    // The rows blurred across, in 1/65536; a ring of kernel rows, slot = source row modulo kernel,
-    // holds every row one output row needs.
-    std::vector<uint32_t> across(size_t(kernel) * rowValues);
-    std::vector<int> held(size_t(kernel), -1);
-    const auto acrossRow = [&](int row) {
-        const size_t slot = size_t(row % kernel);
-        uint32_t *out = across.data() + slot * rowValues;
-        if (held[slot] != row) {
-            const uchar *src = image.constScanLine(row);
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < channels; ++c) {
-                    uint32_t sum = 0;
-                    for (int i = 0; i < kernel; ++i)
-                        sum += weights[size_t(i)] * src[columns[size_t(x + i)] + c];
-                    out[size_t(x) * channels + c] = sum;
-                }
-            held[slot] = row;
-        }
-        return static_cast<const uint32_t *>(out);
-    };
-
     QImage target(image.size(), image.format());
     if (target.isNull())
         throw std::bad_alloc();
-    std::vector<const uint32_t *> taps(static_cast<size_t>(kernel));
-    for (int y = 0; y < height; ++y) {
-        for (int j = 0; j < kernel; ++j)
-            taps[size_t(j)] = acrossRow(reflected(y - radius + j, height));
-        const uchar *src = image.constScanLine(y);
-        uchar *dst = target.scanLine(y);
-        for (size_t k = 0; k < rowValues; ++k) {
-            uint64_t sum = 0;
+    // Row addresses are taken here: scanLine() on the threads would race on the image's detach count.
+    const uchar *source = image.constBits();
+    uchar *written = target.bits();
+    const qsizetype sourceStride = image.bytesPerLine(), writtenStride = target.bytesPerLine();
+
+    inBands(height, int(sourceStride), [&](int first, int last) {
+        // The rows blurred across, in 1/65536; a ring of kernel rows, slot = source row modulo
+        // kernel, holds every row one output row needs.
+        std::vector<uint32_t> across(static_cast<size_t>(kernel) * rowValues);
+        std::vector<int> held(static_cast<size_t>(kernel), -1);
+        const auto acrossRow = [&](int row) {
+            const size_t slot = size_t(row % kernel);
+            uint32_t *out = across.data() + slot * rowValues;
+            if (held[slot] != row) {
+                const uchar *src = source + row * sourceStride;
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        uint32_t sum = 0;
+                        for (int i = 0; i < kernel; ++i)
+                            sum += weights[size_t(i)] * src[columns[size_t(x + i)] + c];
+                        out[size_t(x) * channels + c] = sum;
+                    }
+                held[slot] = row;
+            }
+            return static_cast<const uint32_t *>(out);
+        };
+        std::vector<const uint32_t *> taps(static_cast<size_t>(kernel));
+        for (int y = first; y < last; ++y) {
             for (int j = 0; j < kernel; ++j)
-                sum += uint64_t(weights[size_t(j)]) * taps[size_t(j)][k];
-            const int blur = int((sum + (uint64_t(1) << (2 * kWeightBits - 1))) >> (2 * kWeightBits));
-            const int value = src[k] + floorDiv100((src[k] - blur) * strength);
-            dst[k] = uchar(std::clamp(value, 0, 255));
+                taps[size_t(j)] = acrossRow(reflected(y - radius + j, height));
+            const uchar *src = source + y * sourceStride;
+            uchar *dst = written + y * writtenStride;
+            for (size_t k = 0; k < rowValues; ++k) {
+                uint64_t sum = 0;
+                for (int j = 0; j < kernel; ++j)
+                    sum += uint64_t(weights[size_t(j)]) * taps[size_t(j)][k];
+                const int blur = int((sum + (uint64_t(1) << (2 * kWeightBits - 1))) >> (2 * kWeightBits));
+                const int value = src[k] + floorDiv100((src[k] - blur) * strength);
+                dst[k] = uchar(std::clamp(value, 0, 255));
+            }
         }
-    }
+    });
     return target;
 }
 

@@ -24,7 +24,7 @@ template <class I> ComPtr<I> as(IBitmap *bitmap)
 
 TEST_F(Adjust, SaturationEqualsNumpy)
 {
-    makeNoise(50, 30);
+    makeNoise(1000, 600); // megabytes: changed in bands on several threads
     for (const char *factor : {"-1", "-0.4", "0", "0.8", "4"}) {
         SCOPED_TRACE(factor);
         ComPtr<IBitmap> bitmap = loaded("noise.png");

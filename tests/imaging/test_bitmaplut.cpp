@@ -51,7 +51,7 @@ TEST_F(Lut, ChannelTableThenMasterEqualsNumpy)
 {
     const QByteArray tables = randomTables();
     ASSERT_EQ(tables.size(), 1024);
-    makeNoise(64, 40);
+    makeNoise(1000, 700); // megabytes: mapped in bands on several threads
     ComPtr<IBitmap> bitmap = loaded("noise.png");
     ASSERT_EQ(lutOf(bitmap.get())->ApplyTable(tableVariant(VT_UI1, {{256, 0}, {4, 0}}, tables)), S_OK);
     EXPECT_EQ(python(R"(

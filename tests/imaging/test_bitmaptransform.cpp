@@ -90,6 +90,28 @@ TEST_F(Transform, QuarterTurnsAndMirrorsEqualNumpyMasksIncluded)
     }
 }
 
+TEST_F(Transform, LargePicturesTurnInBandsAsNumpy)
+{
+    // Megabytes of pixels: the turns run in bands on several threads.
+    makeNoise(1100, 1000);
+    const QString before = path("noise.png");
+    for (const int quarters : {1, 3}) {
+        SCOPED_TRACE(quarters);
+        ComPtr<IBitmap> bitmap = loaded("noise.png");
+        ASSERT_EQ(bitmap->Rotate(quarters * 0.25), S_OK);
+        EXPECT_EQ(python(R"(
+import sys
+import numpy as np
+from PIL import Image
+before, after = np.asarray(Image.open(sys.argv[1])), np.asarray(Image.open(sys.argv[2]))
+assert np.array_equal(after, np.rot90(before, int(sys.argv[3])))
+print('ok')
+)",
+                         {before, savedForPil(bitmap.get(), "turned.tif"), QString::number(quarters)}),
+                  "ok");
+    }
+}
+
 TEST_F(Transform, TurnsUpdateTheIdentityAndDropKeptBytes)
 {
     makeSmooth(40, 20);
@@ -127,17 +149,20 @@ TEST_F(Transform, TurnsUpdateTheIdentityAndDropKeptBytes)
 TEST_F(Transform, FreeTurnsAreCloseToPilsBicubicTurn)
 {
     makeSmooth(61, 40);
-    for (const double degrees : {4.5, 45.0}) {
-        SCOPED_TRACE(degrees);
-        ComPtr<IBitmap> bitmap = loaded("smooth.png");
-        ASSERT_EQ(bitmap->Rotate(degrees / 360), S_OK);
-        LONG width = 0;
-        bitmap->GetWidth(&width);
-        EXPECT_EQ(width, 61);
-        EXPECT_EQ(python(kCheckFreeTurn, {path("smooth.png"), savedForPil(bitmap.get(), "turned.tif"),
-                                          QString::number(degrees)}),
-                  "ok");
-    }
+    makeSmooth(1200, 1000, "large.png"); // turned in bands on several threads
+    for (const QString name : {"smooth.png", "large.png"})
+        for (const double degrees : {4.5, 45.0}) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " " << degrees);
+            ComPtr<IBitmap> bitmap = loaded(name);
+            LONG width = 0, turnedWidth = 0;
+            bitmap->GetWidth(&width);
+            ASSERT_EQ(bitmap->Rotate(degrees / 360), S_OK);
+            bitmap->GetWidth(&turnedWidth);
+            EXPECT_EQ(turnedWidth, width);
+            EXPECT_EQ(python(kCheckFreeTurn, {path(name), savedForPil(bitmap.get(), "turned.tif"),
+                                              QString::number(degrees)}),
+                      "ok");
+        }
 }
 
 TEST_F(Transform, RotateFillColoursTheCornersAndMakesThemTransparent)
@@ -190,6 +215,7 @@ TEST_F(Transform, SharpenEqualsANumpyUnsharpMask)
         USHORT kernel, strength;
     } cases[] = {
         {37, 23, 3, 100}, {37, 23, 5, 250}, {37, 23, 7, 37}, {40, 30, 5, 65535}, {2, 3, 7, 100}, {1, 1, 3, 100},
+        {1000, 1100, 7, 150}, // several megabytes: sharpened in bands on several threads
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " k " << c.kernel << " s " << c.strength);
