@@ -233,6 +233,14 @@ HRESULT Bitmap::ClearMask()
     });
 }
 
+HRESULT Bitmap::SetMaskHue(float hue, float tolerance, float softness, float low, float high)
+{
+    return guarded([&] {
+        m_state.setMaskHue({hue, tolerance, softness, low, high});
+        return S_OK;
+    });
+}
+
 HRESULT Bitmap::SetMaskColor(LONG colour)
 {
     return guarded([&] {
@@ -281,6 +289,14 @@ HRESULT Bitmap::Rotate(double t)
     });
 }
 
+HRESULT Bitmap::FlipY()
+{
+    return Object::guarded<IBitmapTransform>([&] {
+        m_state.flip(false);
+        return S_OK;
+    });
+}
+
 HRESULT Bitmap::FlipX()
 {
     return Object::guarded<IBitmapTransform>([&] {
@@ -289,10 +305,10 @@ HRESULT Bitmap::FlipX()
     });
 }
 
-HRESULT Bitmap::FlipY()
+HRESULT Bitmap::Sharpen(USHORT kernel, USHORT strength)
 {
     return Object::guarded<IBitmapTransform>([&] {
-        m_state.flip(false);
+        m_state.sharpen(kernel, strength);
         return S_OK;
     });
 }
@@ -315,6 +331,14 @@ HRESULT Bitmap::GetMask(IBitmap **mask)
         const Picture &picture = m_state.picture();
         handOut(picture.mask.isNull() ? Picture() : pictureOfMask(picture.mask, picture.dpiX1000, picture.dpiY1000),
                 mask);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetSaturation(float factor)
+{
+    return Object::guarded<IBitmapAdjust>([&] {
+        m_state.setSaturation(factor);
         return S_OK;
     });
 }
@@ -343,6 +367,14 @@ HRESULT Bitmap::GetTransparencyMask(IBitmap **mask)
         const Picture &picture = m_state.picture();
         const QImage &recorded = picture.transparency.mask;
         handOut(recorded.isNull() ? Picture() : pictureOfMask(recorded, picture.dpiX1000, picture.dpiY1000), mask);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::ApplyTable(VARIANT table)
+{
+    return Object::guarded<IBitmapLut>([&] {
+        m_state.applyTable(table);
         return S_OK;
     });
 }

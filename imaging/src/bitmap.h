@@ -2,6 +2,7 @@
 // The picture object (CLSID_Bitmap).
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapadjust.h"
+#include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
@@ -12,7 +13,7 @@
 namespace imaging {
 
 class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
-                             IBitmapFileStream, IBitmapTransform, IBitmapRotator> {
+                             IBitmapFileStream, IBitmapTransform, IBitmapRotator, IBitmapLut> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
@@ -38,6 +39,7 @@ public:
     HRESULT MakeGrey() override;
     HRESULT HasMask(VARIANT_BOOL *has) override;
     HRESULT ClearMask() override;
+    HRESULT SetMaskHue(float hue, float tolerance, float softness, float low, float high) override;
     HRESULT SetMaskColor(LONG colour) override;
     HRESULT SetMask(IBitmap *mask) override;
     HRESULT PrepareMask() override;
@@ -47,13 +49,17 @@ public:
     // IBitmapMask
     HRESULT GetMask(IBitmap **mask) override;
     // IBitmapAdjust
+    HRESULT SetSaturation(float factor) override;
     HRESULT GetTransparencyKind(LONG *kind) override;
     HRESULT GetTransparencyColour(LONG *colour) override;
     HRESULT GetTransparencyMask(IBitmap **mask) override;
     // IBitmapTransform, IBitmapRotator
-    HRESULT FlipX() override;
     HRESULT FlipY() override;
+    HRESULT FlipX() override;
+    HRESULT Sharpen(USHORT kernel, USHORT strength) override;
     HRESULT RotateFill(double t, LONG reserved, LONG fill) override;
+    // IBitmapLut
+    HRESULT ApplyTable(VARIANT table) override;
     // IBitmapResolution
     HRESULT SetResolution(double x, double y) override;
     // IBitmapStream, IBitmapFileStream

@@ -1,8 +1,10 @@
 #include "imaging/src/picturestate.h"
 
+#include "imaging/src/colourtable.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/masks.h"
 #include "imaging/src/rasterprocess.h"
+#include "imaging/src/sharpen.h"
 #include "imaging/src/tone.h"
 #include "imaging/src/turns.h"
 
@@ -174,6 +176,41 @@ void PictureState::flip(bool leftRight)
     pixelsChanged(leftRight ? "FlipX" : "FlipY", {});
 }
 
+void PictureState::sharpen(int32_t kernel, int32_t strength)
+{
+    if (kernel != 3 && kernel != 5 && kernel != 7)
+        fail(E_INVALIDARG, QStringLiteral("A picture cannot be sharpened with a kernel of %1.").arg(kernel));
+    requirePixels();
+    if (strength == 0)
+        return;
+    m_picture.pixels = sharpened(m_picture.pixels, kernel, strength);
+    pixelsChanged("Sharpen", identityArguments({kernel, strength}));
+}
+
+void PictureState::applyTable(const VARIANT &table)
+{
+    QByteArray raw;
+    const ChannelTables tables = channelTables(table, raw);
+    requirePixels();
+    mapChannels(m_picture.pixels, tables);
+    // A grey picture stays grey only when its three channels came out equal.
+    m_picture.grey = m_picture.grey && (tables.sameForAll() || allGrey(m_picture.pixels));
+    pixelsChanged("ApplyTable", raw);
+}
+
+void PictureState::setSaturation(float factor)
+{
+    if (!(factor >= -1 && factor <= 4)) // also refuses NaN
+        fail(E_INVALIDARG, QStringLiteral("A saturation factor of %1 is not possible.").arg(factor));
+    requirePixels();
+    const int multiplier = int(std::lround(256 * (1 + double(factor))));
+    if (multiplier == 256 || m_picture.grey)
+        return; // greys have no distance from their luma
+    saturatePixels(m_picture.pixels, multiplier);
+    m_picture.grey = multiplier == 0;
+    pixelsChanged("SetSaturation", identityArguments({multiplier}));
+}
+
 template <class Change> void PictureState::reshape(Change change)
 {
     Picture picture = m_picture;
@@ -209,6 +246,23 @@ void PictureState::setMaskColour(int64_t colour)
     requirePixels();
     m_picture.mask = colourKeyMask(m_picture.pixels, uint32_t(colour));
     m_identity = derivedIdentity(m_identity, "SetMaskColor", identityArguments({colour}));
+}
+
+void PictureState::setMaskHue(const HueKey &key)
+{
+    for (const double value : {key.hue, key.tolerance, key.softness, key.low, key.high})
+        if (!std::isfinite(value))
+            fail(E_INVALIDARG, QStringLiteral("The hue key has a value that is not a number."));
+    requirePixels();
+    if (key.hue < 0)
+        return;
+    HueKey turn = key;
+    turn.hue -= std::floor(turn.hue);
+    m_picture.mask = hueKeyMask(m_picture.pixels, turn);
+    QByteArray arguments;
+    for (const double value : {turn.hue, key.tolerance, key.softness, key.low, key.high})
+        arguments.append(reinterpret_cast<const char *>(&value), sizeof value);
+    m_identity = derivedIdentity(m_identity, "SetMaskHue", arguments);
 }
 
 void PictureState::process(IBitmapProcess *processor)

@@ -5,9 +5,11 @@
 // kept file bytes and derive the identity; mask changes derive it too, since they change what a
 // drawing of the picture shows.
 #include "imaging/include/hvz/bitmapprocess.h"
+#include "imaging/src/huekey.h"
 #include "imaging/src/identity.h"
 #include "imaging/src/picture.h"
 #include "platform/rect.h"
+#include "platform/variant.h"
 
 namespace imaging {
 
@@ -45,11 +47,19 @@ public:
     void rotate(double t, uint32_t fill);
     // Mirrors left-right or top-bottom, the masks alike.
     void flip(bool leftRight);
+    // See IBitmapTransform::Sharpen.
+    void sharpen(int32_t kernel, int32_t strength);
+    // See IBitmapLut::ApplyTable.
+    void applyTable(const VARIANT &table);
+    // See IBitmapAdjust::SetSaturation.
+    void setSaturation(float factor);
 
     void clearMask();
     void setMask(const PictureState &mask);
     // colour: a COLORREF, or -1 to clear.
     void setMaskColour(int64_t colour);
+    // See IBitmap::SetMaskHue; a negative hue changes nothing.
+    void setMaskHue(const HueKey &key);
 
     // See IBitmap::Process.
     void process(IBitmapProcess *processor);

@@ -1,6 +1,7 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include "imaging/src/bitmap.h"
+#include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
@@ -14,6 +15,7 @@
 void RegisterImagingClasses()
 {
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
+    RegisterComClass(CLSID_ChromaKeyer, &imaging::ChromaKeyer::make);
     RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
     RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);
     RegisterComClass(CLSID_HoleItem, &imaging::HoleItem::make);

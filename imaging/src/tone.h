@@ -6,9 +6,16 @@
 
 namespace imaging {
 
+struct ChannelTables;
+
 // 255 - c in every channel.
 void invertPixels(QImage &rgb);
 // Every pixel becomes its luma (77R + 150G + 29B + 128) >> 8 in all three channels.
 void greyPixels(QImage &rgb);
+// Every channel through its own table.
+void mapChannels(QImage &rgb, const ChannelTables &tables);
+// Every channel's distance from the pixel's luma Y scaled by multiplier / 256:
+// Y + (((c - Y) * multiplier + 128) >> 8), clamped.
+void saturatePixels(QImage &rgb, int multiplier);
 
 } // namespace imaging

@@ -72,6 +72,12 @@ struct IBitmap : IUnknown {
     // file bytes as they are; those that set a mask need a picture that is not empty (E_UNEXPECTED).
     virtual HRESULT HasMask(VARIANT_BOOL *has) = 0;
     virtual HRESULT ClearMask() = 0;
+    // Keys a hue: the mask becomes round(255 k w) per pixel, from the pixel's HSV hue and saturation
+    // (hue in turns, 0 red). With d the circular distance of the hue to hue (taken modulo 1), k is 1
+    // for d <= tolerance and falls linearly to 0 at tolerance + softness; w is 0 for a saturation at
+    // or below low, 1 at or above high and linear between. A hue below 0 keys nothing: the picture
+    // stays as it is. A value that is not a number gives E_INVALIDARG; an empty picture E_UNEXPECTED.
+    virtual HRESULT SetMaskHue(float hue, float tolerance, float softness, float low, float high) = 0;
     // The mask is 255 where a pixel equals the COLORREF colour exactly and 0 elsewhere; -1 clears it.
     // Other values E_INVALIDARG.
     virtual HRESULT SetMaskColor(LONG colour) = 0;

@@ -9,10 +9,16 @@
 struct IBitmapTransform : IUnknown {
     static const IID &iid() { return IID_IBitmapTransform; }
 
-    // Mirrors left-right; the mask alike.
-    virtual HRESULT FlipX() = 0;
     // Mirrors top-bottom; the mask alike.
     virtual HRESULT FlipY() = 0;
+    // Mirrors left-right; the mask alike.
+    virtual HRESULT FlipX() = 0;
+    // Unsharp mask, per channel: blur = the picture blurred by a kernel x kernel Gaussian (sigma
+    // 0.3((kernel - 1)/2 - 1) + 0.8, edges mirrored without repeating the edge pixel), and each value
+    // becomes clamp(c + floor((c - blur) * strength / 100)) in integer arithmetic (weights in 1/65536).
+    // The mask is not touched; a grey picture stays grey. A kernel other than 3, 5 or 7 gives
+    // E_INVALIDARG; strength 0 changes nothing (identity included).
+    virtual HRESULT Sharpen(USHORT kernel, USHORT strength) = 0;
 };
 
 struct IBitmapRotator : IUnknown {

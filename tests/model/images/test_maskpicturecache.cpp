@@ -28,6 +28,7 @@ public:
     HRESULT MakeGrey() override { return E_NOTIMPL; }
     HRESULT HasMask(VARIANT_BOOL *) override { return E_NOTIMPL; }
     HRESULT ClearMask() override { return E_NOTIMPL; }
+    HRESULT SetMaskHue(float, float, float, float, float) override { return E_NOTIMPL; }
     HRESULT SetMaskColor(LONG) override { return E_NOTIMPL; }
     HRESULT SetMask(IBitmap *) override { return E_NOTIMPL; }
     HRESULT PrepareMask() override { return E_NOTIMPL; }

@@ -1,0 +1,104 @@
+#include "model/images/colourbalance.h"
+
+#include "imaging/include/hvz/bitmaplut.h"
+#include "platform/comerror.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using Curve = std::array<BYTE, 256>;
+
+float gammaOfStep(float v) { return v >= 0 ? 1.0f + 2.0f * v / 40.0f : 1.0f - 0.5f * v / -40.0f; }
+
+float contrastOfStep(float v) { return v >= 0 ? v / 20.0f * 0.4f : v / -20.0f * -0.4f; }
+
+float saturationOfStep(float v) { return v >= 0 ? v / 40.0f * 0.8f : v / -20.0f * -0.4f; }
+
+// A step of one channel against the mean of the other two, in double precision, kept in single.
+float balance(LONG own, LONG other1, LONG other2) { return float(0.5 * own - 0.25 * other1 - 0.25 * other2); }
+
+// The tone curve of gamma g mapping the input window [inLo, inHi] onto the output window [outLo, outHi].
+Curve toneCurve(float g, int inLo, int inHi, int outLo, int outHi)
+{
+    if (g == 0)
+        g = 1;
+    const int inRange = inHi - inLo, outRange = outHi - outLo;
+    const float exponent = 1.0f / g;
+    Curve curve;
+    for (int i = 0; i < 256; ++i) {
+        int value;
+        if (i < inLo) {
+            value = outLo;
+        } else if (i > inHi) {
+            value = outHi;
+        } else {
+            const float q = float(i - inLo) / float(inRange);
+            const float p = float(std::pow(double(q), double(exponent)));
+            value = outLo + int(double(p * float(outRange)) + 0.5);
+        }
+        curve[size_t(i)] = BYTE(std::clamp(value, 0, 255));
+    }
+    return curve;
+}
+
+Curve masterCurve(const ColourCorrection &correction)
+{
+    const float g = gammaOfStep(float(correction.Intensity));
+    const float k = contrastOfStep(float(correction.Contrast));
+    const int t = int(k * 255) / 2;
+    if (k >= 0 && k <= 1)
+        return toneCurve(g, t, 255 - t, 0, 255);
+    if (k >= -1 && k < 0)
+        return toneCurve(g, 0, 255, -t, 255 + t);
+    return toneCurve(g, 0, 255, 0, 255);
+}
+
+} // namespace
+
+Variant ComputeColourBalance(const ColourCorrection &c)
+{
+    const Curve curves[4] = {
+        masterCurve(c),
+        toneCurve(gammaOfStep(balance(c.Red, c.Green, c.Blue)), 0, 255, 0, 255),
+        toneCurve(gammaOfStep(balance(c.Green, c.Red, c.Blue)), 0, 255, 0, 255),
+        toneCurve(gammaOfStep(balance(c.Blue, c.Red, c.Green)), 0, 255, 0, 255),
+    };
+    const SAFEARRAYBOUND bounds[2] = {{256, 0}, {4, 0}};
+    SAFEARRAY *array = SafeArrayCreate(VT_UI1, 2, bounds);
+    if (!array)
+        throw std::bad_alloc();
+    VARIANT table;
+    VariantInit(&table);
+    table.vt = VT_ARRAY | VT_UI1;
+    table.parray = array;
+    Variant result = Variant::attach(table);
+    void *data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data)))
+        return Variant(); // nothing to apply
+    // Dimension 1 varies fastest: table c starts at element (0, c).
+    for (size_t c = 0; c < 4; ++c)
+        std::memcpy(static_cast<BYTE *>(data) + 256 * c, curves[c].data(), 256);
+    SafeArrayUnaccessData(array);
+    return result;
+}
+
+float CorrectionToFactor(const ColourCorrection &correction) { return saturationOfStep(float(correction.Saturation)); }
+
+void ApplyColourTable(const VARIANT &table, IBitmap *picture)
+{
+    if (table.vt == VT_EMPTY)
+        return;
+    if (!picture)
+        _com_issue_error(E_POINTER);
+    ComPtr<IBitmapLut> lut;
+    const HRESULT hr = ComPtr<IBitmap>(picture).query(lut);
+    if (hr == E_NOINTERFACE)
+        return;
+    ComCheck(hr);
+    ComCheck(lut->ApplyTable(table));
+}
