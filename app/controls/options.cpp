@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <locale>
 #include <sstream>
@@ -105,7 +106,11 @@ public:
     void viewSize(const char16_t *key, double &value)
     {
         if (m_saving) {
-            WriteProfileString(kSettings, key, CString(QString::number(value, 'f', 1)));
+            // "%.1f" as the C locale writes it, ties to even included; to_chars ignores the locale.
+            char text[64];
+            const auto end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 1).ptr;
+            *end = '\0';
+            WriteProfileString(kSettings, key, CString(text));
             return;
         }
         // The leading decimal number of the text, read in the C locale; none reads as 0.

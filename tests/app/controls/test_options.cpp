@@ -6,7 +6,10 @@
 #include "tests/app/controls/optionstest.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <QUuid>
+
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -348,8 +351,9 @@ TEST_F(OptionsDialog, OkCopiesTheRecordBackAndRaisesTheChange)
         EXPECT_EQ(changes.count, 1);
         EXPECT_EQ(reloads, c.reloads);
         ASSERT_EQ(int(prompter.boxes.size()), c.restartBoxes);
-        if (c.restartBoxes)
+        if (c.restartBoxes) {
             EXPECT_EQ(prompter.boxes[0].text, CString(u"You must restart the application for this to take effect."));
+        }
         CEditImage::SetEditorProgram(CString());
     }
 }
@@ -368,4 +372,54 @@ TEST(OptionsObject, OneForTheWholeRun)
     EXPECT_EQ(&GetOptions(), &GetOptions());
     EXPECT_TRUE(PathListsEqual({u"/a/B"}, {u"/A/b"}));
     EXPECT_FALSE(PathListsEqual({u"/a"}, {u"/a", u"/b"}));
+}
+
+// The same passwords in a real desktop store; run by the CTest entry OptionsPasswordsKeyring on a
+// private session bus with an unlocked gnome-keyring.
+class OptionsKeyring : public OptionsTest {
+protected:
+    void SetUp() override
+    {
+        OptionsTest::SetUp();
+        if (qgetenv("TESSALIN_SECRET_TESTS") != "keyring")
+            GTEST_SKIP() << "runs under with_keyring.sh";
+        uitest::App();
+    }
+    std::unique_ptr<SecretStore> makeSecrets() override
+    {
+        return std::make_unique<SecretStore>(QStringLiteral("Brand/Product-") + QUuid::createUuid().toString());
+    }
+};
+
+TEST_F(OptionsKeyring, ARememberedPasswordRoundTripsOutsideTheSettingsFile)
+{
+    COptions o;
+    o.Load();
+    o.SQLPassword = u"db secret";
+    o.RememberSQLPassword = true;
+    o.SQLPortalPassword = u"portal secret";
+    o.Save();
+    EXPECT_FALSE(Secrets().InMemoryOnly());
+    QByteArray file;
+    ASSERT_TRUE(runPython(withSettings("print(json.dumps(doc))"), &file));
+    EXPECT_FALSE(file.contains("secret")) << file.constData();
+
+    COptions back;
+    back.Load();
+    EXPECT_EQ(back.SQLPassword, CString(u"db secret"));
+    EXPECT_TRUE(back.RememberSQLPassword);
+    EXPECT_EQ(back.SQLPortalPassword, CString(u"portal secret"));
+}
+
+TEST_F(OptionsKeyring, AnOldPasswordIsMovedOutOfTheSettingsFile)
+{
+    ASSERT_TRUE(runPython(withSettings(R"(store('Settings', {'SQL\\Password': 'old db'}))")));
+    COptions o;
+    o.Load();
+    EXPECT_EQ(o.SQLPassword, CString(u"old db"));
+    EXPECT_TRUE(runPython(withSettings("assert 'SQL\\\\Password' not in settings('Settings')")));
+    EXPECT_FALSE(Secrets().InMemoryOnly());
+    COptions again;
+    again.Load();
+    EXPECT_EQ(again.SQLPassword, CString(u"old db")) << "read back from the desktop store";
 }
