@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -34,6 +35,19 @@ LONGLONG roundedTo(LONGLONG tenThousandths, int digits)
     return whole * unit;
 }
 
+// The locale's time pattern with seconds, as CLDR's medium time has it: Qt has only the short form
+// (no seconds) and the long one (with the time zone, and in some locales with words between the
+// numbers, "H時mm分ss秒"), so the seconds are added to the short form after its minutes with the
+// separator that stands before them.
+QString timePatternWithSeconds(const QLocale &locale)
+{
+    QString pattern = locale.timeFormat(QLocale::ShortFormat);
+    const int minutes = pattern.indexOf(QLatin1String("mm"));
+    if (pattern.contains(u's') || minutes < 1)
+        return pattern;
+    return pattern.insert(minutes + 2, pattern[minutes - 1] + QLatin1String("ss"));
+}
+
 } // namespace
 
 CString GetLocaleText(UINT number, const CString *fallback)
@@ -45,7 +59,7 @@ CString GetLocaleText(UINT number, const CString *fallback)
         return CString(user.locale.language() == QLocale::C ? user.dateFormat
                                                             : user.locale.dateFormat(QLocale::ShortFormat));
     case LOCALE_STIMEFORMAT:
-        return CString(user.timeFormat);
+        return CString(user.locale.language() == QLocale::C ? user.timeFormat : timePatternWithSeconds(user.locale));
     default:
         return fallback ? *fallback : CString();
     }
@@ -86,7 +100,10 @@ CString FormatCurrencyText(const COleCurrency &amount)
             ++digits;
     digits = std::min(digits, 4);
     const LONGLONG rounded = roundedTo(amount.GetInt64(), digits);
-    return CString(locale.toCurrencyString(double(rounded) / 10000.0, QString(), digits));
+    // Qt writes some locales' negative amounts in the accounting form "($0.50)"; the locale's
+    // standard form, which the system's currency formatting uses too, is the minus sign in front.
+    const QString text = locale.toCurrencyString(std::abs(double(rounded)) / 10000.0, QString(), digits);
+    return CString(rounded < 0 ? locale.negativeSign() + text : text);
 }
 
 COleCurrency ParseCurrencyText(const CString &text)
