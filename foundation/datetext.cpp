@@ -1,19 +1,15 @@
 #include "foundation/datetext.h"
 
+#include "foundation/localetext.h"
+
 #include <QDate>
 #include <QLocale>
 
 namespace {
 
-// The user's short date pattern; the C locale takes the invariant "MM/dd/yyyy".
 const CString &ShortDatePattern()
 {
-    static const CString pattern = [] {
-        const QLocale locale;
-        if (locale.language() == QLocale::C)
-            return CString(QStringLiteral("MM/dd/yyyy"));
-        return CString(locale.dateFormat(QLocale::ShortFormat));
-    }();
+    static const CString pattern = GetLocaleText(LOCALE_SSHORTDATE);
     return pattern;
 }
 

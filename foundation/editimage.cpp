@@ -7,7 +7,6 @@
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
-#include "platform/profile.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,7 +42,11 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-CString editorPath() { return GetProfileString(u"Settings", u"EditImageEXE"); }
+CString &editorPath()
+{
+    static CString path;
+    return path;
+}
 
 std::optional<std::filesystem::file_time_type> modificationTime(const CString &path)
 {
@@ -120,6 +123,8 @@ CEditImage::~CEditImage()
     for (const auto &entry : m_files)
         deleteOwnedFile(entry.second);
 }
+
+void CEditImage::SetEditorProgram(const CString &path) { editorPath() = path; }
 
 bool CEditImage::CanEdit() { return !editorPath().IsEmpty(); }
 

@@ -30,6 +30,9 @@ public:
     CEditImage(const CEditImage &) = delete;
     CEditImage &operator=(const CEditImage &) = delete;
 
+    // The editing program's path ("EditImageEXE" of the options, which hand it down here when they
+    // are loaded and when the options dialog closes with OK); empty: none.
+    static void SetEditorProgram(const CString &path);
     // True when an editing program is configured.
     static bool CanEdit();
 

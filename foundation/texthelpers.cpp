@@ -178,6 +178,15 @@ CString NextCsvField(CString &text, char16_t separator)
     return field;
 }
 
+CString QuoteDelimitedField(const CString &field, char16_t separator)
+{
+    if (field.Find(separator) < 0 && !(field.GetLength() > 0 && field[0] == u'"'))
+        return field;
+    CString quoted = field;
+    quoted.Replace(u"\"", u"\"\"");
+    return CString(u"\"") + quoted + u"\"";
+}
+
 std::map<CString, CString> ParseKeyValueList(const CString &text)
 {
     std::map<CString, CString> list;

@@ -24,6 +24,12 @@ CString UnescapeXml(const CString &text);
 // a double quote followed by the separator (or to the last double quote), and in it two double
 // quotes stand for one. Blanks are kept.
 CString NextCsvField(CString &text, char16_t separator);
+// The same reader under the name the shell and the template code use.
+inline CString TakeDelimitedField(CString &text, char16_t separator) { return NextCsvField(text, separator); }
+// The field as those readers take it back: enclosed in double quotes, with every double quote in
+// it doubled, when it holds the separator or starts with a double quote; otherwise as it is. A field
+// holding a double quote directly followed by the separator cannot be read back whole.
+CString QuoteDelimitedField(const CString &field, char16_t separator);
 
 // "key=value,key=value": in a key "&equals;" stands for "=", in a value "&comma;" for "," and XML
 // references for their characters. Parts that are not exactly one key and one value are skipped;

@@ -1,6 +1,6 @@
 #include "model/units.h"
 
-#include "platform/profile.h"
+#include "app/controls/options.h"
 
 namespace {
 
@@ -39,5 +39,5 @@ double ConvertUnits(double length, int fromUnit, int toUnit)
 
 int DefaultUnits()
 {
-    return GetProfileInt(u"Settings", u"UseMetricUnits", 0) ? UnitMillimetres : UnitInches;
+    return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches;
 }

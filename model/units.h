@@ -7,6 +7,6 @@ enum : int { UnitInches = 3, UnitMillimetres = 4, UnitTwips = 5 };
 // unchanged.
 double ConvertUnits(double length, int fromUnit, int toUnit);
 
-// The unit of new lengths: millimetres when the program option "UseMetricUnits" (profile section
-// "Settings") is on, else inches.
+// The unit of new lengths: millimetres when the program option "UseMetricUnits" is on at the time
+// of the call, else inches.
 int DefaultUnits();

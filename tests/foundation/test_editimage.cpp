@@ -57,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        CEditImage::SetEditorProgram(CString());
         restore("XDG_CONFIG_HOME", m_oldConfig);
         restore("TMPDIR", m_oldTemp);
     }
@@ -70,7 +71,7 @@ protected:
 
     QString editor() const { return m_work.path() + "/editor.sh"; }
     QString photo() const { return m_work.path() + "/photo.tif"; }
-    void configureEditor(const QString &path) { WriteProfileString(u"Settings", u"EditImageEXE", CString(path)); }
+    void configureEditor(const QString &path) { CEditImage::SetEditorProgram(CString(path)); }
     QStringList temporaryFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
 
     ComPtr<IBitmap> loadPicture(const QString &path)

@@ -153,6 +153,34 @@ TEST(TextHelpers, NextCsvFieldTakesOneFieldOffTheFront)
     }
 }
 
+TEST(TextHelpers, QuotedFieldsAreTakenBackWhole)
+{
+    struct Case {
+        const char *what;
+        CString field;
+        CString written; // as QuoteDelimitedField writes it for a TAB separator
+    };
+    const Case cases[] = {
+        {"plain", "Back row", "Back row"},
+        {"empty", "", ""},
+        {"holds the separator", CString(u"Front\trow"), CString(u"\"Front\trow\"")},
+        {"starts with a quote", "\"Kids\" row", "\"\"\"Kids\"\" row\""},
+        {"quote inside only", "Mr \"A\"", "Mr \"A\""},
+        {"separator and quote", CString(u"a\t\"b\""), CString(u"\"a\t\"\"b\"\"\"")},
+        {"only a quote", "\"", "\"\"\"\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(str(QuoteDelimitedField(c.field, u'\t')), str(c.written));
+        // Read back in the middle of a line and at its end.
+        for (const CString &after : {CString(u"\tnext"), CString()}) {
+            CString line = QuoteDelimitedField(c.field, u'\t') + after;
+            EXPECT_EQ(str(TakeDelimitedField(line, u'\t')), str(c.field));
+            EXPECT_EQ(str(line), str(after.IsEmpty() ? CString() : CString(u"next")));
+        }
+    }
+}
+
 TEST(TextHelpers, ParseKeyValueListReadsPairs)
 {
     using List = std::map<CString, CString>;

@@ -1,3 +1,4 @@
+#include "app/controls/options.h"
 #include "model/cutmarks.h"
 #include "model/units.h"
 #include "tests/foundation/archivetesting.h"
@@ -166,13 +167,14 @@ class CutMarksDefaults : public SettingsTest {};
 TEST_F(CutMarksDefaults, TheUnitFollowsTheMetricOption)
 {
     EXPECT_EQ(CCutMarks().Units, UnitInches);
-    WriteProfileInt(u"Settings", u"UseMetricUnits", 1);
+    GetOptions().record.UseMetricUnits = true; // as the options dialog sets it, without a restart
     CCutMarks m = marks(false, UnitInches, {{1, true, false}});
     EXPECT_EQ(CCutMarks().Units, UnitMillimetres);
     m.Reset();
     EXPECT_TRUE(m.Horizontal);
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(m.Units, UnitMillimetres);
+    GetOptions().record.UseMetricUnits = false;
 }
 
 } // namespace

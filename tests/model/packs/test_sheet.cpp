@@ -1,3 +1,4 @@
+#include "app/controls/options.h"
 #include "model/packs/sheet.h"
 
 #include "tests/model/packs/packstesting.h"
@@ -155,11 +156,12 @@ using SheetDesignDefaults = SettingsTest;
 TEST_F(SheetDesignDefaults, UnitsFollowTheMetricOption)
 {
     EXPECT_EQ(CSheetDesign().FormUnits, 3);
-    WriteProfileInt(u"Settings", u"UseMetricUnits", 1);
+    GetOptions().record.UseMetricUnits = true; // as the options dialog sets it, without a restart
     EXPECT_EQ(CSheetDesign().FormUnits, 4);
     const CSheetDesign d;
     EXPECT_EQ(d.FormNoAcross, 1);
     EXPECT_EQ(d.FormLandscape, 1);
     EXPECT_EQ(d.DuplicateCount, 1);
     EXPECT_EQ(CSheetSettings().Sort.keys[0].Type, 1);
+    GetOptions().record.UseMetricUnits = false;
 }
