@@ -291,7 +291,13 @@ bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out)
         for (int64_t y = 0; y < h; ++y)
             convertRow(rows[size_t(y)], y);
     } else if (!pngStep(s.png, [&] {
+                   // 8-bit RGB rows are the pixels already: libpng writes them in place.
+                   const bool inPlace = layout.colourType == PNG_COLOR_TYPE_RGB && layout.depth == 8 && !mask;
                    for (int64_t y = 0; y < h; ++y) {
+                       if (inPlace) {
+                           png_read_row(s.png, pixels + y * pixelsLine, nullptr);
+                           continue;
+                       }
                        png_read_row(s.png, raw.data(), nullptr);
                        convertRow(raw.data(), y);
                    }
