@@ -105,7 +105,7 @@ TEST_F(PictureFileLimits, BombsAreRefusedBeforeTheirMemoryIsTaken)
         QByteArray bytes;
         int64_t maxPixels; // the limit in force; 0 for the default
     } cases[] = {
-        {"PNG of 100000 x 100000", greyPng(100000, 100000).left(200), 0},
+        {"PNG of 100000 x 100000", kPngSignature + ihdr(100000, 100000, 8, 0) + chunk("IDAT", zlibOf(QByteArray(1000, 0))), 0},
         {"PNG of 30000 x 30000", kPngSignature + ihdr(30000, 30000) + chunk("IDAT", zlibOf("\0")), 0},
         {"PNG inflating to 64 MP above a 1 MP limit", greyPng(8000, 8000), 1'000'000},
         {"PNG chunk claiming 2 GB", kPngSignature + ihdr(1, 1) + chunk("abCd", "x", 0x7FFFFFF0) + chunk("IEND", {}), 0},
