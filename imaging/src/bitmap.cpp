@@ -80,7 +80,7 @@ void loadFromStream(PictureState &state, IStream *stream, LONG flags)
     const ColourMode mode = colourMode(flags);
     const QByteArray bytes = readToEnd(stream);
     Picture loaded;
-    if (!readPictureBytes(bytes, mode, loaded))
+    if (!readPictureBytes(bytes, mode, PictureBytes::Stream, loaded))
         fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture."));
     state.loaded(std::move(loaded), bytesIdentity(bytes));
 }
@@ -133,10 +133,20 @@ HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
     });
 }
 
-HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG)
+HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality)
 {
     return guarded([&] {
-        writePictureFile(pathText(path), type, bits, m_state.picture());
+        const QString file = pathText(path);
+        writeFileAtomically(file, encodePictureFile(type, bits, quality, m_state.picture()));
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality)
+{
+    return guarded([&] {
+        requirePointer(stream);
+        writeToStream(stream, encodePictureFile(type, bits, quality, m_state.picture()));
         return S_OK;
     });
 }

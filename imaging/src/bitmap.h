@@ -45,6 +45,7 @@ public:
     HRESULT PrepareMask() override;
     HRESULT Process(IBitmapProcess *processor, LONG mode) override;
     HRESULT Rotate(double t) override;
+    HRESULT SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality) override;
 
     // IBitmapMask
     HRESULT GetMask(IBitmap **mask) override;

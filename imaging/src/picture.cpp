@@ -2,6 +2,7 @@
 
 #include "imaging/src/tone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,19 +19,6 @@ int defaultDotsPerMeter()
     return dpm;
 }
 
-int dotsPerMeter(uint32_t dpi1000) { return int(std::lround(dpi1000 / (kMetresPerInch * 1000))); }
-
-// Files that keep dots per metre store a whole dpi rounded (300 dpi as 11811): that dpi is taken back.
-uint32_t dpi1000(int dpm)
-{
-    if (dpm <= 0 || dpm == defaultDotsPerMeter())
-        return kDefaultDpi1000;
-    const uint32_t whole = uint32_t(std::lround(dpm * kMetresPerInch)) * 1000;
-    if (dotsPerMeter(whole) == dpm)
-        return whole;
-    return uint32_t(std::lround(dpm * kMetresPerInch * 1000));
-}
-
 bool storedGrey(const QImage &image)
 {
     switch (image.format()) {
@@ -39,8 +27,11 @@ bool storedGrey(const QImage &image)
         return true;
     case QImage::Format_Indexed8:
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return image.isGrayscale();
+    case QImage::Format_MonoLSB: {
+        // QImage::isGrayscale says false for every 1-bit image, bilevel files included.
+        const QVector<QRgb> table = image.colorTable();
+        return std::all_of(table.begin(), table.end(), [](QRgb c) { return qIsGray(c); });
+    }
     default:
         return false;
     }
@@ -61,6 +52,19 @@ QImage bareRgbCopy(const QImage &image)
 
 } // namespace
 
+int dotsPerMeter(uint32_t dpi1000) { return int(std::lround(dpi1000 / (kMetresPerInch * 1000))); }
+
+// Files that keep dots per metre store a whole dpi rounded (300 dpi as 11811): that dpi is taken back.
+uint32_t dpi1000FromDotsPerMeter(int dpm)
+{
+    if (dpm <= 0 || dpm == defaultDotsPerMeter())
+        return kDefaultDpi1000;
+    const uint32_t whole = uint32_t(std::lround(dpm * kMetresPerInch)) * 1000;
+    if (dotsPerMeter(whole) == dpm)
+        return whole;
+    return uint32_t(std::lround(dpm * kMetresPerInch * 1000));
+}
+
 Picture pictureFromImage(const QImage &image, ColourMode mode)
 {
     Picture picture;
@@ -68,8 +72,8 @@ Picture pictureFromImage(const QImage &image, ColourMode mode)
     picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey(image));
     if (picture.grey)
         greyPixels(picture.pixels);
-    picture.dpiX1000 = dpi1000(image.dotsPerMeterX());
-    picture.dpiY1000 = dpi1000(image.dotsPerMeterY());
+    picture.dpiX1000 = dpi1000FromDotsPerMeter(image.dotsPerMeterX());
+    picture.dpiY1000 = dpi1000FromDotsPerMeter(image.dotsPerMeterY());
     return picture;
 }
 

@@ -15,6 +15,12 @@ constexpr int64_t kMaxPicturePixels = 400'000'000;
 // Resolution in thousandths of a dot per inch, kept as integers so that equal pictures stay equal.
 constexpr uint32_t kDefaultDpi1000 = 96'000;
 
+// Resolution as files keep it in dots per metre (PNG, BMP). Reading takes back the whole dpi a
+// writer rounded (11811 is 300 dpi), else rounds to thousandths; 0 or less, and Qt's default for
+// images without one, give 96 dpi.
+int dotsPerMeter(uint32_t dpi1000);
+uint32_t dpi1000FromDotsPerMeter(int dpm);
+
 // How a decoded image becomes a picture.
 enum class ColourMode { AsStored, Colour, Grey };
 

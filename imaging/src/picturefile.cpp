@@ -2,21 +2,24 @@
 
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/persistedpicture.h"
+#include "imaging/src/pngfile.h"
+#include "imaging/src/qtformats.h"
+#include "platform/globalmemory.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace imaging {
 
 namespace {
-
-bool withinPixelLimit(const QSize &size) { return int64_t(size.width()) * size.height() <= kMaxPicturePixels; }
 
 // Files are read whole into memory: a QByteArray holds at most this much.
 constexpr qint64 kMaxFileBytes = std::numeric_limits<int>::max() - 64;
@@ -24,23 +27,89 @@ constexpr qint64 kMaxFileBytes = std::numeric_limits<int>::max() - 64;
 // TIFF codec option: 1 is LZW.
 constexpr int kTiffLzw = 1;
 
+constexpr int kDefaultZlibLevel = 6;
+constexpr int kArchivalZlibLevel = 9;
+
+// The formats with a signature: bytes at an offset, and for WebP a second part inside its RIFF header.
+struct Signature {
+    const char *format;
+    const char *bytes;
+    int length;
+    int offset2 = 0;
+    const char *bytes2 = nullptr;
+};
+
+const Signature kSignatures[] = {
+    {"png", "\x89PNG\r\n\x1A\n", 8},
+    {"bmp", "BM", 2},
+    {"gif", "GIF87a", 6},
+    {"gif", "GIF89a", 6},
+    {"ico", "\0\0\1\0", 4},
+    {"webp", "RIFF", 4, 8, "WEBP"},
+    {"jpeg", "\xFF\xD8\xFF", 3},
+    {"tiff", "II*\0", 4},
+    {"tiff", "MM\0*", 4},
+};
+
+const char kPersistedMagic[] = "HVZP";
+
+bool hasAt(const QByteArray &bytes, int offset, const char *part, int length)
+{
+    return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, part, size_t(length)) == 0;
+}
+
+// The format of the bytes by their signature; TGA, which has none, when its header is plausible.
+const char *formatOf(const QByteArray &bytes)
+{
+    for (const Signature &s : kSignatures)
+        if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
+            return s.format;
+    return looksLikeTga(bytes) ? "tga" : nullptr;
+}
+
+bool readPersisted(const QByteArray &bytes, Picture &out)
+{
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) ||
+        FAILED(stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr)) ||
+        FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr)))
+        throw std::bad_alloc();
+    try {
+        out = loadPersistedPicture(stream.get());
+        return true;
+    } catch (const ComFailure &) {
+        return false;
+    }
+}
+
+QByteArray encodeTiff(const Picture &picture, bool grey)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(kTiffLzw);
+    if (!writer.write(imageForWriting(picture, grey)))
+        fail(E_FAIL, QStringLiteral("The picture could not be encoded as TIFF."));
+    return bytes;
+}
+
 } // namespace
 
-bool readPictureBytes(const QByteArray &bytes, ColourMode mode, Picture &out)
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    if (!withinPixelLimit(reader.size()))
+    if (kind == PictureBytes::Stream && hasAt(bytes, 0, kPersistedMagic, 4))
+        return readPersisted(bytes, out);
+    const char *format = formatOf(bytes);
+    if (!format)
         return false;
-    QImage image;
-    if (!reader.read(&image) || !withinPixelLimit(image.size()))
+    Picture picture;
+    const bool read = std::strcmp(format, "png") == 0 ? decodePng(bytes, mode, picture)
+                                                      : decodeWithQt(bytes, format, mode, picture);
+    if (!read)
         return false;
-    out = pictureFromImage(image, mode);
-    out.source = {bytes, reader.format(), mode};
+    picture.source = {bytes, format, mode};
+    out = std::move(picture);
     return true;
 }
 
@@ -49,37 +118,52 @@ bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
-    // Only a file that looks like a picture is read whole.
-    QImageReader probe(&file);
-    probe.setDecideFormatFromContent(true);
-    if (!probe.canRead() || !file.seek(0))
-        return false;
     const QByteArray bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && readPictureBytes(bytes, mode, out);
+    return file.error() == QFileDevice::NoError && readPictureBytes(bytes, mode, PictureBytes::File, out);
 }
 
-void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture)
+QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)
 {
-    if (type != BITMAP_FILE_TIFF)
+    if (type != BITMAP_FILE_TIFF && type != BITMAP_FILE_PNG && type != BITMAP_FILE_PNG_ARCHIVE)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
-    if (bits != 24 && bits != 8)
+    if (bits != 24 && bits != 8 && bits != 0)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
     if (picture.isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
-    const QImage image = imageForWriting(picture, bits == 8);
+    const bool grey = bits == 8 || (bits == 0 && picture.grey);
+    switch (type) {
+    case BITMAP_FILE_PNG:
+        return encodePng(picture, grey, quality <= 0 ? kDefaultZlibLevel : std::min<LONG>(quality, 9));
+    case BITMAP_FILE_PNG_ARCHIVE:
+        return encodePng(picture, grey, kArchivalZlibLevel);
+    default:
+        return encodeTiff(picture, grey);
+    }
+}
 
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const bool folderExists = QFileInfo(path).dir().exists();
         fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
              QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
     }
-    QImageWriter writer(&file, "tiff");
-    writer.setCompression(kTiffLzw);
-    if (!writer.write(image) || !file.commit()) {
+    // commit() syncs the temporary file before it renames it over the path.
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         file.cancelWriting();
         fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
     }
+}
+
+void writeToStream(IStream *stream, const QByteArray &bytes)
+{
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(bytes.constData(), ULONG(bytes.size()), &written);
+    if (FAILED(hr))
+        fail(hr, QStringLiteral("The picture could not be written to the stream."));
+    if (written != ULONG(bytes.size()))
+        fail(STG_E_MEDIUMFULL, QStringLiteral("The stream took only part of the picture."));
 }
 
 } // namespace imaging

@@ -1,20 +1,39 @@
 #pragma once
-// Picture files: reading any format Qt's image plugins read, writing the file types of SaveFile.
+// Picture files: one reader that recognises a file's format from its first bytes (a table of
+// signatures, never the file's name) and hands it to its decoder, and one writer per file type whose
+// bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), BMP, GIF, ICO, WebP and
+// TGA through Qt's plugins (qtformats.h), as do JPEG and TIFF until they have readers of their own.
 #include "imaging/src/picture.h"
-#include "platform/types.h"
+#include "platform/storageinterfaces.h"
 
 #include <QString>
 
 namespace imaging {
 
-// Decodes the bytes of a picture file, recognising its format by content; out.source holds the bytes,
-// the format and the mode. False when they are not a readable picture or it is above the pixel limit.
-bool readPictureBytes(const QByteArray &bytes, ColourMode mode, Picture &out);
-// Reads a picture file as readPictureBytes does; false also when the file cannot be read.
+// Streams may also hold the picture's persisted form (persistedpicture.h); files never do.
+enum class PictureBytes { File, Stream };
+
+// Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
+// for the persisted form). False, with out untouched, when they are of no known format, damaged,
+// truncated or above the picture limits (picturelimits.h).
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out);
+// Reads a whole file and decodes it as readPictureBytes does; false also when it cannot be read.
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
 
-// Writes the picture as a file of the type with bits 24 or 8, replacing the file only once the new
-// one is complete. Fails with ComFailure (failure.h).
-void writePictureFile(const QString &path, LONG type, LONG bits, const Picture &picture);
+// The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
+// bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of
+// BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9). Equal pictures give equal bytes. Fails
+// with ComFailure (failure.h): E_INVALIDARG for other types or bits, E_UNEXPECTED for an empty
+// picture; std::bad_alloc when memory runs out.
+QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);
+
+// Replaces the file at path with the bytes through a temporary file in the same folder that is synced
+// and then renamed over it, so the path holds the old file or the complete new one, never a part.
+// Fails with ComFailure: HR_ERROR_PATH_NOT_FOUND without the folder, E_ACCESSDENIED when it cannot be
+// written, STG_E_WRITEFAULT when the writing fails.
+void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// Writes the bytes at the stream's position; fails with ComFailure carrying the stream's failure, or
+// STG_E_MEDIUMFULL when it takes fewer bytes than given.
+void writeToStream(IStream *stream, const QByteArray &bytes);
 
 } // namespace imaging

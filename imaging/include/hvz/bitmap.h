@@ -9,8 +9,10 @@
 #include "platform/rect.h"
 #include "platform/storageinterfaces.h"
 
-// File type codes of IBitmap::SaveFile.
+// File type codes of IBitmap::SaveFile and IBitmap::SaveToStream.
 constexpr LONG BITMAP_FILE_TIFF = 3;
+constexpr LONG BITMAP_FILE_PNG_ARCHIVE = 17; // PNG at the strongest compression
+constexpr LONG BITMAP_FILE_PNG = 75;
 
 struct IBitmap : IUnknown {
     static const IID &iid() { return IID_IBitmap; }
@@ -27,15 +29,27 @@ struct IBitmap : IUnknown {
     virtual HRESULT GetWidth(LONG *width) = 0;
     virtual HRESULT GetHeight(LONG *height) = 0;
 
-    // Loads a picture file of any readable format, recognised by its content. flags: 24 colour, 8 grey,
-    // 0 as the file stores it. S_OK when loaded; S_FALSE when not (unreadable, unknown format, above
-    // the pixel limit), leaving the picture as it was. A loaded picture has no mask, keeps the file's
-    // bytes as IBitmapStream::SetFileMode says, and its identity is derived from the file's canonical
-    // path, size, modification time and the flags.
+    // Loads a picture file of any readable format (PNG, BMP, GIF, ICO, WebP, TGA, JPEG, TIFF),
+    // recognised by its content, never by its name. flags: 24 colour, 8 grey (luma as MakeGrey), 0 as
+    // the file stores it (grey and bilevel files give grey pictures, palettes are expanded); 16-bit
+    // samples are rounded to 8 bits. An alpha channel becomes the mask (255 - alpha) and transparency
+    // kind 3; a key colour (PNG tRNS, GIF transparent index) becomes a mask of 255 where the pixels
+    // are that colour, kind 2 with the colour (IBitmapAdjust). The resolution is the file's (PNG pHYs,
+    // BMP pels per metre), else 96 dpi. S_OK when loaded; S_FALSE when not (unreadable, damaged or
+    // truncated, unknown format, above the picture limits, checked from the header before pixel
+    // memory is taken), leaving the picture as it was. A loaded picture keeps the file's bytes as
+    // IBitmapStream::SetFileMode says, and its identity is derived from the file's canonical path,
+    // size, modification time and the flags. Other flags E_INVALIDARG.
     virtual HRESULT LoadFile(LPCWSTR path, LONG flags) = 0;
-    // Writes the picture as a file of the type (BITMAP_FILE_TIFF: LZW, with its resolution) with bits
-    // 24 (colour) or 8 (grey). quality is for the types that have one. The file is replaced only once
-    // it is complete; equal pictures give equal bytes.
+    // Writes the picture as a file of the type with bits 24 (colour), 8 (grey) or 0 (8 when the
+    // picture is grey, else 24):
+    //  - BITMAP_FILE_TIFF: LZW, with its resolution;
+    //  - BITMAP_FILE_PNG: RGB or grey, alpha = 255 - mask when the picture has a mask, pHYs of its
+    //    resolution, quality = zlib level (1 to 9; below 1 means 6);
+    //  - BITMAP_FILE_PNG_ARCHIVE: as BITMAP_FILE_PNG at zlib level 9.
+    // Other types or bits E_INVALIDARG; an empty picture E_UNEXPECTED. The file is written in a
+    // temporary file of the same folder, synced and renamed over the path: S_OK only once it is
+    // complete, and a failure leaves no part of it under the path. Equal pictures give equal bytes.
     virtual HRESULT SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality) = 0;
 
     // Writes the persisted form at the stream's position: versioned, self-delimiting, and equal bytes
@@ -106,4 +120,8 @@ struct IBitmap : IUnknown {
     // with the pixels. t = 0 changes nothing. A t that is not finite gives E_INVALIDARG; an empty
     // picture E_UNEXPECTED.
     virtual HRESULT Rotate(double t) = 0;
+
+    // Writes the same bytes as SaveFile at the stream's position. A failing stream gives its own
+    // failure (STG_E_MEDIUMFULL when it takes fewer bytes than given); what it took stays in it.
+    virtual HRESULT SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality) = 0;
 };

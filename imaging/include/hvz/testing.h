@@ -2,6 +2,8 @@
 // Test hooks of the image component, for the tests of the component and of its callers.
 #include "platform/guid.h"
 
+#include <cstdint>
+
 namespace imaging::testing {
 
 // Makes every object of the class deny the interface from now on (QueryInterface answers
@@ -10,6 +12,11 @@ namespace imaging::testing {
 void HideInterface(REFCLSID clsid, REFIID iid);
 // Undoes every HideInterface.
 void ShowAllInterfaces();
+
+// Lowers (or raises) the limits decoders apply to pictures from files and streams: pixels per
+// picture and bytes of memory its decoding may take. ResetPictureLimits restores 400 MP and 4 GiB.
+void SetPictureLimits(int64_t pixels, int64_t bytes);
+void ResetPictureLimits();
 
 // The number of component objects alive now, on every thread.
 long LiveObjects();

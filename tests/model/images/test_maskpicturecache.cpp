@@ -34,6 +34,7 @@ public:
     HRESULT PrepareMask() override { return E_NOTIMPL; }
     HRESULT Process(IBitmapProcess *, LONG) override { return E_NOTIMPL; }
     HRESULT Rotate(double) override { return E_NOTIMPL; }
+    HRESULT SaveToStream(IStream *, LONG, LONG, LONG) override { return E_NOTIMPL; }
 };
 
 // Puts a new picture that only the cache holds.

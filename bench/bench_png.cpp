@@ -1,0 +1,139 @@
+// PNG through libpng against Qt's own PNG handler, on a 24 MP (6000 x 4000) RGB picture of gradients
+// with noise, in the same run. Goal: decode (IBitmap::LoadFile against QImageReader, the same file)
+// and encode (IBitmap::SaveToStream, type 75 at zlib level 6,
+// against QImageWriter at its default level, also 6) each within 1.1 x Qt (counters decode_vs_qt and
+// encode_vs_qt).
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapstream.h"
+#include "imaging/include/hvz/imaging.h"
+#include "platform/comclasses.h"
+#include "platform/globalmemory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+QImage photoLike()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    uint32_t seed = 1;
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *p = image.scanLine(y);
+        for (int x = 0; x < kWidth; ++x, p += 3) {
+            seed = seed * 1664525 + 1013904223;
+            const int noise = int(seed >> 29) - 4;
+            p[0] = uchar(qBound(0, x * 255 / kWidth + noise, 255));
+            p[1] = uchar(qBound(0, y * 255 / kHeight + noise, 255));
+            p[2] = uchar(qBound(0, ((x / 8) ^ (y / 8)) % 256 + noise, 255));
+        }
+    }
+    return image;
+}
+
+QByteArray qtPng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+ComPtr<IStream> memoryStream(const QByteArray &bytes)
+{
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+    stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    return stream;
+}
+
+ComPtr<IBitmap> newPicture()
+{
+    ComPtr<IBitmap> bitmap;
+    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
+    return bitmap;
+}
+
+bool loadPng(IBitmap *bitmap, const QByteArray &png)
+{
+    ComPtr<IBitmapStream> loader;
+    return ComPtr<IBitmap>(bitmap).query(loader) == S_OK && loader->LoadFromStream(memoryStream(png).get(), 24) == S_OK;
+}
+
+void Decode(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("photo.png");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(qtPng(photoLike())) <= 0)
+        return state.SkipWithError("no PNG file");
+    file.close();
+    double ours = 0, qt = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ComPtr<IBitmap> bitmap = newPicture();
+            if (bitmap->LoadFile(reinterpret_cast<LPCWSTR>(path.utf16()), 24) != S_OK)
+                return state.SkipWithError("the PNG did not load");
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = Clock::now();
+        const QImage image = QImageReader(path, "png").read();
+        if (image.size() != QSize(kWidth, kHeight))
+            return state.SkipWithError("Qt did not read the PNG");
+        qt += secondsSince(start);
+    }
+    state.counters["decode_vs_qt"] = ours / qt;
+}
+BENCHMARK(Decode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void Encode(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    const QImage image = photoLike();
+    ComPtr<IBitmap> bitmap = newPicture();
+    if (!loadPng(bitmap.get(), qtPng(image)))
+        return state.SkipWithError("the PNG did not load");
+    double ours = 0, qt = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ComPtr<IStream> out;
+            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+            if (bitmap->SaveToStream(out.get(), BITMAP_FILE_PNG, 24, 6) != S_OK)
+                return state.SkipWithError("the PNG was not written");
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = Clock::now();
+        if (qtPng(image).isEmpty())
+            return state.SkipWithError("Qt did not write the PNG");
+        qt += secondsSince(start);
+    }
+    state.counters["encode_vs_qt"] = ours / qt;
+}
+BENCHMARK(Encode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

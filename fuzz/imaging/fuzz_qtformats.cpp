@@ -1,0 +1,16 @@
+// BMP, GIF, ICO, WebP and TGA files from arbitrary bytes, read through Qt's plugins: the size check
+// before the plugin decodes and the transparency taken from its image answer a result and never crash.
+// Inputs of the formats with their own targets (PNG) are left to them.
+#include "picturefuzz.h"
+
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const char kPng[] = "\x89PNG";
+    if (size >= 4 && std::memcmp(data, kPng, 4) == 0)
+        return 0;
+    loadAndWriteBack(data, size);
+    return 0;
+}

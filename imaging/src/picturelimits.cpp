@@ -1,0 +1,37 @@
+#include "imaging/src/picturelimits.h"
+
+#include "imaging/include/hvz/testing.h"
+#include "imaging/src/picture.h"
+
+#include <atomic>
+
+namespace imaging {
+
+namespace {
+
+std::atomic<int64_t> g_maxPixels{kMaxPicturePixels};
+std::atomic<int64_t> g_maxBytes{kDefaultMaxPictureBytes};
+
+} // namespace
+
+bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes)
+{
+    // A side above the pixel limit is refused before the product could overflow.
+    const int64_t maxPixels = g_maxPixels.load(std::memory_order_relaxed);
+    return width > 0 && height > 0 && width <= maxPixels && height <= maxPixels && width * height <= maxPixels &&
+           bytes <= g_maxBytes.load(std::memory_order_relaxed);
+}
+
+namespace testing {
+
+void SetPictureLimits(int64_t pixels, int64_t bytes)
+{
+    g_maxPixels = pixels;
+    g_maxBytes = bytes;
+}
+
+void ResetPictureLimits() { SetPictureLimits(kMaxPicturePixels, kDefaultMaxPictureBytes); }
+
+} // namespace testing
+
+} // namespace imaging

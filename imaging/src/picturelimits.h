@@ -1,0 +1,16 @@
+#pragma once
+// How large a picture a decoder may make from outside bytes: pixels and bytes of memory per picture.
+// Decoders check the size their file's header declares before they take any pixel memory, so a small
+// file that declares a huge picture is refused at once. The setting is shared by every thread; tests
+// lower it through imaging::testing::SetPictureLimits.
+#include <cstdint>
+
+namespace imaging {
+
+constexpr int64_t kDefaultMaxPictureBytes = int64_t(4) << 30;
+
+// Whether a picture of width x height whose decoding takes bytes of memory (pixels, planes and the
+// decoder's own buffers) is within the limits. Sizes below 1 are not.
+bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes);
+
+} // namespace imaging
