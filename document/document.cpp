@@ -152,7 +152,7 @@ bool CTheDocument::GetDetailValue(const CDetails &details, const CString &fieldN
     return m_impl->GetDetailValue(details, fieldName, options, result, requestKind);
 }
 
-IBitmapPtr CTheDocument::GetBackgroundPicture(const CString &backgroundId, RetryCallback &retry)
+IBitmapPtr CTheDocument::GetBackgroundPicture(const CString &backgroundId, OnError &retry)
 {
     for (;;) {
         try {
@@ -163,7 +163,7 @@ IBitmapPtr CTheDocument::GetBackgroundPicture(const CString &backgroundId, Retry
         }
         CString message(kCannotAccessBackground);
         message.Replace(u"%1!s!", m_impl->GetBackgroundCode(backgroundId));
-        if (!retry.Retry(message))
+        if (!retry.OnErrorMessage(message))
             return nullptr;
     }
 }

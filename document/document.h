@@ -5,6 +5,7 @@
 // answers template fields as an info source.
 #include "document/documentimpl.h"
 #include "document/infosource.h"
+#include "document/onerror.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
 
@@ -69,16 +70,10 @@ public:
                         int requestKind);
 
     // ---- Backgrounds ----
-    // Asked when a background's file cannot be read; true tries again.
-    class RetryCallback {
-    public:
-        virtual ~RetryCallback() = default;
-        virtual bool Retry(const CString &message) = 0;
-    };
     // The background's full picture. When its file cannot be read (0x80040202, 0x80040203) the
     // callback is asked with "Cannot access background image file <code>" (the background's code): true tries again, false
     // answers null. Other failures pass on.
-    IBitmapPtr GetBackgroundPicture(const CString &backgroundId, RetryCallback &retry);
+    IBitmapPtr GetBackgroundPicture(const CString &backgroundId, OnError &retry);
 
     // ---- Detail definitions: addresses inside the store's record ----
     CDetailsFields *GetFileDetailFields() { return &m_impl->GetDetailFieldSet().fileFields; }
