@@ -2,6 +2,8 @@
 
 #include "tests/foundation/archivetesting.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,11 +35,11 @@ TEST(UsageRecord, WrittenFormIsReadByThePythonDecoderAndReadsBackEqual)
     const QJsonArray values = DecodeWithPython(ar, kinds);
     ASSERT_EQ(values.size(), kinds.size());
     EXPECT_EQ(values[0].toInt(), 0x0100);
-    EXPECT_EQ(values[1].toString(), "Tessalin");
-    EXPECT_EQ(values[2].toString(), "builder,ann,2024-05-01");
+    EXPECT_EQ(values[1].toObject()["text"].toString(), "Tessalin");
+    EXPECT_EQ(values[2].toObject()["text"].toString(), "builder,ann,2024-05-01");
     EXPECT_EQ(values[3].toInt(), 0x01020304);
-    EXPECT_EQ(values[4].toString(), "ann");
-    EXPECT_EQ(values[5].toString(), "studio-workstation-with-a-long-host-name.example");
+    EXPECT_EQ(values[4].toObject()["text"].toString(), "ann");
+    EXPECT_EQ(values[5].toObject()["text"].toString(), "studio-workstation-with-a-long-host-name.example");
     EXPECT_DOUBLE_EQ(values[6].toDouble(), 45413.5);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(values[7 + i].toInt(), 0xA0 + i) << i;
