@@ -1,0 +1,169 @@
+#include "document/document.h"
+
+#include "foundation/myexception.h"
+
+#include <QMetaMethod>
+
+#include <map>
+
+namespace {
+
+std::map<int, CTheDocument::StoreKind> &storeKinds()
+{
+    static std::map<int, CTheDocument::StoreKind> kinds;
+    return kinds;
+}
+
+// The text shown when a background's file cannot be read.
+const char16_t kCannotAccessBackground[] = u"Cannot access background image file %1!s!";
+
+} // namespace
+
+CTheDocument::StoreKind CTheDocument::RegisterStoreKind(int kind, StoreKind store)
+{
+    StoreKind old = std::move(storeKinds()[kind]);
+    storeKinds()[kind] = std::move(store);
+    return old;
+}
+
+int CTheDocument::KindFromJobTypes(int jobTypes)
+{
+    switch (jobTypes) {
+    case 0:
+    case 2:
+        return 1;
+    case 1:
+    case 3:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+CTheDocument::CTheDocument(int kind, int jobTypes) : CInfoSource(this), m_configuredKind(KindFromJobTypes(jobTypes))
+{
+    const auto it = storeKinds().find(kind);
+    if (it != storeKinds().end() && it->second.make)
+        if (std::unique_ptr<CTheDocumentImpl> impl = it->second.make(this))
+            ConnectSource(QSharedPointer<CTheDocumentImpl>(impl.release()), kind);
+}
+
+CTheDocument::~CTheDocument() = default;
+
+bool CTheDocument::SetImplementationKind(int kind)
+{
+    if (GetImplementationKind() == kind)
+        return true;
+    try {
+        const auto it = storeKinds().find(kind);
+        if ((kind != 1 && kind != 2) || it == storeKinds().end() || !it->second.make)
+            return false;
+        if (it->second.available && !it->second.available())
+            return false;
+        std::unique_ptr<CTheDocumentImpl> impl = it->second.make(this);
+        if (!impl)
+            return false;
+        ConnectSource(QSharedPointer<CTheDocumentImpl>(impl.release()), kind);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CTheDocument::ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind)
+{
+    const QMetaObject *from = impl->metaObject();
+    const QMetaObject *to = metaObject();
+    try {
+        for (int i = from->methodOffset(); i < from->methodCount(); ++i) {
+            const QMetaMethod signal = from->method(i);
+            if (signal.methodType() != QMetaMethod::Signal)
+                continue;
+            const int index = to->indexOfSignal(signal.methodSignature().constData());
+            if (index < 0 || !connect(impl.data(), signal, this, to->method(index)))
+                throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+        }
+    } catch (...) {
+        impl->disconnect(this);
+        throw;
+    }
+    if (m_impl)
+        m_impl->disconnect(this);
+    m_impl = std::move(impl);
+    m_implKind = kind;
+}
+
+CString CTheDocument::GetObjectKey(const CObjectID &id)
+{
+    switch (id.type) {
+    case 1:
+        return m_impl->GetFolderKey(id.id);
+    case 2:
+        return m_impl->GetItemKey(id.id);
+    case 4:
+        return m_impl->GetFamilyKey(id.id);
+    case 6:
+        return m_impl->GetImageKey(id.id);
+    default:
+        return CString();
+    }
+}
+
+CString CTheDocument::GetObjectHomeFolder(const CObjectID &id)
+{
+    switch (id.type) {
+    case 1:
+        return m_impl->GetFolderParent(id.id);
+    case 2:
+        return m_impl->GetItemHomeFolder(id.id);
+    case 4:
+        return m_impl->GetFamilyHomeFolder(id.id);
+    case 6:
+        return m_impl->GetImageFolder(id.id);
+    default:
+        return CString();
+    }
+}
+
+CObjectID CTheDocument::FindObjectByKey(const CString &key)
+{
+    const std::pair<DWORD, CString (CTheDocumentImpl::*)(const CString &)> finders[] = {
+        {2, &CTheDocumentImpl::FindItemByKey},
+        {4, &CTheDocumentImpl::FindFamilyByKey},
+        {1, &CTheDocumentImpl::FindFolderByKey},
+        {6, &CTheDocumentImpl::FindImageByKey},
+    };
+    for (const auto &[type, find] : finders) {
+        const CString id = (m_impl.data()->*find)(key);
+        if (!id.IsEmpty())
+            return CObjectID(type, id);
+    }
+    return CObjectID();
+}
+
+bool CTheDocument::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)
+{
+    return m_impl->GetInfo(object, field, flags, value, kind);
+}
+
+bool CTheDocument::GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options,
+                                  VARIANT *result, int requestKind)
+{
+    return m_impl->GetDetailValue(details, fieldName, options, result, requestKind);
+}
+
+IBitmapPtr CTheDocument::GetBackgroundPicture(const CString &backgroundId, OnError &retry)
+{
+    for (;;) {
+        try {
+            return m_impl->GetBackgroundFullImage(backgroundId);
+        } catch (const CMyException &e) {
+            if (e.GetResult() != HRESULT(0x80040202) && e.GetResult() != HRESULT(0x80040203))
+                throw;
+        }
+        CString message(kCannotAccessBackground);
+        message.Replace(u"%1!s!", m_impl->GetBackgroundCode(backgroundId));
+        if (!retry.OnErrorMessage(message))
+            return nullptr;
+    }
+}

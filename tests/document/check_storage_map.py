@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Compares the operations declared in document/documentimpl.h with the operations table of the
+storage-interface map (a markdown file): the same names, under the same topics, in the same order.
+
+usage: check_storage_map.py <map.md> <documentimpl.h>
+Exits 0 when they agree; otherwise prints every missing, extra or misplaced name and exits 1.
+"""
+import re
+import sys
+
+# Members of the first topic that a Qt object has without declaring them.
+FROM_Q_OBJECT = ['metaObject', 'qt_metacast', 'qt_metacall']
+FROM_QOBJECT_BASE = ['event', 'eventFilter', 'timerEvent', 'childEvent', 'customEvent', 'connectNotify',
+                     'disconnectNotify']
+
+
+def map_topics(text):
+    """[(topic, [names in row order])] of the section that lists the operations by topic."""
+    start = text.index('## 1. Operations by topic')
+    end = text.index('\n## 2.', start)
+    topics = []
+    for line in text[start:end].splitlines():
+        heading = re.match(r'### 1\.\d+ (.*?) \(', line)
+        if heading:
+            topics.append((heading.group(1), []))
+            continue
+        row = re.match(r'\|\s*\d+[a-z]?\s*\|\s*`([^`]+)`\s*\|', line)
+        if row and topics:
+            topics[-1][1].append(row.group(1))
+    return topics
+
+
+def header_topics(text):
+    """[(topic, [names in declaration order])] of the class; the first topic is the Qt object's."""
+    qobject = []
+    if re.search(r'\bQ_OBJECT\b', text):
+        qobject += FROM_Q_OBJECT
+    if re.search(r'class\s+CTheDocumentImpl\s*:\s*public\s+QObject\b', text):
+        qobject += FROM_QOBJECT_BASE
+    if re.search(r'virtual\s+~CTheDocumentImpl\s*\(', text):
+        qobject.insert(min(3, len(qobject)), '~CTheDocumentImpl')
+    topics = [('QObject', qobject)]
+    for line in text.splitlines():
+        heading = re.match(r'\s*// ---- (.*) ----\s*$', line)
+        if heading:
+            topics.append((heading.group(1), []))
+            continue
+        decl = re.match(r'\s*virtual\s+[^(]*?\b(\w+)\s*\(', line)
+        if decl and len(topics) > 1:
+            topics[-1][1].append(decl.group(1))
+    return topics
+
+
+def compare(expected, declared):
+    problems = []
+    names_e = [t for t, _ in expected]
+    names_d = [t for t, _ in declared]
+    if names_e != names_d:
+        problems.append('topics differ:\n  map:    %s\n  header: %s' % (names_e, names_d))
+    declared_by_topic = dict(declared)
+    for topic, names in expected:
+        got = declared_by_topic.get(topic, [])
+        for name in names:
+            if name not in got:
+                problems.append('%s: missing %s' % (topic, name))
+        for name in got:
+            if name not in names:
+                problems.append('%s: not in the map: %s' % (topic, name))
+        for name in set(got):
+            if got.count(name) > 1:
+                problems.append('%s: declared more than once: %s' % (topic, name))
+        common_e = [n for n in names if n in got]
+        common_d = [n for n in got if n in names]
+        if common_e == sorted(set(common_e), key=common_e.index) and common_e != common_d:
+            problems.append('%s: order differs from the map' % topic)
+    return problems
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    expected = map_topics(open(argv[1], encoding='utf-8').read())
+    declared = header_topics(open(argv[2], encoding='utf-8').read())
+    problems = compare(expected, declared)
+    for p in problems:
+        print(p)
+    total = sum(len(n) for _, n in expected)
+    print('%d operations in the map, %d declared' % (total, sum(len(n) for _, n in declared)))
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

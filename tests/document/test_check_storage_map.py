@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The map check on small fixtures: agreement passes; a missing, an extra, a moved and a twice
+declared operation each fail and are named."""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAP = '''# map
+## 1. Operations by topic
+### 1.1 QObject (11)
+| # | canonical name | sig |
+|---|---|---|
+| 1 | `metaObject` | x |
+| 2 | `qt_metacast` | x |
+| 3 | `qt_metacall` | x |
+| 4 | `~CTheDocumentImpl` | x |
+| 5 | `event` | x |
+| 6 | `eventFilter` | x |
+| 7 | `timerEvent` | x |
+| 8 | `childEvent` | x |
+| 9 | `customEvent` | x |
+| 10 | `connectNotify` | x |
+| 11 | `disconnectNotify` | x |
+### 1.2 Info fields (2)
+| # | canonical name | sig |
+|---|---|---|
+| 1 | `GetDateTimeInfo` | x |
+| 2 | `GetFileInfo` | x |
+### 1.3 Jobs (2 + 1 new)
+| # | canonical name | sig |
+|---|---|---|
+| 1 | `OpenJob` | x |
+| 1a | `ReduceFilePathsToNames` | x |
+| 2 | `CloseJob` | x |
+## 2. Decisions
+'''
+GOOD = '''class CTheDocumentImpl : public QObject {
+    Q_OBJECT
+    virtual ~CTheDocumentImpl();
+    // ---- Info fields ----
+    virtual bool GetDateTimeInfo(const CString& f, VARIANT* r, int k);
+    virtual bool GetFileInfo(const CString& f, VARIANT* r, int k);
+    // ---- Jobs ----
+    virtual bool OpenJob(const CString& path) = 0;
+    virtual void ReduceFilePathsToNames() = 0;
+    virtual bool CloseJob();
+};
+'''
+CASES = [
+    ('agrees', GOOD, 0, None),
+    ('missing', GOOD.replace('    virtual bool CloseJob();\n', ''), 1, 'missing CloseJob'),
+    ('extra', GOOD.replace('virtual bool CloseJob();', 'virtual bool CloseJob();\n    virtual int Extra();'), 1,
+     'not in the map: Extra'),
+    ('moved', GOOD.replace('    virtual bool OpenJob(const CString& path) = 0;\n', '')
+                  .replace('virtual bool CloseJob();', 'virtual bool CloseJob();\n    virtual bool OpenJob(const CString& path) = 0;'),
+     1, 'order differs'),
+    ('twice', GOOD.replace('virtual bool CloseJob();', 'virtual bool CloseJob();\n    virtual bool CloseJob(int);'), 1,
+     'more than once: CloseJob'),
+    ('no destructor', GOOD.replace('    virtual ~CTheDocumentImpl();\n', ''), 1, 'missing ~CTheDocumentImpl'),
+    ('wrong topic', GOOD.replace('// ---- Jobs ----', '// ---- Job ----'), 1, 'topics differ'),
+]
+
+
+def main():
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        map_path = os.path.join(tmp, 'map.md')
+        open(map_path, 'w').write(MAP)
+        for name, header, code, text in CASES:
+            header_path = os.path.join(tmp, 'h.h')
+            open(header_path, 'w').write(header)
+            run = subprocess.run([sys.executable, os.path.join(HERE, 'check_storage_map.py'), map_path, header_path],
+                                 capture_output=True, text=True)
+            if run.returncode != code or (text and text not in run.stdout):
+                print('%s: exit %d, output:\n%s' % (name, run.returncode, run.stdout))
+                failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
