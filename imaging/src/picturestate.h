@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/src/identity.h"
 #include "imaging/src/picture.h"
+#include "imaging/src/scaling.h"
 #include "platform/rect.h"
 
 namespace imaging {
@@ -45,6 +46,11 @@ public:
     void rotate(double t, uint32_t fill);
     // Mirrors left-right or top-bottom, the masks alike.
     void flip(bool leftRight);
+    // Scales to width x height with the filter, the masks bilinearly (see IBitmap::Resize and
+    // IBitmap::Resample); bits 8 makes the picture grey.
+    void scale(int32_t width, int32_t height, int32_t bits, ScaleFilter filter);
+    // See IBitmap::ReduceToPixels.
+    void reduceToPixels(int64_t budget, int32_t bits);
 
     void clearMask();
     void setMask(const PictureState &mask);
@@ -59,6 +65,9 @@ private:
     void pixelsChanged(const char *operation, const QByteArray &arguments);
     // Applies a geometric change to the pixels and both mask planes.
     template <class Change> void reshape(Change change);
+    // Scales every plane to size (the masks bilinearly) and greys the pixels when asked; false when
+    // that would change nothing.
+    bool scaleTo(const QSize &size, ScaleFilter filter, bool grey);
 
     Picture m_picture;
     Identity m_identity{};
