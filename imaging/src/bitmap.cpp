@@ -226,6 +226,30 @@ HRESULT Bitmap::MakeGrey()
     });
 }
 
+HRESULT Bitmap::Resize(LONG width, LONG height, LONG bits)
+{
+    return guarded([&] {
+        m_state.scale(width, height, bits, ScaleFilter::Bilinear);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::Resample(LONG width, LONG height, LONG bits)
+{
+    return guarded([&] {
+        m_state.scale(width, height, bits, ScaleFilter::Quality);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::ReduceToPixels(LONG pixels, LONG bits)
+{
+    return guarded([&] {
+        m_state.reduceToPixels(pixels, bits);
+        return S_OK;
+    });
+}
+
 HRESULT Bitmap::HasMask(VARIANT_BOOL *has)
 {
     return guarded([&] {

@@ -37,6 +37,9 @@ public:
     HRESULT HasExtraPlane(VARIANT_BOOL *kept) override;
     HRESULT Invert() override;
     HRESULT MakeGrey() override;
+    HRESULT Resize(LONG width, LONG height, LONG bits) override;
+    HRESULT Resample(LONG width, LONG height, LONG bits) override;
+    HRESULT ReduceToPixels(LONG pixels, LONG bits) override;
     HRESULT HasMask(VARIANT_BOOL *has) override;
     HRESULT ClearMask() override;
     HRESULT SetMaskHue(float hue, float tolerance, float softness, float low, float high) override;

@@ -31,6 +31,17 @@ bool allGrey(const QImage &rgb)
     return true;
 }
 
+// The size and bits of a new or scaled picture: checked before any pixel memory is taken.
+void checkPictureSize(int32_t width, int32_t height, int32_t bits)
+{
+    if (width < 1 || height < 1)
+        fail(E_INVALIDARG, QStringLiteral("A picture of %1 x %2 pixels is not possible.").arg(width).arg(height));
+    if (bits != 24 && bits != 8)
+        fail(E_INVALIDARG, QStringLiteral("A picture cannot have %1 bits per pixel.").arg(bits));
+    if (int64_t(width) * height > kMaxPicturePixels)
+        fail(E_OUTOFMEMORY, QStringLiteral("A picture of %1 x %2 pixels is above the limit.").arg(width).arg(height));
+}
+
 uint32_t dpi1000(double dpi)
 {
     constexpr double kMaxDpi = 4'000'000;
@@ -67,12 +78,7 @@ void PictureState::loaded(Picture picture, const Identity &identity)
 
 void PictureState::create(int32_t width, int32_t height, int32_t bits)
 {
-    if (width < 1 || height < 1)
-        fail(E_INVALIDARG, QStringLiteral("A picture of %1 x %2 pixels is not possible.").arg(width).arg(height));
-    if (bits != 24 && bits != 8)
-        fail(E_INVALIDARG, QStringLiteral("A picture cannot have %1 bits per pixel.").arg(bits));
-    if (int64_t(width) * height > kMaxPicturePixels)
-        fail(E_OUTOFMEMORY, QStringLiteral("A picture of %1 x %2 pixels is above the limit.").arg(width).arg(height));
+    checkPictureSize(width, height, bits);
     Picture picture;
     picture.pixels = QImage(width, height, QImage::Format_RGB888);
     if (picture.pixels.isNull())
@@ -209,6 +215,42 @@ void PictureState::setSaturation(float factor)
     saturatePixels(m_picture.pixels, multiplier);
     m_picture.grey = multiplier == 0;
     pixelsChanged("SetSaturation", identityArguments({multiplier}));
+}
+
+void PictureState::scale(int32_t width, int32_t height, int32_t bits, ScaleFilter filter)
+{
+    checkPictureSize(width, height, bits);
+    requirePixels();
+    if (scaleTo(QSize(width, height), filter, bits == 8))
+        pixelsChanged(filter == ScaleFilter::Bilinear ? "Resize" : "Resample", identityArguments({width, height, bits}));
+}
+
+void PictureState::reduceToPixels(int64_t budget, int32_t bits)
+{
+    if (budget < 1)
+        fail(E_INVALIDARG, QStringLiteral("A picture cannot be reduced to %1 pixels.").arg(budget));
+    if (bits != 24)
+        fail(E_INVALIDARG, QStringLiteral("A picture cannot be reduced to %1 bits per pixel.").arg(bits));
+    requirePixels();
+    if (scaleTo(sizeWithinPixels(m_picture.pixels.size(), budget), ScaleFilter::Quality, false))
+        pixelsChanged("ReduceToPixels", identityArguments({budget, bits}));
+}
+
+bool PictureState::scaleTo(const QSize &size, ScaleFilter filter, bool grey)
+{
+    const bool greying = grey && !m_picture.grey;
+    if (size == m_picture.pixels.size() && !greying)
+        return false;
+    reshape([&](const QImage &plane) {
+        if (plane.format() == QImage::Format_Grayscale8) // a mask plane
+            return scaledPlane(plane, size, ScaleFilter::Bilinear);
+        QImage pixels = scaledPlane(plane, size, filter);
+        if (greying) // after scaling, so fewer pixels are greyed
+            greyPixels(pixels);
+        return pixels;
+    });
+    m_picture.grey = m_picture.grey || greying;
+    return true;
 }
 
 template <class Change> void PictureState::reshape(Change change)

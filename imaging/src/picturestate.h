@@ -8,6 +8,7 @@
 #include "imaging/src/huekey.h"
 #include "imaging/src/identity.h"
 #include "imaging/src/picture.h"
+#include "imaging/src/scaling.h"
 #include "platform/rect.h"
 #include "platform/variant.h"
 
@@ -53,6 +54,11 @@ public:
     void applyTable(const VARIANT &table);
     // See IBitmapAdjust::SetSaturation.
     void setSaturation(float factor);
+    // Scales to width x height with the filter, the masks bilinearly (see IBitmap::Resize and
+    // IBitmap::Resample); bits 8 makes the picture grey.
+    void scale(int32_t width, int32_t height, int32_t bits, ScaleFilter filter);
+    // See IBitmap::ReduceToPixels.
+    void reduceToPixels(int64_t budget, int32_t bits);
 
     void clearMask();
     void setMask(const PictureState &mask);
@@ -69,6 +75,9 @@ private:
     void pixelsChanged(const char *operation, const QByteArray &arguments);
     // Applies a geometric change to the pixels and both mask planes.
     template <class Change> void reshape(Change change);
+    // Scales every plane to size (the masks bilinearly) and greys the pixels when asked; false when
+    // that would change nothing.
+    bool scaleTo(const QSize &size, ScaleFilter filter, bool grey);
 
     Picture m_picture;
     Identity m_identity{};

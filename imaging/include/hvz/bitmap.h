@@ -82,6 +82,21 @@ struct IBitmap : IUnknown {
     // is grey. Nothing changes for a picture that is grey already. Empty: E_UNEXPECTED.
     virtual HRESULT MakeGrey() = 0;
 
+    // Scale the picture to width x height pixels. Resize is bilinear (fast); Resample takes the area
+    // average along a side that shrinks and bicubic samples along one that grows. bits 8 makes the
+    // picture grey with MakeGrey's luma; 24 leaves it colour, or grey when it was. The mask scales with
+    // the pixels (bilinear); the resolution and the colour profile stay; the kept file bytes go. The
+    // same bytes come out on every CPU. The picture's own size (and bits) changes nothing. A size
+    // below 1 or other bits give E_INVALIDARG, more pixels than the limit E_OUTOFMEMORY, an empty
+    // picture E_UNEXPECTED; a failure leaves the picture as it was.
+    virtual HRESULT Resize(LONG width, LONG height, LONG bits) = 0;
+    virtual HRESULT Resample(LONG width, LONG height, LONG bits) = 0;
+    // Shrinks the picture as Resample does to at most pixels pixels, keeping its aspect within a
+    // pixel: k = sqrt(pixels / (w h)), W = floor(w k), H = floor(h k), each at least 1, then the
+    // larger side made smaller while W H > pixels. A picture within the budget is left as it is.
+    // bits must be 24; pixels below 1 give E_INVALIDARG; an empty picture E_UNEXPECTED.
+    virtual HRESULT ReduceToPixels(LONG pixels, LONG bits) = 0;
+
     // The mask plane: 0 opaque to 255 transparent per pixel. Mask calls leave the pixels and the kept
     // file bytes as they are; those that set a mask need a picture that is not empty (E_UNEXPECTED).
     virtual HRESULT HasMask(VARIANT_BOOL *has) = 0;

@@ -26,6 +26,9 @@ public:
     HRESULT HasExtraPlane(VARIANT_BOOL *) override { return E_NOTIMPL; }
     HRESULT Invert() override { return E_NOTIMPL; }
     HRESULT MakeGrey() override { return E_NOTIMPL; }
+    HRESULT Resize(LONG, LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT Resample(LONG, LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT ReduceToPixels(LONG, LONG) override { return E_NOTIMPL; }
     HRESULT HasMask(VARIANT_BOOL *) override { return E_NOTIMPL; }
     HRESULT ClearMask() override { return E_NOTIMPL; }
     HRESULT SetMaskHue(float, float, float, float, float) override { return E_NOTIMPL; }
