@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using Lut = PictureTest;
+using BitmapLut = PictureTest;
 
 namespace {
 
@@ -47,7 +47,7 @@ ComPtr<IBitmapLut> lutOf(IBitmap *bitmap)
 
 } // namespace
 
-TEST_F(Lut, ChannelTableThenMasterEqualsNumpy)
+TEST_F(BitmapLut, ChannelTableThenMasterEqualsNumpy)
 {
     const QByteArray tables = randomTables();
     ASSERT_EQ(tables.size(), 1024);
@@ -68,7 +68,7 @@ print('ok')
               "ok");
 }
 
-TEST_F(Lut, MalformedTablesAreRefusedAndChangeNothing)
+TEST_F(BitmapLut, MalformedTablesAreRefusedAndChangeNothing)
 {
     const QByteArray tables = randomTables();
     struct Case {
@@ -95,7 +95,7 @@ TEST_F(Lut, MalformedTablesAreRefusedAndChangeNothing)
     EXPECT_EQ(lutOf(newBitmap().get())->ApplyTable(tableVariant(VT_UI1, {{256, 0}, {4, 0}}, tables)), E_UNEXPECTED);
 }
 
-TEST_F(Lut, AGreyPictureStaysGreyOnlyWhenItsChannelsComeOutEqual)
+TEST_F(BitmapLut, AGreyPictureStaysGreyOnlyWhenItsChannelsComeOutEqual)
 {
     QByteArray identity(256, 0);
     for (int i = 0; i < 256; ++i)

@@ -1,13 +1,17 @@
 #include "model/images/lutentry.h"
 
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmaplut.h"
+#include "platform/comclasses.h"
 #include "model/objectid.h"
 #include "platform/comerror.h"
 #include "platform/guid.h"
 #include "tests/model/images/luttesting.h"
 #include "tests/model/recordtesting.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -155,6 +159,44 @@ TEST_F(LutEntry, ApplyToHandsTheTableToThePicture)
     } catch (const _com_error &e) {
         EXPECT_EQ(e.Error(), E_INVALIDARG);
     }
+}
+
+// A real picture gets from ApplyTo exactly what ApplyTable of GetTable's table gives it.
+TEST_F(LutEntry, ApplyToOnAPictureEqualsApplyTableOfTheTable)
+{
+    QTemporaryDir dir;
+    QImage levels(256, 3, QImage::Format_RGB888);
+    for (int y = 0; y < levels.height(); ++y)
+        for (int x = 0; x < levels.width(); ++x)
+            levels.setPixel(x, y, qRgb(x, (x + 85 * y) % 256, (x * 7 + 40 * y) % 256));
+    const QString source = dir.filePath("levels.png");
+    ASSERT_TRUE(levels.save(source));
+    auto picture = [&] {
+        ComPtr<IBitmap> bitmap;
+        EXPECT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                   reinterpret_cast<void **>(bitmap.put())),
+                  S_OK);
+        EXPECT_EQ(bitmap->LoadFile(source.toStdU16String().c_str(), 24), S_OK);
+        return bitmap;
+    };
+    auto pixels = [&](IBitmap *bitmap, const QString &name) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(bitmap->SaveFile(path.toStdU16String().c_str(), 75, 24, 0), S_OK);
+        return QImage(path).convertToFormat(QImage::Format_RGB888);
+    };
+
+    const LUTEntry entry = entryWithTable(u"id", u"warm");
+    const ComPtr<IBitmap> byEntry = picture(), byTable = picture();
+    entry.ApplyTo(byEntry.get());
+    Variant table;
+    entry.GetTable(&table);
+    ComPtr<IBitmapLut> lut;
+    ASSERT_EQ(byTable.query(lut), S_OK);
+    ASSERT_EQ(lut->ApplyTable(table), S_OK);
+
+    const QImage applied = pixels(byEntry.get(), "entry.png");
+    EXPECT_EQ(applied, pixels(byTable.get(), "table.png"));
+    EXPECT_NE(applied, levels.convertToFormat(QImage::Format_RGB888)); // the table changed something
 }
 
 TEST_F(LutEntry, StoredEntriesReadBackAndTheIndependentReadersAgree)
