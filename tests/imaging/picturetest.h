@@ -136,3 +136,23 @@ inline QByteArray fileBytes(const QString &path)
 
 // The bytes of a file of the source tree's tests/imaging/fixtures.
 inline QByteArray fixture(const char *name) { return fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/" + name); }
+
+// The picture's width, height and whether it keeps its file's bytes, checking each call succeeds.
+inline LONG widthOf(IBitmap *bitmap)
+{
+    LONG width = -1;
+    EXPECT_EQ(bitmap->GetWidth(&width), S_OK);
+    return width;
+}
+inline LONG heightOf(IBitmap *bitmap)
+{
+    LONG height = -1;
+    EXPECT_EQ(bitmap->GetHeight(&height), S_OK);
+    return height;
+}
+inline bool keepsFileBytes(IBitmap *bitmap)
+{
+    VARIANT_BOOL kept = VARIANT_FALSE;
+    EXPECT_EQ(bitmap->HasExtraPlane(&kept), S_OK);
+    return kept == VARIANT_TRUE;
+}

@@ -11,20 +11,6 @@ namespace {
 
 using Bitmap = PictureTest;
 
-LONG widthOf(IBitmap *bitmap)
-{
-    LONG width = -1;
-    EXPECT_EQ(bitmap->GetWidth(&width), S_OK);
-    return width;
-}
-
-LONG heightOf(IBitmap *bitmap)
-{
-    LONG height = -1;
-    EXPECT_EQ(bitmap->GetHeight(&height), S_OK);
-    return height;
-}
-
 TEST_F(Bitmap, CreatedAsTheCallersDo)
 {
     // Asked for IUnknown, run, then asked for IBitmap.

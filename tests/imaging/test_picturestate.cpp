@@ -11,27 +11,6 @@ namespace {
 
 using PictureState = PictureTest;
 
-LONG widthOf(IBitmap *bitmap)
-{
-    LONG width = -1;
-    EXPECT_EQ(bitmap->GetWidth(&width), S_OK);
-    return width;
-}
-
-LONG heightOf(IBitmap *bitmap)
-{
-    LONG height = -1;
-    EXPECT_EQ(bitmap->GetHeight(&height), S_OK);
-    return height;
-}
-
-bool keepsFileBytes(IBitmap *bitmap)
-{
-    VARIANT_BOOL kept = VARIANT_FALSE;
-    EXPECT_EQ(bitmap->HasExtraPlane(&kept), S_OK);
-    return kept == VARIANT_TRUE;
-}
-
 TEST_F(PictureState, CreateTable)
 {
     struct Case {

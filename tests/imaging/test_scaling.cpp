@@ -78,27 +78,6 @@ for source, result, reference, w, h in zip(*[iter(args)] * 5):
     print(d.mean(), d.max())
 )";
 
-LONG widthOf(IBitmap *bitmap)
-{
-    LONG width = -1;
-    EXPECT_EQ(bitmap->GetWidth(&width), S_OK);
-    return width;
-}
-
-LONG heightOf(IBitmap *bitmap)
-{
-    LONG height = -1;
-    EXPECT_EQ(bitmap->GetHeight(&height), S_OK);
-    return height;
-}
-
-bool keepsFileBytes(IBitmap *bitmap)
-{
-    VARIANT_BOOL kept = VARIANT_FALSE;
-    EXPECT_EQ(bitmap->HasExtraPlane(&kept), S_OK);
-    return kept == VARIANT_TRUE;
-}
-
 ComPtr<IBitmap> maskOf(IBitmap *bitmap)
 {
     ComPtr<IBitmapMask> masked;
