@@ -56,5 +56,20 @@ def store(name, values):
 )") + body;
     }
 
+    // After a save with the database password remembered: no secret is in the settings file, and a
+    // fresh load reads both passwords back from the password store.
+    void expectPasswordsOnlyInTheStore()
+    {
+        QByteArray file;
+        ASSERT_TRUE(runPython(withSettings("print(json.dumps(doc))"), &file));
+        EXPECT_FALSE(file.contains("secret")) << file.constData();
+
+        COptions back;
+        back.Load();
+        EXPECT_EQ(back.SQLPassword, CString(u"db secret"));
+        EXPECT_TRUE(back.RememberSQLPassword);
+        EXPECT_EQ(back.SQLPortalPassword, CString(u"portal secret"));
+    }
+
     std::unique_ptr<SecretStore> m_secrets;
 };

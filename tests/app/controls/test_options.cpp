@@ -236,15 +236,10 @@ TEST_F(OptionsTest, PasswordsLiveInThePasswordStore)
     o.RememberSQLPassword = true;
     o.Save();
     EXPECT_EQ(Secrets().Read(u"SQL\\Password"), CString(u"db secret"));
-    QByteArray file;
-    ASSERT_TRUE(runPython(withSettings("print(json.dumps(doc))"), &file));
-    EXPECT_FALSE(file.contains("secret")) << file.constData();
+    expectPasswordsOnlyInTheStore();
 
     COptions back;
     back.Load();
-    EXPECT_EQ(back.SQLPassword, CString(u"db secret"));
-    EXPECT_TRUE(back.RememberSQLPassword);
-    EXPECT_EQ(back.SQLPortalPassword, CString(u"portal secret"));
 
     back.RememberSQLPassword = false;
     back.SQLPortalPassword = u"";
@@ -400,15 +395,7 @@ TEST_F(OptionsKeyring, ARememberedPasswordRoundTripsOutsideTheSettingsFile)
     o.SQLPortalPassword = u"portal secret";
     o.Save();
     EXPECT_FALSE(Secrets().InMemoryOnly());
-    QByteArray file;
-    ASSERT_TRUE(runPython(withSettings("print(json.dumps(doc))"), &file));
-    EXPECT_FALSE(file.contains("secret")) << file.constData();
-
-    COptions back;
-    back.Load();
-    EXPECT_EQ(back.SQLPassword, CString(u"db secret"));
-    EXPECT_TRUE(back.RememberSQLPassword);
-    EXPECT_EQ(back.SQLPortalPassword, CString(u"portal secret"));
+    expectPasswordsOnlyInTheStore();
 }
 
 TEST_F(OptionsKeyring, AnOldPasswordIsMovedOutOfTheSettingsFile)
