@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -235,4 +236,25 @@ TEST(GridDraw, DragImageOfTheFocusCell)
     EXPECT_EQ(size, CSize(cell.Width(), cell.Height()));
     EXPECT_EQ(image.size(), QSize(cell.Width(), cell.Height()));
     EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "the cell background is the mask";
+}
+
+TEST(GridDraw, PaintsItsBackgroundWhereverItSitsInTheWindow)
+{
+    // A window paint, not a grab: the paint's clip lies in the window's backing store.
+    uitest::AppReady app;
+    gridtest::Owner owner;
+    owner.resize(400, 300);
+    gridtest::TestGrid *grid = new gridtest::TestGrid(&owner);
+    grid->Create(CRect(40, 30, 340, 230), &owner, 1);
+    grid->SetColumnCount(2);
+    grid->SetRowCount(2);
+    grid->SetColumnWidth(0, 50);
+    grid->SetColumnWidth(1, 50);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    grid->RedrawNow();
+    const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
+    const QPoint origin = grid->viewport()->mapTo(&owner, QPoint(0, 0));
+    EXPECT_EQ(window.pixel(origin + QPoint(250, 150)), rgb(grid->m_crBeyondColour)) << "beyond the cells";
+    EXPECT_EQ(window.pixel(origin + QPoint(70, 5)), rgb(grid->m_crBkColour)) << "an empty cell";
 }

@@ -58,7 +58,13 @@ void fillTypes(CGridCtrl &grid)
         const int row = type + 1;
         grid.SetItemText(row, 0, CString(names[type]));
         for (int col = 1; col <= 2; ++col) {
-            grid.SetItemType(row, col, type);
+            GRIDITEM typed;
+            typed.row = row;
+            typed.col = col;
+            typed.mask = GVIF_TYPE;
+            typed.nType = type;
+            typed.nTypeParam = type == GVT_DECIMAL ? 2 : 0;
+            grid.SetItem(typed);
             switch (type) {
             case GVT_LIST:
                 grid.SetItemValue(row, col, Variant(int32_t(1)));
@@ -150,6 +156,7 @@ TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
     types.setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return types.hasFocus(); }));
+    types.RedrawNow(); // the focus frame; repainting on focus changes belongs to the interaction code
 
     types.grab().save(folder + "/grid-types.png");
     disabled.grab().save(folder + "/grid-disabled.png");
