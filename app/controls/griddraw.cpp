@@ -275,7 +275,12 @@ void CGridCtrl::ResetScrollBars()
 
 // Scroll bars -----------------------------------------------------------------------------------
 
-int CGridCtrl::SetScrollPos(int bar, int pos, bool redraw) { return ScrollWnd::SetScrollPos(bar, pos, redraw); }
+int CGridCtrl::SetScrollPos(int bar, int pos, bool redraw)
+{
+    if (m_titleTip)
+        m_titleTip->Hide();
+    return ScrollWnd::SetScrollPos(bar, pos, redraw);
+}
 
 void CGridCtrl::SetScrollRange(int bar, int min, int max, bool redraw) { ScrollWnd::SetScrollRange(bar, min, max, redraw); }
 

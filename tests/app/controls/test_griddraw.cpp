@@ -258,3 +258,19 @@ TEST(GridDraw, PaintsItsBackgroundWhereverItSitsInTheWindow)
     EXPECT_EQ(window.pixel(origin + QPoint(250, 150)), rgb(grid->m_crBeyondColour)) << "beyond the cells";
     EXPECT_EQ(window.pixel(origin + QPoint(70, 5)), rgb(grid->m_crBkColour)) << "an empty cell";
 }
+
+TEST(GridDraw, SystemColoursRenewedOnAPaletteChange)
+{
+    GridWindow w(2, 2);
+    const QPalette before = QApplication::palette();
+    const COLORREF disabledBefore = w.grid->m_crBkColourDisabled;
+    QPalette changed = before;
+    changed.setColor(QPalette::Base, QColor(250, 10, 20));
+    changed.setColor(QPalette::Button, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    EXPECT_EQ(w.grid->m_crBkColour, RGB(250, 10, 20));
+    EXPECT_EQ(w.grid->m_crFixedBkColour, RGB(1, 2, 3));
+    EXPECT_EQ(w.grid->m_crBkColourDisabled, disabledBefore) << "the button face as at program start";
+    QApplication::setPalette(before);
+    EXPECT_EQ(w.grid->m_crBkColour, GetSysColor(COLOR_WINDOW));
+}

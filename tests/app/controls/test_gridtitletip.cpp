@@ -105,3 +105,12 @@ TEST(GridTitleTip, NothingWhileNoWindowHasTheFocus)
     w.grid->ShowTitleTip(1, 1);
     EXPECT_FALSE(w.tip->IsShown());
 }
+
+TEST(GridTitleTip, ScrollingHidesIt)
+{
+    TipWindow w;
+    w.grid->ShowTitleTip(1, 1);
+    ASSERT_TRUE(w.tip->IsShown());
+    w.grid->SetScrollPos(ui::SB_VERT, 0);
+    EXPECT_FALSE(w.tip->IsShown());
+}
