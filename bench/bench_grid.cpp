@@ -171,25 +171,42 @@ void BM_GridPaintViewport(benchmark::State &state)
 }
 BENCHMARK(BM_GridPaintViewport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The model after a sort: destroying a QStandardItemModel whose items moved costs a linear search
+// per item, so the model is made once, with an extra column of row numbers that puts it back.
+QStandardItemModel &sortModel()
+{
+    static QStandardItemModel *model = [] {
+        QStandardItemModel *made = makeModel().release();
+        made->setColumnCount(kCols + 1);
+        for (int r = 0; r < kRows; ++r)
+            made->setItem(r, kCols, new QStandardItem(QString("%1").arg(r, 6, 10, QLatin1Char('0'))));
+        return made;
+    }();
+    return *model;
+}
+
 void BM_GridSort(benchmark::State &state)
 {
     app();
     const int col = int(state.range(0));
+    QStandardItemModel &model = sortModel();
     double grid = 0, table = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CGridCtrl> g = makeGrid();
-        std::unique_ptr<QStandardItemModel> m = makeModel();
         state.ResumeTiming();
         const double gridMs = msOf([&] { g->SortByColumn(col, true); });
-        table += msOf([&] { m->sort(col); });
+        table += msOf([&] { model.sort(col); });
         grid += gridMs;
         state.SetIterationTime(gridMs / 1000);
+        state.PauseTiming();
+        model.sort(kCols);
         if (col == 0 && g->GetItemSortText(1, 0).Collate(g->GetItemSortText(2, 0)) > 0)
             state.SkipWithError("rows out of order");
         g->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g.release();
+        state.ResumeTiming();
     }
     state.counters["grid_vs_table"] = grid / table;
 }

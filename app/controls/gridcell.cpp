@@ -45,6 +45,8 @@ void CGridCell::SetUserData(const VARIANT &data)
 
 CString ToStoredText(const CString &text)
 {
+    if (text.Find(u'\r') < 0)
+        return text; // shared, not copied
     CString stored = text;
     stored.Replace(u'\r', kPilcrow);
     return stored;
@@ -52,6 +54,8 @@ CString ToStoredText(const CString &text)
 
 CString FromStoredText(const CString &text)
 {
+    if (text.Find(kPilcrow) < 0)
+        return text;
     CString editable = text;
     editable.Replace(kPilcrow, u'\r');
     return editable;

@@ -270,41 +270,20 @@ const CGridCell *CGridCtrl::GetCell(int row, int col) const
 void CGridCtrl::CreateCell(CGridCell &cell, int row, int col)
 {
     cell = CGridCell();
-    cell.font = FontIndex(m_logFont);
+    cell.font = m_gridFont;
     if (row > 0 && row - 1 < int(m_rows.size()) && col < int(m_rows[size_t(row - 1)].cells.size()))
         cell.format = m_rows[size_t(row - 1)].cells[size_t(col)].format;
-    if (col < int(m_columns.size())) {
-        const GRIDITEM &defaults = m_columns[size_t(col)].defaults;
-        const int mask = defaults.mask;
-        if (mask & GVIF_TEXT) {
-            cell.text = ToStoredText(defaults.strText);
-            cell.textAbsent = defaults.bTextAbsent;
-        }
-        if (mask & GVIF_VALUE)
-            cell.value = defaults.varValue;
-        if (mask & GVIF_TYPE) {
-            cell.type = static_cast<unsigned char>(defaults.nType);
-            cell.typeParam = static_cast<short>(defaults.nTypeParam);
-        }
-        if (mask & GVIF_IMAGE)
-            cell.image = static_cast<short>(defaults.iImage);
+    if (col >= int(m_columns.size()) || m_columns[size_t(col)].defaults.mask == 0)
+        return;
+    const GRIDITEM &defaults = m_columns[size_t(col)].defaults;
+    constexpr int kSetsOnly = GVIS_FOCUSED | GVIS_SELECTED;
+    if ((defaults.mask & GVIF_STATE) && (defaults.nState & kSetsOnly)) {
         // A new cell is neither the focus cell nor selected: the sets say so.
-        if (mask & GVIF_STATE)
-            cell.state = static_cast<unsigned short>(defaults.nState & ~(GVIS_FOCUSED | GVIS_SELECTED));
-        if (mask & GVIF_BKCLR)
-            cell.bkColour = defaults.crBkClr;
-        if (mask & GVIF_FGCLR)
-            cell.fgColour = defaults.crFgClr;
-        if (mask & GVIF_FORMAT)
-            cell.format = defaults.nFormat;
-        if (mask & GVIF_FONT)
-            cell.font = FontIndex(defaults.lfFont);
-        if (mask & GVIF_ELLIPSIS)
-            cell.ellipsis = static_cast<signed char>(defaults.nEllipsis);
-        if (mask & GVIF_USERVALUE)
-            cell.userValue = defaults.nUserValue;
-        if (mask & GVIF_USERDATA)
-            cell.SetUserData(defaults.varUserData);
+        GRIDITEM without = defaults;
+        without.nState &= ~kSetsOnly;
+        CopyItemToCell(without, cell);
+    } else {
+        CopyItemToCell(defaults, cell);
     }
 }
 
@@ -327,36 +306,41 @@ BOOL CGridCtrl::SetItem(const GRIDITEM &item)
     CGridCell *cell = GetCell(item.row, item.col);
     if (!cell)
         return FALSE;
+    CopyItemToCell(item, *cell);
+    return TRUE;
+}
+
+void CGridCtrl::CopyItemToCell(const GRIDITEM &item, CGridCell &cell)
+{
     const int mask = item.mask;
     if (mask & GVIF_TEXT) {
-        cell->text = ToStoredText(item.strText);
-        cell->textAbsent = item.bTextAbsent;
+        cell.text = ToStoredText(item.strText);
+        cell.textAbsent = item.bTextAbsent;
     }
     if (mask & GVIF_VALUE)
-        cell->value = item.varValue;
+        cell.value = item.varValue;
     if (mask & GVIF_TYPE) {
-        cell->type = static_cast<unsigned char>(item.nType);
-        cell->typeParam = static_cast<short>(item.nTypeParam);
+        cell.type = static_cast<unsigned char>(item.nType);
+        cell.typeParam = static_cast<short>(item.nTypeParam);
     }
     if (mask & GVIF_IMAGE)
-        cell->image = static_cast<short>(item.iImage);
+        cell.image = static_cast<short>(item.iImage);
     if (mask & GVIF_STATE)
-        cell->state = static_cast<unsigned short>(item.nState);
+        cell.state = static_cast<unsigned short>(item.nState);
     if (mask & GVIF_BKCLR)
-        cell->bkColour = item.crBkClr;
+        cell.bkColour = item.crBkClr;
     if (mask & GVIF_FGCLR)
-        cell->fgColour = item.crFgClr;
+        cell.fgColour = item.crFgClr;
     if (mask & GVIF_FORMAT)
-        cell->format = item.nFormat;
+        cell.format = item.nFormat;
     if (mask & GVIF_FONT)
-        cell->font = FontIndex(item.lfFont);
+        cell.font = FontIndex(item.lfFont);
     if (mask & GVIF_ELLIPSIS)
-        cell->ellipsis = static_cast<signed char>(item.nEllipsis);
+        cell.ellipsis = static_cast<signed char>(item.nEllipsis);
     if (mask & GVIF_USERVALUE)
-        cell->userValue = item.nUserValue;
+        cell.userValue = item.nUserValue;
     if (mask & GVIF_USERDATA)
-        cell->SetUserData(item.varUserData);
-    return TRUE;
+        cell.SetUserData(item.varUserData);
 }
 
 BOOL CGridCtrl::GetItem(GRIDITEM &item, bool restoreLineBreaks) const
@@ -465,23 +449,18 @@ BOOL CGridCtrl::SetItemState(int row, int col, UINT state)
 
 BOOL CGridCtrl::IsItemReadOnly(int row, int col) const { return (GetItemState(row, col) & GVIS_READONLY) != 0; }
 
-BOOL CGridCtrl::SetItemReadOnly(int row, int col, bool readOnly)
+BOOL CGridCtrl::SetItemStateBit(int row, int col, UINT bit, bool on)
 {
     CGridCell *cell = GetCell(row, col);
     if (!cell)
         return FALSE;
-    cell->state = static_cast<unsigned short>(readOnly ? cell->state | GVIS_READONLY : cell->state & ~GVIS_READONLY);
+    cell->state = static_cast<unsigned short>(on ? cell->state | bit : cell->state & ~bit);
     return TRUE;
 }
 
-BOOL CGridCtrl::SetItemNoHighlight(int row, int col, bool on)
-{
-    CGridCell *cell = GetCell(row, col);
-    if (!cell)
-        return FALSE;
-    cell->state = static_cast<unsigned short>(on ? cell->state | GVIS_NOHIGHLIGHT : cell->state & ~GVIS_NOHIGHLIGHT);
-    return TRUE;
-}
+BOOL CGridCtrl::SetItemReadOnly(int row, int col, bool readOnly) { return SetItemStateBit(row, col, GVIS_READONLY, readOnly); }
+
+BOOL CGridCtrl::SetItemNoHighlight(int row, int col, bool on) { return SetItemStateBit(row, col, GVIS_NOHIGHLIGHT, on); }
 
 BOOL CGridCtrl::SetItemBkColour(int row, int col, COLORREF colour)
 {

@@ -346,6 +346,9 @@ protected:
         BYTE flags = 0;
     };
 
+    // Copies the parts `item.mask` names into `cell` (text with pilcrows, the state as it is).
+    void CopyItemToCell(const GRIDITEM &item, CGridCell &cell);
+    BOOL SetItemStateBit(int row, int col, UINT bit, bool on);
     // Font table: cells keep an index; the same record is kept once.
     unsigned short FontIndex(const LOGFONT &font);
     const LOGFONT &FontAt(unsigned short index) const { return m_fonts[index].log; }
@@ -371,6 +374,7 @@ protected:
     int m_nStretchColumn = -1;
     int m_nDefRowHeight = 0, m_nDefColWidth = 0, m_nMargin = 0;
     LOGFONT m_logFont{};
+    unsigned short m_gridFont = 0; // index of m_logFont in the font table
     int m_focusRow = -1, m_focusCol = -1;
     int m_selStartRow = -1, m_selStartCol = -1;
     int m_lastDropRow = -1, m_lastDropCol = -1;

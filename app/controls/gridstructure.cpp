@@ -400,10 +400,10 @@ void CGridCtrl::SetRedraw(bool allow, bool resetScrollBars)
 void CGridCtrl::SetFont(const LOGFONT &font, bool redraw)
 {
     m_logFont = font;
-    const unsigned short index = FontIndex(font);
+    m_gridFont = FontIndex(font);
     for (Row &r : m_rows)
         for (CGridCell &cell : r.cells)
-            cell.font = index;
+            cell.font = m_gridFont;
     ResetMetrics();
     if (redraw && m_bAllowDraw)
         Invalidate();
