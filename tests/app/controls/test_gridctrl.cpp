@@ -185,6 +185,7 @@ TEST(GridCtrl, RegisteredForDialogTemplates)
     tpl.cx = 200;
     tpl.cy = 100;
     tpl.controls.push_back({100, ui::ControlKind::Custom, CString(), 5, 5, 150, 80, 0, CString("jzbGridCtl")});
+    ASSERT_TRUE(CGridCtrl::RegisterWindowClass()); // as the application does at start-up
     ui::TemplateBuilder::Build(tpl, &dialog);
     EXPECT_NE(dynamic_cast<CGridCtrl *>(ui::GetDlgItem(&dialog, 100)), nullptr);
 
