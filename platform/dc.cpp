@@ -764,8 +764,10 @@ int CDC::GetClipBox(CRect *rect) const
     QRectF visible = painter.transform().inverted().mapRect(QRectF(QPointF(0, 0), m_hDC->deviceSize()));
     if (QPaintEngine *engine = painter.paintEngine()) {
         const QRegion system = engine->systemClip();
+        // The system clip is in device coordinates, which for a widget inside a window are the
+        // window's backing store: the device transform holds that offset, the world one does not.
         if (!system.isEmpty())
-            visible &= painter.transform().inverted().mapRect(QRectF(system.boundingRect()));
+            visible &= painter.deviceTransform().inverted().mapRect(QRectF(system.boundingRect()));
     }
     if (painter.hasClipping())
         visible &= painter.clipBoundingRect();

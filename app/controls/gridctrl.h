@@ -1,0 +1,406 @@
+#pragma once
+// CGridCtrl: the program's grid window, a scroll window that paints itself. It keeps rows of cells
+// (fixed rows and columns at the top and left, an optional empty new-entry row at the bottom), row
+// and column records, the selected-cells and selected-rows sets with their previous copies, and
+// tells its owner what happens through WM_NOTIFY records in a fixed order. This header holds the
+// data and the programming interface; the parts are implemented by gridctrl.cpp (cells, records,
+// notifications, window), gridstructure.cpp (counts, insert, delete, swap, sizes, font),
+// gridsort.cpp (sorting) and griddraw.cpp (geometry, scroll bars, painting).
+// Interaction, in-place editing, clipboard, drag and drop and printing build on the hooks declared
+// here; until they exist those hooks do nothing.
+#include "app/controls/gridcell.h"
+#include "platform/ui/wnd.h"
+
+#include <QImage>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CTitleTip;
+namespace ui {
+class DataExchange;
+}
+
+// Notification codes (WM_NOTIFY from the grid to its owner).
+constexpr int GVN_CLICK = -2;
+constexpr int GVN_DBLCLICK = -3;
+constexpr int GVN_SELCHANGING = -100;
+constexpr int GVN_SELCHANGED = -101;
+constexpr int GVN_DELETEITEM = -103;
+constexpr int GVN_BEGINLABELEDIT = -105;
+constexpr int GVN_ENDLABELEDIT = -106;
+constexpr int GVN_BEGINDRAG = -109;
+constexpr int GVN_KEYDOWN = -120;
+constexpr int GVN_ROWSCHANGING = -123;
+constexpr int GVN_ROWSCHANGED = -124;
+constexpr int GVN_SELECTIONCHANGED = -126;
+constexpr int GVN_DELETEROW = -128;
+constexpr int GVN_DRAWCELL = -129;
+constexpr int GVN_SORTSTART = -130;
+constexpr int GVN_SORTEND = -131;
+
+// Most notifications: the header and four numbers (their meaning per code: row, column, then the
+// other row and column, -1 where unused).
+struct NM_GRIDVIEW {
+    NMHDR hdr;
+    int iRow = -1;
+    int iColumn = -1;
+    int iParam3 = -1;
+    int iParam4 = -1;
+};
+// GVN_KEYDOWN: the virtual key and the key message flags.
+#pragma pack(push, 1)
+struct NM_GRIDKEY {
+    NMHDR hdr;
+    WORD wVKey = 0;
+    UINT flags = 0;
+};
+#pragma pack(pop)
+// GVN_DRAWCELL: a parent-drawn cell was drawn; the owner may draw over its text rectangle.
+struct NM_GRIDDRAW {
+    NMHDR hdr;
+    int iRow = -1;
+    int iColumn = -1;
+    CDC *pDC = nullptr;
+    CRect rect;
+};
+
+// Column flags.
+constexpr BYTE GVCF_NOSORT = 0x1;      // a header click does not sort by the column
+constexpr BYTE GVCF_NOTIEBREAK = 0x2;  // skipped when rows equal on the sort keys are compared further
+constexpr BYTE GVCF_NUMPREFIX = 0x4;   // texts compare by their leading number first
+
+// The images cells refer to by index (the grid does not own them).
+using GridImageList = std::vector<QImage>;
+
+class CGridCtrl : public ui::ScrollWnd {
+public:
+    // An owner's own cut, copy and paste; the grid owns it once attached.
+    class CClipboardOps {
+    public:
+        virtual ~CClipboardOps() = default;
+        virtual void Cut(CGridCtrl &grid) = 0;
+        virtual void Copy(CGridCtrl &grid) = 0;
+        virtual void Paste(CGridCtrl &grid) = 0;
+        virtual bool UpdateCopy(CGridCtrl &grid) = 0;
+        virtual bool UpdateCut(CGridCtrl &grid) = 0;
+        virtual bool UpdatePaste(CGridCtrl &grid) = 0;
+    };
+
+    explicit CGridCtrl(QWidget *parent = nullptr);
+    // Frees cells and records without notifications: an owner being destroyed cannot take them
+    // (DestroyWindow sends them while the owner still lives).
+    ~CGridCtrl() override;
+
+    // Registers the window class "jzbGridCtl" with the control factory unless it is registered.
+    static bool RegisterWindowClass();
+    // Creates the window (child of `parent`, id `id`), its title tip when title tips are on, and
+    // computes the scroll bars. WS_DISABLED in `style` disables it, WS_BORDER frames it.
+    BOOL Create(const CRect &rect, QWidget *parent, UINT id, DWORD style = 0);
+    BOOL CreateEx(DWORD exStyle, const CRect &rect, QWidget *parent, UINT id, DWORD style = 0);
+    // For a grid put in the place of a dialog's control: takes the parent's font, makes the title
+    // tip when title tips are on and computes the scroll bars.
+    void PreSubclassWindow();
+
+    // Options (plain members the owner or a derived class sets).
+    int m_nGridLines = 3;           // 0 none, 1 horizontal, 2 vertical, 3 both
+    bool m_bEditable = true;
+    bool m_bAllowDragAndDrop = false;
+    bool m_bListMode = false;       // whole-row selection
+    bool m_bSingleRowSelection = false;
+    bool m_bEnableSelection = true;
+    bool m_bFixedRowClicks = true;  // header clicks and sort markers
+    bool m_bTabMoves = true;
+    bool m_bDoubleBuffer = true;
+    bool m_bTitleTips = true;
+    bool m_bNoFocusRect = false;
+    bool m_bNoSelectionHighlight = false;
+    bool m_bEditByTyping = true;
+    bool m_bEditOnClick = false;
+    bool m_bAllowRowResize = false;
+    bool m_bAllowColumnResize = false;
+    int m_nAutoScrollInterval = 25; // ms
+    int m_nResizeCaptureRange = 3;  // pixels
+    UINT m_nWheelLines = 3;
+
+    // Colours (COLORREF), set from the system colours when made and when they change.
+    COLORREF m_crTextColour, m_crTextColourDisabled, m_crBkColour, m_crBkColourDisabled, m_crBeyondColour,
+        m_crFixedTextColour, m_crFixedTextColourDisabled, m_crFixedBkColour, m_crGridColour;
+    // Resets the colours to the system colours and repaints (done on a palette change).
+    void ResetColours();
+
+    // Cells (gridctrl.cpp). Bad cells: getters answer empty or default values, setters FALSE.
+    CGridCell *GetCell(int row, int col);
+    const CGridCell *GetCell(int row, int col) const;
+    // Copies the masked parts into the cell (text with pilcrows; state without selection upkeep).
+    BOOL SetItem(const GRIDITEM &item);
+    // Fills the masked parts of the cell at item.row, item.col; with `restoreLineBreaks` the text
+    // has carriage returns.
+    BOOL GetItem(GRIDITEM &item, bool restoreLineBreaks = false) const;
+    virtual CString GetItemText(int row, int col) const;
+    virtual Variant GetItemValue(int row, int col) const;
+    virtual CString GetItemSortText(int row, int col) const;
+    // Stores the text (null: absent); types 2 to 6 also take the value read from it, 10 and above
+    // lose their value. Redraws the cell.
+    virtual BOOL SetItemText(int row, int col, const char16_t *text);
+    BOOL SetItemText(int row, int col, const CString &text) { return SetItemText(row, col, text.GetString()); }
+    // Stores the value; types 1 to 6 also make their text from it, 10 and above lose their text.
+    // Redraws the cell unless it is plain text.
+    virtual BOOL SetItemValue(int row, int col, const VARIANT &value);
+    UINT GetItemState(int row, int col) const;
+    // Keeps the selected-cells set in step with GVIS_SELECTED; redraws the cell.
+    BOOL SetItemState(int row, int col, UINT state);
+    BOOL IsItemReadOnly(int row, int col) const;
+    BOOL SetItemReadOnly(int row, int col, bool readOnly = true);
+    BOOL SetItemNoHighlight(int row, int col, bool on = true);
+    BOOL SetItemBkColour(int row, int col, COLORREF colour = CLR_DEFAULT);
+    BOOL SetItemFgColour(int row, int col, COLORREF colour = CLR_DEFAULT);
+    BOOL SetItemImage(int row, int col, int image);
+    int GetItemImage(int row, int col) const;
+    BOOL SetItemType(int row, int col, int type);
+    int GetItemType(int row, int col) const;
+    BOOL SetItemFont(int row, int col, const LOGFONT &font);
+    // The grid font for a bad cell.
+    LOGFONT GetItemFont(int row, int col) const;
+    BOOL SetItemFormat(int row, int col, UINT format);
+    UINT GetItemFormat(int row, int col) const;
+    BOOL SetItemEllipsis(int row, int col, int mode);
+    BOOL SetItemUserValue(int row, int col, int value);
+    int GetItemUserValue(int row, int col) const;
+    // Row or column 0 or less: the grid's flag; else the cell's GVIS_MODIFIED.
+    void SetModified(bool modified = true, int row = -1, int col = -1);
+    BOOL IsModified(int row = -1, int col = -1) const;
+    BOOL IsCellEditable(int row, int col) const;
+    BOOL IsValid(int row, int col) const { return IsValidCell(row, col); }
+
+    Variant GetRowData(int row) const;
+    void SetRowData(int row, const VARIANT &data);
+    Variant GetColumnData(int col) const;
+    void SetColumnData(int col, const VARIANT &data);
+    // Cells made later in the column take the masked parts; sorting takes the column's type from it
+    // (mask GVIF_TYPE).
+    BOOL SetColumnDefaults(int col, const GRIDITEM &defaults);
+    GridValueListPtr GetColumnValues(int col) const;
+    BOOL SetColumnValues(int col, GridValueListPtr values);
+    BYTE GetColumnFlags(int col) const;
+    BOOL SetColumnFlags(int col, BYTE flags);
+
+    void SetImageList(const GridImageList *images) { m_pImageList = images; }
+    const GridImageList *GetImageList() const { return m_pImageList; }
+    // Takes ownership of the handler (null detaches).
+    void SetClipboardOps(CClipboardOps *ops) { m_clipboardOps.reset(ops); }
+    CClipboardOps *GetClipboardOps() const { return m_clipboardOps.get(); }
+
+    // Structure (gridstructure.cpp): index errors answer FALSE or -1 and change nothing.
+    int GetRowCount(bool includeNewRow = true) const;
+    int GetColumnCount() const { return int(m_columns.size()); }
+    int GetFixedRowCount() const { return m_nFixedRows; }
+    int GetFixedColumnCount() const { return m_nFixedCols; }
+    // n rows besides the new-entry row.
+    BOOL SetRowCount(int rows);
+    BOOL SetColumnCount(int cols);
+    BOOL SetFixedRowCount(int rows);
+    BOOL SetFixedColumnCount(int cols);
+    BOOL ShowNewRow(bool show);
+    bool IsNewRowShown() const { return m_bNewRow; }
+    // Inserts before `index` (-1: before the new-entry row); the new row's index or -1.
+    int InsertRow(const char16_t *heading, int index = -1);
+    BOOL DeleteRow(int row);
+    void DeleteNonFixedRows();
+    void DeleteAllItems();
+    BOOL SwapRows(int a, int b);
+    BOOL SwapColumns(int a, int b);
+    int GetRowHeight(int row) const;
+    BOOL SetRowHeight(int row, int height);
+    int GetColumnWidth(int col) const;
+    BOOL SetColumnWidth(int col, int width);
+    int GetDefaultRowHeight() const { return m_nDefRowHeight; }
+    void SetDefaultRowHeight(int height) { m_nDefRowHeight = height; }
+    int GetDefaultColumnWidth() const { return m_nDefColWidth; }
+    int GetMargin() const { return m_nMargin; }
+    BOOL AutoSizeColumn(int col, int minWidth = 0);
+    void AutoSizeColumns();
+    BOOL AutoSizeRow(int row, int minHeight = 0);
+    BOOL SetStretchColumn(int col);
+    void SetStretchAllColumns();
+    int GetSizingMode() const { return m_nSizingMode; }
+    void SetRedraw(bool allow, bool resetScrollBars = false);
+    bool IsRedrawOn() const { return m_bAllowDraw; }
+    // WM_SETFONT / WM_GETFONT.
+    void SetFont(const LOGFONT &font, bool redraw = true);
+    const LOGFONT &GetFont() const { return m_logFont; }
+
+    // Sorting (gridsort.cpp).
+    using PFNGRIDCOMPARE = int (*)(int row1, int row2, LPARAM data);
+    void SortRows(PFNGRIDCOMPARE compare, bool ascending, LPARAM data);
+    void SortByColumn(int col, bool ascending = true);
+    void ApplySortOrder();
+    struct SortPair {
+        int column;
+        bool ascending;
+    };
+    // The type a column sorts by: the type of its defaults when they name one, else plain text.
+    int ColumnSortType(int col) const;
+    const std::vector<SortPair> &GetSortOrder() const { return m_sortOrder; }
+    void SetSortOrder(std::vector<SortPair> order) { m_sortOrder = std::move(order); }
+
+    // Selection sets, kept in step by structure changes.
+    const std::set<std::pair<int, int>> &GetSelectedCells() const { return m_selectedCells; }
+    const std::set<int> &GetSelectedRows() const { return m_selectedRows; }
+    int GetFocusRow() const { return m_focusRow; }
+    int GetFocusColumn() const { return m_focusCol; }
+
+    // Geometry (griddraw.cpp).
+    int GetFixedRowsHeight() const;
+    int GetFixedColumnsWidth() const;
+    int GetTotalHeight() const;
+    int GetTotalWidth() const;
+    // Row and column of the top-left visible non-fixed cell.
+    CPoint GetFirstScrolledCell() const; // x column, y row
+    BOOL GetCellOrigin(int row, int col, CPoint &origin) const;
+    BOOL GetCellRect(int row, int col, CRect &rect) const;
+    BOOL GetCellTextRect(int row, int col, CRect &rect) const;
+    // The cell (x column, y row) under a client point; -1 for an index not hit.
+    CPoint HitTestCell(CPoint point, bool allowFixed = false) const;
+    struct CellRange {
+        int minRow = -1, minCol = -1, maxRow = -1, maxCol = -1;
+    };
+    CellRange GetVisibleRange(CRect *covered = nullptr) const;
+    BOOL IsCellVisible(int row, int col) const;
+    BOOL IsValidCell(int row, int col) const;
+    void ResetScrollBars();
+    void InvalidateCell(int row, int col);
+    void InvalidateCellNoErase(int row, int col);
+    void InvalidateRow(int row);
+    // Draws one cell at once (a synchronous paint of its rectangle).
+    BOOL RedrawCell(int row, int col, CDC *dc = nullptr);
+    // The focus cell drawn into a picture whose cell-background pixels are transparent; the cell's
+    // size through `size`. A null picture when there is no focus cell rectangle.
+    virtual QImage CreateDragImage(CSize *size);
+    // Box size of check boxes and expand buttons.
+    static CSize CheckBoxSize();
+
+    // Scroll bars: the grid reaches them only through these, so a derived class can redirect them.
+    virtual int SetScrollPos(int bar, int pos, bool redraw = true);
+    virtual void SetScrollRange(int bar, int min, int max, bool redraw = true);
+    virtual int SetScrollInfo(int bar, const ui::SCROLLINFO &info, bool redraw = true);
+    virtual int GetScrollPos(int bar) const;
+    virtual void GetScrollRange(int bar, int *min, int *max) const;
+    virtual bool GetScrollInfo(int bar, ui::SCROLLINFO &info) const;
+    virtual void ShowScrollBar(int bar, bool show = true);
+
+    // Hooks of interaction, editing, clipboard and printing.
+    virtual bool IsEditorFocused() const { return false; }
+    virtual void EndEditing() {}
+    // Offers the title tip the cell (the hover of the interaction code).
+    void ShowTitleTip(int row, int col);
+    // A key pressed while the title tip shows hides it and goes on to the grid.
+    bool PreTranslateMessage(const ui::Msg &msg) override;
+    CTitleTip *GetTitleTip() const;
+
+    // Draws into `dc` (a paint or a picture): background, fixed cells, cells, grid lines.
+    virtual void OnDraw(CDC *dc);
+    virtual BOOL DrawFixedCell(CDC *dc, int row, int col, CRect rect, bool erase = false);
+    virtual BOOL DrawCell(CDC *dc, int row, int col, CRect rect, bool erase = false);
+    // Size a cell needs for its text, box and image.
+    virtual CSize GetCellExtent(int row, int col, CDC *dc);
+
+    // Sends notification `code` with four numbers through FilterNotification.
+    LRESULT SendMessageToParent(int row, int col, int code, int param3 = -1, int param4 = -1);
+
+protected:
+    // Initialises the cell of a new position (row, col) in place: defaults, the grid font, the
+    // format of the cell above, then the column defaults.
+    virtual void CreateCell(CGridCell &cell, int row, int col);
+    // Sends GVN_DELETEITEM and clears the cell, which is then removed.
+    virtual void DestroyCell(CGridCell &cell, int row, int col);
+    // State 0 (selection sets in step) and empty text.
+    virtual void ClearCell(CGridCell &cell, int row, int col);
+    virtual void OnRowDeleting(int) {}
+    // TRUE lets the record go to the owner; FALSE answers `*result` instead.
+    virtual BOOL FilterNotification(NMHDR *record, LRESULT *result);
+    // Sends a record past the filter (key-down and parent-drawn records).
+    LRESULT SendToOwner(NMHDR &record);
+
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void changeEvent(QEvent *event) override;
+
+    struct Row {
+        std::vector<CGridCell> cells;
+        int height = 0;
+        Variant data;
+    };
+    struct Column {
+        int width = 0;
+        int weight = 0;
+        Variant data;
+        GRIDITEM defaults;
+        GridValueListPtr values;
+        BYTE flags = 0;
+    };
+
+    // Copies the parts `item.mask` names into `cell` (text with pilcrows, the state as it is).
+    void CopyItemToCell(const GRIDITEM &item, CGridCell &cell);
+    BOOL SetItemStateBit(int row, int col, UINT bit, bool on);
+    // Font table: cells keep an index; the same record is kept once.
+    unsigned short FontIndex(const LOGFONT &font);
+    const LOGFONT &FontAt(unsigned short index) const { return m_fonts[index].log; }
+    CFont &CFontAt(unsigned short index);
+
+    // Selection-set and focus upkeep for structure changes: every row r moves to map(r) (-1 drops it).
+    void RemapRows(const std::function<int(int)> &map);
+    void RedrawIfOn();
+    // Orders the rows from the first non-fixed one up to the new-entry row (see gridsort.cpp).
+    void SortRowsBy(const std::function<bool(int, int)> &outOfOrder);
+    void ApplySizingMode();
+    void DestroyRowCells(int row);
+    void ResetMetrics();
+    CRect ClientRect() const;
+
+    std::vector<Row> m_rows;
+    std::vector<Column> m_columns;
+    int m_nFixedRows = 0, m_nFixedCols = 0;
+    bool m_bNewRow = false;
+    bool m_bModified = false;
+    bool m_bAllowDraw = true;
+    int m_nSizingMode = 0;
+    int m_nStretchColumn = -1;
+    int m_nDefRowHeight = 0, m_nDefColWidth = 0, m_nMargin = 0;
+    LOGFONT m_logFont{};
+    unsigned short m_gridFont = 0; // index of m_logFont in the font table
+    int m_focusRow = -1, m_focusCol = -1;
+    int m_selStartRow = -1, m_selStartCol = -1;
+    int m_lastDropRow = -1, m_lastDropCol = -1;
+    std::set<std::pair<int, int>> m_selectedCells, m_prevSelectedCells;
+    std::set<int> m_selectedRows, m_prevSelectedRows;
+    std::vector<SortPair> m_sortOrder;
+    const GridImageList *m_pImageList = nullptr;
+    std::unique_ptr<CClipboardOps> m_clipboardOps;
+    QPointer<CTitleTip> m_titleTip;
+
+private:
+    struct FontEntry {
+        LOGFONT log;
+        std::unique_ptr<CFont> font; // made on first drawing use
+    };
+    std::vector<FontEntry> m_fonts;
+    // The cell RedrawCell paints alone (row -1: a whole paint).
+    int m_redrawRow = -1, m_redrawCol = -1;
+    bool m_inSize = false;
+    void paintOneCell(CDC *dc, int row, int col);
+};
+
+// Puts the grid in the place of control `id` of the dialog the first time (throws
+// std::invalid_argument when the dialog has no such control), takes the dialog's font and makes
+// its title tip.
+void DDX_GridControl(ui::DataExchange &dx, UINT id, CGridCtrl &grid);
+
+// LOGFONT of a Qt font (face, pixel height, weight, italic, underline, strike-out).
+LOGFONT LogFontFromQFont(const QFont &font);
