@@ -51,9 +51,9 @@ constexpr int kGroupImages = -1;
 // mark. A save writes the marked steps and those whose element the file lacks.
 enum class GqvTopic { Notes, Count };
 
+// No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
+// interface's meta-object.
 class CTheDocumentGQV : public GqvPendingOperations {
-    Q_OBJECT
-
 public:
     // A store that holds no file: empty lists and texts, flags false, final size 0, draft size the
     // program's default.

@@ -9,7 +9,6 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
 
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string.
 """
-import datetime
 import getpass
 import json
 import os
@@ -126,8 +125,7 @@ def decode(path):
             r = Reader(streams[name])
             out[name] = decoder(r)
             out[name]["left"] = len(r.data) - r.pos
-    now = (datetime.datetime.now() - datetime.datetime(1899, 12, 30)).total_seconds() / 86400
-    out["host"] = {"user": getpass.getuser(), "computer": socket.gethostname(), "now": now}
+    out["host"] = {"user": getpass.getuser(), "computer": socket.gethostname()}
     return out
 
 

@@ -4,12 +4,20 @@
 
 #include "foundation/base64.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
 
 namespace {
 
 using namespace gqvtest;
+
+// The local time now as an OLE date (days since 1899-12-30).
+double OleNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
 
 QJsonArray v(const char *kind, const QJsonValue &value) { return QJsonArray{QString::fromLatin1(kind), value}; }
 
@@ -48,7 +56,9 @@ TEST_F(Layout, NewJobSavedHoldsExactlyTheFileLevelStreamsWithTheValuesSet)
     params[CString("DraftSize")] = Variant(int32_t(123456));
     ASSERT_TRUE(store().CreateJob(file, 0, params, false));
     store().SetTemplateFolder(CString("Templates ü"));
+    const double before = OleNow();
     ASSERT_TRUE(store().SaveJob());
+    const double after = OleNow();
     const CString gid = store().GetJobGID();
     ASSERT_TRUE(store().CloseJob());
 
@@ -80,7 +90,8 @@ TEST_F(Layout, NewJobSavedHoldsExactlyTheFileLevelStreamsWithTheValuesSet)
     const QJsonObject saved = u["saved"].toObject();
     EXPECT_EQ(saved["user"].toString(), d["host"]["user"].toString());
     EXPECT_EQ(saved["computer"].toString(), d["host"]["computer"].toString());
-    EXPECT_NEAR(saved["time"].toDouble(), d["host"]["now"].toDouble(), 1.0 / 86400);
+    EXPECT_GE(saved["time"].toDouble(), before - 1.0 / 86400);
+    EXPECT_LE(saved["time"].toDouble(), after + 1.0 / 86400);
     EXPECT_FALSE(saved["title"].toString().isEmpty());
 
     const QJsonObject a = d["@Attributes"].toObject();
