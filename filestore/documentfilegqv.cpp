@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -455,6 +456,7 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         return true;
     }
 
+    // The copy is made and saved beside the chosen path and renamed over it only when whole.
     const CString beside = gqvfiles::MakeTemporaryBeside(chosen);
     if (beside.IsEmpty())
         RaiseUserFailure(gqvfiles::HResultFromErrno(errno), IDS_CANNOT_SAVE_FILE);
@@ -466,24 +468,34 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         hr = copy->Commit(STGC_DEFAULT);
     copy.reset();
     if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::SyncFile(beside));
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::ReplaceFile(beside, chosen));
+        hr = StgOpenStorage(beside, nullptr, kOpenWritable, nullptr, 0, copy.put());
     if (FAILED(hr)) {
         gqvfiles::RemoveQuietly(beside);
         RaiseUserFailure(hr, IDS_CANNOT_SAVE_FILE);
     }
-    giveDefaultMode(chosen);
-    ComPtr<IStorage> root;
-    hr = StgOpenStorage(chosen, nullptr, kOpenWritable, nullptr, 0, root.put());
-    if (FAILED(hr)) {
-        gqvfiles::RemoveQuietly(chosen);
-        RaiseUserFailure(hr, IDS_CANNOT_SAVE_FILE);
+    ComPtr<IStorage> old = std::exchange(m_root, copy);
+    const bool oldReadOnly = std::exchange(m_readOnly, false);
+    const auto marks = m_changed;
+    auto restore = [&] {
+        m_root = old;
+        m_readOnly = oldReadOnly;
+        m_changed = marks;
+        gqvfiles::RemoveQuietly(beside);
+    };
+    try {
+        WriteJobFile();
+    } catch (...) {
+        restore();
+        throw;
     }
-    m_root = root;
+    // The open file moves with its name: the store keeps it open under the chosen path.
+    const int error = gqvfiles::ReplaceFile(beside, chosen);
+    if (error) {
+        restore();
+        RaiseUserFailure(gqvfiles::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
+    }
+    giveDefaultMode(chosen);
     m_path = chosen;
-    m_readOnly = false;
-    WriteJobFile();
     return true;
 }
 

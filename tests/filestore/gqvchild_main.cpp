@@ -1,7 +1,8 @@
 // A second process for the tests: it runs one store operation on a job file and reports on its
 // standard output, so that the test can kill it mid-way or hold a file open against its own opens.
-//   save FILE TEXT          open FILE, set the notes, "ready", save, "done"
-//   saveas FILE TARGET TEXT open FILE, set the notes, "ready", save as TARGET, "done"
+//   save FILE C             open FILE, set the notes to 300000 times the character C, "ready",
+//                           save, "done"
+//   saveas FILE TARGET C    the same, saving as TARGET
 //   compact FILE            open FILE, "ready", close and compact, "done"
 //   hold FILE FLAGS [UID]   (as UID) open FILE, "open <read-only 0|1>" or "error <text>", then on each
 //                           line "save" save and answer "saved", until the input ends
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
         }
         store.OpenJob(file, 0);
         if (command == "save" || command == "saveas")
-            store.SetJobNotes(CString(QString::fromLocal8Bit(argv[command == "save" ? 3 : 4])));
+            store.SetJobNotes(CString(QString(300000, QLatin1Char(argv[command == "save" ? 3 : 4][0]))));
         Picker picker(command == "saveas" ? QString::fromLocal8Bit(argv[3]) : QString());
         ui::SetPrompter(&picker);
         say("ready");

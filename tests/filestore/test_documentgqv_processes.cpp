@@ -105,7 +105,7 @@ TEST_F(Processes, KilledSaveLeavesTheOldOrTheNewJob)
     const CString file = path("save.gqv");
     makeJob(file);
     int olds = 0, news = 0;
-    killAtManyPoints({QStringLiteral("save"), file.qstring(), kNew}, [&](bool) {
+    killAtManyPoints({QStringLiteral("save"), file.qstring(), QStringLiteral("N")}, [&](bool) {
         const QString notes = notesOf(file);
         EXPECT_TRUE(notes == kOld || notes == kNew);
         (notes == kOld ? olds : news)++;
@@ -119,10 +119,10 @@ TEST_F(Processes, KilledSaveAsLeavesTheSourceAndNoHalfWrittenTarget)
 {
     const CString file = path("source.gqv"), target = path("target.gqv");
     makeJob(file);
-    killAtManyPoints({QStringLiteral("saveas"), file.qstring(), target.qstring(), kNew}, [&](bool completed) {
+    killAtManyPoints({QStringLiteral("saveas"), file.qstring(), target.qstring(), QStringLiteral("N")}, [&](bool completed) {
         EXPECT_EQ(notesOf(file), kOld);
         if (completed || QFileInfo::exists(target.qstring())) {
-            EXPECT_EQ(notesOf(target), kNew); // a file of that name is the whole job
+            EXPECT_EQ(notesOf(target), kNew); // a file of that name is the whole new job
         }
         QFile::remove(target.qstring());
     });
