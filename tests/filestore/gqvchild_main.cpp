@@ -3,6 +3,8 @@
 //   save FILE C             open FILE, set the notes to 300000 times the character C, "ready",
 //                           save, "done"
 //   saveas FILE TARGET C    the same, saving as TARGET
+//   savefull FILE C         the same as save, on a disk that takes no more than FILE's size
+//                           (a file size limit): the save fails
 //   compact FILE            open FILE, "ready", close and compact, "done"
 //   hold FILE FLAGS [UID]   (as UID) open FILE, "open <read-only 0|1>" or "error <text>", then on each
 //                           line "save" save and answer "saved", until the input ends
@@ -15,9 +17,13 @@
 #include <QDialog>
 #include <QFileDialog>
 
+#include <QFileInfo>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -81,12 +87,17 @@ int main(int argc, char **argv)
             return 0;
         }
         store.OpenJob(file, 0);
-        if (command == "save" || command == "saveas")
-            store.SetJobNotes(CString(QString(300000, QLatin1Char(argv[command == "save" ? 3 : 4][0]))));
+        if (command == "save" || command == "savefull" || command == "saveas")
+            store.SetJobNotes(CString(QString(300000, QLatin1Char(argv[command == "saveas" ? 4 : 3][0]))));
+        if (command == "savefull") {
+            std::signal(SIGXFSZ, SIG_IGN); // writes past the limit fail with EFBIG instead
+            const rlimit limit{rlim_t(QFileInfo(file.qstring()).size()), rlim_t(QFileInfo(file.qstring()).size())};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         Picker picker(command == "saveas" ? QString::fromLocal8Bit(argv[3]) : QString());
         ui::SetPrompter(&picker);
         say("ready");
-        if (command == "save")
+        if (command == "save" || command == "savefull")
             store.SaveJob();
         else if (command == "saveas")
             store.SaveJobAs();

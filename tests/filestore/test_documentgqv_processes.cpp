@@ -115,6 +115,18 @@ TEST_F(Processes, KilledSaveLeavesTheOldOrTheNewJob)
     EXPECT_GT(news, 0);
 }
 
+TEST_F(Processes, FailedSaveLeavesTheOldJobWhole)
+{
+    const CString file = path("full.gqv");
+    makeJob(file);
+    const QByteArray bytes = ReadAll(file.qstring());
+    Child child({QStringLiteral("savefull"), file.qstring(), QStringLiteral("N")});
+    ASSERT_EQ(child.line(), "ready");
+    EXPECT_TRUE(child.line().startsWith("error ")); // the save raised
+    EXPECT_EQ(notesOf(file), kOld);
+    EXPECT_EQ(QFileInfo(file.qstring()).size(), bytes.size());
+}
+
 TEST_F(Processes, KilledSaveAsLeavesTheSourceAndNoHalfWrittenTarget)
 {
     const CString file = path("source.gqv"), target = path("target.gqv");
