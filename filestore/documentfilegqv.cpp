@@ -21,7 +21,6 @@
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>

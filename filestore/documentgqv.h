@@ -42,13 +42,13 @@ constexpr UINT IDS_MISSING_WORKSPACE = 1811;
 // The code of a job file that cannot be read ("invalid" or "too new").
 constexpr HRESULT E_JOBFILE_UNREADABLE = HRESULT(0x80040200);
 
-// Image kinds.
+// The image kind of individual images.
 constexpr int kIndividualImages = -2;
-constexpr int kGroupImages = -1;
 
 // The writer steps that follow the file-level streams, each with a changed mark. A changing
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
-// mark. A save writes the marked steps and those whose element the file lacks.
+// mark. A save writes the marked steps and those whose element the file lacks, except a step
+// whose missing element reads as empty (the notes): it is written only when marked.
 enum class GqvTopic { Notes, Count };
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
