@@ -1,0 +1,76 @@
+// CTheDocumentGQV, part: the job's settings: template folder, aspect-ratio guides and the
+// properties sheet's bitmap sizes.
+#include "filestore/documentgqv.h"
+
+#include "document/document.h"
+#include "filestore/filestorehost.h"
+
+void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
+{
+    if (folder == m_templateFolder)
+        return;
+    m_templateFolder = folder;
+    RaiseEvent(TemplateFolderEvent(folder));
+    SetModified();
+}
+
+void CTheDocumentGQV::ShowJobProperties(QWidget *parent)
+{
+    FileStoreHost *host = GetFileStoreHost();
+    JobPropertySizes sizes{m_finalImageSize / 1024, m_draftSize / 1024};
+    if (!host || !host->EditJobProperties(parent, sizes))
+        return;
+    m_finalImageSize = sizes.finalSizeKB * 1024;
+    m_draftSize = sizes.draftSizeKB * 1024;
+    RaiseEvent(PropertiesChangeEvent());
+    SetModified();
+}
+
+const CAspectRatios &CTheDocumentGQV::GetAspectRatios(int) { return m_aspectRatios; }
+
+void CTheDocumentGQV::SetAspectRatios(int imageType, const CAspectRatios &ratios)
+{
+    if (imageType != -1)
+        return;
+    m_aspectRatios = ratios;
+    RaiseEvent(AspectRatiosChangeEvent());
+    SetModified();
+}
+
+void CTheDocumentGQV::EditAspectRatios(QWidget *parent)
+{
+    FileStoreHost *host = GetFileStoreHost();
+    if (!host || !host->EditAspectRatios(parent, m_aspectRatios))
+        return;
+    RaiseEvent(AspectRatiosChangeEvent());
+    SetModified();
+}
+
+CAspectRatios &CTheDocumentGQV::GetDefaultAspectRatios()
+{
+    static CAspectRatios defaults = [] {
+        CAspectRatios loaded;
+        try {
+            if (!loaded.LoadDefaults())
+                loaded = CAspectRatios();
+        } catch (...) {
+            loaded = CAspectRatios(); // a load that fails keeps the defaults as constructed
+        }
+        return loaded;
+    }();
+    return defaults;
+}
+
+bool CTheDocumentGQV::EditDefaultAspectRatios(QWidget *parent)
+{
+    FileStoreHost *host = GetFileStoreHost();
+    if (!host || !host->EditAspectRatios(parent, GetDefaultAspectRatios()))
+        return false;
+    return GetDefaultAspectRatios().SaveDefaults();
+}
+
+bool CTheDocumentGQV::SetDefaultAspectRatios(const CAspectRatios &ratios)
+{
+    GetDefaultAspectRatios() = ratios;
+    return GetDefaultAspectRatios().SaveDefaults();
+}

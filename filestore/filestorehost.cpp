@@ -1,0 +1,11 @@
+#include "filestore/filestorehost.h"
+
+#include <utility>
+
+namespace {
+FileStoreHost *g_host = nullptr;
+}
+
+FileStoreHost *RegisterFileStoreHost(FileStoreHost *host) { return std::exchange(g_host, host); }
+
+FileStoreHost *GetFileStoreHost() { return g_host; }

@@ -1,0 +1,10 @@
+#pragma once
+// How the job file store reports failures: a failed compound-file or system call raises
+// CMyException with its code, the text "hr" and the store's source name; the lifetime operations
+// that talk to the user raise their message followed by "Error: " and the system's text.
+#include "foundation/myexception.h"
+#include "platform/cstring.h"
+
+[[noreturn]] void RaiseStoreFailure(HRESULT hr, int line);
+// "<message> Error: <system text of hr>" with the code hr.
+[[noreturn]] void RaiseUserFailure(HRESULT hr, UINT messageId);

@@ -1,0 +1,394 @@
+// CTheDocumentGQV, part: the layout of the file (header, file-level streams, the read, write and
+// clear passes) and the open-or-create helpers every topic uses.
+#include "filestore/documentgqv.h"
+
+#include "filestore/filereplace.h"
+#include "filestore/gqvfailure.h"
+#include "foundation/myexception.h"
+#include "model/objectid.h"
+#include "platform/ui/strings.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kMagic[6] = {'@', 'g', 'q', 'v', '@', '\0'};
+constexpr WORD kHeaderVersion = 0x0100;
+constexpr WORD kStreamSchema = 0x0100;
+
+const CString kHeader("@Header");
+const CString kUsage("@Usage");
+const CString kAttributes("@Attributes");
+const CString kAspectRatios("@AspectRatios");
+const CString kImageViews("@ImageViews");
+const CString kHeightSettings("@HeightSettings");
+const CString kProducts("@Products");
+const CString kOffer("@Offer");
+const CString kNotes("@Notes");
+
+int schemaVersion(Archive &ar) { return ar.ReadSchema() >> 8; }
+
+// A stream of this layout whose version is not 1 is from a newer program.
+void expectVersion1(Archive &ar, int line)
+{
+    if (schemaVersion(ar) != 1)
+        throw Archive::BadSchema("documentfilegqv", line);
+}
+
+// Writes a stream from its start and cuts it after what was written: an old, longer value must
+// not survive behind the new one.
+template <class Write> void rewrite(IStream *stream, Write write)
+{
+    ArchiveStream ar(stream);
+    ar.Seek(0, STREAM_SEEK_SET);
+    write(ar);
+    ar.SetSize(ar.Seek(0, STREAM_SEEK_CUR));
+}
+
+} // namespace
+
+// ---- Open-or-create helpers ----
+
+namespace {
+
+template <class Element, class Open, class Create>
+ComPtr<Element> openElement(IStorage *parent, bool readOnly, bool create, Open open, Create createElement)
+{
+    if (!parent)
+        RaiseStoreFailure(E_POINTER, __LINE__);
+    ComPtr<Element> element;
+    const DWORD mode = STGM_SHARE_EXCLUSIVE | (readOnly ? STGM_READ : STGM_READWRITE);
+    HRESULT hr = open(mode, element.put());
+    if (hr == STG_E_FILENOTFOUND && create && !readOnly)
+        hr = createElement(STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, element.put());
+    if (FAILED(hr))
+        RaiseStoreFailure(hr, __LINE__);
+    return element;
+}
+
+} // namespace
+
+ComPtr<IStorage> CTheDocumentGQV::OpenStorage(IStorage *parent, const CString &name, bool create)
+{
+    return openElement<IStorage>(
+        parent, m_readOnly, create,
+        [&](DWORD mode, IStorage **out) { return parent->OpenStorage(name, nullptr, mode, nullptr, 0, out); },
+        [&](DWORD mode, IStorage **out) { return parent->CreateStorage(name, mode, 0, 0, out); });
+}
+
+ComPtr<IStream> CTheDocumentGQV::OpenStream(IStorage *parent, const CString &name, bool create)
+{
+    return openElement<IStream>(
+        parent, m_readOnly, create,
+        [&](DWORD mode, IStream **out) { return parent->OpenStream(name, nullptr, mode, 0, out); },
+        [&](DWORD mode, IStream **out) { return parent->CreateStream(name, mode, 0, 0, out); });
+}
+
+bool CTheDocumentGQV::StorageExists(IStorage *parent, const CString &name)
+{
+    ComPtr<IStorage> storage;
+    return parent && SUCCEEDED(parent->OpenStorage(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0,
+                                                   storage.put()));
+}
+
+bool CTheDocumentGQV::StreamExists(IStorage *parent, const CString &name)
+{
+    ComPtr<IStream> stream;
+    return parent && SUCCEEDED(parent->OpenStream(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, 0, stream.put()));
+}
+
+HRESULT CTheDocumentGQV::DestroyElementIfAny(IStorage *parent, const CString &name)
+{
+    return parent ? parent->DestroyElement(name) : E_POINTER;
+}
+
+// ---- Header ----
+// "@Header": the magic "@gqv@" and a zero byte, version word 0x0100, the 16 GID bytes, the job key
+// (string), the open count (4 bytes).
+
+void CTheDocumentGQV::ReadHeader()
+{
+    if (!StreamExists(m_root.get(), kHeader))
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
+    ArchiveStream ar(OpenStream(m_root.get(), kHeader, false).get());
+    char magic[sizeof kMagic];
+    if (ar.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
+    WORD version = 0;
+    ar.ReadWord(version);
+    if ((version >> 8) != 1)
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
+    std::array<BYTE, 16> gid{};
+    if (ar.Read(gid.data(), ULONG(gid.size())) != gid.size())
+        throw Archive::EndOfFile();
+    CString key;
+    ar.ReadString(key);
+    UINT32 openCount = 0;
+    ar.ReadDword(openCount);
+    m_gid = gid;
+    m_jobKey = key;
+    m_openCount = openCount;
+}
+
+void CTheDocumentGQV::WriteHeader()
+{
+    rewrite(OpenStream(m_root.get(), kHeader, true).get(), [&](Archive &ar) {
+        ar.Write(kMagic, sizeof kMagic);
+        ar.WriteWord(kHeaderVersion);
+        ar.Write(m_gid.data(), ULONG(m_gid.size()));
+        ar.WriteString(m_jobKey);
+        ar.WriteDword(m_openCount);
+    });
+}
+
+// ---- Usage ----
+// "@Usage": schema word 0x0100, the created record, the last-saved record.
+
+void CTheDocumentGQV::ReadUsage()
+{
+    m_createdUsage.Clear();
+    m_savedUsage.Clear();
+    if (!StreamExists(m_root.get(), kUsage))
+        return;
+    ArchiveStream ar(OpenStream(m_root.get(), kUsage, false).get());
+    expectVersion1(ar, __LINE__);
+    m_createdUsage.Read(ar);
+    m_savedUsage.Read(ar);
+}
+
+void CTheDocumentGQV::WriteUsage()
+{
+    CUsageRecord saved;
+    saved.Build();
+    const CUsageRecord created = m_createdUsage.empty ? saved : m_createdUsage;
+    rewrite(OpenStream(m_root.get(), kUsage, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        created.Write(ar);
+        saved.Write(ar);
+    });
+    // Kept only once written: a failed save leaves the records as the file has them.
+    m_createdUsage = created;
+    m_savedUsage = saved;
+}
+
+// ---- Attributes ----
+// "@Attributes": schema word (high byte version 1, 2 or 3; low byte 1 when primary images come
+// first); versions 2 and 3: workspace code, second text; version 3: third text, template folder,
+// one string written empty and ignored; then the keep-image-numbers byte, the final image size and
+// the draft size (4 bytes each) and the aspect-ratio settings.
+
+void CTheDocumentGQV::ReadAttributes()
+{
+    if (!StreamExists(m_root.get(), kAttributes))
+        return;
+    ArchiveStream ar(OpenStream(m_root.get(), kAttributes, false).get());
+    const WORD schema = ar.ReadSchema();
+    const int version = schema >> 8;
+    if (version < 1 || version > 3)
+        throw Archive::BadSchema("documentfilegqv", __LINE__);
+    m_primaryIsFirst = (schema & 1) != 0;
+    m_workspaceCode.Empty();
+    m_workspaceText2.Empty();
+    m_workspaceText3.Empty();
+    m_templateFolder.Empty();
+    if (version >= 2) {
+        ar.ReadString(m_workspaceCode);
+        ar.ReadString(m_workspaceText2);
+    }
+    if (version >= 3) {
+        CString ignored;
+        ar.ReadString(m_workspaceText3);
+        ar.ReadString(m_templateFolder);
+        ar.ReadString(ignored);
+    }
+    ar.ReadByte(m_keepImageNumbers);
+    ar.ReadDword(m_finalImageSize);
+    ar.ReadDword(m_draftSize);
+    ReadAspectRatios(ar, m_aspectRatios);
+}
+
+void CTheDocumentGQV::WriteAttributes()
+{
+    const int version = !m_workspaceText3.IsEmpty() || !m_templateFolder.IsEmpty()   ? 3
+                        : !m_workspaceCode.IsEmpty() || !m_workspaceText2.IsEmpty() ? 2
+                                                                                     : 1;
+    rewrite(OpenStream(m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
+        ar.WriteSchema((version << 8) | (m_primaryIsFirst ? 1 : 0));
+        if (version >= 2) {
+            ar.WriteString(m_workspaceCode);
+            ar.WriteString(m_workspaceText2);
+        }
+        if (version >= 3) {
+            ar.WriteString(m_workspaceText3);
+            ar.WriteString(m_templateFolder);
+            ar.WriteString(CString());
+        }
+        ar.WriteByte(BYTE(m_keepImageNumbers));
+        ar.WriteDword(m_finalImageSize);
+        ar.WriteDword(m_draftSize);
+        WriteAspectRatios(ar, m_aspectRatios);
+    });
+}
+
+// ---- The other file-level streams ----
+// "@AspectRatios": schema word 0x0100, the settings again (they win over those of "@Attributes").
+// "@ImageViews": schema word 0x0100, a 4-byte count, then per view set its name and its id (WriteId).
+// "@HeightSettings": schema word 0x0100, then twice a 16-bit indicator and its text.
+// "@Products", "@Offer": the model's stored forms.
+
+void CTheDocumentGQV::ReadFileSettings()
+{
+    IStorage *root = m_root.get();
+    if (StreamExists(root, kAspectRatios)) {
+        ArchiveStream ar(OpenStream(root, kAspectRatios, false).get());
+        expectVersion1(ar, __LINE__);
+        ReadAspectRatios(ar, m_aspectRatios);
+    }
+    if (StreamExists(root, kImageViews)) {
+        ArchiveStream ar(OpenStream(root, kImageViews, false).get());
+        expectVersion1(ar, __LINE__);
+        UINT32 count = 0;
+        ar.ReadDword(count);
+        for (UINT32 i = 0; i < count; ++i) {
+            CString name, id;
+            ar.ReadString(name);
+            ReadId(ar, id);
+            m_imageViews[name] = id; // names differing only in case are one view set
+        }
+    }
+    if (StreamExists(root, kHeightSettings)) {
+        ArchiveStream ar(OpenStream(root, kHeightSettings, false).get());
+        expectVersion1(ar, __LINE__);
+        HeightIndicators heights;
+        ar.ReadWord(heights.code1);
+        ar.ReadString(heights.height1);
+        ar.ReadWord(heights.code2);
+        ar.ReadString(heights.height2);
+        m_heights = heights;
+    }
+    if (StreamExists(root, kProducts)) {
+        ArchiveStream ar(OpenStream(root, kProducts, false).get());
+        ReadProducts(ar, m_products);
+    }
+    if (StreamExists(root, kOffer)) {
+        ArchiveStream ar(OpenStream(root, kOffer, false).get());
+        ReadOffer(ar, m_offer);
+    }
+}
+
+void CTheDocumentGQV::WriteFileSettings()
+{
+    IStorage *root = m_root.get();
+    rewrite(OpenStream(root, kAspectRatios, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        WriteAspectRatios(ar, m_aspectRatios);
+    });
+    rewrite(OpenStream(root, kImageViews, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ar.WriteDword(UINT32(m_imageViews.size()));
+        for (const auto &[name, id] : m_imageViews) {
+            ar.WriteString(name);
+            WriteId(ar, id);
+        }
+    });
+    rewrite(OpenStream(root, kHeightSettings, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ar.WriteWord(m_heights.code1);
+        ar.WriteString(m_heights.height1);
+        ar.WriteWord(m_heights.code2);
+        ar.WriteString(m_heights.height2);
+    });
+    rewrite(OpenStream(root, kProducts, true).get(), [&](Archive &ar) { WriteProducts(ar, m_products); });
+    rewrite(OpenStream(root, kOffer, true).get(), [&](Archive &ar) { WriteOffer(ar, m_offer); });
+}
+
+// ---- Notes ----
+// "@Notes": schema word 0x0100 and the notes string. A job without the stream has empty notes, so
+// the stream is written only once the notes were set.
+
+void CTheDocumentGQV::ReadNotes()
+{
+    m_notes.Empty();
+    m_changed.reset(size_t(GqvTopic::Notes));
+    if (!StreamExists(m_root.get(), kNotes))
+        return;
+    ArchiveStream ar(OpenStream(m_root.get(), kNotes, false).get());
+    if (schemaVersion(ar) != 1)
+        throw Archive::BadSchema("documentnotesgqv", __LINE__);
+    ar.ReadString(m_notes);
+}
+
+void CTheDocumentGQV::WriteNotes()
+{
+    if (!m_changed.test(size_t(GqvTopic::Notes)))
+        return;
+    rewrite(OpenStream(m_root.get(), kNotes, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ar.WriteString(m_notes);
+    });
+}
+
+void CTheDocumentGQV::ClearNotes()
+{
+    m_notes.Empty();
+    m_changed.reset(size_t(GqvTopic::Notes));
+}
+
+// ---- The whole file ----
+
+void CTheDocumentGQV::ReadJobFile()
+{
+    try {
+        ReadHeader();
+        ReadUsage();
+        ReadAttributes();
+        ReadFileSettings();
+        // The topics, in the order their records refer to each other.
+        ReadNotes();
+    } catch (const Archive::BadSchema &) {
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
+    } catch (const Archive::EndOfFile &) {
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
+    }
+}
+
+void CTheDocumentGQV::WriteJobFile()
+{
+    if (!m_root)
+        RaiseStoreFailure(E_POINTER, __LINE__);
+    const CUsageRecord created = m_createdUsage, saved = m_savedUsage;
+    try {
+        WriteHeader();
+        WriteUsage();
+        WriteAttributes();
+        WriteFileSettings();
+        WriteNotes();
+        const HRESULT hr = m_root->Commit(STGC_DEFAULT);
+        if (FAILED(hr))
+            RaiseStoreFailure(hr, __LINE__);
+    } catch (...) {
+        m_createdUsage = created;
+        m_savedUsage = saved;
+        throw;
+    }
+    m_changed.reset();
+}
+
+void CTheDocumentGQV::ClearAll()
+{
+    ClearNotes();
+    m_root.reset();
+    m_primaryIsFirst = false;
+    m_open = false;
+    m_path.Empty();
+    if (!m_temporaryPath.IsEmpty()) {
+        gqvfiles::RemoveQuietly(m_temporaryPath);
+        m_temporaryPath.Empty();
+    }
+    m_imageViews.clear();
+    m_heights = HeightIndicators();
+    m_products.clear();
+    m_offer = COffer();
+    m_changed.reset();
+    m_modified = false;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// Shared set-up of the job file store tests: a document with a job file store in a temporary folder,
+// a scripted prompter that also picks files in dialogs, a fake host, the names of the events the
+// document raised, the independent python reader and writer (jobfile.py), and a comparison of two
+// stores topic by topic through the storage interface.
+#include "app/controls/options.h"
+#include "document/document.h"
+#include "filestore/documentgqv.h"
+#include "filestore/filestorehost.h"
+#include "foundation/events.h"
+#include "platform/ui/messagebox.h"
+#include "tests/platform/ui/uitest.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gqvtest {
+
+// Runs tests/filestore/jobfile.py; fails the test when it fails.
+inline QByteArray RunJobFileTool(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TEST_SOURCE_DIR "/jobfile.py")} + args);
+    python.write(input);
+    python.closeWriteChannel();
+    python.waitForFinished(60000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        ADD_FAILURE() << "jobfile.py " << args.join(' ').toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+inline const QJsonObject Decode(const QString &path)
+{
+    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("decode"), path})).object();
+}
+
+// {"streams": {name: hex}, "storages": [...]} of the root storage.
+inline const QJsonObject List(const QString &path)
+{
+    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("list"), path})).object();
+}
+
+// Makes a job file with gsf from streams given as encoder values ({name: [[kind, value], ...]}).
+inline void Build(const QString &path, const QJsonObject &streams)
+{
+    RunJobFileTool({QStringLiteral("build"), path}, QJsonDocument(streams).toJson());
+}
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names of the lifetime and settings events, in the order raised.
+class EventNames : public EventSink {
+public:
+    int OnEvent(EventSource *, Event &e) override
+    {
+        if (auto *q = dynamic_cast<QueuesSelectedEvent *>(&e))
+            names.push_back("QueuesSelected:" + q->key.qstring().toStdString());
+        else if (auto *p = dynamic_cast<PackSetSelectedEvent *>(&e))
+            names.push_back("PackSetSelected:" + p->key.qstring().toStdString());
+        else if (auto *t = dynamic_cast<TemplateFolderEvent *>(&e))
+            names.push_back("TemplateFolder:" + t->folder.qstring().toStdString());
+        else if (dynamic_cast<FileNewEvent *>(&e))
+            names.push_back("FileNew");
+        else if (dynamic_cast<FileOpenEvent *>(&e))
+            names.push_back("FileOpen");
+        else if (dynamic_cast<FileClosingEvent *>(&e))
+            names.push_back("FileClosing");
+        else if (dynamic_cast<FileCloseEvent *>(&e))
+            names.push_back("FileClose");
+        else if (dynamic_cast<FileSavingEvent *>(&e))
+            names.push_back("FileSaving");
+        else if (dynamic_cast<FileSavedEvent *>(&e))
+            names.push_back("FileSaved");
+        else if (dynamic_cast<FileSavingAsEvent *>(&e))
+            names.push_back("FileSavingAs");
+        else if (dynamic_cast<AspectRatiosChangeEvent *>(&e))
+            names.push_back("AspectRatiosChange");
+        else if (dynamic_cast<PropertiesChangeEvent *>(&e))
+            names.push_back("PropertiesChange");
+        return 0;
+    }
+    std::vector<std::string> names;
+};
+
+// A host whose dialogs answer as the test sets them.
+class FakeHost : public FileStoreHost {
+public:
+    FakeHost() : m_previous(RegisterFileStoreHost(this)) {}
+    ~FakeHost() override { RegisterFileStoreHost(m_previous); }
+
+    bool WorkspacesEnabled() override { return workspacesEnabled; }
+    bool SelectWorkspace(QWidget *, CString &code) override
+    {
+        code = chosenWorkspace;
+        return selectOk;
+    }
+    std::optional<JobWorkspace> FindWorkspace(const CString &code) override
+    {
+        for (const JobWorkspace &w : workspaces)
+            if (w.code.CompareNoCase(code) == 0)
+                return w;
+        return std::nullopt;
+    }
+    CDesigns *CreateDesigns() override { return nullptr; }
+    void DeleteDesigns(CDesigns *) override {}
+    void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
+    void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
+    bool EditAspectRatios(QWidget *, CAspectRatios &ratios) override
+    {
+        if (!aspectEdit)
+            return false;
+        ratios = *aspectEdit;
+        return true;
+    }
+    bool EditJobProperties(QWidget *, JobPropertySizes &sizes) override
+    {
+        shownSizes = sizes;
+        if (!propertiesOk)
+            return false;
+        sizes = editedSizes;
+        return true;
+    }
+
+    bool workspacesEnabled = false;
+    bool selectOk = true;
+    CString chosenWorkspace;
+    std::vector<JobWorkspace> workspaces;
+    std::optional<CAspectRatios> aspectEdit;
+    bool propertiesOk = false;
+    JobPropertySizes shownSizes, editedSizes;
+
+private:
+    FileStoreHost *m_previous;
+};
+
+// A document with a job file store, in a temporary folder that is also FilesPath.
+class StoreTest : public ::testing::Test {
+protected:
+    StoreTest()
+    {
+        StartFileStore();
+        m_savedOptions = GetOptions().FilesPath;
+        m_savedFileOnNew = GetOptions().FileOnNew;
+        GetOptions().FilesPath = CString(dir.path() + '/');
+        GetOptions().FileOnNew = false;
+        document = std::make_unique<CTheDocument>(2);
+        document->Attach(&events);
+    }
+    ~StoreTest() override
+    {
+        document.reset();
+        GetOptions().FilesPath = m_savedOptions;
+        GetOptions().FileOnNew = m_savedFileOnNew;
+    }
+
+    CTheDocumentGQV &store() { return static_cast<CTheDocumentGQV &>(*document->GetImplementation()); }
+    CString path(const char *name) const { return CString(dir.filePath(QString::fromUtf8(name))); }
+
+    // The next file dialog picks `file` (replacing an existing one without a question) and accepts.
+    void pickInDialog(const CString &file)
+    {
+        prompter.onDialog = [file](QDialog &d) {
+            auto &box = static_cast<QFileDialog &>(d);
+            box.setOption(QFileDialog::DontConfirmOverwrite);
+            box.selectFile(file.qstring());
+            d.accept();
+            return d.result();
+        };
+    }
+
+    // A titled job at `file`, saved once.
+    void createSaved(const CString &file, JobParameters params = {})
+    {
+        ASSERT_TRUE(store().CreateJob(file, 0, params, false));
+        ASSERT_TRUE(store().SaveJob());
+    }
+
+    uitest::AppReady app;
+    QTemporaryDir dir;
+    uitest::ScriptedPrompter prompter;
+    FakeHost host;
+    EventNames events;
+    std::unique_ptr<CTheDocument> document;
+
+private:
+    CString m_savedOptions;
+    bool m_savedFileOnNew;
+};
+
+// The stored form of the aspect-ratio settings, to compare two of them.
+QByteArray AspectBytes(const CAspectRatios &ratios);
+
+// Expects the two stores to hold the same job, topic by topic, through the storage interface.
+void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b);
+
+} // namespace gqvtest

@@ -1,0 +1,340 @@
+// The job's lifetime: create, open, save, save as, copy, close, compact, delete, and what each
+// leaves on disk.
+#include "gqvtest.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace gqvtest;
+using Names = std::vector<std::string>;
+
+class Lifetime : public StoreTest {
+protected:
+    // The files of the folder other than `keep`.
+    QStringList leftovers(const QStringList &keep = {}) const
+    {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &k : keep)
+            names.removeAll(k);
+        return names;
+    }
+    mode_t modeOf(const CString &file) const
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(file.qstring()).constData(), &st);
+        return st.st_mode & 07777;
+    }
+};
+
+TEST_F(Lifetime, UntitledJobLivesInATemporaryFileThatCloseDeletes)
+{
+    ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+    EXPECT_TRUE(store().IsUntitled());
+    EXPECT_EQ(store().GetJobName(), CString("<untitled>"));
+    EXPECT_EQ(store().GetJobTitle(), CString("<untitled>"));
+    const QStringList files = leftovers();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("~kq"));
+    EXPECT_FALSE(store().IsModified());
+    EXPECT_EQ(events.names, (Names{"FileNew", "QueuesSelected:[default]"}));
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(store().GetJobName().IsEmpty());
+}
+
+TEST_F(Lifetime, DestroyingTheStoreDeletesAnUntitledJobsFile)
+{
+    ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+    ASSERT_EQ(leftovers().size(), 1);
+    document.reset();
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Lifetime, SavedJobReadsBackEqualAndEachOpenCounts)
+{
+    const CString file = path("School.gqv"), copy = path("copy.gqv");
+    ASSERT_TRUE(store().CreateJob(file, 0, {}, false));
+    store().SetJobNotes(CString("Bring combs"));
+    store().SetTemplateFolder(CString("/t"));
+    EXPECT_TRUE(store().IsModified());
+    ASSERT_TRUE(store().SaveJob());
+    EXPECT_FALSE(store().IsModified());
+    EXPECT_EQ(store().GetJobName(), CString("School"));
+    EXPECT_EQ(store().GetJobTitle(), CString("School.gqv"));
+    ASSERT_TRUE(store().SaveCopyToFile(copy));
+
+    CTheDocument other(2);
+    auto &second = static_cast<CTheDocumentGQV &>(*other.GetImplementation());
+    ASSERT_TRUE(second.OpenJob(copy, 0));
+    ExpectSameJob(store(), second);
+    EXPECT_EQ(second.GetOpenCount(), 2);
+
+    ASSERT_TRUE(store().CloseJob());
+    events.names.clear();
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    EXPECT_EQ(events.names, (Names{"FileOpen", "QueuesSelected:[default]"}));
+    ExpectSameJob(store(), second);
+    EXPECT_EQ(store().GetOpenCount(), 2);
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().ReopenJob(0));
+    EXPECT_EQ(store().GetOpenCount(), 3);
+}
+
+TEST_F(Lifetime, SaveRaisesItsEventsAndCloseItsOwnWithTheSignals)
+{
+    const CString file = path("events.gqv");
+    ASSERT_TRUE(store().CreateJob(file, 0, {}, false));
+    int closing = 0, closed = 0;
+    QObject::connect(document.get(), &CTheDocument::fileClosing, [&] { ++closing; });
+    QObject::connect(document.get(), &CTheDocument::fileClosed, [&] { ++closed; });
+    events.names.clear();
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(events.names, (Names{"FileSaving", "FileSaved", "FileClosing", "FileClose"}));
+    EXPECT_EQ(closing, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(store().CloseJob()); // nothing open
+}
+
+TEST_F(Lifetime, SaveAsOfAnUntitledJobMovesItsFileOverTheChosenOne)
+{
+    const CString chosen = path("chosen.gqv");
+    QFile old(chosen.qstring());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file of that name");
+    old.close();
+    ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+    store().SetJobNotes(CString("moved"));
+    pickInDialog(chosen);
+    events.names.clear();
+    ASSERT_TRUE(store().SaveJob()); // untitled: saved as
+    EXPECT_EQ(events.names, (Names{"FileSavingAs", "FileSavingAs"}));
+    EXPECT_EQ(store().GetJobPath(), chosen);
+    EXPECT_FALSE(store().IsUntitled());
+    EXPECT_FALSE(store().IsModified());
+    EXPECT_EQ(leftovers(), QStringList{"chosen.gqv"});
+    store().SetJobNotes(CString("saved again"));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(leftovers(), QStringList{"chosen.gqv"});
+    EXPECT_EQ(Decode(chosen.qstring())["@Notes"]["notes"].toString(), "saved again");
+}
+
+TEST_F(Lifetime, SaveAsOfATitledJobWritesTheNewFileAndLeavesTheOldOne)
+{
+    const CString first = path("first.gqv"), second = path("second.gqv");
+    createSaved(first);
+    store().SetJobNotes(CString("only in the second"));
+    pickInDialog(second);
+    ASSERT_TRUE(store().SaveJobAs());
+    EXPECT_EQ(store().GetJobPath(), second);
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_FALSE(Decode(first.qstring()).contains("@Notes"));
+    EXPECT_EQ(Decode(second.qstring())["@Notes"]["notes"].toString(), "only in the second");
+    QStringList files = leftovers();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"first.gqv", "second.gqv"}));
+}
+
+TEST_F(Lifetime, CancelledSaveAsChangesNothing)
+{
+    const CString file = path("stay.gqv");
+    createSaved(file);
+    store().SetJobNotes(CString("x"));
+    EXPECT_FALSE(store().SaveJobAs());
+    EXPECT_EQ(store().GetJobPath(), file);
+    EXPECT_TRUE(store().IsModified());
+}
+
+TEST_F(Lifetime, CloseAndCompactRewritesTheFileKeepingItsModeAndLeavesNoCopy)
+{
+    const CString file = path("big.gqv");
+    ASSERT_TRUE(store().CreateJob(file, 0, {}, false));
+    store().SetJobNotes(CString(QString(200000, 'n')));
+    ASSERT_TRUE(store().SaveJob());
+    store().SetJobNotes(CString("short"));
+    ASSERT_TRUE(store().SaveJob());
+    ::chmod(QFile::encodeName(file.qstring()).constData(), 0640);
+    const qint64 before = QFileInfo(file.qstring()).size();
+    ASSERT_TRUE(store().CloseAndCompactJob());
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_EQ(leftovers(), QStringList{"big.gqv"});
+    EXPECT_EQ(modeOf(file), mode_t(0640));
+    EXPECT_LT(QFileInfo(file.qstring()).size(), before);
+    EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), "short");
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    EXPECT_EQ(store().GetJobNotes(), CString("short"));
+}
+
+TEST_F(Lifetime, CompactingAnUntitledJobFailsWithTheJobClosed)
+{
+    ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+    EXPECT_THROW(store().CloseAndCompactJob(), CMyException);
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_FALSE(store().CloseAndCompactJob()); // nothing open
+}
+
+TEST_F(Lifetime, DeleteJobClosesWithoutSavingAndDeletesTheFile)
+{
+    const CString file = path("gone.gqv");
+    createSaved(file);
+    store().SetJobNotes(CString("never saved"));
+    ASSERT_TRUE(store().DeleteJob());
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Lifetime, SaveModifiedAsksOnlyForAModifiedJob)
+{
+    struct Case {
+        const char *what;
+        int answer;
+        bool result;
+        bool saved;
+    } cases[] = {{"yes saves", IDYES, true, true}, {"no", IDNO, true, false}, {"cancel", IDCANCEL, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString file = path("ask.gqv");
+        createSaved(file);
+        prompter.boxes.clear();
+        EXPECT_TRUE(store().SaveModified());
+        EXPECT_TRUE(prompter.boxes.empty());
+        store().SetJobNotes(CString("edited"));
+        prompter.answers = {c.answer};
+        EXPECT_EQ(store().SaveModified(), c.result);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0].text, CString("Job file has not been saved. Save it now?"));
+        EXPECT_EQ(prompter.boxes[0].flags & 0xF, UINT(MB_YESNOCANCEL));
+        EXPECT_EQ(store().IsModified(), !c.saved);
+        ASSERT_TRUE(store().DeleteJob());
+    }
+}
+
+TEST_F(Lifetime, WithFileOnNewANewJobIsNamedAndSavedAtOnceAndClosingSaves)
+{
+    GetOptions().FileOnNew = true;
+    const CString file = path("asked.gqv");
+    pickInDialog(file);
+    ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+    EXPECT_EQ(events.names, (Names{"FileSaving", "FileSaved", "FileNew", "QueuesSelected:[default]"}));
+    EXPECT_EQ(store().GetJobPath(), file);
+    EXPECT_EQ(GetOptions().FilesPath, CString(dir.path() + '/'));
+    EXPECT_TRUE(QFileInfo::exists(file.qstring()));
+    store().SetJobNotes(CString("saved by the close"));
+    EXPECT_TRUE(store().SaveModified());
+    EXPECT_TRUE(prompter.boxes.empty());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), "saved by the close");
+}
+
+TEST_F(Lifetime, CancellingTheFileOnNewDialogMakesNoJob)
+{
+    GetOptions().FileOnNew = true;
+    EXPECT_FALSE(store().CreateJob(std::nullopt, 0, {}, false));
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Lifetime, ReadOnlyOpenSavesNothing)
+{
+    const CString file = path("ro.gqv");
+    createSaved(file);
+    ASSERT_TRUE(store().CloseJob());
+    const QByteArray bytes = ReadAll(file.qstring());
+    ASSERT_TRUE(store().OpenJob(file, 2));
+    EXPECT_TRUE(store().IsReadOnly());
+    store().SetJobNotes(CString("not written"));
+    EXPECT_TRUE(store().SaveJob());
+    EXPECT_EQ(ReadAll(file.qstring()), bytes);
+}
+
+TEST_F(Lifetime, FailedCreateAndOpenGiveTheUserMessagesAndLeaveNothing)
+{
+    try {
+        store().CreateJob(path("missing/folder/x.gqv"), 0, {}, false);
+        ADD_FAILURE() << "created";
+    } catch (const CMyException &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot create file. Error: ")) << e.what();
+    }
+    EXPECT_FALSE(store().IsOpen());
+
+    const CString notJob = path("text.gqv");
+    QFile text(notJob.qstring());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(1024, 'x'));
+    text.close();
+    try {
+        store().OpenJob(notJob, 0);
+        ADD_FAILURE() << "opened";
+    } catch (const CMyException &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot open file. Error: ")) << e.what();
+    }
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_EQ(leftovers(), QStringList{"text.gqv"});
+}
+
+TEST_F(Lifetime, ASecondWriterInThisProcessIsToldTheFileIsInUse)
+{
+    const CString file = path("busy.gqv");
+    createSaved(file);
+    CTheDocument other(2);
+    try {
+        other->OpenJob(file, 0);
+        ADD_FAILURE() << "opened twice";
+    } catch (const CMyException &e) {
+        EXPECT_STREQ(e.what(), "Cannot open file as it is in use.");
+    }
+    EXPECT_FALSE(other->IsOpen());
+}
+
+TEST_F(Lifetime, MissingWorkspaceIsReportedOnOpenAndKept)
+{
+    const CString file = path("ws.gqv");
+    ASSERT_TRUE(store().CreateJob(file, 0, {}, false));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    host.workspacesEnabled = true;
+    host.chosenWorkspace = CString("WS1");
+    host.workspaces = {JobWorkspace{CString("WS1"), 7, CAspectRatios()}};
+    ASSERT_TRUE(store().CreateJob(file, 0, {}, false));
+    EXPECT_EQ(store().GetWorkspaceCode(), CString("WS1"));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(Decode(file.qstring())["@Attributes"]["version"].toInt(), 2);
+
+    host.workspaces.clear();
+    ASSERT_TRUE(store().OpenJob(file, 0));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text,
+              CString("Job file uses a missing workspace with code WS1. Default workspace has been set for now."));
+    EXPECT_EQ(store().GetWorkspaceCode(), CString("WS1"));
+
+    host.selectOk = false;
+    EXPECT_FALSE(store().CreateJob(path("no.gqv"), 0, {}, false));
+    EXPECT_TRUE(store().IsOpen()); // the open job stays when the selection is cancelled
+}
+
+TEST_F(Lifetime, CreationParametersAndFlagsSetTheNewJob)
+{
+    JobParameters params;
+    params[CString("PrimaryIsFirst")] = Variant(true);
+    params[CString("Empty")] = Variant(true);
+    ASSERT_TRUE(store().CreateJob(path("p.gqv"), 0, params, false));
+    EXPECT_TRUE(store().GetPrimaryIsFirst());
+    EXPECT_EQ(store().GetJobKey().GetLength(), 8);
+    EXPECT_EQ(store().GetJobGID().GetLength(), 22);
+    EXPECT_EQ(store().GetOpenCount(), 1);
+    EXPECT_TRUE(store().GetAspectRatios(-1).Guides.empty()); // "Empty": no defaults
+
+    params[CString("DraftSize")] = Variant(CString("not a number"));
+    EXPECT_ANY_THROW(store().CreateJob(path("q.gqv"), 0, params, false));
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_FALSE(QFileInfo::exists(path("q.gqv").qstring()));
+}
+
+} // namespace
