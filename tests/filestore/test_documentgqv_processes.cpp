@@ -91,6 +91,7 @@ protected:
                 timer.start();
                 ASSERT_EQ(child.line(), "done");
                 runNs = std::max<qint64>(timer.nsecsElapsed(), 1000000);
+                child.finish(); // the job stays open in the child until it ends
             } else {
                 std::this_thread::sleep_for(std::chrono::nanoseconds(runNs * (round - 1) / (kKills - 1)));
                 child.kill();
@@ -123,6 +124,7 @@ TEST_F(Processes, FailedSaveLeavesTheOldJobWhole)
     Child child({QStringLiteral("savefull"), file.qstring(), QStringLiteral("N")});
     ASSERT_EQ(child.line(), "ready");
     EXPECT_TRUE(child.line().startsWith("error ")); // the save raised
+    child.finish(); // the child holds the job open until it ends
     EXPECT_EQ(notesOf(file), kOld);
     EXPECT_EQ(QFileInfo(file.qstring()).size(), bytes.size());
 }
