@@ -332,6 +332,9 @@ Page readPage(TIFF *tif, uint64_t fileSize)
     Page page;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height);
+    // The size first, so that every product below stays far from overflowing.
+    if (!withinPictureLimits(page.width, page.height, 0))
+        refuse(QStringLiteral("The page of %1 x %2 pixels is above the picture limits.").arg(page.width).arg(page.height));
     page.bits = field16(tif, TIFFTAG_BITSPERSAMPLE);
     page.samples = field16(tif, TIFFTAG_SAMPLESPERPIXEL);
     page.planar = field16(tif, TIFFTAG_PLANARCONFIG);
