@@ -204,7 +204,6 @@ struct Page {
     uint32_t tileWidth = 0;
     uint64_t rowBytes = 0;  // a row of one plane
     int planes = 1;
-    uint32_t striles = 0;   // strips or tiles in the file
     uchar palette[256][3] = {};
 
     bool hasMask() const { return alpha >= 0; }
@@ -400,14 +399,14 @@ Page readPage(TIFF *tif, uint64_t fileSize)
 
     // Every strip or tile lies inside the file, and together they can hold the whole page.
     const uint64_t striles = stripsPerPlane * uint64_t(page.planes);
-    if (striles > UINT32_MAX || TIFFNumberOfStrips(tif) < striles)
-        refuse(QStringLiteral("The page has fewer strips or tiles than its size needs."));
-    page.striles = uint32_t(striles);
+    if (striles > UINT32_MAX)
+        refuse(QStringLiteral("The page has too many strips or tiles."));
     uint64_t held = 0;
-    for (uint32_t s = 0; s < page.striles; ++s) {
+    for (uint32_t s = 0; s < uint32_t(striles); ++s) {
         int error = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, s, &error);
         const uint64_t count = error ? 0 : TIFFGetStrileByteCountWithErr(tif, s, &error);
+        // An index beyond the file's own offsets is an error too: the file has fewer than its size needs.
         if (error || count == 0 || offset > fileSize || count > fileSize - offset)
             refuse(QStringLiteral("Strip or tile %1 lies outside the file.").arg(s));
         held += count;
