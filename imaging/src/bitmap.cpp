@@ -133,6 +133,19 @@ HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
     });
 }
 
+HRESULT Bitmap::LoadFileImage(LPCWSTR path, CSize size, LONG flags)
+{
+    return guarded([&] {
+        const QString file = pathText(path);
+        Picture loaded;
+        if (!readPictureFileImage(file, QSize(size.cx, size.cy), colourMode(flags), loaded))
+            return S_FALSE;
+        m_state.loaded(std::move(loaded), derivedIdentity(fileIdentity(file, flags), "LoadFileImage",
+                                                          identityArguments({size.cx, size.cy})));
+        return S_OK;
+    });
+}
+
 HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality)
 {
     return guarded([&] {

@@ -28,6 +28,7 @@ public:
     HRESULT GetWidth(LONG *width) override;
     HRESULT GetHeight(LONG *height) override;
     HRESULT LoadFile(LPCWSTR path, LONG flags) override;
+    HRESULT LoadFileImage(LPCWSTR path, CSize size, LONG flags) override;
     HRESULT SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality) override;
     HRESULT Save(IStream *stream, BOOL clearDirty) override;
     HRESULT Load(IStream *stream, LONG reserved) override;

@@ -5,12 +5,11 @@
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/pngfile.h"
 #include "imaging/src/qtformats.h"
+#include "imaging/src/tifffile.h"
 #include "platform/globalmemory.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -23,9 +22,6 @@ namespace {
 
 // Files are read whole into memory: a QByteArray holds at most this much.
 constexpr qint64 kMaxFileBytes = std::numeric_limits<int>::max() - 64;
-
-// TIFF codec option: 1 is LZW.
-constexpr int kTiffLzw = 1;
 
 constexpr int kDefaultZlibLevel = 6;
 constexpr int kArchivalZlibLevel = 9;
@@ -49,6 +45,8 @@ const Signature kSignatures[] = {
     {"jpeg", "\xFF\xD8\xFF", 3},
     {"tiff", "II*\0", 4},
     {"tiff", "MM\0*", 4},
+    {"tiff", "II+\0", 4}, // BigTIFF
+    {"tiff", "MM\0+", 4},
 };
 
 const char kPersistedMagic[] = "HVZP";
@@ -82,16 +80,13 @@ bool readPersisted(const QByteArray &bytes, Picture &out)
     }
 }
 
-QByteArray encodeTiff(const Picture &picture, bool grey)
+bool readFileBytes(const QString &path, QByteArray &bytes)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "tiff");
-    writer.setCompression(kTiffLzw);
-    if (!writer.write(imageForWriting(picture, grey)))
-        fail(E_FAIL, QStringLiteral("The picture could not be encoded as TIFF."));
-    return bytes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -104,8 +99,9 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
     if (!format)
         return false;
     Picture picture;
-    const bool read = std::strcmp(format, "png") == 0 ? decodePng(bytes, mode, picture)
-                                                      : decodeWithQt(bytes, format, mode, picture);
+    const bool read = std::strcmp(format, "png") == 0    ? decodePng(bytes, mode, picture)
+                      : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture)
+                                                         : decodeWithQt(bytes, format, mode, picture);
     if (!read)
         return false;
     picture.source = {bytes, format, mode};
@@ -115,11 +111,32 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
 
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    QByteArray bytes;
+    return readFileBytes(path, bytes) && readPictureBytes(bytes, mode, PictureBytes::File, out);
+}
+
+bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out)
+{
+    QByteArray bytes;
+    if (size.isEmpty() || !readFileBytes(path, bytes))
         return false;
-    const QByteArray bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && readPictureBytes(bytes, mode, PictureBytes::File, out);
+    if (!isTiff(bytes)) {
+        Picture picture;
+        if (!readPictureBytes(bytes, mode, PictureBytes::File, picture) || picture.pixels.size() != size)
+            return false;
+        out = std::move(picture);
+        return true;
+    }
+    TiffPage page;
+    page.size = size;
+    Picture picture;
+    if (!decodeTiff(bytes, mode, picture, &page))
+        return false;
+    // The kept bytes stand for the picture only when they decode to it: the first page.
+    if (page.index == 0)
+        picture.source = {bytes, "tiff", mode};
+    out = std::move(picture);
+    return true;
 }
 
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)

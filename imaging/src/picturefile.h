@@ -1,11 +1,13 @@
 #pragma once
 // Picture files: one reader that recognises a file's format from its first bytes (a table of
 // signatures, never the file's name) and hands it to its decoder, and one writer per file type whose
-// bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), BMP, GIF, ICO, WebP and
-// TGA through Qt's plugins (qtformats.h), as do JPEG and TIFF until they have readers of their own.
+// bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), TIFF through libtiff
+// (tifffile.h), BMP, GIF, ICO, WebP and TGA through Qt's plugins (qtformats.h), as does JPEG until it
+// has a reader of its own.
 #include "imaging/src/picture.h"
 #include "platform/storageinterfaces.h"
 
+#include <QSize>
 #include <QString>
 
 namespace imaging {
@@ -19,6 +21,11 @@ enum class PictureBytes { File, Stream };
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out);
 // Reads a whole file and decodes it as readPictureBytes does; false also when it cannot be read.
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
+// Reads the first picture of exactly size in a file: the first such page of a TIFF file, or the
+// picture of a file of another format when it has that size. False, with out untouched, when there
+// is none (an empty size matches nothing) or readPictureFile would fail. A page other than a TIFF
+// file's first keeps no file bytes, since they would decode to the first page.
+bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out);
 
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of

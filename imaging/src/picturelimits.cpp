@@ -22,6 +22,8 @@ bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes)
            bytes <= g_maxBytes.load(std::memory_order_relaxed);
 }
 
+int64_t maxPictureBytes() { return g_maxBytes.load(std::memory_order_relaxed); }
+
 namespace testing {
 
 void SetPictureLimits(int64_t pixels, int64_t bytes)

@@ -69,7 +69,7 @@ public:
     // "smooth.png": colour ramps, whose file is much smaller than its pixels.
     void makeSmooth(int width, int height, const QString &name = "smooth.png") { makePng(width, height, name, true); }
 
-    // Saves the picture as a 24-bit TIFF (lossless) for PIL to read; gives its path.
+    // Saves the picture as a 24-bit TIFF (lossless, a mask as its alpha) for PIL to read; gives its path.
     QString savedForPil(IBitmap *bitmap, const QString &name, LONG bits = 24) const
     {
         EXPECT_EQ(bitmap->SaveFile(wide(path(name)).c_str(), BITMAP_FILE_TIFF, bits, 0), S_OK);

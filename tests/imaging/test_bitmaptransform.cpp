@@ -188,7 +188,7 @@ const char kCheckSharpen[] = R"(
 import sys
 import numpy as np
 from PIL import Image
-read = lambda p: np.asarray(Image.open(p)).astype(np.int64)
+read = lambda p: np.asarray(Image.open(p).convert('RGB')).astype(np.int64)
 before, after, k, s = read(sys.argv[1]), read(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 sigma = 0.3 * ((k - 1) * 0.5 - 1) + 0.8
 x = np.arange(k) - (k - 1) / 2

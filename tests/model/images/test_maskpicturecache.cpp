@@ -17,6 +17,7 @@ public:
     HRESULT GetWidth(LONG *) override { return E_NOTIMPL; }
     HRESULT GetHeight(LONG *) override { return E_NOTIMPL; }
     HRESULT LoadFile(LPCWSTR, LONG) override { return E_NOTIMPL; }
+    HRESULT LoadFileImage(LPCWSTR, CSize, LONG) override { return E_NOTIMPL; }
     HRESULT SaveFile(LPCWSTR, LONG, LONG, LONG) override { return E_NOTIMPL; }
     HRESULT Save(IStream *, BOOL) override { return E_NOTIMPL; }
     HRESULT Load(IStream *, LONG) override { return E_NOTIMPL; }
