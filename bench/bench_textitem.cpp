@@ -45,7 +45,7 @@ void TypeIntoFormattedText(benchmark::State &state)
     RegisterImagingClasses();
     const int n = int(state.range(0));
     const QString text = startText(n);
-    double ratio = 0;
+    double itemTotal = 0, peerTotal = 0;
     for (auto _ : state) {
         const ComPtr<ITextItem> item = formattedItem(text);
         if (!item) {
@@ -74,9 +74,10 @@ void TypeIntoFormattedText(benchmark::State &state)
             return;
         }
         state.SetIterationTime(itemTime);
-        ratio = itemTime / peerTime;
+        itemTotal += itemTime;
+        peerTotal += peerTime;
     }
-    state.counters["typing_vs_qstring"] = ratio;
+    state.counters["typing_vs_qstring"] = itemTotal / peerTotal;
     state.SetComplexityN(n);
 }
 BENCHMARK(TypeIntoFormattedText)->RangeMultiplier(2)->Range(1250, 5000)->UseManualTime()->Complexity()->Unit(benchmark::kMillisecond);

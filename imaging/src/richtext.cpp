@@ -29,12 +29,7 @@ void copyFace(WCHAR (&to)[kFaceUnits], const WCHAR (&from)[kFaceUnits])
     std::fill(to + n, to + kFaceUnits, WCHAR(0));
 }
 
-template <class Item> size_t lastAtOrBefore(const std::vector<Item> &items, int position)
-{
-    const auto after = std::upper_bound(items.begin(), items.end(), position,
-                                        [](int p, const Item &item) { return p < item.position; });
-    return size_t(after - items.begin()) - 1;
-}
+constexpr size_t kNoShift = SIZE_MAX;
 
 } // namespace
 
@@ -105,16 +100,30 @@ bool sameFormat(const CharFormat96 &a, const CharFormat96 &b) { return std::memc
 
 RichText::RichText() { setText(QString(), defaultCharFormat(), defaultParagraphFormat()); }
 
-RichText::RichText(QString text, std::vector<TextRun> runs, std::vector<TextParagraph> paragraphs)
-    : m_text(std::move(text)), m_runs(std::move(runs)), m_paragraphs(std::move(paragraphs))
+RichText::RichText(QString text, const std::vector<TextRun> &runs, std::vector<TextParagraph> paragraphs)
+    : m_text(std::move(text)), m_paragraphs(std::move(paragraphs))
 {
+    for (const TextRun &run : runs)
+        insertRun(m_starts.size(), run.position, run.format);
+}
+
+std::vector<TextRun> RichText::runs() const
+{
+    std::vector<TextRun> out;
+    out.reserve(m_starts.size());
+    for (size_t i = 0; i < m_starts.size(); ++i)
+        out.push_back(TextRun{runStart(i), m_formats[i]});
+    return out;
 }
 
 void RichText::setText(const QString &text, CharFormat96 format, ParagraphFormat16 paragraph)
 {
     m_text = text;
     m_text.append(QChar(kParagraphMark));
-    m_runs.assign(1, TextRun{0, format});
+    m_shiftFrom = kNoShift;
+    m_shift = 0;
+    m_starts.assign(1, 0);
+    m_formats.assign(1, format);
     m_paragraphs.assign(1, TextParagraph{0, paragraph});
     for (int i = 0; i < text.size(); ++i) {
         if (text[i].unicode() == kParagraphMark)
@@ -139,11 +148,15 @@ void RichText::insert(int at, const QString &text, const CharFormat96 &format)
     }
     m_paragraphs.insert(m_paragraphs.begin() + std::ptrdiff_t(p + 1), added.begin(), added.end());
 
-    // The new text first joins the run holding `at`; typing in that run's format ends here.
+    // The new text first joins the run holding `at`; typing in that run's format ends here, and the
+    // runs after it move by n, which stays pending while typing goes on in the same run.
     const size_t r = runAt(at);
-    for (size_t i = r + 1; i < m_runs.size(); ++i)
-        m_runs[i].position += n;
-    if (!sameFormat(m_runs[r].format, format)) {
+    if (m_shiftFrom != r + 1) {
+        settle();
+        m_shiftFrom = r + 1;
+    }
+    m_shift += n;
+    if (!sameFormat(m_formats[r], format)) {
         CharFormat96 whole = format;
         whole.mask = kCharFormatAll;
         setCharFormat(at, at + n, whole);
@@ -158,17 +171,18 @@ void RichText::remove(int start, int end)
     m_text.remove(start, n);
 
     // Runs starting inside the range collapse onto start, where the last of them goes on.
-    std::vector<TextRun> runs;
-    runs.reserve(m_runs.size());
-    for (const TextRun &run : m_runs) {
-        const int p = run.position < start ? run.position : std::max(start, run.position - n);
-        if (!runs.empty() && runs.back().position == p)
-            runs.back() = TextRun{p, run.format};
-        else
-            runs.push_back(TextRun{p, run.format});
+    settle();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_starts.size(); ++i) {
+        const int32_t p = m_starts[i] < start ? m_starts[i] : std::max(start, m_starts[i] - n);
+        if (kept > 0 && m_starts[kept - 1] == p)
+            --kept;
+        m_starts[kept] = p;
+        m_formats[kept++] = m_formats[i];
     }
-    m_runs = std::move(runs);
-    mergeRuns(0, m_runs.size());
+    m_starts.resize(kept);
+    m_formats.resize(kept);
+    mergeRuns(0, kept);
 
     // A paragraph whose starting mark (at position - 1) went joins the one before it.
     std::vector<TextParagraph> paragraphs;
@@ -182,17 +196,17 @@ void RichText::remove(int start, int end)
     m_paragraphs = std::move(paragraphs);
 }
 
-const CharFormat96 &RichText::formatAt(int position) const { return m_runs[runAt(position)].format; }
+const CharFormat96 &RichText::formatAt(int position) const { return m_formats[runAt(position)]; }
 
 CharFormat96 RichText::charFormat(int start, int end, uint32_t mask) const
 {
     mask &= kCharFormatAll;
     end = std::max(end, start + 1);
     size_t i = runAt(start);
-    CharFormat96 out = m_runs[i].format;
+    CharFormat96 out = m_formats[i];
     uint32_t differing = 0;
-    for (++i; i < m_runs.size() && m_runs[i].position < end; ++i)
-        differing |= differingFields(out, m_runs[i].format, mask);
+    for (++i; i < m_starts.size() && runStart(i) < end; ++i)
+        differing |= differingFields(out, m_formats[i], mask);
     out.mask = mask & ~differing;
     return out;
 }
@@ -202,18 +216,18 @@ void RichText::setCharFormat(int start, int end, const CharFormat96 &format)
     if (start >= end)
         return;
     const size_t first = splitAt(start);
-    const size_t last = end < length() ? splitAt(end) : m_runs.size();
+    const size_t last = end < length() ? splitAt(end) : m_starts.size();
     for (size_t i = first; i < last; ++i)
-        applyCharFormat(m_runs[i].format, format);
+        applyCharFormat(m_formats[i], format);
     mergeRuns(first == 0 ? 0 : first - 1, last + 1);
 }
 
 std::vector<int> RichText::formatChanges(int start, int end, uint32_t mask) const
 {
     std::vector<int> out{start};
-    for (size_t i = runAt(start) + 1; i < m_runs.size() && m_runs[i].position < end; ++i) {
-        if (differingFields(m_runs[i - 1].format, m_runs[i].format, mask))
-            out.push_back(m_runs[i].position);
+    for (size_t i = runAt(start) + 1; i < m_starts.size() && runStart(i) < end; ++i) {
+        if (differingFields(m_formats[i - 1], m_formats[i], mask))
+            out.push_back(runStart(i));
     }
     return out;
 }
@@ -241,28 +255,66 @@ void RichText::setParagraphFormat(int start, int end, const ParagraphFormat16 &f
         m_paragraphs[i].format.alignment = format.alignment;
 }
 
-size_t RichText::runAt(int position) const { return lastAtOrBefore(m_runs, position); }
+size_t RichText::runAt(int position) const
+{
+    // The starts rise whether or not a move is pending, so a search over runStart works.
+    size_t low = 0, high = m_starts.size(); // the answer lies in [low, high)
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        if (runStart(middle) <= position)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
 
-size_t RichText::paragraphAt(int position) const { return lastAtOrBefore(m_paragraphs, position); }
+void RichText::settle()
+{
+    for (size_t i = m_shiftFrom; i < m_starts.size(); ++i)
+        m_starts[i] += m_shift;
+    m_shiftFrom = kNoShift;
+    m_shift = 0;
+}
+
+size_t RichText::paragraphAt(int position) const
+{
+    const auto after = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), position,
+                                        [](int p, const TextParagraph &paragraph) { return p < paragraph.position; });
+    return size_t(after - m_paragraphs.begin()) - 1;
+}
 
 size_t RichText::splitAt(int position)
 {
+    settle();
     const size_t i = runAt(position);
-    if (m_runs[i].position == position)
+    if (m_starts[i] == position)
         return i;
-    m_runs.insert(m_runs.begin() + std::ptrdiff_t(i + 1), TextRun{position, m_runs[i].format});
+    insertRun(i + 1, position, CharFormat96(m_formats[i]));
     return i + 1;
+}
+
+void RichText::insertRun(size_t index, int32_t start, const CharFormat96 &format)
+{
+    m_starts.insert(m_starts.begin() + std::ptrdiff_t(index), start);
+    m_formats.insert(m_formats.begin() + std::ptrdiff_t(index), format);
 }
 
 void RichText::mergeRuns(size_t first, size_t last)
 {
-    last = std::min(last, m_runs.size());
+    settle();
+    last = std::min(last, m_starts.size());
     size_t kept = std::max<size_t>(first, 1);
     for (size_t i = kept; i < last; ++i) {
-        if (!sameFormat(m_runs[kept - 1].format, m_runs[i].format))
-            m_runs[kept++] = m_runs[i];
+        if (!sameFormat(m_formats[kept - 1], m_formats[i])) {
+            m_starts[kept] = m_starts[i];
+            m_formats[kept++] = m_formats[i];
+        }
     }
-    m_runs.erase(m_runs.begin() + std::ptrdiff_t(kept), m_runs.begin() + std::ptrdiff_t(last));
+    if (kept < last) {
+        m_starts.erase(m_starts.begin() + std::ptrdiff_t(kept), m_starts.begin() + std::ptrdiff_t(last));
+        m_formats.erase(m_formats.begin() + std::ptrdiff_t(kept), m_formats.begin() + std::ptrdiff_t(last));
+    }
 }
 
 } // namespace imaging

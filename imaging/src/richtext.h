@@ -2,7 +2,8 @@
 // The content of a rich text: UTF-16 text ending with its final paragraph mark, the runs of character
 // formats over it and one paragraph format per paragraph. Runs cover the text from position 0, each
 // up to the next; neighbouring runs differ (edits merge them) and every run's format carries all
-// fields (mask kCharFormatAll). Paragraphs start at 0 and after every carriage return. Ranges are
+// fields (mask kCharFormatAll). Run starts are kept apart from their formats, so that typing, which
+// moves every later start, walks a plain array of integers. Paragraphs start at 0 and after every carriage return. Ranges are
 // half-open [start, end) with 0 <= start <= end <= length; callers clamp and check them first.
 #include "imaging/include/hvz/textitem.h"
 
@@ -40,11 +41,13 @@ public:
     // Only the final mark, in the default formats.
     RichText();
     // Takes content as it is; loadTextBody (textbody.h) checks it first.
-    RichText(QString text, std::vector<TextRun> runs, std::vector<TextParagraph> paragraphs);
+    RichText(QString text, const std::vector<TextRun> &runs, std::vector<TextParagraph> paragraphs);
 
     const QString &text() const { return m_text; }
     int length() const { return m_text.size(); }
-    const std::vector<TextRun> &runs() const { return m_runs; }
+    size_t runCount() const { return m_starts.size(); }
+    // The runs as their stored form lists them.
+    std::vector<TextRun> runs() const;
     const std::vector<TextParagraph> &paragraphs() const { return m_paragraphs; }
 
     // Replaces the text (without the final mark, which is added) in one format and one paragraph format
@@ -73,13 +76,22 @@ private:
     // The index of the run holding the position.
     size_t runAt(int position) const;
     size_t paragraphAt(int position) const;
+    // The start of run i, with a pending move.
+    int32_t runStart(size_t i) const { return m_starts[i] + (i >= m_shiftFrom ? m_shift : 0); }
+    // Applies a pending move of run starts.
+    void settle();
     // Makes a run start at the position (0 < position < length) and gives its index.
     size_t splitAt(int position);
     // Joins equal neighbours among the runs from first to last (indexes, clamped).
     void mergeRuns(size_t first, size_t last);
+    void insertRun(size_t index, int32_t start, const CharFormat96 &format);
 
     QString m_text;
-    std::vector<TextRun> m_runs;
+    std::vector<int32_t> m_starts; // of the runs, rising from 0
+    std::vector<CharFormat96> m_formats; // of the runs
+    // Runs from m_shiftFrom on start m_shift later than m_starts holds (see insert).
+    size_t m_shiftFrom = SIZE_MAX;
+    int32_t m_shift = 0;
     std::vector<TextParagraph> m_paragraphs;
 };
 

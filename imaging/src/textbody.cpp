@@ -224,7 +224,7 @@ bool isValidSizeReference(const SizeMeasure &reference)
 quint64 savedTextBodySize(const TextBody &body)
 {
     const RichText &t = body.text;
-    return kHeadBytes + 6 * kChunkHead + 4 + 2 * quint64(t.length()) + 4 + kRunBytes * t.runs().size() + 4 +
+    return kHeadBytes + 6 * kChunkHead + 4 + 2 * quint64(t.length()) + 4 + kRunBytes * t.runCount() + 4 +
            kParagraphBytes * t.paragraphs().size() + kEditBytes + kLayoutBytes;
 }
 

@@ -39,6 +39,16 @@ Edit typeAt(LONG caret, const QString &text)
     };
 }
 
+// Types one character at a time, as the text control does.
+Edit typeEach(LONG caret, const QString &text)
+{
+    return [=](const ComPtr<ITextItem> &item) {
+        EXPECT_EQ(item->SetCaret(caret), S_OK);
+        for (const QChar c : text)
+            EXPECT_EQ(item->InsertText(reinterpret_cast<LPCWSTR>(&c), 1), S_OK);
+    };
+}
+
 TEST_F(TextItem, RunsFollowFormatsAndEdits)
 {
     struct Case {
@@ -59,6 +69,11 @@ TEST_F(TextItem, RunsFollowFormatsAndEdits)
          "abcdij\r", "0: 2:B 5:"},
         {"delete of everything keeps the mark in the last format", {removeRange(0, -1)}, "\r", "0:"},
         {"typing inside a run takes its format", {typeAt(5, "xy")}, "abcdexyfghij\r", "0: 2:B 4:BI 8:I 10:"},
+        {"typing one at a time", {typeEach(5, "xy")}, "abcdexyfghij\r", "0: 2:B 4:BI 8:I 10:"},
+        {"formats and deletes after typing one at a time", {typeEach(5, "xy"), setFormat(9, 1, bold()), removeRange(0, 1)},
+         "bcdexyfghij\r", "0: 1:B 3:BI 7:I 8:BI 9:"},
+        {"typing one at a time in two places", {typeEach(1, "xy"), typeEach(9, "z")}, "axybcdefgzhij\r",
+         "0: 4:B 6:BI 8:I 11:"},
         {"typing after a run boundary takes the format before it", {typeAt(4, "x")}, "abcdxefghij\r",
          "0: 2:B 5:BI 7:I 9:"},
         {"typing at the start takes the first character's format", {typeAt(0, "x")}, "xabcdefghij\r",
