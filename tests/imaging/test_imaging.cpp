@@ -36,7 +36,7 @@ TEST_F(Creation, Table)
     } cases[] = {
         {"picture as IUnknown", CLSID_Bitmap, IUnknown::iid(), false, S_OK},
         {"picture as IBitmap", CLSID_Bitmap, IBitmap::iid(), false, S_OK},
-        {"unknown class", CLSID_TextItem, IUnknown::iid(), false, REGDB_E_CLASSNOTREG},
+        {"unknown class (an interface id names none)", IID_IImageEvents, IUnknown::iid(), false, REGDB_E_CLASSNOTREG},
         {"missing interface", CLSID_Bitmap, IID_IImage, false, E_NOINTERFACE},
         {"hidden interface", CLSID_Bitmap, IBitmap::iid(), true, E_NOINTERFACE},
         {"hidden interface leaves IUnknown", CLSID_Bitmap, IUnknown::iid(), true, S_OK},

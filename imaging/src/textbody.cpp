@@ -1,0 +1,269 @@
+#include "imaging/src/textbody.h"
+
+#include "imaging/src/chunks.h"
+#include "imaging/src/failure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+const QString kWhat = QStringLiteral("text item");
+constexpr uint16_t kVersion = 1;
+constexpr uint8_t kFlagFit = 1, kFlagFixed = 2;
+constexpr quint64 kHeadBytes = 6, kChunkHead = 8, kRunBytes = 4 + sizeof(CharFormat96),
+                  kParagraphBytes = 4 + sizeof(ParagraphFormat16), kEditBytes = 12 + sizeof(CharFormat96),
+                  kLayoutBytes = 1 + 4 + 8 + 8 + 4 + 4 + 4;
+
+void putDouble(ByteWriter &out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    out.put<quint64>(bits);
+}
+
+double getDouble(ByteReader &in)
+{
+    const quint64 bits = in.get<quint64>();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void putFormat(ByteWriter &out, const CharFormat96 &f)
+{
+    out.put<int32_t>(f.size);
+    out.put<uint32_t>(f.mask);
+    putDouble(out, f.fontSize);
+    out.put<uint32_t>(f.effects);
+    out.put<uint32_t>(f.colour);
+    out.put<uint16_t>(f.codePage);
+    out.put<uint8_t>(f.charset);
+    out.put<uint8_t>(f.pitch);
+    out.put<uint16_t>(f.formatFlags);
+    out.put<uint16_t>(f.opacity);
+    for (const WCHAR c : f.face)
+        out.put<uint16_t>(c);
+}
+
+[[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat)); }
+
+void require(bool ok)
+{
+    if (!ok)
+        damaged();
+}
+
+// A run's format: all fields, the face zero after its terminator (as the item keeps it).
+CharFormat96 getFormat(ByteReader &in)
+{
+    CharFormat96 f;
+    f.size = in.get<int32_t>();
+    f.mask = in.get<uint32_t>();
+    f.fontSize = getDouble(in);
+    f.effects = in.get<uint32_t>();
+    f.colour = in.get<uint32_t>();
+    f.codePage = in.get<uint16_t>();
+    f.charset = in.get<uint8_t>();
+    f.pitch = in.get<uint8_t>();
+    f.formatFlags = in.get<uint16_t>();
+    f.opacity = in.get<uint16_t>();
+    bool ended = false;
+    for (WCHAR &c : f.face) {
+        c = in.get<uint16_t>();
+        require(!ended || c == 0);
+        ended = ended || c == 0;
+    }
+    require(ended && f.size == int32_t(sizeof(CharFormat96)) && f.mask == kCharFormatAll);
+    return f;
+}
+
+QByteArray textChunk(const QString &text)
+{
+    ByteWriter out;
+    out.putText(text);
+    return out.bytes();
+}
+
+QByteArray runsChunk(const std::vector<TextRun> &runs)
+{
+    ByteWriter out;
+    out.put<uint32_t>(uint32_t(runs.size()));
+    for (const TextRun &run : runs) {
+        out.put<int32_t>(run.position);
+        putFormat(out, run.format);
+    }
+    return out.bytes();
+}
+
+QByteArray paragraphsChunk(const std::vector<TextParagraph> &paragraphs)
+{
+    ByteWriter out;
+    out.put<uint32_t>(uint32_t(paragraphs.size()));
+    for (const TextParagraph &p : paragraphs) {
+        out.put<int32_t>(p.position);
+        out.put<int32_t>(p.format.size);
+        out.put<int32_t>(p.format.mask);
+        out.put<int32_t>(p.format.alignment);
+        out.put<int32_t>(p.format.componentValue);
+    }
+    return out.bytes();
+}
+
+QByteArray editChunk(const TextBody &body)
+{
+    ByteWriter out;
+    out.put<int32_t>(body.caret);
+    out.put<int32_t>(body.selStart);
+    out.put<int32_t>(body.selEnd);
+    putFormat(out, body.insertion);
+    return out.bytes();
+}
+
+QByteArray layoutChunk(const TextLayoutSettings &l)
+{
+    ByteWriter out;
+    out.put<uint8_t>((l.fitToFrame ? kFlagFit : 0) | (l.layoutFixed ? kFlagFixed : 0));
+    out.put<int32_t>(l.sizeReference.unit);
+    putDouble(out, l.sizeReference.value);
+    putDouble(out, l.scale);
+    out.put<int32_t>(l.verticalAlignment);
+    out.put<int32_t>(l.wrapMode);
+    out.put<int32_t>(l.multipleSource);
+    return out.bytes();
+}
+
+// The count of a list of fixed-size entries, checked against the bytes that hold them.
+uint32_t entryCount(ByteReader &in, quint64 entryBytes)
+{
+    const uint32_t n = in.get<uint32_t>();
+    require(quint64(n) * entryBytes == quint64(in.left()));
+    return n;
+}
+
+std::vector<TextRun> readRuns(ByteReader in, int length)
+{
+    const uint32_t n = entryCount(in, kRunBytes);
+    require(n >= 1);
+    std::vector<TextRun> runs;
+    runs.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t position = in.get<int32_t>();
+        require(i == 0 ? position == 0 : position > runs.back().position && position < length);
+        runs.push_back(TextRun{position, getFormat(in)});
+    }
+    return runs;
+}
+
+std::vector<TextParagraph> readParagraphs(ByteReader in, const QString &text)
+{
+    const uint32_t n = entryCount(in, kParagraphBytes);
+    std::vector<TextParagraph> paragraphs;
+    paragraphs.reserve(n);
+    int expected = 0; // the next paragraph start
+    for (uint32_t i = 0; i < n; ++i) {
+        require(expected >= 0);
+        TextParagraph p{in.get<int32_t>(), {}};
+        p.format.size = in.get<int32_t>();
+        p.format.mask = in.get<int32_t>();
+        p.format.alignment = in.get<int32_t>();
+        p.format.componentValue = in.get<int32_t>();
+        require(p.position == expected && p.format.size == int32_t(sizeof(ParagraphFormat16)) &&
+                p.format.mask == ParagraphFormat16::MaskAlignment && p.format.alignment >= 0 &&
+                p.format.alignment <= 2 && p.format.componentValue == 0);
+        paragraphs.push_back(p);
+        const int mark = text.indexOf(QChar(kParagraphMark), p.position);
+        expected = mark + 1 < text.size() ? mark + 1 : -1;
+    }
+    require(n >= 1 && expected == -1);
+    return paragraphs;
+}
+
+void readEdit(ByteReader in, TextBody &body)
+{
+    const int last = body.text.length() - 1;
+    body.caret = in.get<int32_t>();
+    body.selStart = in.get<int32_t>();
+    body.selEnd = in.get<int32_t>();
+    for (const int32_t p : {body.caret, body.selStart, body.selEnd})
+        require(p >= 0 && p <= last);
+    body.insertion = getFormat(in);
+    require(in.left() == 0);
+}
+
+TextLayoutSettings readLayout(ByteReader in)
+{
+    TextLayoutSettings l;
+    const uint8_t flags = in.get<uint8_t>();
+    l.fitToFrame = flags & kFlagFit;
+    l.layoutFixed = flags & kFlagFixed;
+    l.sizeReference.unit = in.get<int32_t>();
+    l.sizeReference.value = getDouble(in);
+    l.scale = getDouble(in);
+    l.verticalAlignment = in.get<int32_t>();
+    l.wrapMode = in.get<int32_t>();
+    l.multipleSource = in.get<int32_t>();
+    require((flags & ~(kFlagFit | kFlagFixed)) == 0 && in.left() == 0 && isValidSizeReference(l.sizeReference) &&
+            std::isfinite(l.scale) && l.scale > 0 && l.verticalAlignment >= 0 && l.verticalAlignment <= 2 &&
+            (l.wrapMode == TEXT_WRAP_ON || l.wrapMode == TEXT_WRAP_OFF) &&
+            (l.multipleSource == 0 || l.multipleSource == 1));
+    return l;
+}
+
+} // namespace
+
+bool isValidSizeReference(const SizeMeasure &reference)
+{
+    const int32_t u = reference.unit;
+    return (u == 0 || (u >= 2 && u <= 5)) && std::isfinite(reference.value);
+}
+
+quint64 savedTextBodySize(const TextBody &body)
+{
+    const RichText &t = body.text;
+    return kHeadBytes + 6 * kChunkHead + 4 + 2 * quint64(t.length()) + 4 + kRunBytes * t.runCount() + 4 +
+           kParagraphBytes * t.paragraphs().size() + kEditBytes + kLayoutBytes;
+}
+
+void saveTextBody(IStream *stream, const TextBody &body)
+{
+    ChunkWriter out("HVZT", kVersion);
+    out.chunk("TEXT", textChunk(body.text.text()));
+    out.chunk("RUNS", runsChunk(body.text.runs()));
+    out.chunk("PARA", paragraphsChunk(body.text.paragraphs()));
+    out.chunk("EDIT", editChunk(body));
+    out.chunk("LAYT", layoutChunk(body.layout));
+    out.finish(stream, kWhat);
+}
+
+TextBody loadTextBody(IStream *stream)
+{
+    ChunkReader in(stream, "HVZT", kVersion, kWhat, {"TEXT", "RUNS", "PARA", "EDIT", "LAYT"});
+    QByteArray chunks[5];
+    const QByteArray tags[5] = {"TEXT", "RUNS", "PARA", "EDIT", "LAYT"};
+    bool seen[5] = {};
+    QByteArray tag, payload;
+    while (in.next(tag, payload)) {
+        const int i = int(std::find(std::begin(tags), std::end(tags), tag) - std::begin(tags));
+        require(!seen[i]);
+        seen[i] = true;
+        chunks[i] = payload;
+    }
+    for (const bool s : seen)
+        require(s);
+
+    ByteReader textIn(chunks[0], kWhat);
+    const QString text = textIn.text();
+    require(textIn.left() == 0 && !text.isEmpty() && text.back().unicode() == kParagraphMark);
+    TextBody body;
+    body.text = RichText(text, readRuns(ByteReader(chunks[1], kWhat), text.size()),
+                         readParagraphs(ByteReader(chunks[2], kWhat), text));
+    readEdit(ByteReader(chunks[3], kWhat), body);
+    body.layout = readLayout(ByteReader(chunks[4], kWhat));
+    return body;
+}
+
+} // namespace imaging

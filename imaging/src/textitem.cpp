@@ -1,0 +1,577 @@
+#include "imaging/src/textitem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace imaging {
+
+namespace {
+
+constexpr LONG kBoldWeight = 700;
+
+void requireSize(int32_t size, size_t expected)
+{
+    if (size != int32_t(expected))
+        fail(E_INVALIDARG, QStringLiteral("The record's size field is %1, not %2.").arg(size).arg(expected));
+}
+
+void requireChoice(bool ok, const QString &what, LONG value)
+{
+    if (!ok)
+        fail(E_INVALIDARG, QStringLiteral("%1 %2 is not allowed.").arg(what).arg(value));
+}
+
+// What a read or a change search looks at: -1 every field.
+uint32_t fieldMask(LONG mask) { return uint32_t(mask) & kCharFormatAll; }
+
+// The runs or the format-change positions of a range, read when asked and handed out in turn.
+class TextSpans final : public ComObject<IRichTextRunEnum, IEnumTextPositions> {
+public:
+    explicit TextSpans(std::vector<TextRunSpan> spans) : m_spans(std::move(spans)) {}
+
+    HRESULT Next(ULONG count, TextRunSpan *runs, ULONG *fetched) override
+    {
+        return next(count, runs, fetched, [](const TextRunSpan &s) { return s; });
+    }
+    HRESULT Next(ULONG count, LONG *positions, ULONG *fetched) override
+    {
+        return next(count, positions, fetched, [](const TextRunSpan &s) { return s.start; });
+    }
+    HRESULT Reset() override
+    {
+        m_next = 0;
+        return S_OK;
+    }
+
+private:
+    template <class T, class Take> HRESULT next(ULONG count, T *out, ULONG *fetched, Take take)
+    {
+        if (!out && count > 0)
+            return E_POINTER;
+        ULONG n = 0;
+        for (; n < count && m_next < m_spans.size(); ++n)
+            out[n] = take(m_spans[m_next++]);
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+
+    std::vector<TextRunSpan> m_spans;
+    size_t m_next = 0;
+};
+
+HRESULT handOut(std::vector<TextRunSpan> spans, REFIID iid, void **out)
+{
+    return ComPtr<TextSpans>(new TextSpans(std::move(spans)))->QueryInterface(iid, out);
+}
+
+} // namespace
+
+TextItem::TextItem() : m_points(this, {IID_IImageEvents}) {}
+
+TextItem::TextItem(const TextItem &original, CloneMemo &memo)
+    : DesignObject(original, memo), m_body(original.m_body), m_points(this, {IID_IImageEvents})
+{
+}
+
+TextItem::~TextItem() = default;
+
+HRESULT TextItem::QueryInterface(REFIID riid, void **ppv)
+{
+    // ITextItem is the base of IRichText, and IDispatch is only held: both are answered here.
+    if (ppv && (riid == IID_ITextItem || riid == IID_IDispatch) && !detail::isHidden(kClassId, riid)) {
+        *ppv = riid == IID_ITextItem ? static_cast<ITextItem *>(static_cast<IRichText *>(this))
+                                     : static_cast<IUnknown *>(static_cast<IImage *>(this));
+        AddRef();
+        return S_OK;
+    }
+    return Design::QueryInterface(riid, ppv);
+}
+
+void TextItem::raiseChanged(LONG hint)
+{
+    m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
+        return sink->OnChanged(hint);
+    });
+}
+
+void TextItem::edited()
+{
+    m_dirty = true;
+    changed();
+}
+
+std::pair<int, int> TextItem::range(LONG start, LONG count) const
+{
+    const int length = m_body.text.length();
+    if (start < 0 || start > length)
+        fail(E_INVALIDARG, QStringLiteral("Position %1 lies outside the text of %2 characters.").arg(start).arg(length));
+    const qint64 end = count < 0 ? length : std::min<qint64>(length, qint64(start) + count);
+    return {int(start), int(end)};
+}
+
+int32_t TextItem::clamped(LONG position) const
+{
+    return std::clamp<int32_t>(position, 0, m_body.text.length() - 1);
+}
+
+std::vector<int> TextItem::changes(LONG start, LONG count, LONG kind) const
+{
+    const auto [s, e] = range(start, count);
+    if (s >= e)
+        return {};
+    return m_body.text.formatChanges(s, e, fieldMask(kind));
+}
+
+HRESULT TextItem::SetFont(const FontRecord *font)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(font);
+        requireSize(font->size, sizeof(FontRecord));
+        const LOGFONTW &lf = font->font;
+        CharFormat96 f;
+        f.mask = CharFormat96::MaskSize | CharFormat96::MaskBold | CharFormat96::MaskItalic |
+                 CharFormat96::MaskUnderline | CharFormat96::MaskStrikeout | CharFormat96::MaskFace;
+        f.fontSize = lf.lfHeight / 256.0;
+        f.effects = (lf.lfWeight >= kBoldWeight ? CharFormat96::EffectBold : 0) |
+                    (lf.lfItalic ? CharFormat96::EffectItalic : 0) |
+                    (lf.lfUnderline ? CharFormat96::EffectUnderline : 0) |
+                    (lf.lfStrikeOut ? CharFormat96::EffectStrikeout : 0);
+        std::copy(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), f.face);
+        m_body.text.setCharFormat(0, m_body.text.length(), f);
+        applyCharFormat(m_body.insertion, f);
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetFont(FontRecord *font)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(font);
+        const CharFormat96 &f = m_body.insertion;
+        *font = FontRecord();
+        LOGFONTW &lf = font->font;
+        lf = LOGFONTW();
+        lf.lfHeight = LONG(std::lround(f.fontSize * 256));
+        lf.lfWeight = (f.effects & CharFormat96::EffectBold) ? kBoldWeight : 400;
+        lf.lfItalic = (f.effects & CharFormat96::EffectItalic) ? 1 : 0;
+        lf.lfUnderline = (f.effects & CharFormat96::EffectUnderline) ? 1 : 0;
+        lf.lfStrikeOut = (f.effects & CharFormat96::EffectStrikeout) ? 1 : 0;
+        std::copy(std::begin(f.face), std::end(f.face), lf.lfFaceName);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetText(LPCWSTR text, LONG length)
+{
+    return guardedText<ITextItem>([&] {
+        requireChoice(length >= 0, QStringLiteral("A text length of"), length);
+        if (length > 0)
+            requirePointer(text);
+        const QString value = QString::fromUtf16(text, int(length));
+        m_body.text.setText(value, m_body.insertion, m_body.text.paragraphs().front().format);
+        m_body.caret = m_body.selStart = m_body.selEnd = 0;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetText(LONG start, LONG count, BSTR *text)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(text);
+        *text = nullptr;
+        const auto [s, e] = range(start, count);
+        *text = SysAllocString(m_body.text.text().mid(s, e - s));
+        if (!*text)
+            fail(E_OUTOFMEMORY, QStringLiteral("The text could not be copied."));
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetTextLength(LONG *length)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(length);
+        *length = m_body.text.length();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetCaret(LONG position)
+{
+    return guardedText<ITextItem>([&] {
+        const int32_t p = clamped(position);
+        if (p != m_body.caret) {
+            m_body.caret = p;
+            m_body.insertion = m_body.text.formatAt(p > 0 ? p - 1 : 0);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetCaret(LONG *position)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(position);
+        *position = m_body.caret;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetSelStart(LONG position)
+{
+    return guardedText<ITextItem>([&] {
+        m_body.selStart = clamped(position);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetSelStart(LONG *position)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(position);
+        *position = m_body.selStart;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetSelEnd(LONG position)
+{
+    return guardedText<ITextItem>([&] {
+        m_body.selEnd = clamped(position);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetSelEnd(LONG *position)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(position);
+        *position = m_body.selEnd;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetInsertionFormat(const CharFormat96 *format)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(CharFormat96));
+        applyCharFormat(m_body.insertion, *format);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetInsertionFormat(CharFormat96 *format)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(CharFormat96));
+        const uint32_t mask = fieldMask(LONG(format->mask));
+        *format = m_body.insertion;
+        format->mask = mask;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::InsertText(LPCWSTR text, LONG count)
+{
+    return guardedText<ITextItem>([&] {
+        requireChoice(count >= 0, QStringLiteral("A text length of"), count);
+        if (count == 0)
+            return S_OK;
+        requirePointer(text);
+        m_body.text.insert(m_body.caret, QString::fromUtf16(text, int(count)), m_body.insertion);
+        m_body.caret += count;
+        m_body.selStart = m_body.selEnd = m_body.caret;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::DeleteRange(LONG start, LONG count)
+{
+    return guardedText<ITextItem>([&] {
+        auto [s, e] = range(start, count);
+        e = std::min(e, m_body.text.length() - 1); // the final mark stays
+        if (e <= s)
+            return S_FALSE;
+        m_body.text.remove(s, e);
+        const int n = e - s;
+        for (int32_t *p : {&m_body.caret, &m_body.selStart, &m_body.selEnd})
+            *p = *p >= e ? *p - n : std::min(*p, int32_t(s));
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetCharFormat(LONG start, LONG count, CharFormat96 *format)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(CharFormat96));
+        const auto [s, e] = range(start, count);
+        if (s >= m_body.text.length())
+            fail(E_INVALIDARG, QStringLiteral("Position %1 lies past the last character.").arg(s));
+        *format = m_body.text.charFormat(s, e, fieldMask(LONG(format->mask)));
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetCharFormat(LONG start, LONG count, const CharFormat96 *format)
+{
+    return guardedText<ITextItem>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(CharFormat96));
+        const auto [s, e] = range(start, count);
+        if (s >= e || !(format->mask & kCharFormatAll))
+            return S_OK;
+        m_body.text.setCharFormat(s, e, *format);
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs)
+{
+    return guardedText<IRichText>([&] {
+        requirePointer(runs);
+        *runs = nullptr;
+        const std::vector<int> starts = changes(start, count, kind);
+        const int end = starts.empty() ? 0 : range(start, count).second;
+        std::vector<TextRunSpan> spans;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const int next = i + 1 < starts.size() ? starts[i + 1] : end;
+            spans.push_back(TextRunSpan{starts[i], next - starts[i]});
+        }
+        return handOut(std::move(spans), IRichTextRunEnum::iid(), reinterpret_cast<void **>(runs));
+    });
+}
+
+HRESULT TextItem::GetFormatChanges(LONG start, LONG count, LONG kind, IEnumTextPositions **positions)
+{
+    return guardedText<IRichText>([&] {
+        requirePointer(positions);
+        *positions = nullptr;
+        std::vector<TextRunSpan> spans;
+        for (const int p : changes(start, count, kind))
+            spans.push_back(TextRunSpan{p, 0});
+        return handOut(std::move(spans), IEnumTextPositions::iid(), reinterpret_cast<void **>(positions));
+    });
+}
+
+HRESULT TextItem::GetLayoutFlag(BOOL *fixed)
+{
+    return guardedText<IRichText>([&] {
+        requirePointer(fixed);
+        *fixed = m_body.layout.layoutFixed ? TRUE : FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetLayoutFlag(BOOL fixed)
+{
+    return guardedText<IRichText>([&] {
+        if (m_body.layout.layoutFixed != bool(fixed)) {
+            m_body.layout.layoutFixed = fixed;
+            edited();
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetSizeMeasure(SizeMeasure *measure)
+{
+    return guardedText<IRichText>([&] {
+        requirePointer(measure);
+        *measure = m_body.layout.sizeReference;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::PutSizeMeasure(const SizeMeasure *measure)
+{
+    return guardedText<IRichText>([&] {
+        requirePointer(measure);
+        requireChoice(isValidSizeReference(*measure), QStringLiteral("A size in unit"), measure->unit);
+        m_body.layout.sizeReference = *measure;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetFormat(LONG start, LONG count, ParagraphFormat16 *format)
+{
+    return guardedText<IRichTextParagraphs>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(ParagraphFormat16));
+        const auto [s, e] = range(start, count);
+        *format = m_body.text.paragraphFormat(s, e, format->mask);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetFormat(LONG start, LONG count, const ParagraphFormat16 *format)
+{
+    return guardedText<IRichTextParagraphs>([&] {
+        requirePointer(format);
+        requireSize(format->size, sizeof(ParagraphFormat16));
+        if (!(format->mask & ParagraphFormat16::MaskAlignment))
+            return S_OK;
+        requireChoice(format->alignment >= 0 && format->alignment <= 2, QStringLiteral("Alignment"),
+                      format->alignment);
+        const auto [s, e] = range(start, count);
+        m_body.text.setParagraphFormat(s, e, *format);
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetFitToFrame(BOOL *fit)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(fit);
+        *fit = m_body.layout.fitToFrame ? TRUE : FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetFitToFrame(BOOL fit)
+{
+    return guardedText<ITextItem2>([&] {
+        m_body.layout.fitToFrame = fit;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetSizeReference(SizeMeasure *reference) { return GetSizeMeasure(reference); }
+
+HRESULT TextItem::SetSizeReference(const SizeMeasure *reference) { return PutSizeMeasure(reference); }
+
+HRESULT TextItem::GetScale(double *scale)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(scale);
+        *scale = m_body.layout.scale;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetScale(double scale)
+{
+    return guardedText<ITextItem2>([&] {
+        if (!std::isfinite(scale) || scale <= 0)
+            fail(E_INVALIDARG, QStringLiteral("A scale of %1 is not allowed.").arg(scale));
+        m_body.layout.scale = scale;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetVerticalAlignment(LONG *alignment)
+{
+    return guardedText<ITextItem3>([&] {
+        requirePointer(alignment);
+        *alignment = m_body.layout.verticalAlignment;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetVerticalAlignment(LONG alignment)
+{
+    return guardedText<ITextItem3>([&] {
+        requireChoice(alignment >= 0 && alignment <= 2, QStringLiteral("Vertical alignment"), alignment);
+        m_body.layout.verticalAlignment = alignment;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetWrapMode(LONG *mode)
+{
+    return guardedText<ITextItem3>([&] {
+        requirePointer(mode);
+        *mode = m_body.layout.wrapMode;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetWrapMode(LONG mode)
+{
+    return guardedText<ITextItem3>([&] {
+        requireChoice(mode == TEXT_WRAP_ON || mode == TEXT_WRAP_OFF, QStringLiteral("Wrap mode"), mode);
+        m_body.layout.wrapMode = mode;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetMultipleSourceOption(LONG option)
+{
+    return guardedText<ITextItemOptions>([&] {
+        requireChoice(option == 0 || option == 1, QStringLiteral("Multiple-source option"), option);
+        m_body.layout.multipleSource = option;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetMultipleSourceOption(LONG *option)
+{
+    return guardedText<ITextItemOptions>([&] {
+        requirePointer(option);
+        *option = m_body.layout.multipleSource;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetClassID(CLSID *pClassID)
+{
+    return guardedText<IPersistStream>([&] {
+        requirePointer(pClassID);
+        *pClassID = kClassId;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::IsDirty() { return m_dirty ? S_OK : S_FALSE; }
+
+HRESULT TextItem::Load(IStream *pStm)
+{
+    return guardedText<IPersistStream>([&] {
+        requirePointer(pStm);
+        m_body = loadTextBody(pStm);
+        m_dirty = false;
+        changed();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::Save(IStream *pStm, BOOL fClearDirty)
+{
+    return guardedText<IPersistStream>([&] {
+        requirePointer(pStm);
+        saveTextBody(pStm, m_body);
+        if (fClearDirty)
+            m_dirty = false;
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetSizeMax(ULARGE_INTEGER *pcbSize)
+{
+    return guardedText<IPersistStream>([&] {
+        requirePointer(pcbSize);
+        pcbSize->QuadPart = savedTextBodySize(m_body);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::EnumConnectionPoints(IEnumConnectionPoints **) { return E_NOTIMPL; }
+
+HRESULT TextItem::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) { return m_points.find(riid, ppCP); }
+
+} // namespace imaging

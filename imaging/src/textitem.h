@@ -1,0 +1,101 @@
+#pragma once
+// The rich text item (CLSID_TextItem, imaging/include/hvz/textitem.h): a design item over a TextBody,
+// with its own connection point for IImageEvents. It answers ITextItem and IRichTextItem through
+// IRichText, and IDispatch with its IUnknown.
+#include "imaging/include/hvz/textitem.h"
+#include "imaging/src/designitem.h"
+#include "imaging/src/textbody.h"
+#include "platform/connectionpoints.h"
+
+namespace imaging {
+
+class TextItem final : public DesignObject<TextItem, IRichText, IRichTextParagraphs, ITextItem2, ITextItem3,
+                                           ITextItemOptions, IPersistStream, IConnectionPointContainer> {
+public:
+    static constexpr const CLSID &kClassId = CLSID_TextItem;
+    static constexpr char16_t kSource[] = u"hvzImage.TextItem";
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override;
+
+    // ITextItem
+    HRESULT SetFont(const FontRecord *font) override;
+    HRESULT GetFont(FontRecord *font) override;
+    HRESULT SetText(LPCWSTR text, LONG length) override;
+    HRESULT GetText(LONG start, LONG count, BSTR *text) override;
+    HRESULT GetTextLength(LONG *length) override;
+    HRESULT SetCaret(LONG position) override;
+    HRESULT GetCaret(LONG *position) override;
+    HRESULT SetSelStart(LONG position) override;
+    HRESULT GetSelStart(LONG *position) override;
+    HRESULT SetSelEnd(LONG position) override;
+    HRESULT GetSelEnd(LONG *position) override;
+    HRESULT SetInsertionFormat(const CharFormat96 *format) override;
+    HRESULT GetInsertionFormat(CharFormat96 *format) override;
+    HRESULT InsertText(LPCWSTR text, LONG count) override;
+    HRESULT DeleteRange(LONG start, LONG count) override;
+    HRESULT GetCharFormat(LONG start, LONG count, CharFormat96 *format) override;
+    HRESULT SetCharFormat(LONG start, LONG count, const CharFormat96 *format) override;
+    // IRichText, ITextItem2::EnumRuns
+    HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) override;
+    HRESULT GetFormatChanges(LONG start, LONG count, LONG kind, IEnumTextPositions **positions) override;
+    HRESULT GetLayoutFlag(BOOL *fixed) override;
+    HRESULT SetLayoutFlag(BOOL fixed) override;
+    HRESULT GetSizeMeasure(SizeMeasure *measure) override;
+    HRESULT PutSizeMeasure(const SizeMeasure *measure) override;
+    // IRichTextParagraphs
+    HRESULT GetFormat(LONG start, LONG count, ParagraphFormat16 *format) override;
+    HRESULT SetFormat(LONG start, LONG count, const ParagraphFormat16 *format) override;
+    // ITextItem2
+    HRESULT GetFitToFrame(BOOL *fit) override;
+    HRESULT SetFitToFrame(BOOL fit) override;
+    HRESULT GetSizeReference(SizeMeasure *reference) override;
+    HRESULT SetSizeReference(const SizeMeasure *reference) override;
+    HRESULT GetScale(double *scale) override;
+    HRESULT SetScale(double scale) override;
+    // ITextItem3
+    HRESULT GetVerticalAlignment(LONG *alignment) override;
+    HRESULT SetVerticalAlignment(LONG alignment) override;
+    HRESULT GetWrapMode(LONG *mode) override;
+    HRESULT SetWrapMode(LONG mode) override;
+    // ITextItemOptions
+    HRESULT SetMultipleSourceOption(LONG option) override;
+    HRESULT GetMultipleSourceOption(LONG *option) override;
+    // IPersistStream
+    HRESULT GetClassID(CLSID *pClassID) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream *pStm) override;
+    HRESULT Save(IStream *pStm, BOOL fClearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER *pcbSize) override;
+    // IConnectionPointContainer
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints **ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) override;
+
+private:
+    friend Base;
+    friend Design;
+    TextItem();
+    TextItem(const TextItem &original, CloneMemo &memo);
+    ~TextItem() override;
+
+    void raiseChanged(LONG hint) override;
+    // Marks the item changed and raises the change event.
+    void edited();
+
+    template <class I, class Body> static HRESULT guardedText(Body &&body)
+    {
+        return Base::template guarded<I>(std::forward<Body>(body));
+    }
+    // The range [start, end) of (start, count), clamped to the text; fails with E_INVALIDARG for a
+    // start outside 0 .. length.
+    std::pair<int, int> range(LONG start, LONG count) const;
+    // A position clamped to 0 .. length - 1.
+    int32_t clamped(LONG position) const;
+    // The positions where the fields of `kind` change over the range.
+    std::vector<int> changes(LONG start, LONG count, LONG kind) const;
+
+    TextBody m_body;
+    bool m_dirty = false;
+    ConnectionPoints m_points;
+};
+
+} // namespace imaging
