@@ -164,7 +164,7 @@ void Core::HandleTimer(UINT_PTR id)
 void Core::HandleDestroy()
 {
     // A destroyed window takes no more application events, though the object lives until deleted.
-    RemoveSource(&AppChannel());
+    AppChannel().Detach(this);
 }
 
 bool RegisterPlaceholderClass(const char *className)

@@ -88,10 +88,9 @@ protected:
         owner.draws = 0;
         log.clear();
     }
-    void TearDown() override { ctl.DestroyWindow(); }
     void sendMouse(QEvent::Type type, Qt::MouseButton button)
     {
-        QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), ctl.mapToGlobal(QPointF(5, 5)), button,
+        QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), QPointF(ctl.mapToGlobal(QPoint(5, 5))), button,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
         QCoreApplication::sendEvent(&ctl, &event);
     }
@@ -127,12 +126,11 @@ TEST_F(OwnerCtlTest, WithoutOwnerTheHooksTakeInputAndTheWheelIsHandled)
     QTest::keyClick(&plain, Qt::Key_Left);
     EXPECT_EQ(log, (Log{"notify -2", "hook ldown", "notify -3", "hook key 37"}));
 
-    QWheelEvent wheel(QPointF(3, 3), plain.mapToGlobal(QPointF(3, 3)), QPoint(), QPoint(0, 120), Qt::NoButton,
+    QWheelEvent wheel(QPointF(3, 3), QPointF(plain.mapToGlobal(QPoint(3, 3))), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     wheel.setAccepted(false);
     QCoreApplication::sendEvent(&plain, &wheel);
     EXPECT_TRUE(wheel.isAccepted()) << "the wheel counts as handled though nobody does anything";
-    plain.DestroyWindow();
 }
 
 TEST_F(OwnerCtlTest, DelayedRedrawIsOneShotRestartedAndCancelledByPaint)
@@ -220,11 +218,14 @@ TEST_F(OwnerCtlTest, FocusGoesToTheHooksNeverToTheOwner)
 
 TEST_F(OwnerCtlTest, AttachedToTheApplicationChannelUntilDestroyed)
 {
+    Log own;
+    auto *attached = new Logged(nullptr, &own);
     AppChannel().Broadcast(Event());
-    EXPECT_EQ(log, (Log{"event"}));
-    ctl.DestroyWindow();
+    EXPECT_EQ(own, (Log{"event"}));
+    attached->DestroyWindow();
     AppChannel().Broadcast(Event());
-    EXPECT_EQ(log, (Log{"event"}));
+    EXPECT_EQ(own, (Log{"event"})) << "a destroyed window takes no events while it waits for deletion";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(OwnerCtlClass, RegisteredItemsAreSubclassedThenInitialised)
