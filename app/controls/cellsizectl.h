@@ -53,7 +53,8 @@ public:
     // Grows (or shrinks) the block by `dx` columns and `dy` rows, never below 1 x 1; the pop-up
     // keeps showing at least the counts it opened with.
     void ChangeBy(int dx, int dy);
-    bool IsOpen() const { return m_loop != nullptr; }
+    // Shown and running its loop (a closed pop-up's loop ends once control returns to it).
+    bool IsOpen() const { return m_loop != nullptr && isVisible(); }
     // Where idle processing and input happen while open: the loop level that runs the pop-up.
     QEventLoop *Loop() const { return m_loop; }
 
