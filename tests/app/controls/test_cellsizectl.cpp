@@ -176,6 +176,36 @@ TEST_F(CellSizeTest, ShrinkingBelowTheInitialSizeKeepsShowingIt)
     EXPECT_EQ(popup.GetRows(), 1);
 }
 
+TEST_F(CellSizeTest, MovingThePointerGrowsAndShrinksTheBlock)
+{
+    struct Step {
+        const char *what;
+        int fromEdge; // pixels right of the block's current free edge (the gap after the last cell)
+        int columns;
+    };
+    const Step steps[] = {
+        {"the starting position on the corner changes nothing", 0, 2},
+        {"one cell and gap beyond the edge adds two columns", 31, 4},
+        {"back 40 pixels removes one", -40, 3},
+        {"less than a cell back removes none", -10, 3},
+    };
+    CCellSizeCtl popup(screen());
+    run(popup, CPoint(300, 200), [&] {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            const QPoint origin = popup.geometry().topLeft() + QPoint(3, 3);
+            const CRect sel = popup.GetSelectionRect();
+            const QPoint at(sel.right - origin.x() + s.fromEdge, sel.bottom - origin.y() - 5);
+            QMouseEvent move(QEvent::MouseMove, at, popup.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&popup, &move);
+            EXPECT_EQ(popup.GetColumns(), s.columns);
+            EXPECT_EQ(popup.GetRows(), 2);
+        }
+        QTest::keyClick(&popup, Qt::Key_Return);
+    });
+    EXPECT_EQ(popup.GetColumns(), 3);
+}
+
 TEST_F(CellSizeTest, AnOpenPopupWaitsWithoutWork)
 {
     uitest::ManualClock clock;
