@@ -131,13 +131,17 @@ COwnerCellCtl::CELLHANDLE COwnerCellCtl::InsertCell(const CELLREF &position, voi
     cell.value = value;
     cell.id = ++m_lastId;
     m_cells.insert(m_cells.begin() + p, std::move(cell));
-    for (auto &entry : m_ids)
-        if (entry.second >= p)
-            ++entry.second;
-    std::map<int, int> marks;
-    for (const auto &mark : m_marks)
-        marks.emplace(mark.first >= p ? mark.first + 1 : mark.first, mark.second);
-    m_marks.swap(marks);
+    // Appending (the common case, SetCells) moves nothing.
+    if (p + 1 < GetCellCount())
+        for (auto &entry : m_ids)
+            if (entry.second >= p)
+                ++entry.second;
+    if (m_marks.lower_bound(p) != m_marks.end()) {
+        std::map<int, int> marks;
+        for (const auto &mark : m_marks)
+            marks.emplace(mark.first >= p ? mark.first + 1 : mark.first, mark.second);
+        m_marks.swap(marks);
+    }
     const int id = m_lastId;
     m_ids[id] = p;
     CellInserted(p, data);
