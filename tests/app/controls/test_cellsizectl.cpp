@@ -223,3 +223,35 @@ TEST_F(CellSizeTest, AnOpenPopupWaitsWithoutWork)
 }
 
 } // namespace
+
+#include "tests/app/controls/ownerdrawshots.h"
+
+namespace {
+
+TEST_F(OwnerDrawXvfb, CellCountPopupFromEachQuarter)
+{
+    struct Case {
+        const char *file;
+        CPoint point;
+    };
+    const Case cases[] = {
+        {"cellcount-top-left.png", {400, 300}},
+        {"cellcount-top-right.png", {900, 300}},
+        {"cellcount-bottom-left.png", {400, 700}},
+        {"cellcount-bottom-right.png", {900, 700}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        CCellSizeCtl popup;
+        popup.SetCounts(3, 2);
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&popup));
+            popup.ChangeBy(1, 0); // one column more toward the free corner
+            screen(c.file);
+            QTest::keyClick(&popup, Qt::Key_Escape);
+        });
+        popup.DoModalAt(c.point, nullptr);
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "foundation/events.h"
+#include "platform/cstring.h"
 #include "foundation/myexception.h"
 #include "platform/dc.h"
 #include "platform/ui/idledriver.h"
@@ -526,6 +527,71 @@ TEST(CellCtlFrame, ColoursFollowActiveAndMarked)
         EXPECT_EQ(picture.pixel(8, 8) & 0xFFFFFF, c.colour);
         EXPECT_EQ(picture.pixel(4, 4) & 0xFFFFFF, 0xFFFFFFu) << "only the frame";
     }
+}
+
+} // namespace
+
+#include "tests/app/controls/ownerdrawshots.h"
+
+namespace {
+
+// Thumbnails as an owner draws them: a grey placeholder first, the picture at idle time.
+class Thumbnails : public COwnerCellCtlOwner {
+public:
+    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &, int pass) override
+    {
+        dc->FillSolidRect(cell, RGB(255, 255, 255));
+        if (index < 0)
+            return true;
+        const CRect inner(cell.left + 6, cell.top + 6, cell.right - 6, cell.bottom - 6);
+        if (pass == CELLPASS_FIRST) {
+            dc->FillSolidRect(inner, RGB(220, 220, 220));
+        } else {
+            const int hue = index * 37 % 360;
+            const QColor colour = QColor::fromHsv(hue, 120, 220);
+            dc->FillSolidRect(inner, RGB(colour.red(), colour.green(), colour.blue()));
+            dc->FillSolidRect(CRect(inner.left + inner.Width() / 4, inner.top + inner.Height() / 3,
+                                    inner.right - inner.Width() / 4, inner.bottom - 4),
+                              RGB(colour.red() / 2, colour.green() / 2, colour.blue() / 2));
+        }
+        dc->TextOut(inner.left + 3, inner.top + 2, CString(QString::number(index)));
+        const bool marked = ctl->GetCellMark(index) != 0;
+        CRect frame(cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2);
+        COwnerCellCtl::DrawCellFrame(dc, &frame, true, marked);
+        if (marked) {
+            frame = CRect(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1);
+            COwnerCellCtl::DrawCellFrame(dc, &frame, true, true);
+        }
+        return pass != CELLPASS_FIRST;
+    }
+};
+
+TEST_F(OwnerDrawXvfb, CellPageMidCompletionAndComplete)
+{
+    Thumbnails owner;
+    COwnerCellCtl ctl(6, 5, OCS_DEFERRED | OCS_MULTIMARK, &owner);
+    ctl.Create(WS_VSCROLL, CRect(0, 0, 6 * 90 + 20, 5 * 90), nullptr, 1);
+    ctl.SetCells(40, nullptr, nullptr);
+    ctl.SelectCell(7, false);
+    ctl.SetCellMark(8, true);
+    ctl.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    ctl.viewport()->repaint();
+    int steps = 0;
+    ui::IdleDriver idle([&](long) {
+        IdleTimeEvent event;
+        AppChannel().Broadcast(event);
+        return event.moreIdle && ++steps < 12;
+    });
+    idle.RunUntilDone();
+    shown(ctl, "cellpage-6x5-mid-completion.png");
+    ui::IdleDriver rest([](long) {
+        IdleTimeEvent event;
+        AppChannel().Broadcast(event);
+        return event.moreIdle;
+    });
+    rest.RunUntilDone();
+    shown(ctl, "cellpage-6x5-complete.png");
 }
 
 } // namespace

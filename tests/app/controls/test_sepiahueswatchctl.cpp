@@ -128,3 +128,24 @@ TEST(HueSwatch, HueAtTheEdges)
 }
 
 } // namespace
+
+#include "tests/app/controls/ownerdrawshots.h"
+
+namespace {
+
+TEST_F(OwnerDrawXvfb, HueSwatchEnabledAndDisabled)
+{
+    ui::Wnd dialog;
+    dialog.resize(260, 80);
+    CSepiaHueSwatchCtl swatch;
+    swatch.Create(0, CRect(20, 20, 240, 50), &dialog, 1);
+    swatch.SetHue(30);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    grab(dialog, "hueswatch-enabled.png");
+    swatch.EnableWindow(false);
+    QCoreApplication::processEvents();
+    grab(dialog, "hueswatch-disabled.png");
+}
+
+} // namespace

@@ -198,3 +198,29 @@ TEST_F(SplitterTest, ResizingOrChangingLinesCancelsADrag)
 }
 
 } // namespace
+
+#include "tests/app/controls/ownerdrawshots.h"
+
+namespace {
+
+TEST_F(OwnerDrawXvfb, SplitterTrackerDuringADrag)
+{
+    Panes panes;
+    panes.splitter.SetVertLines({100, 200});
+    panes.splitter.SetHorzLines({120});
+    panes.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panes));
+    const QPoint from(200, 120);
+    QMouseEvent press(QEvent::MouseButtonPress, from, panes.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&panes, &press);
+    const QPoint to(240, 150);
+    QMouseEvent move(QEvent::MouseMove, to, panes.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panes, &move);
+    grab(panes, "splitter-tracker-during-drag.png");
+    QMouseEvent release(QEvent::MouseButtonRelease, to, panes.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&panes, &release);
+}
+
+} // namespace
