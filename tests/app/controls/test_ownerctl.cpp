@@ -1,5 +1,7 @@
 #include "app/controls/ownerctl.h"
 
+#include "app/controls/ownercellctl.h"
+
 #include "app/controls/appchannel.h"
 #include "platform/ui/dialogtemplate.h"
 #include "tests/platform/ui/uitest.h"
@@ -233,9 +235,11 @@ TEST(OwnerCtlClass, RegisteredItemsAreSubclassedThenInitialised)
     uitest::AppReady app;
     EXPECT_TRUE(RegisterOwnerCtlClass());
     EXPECT_TRUE(RegisterOwnerCtlClass()) << "a second registration finds the class";
+    EXPECT_TRUE(RegisterOwnerCellCtlClass());
     ui::Wnd dialog;
     QWidget *item = ui::ControlFactory::Make(CString("HVZOWNERCTL"), &dialog);
     ASSERT_NE(item, nullptr);
+    EXPECT_NE(ui::ControlFactory::Make(CString("hvzOwnerCellCtl"), &dialog), nullptr);
     ui::SetDlgCtrlID(item, 1200);
 
     Log log;
