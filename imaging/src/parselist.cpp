@@ -2,6 +2,8 @@
 
 #include "imaging/include/hvz/holes.h"
 
+#include <algorithm>
+
 namespace imaging {
 
 namespace {
@@ -40,41 +42,41 @@ public:
     ParseList run(IImage *root, const hvzImage::THvzFrame &frame, const hvzImage::THvzRegion &clip)
     {
         ParseList parts;
-        m_waiting.push_back({nullptr, ComPtr<IImage>(root), frame, clip, 0});
+        m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(nullptr, ComPtr<IImage>(root), frame, clip)), 0});
         while (!m_waiting.empty()) {
-            Waiting next = std::move(m_waiting.back());
+            const Waiting next = std::move(m_waiting.back());
             m_waiting.pop_back();
-            ComPtr<IImageParseItem> part(new ParsePart(next.parent, next.item, next.frame, next.clip));
-            parts.push_back(part);
+            parts.push_back(next.part);
             if (!m_shallow || parts.size() == 1)
-                waitForChildren(part, next.item.get(), next.holeSteps);
+                waitForChildren(next);
         }
         return parts;
     }
 
 private:
-    // An item to be listed once the walk comes back to it.
+    // A part to be listed once the walk comes back to it.
     struct Waiting {
-        ComPtr<IImageParseItem> parent;
-        ComPtr<IImage> item;
-        hvzImage::THvzFrame frame;
-        hvzImage::THvzRegion clip;
+        ComPtr<ParsePart> part;
         int holeSteps; // holes passed on the way down from the root
     };
 
-    // Stacks the children of part (whose item is item) so that the bottom of a list comes out first.
-    void waitForChildren(const ComPtr<IImageParseItem> &part, IImage *item, int holeSteps)
+    // Stacks the children of the part so that the bottom of a list comes out first.
+    void waitForChildren(const Waiting &parent)
     {
+        IImage *item = parent.part->image();
+        int holeSteps = parent.holeSteps;
         if (const ComPtr<IImageItems> list = queried<IImageItems>(item)) {
             LONG count = 0;
             check(list->GetCount(&count));
             for (LONG i = count; i-- > 0;) {
                 const Variant at(int32_t{i});
-                Waiting child{part, nullptr, {}, {}, holeSteps};
-                check(list->Item(at, child.item.put()));
-                check(list->GetItemFrame(at, &child.frame));
-                check(list->GetItemClip(at, &child.clip));
-                m_waiting.push_back(std::move(child));
+                ComPtr<IImage> child;
+                hvzImage::THvzFrame frame;
+                hvzImage::THvzRegion clip;
+                check(list->Item(at, child.put()));
+                check(list->GetItemFrame(at, &frame));
+                check(list->GetItemClip(at, &clip));
+                m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(parent.part, child, frame, clip)), holeSteps});
             }
         } else if (ComPtr<IHoleItem> hole = queried<IHoleItem>(item)) {
             // A hole shows what its picture shows, through any number of holes; only a composition at
@@ -86,7 +88,9 @@ private:
                     fail(E_UNEXPECTED,
                          QStringLiteral("The holes show one another more than %1 deep.").arg(kMaxHoleDepth));
                 if (queried<IImageItems>(shown.get())) {
-                    m_waiting.push_back({part, shown, kWholeHole, {}, holeSteps});
+                    const hvzImage::THvzRegion none;
+                    m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none)),
+                                         holeSteps});
                     return;
                 }
                 hole = queried<IHoleItem>(shown.get());
@@ -105,7 +109,9 @@ private:
 
 ParsePart::ParsePart(ComPtr<IImageParseItem> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
                      const hvzImage::THvzRegion &clip)
-    : m_parent(std::move(parent)), m_image(std::move(image)), m_frame(frame), m_clip(clip)
+    : m_parent(std::move(parent)), m_image(std::move(image)), m_frame(frame), m_clipKind(clip.kind),
+      m_clipFrame(clip.frame),
+      m_clipList(clip.frames, clip.frames + std::clamp<int16_t>(clip.count, 0, hvzImage::THvzRegion::kMaxFrames))
 {
 }
 
@@ -140,7 +146,11 @@ HRESULT ParsePart::GetClip(hvzImage::THvzRegion *clip)
 {
     return guarded<IImageParseItem>([&] {
         requirePointer(clip);
-        *clip = m_clip;
+        *clip = hvzImage::THvzRegion();
+        clip->kind = m_clipKind;
+        clip->frame = m_clipFrame;
+        clip->count = int16_t(m_clipList.size());
+        std::copy(m_clipList.begin(), m_clipList.end(), clip->frames);
         return S_OK;
     });
 }

@@ -23,11 +23,17 @@ public:
     HRESULT GetFrame(hvzImage::THvzFrame *frame) override;
     HRESULT GetClip(hvzImage::THvzRegion *clip) override;
 
+    IImage *image() const { return m_image.get(); }
+
 private:
     const ComPtr<IImageParseItem> m_parent;
     const ComPtr<IImage> m_image;
     const hvzImage::THvzFrame m_frame;
-    const hvzImage::THvzRegion m_clip;
+    // The clip in the room it needs (a whole region is 448 bytes, mostly unused): its kind, its frame,
+    // and the frames of a list, which most parts lack.
+    const int32_t m_clipKind;
+    const hvzImage::THvzFrame m_clipFrame;
+    const std::vector<hvzImage::THvzFrame> m_clipList;
 };
 
 using ParseList = std::vector<ComPtr<IImageParseItem>>;

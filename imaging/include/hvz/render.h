@@ -5,7 +5,7 @@
 // parent before its children, the bottom of each list first. A hole lists under it the composition it
 // shows (a design answering IImageItems, reached directly or through holes showing holes), and that
 // composition's items under the composition. Entries added with the short IImageItems::Add are listed
-// with their zero-size frame.
+// with their zero-size frame; a document's named objects are not parts.
 //
 // The list holds references to the parts and their items, so it stays as it was while items are
 // removed from or replaced in their containers; only IImageRender::Remove changes it.
