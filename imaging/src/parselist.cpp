@@ -44,11 +44,11 @@ public:
         ParseList parts;
         m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(nullptr, ComPtr<IImage>(root), frame, clip)), 0});
         while (!m_waiting.empty()) {
-            const Waiting next = std::move(m_waiting.back());
+            Waiting next = std::move(m_waiting.back());
             m_waiting.pop_back();
-            parts.push_back(next.part);
-            if (!m_shallow || parts.size() == 1)
+            if (!m_shallow || parts.empty())
                 waitForChildren(next);
+            parts.push_back(std::move(next.part));
         }
         return parts;
     }
@@ -76,7 +76,8 @@ private:
                 check(list->Item(at, child.put()));
                 check(list->GetItemFrame(at, &frame));
                 check(list->GetItemClip(at, &clip));
-                m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(parent.part, child, frame, clip)), holeSteps});
+                m_waiting.push_back(
+                    {ComPtr<ParsePart>(new ParsePart(parent.part, std::move(child), frame, clip)), holeSteps});
             }
         } else if (ComPtr<IHoleItem> hole = queried<IHoleItem>(item)) {
             // A hole shows what its picture shows, through any number of holes; only a composition at
