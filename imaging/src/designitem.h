@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "imaging/src/object.h"
+#include "imaging/src/parselist.h"
 
 #include <QString>
 #include <QVarLengthArray>
@@ -215,6 +216,14 @@ public:
             checkFillMode(mode);
             m_fillMode = mode;
             changed();
+            return S_OK;
+        });
+    }
+    HRESULT Render(IImageRender *renderer, LONG parentPart, const RenderContext *context,
+                   const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags) override
+    {
+        return guardedImage([&] {
+            parseInto(this, renderer, parentPart, context, target, region, flags);
             return S_OK;
         });
     }

@@ -9,6 +9,7 @@
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
 #include "imaging/src/lut.h"
+#include "imaging/src/parselist.h"
 #include "imaging/src/textitem.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
@@ -27,6 +28,7 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
+    RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));

@@ -12,6 +12,8 @@
 #include "platform/taskmem.h"
 #include "platform/variant.h"
 
+struct IImageRender;
+
 // The identity of a design item: 16 bytes, random for a new item, copied by Clone.
 constexpr int kImageIdentityBytes = 16;
 
@@ -42,6 +44,18 @@ struct IImage : IUnknown {
     // E_INVALIDARG for any other value.
     virtual HRESULT GetFillMode(LONG *mode) = 0;
     virtual HRESULT SetFillMode(LONG mode) = 0;
+
+    // Parses the item into renderer, a CLSID_ImageRenderer (imaging/include/hvz/render.h), appending
+    // its parts: the item itself with the target frame and region (null: no clip), then everything
+    // below it. parentPart is reserved: 0. context is the device mapping of the drawing to come; the
+    // parse only keeps what the containers store. Of the flags only kRenderShallow changes a parse.
+    // A parse loads nothing and raises no events. E_POINTER for a null renderer, context or target;
+    // E_INVALIDARG for a renderer of another implementation or a parentPart other than 0;
+    // E_UNEXPECTED when holes showing holes or compositions chain deeper than kMaxHoleDepth
+    // (holes.h), which is how a hole that shows itself, directly or through others, ends. A failure
+    // leaves the renderer as it was.
+    virtual HRESULT Render(IImageRender *renderer, LONG parentPart, const RenderContext *context,
+                           const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags) = 0;
 };
 
 struct IImageIdentity : IUnknown {

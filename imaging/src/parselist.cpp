@@ -1,0 +1,214 @@
+#include "imaging/src/parselist.h"
+
+#include "imaging/include/hvz/holes.h"
+
+#include <algorithm>
+
+namespace imaging {
+
+namespace {
+
+// The frame of a composition under the hole that shows it: the whole hole.
+constexpr hvzImage::THvzFrame kWholeHole{2, 0.5, 0.5, 1, 1, 0};
+
+void requirePointer(const void *p)
+{
+    if (!p)
+        fail(E_POINTER, QStringLiteral("A required pointer is null."));
+}
+
+void check(HRESULT hr)
+{
+    if (FAILED(hr))
+        fail(hr, QStringLiteral("An item of the design cannot be read."));
+}
+
+// The object's interface I, or null when it has none.
+template <class I> ComPtr<I> queried(IUnknown *object)
+{
+    ComPtr<I> result;
+    const HRESULT hr = object->QueryInterface(I::iid(), reinterpret_cast<void **>(result.put()));
+    if (hr != E_NOINTERFACE)
+        check(hr);
+    return result;
+}
+
+// The depth-first walk of one parse. It keeps its own stack rather than recursing, so that no design,
+// however deep, can exhaust the thread's stack.
+class Walk {
+public:
+    explicit Walk(bool shallow) : m_shallow(shallow) {}
+
+    ParseList run(IImage *root, const hvzImage::THvzFrame &frame, const hvzImage::THvzRegion &clip)
+    {
+        ParseList parts;
+        m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(nullptr, ComPtr<IImage>(root), frame, clip)), 0});
+        while (!m_waiting.empty()) {
+            Waiting next = std::move(m_waiting.back());
+            m_waiting.pop_back();
+            if (!m_shallow || parts.empty())
+                waitForChildren(next);
+            parts.push_back(std::move(next.part));
+        }
+        return parts;
+    }
+
+private:
+    // A part to be listed once the walk comes back to it.
+    struct Waiting {
+        ComPtr<ParsePart> part;
+        int holeSteps; // holes passed on the way down from the root
+    };
+
+    // Stacks the children of the part so that the bottom of a list comes out first.
+    void waitForChildren(const Waiting &parent)
+    {
+        IImage *item = parent.part->image();
+        int holeSteps = parent.holeSteps;
+        if (const ComPtr<IImageItems> list = queried<IImageItems>(item)) {
+            LONG count = 0;
+            check(list->GetCount(&count));
+            for (LONG i = count; i-- > 0;) {
+                const Variant at(int32_t{i});
+                ComPtr<IImage> child;
+                hvzImage::THvzFrame frame;
+                hvzImage::THvzRegion clip;
+                check(list->Item(at, child.put()));
+                check(list->GetItemFrame(at, &frame));
+                check(list->GetItemClip(at, &clip));
+                m_waiting.push_back(
+                    {ComPtr<ParsePart>(new ParsePart(parent.part, std::move(child), frame, clip)), holeSteps});
+            }
+        } else if (ComPtr<IHoleItem> hole = queried<IHoleItem>(item)) {
+            // A hole shows what its picture shows, through any number of holes; only a composition at
+            // the end of the chain is listed. Every step counts, so a chain that loops ends here.
+            ComPtr<IImage> shown;
+            check(hole->GetPicture(shown.put()));
+            while (shown) {
+                if (++holeSteps > kMaxHoleDepth)
+                    fail(E_UNEXPECTED,
+                         QStringLiteral("The holes show one another more than %1 deep.").arg(kMaxHoleDepth));
+                if (queried<IImageItems>(shown.get())) {
+                    const hvzImage::THvzRegion none;
+                    m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none)),
+                                         holeSteps});
+                    return;
+                }
+                hole = queried<IHoleItem>(shown.get());
+                if (!hole)
+                    return;
+                check(hole->GetPicture(shown.put()));
+            }
+        }
+    }
+
+    const bool m_shallow;
+    std::vector<Waiting> m_waiting;
+};
+
+} // namespace
+
+ParsePart::ParsePart(ComPtr<IImageParseItem> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
+                     const hvzImage::THvzRegion &clip)
+    : m_parent(std::move(parent)), m_image(std::move(image)), m_frame(frame), m_clipKind(clip.kind),
+      m_clipFrame(clip.frame),
+      m_clipList(clip.frames, clip.frames + std::clamp<int16_t>(clip.count, 0, hvzImage::THvzRegion::kMaxFrames))
+{
+}
+
+HRESULT ParsePart::GetParent(IImageParseItem **parent)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(parent);
+        *parent = ComPtr<IImageParseItem>(m_parent).detach();
+        return m_parent ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT ParsePart::GetImage(IImage **image)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(image);
+        *image = ComPtr<IImage>(m_image).detach();
+        return S_OK;
+    });
+}
+
+HRESULT ParsePart::GetFrame(hvzImage::THvzFrame *frame)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(frame);
+        *frame = m_frame;
+        return S_OK;
+    });
+}
+
+HRESULT ParsePart::GetClip(hvzImage::THvzRegion *clip)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(clip);
+        *clip = hvzImage::THvzRegion();
+        clip->kind = m_clipKind;
+        clip->frame = m_clipFrame;
+        clip->count = int16_t(m_clipList.size());
+        std::copy(m_clipList.begin(), m_clipList.end(), clip->frames);
+        return S_OK;
+    });
+}
+
+size_t ImageRenderer::position(LONG index) const
+{
+    if (index < 0 || size_t(index) >= m_parts.size())
+        fail(E_INVALIDARG, QStringLiteral("The parse has no part %1.").arg(index));
+    return size_t(index);
+}
+
+HRESULT ImageRenderer::GetCount(LONG *count)
+{
+    return guarded<IImageRender>([&] {
+        requirePointer(count);
+        *count = LONG(m_parts.size());
+        return S_OK;
+    });
+}
+
+HRESULT ImageRenderer::Item(const VARIANT &index, IImageParseItem **part)
+{
+    return guarded<IImageRender>([&] {
+        requirePointer(part);
+        *part = nullptr;
+        if (index.vt != VT_I2 && index.vt != VT_I4)
+            fail(E_INVALIDARG, QStringLiteral("A part of the parse is addressed by its position."));
+        *part = ComPtr<IImageParseItem>(m_parts[position(index.vt == VT_I2 ? index.iVal : index.lVal)]).detach();
+        return S_OK;
+    });
+}
+
+HRESULT ImageRenderer::Remove(LONG index)
+{
+    return guarded<IImageRender>([&] {
+        m_parts.erase(m_parts.begin() + position(index));
+        return S_OK;
+    });
+}
+
+void ImageRenderer::append(ParseList &&parts)
+{
+    m_parts.insert(m_parts.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+}
+
+void parseInto(IImage *root, IImageRender *renderer, LONG parentPart, const RenderContext *context,
+               const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags)
+{
+    requirePointer(renderer);
+    requirePointer(context);
+    requirePointer(target);
+    auto *list = dynamic_cast<ImageRenderer *>(renderer);
+    if (!list)
+        fail(E_INVALIDARG, QStringLiteral("The renderer is not one of this component."));
+    if (parentPart != 0)
+        fail(E_INVALIDARG, QStringLiteral("A parse starts at the design: the parent part is 0."));
+    list->append(Walk((flags & kRenderShallow) != 0).run(root, *target, region ? *region : hvzImage::THvzRegion()));
+}
+
+} // namespace imaging
