@@ -93,17 +93,26 @@ void CTheDocument::ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind
     m_implKind = kind;
 }
 
+CTheDocumentImpl &CTheDocument::store() const
+{
+    // A document made for no kind has no store; reaching through it is a caller's fault, reported
+    // instead of followed.
+    if (!m_impl)
+        throw CMyException(E_POINTER, "E_POINTER", __FILE__, __LINE__);
+    return *m_impl;
+}
+
 CString CTheDocument::GetObjectKey(const CObjectID &id)
 {
     switch (id.type) {
     case 1:
-        return m_impl->GetFolderKey(id.id);
+        return store().GetFolderKey(id.id);
     case 2:
-        return m_impl->GetItemKey(id.id);
+        return store().GetItemKey(id.id);
     case 4:
-        return m_impl->GetFamilyKey(id.id);
+        return store().GetFamilyKey(id.id);
     case 6:
-        return m_impl->GetImageKey(id.id);
+        return store().GetImageKey(id.id);
     default:
         return CString();
     }
@@ -113,13 +122,13 @@ CString CTheDocument::GetObjectHomeFolder(const CObjectID &id)
 {
     switch (id.type) {
     case 1:
-        return m_impl->GetFolderParent(id.id);
+        return store().GetFolderParent(id.id);
     case 2:
-        return m_impl->GetItemHomeFolder(id.id);
+        return store().GetItemHomeFolder(id.id);
     case 4:
-        return m_impl->GetFamilyHomeFolder(id.id);
+        return store().GetFamilyHomeFolder(id.id);
     case 6:
-        return m_impl->GetImageFolder(id.id);
+        return store().GetImageFolder(id.id);
     default:
         return CString();
     }
@@ -134,7 +143,7 @@ CObjectID CTheDocument::FindObjectByKey(const CString &key)
         {6, &CTheDocumentImpl::FindImageByKey},
     };
     for (const auto &[type, find] : finders) {
-        const CString id = (m_impl.data()->*find)(key);
+        const CString id = (store().*find)(key);
         if (!id.IsEmpty())
             return CObjectID(type, id);
     }
@@ -143,27 +152,48 @@ CObjectID CTheDocument::FindObjectByKey(const CString &key)
 
 bool CTheDocument::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)
 {
-    return m_impl->GetInfo(object, field, flags, value, kind);
+    return store().GetInfo(object, field, flags, value, kind);
 }
 
 bool CTheDocument::GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options,
                                   VARIANT *result, int requestKind)
 {
-    return m_impl->GetDetailValue(details, fieldName, options, result, requestKind);
+    return store().GetDetailValue(details, fieldName, options, result, requestKind);
 }
 
 IBitmapPtr CTheDocument::GetBackgroundPicture(const CString &backgroundId, OnError &retry)
 {
     for (;;) {
         try {
-            return m_impl->GetBackgroundFullImage(backgroundId);
+            return store().GetBackgroundFullImage(backgroundId);
         } catch (const CMyException &e) {
             if (e.GetResult() != HRESULT(0x80040202) && e.GetResult() != HRESULT(0x80040203))
                 throw;
         }
         CString message(kCannotAccessBackground);
-        message.Replace(u"%1!s!", m_impl->GetBackgroundCode(backgroundId));
+        message.Replace(u"%1!s!", store().GetBackgroundCode(backgroundId));
         if (!retry.OnErrorMessage(message))
             return nullptr;
     }
+}
+
+void CTheDocument::SetImageChromaKey(const CString &imageId, const ChromaKeyParameters &settings)
+{
+    CTheDocumentImpl &impl = store();
+    ChromaKeyParameters old = impl.GetImageChromaKey(imageId);
+    if (SameChromaKey(old, settings))
+        return;
+    if (!m_chromaKeyHistory.IsReplaying())
+        m_chromaKeyHistory.Record({imageId, std::move(old), settings});
+    impl.SetImageChromaKey(imageId, settings);
+}
+
+void CTheDocument::Undo()
+{
+    m_chromaKeyHistory.Undo([this](const CString &id, const ChromaKeyParameters &key) { SetImageChromaKey(id, key); });
+}
+
+void CTheDocument::Redo()
+{
+    m_chromaKeyHistory.Redo([this](const CString &id, const ChromaKeyParameters &key) { SetImageChromaKey(id, key); });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The document of the open job. It holds one storage implementation (the job file store or the SQL
 // job store, made by a factory the store's library registers for its kind), forwards the storage
-// operations to it, relays its three signals, raises the job's events to its subscribers, and
-// answers template fields as an info source.
+// operations to it, relays its three signals, raises the job's events to its subscribers, answers
+// template fields as an info source, and keeps the undo history of image chroma keys.
+#include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
 #include "document/infosource.h"
 #include "document/onerror.h"
@@ -49,10 +50,24 @@ public:
     bool SetImplementationKind(int kind);
     // The current store; null without one. A copy keeps the store alive.
     QSharedPointer<CTheDocumentImpl> GetImplementation() const { return m_impl; }
-    CTheDocumentImpl *operator->() const { return m_impl.data(); }
+    // The current store; CMyException E_POINTER without one.
+    CTheDocumentImpl *operator->() const { return &store(); }
 
     // Raises a job event to the subscribers.
     void RaiseEvent(Event &&event) { Broadcast(event); }
+
+    // Every operation below that reaches the store raises CMyException E_POINTER when the document
+    // has none. The plain forwarders answer what the store's operation of the same name
+    // answers (see documentimpl.h).
+
+    // ---- Job lifetime and identity ----
+    bool HasPendingImages() { return store().HasPendingImages(); }
+    bool GetPrimaryIsFirst() { return store().GetPrimaryIsFirst(); }
+    CString GetJobPath() { return store().GetJobPath(); }
+    CString GetJobName() { return store().GetJobName(); }
+    CString GetJobTitle() { return store().GetJobTitle(); }
+    bool IsDatabaseJob() { return store().IsDatabaseJob(); }
+    bool SupportsPreOrders() { return store().SupportsPreOrders(); }
 
     // ---- Object identifiers (type 1 folder, 2 subject, 4 family, 6 image) ----
     // The object's key; empty for another type.
@@ -69,31 +84,81 @@ public:
     bool GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
                         int requestKind);
 
-    // ---- Backgrounds ----
-    // The background's full picture. When its file cannot be read (0x80040202, 0x80040203) the
-    // callback is asked with "Cannot access background image file <code>" (the background's code): true tries again, false
-    // answers null. Other failures pass on.
-    IBitmapPtr GetBackgroundPicture(const CString &backgroundId, OnError &retry);
+    // ---- Image chroma keys, with their undo history ----
+    // Stores the image's new settings unless they key alike with its current ones; a real change is
+    // recorded in the open undo step first (not while a step is replayed).
+    void SetImageChromaKey(const CString &imageId, const ChromaKeyParameters &settings);
+    // Closes the open undo step when it holds changes.
+    void CloseUndoStep() { m_chromaKeyHistory.CloseStep(); }
+    bool CanUndo() const { return m_chromaKeyHistory.CanUndo(); }
+    bool CanRedo() const { return m_chromaKeyHistory.CanRedo(); }
+    // Puts back the settings before the last closed step, its last change first.
+    void Undo();
+    // Applies again the step last undone, its first change first.
+    void Redo();
 
     // ---- Detail definitions: addresses inside the store's record ----
-    CDetailsFields *GetFileDetailFields() { return &m_impl->GetDetailFieldSet().fileFields; }
-    CDetailsFields *GetFolderDetailFields() { return &m_impl->GetDetailFieldSet().folderFields; }
-    CDetailsFields *GetItemDetailFields() { return &m_impl->GetDetailFieldSet().itemFields; }
-    CDetailsFields *GetFamilyDetailFields() { return &m_impl->GetDetailFieldSet().familyFields; }
-    CDetailsFields *GetImageDetailFields() { return &m_impl->GetDetailFieldSet().imageFields; }
-    CDetailsTags *GetFolderDetailTags() { return &m_impl->GetDetailFieldSet().folderTags; }
-    CDetailsTags *GetItemDetailTags() { return &m_impl->GetDetailFieldSet().itemTags; }
-    CDetailsTags *GetFamilyDetailTags() { return &m_impl->GetDetailFieldSet().familyTags; }
-    CDetailsTags *GetImageDetailTags() { return &m_impl->GetDetailFieldSet().imageTags; }
-    void SetFileDetailFields(const CDetailsFields &fields) { m_impl->SetFileDetailFields(fields); }
-    void SetFolderDetailFields(const CDetailsFields &fields) { m_impl->SetFolderDetailFields(fields); }
-    void SetItemDetailFields(const CDetailsFields &fields) { m_impl->SetItemDetailFields(fields); }
-    void SetFamilyDetailFields(const CDetailsFields &fields) { m_impl->SetFamilyDetailFields(fields); }
-    void SetImageDetailFields(const CDetailsFields &fields) { m_impl->SetImageDetailFields(fields); }
-    void SetFolderDetailTags(const CDetailsTags &tags) { m_impl->SetFolderDetailTags(tags); }
-    void SetItemDetailTags(const CDetailsTags &tags) { m_impl->SetItemDetailTags(tags); }
-    void SetFamilyDetailTags(const CDetailsTags &tags) { m_impl->SetFamilyDetailTags(tags); }
-    void SetImageDetailTags(const CDetailsTags &tags) { m_impl->SetImageDetailTags(tags); }
+    CDetailsFields *GetFileDetailFields() { return &store().GetDetailFieldSet().fileFields; }
+    CDetailsFields *GetFolderDetailFields() { return &store().GetDetailFieldSet().folderFields; }
+    CDetailsFields *GetItemDetailFields() { return &store().GetDetailFieldSet().itemFields; }
+    CDetailsFields *GetFamilyDetailFields() { return &store().GetDetailFieldSet().familyFields; }
+    CDetailsFields *GetImageDetailFields() { return &store().GetDetailFieldSet().imageFields; }
+    CDetailsTags *GetFolderDetailTags() { return &store().GetDetailFieldSet().folderTags; }
+    CDetailsTags *GetItemDetailTags() { return &store().GetDetailFieldSet().itemTags; }
+    CDetailsTags *GetFamilyDetailTags() { return &store().GetDetailFieldSet().familyTags; }
+    CDetailsTags *GetImageDetailTags() { return &store().GetDetailFieldSet().imageTags; }
+    void SetFileDetailFields(const CDetailsFields &fields) { store().SetFileDetailFields(fields); }
+    void SetFolderDetailFields(const CDetailsFields &fields) { store().SetFolderDetailFields(fields); }
+    void SetItemDetailFields(const CDetailsFields &fields) { store().SetItemDetailFields(fields); }
+    void SetFamilyDetailFields(const CDetailsFields &fields) { store().SetFamilyDetailFields(fields); }
+    void SetImageDetailFields(const CDetailsFields &fields) { store().SetImageDetailFields(fields); }
+    void SetFolderDetailTags(const CDetailsTags &tags) { store().SetFolderDetailTags(tags); }
+    void SetItemDetailTags(const CDetailsTags &tags) { store().SetItemDetailTags(tags); }
+    void SetFamilyDetailTags(const CDetailsTags &tags) { store().SetFamilyDetailTags(tags); }
+    void SetImageDetailTags(const CDetailsTags &tags) { store().SetImageDetailTags(tags); }
+
+    // ---- Job details and tags ----
+    CDetailsValues GetJobDetails() { return store().GetJobDetails(); }
+    void SetJobDetails(const CDetailsValues &values) { store().SetJobDetails(values); }
+    TagSet GetJobTags() { return store().GetJobTags(); }
+    void SetJobTags(const TagSet &tags) { store().SetJobTags(tags); }
+
+    // ---- Backgrounds ----
+    CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
+                                    const QByteArray &fileBytes)
+    {
+        return store().AddBackgroundWithSource(key, code, sourcePath, fileBytes);
+    }
+    // Holds its own reference to the picture while the store adds it.
+    CString AddBackground(IBitmap *picture, const CString &code, const CString &key = CString())
+    {
+        const IBitmapPtr held(picture);
+        return store().AddBackground(held.get(), code, key);
+    }
+    IBitmapPtr GetBackgroundImage(const CString &backgroundId, int kind)
+    {
+        return store().GetBackgroundImage(backgroundId, kind);
+    }
+    // The background's full picture. When its file cannot be read (0x80040202, 0x80040203) the
+    // callback is asked with "Cannot access background image file <code>" (the background's code):
+    // true tries again, false answers null. Other failures pass on.
+    IBitmapPtr GetBackgroundPicture(const CString &backgroundId, OnError &retry);
+    CString GetBackgroundCode(const CString &backgroundId) { return store().GetBackgroundCode(backgroundId); }
+    CString GetBackgroundKey(const CString &backgroundId) { return store().GetBackgroundKey(backgroundId); }
+    CString FindBackgroundByKey(const CString &key) { return store().FindBackgroundByKey(key); }
+    std::map<CString, CString> GetBackgrounds() { return store().GetBackgrounds(); }
+
+    // ---- Job settings ----
+    void SetTemplateFolder(const CString &folder) { store().SetTemplateFolder(folder); }
+    CString GetTemplateFolder() { return store().GetTemplateFolder(); }
+
+    // ---- Aspect-ratio guides ----
+    const CAspectRatios &GetAspectRatios(int imageType) { return store().GetAspectRatios(imageType); }
+    void SetAspectRatios(int imageType, const CAspectRatios &ratios) { store().SetAspectRatios(imageType, ratios); }
+    void EditAspectRatios(QWidget *parent) { store().EditAspectRatios(parent); }
+
+    // ---- Designs ----
+    CDesigns *GetDesigns() { return store().GetDesigns(); }
 
 signals:
     void fileClosing();
@@ -105,10 +170,12 @@ private:
     // signature, then replaces the old store (whose connections are dropped). On failure every
     // connection from the new store is removed and the exception passes on.
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
+    CTheDocumentImpl &store() const;
 
     int m_configuredKind = 0;
     int m_implKind = 0;
     QSharedPointer<CTheDocumentImpl> m_impl;
+    ChromaKeyHistory m_chromaKeyHistory;
 };
 
 // Freezes the document's store for its lifetime.

@@ -5,8 +5,6 @@
 
 #include "foundation/md5.h"
 #include "model/graphics/graphicscache.h"
-#include "platform/comclasses.h"
-#include "platform/comerror.h"
 
 #include <QFileInfo>
 
@@ -32,16 +30,6 @@ bool lastWriteTime(const QString &path, FILETIME &time)
 bool operator==(const FILETIME &a, const FILETIME &b)
 {
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-template <class I> ComPtr<I> create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, I::iid(), reinterpret_cast<void **>(object.put()));
-    if (hr == E_NOINTERFACE || (SUCCEEDED(hr) && !object))
-        RaiseComError(E_POINTER);
-    ComCheck(hr);
-    return object;
 }
 
 } // namespace
@@ -86,11 +74,11 @@ CGraphicFile CTheDocumentImpl::GetGraphic(const CString &keyOrFileName, bool ful
 
     const CGraphicValue::Key identity = GraphicFileIdentity(path);
     CGraphicValue value;
-    const auto picture = create<IBitmap>(CLSID_Bitmap);
+    const auto picture = CreateImagingObject<IBitmap>(CLSID_Bitmap);
     if (picture->LoadFile(path.GetString(), 24) == S_OK) {
         value = CGraphicValue(picture.get(), identity);
     } else {
-        const auto drawing = create<IGraphic>(CLSID_Graphic);
+        const auto drawing = CreateImagingObject<IGraphic>(CLSID_Graphic);
         if (drawing->LoadFile(path.GetString()) != S_OK)
             return CGraphicFile();
         value = CGraphicValue(drawing.get(), identity);

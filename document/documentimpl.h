@@ -80,12 +80,14 @@ public:
     // The job-level field provider. A qualifier "" or "*" asks the date and time fields, "file" the
     // file fields, any other qualifier answers false. Without a qualifier: date and time, then the
     // file fields, then the job's detail value of that field name, then (when a picture is asked,
-    // requestKind 1) a graphic of that name. True when result was set.
+    // requestKind 1; options bit 0x10 the full form) the design item of the graphic of that name,
+    // as VT_UNKNOWN given the graphic's identity. True when result was set.
     bool GetInfo(const CString *qualifier, const CString &fieldName, UINT32 options, VARIANT *result,
                  int requestKind);
     // The value of the named field (by name, without regard to case) of one object's details:
-    // requestKind 0 its value, 1 a graphic named by the value (a VT_UNKNOWN design item, or the
-    // graphic's name when it has none). False when the field is unknown or the value empty.
+    // requestKind 0 its value, 1 the design item of the graphic the value names (as GetInfo; a
+    // graphic that cannot be loaded answers true leaving the result, so no later source is asked).
+    // False when the field is unknown, the value empty, or the graphic has no design item.
     bool GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
                         int requestKind);
 

@@ -4,6 +4,7 @@
 
 #include "foundation/texthelpers.h"
 #include "model/details/detailstext.h"
+#include "platform/comerror.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -20,6 +21,21 @@ LocalClock &localClock()
 {
     static LocalClock clock = [] { return QDateTime::currentDateTime(); };
     return clock;
+}
+
+// Answers the graphic's design item (VT_UNKNOWN), given the graphic's identity when the item takes
+// one; false, leaving the result, when the graphic has no item.
+bool putGraphicItem(CGraphicValue value, VARIANT *result)
+{
+    IImage *item = value.GetItem();
+    if (!item)
+        return false;
+    ComPtr<IImageIdentity> identity;
+    if (SUCCEEDED(ComPtr<IImage>(item).query(identity)))
+        ComCheck(identity->SetIdentity(value.GetKey().data()));
+    VariantClear(result);
+    *result = Variant(item).detach();
+    return true;
 }
 
 // The leading integer of a text, 0 when there is none.
@@ -126,9 +142,9 @@ bool CTheDocumentImpl::GetInfo(const CString *qualifier, const CString &fieldNam
         *result = value.detach();
         return true;
     }
-    // A field that names a graphic answers only with a design item; graphics have none until the
-    // holders that make them exist.
-    return false;
+    if (requestKind == 0 || fieldName.IsEmpty())
+        return false;
+    return putGraphicItem(GetGraphic(fieldName, (options & 0x10) != 0).value, result);
 }
 
 bool CTheDocumentImpl::GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options,
@@ -157,7 +173,7 @@ bool CTheDocumentImpl::GetDetailValue(const CDetails &details, const CString &fi
             return false;
         const CGraphicFile graphic = GetGraphic(name, (options & 0x10) != 0);
         // An empty graphic is answered with the result unchanged; one without a design item is not.
-        return graphic.value.GetKind() == CGraphicValue::None;
+        return graphic.value.GetKind() == CGraphicValue::None || putGraphicItem(graphic.value, result);
     }
     return false;
 }

@@ -18,7 +18,8 @@ public:
     CString(const char *utf8) : m_s(QString::fromUtf8(utf8)) {}
     CString(const QString &s) : m_s(s) {}
     CString(const std::u16string &s) : m_s(QString::fromUtf16(s.data(), int(s.size()))) {}
-    CString(char16_t ch, int repeat = 1) : m_s(repeat, QChar(ch)) {}
+    // Explicit, so that a character or a number never passes silently where a text is expected.
+    explicit CString(char16_t ch, int repeat = 1) : m_s(repeat, QChar(ch)) {}
 
     // Access
     int GetLength() const { return m_s.size(); }

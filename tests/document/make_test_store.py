@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a header with a store for tests: a class deriving from CTheDocumentImpl that overrides
-every pure operation of document/documentimpl.h with a body raising CMyException E_NOTIMPL. Tests
-derive from it and override what they use.
+every pure operation of document/documentimpl.h with a body that records the operation's name in
+`calls` and raises CMyException E_NOTIMPL. Tests derive from it and override what they use.
 
 usage: make_test_store.py <documentimpl.h> <output.h>
 """
@@ -49,10 +49,14 @@ def strip_defaults(decl):
 def main(argv):
     text = open(argv[1], encoding='utf-8').read()
     lines = ['#pragma once',
-             '// Made by make_test_store.py from document/documentimpl.h: every pure operation raises',
-             '// CMyException E_NOTIMPL. Tests derive from TestStoreBase and override what they use.',
+             '// Made by make_test_store.py from document/documentimpl.h: every pure operation records its',
+             '// name in `calls` and raises CMyException E_NOTIMPL. Tests derive from TestStoreBase and',
+             '// override what they use.',
              '#include "document/documentimpl.h"',
              '#include "foundation/myexception.h"',
+             '',
+             '#include <string>',
+             '#include <vector>',
              '',
              '// The bodies name their parameters as the interface does and use none of them.',
              '#pragma GCC diagnostic push',
@@ -60,11 +64,13 @@ def main(argv):
              'class TestStoreBase : public CTheDocumentImpl {',
              'public:',
              '    explicit TestStoreBase(CTheDocument *owner = nullptr) : CTheDocumentImpl(owner) {}',
+             '    // The names of the operations called that have no body here, in call order.',
+             '    mutable std::vector<std::string> calls;',
              '']
     for decl in pure_operations(text):
         name = re.search(r'(\w+)\s*\(', decl).group(1)
-        lines.append('    %s override { throw CMyException(E_NOTIMPL, "E_NOTIMPL", "%s", 0); }'
-                     % (strip_defaults(decl), name))
+        lines.append('    %s override { calls.push_back("%s"); throw CMyException(E_NOTIMPL, "E_NOTIMPL", "%s", 0); }'
+                     % (strip_defaults(decl), name, name))
     lines.append('};')
     lines.append('#pragma GCC diagnostic pop')
     out = '\n'.join(lines) + '\n'

@@ -75,16 +75,42 @@ TEST_F(DocumentGraphics, NameWithoutExtensionFindsPngAfterJpgAndJpeg)
 
 TEST_F(DocumentGraphics, CachedWhileUnchangedAndReloadedWhenRewritten)
 {
-    writePicture("a.png", 10);
-    FolderStore store(m_dir.path());
-    const CGraphicFile first = store.GetGraphic(u"a.png", false);
-    EXPECT_EQ(store.GetGraphic(u"a.png", false).value.GetPicture(), first.value.GetPicture());
-    EXPECT_NE(store.GetGraphic(u"a.png", true).value.GetPicture(), first.value.GetPicture()); // full apart
+    for (const QString name : {"a.png", "a.bmp"}) {
+        SCOPED_TRACE(name.toStdString());
+        writePicture(name, 10);
+        FolderStore store(m_dir.path());
+        const CGraphicFile first = store.GetGraphic(CString(name), false);
+        EXPECT_EQ(first.value.GetKind(), CGraphicValue::Raster);
+        EXPECT_EQ(widthOf(first), 10);
+        EXPECT_EQ(store.GetGraphic(CString(name), false).value.GetPicture(), first.value.GetPicture());
+        EXPECT_NE(store.GetGraphic(CString(name), true).value.GetPicture(), first.value.GetPicture()); // full apart
 
-    writePicture("a.png", 20, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 10)));
-    const CGraphicFile second = store.GetGraphic(u"a.png", false);
-    EXPECT_NE(second.value.GetPicture(), first.value.GetPicture());
-    EXPECT_EQ(widthOf(second), 20);
+        writePicture(name, 20, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 10)));
+        const CGraphicFile second = store.GetGraphic(CString(name), false);
+        EXPECT_NE(second.value.GetPicture(), first.value.GetPicture());
+        EXPECT_EQ(widthOf(second), 20);
+    }
+}
+
+TEST_F(DocumentGraphics, BmpFileKeepsItsPixelsAndIsNotAnExtensionTried)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 10));
+    image.setPixel(5, 3, qRgb(1, 2, 250));
+    ASSERT_TRUE(image.save(path("badge.bmp"), "BMP"));
+    FolderStore store(m_dir.path());
+    const CGraphicFile file = store.GetGraphic(u"badge.bmp", false);
+    ASSERT_EQ(file.value.GetKind(), CGraphicValue::Raster);
+    // Written back as PNG and read by Qt: the same pixels, bottom-up BMP rows in their place.
+    ASSERT_EQ(file.value.GetPicture()->SaveFile(CString(path("back.png")).GetString(), BITMAP_FILE_PNG, 24, 0), S_OK);
+    const QImage back(path("back.png"));
+    ASSERT_EQ(back.size(), QSize(6, 4));
+    EXPECT_EQ(back.pixel(0, 0), qRgb(200, 40, 10));
+    EXPECT_EQ(back.pixel(5, 3), qRgb(1, 2, 250));
+
+    store.asked.clear();
+    EXPECT_EQ(store.GetGraphic(u"badge", false).value.GetKind(), CGraphicValue::None);
+    EXPECT_EQ(store.asked, (QStringList{"badge", "badge.JPG", "badge.JPEG", "badge.PNG", "badge.TIF"}));
 }
 
 TEST_F(DocumentGraphics, SeventeenthNameDropsTheLeastRecentlyUsed)
@@ -128,6 +154,73 @@ TEST_F(DocumentGraphics, DrawingFileGivesAVectorAndTextFileTheEmptyGraphic)
         EXPECT_EQ(empty.value.GetKind(), CGraphicValue::None);
         EXPECT_EQ(empty.name, CString());
         EXPECT_EQ(empty.path, CString());
+    }
+}
+
+// A folder store with one job detail field "Logo" whose value names a graphic file.
+class InfoStore : public FolderStore {
+public:
+    explicit InfoStore(const QString &folder) : FolderStore(folder)
+    {
+        CDetailsField field;
+        field.id = u"id-logo";
+        field.name = u"Logo";
+        m_levels.fileFields.Add(field);
+    }
+    DetailLevels &GetDetailFieldSet() override { return m_levels; }
+    CDetailsValues GetJobDetails() override { return values; }
+    CDetails details() { return CDetails{m_levels.fileFields, values}; }
+    CDetailsValues values;
+
+private:
+    DetailLevels m_levels;
+};
+
+// The identity of the design item a field answered; empty when it answered no item.
+QByteArray itemIdentity(const Variant &result)
+{
+    if (result.vt != VT_UNKNOWN || !result.punkVal)
+        return QByteArray();
+    ComPtr<IImage> item;
+    EXPECT_EQ(result.punkVal->QueryInterface(IImage::iid(), reinterpret_cast<void **>(item.put())), S_OK);
+    QByteArray identity(16, '\0');
+    EXPECT_EQ(item->GetIdentity(reinterpret_cast<BYTE *>(identity.data())), S_OK);
+    return identity;
+}
+
+TEST_F(DocumentGraphics, GraphicFieldsAnswerTheDesignItemWithTheFilesIdentity)
+{
+    writePicture("seal.bmp", 9);
+    const CGraphicValue::Key key = GraphicFileIdentity(CString(path("seal.bmp")));
+    const QByteArray identity(reinterpret_cast<const char *>(key.data()), int(key.size()));
+    InfoStore store(m_dir.path());
+
+    Variant result;
+    EXPECT_TRUE(store.GetInfo(nullptr, u"seal.bmp", 0, &result, 1));
+    EXPECT_EQ(itemIdentity(result), identity);
+    result.clear();
+    EXPECT_FALSE(store.GetInfo(nullptr, u"seal.bmp", 0, &result, 0));  // a value request
+    EXPECT_FALSE(store.GetInfo(nullptr, u"missing.bmp", 0, &result, 1)); // no such file
+
+    const struct {
+        const char *what;
+        const char16_t *value;
+        bool answered;
+        bool item;
+    } cases[] = {
+        {"detail naming a graphic", u"seal.bmp", true, true},
+        {"detail naming a missing file answers, leaving the result", u"missing.bmp", true, false},
+        {"empty detail", u"", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        store.values.Set(u"id-logo", Variant(CString(c.value)));
+        Variant value;
+        EXPECT_EQ(store.GetDetailValue(store.details(), u"logo", 0, &value, 1), c.answered);
+        EXPECT_EQ(itemIdentity(value), c.item ? identity : QByteArray());
+        if (!c.item) {
+            EXPECT_EQ(value.vt, VT_EMPTY);
+        }
     }
 }
 

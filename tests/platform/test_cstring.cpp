@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+// A character or a number never becomes a text unasked: a call that passes one where a text is
+// expected must not compile.
+static_assert(!std::is_convertible_v<char16_t, CString>);
+static_assert(!std::is_convertible_v<int, CString>);
+static_assert(std::is_constructible_v<CString, char16_t, int>);
+
 TEST(CString, FormatFollowsTheWindowsRuntime)
 {
     struct Case {
