@@ -1,8 +1,9 @@
 #pragma once
 // Picture files: one reader that recognises a file's format from its first bytes (a table of
 // signatures, never the file's name) and hands it to its decoder, and one writer per file type whose
-// bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), BMP, GIF, ICO, WebP and
-// TGA through Qt's plugins (qtformats.h), as do JPEG and TIFF until they have readers of their own.
+// bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), JPEG through
+// libjpeg-turbo (jpegfile.h), BMP, GIF, ICO, WebP and TGA through Qt's plugins (qtformats.h), as does
+// TIFF until it has a reader of its own.
 #include "imaging/src/picture.h"
 #include "platform/storageinterfaces.h"
 
@@ -22,7 +23,8 @@ bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
 
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of
-// BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9). Equal pictures give equal bytes. Fails
+// BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9), of the JPEG types as jpegQuality
+// (jpegfile.h) maps it. Equal pictures give equal bytes. Fails
 // with ComFailure (failure.h): E_INVALIDARG for other types or bits, E_UNEXPECTED for an empty
 // picture; std::bad_alloc when memory runs out.
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);
