@@ -228,8 +228,8 @@ unsigned coveringDenominator(JDIMENSION width, JDIMENSION height, const QSize &t
     return 1;
 }
 
-// Decodes the bytes at 1/denominator (or the one covering target when it is given) into picture's
-// pixels and grey flag, and, when metadata is set, its resolution and colour profile.
+// Decodes the bytes whole, or at the DCT reduction that covers target when one is given, into
+// picture's pixels and grey flag, and, when metadata is set, its resolution and colour profile.
 bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool metadata, Picture &picture)
 {
     Decoder d;
