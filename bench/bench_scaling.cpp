@@ -2,6 +2,13 @@
 // to the 64 KiB import thumbnail (181 x 120) must cost no more than 1.1 x OpenCV's own area resize
 // of the same pixels in the same run (counter resample_vs_opencv): the picture adds no copy or pass
 // of its own around the kernel. Each iteration first copies the picture (CopyFrom shares the pixels).
+//
+// Import thumbnails: 1,000 of them (LoadFile, CopyFrom, Resample to 181 x 120) over 50 generated 24 MP
+// JPEG files used 20 times each, the files in the page cache, spread over a number of threads. Goals:
+// thumbnails_per_s on all cores at least 0.8 x cores x the one-thread row's, and vs_eighth_decode (the
+// time against libjpeg-turbo's own 1/8 decode of the same files on the same threads) within 1.5.
+#include "jpegreference.h"
+
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
@@ -9,7 +16,13 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,5 +80,76 @@ BENCHMARK(ResampleAgainstOpenCv)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+
+constexpr int kThumbnailFiles = 50;
+constexpr int kThumbnails = 1000;
+
+// The 50 photographs as JPEG files at quality 90, made once per run, and their bytes.
+struct ThumbnailSources {
+    QTemporaryDir folder;
+    std::vector<std::u16string> paths;
+    std::vector<QByteArray> bytes;
+
+    ThumbnailSources()
+    {
+        for (int i = 0; i < kThumbnailFiles; ++i) {
+            bytes.push_back(jpegbench::compress(jpegbench::photoLike(uint32_t(i + 1)), 90, true));
+            const QString path = folder.filePath(QString("photo%1.jpg").arg(i));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes.back());
+            paths.push_back(path.toStdU16String());
+        }
+    }
+};
+
+// Runs work(i) for i in 0 .. kThumbnails - 1 on the threads, each taking the next i; gives the seconds.
+template <class Work> double spread(int threads, Work work)
+{
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < kThumbnails; i = next++)
+                work(i);
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    return secondsSince(start);
+}
+
+// Argument: the number of threads.
+void ImportThumbnails(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    RegisterImagingClasses();
+    static const ThumbnailSources sources;
+    std::atomic<bool> failed{false};
+    double pictureTime = 0, referenceTime = 0;
+    for (auto _ : state) {
+        const double t = spread(threads, [&](int i) {
+            ComPtr<IBitmap> loaded = newPicture(), thumbnail = newPicture();
+            if (loaded->LoadFile(sources.paths[size_t(i % kThumbnailFiles)].c_str(), 24) != S_OK ||
+                thumbnail->CopyFrom(loaded.get()) != S_OK || thumbnail->Resample(181, 120, 24) != S_OK)
+                failed = true;
+        });
+        pictureTime += t;
+        state.SetIterationTime(t);
+        referenceTime += spread(threads, [&](int i) {
+            benchmark::DoNotOptimize(jpegbench::decompress(sources.bytes[size_t(i % kThumbnailFiles)], 8));
+        });
+    }
+    if (failed)
+        return state.SkipWithError("a thumbnail failed");
+    state.counters["thumbnails_per_s"] = kThumbnails * double(state.iterations()) / pictureTime;
+    state.counters["vs_eighth_decode"] = pictureTime / referenceTime;
+}
+BENCHMARK(ImportThumbnails)
+    ->Arg(1)
+    ->Arg(int(std::thread::hardware_concurrency()))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

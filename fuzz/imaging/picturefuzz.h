@@ -1,6 +1,7 @@
 #pragma once
 // What the picture-file fuzz targets share: a picture loaded from the bytes through the stream load,
-// under limits low enough for the fuzzer's memory cap, and written back as PNG when it loads.
+// under limits low enough for the fuzzer's memory cap, and written back as PNG when it loads; the
+// loaded picture, or null, is handed back for more.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -10,21 +11,22 @@
 
 #include <cstddef>
 
-inline void loadAndWriteBack(const void *data, size_t size)
+inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
 {
     static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(4'000'000, 128 << 20), true);
     (void)ready;
     ComPtr<IStream> in, out;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, in.put())) || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, out.put())))
-        return;
+        return {};
     in->Write(data, ULONG(size), nullptr);
     in->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
     ComPtr<IBitmapStream> bitmap;
     if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmapStream::iid(), reinterpret_cast<void **>(bitmap.put()))))
-        return;
+        return {};
     if (bitmap->LoadFromStream(in.get(), 0) != S_OK)
-        return;
+        return {};
     ComPtr<IBitmap> picture;
     if (SUCCEEDED(bitmap.query(picture)))
         picture->SaveToStream(out.get(), BITMAP_FILE_PNG, 0, 1);
+    return picture;
 }

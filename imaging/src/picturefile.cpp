@@ -2,6 +2,7 @@
 
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/jpegfile.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/pngfile.h"
 #include "imaging/src/qtformats.h"
@@ -101,6 +102,7 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
     Picture picture;
     const bool read = std::strcmp(format, "png") == 0    ? decodePng(bytes, mode, picture)
                       : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture)
+                      : std::strcmp(format, "jpeg") == 0 ? decodeJpeg(bytes, mode, picture)
                                                          : decodeWithQt(bytes, format, mode, picture);
     if (!read)
         return false;
@@ -141,13 +143,17 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)
 {
-    if (type != BITMAP_FILE_TIFF && type != BITMAP_FILE_PNG && type != BITMAP_FILE_PNG_ARCHIVE)
+    const bool jpeg = type == BITMAP_FILE_JPEG || type == BITMAP_FILE_JPEG_PROGRESSIVE;
+    if (type != BITMAP_FILE_TIFF && type != BITMAP_FILE_PNG && type != BITMAP_FILE_PNG_ARCHIVE && !jpeg)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
     if (bits != 24 && bits != 8 && bits != 0)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
+    const int jpegQualityLevel = jpeg ? jpegQuality(quality) : 0;
     if (picture.isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
     const bool grey = bits == 8 || (bits == 0 && picture.grey);
+    if (jpeg)
+        return encodeJpeg(picture, grey, jpegQualityLevel, type == BITMAP_FILE_JPEG_PROGRESSIVE);
     switch (type) {
     case BITMAP_FILE_PNG:
         return encodePng(picture, grey, quality <= 0 ? kDefaultZlibLevel : std::min<LONG>(quality, 9));

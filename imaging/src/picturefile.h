@@ -2,8 +2,8 @@
 // Picture files: one reader that recognises a file's format from its first bytes (a table of
 // signatures, never the file's name) and hands it to its decoder, and one writer per file type whose
 // bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), TIFF through libtiff
-// (tifffile.h), BMP, GIF, ICO, WebP and TGA through Qt's plugins (qtformats.h), as does JPEG until it
-// has a reader of its own.
+// (tifffile.h), JPEG through libjpeg-turbo (jpegfile.h), BMP, GIF, ICO, WebP and TGA through Qt's
+// plugins (qtformats.h).
 #include "imaging/src/picture.h"
 #include "platform/storageinterfaces.h"
 
@@ -29,7 +29,8 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of
-// BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9). Equal pictures give equal bytes. Fails
+// BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9), of the JPEG types as jpegQuality
+// (jpegfile.h) maps it. Equal pictures give equal bytes. Fails
 // with ComFailure (failure.h): E_INVALIDARG for other types or bits, E_UNEXPECTED for an empty
 // picture; std::bad_alloc when memory runs out.
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);

@@ -244,7 +244,7 @@ bool PictureState::scaleTo(const QSize &size, ScaleFilter filter, bool grey)
     reshape([&](const QImage &plane) {
         if (plane.format() == QImage::Format_Grayscale8) // a mask plane
             return scaledPlane(plane, size, ScaleFilter::Bilinear);
-        QImage pixels = scaledPlane(plane, size, filter);
+        QImage pixels = scaledPixels(m_picture, size, filter); // from a JPEG file's reduced decode when it can
         if (greying) // after scaling, so fewer pixels are greyed
             greyPixels(pixels);
         return pixels;

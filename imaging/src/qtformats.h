@@ -1,8 +1,7 @@
 #pragma once
-// Picture files read through Qt's image plugins (BMP, GIF, ICO, WebP, TGA; JPEG until its own
-// reader comes). The header's size must be known and within the picture limits before
-// the plugin decodes anything, and BMP and GIF files must hold all the data their headers describe
-// (their plugins make up the rows of a file cut short).
+// Picture files read through Qt's image plugins (BMP, GIF, ICO, WebP, TGA). The header's size must
+// be known and within the picture limits before the plugin decodes anything, and BMP and GIF files
+// must hold all the data their headers describe (their plugins make up the rows of a file cut short).
 #include "imaging/src/picture.h"
 
 namespace imaging {

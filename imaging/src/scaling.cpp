@@ -1,5 +1,7 @@
 #include "imaging/src/scaling.h"
 
+#include "imaging/src/jpegfile.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -42,6 +44,17 @@ QImage scaledPlane(const QImage &plane, const QSize &size, ScaleFilter filter)
     // is scaled in two passes: the shrinking axis first, which leaves the second pass less to do.
     const QSize shrunk = size.boundedTo(plane.size());
     return resized(resized(plane, shrunk, cv::INTER_AREA), size, cv::INTER_CUBIC);
+}
+
+QImage scaledPixels(const Picture &picture, const QSize &size, ScaleFilter filter)
+{
+    const KeptSource &source = picture.source;
+    if (source.format == "jpeg" && 2 * size.width() <= picture.width() && 2 * size.height() <= picture.height()) {
+        const QImage reduced = decodeJpegCovering(source.bytes, source.mode, size);
+        if (!reduced.isNull())
+            return scaledPlane(reduced, size, filter);
+    }
+    return scaledPlane(picture.pixels, size, filter);
 }
 
 QSize sizeWithinPixels(const QSize &size, int64_t budget)

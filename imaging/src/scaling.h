@@ -3,6 +3,8 @@
 // the size a pixel budget allows. Stored drafts are keyed by digests of their bytes, so every kernel
 // here gives the same bytes whatever vector extensions the CPU has and however many threads run it;
 // the rows are scaled in parallel and nothing is shared between calls.
+#include "imaging/src/picture.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -17,6 +19,13 @@ enum class ScaleFilter {
 
 // The plane scaled to size (at least 1 x 1); the plane itself when the size is its own.
 QImage scaledPlane(const QImage &plane, const QSize &size, ScaleFilter filter);
+
+// The picture's pixels scaled to size. A picture whose pixels are still those of its JPEG file (it
+// keeps the file's bytes) and that shrinks to half or less both ways is scaled from the file decoded
+// at the strongest DCT reduction that covers size, so a draft or a thumbnail of a large photograph
+// never decodes it whole. Which way is taken depends only on the picture, so equal pictures give
+// equal pixels.
+QImage scaledPixels(const Picture &picture, const QSize &size, ScaleFilter filter);
 
 // The size within budget pixels (budget >= 1) for a picture of size: k = sqrt(budget / (w h)),
 // W = floor(w k), H = floor(h k), each at least 1, then the larger side (the width on a tie) made

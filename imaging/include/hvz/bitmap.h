@@ -11,6 +11,8 @@
 
 // File type codes of IBitmap::SaveFile and IBitmap::SaveToStream.
 constexpr LONG BITMAP_FILE_TIFF = 3;
+constexpr LONG BITMAP_FILE_JPEG = 10;
+constexpr LONG BITMAP_FILE_JPEG_PROGRESSIVE = 11;
 constexpr LONG BITMAP_FILE_PNG_ARCHIVE = 17; // PNG at the strongest compression
 constexpr LONG BITMAP_FILE_PNG = 75;
 
@@ -50,6 +52,10 @@ struct IBitmap : IUnknown {
     // Writes the picture as a file of the type with bits 24 (colour), 8 (grey) or 0 (8 when the
     // picture is grey, else 24):
     //  - BITMAP_FILE_TIFF: LZW, with its resolution;
+    //  - BITMAP_FILE_JPEG, BITMAP_FILE_JPEG_PROGRESSIVE: baseline or progressive JPEG with the JFIF
+    //    density of its resolution in whole dpi and its colour profile; quality -1 and below means
+    //    level 2, 0 to 10 a level L (quality 98 - 4L), 11 to 100 the quality itself, above 100
+    //    E_INVALIDARG; chroma in full at quality 90 and above, else halved both ways;
     //  - BITMAP_FILE_PNG: RGB or grey, alpha = 255 - mask when the picture has a mask, pHYs of its
     //    resolution, quality = zlib level (1 to 9; below 1 means 6);
     //  - BITMAP_FILE_PNG_ARCHIVE: as BITMAP_FILE_PNG at zlib level 9.

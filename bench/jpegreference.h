@@ -1,0 +1,94 @@
+#pragma once
+// What the JPEG benchmarks measure the picture against: libjpeg-turbo called directly, as djpeg and
+// cjpeg call it (integer DCT, RGB rows), and the photograph-like 24 MP pictures they compress.
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdio> // jpeglib.h uses FILE
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include <vector>
+
+namespace jpegbench {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// Gradients, a coarse pattern and a little noise: compresses about as a photograph does.
+inline QImage photoLike(uint32_t seed)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *p = image.scanLine(y);
+        for (int x = 0; x < kWidth; ++x, p += 3) {
+            seed = seed * 1664525 + 1013904223;
+            const int noise = int(seed >> 29) - 4;
+            p[0] = uchar(qBound(0, x * 255 / kWidth + noise, 255));
+            p[1] = uchar(qBound(0, y * 255 / kHeight + noise, 255));
+            p[2] = uchar(qBound(0, ((x / 64) ^ (y / 64)) % 256 + noise, 255));
+        }
+    }
+    return image;
+}
+
+// libjpeg's compression of the RGB888 image: baseline, optimised Huffman tables, chroma in full or
+// halved both ways.
+inline QByteArray compress(const QImage &rgb, int quality, bool fullChroma)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(rgb.width());
+    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (fullChroma)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    cinfo.optimize_coding = TRUE;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char *>(buffer), int(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// libjpeg's decoding of the bytes to RGB rows at 1/denominator; gives a byte of the last row, so
+// that the work cannot be left out.
+inline int decompress(const QByteArray &bytes, unsigned denominator)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> pixels(size_t(cinfo.output_width) * 3 * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return pixels.back();
+}
+
+} // namespace jpegbench

@@ -1,0 +1,413 @@
+#include "imaging/src/jpegfile.h"
+
+#include "imaging/src/failure.h"
+#include "imaging/src/picturelimits.h"
+#include "imaging/src/tone.h"
+
+#include <cstdio> // jpeglib.h uses FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+// Damaged progressive files can hold endless tiny scans; real ones have about ten.
+constexpr int kMaxProgressiveScans = 500;
+// libjpeg's own memory besides the coefficient buffers: tables, row groups, saved markers.
+constexpr long kLibraryWorkBytes = 64L << 20;
+constexpr unsigned kMaxMarkerBytes = 0xFFFF;
+constexpr size_t kFirstOutputBytes = 1 << 16;
+
+// libjpeg reports errors, and the warnings that mean damaged data, by jumping back to the step that
+// ran (jpegStep). pub comes first: libjpeg hands back a pointer to it.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1); }
+
+// Warnings (level -1) that the entropy-coded data is cut short or damaged end the decoding; the
+// others, such as stray bytes before a marker, and trace messages are ignored.
+void onMessage(j_common_ptr cinfo, int level)
+{
+    if (level != -1)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        jumpBack(cinfo);
+    default:
+        break;
+    }
+}
+
+void countScans(j_common_ptr cinfo)
+{
+    const auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->progressive_mode && d->input_scan_number > kMaxProgressiveScans)
+        jumpBack(cinfo);
+}
+
+void setUpErrors(ErrorManager &errors)
+{
+    jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = jumpBack;
+    errors.pub.emit_message = onMessage;
+}
+
+// Runs a step of libjpeg calls; false when libjpeg reported an error. The jump skips the step's
+// frames, so a step holds no object with a destructor and takes no memory of its own.
+template <class Step> bool jpegStep(ErrorManager &errors, Step &&step)
+{
+    if (setjmp(errors.jump))
+        return false;
+    step();
+    return true;
+}
+
+struct Decoder {
+    ErrorManager errors;
+    jpeg_progress_mgr progress{};
+    jpeg_decompress_struct cinfo{};
+    JOCTET *icc = nullptr;
+    unsigned iccLength = 0;
+
+    Decoder()
+    {
+        setUpErrors(errors);
+        cinfo.err = &errors.pub;
+        progress.progress_monitor = countScans;
+    }
+    ~Decoder()
+    {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
+    }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    bool readHeader(const QByteArray &bytes)
+    {
+        return jpegStep(errors, [&] {
+            jpeg_create_decompress(&cinfo);
+            cinfo.progress = &progress;
+            jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                         static_cast<unsigned long>(bytes.size()));
+            jpeg_save_markers(&cinfo, JPEG_APP0 + 1, kMaxMarkerBytes); // Exif
+            jpeg_save_markers(&cinfo, JPEG_APP0 + 2, kMaxMarkerBytes); // ICC profile
+            jpeg_read_header(&cinfo, TRUE);
+            jpeg_read_icc_profile(&cinfo, &icc, &iccLength);
+        });
+    }
+};
+
+// Reads the numbers of an Exif block (a TIFF header and its first directory) in its byte order.
+class ExifReader {
+public:
+    ExifReader(const JOCTET *data, size_t size) : m_data(data), m_size(size) {}
+
+    bool bigEndian() const { return m_size >= 2 && m_data[0] == 'M'; }
+    bool has(size_t at, size_t count) const { return at <= m_size && count <= m_size - at; }
+    uint32_t u16(size_t at) const
+    {
+        return bigEndian() ? uint32_t(m_data[at]) << 8 | m_data[at + 1] : uint32_t(m_data[at + 1]) << 8 | m_data[at];
+    }
+    uint32_t u32(size_t at) const
+    {
+        return bigEndian() ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at);
+    }
+
+private:
+    const JOCTET *m_data;
+    size_t m_size;
+};
+
+constexpr uint32_t kTagXResolution = 282, kTagYResolution = 283, kTagResolutionUnit = 296;
+constexpr uint32_t kTypeShort = 3, kTypeRational = 5;
+constexpr uint32_t kUnitCentimetre = 3;
+constexpr double kCentimetresPerInch = 2.54;
+constexpr double kMaxDpi = 4'000'000;
+
+// dpi x 1000 of a density per unit (per cm when perCm), or 0 when it is none or out of range.
+uint32_t dpi1000Of(double density, bool perCm)
+{
+    const double dpi = perCm ? density * kCentimetresPerInch : density;
+    return dpi > 0 && dpi <= kMaxDpi ? uint32_t(std::lround(dpi * 1000)) : 0;
+}
+
+// The resolution of an Exif APP1 block: the first directory's XResolution and YResolution in its
+// ResolutionUnit (inches unless it says centimetres). False when the block has none.
+bool exifResolution(const jpeg_saved_marker_ptr marker, uint32_t &x, uint32_t &y)
+{
+    static const char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (marker->data_length < sizeof kExif || std::memcmp(marker->data, kExif, sizeof kExif) != 0)
+        return false;
+    const ExifReader tiff(marker->data + sizeof kExif, marker->data_length - sizeof kExif);
+    if (!tiff.has(0, 8))
+        return false;
+    const size_t directory = tiff.u32(4);
+    if (!tiff.has(directory, 2))
+        return false;
+    const uint32_t count = tiff.u16(directory);
+    double resolution[2] = {0, 0};
+    bool perCm = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = directory + 2 + size_t(i) * 12;
+        if (!tiff.has(entry, 12))
+            return false;
+        const uint32_t tag = tiff.u16(entry), type = tiff.u16(entry + 2);
+        if (tag == kTagResolutionUnit && type == kTypeShort) {
+            perCm = tiff.u16(entry + 8) == kUnitCentimetre;
+        } else if ((tag == kTagXResolution || tag == kTagYResolution) && type == kTypeRational) {
+            const size_t at = tiff.u32(entry + 8);
+            if (!tiff.has(at, 8) || tiff.u32(at + 4) == 0)
+                continue;
+            resolution[tag - kTagXResolution] = double(tiff.u32(at)) / tiff.u32(at + 4);
+        }
+    }
+    x = dpi1000Of(resolution[0], perCm);
+    y = dpi1000Of(resolution[1], perCm);
+    return x && y;
+}
+
+struct Resolution {
+    uint32_t dpiX1000 = kDefaultDpi1000;
+    uint32_t dpiY1000 = kDefaultDpi1000;
+};
+
+// The resolution of the JFIF density (unit 1 per inch, 2 per cm; 0 is an aspect ratio only), else
+// of the Exif block, else 96 dpi. The markers are read before the decoding ends, which frees them.
+Resolution readResolution(const jpeg_decompress_struct &cinfo)
+{
+    Resolution resolution;
+    if (cinfo.saw_JFIF_marker) {
+        const bool unitKnown = cinfo.density_unit == 1 || cinfo.density_unit == 2;
+        const uint32_t x = unitKnown ? dpi1000Of(cinfo.X_density, cinfo.density_unit == 2) : 0;
+        const uint32_t y = unitKnown ? dpi1000Of(cinfo.Y_density, cinfo.density_unit == 2) : 0;
+        if (x && y)
+            resolution = {x, y};
+        return resolution;
+    }
+    uint32_t x = 0, y = 0;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && exifResolution(m, x, y))
+            return {x, y};
+    return resolution;
+}
+
+// The bytes of the coefficient buffers libjpeg keeps for a whole image (progressive files).
+int64_t coefficientBytes(const jpeg_decompress_struct &cinfo)
+{
+    int64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        bytes += int64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks *
+                 int64_t(DCTSIZE2 * sizeof(JCOEF));
+    return bytes;
+}
+
+// The strongest of the reductions 1/8, 1/4, 1/2 whose size still covers target; 1 when none does.
+unsigned coveringDenominator(JDIMENSION width, JDIMENSION height, const QSize &target)
+{
+    for (unsigned n : {8u, 4u, 2u})
+        if (int64_t((width + n - 1) / n) >= target.width() && int64_t((height + n - 1) / n) >= target.height())
+            return n;
+    return 1;
+}
+
+// Decodes the bytes whole, or at the DCT reduction that covers target when one is given, into
+// picture's pixels and grey flag, and, when metadata is set, its resolution and colour profile.
+bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool metadata, Picture &picture)
+{
+    Decoder d;
+    if (!isJpeg(bytes) || !d.readHeader(bytes))
+        return false;
+    jpeg_decompress_struct &cinfo = d.cinfo;
+    const bool greyFile = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (!greyFile && cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)
+        return false; // CMYK and YCCK
+    const Resolution resolution = readResolution(cinfo);
+    cinfo.out_color_space = greyFile ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = target ? coveringDenominator(cinfo.image_width, cinfo.image_height, *target) : 1;
+    if (!jpegStep(d.errors, [&] { jpeg_calc_output_dimensions(&cinfo); }))
+        return false;
+
+    const int64_t width = cinfo.output_width, height = cinfo.output_height;
+    const int64_t coefficients = coefficientBytes(cinfo);
+    const int64_t bytesNeeded = width * height * 3 + width + (cinfo.progressive_mode ? coefficients : 0);
+    if (!withinPictureLimits(cinfo.image_width, cinfo.image_height, bytesNeeded) || width * 3 > INT_MAX)
+        return false;
+    cinfo.mem->max_memory_to_use = long(coefficients) + kLibraryWorkBytes;
+
+    QImage pixels(int(width), int(height), QImage::Format_RGB888);
+    if (pixels.isNull())
+        throw std::bad_alloc();
+    std::vector<JSAMPLE> greyRow(greyFile ? size_t(width) : 0);
+    uchar *const rows = pixels.bits();
+    const qsizetype line = pixels.bytesPerLine();
+    if (!jpegStep(d.errors, [&] {
+            jpeg_start_decompress(&cinfo);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                uchar *to = rows + qsizetype(cinfo.output_scanline) * line;
+                JSAMPROW row = greyFile ? greyRow.data() : to;
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                for (int64_t x = 0; greyFile && x < width; ++x, to += 3)
+                    to[0] = to[1] = to[2] = greyRow[size_t(x)];
+            }
+            jpeg_finish_decompress(&cinfo);
+        }))
+        return false;
+
+    picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && greyFile);
+    if (mode == ColourMode::Grey && !greyFile)
+        greyPixels(pixels);
+    picture.pixels = std::move(pixels);
+    if (metadata) {
+        picture.dpiX1000 = resolution.dpiX1000;
+        picture.dpiY1000 = resolution.dpiY1000;
+        if (d.icc)
+            picture.iccProfile = QByteArray(reinterpret_cast<const char *>(d.icc), int(d.iccLength));
+    }
+    return true;
+}
+
+// Collects libjpeg's output in memory it grows with realloc, freed by the owner whatever happens.
+struct Destination {
+    jpeg_destination_mgr pub; // first: libjpeg hands back a pointer to it
+    JOCTET *data = nullptr;
+    size_t capacity = 0;
+
+    static void init(j_compress_ptr cinfo) { grow(cinfo); }
+    // Called when the memory is full (and once at the start, with none).
+    static boolean grow(j_compress_ptr cinfo)
+    {
+        auto *self = reinterpret_cast<Destination *>(cinfo->dest);
+        const size_t capacity = self->capacity ? self->capacity * 2 : kFirstOutputBytes;
+        auto *data = static_cast<JOCTET *>(std::realloc(self->data, capacity));
+        if (!data)
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        self->pub.next_output_byte = data + self->capacity;
+        self->pub.free_in_buffer = capacity - self->capacity;
+        self->data = data;
+        self->capacity = capacity;
+        return TRUE;
+    }
+    static void term(j_compress_ptr) {}
+
+    Destination()
+    {
+        pub.next_output_byte = nullptr;
+        pub.free_in_buffer = 0;
+        pub.init_destination = init;
+        pub.empty_output_buffer = grow;
+        pub.term_destination = term;
+    }
+    ~Destination() { std::free(data); }
+    size_t size() const { return capacity - pub.free_in_buffer; }
+};
+
+struct Encoder {
+    ErrorManager errors;
+    Destination destination;
+    jpeg_compress_struct cinfo{};
+
+    Encoder()
+    {
+        setUpErrors(errors);
+        cinfo.err = &errors.pub;
+    }
+    ~Encoder() { jpeg_destroy_compress(&cinfo); }
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+};
+
+UINT16 wholeDpi(uint32_t dpi1000) { return UINT16(std::clamp<uint32_t>((dpi1000 + 500) / 1000, 1, 65535)); }
+
+constexpr int kDefaultLevel = 2;
+constexpr int kMaxLevel = 10;
+constexpr int kFullChromaQuality = 90;
+
+} // namespace
+
+bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
+
+bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
+{
+    Picture picture;
+    if (!decode(bytes, mode, nullptr, true, picture))
+        return false;
+    out = std::move(picture);
+    return true;
+}
+
+QImage decodeJpegCovering(const QByteArray &bytes, ColourMode mode, const QSize &target)
+{
+    Picture picture;
+    return decode(bytes, mode, &target, false, picture) ? picture.pixels : QImage();
+}
+
+int jpegQuality(long quality)
+{
+    if (quality > 100)
+        fail(E_INVALIDARG, QStringLiteral("A JPEG quality of %1 is not possible.").arg(quality));
+    if (quality > kMaxLevel)
+        return int(quality);
+    const long level = quality < 0 ? kDefaultLevel : quality;
+    return int(98 - 4 * level);
+}
+
+QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progressive)
+{
+    const QImage image = grey ? imageForWriting(picture, true) : picture.pixels;
+    Encoder e;
+    jpeg_compress_struct &cinfo = e.cinfo;
+    const bool written = jpegStep(e.errors, [&] {
+        jpeg_create_compress(&cinfo);
+        cinfo.dest = &e.destination.pub;
+        cinfo.image_width = JDIMENSION(image.width());
+        cinfo.image_height = JDIMENSION(image.height());
+        cinfo.input_components = grey ? 1 : 3;
+        cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        if (!grey) // the defaults halve the chroma both ways
+            cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = quality >= kFullChromaQuality ? 1 : 2;
+        cinfo.optimize_coding = TRUE;
+        cinfo.dct_method = JDCT_ISLOW;
+        if (progressive)
+            jpeg_simple_progression(&cinfo);
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;
+        cinfo.X_density = wholeDpi(picture.dpiX1000);
+        cinfo.Y_density = wholeDpi(picture.dpiY1000);
+        jpeg_start_compress(&cinfo, TRUE);
+        if (!picture.iccProfile.isEmpty())
+            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(picture.iccProfile.constData()),
+                                   unsigned(picture.iccProfile.size()));
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+    });
+    if (!written || e.destination.size() > size_t(INT_MAX))
+        throw std::bad_alloc(); // the only error libjpeg reports for valid arguments
+    return QByteArray(reinterpret_cast<const char *>(e.destination.data), int(e.destination.size()));
+}
+
+} // namespace imaging

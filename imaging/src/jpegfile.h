@@ -1,0 +1,39 @@
+#pragma once
+// JPEG files through libjpeg-turbo's libjpeg API, with the integer DCT everywhere so that pixels and
+// written bytes are the same whatever vector extensions the CPU has. The reader checks the header
+// against the picture limits before it decodes, caps libjpeg's own memory and the number of
+// progressive scans, and refuses a file whose entropy-coded data is cut short or damaged instead of
+// giving a picture with a grey bottom. It also decodes at 1/2, 1/4 or 1/8 of the size through the DCT,
+// which is how large photographs are reduced without decoding them whole.
+#include "imaging/src/picture.h"
+
+#include <QSize>
+
+namespace imaging {
+
+// Whether the bytes open with a JPEG start-of-image marker.
+bool isJpeg(const QByteArray &bytes);
+
+// Decodes a grey, YCbCr or RGB JPEG file (baseline or progressive, any subsampling) into out:
+// pixels, grey flag (mode as ColourMode says; grey files are grey when AsStored), resolution from
+// the JFIF density (per inch or per cm; none or unit 0 gives 96 dpi), else from the Exif
+// X/YResolution, and the ICC profile of its APP2 markers. CMYK and YCCK files are not read. False,
+// with out untouched, when the bytes are not a complete, undamaged JPEG within the limits.
+bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
+
+// The pixels of the JPEG bytes decoded at the strongest DCT reduction (1/8, 1/4, 1/2, else whole)
+// whose size still covers target on both sides, as decodeJpeg would make them in mode. Null when the
+// bytes cannot be decoded.
+QImage decodeJpegCovering(const QByteArray &bytes, ColourMode mode, const QSize &target);
+
+// The libjpeg quality of a writer's quality argument: -1 and below mean level 2, 0 to 10 a level L
+// with quality 98 - 4L, 11 to 100 the quality itself. Above 100 fails with ComFailure E_INVALIDARG.
+int jpegQuality(long quality);
+
+// Encodes the picture as a JPEG file: grey (luma) or YCbCr, chroma 4:4:4 at quality 90 and above,
+// else 4:2:0, optimised Huffman tables, baseline or progressive, the JFIF density of its resolution
+// in whole dpi (1 to 65535) and its colour profile; no Exif or comments. Equal pictures give equal
+// bytes. Throws std::bad_alloc when memory runs out.
+QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progressive);
+
+} // namespace imaging
