@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,14 +71,17 @@ bool writePhoto(const QTemporaryDir &folder, const QImage &image, ComPtr<IBitmap
            bitmap->SaveFile(wide(folder.filePath("photo.tif")), BITMAP_FILE_TIFF, 24, 0) == S_OK;
 }
 
-// libtiff's own read of every strip of the file into one buffer of the pixels.
-bool libtiffRead(const QString &path, std::vector<uchar> &pixels)
+// libtiff's own read of every strip of the file into a new buffer of the pixels, as a load must fill
+// memory of its own (a reused buffer would skip the first-touch cost every load pays).
+bool libtiffRead(const QString &path)
 {
     TIFF *tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
     if (!tif)
         return false;
+    const size_t bytes = size_t(kWidth) * kHeight * 3;
+    const std::unique_ptr<uchar[]> pixels(new uchar[bytes]);
     const tmsize_t stripSize = TIFFStripSize(tif);
-    uchar *to = pixels.data();
+    uchar *to = pixels.get();
     bool ok = true;
     for (uint32_t s = 0; ok && s < TIFFNumberOfStrips(tif); ++s) {
         const tmsize_t n = TIFFReadEncodedStrip(tif, s, to, stripSize);
@@ -85,7 +89,7 @@ bool libtiffRead(const QString &path, std::vector<uchar> &pixels)
         to += n;
     }
     TIFFClose(tif);
-    return ok && to == pixels.data() + pixels.size();
+    return ok && to == pixels.get() + bytes;
 }
 
 // libtiff's own write of the rows with our writer's tags.
@@ -125,7 +129,6 @@ void Read(benchmark::State &state)
     if (!writePhoto(folder, photoLike(), source))
         return state.SkipWithError("no TIFF file");
     const QString path = folder.filePath("photo.tif");
-    std::vector<uchar> pixels(size_t(kWidth) * kHeight * 3);
     double ours = 0, peer = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -139,7 +142,7 @@ void Read(benchmark::State &state)
         state.SetIterationTime(t);
 
         start = Clock::now();
-        if (!libtiffRead(path, pixels))
+        if (!libtiffRead(path))
             return state.SkipWithError("libtiff did not read the TIFF");
         peer += secondsSince(start);
     }

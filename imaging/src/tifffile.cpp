@@ -438,9 +438,29 @@ QImage newPlane(const Page &page, QImage::Format format)
     return plane;
 }
 
+// Whether the page's strips hold exactly the picture's RGB888 rows, so they decode in place.
+bool stripsAreRows(const Page &page, const QImage &pixels)
+{
+    return !page.tiled && page.kind == Kind::Rgb && page.bits == 8 && page.planar == PLANARCONFIG_CONTIG &&
+           page.samples == 3 && uint64_t(pixels.bytesPerLine()) == page.rowBytes;
+}
+
+// Decodes each strip straight into the picture's rows: no band buffer, no second copy.
+void readStripsInPlace(TIFF *tif, const Page &page, Picture &picture)
+{
+    for (uint32_t y0 = 0; y0 < page.height; y0 += page.bandRows) {
+        const uint32_t rows = std::min(page.bandRows, page.height - y0);
+        const tmsize_t size = tmsize_t(page.rowBytes * rows);
+        if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), picture.pixels.scanLine(int(y0)), size) != size)
+            refuse(QStringLiteral("The strip of row %1 cannot be read.").arg(y0));
+    }
+}
+
 // Reads the samples band by band (a strip, or a row of tiles) and converts them row by row.
 void readSamples(TIFF *tif, const Page &page, Picture &picture)
 {
+    if (stripsAreRows(page, picture.pixels))
+        return readStripsInPlace(tif, page, picture);
     const size_t planeBytes = size_t(page.rowBytes) * page.bandRows;
     std::vector<uchar> band(planeBytes * size_t(page.planes));
     std::vector<uchar> tile(page.tiled ? size_t(TIFFTileSize64(tif)) : 0);
