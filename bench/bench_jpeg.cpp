@@ -24,9 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using benchphoto::Clock;
+using benchphoto::secondsSince;
 
 ComPtr<IBitmap> newPicture()
 {

@@ -9,6 +9,8 @@
 #include "platform/comclasses.h"
 #include "platform/globalmemory.h"
 
+#include "photolike.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -21,29 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-QImage photoLike()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    uint32_t seed = 1;
-    for (int y = 0; y < kHeight; ++y) {
-        uchar *p = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x, p += 3) {
-            seed = seed * 1664525 + 1013904223;
-            const int noise = int(seed >> 29) - 4;
-            p[0] = uchar(qBound(0, x * 255 / kWidth + noise, 255));
-            p[1] = uchar(qBound(0, y * 255 / kHeight + noise, 255));
-            p[2] = uchar(qBound(0, ((x / 8) ^ (y / 8)) % 256 + noise, 255));
-        }
-    }
-    return image;
-}
+using namespace benchphoto;
 
 QByteArray qtPng(const QImage &image)
 {

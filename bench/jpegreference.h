@@ -1,6 +1,8 @@
 #pragma once
 // What the JPEG benchmarks measure the picture against: libjpeg-turbo called directly, as djpeg and
 // cjpeg call it (integer DCT, RGB rows), and the photograph-like 24 MP pictures they compress.
+#include "photolike.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -13,25 +15,10 @@
 
 namespace jpegbench {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-// Gradients, a coarse pattern and a little noise: compresses about as a photograph does.
-inline QImage photoLike(uint32_t seed)
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kHeight; ++y) {
-        uchar *p = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x, p += 3) {
-            seed = seed * 1664525 + 1013904223;
-            const int noise = int(seed >> 29) - 4;
-            p[0] = uchar(qBound(0, x * 255 / kWidth + noise, 255));
-            p[1] = uchar(qBound(0, y * 255 / kHeight + noise, 255));
-            p[2] = uchar(qBound(0, ((x / 64) ^ (y / 64)) % 256 + noise, 255));
-        }
-    }
-    return image;
-}
+// The photograph-like picture with a coarse pattern.
+inline QImage photoLike(uint32_t seed) { return benchphoto::photoLike(seed, 64); }
+using benchphoto::kHeight;
+using benchphoto::kWidth;
 
 // libjpeg's compression of the RGB888 image: baseline, optimised Huffman tables, chroma in full or
 // halved both ways.
