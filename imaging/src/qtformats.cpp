@@ -162,12 +162,27 @@ bool completeGif(const QByteArray &bytes)
     return false;
 }
 
+// The first icon of an ICO (the one Qt reads) lies within the file: Qt's plugin allocates the byte
+// count its directory entry declares before it reads, however large.
+bool completeIco(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    constexpr size_t kHeader = 6, kEntry = 16;
+    if (size < kHeader + kEntry || le16(p + 4) == 0)
+        return false;
+    const uint64_t length = le32(p + kHeader + 8), offset = le32(p + kHeader + 12);
+    return offset + length <= size;
+}
+
 bool complete(const QByteArray &bytes, const char *format)
 {
     if (std::strcmp(format, "bmp") == 0)
         return completeBmp(bytes);
     if (std::strcmp(format, "gif") == 0)
         return completeGif(bytes);
+    if (std::strcmp(format, "ico") == 0)
+        return completeIco(bytes);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Picture files read through Qt's image plugins (BMP, GIF, ICO, WebP, TGA). The header's size must
-// be known and within the picture limits before the plugin decodes anything, and BMP and GIF files
-// must hold all the data their headers describe (their plugins make up the rows of a file cut short).
+// be known and within the picture limits before the plugin decodes anything, and BMP, GIF and ICO
+// files must hold all the data their headers describe (their plugins make up the rows of a file cut
+// short, or allocate what a header declares).
 #include "imaging/src/picture.h"
 
 namespace imaging {

@@ -3,10 +3,10 @@
 // is taken, and never give a half picture.
 #include "picturefiletest.h"
 
+#include <QtEndian>
+
 #include <sys/resource.h>
 #include <zlib.h>
-
-#include <QtEndian>
 
 namespace {
 
@@ -200,6 +200,20 @@ TEST_F(PictureFileLimits, TruncatedFilesOfQtsFormatsNeverGiveAPartPicture)
             else
                 EXPECT_EQ(hr, HR_ERROR_INVALID_DATA);
         }
+    }
+}
+
+TEST_F(PictureFileLimits, IconWhoseEntryOverrunsTheFileIsNotLoaded)
+{
+    makeFixtures();
+    const QByteArray icon = fileBytes(path("pil.ico"));
+    constexpr int kLength = 6 + 8; // the first directory entry's byte count
+    for (const quint32 extra : {1u, 0x7FFFFFF0u}) {
+        SCOPED_TRACE(extra);
+        QByteArray damaged = icon;
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(icon.constData() + kLength) + extra, damaged.data() + kLength);
+        ComPtr<IBitmap> bitmap = newBitmap();
+        EXPECT_EQ(loadFromStream(bitmap.get(), damaged), HR_ERROR_INVALID_DATA);
     }
 }
 
