@@ -3,36 +3,11 @@
 // read from, with the size GetSizeMax tells.
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/lut.h"
-#include "platform/comclasses.h"
-#include "platform/globalmemory.h"
+#include "memorystream.h"
 
 #include <vector>
 
 namespace {
-
-ComPtr<IStream> streamOver(const void *data, size_t size)
-{
-    ComPtr<IStream> stream;
-    ULONG written = 0;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) ||
-        (size && FAILED(stream->Write(data, ULONG(size), &written))) ||
-        FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr)))
-        __builtin_trap();
-    return stream;
-}
-
-// The bytes before the stream's position.
-std::vector<uint8_t> written(IStream *stream)
-{
-    ULARGE_INTEGER end{};
-    HGLOBAL block = nullptr;
-    if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end)) || FAILED(GetHGlobalFromStream(stream, &block)))
-        __builtin_trap();
-    const auto *bytes = static_cast<const uint8_t *>(GlobalLock(block));
-    std::vector<uint8_t> out(bytes, bytes + end.QuadPart);
-    GlobalUnlock(block);
-    return out;
-}
 
 std::vector<uint8_t> tableOf(ILut *lut)
 {
