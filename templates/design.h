@@ -28,7 +28,7 @@ public:
     virtual bool AllowsCustomerVersion() const { return false; }
 
     // Whether the version has horizontal and vertical images; the second form asks for version 0.
-    virtual bool HasOrientationVersions(int version) const { return version == 0 && HasOrientationVersions(); }
+    virtual bool HasOrientationVersions(int /*version*/) const { return HasOrientationVersions(); }
     virtual bool HasOrientationVersions() const { return false; }
 
     // The image of the printable version. With `fresh` a read-only design gives a newly loaded

@@ -21,11 +21,9 @@
 
 // The header of a template in memory. Type code -1 means no header.
 struct CDesignHeader {
-    enum Flags : uint32_t {
-        FlagOrientationVersions = 0x1, // the printable version has horizontal and vertical variants
-        FlagNotATemplate = 0x2,        // not to be opened as a template object
-        FlagComponent = 0x10,          // a component, not normally displayed
-    };
+    static constexpr uint32_t FlagOrientationVersions = 0x1; // version 0 has horizontal and vertical variants
+    static constexpr uint32_t FlagNotATemplate = 0x2;        // not to be opened as a template object
+    static constexpr uint32_t FlagComponent = 0x10;          // a component, not normally displayed
     int32_t type = -1;
     uint32_t flags = 0;
     GUID identifier;

@@ -3,6 +3,7 @@
 #include "app/controls/options.h"
 #include "foundation/pathtexts.h"
 #include "platform/ui/filedialog.h"
+#include "platform/ui/messagebox.h"
 #include "templates/designtemplate.h"
 #include "templates/templatestrings.h"
 

@@ -2,6 +2,7 @@
 // What the template tests share: a temporary folder, the image component's classes, a prompter that
 // picks a file in the file dialogs, a recorder of design-channel events, and files made by hand
 // (header bytes packed by Python's struct, compound files put together by gsf).
+#include "fakeimagestore.h"
 #include "foundation/events.h"
 #include "imaging/include/hvz/imaging.h"
 #include "templates/designtemplate.h"
@@ -149,12 +150,45 @@ protected:
             auto &box = static_cast<QFileDialog &>(d);
             box.setDirectory(QFileInfo(file).path());
             box.selectFile(QFileInfo(file).fileName());
+            // The user has said yes to replacing a file.
+            box.setOption(QFileDialog::DontConfirmOverwrite);
             d.accept();
             return d.result();
         };
     }
 
+    // The bytes the fake store keeps for an image of that size.
+    static QByteArray SizeBytes(int units, double width, double height)
+    {
+        return PackSize({units, width, height, 0});
+    }
+
+    // A template file made by hand: a header packed by struct (type, flags), "@Attributes" with
+    // schema 0x0100 and "@Images" holding the named images (each 10 x 8 inches unless given).
+    QString MakeTemplate(const QString &name, int type, unsigned flags, const QStringList &images,
+                         const QByteArray &imageBytes = SizeBytes(3, 10, 8))
+    {
+        std::vector<std::pair<QString, QByteArray>> streams{
+            {QStringLiteral("@Header"), PackedHeader(QStringLiteral("0100"), type, flags, 3, {"Made", "by hand"})},
+            {QStringLiteral("@Attributes"), QByteArray("\x00\x01", 2)}};
+        for (const QString &image : images)
+            streams.push_back({QStringLiteral("@Images/") + image, imageBytes});
+        return MakeByGsf(name, streams);
+    }
+
+    // olefile's listing of the file: "f path size md5" and "d path" lines.
+    static QStringList Listing(const QString &file) { return storagetest::OlefileListing(file); }
+    // The element paths of the listing.
+    static QStringList Elements(const QString &file)
+    {
+        QStringList names;
+        for (const QString &line : Listing(file))
+            names << line.section(u' ', 1, 1);
+        return names;
+    }
+
     uitest::AppReady app;
+    FakeImageStoreInstalled store;
     QTemporaryDir dir;
     uitest::ScriptedPrompter prompter;
 };

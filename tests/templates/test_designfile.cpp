@@ -106,8 +106,9 @@ TEST_F(DesignFile, RewritingAShorterHeaderLeavesNoOldTail)
     ASSERT_EQ(storage->OpenStream(u"@Header", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
     STATSTG stat;
     ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
-    // 35 fixed bytes, "Gruppe été" as UTF-16 (3 + 20), "G10x8" (6) and four empty strings.
-    EXPECT_EQ(stat.cbSize.QuadPart, 35u + 23 + 6 + 4);
+    // 35 fixed bytes, "Gruppe été" as UTF-16 (marker 3, length 1, 20 bytes), "G10x8" (6) and four
+    // empty strings.
+    EXPECT_EQ(stat.cbSize.QuadPart, 35u + 24 + 6 + 4);
 }
 
 TEST_F(DesignFile, HandMadeHeaders)
