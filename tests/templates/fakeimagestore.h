@@ -43,6 +43,7 @@ class FakeImageStore : public ComObject<IPrintScript, IPrintScript2> {
 public:
     static inline int loads = 0;       // documents made from the store, new or shared
     static inline bool offerShared = true;
+    static inline bool failAdds = false; // Add answers E_FAIL, as a component failing mid-save
 
     static HRESULT Make(REFIID riid, void **ppv)
     {
@@ -98,6 +99,8 @@ public:
     {
         if (flags != 0 || !image)
             return E_INVALIDARG;
+        if (failAdds)
+            return E_FAIL;
         PageSize size;
         image->GetSize(&size);
         const QByteArray bytes = PackSize(size);
@@ -148,6 +151,7 @@ struct FakeImageStoreInstalled {
         RegisterImagingClasses();
         FakeImageStore::loads = 0;
         FakeImageStore::offerShared = true;
+        FakeImageStore::failAdds = false;
         RegisterComClass(CLSID_PrintScript, &FakeImageStore::Make);
     }
     ~FakeImageStoreInstalled() { RegisterImagingClasses(); }

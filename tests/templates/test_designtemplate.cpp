@@ -315,27 +315,29 @@ TEST_F(DesignTemplateTest, AFailedSaveLeavesTheFileAsItWas)
 {
     const QString file = path(QStringLiteral("fail.tgt"));
     savedNew(QStringLiteral("fail.tgt"));
-    {
-        // A storage where the cut marks go makes the last step of a save fail.
-        ComPtr<IStorage> root;
-        ASSERT_EQ(storagetest::OpenFileStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
-        storagetest::NewStorage(root.get(), QStringLiteral("@CutMarks"));
-        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    }
     const QStringList before = Listing(file);
     std::unique_ptr<CDesignTemplate> design = OpenDesignTemplate(CDesignLocation(CString(file)), true, true);
     design->SetTexts({"new text", "", "", "", "", ""}, false);
+    design->GetImage(false);
     design->MakeOrientationVersions(0);
     design->SetCutMarks(marks({1}));
     EventRecorder events;
     design->Attach(&events);
-    EXPECT_THROW(design->Save(nullptr), CMyException);
+    // The header and attributes are written by then; the images fail.
+    FakeImageStore::failAdds = true;
+    EXPECT_THROW(design->Save(nullptr), _com_error);
     EXPECT_TRUE(events.names.empty());
     EXPECT_TRUE(design->IsModified());
     EXPECT_TRUE(design->CutMarksChanged());
     EXPECT_EQ(design->GetSaveCounter(), 1u);
     EXPECT_EQ(design->StorageUses(), 0);
     EXPECT_EQ(Listing(file), before) << "header, images and all as before the save";
+    // And the next save writes it all.
+    FakeImageStore::failAdds = false;
+    ASSERT_TRUE(design->Save(nullptr));
+    EXPECT_EQ(design->GetSaveCounter(), 2u);
+    EXPECT_TRUE(Elements(file).contains("@CutMarks"));
+    EXPECT_TRUE(Elements(file).contains("@Images/Horizontal"));
     design->Detach(&events);
 }
 
@@ -387,19 +389,16 @@ TEST_F(DesignTemplateTest, AKilledSaveLeavesTheOldOrTheNewTemplate)
         EXPECT_TRUE(lister.contains("@Header")) << lister.toStdString();
         std::unique_ptr<CDesignTemplate> design = OpenDesignTemplate(CDesignLocation(CString(file)), false, true);
         ASSERT_TRUE(design);
+        // The child runs on after it announced the save it was killed in, so the file holds the
+        // announced save or a later one, or the one before; texts and marks always of one save.
         const QString text = design->GetTexts().description.qstring();
-        const QString before = QStringLiteral("round %1 save %2").arg(round).arg(killAt - 1);
-        const QString after = QStringLiteral("round %1 save %2").arg(round).arg(killAt);
-        if (killAt > 0)
-            EXPECT_TRUE(text == before || text == after) << text.toStdString();
-        else
-            EXPECT_TRUE(text == after || text.startsWith(QStringLiteral("round %1").arg(round - 1)) ||
-                        text.isEmpty())
-                << text.toStdString();
-        // The marks were saved with the same texts: both come from one save.
-        const int saved = text.section(u' ', 3, 3).toInt();
-        if (text.startsWith(QStringLiteral("round %1 ").arg(round))) {
+        const QString prefix = QStringLiteral("round %1 save ").arg(round);
+        if (text.startsWith(prefix)) {
+            const int saved = text.mid(prefix.size()).toInt();
+            EXPECT_GE(saved, killAt - 1) << text.toStdString();
             EXPECT_EQ(int(design->GetCutMarks().Marks.size()), saved + 1);
+        } else {
+            EXPECT_EQ(killAt, 0) << "only the first save of a round may be lost: " << text.toStdString();
         }
     }
 }
