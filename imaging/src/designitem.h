@@ -3,11 +3,13 @@
 // links to the containers holding it and the change event that travels up those links; and
 // DesignObject, which implements IImage, IImageIdentity and the kind interfaces every item has
 // (itemkinds.h) over it for a COM class. Clone goes through CloneMemo so that sharing inside a copied
-// graph is kept and a loop is caught.
+// graph is kept and a loop is caught. Every item writes and reads its body of the stored design form
+// (hvzd.h) through save and load.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "imaging/src/object.h"
 #include "imaging/src/parselist.h"
+#include "imaging/src/storedbody.h"
 
 #include <QString>
 #include <QVarLengthArray>
@@ -42,6 +44,15 @@ public:
     // Whether this item is `other` or sits somewhere inside it.
     bool isWithin(const DesignItem *other);
 
+    // The item's class code in the stored design form (StoredClass).
+    virtual uint16_t storedClass() const = 0;
+    // Writes the item's stored body: the common part (identity, size, fill mode, properties in name
+    // order), then the class's own (saveOwn).
+    virtual void save(StoredBodyWriter &out) const;
+    // Reads what save wrote into an item just made (no containers, no sinks): no event is raised. Fails
+    // as damaged data (StoredBodyReader) and may leave the item half read: the caller drops it then.
+    virtual void load(StoredBodyReader &in);
+
 protected:
     DesignItem();
     // Copies the item's own state (never its containers).
@@ -65,6 +76,10 @@ protected:
 
     // Raises the item's own change event; only documents have one.
     virtual void raiseChanged(LONG) {}
+    // The class's own part of the stored body; nothing by default.
+    virtual void saveOwn(StoredBodyWriter &) const {}
+    virtual void loadOwn(StoredBodyReader &) {}
+
     // A copy of the item for Clone, its items copied through memo.
     virtual ComPtr<IImage> copy(CloneMemo &memo) const = 0;
     friend class CloneMemo;
