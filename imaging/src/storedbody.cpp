@@ -296,7 +296,7 @@ Variant StoredBodyReader::variant()
             value(element, at + i * array->cbElements);
         return out;
     }
-    if (!scalarBytes(vt))
+    if (!scalarBytes(vt) && vt != VT_BSTR)
         damaged();
     value(vt, &out.llVal);
     out.vt = vt;
