@@ -25,6 +25,13 @@ void DesignItem::removeContainer(DesignItem *container)
         m_containers.erase(found);
 }
 
+void DesignItem::moveContainer(DesignItem *from, DesignItem *to)
+{
+    const auto found = std::find(m_containers.begin(), m_containers.end(), from);
+    if (found != m_containers.end())
+        *found = to;
+}
+
 DesignItem::Reached DesignItem::reached()
 {
     // Breadth first over the growing list itself, each item once however many paths lead to it.

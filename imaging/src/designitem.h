@@ -41,6 +41,8 @@ public:
     // container adds its link when it takes the item and removes it when it lets go.
     void addContainer(DesignItem *container) { m_containers.push_back(container); }
     void removeContainer(DesignItem *container);
+    // Makes one link to `from` a link to `to`, for a container handing its content over.
+    void moveContainer(DesignItem *from, DesignItem *to);
     // Whether this item is `other` or sits somewhere inside it.
     bool isWithin(const DesignItem *other);
 
@@ -122,6 +124,9 @@ class DesignObject : public Object<Class, IImage, IImageIdentity, IDesignOnlyIte
                      public DesignItem {
 public:
     IImage *image() override { return this; }
+
+    // A new object of the class, for a reader that fills it before anyone sees it.
+    static ComPtr<Class> made() { return ComPtr<Class>(new Class); }
 
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {

@@ -39,14 +39,13 @@ class Writer {
 public:
     QByteArray write(IImage *top)
     {
-        ByteWriter objects;
-        reference(objects, top, 0);
-        ByteWriter out;
-        out.putBytes(QByteArray(kMagic, 4));
-        out.put<uint16_t>(kVersion);
-        out.put<uint32_t>(m_count);
-        out.putBytes(objects.bytes());
-        return out.bytes();
+        m_out.append(kMagic, 4);
+        put<uint16_t>(kVersion);
+        const int countAt = m_out.size();
+        put<uint32_t>(0);
+        reference(top, 0);
+        qToLittleEndian<uint32_t>(m_count, m_out.data() + countAt);
+        return m_out;
     }
 
 private:
@@ -55,10 +54,18 @@ private:
         bool complete;
     };
 
-    void reference(ByteWriter &out, IUnknown *object, int depth)
+    template <class T> void put(T value)
+    {
+        char bytes[sizeof(T)];
+        qToLittleEndian<T>(value, bytes);
+        m_out.append(bytes, sizeof(T));
+    }
+
+    // Written in one pass: an object's length is filled in once its references and data are out.
+    void reference(IUnknown *object, int depth)
     {
         if (!object) {
-            out.put<uint16_t>(kStoredNull);
+            put<uint16_t>(kStoredNull);
             return;
         }
         IUnknown *identity = identityOf(object);
@@ -66,8 +73,8 @@ private:
         if (found != m_written.end()) {
             if (!found->second.complete)
                 fail(E_UNEXPECTED, QStringLiteral("The design contains itself and cannot be stored."));
-            out.put<uint16_t>(kStoredBackReference);
-            out.put<uint32_t>(found->second.index);
+            put<uint16_t>(kStoredBackReference);
+            put<uint32_t>(found->second.index);
             return;
         }
         if (depth >= kMaxDepth)
@@ -75,15 +82,14 @@ private:
         m_written.emplace(identity, Written{m_count++, false});
 
         StoredBodyWriter body;
-        const uint16_t code = describe(object, body);
-        ByteWriter inner;
-        inner.put<uint32_t>(uint32_t(body.refs().size()));
+        put<uint16_t>(describe(object, body));
+        const int lengthAt = m_out.size();
+        put<uint32_t>(0);
+        put<uint32_t>(uint32_t(body.refs().size()));
         for (const ComPtr<IUnknown> &ref : body.refs())
-            reference(inner, ref.get(), depth + 1);
-        inner.putBytes(body.data.bytes());
-        out.put<uint16_t>(code);
-        out.put<uint32_t>(uint32_t(inner.bytes().size()));
-        out.putBytes(inner.bytes());
+            reference(ref.get(), depth + 1);
+        m_out.append(body.data.bytes());
+        qToLittleEndian<uint32_t>(uint32_t(m_out.size() - lengthAt - 4), m_out.data() + lengthAt);
         m_written[identity].complete = true;
     }
 
@@ -116,18 +122,17 @@ private:
         fail(E_INVALIDARG, QStringLiteral("The design holds an object of another implementation, which cannot be stored."));
     }
 
+    QByteArray m_out;
     std::unordered_map<IUnknown *, Written> m_written;
     uint32_t m_count = 0;
 };
 
 template <class Class> ComPtr<IUnknown> loadItem(StoredBodyReader &in)
 {
-    ComPtr<IImage> image;
-    checked(Class::make(IImage::iid(), reinterpret_cast<void **>(image.put())),
-            QStringLiteral("An item of the design cannot be made."));
-    designItemOf(image.get())->load(in);
+    const ComPtr<Class> item = Class::made();
+    item->load(in);
     in.finish();
-    return ComPtr<IUnknown>(image.get());
+    return ComPtr<IUnknown>(item->image());
 }
 
 class Reader {

@@ -24,6 +24,10 @@ void ImageDocument::saveOwn(StoredBodyWriter &out) const
 void ImageDocument::loadOwn(StoredBodyReader &in)
 {
     const uint32_t entries = in.data.get<uint32_t>();
+    // An entry takes 58 bytes at least (key, name, frame, clip kind), which bounds the count.
+    if (entries > uint32_t(in.data.left() / 58))
+        in.damaged();
+    m_entries.reserve(entries);
     for (uint32_t i = 0; i < entries; ++i) {
         Entry e;
         e.key = in.variant();
@@ -51,17 +55,18 @@ void ImageDocument::loadOwn(StoredBodyReader &in)
 void ImageDocument::takeOver(ImageDocument &loaded)
 {
     letGoOfAll();
-    m_entries.clear();
-    m_named.clear();
-    loaded.letGoOfAll();
     m_entries = std::move(loaded.m_entries);
     m_named = std::move(loaded.m_named);
     loaded.m_entries.clear();
     loaded.m_named.clear();
-    for (const Entry &e : m_entries)
-        hold(e.item.get());
-    for (const auto &named : m_named)
-        hold(named.second.get());
+    for (const Entry &e : m_entries) {
+        if (DesignItem *item = designItemOf(e.item.get()))
+            item->moveContainer(&loaded, this);
+    }
+    for (const auto &named : m_named) {
+        if (DesignItem *item = designItemOf(named.second.get()))
+            item->moveContainer(&loaded, this);
+    }
     m_size = loaded.m_size;
     m_identity = loaded.m_identity;
     m_properties = std::move(loaded.m_properties);

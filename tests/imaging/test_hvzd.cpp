@@ -138,6 +138,11 @@ TEST_F(StoredDesign, TheWalkerReadsObjectsAndBackReferences)
     // From the top document to the hole (its second entry), from the nested holder to the picture, and
     // from the top document to the hole again (the named object).
     EXPECT_EQ(walk["back"].toArray(), (QJsonArray{QJsonArray{0, 1}, QJsonArray{12, 3}, QJsonArray{0, 1}}));
+
+    for (const char *golden : {"design-v1-items.hvzd", "design-v1-pictures.hvzd"}) {
+        SCOPED_TRACE(golden);
+        EXPECT_EQ(walked(fixture(golden))["objects"].toArray()[0].toObject()["entries"].toArray().size(), 8);
+    }
 }
 
 TEST_F(StoredDesign, AnUnknownClassIsKeptAndWrittenBackUnchanged)
