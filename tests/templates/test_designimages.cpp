@@ -8,6 +8,8 @@
 #include "templates/designimages.h"
 #include "templates/designkinds.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace templatetest;
@@ -251,6 +253,73 @@ TEST_F(DesignImages, StoreHelpers)
     RemoveStoredImage(store.get(), "");
     RemoveStoredImage(store.get(), "One");
     EXPECT_FALSE(StoreHoldsImage(store.get(), "One"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace templatetest;
+
+// The same template life with the image component's own store: images written, listed by olefile
+// and read back with their content.
+class ComponentStore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterImagingClasses(); }
+    uitest::AppReady app;
+    QTemporaryDir dir;
+    uitest::ScriptedPrompter prompter;
+};
+
+TEST_F(ComponentStore, VersionImagesRoundTrip)
+{
+    RegisterImagingClasses();
+    const QString file = dir.filePath("real.tgt"), copy = dir.filePath("copy.tgt");
+    std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(0);
+    {
+        ComPtr<IImage> image;
+        ASSERT_EQ(design->GetImage(false).query(image), S_OK);
+        const PageSize size{4, 254, 203.2, 0};
+        ASSERT_EQ(image->SetSize(&size), S_OK);
+        const Variant note(CString("kept"));
+        ASSERT_EQ(image->SetProperty(u"note", &note), S_OK);
+    }
+    design->MakeCustomerVersion();
+    prompter.onDialog = [&](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(file);
+        d.accept();
+        return d.result();
+    };
+    ASSERT_TRUE(design->Save(nullptr));
+    const QStringList elements = storagetest::OlefileListing(file);
+    EXPECT_EQ(elements.filter(QRegularExpression("^f @Images/(Default|Customer) ")).size(), 2)
+        << elements.join('\n').toStdString();
+
+    // Read back, and copied unloaded into another file.
+    std::unique_ptr<CDesignTemplate> opened = OpenDesignTemplate(CDesignLocation(CString(file)), true, true);
+    ASSERT_TRUE(opened->HasCustomerVersion());
+    prompter.onDialog = [&](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(copy);
+        d.accept();
+        return d.result();
+    };
+    ASSERT_TRUE(opened->SaveAs(nullptr));
+    for (const QString &name : {file, copy}) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<CDesignTemplate> reread = OpenDesignTemplate(CDesignLocation(CString(name)), false, true);
+        for (int version : {0, 2}) {
+            ComPtr<IImage> image;
+            ASSERT_EQ(reread->GetVersionImage(version, true).query(image), S_OK);
+            PageSize size;
+            ASSERT_EQ(image->GetSize(&size), S_OK);
+            EXPECT_EQ(size.units, 4);
+            EXPECT_DOUBLE_EQ(size.height, 203.2);
+            Variant note;
+            ASSERT_EQ(image->GetProperty(u"note", &note), S_OK);
+            ASSERT_EQ(note.vt, VT_BSTR);
+            EXPECT_EQ(CString(note.bstrVal), CString("kept"));
+        }
+    }
 }
 
 } // namespace
