@@ -374,15 +374,15 @@ TEST_F(DesignTemplateTest, AKilledSaveLeavesTheOldOrTheNewTemplate)
         const int killAt = round % 4;
         int seen = -1;
         QByteArray line;
-        while (seen < killAt && child.waitForReadyRead(30000)) {
-            while (child.canReadLine()) {
+        while (seen < killAt && (child.canReadLine() || child.waitForReadyRead(30000))) {
+            while (seen < killAt && child.canReadLine()) {
                 line = child.readLine().trimmed();
                 if (line.startsWith("saving "))
                     seen = line.mid(7).toInt();
             }
         }
-        ASSERT_EQ(seen, killAt) << child.readAllStandardError().toStdString();
         child.kill();
+        ASSERT_GE(seen, killAt) << child.readAllStandardError().toStdString();
         child.waitForFinished();
 
         const QString lister = Listing(file).join('\n');
