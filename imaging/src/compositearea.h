@@ -10,6 +10,7 @@ class CompositeArea final : public DesignObject<CompositeArea, ICompositeBlockAr
 public:
     static constexpr const CLSID &kClassId = CLSID_CompositeArea;
     static constexpr char16_t kSource[] = u"hvzImage.CompositeArea";
+    uint16_t storedClass() const override { return kStoredCompositeArea; }
 
 protected:
     bool answers(REFIID iid) const override;

@@ -25,6 +25,13 @@ void DesignItem::removeContainer(DesignItem *container)
         m_containers.erase(found);
 }
 
+void DesignItem::moveContainer(DesignItem *from, DesignItem *to)
+{
+    const auto found = std::find(m_containers.begin(), m_containers.end(), from);
+    if (found != m_containers.end())
+        *found = to;
+}
+
 DesignItem::Reached DesignItem::reached()
 {
     // Breadth first over the growing list itself, each item once however many paths lead to it.
@@ -116,6 +123,40 @@ ComPtr<IImage> CloneMemo::copyOf(IImage *item)
     ComPtr<IImage> copy = design->copy(*this);
     m_copies[design] = copy; // `place` may have moved while the items below were copied
     return copy;
+}
+
+void DesignItem::save(StoredBodyWriter &out) const
+{
+    out.data.putBytes(QByteArray(reinterpret_cast<const char *>(m_identity.data()), kImageIdentityBytes));
+    out.pageSize(m_size);
+    out.data.put<int32_t>(m_fillMode);
+    out.data.put<uint32_t>(uint32_t(m_properties.size()));
+    for (const auto &[name, value] : m_properties) {
+        out.data.putText(name);
+        out.variant(value);
+    }
+    saveOwn(out);
+}
+
+void DesignItem::load(StoredBodyReader &in)
+{
+    const QByteArray identity = in.data.bytes(kImageIdentityBytes);
+    std::copy(identity.begin(), identity.end(), m_identity.begin());
+    m_size = in.pageSize();
+    m_fillMode = in.data.get<int32_t>();
+    if (m_fillMode < 0 || m_fillMode > 3)
+        in.damaged();
+    const uint32_t count = in.data.get<uint32_t>();
+    QString previous;
+    for (uint32_t i = 0; i < count; ++i) {
+        QString name = in.data.text();
+        // Written in name order, each once: anything else was not written by us.
+        if (i > 0 && !(previous < name))
+            in.damaged();
+        m_properties[name] = in.variant();
+        previous = std::move(name);
+    }
+    loadOwn(in);
 }
 
 } // namespace imaging

@@ -3,11 +3,13 @@
 // links to the containers holding it and the change event that travels up those links; and
 // DesignObject, which implements IImage, IImageIdentity and the kind interfaces every item has
 // (itemkinds.h) over it for a COM class. Clone goes through CloneMemo so that sharing inside a copied
-// graph is kept and a loop is caught.
+// graph is kept and a loop is caught. Every item writes and reads its body of the stored design form
+// (hvzd.h) through save and load.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "imaging/src/object.h"
 #include "imaging/src/parselist.h"
+#include "imaging/src/storedbody.h"
 
 #include <QString>
 #include <QVarLengthArray>
@@ -39,8 +41,19 @@ public:
     // container adds its link when it takes the item and removes it when it lets go.
     void addContainer(DesignItem *container) { m_containers.push_back(container); }
     void removeContainer(DesignItem *container);
+    // Makes one link to `from` a link to `to`, for a container handing its content over.
+    void moveContainer(DesignItem *from, DesignItem *to);
     // Whether this item is `other` or sits somewhere inside it.
     bool isWithin(const DesignItem *other);
+
+    // The item's class code in the stored design form (StoredClass).
+    virtual uint16_t storedClass() const = 0;
+    // Writes the item's stored body: the common part (identity, size, fill mode, properties in name
+    // order), then the class's own (saveOwn).
+    virtual void save(StoredBodyWriter &out) const;
+    // Reads what save wrote into an item just made (no containers, no sinks): no event is raised. Fails
+    // as damaged data (StoredBodyReader) and may leave the item half read: the caller drops it then.
+    virtual void load(StoredBodyReader &in);
 
 protected:
     DesignItem();
@@ -65,6 +78,10 @@ protected:
 
     // Raises the item's own change event; only documents have one.
     virtual void raiseChanged(LONG) {}
+    // The class's own part of the stored body; nothing by default.
+    virtual void saveOwn(StoredBodyWriter &) const {}
+    virtual void loadOwn(StoredBodyReader &) {}
+
     // A copy of the item for Clone, its items copied through memo.
     virtual ComPtr<IImage> copy(CloneMemo &memo) const = 0;
     friend class CloneMemo;
@@ -107,6 +124,9 @@ class DesignObject : public Object<Class, IImage, IImageIdentity, IDesignOnlyIte
                      public DesignItem {
 public:
     IImage *image() override { return this; }
+
+    // A new object of the class, for a reader that fills it before anyone sees it.
+    static ComPtr<Class> made() { return ComPtr<Class>(new Class); }
 
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {

@@ -45,6 +45,18 @@ PageSize GraphicHolder::currentSize()
     return PageSize{0, double(width), double(height), 0};
 }
 
+void GraphicHolder::saveOwn(StoredBodyWriter &out) const
+{
+    LayeredObject::saveOwn(out);
+    out.ref(m_graphic.get());
+}
+
+void GraphicHolder::loadOwn(StoredBodyReader &in)
+{
+    LayeredObject::loadOwn(in);
+    m_graphic = in.refAs<IGraphic>();
+}
+
 HRESULT GraphicHolder::SetGraphic(IGraphic *graphic)
 {
     return Base::guarded<IGraphicHolder>([&] {

@@ -9,6 +9,7 @@ class GraphicHolder final : public LayeredObject<GraphicHolder, IGraphicHolder> 
 public:
     static constexpr const CLSID &kClassId = CLSID_GraphicHolder;
     static constexpr char16_t kSource[] = u"hvzImage.GraphicHolder";
+    uint16_t storedClass() const override { return kStoredGraphicHolder; }
 
     HRESULT SetGraphic(IGraphic *graphic) override;
     HRESULT GetGraphic(IGraphic **graphic) override;
@@ -16,6 +17,9 @@ public:
 protected:
     // The graphic's natural size in pixels; without one (or for the empty graphic), the size last set.
     PageSize currentSize() override;
+    // Stored: the layers, then the graphic reference.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
 
 private:
     friend class Object;

@@ -57,6 +57,22 @@ template <class Class, class... Extra> PageSize HoleObject<Class, Extra...>::cur
     return size;
 }
 
+template <class Class, class... Extra>
+void HoleObject<Class, Extra...>::saveOwn(StoredBodyWriter &out) const
+{
+    Layers::saveOwn(out);
+    out.ref(m_picture.get());
+    out.placement(m_fill);
+}
+
+template <class Class, class... Extra> void HoleObject<Class, Extra...>::loadOwn(StoredBodyReader &in)
+{
+    Layers::loadOwn(in);
+    m_picture = in.refAs<IImage>();
+    this->hold(m_picture.get());
+    m_fill = in.placement();
+}
+
 template <class Class, class... Extra> HRESULT HoleObject<Class, Extra...>::GetPicture(IImage **picture)
 {
     return Layers::Base::template guarded<IHoleItem>([&] { return Layers::handOut(m_picture, picture); });
@@ -118,6 +134,18 @@ HRESULT HoleObject<Class, Extra...>::FindConnectionPoint(REFIID riid, IConnectio
 template class HoleObject<HoleItem>;
 template class HoleObject<LabeledImageItem, ILabeledImageItem>;
 template class HoleObject<PageAreaItem, IPageAreaItem>;
+
+void LabeledImageItem::saveOwn(StoredBodyWriter &out) const
+{
+    HoleObject::saveOwn(out);
+    out.variant(m_label);
+}
+
+void LabeledImageItem::loadOwn(StoredBodyReader &in)
+{
+    HoleObject::loadOwn(in);
+    m_label = in.variant();
+}
 
 HRESULT LabeledImageItem::GetLabel(VARIANT *label)
 {

@@ -33,6 +33,9 @@ protected:
 
     // The picture's size; without one, the size last set.
     PageSize currentSize() override;
+    // Stored: the layers, the picture reference, the fill record.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
 
 private:
     // The fill record with the item's fill mode.
@@ -47,6 +50,7 @@ class HoleItem final : public HoleObject<HoleItem> {
 public:
     static constexpr const CLSID &kClassId = CLSID_HoleItem;
     static constexpr char16_t kSource[] = u"hvzImage.HoleItem";
+    uint16_t storedClass() const override { return kStoredHole; }
 
 private:
     friend class Object;
@@ -59,6 +63,7 @@ class LabeledImageItem final : public HoleObject<LabeledImageItem, ILabeledImage
 public:
     static constexpr const CLSID &kClassId = CLSID_LabeledImageItem;
     static constexpr char16_t kSource[] = u"hvzImage.LabeledImageItem";
+    uint16_t storedClass() const override { return kStoredLabeledImage; }
 
     HRESULT GetLabel(VARIANT *label) override;
     HRESULT SetLabel(const VARIANT *label) override;
@@ -73,6 +78,10 @@ private:
     {
     }
 
+    // Stored after the hole's part: the label.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
+
     template <class Body> static HRESULT guardedLabel(Body &&body)
     {
         return Base::guarded<ILabeledImageItem>(std::forward<Body>(body));
@@ -85,6 +94,7 @@ class PageAreaItem final : public HoleObject<PageAreaItem, IPageAreaItem> {
 public:
     static constexpr const CLSID &kClassId = CLSID_PageAreaItem;
     static constexpr char16_t kSource[] = u"hvzImage.PageAreaItem";
+    uint16_t storedClass() const override { return kStoredPageArea; }
 
     HRESULT GetKind(VARIANT *kind) override;
     HRESULT GetName(VARIANT *name) override;

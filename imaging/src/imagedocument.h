@@ -1,18 +1,21 @@
 #pragma once
 // The design document (CLSID_ImageDocument): a design item holding a z-ordered list of entries and a
-// map of named objects, with a connection point for IImageEvents.
+// map of named objects, with a connection point for IImageEvents. IPersistStream saves and loads the
+// whole design in the stored design form (hvzd.h); any change in the design makes it dirty.
 #include "imaging/src/designitem.h"
 #include "platform/connectionpoints.h"
+#include "platform/persist.h"
 
 #include <vector>
 
 namespace imaging {
 
 class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys,
-                                          IConnectionPointContainer> {
+                                          IPersistStream, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageDocument;
     static constexpr char16_t kSource[] = u"hvzImage.ImageDocument";
+    uint16_t storedClass() const override { return kStoredDocument; }
 
     struct Entry {
         Variant key;
@@ -50,6 +53,15 @@ public:
     HRESULT SetItemName(const VARIANT &key, LPCWSTR name) override;
     // IImageItemKeys
     HRESULT GetKey(const VARIANT &key, VARIANT *stored) override;
+    // IPersistStream. Load reads a stored design whose top object is a document and takes over its
+    // content; a damaged or other design fails (HR_ERROR_INVALID_DATA, STG_E_OLDDLL for a newer
+    // version) and leaves the document as it was. Save fails with E_UNEXPECTED for a design that loops
+    // back on itself, with E_INVALIDARG for one holding objects of another implementation.
+    HRESULT GetClassID(CLSID *pClassID) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream *pStm) override;
+    HRESULT Save(IStream *pStm, BOOL fClearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER *pcbSize) override;
     // IConnectionPointContainer
     HRESULT EnumConnectionPoints(IEnumConnectionPoints **ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) override;
@@ -66,6 +78,12 @@ private:
     ~ImageDocument() override;
 
     void raiseChanged(LONG hint) override;
+    // Stored: uint32 n entries {var key, str name, frame, region, item reference}, then uint32 m named
+    // objects {str name, reference} in name order.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
+    // Takes over the entries, named objects and common state of loaded, which is left empty.
+    void takeOver(ImageDocument &loaded);
 
     template <class Body> static HRESULT guardedItems(Body &&body)
     {
@@ -86,6 +104,7 @@ private:
     std::vector<Entry> m_entries; // bottom first
     std::map<QString, ComPtr<IImage>> m_named;
     ConnectionPoints m_points;
+    bool m_dirty = false;
 };
 
 } // namespace imaging

@@ -14,6 +14,29 @@ ImageHolder::ImageHolder(const ImageHolder &original, CloneMemo &memo)
 {
 }
 
+void ImageHolder::saveOwn(StoredBodyWriter &out) const
+{
+    LayeredObject::saveOwn(out);
+    out.ref(m_picture.get());
+    out.ref(m_mask.get());
+    out.ref(m_background.get());
+    out.placement(m_placement);
+    out.data.put<uint8_t>(m_trimOn ? 1 : 0);
+}
+
+void ImageHolder::loadOwn(StoredBodyReader &in)
+{
+    LayeredObject::loadOwn(in);
+    m_picture = in.refAs<IBitmap>();
+    m_mask = in.refAs<IBitmap>();
+    m_background = in.refAs<IBitmap>();
+    m_placement = in.placement();
+    const uint8_t trimOn = in.data.get<uint8_t>();
+    if (trimOn > 1)
+        in.damaged();
+    m_trimOn = trimOn == 1;
+}
+
 HolderPlacement ImageHolder::placement() const
 {
     HolderPlacement placement = m_placement;

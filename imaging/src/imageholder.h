@@ -11,6 +11,7 @@ class ImageHolder final
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageHolder;
     static constexpr char16_t kSource[] = u"hvzImage.ImageHolder";
+    uint16_t storedClass() const override { return kStoredImageHolder; }
 
     // IImageHolder
     HRESULT SetPicture(IBitmap *picture) override;
@@ -39,6 +40,10 @@ public:
 protected:
     // The picture's size in pixels after trim; without a picture, the size last set.
     PageSize currentSize() override;
+    // Stored: the layers; the picture, mask and background references; the placement record as set
+    // (trim kept while off); uint8 trim on.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
 
 private:
     friend class Object;

@@ -44,4 +44,26 @@ ItemLayers::ItemLayers(const ItemLayers &original, CloneMemo &memo)
         effects.push_back(copyOfLayer(effect.get(), memo));
 }
 
+void ItemLayers::save(StoredBodyWriter &out) const
+{
+    out.ref(mask.get());
+    out.ref(filter.get());
+    out.data.put<uint32_t>(uint32_t(effects.size()));
+    for (const ComPtr<IUnknown> &effect : effects)
+        out.ref(effect.get());
+}
+
+void ItemLayers::load(StoredBodyReader &in)
+{
+    mask = in.refAs<IBitmap>();
+    filter = in.ref();
+    const uint32_t count = in.data.get<uint32_t>();
+    for (uint32_t i = 0; i < count; ++i) {
+        ComPtr<IUnknown> effect = in.ref(); // fails once the references run out
+        if (!effect)
+            in.damaged();
+        effects.push_back(std::move(effect));
+    }
+}
+
 } // namespace imaging

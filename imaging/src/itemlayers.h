@@ -30,6 +30,10 @@ struct ItemLayers {
     ItemLayers() = default;
     ItemLayers(const ItemLayers &original, CloneMemo &memo);
 
+    // Their part of a stored body: the references mask, filter, then uint32 n and n effects.
+    void save(StoredBodyWriter &out) const;
+    void load(StoredBodyReader &in);
+
     ComPtr<IUnknown> filter;
     ComPtr<IBitmap> mask;
     std::vector<ComPtr<IUnknown>> effects;
@@ -134,6 +138,9 @@ protected:
         : Layered(original, memo), m_layers(original.m_layers, memo)
     {
     }
+
+    void saveOwn(StoredBodyWriter &out) const override { m_layers.save(out); }
+    void loadOwn(StoredBodyReader &in) override { m_layers.load(in); }
 
     // Gives out what held holds, with a reference: S_FALSE and null when it holds nothing.
     template <class T> static HRESULT handOut(const ComPtr<T> &held, T **out)

@@ -10,6 +10,7 @@
 #include "imaging/src/imageholder.h"
 #include "imaging/src/lut.h"
 #include "imaging/src/parselist.h"
+#include "imaging/src/printscript.h"
 #include "imaging/src/textitem.h"
 #include "platform/comclasses.h"
 #include "platform/interfacenames.h"
@@ -29,6 +30,7 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
+    RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 
 #define HVZ_CLSID(name, text)
 #define HVZ_IID(name, text) RegisterInterfaceName(IID_##name, QStringLiteral(#name));

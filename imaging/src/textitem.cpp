@@ -528,6 +528,21 @@ HRESULT TextItem::GetMultipleSourceOption(LONG *option)
     });
 }
 
+void TextItem::saveOwn(StoredBodyWriter &out) const
+{
+    const QByteArray body = bytesSavedBy([&](IStream *stream) { saveTextBody(stream, m_body); });
+    out.data.put<uint32_t>(uint32_t(body.size()));
+    out.data.putBytes(body);
+}
+
+void TextItem::loadOwn(StoredBodyReader &in)
+{
+    const uint32_t length = in.data.get<uint32_t>();
+    if (length > uint32_t(in.data.left()))
+        in.damaged();
+    loadFromBytes(in.data.bytes(int(length)), [&](IStream *stream) { m_body = loadTextBody(stream); });
+}
+
 HRESULT TextItem::GetClassID(CLSID *pClassID)
 {
     return guardedText<IPersistStream>([&] {

@@ -14,6 +14,7 @@ class TextItem final : public DesignObject<TextItem, IRichText, IRichTextParagra
 public:
     static constexpr const CLSID &kClassId = CLSID_TextItem;
     static constexpr char16_t kSource[] = u"hvzImage.TextItem";
+    uint16_t storedClass() const override { return kStoredTextItem; }
 
     HRESULT QueryInterface(REFIID riid, void **ppv) override;
 
@@ -78,6 +79,9 @@ private:
     ~TextItem() override;
 
     void raiseChanged(LONG hint) override;
+    // Stored: uint32 n and the n bytes of the item's IPersistStream form.
+    void saveOwn(StoredBodyWriter &out) const override;
+    void loadOwn(StoredBodyReader &in) override;
     // Marks the item changed and raises the change event.
     void edited();
 

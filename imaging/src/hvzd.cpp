@@ -1,0 +1,266 @@
+#include "imaging/src/hvzd.h"
+
+#include "imaging/src/bitmap.h"
+#include "imaging/src/compositearea.h"
+#include "imaging/src/graphic.h"
+#include "imaging/src/graphicholder.h"
+#include "imaging/src/holeitem.h"
+#include "imaging/src/imagedocument.h"
+#include "imaging/src/imageholder.h"
+#include "imaging/src/opaqueitem.h"
+#include "imaging/src/textitem.h"
+
+#include <unordered_map>
+
+namespace imaging {
+
+namespace {
+
+const char kMagic[] = "HVZD";
+constexpr uint16_t kVersion = 1;
+const QString kWhat = QStringLiteral("design");
+constexpr int kHeaderBytes = 4 + 2 + 4;
+constexpr int kObjectHeadBytes = 2 + 4;
+// Objects written in full inside one another: far more than a design nests (a hole showing a
+// composition adds three), and what bounds the reader's recursion.
+constexpr int kMaxDepth = 128;
+
+[[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat)); }
+
+IUnknown *identityOf(IUnknown *object)
+{
+    ComPtr<IUnknown> unknown;
+    checked(object->QueryInterface(IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
+            QStringLiteral("An object of the design has no identity."));
+    return unknown.get(); // the design holds the object while it is written
+}
+
+class Writer {
+public:
+    QByteArray write(IImage *top)
+    {
+        m_out.append(kMagic, 4);
+        put<uint16_t>(kVersion);
+        const int countAt = m_out.size();
+        put<uint32_t>(0);
+        reference(top, 0);
+        qToLittleEndian<uint32_t>(m_count, m_out.data() + countAt);
+        return m_out;
+    }
+
+private:
+    struct Written {
+        uint32_t index;
+        bool complete;
+    };
+
+    template <class T> void put(T value)
+    {
+        char bytes[sizeof(T)];
+        qToLittleEndian<T>(value, bytes);
+        m_out.append(bytes, sizeof(T));
+    }
+
+    // Written in one pass: an object's length is filled in once its references and data are out.
+    void reference(IUnknown *object, int depth)
+    {
+        if (!object) {
+            put<uint16_t>(kStoredNull);
+            return;
+        }
+        IUnknown *identity = identityOf(object);
+        const auto found = m_written.find(identity);
+        if (found != m_written.end()) {
+            if (!found->second.complete)
+                fail(E_UNEXPECTED, QStringLiteral("The design contains itself and cannot be stored."));
+            put<uint16_t>(kStoredBackReference);
+            put<uint32_t>(found->second.index);
+            return;
+        }
+        if (depth >= kMaxDepth)
+            fail(E_UNEXPECTED, QStringLiteral("The design nests too deep to be stored."));
+        m_written.emplace(identity, Written{m_count++, false});
+
+        StoredBodyWriter body;
+        put<uint16_t>(describe(object, body));
+        const int lengthAt = m_out.size();
+        put<uint32_t>(0);
+        put<uint32_t>(uint32_t(body.refs().size()));
+        for (const ComPtr<IUnknown> &ref : body.refs())
+            reference(ref.get(), depth + 1);
+        m_out.append(body.data.bytes());
+        qToLittleEndian<uint32_t>(uint32_t(m_out.size() - lengthAt - 4), m_out.data() + lengthAt);
+        m_written[identity].complete = true;
+    }
+
+    // Writes the object's body; its class code.
+    static uint16_t describe(IUnknown *object, StoredBodyWriter &body)
+    {
+        ComPtr<IImage> image;
+        if (SUCCEEDED(object->QueryInterface(IImage::iid(), reinterpret_cast<void **>(image.put())))) {
+            if (const DesignItem *item = designItemOf(image.get())) {
+                item->save(body);
+                return item->storedClass();
+            }
+        }
+        ComPtr<IBitmap> picture;
+        if (SUCCEEDED(object->QueryInterface(IBitmap::iid(), reinterpret_cast<void **>(picture.put()))) &&
+            Bitmap::of(picture.get())) {
+            body.data.putBytes(bytesSavedBy([&](IStream *stream) {
+                checked(picture->Save(stream, FALSE), QStringLiteral("The design's picture cannot be stored."));
+            }));
+            return kStoredPicture;
+        }
+        ComPtr<IGraphicStream> graphic;
+        if (SUCCEEDED(object->QueryInterface(IGraphicStream::iid(), reinterpret_cast<void **>(graphic.put()))) &&
+            dynamic_cast<Graphic *>(graphic.get())) {
+            body.data.putBytes(bytesSavedBy([&](IStream *stream) {
+                checked(graphic->SaveToStream(stream, 0), QStringLiteral("The design's graphic cannot be stored."));
+            }));
+            return kStoredGraphic;
+        }
+        fail(E_INVALIDARG, QStringLiteral("The design holds an object of another implementation, which cannot be stored."));
+    }
+
+    QByteArray m_out;
+    std::unordered_map<IUnknown *, Written> m_written;
+    uint32_t m_count = 0;
+};
+
+template <class Class> ComPtr<IUnknown> loadItem(StoredBodyReader &in)
+{
+    const ComPtr<Class> item = Class::made();
+    item->load(in);
+    in.finish();
+    return ComPtr<IUnknown>(item->image());
+}
+
+class Reader {
+public:
+    explicit Reader(uint32_t declared) : m_declared(declared) {}
+
+    ComPtr<IUnknown> reference(ByteReader &in, int depth)
+    {
+        const uint16_t code = in.get<uint16_t>();
+        if (code == kStoredNull)
+            return nullptr;
+        if (code == kStoredBackReference) {
+            const uint32_t index = in.get<uint32_t>();
+            // Only back to an object read in full: anything else would be a loop or a forward jump.
+            if (index >= m_objects.size() || !m_objects[index])
+                damaged();
+            return m_objects[index];
+        }
+        if (m_objects.size() >= m_declared || depth >= kMaxDepth)
+            damaged();
+        const uint32_t length = in.get<uint32_t>();
+        if (length > uint32_t(in.left()))
+            damaged();
+        ByteReader body(in.bytes(int(length)), kWhat);
+        const size_t slot = m_objects.size();
+        m_objects.emplace_back();
+        const uint32_t count = body.get<uint32_t>();
+        if (count > uint32_t(body.left() / 2)) // a reference takes two bytes at least
+            damaged();
+        std::vector<ComPtr<IUnknown>> refs;
+        refs.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            refs.push_back(reference(body, depth + 1));
+        m_objects[slot] = make(code, std::move(refs), body.bytes(body.left()));
+        return m_objects[slot];
+    }
+
+    bool complete() const { return m_objects.size() == m_declared; }
+
+private:
+    static ComPtr<IUnknown> make(uint16_t code, std::vector<ComPtr<IUnknown>> refs, const QByteArray &data)
+    {
+        using Load = ComPtr<IUnknown> (*)(StoredBodyReader &);
+        Load load = nullptr;
+        switch (code) {
+        case kStoredPicture:
+        case kStoredGraphic:
+            if (!refs.empty())
+                damaged();
+            return code == kStoredPicture ? loadPicture(data) : loadGraphic(data);
+        case kStoredDocument: load = &loadItem<ImageDocument>; break;
+        case kStoredHole: load = &loadItem<HoleItem>; break;
+        case kStoredLabeledImage: load = &loadItem<LabeledImageItem>; break;
+        case kStoredPageArea: load = &loadItem<PageAreaItem>; break;
+        case kStoredCompositeArea: load = &loadItem<CompositeArea>; break;
+        case kStoredImageHolder: load = &loadItem<ImageHolder>; break;
+        case kStoredGraphicHolder: load = &loadItem<GraphicHolder>; break;
+        case kStoredTextItem: load = &loadItem<TextItem>; break;
+        default: return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());
+        }
+        StoredBodyReader in(std::move(refs), data);
+        return load(in);
+    }
+
+    static ComPtr<IUnknown> loadPicture(const QByteArray &data)
+    {
+        ComPtr<IBitmap> picture;
+        checked(Bitmap::make(IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
+                QStringLiteral("A picture of the design cannot be made."));
+        loadFromBytes(data, [&](IStream *stream) {
+            checked(picture->Load(stream, 0), QStringLiteral("A picture of the design is damaged."));
+        });
+        return ComPtr<IUnknown>(picture.get());
+    }
+
+    static ComPtr<IUnknown> loadGraphic(const QByteArray &data)
+    {
+        ComPtr<IGraphicStream> graphic;
+        checked(Graphic::make(IGraphicStream::iid(), reinterpret_cast<void **>(graphic.put())),
+                QStringLiteral("A graphic of the design cannot be made."));
+        loadFromBytes(data, [&](IStream *stream) {
+            checked(graphic->LoadFromStream(stream, 0), QStringLiteral("A graphic of the design is damaged."));
+        });
+        return ComPtr<IUnknown>(graphic.get());
+    }
+
+    std::vector<ComPtr<IUnknown>> m_objects; // null while being read
+    uint32_t m_declared;
+};
+
+} // namespace
+
+QByteArray designBytes(IImage *item)
+{
+    if (!item)
+        fail(E_POINTER, QStringLiteral("A required pointer is null."));
+    return Writer().write(item);
+}
+
+void saveDesign(IStream *stream, IImage *item) { writeToStream(stream, designBytes(item), kWhat); }
+
+ComPtr<IImage> loadDesign(IStream *stream)
+{
+    StreamReader in(stream, kWhat);
+    ByteReader header(in.read(kHeaderBytes), kWhat);
+    if (header.bytes(4) != QByteArray(kMagic, 4))
+        damaged();
+    const uint16_t version = header.get<uint16_t>();
+    if (version == 0)
+        damaged();
+    if (version > kVersion)
+        fail(STG_E_OLDDLL, QStringLiteral("The stored %1 was written by a newer version.").arg(kWhat));
+    const uint32_t declared = header.get<uint32_t>();
+
+    QByteArray top = in.read(kObjectHeadBytes);
+    ByteReader head(top, kWhat);
+    const uint16_t code = head.get<uint16_t>();
+    if (code == kStoredNull || code == kStoredBackReference)
+        damaged();
+    top += in.read(head.get<uint32_t>());
+
+    ByteReader objects(top, kWhat);
+    Reader reader(declared);
+    const ComPtr<IUnknown> object = reader.reference(objects, 0);
+    ComPtr<IImage> image;
+    if (!reader.complete() || FAILED(object.query(image)))
+        damaged();
+    return image;
+}
+
+} // namespace imaging

@@ -1,0 +1,43 @@
+#pragma once
+// The print-script writer (CLSID_PrintScript, imaging/include/hvz/printscript.h): named designs kept
+// as streams of one storage in the stored design form (hvzd.h), with the shared objects IPrintScript2
+// hands out.
+#include "imaging/include/hvz/printscript.h"
+#include "imaging/src/object.h"
+
+#include <QString>
+
+#include <map>
+
+namespace imaging {
+
+class PrintScript final : public Object<PrintScript, IPrintScript, IPrintScript2> {
+public:
+    static constexpr const CLSID &kClassId = CLSID_PrintScript;
+    static constexpr char16_t kSource[] = u"hvzImage.PrintScript";
+
+    // IPrintScript
+    HRESULT Attach(IStorage *storage) override;
+    HRESULT Exists(const VARIANT &name) override;
+    HRESULT Load(LPCWSTR name, IImage **image) override;
+    HRESULT Add(LPCWSTR name, IImage *image, LONG flags) override;
+    HRESULT Remove(LPCWSTR name) override;
+    // IPrintScript2
+    HRESULT Load(LPCWSTR name, LONG mode, LONG reserved, IImage **image) override;
+
+private:
+    friend class Object;
+    PrintScript() = default;
+
+    // The attached storage; fails with E_UNEXPECTED when there is none.
+    IStorage *storage() const;
+    // The name as text; fails with E_POINTER for null and E_INVALIDARG for an illegal name.
+    static QString legalName(LPCWSTR name);
+    // A new object read from the named stream.
+    ComPtr<IImage> read(const QString &name) const;
+
+    ComPtr<IStorage> m_storage;
+    std::map<QString, ComPtr<IImage>> m_shared;
+};
+
+} // namespace imaging
