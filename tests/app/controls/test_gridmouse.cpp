@@ -125,8 +125,9 @@ TEST(GridMouse, HeaderClicksSortWithCtrlAndShift)
         release(g.client(), g.at(0, c.col), c.keys);
         EXPECT_EQ(order(), c.expected);
         EXPECT_EQ(column(1), c.firstColumn);
-        if (!c.secondColumn.empty()) // rows equal on the keys are ordered by the rest
+        if (!c.secondColumn.empty()) { // rows equal on the keys are ordered by the rest
             EXPECT_EQ(column(2), c.secondColumn);
+        }
     }
     g.grid->SetColumnFlags(1, GVCF_NOSORT);
     press(g.client(), g.at(0, 1));

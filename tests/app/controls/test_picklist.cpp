@@ -5,6 +5,8 @@
 #include "platform/ui/dialogtemplate.h"
 #include "tests/app/controls/gridinput.h"
 
+#include <QLineEdit>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
