@@ -528,6 +528,7 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint point)
 void CGridCtrl::OnLButtonUp(UINT flags, CPoint point)
 {
     ScrollWnd::OnLButtonUp(flags, point);
+    const bool captured = m_bCapture;
     if (m_bCapture) {
         m_bCapture = false;
         KillTimer(kAutoScrollTimer);
@@ -575,6 +576,10 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point)
         if (ui::WndCore *target = ui::WndCore::FromWidget(owner))
             target->PostMessage(WM_COMMAND, GetDlgCtrlID(), LPARAM(GetSafeHwnd()));
     }
+    // Giving the mouse back makes the window system report a move where the mouse is, so a
+    // border under it is noticed again (a double click on it then sizes).
+    if (captured)
+        OnMouseMove(flags & ~MK_LBUTTON, point);
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT flags, CPoint point)

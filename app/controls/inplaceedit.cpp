@@ -102,10 +102,15 @@ CString CInPlaceEdit::ReportedText() const { return FromStoredText(CString(text(
 
 bool CInPlaceEdit::event(QEvent *e)
 {
-    if (e->type() == QEvent::FocusOut)
-        m_lastFocusOut = static_cast<QFocusEvent *>(e)->reason();
-    else if (e->type() == QEvent::KeyPress)
+    if (e->type() == QEvent::FocusOut) {
+        // A pop-up (the edit's own context menu) takes the focus for a while: some platforms say
+        // so by the reason, others by activating the pop-up's window.
+        const QWidget *active = QApplication::activeWindow();
+        m_bFocusToPopup = static_cast<QFocusEvent *>(e)->reason() == Qt::PopupFocusReason ||
+                          QApplication::activePopupWidget() || (active && active->windowType() == Qt::Popup);
+    } else if (e->type() == QEvent::KeyPress) {
         m_bKeypadEnter = static_cast<QKeyEvent *>(e)->key() == Qt::Key_Enter;
+    }
     return ui::EditWnd::event(e);
 }
 
@@ -278,7 +283,7 @@ void CInPlaceEdit::OnKillFocus(QWidget *newFocus)
 {
     ui::EditWnd::OnKillFocus(newFocus);
     // Its own context menu takes the focus for a while; the edit goes on.
-    if (m_lastFocusOut == Qt::PopupFocusReason)
+    if (m_bFocusToPopup)
         return;
     report();
 }

@@ -83,7 +83,7 @@ private:
     bool m_bKeypadEnter = false;
     bool m_bOpening = false;
     bool m_bEnded = false;
-    Qt::FocusReason m_lastFocusOut = Qt::OtherFocusReason;
+    bool m_bFocusToPopup = false;
     CRect m_rect;
 };
 

@@ -81,13 +81,15 @@ TEST(GridClipboard, CommandsGoThroughTheClipboard)
 {
     LiveGrid g(4, 4);
     g.grid->SetFocusCell(1, 1); // the keys need a focus cell
+    g.grid->SetItemText(1, 1, CString("a"));
+    g.grid->SetItemText(1, 2, CString("b"));
     g.grid->SetSelectedRange(1, 1, 1, 2);
     key(g.grid, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "1,1\t1,2");
+    EXPECT_EQ(QApplication::clipboard()->text(), "a\tb");
     g.grid->SetSelectedRange(2, 2, 2, 2);
     g.grid->OnEditPaste();
-    EXPECT_EQ(text(g.grid->GetItemText(2, 2)), "1,1");
-    EXPECT_EQ(text(g.grid->GetItemText(2, 3)), "1,2");
+    EXPECT_EQ(text(g.grid->GetItemText(2, 2)), "a");
+    EXPECT_EQ(text(g.grid->GetItemText(2, 3)), "b");
     g.grid->SetSelectedRange(3, 1, 3, 1);
     g.grid->OnEditCut();
     EXPECT_EQ(QApplication::clipboard()->text(), "3,1");
@@ -101,7 +103,7 @@ TEST(GridClipboard, CommandsGoThroughTheClipboard)
     g.grid->OnUpdateEditCut(&cut);
     EXPECT_FALSE(cut.enabled);
     g.grid->OnEditCut();
-    EXPECT_EQ(text(g.grid->GetItemText(1, 1)), "1,1") << "a grid that is not editable keeps its text";
+    EXPECT_EQ(text(g.grid->GetItemText(1, 1)), "a") << "a grid that is not editable keeps its text";
 }
 
 TEST(GridClipboard, AnOwnersHandlerTakesOver)

@@ -13,7 +13,11 @@ namespace {
 CInPlaceEdit *openEdit() { return dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget()); }
 
 // Lets the closed editors go (they close through a posted message).
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), QCoreApplication::processEvents(); }
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST(GridEdit, F2OpensAnEditorAndEnterStoresItsText)
 {

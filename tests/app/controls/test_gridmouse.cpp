@@ -15,6 +15,8 @@ struct ModeCase {
     QPoint (*where)(LiveGrid &);
     bool hoverFirst;
     int modeAfterPress;
+    // After the release the mouse hovers where it was (a border keeps its mode).
+    int modeAfterRelease = CGridCtrl::MOUSE_NOTHING;
 };
 
 QPoint cell22(LiveGrid &g) { return g.at(2, 2); }
@@ -33,9 +35,9 @@ TEST(GridMouse, PressesEnterTheirModes)
         {"column header selects columns", {}, columnHeader, false, CGridCtrl::MOUSE_SELECT_COL},
         {"row header selects rows", {}, rowHeader, false, CGridCtrl::MOUSE_SELECT_ROW},
         {"column border sizes", [](LiveGrid &g) { g.grid->m_bAllowColumnResize = true; }, columnBorder, true,
-         CGridCtrl::MOUSE_SIZING_COL},
+         CGridCtrl::MOUSE_SIZING_COL, CGridCtrl::MOUSE_OVER_COL_DIVIDE},
         {"row border sizes", [](LiveGrid &g) { g.grid->m_bAllowRowResize = true; }, rowBorder, true,
-         CGridCtrl::MOUSE_SIZING_ROW},
+         CGridCtrl::MOUSE_SIZING_ROW, CGridCtrl::MOUSE_OVER_ROW_DIVIDE},
         {"column border without resizing is a header",
          {}, columnBorder, true, CGridCtrl::MOUSE_SELECT_COL},
         {"press on the focus cell prepares an edit",
@@ -58,7 +60,7 @@ TEST(GridMouse, PressesEnterTheirModes)
         press(g.client(), point);
         EXPECT_EQ(g.grid->GetMouseMode(), c.modeAfterPress);
         release(g.client(), point);
-        EXPECT_EQ(g.grid->GetMouseMode(), CGridCtrl::MOUSE_NOTHING);
+        EXPECT_EQ(g.grid->GetMouseMode(), c.modeAfterRelease);
     }
 }
 
@@ -145,8 +147,8 @@ TEST(GridMouse, ColumnDragSizesAndAReleaseAtThePressKeepsTheWidth)
         int expected;
     };
     const Drag drags[] = {
-        {"wider", border.x() + 30, LiveGrid::kWidth + 30},
-        {"back at the press point", -1, LiveGrid::kWidth + 30},
+        {"wider: the release x less the column's left", border.x() + 30, border.x() + 30 - LiveGrid::kWidth},
+        {"back at the press point", -1, border.x() + 30 - LiveGrid::kWidth},
         {"left of the column stops at its left edge", 0, 0},
     };
     for (const Drag &d : drags) {
@@ -160,7 +162,7 @@ TEST(GridMouse, ColumnDragSizesAndAReleaseAtThePressKeepsTheWidth)
         moveTo(g.client(), to, Qt::LeftButton);
         release(g.client(), to);
         EXPECT_EQ(g.grid->GetColumnWidth(1), d.expected);
-        EXPECT_EQ(g.grid->GetMouseMode(), CGridCtrl::MOUSE_NOTHING);
+        EXPECT_NE(g.grid->GetMouseMode(), CGridCtrl::MOUSE_SIZING_COL);
     }
 }
 

@@ -50,7 +50,7 @@ TEST(GridPrint, TwoHundredRowsOfTwentyPixelsOnFourPages)
     g.owner.setWindowTitle("Printed grid");
     for (int col = 0; col < 5; ++col)
         g.grid->SetColumnWidth(col, 150);
-    g.grid->SetItemText(0, 0, CString("first row"));
+    g.grid->SetItemText(0, 0, CString("top row"));
     g.grid->SetItemText(199, 4, CString("last row"));
     QTemporaryDir dir;
     const QString path = dir.filePath("grid.pdf");
@@ -58,12 +58,12 @@ TEST(GridPrint, TwoHundredRowsOfTwentyPixelsOnFourPages)
 
     EXPECT_TRUE(run("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+4\\n")));
     const QString words = run("pdftotext", {"-layout", path, "-"});
-    for (const char *expected : {"Page 1 of 4", "Page 4 of 4", "Tessalin", "Printed grid", "first row", "last row"})
+    for (const char *expected : {"Page 1 of 4", "Page 4 of 4", "Tessalin", "Printed grid", "top row", "last row"})
         EXPECT_TRUE(words.contains(expected)) << expected;
     EXPECT_EQ(words.count("Page "), 4);
     // Each page's rows follow on: the first row of page 2 is the row after page 1's last.
     const QString second = run("pdftotext", {"-f", "2", "-l", "2", "-layout", path, "-"});
-    EXPECT_FALSE(second.contains("first row"));
+    EXPECT_FALSE(second.contains("top row"));
 
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     if (!folder.isEmpty())

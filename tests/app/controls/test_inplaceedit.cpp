@@ -15,7 +15,11 @@ using namespace gridtest;
 namespace {
 
 CInPlaceEdit *openEdit() { return dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget()); }
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), QCoreApplication::processEvents(); }
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST(InPlaceEdit, StartCodes)
 {

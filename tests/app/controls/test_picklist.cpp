@@ -187,19 +187,27 @@ TEST(PickList, TheGripKeepsItsSizeAndEscapeRestores)
     ASSERT_NE(grip, nullptr);
     const QSize before = w.list->size();
     const int gripSize = grip->width();
-    press(grip, QPoint(2, 2));
-    moveTo(grip, QPoint(2 - 1000, 2 - 1000), Qt::LeftButton);
+    // The grip moves with the corner: the drag is in screen points from where it began.
+    const QPoint start = grip->mapToGlobal(QPoint(2, 2));
+    auto drag = [&](QEvent::Type type, QPoint offset) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, grip->mapFromGlobal(start + offset), start + offset, button, buttons, {});
+        sendSpontaneous(grip, event);
+    };
+    drag(QEvent::MouseButtonPress, {});
+    drag(QEvent::MouseMove, {-1000, -1000});
     EXPECT_EQ(w.list->size(), QSize(gripSize, gripSize)) << "never smaller than the grip";
-    moveTo(grip, QPoint(2 + 30, 2 + 20), Qt::LeftButton);
+    drag(QEvent::MouseMove, {30, 20});
     EXPECT_EQ(w.list->size(), before + QSize(30, 20));
     key(w.list, Qt::Key_Escape, {}, "\x1b");
     EXPECT_EQ(w.list->size(), before);
-    moveTo(grip, QPoint(60, 60), Qt::LeftButton);
+    drag(QEvent::MouseMove, {60, 60});
     EXPECT_EQ(w.list->size(), before) << "the drag ended";
 
-    press(grip, QPoint(2, 2));
-    moveTo(grip, QPoint(12, 2), Qt::LeftButton);
-    release(grip, QPoint(12, 2));
+    drag(QEvent::MouseButtonPress, {});
+    drag(QEvent::MouseMove, {10, 0});
+    drag(QEvent::MouseButtonRelease, {10, 0});
     EXPECT_EQ(w.list->size(), before + QSize(10, 0));
 }
 
