@@ -4,14 +4,21 @@
 // Goals: fill (drawing off) and sort <= 2x the peer (QStandardItemModel::sort), a full viewport
 // paint <= 1.5x the peer's and < 16 ms, a sort < 2 s; memory after filling (counter
 // memory_vs_model, from mallinfo2) at most the model's.
+// Interaction, beside the same table view: 1,000 line scrolls and 100 page scrolls through the
+// scroll messages and 1,000 Down keys, each <= 1.5x the peer's; a sort by a header click (peer: the
+// table's header sort); copying 10,000 x 10 selected cells < 200 ms (counter copy_ms).
 // Columns: 0 words, 1 "<number> item" texts sorted with the numeric-prefix flag, 2 dates.
 #include "app/controls/gridctrl.h"
 #include "foundation/datetext.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/winapp.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -212,5 +219,156 @@ void BM_GridSort(benchmark::State &state)
 }
 // Columns: 0 text, 1 numeric-prefix text, 2 date.
 BENCHMARK(BM_GridSort)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The grid and the table view shown side by side at the same size, the table's model kept alive.
+struct ShownPair {
+    std::unique_ptr<CGridCtrl> grid = makeGrid();
+    std::unique_ptr<QStandardItemModel> model = makeModel();
+    QTableView view;
+    ShownPair()
+    {
+        grid->show();
+        view.setModel(model.get());
+        view.resize(kWidth, kHeight);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    ~ShownPair()
+    {
+        grid->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.release();
+    }
+};
+
+// Line scrolls (range 0) or page scrolls (range 1) down, then the same back up; each side paints
+// once at the end.
+void BM_GridScroll(benchmark::State &state)
+{
+    app();
+    ShownPair pair;
+    const bool pages = state.range(0) == 1;
+    const int count = pages ? 100 : 1000;
+    const UINT down = pages ? ui::SB_PAGEDOWN : ui::SB_LINEDOWN, up = pages ? ui::SB_PAGEUP : ui::SB_LINEUP;
+    const auto tableDown = pages ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderSingleStepAdd;
+    const auto tableUp = pages ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderSingleStepSub;
+    double grid = 0, table = 0;
+    for (auto _ : state) {
+        const double gridMs = msOf([&] {
+            for (int i = 0; i < count; ++i)
+                pair.grid->SendMessage(WM_VSCROLL, down);
+            for (int i = 0; i < count; ++i)
+                pair.grid->SendMessage(WM_VSCROLL, up);
+            QCoreApplication::processEvents();
+        });
+        table += msOf([&] {
+            for (int i = 0; i < count; ++i)
+                pair.view.verticalScrollBar()->triggerAction(tableDown);
+            for (int i = 0; i < count; ++i)
+                pair.view.verticalScrollBar()->triggerAction(tableUp);
+            QCoreApplication::processEvents();
+        });
+        grid += gridMs;
+        state.SetIterationTime(gridMs / 1000);
+        if (pair.grid->GetScrollPos(ui::SB_VERT) != 0)
+            state.SkipWithError("the grid did not come back to the top");
+    }
+    state.counters["grid_vs_table"] = grid / table;
+}
+BENCHMARK(BM_GridScroll)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GridDownKeys(benchmark::State &state)
+{
+    app();
+    ShownPair pair;
+    auto press = [](QWidget *to, Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    double grid = 0, table = 0;
+    for (auto _ : state) {
+        pair.grid->SetFocusCell(1, 0);
+        pair.grid->EnsureVisible(1, 0);
+        pair.view.setCurrentIndex(pair.model->index(0, 0));
+        const double gridMs = msOf([&] {
+            for (int i = 0; i < 1000; ++i)
+                press(pair.grid.get(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+        });
+        table += msOf([&] {
+            for (int i = 0; i < 1000; ++i)
+                press(&pair.view, Qt::Key_Down);
+            QCoreApplication::processEvents();
+        });
+        grid += gridMs;
+        state.SetIterationTime(gridMs / 1000);
+        if (pair.grid->GetFocusRow() != 1001)
+            state.SkipWithError("the focus did not move 1,000 rows");
+    }
+    state.counters["grid_vs_table"] = grid / table;
+}
+BENCHMARK(BM_GridDownKeys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A click on the header of column 0 in whole-row selection, against the table's header sort.
+void BM_GridHeaderClickSort(benchmark::State &state)
+{
+    app();
+    QStandardItemModel &model = sortModel();
+    double grid = 0, table = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CGridCtrl> g = makeGrid();
+        g->m_bListMode = true;
+        g->show();
+        CRect header;
+        g->GetCellRect(0, 0, header);
+        const QPoint at((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+        QTableView view;
+        view.setModel(&model);
+        view.setSortingEnabled(true);
+        state.ResumeTiming();
+        const double gridMs = msOf([&] {
+            QMouseEvent pressed(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(g->viewport(), &pressed);
+            QMouseEvent released(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(g->viewport(), &released);
+        });
+        table += msOf([&] { view.sortByColumn(0, Qt::AscendingOrder); });
+        grid += gridMs;
+        state.SetIterationTime(gridMs / 1000);
+        state.PauseTiming();
+        if (g->GetSortOrder().size() != 1 || g->GetItemSortText(1, 0).Collate(g->GetItemSortText(2, 0)) > 0)
+            state.SkipWithError("the click did not sort");
+        view.setSortingEnabled(false);
+        model.sort(kCols);
+        g->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g.release();
+        state.ResumeTiming();
+    }
+    state.counters["grid_vs_table"] = grid / table;
+}
+BENCHMARK(BM_GridHeaderClickSort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_GridCopySelection(benchmark::State &state)
+{
+    app();
+    std::unique_ptr<CGridCtrl> grid = makeGrid();
+    grid->SetSelectedRange(1, 0, 10000, 9);
+    double worst = 0;
+    for (auto _ : state) {
+        std::unique_ptr<QMimeData> data;
+        const double ms = msOf([&] { data = grid->CopyTextFromGrid(); });
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000);
+        if (!data || data->text().count('\n') != 9999 || data->text().count('\t') != 10000 * 9)
+            state.SkipWithError("wrong clipboard text");
+    }
+    state.counters["copy_ms"] = worst;
+    grid->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grid.release();
+}
+BENCHMARK(BM_GridCopySelection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

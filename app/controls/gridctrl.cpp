@@ -124,6 +124,8 @@ BOOL CGridCtrl::CreateEx(DWORD, const CRect &rect, QWidget *parent, UINT id, DWO
 
 int CGridCtrl::OnCreate()
 {
+    // The grid's drop target: text dropped on cells (see gridclipboard.cpp).
+    viewport()->setAcceptDrops(true);
     if (m_bTitleTips && !m_titleTip) {
         m_titleTip = new CTitleTip;
         m_titleTip->Create(this);
@@ -186,6 +188,12 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return LRESULT(&m_logFont);
+    case WM_VSCROLL:
+        OnVScroll(UINT(wParam & 0xFFFF), UINT(wParam >> 16), nullptr);
+        return 0;
+    case WM_HSCROLL:
+        OnHScroll(UINT(wParam & 0xFFFF), UINT(wParam >> 16), nullptr);
+        return 0;
     default:
         return ScrollWnd::WindowProc(message, wParam, lParam);
     }

@@ -6,9 +6,11 @@
 // data and the programming interface; the parts are implemented by gridctrl.cpp (cells, records,
 // notifications, window), gridstructure.cpp (counts, insert, delete, swap, sizes, font),
 // gridsort.cpp (sorting) and griddraw.cpp (geometry, scroll bars, painting).
-// Interaction, in-place editing, clipboard, drag and drop and printing build on the hooks declared
-// here; until they exist those hooks do nothing.
+// Interaction (focus, selection, mouse, keys, scroll bars, wheel) is gridmouse.cpp and gridkeys.cpp,
+// the in-place editing protocol gridedit.cpp, clipboard and drops gridclipboard.cpp, printing
+// gridprint.cpp; the editors themselves are inplaceedit.h and inplacelist.h.
 #include "app/controls/gridcell.h"
+#include "platform/ui/printinfo.h"
 #include "platform/ui/wnd.h"
 
 #include <QImage>
@@ -19,7 +21,9 @@
 #include <vector>
 
 class CTitleTip;
+class QMimeData;
 namespace ui {
+class CmdUI;
 class DataExchange;
 }
 
@@ -66,6 +70,21 @@ struct NM_GRIDDRAW {
     CDC *pDC = nullptr;
     CRect rect;
 };
+
+// The control id of the in-place editor a grid opens, and the record it sends when it closes
+// (WM_NOTIFY code GVN_ENDLABELEDIT): item.row and item.col name the cell, item.mask says what it
+// carries (GVIF_TEXT text, GVIF_VALUE value) and item.nUserValue holds the key that closed it.
+constexpr UINT IDC_INPLACE_CONTROL = 8;
+struct GRIDEDITNOTIFY {
+    NMHDR hdr;
+    int reserved = 0;
+    GRIDITEM item;
+};
+
+// Drop effects the grid answers a drag with.
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
 
 // Column flags.
 constexpr BYTE GVCF_NOSORT = 0x1;      // a header click does not sort by the column
@@ -291,9 +310,96 @@ public:
     virtual bool GetScrollInfo(int bar, ui::SCROLLINFO &info) const;
     virtual void ShowScrollBar(int bar, bool show = true);
 
-    // Hooks of interaction, editing, clipboard and printing.
-    virtual bool IsEditorFocused() const { return false; }
-    virtual void EndEditing() {}
+    // Focus and selection (gridmouse.cpp). The selection operations do nothing while
+    // m_bEnableSelection is off.
+    // Moves the focus (-1 for none) with GVN_SELCHANGING / GVN_SELCHANGED; answers the previous
+    // focus (x column, y row).
+    CPoint SetFocusCell(int row, int col);
+    // Focus on (row, -1), then the row selected as by a click; nothing when it is the focus row.
+    void SetFocusRow(int row, bool thisRowOnly = false);
+    // Opens the focus cell's editor with start code 0; FALSE without a focus cell.
+    BOOL EditFocusCell();
+    // Selects the cells of the range (an invalid range selects none) besides the previous-selection
+    // cells; GVN_SELECTIONCHANGED when any cell changed. With `drawNow` changed cells are drawn at
+    // once, else invalidated.
+    void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, bool drawNow = false);
+    // Selects the rows (non-fixed, height above 0) besides the previous-selection rows.
+    void SetSelectedRows(int firstRow, int lastRow, bool drawNow = false);
+    BOOL SetRowSelected(int row, bool selected = true);
+    bool IsRowSelected(int row) const { return m_selectedRows.count(row) != 0; }
+    // The smallest selected row above `row` (-1 for the first), -1 when none.
+    int GetNextSelectedRow(int row) const;
+    // Bounds of the selected cells; none: (row count, column count, -1, -1).
+    CellRange GetSelectedCellRange() const;
+    // First and last selected rows (columns -1); all -1 when none.
+    CellRange GetSelectedRowRange() const;
+    void SelectAllCells();
+    // FALSE clears the cell and row selections and the focus.
+    void SetAllRowsSelected(bool select);
+    virtual void OnEditSelectAll();
+    // Scrolls line by line until the cell is in view.
+    void EnsureVisible(int row, int col);
+    // The mouse state machine (see gridmouse.cpp).
+    enum MouseMode {
+        MOUSE_NOTHING = 0,
+        MOUSE_SELECT_ALL = 1,
+        MOUSE_SELECT_COL = 2,
+        MOUSE_SELECT_ROW = 3,
+        MOUSE_SELECT_CELLS = 4,
+        MOUSE_OVER_ROW_DIVIDE = 6,
+        MOUSE_SIZING_ROW = 7,
+        MOUSE_OVER_COL_DIVIDE = 8,
+        MOUSE_SIZING_COL = 9,
+        MOUSE_PREPARE_EDIT = 10,
+        MOUSE_PREPARE_DRAG = 11,
+    };
+    int GetMouseMode() const { return m_nMouseMode; }
+    // The auto-scroll timer's id.
+    static constexpr UINT_PTR kAutoScrollTimer = 513;
+
+    // In-place editing (gridedit.cpp).
+    // Opens the editor the cell's type asks for (check boxes and expand buttons toggle in place);
+    // `startCode` says how editing began (0, VK_LBUTTON, VK_F2 as 32, a character, or the key that
+    // closed the previous editor). Nothing over cells that are not editable or not visible.
+    virtual void OnEditCell(int row, int col, UINT startCode);
+    // Closes the focused editor of this grid, which reports as it closes.
+    virtual void EndEditing();
+    // Whether the focus window is an editor of this grid (owned by it or its child).
+    virtual bool IsEditorFocused() const;
+    // Store what an editor reports when it differs from the cell, marking the cell modified.
+    virtual void OnEndEditText(int row, int col, const CString &text);
+    virtual void OnEndEditValue(int row, int col, const VARIANT &value);
+
+    // Clipboard and drops (gridclipboard.cpp). Clipboard text: cells joined by Tab, rows by LF.
+    // The clipboard text of the selected cells (or of the focus cell); null without a valid range.
+    virtual std::unique_ptr<QMimeData> CopyTextFromGrid();
+    // Writes the text of `data` into the editable cells from (row, col) on; FALSE when the start
+    // cell is not editable or `data` has no text.
+    virtual BOOL PasteTextToGrid(int row, int col, const QMimeData *data);
+    virtual void ClearSelectedCells();
+    virtual void OnEditCut();
+    virtual void OnEditCopy();
+    virtual void OnEditPaste();
+    virtual void OnUpdateEditCopy(ui::CmdUI *cmdUI);
+    virtual void OnUpdateEditCut(ui::CmdUI *cmdUI);
+    virtual void OnUpdateEditPaste(ui::CmdUI *cmdUI);
+    // Drop target: each answers DROPEFFECT_NONE unless drag and drop is on and the cell under
+    // `point` (client) may be edited; then COPY with Ctrl, else MOVE. A drop pastes the text.
+    DWORD OnDragEnter(const QMimeData *data, Qt::KeyboardModifiers keys, CPoint point);
+    DWORD OnDragOver(const QMimeData *data, Qt::KeyboardModifiers keys, CPoint point);
+    void OnDragLeave();
+    DWORD OnDragScroll(Qt::KeyboardModifiers keys) const;
+    BOOL OnDrop(const QMimeData *data, CPoint point);
+
+    // Printing (gridprint.cpp): OnBeginPrinting once (sets the page count), OnPrint per page,
+    // OnEndPrinting once. The grid's pixels are scaled to the paper width.
+    virtual void OnBeginPrinting(CDC *dc, CPrintInfo *info);
+    virtual void OnPrint(CDC *dc, CPrintInfo *info);
+    virtual void OnEndPrinting(CDC *dc, CPrintInfo *info);
+    virtual void PrintColumnHeadings(CDC *dc, CPrintInfo *info);
+    virtual void PrintHeader(CDC *dc, CPrintInfo *info);
+    virtual void PrintFooter(CDC *dc, CPrintInfo *info);
+
     // Offers the title tip the cell (the hover of the interaction code).
     void ShowTitleTip(int row, int col);
     // A key pressed while the title tip shows hides it and goes on to the grid.
@@ -324,13 +430,49 @@ protected:
     // Sends a record past the filter (key-down and parent-drawn records).
     LRESULT SendToOwner(NMHDR &record);
 
+    // Header clicks: select rows, columns or everything; with whole-row selection they sort.
+    virtual void OnFixedRowClick(CPoint cell, bool ctrl, bool shift);
+    virtual void OnFixedColumnClick(CPoint cell);
+
     int OnCreate() override;
     void OnDestroy() override;
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    bool OnSetCursor(QWidget *window, UINT hitTest, UINT message) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnSetFocus(QWidget *oldFocus) override;
+    void OnKillFocus(QWidget *newFocus) override;
+    void OnEnable(bool enabled) override;
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    void OnHScroll(UINT code, UINT pos, QScrollBar *bar) override;
+    void OnVScroll(UINT code, UINT pos, QScrollBar *bar) override;
+    bool OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    bool OnNotify(NMHDR &record, LRESULT &result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void changeEvent(QEvent *event) override;
+    // Tab moves between cells while the Tab option is on and Ctrl is up.
+    bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    // The keyboard table for `vk` (the closing key of an editor too, 10 for Ctrl+Enter); false when
+    // the key is none of the grid's (the caller runs the default handling).
+    bool HandleKey(UINT vk, UINT flags);
+    // The selection step of a press, a drag or a key for the cell, as mouse mode `mode` selects.
+    void SelectionStep(int mode, int row, int col);
+    // Selecting rows by a click, a key or SetFocusRow.
+    void SelectRows(int row, bool thisRowOnly);
+    // Moves the focus to the cell under a press or drag: -1 stands for the parts of fixed cells.
+    void FocusPressedCell(CPoint cell);
+    // The ending of an editor (GVN_ENDLABELEDIT from IDC_INPLACE_CONTROL).
+    void OnEndEdit(const GRIDEDITNOTIFY &record);
 
     struct Row {
         std::vector<CGridCell> cells;
@@ -384,6 +526,19 @@ protected:
     const GridImageList *m_pImageList = nullptr;
     std::unique_ptr<CClipboardOps> m_clipboardOps;
     QPointer<CTitleTip> m_titleTip;
+    // Interaction state.
+    int m_nMouseMode = MOUSE_NOTHING;
+    CPoint m_pressPoint, m_lastPoint;
+    CPoint m_pressCell{-1, -1}; // x column, y row
+    bool m_bCapture = false;    // the grid holds the mouse since a press
+    int m_sizingIndex = -1;     // the column or row being resized
+    int m_resizeLine = -1;      // x (columns) or y (rows) of the inverted line; -1 none
+    // Printing state.
+    std::unique_ptr<CFont> m_printFont;
+    int m_printCharWidth = 0, m_printCharHeight = 0;
+    int m_printPageWidth = 0, m_printPageHeight = 0; // logical
+    int m_printBodyHeight = 0;
+    CSize m_printPaper; // HORZRES, VERTRES
 
 private:
     struct FontEntry {
@@ -395,6 +550,17 @@ private:
     int m_redrawRow = -1, m_redrawCol = -1;
     bool m_inSize = false;
     void paintOneCell(CDC *dc, int row, int col);
+    void paintResizeLine(CDC *dc);
+    // Border tests: the column (row) whose border the point is over, and whether it is that
+    // column's left (row's top) edge; -1 when over none.
+    int columnBorderAt(CPoint point, bool *leftEdge) const;
+    int rowBorderAt(CPoint point, bool *topEdge) const;
+    void moveResizeLine(int to);
+    // One scroll line or page of the scroll handlers; `vertical` picks rows or columns.
+    void scrollBy(bool vertical, UINT code);
+    // The first row of each printed page (page breaking by the body height).
+    std::vector<int> printPageStarts() const;
+    void printCells(CDC *dc, int firstRow, int lastRow, bool fixed);
 };
 
 // Puts the grid in the place of control `id` of the dialog the first time (throws

@@ -401,6 +401,7 @@ void CGridCtrl::OnPaint()
         paintOneCell(&dc, m_redrawRow, m_redrawCol);
     else
         OnDraw(&dc);
+    paintResizeLine(&dc);
 }
 
 // Painting --------------------------------------------------------------------------------------
@@ -729,10 +730,3 @@ bool CGridCtrl::PreTranslateMessage(const ui::Msg &msg)
     return ScrollWnd::PreTranslateMessage(msg);
 }
 
-void CGridCtrl::OnMouseMove(UINT flags, CPoint point)
-{
-    const CPoint cell = HitTestCell(point, false);
-    if (cell.x >= 0 && cell.y >= 0)
-        ShowTitleTip(cell.y, cell.x);
-    ScrollWnd::OnMouseMove(flags, point);
-}

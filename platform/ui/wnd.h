@@ -70,6 +70,7 @@ public:
 
     // The window that gets this one's notifications, instead of the parent.
     void SetOwner(QWidget *owner) { m_owner = owner; }
+    QWidget *GetOwner() const { return m_owner; }
 
     // Starts (or restarts) timer `id`, repeating every `ms` of the ui clock until KillTimer.
     UINT_PTR SetTimer(UINT_PTR id, UINT ms, Qt::TimerType type = Qt::CoarseTimer);
