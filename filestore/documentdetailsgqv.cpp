@@ -15,7 +15,7 @@
 #include "filestore/documentgqv.h"
 
 #include "filestore/gqvfailure.h"
-#include "filestore/streamrewrite.h"
+#include "filestore/streamwhole.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ template <class Read> void readLinks(CTheDocumentGQV &store, IStorage *parent, c
 {
     if (!CTheDocumentGQV::StreamExists(parent, name))
         return;
-    ArchiveStream ar(store.OpenStream(parent, name, false).get());
+    gqv::WholeStream whole(store.OpenStream(parent, name, false).get());
+    Archive &ar = whole.archive();
     expectVersion1(ar, kLinksSource, __LINE__);
     read(ar);
 }
@@ -139,7 +140,8 @@ void CTheDocumentGQV::ReadDetails()
     gqv::StructureHoldings &s = m_structure;
     const ComPtr<IStorage> details = OpenStorage(root, kDetails, false);
     {
-        ArchiveStream ar(OpenStream(details.get(), kAttributes, false).get());
+        gqv::WholeStream whole(OpenStream(details.get(), kAttributes, false).get());
+        Archive &ar = whole.archive();
         const int version = versionOf(ar);
         if (version < 1 || version > 3)
             throw Archive::BadSchema(kSource, __LINE__);
@@ -160,7 +162,8 @@ void CTheDocumentGQV::ReadDetails()
 
     if (StorageExists(details.get(), kFolders)) {
         if (StreamExists(details.get(), kFile)) {
-            ArchiveStream ar(OpenStream(details.get(), kFile, false).get());
+            gqv::WholeStream whole(OpenStream(details.get(), kFile, false).get());
+            Archive &ar = whole.archive();
             const int version = versionOf(ar);
             if (version != 1 && version != 2)
                 throw Archive::BadSchema(kSource, __LINE__);
@@ -171,7 +174,8 @@ void CTheDocumentGQV::ReadDetails()
         }
         const ComPtr<IStorage> folders = OpenStorage(details.get(), kFolders, false);
         if (StreamExists(folders.get(), kList)) {
-            ArchiveStream ar(OpenStream(folders.get(), kList, false).get());
+            gqv::WholeStream whole(OpenStream(folders.get(), kList, false).get());
+            Archive &ar = whole.archive();
             expectVersion1(ar, kSource, __LINE__);
             ::ReadFolders(ar, s.folders);
         }
@@ -185,7 +189,8 @@ void CTheDocumentGQV::ReadDetails()
     if (StorageExists(details.get(), kSubjects)) {
         const ComPtr<IStorage> subjects = OpenStorage(details.get(), kSubjects, false);
         if (StreamExists(subjects.get(), kList)) {
-            ArchiveStream ar(OpenStream(subjects.get(), kList, false).get());
+            gqv::WholeStream whole(OpenStream(subjects.get(), kList, false).get());
+            Archive &ar = whole.archive();
             expectVersion1(ar, kSource, __LINE__);
             ReadItemsList(ar, s.items);
         }
@@ -212,14 +217,16 @@ void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     gqv::StructureHoldings &s = m_structure;
     const ComPtr<IStorage> families = OpenStorage(details, kFamilies, false);
     if (StreamExists(families.get(), kSets)) {
-        ArchiveStream ar(OpenStream(families.get(), kSets, false).get());
+        gqv::WholeStream whole(OpenStream(families.get(), kSets, false).get());
+        Archive &ar = whole.archive();
         expectVersion1(ar, kSource, __LINE__);
         ReadFamilySets(ar, s.familySets);
     }
     if (!StreamExists(families.get(), kList))
         return;
     {
-        ArchiveStream ar(OpenStream(families.get(), kList, false).get());
+        gqv::WholeStream whole(OpenStream(families.get(), kList, false).get());
+        Archive &ar = whole.archive();
         expectVersion1(ar, kSource, __LINE__);
         ::ReadFamilies(ar, s.families);
     }
@@ -231,7 +238,8 @@ void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     // Families of no set are stored without a set entry.
     s.LinkFamiliesWithoutSet();
     if (StreamExists(families.get(), kMemberAttributes)) {
-        ArchiveStream ar(OpenStream(families.get(), kMemberAttributes, false).get());
+        gqv::WholeStream whole(OpenStream(families.get(), kMemberAttributes, false).get());
+        Archive &ar = whole.archive();
         expectVersion1(ar, kSource, __LINE__);
         ReadMemberAttributes(ar, s.memberAttributes);
     }

@@ -4,7 +4,7 @@
 
 #include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
-#include "filestore/streamrewrite.h"
+#include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
 #include "model/objectid.h"
 #include "platform/ui/strings.h"

@@ -353,6 +353,10 @@ TEST_F(DetailsTree, SaveCloseAndReopenKeepsTheStructure)
     ASSERT_TRUE(store().SaveCopyToFile(copy));
 
     const QJsonObject tree = DecodeDetails(built.qstring());
+    const QSet<QString> links{"@Folders/@Links", "@Folders/@Links#SubjectsRelationships", "@Folders/@Links#Subjects",
+                              "@Folders/@Links#ImagesFolder", "@Folders/@Links#FolderImage", "@Folders/@Links#Groups",
+                              "@Folders/@Links#Composites", "@Families/@Links#Folders", "@Families/@Links#Subjects"};
+    EXPECT_EQ(elementNames(tree), kAlwaysWritten + links);
     for (const char *stream : {"@Folders/@Links#SubjectsRelationships", "@Folders/@Links#ImagesFolder",
                                "@Folders/@Links#FolderImage", "@Folders/@Links#Groups", "@Folders/@Links#Composites"}) {
         SCOPED_TRACE(stream);
