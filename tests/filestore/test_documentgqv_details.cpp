@@ -151,8 +151,11 @@ TEST_F(DetailsTree, FoldersAndTheirTreeAreWrittenAndAnEmptiedTableIsRewritten)
     EXPECT_EQ(folders[0]["id"].toString(), school.qstring());
     EXPECT_EQ(folders[1]["name"].toString(), "Class 1");
     EXPECT_EQ(folders[1]["tags"].toString(), "x\ty");
-    EXPECT_EQ(linkPairs(tree, "@Folders/@Links"),
-              (QJsonArray{QJsonArray{school.qstring(), ""}, QJsonArray{klass.qstring(), school.qstring()}}));
+    // Pairs are stored in id order, and the ids are fresh GUIDs.
+    const QJsonArray written = linkPairs(tree, "@Folders/@Links");
+    const QJsonArray expected{QJsonArray{school.qstring(), ""}, QJsonArray{klass.qstring(), school.qstring()}};
+    const QJsonArray swapped{expected[1], expected[0]};
+    EXPECT_TRUE(written == expected || written == swapped) << QJsonDocument(written).toJson().toStdString();
 
     store().DeleteFolder(klass);
     store().DeleteFolder(school);
