@@ -6,8 +6,8 @@
 // Parts: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp (header, file-level
 // streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
 // aspect ratios, properties), documentnotesgqv.cpp (notes), documentdetailsgqv.cpp (the "@Details"
-// tree), documentfoldersgqv.cpp (folders), documentfieldsgqv.cpp (detail definitions, job details
-// and tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
+// tree), documentfoldersgqv.cpp (folders), documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp
+// (detail definitions, job details and tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
@@ -161,7 +161,7 @@ public:
     // The job's design set, made by the host on first use; null without a host.
     CDesigns *CreateDesigns() override;
 
-    // ==== Structure: detail definitions, job details, folders (the "@Details" tree) ====
+    // ==== Structure: detail definitions, job details, folders, subjects (the "@Details" tree) ====
     // Unknown folder ids raise CMyException E_INVALIDARG (source folderslist) and change nothing.
     // Every change marks the job modified and "@Details" for the next save.
 
@@ -248,6 +248,84 @@ public:
     // Adds the record under its own id below the parent; an id the list holds raises CMyException
     // E_INVALIDARG. AddFolderEvent, FolderEvent.
     CString InsertFolder(const FolderRecord &record, const CString &parentId) override;
+
+    // ---- Subjects ----
+    // Unknown subject ids raise CMyException E_INVALIDARG (source itemslist) and change nothing.
+    // Membership and home folder are kept apart: only InsertItem sets both.
+    // A new subject with a fresh id and key: AddItemEvent, ItemEvent, and FolderEvent with a home.
+    CString AddItemFlagged(const CString &homeFolderId, bool flag) override;
+    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details) override;
+    // Folder "": nothing. ItemAddFolderEvent, ItemFolderEvent, ItemEvent, FolderEvent.
+    void AddItemToFolder(const CString &subjectId, const CString &folderId) override;
+    // Whether the subject is a member of the folder.
+    bool GetItemFolders(const CString &subjectId, const CString &folderId) override;
+    // Folder "": nothing. Leaving the home folder clears the home too. ItemRemoveFolderEvent,
+    // ItemFolderEvent, ItemEvent, FolderEvent.
+    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId) override;
+    IdList GetItemMemberFolders(const CString &subjectId) override;
+    // Relates the pair, keeping an existing text. ItemAddRelationshipEvent, ItemRelationshipEvent,
+    // ItemEvent, FolderEvent.
+    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId) override;
+    // ItemSetRelationshipEvent, ItemRelationshipEvent, ItemEvent, FolderEvent.
+    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship) override;
+    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
+    // "" when the pair is not related.
+    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
+    // ItemRemoveRelationshipEvent, ItemFolderEvent, ItemEvent, FolderEvent.
+    void RemoveItemRelationship(const CString &subjectId, const CString &folderId) override;
+    // As RemoveItemRelationship for every folder, the events once with an empty folder id.
+    void ClearItemRelationships(const CString &subjectId) override;
+    IdList GetItemRelationships(const CString &subjectId) override;
+    // Removes the subject and every link naming it (match entries stay). RemoveItemEvent, ItemEvent,
+    // FolderEvent.
+    void DeleteItem(const CString &subjectId) override;
+    IdList GetItems() override;
+    IdList GetFolderItems(const CString &folderId) override;
+    IdList GetHomeFolderItems(const CString &folderId) override;
+    IdList GetFolderRelationships(const CString &folderId) override;
+    // In list order, the subjects without a home folder.
+    IdList GetItemsWithoutFolder() override;
+    bool ItemExists(const CString &subjectId) override { return m_structure.items.Contains(subjectId); }
+    // ChangeItemEvent, ItemEvent.
+    void SetItemFlag(const CString &subjectId, bool flag) override;
+    // False for an unknown id.
+    bool GetItemFlag(const CString &subjectId) override;
+    ItemRecord GetItem(const CString &subjectId) override { return ItemOf(subjectId); }
+    std::string GetItemGID(const CString &subjectId) override { return ItemOf(subjectId).gid; }
+    CString FindItemByGID(const std::string &gid) override { return m_structure.items.FindByGid(gid); }
+    // A new random key; ChangeItemEvent.
+    CString SetItemKey(const CString &subjectId) override;
+    CString GetItemKey(const CString &subjectId) override { return ItemOf(subjectId).key; }
+    // Without regard to case; "" when none.
+    CString FindItemByKey(const CString &key) override { return m_structure.items.FindByKey(key); }
+    CString GetItemLabel(const CString &subjectId) override { return ItemOf(subjectId).label; }
+    IdList FindItemByLabel(const CString &label) override;
+    CDetailsValues GetItemDetails(const CString &subjectId) override { return ItemOf(subjectId).values; }
+    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId) override;
+    // The next three: ChangeItemEvent, ItemEvent; the detail setters drop the subject's lookups (an
+    // equal value changes nothing).
+    void AssignItemKey(const CString &subjectId, const CString &key) override;
+    void SetItemLabel(const CString &subjectId, const CString &label) override;
+    void SetItemDetails(const CString &subjectId, const CDetailsValues &details) override;
+    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value) override;
+    // Last, first and middle name joined by TABs, without spaces, dots and dashes; cached.
+    CString GetItemNameKey(const CString &subjectId) override;
+    IdList GetItemFolderIds(const CString &subjectId) override { return GetItemMemberFolders(subjectId); }
+    IdList GetItemRelatedFolders(const CString &subjectId) override;
+    // Folder "": no home. ItemFolderEvent. Memberships stay as they are.
+    void SetItemHomeFolder(const CString &subjectId, const CString &folderId) override;
+    CString GetItemHomeFolder(const CString &subjectId) override { return m_structure.itemHomes.Get(subjectId); }
+    // The subjects whose id field reads the text, without regard to case, in list order.
+    IdList GetItemJob(const CString &idText) override;
+    // The included subjects in id order, and those of them without an image.
+    ItemSelection SelectItems(const IdList &includedFolders, const IdList &excludedFolders,
+                              const IdList &includedSubjects, const IdList &excludedSubjects) override;
+    HeightIndicators GetHeightIndicators() override { return m_heights; }
+    // HeightSettingsChangeEvent.
+    void SetHeightIndicators(const HeightIndicators &indicators) override;
+    // Adds the record under its own id (an id the list holds raises E_INVALIDARG), a member of its
+    // home folder when one is given. AddItemEvent, ItemEvent, and FolderEvent with a home.
+    CString InsertItem(const ItemRecord &record, const CString &homeFolderId) override;
 
     // ---- The "@Details" tree (what the read, write and clear passes of the file call) ----
     // Reads "@Details" when the file has it, repairing dangling links, unrooted folders and tree
@@ -356,6 +434,12 @@ private:
     void SetDetailsChanged() { SetModified(GqvTopic::Details); }
     // The folder's record; unknown ids raise E_INVALIDARG (folderslist).
     const FolderRecord &FolderOf(const CString &folderId) const { return m_structure.folders.GetFolder(folderId); }
+    // The subject's record; unknown ids raise E_INVALIDARG (itemslist).
+    const ItemRecord &ItemOf(const CString &subjectId) const { return m_structure.items.GetItem(subjectId); }
+    // ChangeItemEvent, with `general` then ItemEvent; marks the job modified.
+    void RaiseItemChange(const CString &subjectId, bool general);
+    // The specific event, the folder or relationship event, ItemEvent, FolderEvent; marks modified.
+    void RaiseItemFolderChange(Event &&specific, Event &&folderEvent);
     void StoreDetailFields(CDetailsFields DetailLevels::*level, const CDetailsFields &fields);
     void ReadFolderLinks(IStorage *folders);
     void ReadFamilyStorage(IStorage *details);

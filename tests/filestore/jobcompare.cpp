@@ -2,6 +2,8 @@
 // structure events. Each topic that the store learns adds its rows here.
 #include "gqvtest.h"
 
+#include <set>
+
 namespace gqvtest {
 
 namespace {
@@ -14,6 +16,9 @@ template <class Write> QByteArray bytesOf(Write write)
 }
 
 std::string text(const CString &s) { return s.toUtf8(); }
+
+// Link lists come back from a file in id order rather than in the order of linking.
+std::set<CString> asSet(const IdList &ids) { return std::set<CString>(ids.begin(), ids.end()); }
 
 template <class E> bool named(Event &e, const char *name, std::string &out)
 {
@@ -56,7 +61,7 @@ void expectSameFolders(CTheDocumentImpl &a, CTheDocumentImpl &b)
     for (const CString &id : a.GetFolders()) {
         SCOPED_TRACE(text(id));
         EXPECT_EQ(a.GetFolderParent(id), b.GetFolderParent(id));
-        EXPECT_EQ(a.GetChildFolders(id), b.GetChildFolders(id));
+        EXPECT_EQ(asSet(a.GetChildFolders(id)), asSet(b.GetChildFolders(id)));
         const FolderRecord x = a.GetFolderRecord(id), y = b.GetFolderRecord(id);
         EXPECT_EQ(x.name, y.name);
         EXPECT_EQ(x.key, y.key);
@@ -66,7 +71,7 @@ void expectSameFolders(CTheDocumentImpl &a, CTheDocumentImpl &b)
         EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetails(ar, x.extras); }),
                   bytesOf([&](Archive &ar) { WriteDetails(ar, y.extras); }));
     }
-    EXPECT_EQ(a.GetTopLevelFolders(), b.GetTopLevelFolders());
+    EXPECT_EQ(asSet(a.GetTopLevelFolders()), asSet(b.GetTopLevelFolders()));
 }
 
 // The subjects, families and link tables, which the interface reaches with the subject topics.
@@ -106,12 +111,27 @@ QByteArray AspectBytes(const CAspectRatios &ratios)
 std::string StructureEventName(Event &e)
 {
     std::string out;
+    if (auto *f = dynamic_cast<ItemFolderEvent *>(&e)) {
+        const char *name = dynamic_cast<ItemAddFolderEvent *>(&e)      ? "ItemAddFolder:"
+                           : dynamic_cast<ItemRemoveFolderEvent *>(&e) ? "ItemRemoveFolder:"
+                                                                       : "ItemFolder:";
+        return name + text(f->itemId) + ":" + text(f->folderId);
+    }
+    if (auto *r = dynamic_cast<ItemRelationshipEvent *>(&e)) {
+        const char *name = dynamic_cast<ItemAddRelationshipEvent *>(&e)      ? "ItemAddRelationship:"
+                           : dynamic_cast<ItemSetRelationshipEvent *>(&e)    ? "ItemSetRelationship:"
+                           : dynamic_cast<ItemRemoveRelationshipEvent *>(&e) ? "ItemRemoveRelationship:"
+                                                                             : "ItemRelationship:";
+        return name + text(r->itemId) + ":" + text(r->folderId);
+    }
     if (auto *move = dynamic_cast<MoveFolderEvent *>(&e))
         return "MoveFolder:" + text(move->id) + ":" + text(move->oldParentId) + ":" + text(move->newParentId);
     (void)(namedWithId<AddFolderEvent>(e, "AddFolder", out) || namedWithId<RemoveFolderEvent>(e, "RemoveFolder", out) ||
         namedWithId<RenameFolderEvent>(e, "RenameFolder", out) || namedWithId<ChangeFolderEvent>(e, "ChangeFolder", out) ||
         namedWithId<FolderChangedEvent>(e, "FolderChanged", out) || namedWithId<FolderTagsEvent>(e, "FolderTags", out) ||
-        named<FolderEvent>(e, "Folder", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
+        named<FolderEvent>(e, "Folder", out) || namedWithId<AddItemEvent>(e, "AddItem", out) ||
+        namedWithId<ChangeItemEvent>(e, "ChangeItem", out) || namedWithId<RemoveItemEvent>(e, "RemoveItem", out) ||
+        named<ItemEvent>(e, "Item", out) || named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
         named<DetailFileFieldsChangedEvent>(e, "DetailFileFieldsChanged", out) ||
         named<DetailFoldersFieldsChangedEvent>(e, "DetailFoldersFieldsChanged", out) ||
         named<DetailItemsFieldsChangedEvent>(e, "DetailItemsFieldsChanged", out) ||
@@ -147,6 +167,24 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
     }
     expectSameDetailDefinitions(a, b);
     expectSameFolders(a, b);
+    {
+        SCOPED_TRACE("subjects");
+        EXPECT_EQ(a.GetItems(), b.GetItems());
+        for (const CString &id : a.GetItems()) {
+            SCOPED_TRACE(text(id));
+            EXPECT_EQ(a.GetItemHomeFolder(id), b.GetItemHomeFolder(id));
+            EXPECT_EQ(asSet(a.GetItemMemberFolders(id)), asSet(b.GetItemMemberFolders(id)));
+            EXPECT_EQ(asSet(a.GetItemRelationships(id)), asSet(b.GetItemRelationships(id)));
+            EXPECT_EQ(a.GetItemKey(id), b.GetItemKey(id));
+            EXPECT_EQ(a.GetItemLabel(id), b.GetItemLabel(id));
+            EXPECT_EQ(a.GetItemFlag(id), b.GetItemFlag(id));
+        }
+        const HeightIndicators x = a.GetHeightIndicators(), y = b.GetHeightIndicators();
+        EXPECT_EQ(x.code1, y.code1);
+        EXPECT_EQ(x.height1, y.height1);
+        EXPECT_EQ(x.code2, y.code2);
+        EXPECT_EQ(x.height2, y.height2);
+    }
     auto *x = dynamic_cast<CTheDocumentGQV *>(&a), *y = dynamic_cast<CTheDocumentGQV *>(&b);
     if (x && y)
         expectSameHoldings(x->Structure(), y->Structure());
