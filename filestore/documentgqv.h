@@ -5,9 +5,11 @@
 //
 // Parts: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp (header, file-level
 // streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
-// aspect ratios, properties), documentnotesgqv.cpp (notes). Operations of topics not stored yet
-// come from GqvPendingOperations and raise E_NOTIMPL.
+// aspect ratios, properties), documentnotesgqv.cpp (notes), documentdetailsgqv.cpp (the "@Details"
+// tree), documentfoldersgqv.cpp (folders), documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp
+// (detail definitions, job details and tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
 #include "filestore/pendingoperations.h"
+#include "filestore/structureholdings.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
 #include "model/orders/offer.h"
@@ -49,7 +51,7 @@ constexpr int kIndividualImages = -2;
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
-enum class GqvTopic { Notes, Count };
+enum class GqvTopic { Details, Notes, Count };
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
@@ -159,6 +161,187 @@ public:
     // The job's design set, made by the host on first use; null without a host.
     CDesigns *CreateDesigns() override;
 
+    // ==== Structure: detail definitions, job details, folders, subjects (the "@Details" tree) ====
+    // Unknown folder ids raise CMyException E_INVALIDARG (source folderslist) and change nothing.
+    // Every change marks the job modified and "@Details" for the next save.
+
+    // ---- Detail definitions ----
+    DetailLevels &GetDetailFieldSet() override { return m_structure.fields; }
+    // Replace one level's definitions; a definition without id gets a new one. Two definitions of
+    // one name or special raise CMyException E_INVALIDARG and leave the level as it was. They raise
+    // no event (EditDetailFields does) but mark the job modified, so that a merged set is saved.
+    void SetFileDetailFields(const CDetailsFields &fields) override;
+    void SetFolderDetailFields(const CDetailsFields &fields) override;
+    void SetItemDetailFields(const CDetailsFields &fields) override;
+    void SetFamilyDetailFields(const CDetailsFields &fields) override;
+    void SetImageDetailFields(const CDetailsFields &fields) override;
+    // Replace one level's tags (the subject tags also reset the subject indexes); no event, modified.
+    void SetFolderDetailTags(const CDetailsTags &tags) override;
+    void SetItemDetailTags(const CDetailsTags &tags) override;
+    void SetFamilyDetailTags(const CDetailsTags &tags) override;
+    void SetImageDetailTags(const CDetailsTags &tags) override;
+    // The detail-fields sheet (through the host) over copies of the definitions. On OK stores each
+    // changed level with its event (job, folders, subjects, families, images), then each changed tag
+    // set with its event, then DetailFieldsChangedEvent and DetailTagsChangedEvent when any of theirs
+    // changed; modified only when something changed. Without a host nothing happens.
+    void EditDetailFields(QWidget *parent) override;
+
+    // ---- Job details and tags (no events) ----
+    CDetailsValues GetJobDetails() override { return m_structure.jobValues; }
+    void SetJobDetails(const CDetailsValues &values) override;
+    // An equal value changes nothing, not even the modified flag; an empty value removes the field's.
+    void SetJobDetailValue(const CString &fieldId, const VARIANT &value) override;
+    // The tags text split at TAB (an empty text: no tags).
+    TagSet GetJobTags() override;
+    // Joins the tags in set order with single TABs.
+    void SetJobTags(const TagSet &tags) override;
+
+    // ---- Folders ----
+    // A new root or child folder with a fresh 22-character id; AddFolderEvent, FolderEvent.
+    CString AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details) override;
+    // Removes the folder and every link that names it; its children become root folders when the
+    // job is next opened, its subjects and families stay. RemoveFolderEvent, FolderEvent.
+    void DeleteFolder(const CString &folderId) override;
+    // Moves the folder; to its own parent nothing happens. A move that would make it its own
+    // ancestor raises CMyException E_INVALIDARG and changes nothing. MoveFolderEvent, FolderEvent.
+    void SetFolderParent(const CString &folderId, const CString &newParentId) override;
+    // False for the folder itself, a folder below it, or its current parent.
+    bool CanSetFolderParent(const CString &folderId, const CString &newParentId) override;
+    // Whether `ancestorId` is a folder above `folderId`.
+    bool IsFolderInside(const CString &folderId, const CString &ancestorId) override;
+    IdList GetFolders() override;
+    bool FolderExists(const CString &folderId) override { return m_structure.folders.Contains(folderId); }
+    // Children in link order ("" gives the root folders); never fails.
+    IdList GetChildFolders(const CString &parentId) override;
+    // "" for a root folder or an unknown id.
+    CString GetFolderParent(const CString &folderId) override { return m_structure.folderTree.Get(folderId); }
+    IdList GetTopLevelFolders() override { return GetChildFolders(CString()); }
+    FolderRecord GetFolderRecord(const CString &folderId) override;
+    // The id itself when it has 22 characters, else a digest of it; kept with the folder (not
+    // marking the job modified) so that FindFolderByGID finds it.
+    std::string GetFolderGID(const CString &folderId) override;
+    CString FindFolderByGID(const std::string &gid) override { return m_structure.folders.FindByGlobalId(gid); }
+    // The key, made (8 characters) and stored with FolderChangedEvent when the folder has none.
+    CString EnsureFolderKey(const CString &folderId) override;
+    // A new random key replaces the old one; FolderChangedEvent.
+    CString SetFolderKey(const CString &folderId) override;
+    CString GetFolderKey(const CString &folderId) override;
+    // Without regard to case; "" when none.
+    CString FindFolderByKey(const CString &key) override { return m_structure.folders.FindByKey(key); }
+    CString GetFolderName(const CString &folderId) override;
+    CDetailsValues GetFolderDetails(const CString &folderId) override;
+    Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId) override;
+    // RenameFolderEvent, FolderEvent.
+    void SetFolderName(const CString &folderId, const CString &name) override;
+    // Stores the given key; ChangeFolderEvent, FolderEvent.
+    void AssignFolderKey(const CString &folderId, const CString &key) override;
+    // FolderChangedEvent.
+    void SetFolderDetails(const CString &folderId, const CDetailsValues &details) override;
+    // An equal value changes nothing; otherwise FolderChangedEvent.
+    void SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value) override;
+    TagSet GetFolderTags(const CString &folderId) override;
+    // FolderTagsEvent, FolderEvent.
+    void SetFolderTags(const CString &folderId, const TagSet &tags) override;
+    // FolderChangedEvent, FolderEvent.
+    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags) override;
+    UINT32 GetFolderExcludeOnline(const CString &folderId) override;
+    // Adds the record under its own id below the parent; an id the list holds raises CMyException
+    // E_INVALIDARG. AddFolderEvent, FolderEvent.
+    CString InsertFolder(const FolderRecord &record, const CString &parentId) override;
+
+    // ---- Subjects ----
+    // Unknown subject ids raise CMyException E_INVALIDARG (source itemslist) and change nothing.
+    // Membership and home folder are kept apart: only InsertItem sets both.
+    // A new subject with a fresh id and key: AddItemEvent, ItemEvent, and FolderEvent with a home.
+    CString AddItemFlagged(const CString &homeFolderId, bool flag) override;
+    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details) override;
+    // Folder "": nothing. ItemAddFolderEvent, ItemFolderEvent, ItemEvent, FolderEvent.
+    void AddItemToFolder(const CString &subjectId, const CString &folderId) override;
+    // Whether the subject is a member of the folder.
+    bool GetItemFolders(const CString &subjectId, const CString &folderId) override;
+    // Folder "": nothing. Leaving the home folder clears the home too. ItemRemoveFolderEvent,
+    // ItemFolderEvent, ItemEvent, FolderEvent.
+    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId) override;
+    IdList GetItemMemberFolders(const CString &subjectId) override;
+    // Relates the pair, keeping an existing text. ItemAddRelationshipEvent, ItemRelationshipEvent,
+    // ItemEvent, FolderEvent.
+    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId) override;
+    // ItemSetRelationshipEvent, ItemRelationshipEvent, ItemEvent, FolderEvent.
+    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship) override;
+    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
+    // "" when the pair is not related.
+    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
+    // ItemRemoveRelationshipEvent, ItemFolderEvent, ItemEvent, FolderEvent.
+    void RemoveItemRelationship(const CString &subjectId, const CString &folderId) override;
+    // As RemoveItemRelationship for every folder, the events once with an empty folder id.
+    void ClearItemRelationships(const CString &subjectId) override;
+    IdList GetItemRelationships(const CString &subjectId) override;
+    // Removes the subject and every link naming it (match entries stay). RemoveItemEvent, ItemEvent,
+    // FolderEvent.
+    void DeleteItem(const CString &subjectId) override;
+    IdList GetItems() override;
+    IdList GetFolderItems(const CString &folderId) override;
+    IdList GetHomeFolderItems(const CString &folderId) override;
+    IdList GetFolderRelationships(const CString &folderId) override;
+    // In list order, the subjects without a home folder.
+    IdList GetItemsWithoutFolder() override;
+    bool ItemExists(const CString &subjectId) override { return m_structure.items.Contains(subjectId); }
+    // ChangeItemEvent, ItemEvent.
+    void SetItemFlag(const CString &subjectId, bool flag) override;
+    // False for an unknown id.
+    bool GetItemFlag(const CString &subjectId) override;
+    ItemRecord GetItem(const CString &subjectId) override { return ItemOf(subjectId); }
+    std::string GetItemGID(const CString &subjectId) override { return ItemOf(subjectId).gid; }
+    CString FindItemByGID(const std::string &gid) override { return m_structure.items.FindByGid(gid); }
+    // A new random key; ChangeItemEvent.
+    CString SetItemKey(const CString &subjectId) override;
+    CString GetItemKey(const CString &subjectId) override { return ItemOf(subjectId).key; }
+    // Without regard to case; "" when none.
+    CString FindItemByKey(const CString &key) override { return m_structure.items.FindByKey(key); }
+    CString GetItemLabel(const CString &subjectId) override { return ItemOf(subjectId).label; }
+    IdList FindItemByLabel(const CString &label) override;
+    CDetailsValues GetItemDetails(const CString &subjectId) override { return ItemOf(subjectId).values; }
+    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId) override;
+    // The next three: ChangeItemEvent, ItemEvent; the detail setters drop the subject's lookups (an
+    // equal value changes nothing).
+    void AssignItemKey(const CString &subjectId, const CString &key) override;
+    void SetItemLabel(const CString &subjectId, const CString &label) override;
+    void SetItemDetails(const CString &subjectId, const CDetailsValues &details) override;
+    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value) override;
+    // Last, first and middle name joined by TABs, without spaces, dots and dashes; cached.
+    CString GetItemNameKey(const CString &subjectId) override;
+    IdList GetItemFolderIds(const CString &subjectId) override { return GetItemMemberFolders(subjectId); }
+    IdList GetItemRelatedFolders(const CString &subjectId) override;
+    // Folder "": no home. ItemFolderEvent. Memberships stay as they are.
+    void SetItemHomeFolder(const CString &subjectId, const CString &folderId) override;
+    CString GetItemHomeFolder(const CString &subjectId) override { return m_structure.itemHomes.Get(subjectId); }
+    // The subjects whose id field reads the text, without regard to case, in list order.
+    IdList GetItemJob(const CString &idText) override;
+    // The included subjects in id order, and those of them without an image.
+    ItemSelection SelectItems(const IdList &includedFolders, const IdList &excludedFolders,
+                              const IdList &includedSubjects, const IdList &excludedSubjects) override;
+    HeightIndicators GetHeightIndicators() override { return m_heights; }
+    // HeightSettingsChangeEvent.
+    void SetHeightIndicators(const HeightIndicators &indicators) override;
+    // Adds the record under its own id (an id the list holds raises E_INVALIDARG), a member of its
+    // home folder when one is given. AddItemEvent, ItemEvent, and FolderEvent with a home.
+    CString InsertItem(const ItemRecord &record, const CString &homeFolderId) override;
+
+    // ---- The "@Details" tree (what the read, write and clear passes of the file call) ----
+    // Reads "@Details" when the file has it, repairing dangling links, unrooted folders and tree
+    // cycles (a repair marks the topic for the next save). Raises Archive::BadSchema for a version
+    // it does not know and the record readers' failures.
+    void ReadDetails();
+    // Writes the tree (when marked, or when the file lacks it); raises storage failures.
+    void WriteDetails();
+    void ClearDetails();
+    // Takes a whole set of definitions (a new job's defaults), giving ids to those without.
+    void SetDetailFieldSet(const DetailLevels &levels);
+    void ResetSubjectIndexes() { m_structure.indexes.Reset(); }
+    void DropSubjectIndexes(const CString &subjectId) { m_structure.indexes.Drop(subjectId); }
+    // The holdings, for the tests of the stored form.
+    const gqv::StructureHoldings &Structure() const { return m_structure; }
+
     // ---- The whole file (what OpenJob and SaveJob use; public for the tests of the layout) ----
     // Reads the open file into memory. An unreadable header or a short read raises
     // "Cannot open file as it is invalid.", an unknown version "... more recent version ...".
@@ -245,4 +428,24 @@ private:
 
     CString m_notes;
     std::bitset<size_t(GqvTopic::Count)> m_changed;
+
+    // ---- Structure ----
+    // Marks the job modified and "@Details" for the next save.
+    void SetDetailsChanged() { SetModified(GqvTopic::Details); }
+    // The folder's record; unknown ids raise E_INVALIDARG (folderslist).
+    const FolderRecord &FolderOf(const CString &folderId) const { return m_structure.folders.GetFolder(folderId); }
+    // The subject's record; unknown ids raise E_INVALIDARG (itemslist).
+    const ItemRecord &ItemOf(const CString &subjectId) const { return m_structure.items.GetItem(subjectId); }
+    // ChangeItemEvent, with `general` then ItemEvent; marks the job modified.
+    void RaiseItemChange(const CString &subjectId, bool general);
+    // The specific event, the folder or relationship event, ItemEvent, FolderEvent; marks modified.
+    void RaiseItemFolderChange(Event &&specific, Event &&folderEvent);
+    void StoreDetailFields(CDetailsFields DetailLevels::*level, const CDetailsFields &fields);
+    void ReadFolderLinks(IStorage *folders);
+    void ReadFamilyStorage(IStorage *details);
+    void WriteFolderStorage(IStorage *details);
+    void WriteSubjectStorage(IStorage *details);
+    void WriteFamilyStorage(IStorage *details);
+
+    gqv::StructureHoldings m_structure;
 };

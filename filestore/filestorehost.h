@@ -1,8 +1,9 @@
 #pragma once
 // What the job file store needs of the layers above it: the workspaces and their selection dialog,
-// the job's design set, the job properties sheet and the aspect-ratio dialog. The
+// the job's design set, the job properties sheet, the aspect-ratio dialog and the detail-fields sheet. The
 // application registers one host at start-up; tests register a fake. Without a host workspaces are
 // off, the job has no design set, and the dialogs change nothing.
+#include "model/details/details.h"
 #include "model/images/aspectratios.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -46,6 +47,9 @@ public:
     virtual bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) = 0;
     // The job properties sheet: true with the edited sizes when it ends with OK.
     virtual bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) = 0;
+    // The detail-fields sheet over the five field lists and four tag sets: true with the edited
+    // definitions when it ends with OK.
+    virtual bool EditDetailFields(QWidget *parent, DetailLevels &levels) = 0;
 };
 
 // Registers the host (null: none) and answers the one it replaces.

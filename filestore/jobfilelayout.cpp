@@ -4,6 +4,7 @@
 
 #include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
+#include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
 #include "model/objectid.h"
 #include "platform/ui/strings.h"
@@ -33,16 +34,6 @@ void expectVersion1(Archive &ar, int line)
 {
     if (schemaVersion(ar) != 1)
         throw Archive::BadSchema("documentfilegqv", line);
-}
-
-// Writes a stream from its start and cuts it after what was written: an old, longer value must
-// not survive behind the new one.
-template <class Write> void rewrite(IStream *stream, Write write)
-{
-    ArchiveStream ar(stream);
-    ar.Seek(0, STREAM_SEEK_SET);
-    write(ar);
-    ar.SetSize(ar.Seek(0, STREAM_SEEK_CUR));
 }
 
 } // namespace
@@ -132,7 +123,7 @@ void CTheDocumentGQV::ReadHeader()
 
 void CTheDocumentGQV::WriteHeader()
 {
-    rewrite(OpenStream(m_root.get(), kHeader, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(m_root.get(), kHeader, true).get(), [&](Archive &ar) {
         ar.Write(kMagic, sizeof kMagic);
         ar.WriteWord(kHeaderVersion);
         ar.Write(m_gid.data(), ULONG(m_gid.size()));
@@ -161,7 +152,7 @@ void CTheDocumentGQV::WriteUsage()
     CUsageRecord saved;
     saved.Build();
     const CUsageRecord created = m_createdUsage.empty ? saved : m_createdUsage;
-    rewrite(OpenStream(m_root.get(), kUsage, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(m_root.get(), kUsage, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         created.Write(ar);
         saved.Write(ar);
@@ -212,7 +203,7 @@ void CTheDocumentGQV::WriteAttributes()
     const int version = !m_workspaceText3.IsEmpty() || !m_templateFolder.IsEmpty()   ? 3
                         : !m_workspaceCode.IsEmpty() || !m_workspaceText2.IsEmpty() ? 2
                                                                                      : 1;
-    rewrite(OpenStream(m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
         ar.WriteSchema((version << 8) | (m_primaryIsFirst ? 1 : 0));
         if (version >= 2) {
             ar.WriteString(m_workspaceCode);
@@ -279,11 +270,11 @@ void CTheDocumentGQV::ReadFileSettings()
 void CTheDocumentGQV::WriteFileSettings()
 {
     IStorage *root = m_root.get();
-    rewrite(OpenStream(root, kAspectRatios, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(root, kAspectRatios, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         WriteAspectRatios(ar, m_aspectRatios);
     });
-    rewrite(OpenStream(root, kImageViews, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(root, kImageViews, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         ar.WriteDword(UINT32(m_imageViews.size()));
         for (const auto &[name, id] : m_imageViews) {
@@ -291,15 +282,15 @@ void CTheDocumentGQV::WriteFileSettings()
             WriteId(ar, id);
         }
     });
-    rewrite(OpenStream(root, kHeightSettings, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(root, kHeightSettings, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         ar.WriteWord(m_heights.code1);
         ar.WriteString(m_heights.height1);
         ar.WriteWord(m_heights.code2);
         ar.WriteString(m_heights.height2);
     });
-    rewrite(OpenStream(root, kProducts, true).get(), [&](Archive &ar) { WriteProducts(ar, m_products); });
-    rewrite(OpenStream(root, kOffer, true).get(), [&](Archive &ar) { WriteOffer(ar, m_offer); });
+    gqv::RewriteStream(OpenStream(root, kProducts, true).get(), [&](Archive &ar) { WriteProducts(ar, m_products); });
+    gqv::RewriteStream(OpenStream(root, kOffer, true).get(), [&](Archive &ar) { WriteOffer(ar, m_offer); });
 }
 
 // ---- Notes ----
@@ -322,7 +313,7 @@ void CTheDocumentGQV::WriteNotes()
 {
     if (!m_changed.test(size_t(GqvTopic::Notes)))
         return;
-    rewrite(OpenStream(m_root.get(), kNotes, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(m_root.get(), kNotes, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         ar.WriteString(m_notes);
     });
@@ -344,6 +335,7 @@ void CTheDocumentGQV::ReadJobFile()
         ReadAttributes();
         ReadFileSettings();
         // The topics, in the order their records refer to each other.
+        ReadDetails();
         ReadNotes();
     } catch (const Archive::BadSchema &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
@@ -362,6 +354,7 @@ void CTheDocumentGQV::WriteJobFile()
         WriteUsage();
         WriteAttributes();
         WriteFileSettings();
+        WriteDetails();
         WriteNotes();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
@@ -376,6 +369,7 @@ void CTheDocumentGQV::WriteJobFile()
 
 void CTheDocumentGQV::ClearAll()
 {
+    ClearDetails();
     ClearNotes();
     m_root.reset();
     m_primaryIsFirst = false;

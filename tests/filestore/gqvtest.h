@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,27 @@ inline const QJsonObject List(const QString &path)
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("list"), path})).object();
 }
 
+// The "@Details" tree of a job file: {"elements": {path: "stream" | "storage"}, "streams": {path:
+// decoded}}, paths below "@Details".
+inline const QJsonObject DecodeDetails(const QString &path)
+{
+    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("details"), path})).object();
+}
+
+// One encoder value of Build.
+inline QJsonArray V(const char *kind, const QJsonValue &value) { return QJsonArray{QString::fromLatin1(kind), value}; }
+
+// The values of a readable "@Header" stream.
+inline QJsonArray HeaderStream(int version = 0x0100, const char *magic = "406771764000", bool complete = true)
+{
+    QJsonArray h{V("raw", magic), V("word", version), V("raw", "00112233445566778899aabbccddeeff")};
+    if (complete) {
+        h.append(V("string", "KEY12345"));
+        h.append(V("dword", 7));
+    }
+    return h;
+}
+
 // Makes a job file with gsf from streams given as encoder values ({name: [[kind, value], ...]}).
 inline void Build(const QString &path, const QJsonObject &streams)
 {
@@ -62,7 +84,10 @@ inline QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The names of the lifetime and settings events, in the order raised.
+// "Name:id" of a folder or detail-definition event ("MoveFolder:id:old:new"); empty for others.
+std::string StructureEventName(Event &e);
+
+// The names of the lifetime, settings, folder and detail-definition events, in the order raised.
 class EventNames : public EventSink {
 public:
     int OnEvent(EventSource *, Event &e) override
@@ -91,6 +116,10 @@ public:
             names.push_back("AspectRatiosChange");
         else if (dynamic_cast<PropertiesChangeEvent *>(&e))
             names.push_back("PropertiesChange");
+        else
+            names.push_back(StructureEventName(e));
+        if (names.back().empty())
+            names.pop_back();
         return 0;
     }
     std::vector<std::string> names;
@@ -135,6 +164,15 @@ public:
         return true;
     }
 
+    bool EditDetailFields(QWidget *, DetailLevels &levels) override
+    {
+        ++detailSheetRuns;
+        if (!detailEdit)
+            return false;
+        detailEdit(levels);
+        return true;
+    }
+
     bool workspacesEnabled = false;
     bool selectOk = true;
     CString chosenWorkspace;
@@ -142,6 +180,9 @@ public:
     std::optional<CAspectRatios> aspectEdit;
     bool propertiesOk = false;
     JobPropertySizes shownSizes, editedSizes;
+    // Set: the detail-fields sheet applies it to the definitions and ends with OK.
+    std::function<void(DetailLevels &)> detailEdit;
+    int detailSheetRuns = 0;
 
 private:
     FileStoreHost *m_previous;

@@ -1,32 +1,193 @@
-// The comparison of two stores through the storage interface, topic by topic. Each topic that the
-// store learns adds its rows here.
+// The comparison of two stores through the storage interface, topic by topic, and the names of the
+// structure events. Each topic that the store learns adds its rows here.
 #include "gqvtest.h"
+
+#include <set>
 
 namespace gqvtest {
 
-QByteArray AspectBytes(const CAspectRatios &ratios)
+namespace {
+
+template <class Write> QByteArray bytesOf(Write write)
 {
     ArchiveMemory ar(1024);
-    WriteAspectRatios(ar, ratios);
+    write(ar);
     return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
+}
+
+std::string text(const CString &s) { return s.toUtf8(); }
+
+// Link lists come back from a file in id order rather than in the order of linking.
+std::set<CString> asSet(const IdList &ids) { return std::set<CString>(ids.begin(), ids.end()); }
+
+template <class E> bool named(Event &e, const char *name, std::string &out)
+{
+    if (!dynamic_cast<E *>(&e))
+        return false;
+    out = name;
+    return true;
+}
+
+template <class E> bool namedWithId(Event &e, const char *name, std::string &out)
+{
+    auto *event = dynamic_cast<E *>(&e);
+    if (!event)
+        return false;
+    out = std::string(name) + ":" + text(event->id);
+    return true;
+}
+
+void expectSameDetailDefinitions(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("detail definitions");
+    const DetailLevels &x = a.GetDetailFieldSet(), &y = b.GetDetailFieldSet();
+    for (CDetailsFields DetailLevels::*level : {&DetailLevels::fileFields, &DetailLevels::folderFields,
+                                                &DetailLevels::itemFields, &DetailLevels::familyFields,
+                                                &DetailLevels::imageFields})
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsFields(ar, x.*level); }),
+                  bytesOf([&](Archive &ar) { WriteDetailsFields(ar, y.*level); }));
+    for (CDetailsTags DetailLevels::*level : {&DetailLevels::folderTags, &DetailLevels::itemTags,
+                                              &DetailLevels::familyTags, &DetailLevels::imageTags})
+        EXPECT_TRUE(x.*level == y.*level);
+    EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsValues(ar, a.GetJobDetails()); }),
+              bytesOf([&](Archive &ar) { WriteDetailsValues(ar, b.GetJobDetails()); }));
+    EXPECT_EQ(a.GetJobTags(), b.GetJobTags());
+}
+
+void expectSameFolders(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("folders");
+    ASSERT_EQ(a.GetFolders(), b.GetFolders());
+    for (const CString &id : a.GetFolders()) {
+        SCOPED_TRACE(text(id));
+        EXPECT_EQ(a.GetFolderParent(id), b.GetFolderParent(id));
+        EXPECT_EQ(asSet(a.GetChildFolders(id)), asSet(b.GetChildFolders(id)));
+        const FolderRecord x = a.GetFolderRecord(id), y = b.GetFolderRecord(id);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.key, y.key);
+        EXPECT_EQ(x.tags, y.tags);
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsValues(ar, x.details); }),
+                  bytesOf([&](Archive &ar) { WriteDetailsValues(ar, y.details); }));
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetails(ar, x.extras); }),
+                  bytesOf([&](Archive &ar) { WriteDetails(ar, y.extras); }));
+    }
+    EXPECT_EQ(asSet(a.GetTopLevelFolders()), asSet(b.GetTopLevelFolders()));
+}
+
+// The subjects, families and link tables, which the interface reaches with the subject topics.
+void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHoldings &y)
+{
+    SCOPED_TRACE("subjects, families and links");
+    auto same = [&](const char *what, auto write) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(bytesOf([&](Archive &ar) { write(ar, x); }), bytesOf([&](Archive &ar) { write(ar, y); }));
+    };
+    using S = gqv::StructureHoldings;
+    same("subjects", [](Archive &ar, const S &s) { WriteItemsList(ar, s.items); });
+    same("family sets", [](Archive &ar, const S &s) { WriteFamilySets(ar, s.familySets); });
+    same("families", [](Archive &ar, const S &s) { WriteFamilies(ar, s.families); });
+    same("member attributes", [](Archive &ar, const S &s) { WriteMemberAttributes(ar, s.memberAttributes); });
+    same("folder tree", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderTree); });
+    same("image folders", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.imageFolders); });
+    same("folder image", [](Archive &ar, const S &s) { WriteObjectLinksOneOne(ar, s.folderImage); });
+    same("memberships", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.itemFolders); });
+    same("homes", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.itemHomes); });
+    same("relationships", [](Archive &ar, const S &s) { WriteItemRelationships(ar, s.relationships); });
+    same("family folders", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyFolders); });
+    same("family homes", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.familyHomes); });
+    same("family sets of families", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.familySetLinks); });
+    same("family members", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyMembers); });
+    same("folder groups", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderGroups); });
+    same("folder composites", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderComposites); });
+}
+
+} // namespace
+
+QByteArray AspectBytes(const CAspectRatios &ratios)
+{
+    return bytesOf([&](Archive &ar) { WriteAspectRatios(ar, ratios); });
+}
+
+std::string StructureEventName(Event &e)
+{
+    std::string out;
+    if (auto *f = dynamic_cast<ItemFolderEvent *>(&e)) {
+        const char *name = dynamic_cast<ItemAddFolderEvent *>(&e)      ? "ItemAddFolder:"
+                           : dynamic_cast<ItemRemoveFolderEvent *>(&e) ? "ItemRemoveFolder:"
+                                                                       : "ItemFolder:";
+        return name + text(f->itemId) + ":" + text(f->folderId);
+    }
+    if (auto *r = dynamic_cast<ItemRelationshipEvent *>(&e)) {
+        const char *name = dynamic_cast<ItemAddRelationshipEvent *>(&e)      ? "ItemAddRelationship:"
+                           : dynamic_cast<ItemSetRelationshipEvent *>(&e)    ? "ItemSetRelationship:"
+                           : dynamic_cast<ItemRemoveRelationshipEvent *>(&e) ? "ItemRemoveRelationship:"
+                                                                             : "ItemRelationship:";
+        return name + text(r->itemId) + ":" + text(r->folderId);
+    }
+    if (auto *move = dynamic_cast<MoveFolderEvent *>(&e))
+        return "MoveFolder:" + text(move->id) + ":" + text(move->oldParentId) + ":" + text(move->newParentId);
+    (void)(namedWithId<AddFolderEvent>(e, "AddFolder", out) || namedWithId<RemoveFolderEvent>(e, "RemoveFolder", out) ||
+        namedWithId<RenameFolderEvent>(e, "RenameFolder", out) || namedWithId<ChangeFolderEvent>(e, "ChangeFolder", out) ||
+        namedWithId<FolderChangedEvent>(e, "FolderChanged", out) || namedWithId<FolderTagsEvent>(e, "FolderTags", out) ||
+        named<FolderEvent>(e, "Folder", out) || namedWithId<AddItemEvent>(e, "AddItem", out) ||
+        namedWithId<ChangeItemEvent>(e, "ChangeItem", out) || namedWithId<RemoveItemEvent>(e, "RemoveItem", out) ||
+        named<ItemEvent>(e, "Item", out) || named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
+        named<DetailFileFieldsChangedEvent>(e, "DetailFileFieldsChanged", out) ||
+        named<DetailFoldersFieldsChangedEvent>(e, "DetailFoldersFieldsChanged", out) ||
+        named<DetailItemsFieldsChangedEvent>(e, "DetailItemsFieldsChanged", out) ||
+        named<DetailFamiliesFieldsChangedEvent>(e, "DetailFamiliesFieldsChanged", out) ||
+        named<DetailImagesFieldsChangedEvent>(e, "DetailImagesFieldsChanged", out) ||
+        named<DetailTagsChangedEvent>(e, "DetailTagsChanged", out) ||
+        named<DetailFoldersTagsChangedEvent>(e, "DetailFoldersTagsChanged", out) ||
+        named<DetailItemsTagsChangedEvent>(e, "DetailItemsTagsChanged", out) ||
+        named<DetailFamiliesTagsChangedEvent>(e, "DetailFamiliesTagsChanged", out) ||
+        named<DetailImagesTagsChangedEvent>(e, "DetailImagesTagsChanged", out));
+    return out;
 }
 
 void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
 {
-    SCOPED_TRACE("identity and settings");
-    EXPECT_EQ(a.GetJobKey(), b.GetJobKey());
-    EXPECT_EQ(a.GetJobGID(), b.GetJobGID());
-    EXPECT_EQ(a.GetPrimaryIsFirst(), b.GetPrimaryIsFirst());
-    EXPECT_EQ(a.KeepsImageNumbers(kIndividualImages), b.KeepsImageNumbers(kIndividualImages));
-    EXPECT_EQ(a.GetWorkspaceCode(), b.GetWorkspaceCode());
-    EXPECT_EQ(a.GetWorkspaceText2(), b.GetWorkspaceText2());
-    EXPECT_EQ(a.GetWorkspaceText3(), b.GetWorkspaceText3());
-    EXPECT_EQ(a.GetTemplateFolder(), b.GetTemplateFolder());
-    EXPECT_EQ(a.GetCreatedUsage(), b.GetCreatedUsage());
-    EXPECT_EQ(a.GetSavedUsage(), b.GetSavedUsage());
-    EXPECT_EQ(AspectBytes(a.GetAspectRatios(-1)), AspectBytes(b.GetAspectRatios(-1)));
-    SCOPED_TRACE("notes");
-    EXPECT_EQ(a.GetJobNotes(), b.GetJobNotes());
+    {
+        SCOPED_TRACE("identity and settings");
+        EXPECT_EQ(a.GetJobKey(), b.GetJobKey());
+        EXPECT_EQ(a.GetJobGID(), b.GetJobGID());
+        EXPECT_EQ(a.GetPrimaryIsFirst(), b.GetPrimaryIsFirst());
+        EXPECT_EQ(a.KeepsImageNumbers(kIndividualImages), b.KeepsImageNumbers(kIndividualImages));
+        EXPECT_EQ(a.GetWorkspaceCode(), b.GetWorkspaceCode());
+        EXPECT_EQ(a.GetWorkspaceText2(), b.GetWorkspaceText2());
+        EXPECT_EQ(a.GetWorkspaceText3(), b.GetWorkspaceText3());
+        EXPECT_EQ(a.GetTemplateFolder(), b.GetTemplateFolder());
+        EXPECT_EQ(a.GetCreatedUsage(), b.GetCreatedUsage());
+        EXPECT_EQ(a.GetSavedUsage(), b.GetSavedUsage());
+        EXPECT_EQ(AspectBytes(a.GetAspectRatios(-1)), AspectBytes(b.GetAspectRatios(-1)));
+    }
+    {
+        SCOPED_TRACE("notes");
+        EXPECT_EQ(a.GetJobNotes(), b.GetJobNotes());
+    }
+    expectSameDetailDefinitions(a, b);
+    expectSameFolders(a, b);
+    {
+        SCOPED_TRACE("subjects");
+        EXPECT_EQ(a.GetItems(), b.GetItems());
+        for (const CString &id : a.GetItems()) {
+            SCOPED_TRACE(text(id));
+            EXPECT_EQ(a.GetItemHomeFolder(id), b.GetItemHomeFolder(id));
+            EXPECT_EQ(asSet(a.GetItemMemberFolders(id)), asSet(b.GetItemMemberFolders(id)));
+            EXPECT_EQ(asSet(a.GetItemRelationships(id)), asSet(b.GetItemRelationships(id)));
+            EXPECT_EQ(a.GetItemKey(id), b.GetItemKey(id));
+            EXPECT_EQ(a.GetItemLabel(id), b.GetItemLabel(id));
+            EXPECT_EQ(a.GetItemFlag(id), b.GetItemFlag(id));
+        }
+        const HeightIndicators x = a.GetHeightIndicators(), y = b.GetHeightIndicators();
+        EXPECT_EQ(x.code1, y.code1);
+        EXPECT_EQ(x.height1, y.height1);
+        EXPECT_EQ(x.code2, y.code2);
+        EXPECT_EQ(x.height2, y.height2);
+    }
+    auto *x = dynamic_cast<CTheDocumentGQV *>(&a), *y = dynamic_cast<CTheDocumentGQV *>(&b);
+    if (x && y)
+        expectSameHoldings(x->Structure(), y->Structure());
 }
 
 } // namespace gqvtest

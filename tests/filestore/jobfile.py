@@ -4,10 +4,14 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
 
   jobfile.py list FILE     -> {"streams": {name: hex}, "storages": [names]} of the root
   jobfile.py decode FILE   -> the file-level streams decoded (absent ones left out)
-  jobfile.py build OUT     <- stdin {name: [[kind, value], ...]}: each stream encoded from its values,
-                              then the file made by `gsf createole`
+  jobfile.py details FILE  -> the "@Details" tree: its elements and every stream decoded
+  jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
+                              then the file made by `gsf createole`; "a/b" is stream b of storage a
 
-Encoder kinds: raw (hex), byte, word, dword, double, schema, string.
+Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
+forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
+details (an empty field list and values), links ([[a, b], ...]), folders ([{id, name}]),
+items ([{id, label}]), families ([{id, name}]).
 """
 import getpass
 import json
@@ -99,6 +103,185 @@ def notes(r):
     return {"schema": r.unpack("<H"), "notes": text(r)}
 
 
+# ---- The records below "@Details" ----
+
+def bare_id(r):
+    return r.schema_id()[1]
+
+
+def detail_fields(r):
+    schema = r.unpack("<H")
+    out = []
+    for _ in range(r.unpack("<i")):
+        r.unpack("<H")
+        out.append({"id": bare_id(r), "name": text(r), "type": r.unpack("<i"), "extra1": text(r),
+                    "extra2": text(r), "special": r.unpack("<i")})
+    return {"schema": schema, "fields": out}
+
+
+def detail_tags(r):
+    schema = r.unpack("<H")
+    slots = []
+    for _ in range(4):
+        r.unpack("<H")
+        slots.append([r.unpack("<B"), text(r)])
+    return {"schema": schema, "slots": slots}
+
+
+def detail_values(r):
+    schema = r.unpack("<H")
+    values = {}
+    for _ in range(r.unpack("<I")):
+        key = bare_id(r)
+        values[key] = r.variant()
+    return {"schema": schema, "values": values}
+
+
+def details_record(r):
+    return {"schema": r.unpack("<H"), "fields": detail_fields(r), "values": detail_values(r)}
+
+
+def folders_list(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        version = r.unpack("<H") >> 8
+        folder = {"version": version, "id": bare_id(r), "name": text(r), "details": detail_values(r),
+                  "extras": details_record(r)}
+        if version == 2:
+            folder["key"], folder["tags"] = text(r), text(r)
+        out.append(folder)
+    return {"schema": schema, "folders": out}
+
+
+def items_list(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        word = r.unpack("<H")
+        item = {"version": word >> 8, "retouch": word & 1, "id": bare_id(r), "label": text(r),
+                "values": detail_values(r), "details": details_record(r)}
+        if word >> 8 >= 2:
+            item["key"], item["flags"] = text(r), r.unpack("<I")
+        if word >> 8 == 3:
+            item["dropped"] = text(r)
+        out.append(item)
+    return {"schema": schema, "items": out}
+
+
+def families_list(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        version = r.unpack("<H") >> 8
+        family = {"version": version, "id": bare_id(r), "name": text(r), "details": detail_values(r),
+                  "extras": details_record(r)}
+        if version >= 2:
+            family["key"], family["tags"] = text(r), text(r)
+        if version == 3:
+            family["label"], family["flag"] = text(r), r.unpack("<B")
+        out.append(family)
+    return {"schema": schema, "families": out}
+
+
+def family_sets(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        r.unpack("<H")
+        out.append({"id": bare_id(r), "name": text(r), "key": text(r), "extra": text(r), "number": r.unpack("<i")})
+    return {"schema": schema, "sets": out}
+
+
+def member_attributes(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        family = bare_id(r)
+        for _ in range(r.unpack("<i")):
+            item = bare_id(r)
+            r.unpack("<H")
+            out.append([family, item, text(r), r.unpack("<H")])
+    return {"schema": schema, "members": out}
+
+
+def link_pairs(r):
+    schema = r.unpack("<H")
+    count = r.unpack("<i")
+    return {"schema": schema, "count": count, "pairs": [[bare_id(r), bare_id(r)] for _ in range(count)]}
+
+
+def relationships(r):
+    schema, out = r.unpack("<H"), []
+    for _ in range(r.unpack("<i")):
+        folder = bare_id(r)
+        for _ in range(r.unpack("<i")):
+            item = bare_id(r)
+            out.append([item, folder, text(r)])
+    return {"schema": schema, "relationships": out}
+
+
+def details_attributes(r):
+    version = r.unpack("<H") >> 8
+    out = {"version": version}
+    for name in ("jobFields", "folderFields", "itemFields", "imageFields"):
+        out[name] = detail_fields(r)
+    out["folderTags"], out["itemTags"] = detail_tags(r), detail_tags(r)
+    if version >= 2:
+        out["imageTags"] = detail_tags(r)
+    if version == 3:
+        out["familyFields"], out["familyTags"] = detail_fields(r), detail_tags(r)
+    return out
+
+
+def details_file(r):
+    version = r.unpack("<H") >> 8
+    out = {"version": version, "values": detail_values(r), "record": details_record(r)}
+    if version == 2:
+        out["tags"] = text(r)
+    return out
+
+
+def with_store_word(decoder):
+    def decode_stream(r):
+        word = r.unpack("<H")
+        out = decoder(r)
+        out["store"] = word
+        return out
+    return decode_stream
+
+
+DETAILS_DECODERS = {
+    "@Attributes": details_attributes, "@File": details_file,
+    "@Folders/@List": with_store_word(folders_list),
+    "@Folders/@Links#SubjectsRelationships": with_store_word(relationships),
+    "@Subjects/@List": with_store_word(items_list), "@Subjects/@List_2": with_store_word(items_list),
+    "@Families/@Sets": with_store_word(family_sets), "@Families/@List": with_store_word(families_list),
+    "@Families/@Subjects#Atts": with_store_word(member_attributes),
+}
+
+
+def decode_details(path):
+    ole = olefile.OleFileIO(path)
+    elements, out = {}, {}
+    for entry in ole.listdir(streams=True, storages=True):
+        if entry[0] != "@Details" or len(entry) == 1:
+            continue
+        name = "/".join(entry[1:])
+        is_stream = ole.get_type(entry) == olefile.STGTY_STREAM
+        elements[name] = "stream" if is_stream else "storage"
+        if not is_stream:
+            continue
+        data = ole.openstream(entry).read()
+        decoder = DETAILS_DECODERS.get(name)
+        if decoder is None and "@Links" in entry[-1]:
+            decoder = with_store_word(link_pairs)
+        if decoder is None:
+            out[name] = {"hex": data.hex()}
+            continue
+        r = Reader(data)
+        out[name] = decoder(r)
+        out[name]["left"] = len(data) - r.pos
+        out[name]["hex"] = data.hex()
+    ole.close()
+    return {"elements": elements, "streams": out}
+
+
 DECODERS = {"@Header": header, "@Usage": usage, "@Attributes": attributes, "@AspectRatios": aspect_stream,
             "@ImageViews": image_views, "@HeightSettings": heights, "@Notes": notes}
 
@@ -138,10 +321,67 @@ def encode_string(value):
     return b"\xff\xfe\xff" + bytes([len(units) // 2]) + units
 
 
+def encode_id(value):
+    return struct.pack("<H", 0x0100) + encode_string(value)
+
+
+def encode_values(values):
+    out = struct.pack("<HI", 0x0100, len(values))
+    for key, value in sorted(values.items()):
+        units = value.encode("utf-16-le")
+        out += encode_id(key) + struct.pack("<HI", 8, len(units)) + units
+    return out
+
+
+def encode_fields(fields):
+    out = struct.pack("<Hi", 0x0100, len(fields))
+    for f in fields:
+        out += struct.pack("<H", 0x0100) + encode_id(f["id"]) + encode_string(f["name"])
+        out += struct.pack("<i", f.get("type", 0)) + encode_string("") + encode_string("")
+        out += struct.pack("<i", f.get("special", 0))
+    return out
+
+
+def encode_tags(slots):
+    out = struct.pack("<H", 0x0100)
+    for flag, slot_text in slots:
+        out += struct.pack("<HB", 0x0100, flag) + encode_string(slot_text)
+    return out
+
+
+EMPTY_DETAILS = struct.pack("<H", 0x0100) + encode_fields([]) + encode_values({})
+
+
+def encode_records(records, name_key, tail=b""):
+    out = struct.pack("<Hi", 0x0100, len(records))
+    for record in records:
+        out += struct.pack("<H", 0x0100) + encode_id(record["id"]) + encode_string(record[name_key])
+        out += encode_values({}) + EMPTY_DETAILS + tail
+    return out
+
+
+def encode_links(pairs):
+    out = struct.pack("<Hi", 0x0100, len(pairs))
+    for a, b in pairs:
+        out += encode_id(a) + encode_id(b)
+    return out
+
+
+RECORD_ENCODERS = {
+    "id": encode_id, "values": encode_values, "fields": encode_fields, "tags": encode_tags,
+    "details": lambda _: EMPTY_DETAILS, "links": encode_links,
+    "folders": lambda records: encode_records(records, "name"),
+    "items": lambda records: encode_records(records, "label"),
+    "families": lambda records: encode_records(records, "name"),
+}
+
+
 def encode(values):
     out = b""
     for kind, value in values:
-        if kind == "raw":
+        if kind in RECORD_ENCODERS:
+            out += RECORD_ENCODERS[kind](value)
+        elif kind == "raw":
             out += bytes.fromhex(value)
         elif kind == "string":
             out += encode_string(value)
@@ -152,15 +392,16 @@ def encode(values):
 
 def build(out_path, spec):
     with tempfile.TemporaryDirectory() as folder:
-        items = []
+        items = set()
         for name, values in spec.items():
-            item = os.path.join(folder, name)
+            item = os.path.join(folder, *name.split("/"))
+            os.makedirs(os.path.dirname(item), exist_ok=True)
             with open(item, "wb") as f:
                 f.write(encode(values))
-            items.append(item)
+            items.add(os.path.join(folder, name.split("/")[0]))
         if os.path.exists(out_path):
             os.remove(out_path)
-        subprocess.run(["gsf", "createole", out_path] + items, check=True)
+        subprocess.run(["gsf", "createole", out_path] + sorted(items), check=True, stdout=subprocess.DEVNULL)
 
 
 def main():
@@ -170,6 +411,8 @@ def main():
         json.dump({"streams": {k: v.hex() for k, v in streams.items()}, "storages": storages}, sys.stdout)
     elif command == "decode":
         json.dump(decode(path), sys.stdout)
+    elif command == "details":
+        json.dump(decode_details(path), sys.stdout)
     elif command == "build":
         build(path, json.load(sys.stdin))
     else:

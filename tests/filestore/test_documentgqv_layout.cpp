@@ -19,16 +19,11 @@ double OleNow()
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QJsonArray v(const char *kind, const QJsonValue &value) { return QJsonArray{QString::fromLatin1(kind), value}; }
+QJsonArray v(const char *kind, const QJsonValue &value) { return V(kind, value); }
 
 QJsonArray header(int version = 0x0100, const char *magic = "406771764000", bool complete = true)
 {
-    QJsonArray h{v("raw", magic), v("word", version), v("raw", "00112233445566778899aabbccddeeff")};
-    if (complete) {
-        h.append(v("string", "KEY12345"));
-        h.append(v("dword", 7));
-    }
-    return h;
+    return HeaderStream(version, magic, complete);
 }
 
 // Aspect-ratio settings of version 1 without guides.
@@ -68,7 +63,7 @@ TEST_F(Layout, NewJobSavedHoldsExactlyTheFileLevelStreamsWithTheValuesSet)
         names.insert(name);
     EXPECT_EQ(names, (QSet<QString>{"@Header", "@Usage", "@Attributes", "@AspectRatios", "@ImageViews",
                                     "@HeightSettings", "@Products", "@Offer"}));
-    EXPECT_TRUE(listed["storages"].toArray().isEmpty());
+    EXPECT_EQ(listed["storages"].toArray(), QJsonArray{"@Details"});
 
     const QJsonObject d = Decode(file.qstring());
     for (const QString &name : d.keys())

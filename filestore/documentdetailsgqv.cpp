@@ -1,0 +1,391 @@
+// CTheDocumentGQV, part: the "@Details" tree (read, write, clear) and the whole detail-field set.
+//
+// Every stream below "@Details" opens with the store's schema word (high byte the version, low byte
+// 0) ahead of the record's own stored form:
+//   "@Attributes"  v1: job, folder, subject and image fields; folder and subject tags.
+//                  v2: then image tags. v3: then family fields and family tags.
+//   "@File"        v1: job detail values, the job detail record. v2: then the job tags text.
+//   "@Folders/"    "@List" (folders) and the link streams named in kFolderLinks.
+//   "@Subjects/"   "@List" (subjects); "@List_copy" (a byte copy) and "@List_2" (serialised apart),
+//                  both remade on every save and never read.
+//   "@Families/"   "@Sets", "@List", "@Links#Folders" (set links without the empty set),
+//                  "@Links#Subjects" (members), "@Subjects#Atts" (member attributes).
+//   "@Match/"      read by the match table's topic; never written here.
+// A link stream that was never written and whose table is empty is not created.
+#include "filestore/documentgqv.h"
+
+#include "filestore/gqvfailure.h"
+#include "filestore/streamwhole.h"
+
+namespace {
+
+constexpr const char *kSource = "documentdetailsgqv";
+constexpr const char *kLinksSource = "documentgqv";
+constexpr WORD kSchema = 0x0100;
+
+const CString kDetails("@Details");
+const CString kAttributes("@Attributes");
+const CString kFile("@File");
+const CString kFolders("@Folders");
+const CString kSubjects("@Subjects");
+const CString kFamilies("@Families");
+const CString kList("@List");
+const CString kListCopy("@List_copy");
+const CString kList2("@List_2");
+const CString kSets("@Sets");
+const CString kFamilySetLinks("@Links#Folders");
+const CString kFamilyMemberLinks("@Links#Subjects");
+const CString kMemberAttributes("@Subjects#Atts");
+
+int versionOf(Archive &ar) { return ar.ReadSchema() >> 8; }
+
+void expectVersion1(Archive &ar, const char *source, int line)
+{
+    if (versionOf(ar) != 1)
+        throw Archive::BadSchema(source, line);
+}
+
+bool isEmpty(const CObjectLinksOneMany &links) { return links.IsEmpty(); }
+bool isEmpty(const CObjectLinksOneOne &links) { return links.IsEmpty(); }
+bool isEmpty(const CObjectLinksManyMany &links) { return links.GetAllA().empty(); }
+bool isEmpty(const CItemRelationships &links) { return links.IsEmpty(); }
+
+// One link stream of "@Folders": its name, its table and the stored form's reader and writer.
+struct FolderLinks {
+    const char *name;
+    std::function<void(Archive &, gqv::StructureHoldings &)> read;
+    std::function<void(Archive &, const gqv::StructureHoldings &)> write;
+    std::function<bool(const gqv::StructureHoldings &)> empty;
+};
+
+template <class Links, Links gqv::StructureHoldings::*table, void (*read)(Archive &, Links &),
+          void (*write)(Archive &, const Links &)>
+FolderLinks linksOf(const char *name)
+{
+    return {name, [](Archive &ar, gqv::StructureHoldings &s) { read(ar, s.*table); },
+            [](Archive &ar, const gqv::StructureHoldings &s) { write(ar, s.*table); },
+            [](const gqv::StructureHoldings &s) { return isEmpty(s.*table); }};
+}
+
+using OneMany = CObjectLinksOneMany;
+using ManyMany = CObjectLinksManyMany;
+using S = gqv::StructureHoldings;
+
+// In the order of reading and writing.
+const FolderLinks kFolderLinks[] = {
+    linksOf<OneMany, &S::folderTree, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links"),
+    linksOf<OneMany, &S::imageFolders, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#ImagesFolder"),
+    linksOf<CObjectLinksOneOne, &S::folderImage, ReadObjectLinksOneOne, WriteObjectLinksOneOne>("@Links#FolderImage"),
+    linksOf<ManyMany, &S::itemFolders, ReadObjectLinksManyMany, WriteObjectLinksManyMany>("@Links#Subjects"),
+    linksOf<OneMany, &S::itemHomes, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#SubjectsHome"),
+    linksOf<CItemRelationships, &S::relationships, ReadItemRelationships, WriteItemRelationships>(
+        "@Links#SubjectsRelationships"),
+    linksOf<ManyMany, &S::familyFolders, ReadObjectLinksManyMany, WriteObjectLinksManyMany>("@Links#Families"),
+    linksOf<OneMany, &S::familyHomes, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#FamiliesHome"),
+    linksOf<OneMany, &S::folderGroups, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#Groups"),
+    linksOf<OneMany, &S::folderComposites, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#Composites"),
+};
+
+// Gives every definition without id a new one, keeping the order; answers whether any had none.
+bool normalise(CDetailsFields &fields)
+{
+    bool given = false;
+    CDetailsFields normalised;
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        CDetailsField field = fields.GetAt(i);
+        if (field.id.IsEmpty()) {
+            field.id = MakeNewKey();
+            given = true;
+        }
+        normalised.Add(field);
+    }
+    fields = normalised;
+    return given;
+}
+
+bool normaliseAll(DetailLevels &levels)
+{
+    bool given = false;
+    for (CDetailsFields *fields :
+         {&levels.fileFields, &levels.folderFields, &levels.itemFields, &levels.imageFields, &levels.familyFields})
+        given = normalise(*fields) || given;
+    return given;
+}
+
+} // namespace
+
+// ---- Reading ----
+
+namespace {
+
+// ReadLinksStream: a missing stream leaves the table as it is.
+template <class Read> void readLinks(CTheDocumentGQV &store, IStorage *parent, const CString &name, Read read)
+{
+    if (!CTheDocumentGQV::StreamExists(parent, name))
+        return;
+    gqv::WholeStream whole(store.OpenStream(parent, name, false).get());
+    Archive &ar = whole.archive();
+    expectVersion1(ar, kLinksSource, __LINE__);
+    read(ar);
+}
+
+} // namespace
+
+void CTheDocumentGQV::ReadDetails()
+{
+    ClearDetails();
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kDetails))
+        return;
+    gqv::StructureHoldings &s = m_structure;
+    const ComPtr<IStorage> details = OpenStorage(root, kDetails, false);
+    {
+        gqv::WholeStream whole(OpenStream(details.get(), kAttributes, false).get());
+        Archive &ar = whole.archive();
+        const int version = versionOf(ar);
+        if (version < 1 || version > 3)
+            throw Archive::BadSchema(kSource, __LINE__);
+        ReadDetailsFields(ar, s.fields.fileFields);
+        ReadDetailsFields(ar, s.fields.folderFields);
+        ReadDetailsFields(ar, s.fields.itemFields);
+        ReadDetailsFields(ar, s.fields.imageFields);
+        ReadDetailsTags(ar, s.fields.folderTags);
+        ReadDetailsTags(ar, s.fields.itemTags);
+        if (version >= 2)
+            ReadDetailsTags(ar, s.fields.imageTags);
+        if (version == 3) {
+            ReadDetailsFields(ar, s.fields.familyFields);
+            ReadDetailsTags(ar, s.fields.familyTags);
+        }
+    }
+    bool repaired = normaliseAll(s.fields);
+
+    if (StorageExists(details.get(), kFolders)) {
+        if (StreamExists(details.get(), kFile)) {
+            gqv::WholeStream whole(OpenStream(details.get(), kFile, false).get());
+            Archive &ar = whole.archive();
+            const int version = versionOf(ar);
+            if (version != 1 && version != 2)
+                throw Archive::BadSchema(kSource, __LINE__);
+            ReadDetailsValues(ar, s.jobValues);
+            ::ReadDetails(ar, s.jobRecord);
+            if (version == 2)
+                ar.ReadString(s.jobTags);
+        }
+        const ComPtr<IStorage> folders = OpenStorage(details.get(), kFolders, false);
+        if (StreamExists(folders.get(), kList)) {
+            gqv::WholeStream whole(OpenStream(folders.get(), kList, false).get());
+            Archive &ar = whole.archive();
+            expectVersion1(ar, kSource, __LINE__);
+            ::ReadFolders(ar, s.folders);
+        }
+        if (s.folders.GetCount() > 0)
+            ReadFolderLinks(folders.get());
+        repaired = s.RootUnlinkedFolders() || repaired;
+        repaired = s.CutFolderCycles() || repaired;
+        repaired = s.DropLinksOfMissingFolders() || repaired;
+    }
+
+    if (StorageExists(details.get(), kSubjects)) {
+        const ComPtr<IStorage> subjects = OpenStorage(details.get(), kSubjects, false);
+        if (StreamExists(subjects.get(), kList)) {
+            gqv::WholeStream whole(OpenStream(subjects.get(), kList, false).get());
+            Archive &ar = whole.archive();
+            expectVersion1(ar, kSource, __LINE__);
+            ReadItemsList(ar, s.items);
+        }
+    }
+
+    if (StorageExists(details.get(), kFamilies))
+        ReadFamilyStorage(details.get());
+    repaired = s.DropMissingSubjects() || repaired;
+    repaired = s.DropMissingFamilies() || repaired;
+    s.indexes.Reset();
+    // The lists' own marks say "changed since read"; a repair marks the topic for the next save.
+    if (repaired)
+        m_changed.set(size_t(GqvTopic::Details));
+}
+
+void CTheDocumentGQV::ReadFolderLinks(IStorage *folders)
+{
+    for (const FolderLinks &links : kFolderLinks)
+        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { links.read(ar, m_structure); });
+}
+
+void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
+{
+    gqv::StructureHoldings &s = m_structure;
+    const ComPtr<IStorage> families = OpenStorage(details, kFamilies, false);
+    if (StreamExists(families.get(), kSets)) {
+        gqv::WholeStream whole(OpenStream(families.get(), kSets, false).get());
+        Archive &ar = whole.archive();
+        expectVersion1(ar, kSource, __LINE__);
+        ReadFamilySets(ar, s.familySets);
+    }
+    if (!StreamExists(families.get(), kList))
+        return;
+    {
+        gqv::WholeStream whole(OpenStream(families.get(), kList, false).get());
+        Archive &ar = whole.archive();
+        expectVersion1(ar, kSource, __LINE__);
+        ::ReadFamilies(ar, s.families);
+    }
+    if (s.families.GetCount() == 0)
+        return;
+    readLinks(*this, families.get(), kFamilySetLinks, [&](Archive &ar) { ReadObjectLinksOneMany(ar, s.familySetLinks); });
+    readLinks(*this, families.get(), kFamilyMemberLinks,
+              [&](Archive &ar) { ReadObjectLinksManyMany(ar, s.familyMembers); });
+    // Families of no set are stored without a set entry.
+    s.LinkFamiliesWithoutSet();
+    if (StreamExists(families.get(), kMemberAttributes)) {
+        gqv::WholeStream whole(OpenStream(families.get(), kMemberAttributes, false).get());
+        Archive &ar = whole.archive();
+        expectVersion1(ar, kSource, __LINE__);
+        ReadMemberAttributes(ar, s.memberAttributes);
+    }
+}
+
+// ---- Writing ----
+
+namespace {
+
+// WriteLinksStream: an absent stream is created only for a table that holds links; an existing
+// one is always rewritten, so that a table emptied since is not read back stale.
+template <class Write> void writeLinks(CTheDocumentGQV &store, IStorage *parent, const CString &name, bool empty, Write write)
+{
+    if (empty && !CTheDocumentGQV::StreamExists(parent, name))
+        return;
+    gqv::RewriteStream(store.OpenStream(parent, name, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        write(ar);
+    });
+}
+
+int attributesVersion(const DetailLevels &levels)
+{
+    if (levels.familyFields.GetCount() > 0 || levels.familyTags != CDetailsTags())
+        return 3;
+    return levels.imageTags != CDetailsTags() ? 2 : 1;
+}
+
+} // namespace
+
+void CTheDocumentGQV::WriteDetails()
+{
+    IStorage *root = m_root.get();
+    if (!m_changed.test(size_t(GqvTopic::Details)) && StorageExists(root, kDetails))
+        return;
+    const gqv::StructureHoldings &s = m_structure;
+    const ComPtr<IStorage> details = OpenStorage(root, kDetails, true);
+    const int version = attributesVersion(s.fields);
+    gqv::RewriteStream(OpenStream(details.get(), kAttributes, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(WORD(version << 8));
+        WriteDetailsFields(ar, s.fields.fileFields);
+        WriteDetailsFields(ar, s.fields.folderFields);
+        WriteDetailsFields(ar, s.fields.itemFields);
+        WriteDetailsFields(ar, s.fields.imageFields);
+        WriteDetailsTags(ar, s.fields.folderTags);
+        WriteDetailsTags(ar, s.fields.itemTags);
+        if (version >= 2)
+            WriteDetailsTags(ar, s.fields.imageTags);
+        if (version == 3) {
+            WriteDetailsFields(ar, s.fields.familyFields);
+            WriteDetailsTags(ar, s.fields.familyTags);
+        }
+    });
+    WriteFolderStorage(details.get());
+    WriteSubjectStorage(details.get());
+    WriteFamilyStorage(details.get());
+}
+
+void CTheDocumentGQV::WriteFolderStorage(IStorage *details)
+{
+    const gqv::StructureHoldings &s = m_structure;
+    const ComPtr<IStorage> folders = OpenStorage(details, kFolders, true);
+    const bool withTags = !s.jobTags.IsEmpty();
+    gqv::RewriteStream(OpenStream(details, kFile, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(withTags ? 0x0200 : 0x0100);
+        WriteDetailsValues(ar, s.jobValues);
+        ::WriteDetails(ar, s.jobRecord);
+        if (withTags)
+            ar.WriteString(s.jobTags);
+    });
+    gqv::RewriteStream(OpenStream(folders.get(), kList, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        ::WriteFolders(ar, s.folders);
+    });
+    for (const FolderLinks &links : kFolderLinks)
+        writeLinks(*this, folders.get(), CString(links.name), links.empty(s), [&](Archive &ar) { links.write(ar, s); });
+}
+
+void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
+{
+    const ComPtr<IStorage> subjects = OpenStorage(details, kSubjects, true);
+    const ComPtr<IStream> list = OpenStream(subjects.get(), kList, true);
+    gqv::RewriteStream(list.get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        WriteItemsList(ar, m_structure.items);
+    });
+
+    // A byte copy of the list; a failed copy leaves it empty and the save goes on.
+    (void)DestroyElementIfAny(subjects.get(), kListCopy);
+    const ComPtr<IStream> copy = OpenStream(subjects.get(), kListCopy, true);
+    LARGE_INTEGER start{};
+    ULARGE_INTEGER all{};
+    all.QuadPart = ~ULONGLONG(0);
+    HRESULT hr = list->Seek(start, STREAM_SEEK_SET, nullptr);
+    if (SUCCEEDED(hr))
+        hr = list->CopyTo(copy.get(), all, nullptr, nullptr);
+    if (FAILED(hr)) {
+        copy->Seek(start, STREAM_SEEK_SET, nullptr);
+        copy->SetSize(ULARGE_INTEGER{});
+    }
+
+    // The list serialised a second time, through memory.
+    (void)DestroyElementIfAny(subjects.get(), kList2);
+    ArchiveMemory memory(4000);
+    WriteItemsList(memory, m_structure.items);
+    gqv::RewriteStream(OpenStream(subjects.get(), kList2, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        ar.Write(memory.GetData(), memory.GetSize());
+    });
+}
+
+void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
+{
+    const gqv::StructureHoldings &s = m_structure;
+    const ComPtr<IStorage> families = OpenStorage(details, kFamilies, true);
+    gqv::RewriteStream(OpenStream(families.get(), kSets, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        WriteFamilySets(ar, s.familySets);
+    });
+    gqv::RewriteStream(OpenStream(families.get(), kList, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        ::WriteFamilies(ar, s.families);
+    });
+    const CObjectLinksOneMany setLinks = s.FamilySetLinksWithoutEmptySet();
+    writeLinks(*this, families.get(), kFamilySetLinks, isEmpty(setLinks),
+               [&](Archive &ar) { WriteObjectLinksOneMany(ar, setLinks); });
+    writeLinks(*this, families.get(), kFamilyMemberLinks, isEmpty(s.familyMembers),
+               [&](Archive &ar) { WriteObjectLinksManyMany(ar, s.familyMembers); });
+    gqv::RewriteStream(OpenStream(families.get(), kMemberAttributes, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        WriteMemberAttributes(ar, s.memberAttributes);
+    });
+}
+
+// ---- Clearing and whole sets ----
+
+void CTheDocumentGQV::ClearDetails()
+{
+    m_structure.Clear();
+    m_changed.reset(size_t(GqvTopic::Details));
+}
+
+void CTheDocumentGQV::SetDetailFieldSet(const DetailLevels &levels)
+{
+    DetailLevels normalised = levels;
+    normaliseAll(normalised);
+    m_structure.fields = normalised;
+    m_changed.set(size_t(GqvTopic::Details));
+}

@@ -1,0 +1,317 @@
+// CTheDocumentGQV, part: the subjects (items) of the job, their folder membership, home folders and
+// relationships, the derived name keys and id-text lookup, and the job's height indicators.
+#include "filestore/documentgqv.h"
+
+#include "foundation/myexception.h"
+#include "model/details/detailsnames.h"
+#include "model/keycode.h"
+
+namespace {
+
+using Item = CItemsList::ITEM;
+
+IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+
+} // namespace
+
+CString CTheDocumentGQV::AddItemFlagged(const CString &homeFolderId, bool flag)
+{
+    Item item;
+    item.id = MakeNewKey();
+    item.key = MakeRandomKeyCode();
+    item.flag = flag;
+    return InsertItem(item, homeFolderId);
+}
+
+CString CTheDocumentGQV::AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
+{
+    Item item;
+    item.id = MakeNewKey();
+    item.key = MakeRandomKeyCode();
+    item.label = label;
+    item.values = details;
+    return InsertItem(item, homeFolderId);
+}
+
+CString CTheDocumentGQV::InsertItem(const ItemRecord &record, const CString &homeFolderId)
+{
+    gqv::StructureHoldings &s = m_structure;
+    // A second record under one id would be unreachable by id and saved twice.
+    if (s.items.Contains(record.id))
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", "itemslist.cpp", __LINE__);
+    s.items.Add(record);
+    DropSubjectIndexes(record.id);
+    if (!homeFolderId.IsEmpty()) {
+        s.itemFolders.AddLink(homeFolderId, record.id);
+        s.itemHomes.Set(record.id, homeFolderId);
+    }
+    RaiseEvent(AddItemEvent(record.id));
+    RaiseEvent(ItemEvent());
+    if (!homeFolderId.IsEmpty())
+        RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+    return record.id;
+}
+
+void CTheDocumentGQV::RaiseItemChange(const CString &subjectId, bool general)
+{
+    RaiseEvent(ChangeItemEvent(subjectId));
+    if (general)
+        RaiseEvent(ItemEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::RaiseItemFolderChange(Event &&specific, Event &&folderEvent)
+{
+    RaiseEvent(std::move(specific));
+    RaiseEvent(std::move(folderEvent));
+    RaiseEvent(ItemEvent());
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::AddItemToFolder(const CString &subjectId, const CString &folderId)
+{
+    if (folderId.IsEmpty())
+        return;
+    ItemOf(subjectId);
+    m_structure.itemFolders.AddLink(folderId, subjectId);
+    RaiseItemFolderChange(ItemAddFolderEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
+}
+
+bool CTheDocumentGQV::GetItemFolders(const CString &subjectId, const CString &folderId)
+{
+    return m_structure.itemFolders.HasLink(folderId, subjectId);
+}
+
+void CTheDocumentGQV::RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
+{
+    if (folderId.IsEmpty())
+        return;
+    ItemOf(subjectId);
+    gqv::StructureHoldings &s = m_structure;
+    s.itemFolders.RemoveLink(folderId, subjectId);
+    if (s.itemHomes.Get(subjectId) == folderId)
+        s.itemHomes.Remove(subjectId);
+    RaiseItemFolderChange(ItemRemoveFolderEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
+}
+
+IdList CTheDocumentGQV::GetItemMemberFolders(const CString &subjectId)
+{
+    return toIdList(m_structure.itemFolders.GetA(subjectId));
+}
+
+void CTheDocumentGQV::SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
+{
+    ItemOf(subjectId);
+    m_structure.relationships.Set(subjectId, folderId);
+    RaiseItemFolderChange(ItemAddRelationshipEvent(subjectId, folderId), ItemRelationshipEvent(subjectId, folderId));
+}
+
+void CTheDocumentGQV::SetItemFolderRelationship(const CString &subjectId, const CString &folderId,
+                                                const CString &relationship)
+{
+    ItemOf(subjectId);
+    m_structure.relationships.Set(subjectId, folderId, relationship);
+    RaiseItemFolderChange(ItemSetRelationshipEvent(subjectId, folderId), ItemRelationshipEvent(subjectId, folderId));
+}
+
+bool CTheDocumentGQV::HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
+{
+    return m_structure.relationships.Contains(subjectId, folderId);
+}
+
+CString CTheDocumentGQV::GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
+{
+    const CItemRelationships &relationships = m_structure.relationships;
+    return relationships.Contains(subjectId, folderId) ? relationships.Get(subjectId, folderId) : CString();
+}
+
+void CTheDocumentGQV::RemoveItemRelationship(const CString &subjectId, const CString &folderId)
+{
+    ItemOf(subjectId);
+    m_structure.relationships.Remove(subjectId, folderId);
+    RaiseItemFolderChange(ItemRemoveRelationshipEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
+}
+
+void CTheDocumentGQV::ClearItemRelationships(const CString &subjectId)
+{
+    ItemOf(subjectId);
+    m_structure.relationships.RemoveItem(subjectId);
+    RaiseItemFolderChange(ItemRemoveRelationshipEvent(subjectId, CString()), ItemFolderEvent(subjectId, CString()));
+}
+
+IdList CTheDocumentGQV::GetItemRelationships(const CString &subjectId)
+{
+    return toIdList(m_structure.relationships.GetFolders(subjectId));
+}
+
+void CTheDocumentGQV::DeleteItem(const CString &subjectId)
+{
+    gqv::StructureHoldings &s = m_structure;
+    s.items.Remove(subjectId);
+    s.itemFolders.RemoveB(subjectId);
+    s.itemHomes.Remove(subjectId);
+    s.relationships.RemoveItem(subjectId);
+    s.familyMembers.RemoveB(subjectId);
+    s.memberAttributes.RemoveMember(subjectId);
+    DropSubjectIndexes(subjectId);
+    RaiseEvent(RemoveItemEvent(subjectId));
+    RaiseEvent(ItemEvent());
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+IdList CTheDocumentGQV::GetItems()
+{
+    IdList ids;
+    const CItemsList &items = m_structure.items;
+    for (auto it = items.Begin(0); it.valid; items.Next(it))
+        ids.append(items.Current(it));
+    return ids;
+}
+
+IdList CTheDocumentGQV::GetFolderItems(const CString &folderId) { return toIdList(m_structure.itemFolders.GetB(folderId)); }
+
+IdList CTheDocumentGQV::GetHomeFolderItems(const CString &folderId)
+{
+    return toIdList(m_structure.itemHomes.GetMany(folderId));
+}
+
+IdList CTheDocumentGQV::GetFolderRelationships(const CString &folderId)
+{
+    return toIdList(m_structure.relationships.GetItems(folderId));
+}
+
+IdList CTheDocumentGQV::GetItemsWithoutFolder()
+{
+    IdList ids;
+    for (const CString &id : GetItems())
+        if (m_structure.itemHomes.Get(id).IsEmpty())
+            ids.append(id);
+    return ids;
+}
+
+void CTheDocumentGQV::SetItemFlag(const CString &subjectId, bool flag)
+{
+    m_structure.items.SetFlag(subjectId, flag);
+    RaiseItemChange(subjectId, true);
+}
+
+bool CTheDocumentGQV::GetItemFlag(const CString &subjectId)
+{
+    return m_structure.items.Contains(subjectId) && ItemOf(subjectId).flag;
+}
+
+CString CTheDocumentGQV::SetItemKey(const CString &subjectId)
+{
+    ItemOf(subjectId);
+    const CString key = MakeRandomKeyCode();
+    m_structure.items.SetKey(subjectId, key);
+    RaiseItemChange(subjectId, false);
+    return key;
+}
+
+IdList CTheDocumentGQV::FindItemByLabel(const CString &label) { return toIdList(m_structure.items.FindByLabel(label)); }
+
+Variant CTheDocumentGQV::GetItemDetailValue(const CString &subjectId, const CString &fieldId)
+{
+    return Variant(ItemOf(subjectId).values.Get(fieldId));
+}
+
+void CTheDocumentGQV::AssignItemKey(const CString &subjectId, const CString &key)
+{
+    m_structure.items.SetKey(subjectId, key);
+    RaiseItemChange(subjectId, true);
+}
+
+void CTheDocumentGQV::SetItemLabel(const CString &subjectId, const CString &label)
+{
+    m_structure.items.SetLabel(subjectId, label);
+    RaiseItemChange(subjectId, true);
+}
+
+void CTheDocumentGQV::SetItemDetails(const CString &subjectId, const CDetailsValues &details)
+{
+    m_structure.items.SetDetailValues(subjectId, details);
+    DropSubjectIndexes(subjectId);
+    RaiseItemChange(subjectId, true);
+}
+
+void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
+{
+    if (Variant(ItemOf(subjectId).values.Get(fieldId)) == value)
+        return;
+    m_structure.items.SetDetailValue(subjectId, fieldId, value);
+    DropSubjectIndexes(subjectId);
+    RaiseItemChange(subjectId, true);
+}
+
+CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
+{
+    ItemOf(subjectId);
+    return m_structure.indexes.NameKey(subjectId, [&] {
+        CString key = GetItemLastName(subjectId) + CString(u"\t") + GetItemFirstName(subjectId) + CString(u"\t") +
+                      GetItemMiddleName(subjectId);
+        for (char16_t dropped : {u' ', u'.', u'-'})
+            key.Remove(dropped);
+        return key;
+    });
+}
+
+IdList CTheDocumentGQV::GetItemRelatedFolders(const CString &subjectId) { return GetItemRelationships(subjectId); }
+
+void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString &folderId)
+{
+    ItemOf(subjectId);
+    if (folderId.IsEmpty())
+        m_structure.itemHomes.Remove(subjectId);
+    else
+        m_structure.itemHomes.Set(subjectId, folderId);
+    RaiseEvent(ItemFolderEvent(subjectId, folderId));
+    SetDetailsChanged();
+}
+
+IdList CTheDocumentGQV::GetItemJob(const CString &idText)
+{
+    const gqv::StructureHoldings &s = m_structure;
+    return toIdList(m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kSubjectLevel, idText,
+                                                     [&](const gqv::SubjectIndexes::AddEntry &add) {
+                                                         for (auto it = s.items.Begin(0); it.valid; s.items.Next(it)) {
+                                                             const Item &item = s.items.GetItem(s.items.Current(it));
+                                                             const CString text = GetIdText(s.fields.itemFields, item.values);
+                                                             if (!text.IsEmpty())
+                                                                 add(text, item.id);
+                                                         }
+                                                     }));
+}
+
+ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const IdList &excludedFolders,
+                                           const IdList &includedSubjects, const IdList &excludedSubjects)
+{
+    ItemSelection selection;
+    CIdSet &ids = selection.selected;
+    for (const CString &folder : includedFolders) {
+        const IdList members = folder.IsEmpty() ? GetItems() : GetFolderItems(folder);
+        ids.insert(members.begin(), members.end());
+    }
+    for (const CString &subject : includedSubjects)
+        if (ItemExists(subject))
+            ids.insert(subject);
+    for (const CString &folder : excludedFolders)
+        for (const CString &subject : GetFolderItems(folder))
+            ids.erase(subject);
+    for (const CString &subject : excludedSubjects)
+        ids.erase(subject);
+    for (const CString &subject : ids)
+        if (!ItemHasImages(subject))
+            selection.withoutImage.insert(subject);
+    return selection;
+}
+
+void CTheDocumentGQV::SetHeightIndicators(const HeightIndicators &indicators)
+{
+    m_heights = indicators;
+    RaiseEvent(HeightSettingsChangeEvent());
+    SetModified();
+}

@@ -1,0 +1,187 @@
+// Detail-field definitions, tags, the detail-fields sheet, and the job's own details and tags in the
+// job file store: ids given to definitions, events in order, the modified flag.
+#include "gqvtest.h"
+
+namespace {
+
+using namespace gqvtest;
+using Names = std::vector<std::string>;
+
+CDetailsField fieldNamed(const char *name, const char *id = "")
+{
+    CDetailsField field;
+    field.name = CString(name);
+    field.id = CString(id);
+    return field;
+}
+
+CDetailsFields fieldsOf(std::initializer_list<CDetailsField> list)
+{
+    CDetailsFields fields;
+    for (const CDetailsField &field : list)
+        fields.Add(field);
+    return fields;
+}
+
+class DetailFields : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(store().CreateJob(path("fields.gqv"), 0, {}, false));
+        events.names.clear();
+    }
+};
+
+TEST_F(DetailFields, EachLevelSetterGivesIdsMarksModifiedAndRaisesNothing)
+{
+    struct Level {
+        const char *what;
+        void (CTheDocumentGQV::*set)(const CDetailsFields &);
+        CDetailsFields DetailLevels::*fields;
+    } const levels[] = {
+        {"job", &CTheDocumentGQV::SetFileDetailFields, &DetailLevels::fileFields},
+        {"folders", &CTheDocumentGQV::SetFolderDetailFields, &DetailLevels::folderFields},
+        {"subjects", &CTheDocumentGQV::SetItemDetailFields, &DetailLevels::itemFields},
+        {"families", &CTheDocumentGQV::SetFamilyDetailFields, &DetailLevels::familyFields},
+        {"images", &CTheDocumentGQV::SetImageDetailFields, &DetailLevels::imageFields},
+    };
+    for (const Level &level : levels) {
+        SCOPED_TRACE(level.what);
+        ASSERT_TRUE(store().SaveJob());
+        events.names.clear();
+        (store().*level.set)(fieldsOf({fieldNamed("Team"), fieldNamed("Coach", "coach-id")}));
+        const CDetailsFields &stored = store().GetDetailFieldSet().*level.fields;
+        ASSERT_EQ(stored.GetCount(), 2);
+        EXPECT_EQ(stored.GetAt(0).id.GetLength(), 22);
+        EXPECT_EQ(stored.GetAt(0).name, CString("Team"));
+        EXPECT_EQ(stored.GetAt(1).id, CString("coach-id"));
+        EXPECT_TRUE(events.names.empty());
+        EXPECT_TRUE(store().IsModified());
+    }
+}
+
+TEST_F(DetailFields, TagSettersMarkModifiedAndTheSubjectTagsResetTheSubjectIndexes)
+{
+    CDetailsTags tags;
+    tags.entries[1].text = CString("{Lastname}");
+    struct Level {
+        const char *what;
+        void (CTheDocumentGQV::*set)(const CDetailsTags &);
+        CDetailsTags DetailLevels::*tags;
+    } const levels[] = {
+        {"folders", &CTheDocumentGQV::SetFolderDetailTags, &DetailLevels::folderTags},
+        {"subjects", &CTheDocumentGQV::SetItemDetailTags, &DetailLevels::itemTags},
+        {"families", &CTheDocumentGQV::SetFamilyDetailTags, &DetailLevels::familyTags},
+        {"images", &CTheDocumentGQV::SetImageDetailTags, &DetailLevels::imageTags},
+    };
+    for (const Level &level : levels) {
+        SCOPED_TRACE(level.what);
+        ASSERT_TRUE(store().SaveJob());
+        events.names.clear();
+        (store().*level.set)(tags);
+        EXPECT_TRUE(store().GetDetailFieldSet().*level.tags == tags);
+        EXPECT_TRUE(events.names.empty());
+        EXPECT_TRUE(store().IsModified());
+    }
+    auto &indexes = const_cast<gqv::SubjectIndexes &>(store().Structure().indexes);
+    indexes.NameKey(CString("s1"), [] { return CString("key"); });
+    store().SetItemDetailTags(tags);
+    EXPECT_FALSE(indexes.HasNameKey(CString("s1")));
+}
+
+TEST_F(DetailFields, TheSheetRaisesAnEventPerChangedLevelThenTheSummaries)
+{
+    CDetailsTags tags;
+    tags.entries[0].useDefault = true;
+    struct Case {
+        const char *what;
+        std::function<void(DetailLevels &)> edit; // null: the sheet is cancelled
+        Names events;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancelled", nullptr, {}, false},
+        {"no change", [](DetailLevels &) {}, {}, false},
+        {"image tags only", [&](DetailLevels &l) { l.imageTags = tags; },
+         {"DetailImagesTagsChanged", "DetailTagsChanged"}, true},
+        {"folder and family fields, subject tags",
+         [&](DetailLevels &l) {
+             l.familyFields = fieldsOf({fieldNamed("Pets")});
+             l.folderFields = fieldsOf({fieldNamed("Room")});
+             l.itemTags = tags;
+         },
+         {"DetailFoldersFieldsChanged", "DetailFamiliesFieldsChanged", "DetailItemsTagsChanged", "DetailFieldsChanged",
+          "DetailTagsChanged"},
+         true},
+        {"every level",
+         [&](DetailLevels &l) {
+             for (CDetailsFields DetailLevels::*f : {&DetailLevels::fileFields, &DetailLevels::folderFields,
+                                                     &DetailLevels::itemFields, &DetailLevels::familyFields,
+                                                     &DetailLevels::imageFields})
+                 l.*f = fieldsOf({fieldNamed("Every", "every")});
+             CDetailsTags other;
+             other.entries[3].text = CString("x");
+             for (CDetailsTags DetailLevels::*t : {&DetailLevels::folderTags, &DetailLevels::itemTags,
+                                                   &DetailLevels::familyTags, &DetailLevels::imageTags})
+                 l.*t = other;
+         },
+         {"DetailFileFieldsChanged", "DetailFoldersFieldsChanged", "DetailItemsFieldsChanged",
+          "DetailFamiliesFieldsChanged", "DetailImagesFieldsChanged", "DetailFoldersTagsChanged",
+          "DetailItemsTagsChanged", "DetailFamiliesTagsChanged", "DetailImagesTagsChanged", "DetailFieldsChanged",
+          "DetailTagsChanged"},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store().SaveJob());
+        events.names.clear();
+        host.detailEdit = c.edit;
+        const int runs = host.detailSheetRuns;
+        store().EditDetailFields(nullptr);
+        EXPECT_EQ(host.detailSheetRuns, runs + 1);
+        EXPECT_EQ(events.names, c.events);
+        EXPECT_EQ(store().IsModified(), c.modified);
+    }
+    EXPECT_EQ(store().GetDetailFieldSet().familyFields.GetAt(0).id, CString("every"));
+}
+
+TEST_F(DetailFields, TheSheetGivesIdsToNewDefinitions)
+{
+    host.detailEdit = [](DetailLevels &l) { l.itemFields.Add(fieldNamed("Grade")); };
+    store().EditDetailFields(nullptr);
+    const CDetailsFields &items = store().GetDetailFieldSet().itemFields;
+    ASSERT_EQ(items.GetCount(), 1);
+    EXPECT_EQ(items.GetAt(0).id.GetLength(), 22);
+}
+
+TEST_F(DetailFields, JobValuesAndTags)
+{
+    ASSERT_TRUE(store().SaveJob());
+    store().SetJobDetailValue(CString("venue"), Variant(CString("Hall")));
+    EXPECT_TRUE(store().IsModified());
+    ASSERT_TRUE(store().SaveJob());
+    store().SetJobDetailValue(CString("venue"), Variant(CString("Hall")));
+    EXPECT_FALSE(store().IsModified());
+    store().SetJobDetailValue(CString("venue"), Variant());
+    EXPECT_TRUE(store().IsModified());
+    EXPECT_FALSE(store().GetJobDetails().Contains(CString("venue")));
+
+    store().SetJobDetails(CDetailsValues().With(CString("a"), Variant(int32_t(1))));
+    EXPECT_EQ(store().GetJobDetails().GetCount(), 1);
+
+    struct Case {
+        const char *what;
+        TagSet tags;
+    } const cases[] = {{"none", {}}, {"one", {CString("a")}}, {"sorted", {CString("b"), CString("A"), CString("a b")}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store().SaveJob());
+        events.names.clear();
+        store().SetJobTags(c.tags);
+        EXPECT_TRUE(store().IsModified());
+        EXPECT_TRUE(events.names.empty());
+        EXPECT_EQ(store().GetJobTags(), c.tags);
+    }
+}
+
+} // namespace
