@@ -154,7 +154,8 @@ bool decodePixels(const QByteArray &payload, const Head &head, Picture &out)
 {
     if (payload.isEmpty())
         return false;
-    const QByteArray encoded = payload.mid(1);
+    // The decoders keep nothing of their bytes, so the payload is read in place.
+    const QByteArray encoded = QByteArray::fromRawData(payload.constData() + 1, payload.size() - 1);
     Picture picture;
     const bool read = quint8(payload[0]) == kEncodingPng    ? decodePng(encoded, ColourMode::AsStored, picture)
                       : quint8(payload[0]) == kEncodingJpeg ? decodeJpeg(encoded, ColourMode::AsStored, picture)
@@ -273,7 +274,7 @@ Picture loadPersistedPicture(IStream *stream, Identity *digest)
     const bool hasPixels = chunks.contains("PIXL"), hasSource = chunks.contains("SRC ");
     const bool hasMask = chunks.contains("MASK"), hasFileMask = chunks.contains("TMSK");
     if (hasSource != bool(head.flags & kFlagSource) || hasMask != bool(head.flags & kFlagMask) ||
-        (hasFileMask && !(head.flags & kFlagFileMask)) || (head.flags & kFlagFileMask && !hasFileMask && !hasMask) ||
+        (hasFileMask && !(head.flags & kFlagFileMask)) || ((head.flags & kFlagFileMask) && !hasFileMask && !hasMask) ||
         (hasPixels || hasSource) == head.isEmpty())
         reader.damaged();
 

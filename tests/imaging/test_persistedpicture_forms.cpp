@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -510,6 +512,19 @@ QByteArray recordDigests()
 
 using PersistedDigests = PictureTest;
 
+TEST_F(PersistedDigests, EqualOnOtherThreads)
+{
+    const QByteArray mine = recordDigests();
+    QByteArray theirs[3];
+    std::vector<std::thread> threads;
+    for (QByteArray &digests : theirs)
+        threads.emplace_back([&digests] { digests = recordDigests(); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QByteArray &digests : theirs)
+        EXPECT_EQ(digests, mine);
+}
+
 TEST_F(PersistedDigests, EqualInAnotherProcessAndWithoutVectorUnits)
 {
     const QByteArray mine = recordDigests();
@@ -522,7 +537,7 @@ TEST_F(PersistedDigests, EqualInAnotherProcessAndWithoutVectorUnits)
         SCOPED_TRACE(extra.join(' ').toStdString());
         QProcess child;
         child.setEnvironment(QProcess::systemEnvironment() + QStringList{"HVZP_DIGEST_CHILD=1"} + extra);
-        child.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=PersistedDigests.*"});
+        child.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=PersistedDigests.EqualIn*"});
         ASSERT_TRUE(child.waitForFinished(120000));
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
         QByteArray theirs;
