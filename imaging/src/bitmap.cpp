@@ -1,6 +1,7 @@
 #include "imaging/src/bitmap.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/jpegfile.h"
 #include "imaging/src/masks.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/picturefile.h"
@@ -98,6 +99,7 @@ HRESULT Bitmap::Initialize(LONG options)
 HRESULT Bitmap::PrepareLoad(LONG form, LONG level)
 {
     return guarded([&] {
+        jpegQuality(level); // refuses a level above 100
         m_state.setPersistOptions(form, level);
         return S_OK;
     });
@@ -168,7 +170,7 @@ HRESULT Bitmap::Save(IStream *stream, BOOL)
 {
     return guarded([&] {
         requirePointer(stream);
-        savePersistedPicture(stream, m_state.picture());
+        savePersistedPicture(stream, m_state.picture(), m_state.options());
         return S_OK;
     });
 }
@@ -179,9 +181,9 @@ HRESULT Bitmap::Load(IStream *stream, LONG reserved)
         requirePointer(stream);
         if (reserved != 0)
             fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the option %1.").arg(reserved));
-        Picture loaded = loadPersistedPicture(stream);
-        const Identity identity = pixelsIdentity(loaded.pixels);
-        m_state.loaded(std::move(loaded), identity);
+        Identity identity;
+        Picture loaded = loadPersistedPicture(stream, &identity);
+        m_state.restored(std::move(loaded), identity);
         return S_OK;
     });
 }

@@ -65,8 +65,8 @@ void ChunkWriter::finish(IStream *stream, const QString &what)
 }
 
 ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
-                         std::initializer_list<const char *> knownTags)
-    : m_in(stream, what)
+                         std::initializer_list<const char *> knownTags, QCryptographicHash *digest)
+    : m_in(stream, what, digest)
 {
     for (const char *tag : knownTags)
         m_known.append(QByteArray(tag, 4));
@@ -110,7 +110,8 @@ void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what
         fail(hr, QStringLiteral("The stored %1 could not be written to the stream.").arg(what));
 }
 
-StreamReader::StreamReader(IStream *stream, const QString &what) : m_stream(stream), m_what(what)
+StreamReader::StreamReader(IStream *stream, const QString &what, QCryptographicHash *digest)
+    : m_stream(stream), m_what(what), m_digest(digest)
 {
     // Where the stream can tell its size, no count may claim more than is left.
     ULARGE_INTEGER here{}, end{};
@@ -141,6 +142,8 @@ QByteArray StreamReader::read(quint64 count)
     }
     if (m_left != UINT64_MAX)
         m_left -= count;
+    if (m_digest)
+        m_digest->addData(out);
     return out;
 }
 
@@ -155,6 +158,8 @@ void StreamReader::skip(quint64 count)
         check(m_stream->Read(slice, want, &got));
         if (got != want)
             damaged();
+        if (m_digest)
+            m_digest->addData(slice, int(want));
         left -= want;
     }
     if (m_left != UINT64_MAX)

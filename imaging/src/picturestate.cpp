@@ -76,6 +76,12 @@ void PictureState::loaded(Picture picture, const Identity &identity)
     m_identity = identity;
 }
 
+void PictureState::restored(Picture picture, const Identity &identity)
+{
+    m_picture = std::move(picture);
+    m_identity = identity;
+}
+
 void PictureState::create(int32_t width, int32_t height, int32_t bits)
 {
     checkPictureSize(width, height, bits);

@@ -34,6 +34,9 @@ public:
     // A freshly read picture replaces the content; its kept bytes stay only when no larger than the
     // pixels, unless the file mode is 1. The options stay.
     void loaded(Picture picture, const Identity &identity);
+    // A picture read back from its persisted form replaces the content as it was saved, kept bytes
+    // included. The options stay.
+    void restored(Picture picture, const Identity &identity);
     // Black pixels, bits 24 or 8, 96 dpi, random identity (see IBitmap::Create).
     void create(int32_t width, int32_t height, int32_t bits);
     void copyFrom(const PictureState &source);

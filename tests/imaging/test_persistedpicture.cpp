@@ -1,79 +1,12 @@
-#include "picturetest.h"
-
-#include "foundation/bytestreams.h"
+#include "persistedtest.h"
 
 #include <QFile>
-#include <QSize>
-#include <QtEndian>
 
 #include <functional>
 
 namespace {
 
 using PersistedPicture = PictureTest;
-
-QByteArray saved(IBitmap *bitmap)
-{
-    QByteArray bytes;
-    auto stream = MakeCom<CBytes_IStream>(&bytes);
-    EXPECT_EQ(bitmap->Save(stream.get(), TRUE), S_OK);
-    return bytes;
-}
-
-HRESULT load(IBitmap *bitmap, QByteArray bytes)
-{
-    auto stream = MakeCom<CBytes_IStream>(&bytes);
-    return bitmap->Load(stream.get(), 0);
-}
-
-QSize sizeOf(IBitmap *bitmap)
-{
-    LONG w = -1, h = -1;
-    EXPECT_EQ(bitmap->GetWidth(&w), S_OK);
-    EXPECT_EQ(bitmap->GetHeight(&h), S_OK);
-    return QSize(w, h);
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
-}
-
-// A record taken apart into its chunks and put together again, for damaging it.
-struct Record {
-    QByteArray magic = "HVZP";
-    quint16 version = 1;
-    QList<QPair<QByteArray, QByteArray>> chunks; // tag, payload
-
-    static Record parse(const QByteArray &bytes)
-    {
-        Record r;
-        int at = 6;
-        while (at < bytes.size()) {
-            const quint32 n = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-            r.chunks.append({bytes.mid(at, 4), bytes.mid(at + 8, int(n))});
-            at += 8 + int(n);
-        }
-        return r;
-    }
-    QByteArray bytes() const
-    {
-        QByteArray out = magic;
-        out.append(char(version & 0xFF)).append(char(version >> 8));
-        for (const auto &[tag, payload] : chunks)
-            out += tag + le32(quint32(payload.size())) + payload;
-        return out;
-    }
-    QByteArray &payload(const char *tag)
-    {
-        for (auto &chunk : chunks)
-            if (chunk.first == tag)
-                return chunk.second;
-        throw std::logic_error(tag);
-    }
-};
 
 // What sources give pictures and how they were loaded.
 struct Source {
@@ -246,7 +179,7 @@ TEST_F(PersistedPicture, DamagedRecordsAreRefused)
         {"width differs from the PNG", [](Record &r) { r.payload("HEAD")[0] = 36; }, HR_ERROR_INVALID_DATA},
         {"grey flag on colour pixels", [](Record &r) { r.payload("HEAD")[8] = 1; }, HR_ERROR_INVALID_DATA},
         {"unknown flag", [](Record &r) { r.payload("HEAD")[8] = 4; }, HR_ERROR_INVALID_DATA},
-        {"transparency", [](Record &r) { r.payload("HEAD")[18] = 2; }, HR_ERROR_INVALID_DATA},
+        {"unknown transparency kind", [](Record &r) { r.payload("HEAD")[18] = 7; }, HR_ERROR_INVALID_DATA},
         {"zero dpi", [](Record &r) { r.payload("HEAD").replace(10, 4, le32(0)); }, HR_ERROR_INVALID_DATA},
         {"over the pixel limit",
          [](Record &r) { r.payload("HEAD").replace(0, 8, le32(100000) + le32(100000)); }, HR_ERROR_INVALID_DATA},

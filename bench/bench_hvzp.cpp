@@ -1,0 +1,178 @@
+// The persisted picture (IBitmap::Save and Load) on a 24 MP (6000 x 4000) photograph-like picture,
+// each against the work it cannot avoid, in the same run. Goals:
+//  - lossless Save (PNG pixels) within 1.05 x the PNG encoder alone on the same pixels (save_vs_png);
+//  - compact Save of a picture that keeps its JPEG file within 1.5 x copying the file's bytes into a
+//    memory stream (save_vs_copy);
+//  - Load of that record within 1.1 x the validating decode of the JPEG file (LoadFromStream,
+//    load_vs_decode).
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapstream.h"
+#include "imaging/include/hvz/imaging.h"
+#include "platform/comclasses.h"
+#include "platform/globalmemory.h"
+
+#include "photolike.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+namespace {
+
+using namespace benchphoto;
+
+ComPtr<IStream> memoryStream(const QByteArray &bytes)
+{
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+    stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    return stream;
+}
+
+ComPtr<IBitmap> newPicture()
+{
+    ComPtr<IBitmap> bitmap;
+    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
+    return bitmap;
+}
+
+// A picture read from the file's bytes in memory; false when it does not load.
+bool loadFile(IBitmap *bitmap, const QByteArray &file)
+{
+    ComPtr<IBitmapStream> loader;
+    return ComPtr<IBitmap>(bitmap).query(loader) == S_OK &&
+           loader->LoadFromStream(memoryStream(file).get(), 24) == S_OK;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+// The photograph-like picture as a JPEG file at level 2 (quality 90), written by the component.
+QByteArray photoJpeg()
+{
+    ComPtr<IBitmap> bitmap = newPicture();
+    QByteArray jpeg;
+    if (!loadFile(bitmap.get(), pngOf(photoLike())))
+        return jpeg;
+    ComPtr<IStream> out;
+    CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+    if (bitmap->SaveToStream(out.get(), BITMAP_FILE_JPEG, 24, 2) != S_OK)
+        return jpeg;
+    ULARGE_INTEGER end{};
+    out->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end);
+    out->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    jpeg.resize(int(end.QuadPart));
+    out->Read(jpeg.data(), ULONG(jpeg.size()), nullptr);
+    return jpeg;
+}
+
+void SaveLossless(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    const QImage image = photoLike();
+    ComPtr<IBitmap> bitmap = newPicture();
+    if (!loadFile(bitmap.get(), pngOf(image)) || bitmap->PrepareLoad(0, 0) != S_OK)
+        return state.SkipWithError("the picture did not load");
+    double ours = 0, png = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ComPtr<IStream> out;
+            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+            if (bitmap->Save(out.get(), FALSE) != S_OK)
+                return state.SkipWithError("the picture was not saved");
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = Clock::now();
+        if (pngOf(image).isEmpty())
+            return state.SkipWithError("no PNG");
+        png += secondsSince(start);
+    }
+    state.counters["save_vs_png"] = ours / png;
+}
+BENCHMARK(SaveLossless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SaveCompactSource(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    const QByteArray jpeg = photoJpeg();
+    ComPtr<IBitmap> bitmap = newPicture();
+    if (jpeg.isEmpty() || !loadFile(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
+        return state.SkipWithError("the JPEG did not load");
+    double ours = 0, copy = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ComPtr<IStream> out;
+            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+            if (bitmap->Save(out.get(), FALSE) != S_OK)
+                return state.SkipWithError("the picture was not saved");
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = Clock::now();
+        {
+            ComPtr<IStream> out;
+            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+            if (out->Write(jpeg.constData(), ULONG(jpeg.size()), nullptr) != S_OK)
+                return state.SkipWithError("the bytes were not copied");
+        }
+        copy += secondsSince(start);
+    }
+    state.counters["save_vs_copy"] = ours / copy;
+}
+BENCHMARK(SaveCompactSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void LoadCompactSource(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    const QByteArray jpeg = photoJpeg();
+    ComPtr<IBitmap> bitmap = newPicture();
+    if (jpeg.isEmpty() || !loadFile(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
+        return state.SkipWithError("the JPEG did not load");
+    ComPtr<IStream> record;
+    CreateStreamOnHGlobal(nullptr, TRUE, record.put());
+    if (bitmap->Save(record.get(), FALSE) != S_OK)
+        return state.SkipWithError("the picture was not saved");
+    double ours = 0, decode = 0;
+    for (auto _ : state) {
+        record->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+        auto start = Clock::now();
+        {
+            ComPtr<IBitmap> loaded = newPicture();
+            if (loaded->Load(record.get(), 0) != S_OK)
+                return state.SkipWithError("the record did not load");
+        }
+        const double t = secondsSince(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        const ComPtr<IStream> file = memoryStream(jpeg);
+        start = Clock::now();
+        {
+            ComPtr<IBitmap> decoded = newPicture();
+            ComPtr<IBitmapStream> loader;
+            if (decoded.query(loader) != S_OK || loader->LoadFromStream(file.get(), 24) != S_OK)
+                return state.SkipWithError("the JPEG did not load");
+        }
+        decode += secondsSince(start);
+    }
+    state.counters["load_vs_decode"] = ours / decode;
+}
+BENCHMARK(LoadCompactSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

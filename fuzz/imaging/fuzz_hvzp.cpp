@@ -1,0 +1,67 @@
+// A picture's stored form read from arbitrary bytes, under picture limits low enough for the fuzzer's
+// memory cap (a valid record may ask for 400 MP within the default ones): the load answers a result,
+// never crashes, and a failure leaves the picture as it was. What loads is saved in both forms, and
+// each of those records loads again.
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
+#include "memorystream.h"
+
+#include <vector>
+
+namespace {
+
+ComPtr<IBitmap> newPicture()
+{
+    ComPtr<IBitmap> bitmap;
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()))))
+        __builtin_trap();
+    return bitmap;
+}
+
+std::vector<uint8_t> savedRecord(IBitmap *bitmap)
+{
+    ComPtr<IStream> out = streamOver(nullptr, 0);
+    if (FAILED(bitmap->Save(out.get(), FALSE)))
+        __builtin_trap();
+    return written(out.get());
+}
+
+// A record the component wrote loads again; a lossless one also saves as the same bytes (a compact
+// one may hold a JPEG, whose pixels change with every encoding).
+void checkRoundTrip(const std::vector<uint8_t> &record, LONG form)
+{
+    ComPtr<IBitmap> again = newPicture();
+    if (again->PrepareLoad(form, 2) != S_OK || again->Load(streamOver(record.data(), record.size()).get(), 0) != S_OK)
+        __builtin_trap();
+    const std::vector<uint8_t> second = savedRecord(again.get());
+    if (form == 0 && second != record)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(4'000'000, 128 << 20), true);
+    (void)ready;
+    if (size > 0xFFFFFFFF)
+        return 0;
+    ComPtr<IBitmap> bitmap = newPicture();
+    if (bitmap->Create(2, 1, 24, 0) != S_OK)
+        __builtin_trap();
+    const std::vector<uint8_t> before = savedRecord(bitmap.get());
+
+    ComPtr<IStream> in = streamOver(data, size);
+    if (FAILED(bitmap->Load(in.get(), 0))) {
+        if (savedRecord(bitmap.get()) != before)
+            __builtin_trap();
+        return 0;
+    }
+    for (LONG form : {0, 1}) {
+        if (bitmap->PrepareLoad(form, 2) != S_OK)
+            __builtin_trap();
+        checkRoundTrip(savedRecord(bitmap.get()), form);
+    }
+    return 0;
+}
