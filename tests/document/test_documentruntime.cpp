@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -52,17 +53,21 @@ protected:
         return picture;
     }
 
-    // A width x height picture of colour ramps and a checker, so that Resize and Resample differ.
+    // A width x height picture of colour ramps, a checker and noise: Resize and Resample differ on
+    // it, and its files do not compress much.
     static IBitmapPtr pattern(int width, int height)
     {
         QImage image(width, height, QImage::Format_RGB888);
+        uint32_t seed = 1;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, ((x / 3 + y / 3) % 2) * 255));
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525 + 1013904223;
+                image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, ((x / 3 + y / 3) % 2) * 192 + (seed >> 26)));
+            }
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        image.save(&buffer, "BMP");
         IBitmapPtr picture = newPicture();
         ComPtr<IBitmapStream> loader;
         EXPECT_EQ(picture.query(loader), S_OK);
@@ -78,11 +83,11 @@ protected:
         return {width, height};
     }
 
-    // The picture as PNG bytes: equal pictures give equal bytes.
+    // The picture as PNG bytes (quickly compressed): equal pictures give equal bytes.
     static QByteArray pngOf(IBitmap *picture)
     {
         QByteArray bytes;
-        EXPECT_EQ(picture->SaveToStream(MakeCom<CBytes_IStream>(&bytes).get(), BITMAP_FILE_PNG, 0, 0), S_OK);
+        EXPECT_EQ(picture->SaveToStream(MakeCom<CBytes_IStream>(&bytes).get(), BITMAP_FILE_PNG, 0, 1), S_OK);
         return bytes;
     }
 
@@ -110,6 +115,7 @@ TEST_F(RuntimePictures, CopiesToABudget)
         LONG newWidth, newHeight; // 0: the source itself comes back
     } cases[] = {
         {"a quarter of the colour bytes halves both sides", 1000, 1000, 750000, false, false, 500, 500},
+        {"a third of the colour bytes", 1000, 1000, 1000000, false, false, 577, 577},
         {"the tie rule keeps a wide picture wide", 101, 100, 7575, false, false, 51, 50},
         {"the tie rule keeps a tall picture tall", 100, 101, 7575, false, false, 50, 51},
         {"a grey quarter", 100, 80, 2000, true, false, 50, 40},
@@ -122,14 +128,18 @@ TEST_F(RuntimePictures, CopiesToABudget)
     };
     // The two scalings differ on the pattern, so the comparisons below tell which one ran.
     const IBitmapPtr sample = pattern(1000, 1000);
-    ASSERT_NE(pngOf(scaledCopy(sample.get(), 500, 500, 24, true).get()),
-              pngOf(scaledCopy(sample.get(), 500, 500, 24, false).get()));
+    ASSERT_NE(pngOf(scaledCopy(sample.get(), 577, 577, 24, true).get()),
+              pngOf(scaledCopy(sample.get(), 577, 577, 24, false).get()));
+    std::map<std::pair<int, int>, std::pair<IBitmapPtr, QByteArray>> sources; // by size, with their bytes
     for (bool resize : {false, true}) {
         GetOptions().ResizeDraftOnly = resize;
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (resize ? ", Resize" : ", Resample"));
-            const IBitmapPtr source = pattern(c.width, c.height);
-            const QByteArray before = pngOf(source.get());
+            auto &[source, before] = sources[{c.width, c.height}];
+            if (!source) {
+                source = pattern(c.width, c.height);
+                before = pngOf(source.get());
+            }
             const IBitmapPtr copy = c.grey ? MakeGreyBitmapCopy(source, c.budget, c.force)
                                            : MakeColourBitmapCopy(source, c.budget, c.force);
             ASSERT_TRUE(copy);
@@ -244,9 +254,8 @@ TEST_F(RuntimePictures, WritesThroughATemporaryFileAndLoadsBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const IBitmapPtr picture = pattern(2000, 70); // more than one 64 KB chunk
-        if (c.masked)
-            ASSERT_EQ(picture->SetMaskColor(0x000000), S_OK);
+        const IBitmapPtr picture = pattern(1000, 400); // files of more than one 64 KB chunk
+        ASSERT_EQ(c.masked ? picture->SetMaskColor(0x000000) : S_OK, S_OK);
         QByteArray bytes;
         ASSERT_TRUE(WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), c.quality));
         EXPECT_GT(bytes.size(), 65536);
@@ -258,19 +267,20 @@ TEST_F(RuntimePictures, WritesThroughATemporaryFileAndLoadsBack)
                                                         "im.load()\n"
                                                         "print(im.format, im.mode, im.size[0], im.size[1])\n"),
                                          bytes);
-        EXPECT_EQ(pil.trimmed(), QByteArray(c.format) + " " + c.mode + " 2000 70");
+        EXPECT_EQ(pil.trimmed(), QByteArray(c.format) + " " + c.mode + " 1000 400");
 
         const IBitmapPtr loaded = LoadBitmapFromBlob(MakeCom<CBytes_IStream>(&bytes).get());
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(sizeOf(loaded.get()), std::make_pair(LONG(2000), LONG(70)));
-        if (QByteArray(c.format) == "PNG")
-            EXPECT_EQ(pngOf(loaded.get()), pngOf(picture.get()));
+        EXPECT_EQ(sizeOf(loaded.get()), std::make_pair(LONG(1000), LONG(400)));
+        if (QByteArray(c.format) == "PNG") {
+            EXPECT_EQ(pngOf(loaded.get()), pngOf(picture.get())); // lossless
+        }
     }
 }
 
 TEST_F(RuntimePictures, AFailedWriteAnswersFalseAndLeavesNoFile)
 {
-    const IBitmapPtr picture = pattern(2000, 70);
+    const IBitmapPtr picture = pattern(1000, 200);
     QByteArray bytes;
     struct Case {
         const char *what;
@@ -293,7 +303,11 @@ TEST_F(RuntimePictures, AFailedWriteAnswersFalseAndLeavesNoFile)
         EXPECT_EQ(temporaryFiles(), QStringList());
     }
 
-    qputenv("TMPDIR", QFile::encodeName(m_temp.filePath(QStringLiteral("missing"))));
+    // A temporary "folder" that is a file: no temporary file can be made.
+    QFile notAFolder(m_temp.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
     EXPECT_FALSE(WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), 0));
 }
 

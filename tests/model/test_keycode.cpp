@@ -108,8 +108,8 @@ TEST(RandomKeyCode, ManyCodesKeepTheAlphabetAndTheWordRule)
         for (const QString &run : code.split(QRegularExpression(QStringLiteral("[2-9]+")))) {
             for (QChar ch : run)
                 ASSERT_TRUE(kAlphabet.contains(ch)) << code.toStdString();
-            if (run.size() >= 4 && (run.contains(QLatin1Char('E')) || run.contains(QLatin1Char('U'))))
-                ASSERT_TRUE(run.contains(QLatin1Char('A'))) << code.toStdString();
+            const bool vowel = run.contains(QLatin1Char('E')) || run.contains(QLatin1Char('U'));
+            ASSERT_FALSE(run.size() >= 4 && vowel && !run.contains(QLatin1Char('A'))) << code.toStdString();
         }
     }
 }
