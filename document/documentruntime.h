@@ -7,13 +7,14 @@
 #include "platform/cstring.h"
 #include "platform/storageinterfaces.h"
 
-// The picture reduced to fit `budget` bytes at `bytesPerPixel`, scaled to `bits` (24 colour, 8 grey).
-// With budget w x h x bytesPerPixel > budget the factor is x = sqrt(budget / (w h bytesPerPixel)),
-// the new size (trunc(w x), trunc(h x)); when that comes out square for a picture that is not, its
-// longer side gets one more pixel. Only when both sides shrink is a copy scaled, with Resize when
-// the option ResizeDraftOnly is set, else with Resample. Otherwise (budget 0 too) the answer is the
-// source itself, or with `forceCopy` an unscaled copy. Never raises: any failure (a picture that
-// cannot be made, copied or scaled) gives null. The call holds its own reference to the source.
+// The w x h picture reduced to fit `budget` bytes at `bytesPerPixel` (0: no budget). The factor is
+// x = sqrt(budget / (w h bytesPerPixel)) (the product in 64 bits) and the new size
+// (trunc(w x), trunc(h x)); when that comes out square for a picture that is not, its longer side
+// gets one more pixel. Only when both sides shrink is a copy scaled to it at `bits` (24 colour,
+// 8 grey), with Resize when the option ResizeDraftOnly is set, else with Resample. Otherwise the
+// answer is the source itself, or with `forceCopy` an unscaled copy. Never raises: any failure (a
+// picture that cannot be made, copied or scaled) gives null. The call holds its own reference to
+// the source and never changes it.
 IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, int bits, bool forceCopy);
 // The same at 3 bytes and 24 bits per pixel, and at 1 byte and 8 bits.
 IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy);
