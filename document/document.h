@@ -160,6 +160,14 @@ public:
     // ---- Designs ----
     CDesigns *GetDesigns() { return store().GetDesigns(); }
 
+    // ---- Subject heights (documentruntime.cpp) ----
+    // The height in centimetres a height text gives: 0 for an empty text. One character, while both
+    // of the job's height marks (GetHeightIndicators) have a letter and a height text, is read off
+    // the straight line through the two marks (integer steps, truncated toward zero), and is 0 when
+    // either mark's height reads as 0, the two heights are equal or the two letters are. Any other
+    // text as ParseHeightText (documentruntime.h) reads it. The store's failures pass on.
+    int GetHeightFromText(const CString &text);
+
 signals:
     void fileClosing();
     void fileClosed();

@@ -5,9 +5,10 @@
 //
 // Parts: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp (header, file-level
 // streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
-// aspect ratios, properties), documentnotesgqv.cpp (notes), documentdetailsgqv.cpp (the "@Details"
-// tree), documentfoldersgqv.cpp (folders), documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp
-// (detail definitions, job details and tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
+// aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
+// documentdetailsgqv.cpp (the "@Details" tree), documentfoldersgqv.cpp (folders),
+// documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp (detail definitions, job details and
+// tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
@@ -147,6 +148,12 @@ public:
     // The default dialog: when the user changes them, saves them and answers the save's result.
     static bool EditDefaultAspectRatios(QWidget *parent);
     static bool SetDefaultAspectRatios(const CAspectRatios &ratios);
+
+    // ---- Default detail fields ----
+    // The program's default detail definitions that new job files start from: the process-wide
+    // record of GetDefaultDetailLevels (model/details/defaultdetails.h), read from the profile on the
+    // first call that succeeds.
+    static DetailLevels &GetDefaultDetailFields();
 
     // ---- Store internals ----
     INT32 GetOpenCount() override { return INT32(m_openCount); }

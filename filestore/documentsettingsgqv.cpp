@@ -1,9 +1,10 @@
-// CTheDocumentGQV, part: the job's settings: template folder, aspect-ratio guides and the
-// properties sheet's bitmap sizes.
+// CTheDocumentGQV, part: the job's settings: template folder, aspect-ratio guides, the
+// properties sheet's bitmap sizes, and the program's default detail fields.
 #include "filestore/documentgqv.h"
 
 #include "document/document.h"
 #include "filestore/filestorehost.h"
+#include "model/details/defaultdetails.h"
 
 void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
 {
@@ -74,3 +75,5 @@ bool CTheDocumentGQV::SetDefaultAspectRatios(const CAspectRatios &ratios)
     GetDefaultAspectRatios() = ratios;
     return GetDefaultAspectRatios().SaveDefaults();
 }
+
+DetailLevels &CTheDocumentGQV::GetDefaultDetailFields() { return GetDefaultDetailLevels(2); }

@@ -99,6 +99,43 @@ CString MakeValidFileName(const CString &text)
     return result;
 }
 
+bool IsAbsolutePath(const CString &path)
+{
+    const int length = path.GetLength();
+    if (length >= 1 && path[0] == u'/')
+        return true;
+    return length >= 3 && ((IsSlash(path[0]) && IsSlash(path[1])) || (path[1] == u':' && IsSlash(path[2])));
+}
+
+bool IsDriveRelativePath(const CString &path)
+{
+    return path.GetLength() >= 2 && path[1] == u':' && (path.GetLength() == 2 || !IsSlash(path[2]));
+}
+
+bool IsIncompleteUncPath(const CString &path)
+{
+    const int length = path.GetLength();
+    if (length < 2 || !IsSlash(path[0]) || !IsSlash(path[1]))
+        return false;
+    if (length == 2 || IsSlash(path[2]))
+        return true;
+    int end = 3;
+    while (end < length && !IsSlash(path[end]))
+        ++end;
+    return end == length || (end + 1 < length && IsSlash(path[end + 1]));
+}
+
+CString &StripCurrentFolderPrefix(CString &path)
+{
+    if (path.IsEmpty() || path[0] != u'.' || (path.GetLength() > 1 && !IsSlash(path[1])))
+        return path;
+    int start = 1;
+    while (start < path.GetLength() && IsSlash(path[start]))
+        ++start;
+    path = path.Mid(start);
+    return path;
+}
+
 QString NativePath(const CString &path)
 {
     QString native = path.qstring();

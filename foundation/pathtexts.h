@@ -28,5 +28,18 @@ CString CombinePath(const CString &first, const CString &second);
 // Replaces each of " \ / : | > < ? * with an underscore.
 CString MakeValidFileName(const CString &text);
 
+// Tests for the image and graphic paths jobs store, made on Windows or on Linux. Absolute: two
+// leading separators ("\\server\share", "//x"), a drive with its root ("C:\" or "C:/" and more),
+// or one leading "/" (a Linux path); "\x" alone names no drive and is not.
+bool IsAbsolutePath(const CString &path);
+// A drive without its root: "C:" or "C:x".
+bool IsDriveRelativePath(const CString &path);
+// Two leading separators that name no share yet: nothing or a third separator after them, a server
+// name alone ("\\server"), or a server name followed by two separators.
+bool IsIncompleteUncPath(const CString &path);
+// When the path is "." or starts with "." and a separator, removes the dot and every separator
+// right after it (".\\a" gives "a", "." gives ""); "..\a" and ".a" stay. Answers `path`.
+CString &StripCurrentFolderPrefix(CString &path);
+
 // The path as the file system takes it: "\" becomes "/".
 QString NativePath(const CString &path);

@@ -1,13 +1,33 @@
 #include "model/details/defaultdetails.h"
 
+#include "foundation/myexception.h"
 #include "platform/profile.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
 const CString kSection = u"General\\Details";
+
+// The application's defaults, and whether the profile has been read into them.
+struct ApplicationDefaults {
+    DetailLevels levels;
+    bool loaded = false;
+};
+
+ApplicationDefaults &applicationDefaults()
+{
+    static ApplicationDefaults defaults;
+    return defaults;
+}
+
+DatabaseDetailLevels &databaseSource()
+{
+    static DatabaseDetailLevels source;
+    return source;
+}
 
 // Runs `read` over the bytes of the binary entry; false when there are none or the read fails.
 bool ReadEntry(const CString &section, const CString &entry, const std::function<void(Archive &)> &read)
@@ -119,4 +139,38 @@ void SaveDefaultDetailFields(const DetailLevels &levels)
     WriteProfileDetailsTags(kSection, u"ItemTags", levels.itemTags);
     WriteProfileDetailsFields(kSection, u"Images", levels.imageFields);
     WriteProfileDetailsTags(kSection, u"ImageTags", levels.imageTags);
+}
+
+DetailLevels &GetDefaultDetailLevels(int kind)
+{
+    if (kind == 1) {
+        if (!databaseSource())
+            throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
+        return databaseSource()();
+    }
+    ApplicationDefaults &defaults = applicationDefaults();
+    if (!defaults.loaded) {
+        try {
+            DetailLevels read;
+            InitSubjectDetailFields(read);
+            defaults.levels = read;
+            defaults.loaded = true;
+        } catch (...) {
+            // Left empty; the next call reads again.
+        }
+    }
+    return defaults.levels;
+}
+
+void SetDefaultDetailFields(const DetailLevels &levels)
+{
+    ApplicationDefaults &defaults = applicationDefaults();
+    defaults.levels = levels;
+    defaults.loaded = true;
+    SaveDefaultDetailFields(defaults.levels);
+}
+
+DatabaseDetailLevels RegisterDatabaseDetailLevels(DatabaseDetailLevels source)
+{
+    return std::exchange(databaseSource(), std::move(source));
 }

@@ -91,3 +91,54 @@ TEST(PathTexts, MakeValidFileName)
     EXPECT_EQ(MakeValidFileName("a\"b\\c/d:e|f>g<h?i*j.k"), "a_b_c_d_e_f_g_h_i_j.k");
     EXPECT_EQ(NativePath("C:\\a/b\\c"), "C:/a/b/c");
 }
+
+TEST(PathTexts, PathKinds)
+{
+    struct Case {
+        const char *path;
+        bool absolute, driveRelative, incompleteUnc;
+    } cases[] = {
+        {"C:\\photos\\a.jpg", true, false, false},
+        {"C:/photos/a.jpg", true, false, false},
+        {"C:\\", true, false, false},
+        {"C:", false, true, false},
+        {"C:a.jpg", false, true, false},
+        {"\\\\server\\share\\a.jpg", true, false, false},
+        {"//server/share/a.jpg", true, false, false},
+        {"\\\\server", true, false, true},
+        {"\\\\server\\\\share", true, false, true},
+        {"\\\\server\\share", true, false, false},
+        {"\\\\\\share", true, false, true},
+        {"\\\\", false, false, true},
+        {"/home/studio/a.jpg", true, false, false},
+        {"/", true, false, false},
+        {"\\photos\\a.jpg", false, false, false},
+        {"photos\\a.jpg", false, false, false},
+        {"a.jpg", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsAbsolutePath(c.path), c.absolute);
+        EXPECT_EQ(IsDriveRelativePath(c.path), c.driveRelative);
+        EXPECT_EQ(IsIncompleteUncPath(c.path), c.incompleteUnc);
+    }
+}
+
+TEST(PathTexts, StripCurrentFolderPrefix)
+{
+    struct Case {
+        const char *path, *stripped;
+    } cases[] = {
+        {".\\\\a.jpg", "a.jpg"},    {".\\photos\\a.jpg", "photos\\a.jpg"},
+        {"./photos/a.jpg", "photos/a.jpg"}, {".", ""},
+        {"..\\a.jpg", "..\\a.jpg"}, {".profile", ".profile"},
+        {"a\\.\\b", "a\\.\\b"},     {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        CString path = c.path;
+        EXPECT_EQ(&StripCurrentFolderPrefix(path), &path);
+        EXPECT_EQ(path, c.stripped);
+    }
+}

@@ -1,8 +1,11 @@
 #include "detailstesting.h"
 #include "model/details/defaultdetails.h"
+#include "foundation/myexception.h"
 #include "tests/platform/settingsfixture.h"
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 using DefaultDetails = SettingsTest;
 
@@ -79,4 +82,86 @@ TEST_F(DefaultDetails, AnEntryThatDoesNotReadCountsAsMissing)
     tags.entries[0].text = "kept";
     EXPECT_FALSE(ReadProfileDetailsTags(u"General\\Details", u"Items", tags));
     EXPECT_EQ(tags.entries[0].text, "kept");
+}
+
+namespace {
+
+DetailLevels SomeLevels()
+{
+    DetailLevels levels;
+    levels.itemFields = Fields({Field("i", "Pupil", SpecialWholeName), Field("h", "Height", SpecialHeight)});
+    levels.fileFields = Fields({Field("j", "Job")});
+    levels.folderFields = Fields({Field("c", "Class")});
+    levels.imageFields = Fields({Field("p", "Pose")});
+    levels.folderTags.entries[1] = {false, "@Class"};
+    levels.itemTags.entries[0].text = "@Pupil";
+    levels.imageTags.entries[2] = {true, ""};
+    return levels;
+}
+
+} // namespace
+
+TEST_F(DefaultDetails, EveryKindButTheDatabaseSharesTheApplicationRecord)
+{
+    DetailLevels &levels = GetDefaultDetailLevels(2);
+    EXPECT_EQ(&GetDefaultDetailLevels(0), &levels);
+    EXPECT_EQ(&GetDefaultDetailLevels(-1), &levels);
+}
+
+TEST_F(DefaultDetails, TheApplicationRecordIsReadFromTheProfileOnFirstUse)
+{
+    const DetailLevels saved = SomeLevels();
+    SaveDefaultDetailFields(saved);
+    // A process of its own, where nothing has read the record yet.
+    const std::string style = ::testing::GTEST_FLAG(death_test_style);
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const DetailLevels &levels = GetDefaultDetailLevels(2);
+            const bool same = levels.itemFields == saved.itemFields && levels.fileFields == saved.fileFields &&
+                              levels.folderFields == saved.folderFields && levels.imageFields == saved.imageFields &&
+                              levels.folderTags == saved.folderTags && levels.itemTags == saved.itemTags &&
+                              levels.imageTags == saved.imageTags;
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::testing::GTEST_FLAG(death_test_style) = style;
+}
+
+TEST_F(DefaultDetails, SetDefaultDetailFieldsKeepsAndSavesTheLevels)
+{
+    const DetailLevels levels = SomeLevels();
+    SetDefaultDetailFields(levels);
+
+    const DetailLevels &kept = GetDefaultDetailLevels(2);
+    EXPECT_EQ(kept.itemFields, levels.itemFields);
+    EXPECT_EQ(kept.imageTags, levels.imageTags);
+
+    DetailLevels read;
+    InitSubjectDetailFields(read);
+    EXPECT_EQ(read.itemFields, levels.itemFields);
+    EXPECT_EQ(read.fileFields, levels.fileFields);
+    EXPECT_EQ(read.folderFields, levels.folderFields);
+    EXPECT_EQ(read.imageFields, levels.imageFields);
+    EXPECT_EQ(read.folderTags, levels.folderTags);
+    EXPECT_EQ(read.itemTags, levels.itemTags);
+    EXPECT_EQ(read.imageTags, levels.imageTags);
+}
+
+TEST_F(DefaultDetails, TheDatabaseKindAsksTheRegisteredSource)
+{
+    const DatabaseDetailLevels none = RegisterDatabaseDetailLevels({});
+    try {
+        GetDefaultDetailLevels(1);
+        ADD_FAILURE() << "no source, yet an answer";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), E_NOTIMPL);
+    }
+
+    DetailLevels database;
+    database.itemFields = Fields({Field("d", "Database")});
+    RegisterDatabaseDetailLevels([&database]() -> DetailLevels & { return database; });
+    EXPECT_EQ(&GetDefaultDetailLevels(1), &database);
+    EXPECT_NE(&GetDefaultDetailLevels(2), &database);
+    RegisterDatabaseDetailLevels(none);
 }

@@ -1,0 +1,24 @@
+// The program-wide defaults that new job files start from.
+#include "filestore/documentgqv.h"
+#include "model/details/defaultdetails.h"
+#include "tests/model/details/detailstesting.h"
+#include "tests/platform/settingsfixture.h"
+
+namespace {
+
+using DefaultDetailFields = SettingsTest;
+
+TEST_F(DefaultDetailFields, AreTheProgramWideRecord)
+{
+    DetailLevels levels;
+    levels.itemFields = Fields({Field("i", "Pupil", SpecialWholeName)});
+    levels.imageTags.entries[1].text = "@Pose";
+    SetDefaultDetailFields(levels);
+
+    DetailLevels &defaults = CTheDocumentGQV::GetDefaultDetailFields();
+    EXPECT_EQ(&defaults, &GetDefaultDetailLevels(2));
+    EXPECT_EQ(defaults.itemFields, levels.itemFields);
+    EXPECT_EQ(defaults.imageTags, levels.imageTags);
+}
+
+} // namespace
