@@ -583,7 +583,7 @@ QByteArray iccProfile(TIFF *tif)
 
 // The profile the picture keeps, having converted a CMYK or Lab page's samples to sRGB: through the
 // embedded CMYK profile when it may be kept, else by the formula; Lab through lcms2's Lab profile.
-QByteArray colourOf(TIFF *tif, const Page &page, const std::vector<uchar> &samples, Picture &picture)
+QByteArray settleColour(TIFF *tif, const Page &page, const std::vector<uchar> &samples, Picture &picture)
 {
     if (!page.converted())
         return keptProfile(iccProfile(tif), page.kind == Kind::Grey ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
@@ -611,7 +611,7 @@ Picture decodePage(TIFF *tif, uint64_t fileSize, ColourMode mode, const Messages
     }
     if (messages.damagedJpeg)
         refuse(messages.error);
-    picture.iccProfile = colourOf(tif, page, samples, picture);
+    picture.iccProfile = settleColour(tif, page, samples, picture);
     const bool storedGrey = page.kind == Kind::Grey;
     picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey);
     if (mode == ColourMode::Grey && !storedGrey)

@@ -9,6 +9,10 @@
 
 #include <QJsonArray>
 
+#include <cstdio> // jpeglib.h uses FILE
+
+#include <jpeglib.h>
+
 #include <random>
 #include <vector>
 
@@ -216,6 +220,35 @@ TEST_F(ColourProfiles, CmykPicturesAreWrittenWithTheSrgbTheyWereConvertedTo)
               "sRGB built-in");
 }
 
+// A YCCK JPEG of the CMYK samples, as libjpeg writes one (with Adobe's marker): no tool here makes them.
+QByteArray ycckJpeg(const std::vector<uchar> &cmyk, int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(cmyk.data() + size_t(cinfo.next_scanline) * width * 4);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), int(size));
+    std::free(out);
+    return bytes;
+}
+
 // Random samples of width x height pixels of the bytes per pixel.
 std::vector<uchar> randomSamples(int width, int height, int bytes)
 {
@@ -224,6 +257,26 @@ std::vector<uchar> randomSamples(int width, int height, int bytes)
     for (uchar &s : samples)
         s = uchar(random());
     return samples;
+}
+
+TEST_F(ColourProfiles, YcckJpegsBecomeSrgbByTheFormulaOnTheInksPilReads)
+{
+    const int width = 45, height = 29;
+    const QString file = written("ycck.jpg", ycckJpeg(randomSamples(width, height, 4), width, height));
+    const QByteArray expected = QByteArray::fromHex(python(R"(
+import sys
+import numpy
+from PIL import Image
+im = Image.open(sys.argv[1])
+assert im.mode == 'CMYK'
+s = numpy.asarray(im, dtype=numpy.int64)
+print(numpy.floor((255 - s[:, :, :3]) * (255 - s[:, :, 3:4]) / 255 + 0.5).astype(numpy.uint8).tobytes().hex())
+)",
+                                                           {file}));
+    ComPtr<IBitmap> bitmap = newBitmap();
+    ASSERT_EQ(bitmap->LoadFile(wide(file).c_str(), 24), S_OK);
+    EXPECT_EQ(rgbBytes(bitmap.get()), expected);
+    EXPECT_TRUE(profileOf(bitmap.get()).isEmpty());
 }
 
 TEST_F(ColourProfiles, ConversionGivesTheSameBytesHoweverTheRowsAreSplit)
