@@ -51,28 +51,30 @@ uint32_t bigEndian32(const char *p)
 constexpr int kHeaderBytes = 128;
 constexpr int kCreationDateAt = 24;
 
-// A built-in profile with its bytes; lcms2 stamps the time of making into the header, which is
-// replaced by a fixed date (2000-01-01 00:00:00) so that files written with it do not vary.
-std::shared_ptr<const Profile> builtIn(cmsHPROFILE (*make)(cmsContext))
-{
-    cmsHPROFILE made = make(context());
-    cmsUInt32Number size = 0;
+// A built-in profile: lcms2's own handle, which keeps its exact tables (its saved bytes round the
+// matrix to the file's fixed-point numbers), with the bytes it saves. lcms2 stamps the time of making
+// into the header, which is replaced by a fixed date (2000-01-01 00:00:00) so that files written
+// with it do not vary.
+struct BuiltIn {
+    cmsHPROFILE handle = nullptr;
     QByteArray bytes;
-    if (made && cmsSaveProfileToMem(made, nullptr, &size) && size >= kHeaderBytes) {
-        bytes.resize(int(size));
-        if (cmsSaveProfileToMem(made, bytes.data(), &size)) {
+};
+
+BuiltIn builtIn(cmsHPROFILE (*make)(cmsContext))
+{
+    BuiltIn made{make(context()), {}};
+    cmsUInt32Number size = 0;
+    if (made.handle && cmsSaveProfileToMem(made.handle, nullptr, &size) && size >= kHeaderBytes) {
+        made.bytes.resize(int(size));
+        if (cmsSaveProfileToMem(made.handle, made.bytes.data(), &size)) {
             static const char kDate[12] = {0x07, char(0xD0), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-            bytes.replace(kCreationDateAt, int(sizeof kDate), kDate, int(sizeof kDate));
-        } else {
-            bytes.clear();
+            made.bytes.replace(kCreationDateAt, int(sizeof kDate), kDate, int(sizeof kDate));
+            return made;
         }
     }
-    if (made)
-        cmsCloseProfile(made);
-    auto profile = Profile::fromMemory(bytes);
-    if (!profile)
-        throw std::bad_alloc(); // lcms2 makes these from tables in memory: nothing else can fail
-    return profile;
+    if (made.handle)
+        cmsCloseProfile(made.handle);
+    throw std::bad_alloc(); // lcms2 makes these from tables in memory: nothing else can fail
 }
 
 cmsHPROFILE makeSrgb(cmsContext context) { return cmsCreate_sRGBProfileTHR(context); }
@@ -117,12 +119,7 @@ std::shared_ptr<const Profile> Profile::fromMemory(const QByteArray &bytes, QStr
             *why = lastLcmsError().isEmpty() ? QStringLiteral("The profile cannot be opened.") : lastLcmsError();
         return nullptr;
     }
-    try {
-        return std::shared_ptr<const Profile>(new Profile(handle, bytes));
-    } catch (...) {
-        cmsCloseProfile(handle);
-        throw;
-    }
+    return adopt(handle, bytes);
 }
 
 std::shared_ptr<const Profile> Profile::fromFile(const QString &path, QString *why)
@@ -136,15 +133,31 @@ std::shared_ptr<const Profile> Profile::fromFile(const QString &path, QString *w
     return fromMemory(file.readAll(), why);
 }
 
+std::shared_ptr<const Profile> Profile::adopt(void *handle, QByteArray bytes)
+{
+    try {
+        return std::shared_ptr<const Profile>(new Profile(handle, std::move(bytes)));
+    } catch (...) {
+        cmsCloseProfile(static_cast<cmsHPROFILE>(handle));
+        throw;
+    }
+}
+
 std::shared_ptr<const Profile> Profile::srgb()
 {
-    static const std::shared_ptr<const Profile> profile = builtIn(makeSrgb);
+    static const std::shared_ptr<const Profile> profile = [] {
+        BuiltIn made = builtIn(makeSrgb);
+        return adopt(made.handle, std::move(made.bytes));
+    }();
     return profile;
 }
 
 std::shared_ptr<const Profile> Profile::lab()
 {
-    static const std::shared_ptr<const Profile> profile = builtIn(makeLab);
+    static const std::shared_ptr<const Profile> profile = [] {
+        BuiltIn made = builtIn(makeLab);
+        return adopt(made.handle, std::move(made.bytes));
+    }();
     return profile;
 }
 

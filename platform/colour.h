@@ -31,8 +31,8 @@ public:
     static std::shared_ptr<const Profile> fromMemory(const QByteArray &bytes, QString *why = nullptr);
     // Opens the profile file at path; null, with the reason, when it cannot be read or opened.
     static std::shared_ptr<const Profile> fromFile(const QString &path, QString *why = nullptr);
-    // lcms2's built-in sRGB (v4) and D50 CIELab (v4) profiles, made once. Their bytes carry a fixed
-    // creation date, so they are the same in every run.
+    // lcms2's built-in sRGB (v4) and D50 CIELab (v4) profiles, made once. Transforms use lcms2's own
+    // exact tables; their bytes carry a fixed creation date, so they are the same in every run.
     static std::shared_ptr<const Profile> srgb();
     static std::shared_ptr<const Profile> lab();
 
@@ -48,6 +48,8 @@ public:
 
 private:
     Profile(void *handle, QByteArray bytes);
+    // Owns the lcms2 handle from now on, also when this fails.
+    static std::shared_ptr<const Profile> adopt(void *handle, QByteArray bytes);
 
     void *m_handle;
     QByteArray m_bytes;
