@@ -1,7 +1,9 @@
 #include "imaging/src/jpegfile.h"
 
+#include "imaging/src/embeddedprofile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
+#include "imaging/src/srgbconversion.h"
 #include "imaging/src/tone.h"
 
 #include <cstdio> // jpeglib.h uses FILE
@@ -228,6 +230,44 @@ unsigned coveringDenominator(JDIMENSION width, JDIMENSION height, const QSize &t
     return 1;
 }
 
+// How the file's components become pixels: grey, RGB (from YCbCr or RGB), or CMYK (also from YCCK)
+// converted to sRGB.
+enum class JpegColour { Grey, Rgb, Cmyk, Unread };
+
+JpegColour jpegColour(const jpeg_decompress_struct &cinfo)
+{
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: return JpegColour::Grey;
+    case JCS_YCbCr:
+    case JCS_RGB: return JpegColour::Rgb;
+    case JCS_CMYK:
+    case JCS_YCCK: return JpegColour::Cmyk;
+    default: return JpegColour::Unread;
+    }
+}
+
+// The profile of the APP2 segments, when the picture may keep it (embeddedprofile.h). libjpeg has
+// joined the segments only when their sequence numbers were complete, without gaps or repeats.
+std::shared_ptr<const colour::Profile> embeddedProfile(const Decoder &d, JpegColour colour)
+{
+    if (!d.icc || d.iccLength > unsigned(kMaxProfileBytes))
+        return nullptr;
+    const colour::ColourSpace space = colour == JpegColour::Grey  ? colour::ColourSpace::Grey
+                                      : colour == JpegColour::Rgb ? colour::ColourSpace::Rgb
+                                                                  : colour::ColourSpace::Cmyk;
+    return usableProfile(QByteArray(reinterpret_cast<const char *>(d.icc), int(d.iccLength)), space);
+}
+
+// CMYK samples into sRGB pixels: through the embedded profile, after which the picture keeps sRGB as
+// its profile, or by the plain formula without one. Adobe's APP14 marker means inverted samples.
+QByteArray cmykToSrgb(const jpeg_decompress_struct &cinfo, std::shared_ptr<const colour::Profile> profile,
+                      const std::vector<JSAMPLE> &cmyk, QImage &pixels)
+{
+    const SrgbConversion conversion = SrgbConversion::fromCmyk(cinfo.saw_Adobe_marker, std::move(profile));
+    conversion.convertImage(cmyk.data(), qsizetype(pixels.width()) * 4, pixels);
+    return conversion.throughProfile() ? colour::Profile::srgb()->bytes() : QByteArray();
+}
+
 // Decodes the bytes whole, or at the DCT reduction that covers target when one is given, into
 // picture's pixels and grey flag, and, when metadata is set, its resolution and colour profile.
 bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool metadata, Picture &picture)
@@ -236,11 +276,13 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
     if (!isJpeg(bytes) || !d.readHeader(bytes))
         return false;
     jpeg_decompress_struct &cinfo = d.cinfo;
-    const bool greyFile = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    if (!greyFile && cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)
-        return false; // CMYK and YCCK
+    const JpegColour colour = jpegColour(cinfo);
+    if (colour == JpegColour::Unread)
+        return false;
+    const bool greyFile = colour == JpegColour::Grey;
+    const bool cmykFile = colour == JpegColour::Cmyk;
     const Resolution resolution = readResolution(cinfo);
-    cinfo.out_color_space = greyFile ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.out_color_space = greyFile ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.scale_num = 1;
     cinfo.scale_denom = target ? coveringDenominator(cinfo.image_width, cinfo.image_height, *target) : 1;
@@ -249,8 +291,8 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
 
     const int64_t width = cinfo.output_width, height = cinfo.output_height;
     const int64_t coefficients = coefficientBytes(cinfo);
-    const int64_t bytesNeeded = width * height * 3 + width + (cinfo.progressive_mode ? coefficients : 0);
-    if (!withinPictureLimits(cinfo.image_width, cinfo.image_height, bytesNeeded) || width * 3 > INT_MAX)
+    const int64_t bytesNeeded = width * height * (cmykFile ? 7 : 3) + width + (cinfo.progressive_mode ? coefficients : 0);
+    if (!withinPictureLimits(cinfo.image_width, cinfo.image_height, bytesNeeded) || width * 4 > INT_MAX)
         return false;
     cinfo.mem->max_memory_to_use = long(coefficients) + kLibraryWorkBytes;
 
@@ -258,13 +300,16 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
     if (pixels.isNull())
         throw std::bad_alloc();
     std::vector<JSAMPLE> greyRow(greyFile ? size_t(width) : 0);
+    std::vector<JSAMPLE> cmyk(cmykFile ? size_t(width * height * 4) : 0);
     uchar *const rows = pixels.bits();
     const qsizetype line = pixels.bytesPerLine();
     if (!jpegStep(d.errors, [&] {
             jpeg_start_decompress(&cinfo);
             while (cinfo.output_scanline < cinfo.output_height) {
                 uchar *to = rows + qsizetype(cinfo.output_scanline) * line;
-                JSAMPROW row = greyFile ? greyRow.data() : to;
+                JSAMPROW row = greyFile ? greyRow.data()
+                               : cmykFile ? cmyk.data() + size_t(cinfo.output_scanline) * size_t(width) * 4
+                                          : to;
                 jpeg_read_scanlines(&cinfo, &row, 1);
                 for (int64_t x = 0; greyFile && x < width; ++x, to += 3)
                     to[0] = to[1] = to[2] = greyRow[size_t(x)];
@@ -273,6 +318,10 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
         }))
         return false;
 
+    std::shared_ptr<const colour::Profile> profile = embeddedProfile(d, colour);
+    QByteArray kept = profile ? profile->bytes() : QByteArray();
+    if (cmykFile)
+        kept = cmykToSrgb(cinfo, std::move(profile), cmyk, pixels);
     picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && greyFile);
     if (mode == ColourMode::Grey && !greyFile)
         greyPixels(pixels);
@@ -280,8 +329,7 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
     if (metadata) {
         picture.dpiX1000 = resolution.dpiX1000;
         picture.dpiY1000 = resolution.dpiY1000;
-        if (d.icc)
-            picture.iccProfile = QByteArray(reinterpret_cast<const char *>(d.icc), int(d.iccLength));
+        picture.iccProfile = kept;
     }
     return true;
 }
@@ -374,6 +422,7 @@ int jpegQuality(long quality)
 QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progressive)
 {
     const QImage image = grey ? imageForWriting(picture, true) : picture.pixels;
+    const QByteArray profile = profileForWriting(picture, grey);
     Encoder e;
     jpeg_compress_struct &cinfo = e.cinfo;
     const bool written = jpegStep(e.errors, [&] {
@@ -396,9 +445,8 @@ QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progr
         cinfo.X_density = wholeDpi(picture.dpiX1000);
         cinfo.Y_density = wholeDpi(picture.dpiY1000);
         jpeg_start_compress(&cinfo, TRUE);
-        if (!picture.iccProfile.isEmpty())
-            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(picture.iccProfile.constData()),
-                                   unsigned(picture.iccProfile.size()));
+        if (!profile.isEmpty())
+            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(profile.constData()), unsigned(profile.size()));
         while (cinfo.next_scanline < cinfo.image_height) {
             JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
             jpeg_write_scanlines(&cinfo, &row, 1);

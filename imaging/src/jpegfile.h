@@ -14,10 +14,13 @@ namespace imaging {
 // Whether the bytes open with a JPEG start-of-image marker.
 bool isJpeg(const QByteArray &bytes);
 
-// Decodes a grey, YCbCr or RGB JPEG file (baseline or progressive, any subsampling) into out:
-// pixels, grey flag (mode as ColourMode says; grey files are grey when AsStored), resolution from
-// the JFIF density (per inch or per cm; none or unit 0 gives 96 dpi), else from the Exif
-// X/YResolution, and the ICC profile of its APP2 markers. CMYK and YCCK files are not read. False,
+// Decodes a grey, YCbCr, RGB, CMYK or YCCK JPEG file (baseline or progressive, any subsampling) into
+// out: pixels, grey flag (mode as ColourMode says; grey files are grey when AsStored), resolution
+// from the JFIF density (per inch or per cm; none or unit 0 gives 96 dpi), else from the Exif
+// X/YResolution, and the ICC profile of its APP2 markers when the picture may keep it
+// (embeddedprofile.h). Grey and RGB pixels are never converted. CMYK and YCCK pixels (inverted when
+// Adobe's APP14 marker is present) become sRGB (srgbconversion.h): through the embedded profile,
+// after which the picture keeps lcms2's sRGB profile, else by the formula, with no profile. False,
 // with out untouched, when the bytes are not a complete, undamaged JPEG within the limits.
 bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
@@ -32,7 +35,8 @@ int jpegQuality(long quality);
 
 // Encodes the picture as a JPEG file: grey (luma) or YCbCr, chroma 4:4:4 at quality 90 and above,
 // else 4:2:0, optimised Huffman tables, baseline or progressive, the JFIF density of its resolution
-// in whole dpi (1 to 65535) and its colour profile; no Exif or comments. Equal pictures give equal
+// in whole dpi (1 to 65535) and its colour profile when it fits the file (embeddedprofile.h); no Exif
+// or comments. Equal pictures give equal
 // bytes. Throws std::bad_alloc when memory runs out.
 QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progressive);
 

@@ -1,5 +1,6 @@
 #include "imaging/src/pngfile.h"
 
+#include "imaging/src/embeddedprofile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/tone.h"
@@ -311,7 +312,8 @@ bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out)
         greyPixels(picture.pixels);
     picture.dpiX1000 = dpi1000FromDotsPerMeter(clampedDpm(layout.dpmX));
     picture.dpiY1000 = dpi1000FromDotsPerMeter(clampedDpm(layout.dpmY));
-    picture.iccProfile = iccProfile(s.png, s.info);
+    picture.iccProfile = keptProfile(iccProfile(s.png, s.info),
+                                     layout.grey() ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
     if (layout.hasMask()) {
         layout.transparency(picture.transparency);
         picture.transparency.mask = picture.mask;
@@ -329,6 +331,7 @@ QByteArray encodePng(const Picture &picture, bool grey, int zlibLevel)
                                 : (masked ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     const int width = image.width(), height = image.height();
     std::vector<uchar> row(masked ? size_t(width) * (channels + 1) : 0);
+    const QByteArray profile = profileForWriting(picture, grey);
 
     WriteStructs s;
     if (!s.info)
@@ -340,6 +343,9 @@ QByteArray encodePng(const Picture &picture, bool grey, int zlibLevel)
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_pHYs(s.png, s.info, png_uint_32(dotsPerMeter(picture.dpiX1000)),
                      png_uint_32(dotsPerMeter(picture.dpiY1000)), PNG_RESOLUTION_METER);
+        if (!profile.isEmpty())
+            png_set_iCCP(s.png, s.info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+                         reinterpret_cast<png_const_bytep>(profile.constData()), png_uint_32(profile.size()));
         png_set_compression_level(s.png, zlibLevel);
         png_set_filter(s.png, PNG_FILTER_TYPE_BASE, kWriteFilters);
         png_write_info(s.png, s.info);

@@ -10,7 +10,8 @@ namespace imaging {
 // Whether the bytes open with the PNG signature.
 bool isPng(const QByteArray &bytes);
 
-// Decodes a PNG file into out (pixels, grey flag, resolution from pHYs, colour profile from iCCP):
+// Decodes a PNG file into out (pixels, grey flag, resolution from pHYs, colour profile from iCCP when
+// the picture may keep it, embeddedprofile.h; pixels are never converted):
 //  - mode Grey makes luma, Colour RGB; AsStored keeps grey and bilevel files grey and expands palettes;
 //  - 16-bit samples become 8 bits as (v * 255 + 32767) / 65535;
 //  - an alpha channel (or a palette with partial transparency) becomes the mask, 255 - alpha, and
@@ -20,7 +21,8 @@ bool isPng(const QByteArray &bytes);
 bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out);
 
 // Encodes the picture as PNG: grey (8-bit luma of colour pixels) or RGB, with alpha = 255 - mask
-// when the picture has a mask, pHYs from its resolution, at zlib level 0 to 9. Throws
+// when the picture has a mask, pHYs from its resolution, iCCP with its colour profile when that fits
+// the file (embeddedprofile.h), at zlib level 0 to 9. Throws
 // std::bad_alloc when memory runs out.
 QByteArray encodePng(const Picture &picture, bool grey, int zlibLevel);
 

@@ -1,7 +1,9 @@
 #include "imaging/src/tifffile.h"
 
+#include "imaging/src/embeddedprofile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
+#include "imaging/src/srgbconversion.h"
 #include "imaging/src/tone.h"
 
 #include <tiffio.h>
@@ -188,7 +190,8 @@ struct NotRead {
 };
 [[noreturn]] void refuse(const QString &why) { throw NotRead{why}; }
 
-enum class Kind { Grey, Palette, Rgb, RgbaImage };
+// Cmyk and Lab pages are read as samples first and then converted to sRGB (srgbconversion.h).
+enum class Kind { Grey, Palette, Rgb, Cmyk, Lab, RgbaImage };
 
 // What a page's tags say and how its rows of samples become RGB and mask values.
 struct Page {
@@ -196,6 +199,7 @@ struct Page {
     uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
     Kind kind = Kind::Grey;
     bool minIsWhite = false;
+    bool signedLab = false; // CIELab's a* and b* are signed; ICCLab's are offset by 128
     int colours = 1;  // colour samples per pixel
     int alpha = -1;   // the sample holding alpha, or -1
     bool associated = false;
@@ -207,6 +211,7 @@ struct Page {
     uchar palette[256][3] = {};
 
     bool hasMask() const { return alpha >= 0; }
+    bool converted() const { return kind == Kind::Cmyk || kind == Kind::Lab; }
 
     uint8_t to8(uint32_t v, bool index) const
     {
@@ -237,9 +242,10 @@ struct Page {
     }
 };
 
-// Scratch rows of one conversion: up to three colour channels and alpha.
+// Scratch rows of one conversion: up to four colour channels and alpha.
+constexpr int kAlphaChannel = 4;
 struct Channels {
-    std::vector<uchar> c[4];
+    std::vector<uchar> c[5];
     explicit Channels(uint32_t width)
     {
         for (auto &channel : c)
@@ -247,7 +253,8 @@ struct Channels {
     }
 };
 
-// One row of samples (one pointer per plane) into RGB888 and, with alpha, the mask.
+// One row of samples (one pointer per plane) into RGB888 (CMYK and Lab: their 8-bit samples,
+// interleaved, in ICC's encoding) and, with alpha, the mask.
 void convertRow(const Page &page, const uchar *const *planes, Channels &ch, uchar *rgb, uchar *mask)
 {
     const uint32_t w = page.width;
@@ -265,11 +272,15 @@ void convertRow(const Page &page, const uchar *const *planes, Channels &ch, ucha
     for (int c = 0; c < page.colours; ++c)
         channel(c, ch.c[c].data(), page.kind == Kind::Palette);
     if (page.hasMask())
-        channel(page.alpha, ch.c[3].data(), false);
+        channel(page.alpha, ch.c[kAlphaChannel].data(), false);
 
-    const uchar *c0 = ch.c[0].data(), *c1 = ch.c[1].data(), *c2 = ch.c[2].data(), *a = ch.c[3].data();
-    for (uint32_t x = 0; x < w; ++x, rgb += 3) {
+    const uchar *c0 = ch.c[0].data(), *c1 = ch.c[1].data(), *c2 = ch.c[2].data(), *c3 = ch.c[3].data();
+    const uchar *a = ch.c[kAlphaChannel].data();
+    const uchar labOffset = page.signedLab ? 0x80 : 0;
+    for (uint32_t x = 0; x < w; ++x, rgb += page.converted() ? page.colours : 3) {
         switch (page.kind) {
+        case Kind::Cmyk: rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x], rgb[3] = c3[x]; break;
+        case Kind::Lab: rgb[0] = c0[x], rgb[1] = c1[x] ^ labOffset, rgb[2] = c2[x] ^ labOffset; break;
         case Kind::Palette: std::memcpy(rgb, page.palette[c0[x]], 3); break;
         case Kind::Grey: rgb[0] = rgb[1] = rgb[2] = page.minIsWhite ? uchar(255 - c0[x]) : c0[x]; break;
         default: rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x];
@@ -277,7 +288,7 @@ void convertRow(const Page &page, const uchar *const *planes, Channels &ch, ucha
         if (!page.hasMask())
             continue;
         const uint32_t alpha = a[x];
-        if (page.associated && alpha != 0 && alpha != 255)
+        if (page.associated && alpha != 0 && alpha != 255 && !page.converted())
             for (int c = 0; c < 3; ++c)
                 rgb[c] = uchar(std::min<uint32_t>(255, 255 * rgb[c] / alpha));
         mask[x] = uchar(255 - alpha);
@@ -358,9 +369,19 @@ Page readPage(TIFF *tif, uint64_t fileSize)
     case PHOTOMETRIC_PALETTE: page.kind = Kind::Palette; break;
     case PHOTOMETRIC_RGB: page.kind = Kind::Rgb, page.colours = 3; break;
     case PHOTOMETRIC_SEPARATED:
+        if (field16(tif, TIFFTAG_INKSET) != INKSET_CMYK)
+            refuse(QStringLiteral("Separated pages of other inks than CMYK are not read."));
+        page.kind = Kind::Cmyk, page.colours = 4;
+        break;
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB: refuse(QStringLiteral("CMYK and Lab pages are not read."));
+        // 16-bit Lab samples are not scaled as other samples: only 8-bit pages are read.
+        if (page.bits != 8)
+            refuse(QStringLiteral("Lab pages of %1 bits are not read.").arg(page.bits));
+        page.kind = Kind::Lab, page.colours = 3;
+        page.signedLab = photometric == PHOTOMETRIC_CIELAB;
+        break;
+    case PHOTOMETRIC_ITULAB: refuse(QStringLiteral("ITU Lab pages are not read."));
     default: page.kind = Kind::RgbaImage;
     }
     if (page.kind != Kind::RgbaImage) {
@@ -421,6 +442,8 @@ void checkLimits(TIFF *tif, const Page &page)
 {
     const int64_t w = page.width, h = page.height;
     int64_t bytes = w * h * (page.hasMask() || page.kind == Kind::RgbaImage ? 4 : 3);
+    if (page.converted())
+        bytes += w * h * page.colours; // the samples before they become sRGB
     if (page.kind == Kind::RgbaImage)
         bytes += w * h * 4; // libtiff's raster
     else
@@ -456,8 +479,9 @@ void readStripsInPlace(TIFF *tif, const Page &page, Picture &picture)
     }
 }
 
-// Reads the samples band by band (a strip, or a row of tiles) and converts them row by row.
-void readSamples(TIFF *tif, const Page &page, Picture &picture)
+// Reads the samples band by band (a strip, or a row of tiles) and converts them row by row into the
+// picture, or for CMYK and Lab pages into samples, rows of width x colours bytes.
+void readSamples(TIFF *tif, const Page &page, Picture &picture, std::vector<uchar> &samples)
 {
     if (stripsAreRows(page, picture.pixels))
         return readStripsInPlace(tif, page, picture);
@@ -492,8 +516,9 @@ void readSamples(TIFF *tif, const Page &page, Picture &picture)
             for (int p = 0; p < page.planes; ++p)
                 planes[size_t(p)] = band.data() + planeBytes * size_t(p) + r * page.rowBytes;
             const int y = int(y0 + r);
-            convertRow(page, planes.data(), channels, picture.pixels.scanLine(y),
-                       page.hasMask() ? picture.mask.scanLine(y) : nullptr);
+            uchar *to = page.converted() ? samples.data() + size_t(y) * page.width * size_t(page.colours)
+                                         : picture.pixels.scanLine(y);
+            convertRow(page, planes.data(), channels, to, page.hasMask() ? picture.mask.scanLine(y) : nullptr);
         }
     }
 }
@@ -551,9 +576,22 @@ QByteArray iccProfile(TIFF *tif)
 {
     uint32_t size = 0;
     void *data = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) || !data || size > uint32_t(INT_MAX))
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) || !data || size > uint32_t(kMaxProfileBytes))
         return {};
     return QByteArray(static_cast<const char *>(data), int(size));
+}
+
+// The profile the picture keeps, having converted a CMYK or Lab page's samples to sRGB: through the
+// embedded CMYK profile when it may be kept, else by the formula; Lab through lcms2's Lab profile.
+QByteArray settleColour(TIFF *tif, const Page &page, const std::vector<uchar> &samples, Picture &picture)
+{
+    if (!page.converted())
+        return keptProfile(iccProfile(tif), page.kind == Kind::Grey ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
+    const SrgbConversion conversion = page.kind == Kind::Lab
+                                          ? SrgbConversion::fromLab()
+                                          : SrgbConversion::fromCmyk(false, usableProfile(iccProfile(tif), colour::ColourSpace::Cmyk));
+    conversion.convertImage(samples.data(), qsizetype(page.width) * page.colours, picture.pixels);
+    return conversion.throughProfile() ? colour::Profile::srgb()->bytes() : QByteArray();
 }
 
 // Decodes the current directory of tif.
@@ -563,21 +601,22 @@ Picture decodePage(TIFF *tif, uint64_t fileSize, ColourMode mode, const Messages
     checkLimits(tif, page);
     Picture picture;
     picture.pixels = newPlane(page, QImage::Format_RGB888);
+    std::vector<uchar> samples(page.converted() ? size_t(page.width) * page.height * size_t(page.colours) : 0);
     if (page.kind == Kind::RgbaImage) {
         readRgbaImage(tif, page, picture);
     } else {
         if (page.hasMask())
             picture.mask = newPlane(page, QImage::Format_Grayscale8);
-        readSamples(tif, page, picture);
+        readSamples(tif, page, picture, samples);
     }
     if (messages.damagedJpeg)
         refuse(messages.error);
+    picture.iccProfile = settleColour(tif, page, samples, picture);
     const bool storedGrey = page.kind == Kind::Grey;
     picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey);
     if (mode == ColourMode::Grey && !storedGrey)
         greyPixels(picture.pixels);
     readResolution(tif, picture);
-    picture.iccProfile = iccProfile(tif);
     if (!picture.mask.isNull()) {
         picture.transparency.kind = 3;
         picture.transparency.mask = picture.mask;
@@ -708,8 +747,9 @@ QByteArray encodeTiff(const Picture &picture, bool grey)
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (!picture.iccProfile.isEmpty())
-        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(picture.iccProfile.size()), picture.iccProfile.constData());
+    const QByteArray profile = profileForWriting(picture, grey);
+    if (!profile.isEmpty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
     writeStrips(t, image, picture.mask, colours, messages);
     if (!TIFFWriteDirectory(t))
         fail(E_FAIL, QStringLiteral("The picture could not be encoded as TIFF: %1").arg(messages.error));

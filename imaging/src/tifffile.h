@@ -26,7 +26,10 @@ struct TiffPage {
 //    min-is-white, min-is-black, palette and RGB, compressed with none, LZW, Deflate, PackBits or
 //    JPEG (YCbCr JPEG decoded to RGB), classic or BigTIFF. Raw YCbCr and other photometrics libtiff
 //    converts go through its RGBA-image interface, whose premultiplied colours are divided out.
-//    CMYK and CIELab pages are not read.
+//  - CMYK pages (8 or 16 bits) become sRGB through their embedded profile, after which the picture
+//    keeps lcms2's sRGB profile, or by the formula without one; 8-bit CIELab and ICCLab pages through
+//    lcms2's Lab profile (srgbconversion.h). Other pages keep their embedded profile (tag 34675)
+//    when the picture may (embeddedprofile.h) and are never converted.
 //  - mode Grey makes luma, Colour RGB; AsStored keeps grey and bilevel pages grey and expands
 //    palettes. 16-bit samples become (v * 255 + 32767) / 65535; palette entries their high byte.
 //  - An alpha extra sample becomes the mask (255 - alpha) with transparency kind 3; associated
@@ -40,8 +43,8 @@ bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage
 
 // Encodes the picture as TIFF: grey (8-bit luma of colour pixels) or RGB, 8 bits, an unassociated
 // alpha extra sample of 255 - mask when the picture has a mask, LZW with horizontal differencing,
-// a fixed number of rows per strip, X/YResolution in dots per inch and the colour profile when the
-// picture keeps one. Throws std::bad_alloc when memory runs out, ComFailure when libtiff fails.
+// a fixed number of rows per strip, X/YResolution in dots per inch and the picture's colour profile
+// when it fits the file (embeddedprofile.h). Throws std::bad_alloc when memory runs out, ComFailure when libtiff fails.
 QByteArray encodeTiff(const Picture &picture, bool grey);
 
 } // namespace imaging

@@ -15,6 +15,7 @@ from PIL import Image
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv[2])
+from icc_profile import matrix_rgb_profile  # noqa: E402
 from scaling_fixtures import photograph  # noqa: E402
 
 folder = sys.argv[1]
@@ -70,8 +71,8 @@ def read(name):
 photo = photograph(WIDTH, HEIGHT)
 photo.save(at('photo.ppm'))
 photo.save(at('photo.png'))
-# A colour profile longer than one JPEG marker segment holds; nobody looks inside it.
-profile = bytes((i * 7 + i // 251) % 256 for i in range(100000))
+# A colour profile longer than one JPEG marker segment holds.
+profile = matrix_rgb_profile(20000)
 write('profile.bin', profile)
 photo.save(at('profiled.jpg'), icc_profile=profile)
 big = photograph(1024, 1024)
@@ -90,7 +91,6 @@ cjpeg('big-baseline.jpg', '-quality', '90', source='big.ppm')
 cjpeg('big-progressive.jpg', '-quality', '90', '-progressive', source='big.ppm')
 photo.save(at('pil-progressive.jpg'), quality=80, progressive=True, subsampling=2)
 photo.save(at('pil-422.jpg'), quality=75, subsampling=1)
-photo.convert('CMYK').save(at('cmyk.jpg'))
 
 expect = {}
 photo.save(at('dpi-inch.jpg'), dpi=(300, 150))

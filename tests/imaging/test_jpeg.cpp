@@ -107,7 +107,7 @@ QByteArray flipped(const QByteArray &bytes, double fraction, uchar bits)
     return damaged;
 }
 
-TEST_F(Jpeg, DamagedTruncatedAndCmykFilesAreNotLoaded)
+TEST_F(Jpeg, DamagedAndTruncatedFilesAreNotLoaded)
 {
     makeJpegFixtures();
     const QByteArray baseline = fileBytes(path("big-baseline.jpg"));
@@ -127,7 +127,6 @@ TEST_F(Jpeg, DamagedTruncatedAndCmykFilesAreNotLoaded)
         {"progressive with a byte inverted at 10 %", flipped(progressive, 0.1, 0xFF)},
         {"progressive with a bit flipped at 10 %", flipped(progressive, 0.1, 0x01)},
         {"only the header", baseline.left(300)},
-        {"CMYK", fileBytes(path("cmyk.jpg"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -208,10 +208,12 @@ write_tiff('palette4.tif', 3, 4, 1, packed_rows(indices, 4),
            colormap=[e[c] * 257 for c in range(3) for e in entries])
 record('palette4.tif', rgb=[entries[i] for row in indices for i in row], alpha=[255] * (W * H))
 
-# Not read until colour management comes: CMYK and CIELab.
-rgb_image().convert('CMYK').save(path('cmyk.tif'))
-rgb_image().convert('LAB').save(path('lab.tif'))
-expect['cmyk.tif'] = expect['lab.tif'] = {'loads': False}
+# CMYK without a profile becomes RGB by (255 - C)(255 - K) / 255, rounded (Lab pages and CMYK with
+# profiles: colour_fixtures.py).
+cmyk = rgb_image().convert('CMYK')
+cmyk.save(path('cmyk.tif'))
+record('cmyk.tif', rgb=[tuple((2 * (255 - p[c]) * (255 - p[3]) + 255) // 510 for c in range(3)) for p in cmyk.getdata()],
+       alpha=[255] * (W * H))
 
 # Three pages of different sizes and content.
 made = []
