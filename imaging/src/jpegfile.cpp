@@ -300,6 +300,17 @@ bool decode(const QByteArray &bytes, ColourMode mode, unsigned denominator, Deco
     return true;
 }
 
+// The picture of a decode: its grey flag and metadata, the pixels left to the caller.
+Picture pictureOf(const Decoded &decoded)
+{
+    Picture picture;
+    picture.grey = decoded.grey;
+    picture.dpiX1000 = decoded.resolution.dpiX1000;
+    picture.dpiY1000 = decoded.resolution.dpiY1000;
+    picture.iccProfile = decoded.iccProfile;
+    return picture;
+}
+
 // The pixels of a file that was read, at 1/denominator. Its bytes decoded once, so only memory can fail.
 QImage decodeAgain(const JpegOrigin &origin, unsigned denominator)
 {
@@ -374,12 +385,19 @@ bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
     Decoded decoded;
     if (!decode(bytes, mode, kEighth, decoded))
         return false;
-    Picture picture;
-    picture.grey = decoded.grey;
-    picture.dpiX1000 = decoded.resolution.dpiX1000;
-    picture.dpiY1000 = decoded.resolution.dpiY1000;
-    picture.iccProfile = decoded.iccProfile;
+    Picture picture = pictureOf(decoded);
     picture.jpeg = std::make_shared<const JpegOrigin>(JpegOrigin{bytes, mode, decoded.size, decoded.pixels});
+    out = std::move(picture);
+    return true;
+}
+
+bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
+{
+    Decoded decoded;
+    if (!decode(bytes, mode, 1, decoded))
+        return false;
+    Picture picture = pictureOf(decoded);
+    picture.pixels = decoded.pixels;
     out = std::move(picture);
     return true;
 }

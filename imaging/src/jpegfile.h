@@ -25,6 +25,10 @@ bool isJpeg(const QByteArray &bytes);
 // with out untouched, when the bytes are not a complete, undamaged JPEG within the limits.
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
+// Decodes the file as readJpeg reads it, but whole at once: out.pixels holds the full pixels and
+// out.jpeg stays null. For bytes whose pixels are needed at once, such as a stored picture's.
+bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
+
 // The full pixels of a file readJpeg read, as djpeg decodes them (in the origin's mode). Throws
 // std::bad_alloc when memory runs out, the only way a file that was read can fail.
 QImage decodeJpegPixels(const JpegOrigin &origin);

@@ -87,8 +87,12 @@ TEST_F(Jpeg, DecodesAsDjpegWholeAndAtEveryDctScale)
             const QImage expected = djpeg(name, {"-scale", QString("1/%1").arg(n)});
             EXPECT_TRUE(imaging::jpegPixelsCovering(*state.content().jpeg, expected.size()) == expected);
         }
-        EXPECT_TRUE(state.picture().pixels == djpeg(name));
+        const QImage whole = djpeg(name);
+        EXPECT_TRUE(state.picture().pixels == whole);
         EXPECT_EQ(state.picture().grey, QByteArray(name) == "grey.jpg");
+        imaging::Picture atOnce;
+        ASSERT_TRUE(imaging::decodeJpeg(fileBytes(path(name)), imaging::ColourMode::AsStored, atOnce));
+        EXPECT_TRUE(atOnce.pixels == whole);
     }
 }
 
@@ -414,13 +418,14 @@ QByteArray codecDigests(const QString &folder)
         lines += QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() + '\n';
     };
     for (const char *name : {"big-baseline.jpg", "big-progressive.jpg", "422.jpg"}) {
-        imaging::Picture picture;
-        EXPECT_TRUE(imaging::readJpeg(fileBytes(folder + "/" + name), imaging::ColourMode::AsStored, picture));
-        picture.pixels = imaging::decodeJpegPixels(*picture.jpeg);
+        const QByteArray bytes = fileBytes(folder + "/" + name);
+        imaging::Picture picture, read;
+        EXPECT_TRUE(imaging::decodeJpeg(bytes, imaging::ColourMode::AsStored, picture));
+        EXPECT_TRUE(imaging::readJpeg(bytes, imaging::ColourMode::AsStored, read));
         add(PictureFileTest::planeBytes(picture.pixels, 3));
         for (const int n : {2, 4, 8}) {
             const QSize size(picture.width() / n, picture.height() / n);
-            add(PictureFileTest::planeBytes(imaging::jpegPixelsCovering(*picture.jpeg, size), 3));
+            add(PictureFileTest::planeBytes(imaging::jpegPixelsCovering(*read.jpeg, size), 3));
         }
         for (const int quality : {75, 95})
             for (const bool progressive : {false, true})
