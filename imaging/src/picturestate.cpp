@@ -288,6 +288,7 @@ template <class Change> void PictureState::reshape(Change change)
 {
     Picture picture = m_picture;
     picture.pixels = change(m_picture.pixels);
+    picture.jpeg.reset(); // the pixels are no longer the file's, nor of its size
     if (!picture.mask.isNull())
         picture.mask = change(m_picture.mask);
     if (!picture.transparency.mask.isNull())
