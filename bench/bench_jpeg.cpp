@@ -1,10 +1,12 @@
 // JPEG through the picture against libjpeg-turbo's own calls on the same bytes in the same run (what
 // djpeg and cjpeg do), on a 24 MP (6000 x 4000) photograph-like file at quality 90. Goals, as the
 // counter vs_libjpeg of each case:
-//  - Draft: LoadFile + Resample to the store's 2 MiB draft (1024 x 682) within 2 x a 1/4 decode;
-//  - Thumbnail: LoadFile + CopyFrom + Resample to the 64 KiB import thumbnail (181 x 120) within
-//    1.3 x a 1/8 decode;
-//  - Load: LoadFile, which decodes the whole picture, within 1.45 x a full decode;
+//  - Draft: LoadFile (which checks the file by a 1/8 decode) + Resample to the store's 2 MiB draft
+//    (1024 x 682, from a 1/4 decode) within 2 x a 1/4 decode;
+//  - Thumbnail: LoadFile + CopyFrom + Resample to the 64 KiB import thumbnail (181 x 120, from the
+//    load's 1/8 decode) within 1.3 x a 1/8 decode;
+//  - Load: LoadFile + the first operation on the pixels (Invert), which decodes them whole, within
+//    1.45 x a full decode;
 //  - Encode: SaveToStream type 10 at quality 90 within 1.2 x libjpeg's compression with the same
 //    settings (4:4:4, optimised Huffman tables, integer DCT).
 #include "jpegreference.h"
@@ -102,7 +104,8 @@ void Thumbnail(benchmark::State &state)
 
 void Load(benchmark::State &state)
 {
-    compare(state, nothing, load, [] { return jpegbench::decompress(Photo::get().bytes, 1); });
+    compare(state, nothing, [](IBitmap *b) { return load(b) && b->Invert() == S_OK; },
+            [] { return jpegbench::decompress(Photo::get().bytes, 1); });
 }
 
 void Encode(benchmark::State &state)

@@ -1,8 +1,11 @@
 // JPEG files from arbitrary bytes (the start-of-image marker put in front when missing): libjpeg's
 // errors, the damage warnings, the scan and memory caps and the limits answer a result and never
-// crash. A picture that loads is also reduced, which decodes its bytes again at a DCT scale.
+// crash. A load checks the whole file at 1/8 of its size, so a picture that loads must also decode
+// whole (the write-back and a copy's first pixel operation) and at a DCT scale (a reduction to about a
+// fifth of its pixels, decoded at 1/2): a failure there traps.
 #include "picturefuzz.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,7 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         jpeg.assign(kStart, kStart + sizeof kStart);
     jpeg.insert(jpeg.end(), data, data + size);
     ComPtr<IBitmap> picture = loadAndWriteBack(jpeg.data(), jpeg.size());
-    if (picture)
-        picture->ReduceToPixels(64, 24);
+    if (!picture)
+        return 0;
+    ComPtr<IBitmap> copy;
+    LONG width = 0, height = 0;
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put()))) ||
+        picture->GetWidth(&width) != S_OK || picture->GetHeight(&height) != S_OK)
+        return 0;
+    if (copy->CopyFrom(picture.get()) != S_OK || copy->Invert() != S_OK ||
+        picture->ReduceToPixels(LONG(std::max<int64_t>(1, int64_t(width) * height / 5)), 24) != S_OK)
+        __builtin_trap();
     return 0;
 }

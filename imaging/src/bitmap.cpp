@@ -109,7 +109,7 @@ HRESULT Bitmap::GetWidth(LONG *width)
 {
     return guarded([&] {
         requirePointer(width);
-        *width = m_state.picture().width();
+        *width = m_state.width();
         return S_OK;
     });
 }
@@ -118,7 +118,7 @@ HRESULT Bitmap::GetHeight(LONG *height)
 {
     return guarded([&] {
         requirePointer(height);
-        *height = m_state.picture().height();
+        *height = m_state.height();
         return S_OK;
     });
 }
@@ -170,7 +170,9 @@ HRESULT Bitmap::Save(IStream *stream, BOOL)
 {
     return guarded([&] {
         requirePointer(stream);
-        savePersistedPicture(stream, m_state.picture(), m_state.options());
+        // The compact form of a picture with kept file bytes stores those bytes alone: no pixels needed.
+        const bool bytesOnly = m_state.options().persistForm == 1 && !m_state.content().source.bytes.isEmpty();
+        savePersistedPicture(stream, bytesOnly ? m_state.content() : m_state.picture(), m_state.options());
         return S_OK;
     });
 }
@@ -220,7 +222,7 @@ HRESULT Bitmap::HasExtraPlane(VARIANT_BOOL *kept)
 {
     return guarded([&] {
         requirePointer(kept);
-        *kept = variantBool(!m_state.picture().source.bytes.isEmpty());
+        *kept = variantBool(!m_state.content().source.bytes.isEmpty());
         return S_OK;
     });
 }
@@ -269,7 +271,7 @@ HRESULT Bitmap::HasMask(VARIANT_BOOL *has)
 {
     return guarded([&] {
         requirePointer(has);
-        *has = variantBool(!m_state.picture().mask.isNull());
+        *has = variantBool(!m_state.content().mask.isNull());
         return S_OK;
     });
 }
@@ -377,7 +379,7 @@ HRESULT Bitmap::RotateFill(double t, LONG reserved, LONG fill)
 HRESULT Bitmap::GetMask(IBitmap **mask)
 {
     return Object::guarded<IBitmapMask>([&] {
-        const Picture &picture = m_state.picture();
+        const Picture &picture = m_state.content();
         handOut(picture.mask.isNull() ? Picture() : pictureOfMask(picture.mask, picture.dpiX1000, picture.dpiY1000),
                 mask);
         return S_OK;
@@ -396,7 +398,7 @@ HRESULT Bitmap::GetTransparencyKind(LONG *kind)
 {
     return Object::guarded<IBitmapAdjust>([&] {
         requirePointer(kind);
-        *kind = m_state.picture().transparency.kind;
+        *kind = m_state.content().transparency.kind;
         return S_OK;
     });
 }
@@ -405,7 +407,7 @@ HRESULT Bitmap::GetTransparencyColour(LONG *colour)
 {
     return Object::guarded<IBitmapAdjust>([&] {
         requirePointer(colour);
-        *colour = LONG(m_state.picture().transparency.colour); // kNoColour reads as -1
+        *colour = LONG(m_state.content().transparency.colour); // kNoColour reads as -1
         return S_OK;
     });
 }
@@ -413,7 +415,7 @@ HRESULT Bitmap::GetTransparencyColour(LONG *colour)
 HRESULT Bitmap::GetTransparencyMask(IBitmap **mask)
 {
     return Object::guarded<IBitmapAdjust>([&] {
-        const Picture &picture = m_state.picture();
+        const Picture &picture = m_state.content();
         const QImage &recorded = picture.transparency.mask;
         handOut(recorded.isNull() ? Picture() : pictureOfMask(recorded, picture.dpiX1000, picture.dpiY1000), mask);
         return S_OK;

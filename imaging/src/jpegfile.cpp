@@ -221,11 +221,13 @@ int64_t coefficientBytes(const jpeg_decompress_struct &cinfo)
     return bytes;
 }
 
-// The strongest of the reductions 1/8, 1/4, 1/2 whose size still covers target; 1 when none does.
-unsigned coveringDenominator(JDIMENSION width, JDIMENSION height, const QSize &target)
+// The strongest of the reductions 1/8, 1/4, 1/2 whose size (libjpeg rounds up) still covers target;
+// 1 when none does.
+unsigned coveringDenominator(const QSize &size, const QSize &target)
 {
     for (unsigned n : {8u, 4u, 2u})
-        if (int64_t((width + n - 1) / n) >= target.width() && int64_t((height + n - 1) / n) >= target.height())
+        if ((size.width() + int(n) - 1) / int(n) >= target.width() &&
+            (size.height() + int(n) - 1) / int(n) >= target.height())
             return n;
     return 1;
 }
@@ -268,9 +270,21 @@ QByteArray cmykToSrgb(const jpeg_decompress_struct &cinfo, std::shared_ptr<const
     return conversion.throughProfile() ? colour::Profile::srgb()->bytes() : QByteArray();
 }
 
-// Decodes the bytes whole, or at the DCT reduction that covers target when one is given, into
-// picture's pixels and grey flag, and, when metadata is set, its resolution and colour profile.
-bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool metadata, Picture &picture)
+// The DCT's strongest reduction; a read decodes at it to check the whole file.
+constexpr unsigned kEighth = 8;
+
+// What one decode gives.
+struct Decoded {
+    QImage pixels; // at the decode's reduction
+    QSize size;    // of the full pixels
+    bool grey = false;
+    Resolution resolution;
+    QByteArray iccProfile;
+};
+
+// Decodes the bytes at 1/denominator (1, 2, 4 or 8). The limits are those of the whole picture, whatever
+// the reduction: a picture read at 1/8 is decoded whole later.
+bool decode(const QByteArray &bytes, ColourMode mode, unsigned denominator, Decoded &out)
 {
     Decoder d;
     if (!isJpeg(bytes) || !d.readHeader(bytes))
@@ -285,20 +299,23 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
     cinfo.out_color_space = greyFile ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.scale_num = 1;
-    cinfo.scale_denom = target ? coveringDenominator(cinfo.image_width, cinfo.image_height, *target) : 1;
+    cinfo.scale_denom = denominator;
     if (!jpegStep(d.errors, [&] { jpeg_calc_output_dimensions(&cinfo); }))
         return false;
 
-    const int64_t width = cinfo.output_width, height = cinfo.output_height;
+    const int64_t fullWidth = cinfo.image_width, fullHeight = cinfo.image_height;
     const int64_t coefficients = coefficientBytes(cinfo);
-    const int64_t bytesNeeded = width * height * (cmykFile ? 7 : 3) + width + (cinfo.progressive_mode ? coefficients : 0);
-    if (!withinPictureLimits(cinfo.image_width, cinfo.image_height, bytesNeeded) || width * 4 > INT_MAX)
+    const int64_t bytesNeeded =
+        fullWidth * fullHeight * (cmykFile ? 7 : 3) + fullWidth + (cinfo.progressive_mode ? coefficients : 0);
+    if (!withinPictureLimits(fullWidth, fullHeight, bytesNeeded) || fullWidth * 4 > INT_MAX)
         return false;
     cinfo.mem->max_memory_to_use = long(coefficients) + kLibraryWorkBytes;
 
+    const int64_t width = cinfo.output_width, height = cinfo.output_height;
     QImage pixels(int(width), int(height), QImage::Format_RGB888);
     if (pixels.isNull())
         throw std::bad_alloc();
+    noteJpegPixels(width * height);
     std::vector<JSAMPLE> greyRow(greyFile ? size_t(width) : 0);
     std::vector<JSAMPLE> cmyk(cmykFile ? size_t(width * height * 4) : 0);
     uchar *const rows = pixels.bits();
@@ -322,16 +339,34 @@ bool decode(const QByteArray &bytes, ColourMode mode, const QSize *target, bool 
     QByteArray kept = profile ? profile->bytes() : QByteArray();
     if (cmykFile)
         kept = cmykToSrgb(cinfo, std::move(profile), cmyk, pixels);
-    picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && greyFile);
+    out.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && greyFile);
     if (mode == ColourMode::Grey && !greyFile)
         greyPixels(pixels);
-    picture.pixels = std::move(pixels);
-    if (metadata) {
-        picture.dpiX1000 = resolution.dpiX1000;
-        picture.dpiY1000 = resolution.dpiY1000;
-        picture.iccProfile = kept;
-    }
+    out.pixels = std::move(pixels);
+    out.size = QSize(int(fullWidth), int(fullHeight));
+    out.resolution = resolution;
+    out.iccProfile = kept;
     return true;
+}
+
+// The picture of a decode: its grey flag and metadata, the pixels left to the caller.
+Picture pictureOf(const Decoded &decoded)
+{
+    Picture picture;
+    picture.grey = decoded.grey;
+    picture.dpiX1000 = decoded.resolution.dpiX1000;
+    picture.dpiY1000 = decoded.resolution.dpiY1000;
+    picture.iccProfile = decoded.iccProfile;
+    return picture;
+}
+
+// The pixels of a file that was read, at 1/denominator. Its bytes decoded once, so only memory can fail.
+QImage decodeAgain(const JpegOrigin &origin, unsigned denominator)
+{
+    Decoded decoded;
+    if (!decode(origin.bytes, origin.mode, denominator, decoded))
+        throw std::bad_alloc();
+    return decoded.pixels;
 }
 
 // Collects libjpeg's output in memory it grows with realloc, freed by the owner whatever happens.
@@ -394,19 +429,34 @@ constexpr int kFullChromaQuality = 90;
 
 bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
 
-bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
+bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
-    Picture picture;
-    if (!decode(bytes, mode, nullptr, true, picture))
+    Decoded decoded;
+    if (!decode(bytes, mode, kEighth, decoded))
         return false;
+    Picture picture = pictureOf(decoded);
+    picture.jpeg = std::make_shared<const JpegOrigin>(JpegOrigin{bytes, mode, decoded.size, decoded.pixels});
     out = std::move(picture);
     return true;
 }
 
-QImage decodeJpegCovering(const QByteArray &bytes, ColourMode mode, const QSize &target)
+bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
-    Picture picture;
-    return decode(bytes, mode, &target, false, picture) ? picture.pixels : QImage();
+    Decoded decoded;
+    if (!decode(bytes, mode, 1, decoded))
+        return false;
+    Picture picture = pictureOf(decoded);
+    picture.pixels = decoded.pixels;
+    out = std::move(picture);
+    return true;
+}
+
+QImage decodeJpegPixels(const JpegOrigin &origin) { return decodeAgain(origin, 1); }
+
+QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target)
+{
+    const unsigned denominator = coveringDenominator(origin.size, target);
+    return denominator == kEighth ? origin.eighth : decodeAgain(origin, denominator);
 }
 
 int jpegQuality(long quality)

@@ -163,6 +163,7 @@ bool decodePixels(const QByteArray &payload, const Head &head, Picture &out)
     if (!read || picture.pixels.size() != head.size() || picture.grey != bool(head.flags & kFlagGrey))
         return false;
     out.pixels = picture.pixels;
+    out.jpeg.reset(); // the stored pixels stand, whatever a source chunk decoded to
     out.grey = picture.grey;
     return true;
 }
@@ -210,9 +211,10 @@ bool decodeSource(const QByteArray &payload, const Head &head, Picture &out)
         if (std::strcmp(format, "tiff") != 0 || !decodeTiff(bytes, mode, picture, &found) || found.index != page)
             return false;
     }
-    if (picture.pixels.size() != head.size() || picture.grey != bool(head.flags & kFlagGrey))
+    if (picture.size() != head.size() || picture.grey != bool(head.flags & kFlagGrey))
         return false;
     out.pixels = picture.pixels;
+    out.jpeg = picture.jpeg; // a JPEG source keeps its full pixels undecoded until needed
     out.grey = picture.grey;
     out.source = picture.source;
     return true;

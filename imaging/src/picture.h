@@ -1,11 +1,15 @@
 #pragma once
 // The content of a picture: RGB pixels, a grey flag (the three channels are equal), a resolution, the
-// mask plane, what the file recorded about transparency, the file bytes kept from the load and the
-// file's colour profile. QImage and QByteArray share their memory between copies until one is written.
+// mask plane, what the file recorded about transparency, the file bytes kept from the load, the
+// file's colour profile, and for a picture read from a JPEG file that file, whose full pixels are
+// decoded only when first needed. QImage and QByteArray share their memory between copies until one
+// is written.
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
+#include <memory>
 
 namespace imaging {
 
@@ -40,8 +44,19 @@ struct KeptSource {
     ColourMode mode = ColourMode::AsStored;
 };
 
+// The JPEG file a picture's pixels are still those of. Reading it checked the whole file (limits and
+// all its entropy-coded data) by a decode at 1/8 of the size, which is kept; the full pixels are
+// decoded from the bytes on first need (jpegfile.h). Copies of a picture share it.
+struct JpegOrigin {
+    QByteArray bytes;
+    ColourMode mode = ColourMode::AsStored;
+    QSize size;    // of the full pixels
+    QImage eighth; // the file decoded at 1/8 in mode, RGB888
+};
+
 struct Picture {
-    QImage pixels; // Format_RGB888 without metadata, or null for the empty picture
+    QImage pixels; // Format_RGB888 without metadata; null for the empty picture and while jpeg is set
+                   // and the full pixels are not decoded yet
     bool grey = false;
     uint32_t dpiX1000 = kDefaultDpi1000;
     uint32_t dpiY1000 = kDefaultDpi1000;
@@ -49,10 +64,15 @@ struct Picture {
     RecordedTransparency transparency;
     KeptSource source;      // empty bytes: none kept
     QByteArray iccProfile;  // the file's colour profile; empty: sRGB
+    // Set while the pixels are those of a JPEG file, decoded or not; null otherwise.
+    std::shared_ptr<const JpegOrigin> jpeg;
 
-    int width() const { return pixels.width(); }
-    int height() const { return pixels.height(); }
-    bool isEmpty() const { return pixels.isNull(); }
+    // The size and emptiness, right whether the pixels are decoded or not; with jpeg set they do not
+    // look at the pixels, which another thread may be filling (PictureState::picture()).
+    QSize size() const { return jpeg ? jpeg->size : pixels.size(); }
+    int width() const { return size().width(); }
+    int height() const { return size().height(); }
+    bool isEmpty() const { return !jpeg && pixels.isNull(); }
 };
 
 // The picture of a decoded image: pixels copied into a bare RGB888 image (no text, colour space or

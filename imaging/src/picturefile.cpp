@@ -102,7 +102,7 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
     Picture picture;
     const bool read = std::strcmp(format, "png") == 0    ? decodePng(bytes, mode, picture)
                       : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture)
-                      : std::strcmp(format, "jpeg") == 0 ? decodeJpeg(bytes, mode, picture)
+                      : std::strcmp(format, "jpeg") == 0 ? readJpeg(bytes, mode, picture)
                                                          : decodeWithQt(bytes, format, mode, picture);
     if (!read)
         return false;
@@ -124,7 +124,7 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
         return false;
     if (!isTiff(bytes)) {
         Picture picture;
-        if (!readPictureBytes(bytes, mode, PictureBytes::File, picture) || picture.pixels.size() != size)
+        if (!readPictureBytes(bytes, mode, PictureBytes::File, picture) || picture.size() != size)
             return false;
         out = std::move(picture);
         return true;

@@ -16,8 +16,9 @@ namespace imaging {
 enum class PictureBytes { File, Stream };
 
 // Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
-// for the persisted form). False, with out untouched, when they are of no known format, damaged,
-// truncated or above the picture limits (picturelimits.h).
+// for the persisted form). A JPEG file is checked whole but its full pixels are left for first need
+// (readJpeg, jpegfile.h): out.pixels is null and out.jpeg set. False, with out untouched, when they are
+// of no known format, damaged, truncated or above the picture limits (picturelimits.h).
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out);
 // Reads a whole file and decodes it as readPictureBytes does; false also when it cannot be read.
 bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
@@ -30,7 +31,8 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of
 // BITMAP_FILE_PNG (0 to 9; below 1 means 6, above 9 means 9), of the JPEG types as jpegQuality
-// (jpegfile.h) maps it. Equal pictures give equal bytes. Fails
+// (jpegfile.h) maps it. The pixels must be decoded (PictureState::picture() gives them so). Equal
+// pictures give equal bytes. Fails
 // with ComFailure (failure.h): E_INVALIDARG for other types or bits, E_UNEXPECTED for an empty
 // picture; std::bad_alloc when memory runs out.
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<int64_t> g_maxPixels{kMaxPicturePixels};
 std::atomic<int64_t> g_maxBytes{kDefaultMaxPictureBytes};
+std::atomic<int64_t> g_largestJpegDecode{0};
 
 } // namespace
 
@@ -24,6 +25,13 @@ bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes)
 
 int64_t maxPictureBytes() { return g_maxBytes.load(std::memory_order_relaxed); }
 
+void noteJpegPixels(int64_t pixels)
+{
+    int64_t largest = g_largestJpegDecode.load(std::memory_order_relaxed);
+    while (pixels > largest && !g_largestJpegDecode.compare_exchange_weak(largest, pixels, std::memory_order_relaxed)) {
+    }
+}
+
 namespace testing {
 
 void SetPictureLimits(int64_t pixels, int64_t bytes)
@@ -33,6 +41,8 @@ void SetPictureLimits(int64_t pixels, int64_t bytes)
 }
 
 void ResetPictureLimits() { SetPictureLimits(kMaxPicturePixels, kDefaultMaxPictureBytes); }
+
+int64_t TakeLargestJpegDecode() { return g_largestJpegDecode.exchange(0, std::memory_order_relaxed); }
 
 } // namespace testing
 

@@ -2,7 +2,8 @@
 // How large a picture a decoder may make from outside bytes: pixels and bytes of memory per picture.
 // Decoders check the size their file's header declares before they take any pixel memory, so a small
 // file that declares a huge picture is refused at once. The setting is shared by every thread; tests
-// lower it through imaging::testing::SetPictureLimits.
+// lower it through imaging::testing::SetPictureLimits, and see the largest JPEG decode through
+// imaging::testing::TakeLargestJpegDecode.
 #include <cstdint>
 
 namespace imaging {
@@ -15,5 +16,8 @@ bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes);
 // The bytes of memory the decoding of one picture may take; also the cap of a decoder's single
 // allocation.
 int64_t maxPictureBytes();
+
+// Records that a JPEG decode made an image of this many pixels (for the test hook).
+void noteJpegPixels(int64_t pixels);
 
 } // namespace imaging

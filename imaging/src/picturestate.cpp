@@ -2,6 +2,7 @@
 
 #include "imaging/src/colourtable.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/jpegfile.h"
 #include "imaging/src/masks.h"
 #include "imaging/src/rasterprocess.h"
 #include "imaging/src/sharpen.h"
@@ -52,6 +53,36 @@ uint32_t dpi1000(double dpi)
 
 } // namespace
 
+PictureState::PictureState(const PictureState &other)
+    : m_picture(other.copyOfContent()), m_identity(other.m_identity), m_options(other.m_options)
+{
+}
+
+PictureState &PictureState::operator=(const PictureState &other)
+{
+    if (this != &other) {
+        m_picture = other.copyOfContent();
+        m_identity = other.m_identity;
+        m_options = other.m_options;
+    }
+    return *this;
+}
+
+// Under the lock, since another thread may be filling the pixels through picture().
+Picture PictureState::copyOfContent() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_picture;
+}
+
+const Picture &PictureState::picture() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_picture.jpeg && m_picture.pixels.isNull())
+        m_picture.pixels = decodeJpegPixels(*m_picture.jpeg);
+    return m_picture;
+}
+
 void PictureState::setPersistOptions(int32_t form, int32_t level)
 {
     if (form != 0 && form != 1)
@@ -69,7 +100,7 @@ void PictureState::setFileMode(int32_t mode)
 
 void PictureState::loaded(Picture picture, const Identity &identity)
 {
-    const qint64 pixelBytes = qint64(picture.width()) * picture.height() * 3;
+    const qint64 pixelBytes = qint64(picture.width()) * picture.height() * 3; // decoded or not
     if (m_options.fileMode != 1 && picture.source.bytes.size() > pixelBytes)
         picture.source = {};
     m_picture = std::move(picture);
@@ -106,7 +137,7 @@ void PictureState::copyRect(const PictureState &source, const CRect &rect)
 {
     if (source.isEmpty())
         fail(E_INVALIDARG, QStringLiteral("The picture to copy is empty."));
-    const Picture &from = source.m_picture;
+    const Picture &from = source.picture();
     const QRect part = rect.IsRectEmpty() ? QRect() : rect.toQRect() & from.pixels.rect();
     if (part.isEmpty())
         fail(E_INVALIDARG, QStringLiteral("The rectangle to copy lies outside the picture."));
@@ -130,17 +161,16 @@ void PictureState::copyRect(const PictureState &source, const CRect &rect)
 
 void PictureState::invert()
 {
-    requirePixels();
-    invertPixels(m_picture.pixels);
+    invertPixels(decodedPixels());
     pixelsChanged("Invert", {});
 }
 
 void PictureState::makeGrey()
 {
-    requirePixels();
+    requirePicture();
     if (m_picture.grey)
         return;
-    greyPixels(m_picture.pixels);
+    greyPixels(decodedPixels());
     m_picture.grey = true;
     pixelsChanged("MakeGrey", {});
 }
@@ -156,12 +186,13 @@ void PictureState::rotate(double t, uint32_t fill)
 {
     if (!std::isfinite(t))
         fail(E_INVALIDARG, QStringLiteral("A turn of %1 is not possible.").arg(t));
-    requirePixels();
+    requirePicture();
     t -= std::floor(t);
     const double quarters = t * 4;
     const bool quarterTurn = quarters == std::floor(quarters);
     if (t == 0)
         return;
+    decodedPixels();
     if (quarterTurn) {
         const int count = int(quarters);
         reshape([&](const QImage &plane) { return quarterTurned(plane, count); });
@@ -183,7 +214,7 @@ void PictureState::rotate(double t, uint32_t fill)
 
 void PictureState::flip(bool leftRight)
 {
-    requirePixels();
+    decodedPixels();
     reshape([&](const QImage &plane) { return mirrored(plane, leftRight); });
     pixelsChanged(leftRight ? "FlipX" : "FlipY", {});
 }
@@ -192,10 +223,10 @@ void PictureState::sharpen(int32_t kernel, int32_t strength)
 {
     if (kernel != 3 && kernel != 5 && kernel != 7)
         fail(E_INVALIDARG, QStringLiteral("A picture cannot be sharpened with a kernel of %1.").arg(kernel));
-    requirePixels();
+    requirePicture();
     if (strength == 0)
         return;
-    m_picture.pixels = sharpened(m_picture.pixels, kernel, strength);
+    m_picture.pixels = sharpened(decodedPixels(), kernel, strength);
     pixelsChanged("Sharpen", identityArguments({kernel, strength}));
 }
 
@@ -203,8 +234,7 @@ void PictureState::applyTable(const VARIANT &table)
 {
     QByteArray raw;
     const ChannelTables tables = channelTables(table, raw);
-    requirePixels();
-    mapChannels(m_picture.pixels, tables);
+    mapChannels(decodedPixels(), tables);
     // A grey picture stays grey only when its three channels came out equal.
     m_picture.grey = m_picture.grey && (tables.sameForAll() || allGrey(m_picture.pixels));
     pixelsChanged("ApplyTable", raw);
@@ -214,11 +244,11 @@ void PictureState::setSaturation(float factor)
 {
     if (!(factor >= -1 && factor <= 4)) // also refuses NaN
         fail(E_INVALIDARG, QStringLiteral("A saturation factor of %1 is not possible.").arg(factor));
-    requirePixels();
+    requirePicture();
     const int multiplier = int(std::lround(256 * (1 + double(factor))));
     if (multiplier == 256 || m_picture.grey)
         return; // greys have no distance from their luma
-    saturatePixels(m_picture.pixels, multiplier);
+    saturatePixels(decodedPixels(), multiplier);
     m_picture.grey = multiplier == 0;
     pixelsChanged("SetSaturation", identityArguments({multiplier}));
 }
@@ -226,7 +256,7 @@ void PictureState::setSaturation(float factor)
 void PictureState::scale(int32_t width, int32_t height, int32_t bits, ScaleFilter filter)
 {
     checkPictureSize(width, height, bits);
-    requirePixels();
+    requirePicture();
     if (scaleTo(QSize(width, height), filter, bits == 8))
         pixelsChanged(filter == ScaleFilter::Bilinear ? "Resize" : "Resample", identityArguments({width, height, bits}));
 }
@@ -237,23 +267,24 @@ void PictureState::reduceToPixels(int64_t budget, int32_t bits)
         fail(E_INVALIDARG, QStringLiteral("A picture cannot be reduced to %1 pixels.").arg(budget));
     if (bits != 24)
         fail(E_INVALIDARG, QStringLiteral("A picture cannot be reduced to %1 bits per pixel.").arg(bits));
-    requirePixels();
-    if (scaleTo(sizeWithinPixels(m_picture.pixels.size(), budget), ScaleFilter::Quality, false))
+    requirePicture();
+    if (scaleTo(sizeWithinPixels(m_picture.size(), budget), ScaleFilter::Quality, false))
         pixelsChanged("ReduceToPixels", identityArguments({budget, bits}));
 }
 
 bool PictureState::scaleTo(const QSize &size, ScaleFilter filter, bool grey)
 {
     const bool greying = grey && !m_picture.grey;
-    if (size == m_picture.pixels.size() && !greying)
+    if (size == m_picture.size() && !greying)
         return false;
+    QImage pixels = scaledFromJpeg(m_picture, size, filter); // a JPEG file's reduced decode, when it serves
+    if (pixels.isNull())
+        pixels = scaledPlane(decodedPixels(), size, filter);
+    if (greying) // after scaling, so fewer pixels are greyed
+        greyPixels(pixels);
     reshape([&](const QImage &plane) {
-        if (plane.format() == QImage::Format_Grayscale8) // a mask plane
-            return scaledPlane(plane, size, ScaleFilter::Bilinear);
-        QImage pixels = scaledPixels(m_picture, size, filter); // from a JPEG file's reduced decode when it can
-        if (greying) // after scaling, so fewer pixels are greyed
-            greyPixels(pixels);
-        return pixels;
+        return plane.format() == QImage::Format_Grayscale8 ? scaledPlane(plane, size, ScaleFilter::Bilinear) // a mask
+                                                           : pixels;
     });
     m_picture.grey = m_picture.grey || greying;
     return true;
@@ -263,6 +294,7 @@ template <class Change> void PictureState::reshape(Change change)
 {
     Picture picture = m_picture;
     picture.pixels = change(m_picture.pixels);
+    picture.jpeg.reset(); // the pixels are no longer the file's, nor of its size
     if (!picture.mask.isNull())
         picture.mask = change(m_picture.mask);
     if (!picture.transparency.mask.isNull())
@@ -278,10 +310,10 @@ void PictureState::clearMask()
 
 void PictureState::setMask(const PictureState &mask)
 {
-    requirePixels();
+    requirePicture();
     if (mask.isEmpty())
         fail(E_INVALIDARG, QStringLiteral("The mask picture is empty."));
-    m_picture.mask = lumaMask(mask.m_picture.pixels, m_picture.pixels.size());
+    m_picture.mask = lumaMask(mask.picture().pixels, m_picture.size());
     m_identity = derivedIdentity(m_identity, "SetMask", identityBytes(mask.m_identity));
 }
 
@@ -291,8 +323,7 @@ void PictureState::setMaskColour(int64_t colour)
         return clearMask();
     if (colour < 0 || colour > 0xFFFFFF)
         fail(E_INVALIDARG, QStringLiteral("%1 is not a colour.").arg(colour));
-    requirePixels();
-    m_picture.mask = colourKeyMask(m_picture.pixels, uint32_t(colour));
+    m_picture.mask = colourKeyMask(decodedPixels(), uint32_t(colour));
     m_identity = derivedIdentity(m_identity, "SetMaskColor", identityArguments({colour}));
 }
 
@@ -301,12 +332,12 @@ void PictureState::setMaskHue(const HueKey &key)
     for (const double value : {key.hue, key.tolerance, key.softness, key.low, key.high})
         if (!std::isfinite(value))
             fail(E_INVALIDARG, QStringLiteral("The hue key has a value that is not a number."));
-    requirePixels();
+    requirePicture();
     if (key.hue < 0)
         return;
     HueKey turn = key;
     turn.hue -= std::floor(turn.hue);
-    m_picture.mask = hueKeyMask(m_picture.pixels, turn);
+    m_picture.mask = hueKeyMask(decodedPixels(), turn);
     QByteArray arguments;
     for (const double value : {turn.hue, key.tolerance, key.softness, key.low, key.high})
         arguments.append(reinterpret_cast<const char *>(&value), sizeof value);
@@ -317,7 +348,7 @@ void PictureState::process(IBitmapProcess *processor)
 {
     if (isEmpty())
         return;
-    QImage processed = runRasterProcess(m_picture.pixels, processor);
+    QImage processed = runRasterProcess(decodedPixels(), processor);
     if (processed.isNull())
         return;
     // The processor is known only by what it made: the new pixels are the operation's argument.
@@ -327,15 +358,23 @@ void PictureState::process(IBitmapProcess *processor)
     pixelsChanged("Process", identityBytes(made));
 }
 
-void PictureState::requirePixels() const
+void PictureState::requirePicture() const
 {
     if (isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
 }
 
+QImage &PictureState::decodedPixels()
+{
+    requirePicture();
+    picture();
+    return m_picture.pixels;
+}
+
 void PictureState::pixelsChanged(const char *operation, const QByteArray &arguments)
 {
     m_picture.source = {};
+    m_picture.jpeg.reset();
     m_identity = derivedIdentity(m_identity, operation, arguments);
 }
 

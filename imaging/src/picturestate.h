@@ -2,8 +2,9 @@
 // Everything a picture object holds: its content (picture.h), its identity and its options, with the
 // operations of IBitmap and its companion interfaces on them. Every operation either completes or
 // fails with ComFailure (failure.h) or std::bad_alloc leaving the state as it was. Pixel changes drop the
-// kept file bytes and derive the identity; mask changes derive it too, since they change what a
-// drawing of the picture shows.
+// kept file bytes and the JPEG origin and derive the identity; mask changes derive it too, since they
+// change what a drawing of the picture shows. A picture read from a JPEG file decodes its full pixels
+// on first need only, under its own lock, so that reading its size or copying it decodes nothing.
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/src/huekey.h"
 #include "imaging/src/identity.h"
@@ -11,6 +12,8 @@
 #include "imaging/src/scaling.h"
 #include "platform/rect.h"
 #include "platform/variant.h"
+
+#include <mutex>
 
 namespace imaging {
 
@@ -22,10 +25,24 @@ struct PictureOptions {
 
 class PictureState {
 public:
-    const Picture &picture() const { return m_picture; }
+    PictureState() = default;
+    // Copies take everything, a JPEG picture's undecoded pixels as they are: each copy decodes them on
+    // its own first need.
+    PictureState(const PictureState &other);
+    PictureState &operator=(const PictureState &other);
+
+    // The content with its pixels: a JPEG picture's full pixels are decoded here on first need (the
+    // same pixels a whole decode of the file gives). Threads may ask at once. Throws std::bad_alloc
+    // when memory runs out.
+    const Picture &picture() const;
+    // The content as held: the pixels are null while a JPEG picture's are not decoded yet; everything
+    // else is right. For queries that need no pixels.
+    const Picture &content() const { return m_picture; }
     const Identity &identity() const { return m_identity; }
     const PictureOptions &options() const { return m_options; }
     bool isEmpty() const { return m_picture.isEmpty(); }
+    int width() const { return m_picture.width(); }
+    int height() const { return m_picture.height(); }
 
     void resetOptions() { m_options = {}; }
     void setPersistOptions(int32_t form, int32_t level);
@@ -74,7 +91,12 @@ public:
     void process(IBitmapProcess *processor);
 
 private:
-    void requirePixels() const;
+    // Fails with E_UNEXPECTED when the picture is empty.
+    void requirePicture() const;
+    // The pixels, decoded first when they are not yet, for an operation on them; fails as
+    // requirePicture() does.
+    QImage &decodedPixels();
+    Picture copyOfContent() const;
     void pixelsChanged(const char *operation, const QByteArray &arguments);
     // Applies a geometric change to the pixels and both mask planes.
     template <class Change> void reshape(Change change);
@@ -82,7 +104,10 @@ private:
     // that would change nothing.
     bool scaleTo(const QSize &size, ScaleFilter filter, bool grey);
 
-    Picture m_picture;
+    // picture() fills a JPEG picture's pixels under m_lock; everything else changes only through the
+    // operations, by the picture's one owner at a time.
+    mutable Picture m_picture;
+    mutable std::mutex m_lock;
     Identity m_identity{};
     PictureOptions m_options;
 };

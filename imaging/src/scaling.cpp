@@ -46,15 +46,12 @@ QImage scaledPlane(const QImage &plane, const QSize &size, ScaleFilter filter)
     return resized(resized(plane, shrunk, cv::INTER_AREA), size, cv::INTER_CUBIC);
 }
 
-QImage scaledPixels(const Picture &picture, const QSize &size, ScaleFilter filter)
+QImage scaledFromJpeg(const Picture &picture, const QSize &size, ScaleFilter filter)
 {
-    const KeptSource &source = picture.source;
-    if (source.format == "jpeg" && 2 * size.width() <= picture.width() && 2 * size.height() <= picture.height()) {
-        const QImage reduced = decodeJpegCovering(source.bytes, source.mode, size);
-        if (!reduced.isNull())
-            return scaledPlane(reduced, size, filter);
-    }
-    return scaledPlane(picture.pixels, size, filter);
+    const QSize full = picture.size();
+    if (!picture.jpeg || 2 * size.width() > full.width() || 2 * size.height() > full.height())
+        return QImage();
+    return scaledPlane(jpegPixelsCovering(*picture.jpeg, size), size, filter);
 }
 
 QSize sizeWithinPixels(const QSize &size, int64_t budget)

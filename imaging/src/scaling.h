@@ -20,12 +20,12 @@ enum class ScaleFilter {
 // The plane scaled to size (at least 1 x 1); the plane itself when the size is its own.
 QImage scaledPlane(const QImage &plane, const QSize &size, ScaleFilter filter);
 
-// The picture's pixels scaled to size. A picture whose pixels are still those of its JPEG file (it
-// keeps the file's bytes) and that shrinks to half or less both ways is scaled from the file decoded
-// at the strongest DCT reduction that covers size, so a draft or a thumbnail of a large photograph
-// never decodes it whole. Which way is taken depends only on the picture, so equal pictures give
-// equal pixels.
-QImage scaledPixels(const Picture &picture, const QSize &size, ScaleFilter filter);
+// The picture's pixels scaled to size from its JPEG file decoded at the strongest DCT reduction that
+// covers size, when the pixels are still those of a JPEG file (picture.jpeg, decoded in full or not)
+// and they shrink to half or less both ways; a null image otherwise, when the caller scales the full
+// pixels. A draft or a thumbnail of a large photograph thus never decodes it whole, and since the way
+// depends only on the picture's content, equal pictures give equal pixels. Throws std::bad_alloc.
+QImage scaledFromJpeg(const Picture &picture, const QSize &size, ScaleFilter filter);
 
 // The size within budget pixels (budget >= 1) for a picture of size: k = sqrt(budget / (w h)),
 // W = floor(w k), H = floor(h k), each at least 1, then the larger side (the width on a tie) made

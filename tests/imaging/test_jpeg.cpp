@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,24 @@ public:
         return QImage::fromData(process.readAllStandardOutput()).convertToFormat(QImage::Format_RGB888);
     }
 
+    // A 6000 x 4000 (24 MP) JPEG file of colour ramps, made by PIL.
+    void makeLargeJpeg(const QString &name) const
+    {
+        python(R"(
+import sys
+import numpy as np
+from PIL import Image
+x = np.arange(6000, dtype=np.uint16)[None, :]
+y = np.arange(4000, dtype=np.uint16)[:, None]
+pixels = np.empty((4000, 6000, 3), np.uint8)
+pixels[..., 0] = x // 24
+pixels[..., 1] = y // 16
+pixels[..., 2] = (x + y) % 256
+Image.fromarray(pixels, 'RGB').save(sys.argv[1], quality=90)
+)",
+               {path(name)});
+    }
+
     // Loads the bytes through LoadFile (they are written to a file first); gives the result.
     HRESULT loadBytes(IBitmap *bitmap, const QByteArray &bytes, LONG flags = 24)
     {
@@ -59,15 +79,20 @@ TEST_F(Jpeg, DecodesAsDjpegWholeAndAtEveryDctScale)
         SCOPED_TRACE(name);
         ComPtr<IBitmap> bitmap = newBitmap();
         ASSERT_EQ(bitmap->LoadFile(wide(path(name)).c_str(), 0), S_OK);
-        const imaging::Picture &picture = stateOf(bitmap.get()).picture();
-        EXPECT_TRUE(picture.pixels == djpeg(name));
-        EXPECT_EQ(picture.grey, QByteArray(name) == "grey.jpg");
+        const imaging::PictureState &state = stateOf(bitmap.get());
+        ASSERT_TRUE(state.content().jpeg);
+        EXPECT_TRUE(state.content().pixels.isNull()); // not decoded whole before it is needed
         for (const int n : {2, 4, 8}) {
             SCOPED_TRACE(n);
             const QImage expected = djpeg(name, {"-scale", QString("1/%1").arg(n)});
-            EXPECT_TRUE(imaging::decodeJpegCovering(fileBytes(path(name)), imaging::ColourMode::AsStored,
-                                                    expected.size()) == expected);
+            EXPECT_TRUE(imaging::jpegPixelsCovering(*state.content().jpeg, expected.size()) == expected);
         }
+        const QImage whole = djpeg(name);
+        EXPECT_TRUE(state.picture().pixels == whole);
+        EXPECT_EQ(state.picture().grey, QByteArray(name) == "grey.jpg");
+        imaging::Picture atOnce;
+        ASSERT_TRUE(imaging::decodeJpeg(fileBytes(path(name)), imaging::ColourMode::AsStored, atOnce));
+        EXPECT_TRUE(atOnce.pixels == whole);
     }
 }
 
@@ -282,7 +307,6 @@ print(np.abs(ours - np.asarray(reference).astype(int)).mean())
 TEST_F(Jpeg, ReductionsOfAJpegPictureDecodeAtADctScale)
 {
     makeJpegFixtures();
-    const QByteArray bytes = fileBytes(path("big-progressive.jpg")); // 1024 x 1024
     const struct {
         const char *name;
         std::function<HRESULT(IBitmap *)> reduce;
@@ -300,17 +324,89 @@ TEST_F(Jpeg, ReductionsOfAJpegPictureDecodeAtADctScale)
         SCOPED_TRACE(c.name);
         ComPtr<IBitmap> bitmap = loaded("big-progressive.jpg"), copy = newBitmap();
         ASSERT_EQ(copy->CopyFrom(bitmap.get()), S_OK);
-        ASSERT_EQ(c.reduce(bitmap.get()), S_OK);
-        ASSERT_EQ(c.reduce(copy.get()), S_OK);
-        const QImage expected = imaging::scaledPlane(
-            imaging::decodeJpegCovering(bytes, imaging::ColourMode::Colour, c.size), c.size, c.filter);
-        EXPECT_TRUE(stateOf(bitmap.get()).picture().pixels == expected);
-        EXPECT_TRUE(stateOf(copy.get()).picture().pixels == expected);
+        // The way does not depend on whether the full pixels were decoded already.
+        ComPtr<IBitmap> decoded = loaded("big-progressive.jpg");
+        ASSERT_FALSE(stateOf(decoded.get()).picture().pixels.isNull());
+        const QImage expected =
+            imaging::scaledPlane(imaging::jpegPixelsCovering(*stateOf(bitmap.get()).content().jpeg, c.size), c.size,
+                                 c.filter);
+        for (IBitmap *reduced : {bitmap.get(), copy.get(), decoded.get()}) {
+            ASSERT_EQ(c.reduce(reduced), S_OK);
+            EXPECT_TRUE(stateOf(reduced).picture().pixels == expected);
+            EXPECT_EQ(identityOf(reduced), identityOf(bitmap.get()));
+        }
         if (c.filter == imaging::ScaleFilter::Quality) {
             const QString reduced = savedForPil(bitmap.get(), "reduced.tif");
             EXPECT_LE(python(kMeanToBox, {reduced, path("big-progressive.jpg")}).toDouble(), 1.5);
         }
     }
+}
+
+TEST_F(Jpeg, ALargeLoadDecodesNoFullPixelsBeforeAPixelOperation)
+{
+    makeLargeJpeg("large.jpg");
+    constexpr int64_t kEighth = 750 * 500, kQuarter = 1500 * 1000, kWhole = 6000 * 4000;
+    const QString file = path("large.jpg");
+    const struct {
+        const char *name;
+        std::function<HRESULT(IBitmap *)> load;
+    } loads[] = {
+        {"LoadFile", [&](IBitmap *b) { return b->LoadFile(wide(file).c_str(), 24); }},
+        {"LoadFromStream", [&](IBitmap *b) { return loadFromStream(b, fileBytes(file), 24); }},
+    };
+    for (const auto &l : loads) {
+        SCOPED_TRACE(l.name);
+        imaging::testing::TakeLargestJpegDecode();
+        ComPtr<IBitmap> bitmap = newBitmap(), thumbnail = newBitmap(), draft = newBitmap();
+        ASSERT_EQ(l.load(bitmap.get()), S_OK);
+        EXPECT_EQ(widthOf(bitmap.get()), 6000);
+        EXPECT_EQ(heightOf(bitmap.get()), 4000);
+        EXPECT_TRUE(keepsFileBytes(bitmap.get()));
+        // The import thumbnail of a copy comes from the load's own 1/8 decode.
+        ASSERT_EQ(thumbnail->CopyFrom(bitmap.get()), S_OK);
+        ASSERT_EQ(thumbnail->Resample(181, 120, 24), S_OK);
+        EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), kEighth);
+        // The store's 2 MiB draft decodes at 1/4.
+        ASSERT_EQ(draft->CopyFrom(bitmap.get()), S_OK);
+        ASSERT_EQ(draft->Resample(1024, 682, 24), S_OK);
+        EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), kQuarter);
+        EXPECT_TRUE(stateOf(bitmap.get()).content().pixels.isNull());
+        // The first operation on the pixels decodes them whole; a copy taken before keeps its own.
+        ComPtr<IBitmap> plain = newBitmap();
+        ASSERT_EQ(plain->CopyFrom(bitmap.get()), S_OK);
+        ASSERT_EQ(bitmap->Invert(), S_OK);
+        EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), kWhole);
+        for (const QPoint p : {QPoint(0, 0), QPoint(5999, 3999), QPoint(3001, 1999)})
+            EXPECT_EQ(rgbAt(bitmap.get(), p.x(), p.y()), 0xFFFFFFu ^ rgbAt(plain.get(), p.x(), p.y())) << p.x();
+    }
+}
+
+TEST_F(Jpeg, ThreadsDecodeASharedPictureSafely)
+{
+    makeJpegFixtures();
+    ComPtr<IBitmap> source = loaded("big-progressive.jpg");
+    const QImage expected = djpeg("big-progressive.jpg");
+    // Half the threads read the source's pixels, decoding them on first need; the others copy it while
+    // that runs and turn their copy twice, which decodes the copy's own pixels.
+    constexpr int kThreads = 6;
+    std::vector<QImage> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            if (i % 2) {
+                seen[size_t(i)] = stateOf(source.get()).picture().pixels;
+                return;
+            }
+            ComPtr<IBitmap> copy = newBitmap();
+            EXPECT_EQ(copy->CopyFrom(source.get()), S_OK);
+            EXPECT_EQ(copy->Rotate(0.5), S_OK);
+            EXPECT_EQ(copy->Rotate(0.5), S_OK);
+            seen[size_t(i)] = stateOf(copy.get()).picture().pixels;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_TRUE(seen[size_t(i)] == expected) << i;
 }
 
 // MD5 digests of what is decoded and encoded from the fixtures, a line each.
@@ -322,12 +418,13 @@ QByteArray codecDigests(const QString &folder)
     };
     for (const char *name : {"big-baseline.jpg", "big-progressive.jpg", "422.jpg"}) {
         const QByteArray bytes = fileBytes(folder + "/" + name);
-        imaging::Picture picture;
+        imaging::Picture picture, read;
         EXPECT_TRUE(imaging::decodeJpeg(bytes, imaging::ColourMode::AsStored, picture));
+        EXPECT_TRUE(imaging::readJpeg(bytes, imaging::ColourMode::AsStored, read));
         add(PictureFileTest::planeBytes(picture.pixels, 3));
         for (const int n : {2, 4, 8}) {
             const QSize size(picture.width() / n, picture.height() / n);
-            add(PictureFileTest::planeBytes(imaging::decodeJpegCovering(bytes, imaging::ColourMode::AsStored, size), 3));
+            add(PictureFileTest::planeBytes(imaging::jpegPixelsCovering(*read.jpeg, size), 3));
         }
         for (const int quality : {75, 95})
             for (const bool progressive : {false, true})

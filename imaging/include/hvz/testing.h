@@ -18,6 +18,10 @@ void ShowAllInterfaces();
 void SetPictureLimits(int64_t pixels, int64_t bytes);
 void ResetPictureLimits();
 
+// The largest image, in pixels, that a JPEG decode made on any thread since the last call (0 for none).
+// Tests check with it that loads and reductions of large JPEG files do not decode them whole.
+int64_t TakeLargestJpegDecode();
+
 // The number of component objects alive now, on every thread.
 long LiveObjects();
 
