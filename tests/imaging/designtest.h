@@ -6,7 +6,7 @@
 
 #include "imaging/include/hvz/textitem.h"
 
-#include "platform/globalmemory.h"
+#include "globalstreams.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,33 +16,9 @@ public:
     static ComPtr<IImage> imageOf(const ComPtr<IImageItems> &document) { return DocumentTest::imageOf(document); }
     using GraphicTest::sizeOf;
     using HolderTest::sizeOf;
-
-    // A memory stream holding the bytes, at its start; what a stream holds; its position.
-    static ComPtr<IStream> streamOver(const QByteArray &bytes)
-    {
-        ComPtr<IStream> stream;
-        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
-        ULONG written = 0;
-        EXPECT_EQ(stream->Write(bytes.constData(), ULONG(bytes.size()), &written), S_OK);
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
-        return stream;
-    }
-    static QByteArray bytesOf(IStream *stream)
-    {
-        HGLOBAL block = nullptr;
-        EXPECT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
-        ULARGE_INTEGER end{};
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end), S_OK);
-        const QByteArray out(static_cast<const char *>(GlobalLock(block)), int(end.QuadPart));
-        GlobalUnlock(block);
-        return out;
-    }
-    static ULONGLONG positionOf(IStream *stream)
-    {
-        ULARGE_INTEGER at{};
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at), S_OK);
-        return at.QuadPart;
-    }
+    // The graphic tests' bytesOf(file name) would hide the stream one.
+    using GraphicTest::bytesOf;
+    static QByteArray bytesOf(IStream *stream) { return ::bytesOf(stream); }
 
     static QByteArray saved(IUnknown *document, HRESULT expected = S_OK)
     {

@@ -5,7 +5,7 @@
 #include "picturetest.h"
 
 #include "imaging/include/hvz/lut.h"
-#include "platform/globalmemory.h"
+#include "globalstreams.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,34 +97,6 @@ protected:
                 column[size_t(i)] = i;
         }
         return out;
-    }
-
-    // A stream over a new global-memory block holding the bytes, positioned at 0.
-    static ComPtr<IStream> streamOver(const QByteArray &bytes)
-    {
-        ComPtr<IStream> stream;
-        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
-        ULONG written = 0;
-        EXPECT_EQ(stream->Write(bytes.constData(), ULONG(bytes.size()), &written), S_OK);
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
-        return stream;
-    }
-    // Everything the stream holds, whatever its position.
-    static QByteArray bytesOf(IStream *stream)
-    {
-        HGLOBAL block = nullptr;
-        EXPECT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
-        ULARGE_INTEGER end{};
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end), S_OK);
-        const QByteArray out(static_cast<const char *>(GlobalLock(block)), int(end.QuadPart));
-        GlobalUnlock(block);
-        return out;
-    }
-    static ULONGLONG positionOf(IStream *stream)
-    {
-        ULARGE_INTEGER at{};
-        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at), S_OK);
-        return at.QuadPart;
     }
 
     // The record IPersistStream::Save writes.
