@@ -201,7 +201,9 @@ void CTheDocumentGQV::SetUpNewJob(const CString &workspaceCode, const JobParamet
     }
     const Variant *empty = findParameter(params, "Empty");
     if (!empty || !convert(*empty, VT_BOOL).boolVal) {
-        // Detail fields and packages take their defaults with their own topics.
+        // A workspace keeps no detail fields of its own yet, so every new job starts from the program's.
+        // Packages take their defaults with their own topic.
+        SetDetailFieldSet(GetDefaultDetailFields());
         m_aspectRatios = workspace && !(workspace->flags & 1) ? workspace->aspectRatios : GetDefaultAspectRatios();
     }
 }

@@ -154,6 +154,9 @@ public:
     // record of GetDefaultDetailLevels (model/details/defaultdetails.h), read from the profile on the
     // first call that succeeds.
     static DetailLevels &GetDefaultDetailFields();
+    // Runs the detail-fields sheet (through the host) on a copy of the defaults; on OK they become the
+    // defaults and are saved to the profile.
+    static void EditDefaultDetailFields(QWidget *parent);
 
     // ---- Store internals ----
     INT32 GetOpenCount() override { return INT32(m_openCount); }

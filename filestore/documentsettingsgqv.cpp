@@ -77,3 +77,11 @@ bool CTheDocumentGQV::SetDefaultAspectRatios(const CAspectRatios &ratios)
 }
 
 DetailLevels &CTheDocumentGQV::GetDefaultDetailFields() { return GetDefaultDetailLevels(2); }
+
+void CTheDocumentGQV::EditDefaultDetailFields(QWidget *parent)
+{
+    FileStoreHost *host = GetFileStoreHost();
+    DetailLevels edited = GetDefaultDetailFields();
+    if (host && host->EditDetailFields(parent, edited))
+        SetDefaultDetailFields(edited);
+}

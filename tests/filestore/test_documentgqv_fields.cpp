@@ -2,6 +2,8 @@
 // job file store: ids given to definitions, events in order, the modified flag.
 #include "gqvtest.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 using namespace gqvtest;
@@ -147,11 +149,40 @@ TEST_F(DetailFields, TheSheetRaisesAnEventPerChangedLevelThenTheSummaries)
 
 TEST_F(DetailFields, TheSheetGivesIdsToNewDefinitions)
 {
-    host.detailEdit = [](DetailLevels &l) { l.itemFields.Add(fieldNamed("Grade")); };
+    const int before = store().GetDetailFieldSet().itemFields.GetCount();
+    host.detailEdit = [](DetailLevels &l) { l.itemFields.Add(fieldNamed("Locker")); };
     store().EditDetailFields(nullptr);
     const CDetailsFields &items = store().GetDetailFieldSet().itemFields;
-    ASSERT_EQ(items.GetCount(), 1);
-    EXPECT_EQ(items.GetAt(0).id.GetLength(), 22);
+    ASSERT_EQ(items.GetCount(), before + 1);
+    EXPECT_EQ(items.GetAt(before).id.GetLength(), 22);
+}
+
+TEST_F(DetailFields, NewJobsStartFromTheDefaultsWhichTheSheetEditsAndSaves)
+{
+    // Saving the defaults writes the profile: keep it in the test's folder.
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const auto restoreConfig = qScopeGuard([&] {
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    const CDetailsFields defaults = CTheDocumentGQV::GetDefaultDetailFields().itemFields;
+    ASSERT_GT(defaults.GetCount(), 0);
+    EXPECT_EQ(store().GetDetailFieldSet().itemFields.GetCount(), defaults.GetCount());
+
+    host.detailEdit = [](DetailLevels &l) { l.itemFields.Add(fieldNamed("Locker")); };
+    CTheDocumentGQV::EditDefaultDetailFields(nullptr);
+    EXPECT_EQ(CTheDocumentGQV::GetDefaultDetailFields().itemFields.GetCount(), defaults.GetCount() + 1);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(store().CreateJob(path("next.gqv"), 0, {}, false));
+    const CDetailsFields &items = store().GetDetailFieldSet().itemFields;
+    ASSERT_EQ(items.GetCount(), defaults.GetCount() + 1);
+    EXPECT_EQ(items.GetAt(defaults.GetCount()).name, CString("Locker"));
+
+    // Put the program's defaults back for the tests that follow in this process.
+    CTheDocumentGQV::GetDefaultDetailFields().itemFields = defaults;
 }
 
 TEST_F(DetailFields, JobValuesAndTags)
