@@ -47,21 +47,31 @@ void ByteReader::need(qint64 count) const
 
 ChunkWriter::ChunkWriter(const char (&magic)[5], uint16_t version)
 {
-    m_record.putBytes(QByteArray(magic, 4));
-    m_record.put<uint16_t>(version);
+    ByteWriter head;
+    head.putBytes(QByteArray(magic, 4));
+    head.put<uint16_t>(version);
+    m_pieces.append(head.bytes());
 }
 
-void ChunkWriter::chunk(const char (&tag)[5], const QByteArray &payload)
+void ChunkWriter::chunk(const char (&tag)[5], std::initializer_list<QByteArray> pieces)
 {
-    m_record.putBytes(QByteArray(tag, 4));
-    m_record.put<uint32_t>(uint32_t(payload.size()));
-    m_record.putBytes(payload);
+    qint64 length = 0;
+    for (const QByteArray &piece : pieces)
+        length += piece.size();
+    ByteWriter head;
+    head.putBytes(QByteArray(tag, 4));
+    head.put<uint32_t>(uint32_t(length));
+    m_pieces.append(head.bytes());
+    for (const QByteArray &piece : pieces)
+        if (!piece.isEmpty())
+            m_pieces.append(piece);
 }
 
 void ChunkWriter::finish(IStream *stream, const QString &what)
 {
     chunk("END ", QByteArray());
-    writeToStream(stream, m_record.bytes(), what);
+    for (const QByteArray &piece : qAsConst(m_pieces))
+        writeToStream(stream, piece, what);
 }
 
 ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,

@@ -88,16 +88,19 @@ private:
     quint64 m_left = UINT64_MAX; // what the stream still holds, when it can tell
 };
 
-// Collects a record and writes it to the stream in one piece.
+// Collects a record and writes it to the stream. Payloads are kept shared, not copied, so a large
+// one (a kept file's bytes) reaches the stream in a single copy.
 class ChunkWriter {
 public:
     ChunkWriter(const char (&magic)[5], uint16_t version);
-    void chunk(const char (&tag)[5], const QByteArray &payload);
+    // A chunk whose payload is the pieces one after the other.
+    void chunk(const char (&tag)[5], std::initializer_list<QByteArray> pieces);
+    void chunk(const char (&tag)[5], const QByteArray &payload) { chunk(tag, {payload}); }
     // Adds the end chunk and writes the record at the stream's position.
     void finish(IStream *stream, const QString &what);
 
 private:
-    ByteWriter m_record;
+    QList<QByteArray> m_pieces;
 };
 
 // Reads one record from the stream's position.

@@ -106,13 +106,13 @@ QByteArray encodedPixels(const Picture &picture, const PictureOptions &options)
            encodeJpeg(plain, picture.grey, jpegQuality(options.persistLevel), false);
 }
 
-QByteArray sourcePayload(const KeptSource &source)
+// The fields before the file's bytes in a SRC payload.
+QByteArray sourceFields(const KeptSource &source)
 {
     ByteWriter out;
     out.put<quint16>(sourceCode(source.format));
     out.put<quint16>(modeFlags(source.mode));
     out.put<quint16>(0); // only a file's first page keeps its bytes
-    out.putBytes(source.bytes);
     return out.bytes();
 }
 
@@ -253,7 +253,7 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
     if (!picture.iccProfile.isEmpty())
         record.chunk("ICCP", picture.iccProfile);
     if (writeSource)
-        record.chunk("SRC ", sourcePayload(picture.source));
+        record.chunk("SRC ", {sourceFields(picture.source), picture.source.bytes});
     record.finish(stream, kWhat);
 }
 
