@@ -6,6 +6,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
 #include "storetest.h"
+#include "tests/model/images/countedpicture.h"
 #include "tests/foundation/python.h"
 
 #include <QBuffer>
@@ -158,52 +159,6 @@ TEST_F(RuntimePictures, CopiesToABudget)
     }
 }
 
-// Answers a size and nothing else, and counts the live pictures.
-class SizeOnlyPicture : public ComObject<IBitmap> {
-public:
-    static inline int alive = 0;
-    SizeOnlyPicture(LONG width, LONG height) : m_width(width), m_height(height) { ++alive; }
-    ~SizeOnlyPicture() override { --alive; }
-
-    HRESULT GetWidth(LONG *width) override
-    {
-        *width = m_width;
-        return S_OK;
-    }
-    HRESULT GetHeight(LONG *height) override
-    {
-        *height = m_height;
-        return S_OK;
-    }
-    HRESULT Initialize(LONG) override { return E_NOTIMPL; }
-    HRESULT PrepareLoad(LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT LoadFile(LPCWSTR, LONG) override { return E_NOTIMPL; }
-    HRESULT LoadFileImage(LPCWSTR, CSize, LONG) override { return E_NOTIMPL; }
-    HRESULT SaveFile(LPCWSTR, LONG, LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT Save(IStream *, BOOL) override { return E_NOTIMPL; }
-    HRESULT Load(IStream *, LONG) override { return E_NOTIMPL; }
-    HRESULT Create(LONG, LONG, LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT CopyFrom(IBitmap *) override { return E_NOTIMPL; }
-    HRESULT CopyRect(IBitmap *, const CRect *) override { return E_NOTIMPL; }
-    HRESULT HasExtraPlane(VARIANT_BOOL *) override { return E_NOTIMPL; }
-    HRESULT Invert() override { return E_NOTIMPL; }
-    HRESULT MakeGrey() override { return E_NOTIMPL; }
-    HRESULT Resize(LONG, LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT Resample(LONG, LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT ReduceToPixels(LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT HasMask(VARIANT_BOOL *) override { return E_NOTIMPL; }
-    HRESULT ClearMask() override { return E_NOTIMPL; }
-    HRESULT SetMaskHue(float, float, float, float, float) override { return E_NOTIMPL; }
-    HRESULT SetMaskColor(LONG) override { return E_NOTIMPL; }
-    HRESULT SetMask(IBitmap *) override { return E_NOTIMPL; }
-    HRESULT PrepareMask() override { return E_NOTIMPL; }
-    HRESULT Process(IBitmapProcess *, LONG) override { return E_NOTIMPL; }
-    HRESULT Rotate(double) override { return E_NOTIMPL; }
-    HRESULT SaveToStream(IStream *, LONG, LONG, LONG) override { return E_NOTIMPL; }
-
-private:
-    LONG m_width, m_height;
-};
 
 TEST_F(RuntimePictures, FailuresGiveNoPictureAndReleaseTheSource)
 {
@@ -211,18 +166,18 @@ TEST_F(RuntimePictures, FailuresGiveNoPictureAndReleaseTheSource)
     // reduced, not taken for one that fits (its bytes counted in 32 bits would be 505 MB). This
     // one cannot be copied, so the answer is no picture.
     {
-        IBitmapPtr huge = MakeCom<SizeOnlyPicture>(40000, 40000);
+        IBitmapPtr huge = MakeCom<CountedPicture>(40000, 40000);
         EXPECT_FALSE(MakeColourBitmapCopy(std::move(huge), 4000000000u, false));
     }
-    EXPECT_EQ(SizeOnlyPicture::alive, 0);
+    EXPECT_EQ(CountedPicture::alive, 0);
 
     EXPECT_FALSE(MakeColourBitmapCopy(nullptr, 1000, true));
-    EXPECT_FALSE(MakeColourBitmapCopy(MakeCom<SizeOnlyPicture>(10, 10), 0, true)); // not the component's
+    EXPECT_FALSE(MakeColourBitmapCopy(MakeCom<CountedPicture>(10, 10), 0, true)); // not the component's
     // An empty picture has nothing to reduce: itself, or no copy when one is forced.
     const IBitmapPtr empty = newPicture();
     EXPECT_EQ(MakeColourBitmapCopy(empty, 1000, false).get(), empty.get());
     EXPECT_FALSE(MakeColourBitmapCopy(empty, 1000, true));
-    EXPECT_EQ(SizeOnlyPicture::alive, 0);
+    EXPECT_EQ(CountedPicture::alive, 0);
 }
 
 // Takes at most `limit` bytes per write; with limit 0 every write fails.
