@@ -66,7 +66,7 @@ struct Job {
         StartFileStore();
         GetOptions().FileOnNew = false;
         document = std::make_unique<CTheDocument>(2);
-        store = static_cast<CTheDocumentGQV *>(document->GetImplementation());
+        store = static_cast<CTheDocumentGQV *>(document->GetImplementation().data());
         made = store->CreateJob(CString(dir.filePath("subjects.gqv")), 0, {}, false);
         CDetailsFields fields;
         fields.Add(FieldWith("last", "Lastname", SpecialLastName));
