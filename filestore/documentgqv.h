@@ -377,7 +377,7 @@ public:
     // To the current set (exact text) nothing happens; otherwise MoveFamilyEvent (family, old set,
     // new set), FamilyEvent.
     void SetFamilySet(const CString &familyId, const CString &setId) override;
-    // No check is described for either: both answer true.
+    // The job file holds nothing these would check: both answer true, as the database store does.
     bool FamilyCheck(const CString &) override { return true; }
     bool FamilyPairCheck(const CString &, const CString &) override { return true; }
     // Folder "": nothing. FamilyAddFolderEvent, FamilyFolderEvent, FamilyEvent, FolderEvent.
