@@ -60,7 +60,9 @@ bool CTheDocument::IsJobFilePath(const CString &path) { return !path.qstring().s
 
 bool CTheDocument::IsSameJob(const CString &a, const CString &b)
 {
-    if (!IsJobFilePath(a) || !IsJobFilePath(b))
+    if (IsJobFilePath(a) != IsJobFilePath(b))
+        return false;
+    if (!IsJobFilePath(a))
         return a.CompareNoCase(b) == 0;
     if (a == b)
         return true;

@@ -129,6 +129,7 @@ protected:
         ASSERT_FALSE(document->IsModified());
         prompter.onDialog = nullptr;
         prompter.boxes.clear();
+        prompter.dialogs = 0;
         user->names.clear();
     }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +44,8 @@ QPlainTextEdit *notesEdit(CNotesDlg &dialog)
 {
     return qobject_cast<QPlainTextEdit *>(dialog.GetDlgItem(CNotesDlg::IDC_NOTES));
 }
+
+void pressOk(CNotesDlg &dialog) { static_cast<QPushButton *>(dialog.GetDlgItem(IDOK))->click(); }
 
 } // namespace
 
@@ -101,7 +104,7 @@ TEST_F(JobCommands, NotesCommandCancelLeavesTheNotesAndOkStoresEvenUnchangedText
     EXPECT_EQ(document->GetJobNotes(), CString("line one\r\nline two"));
     EXPECT_FALSE(document->IsModified());
 
-    onNotesDialog([](CNotesDlg &d) { d.EndDialog(IDOK); });
+    onNotesDialog([](CNotesDlg &d) { pressOk(d); });
     document->OnJobNotes();
     EXPECT_EQ(document->GetJobNotes(), CString("line one\r\nline two")); // separators as they were
     EXPECT_TRUE(document->IsModified());
@@ -115,7 +118,7 @@ TEST_F(JobCommands, NotesCommandCancelLeavesTheNotesAndOkStoresEvenUnchangedText
 
     onNotesDialog([](CNotesDlg &d) {
         notesEdit(d)->setPlainText("new\nnotes");
-        d.EndDialog(IDOK);
+        pressOk(d);
     });
     document->OnJobNotes();
     EXPECT_EQ(document->GetJobNotes(), CString("new\r\nnotes"));

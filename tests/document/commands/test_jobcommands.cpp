@@ -202,6 +202,8 @@ public:
     void saved(const char *name, const char *notes = "notes") { makeSavedJob(path(name), CString(notes)); }
 };
 
+void PrintTo(const EdgeCase &c, std::ostream *os) { *os << c.name; }
+
 TEST_P(EdgeCases, Run) { GetParam().run(*this); }
 
 const EdgeCase kEdgeCases[] = {
@@ -231,9 +233,13 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"ALowerCaseSqlPathIsAJobFile",
      [](EdgeCases &t) {
-         t.saved("sql:job.gqv");
-         ASSERT_TRUE(t.document->CloseJob());
          ASSERT_TRUE(QDir::setCurrent(t.dir.path()));
+         {
+             CTheDocument maker(2);
+             ASSERT_TRUE(maker.CreateJob(CString("sql:job.gqv"), 0, {}, false));
+             ASSERT_TRUE(maker.SaveJob());
+             ASSERT_TRUE(maker.CloseJob());
+         }
          EXPECT_TRUE(t.document->OpenDocumentFile(CString("sql:job.gqv")));
          EXPECT_TRUE(t.document->IsOpen());
          EXPECT_EQ(t.document->GetImplementationKind(), 2);
