@@ -242,6 +242,7 @@ const EdgeCase kEdgeCases[] = {
          }
          EXPECT_TRUE(t.document->OpenDocumentFile(CString("sql:job.gqv")));
          EXPECT_TRUE(t.document->IsOpen());
+         EXPECT_EQ(t.document->GetJobPath(), t.path("sql:job.gqv")); // kept absolute
          EXPECT_EQ(t.document->GetImplementationKind(), 2);
      }},
     {"NewAndOpenWithConfiguredKindZeroDoNothing",
