@@ -20,7 +20,7 @@ CDetailsField field(const char *id, const char *name)
     return f;
 }
 
-// Folders, subjects and details made through the document.
+// Folders, subjects, families and their details made through the document.
 void buildContents(CTheDocument &doc, int subjects = 3)
 {
     doc.SetItemDetailFields(CDetailsFields().With(field("last", "Lastname")).With(field("code", "ID")));
@@ -30,9 +30,18 @@ void buildContents(CTheDocument &doc, int subjects = 3)
     doc.SetJobTags({CString("spring"), CString("portraits")});
     const CString top = doc->AddFolder(CString(), CString("School"), CDetailsValues());
     const CString room = doc->AddFolder(top, CString("Room 4"), CDetailsValues().With(CString("room"), Variant(CString("4"))));
-    for (int i = 0; i < subjects; ++i)
-        doc->AddItem(i % 2 ? top : room, CString(QStringLiteral("S%1").arg(i)),
-                     CDetailsValues().With(CString("last"), Variant(CString(QStringLiteral("Name %1").arg(i)))));
+    doc.SetFamilyDetailFields(CDetailsFields().With(field("phone", "Phone")));
+    const CString set = doc->AddFamilySet(CString("Siblings"));
+    const CString family = doc->AddFamily(set, room, CString("Brown"),
+                                          CDetailsValues().With(CString("phone"), Variant(CString("555-0101"))));
+    const CString single = doc->AddFamily(CString(), top, CString("Green"), CDetailsValues());
+    for (int i = 0; i < subjects; ++i) {
+        const CString subject =
+            doc->AddItem(i % 2 ? top : room, CString(QStringLiteral("S%1").arg(i)),
+                         CDetailsValues().With(CString("last"), Variant(CString(QStringLiteral("Name %1").arg(i)))));
+        if (i < 2)
+            doc->AddFamilyMember(i ? single : family, subject);
+    }
 }
 
 } // namespace
@@ -60,6 +69,7 @@ TEST_F(JobCommands, AJobMadeThroughTheDocumentIsSavedClosedAndReopenedTheSame)
     CTheDocument reference(2);
     ASSERT_TRUE(reference.OpenJob(copy, 2));
     ASSERT_EQ(reference->GetFolders().size(), 2);
+    ASSERT_EQ(reference->GetFamilies().size(), 2);
     gqvtest::ExpectSameJob(store(), *reference.GetImplementation());
 
     document->OnFileClose();
