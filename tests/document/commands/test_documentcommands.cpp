@@ -59,6 +59,8 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         {kCloseAndCompact, false, true}, {kProperties, false, true}, {kNotes, false, true},
         {kQueueFromTextFile, false, true}, {kPackages, false, true}, {kAspectRatioGuides, false, true},
         {kEditQueues, false, true},   {kPurgeImages, false, true},  {kDigitalUpload, false, false},
+        {kDetailFields, false, true}, {kLookupSubject, false, false}, {kLookupImage, false, false},
+        {kImagePreviews, false, false}, {kGroupImagePreviews, false, false}, {kImagePreviewsToo, false, false},
     };
     for (int open = 0; open < 2; ++open) {
         if (open)
