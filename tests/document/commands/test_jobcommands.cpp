@@ -379,15 +379,37 @@ TEST_F(JobCommands, CloseAndCompactLeavesASmallerFileWithTheSameJob)
 TEST_F(JobCommands, TheChangesTheCommandsMakeMarkTheJobModified)
 {
     makeSavedJob(path("a.gqv"));
-    host.propertiesOk = false;
-    document->OnJobProperties();
-    EXPECT_FALSE(document->IsModified());
-    host.propertiesOk = true;
-    host.editedSizes = {4096, 512};
-    document->OnJobProperties();
-    EXPECT_TRUE(document->IsModified());
-    document->OnFileSave();
-    EXPECT_FALSE(document->IsModified());
-    document->SetJobNotes(document->GetJobNotes());
-    EXPECT_TRUE(document->IsModified());
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        bool modifies;
+    } rows[] = {
+        {"properties cancelled", [&] { host.propertiesOk = false; document->OnJobProperties(); }, false},
+        {"properties confirmed",
+         [&] {
+             host.propertiesOk = true;
+             host.editedSizes = {4096, 512};
+             document->OnJobProperties();
+         },
+         true},
+        {"notes set to the same text", [&] { document->SetJobNotes(document->GetJobNotes()); }, true},
+        {"detail fields sheet cancelled", [&] { host.detailEdit = nullptr; document->OnCmdMsg(32812); }, false},
+        {"detail fields sheet confirmed",
+         [&] {
+             host.detailEdit = [](DetailLevels &levels) { levels.itemFields.Add(field("grade", "Grade")); };
+             document->OnCmdMsg(32812);
+         },
+         true},
+        {"subject fields set", [&] { document->SetItemDetailFields(CDetailsFields().With(field("x", "X"))); }, true},
+        {"folder tags set", [&] { document->SetFolderDetailTags(CDetailsTags()); }, true},
+        {"job details set", [&] { document->SetJobDetails(CDetailsValues()); }, true},
+        {"job tags set", [&] { document->SetJobTags({CString("t")}); }, true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        document->OnFileSave();
+        ASSERT_FALSE(document->IsModified());
+        r.change();
+        EXPECT_EQ(document->IsModified(), r.modifies);
+    }
 }
