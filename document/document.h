@@ -28,13 +28,13 @@ public:
     using StoreFactory = std::function<std::unique_ptr<CTheDocumentImpl>(CTheDocument *owner)>;
     // Whether a store of the kind can be made now (kind 1: the shared SQL connection is connected).
     using StoreAvailable = std::function<bool()>;
-    // Registers the store of a kind (1 SQL job, 2 job file); a later registration replaces the
-    // earlier one and the old entry is returned, so tests can put it back. Without a registration
-    // the kind cannot be made, and kind 1 acts as "not connected".
     // Lets the user choose a job of the kind: `isNew` false picks an existing job, true defines a
     // new one and fills `params`. True with `path` set; false when cancelled.
     using JobChooser = std::function<bool(QWidget *parent, const CString &title, bool isNew, CString &path,
                                           JobParameters &params)>;
+    // Registers the store of a kind (1 SQL job, 2 job file); a later registration replaces the
+    // earlier one and the old entry is returned, so tests can put it back. Without a registration
+    // the kind cannot be made, and kind 1 acts as "not connected".
     struct StoreKind {
         StoreFactory make;
         StoreAvailable available;

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <iterator>
 
 #include <sys/stat.h>
@@ -38,15 +37,13 @@ CString documentString(UINT id)
 
 const CString kSqlPrefix("SQL:");
 
-// The job's folder becomes the current directory: the path up to its last "\", "/" or ":". Nothing
-// the program builds depends on it; a failure (no folder, a database reference) is ignored.
+// The job file's folder becomes the current directory. Nothing the program builds depends on it; a
+// failure is ignored. A database reference has no folder (its "SQL" could name a folder of the
+// current directory), and on Linux ":" belongs to file names, so it separates nothing.
 void changeToJobFolder(const CString &path)
 {
-    const QString &text = path.qstring();
-    const int cut = std::max({text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')),
-                              text.lastIndexOf(QLatin1Char(':'))});
-    if (cut > 0)
-        QDir::setCurrent(text.left(cut));
+    if (!path.IsEmpty() && CTheDocument::IsJobFilePath(path))
+        QDir::setCurrent(QFileInfo(path.qstring()).absolutePath());
 }
 
 void addToRecentFileList(const CString &path)

@@ -255,6 +255,16 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(t.document->GetJobPath(), t.path("sql:job.gqv")); // kept absolute
          EXPECT_EQ(t.document->GetImplementationKind(), 2);
      }},
+    {"TheCurrentDirectoryIsTheOpenedJobsFolder",
+     [](EdgeCases &t) {
+         const QString folder = t.dir.filePath("term:spring");
+         ASSERT_TRUE(QDir().mkpath(folder));
+         t.saved("term:spring/job.gqv");
+         ASSERT_TRUE(QDir::setCurrent(t.dir.path()));
+         t.document->OnFileClose();
+         EXPECT_TRUE(t.document->OpenDocumentFile(CString(folder + "/job.gqv")));
+         EXPECT_EQ(QDir::currentPath(), QDir(folder).canonicalPath());
+     }},
     {"NewAndOpenWithConfiguredKindZeroDoNothing",
      [](EdgeCases &t) {
          t.saved("a.gqv");
