@@ -110,8 +110,7 @@ TEST_F(JobCommands, UsersSeeTheEventsOfEachCommandInOrder)
     user->names.clear();
     pickInDialog(path("a.gqv"));
     document->OnFileSaveAs();
-    ASSERT_FALSE(user->names.empty());
-    EXPECT_EQ(user->names.front(), "FileSavingAs");
+    EXPECT_EQ(user->names, (Names{"FileSavingAs", "FileSavingAs"})); // before and after the store's writing
 
     document->SetJobNotes(CString("second"));
     user->names.clear();
