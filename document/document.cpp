@@ -48,6 +48,7 @@ int CTheDocument::KindFromJobTypes(int jobTypes)
 
 CTheDocument::CTheDocument(int kind, int jobTypes) : CInfoSource(this), m_configuredKind(KindFromJobTypes(jobTypes))
 {
+    RegisterStrings();
     BuildMessageMap();
     const auto it = storeKinds().find(kind);
     if (it != storeKinds().end() && it->second.make)

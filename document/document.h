@@ -292,6 +292,8 @@ signals:
 private:
     // Fills the message map (documentcommands.cpp).
     void BuildMessageMap();
+    // Adds the document's texts to the string table, once (jobcommands.cpp).
+    static void RegisterStrings();
     // Runs a command's body; a failure is reported by its kind and the title updated after it.
     void RunCommand(const std::function<void()> &body);
     // The registration of a kind; null when there is none.

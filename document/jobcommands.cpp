@@ -28,13 +28,6 @@ const ui::StringRow kStrings[] = {
 #include "document/strings.inc"
 };
 
-CString documentString(UINT id)
-{
-    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
-    (void)registered;
-    return ui::LoadString(id);
-}
-
 const CString kSqlPrefix("SQL:");
 
 // The job file's folder becomes the current directory. Nothing the program builds depends on it; a
@@ -53,6 +46,12 @@ void addToRecentFileList(const CString &path)
 }
 
 } // namespace
+
+void CTheDocument::RegisterStrings()
+{
+    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
+    (void)registered;
+}
 
 bool CTheDocument::IsJobFilePath(const CString &path) { return !path.qstring().startsWith(kSqlPrefix.qstring()); }
 
@@ -117,7 +116,7 @@ void CTheDocument::AfterJobOpened()
 {
     changeToJobFolder(GetJobPath());
     if (IsReadOnly())
-        ui::AfxMessageBox(documentString(IDS_READ_ONLY_JOB), MB_OK);
+        ui::AfxMessageBox(ui::LoadString(IDS_READ_ONLY_JOB), MB_OK);
     if (ShowNotesOnOpen()) {
         CString notes = GetJobNotes();
         if (!notes.IsEmpty())
@@ -149,7 +148,7 @@ void CTheDocument::NewJob(int kind)
             return;
         CString reference;
         JobParameters params;
-        if (kind == 1 && !ChooseJob(1, documentString(IDS_NEW_JOB), true, reference, params))
+        if (kind == 1 && !ChooseJob(1, ui::LoadString(IDS_NEW_JOB), true, reference, params))
             return;
         if (IsOpen())
             CloseJob();
@@ -173,7 +172,7 @@ void CTheDocument::OpenChosenJob(int kind)
             return;
         CString path;
         JobParameters none;
-        if (!ChooseJob(kind, documentString(IDS_OPEN_JOB), false, path, none))
+        if (!ChooseJob(kind, ui::LoadString(IDS_OPEN_JOB), false, path, none))
             return;
         if (GetImplementationKind() == kind && IsOpen() && IsSameJob(GetJobPath(), path))
             return;
