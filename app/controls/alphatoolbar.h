@@ -61,7 +61,6 @@ public:
 private:
     bool addBitmap(const QImage &strip);
     void clearImages();
-    void setIcons(int imageWidth, int imageHeight);
 
     QImage m_normal;
     QImage m_hot;

@@ -45,10 +45,10 @@ public:
     // "-"; 2: anything else (a number followed by other text too).
     virtual int ValidateText() const;
 
-    // Opens the pop-up (only with the button shown) at screen x `x` under the button, the text's
+    // Opens the pop-up (only with the button shown) at screen x `x` just below the button, the text's
     // value clamped into the slider range first. `keyboard`: the pop-up opens sticky and without
     // taking the mouse.
-    void OpenPopup(int x, int y, bool keyboard);
+    void OpenPopup(int x, bool keyboard);
     // The open pop-up, null when none.
     wcSliderPopup *GetPopup() const { return m_popup; }
 
@@ -66,11 +66,15 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnEnable(bool enabled) override;
     bool OnSetCursor(QWidget *window, UINT hitTest, UINT message) override;
 
+    bool event(QEvent *e) override;
+
 private:
+    bool isPopupKey(UINT vk) const;
     void onTextChanged();
     void setButtonState(int state);
     void sendParent(UINT message, int value);
@@ -84,6 +88,8 @@ private:
     int m_sliderMinimum = 0;
     int m_sliderMaximum = 100;
     QPointer<wcSliderPopup> m_popup;
+    // The modifiers of the key being handled (Ctrl with "." opens the pop-up and types nothing).
+    Qt::KeyboardModifiers m_keyModifiers;
 };
 
 class wcSliderPopup : public ui::Wnd {
