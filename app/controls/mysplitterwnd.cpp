@@ -53,6 +53,8 @@ void CMySplitterWnd::SetPane(int row, int column, QWidget *pane)
     if (row < 0 || column < 0 || row >= GetRowCount() || column >= GetColumnCount() || !pane)
         return;
     delete replaceWidget(index, pane);
+    // QSplitter hides a new pane when the old one had never been shown yet.
+    pane->show();
     setStretchFactor(index, index == count() - 1 ? 1 : 0);
     apply();
 }

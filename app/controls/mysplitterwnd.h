@@ -23,7 +23,8 @@ public:
     bool CreateStatic(QWidget *parent, int rows, int columns, UINT id);
     int GetRowCount() const { return m_rows.size(); }
     int GetColumnCount() const { return m_columns.size(); }
-    // Puts `pane` (which the splitter then owns) in the cell; the old pane is deleted.
+    // Puts `pane` (which the splitter then owns) in the cell; the old pane is deleted. A cell
+    // outside the grid changes nothing (the caller keeps `pane`).
     void SetPane(int row, int column, QWidget *pane);
     QWidget *GetPane(int row, int column) const;
 

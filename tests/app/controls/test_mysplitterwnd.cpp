@@ -7,6 +7,7 @@
 #include <QSplitterHandle>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -147,6 +148,26 @@ TEST_F(MySplitterWndTest, PartialProfileKeepsTheRowsReadAndAnswersFalse)
     }
 }
 
+TEST_F(MySplitterWndTest, PanesTakeThePlaceOfTheOldOnes)
+{
+    CMySplitterWnd splitter;
+    ASSERT_TRUE(splitter.CreateStatic(&frame, 2, 1, kId));
+    splitter.setGeometry(0, 0, 300, 400);
+    QPointer<QWidget> old = splitter.GetPane(1, 0);
+    auto *pane = new QLabel("pane");
+    splitter.SetPane(1, 0, pane); // before the frame shows, as owners do
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(splitter.GetPane(1, 0), pane);
+    EXPECT_EQ(splitter.GetPane(0, 1), nullptr);
+    frame.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_GT(pane->height(), 0);
+    QLabel outside("outside");
+    splitter.SetPane(2, 0, &outside); // no such row: nothing changes, the caller keeps it
+    EXPECT_EQ(outside.parentWidget(), nullptr);
+}
+
 TEST_F(MySplitterWndTest, ParentHearsOfEveryLayoutChange)
 {
     CMySplitterWnd splitter;
@@ -212,6 +233,8 @@ TEST_F(ToolbarTabsXvfb, NestedSplitters)
     columns.RecalcLayout();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_TRUE(columns.GetPane(0, 0)->isVisible());
+    EXPECT_TRUE(rows->GetPane(1, 0)->isVisible());
     grab(frame, "nested-splitters.png");
 }
 
