@@ -90,8 +90,7 @@ bool CAlphaToolBar::LoadTrueColorToolBar(UINT id, bool trueColour)
     // Without true colour the lists are 4-bit; with it 32-bit, as no common-controls version limits
     // them here. A strip without alpha still takes the key-colour path.
     m_depth = !trueColour ? 4 : strip.hasAlphaChannel() ? 32 : 24;
-    if (!addBitmap(strip.copy(0, 0, images * table->width, table->height)))
-        return false;
+    addBitmap(strip.copy(0, 0, images * table->width, table->height));
 
     int image = 0;
     for (UINT command : table->commands) {
@@ -114,7 +113,7 @@ bool CAlphaToolBar::LoadTrueColorToolBar(UINT id, bool trueColour)
     return true;
 }
 
-bool CAlphaToolBar::addBitmap(const QImage &strip)
+void CAlphaToolBar::addBitmap(const QImage &strip)
 {
     // The 24-bit and 4-bit pictures are opaque but for the key colour, which is made transparent.
     const auto keyed = [](QImage image) {
@@ -129,7 +128,7 @@ bool CAlphaToolBar::addBitmap(const QImage &strip)
     };
     if (m_depth == 4) {
         m_normal = keyed(strip);
-        return true;
+        return;
     }
     QImage hot = strip;
     QImage disabled = strip;
@@ -153,5 +152,4 @@ bool CAlphaToolBar::addBitmap(const QImage &strip)
         m_hot = hot;
         m_disabled = disabled;
     }
-    return true;
 }

@@ -59,7 +59,8 @@ public:
     const QImage &GetDisabledImages() const { return m_disabled; }
 
 private:
-    bool addBitmap(const QImage &strip);
+    // Fills the three strips from `strip` as the colour depth asks.
+    void addBitmap(const QImage &strip);
     void clearImages();
 
     QImage m_normal;

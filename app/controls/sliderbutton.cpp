@@ -29,6 +29,8 @@ CRect toCRect(const QRect &r) { return CRect(r.left(), r.top(), r.left() + r.wid
 wcSliderButton::wcSliderButton(QWidget *parent) : CUpDownEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
+    // Moves without a button pressed too, so the pointer turns to an arrow over the drop button.
+    setMouseTracking(true);
     RecalcFrame();
 }
 
