@@ -127,17 +127,19 @@ private:
     uint32_t m_count = 0;
 };
 
-template <class Class> ComPtr<IUnknown> loadItem(StoredBodyReader &in)
+template <class Class> ComPtr<IUnknown> loadItem(StoredBodyReader &in, LoadedItems *made)
 {
     const ComPtr<Class> item = Class::made();
     item->load(in);
     in.finish();
+    if (made)
+        made->emplace(item->image(), item.get());
     return ComPtr<IUnknown>(item->image());
 }
 
 class Reader {
 public:
-    explicit Reader(uint32_t declared) : m_declared(declared) {}
+    Reader(uint32_t declared, LoadedItems *made) : m_declared(declared), m_made(made) {}
 
     ComPtr<IUnknown> reference(ByteReader &in, int depth)
     {
@@ -173,9 +175,9 @@ public:
     bool complete() const { return m_objects.size() == m_declared; }
 
 private:
-    static ComPtr<IUnknown> make(uint16_t code, std::vector<ComPtr<IUnknown>> refs, const QByteArray &data)
+    ComPtr<IUnknown> make(uint16_t code, std::vector<ComPtr<IUnknown>> refs, const QByteArray &data)
     {
-        using Load = ComPtr<IUnknown> (*)(StoredBodyReader &);
+        using Load = ComPtr<IUnknown> (*)(StoredBodyReader &, LoadedItems *);
         Load load = nullptr;
         switch (code) {
         case kStoredPicture:
@@ -194,7 +196,7 @@ private:
         default: return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());
         }
         StoredBodyReader in(std::move(refs), data);
-        return load(in);
+        return load(in, m_made);
     }
 
     static ComPtr<IUnknown> loadPicture(const QByteArray &data)
@@ -221,6 +223,7 @@ private:
 
     std::vector<ComPtr<IUnknown>> m_objects; // null while being read
     uint32_t m_declared;
+    LoadedItems *m_made;
 };
 
 } // namespace
@@ -234,7 +237,7 @@ QByteArray designBytes(IImage *item)
 
 void saveDesign(IStream *stream, IImage *item) { writeToStream(stream, designBytes(item), kWhat); }
 
-ComPtr<IImage> loadDesign(IStream *stream)
+ComPtr<IImage> loadDesign(IStream *stream, LoadedItems *made)
 {
     StreamReader in(stream, kWhat);
     ByteReader header(in.read(kHeaderBytes), kWhat);
@@ -255,7 +258,7 @@ ComPtr<IImage> loadDesign(IStream *stream)
     top += in.read(head.get<uint32_t>());
 
     ByteReader objects(top, kWhat);
-    Reader reader(declared);
+    Reader reader(declared, made);
     const ComPtr<IUnknown> object = reader.reference(objects, 0);
     ComPtr<IImage> image;
     if (!reader.complete() || FAILED(object.query(image)))

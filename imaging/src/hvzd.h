@@ -15,7 +15,14 @@
 
 #include <QByteArray>
 
+#include <unordered_map>
+
 namespace imaging {
+
+class DesignItem;
+// The design items one load made, by the IImage each answers as, so that the caller reaches them
+// without a dynamic_cast each (designItemOf costs thousands of instructions in our class tree).
+using LoadedItems = std::unordered_map<const IImage *, DesignItem *>;
 
 // The form's bytes of item and all it refers to. Fails with E_UNEXPECTED when the design loops back
 // on itself or nests deeper than a reader follows, with E_INVALIDARG when it holds an object or value
@@ -26,7 +33,8 @@ void saveDesign(IStream *stream, IImage *item);
 
 // Reads one stored design from the stream's position, leaving the stream just after it, and gives its
 // top object. Every count, length and reference is checked against the bytes: a damaged design fails
-// with HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL, and nothing read is handed out.
-ComPtr<IImage> loadDesign(IStream *stream);
+// with HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL, and nothing read is handed out. When
+// given made, adds the design items of known classes it made.
+ComPtr<IImage> loadDesign(IStream *stream, LoadedItems *made = nullptr);
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 // map of named objects, with a connection point for IImageEvents. IPersistStream saves and loads the
 // whole design in the stored design form (hvzd.h); any change in the design makes it dirty.
 #include "imaging/src/designitem.h"
+#include "imaging/src/hvzd.h"
 #include "platform/connectionpoints.h"
 #include "platform/persist.h"
 
@@ -82,8 +83,9 @@ private:
     // objects {str name, reference} in name order.
     void saveOwn(StoredBodyWriter &out) const override;
     void loadOwn(StoredBodyReader &in) override;
-    // Takes over the entries, named objects and common state of loaded, which is left empty.
-    void takeOver(ImageDocument &loaded);
+    // Takes over the entries, named objects and common state of loaded, which is left empty; made
+    // holds the design items the load made (others are found by designItemOf).
+    void takeOver(ImageDocument &loaded, const LoadedItems &made);
 
     template <class Body> static HRESULT guardedItems(Body &&body)
     {

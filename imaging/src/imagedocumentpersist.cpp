@@ -52,21 +52,22 @@ void ImageDocument::loadOwn(StoredBodyReader &in)
     }
 }
 
-void ImageDocument::takeOver(ImageDocument &loaded)
+void ImageDocument::takeOver(ImageDocument &loaded, const LoadedItems &made)
 {
     letGoOfAll();
     m_entries = std::move(loaded.m_entries);
     m_named = std::move(loaded.m_named);
     loaded.m_entries.clear();
     loaded.m_named.clear();
-    for (const Entry &e : m_entries) {
-        if (DesignItem *item = designItemOf(e.item.get()))
+    const auto relink = [&](IImage *image) {
+        const auto found = made.find(image);
+        if (DesignItem *item = found != made.end() ? found->second : designItemOf(image))
             item->moveContainer(&loaded, this);
-    }
-    for (const auto &named : m_named) {
-        if (DesignItem *item = designItemOf(named.second.get()))
-            item->moveContainer(&loaded, this);
-    }
+    };
+    for (const Entry &e : m_entries)
+        relink(e.item.get());
+    for (const auto &named : m_named)
+        relink(named.second.get());
     m_size = loaded.m_size;
     m_identity = loaded.m_identity;
     m_properties = std::move(loaded.m_properties);
@@ -88,11 +89,12 @@ HRESULT ImageDocument::Load(IStream *pStm)
 {
     return guarded<IPersistStream>([&] {
         requirePointer(pStm);
-        const ComPtr<IImage> top = loadDesign(pStm);
+        LoadedItems made;
+        const ComPtr<IImage> top = loadDesign(pStm, &made);
         auto *loaded = dynamic_cast<ImageDocument *>(top.get());
         if (!loaded)
             fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored design is not a document."));
-        takeOver(*loaded);
+        takeOver(*loaded, made);
         changed();
         m_dirty = false;
         return S_OK;

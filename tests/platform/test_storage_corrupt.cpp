@@ -127,6 +127,14 @@ TEST(StorageCorrupt, DamageIsReported)
         Image image;
         c.damage(image);
         EXPECT_EQ(OpenAndReadAll(image.data), STG_E_DOCFILECORRUPT) << c.what;
+        // A reader meets the damage where it reads; a writer, which could spread it, is refused at once.
+        auto bytes = MakeCom<MemoryLockBytes>();
+        bytes->data = image.data;
+        ComPtr<IStorage> root;
+        EXPECT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                             root.put()),
+                  STG_E_DOCFILECORRUPT)
+            << c.what;
     }
 }
 

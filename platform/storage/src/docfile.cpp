@@ -81,9 +81,12 @@ void Docfile::resetState()
     m_fat.clear();
     m_fatSectors.clear();
     m_difatSectors.clear();
+    m_fatUnread.clear();
     m_fatDirty.clear();
     m_difatDirty.clear();
     m_pinned.clear();
+    m_claimed.clear();
+    m_miniClaimed.clear();
     m_freeHint = 0;
     m_sectorCount = 0;
     m_miniFat.clear();
@@ -212,14 +215,15 @@ HRESULT Docfile::loadOnce()
             return STG_E_DOCFILECORRUPT;
     }
 
-    // FAT.
+    // FAT. A file opened to read only reads a FAT sector when a chain first needs it, so that
+    // reading one small stream of a large file reads little more than that stream.
     m_fat.resize(size_t(numFat) * m_epc);
+    m_fatUnread.assign(m_fatSectors.size(), true);
     for (size_t i = 0; i < m_fatSectors.size(); ++i) {
-        if (m_fatSectors[i] >= m_sectorCount)
+        if (m_fatSectors[i] >= m_sectorCount || sectorOffset(m_fatSectors[i]) + m_ss > fileSize)
             return STG_E_DOCFILECORRUPT;
-        CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[i]), buf.data(), m_ss));
-        for (uint32_t k = 0; k < m_epc; ++k)
-            m_fat[i * m_epc + k] = Get32(buf.data() + 4 * k);
+        if (!readsOnDemand())
+            CFB_TRY(readFat(i));
     }
     if (m_fat.size() < m_sectorCount)
         m_fat.resize(m_sectorCount, kFreeSect);
@@ -227,7 +231,7 @@ HRESULT Docfile::loadOnce()
     m_difatDirty.assign(m_difatSectors.size(), false);
 
     // Directory.
-    CFB_TRY(walk(m_fat, dirStart, 0, m_sectorCount, true, m_dirChain.sectors));
+    CFB_TRY(walk(false, dirStart, 0, m_sectorCount, true, m_dirChain.sectors));
     if (m_dirChain.sectors.empty())
         return STG_E_DOCFILECORRUPT;
     const uint32_t perSector = m_ss / kEntrySize;
@@ -277,7 +281,7 @@ HRESULT Docfile::loadOnce()
             m_treeForeign.insert(sid);
 
     // Mini FAT and the mini stream's extent.
-    CFB_TRY(walk(m_fat, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));
+    CFB_TRY(walk(false, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));
     m_miniFat.resize(m_miniFatChain.sectors.size() * m_epc);
     for (size_t k = 0; k < m_miniFatChain.sectors.size(); ++k) {
         CFB_TRY(m_medium->read(sectorOffset(m_miniFatChain.sectors[k]), buf.data(), m_ss));
@@ -289,7 +293,7 @@ HRESULT Docfile::loadOnce()
     m_miniCount = uint32_t(std::min<uint64_t>(miniSectors, m_miniFat.size()));
     CFB_TRY(claimSectors());
 
-    if (transacted()) {
+    if (transacted() && writable()) {
         m_pinned.resize(m_fat.size());
         for (size_t s = 0; s < m_fat.size(); ++s)
             m_pinned[s] = m_fat[s] != kFreeSect;
@@ -298,36 +302,30 @@ HRESULT Docfile::loadOnce()
 }
 
 // Every sector belongs to at most one chain: a file whose chains cross would have one element's
-// changes overwrite another's. The FAT is also made to mark every sector in use as such.
+// changes overwrite another's, and a reader would read one element's bytes as another's. The FAT
+// is also made to mark every sector in use as such. A file opened to read only checks the chains of
+// its streams when it first follows them (chainOf).
 HRESULT Docfile::claimSectors()
 {
-    std::vector<bool> claimed(m_fat.size(), false);
-    std::vector<bool> miniClaimed(m_miniCount, false);
-    const auto claim = [&](const std::vector<uint32_t> &sectors, bool mini) {
-        std::vector<bool> &owned = mini ? miniClaimed : claimed;
-        for (const uint32_t s : sectors) {
-            if (owned[s])
-                return false;
-            owned[s] = true;
-        }
-        return true;
-    };
+    m_claimed.assign(m_fat.size(), false);
+    m_miniClaimed.assign(m_miniCount, false);
+    const bool onDemand = readsOnDemand();
     const auto mark = [&](const std::vector<uint32_t> &sectors, uint32_t value) {
         for (const uint32_t s : sectors)
-            if (m_fat[s] != value)
+            if (!onDemand && m_fat[s] != value)
                 setFat(s, value);
         return claim(sectors, false);
     };
     if (!mark(m_fatSectors, kFatSect) || !mark(m_difatSectors, kDifSect) || !claim(m_dirChain.sectors, false)
         || !claim(m_miniFatChain.sectors, false))
         return STG_E_DOCFILECORRUPT;
+    if (onDemand)
+        return S_OK;
     for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
         if (sid != 0 && m_nodes[sid].e.type != Stream)
             continue;
         Chain *c = nullptr;
         CFB_TRY(chainOf(sid, &c));
-        if (!claim(c->sectors, c->mini))
-            return STG_E_DOCFILECORRUPT;
         // A chain cut short by its size may still end in a sector the FAT calls free.
         if (!c->sectors.empty() && (c->mini ? m_miniFat : m_fat)[c->sectors.back()] == kFreeSect)
             c->mini ? setMiniFat(c->sectors.back(), kEndOfChain) : setFat(c->sectors.back(), kEndOfChain);
@@ -337,12 +335,39 @@ HRESULT Docfile::claimSectors()
             m_lostData |= sectorOffset(c->sectors.back()) + inLast > m_fileSize;
         }
     }
+    // Chains made from here on are the file's own.
+    m_claimed.clear();
+    m_miniClaimed.clear();
     return S_OK;
 }
 
-HRESULT Docfile::walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
-                      bool toEnd, std::vector<uint32_t> &out) const
+bool Docfile::claim(const std::vector<uint32_t> &sectors, bool mini)
 {
+    std::vector<bool> &owned = mini ? m_miniClaimed : m_claimed;
+    for (const uint32_t s : sectors) {
+        if (owned[s])
+            return false;
+        owned[s] = true;
+    }
+    return true;
+}
+
+HRESULT Docfile::readFat(size_t page)
+{
+    if (page >= m_fatUnread.size() || !m_fatUnread[page])
+        return S_OK;
+    std::vector<uint8_t> buf(m_ss);
+    CFB_TRY(m_medium->read(sectorOffset(m_fatSectors[page]), buf.data(), m_ss));
+    for (uint32_t k = 0; k < m_epc; ++k)
+        m_fat[page * m_epc + k] = Get32(buf.data() + 4 * k);
+    m_fatUnread[page] = false;
+    return S_OK;
+}
+
+HRESULT Docfile::walk(bool mini, uint32_t start, uint64_t count, uint64_t limit, bool toEnd,
+                      std::vector<uint32_t> &out)
+{
+    const std::vector<uint32_t> &table = mini ? m_miniFat : m_fat;
     out.clear();
     limit = std::min<uint64_t>(limit, table.size());
     if (!toEnd && count > limit)
@@ -354,6 +379,8 @@ HRESULT Docfile::walk(const std::vector<uint32_t> &table, uint32_t start, uint64
         if (s >= limit || out.size() >= limit)
             return STG_E_DOCFILECORRUPT;
         out.push_back(s);
+        if (!mini)
+            CFB_TRY(readFat(s / m_epc));
         s = table[s];
     }
     return S_OK;

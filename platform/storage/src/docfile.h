@@ -115,7 +115,13 @@ private:
     Docfile(std::unique_ptr<Medium> medium, DWORD grfMode);
     [[nodiscard]] HRESULT load();
     [[nodiscard]] HRESULT loadOnce();
+    // Files opened to read only read the FAT a sector at a time, when a chain first needs it, and
+    // check the chains of streams for shared sectors as they are first followed.
+    bool readsOnDemand() const { return !writable() && !watchesCommits(); }
+    [[nodiscard]] HRESULT readFat(size_t page);
     [[nodiscard]] HRESULT claimSectors();
+    // Marks the sectors as met; false when a chain met one of them before.
+    bool claim(const std::vector<uint32_t> &sectors, bool mini);
     [[nodiscard]] HRESULT initEmpty(uint16_t majorVersion);
     void setSectorSize(uint16_t majorVersion);
     void resetState();
@@ -135,10 +141,10 @@ private:
     void freeMiniSector(uint32_t sector);
 
     // Follows a chain for count sectors, or to its end; a chain that leaves the table or the limit,
-    // ends early or grows past the limit (a loop) is corrupt. Sectors met twice are found by
-    // claimSectors, which every chain of a loaded file passes.
-    [[nodiscard]] HRESULT walk(const std::vector<uint32_t> &table, uint32_t start, uint64_t count, uint64_t limit,
-                 bool toEnd, std::vector<uint32_t> &out) const;
+    // ends early or grows past the limit (a loop) is corrupt. Sectors met twice are found by claim,
+    // which every chain of a loaded file passes (at load, or when a read-only file first follows it).
+    [[nodiscard]] HRESULT walk(bool mini, uint32_t start, uint64_t count, uint64_t limit, bool toEnd,
+                               std::vector<uint32_t> &out);
     [[nodiscard]] HRESULT chainOf(uint32_t sid, Chain **chain);
     void linkStart(Chain &c);
     [[nodiscard]] HRESULT resizeChain(Chain &c, size_t count);
@@ -190,9 +196,11 @@ private:
     std::vector<uint32_t> m_fat;
     std::vector<uint32_t> m_fatSectors;
     std::vector<uint32_t> m_difatSectors;
+    std::vector<bool> m_fatUnread; // FAT sectors not read yet (files opened to read only)
     std::vector<bool> m_fatDirty;
     std::vector<bool> m_difatDirty;
     std::vector<bool> m_pinned; // sectors the committed state uses (transacted only)
+    std::vector<bool> m_claimed, m_miniClaimed; // sectors of the chains followed so far (see claim)
     uint32_t m_freeHint = 0;
     uint64_t m_sectorCount = 0; // sectors after the header that the file holds
     uint64_t m_committedSize = 0;

@@ -205,9 +205,11 @@ HRESULT Docfile::chainOf(uint32_t sid, Chain **chain)
     c.owner = sid;
     c.mini = sid != 0 && e.size < kMiniStreamCutoff;
     if (c.mini)
-        CFB_TRY(walk(m_miniFat, e.start, CeilDiv(e.size, kMiniSectorSize), m_miniCount, false, c.sectors));
+        CFB_TRY(walk(true, e.start, CeilDiv(e.size, kMiniSectorSize), m_miniCount, false, c.sectors));
     else
-        CFB_TRY(walk(m_fat, e.start, CeilDiv(e.size, m_ss), m_fat.size(), false, c.sectors));
+        CFB_TRY(walk(false, e.start, CeilDiv(e.size, m_ss), m_fat.size(), false, c.sectors));
+    if (!(c.mini ? m_miniClaimed : m_claimed).empty() && !claim(c.sectors, c.mini))
+        return STG_E_DOCFILECORRUPT;
     *chain = &m_chains.emplace(sid, std::move(c)).first->second;
     return S_OK;
 }
