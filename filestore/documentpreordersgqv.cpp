@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -40,7 +41,7 @@ void expectVersion1(Archive &ar, int line)
 LONG keyNumber(const CString &key)
 {
     const QString text = key.qstring();
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }))
         return 0;
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok);

@@ -91,29 +91,29 @@ TEST_F(OrdersFile, ASaveWritesTheStreamsOfWhatTheJobHolds)
 {
     struct Case {
         const char *what;
-        std::function<void(OrdersFile &)> fill;
+        std::function<void()> fill;
         QStringList elements;
     };
     const Case cases[] = {
-        {"no orders", [](OrdersFile &) {}, withBase({})},
+        {"no orders", [] {}, withBase({})},
         {"look-ups and sets",
-         [](OrdersFile &t) {
-             t.store().AddIdentifiedLookup(CString("sig"), t.subjectObject(t.ann));
-             t.store().AddPreOrderSet(CString("S"));
+         [&] {
+             store().AddIdentifiedLookup(CString("sig"), subjectObject(ann));
+             store().AddPreOrderSet(CString("S"));
          },
          withBase({"@Orders2/@ItemIdentifies", "@Orders/@Sets"})},
         {"pre-orders of every type in the default set only",
-         [](OrdersFile &t) {
-             t.store().AddPreOrder(t.subjectObject(t.ann), {Entry("P")}, CString(), CString());
-             t.store().AddPreOrder(CObjectID(4, t.family), {Entry("P")}, CString(), CString());
-             t.store().AddPreOrder(CObjectID(1, t.home), {Entry("P")}, CString(), CString());
+         [&] {
+             store().AddPreOrder(subjectObject(ann), {Entry("P")}, CString(), CString());
+             store().AddPreOrder(CObjectID(4, family), {Entry("P")}, CString(), CString());
+             store().AddPreOrder(CObjectID(1, home), {Entry("P")}, CString(), CString());
          },
          withBase({})},
         {"named sets for several customers",
-         [](OrdersFile &t) {
-             const CString set = t.store().AddPreOrderSet(CString("S"));
-             t.store().AddPreOrder(t.subjectObject(t.ann), {Entry("P")}, CString("c1"), set);
-             t.store().AddPreOrder(t.subjectObject(t.john), {Entry("P")}, CString("c2"), set);
+         [&] {
+             const CString set = store().AddPreOrderSet(CString("S"));
+             store().AddPreOrder(subjectObject(ann), {Entry("P")}, CString("c1"), set);
+             store().AddPreOrder(subjectObject(john), {Entry("P")}, CString("c2"), set);
          },
          withBase({"@Orders/@Sets", "@Orders/@TableX", "@Orders/@TableFamiliesX", "@Orders/@TableFoldersX"})},
     };
@@ -124,7 +124,7 @@ TEST_F(OrdersFile, ASaveWritesTheStreamsOfWhatTheJobHolds)
         ASSERT_TRUE(store().CloseJob());
         ASSERT_TRUE(QFile::copy(path("orders.gqv").qstring(), file.qstring()));
         ASSERT_TRUE(store().OpenJob(file, 0));
-        c.fill(*this);
+        c.fill();
         ASSERT_TRUE(store().SaveJob());
         const QJsonObject decoded = DecodeOrders(file);
         EXPECT_EQ(elementsOf(decoded), c.elements);
