@@ -131,7 +131,9 @@ protected:
         CFamiliesList::FAMILY record;
         record.id = family;
         record.key = CString("FAMKEY01");
+        // Families are added by operations the store does not have yet.
         structure().families.Add(record);
+        structure().familySetLinks.Set(family, CString());
         ASSERT_TRUE(store().SaveJob());
         events.names.clear();
         orderEvents.names.clear();

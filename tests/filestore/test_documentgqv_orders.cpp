@@ -169,11 +169,12 @@ TEST_F(OrdersFile, TheStreamsHoldLookUpsDefaultTablesAndOtherSetsAsLaidOut)
     };
     const QJsonArray none;
     const Others cases[] = {
-        {"@Orders/@TableX", {QJsonArray{QJsonArray{ann.qstring(), QJsonArray{QJsonArray{k2.qstring(), items("P2")}}}}, none, none}},
-        {"@Orders/@TableFamiliesX", {none, QJsonArray{QJsonArray{family.qstring(), QJsonArray{QJsonArray{k3.qstring(), items("P3")}}}}, none}},
-        {"@Orders/@TableFoldersX", {none, none, QJsonArray{QJsonArray{home.qstring(), QJsonArray{QJsonArray{k4.qstring(), items("P4")}}}}}},
+        {"@Orders/@TableX", {none, none, QJsonArray{QJsonArray{ann.qstring(), QJsonArray{QJsonArray{k2.qstring(), items("P2")}}}}}},
+        {"@Orders/@TableFamiliesX", {QJsonArray{QJsonArray{family.qstring(), QJsonArray{QJsonArray{k3.qstring(), items("P3")}}}}, none, none}},
+        {"@Orders/@TableFoldersX", {none, QJsonArray{QJsonArray{home.qstring(), QJsonArray{QJsonArray{k4.qstring(), items("P4")}}}}, none}},
     };
-    const std::pair<QString, QString> pairs[] = {{"", "c1"}, {set.qstring(), ""}, {set.qstring(), "c2"}};
+    // IdLess puts decimal keys before all others, the empty key too.
+    const std::pair<QString, QString> pairs[] = {{set.qstring(), ""}, {set.qstring(), "c2"}, {"", "c1"}};
     for (const Others &c : cases) {
         SCOPED_TRACE(c.stream);
         const QJsonObject stream = streams[c.stream].toObject();
@@ -333,7 +334,8 @@ TEST_F(OrdersFile, SaveCloseAndReopenKeepOrdersLookUpsSetsAndPreOrders)
     ASSERT_TRUE(store().SaveCopyToFile(copy));
 
     CTheDocument reopened(2);
-    auto &second = static_cast<CTheDocumentGQV &>(*reopened.GetImplementation());
+    auto &second = static_cast<OrdersStore &>(*reopened.GetImplementation());
+    second.codes = orders().codes;
     ASSERT_TRUE(second.OpenJob(copy, 0));
     ExpectSameJob(store(), second);
     EXPECT_FALSE(second.IsModified());
