@@ -294,6 +294,20 @@ TEST_F(OrdersFile, KeyCountersStartAboveEveryKeyFound)
     }
 }
 
+TEST_F(OrdersFile, EmptyLookUpsSetsAndOtherSetsLeaveNoStreamOnTheNextSave)
+{
+    const QJsonArray noEntries{V("schema", 0x0100), V("dword", 0)};
+    openChanged(QJsonObject{
+        {"@Orders2/@ItemIdentifies", noEntries},
+        {"@Orders/@Sets", QJsonArray{V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray()}}})}},
+        {"@Orders/@TableX", noEntries}, {"@Orders/@TableFamiliesX", noEntries}, {"@Orders/@TableFoldersX", noEntries}});
+    EXPECT_TRUE(store().GetIdentifiedLookups().empty());
+    EXPECT_TRUE(store().GetPreOrderSets().isEmpty());
+    store().AddPreOrder(subjectObject(ann), {Entry("P")}, CString(), CString());
+    ASSERT_TRUE(store().SaveJob());
+    EXPECT_EQ(elementsOf(DecodeOrders(path("changed.gqv"))), withBase({}));
+}
+
 TEST_F(OrdersFile, StreamsOfAnotherVersionAreRefused)
 {
     const char *newer = "Cannot open file as it was created in a more recent version of the application.";
