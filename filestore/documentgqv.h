@@ -8,7 +8,9 @@
 // aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
 // documentdetailsgqv.cpp (the "@Details" tree), documentfoldersgqv.cpp (folders),
 // documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp (detail definitions, job details and
-// tags). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
+// tags), documentordersgqv.cpp (orders, retouch, identification), documentpreordersgqv.cpp
+// (pre-orders and sets). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
+#include "filestore/ordersholdings.h"
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
@@ -53,7 +55,7 @@ constexpr int kIndividualImages = -2;
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
-enum class GqvTopic { Details, Notes, Count };
+enum class GqvTopic { Details, Notes, Orders, Count };
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
@@ -588,4 +590,141 @@ private:
     void WriteFamilyStorage(IStorage *details);
 
     gqv::StructureHoldings m_structure;
+
+    // ==== Orders, pre-orders and identification ====
+    // Held in memory while the job is open ("@Orders2" and "@Orders" of the file). Every change marks
+    // the job modified and the orders for the next save. Objects are CObjectID: 2 subject, 4 family,
+    // 1 folder; the empty set key is the job's own pre-order set, the empty customer key the default
+    // customer.
+public:
+    // ---- Orders ----
+    // Keys in the order list's sorted order.
+    IdList GetOrderKeys() override;
+    // The keys of the orders that pass the host's orders filter (kind 1 paper, 2 paper of the filter's
+    // set, 3 online, 4 Trunvel, anything else all), in list order.
+    IdList FindPreOrderOrders() override;
+    // A copy; the empty order (kind -1) for an unknown key.
+    COrder GetOrder(const CString &orderKey) override;
+    // A copy of the item of that key from any order; an empty item when none holds it.
+    COrderItem GetOrderItemOrderKey(const CString &orderItemKey) override;
+    // Appends the order between ProcessOrdersBeginEvent and ProcessOrdersEndEvent.
+    void ImportOrder(const COrder &order) override;
+    // Removes the order (an unknown key changes nothing) between the same two events.
+    void DeleteOrder(const CString &orderKey) override;
+    // In a job file an order's and an item's key is its identifier: these answer their argument.
+    CString GetOrderKey(const CString &orderId) override { return orderId; }
+    CString GetOrderItemKey(const CString &orderItemId) override { return orderItemId; }
+    CString FindOrderByKey(const CString &orderKey) override { return orderKey; }
+    CString FindOrderItemByKey(const CString &orderItemKey) override { return orderItemKey; }
+    // A job file keeps no item texts apart from the items: does nothing.
+    void SetOrderItemText(const CString &, const CString &, const CString &, const CString &) override {}
+    // The items whose target names the object, ordered by order key then position, with their order
+    // keys; an empty source or destination list lets every order pass.
+    QList<OrderItemWithKey> GetObjectOrderItems(const CObjectID &object, const QList<INT32> &sources,
+                                                const QList<INT32> &destinations) override;
+    // The object's paper and online items ("*": of every set, else of that set only) described as
+    // "[P1] (A; B) / [P2] x 3": groups by package code and option values, copies added up.
+    CString GetObjectOrdersDescription(const CObjectID &object, const CString &setKey) override;
+    // The order's items described as above; empty for an unknown key.
+    CString GetOrderDescription(const CString &orderKey) override;
+
+    // ---- Identification ----
+    // Stores or replaces the look-up under the signature (compared as plain text).
+    void AddIdentifiedLookup(const CString &signature, const CObjectID &object) override;
+    std::map<CString, CObjectID> GetIdentifiedLookups() override { return m_orders.lookups; }
+    // The subjects whose last name, first name, id text and home folder name begin with the
+    // identification's texts (the locale's collation, without case), sorted by their display text
+    // "%1, %2 (%3) [%4]" and then id. Null for family and folder identifications and for one without
+    // data; an iterator without candidates for any other kind.
+    std::unique_ptr<COrderItemIdentifyIterator> FindIdentifyCandidates(const COrderItemIdentifiyObject &identification) override;
+    // Points the item's target at the object (8: the job itself), stores the status and raises
+    // OrderItemIdentifiedEvent, also for a key that names no item (then nothing changes).
+    void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object) override;
+
+    // ---- Retouch: a flag on each subject ----
+    // One request per flagged subject in id order: type 2 and the subject's key, the rest empty.
+    RetouchList GetRetouchList(int statusFlags) override;
+    // Nothing is locked: "{code}".
+    CString LockRetouch(const CString &, const CString &, bool) override { return CString("{code}"); }
+    bool ReleaseRetouch(const CString &, const CString &, bool) override { return true; }
+    // Sets the subject's flag: ObjectRetouchChangeEvent, ChangeItemEvent, ItemEvent. An unknown
+    // subject raises CMyException E_INVALIDARG (itemslist) and changes nothing. The status is unused.
+    void SetRetouchPending(const CObjectID &object, bool pending, int status = 0) override;
+    // False for an id that names no subject.
+    bool IsRetouchPending(const CObjectID &object) override;
+
+    // ---- Pre-order sets ----
+    // The named sets' keys in IdLess order (never the default set).
+    IdList GetPreOrderSets() override;
+    // A key never given before in this job (keys only grow, and reading sets them above every set
+    // key in the file); AddOrderSetEvent.
+    CString AddPreOrderSet(const CString &name) override;
+    // Copies every pre-order of the source to the target for the same customers, replacing what the
+    // target held for those objects, and unlists the source; MoveOrderSetEvent.
+    void MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey) override;
+    // Unlists the set; its pre-orders stay under its key. RemoveOrderSetEvent.
+    void DeletePreOrderSet(const CString &setKey) override;
+    // Names the set, listing it when new; RenameOrderSetEvent.
+    void RenamePreOrderSet(const CString &setKey, const CString &name) override;
+    // Empty for a key that names no set.
+    CString GetPreOrderSetName(const CString &setKey) override;
+
+    // ---- Pre-orders (the objects are not checked: reading drops those of deleted objects) ----
+    // Adds a pre-order under a new key and answers the key; ObjectOrderChangeEvent. A failure to
+    // store it raises and leaves the pre-orders as they were.
+    CString AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
+                        const CString &setKey) override;
+    // As AddPreOrder after dropping the object's pre-orders under that set and customer.
+    CString SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
+                        const CString &setKey) override;
+    // A copy; empty when there are none.
+    CPreOrders GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey) override;
+    // The object's pre-orders under every (set, customer) pair that holds some.
+    PreOrderOwners GetPreOrderOwners(const CObjectID &object) override;
+    // Every object with pre-orders of any customer in the set, once each, in CObjectIDLess order.
+    QList<CObjectID> GetPreOrderObjects(const CString &setKey) override;
+    // Drops the object's pre-orders of every customer in the set and the orders made from them (same
+    // set and identification), then ObjectOrderChangeEvent.
+    void DeletePreOrders(const CObjectID &object, const CString &setKey) override;
+    // Whether the object has pre-orders in the set ("*": in any set).
+    bool HasPreOrders(const CObjectID &object, const CString &setKey) override;
+    // Replaces the entries of the pre-order of that key in the default set and customer; a key held
+    // elsewhere or nowhere changes nothing.
+    void UpdatePreOrder(const CString &preOrderKey, const QList<PreOrderItem> &entries) override;
+    // Template keys (plain text) with their copies over all the object's pre-orders; empty on failure.
+    std::map<CString, int> GetOrderItemTemplates(const CObjectID &object, INT32 productType) override;
+    // Option values (without case) with their copies under the empty version; empty on failure.
+    std::map<CString, std::map<CString, int>> GetOrderItemComponents(const CObjectID &object, INT32 productType) override;
+    // The price of the object's pre-orders in the set ("*": every set) from the job's packages;
+    // prices that are not valid count as zero. A failure answers the total reached so far.
+    COleCurrency GetPreOrderPrice(const CObjectID &object, const CString &setKey) override;
+
+    // ---- The orders in the file (what the read, write and clear passes call) ----
+    // Reads "@Orders2" and "@Orders" after the structure, with the repairs of an open: legacy paper
+    // orders identified from their items, old-form pre-orders missing from the new form added under
+    // new keys, pre-orders of objects that no longer exist dropped, the key counters set above every
+    // key found. A version other than 1 raises Archive::BadSchema, a short read Archive::EndOfFile.
+    void ReadOrders();
+    // Writes both storages when marked or when the file lacks them; raises storage failures.
+    void WriteOrders();
+    void ClearOrders();
+    const gqv::OrdersHoldings &Orders() const { return m_orders; }
+
+    class CMyOrderItemIdentifyIterator;
+
+private:
+    void SetOrdersChanged() { SetModified(GqvTopic::Orders); }
+    // The object an item's target names (type 0 when the target is not indexed).
+    CObjectID TargetObject(const COrderItem &item) const;
+    void IndexOrder(const COrder &order, bool add);
+    void RebuildItemIndex();
+    CString DescribeItems(const QList<OrderItemWithKey> &items);
+    bool ObjectExists(const CObjectID &object);
+    void ReadPreOrders(IStorage *orders);
+    void RepairPreOrders(std::vector<std::pair<CObjectID, PreOrderItemList>> oldFormOnly);
+    void WritePreOrders(IStorage *orders);
+    // Every entry list of the object's pre-orders under every pair.
+    std::vector<PreOrderItemList> EntriesOf(const CObjectID &object);
+
+    gqv::OrdersHoldings m_orders;
 };

@@ -1,5 +1,7 @@
 #include "filestore/filestorehost.h"
 
+#include "app/controls/options.h"
+
 #include <utility>
 
 namespace {
@@ -9,3 +11,5 @@ FileStoreHost *g_host = nullptr;
 FileStoreHost *RegisterFileStoreHost(FileStoreHost *host) { return std::exchange(g_host, host); }
 
 FileStoreHost *GetFileStoreHost() { return g_host; }
+
+COrdersFilter FileStoreHost::GetOrdersFilter() { return COrdersFilter{GetOptions().OrdersFilter, CString()}; }

@@ -1,10 +1,12 @@
 #pragma once
 // What the job file store needs of the layers above it: the workspaces and their selection dialog,
-// the job's design set, the job properties sheet, the aspect-ratio dialog and the detail-fields sheet. The
-// application registers one host at start-up; tests register a fake. Without a host workspaces are
-// off, the job has no design set, and the dialogs change nothing.
+// the job's design set, the job properties sheet, the aspect-ratio dialog, the detail-fields sheet and
+// the orders filter of the orders window. The application registers one host at start-up; tests register
+// a fake. Without a host workspaces are off, the job has no design set, the dialogs change nothing
+// and the orders filter shows every order.
 #include "model/details/details.h"
 #include "model/images/aspectratios.h"
+#include "model/orders/ordersfilter.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -50,6 +52,10 @@ public:
     // The detail-fields sheet over the five field lists and four tag sets: true with the edited
     // definitions when it ends with OK.
     virtual bool EditDetailFields(QWidget *parent, DetailLevels &levels) = 0;
+
+    // The orders filter the orders window keeps; by default the "OrdersFilter" option's kind with the
+    // job's own pre-order set, for a host without an orders window.
+    virtual COrdersFilter GetOrdersFilter();
 };
 
 // Registers the host (null: none) and answers the one it replaces.

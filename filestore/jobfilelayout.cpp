@@ -337,6 +337,7 @@ void CTheDocumentGQV::ReadJobFile()
         // The topics, in the order their records refer to each other.
         ReadDetails();
         ReadNotes();
+        ReadOrders();
     } catch (const Archive::BadSchema &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
     } catch (const Archive::EndOfFile &) {
@@ -356,6 +357,7 @@ void CTheDocumentGQV::WriteJobFile()
         WriteFileSettings();
         WriteDetails();
         WriteNotes();
+        WriteOrders();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
@@ -371,6 +373,7 @@ void CTheDocumentGQV::ClearAll()
 {
     ClearDetails();
     ClearNotes();
+    ClearOrders();
     m_root.reset();
     m_primaryIsFirst = false;
     m_open = false;

@@ -14,7 +14,8 @@ def main(argv):
     from make_test_store import pure_operations, strip_defaults  # one parser for both generated headers
 
     interface = open(argv[1], encoding='utf-8').read()
-    store = open(argv[2], encoding='utf-8').read()
+    # Without comments: a parenthesis in the comment above a declaration would hide its name.
+    store = re.sub(r'//[^\n]*', '', open(argv[2], encoding='utf-8').read())
     declared = set(re.findall(r'(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?override', store))
     lines = ['#pragma once',
              '// Made by make_pending_operations.py: the storage operations the job file store does not',

@@ -142,6 +142,33 @@ void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHol
     same("folder composites", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderComposites); });
 }
 
+// Orders by their stored form, look-ups, named sets, and every pre-order of the objects that have
+// some in the default or a named set, under every (set, customer) pair.
+void expectSameOrders(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("orders");
+    const auto stored = [](CTheDocumentImpl &store) {
+        COrders orders;
+        for (const CString &key : store.GetOrderKeys())
+            orders.Add(store.GetOrder(key));
+        return bytesOf([&](Archive &ar) { WriteOrders(ar, orders); });
+    };
+    EXPECT_EQ(a.GetOrderKeys(), b.GetOrderKeys());
+    EXPECT_EQ(stored(a), stored(b));
+    EXPECT_EQ(a.GetIdentifiedLookups(), b.GetIdentifiedLookups());
+    ASSERT_EQ(a.GetPreOrderSets(), b.GetPreOrderSets());
+    IdList sets = a.GetPreOrderSets();
+    sets.prepend(CString());
+    for (const CString &set : sets) {
+        SCOPED_TRACE("set " + text(set));
+        EXPECT_EQ(a.GetPreOrderSetName(set), b.GetPreOrderSetName(set));
+        const QList<CObjectID> objects = a.GetPreOrderObjects(set);
+        ASSERT_EQ(objects, b.GetPreOrderObjects(set));
+        for (const CObjectID &object : objects)
+            EXPECT_EQ(a.GetPreOrderOwners(object), b.GetPreOrderOwners(object)) << text(object.id);
+    }
+}
+
 } // namespace
 
 QByteArray AspectBytes(const CAspectRatios &ratios)
@@ -244,6 +271,7 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
     auto *x = dynamic_cast<CTheDocumentGQV *>(&a), *y = dynamic_cast<CTheDocumentGQV *>(&b);
     if (x && y)
         expectSameHoldings(x->Structure(), y->Structure());
+    expectSameOrders(a, b);
 }
 
 } // namespace gqvtest

@@ -7,11 +7,17 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
   jobfile.py details FILE  -> the "@Details" tree: its elements and every stream decoded
   jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
                               then the file made by `gsf createole`; "a/b" is stream b of storage a
+  jobfile.py rebuild OUT FROM <- stdin as build: every stream of FROM, the given ones replacing
+                              theirs (null removes a stream or a storage), made anew at OUT
+  jobfile.py orders FILE   -> the "@Orders2" and "@Orders" storages: {"elements": [paths],
+                              "streams": {path: decoded}}
 
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
 forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
 details (an empty field list and values), links ([[a, b], ...]), folders ([{id, name}]),
-items ([{id, label}]), families ([{id, name}]).
+items ([{id, label}]), families ([{id, name}]), orders ({version, orders}: the orders record of
+tests/model/orders/order_records.py, order and item fields not given at their defaults) and
+preorders ([kind, record]: a record of tests/model/orders/preorder_records.py).
 """
 import getpass
 import json
@@ -22,8 +28,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "foundation"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "foundation"), os.path.join(HERE, "..", "model", "orders")]
 from archive_decoder import Reader  # noqa: E402
+import order_records  # noqa: E402
+import preorder_records  # noqa: E402
 
 import olefile  # noqa: E402
 
@@ -367,12 +376,95 @@ def encode_links(pairs):
     return out
 
 
+# ---- Orders and pre-orders ----
+
+ORDER_DEFAULTS = dict(order_records.DEFAULTS, key="", customerKey="", productsCost=0.0, discount=0.0,
+                      postage=0.0, tax=0.0, currency="", address="", city="", state="", postalCode="",
+                      country="", countryCode="", notes="", paid=0, paymentMethod="", paymentReference="",
+                      cardType="", cardNumber="", paymentAmount=0.0, paymentCurrency="",
+                      paymentFailureReason="")
+ITEM_DEFAULTS = {"preOrder": "", "key": "", "targetType": -1, "targetKey": "", "packageKey": "",
+                 "packageCode": "", "packageName": "", "packageQualifier": "", "packageOptions": "",
+                 "copies": 1, "cost": 0.0, "components": [], "texts": [], "identifyStatus": -1,
+                 "contact": None, "identification": {"type": 0, "fields": []}}
+
+
+def encode_orders(request):
+    orders = [dict(ORDER_DEFAULTS, **{k: v for k, v in o.items() if k != "items"},
+                   items=[dict(ITEM_DEFAULTS, **i) for i in o.get("items", [])]) for o in request["orders"]]
+    return bytes.fromhex(order_records.encode(dict(request, orders=orders))["bytes"])
+
+
+def object_tables(r):
+    """The object tables record (schema 0x0100, per object its pre-orders) read from r."""
+    preorder_records.schema1(r)
+    return [[r.read("id"), preorder_records.read_entries(r)] for _ in range(r.unpack("<i"))]
+
+
+def other_sets(r):
+    count = r.unpack("<I")
+    return {"count": count, "entries": [[r.read("id"), r.read("id"), object_tables(r)] for _ in range(count)]}
+
+
+def item_identifies(r):
+    count = r.unpack("<I")
+    return {"count": count, "entries": [[text(r), r.read("id"), r.unpack("<h")] for _ in range(count)]}
+
+
+def whole(kind):
+    def decode_rest(r):
+        rest = r.data[r.pos:]
+        r.pos = len(r.data)
+        return preorder_records.decode(kind, rest)
+    return decode_rest
+
+
+def orders_table(r):
+    rest = r.data[r.pos:]
+    r.pos = len(r.data)
+    return order_records.decode(rest)
+
+
+ORDERS_DECODERS = {
+    "@Orders2/@Table": with_store_word(orders_table), "@Orders2/@ItemIdentifies": with_store_word(item_identifies),
+    "@Orders/@Sets": whole("setnames"),
+    "@Orders/@Table": with_store_word(whole("table")), "@Orders/@Table2": with_store_word(whole("objects")),
+    "@Orders/@TableX": with_store_word(other_sets),
+    "@Orders/@TableFamilies": with_store_word(whole("table")),
+    "@Orders/@TableFamilies2": with_store_word(whole("objects")),
+    "@Orders/@TableFamiliesX": with_store_word(other_sets),
+    "@Orders/@TableFolders1": with_store_word(whole("table")),
+    "@Orders/@TableFolders2": with_store_word(whole("objects")),
+    "@Orders/@TableFoldersX": with_store_word(other_sets),
+}
+
+
+def decode_orders(path):
+    ole = olefile.OleFileIO(path)
+    elements, out = [], {}
+    for entry in ole.listdir(streams=True, storages=True):
+        if entry[0] not in ("@Orders2", "@Orders"):
+            continue
+        name = "/".join(entry)
+        elements.append(name)
+        if ole.get_type(entry) != olefile.STGTY_STREAM:
+            continue
+        data = ole.openstream(entry).read()
+        r = Reader(data)
+        out[name] = ORDERS_DECODERS[name](r) if name in ORDERS_DECODERS else {}
+        out[name]["left"] = len(data) - r.pos
+    ole.close()
+    return {"elements": sorted(elements), "streams": out}
+
+
 RECORD_ENCODERS = {
     "id": encode_id, "values": encode_values, "fields": encode_fields, "tags": encode_tags,
     "details": lambda _: EMPTY_DETAILS, "links": encode_links,
     "folders": lambda records: encode_records(records, "name"),
     "items": lambda records: encode_records(records, "label"),
     "families": lambda records: encode_records(records, "name"),
+    "orders": encode_orders,
+    "preorders": lambda value: preorder_records.encode(value[0], value[1]),
 }
 
 
@@ -390,14 +482,22 @@ def encode(values):
     return out
 
 
-def build(out_path, spec):
+def build(out_path, spec, kept=None):
+    """Makes the file from the encoded streams of spec and the stream bytes of kept ({path: bytes})."""
+    streams = dict(kept or {})
+    for name, values in spec.items():
+        if values is None:
+            streams = {k: v for k, v in streams.items() if k != name and not k.startswith(name + "/")}
+    for name, values in spec.items():
+        if values is not None:
+            streams[name] = encode(values)
     with tempfile.TemporaryDirectory() as folder:
         items = set()
-        for name, values in spec.items():
+        for name, data in streams.items():
             item = os.path.join(folder, *name.split("/"))
             os.makedirs(os.path.dirname(item), exist_ok=True)
             with open(item, "wb") as f:
-                f.write(encode(values))
+                f.write(data)
             items.add(os.path.join(folder, name.split("/")[0]))
         if os.path.exists(out_path):
             os.remove(out_path)
@@ -415,6 +515,13 @@ def main():
         json.dump(decode_details(path), sys.stdout)
     elif command == "build":
         build(path, json.load(sys.stdin))
+    elif command == "rebuild":
+        ole = olefile.OleFileIO(sys.argv[3])
+        kept = {"/".join(e): ole.openstream(e).read() for e in ole.listdir(streams=True, storages=False)}
+        ole.close()
+        build(path, json.load(sys.stdin), kept)
+    elif command == "orders":
+        json.dump(decode_orders(path), sys.stdout)
     else:
         raise SystemExit("unknown command " + command)
 

@@ -1,0 +1,445 @@
+// CTheDocumentGQV, part: orders, the order-item index, descriptions, retouch flags, order-item
+// identification, and the "@Orders2" storage.
+#include "filestore/documentgqv.h"
+
+#include "filestore/filestorehost.h"
+#include "filestore/streamwhole.h"
+#include "model/details/detailsnames.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+
+const CString kOrders2("@Orders2");
+const CString kTable("@Table");
+const CString kItemIdentifies("@ItemIdentifies");
+constexpr WORD kStreamSchema = 0x0100;
+
+// A stream of this topic whose version is not 1 is from a newer program.
+void expectVersion1(Archive &ar, int line)
+{
+    if ((ar.ReadSchema() >> 8) != 1)
+        throw Archive::BadSchema("documentordersgqv", line);
+}
+
+// The values between each opening tag and its closing tag ("<a>x</a><b>y</b>": x, y), "&comma;"
+// read as ",", joined by "; ". Text after a tag that is never closed is left out.
+CString optionValues(const CString &options)
+{
+    const QString text = options.qstring();
+    QStringList values;
+    int at = 0;
+    while (true) {
+        const int open = text.indexOf(QLatin1Char('<'), at);
+        if (open < 0)
+            break;
+        const int end = text.indexOf(QLatin1Char('>'), open);
+        if (end < 0)
+            break;
+        const QString closing = QStringLiteral("</") + text.mid(open + 1, end - open - 1) + QLatin1Char('>');
+        const int close = text.indexOf(closing, end + 1);
+        if (close < 0)
+            break;
+        values.append(text.mid(end + 1, close - end - 1).replace(QStringLiteral("&comma;"), QStringLiteral(",")));
+        at = close + closing.size();
+    }
+    return CString(values.join(QStringLiteral("; ")));
+}
+
+bool passes(const QList<INT32> &codes, LONG code) { return codes.isEmpty() || codes.contains(INT32(code)); }
+
+} // namespace
+
+// ---- The order-item index ----
+
+CObjectID CTheDocumentGQV::TargetObject(const COrderItem &item) const
+{
+    switch (item.targetType) {
+    case 0:
+        return CObjectID(2, m_structure.items.FindByKey(item.targetKey));
+    case 1:
+        return CObjectID(1, m_structure.folders.FindByKey(item.targetKey));
+    case 4:
+        return CObjectID(4, m_structure.families.FindByKey(item.targetKey));
+    default:
+        return CObjectID();
+    }
+}
+
+void CTheDocumentGQV::IndexOrder(const COrder &order, bool add)
+{
+    for (int i = 0; i < order.items.size(); ++i) {
+        const CObjectID object = TargetObject(order.items[i]);
+        if (object.type == 0)
+            continue;
+        const gqv::OrderItemPlace place{order.key, INT32(i)};
+        if (add) {
+            m_orders.itemIndex[object].insert(place);
+            continue;
+        }
+        const auto found = m_orders.itemIndex.find(object);
+        if (found == m_orders.itemIndex.end())
+            continue;
+        found->second.erase(place);
+        if (found->second.empty())
+            m_orders.itemIndex.erase(found);
+    }
+}
+
+void CTheDocumentGQV::RebuildItemIndex()
+{
+    m_orders.itemIndex.clear();
+    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i)
+        IndexOrder(m_orders.orders.GetAt(i), true);
+    m_orders.itemIndexStale = false;
+}
+
+// ---- Orders ----
+
+IdList CTheDocumentGQV::GetOrderKeys()
+{
+    IdList keys;
+    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i)
+        keys.append(m_orders.orders.GetAt(i).key);
+    return keys;
+}
+
+IdList CTheDocumentGQV::FindPreOrderOrders()
+{
+    COrdersFilter filter;
+    if (FileStoreHost *host = GetFileStoreHost())
+        filter = host->GetOrdersFilter();
+    IdList keys;
+    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i) {
+        const COrder &order = m_orders.orders.GetAt(i);
+        const LONG source = order.GetSource();
+        bool kept = true;
+        switch (filter.kind) {
+        case 1:
+            kept = source == 0;
+            break;
+        case 2:
+            kept = source == 0 && order.preOrderSet == filter.preOrderSet;
+            break;
+        case 3:
+            kept = source == 1;
+            break;
+        case 4:
+            kept = source == 2;
+            break;
+        default:
+            break;
+        }
+        if (kept)
+            keys.append(order.key);
+    }
+    return keys;
+}
+
+COrder CTheDocumentGQV::GetOrder(const CString &orderKey) { return m_orders.orders.Find(orderKey); }
+
+COrderItem CTheDocumentGQV::GetOrderItemOrderKey(const CString &orderItemKey)
+{
+    return m_orders.orders.FindItem(orderItemKey);
+}
+
+void CTheDocumentGQV::ImportOrder(const COrder &order)
+{
+    RaiseEvent(ProcessOrdersBeginEvent());
+    m_orders.orders.Add(order);
+    if (!m_orders.itemIndexStale)
+        IndexOrder(order, true);
+    RaiseEvent(ProcessOrdersEndEvent());
+    SetOrdersChanged();
+}
+
+void CTheDocumentGQV::DeleteOrder(const CString &orderKey)
+{
+    RaiseEvent(ProcessOrdersBeginEvent());
+    if (!m_orders.itemIndexStale)
+        IndexOrder(m_orders.orders.Find(orderKey), false);
+    m_orders.orders.Remove(orderKey);
+    RaiseEvent(ProcessOrdersEndEvent());
+    SetOrdersChanged();
+}
+
+QList<OrderItemWithKey> CTheDocumentGQV::GetObjectOrderItems(const CObjectID &object, const QList<INT32> &sources,
+                                                             const QList<INT32> &destinations)
+{
+    if (m_orders.itemIndexStale)
+        RebuildItemIndex();
+    QList<OrderItemWithKey> items;
+    const auto found = m_orders.itemIndex.find(object);
+    if (found == m_orders.itemIndex.end())
+        return items;
+    for (const gqv::OrderItemPlace &place : found->second) {
+        const COrder &order = m_orders.orders.Find(place.orderKey);
+        if (place.index >= order.items.size() || !passes(sources, order.GetSource()) ||
+            !passes(destinations, order.GetDestination()))
+            continue;
+        items.append(OrderItemWithKey{order.items[place.index], place.orderKey});
+    }
+    return items;
+}
+
+// ---- Descriptions ----
+
+CString CTheDocumentGQV::DescribeItems(const QList<OrderItemWithKey> &items)
+{
+    std::map<std::pair<CString, CString>, LONG> groups; // (package code, option values) -> copies
+    for (const OrderItemWithKey &entry : items)
+        groups[{GetPackageCode(entry.item.packageKey), optionValues(entry.item.packageOptions)}] += entry.item.copies;
+    QString text;
+    for (const auto &[group, copies] : groups) {
+        if (!text.isEmpty())
+            text += QStringLiteral(" / ");
+        text += QLatin1Char('[') + group.first.qstring() + QLatin1Char(']');
+        if (!group.second.IsEmpty())
+            text += QStringLiteral(" (") + group.second.qstring() + QLatin1Char(')');
+        if (copies != 1)
+            text += QStringLiteral(" x %1").arg(copies);
+    }
+    return CString(text);
+}
+
+CString CTheDocumentGQV::GetObjectOrdersDescription(const CObjectID &object, const CString &setKey)
+{
+    QList<OrderItemWithKey> items = GetObjectOrderItems(object, {0, 1}, {});
+    if (setKey != CString("*"))
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&](const OrderItemWithKey &entry) {
+                                       return m_orders.orders.Find(entry.orderKey).preOrderSet != setKey;
+                                   }),
+                    items.end());
+    return DescribeItems(items);
+}
+
+CString CTheDocumentGQV::GetOrderDescription(const CString &orderKey)
+{
+    QList<OrderItemWithKey> items;
+    for (const COrderItem &item : m_orders.orders.Find(orderKey).items)
+        items.append(OrderItemWithKey{item, orderKey});
+    return DescribeItems(items);
+}
+
+// ---- Identification ----
+
+void CTheDocumentGQV::AddIdentifiedLookup(const CString &signature, const CObjectID &object)
+{
+    m_orders.lookups[signature] = object;
+    SetOrdersChanged();
+}
+
+class CTheDocumentGQV::CMyOrderItemIdentifyIterator : public COrderItemIdentifyIterator {
+public:
+    using Candidates = std::vector<std::pair<CString, CString>>; // (display text, id)
+
+    CMyOrderItemIdentifyIterator(DWORD type, Candidates candidates)
+        : m_type(type), m_candidates(std::move(candidates))
+    {
+    }
+
+    bool Next() override { return ++m_position >= 0 && size_t(m_position) < m_candidates.size(); }
+    CObjectID GetObjectID() const override { return CObjectID(m_type, current().second); }
+    CString GetText() const override { return current().first; }
+
+private:
+    // Before the first Next or past the end there is no candidate: an empty one answers.
+    const std::pair<CString, CString> &current() const
+    {
+        static const std::pair<CString, CString> none;
+        return m_position >= 0 && size_t(m_position) < m_candidates.size() ? m_candidates[size_t(m_position)] : none;
+    }
+
+    DWORD m_type;
+    Candidates m_candidates;
+    INT32 m_position = -1;
+};
+
+std::unique_ptr<COrderItemIdentifyIterator>
+CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identification)
+{
+    const LONG kind = identification.GetType();
+    if (kind == 1 || kind == 4)
+        return nullptr;
+    const auto *subject = dynamic_cast<const COrderItemIdentifiySubject *>(&identification);
+    if (kind != 2 || !subject)
+        return std::make_unique<CMyOrderItemIdentifyIterator>(0, CMyOrderItemIdentifyIterator::Candidates());
+    if (!subject->HasData())
+        return nullptr;
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The subject text's first characters, as many as the search text has, equal it.
+    const auto beginsWith = [&](const CString &value, const CString &search) {
+        return search.IsEmpty() ||
+               collator.compare(value.qstring().left(search.GetLength()), search.qstring()) == 0;
+    };
+    const CDetailsFields &fields = m_structure.fields.itemFields;
+    CMyOrderItemIdentifyIterator::Candidates candidates;
+    for (const CString &id : GetItems()) {
+        const CDetailsValues &values = ItemOf(id).values;
+        const CString last = GetLastName(fields, values), first = GetFirstName(fields, values),
+                      idText = GetIdText(fields, values);
+        const CString home = GetItemHomeFolder(id);
+        const CString folder = m_structure.folders.IdMapContains(home) ? FolderOf(home).name : CString();
+        if (!beginsWith(last, subject->lastName) || !beginsWith(first, subject->firstName) ||
+            !beginsWith(idText, subject->id) || !beginsWith(folder, subject->folder))
+            continue;
+        const QString text = QStringLiteral("%1, %2 (%3) [%4]")
+                                 .arg(last.qstring(), first.qstring(), idText.qstring(), folder.qstring());
+        candidates.emplace_back(CString(text), id);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : IdLess()(a.second, b.second);
+    });
+    return std::make_unique<CMyOrderItemIdentifyIterator>(2, std::move(candidates));
+}
+
+void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
+{
+    COrderItem item = m_orders.orders.FindItem(orderItemKey);
+    switch (object.type) {
+    case 2:
+        item.targetType = 0;
+        item.targetKey = GetItemKey(object.id);
+        break;
+    case 4:
+        item.targetType = 4;
+        item.targetKey = m_structure.families.GetFamily(object.id).key;
+        break;
+    case 1:
+        item.targetType = 1;
+        item.targetKey = GetFolderKey(object.id);
+        break;
+    case 8:
+        item.targetType = 3;
+        item.targetKey = m_jobKey;
+        break;
+    default:
+        item.targetType = -1;
+        item.targetKey.Empty();
+        break;
+    }
+    item.identifyStatus = status;
+    m_orders.orders.SetItemIdentify(orderItemKey, item);
+    m_orders.itemIndexStale = true;
+    SetOrdersChanged();
+    RaiseEvent(OrderItemIdentifiedEvent(item.orderKey, orderItemKey, status, int(object.type), object.id));
+}
+
+// ---- Retouch ----
+
+RetouchList CTheDocumentGQV::GetRetouchList(int)
+{
+    RetouchList list;
+    for (const CString &id : m_structure.items.GetRetouchIds()) {
+        CRetouchRequest request;
+        request.target = CObjectID(2, ItemOf(id).key);
+        list.append({m_jobKey, request});
+    }
+    return list;
+}
+
+void CTheDocumentGQV::SetRetouchPending(const CObjectID &object, bool pending, int)
+{
+    m_structure.items.SetRetouchPending(object.id, pending);
+    RaiseEvent(ObjectRetouchChangeEvent(int(object.type), object.id));
+    RaiseEvent(ChangeItemEvent(object.id));
+    RaiseEvent(ItemEvent());
+    SetDetailsChanged();
+}
+
+bool CTheDocumentGQV::IsRetouchPending(const CObjectID &object)
+{
+    return ItemExists(object.id) && ItemOf(object.id).retouchPending;
+}
+
+// ---- "@Orders2" ----
+// "@Table": schema word 0x0100 and the orders record. "@ItemIdentifies" (only with look-ups):
+// schema word 0x0100, a 4-byte count, per look-up its signature (string), object id (WriteId) and
+// object type (16 bits, signed), in signature order.
+
+void CTheDocumentGQV::ReadOrders()
+{
+    IStorage *root = m_root.get();
+    if (StorageExists(root, kOrders2)) {
+        const ComPtr<IStorage> storage = OpenStorage(root, kOrders2, false);
+        if (StreamExists(storage.get(), kTable)) {
+            gqv::WholeStream stream(OpenStream(storage.get(), kTable, false).get());
+            Archive &ar = stream.archive();
+            expectVersion1(ar, __LINE__);
+            COrders read;
+            ::ReadOrders(ar, read);
+            for (LONG i = 0; i < read.GetCount(); ++i) {
+                COrder order = read.GetAt(i);
+                // A paper order of an older program names what it was entered for only through its
+                // items' targets: the last item whose key finds a subject, family or folder decides.
+                if (order.kind == 0 && (order.customer.type == 0 || order.customer.id.IsEmpty())) {
+                    for (const COrderItem &item : order.items) {
+                        const CString &key = item.targetKey;
+                        if (const CString id = m_structure.items.FindByKey(key); !id.IsEmpty())
+                            order.customer = CObjectID(2, id);
+                        else if (const CString family = m_structure.families.FindByKey(key); !family.IsEmpty())
+                            order.customer = CObjectID(4, family);
+                        else if (const CString folder = m_structure.folders.FindByKey(key); !folder.IsEmpty())
+                            order.customer = CObjectID(1, folder);
+                    }
+                }
+                m_orders.orders.Add(order);
+            }
+        }
+        if (StreamExists(storage.get(), kItemIdentifies)) {
+            m_orders.lookups.clear();
+            gqv::WholeStream stream(OpenStream(storage.get(), kItemIdentifies, false).get());
+            Archive &ar = stream.archive();
+            expectVersion1(ar, __LINE__);
+            UINT32 count = 0;
+            ar.ReadDword(count);
+            for (UINT32 i = 0; i < count; ++i) {
+                CString signature, id;
+                SHORT type = 0;
+                ar.ReadString(signature);
+                ReadId(ar, id);
+                ar.ReadWord(type);
+                m_orders.lookups[signature] = CObjectID(DWORD(LONG(type)), id);
+            }
+        }
+    }
+    ReadPreOrders(root);
+}
+
+void CTheDocumentGQV::WriteOrders()
+{
+    IStorage *root = m_root.get();
+    if (!m_changed.test(size_t(GqvTopic::Orders)) && StorageExists(root, kOrders2) &&
+        StorageExists(root, CString("@Orders")))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kOrders2, true);
+    gqv::RewriteStream(OpenStream(storage.get(), kTable, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ::WriteOrders(ar, m_orders.orders);
+    });
+    if (m_orders.lookups.empty()) {
+        DestroyElementIfAny(storage.get(), kItemIdentifies);
+    } else {
+        gqv::RewriteStream(OpenStream(storage.get(), kItemIdentifies, true).get(), [&](Archive &ar) {
+            ar.WriteSchema(kStreamSchema);
+            ar.WriteDword(UINT32(m_orders.lookups.size()));
+            for (const auto &[signature, object] : m_orders.lookups) {
+                ar.WriteString(signature);
+                WriteId(ar, object.id);
+                ar.WriteWord(SHORT(object.type));
+            }
+        });
+    }
+    WritePreOrders(root);
+}
+
+void CTheDocumentGQV::ClearOrders()
+{
+    m_orders.Clear();
+    m_changed.reset(size_t(GqvTopic::Orders));
+}
