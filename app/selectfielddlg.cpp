@@ -21,15 +21,6 @@ CString appString(UINT id)
     return ui::LoadString(id);
 }
 
-Variant intVariant(int value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_INT;
-    v.intVal = value;
-    return Variant::attach(v);
-}
-
 const ui::DialogTemplate &selectFieldTemplate()
 {
     using K = ui::ControlKind;
@@ -70,10 +61,10 @@ bool CSelectFieldDlg::OnInitDialog()
     if (!m_label.IsEmpty())
         if (auto *group = qobject_cast<QGroupBox *>(GetDlgItem(IDC_FIELD_GROUP)))
             group->setTitle(m_label.qstring());
-    m_list.AddItem(intVariant(0), appString(IDS_UNDEFINED_FIELD), true);
+    m_list.AddItem(MenuListInt(0), appString(IDS_UNDEFINED_FIELD), true);
     for (int i = 0; i < m_fields.GetCount(); ++i) {
         const CString &name = m_fields.GetAt(i).name;
-        m_list.AddItem(intVariant(i + 1), name, name.CompareNoCase(m_strFieldName) == 0);
+        m_list.AddItem(MenuListInt(i + 1), name, name.CompareNoCase(m_strFieldName) == 0);
     }
     onSelectionChange();
     return result;

@@ -20,15 +20,6 @@ constexpr COLORREF kFaceColour = 0xFFFFFF;
 constexpr COLORREF kDisabledFaceColour = 0xC2C2C2;
 constexpr COLORREF kTextColour = 0x000000;
 
-Variant intVariant(int value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_INT;
-    v.intVal = value;
-    return Variant::attach(v);
-}
-
 } // namespace
 
 CMenuList::CMenuList(QWidget *parent) : ui::Wnd(parent)
@@ -118,7 +109,7 @@ LRESULT CMenuList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MLM_GETSEL:
         return GetSelectedInt();
     case MLM_SETSEL:
-        SelectValue(intVariant(int(wParam)));
+        SelectValue(MenuListInt(int(wParam)));
         return LRESULT(wParam);
     case WM_SETFONT:
         if (lParam) {
@@ -210,6 +201,15 @@ void CMenuList::OnPaint()
         dc.DrawText(m_current->text, rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         dc.SelectObject(old);
     }
+}
+
+Variant MenuListInt(int value)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_INT;
+    v.intVal = value;
+    return Variant::attach(v);
 }
 
 void DDX_MenuListSel(ui::DataExchange &dx, UINT id, int &value)

@@ -83,5 +83,8 @@ private:
     std::optional<Item> m_current;
 };
 
+// A VT_INT value: the kind of value a list exchanged as an integer holds (see DDX_MenuListSel).
+Variant MenuListInt(int value);
+
 // Loading sends MLM_SETSEL with `value` to control `id`; saving takes the MLM_GETSEL answer.
 void DDX_MenuListSel(ui::DataExchange &dx, UINT id, int &value);

@@ -19,15 +19,6 @@ class MenuListXvfb : public OwnerDrawXvfb {};
 
 namespace {
 
-Variant intValue(int value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_INT;
-    v.intVal = value;
-    return Variant::attach(v);
-}
-
 struct Notice {
     int code;
     UINT_PTR id;
@@ -117,18 +108,18 @@ TEST(MenuList, MenuEntriesAndCheckMarks)
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"no current item: no mark", {{intValue(1), u"One", false}, {intValue(2), u"Two", false}},
+        {"no current item: no mark", {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", false}},
          {{"One", false}, {"Two", false}}},
-        {"the current item is marked", {{intValue(1), u"One", false}, {intValue(2), u"Two", true}},
+        {"the current item is marked", {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", true}},
          {{"One", false}, {"Two", true}}},
-        {"no current item marks an empty value", {{Variant(), u"None", false}, {intValue(1), u"One", false}},
+        {"no current item marks an empty value", {{Variant(), u"None", false}, {MenuListInt(1), u"One", false}},
          {{"None", true}, {"One", false}}},
         {"every item equal to the current value is marked",
-         {{intValue(1), u"One", true}, {intValue(2), u"Two", false}, {intValue(1), u"Uno", false}},
+         {{MenuListInt(1), u"One", true}, {MenuListInt(2), u"Two", false}, {MenuListInt(1), u"Uno", false}},
          {{"One", true}, {"Two", false}, {"Uno", true}}},
-        {"a value of another type is not equal", {{Variant(int32_t(1)), u"Long", false}, {intValue(1), u"Int", true}},
+        {"a value of another type is not equal", {{Variant(int32_t(1)), u"Long", false}, {MenuListInt(1), u"Int", true}},
          {{"Long", false}, {"Int", true}}},
-        {"the last selected add wins", {{intValue(1), u"One", true}, {intValue(2), u"Two", true}},
+        {"the last selected add wins", {{MenuListInt(1), u"One", true}, {MenuListInt(2), u"Two", true}},
          {{"One", false}, {"Two", true}}},
     };
     for (const Case &c : cases) {
@@ -147,8 +138,8 @@ TEST(MenuList, MenuEntriesAndCheckMarks)
 TEST(MenuList, ChoosingSelectsAndNotifiesTheParent)
 {
     ListWindow w;
-    w.list->AddItem(intValue(1), u"One", false);
-    w.list->AddItem(intValue(2), u"Two", false);
+    w.list->AddItem(MenuListInt(1), u"One", false);
+    w.list->AddItem(MenuListInt(2), u"Two", false);
     EXPECT_FALSE(w.list->HasSelection());
 
     w.click(1);
@@ -175,7 +166,7 @@ TEST(MenuList, ASingleCurrentItemOpensNoMenu)
     for (const Case &c : {Case{"single item, current", true, false}, Case{"single item, none current", false, true}}) {
         SCOPED_TRACE(c.what);
         ListWindow w;
-        w.list->AddItem(intValue(5), u"Only", c.select);
+        w.list->AddItem(MenuListInt(5), u"Only", c.select);
         EXPECT_EQ(w.click(0).opened, c.opens);
         EXPECT_EQ(w.list->GetSelectedInt(), 5 * int(c.select || c.opens));
     }
@@ -187,9 +178,9 @@ TEST(MenuList, ASingleCurrentItemOpensNoMenu)
 TEST(MenuList, CurrentIsACopyOfTheItem)
 {
     ListWindow w;
-    w.list->AddItem(intValue(1), u"One", true);
+    w.list->AddItem(MenuListInt(1), u"One", true);
     w.list->SortItems();
-    w.list->InsertItem(0, intValue(0), u"Zero");
+    w.list->InsertItem(0, MenuListInt(0), u"Zero");
     EXPECT_EQ(w.list->GetSelectedInt(), 1);
 
     w.list->RemoveAllItems();
@@ -206,16 +197,16 @@ TEST(MenuList, SelectValue)
         int answer; // WM_USER
     };
     const Case cases[] = {
-        {"a listed value", intValue(2), true, 2},
+        {"a listed value", MenuListInt(2), true, 2},
         {"an empty value clears the choice", Variant(), false, 0},
-        {"an unlisted value changes nothing", intValue(9), true, 1},
+        {"an unlisted value changes nothing", MenuListInt(9), true, 1},
         {"an equal number of another type is unlisted", Variant(int32_t(2)), true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ListWindow w;
-        w.list->AddItem(intValue(1), u"One", true);
-        w.list->AddItem(intValue(2), u"Two");
+        w.list->AddItem(MenuListInt(1), u"One", true);
+        w.list->AddItem(MenuListInt(2), u"Two");
         w.list->SelectValue(c.value);
         EXPECT_EQ(w.list->HasSelection(), c.selected);
         EXPECT_EQ(w.list->SendMessage(MLM_GETSEL), c.answer);
@@ -233,7 +224,7 @@ TEST(MenuList, CurrentValueAsAnInteger)
         bool raises;
     };
     const Case cases[] = {
-        {"VT_INT as it is", intValue(-7), -7, false},
+        {"VT_INT as it is", MenuListInt(-7), -7, false},
         {"VT_I4 converted", Variant(int32_t(42)), 42, false},
         {"a numeric string converted", Variant(u"12"), 12, false},
         {"a real rounded", Variant(2.5), 2, false},
@@ -258,7 +249,7 @@ TEST(MenuList, CurrentValueAsAnInteger)
 TEST(MenuList, SetMessageSelectsAnIntValue)
 {
     ListWindow w;
-    w.list->AddItem(intValue(3), u"Three");
+    w.list->AddItem(MenuListInt(3), u"Three");
     w.list->AddItem(Variant(int32_t(4)), u"Four (long)");
     EXPECT_EQ(w.list->SendMessage(MLM_SETSEL, 3), 3);
     EXPECT_EQ(w.list->GetItemText(w.list->GetSelectedValue()), CString("Three"));
@@ -270,12 +261,12 @@ TEST(MenuList, SetMessageSelectsAnIntValue)
 TEST(MenuList, ItemTextByValue)
 {
     ListWindow w;
-    w.list->AddItem(intValue(1), u"First one");
-    w.list->AddItem(intValue(1), u"Second one");
+    w.list->AddItem(MenuListInt(1), u"First one");
+    w.list->AddItem(MenuListInt(1), u"Second one");
     w.list->AddItem(Variant(u"key"), u"Keyed");
-    EXPECT_EQ(w.list->GetItemText(intValue(1)), CString("First one"));
+    EXPECT_EQ(w.list->GetItemText(MenuListInt(1)), CString("First one"));
     EXPECT_EQ(w.list->GetItemText(Variant(u"key")), CString("Keyed"));
-    EXPECT_EQ(w.list->GetItemText(intValue(2)), CString());
+    EXPECT_EQ(w.list->GetItemText(MenuListInt(2)), CString());
     EXPECT_EQ(w.list->GetItemText(Variant()), CString());
 
     // Values that cannot be compared raise E_INVALIDARG.
@@ -304,11 +295,39 @@ TEST(MenuList, SortItemsIgnoresCase)
     EXPECT_EQ(texts, (std::vector<QString>{"alpha", "Bravo", "Charlie", "delta"}));
 }
 
+TEST(MenuList, InsertPositions)
+{
+    struct Case {
+        const char *what;
+        int position;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"first", 0, {"New", "A", "B"}},
+        {"between", 1, {"A", "New", "B"}},
+        {"at the end", 2, {"A", "B", "New"}},
+        {"past the end appends", 9, {"A", "B", "New"}},
+        {"before the first inserts first", -3, {"New", "A", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow w;
+        w.list->AddItem(MenuListInt(1), u"A");
+        w.list->AddItem(MenuListInt(2), u"B");
+        w.list->InsertItem(c.position, MenuListInt(3), u"New", true);
+        std::vector<QString> texts;
+        for (const Entry &e : w.click(-1).entries)
+            texts.push_back(e.text);
+        EXPECT_EQ(texts, c.expected);
+        EXPECT_EQ(w.list->GetSelectedInt(), 3);
+    }
+}
+
 TEST(MenuList, KeysAndWheel)
 {
     ListWindow w;
-    w.list->AddItem(intValue(1), u"One", true);
-    w.list->AddItem(intValue(2), u"Two");
+    w.list->AddItem(MenuListInt(1), u"One", true);
+    w.list->AddItem(MenuListInt(2), u"Two");
     w.list->setFocus();
     QTest::keyClick(w.list, Qt::Key_Down);
     QTest::keyClick(w.list, Qt::Key_Up);
@@ -332,15 +351,15 @@ TEST(MenuList, DataExchangeAndTheWindowClass)
     ui::TemplateBuilder::Build(tpl, &window);
     auto *list = dynamic_cast<CMenuList *>(ui::GetDlgItem(&window, 44));
     ASSERT_NE(list, nullptr) << "the template makes a menu list";
-    list->AddItem(intValue(0), u"Zero");
-    list->AddItem(intValue(10), u"Ten");
+    list->AddItem(MenuListInt(0), u"Zero");
+    list->AddItem(MenuListInt(10), u"Ten");
 
     int value = 10;
     ui::DataExchange load(&window, false);
     DDX_MenuListSel(load, 44, value);
     EXPECT_EQ(list->GetItemText(list->GetSelectedValue()), CString("Ten"));
 
-    list->SelectValue(intValue(0));
+    list->SelectValue(MenuListInt(0));
     ui::DataExchange save(&window, true);
     DDX_MenuListSel(save, 44, value);
     EXPECT_EQ(value, 0);
@@ -351,16 +370,16 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     ListWindow w;
     auto *disabled = new CMenuList;
     disabled->Create(&w.parent, CRect(20, 70, 170, 92), 3391);
-    disabled->AddItem(intValue(1), u"Disabled", true);
+    disabled->AddItem(MenuListInt(1), u"Disabled", true);
     disabled->EnableWindow(false);
     auto *focused = new CMenuList;
     focused->Create(&w.parent, CRect(20, 110, 170, 132), 3392);
-    focused->AddItem(intValue(1), u"Focused", true);
+    focused->AddItem(MenuListInt(1), u"Focused", true);
     focused->show();
     disabled->show();
-    w.list->AddItem(intValue(1), u"Centimetres", true);
-    w.list->AddItem(intValue(2), u"Inches");
-    w.list->AddItem(intValue(3), u"Pixels");
+    w.list->AddItem(MenuListInt(1), u"Centimetres", true);
+    w.list->AddItem(MenuListInt(2), u"Inches");
+    w.list->AddItem(MenuListInt(3), u"Pixels");
     focused->setFocus();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
     grab(w.parent, "menulist-states.png");
