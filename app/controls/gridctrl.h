@@ -121,7 +121,7 @@ public:
     BOOL CreateEx(DWORD exStyle, const CRect &rect, QWidget *parent, UINT id, DWORD style = 0);
     // For a grid put in the place of a dialog's control: takes the parent's font, makes the title
     // tip when title tips are on and computes the scroll bars.
-    void PreSubclassWindow();
+    virtual void PreSubclassWindow();
 
     // Options (plain members the owner or a derived class sets).
     int m_nGridLines = 3;           // 0 none, 1 horizontal, 2 vertical, 3 both
