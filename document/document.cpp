@@ -26,6 +26,12 @@ CTheDocument::StoreKind CTheDocument::RegisterStoreKind(int kind, StoreKind stor
     return old;
 }
 
+const CTheDocument::StoreKind *CTheDocument::FindStoreKind(int kind)
+{
+    const auto it = storeKinds().find(kind);
+    return it == storeKinds().end() ? nullptr : &it->second;
+}
+
 int CTheDocument::KindFromJobTypes(int jobTypes)
 {
     switch (jobTypes) {
@@ -42,6 +48,7 @@ int CTheDocument::KindFromJobTypes(int jobTypes)
 
 CTheDocument::CTheDocument(int kind, int jobTypes) : CInfoSource(this), m_configuredKind(KindFromJobTypes(jobTypes))
 {
+    BuildMessageMap();
     const auto it = storeKinds().find(kind);
     if (it != storeKinds().end() && it->second.make)
         if (std::unique_ptr<CTheDocumentImpl> impl = it->second.make(this))

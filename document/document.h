@@ -2,20 +2,25 @@
 // The document of the open job. It holds one storage implementation (the job file store or the SQL
 // job store, made by a factory the store's library registers for its kind), forwards the storage
 // operations to it, relays its three signals, raises the job's events to its subscribers, answers
-// template fields as an info source, and keeps the undo history of image chroma keys.
+// template fields as an info source, and keeps the undo history of image chroma keys. It is a
+// command target: its message map holds the job's File commands and the enabling rules of the job
+// commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
 #include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
 #include "document/infosource.h"
 #include "document/onerror.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
+#include "platform/ui/cmdtarget.h"
 
 #include <QSharedPointer>
 
 #include <functional>
 #include <memory>
 
-class CTheDocument : public QObject, public EventSource, public CInfoSource {
+class QWidget;
+
+class CTheDocument : public QObject, public EventSource, public CInfoSource, public ui::CmdTarget {
     Q_OBJECT
 
 public:
@@ -26,9 +31,15 @@ public:
     // Registers the store of a kind (1 SQL job, 2 job file); a later registration replaces the
     // earlier one and the old entry is returned, so tests can put it back. Without a registration
     // the kind cannot be made, and kind 1 acts as "not connected".
+    // Lets the user choose a job of the kind: `isNew` false picks an existing job, true defines a
+    // new one and fills `params`. True with `path` set; false when cancelled.
+    using JobChooser = std::function<bool(QWidget *parent, const CString &title, bool isNew, CString &path,
+                                          JobParameters &params)>;
     struct StoreKind {
         StoreFactory make;
         StoreAvailable available;
+        // Without one the kind's Open and New commands that choose a job stop as if cancelled.
+        JobChooser choose = {};
     };
     static StoreKind RegisterStoreKind(int kind, StoreKind store);
 
@@ -68,6 +79,111 @@ public:
     CString GetJobTitle() { return store().GetJobTitle(); }
     bool IsDatabaseJob() { return store().IsDatabaseJob(); }
     bool SupportsPreOrders() { return store().SupportsPreOrders(); }
+
+    // ---- Job lifetime (jobcommands.cpp) ----
+    // A path beginning with "SQL:" (case-sensitive) names a database job, any other a job file.
+    static bool IsJobFilePath(const CString &path);
+    // Whether two job paths name the same job: "SQL:" references equal without regard to case;
+    // job files the same file on disk (device and inode), else the same text.
+    static bool IsSameJob(const CString &a, const CString &b);
+    // Opens the job in a store of the path's kind (the current store when it is of that kind, else a
+    // new one, which stays attached even when the open fails) and answers the store's OpenJob. The
+    // caller has closed the previous job. Flags: 8 sets up the job's designs, 2 read-only, 4 no
+    // colour-space check.
+    bool OpenJob(const CString &path, UINT32 flags);
+    // The store's CloseJob; when it closed, the chroma-key undo history is emptied. False, nothing
+    // cleared, when the store refused.
+    bool CloseJob();
+    // A store exists and has a job open.
+    bool IsOpen() const;
+    // The application's open-by-name (recent list, command line): unless FileOnNew, the save
+    // question (false on Cancel); the open job itself answers true at once; else closes it, opens
+    // `path` with flags 8, changes to the job's folder, shows the read-only message and the notes,
+    // and updates the title. True when the job is open afterwards. Failures are reported, not
+    // raised (true when the open had already succeeded).
+    bool OpenDocumentFile(const CString &path);
+    // Sets the main frame's caption to its title, " - " and the job's title.
+    void UpdateTitle();
+
+    // ---- Job lifetime: the commands (jobcommands.cpp). Each reports its failures and updates the
+    // title after a report. ----
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileNewJobFile();
+    void OnFileOpenJobFile();
+    void OnFileNewSqlJob();
+    void OnFileOpenSqlJob();
+    void OnFileClose();
+    void OnFileCloseAndCompact();
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    // ---- Properties, notes, packages (documentcommands.cpp) ----
+    // The store's properties sheet over the main window.
+    void OnJobProperties();
+    // The notes dialog over the job's notes, editable; OK stores the text (even unchanged).
+    void OnJobNotes();
+    // The store's packages dialog; nothing for a database job. True when the user changed them.
+    bool EditJobPackages(QWidget *parent);
+    // Raises PostPrintEvent to the subscribers (after a print run).
+    void RaisePostPrintEvent();
+
+    // ---- Plain forwarders of the job lifetime ----
+    bool CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params,
+                   bool setUpTemplates)
+    {
+        return store().CreateJob(path, flags, params, setUpTemplates);
+    }
+    bool SaveModified() { return store().SaveModified(); }
+    bool SaveJob() { return store().SaveJob(); }
+    bool SaveJobAs() { return store().SaveJobAs(); }
+    bool SaveCopyToFile(const CString &path) { return store().SaveCopyToFile(path); }
+    void ReduceFilePathsToNames() { store().ReduceFilePathsToNames(); }
+    bool IsReadOnly() { return store().IsReadOnly(); }
+    bool IsUntitled() { return store().IsUntitled(); }
+    bool IsModified() { return store().IsModified(); }
+    bool IsCloseBlocked() { return store().IsCloseBlocked(); }
+    bool ShowNotesOnOpen() { return store().ShowNotesOnOpen(); }
+    CString GetJobKey() { return store().GetJobKey(); }
+
+    // ---- Notes, offer, packages, payments, colour profiles ----
+    CString GetJobNotes() { return store().GetJobNotes(); }
+    void SetJobNotes(const CString &notes) { store().SetJobNotes(notes); }
+    void ShowJobProperties(QWidget *parent) { store().ShowJobProperties(parent); }
+    COffer GetOffer() { return store().GetOffer(); }
+    COfferProduct GetProduct(const CString &product) { return store().GetProduct(product); }
+    QList<COfferProduct> GetProducts() { return store().GetProducts(); }
+    bool SaveOffer(const COffer &offer, const CString &seasonKey = CString(), const CString &workspaceKey = CString(),
+                   const CString &accountKey = CString())
+    {
+        return store().SaveOffer(offer, seasonKey, workspaceKey, accountKey);
+    }
+    void SaveProduct(const QList<COfferProduct> &products) { store().SaveProduct(products); }
+    CPackages &GetPackages() { return store().GetPackages(); }
+    void SetPackages(const CPackages &packages) { store().SetPackages(packages); }
+    bool IsJobPrePaid() { return store().IsJobPrePaid(); }
+    void SetJobPrePaid(bool prePaid) { store().SetJobPrePaid(prePaid); }
+    bool GetPaidState(const CObjectID &object, const CString &setKey = CString())
+    {
+        return store().GetPaidState(object, setKey);
+    }
+    void SetPaidState(const CObjectID &object, bool paid, const CString &setKey = CString())
+    {
+        store().SetPaidState(object, paid, setKey);
+    }
+    CString GetPaymentComment(const CObjectID &object, const CString &setKey = CString())
+    {
+        return store().GetPaymentComment(object, setKey);
+    }
+    void SetPaymentComment(const CObjectID &object, const CString &comment, const CString &setKey = CString())
+    {
+        store().SetPaymentComment(object, comment, setKey);
+    }
+    int GetColorProfile(int imageType) { return store().GetColorProfile(imageType); }
+    bool SetColorSpaceKind(int colourSpace, int imageType) { return store().SetColorSpaceKind(colourSpace, imageType); }
+    bool SetColorProfile(const CString &profilePath, int imageType) { return store().SetColorProfile(profilePath, imageType); }
+    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType) { return store().GetColorProfileData(sink, imageType); }
+    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType) { return store().SetColorProfileData(source, imageType); }
 
     // ---- Object identifiers (type 1 folder, 2 subject, 4 family, 6 image) ----
     // The object's key; empty for another type.
@@ -174,6 +290,24 @@ signals:
     void icmChanged();
 
 private:
+    // Fills the message map (documentcommands.cpp).
+    void BuildMessageMap();
+    // Runs a command's body; a failure is reported by its kind and the title updated after it.
+    void RunCommand(const std::function<void()> &body);
+    // The registration of a kind; null when there is none.
+    static const StoreKind *FindStoreKind(int kind);
+    // The kind's chooser over the main window; false without one.
+    static bool ChooseJob(int kind, const CString &title, bool isNew, CString &path, JobParameters &params);
+    // SaveModified of the store; true without one (nothing to save).
+    bool SaveModifiedJob();
+    // New job file and New SQL job; Open job file and Open SQL job.
+    void NewJob(int kind);
+    void OpenChosenJob(int kind);
+    // After a job file opened: change to its folder, the read-only message, the notes.
+    void AfterJobOpened();
+    // The notes dialog over the main window: true with `notes` edited when it ended with OK.
+    static bool RunNotesDialog(CString &notes, bool editable);
+
     // Attaches the store: connects each of its signals to this object's signal of the same
     // signature, then replaces the old store (whose connections are dropped). On failure every
     // connection from the new store is removed and the exception passes on.

@@ -102,7 +102,11 @@ void StartFileStore()
 {
     registerStrings();
     CTheDocument::RegisterStoreKind(
-        2, {[](CTheDocument *owner) { return std::make_unique<CTheDocumentGQV>(owner); }, {}});
+        2, {[](CTheDocument *owner) { return std::make_unique<CTheDocumentGQV>(owner); }, {},
+            [](QWidget *parent, const CString &title, bool, CString &path, JobParameters &) {
+                const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
+                return RunJobFileDialog(parent, title, false, path, *dialog);
+            }});
 }
 
 // The wait cursor and a busy message for one long step.

@@ -22,7 +22,8 @@
 #include <memory>
 #include <vector>
 
-// Registers the job file store as the document's store of kind 2, and its texts.
+// Registers the job file store as the document's store of kind 2 with the job-file open dialog as
+// its chooser, and its texts.
 void StartFileStore();
 
 // The store's texts, by the numbers the program cites them with.

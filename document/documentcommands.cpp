@@ -1,0 +1,100 @@
+// CTheDocument, part: the message map, the enabling rules, and the properties, notes and packages
+// commands.
+#include "document/document.h"
+
+#include "document/documentcommands.h"
+#include "document/notesdlg.h"
+#include "foundation/errorreport.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/winapp.h"
+
+void CTheDocument::BuildMessageMap()
+{
+    using namespace doccmd;
+    auto always = [](ui::CmdUI &ui) { ui.Enable(true); };
+    auto open = [this](ui::CmdUI &ui) { ui.Enable(IsOpen()); };
+    auto jobFileOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 2 && IsOpen()); };
+
+    OnCommand(kNew, [this] { OnFileNew(); });
+    OnUpdate(kNew, always);
+    OnCommand(kOpen, [this] { OnFileOpen(); });
+    OnUpdate(kOpen, always);
+    OnCommand(kNewJobFile, [this] { OnFileNewJobFile(); });
+    OnUpdate(kNewJobFile, always);
+    OnCommand(kOpenJobFile, [this] { OnFileOpenJobFile(); });
+    OnUpdate(kOpenJobFile, always);
+    OnCommand(kNewSqlJob, [this] { OnFileNewSqlJob(); });
+    OnUpdate(kNewSqlJob, always);
+    OnCommand(kOpenSqlJob, [this] { OnFileOpenSqlJob(); });
+    OnUpdate(kOpenSqlJob, always);
+    OnCommand(kClose, [this] { OnFileClose(); });
+    OnUpdate(kClose, open);
+    OnCommand(kCloseAndCompact, [this] { OnFileCloseAndCompact(); });
+    OnUpdate(kCloseAndCompact, jobFileOpen);
+    OnCommand(kSave, [this] { OnFileSave(); });
+    OnUpdate(kSave, jobFileOpen);
+    OnCommand(kSaveAs, [this] { OnFileSaveAs(); });
+    OnUpdate(kSaveAs, jobFileOpen);
+
+    OnCommand(kProperties, [this] { OnJobProperties(); });
+    OnUpdate(kProperties, open);
+    OnCommand(kNotes, [this] { OnJobNotes(); });
+    OnUpdate(kNotes, open);
+    OnCommand(kQueueFromTextFile, [] {});
+    OnUpdate(kQueueFromTextFile, open);
+
+    // Commands other windows handle; the document gives their enabling.
+    OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });
+    for (UINT id : {kAspectRatioGuides, kEditQueues, kPurgeImages})
+        OnUpdate(id, open);
+    OnUpdate(kDigitalUpload, [](ui::CmdUI &ui) { ui.Enable(false); });
+}
+
+void CTheDocument::RunCommand(const std::function<void()> &body)
+{
+    try {
+        body();
+        return;
+    } catch (...) {
+        ReportCurrentException();
+    }
+    try {
+        UpdateTitle();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void CTheDocument::OnJobProperties()
+{
+    RunCommand([this] { ShowJobProperties(ui::AfxGetMainWnd()); });
+}
+
+void CTheDocument::OnJobNotes()
+{
+    RunCommand([this] {
+        CString notes = GetJobNotes();
+        if (RunNotesDialog(notes, true))
+            SetJobNotes(notes);
+    });
+}
+
+bool CTheDocument::RunNotesDialog(CString &notes, bool editable)
+{
+    CNotesDlg dialog(notes, editable, ui::AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    notes = dialog.m_notes;
+    return true;
+}
+
+bool CTheDocument::EditJobPackages(QWidget *parent)
+{
+    return !IsDatabaseJob() && store().EditPackages(parent);
+}
+
+void CTheDocument::RaisePostPrintEvent()
+{
+    PostPrintEvent event;
+    RaiseEvent(std::move(event));
+}

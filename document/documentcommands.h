@@ -1,0 +1,39 @@
+#pragma once
+// The command ids of the document's message map and of the job commands whose enabling it gives.
+// The menus, accelerators and toolbars of the shell name the same numbers.
+#include "platform/types.h"
+
+namespace doccmd {
+
+// File commands.
+constexpr UINT kNew = 57600;
+constexpr UINT kOpen = 57601;
+constexpr UINT kClose = 57602;
+constexpr UINT kSave = 57603;
+constexpr UINT kSaveAs = 57604;
+constexpr UINT kCloseAndCompact = 32821;
+constexpr UINT kDeleteJob = 32845;
+constexpr UINT kNewJobFile = 32837;
+constexpr UINT kOpenJobFile = 32838;
+constexpr UINT kNewSqlJob = 32839;
+constexpr UINT kOpenSqlJob = 32840;
+// Merge, import and export of jobs.
+constexpr UINT kNewFromJobFile = 32834;
+constexpr UINT kMerge = 32828;
+constexpr UINT kMergeJobFile = 32842;
+constexpr UINT kMergeSqlJob = 32843;
+constexpr UINT kImportJobFile = 32844;
+constexpr UINT kExportToJobFile = 32836;
+// Job commands.
+constexpr UINT kImportTextFile = 34002;
+constexpr UINT kDetailFields = 32812;
+constexpr UINT kProperties = 32825;
+constexpr UINT kNotes = 32832;
+constexpr UINT kQueueFromTextFile = 33100;
+constexpr UINT kPackages = 34401;
+constexpr UINT kAspectRatioGuides = 32808;
+constexpr UINT kEditQueues = 32810;
+constexpr UINT kPurgeImages = 35292;
+constexpr UINT kDigitalUpload = 32846;
+
+} // namespace doccmd

@@ -1,0 +1,260 @@
+// CTheDocument, part: the job's lifetime: opening and closing by path, the File commands, the
+// application's open-by-name, the title and the current directory.
+#include "document/document.h"
+
+#include "app/controls/options.h"
+#include "foundation/errorreport.h"
+#include "foundation/myexception.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/strings.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wnd.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT IDS_NEW_JOB = 561;
+constexpr UINT IDS_OPEN_JOB = 562;
+constexpr UINT IDS_READ_ONLY_JOB = 564;
+
+const ui::StringRow kStrings[] = {
+#include "document/strings.inc"
+};
+
+CString documentString(UINT id)
+{
+    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
+    (void)registered;
+    return ui::LoadString(id);
+}
+
+const CString kSqlPrefix("SQL:");
+
+// The job's folder becomes the current directory: the path up to its last "\", "/" or ":". Nothing
+// the program builds depends on it; a failure (no folder, a database reference) is ignored.
+void changeToJobFolder(const CString &path)
+{
+    const QString &text = path.qstring();
+    const int cut = std::max({text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')),
+                              text.lastIndexOf(QLatin1Char(':'))});
+    if (cut > 0)
+        QDir::setCurrent(text.left(cut));
+}
+
+void addToRecentFileList(const CString &path)
+{
+    if (ui::WinApp *app = ui::AfxGetApp())
+        app->AddToRecentFileList(path);
+}
+
+} // namespace
+
+bool CTheDocument::IsJobFilePath(const CString &path) { return !path.qstring().startsWith(kSqlPrefix.qstring()); }
+
+bool CTheDocument::IsSameJob(const CString &a, const CString &b)
+{
+    if (!IsJobFilePath(a) || !IsJobFilePath(b))
+        return a.CompareNoCase(b) == 0;
+    if (a == b)
+        return true;
+    // On Linux two names differing only in case are two files: sameness is the file's identity.
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a.qstring()).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b.qstring()).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool CTheDocument::OpenJob(const CString &path, UINT32 flags)
+{
+    const QSharedPointer<CTheDocumentImpl> kept = m_impl; // lives through the step even when replaced
+    const int kind = IsJobFilePath(path) ? 2 : 1;
+    if (!kept || m_implKind != kind) {
+        const StoreKind *registered = FindStoreKind(kind);
+        std::unique_ptr<CTheDocumentImpl> impl = registered && registered->make ? registered->make(this) : nullptr;
+        if (!impl)
+            throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
+        ConnectSource(QSharedPointer<CTheDocumentImpl>(impl.release()), kind);
+    }
+    return m_impl->OpenJob(path, flags);
+}
+
+bool CTheDocument::CloseJob()
+{
+    if (!store().CloseJob())
+        return false;
+    m_chromaKeyHistory = ChromaKeyHistory();
+    return true;
+}
+
+bool CTheDocument::IsOpen() const { return m_impl && m_impl->IsOpen(); }
+
+void CTheDocument::UpdateTitle()
+{
+    ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(ui::AfxGetMainWnd()),
+                             m_impl ? m_impl->GetJobTitle() : CString());
+}
+
+bool CTheDocument::ChooseJob(int kind, const CString &title, bool isNew, CString &path, JobParameters &params)
+{
+    const StoreKind *registered = FindStoreKind(kind);
+    return registered && registered->choose &&
+           registered->choose(ui::AfxGetMainWnd(), title, isNew, path, params);
+}
+
+bool CTheDocument::SaveModifiedJob() { return !m_impl || m_impl->SaveModified(); }
+
+void CTheDocument::AfterJobOpened()
+{
+    changeToJobFolder(GetJobPath());
+    if (IsReadOnly())
+        ui::AfxMessageBox(documentString(IDS_READ_ONLY_JOB), MB_OK);
+    if (ShowNotesOnOpen()) {
+        CString notes = GetJobNotes();
+        if (!notes.IsEmpty())
+            RunNotesDialog(notes, false);
+    }
+}
+
+void CTheDocument::OnFileNew()
+{
+    if (m_configuredKind == 1 || m_configuredKind == 2)
+        NewJob(m_configuredKind);
+}
+
+void CTheDocument::OnFileOpen()
+{
+    if (m_configuredKind == 1 || m_configuredKind == 2)
+        OpenChosenJob(m_configuredKind);
+}
+
+void CTheDocument::OnFileNewJobFile() { NewJob(2); }
+void CTheDocument::OnFileNewSqlJob() { NewJob(1); }
+void CTheDocument::OnFileOpenJobFile() { OpenChosenJob(2); }
+void CTheDocument::OnFileOpenSqlJob() { OpenChosenJob(1); }
+
+void CTheDocument::NewJob(int kind)
+{
+    RunCommand([this, kind] {
+        if (!SaveModifiedJob())
+            return;
+        CString reference;
+        JobParameters params;
+        if (kind == 1 && !ChooseJob(1, documentString(IDS_NEW_JOB), true, reference, params))
+            return;
+        if (IsOpen())
+            CloseJob();
+        if (!SetImplementationKind(kind))
+            return;
+        const std::optional<CString> path = kind == 1 ? std::optional<CString>(reference) : std::nullopt;
+        if (!CreateJob(path, 0, params, true))
+            return;
+        if (!GetJobPath().IsEmpty())
+            changeToJobFolder(GetJobPath());
+        if (kind == 1)
+            addToRecentFileList(GetJobPath());
+        UpdateTitle();
+    });
+}
+
+void CTheDocument::OpenChosenJob(int kind)
+{
+    RunCommand([this, kind] {
+        if (!SaveModifiedJob())
+            return;
+        CString path;
+        JobParameters none;
+        if (!ChooseJob(kind, documentString(IDS_OPEN_JOB), false, path, none))
+            return;
+        if (GetImplementationKind() == kind && IsOpen() && IsSameJob(GetJobPath(), path))
+            return;
+        if (m_impl && !CloseJob())
+            return;
+        if (!SetImplementationKind(kind))
+            return;
+        if (!OpenJob(path, 8))
+            return;
+        if (kind == 2)
+            AfterJobOpened();
+        addToRecentFileList(path);
+        UpdateTitle();
+    });
+}
+
+bool CTheDocument::OpenDocumentFile(const CString &path)
+{
+    bool opened = false;
+    try {
+        if (!GetOptions().FileOnNew && !SaveModifiedJob())
+            return false;
+        if (IsOpen()) {
+            if (IsSameJob(GetJobPath(), path))
+                return true;
+            CloseJob();
+        }
+        if (!OpenJob(path, 8))
+            return false;
+        opened = true;
+        AfterJobOpened();
+        UpdateTitle();
+        return true;
+    } catch (...) {
+        ReportCurrentException();
+    }
+    try {
+        UpdateTitle();
+    } catch (...) {
+        ReportCurrentException();
+    }
+    return opened;
+}
+
+void CTheDocument::OnFileClose()
+{
+    RunCommand([this] {
+        if (!GetOptions().FileOnNew && !SaveModified())
+            return;
+        if (!CloseJob())
+            return;
+        UpdateTitle();
+    });
+}
+
+void CTheDocument::OnFileCloseAndCompact()
+{
+    RunCommand([this] {
+        if (!GetOptions().FileOnNew && !SaveModified())
+            return;
+        if (!store().CloseAndCompactJob())
+            return;
+        UpdateTitle();
+    });
+}
+
+void CTheDocument::OnFileSave()
+{
+    RunCommand([this] {
+        if (IsCloseBlocked() || !SaveJob())
+            return;
+        addToRecentFileList(GetJobPath());
+        UpdateTitle();
+    });
+}
+
+void CTheDocument::OnFileSaveAs()
+{
+    RunCommand([this] {
+        if (IsCloseBlocked() || !SaveJobAs())
+            return;
+        if (!GetJobPath().IsEmpty())
+            changeToJobFolder(GetJobPath());
+        addToRecentFileList(GetJobPath());
+        UpdateTitle();
+    });
+}
