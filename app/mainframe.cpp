@@ -5,6 +5,7 @@
 #include "app/ostrelapp.h"
 #include "app/splashwnd.h"
 #include "app/windowplacement.h"
+#include "app/controls/appchannel.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "platform/ui/cmdrouter.h"
@@ -91,7 +92,7 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
     OnUpdate(ID_OPTIONS, [](ui::CmdUI &ui) { ui.Enable(optionsSheetWired()); });
     OnCommand(ID_PACKAGES, [this] {
         if (CTheDocument *doc = GetDocument())
-            doc->EditPackages(this);
+            doc->EditJobPackages(this);
     });
     // Commands whose dialogs come with later subsystems stay grey until those wire them here.
     for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES, ID_ASPECT_RATIO_GUIDES, ID_TEMPLATE_REPORT})

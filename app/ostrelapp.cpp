@@ -17,7 +17,7 @@
 #include "filestore/documentgqv.h"
 #include "foundation/errorreport.h"
 #include "foundation/random.h"
-#include "hvz/imaging.h"
+#include "imaging/include/hvz/imaging.h"
 #include "platform/profile.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
