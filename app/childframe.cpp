@@ -63,8 +63,10 @@ private:
 } // namespace
 
 CChildFrame::CChildFrame(CTheDocument *document, QWidget *parent)
-    : ui::FrameWnd(parent, Qt::Widget), m_document(document)
+    : ui::FrameWnd(parent), m_document(document)
 {
+    // QMainWindow always makes itself a top-level window; a mode frame is a child.
+    setWindowFlags(Qt::Widget);
     hide();
 }
 
