@@ -97,10 +97,14 @@ void TidyMenu(MenuItems &items)
         const bool doubleSeparator =
             items[i].IsSeparator() && i + 1 < items.size() && items[i + 1].IsSeparator();
         const bool emptyPopup = items[i].isPopup && items[i].popup.empty();
-        if (doubleSeparator || emptyPopup)
+        if (doubleSeparator || emptyPopup) {
             items.erase(items.begin() + long(i));
-        else
+            // A removed popup may leave the separator before it next to another one: look again.
+            if (i > 0)
+                --i;
+        } else {
             ++i;
+        }
     }
 }
 

@@ -53,7 +53,8 @@ const AcceleratorTable *FindAccelerators(UINT id);
 // was removed.
 bool RemoveCommand(MenuItems &items, UINT id);
 // Walks the items by position: a separator followed directly by another separator goes, a popup
-// left without items goes (popups are tidied first, so emptied nested popups go too).
+// left without items goes (popups are tidied first, so emptied nested popups go too). After a
+// removal the walk steps back one item, so no two separators are left side by side.
 void TidyMenu(MenuItems &items);
 
 // How a built menu reaches its commands: `execute` when an item is chosen, `update` for each
