@@ -157,7 +157,9 @@ TEST_F(MainFrame, FileMenuPrunedByJobTypes)
         SCOPED_TRACE(c.jobTypes);
         GetOptions().JobTypes = c.jobTypes;
         GetOptions().FileOnNew = true; // database kinds have no store to make a job with here
-        CMainFrame_Group &frame = start();
+        StartupHooks connected;
+        connected.connectSql = [](QWidget *) { return true; };
+        CMainFrame_Group &frame = start({QStringLiteral("-Embedding")}, connected);
         frame.SwitchMode(2);
         QMenu *file = popupOf(frame.menuBar(), QStringLiteral("&File"));
         ASSERT_TRUE(file);
