@@ -77,7 +77,8 @@ TEST_F(Splash, KeyAtStartUpIsConsumedKeyInTheWaitIsDelivered)
 {
     uitest::ManualClock clock;
     make();
-    QLineEdit edit;
+    auto owned = std::make_unique<QLineEdit>();
+    QLineEdit &edit = *owned;
     edit.show();
     edit.setFocus();
     QApplication::setActiveWindow(&edit);
@@ -93,6 +94,7 @@ TEST_F(Splash, KeyAtStartUpIsConsumedKeyInTheWaitIsDelivered)
     CSplashWnd::WaitUntilClosed();
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
     EXPECT_EQ(edit.text(), QStringLiteral("b")); // closed the splash and still delivered
+    owned.reset();
     finish(); // while the clock that runs the application's timers lives
 }
 
