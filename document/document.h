@@ -88,8 +88,8 @@ public:
     static bool IsSameJob(const CString &a, const CString &b);
     // Opens the job in a store of the path's kind (the current store when it is of that kind, else a
     // new one, which stays attached even when the open fails) and answers the store's OpenJob. The
-    // caller has closed the previous job. Flags: 8 sets up the job's designs, 2 read-only, 4 no
-    // colour-space check.
+    // caller has closed the previous job. A relative job file path is made absolute first. Flags: 8
+    // sets up the job's designs, 2 read-only, 4 no colour-space check.
     bool OpenJob(const CString &path, UINT32 flags);
     // The store's CloseJob; when it closed, the chroma-key undo history is emptied. False, nothing
     // cleared, when the store refused.

@@ -8,6 +8,8 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
 
+#include <utility>
+
 void CTheDocument::BuildMessageMap()
 {
     using namespace doccmd;
@@ -40,8 +42,18 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kProperties, open);
     OnCommand(kNotes, [this] { OnJobNotes(); });
     OnUpdate(kNotes, open);
+    OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
+    OnUpdate(kDetailFields, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
+    OnCommand(kLookupSubject, [this] { store().LookupSubject(); });
+    OnUpdate(kLookupSubject, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanLookupSubject()); });
+    OnCommand(kLookupImage, [this] { store().LookupImage(); });
+    OnUpdate(kLookupImage, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanLookupImage()); });
+    for (const auto &[id, kind] : {std::pair{kImagePreviews, -1}, {kImagePreviewsToo, -1}, {kGroupImagePreviews, -2}}) {
+        OnCommand(id, [this, kind = kind] { store().ShowImagePreviews(kind); });
+        OnUpdate(id, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanShowImagePreviews()); });
+    }
 
     // Commands other windows handle; the document gives their enabling.
     OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <iterator>
@@ -60,7 +61,9 @@ bool CTheDocument::IsJobFilePath(const CString &path) { return !path.qstring().s
 
 bool CTheDocument::IsSameJob(const CString &a, const CString &b)
 {
-    if (!IsJobFilePath(a) || !IsJobFilePath(b))
+    if (IsJobFilePath(a) != IsJobFilePath(b))
+        return false;
+    if (!IsJobFilePath(a))
         return a.CompareNoCase(b) == 0;
     if (a == b)
         return true;
@@ -75,6 +78,9 @@ bool CTheDocument::OpenJob(const CString &path, UINT32 flags)
 {
     const QSharedPointer<CTheDocumentImpl> kept = m_impl; // lives through the step even when replaced
     const int kind = IsJobFilePath(path) ? 2 : 1;
+    // The job keeps its path while the current directory moves with each open: a relative one (a
+    // command line's) is made absolute first.
+    const CString jobPath = kind == 2 && !path.IsEmpty() ? CString(QFileInfo(path.qstring()).absoluteFilePath()) : path;
     if (!kept || m_implKind != kind) {
         const StoreKind *registered = FindStoreKind(kind);
         std::unique_ptr<CTheDocumentImpl> impl = registered && registered->make ? registered->make(this) : nullptr;
@@ -82,7 +88,7 @@ bool CTheDocument::OpenJob(const CString &path, UINT32 flags)
             throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
         ConnectSource(QSharedPointer<CTheDocumentImpl>(impl.release()), kind);
     }
-    return m_impl->OpenJob(path, flags);
+    return m_impl->OpenJob(jobPath, flags);
 }
 
 bool CTheDocument::CloseJob()

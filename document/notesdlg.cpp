@@ -35,6 +35,12 @@ bool CNotesDlg::OnInitDialog()
     return false; // the focus is set
 }
 
+void CNotesDlg::OnOK()
+{
+    if (m_editable)
+        ui::Dialog::OnOK();
+}
+
 void CNotesDlg::DoDataExchange(ui::DataExchange &dx)
 {
     // Notes written on Windows separate lines with CR LF; the text box shows LF alone. Lines keep the

@@ -20,6 +20,8 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange &dx) override;
+    // Read-only, Enter (the hidden OK) does nothing: only Cancel closes it.
+    void OnOK() override;
 
 private:
     bool m_editable;

@@ -14,7 +14,6 @@
 // A link stream that was never written and whose table is empty is not created.
 #include "filestore/documentgqv.h"
 
-#include "filestore/gqvfailure.h"
 #include "filestore/streamwhole.h"
 
 namespace {

@@ -338,6 +338,135 @@ public:
     // home folder when one is given. AddItemEvent, ItemEvent, and FolderEvent with a home.
     CString InsertItem(const ItemRecord &record, const CString &homeFolderId) override;
 
+    // ==== Families and family sets (documentfamiliesgqv.cpp) ====
+    // Unknown family ids raise CMyException E_INVALIDARG (source familieslist) in a record read or
+    // change, unknown family-set ids the same; nothing changes. Link queries and finds never fail:
+    // they answer "" or nothing. A family has one set entry ("" for no set), any number of member
+    // folders, at most one home folder and any number of member subjects; each change marks the job
+    // modified and "@Details" for the next save.
+
+    // ---- Family sets ----
+    // The set ids in id order.
+    IdList GetFamilySets() override;
+    // A new set with a fresh id and key; AddFamilySetEvent.
+    CString AddFamilySet(const CString &name) override;
+    // Removes the set record; its families keep their link to it. RemoveFamilySetEvent.
+    void DeleteFamilySet(const CString &setId) override;
+    // RenameFamilySetEvent.
+    void RenameFamilySet(const CString &setId, const CString &name) override;
+    CString GetFamilySetName(const CString &setId) override;
+    CFamilySet GetFamilySetRecord(const CString &setId) override;
+    // A new random key replaces the old one (also for FindFamilySetByKey); no event.
+    CString SetFamilySetKey(const CString &setId) override;
+    CString GetFamilySetKey(const CString &setId) override;
+    // Case-sensitive; "" when none.
+    CString FindFamilySetByKey(const CString &key) override;
+    // Adds the record under its own id (an id the table holds raises E_INVALIDARG). AddFamilySetEvent.
+    CString InsertFamilySet(const CFamilySet &record) override;
+
+    // ---- Families ----
+    // A new family with a fresh id and key in the set and with the home folder given, either ""
+    // for none: AddFamilyEvent, FamilyEvent.
+    CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
+                      const CDetailsValues &details) override;
+    // Adds the record under its own id (an id the list holds raises E_INVALIDARG), linked to the set
+    // and home folder even when they are "" (an entry under the empty id). AddFamilyEvent, FamilyEvent.
+    CString InsertFamily(const FamilyRecord &record, const CString &setId, const CString &homeFolderId) override;
+    // Removes the family with every link naming it (set, folders, home, members) and its member
+    // attributes; its subjects stay. RemoveFamilyEvent, FamilyEvent.
+    void DeleteFamily(const CString &familyId) override;
+    // To the current set (exact text) nothing happens; otherwise MoveFamilyEvent (family, old set,
+    // new set), FamilyEvent.
+    void SetFamilySet(const CString &familyId, const CString &setId) override;
+    // No check is described for either: both answer true.
+    bool FamilyCheck(const CString &) override { return true; }
+    bool FamilyPairCheck(const CString &, const CString &) override { return true; }
+    // Folder "": nothing. FamilyAddFolderEvent, FamilyFolderEvent, FamilyEvent, FolderEvent.
+    void AddFamilyToFolder(const CString &familyId, const CString &folderId) override;
+    // Whether the family is a member of the folder.
+    bool IsFamilyInFolder(const CString &familyId, const CString &folderId) override;
+    // Folder "": nothing. Leaving the home folder clears the home too. FamilyRemoveFolderEvent,
+    // FamilyFolderEvent, FamilyEvent, FolderEvent.
+    void RemoveFamilyFromFolder(const CString &familyId, const CString &folderId) override;
+    IdList GetFamilyFolders(const CString &familyId) override;
+    // In list order.
+    IdList GetFamilies() override;
+    // The families linked to the set ("" gives those in no set), also after the set was deleted.
+    IdList GetFamiliesInSet(const CString &setId) override;
+    // The families whose home folder is the folder.
+    IdList GetFolderFamilies(const CString &folderId) override;
+    // In list order, the families without a home folder.
+    IdList GetFamiliesWithoutFolder() override;
+    bool FamilyExists(const CString &familyId) override { return m_structure.families.Contains(familyId); }
+    // "" when the family is in no set.
+    CString GetFamilySet(const CString &familyId) override { return m_structure.familySetLinks.Get(familyId); }
+    FamilyRecord GetFamily(const CString &familyId) override { return FamilyOf(familyId); }
+    // As GetFolderGID, kept with the family so that FindFamilyByGID finds it.
+    std::string GetFamilyGID(const CString &familyId) override;
+    CString FindFamilyByGID(const std::string &gid) override { return m_structure.families.FindByGlobalId(gid); }
+    // The key, made and stored with ChangeFamilyEvent when the family has none.
+    CString EnsureFamilyKey(const CString &familyId) override;
+    // A new random key replaces the old one; ChangeFamilyEvent.
+    CString SetFamilyKey(const CString &familyId) override;
+    CString GetFamilyKey(const CString &familyId) override { return FamilyOf(familyId).key; }
+    // Without regard to case; "" when none.
+    CString FindFamilyByKey(const CString &key) override { return m_structure.families.FindByKey(key); }
+    CString GetFamilyLabel(const CString &familyId) override { return FamilyOf(familyId).label; }
+    // Without regard to case.
+    IdList FindFamilyByLabel(const CString &label) override;
+    CString GetFamilyName(const CString &familyId) override { return FamilyOf(familyId).name; }
+    CDetailsValues GetFamilyDetails(const CString &familyId) override { return FamilyOf(familyId).details; }
+    // Empty when the family has no value of the field.
+    Variant GetFamilyDetailValue(const CString &familyId, const CString &fieldId) override;
+    // RenameFamilyEvent, FamilyEvent.
+    void SetFamilyName(const CString &familyId, const CString &name) override;
+    // The next two: ChangeFamilyEvent, FamilyEvent.
+    void AssignFamilyKey(const CString &familyId, const CString &key) override;
+    void SetFamilyLabel(const CString &familyId, const CString &label) override;
+    // The next two: ChangeFamilyEvent; the id-text lookup follows at once (an equal value changes
+    // nothing).
+    void SetFamilyDetails(const CString &familyId, const CDetailsValues &details) override;
+    void SetFamilyDetailValue(const CString &familyId, const CString &fieldId, const VARIANT &value) override;
+    TagSet GetFamilyTags(const CString &familyId) override;
+    // FamilyTagsEvent, FamilyEvent.
+    void SetFamilyTags(const CString &familyId, const TagSet &tags) override;
+    // Ids of the families whose id field reads the text, without regard to case, in list order.
+    IdList FindFamiliesByIdText(const CString &idText) override;
+    // Folder "": no home. FamilyFolderEvent. Memberships stay as they are.
+    void SetFamilyHomeFolder(const CString &familyId, const CString &folderId) override;
+    // "" when none.
+    CString GetFamilyHomeFolder(const CString &familyId) override { return m_structure.familyHomes.Get(familyId); }
+
+    // ---- Members ----
+    // In the order of adding.
+    IdList GetFamilyMembers(const CString &familyId) override;
+    // The next two: FamilyItemsEvent, FamilyEvent.
+    void AddFamilyMember(const CString &familyId, const CString &subjectId) override;
+    void RemoveFamilyMember(const CString &familyId, const CString &subjectId) override;
+    // The member's sort-order text and responsible mark (empty for a pair never stored).
+    CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId) override;
+    // Stores the attributes; the responsible mark set on one member clears it on every other member.
+    // FamilyItemsEvent, FamilyEvent.
+    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info) override;
+    // The families of which the subject is a member.
+    IdList GetItemFamilies(const CString &subjectId) override;
+    // Those of them in the set (exact text), ordered by name followed by id, ordinally.
+    IdList GetItemFamiliesInSet(const CString &subjectId, const CString &setId) override;
+
+private:
+    // The family's record; unknown ids raise E_INVALIDARG (familieslist).
+    const FamilyRecord &FamilyOf(const CString &familyId) const { return m_structure.families.GetFamily(familyId); }
+    // Unknown set ids raise E_INVALIDARG (familieslist).
+    CFamilySet FamilySetOf(const CString &setId) const;
+    // Raises the events in order and marks the job modified and "@Details" for the next save.
+    template <class... E> void RaiseStructureChange(E &&...events)
+    {
+        (RaiseEvent(std::forward<E>(events)), ...);
+        SetDetailsChanged();
+    }
+
+public:
+
     // ---- The "@Details" tree (what the read, write and clear passes of the file call) ----
     // Reads "@Details" when the file has it, repairing dangling links, unrooted folders and tree
     // cycles (a repair marks the topic for the next save). Raises Archive::BadSchema for a version

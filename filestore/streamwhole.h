@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace gqv {
 
 // The bytes of a whole stream, read through an archive in memory. A failed read raises the

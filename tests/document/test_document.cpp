@@ -18,6 +18,9 @@ public:
     bool SupportsPreOrders() override { seen("SupportsPreOrders"); }
     void SetAspectRatios(int, const CAspectRatios &) override { seen("SetAspectRatios"); }
     CDesigns *GetDesigns() override { seen("GetDesigns"); }
+    bool SaveJob() override { seen("SaveJob"); }
+    bool SaveJobAs() override { seen("SaveJobAs"); }
+    bool SaveCopyToFile(const CString &) override { seen("SaveCopyToFile"); }
 
 private:
     [[noreturn]] void seen(const char *name)
@@ -81,6 +84,52 @@ const std::vector<Forwarder> &forwarders()
         {"SetAspectRatios", "SetAspectRatios", [](CTheDocument &d) { d.SetAspectRatios(-1, CAspectRatios()); }},
         {"EditAspectRatios", "EditAspectRatios", [](CTheDocument &d) { d.EditAspectRatios(nullptr); }},
         {"GetDesigns", "GetDesigns", [](CTheDocument &d) { d.GetDesigns(); }},
+        {"CreateJob", "CreateJob", [](CTheDocument &d) { d.CreateJob(std::nullopt, 0, {}, true); }},
+        {"SaveModified", "SaveModified", [](CTheDocument &d) { d.SaveModified(); }},
+        {"SaveJob", "SaveJob", [](CTheDocument &d) { d.SaveJob(); }},
+        {"SaveJobAs", "SaveJobAs", [](CTheDocument &d) { d.SaveJobAs(); }},
+        {"SaveCopyToFile", "SaveCopyToFile", [](CTheDocument &d) { d.SaveCopyToFile(u"/c.gqv"); }},
+        {"ReduceFilePathsToNames", "ReduceFilePathsToNames", [](CTheDocument &d) { d.ReduceFilePathsToNames(); }},
+        {"IsReadOnly", "IsReadOnly", [](CTheDocument &d) { d.IsReadOnly(); }},
+        {"IsUntitled", "IsUntitled", [](CTheDocument &d) { d.IsUntitled(); }},
+        {"IsModified", "IsModified", [](CTheDocument &d) { d.IsModified(); }},
+        {"IsCloseBlocked", "IsCloseBlocked", [](CTheDocument &d) { d.IsCloseBlocked(); }},
+        {"ShowNotesOnOpen", "ShowNotesOnOpen", [](CTheDocument &d) { d.ShowNotesOnOpen(); }},
+        {"GetJobKey", "GetJobKey", [](CTheDocument &d) { d.GetJobKey(); }},
+        {"GetJobNotes", "GetJobNotes", [](CTheDocument &d) { d.GetJobNotes(); }},
+        {"SetJobNotes", "SetJobNotes", [](CTheDocument &d) { d.SetJobNotes(u"n"); }},
+        {"ShowJobProperties", "ShowJobProperties", [](CTheDocument &d) { d.ShowJobProperties(nullptr); }},
+        {"GetOffer", "GetOffer", [](CTheDocument &d) { d.GetOffer(); }},
+        {"GetProduct", "GetProduct", [](CTheDocument &d) { d.GetProduct(u"p"); }},
+        {"GetProducts", "GetProducts", [](CTheDocument &d) { d.GetProducts(); }},
+        {"SaveOffer", "SaveOffer", [](CTheDocument &d) { d.SaveOffer(COffer()); }},
+        {"SaveProduct", "SaveProduct", [](CTheDocument &d) { d.SaveProduct({}); }},
+        {"GetPackages", "GetPackages", [](CTheDocument &d) { d.GetPackages(); }},
+        {"SetPackages", "SetPackages", [](CTheDocument &d) { d.SetPackages(CPackages()); }},
+        {"IsJobPrePaid", "IsJobPrePaid", [](CTheDocument &d) { d.IsJobPrePaid(); }},
+        {"SetJobPrePaid", "SetJobPrePaid", [](CTheDocument &d) { d.SetJobPrePaid(true); }},
+        {"GetPaidState", "GetPaidState", [](CTheDocument &d) { d.GetPaidState(CObjectID(2, u"s")); }},
+        {"SetPaidState", "SetPaidState", [](CTheDocument &d) { d.SetPaidState(CObjectID(2, u"s"), true); }},
+        {"GetPaymentComment", "GetPaymentComment", [](CTheDocument &d) { d.GetPaymentComment(CObjectID(2, u"s")); }},
+        {"SetPaymentComment", "SetPaymentComment",
+         [](CTheDocument &d) { d.SetPaymentComment(CObjectID(2, u"s"), u"c"); }},
+        {"GetColorProfile", "GetColorProfile", [](CTheDocument &d) { d.GetColorProfile(-2); }},
+        {"SetColorSpaceKind", "SetColorSpaceKind", [](CTheDocument &d) { d.SetColorSpaceKind(1, -2); }},
+        {"SetColorProfile", "SetColorProfile", [](CTheDocument &d) { d.SetColorProfile(u"/p.icc", -2); }},
+        {"GetColorProfileData", "GetColorProfileData",
+         [](CTheDocument &d) {
+             struct Sink : ColorProfileStreamOut {
+                 bool Write(const QByteArray &) override { return true; }
+             } sink;
+             d.GetColorProfileData(sink, -2);
+         }},
+        {"SetColorProfileData", "SetColorProfileData",
+         [](CTheDocument &d) {
+             struct Source : ColorProfileStreamIn {
+                 QByteArray Read(int) override { return {}; }
+             } source;
+             d.SetColorProfileData(source, -2);
+         }},
     };
     return table;
 }

@@ -74,6 +74,42 @@ void expectSameFolders(CTheDocumentImpl &a, CTheDocumentImpl &b)
     EXPECT_EQ(asSet(a.GetTopLevelFolders()), asSet(b.GetTopLevelFolders()));
 }
 
+void expectSameFamilies(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("family sets and families");
+    ASSERT_EQ(a.GetFamilySets(), b.GetFamilySets());
+    for (const CString &id : a.GetFamilySets()) {
+        SCOPED_TRACE(text(id));
+        const CFamilySet x = a.GetFamilySetRecord(id), y = b.GetFamilySetRecord(id);
+        EXPECT_EQ(x.key, y.key);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.extra, y.extra);
+        EXPECT_EQ(x.number, y.number);
+    }
+    ASSERT_EQ(a.GetFamilies(), b.GetFamilies());
+    for (const CString &id : a.GetFamilies()) {
+        SCOPED_TRACE(text(id));
+        EXPECT_EQ(a.GetFamilySet(id), b.GetFamilySet(id));
+        EXPECT_EQ(a.GetFamilyHomeFolder(id), b.GetFamilyHomeFolder(id));
+        EXPECT_EQ(asSet(a.GetFamilyFolders(id)), asSet(b.GetFamilyFolders(id)));
+        const FamilyRecord x = a.GetFamily(id), y = b.GetFamily(id);
+        EXPECT_EQ(x.key, y.key);
+        EXPECT_EQ(x.label, y.label);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.tags, y.tags);
+        EXPECT_EQ(x.flag, y.flag);
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsValues(ar, x.details); }),
+                  bytesOf([&](Archive &ar) { WriteDetailsValues(ar, y.details); }));
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetails(ar, x.extras); }),
+                  bytesOf([&](Archive &ar) { WriteDetails(ar, y.extras); }));
+        ASSERT_EQ(a.GetFamilyMembers(id), b.GetFamilyMembers(id));
+        for (const CString &member : a.GetFamilyMembers(id)) {
+            SCOPED_TRACE(text(member));
+            EXPECT_TRUE(a.GetFamilyMember(id, member) == b.GetFamilyMember(id, member));
+        }
+    }
+}
+
 // The subjects, families and link tables, which the interface reaches with the subject topics.
 void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHoldings &y)
 {
@@ -94,7 +130,12 @@ void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHol
     same("homes", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.itemHomes); });
     same("relationships", [](Archive &ar, const S &s) { WriteItemRelationships(ar, s.relationships); });
     same("family folders", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyFolders); });
-    same("family homes", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.familyHomes); });
+    // A home entry under the empty id means no home; reading drops it with the homes of absent folders.
+    same("family homes", [](Archive &ar, const S &s) {
+        CObjectLinksOneMany homes = s.familyHomes;
+        homes.RemoveOne(CString());
+        WriteObjectLinksOneMany(ar, homes);
+    });
     same("family sets of families", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.familySetLinks); });
     same("family members", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyMembers); });
     same("folder groups", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderGroups); });
@@ -124,6 +165,14 @@ std::string StructureEventName(Event &e)
                                                                              : "ItemRelationship:";
         return name + text(r->itemId) + ":" + text(r->folderId);
     }
+    if (auto *f = dynamic_cast<FamilyFolderEvent *>(&e)) {
+        const char *name = dynamic_cast<FamilyAddFolderEvent *>(&e)      ? "FamilyAddFolder:"
+                           : dynamic_cast<FamilyRemoveFolderEvent *>(&e) ? "FamilyRemoveFolder:"
+                                                                         : "FamilyFolder:";
+        return name + text(f->familyId) + ":" + text(f->folderId);
+    }
+    if (auto *move = dynamic_cast<MoveFamilyEvent *>(&e))
+        return "MoveFamily:" + text(move->id) + ":" + text(move->oldSetId) + ":" + text(move->newSetId);
     if (auto *move = dynamic_cast<MoveFolderEvent *>(&e))
         return "MoveFolder:" + text(move->id) + ":" + text(move->oldParentId) + ":" + text(move->newParentId);
     (void)(namedWithId<AddFolderEvent>(e, "AddFolder", out) || namedWithId<RemoveFolderEvent>(e, "RemoveFolder", out) ||
@@ -131,7 +180,13 @@ std::string StructureEventName(Event &e)
         namedWithId<FolderChangedEvent>(e, "FolderChanged", out) || namedWithId<FolderTagsEvent>(e, "FolderTags", out) ||
         named<FolderEvent>(e, "Folder", out) || namedWithId<AddItemEvent>(e, "AddItem", out) ||
         namedWithId<ChangeItemEvent>(e, "ChangeItem", out) || namedWithId<RemoveItemEvent>(e, "RemoveItem", out) ||
-        named<ItemEvent>(e, "Item", out) || named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
+        named<ItemEvent>(e, "Item", out) || namedWithId<AddFamilyEvent>(e, "AddFamily", out) ||
+        namedWithId<ChangeFamilyEvent>(e, "ChangeFamily", out) || namedWithId<RemoveFamilyEvent>(e, "RemoveFamily", out) ||
+        namedWithId<RenameFamilyEvent>(e, "RenameFamily", out) || namedWithId<FamilyTagsEvent>(e, "FamilyTags", out) ||
+        namedWithId<FamilyItemsEvent>(e, "FamilyItems", out) || named<FamilyEvent>(e, "Family", out) ||
+        namedWithId<AddFamilySetEvent>(e, "AddFamilySet", out) ||
+        namedWithId<RenameFamilySetEvent>(e, "RenameFamilySet", out) ||
+        namedWithId<RemoveFamilySetEvent>(e, "RemoveFamilySet", out) || named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
         named<DetailFileFieldsChangedEvent>(e, "DetailFileFieldsChanged", out) ||
         named<DetailFoldersFieldsChangedEvent>(e, "DetailFoldersFieldsChanged", out) ||
         named<DetailItemsFieldsChangedEvent>(e, "DetailItemsFieldsChanged", out) ||
@@ -185,6 +240,7 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
         EXPECT_EQ(x.code2, y.code2);
         EXPECT_EQ(x.height2, y.height2);
     }
+    expectSameFamilies(a, b);
     auto *x = dynamic_cast<CTheDocumentGQV *>(&a), *y = dynamic_cast<CTheDocumentGQV *>(&b);
     if (x && y)
         expectSameHoldings(x->Structure(), y->Structure());

@@ -219,4 +219,34 @@ TEST_F(Subjects, SaveAndReopenKeepsSubjectsAndTheirLinks)
     EXPECT_EQ(reopened.GetItemJob(CString("abc")), IdList{ann});
 }
 
+TEST_F(Subjects, SelectionAddsFoldersAndSubjectsThenTakesOutTheExcluded)
+{
+    const CString ben = store().AddItem(other, CString("Ben"), CDetailsValues());
+    const CString cid = store().AddItem(home, CString("Cid"), CDetailsValues());
+    store().AddItemToFolder(cid, other);
+    const CString dan = store().AddItem(CString(), CString("Dan"), CDetailsValues());
+    const CString nobody("nobody");
+    struct Case {
+        const char *what;
+        IdList includedFolders, excludedFolders, includedSubjects, excludedSubjects;
+        CIdSet expected;
+    };
+    const Case cases[] = {
+        {"every subject but one", {CString()}, {}, {}, {ann}, {ben, cid, dan}},
+        {"a folder's members", {home}, {}, {}, {}, {ann, cid}},
+        {"an unknown folder adds nothing", {nobody}, {}, {}, {}, {}},
+        {"existing subjects only", {}, {}, {dan, nobody}, {}, {dan}},
+        {"a folder's members taken out", {CString()}, {other}, {}, {}, {ann, dan}},
+        {"exclusion wins over inclusion", {home}, {}, {dan}, {dan, cid}, {ann}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ItemSelection selection =
+            store().SelectItems(c.includedFolders, c.excludedFolders, c.includedSubjects, c.excludedSubjects);
+        EXPECT_EQ(selection.selected, c.expected);
+        // No subject of a job without images has one.
+        EXPECT_EQ(selection.withoutImage, c.expected);
+    }
+}
+
 } // namespace

@@ -1,0 +1,144 @@
+// The document's message map: the enabling of its commands with no job and with a job file open,
+// and the notes and properties commands through the real notes dialog.
+#include "tests/document/commands/jobcommandstest.h"
+
+#include "document/documentcommands.h"
+#include "document/notesdlg.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace doctest;
+
+namespace {
+
+struct Enabling {
+    UINT id;
+    bool withoutJob;
+    bool withJobFile;
+};
+
+// The answer of the document's update handler for `id`; handled false when it has none.
+ui::CmdUI update(CTheDocument &document, UINT id)
+{
+    ui::CmdUI ui(id);
+    ui::CmdCall call{ui::CN_UPDATE_COMMAND_UI, &ui};
+    document.OnCmdMsg(id, call);
+    return ui;
+}
+
+// Runs `act` on the notes dialog once it is up.
+void onNotesDialog(std::function<void(CNotesDlg &)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = dynamic_cast<CNotesDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+QPlainTextEdit *notesEdit(CNotesDlg &dialog)
+{
+    return qobject_cast<QPlainTextEdit *>(dialog.GetDlgItem(CNotesDlg::IDC_NOTES));
+}
+
+void pressOk(CNotesDlg &dialog) { static_cast<QPushButton *>(dialog.GetDlgItem(IDOK))->click(); }
+
+} // namespace
+
+TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
+{
+    using namespace doccmd;
+    const Enabling rows[] = {
+        {kNew, true, true},           {kOpen, true, true},          {kNewJobFile, true, true},
+        {kOpenJobFile, true, true},   {kNewSqlJob, true, true},     {kOpenSqlJob, true, true},
+        {kClose, false, true},        {kSave, false, true},         {kSaveAs, false, true},
+        {kCloseAndCompact, false, true}, {kProperties, false, true}, {kNotes, false, true},
+        {kQueueFromTextFile, false, true}, {kPackages, false, true}, {kAspectRatioGuides, false, true},
+        {kEditQueues, false, true},   {kPurgeImages, false, true},  {kDigitalUpload, false, false},
+        {kDetailFields, false, true}, {kLookupSubject, false, false}, {kLookupImage, false, false},
+        {kImagePreviews, false, false}, {kGroupImagePreviews, false, false}, {kImagePreviewsToo, false, false},
+    };
+    for (int open = 0; open < 2; ++open) {
+        if (open)
+            document->OnFileNewJobFile();
+        ASSERT_EQ(document->IsOpen(), open == 1);
+        for (const Enabling &r : rows) {
+            SCOPED_TRACE(testing::Message() << "command " << r.id << (open ? " with a job file" : " without a job"));
+            const ui::CmdUI ui = update(*document, r.id);
+            EXPECT_TRUE(ui.handled);
+            EXPECT_EQ(ui.enabled, open ? r.withJobFile : r.withoutJob);
+        }
+    }
+    // Packages, aspect ratios, queues and purging are handled elsewhere; the document only enables
+    // them. Delete (a database command) is not the document's yet.
+    for (UINT id : {kPackages, kAspectRatioGuides, kEditQueues, kPurgeImages, kDigitalUpload, kDeleteJob}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(document->HasCommandHandler(id));
+    }
+    EXPECT_TRUE(document->HasCommandHandler(kNotes));
+}
+
+TEST_F(JobCommands, CommandsRunThroughTheMessageMap)
+{
+    EXPECT_TRUE(document->OnCmdMsg(doccmd::kNewJobFile));
+    EXPECT_TRUE(document->IsOpen());
+    EXPECT_TRUE(document->OnCmdMsg(doccmd::kClose));
+    EXPECT_FALSE(document->IsOpen());
+}
+
+TEST_F(JobCommands, NotesCommandCancelLeavesTheNotesAndOkStoresEvenUnchangedText)
+{
+    makeSavedJob(path("a.gqv"), CString("line one\r\nline two"));
+
+    onNotesDialog([](CNotesDlg &d) {
+        EXPECT_EQ(notesEdit(d)->toPlainText(), "line one\nline two");
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->isVisible());
+        EXPECT_FALSE(notesEdit(d)->isReadOnly());
+        EXPECT_EQ(notesEdit(d)->textCursor().position(), notesEdit(d)->toPlainText().size());
+        notesEdit(d)->setPlainText("thrown away");
+        d.EndDialog(IDCANCEL);
+    });
+    document->OnJobNotes();
+    EXPECT_EQ(document->GetJobNotes(), CString("line one\r\nline two"));
+    EXPECT_FALSE(document->IsModified());
+
+    onNotesDialog([](CNotesDlg &d) { pressOk(d); });
+    document->OnJobNotes();
+    EXPECT_EQ(document->GetJobNotes(), CString("line one\r\nline two")); // separators as they were
+    EXPECT_TRUE(document->IsModified());
+
+    onNotesDialog([](CNotesDlg &d) {
+        notesEdit(d)->setPlainText("new\nnotes");
+        QTest::keyClick(&d, Qt::Key_Escape); // Escape cancels
+    });
+    document->OnJobNotes();
+    EXPECT_EQ(document->GetJobNotes(), CString("line one\r\nline two"));
+
+    onNotesDialog([](CNotesDlg &d) {
+        notesEdit(d)->setPlainText("new\nnotes");
+        pressOk(d);
+    });
+    document->OnJobNotes();
+    EXPECT_EQ(document->GetJobNotes(), CString("new\r\nnotes"));
+}
+
+TEST_F(JobCommands, AReadOnlyNotesDialogHasNoOkAndIgnoresTyping)
+{
+    CNotesDlg dialog(CString("seen"), false, &frame);
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(dialog.GetDlgItem(IDOK)->isVisible());
+        QPlainTextEdit *edit = notesEdit(dialog);
+        EXPECT_TRUE(edit->isReadOnly());
+        QTest::keyClicks(edit, "typed");
+        EXPECT_EQ(edit->toPlainText(), "seen");
+        QTest::keyClick(edit, Qt::Key_Return); // no default button to press
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.m_notes, CString("seen"));
+}
