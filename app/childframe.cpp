@@ -1,9 +1,9 @@
 #include "app/childframe.h"
 
 #include "app/appmenus.h"
+#include "app/controls/alphatoolbar.h"
 #include "document/document.h"
 #include "platform/ui/cmdrouter.h"
-#include "platform/ui/resources.h"
 
 #include <QAction>
 #include <QLabel>
@@ -124,47 +124,30 @@ QString ModeName(int mode)
     return mode >= 1 && mode <= 6 ? QString::fromLatin1(names[mode - 1]) : QString();
 }
 
-namespace {
-struct ToolBarTable {
-    int width;
-    int height;
-    std::vector<UINT> commands;
-};
-std::map<UINT, ToolBarTable> &toolBarTables()
-{
-    static std::map<UINT, ToolBarTable> tables;
-    return tables;
-}
-} // namespace
-
 void RegisterModeToolBar(UINT id, int width, int height, std::vector<UINT> commands)
 {
-    toolBarTables()[id] = {width, height, std::move(commands)};
+    toolbar::ToolbarResource resource;
+    resource.id = id;
+    resource.width = width;
+    resource.height = height;
+    resource.commands = std::move(commands);
+    toolbar::RegisterToolbarResource(resource);
 }
 
 QToolBar *MakeToolBar(UINT id, QWidget *parent, std::function<void(UINT)> execute)
 {
-    auto it = toolBarTables().find(id);
-    if (it == toolBarTables().end())
+    auto *bar = new CAlphaToolBar(parent);
+    if (!bar->LoadTrueColorToolBar(id)) {
+        delete bar;
         return nullptr;
-    const ToolBarTable &table = it->second;
-    auto *bar = new QToolBar(parent);
-    bar->setObjectName(QString::number(id));
+    }
     bar->setMovable(true);
-    bar->setIconSize(QSize(table.width, table.height));
-    const QPixmap strip = ui::Resources::Toolbar(id);
-    int image = 0;
-    for (UINT command : table.commands) {
-        if (command == 0) {
-            bar->addSeparator();
+    for (QAction *action : bar->actions()) {
+        const UINT command = action->data().toUInt();
+        if (command == 0)
             continue;
-        }
-        QAction *action = bar->addAction(ui::CommandTip(command).qstring());
-        action->setData(command);
+        action->setToolTip(ui::CommandTip(command).qstring());
         action->setStatusTip(ui::CommandPrompt(command).qstring());
-        if (!strip.isNull())
-            action->setIcon(QIcon(strip.copy(image * table.width, 0, table.width, table.height)));
-        ++image;
     }
     QObject::connect(bar, &QToolBar::actionTriggered, bar, [execute](QAction *action) {
         if (const UINT command = action->data().toUInt())

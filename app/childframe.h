@@ -58,8 +58,9 @@ CChildFrame *MakeModeFrame(int mode, CTheDocument *document, QWidget *parent);
 // The mode's name as the "&Mode" menu gives it, without "&" and key ("Details" ...).
 QString ModeName(int mode);
 
-// The mode frames' toolbars: a table of button size and commands (0: separator) by number, its
-// pictures from the strip :/tb/<id>.png. MakeToolBar answers null for an unknown number; each
-// button's action carries its command id and a click calls `execute` with it.
+// The mode frames' toolbars (CAlphaToolBar): a table of button size and commands (0: separator) by
+// number, its pictures from the strip :/tb/<id>.png. MakeToolBar answers null for an unknown number
+// or a missing strip; each button's action carries its command id and a click calls `execute`
+// with it.
 void RegisterModeToolBar(UINT id, int width, int height, std::vector<UINT> commands);
 QToolBar *MakeToolBar(UINT id, QWidget *parent, std::function<void(UINT)> execute);
