@@ -95,7 +95,7 @@ void StartApp()
         ui::RegisterMenu(IDR_MODE_MENU, {ui::Popup("&Mode", modePopup())});
         ui::RegisterMenu(IDR_HELP_MENU, {ui::Popup("&Help", helpPopup())});
         ui::RegisterMenu(101, {ui::Item(0xE000, "Dummy")});
-        RegisterModeToolBar(IDR_JOB_FILE_TOOLBAR, 16, 16, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_APP_ABOUT});
+        RegisterModeToolBar(IDR_JOB_FILE_TOOLBAR, 16, 16, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_CLOSE});
         return true;
     }();
     (void)started;

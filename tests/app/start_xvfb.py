@@ -170,6 +170,14 @@ try:
         key('alt+f')
         shot('filemenu-jobtypes%d' % job_types)
         key('Escape')
+        if job_types == 0:
+            # No job: Save is disabled; the pointer over Open shows its hot picture.
+            bar = [w for w in run('xdotool', 'search', '--onlyvisible', '--name', '^Tessalin').split()][0]
+            x, y, width, height = geometry(bar)
+            subprocess.run(['xdotool', 'mousemove', str(x + 50), str(y + 33)], env=env)
+            time.sleep(0.4)
+            subprocess.run(['import', '-window', 'root', '-crop', '160x40+%d+%d' % (x, y + 14),
+                            os.path.join(out, 'toolbar-normal-hot-disabled.png')], env=env)
         close(proc)
 finally:
     openbox.terminate()

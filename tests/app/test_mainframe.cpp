@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QFileInfo>
 #include <QTimer>
 #include <set>
@@ -84,8 +85,9 @@ TEST_F(MainFrame, ModeKeysAndModeMenuSwitchModes)
         EXPECT_EQ(frame.GetMode(), c.mode);
         EXPECT_TRUE(frame.GetModeFrame(c.mode)->isVisible());
         for (int other = 1; other <= 6; ++other)
-            if (other != c.mode)
+            if (other != c.mode) {
                 EXPECT_FALSE(frame.GetModeFrame(other)->isVisible()) << other;
+            }
     }
     for (int mode = 1; mode <= 6; ++mode) {
         SCOPED_TRACE(mode);
@@ -378,8 +380,9 @@ TEST_F(MainFrame, RestartComesBackInTheLastModeAndMaximised)
         CMainFrame_Group &frame = start();
         EXPECT_EQ(frame.GetMode(), c.mode);
         EXPECT_EQ(frame.isMaximized(), c.maximised);
-        if (!c.maximised)
+        if (!c.maximised) {
             EXPECT_EQ(frame.geometry(), QRect(30, 40, 700, 500));
+        }
         finish();
     }
 }
@@ -399,6 +402,36 @@ TEST_F(MainFrame, AboutShowsTheSplashUntilAKeyAndOnlyOnce)
     EXPECT_TRUE(ui::ExecuteCommand(frame, ID_APP_ABOUT));
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+QAction *button(QToolBar *bar, UINT id)
+{
+    for (QAction *action : bar->actions())
+        if (action->data().toUInt() == id)
+            return action;
+    return nullptr;
+}
+
+TEST_F(MainFrame, ModeToolbarFollowsTheJobAtIdleAndRunsThroughItsFrame)
+{
+    CMainFrame_Group &frame = start();
+    QToolBar *bar = frame.GetModeFrame(frame.GetMode())->GetToolBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(button(bar, ID_FILE_SAVE) && button(bar, ID_FILE_OPEN) && button(bar, ID_FILE_CLOSE));
+    m_app->RunIdleUntilDone();
+    EXPECT_TRUE(button(bar, ID_FILE_SAVE)->isEnabled()); // the new job
+    EXPECT_TRUE(button(bar, ID_FILE_CLOSE)->isEnabled());
+    // A click goes through the mode frame's route to the document.
+    button(bar, ID_FILE_CLOSE)->trigger();
+    EXPECT_FALSE(m_app->GetDocument()->IsOpen());
+    m_app->RunIdleUntilDone();
+    EXPECT_FALSE(button(bar, ID_FILE_SAVE)->isEnabled());
+    EXPECT_FALSE(button(bar, ID_FILE_CLOSE)->isEnabled());
+    EXPECT_TRUE(button(bar, ID_FILE_OPEN)->isEnabled());
 }
 
 } // namespace
