@@ -1,5 +1,6 @@
 #include "app/selectfielddlg.h"
 
+#include "app/appstrings.h"
 #include "platform/ui/strings.h"
 
 #include <QGroupBox>
@@ -10,14 +11,9 @@ namespace {
 constexpr UINT IDS_UNDEFINED_FIELD = 1365;
 constexpr UINT IDS_TYPE_TEXT = 1040; // 1040 to 1046: the names of types 0 to 6
 
-const ui::StringRow kStrings[] = {
-#include "app/strings.inc"
-};
-
 CString appString(UINT id)
 {
-    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
-    (void)registered;
+    StartApp();
     return ui::LoadString(id);
 }
 

@@ -8,6 +8,7 @@
 // CLR_DEFAULT (0xFF000000) means "no colour of its own" and is never drawn.
 // Bitmaps are QImages owned by CBitmap objects; a bitmap can be selected into one context at a time.
 #include "platform/cstring.h"
+#include "platform/gditypes.h"
 #include "platform/rect.h"
 #include "platform/types.h"
 
@@ -61,24 +62,7 @@ COLORREF GetSysColor(int index);
 // fontconfig as they are (its metric aliases cover "Arial", "Times New Roman" and the like).
 QString ResolveFontFace(const CString &face);
 
-// The stored logical font record, 92 bytes as in Windows.
-struct LOGFONTW {
-    LONG lfHeight = 0; // < 0: character height; > 0: cell height; 0: a default size
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
-    LONG lfWeight = 0; // 0 or 400 normal, 700 bold
-    BYTE lfItalic = 0;
-    BYTE lfUnderline = 0;
-    BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 0;
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
-    WCHAR lfFaceName[32] = {};
-};
-static_assert(sizeof(LOGFONTW) == 92, "stored layout");
+// LOGFONTW, the stored logical font record (92 bytes as in Windows), is in platform/gditypes.h.
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 

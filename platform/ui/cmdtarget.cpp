@@ -62,7 +62,7 @@ bool CmdTarget::OnCmdMsg(UINT id, CmdCall &call)
                 return true;
             continue;
         }
-        if (entry.fn(id, nullptr))
+        if (call.query || entry.fn(id, nullptr))
             return true;
     }
     return false;

@@ -56,9 +56,12 @@ private:
 
 // One call into a command map: a command (CN_COMMAND), a control notification code, or an
 // update request (CN_UPDATE_COMMAND_UI with `ui`).
+// With `query` set, a command call only asks whether a handler exists: the first matching entry
+// answers true without running.
 struct CmdCall {
     int code = CN_COMMAND;
     CmdUI *ui = nullptr;
+    bool query = false;
 };
 
 class CmdTarget {

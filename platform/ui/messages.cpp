@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QMutex>
 #include <QWidget>
+#include <map>
 
 namespace ui {
 namespace {
@@ -163,6 +164,46 @@ void BroadcastToDescendants(QWidget *window, UINT message, WPARAM wParam, LPARAM
         QCoreApplication::sendEvent(child, &event);
         BroadcastToDescendants(static_cast<QWidget *>(child), message, wParam, lParam);
     }
+}
+
+namespace {
+QMutex namesMutex;
+std::map<QString, UINT> &registeredNames()
+{
+    static std::map<QString, UINT> names; // case-folded name -> number
+    return names;
+}
+std::map<UINT, QString> &registeredSpellings()
+{
+    static std::map<UINT, QString> spellings; // number -> the name as first registered
+    return spellings;
+}
+} // namespace
+
+UINT RegisterWindowMessage(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    QMutexLocker lock(&namesMutex);
+    auto &names = registeredNames();
+    auto it = names.find(name.toCaseFolded());
+    if (it != names.end())
+        return it->second;
+    const UINT number = 0xC000 + UINT(names.size());
+    if (number > 0xFFFF)
+        return 0;
+    names.emplace(name.toCaseFolded(), number);
+    registeredSpellings().emplace(number, name);
+    return number;
+}
+
+UINT RegisterClipboardFormat(const QString &name) { return RegisterWindowMessage(name); }
+
+QString ClipboardFormatName(UINT format)
+{
+    QMutexLocker lock(&namesMutex);
+    auto it = registeredSpellings().find(format);
+    return it == registeredSpellings().end() ? QString() : it->second;
 }
 
 } // namespace ui

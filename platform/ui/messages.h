@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <QEvent>
+#include <QString>
 #include <cstdint>
 
 class QObject;
@@ -94,6 +95,14 @@ bool PostMessage(HWND handle, UINT message, WPARAM wParam = 0, LPARAM lParam = 0
 void RemovePostedMessages(QObject *window, UINT message);
 // Posts WM_COMMAND `id` to the window of `handle`: the command runs from the queue.
 bool PostCommand(HWND handle, UINT id);
+// Registered names, numbered from 0xC000 in one table as Windows' atoms are: the same name (without
+// regard to case) answers the same number. Clipboard formats are MIME types named exactly as
+// registered (under X11 these names are the selection targets).
+UINT RegisterWindowMessage(const QString &name);
+UINT RegisterClipboardFormat(const QString &name);
+// The name registered as `format`; empty when none.
+QString ClipboardFormatName(UINT format);
+
 // Sends the message at once to every descendant of `window` (hidden ones too), parents first.
 void BroadcastToDescendants(QWidget *window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

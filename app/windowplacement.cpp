@@ -1,0 +1,96 @@
+#include "app/windowplacement.h"
+
+#include "platform/profile.h"
+
+#include <QWidget>
+#include <QtEndian>
+#include <memory>
+
+namespace {
+
+constexpr LPCWSTR kSection = u"Window State";
+
+} // namespace
+
+QByteArray WINDOWPLACEMENT::Encode() const
+{
+    const qint32 fields[11] = {qint32(length), qint32(flags), qint32(showCmd), minX, minY, maxX, maxY,
+                               left, top, right, bottom};
+    QByteArray bytes(kSize, '\0');
+    for (int i = 0; i < 11; ++i)
+        qToLittleEndian<qint32>(fields[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+bool WINDOWPLACEMENT::Decode(const QByteArray &bytes, WINDOWPLACEMENT &out)
+{
+    if (bytes.size() != kSize)
+        return false;
+    auto at = [&](int i) { return qFromLittleEndian<qint32>(bytes.constData() + 4 * i); };
+    out.length = UINT(at(0));
+    out.flags = UINT(at(1));
+    out.showCmd = UINT(at(2));
+    out.minX = at(3);
+    out.minY = at(4);
+    out.maxX = at(5);
+    out.maxY = at(6);
+    out.left = at(7);
+    out.top = at(8);
+    out.right = at(9);
+    out.bottom = at(10);
+    return true;
+}
+
+MainWindowState &GetMainWindowState()
+{
+    static MainWindowState state;
+    return state;
+}
+
+void LoadMainWindowPlacement()
+{
+    MainWindowState &state = GetMainWindowState();
+    BYTE *data = nullptr;
+    UINT size = 0;
+    QByteArray bytes;
+    if (GetProfileBinary(kSection, u"MainPlacement", &data, &size)) {
+        bytes = QByteArray(reinterpret_cast<const char *>(data), int(size));
+        delete[] data;
+    }
+    state.placement = WINDOWPLACEMENT();
+    state.loaded = WINDOWPLACEMENT::Decode(bytes, state.placement);
+    state.lastMode = int(GetProfileInt(kSection, u"LastMode", state.lastMode));
+}
+
+void SaveMainWindowPlacement()
+{
+    const MainWindowState &state = GetMainWindowState();
+    const QByteArray bytes = state.placement.Encode();
+    WriteProfileBinary(kSection, u"MainPlacement", reinterpret_cast<const BYTE *>(bytes.constData()),
+                       UINT(bytes.size()));
+    if (state.lastMode != 0)
+        WriteProfileInt(kSection, u"LastMode", state.lastMode);
+}
+
+WINDOWPLACEMENT PlacementOf(const QWidget &window)
+{
+    WINDOWPLACEMENT placement;
+    placement.length = WINDOWPLACEMENT::kSize;
+    placement.showCmd = window.isMaximized()   ? SW_SHOWMAXIMIZED
+                        : window.isMinimized() ? SW_SHOWMINIMIZED
+                                               : SW_SHOWNORMAL;
+    placement.minX = placement.minY = placement.maxX = placement.maxY = -1;
+    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.right = normal.right() + 1;
+    placement.bottom = normal.bottom() + 1;
+    return placement;
+}
+
+void ApplyPlacement(QWidget &window, const WINDOWPLACEMENT &placement)
+{
+    const QRect normal = placement.Normal();
+    if (normal.width() > 0 && normal.height() > 0)
+        window.setGeometry(normal);
+}

@@ -1,0 +1,25 @@
+// Tessalin4: the program. Started as "Tessalin4 --busy-box" it is the busy indicator's helper
+// process instead.
+#include "app/controls/busyprocess.h"
+#include "app/ostrelapp.h"
+#include "programs/tessalin4/settingstable.h"
+
+#include <QStringList>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--busy-box") == 0)
+        return RunBusyBox(argc, argv);
+    // The command line as given, before the Qt application removes its own options.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    StartupHooks hooks;
+    hooks.settings = kSettingsTable;
+    hooks.settingsCount = kSettingsTableSize;
+    COstrelApp app(argc, argv, args, hooks);
+    if (!app.InitInstance())
+        return app.AbortStart();
+    return app.Run();
+}

@@ -1,0 +1,44 @@
+#include "programs/tessalin4/settingstable.h"
+
+#include "app/controls/options.h"
+#include "app/windowplacement.h"
+#include "model/images/backgrounds.h"
+#include "model/images/masks.h"
+#include "templates/designsizes.h"
+
+#include <iterator>
+
+namespace {
+void loadOptions() { GetOptions().Load(); }
+void saveOptions() { GetOptions().Save(); }
+} // namespace
+
+// Rows of modules that are not built yet are empty until their subsystems fill them.
+const SettingsRow kSettingsTable[] = {
+    {"LoadMainWindowPlacement", LoadMainWindowPlacement, SaveMainWindowPlacement},
+    {"COptions::Load", loadOptions, saveOptions},
+    {"LoadColorManagementSettings", nullptr, nullptr},
+    {"ImagesFromDiskSettings::Load", nullptr, nullptr},
+    {"ImagesFromHotSettings::Load", nullptr, nullptr},
+    {"ImagesExportSettings::Load", nullptr, nullptr},
+    {"LoadGraphicsSettings", nullptr, nullptr},
+    {"LoadDetailsImportSettings", nullptr, nullptr},
+    {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
+    {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
+    {"LoadQueueImportSettings", nullptr, nullptr},
+    {"CPrint::LoadSettings", nullptr, nullptr},
+    {"LoadIndexLineSettings", nullptr, nullptr},
+    {"LoadPathSettings", nullptr, nullptr},
+    {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
+    {"LoadDesignerSettings", nullptr, nullptr},
+    {"StartDesignWatchers", nullptr, nullptr},
+    {"LoadPageDefaultsSettings", nullptr, nullptr},
+    {"LoadSheetDefaultsSettings", nullptr, nullptr},
+    {"LoadReportSettings", nullptr, nullptr},
+    {"LoadGroupNamesImportSettings", nullptr, nullptr},
+    {"LoadGroupNamesExportSettings", nullptr, nullptr},
+    {"CWorkspaces::Load", nullptr, nullptr},
+    {"LoadFileSendSettings", nullptr, nullptr},
+    {"ReleaseLutCache", nullptr, nullptr}, // the save pass only
+};
+const std::size_t kSettingsTableSize = std::size(kSettingsTable);

@@ -1,0 +1,437 @@
+#include "tests/app/apptest.h"
+
+#include "app/appmenus.h"
+#include "app/childframe.h"
+#include "app/splashwnd.h"
+#include "platform/ui/cmdrouter.h"
+#include "platform/ui/messagebox.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QFileInfo>
+#include <QTimer>
+#include <set>
+#include <thread>
+
+namespace {
+
+using MainFrame = AppTest;
+
+QMenu *popupOf(QMenuBar *bar, const QString &title)
+{
+    for (QAction *action : bar->actions())
+        if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QStringList titles(QMenuBar *bar)
+{
+    QStringList out;
+    for (QAction *action : bar->actions())
+        out << action->text();
+    return out;
+}
+
+// Every command id in `menu` and its popups; fails on an empty popup or two separators in a row.
+void collect(QMenu *menu, std::set<UINT> &ids)
+{
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_FALSE(actions.isEmpty()) << "empty popup " << menu->title().toStdString();
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions[i]->isSeparator()) {
+            ASSERT_FALSE(i + 1 < actions.size() && actions[i + 1]->isSeparator())
+                << "two separators in " << menu->title().toStdString();
+            continue;
+        }
+        if (actions[i]->menu())
+            collect(actions[i]->menu(), ids);
+        else
+            ids.insert(actions[i]->data().toUInt());
+    }
+}
+
+void showPopup(QMenu *menu) { emit menu->aboutToShow(); }
+
+bool enabledIn(QMenu *menu, UINT id)
+{
+    for (QAction *action : menu->actions())
+        if (action->data().toUInt() == id)
+            return action->isEnabled();
+    ADD_FAILURE() << "no item " << id;
+    return false;
+}
+
+TEST_F(MainFrame, ModeKeysAndModeMenuSwitchModes)
+{
+    CMainFrame_Group &frame = start();
+    EXPECT_EQ(frame.GetMode(), 3); // no saved mode: Images
+    struct Case {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int mode;
+    };
+    const Case cases[] = {
+        {"F4 Details", Qt::Key_F4, Qt::NoModifier, 1},     {"Shift+F4 Orders", Qt::Key_F4, Qt::ShiftModifier, 2},
+        {"F5 Images", Qt::Key_F5, Qt::NoModifier, 3},      {"F6 Names", Qt::Key_F6, Qt::NoModifier, 4},
+        {"F7 Form pages", Qt::Key_F7, Qt::NoModifier, 5},  {"F10 Template designer", Qt::Key_F10, Qt::NoModifier, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::keyClick(&frame, c.key, c.modifiers);
+        EXPECT_EQ(frame.GetMode(), c.mode);
+        EXPECT_TRUE(frame.GetModeFrame(c.mode)->isVisible());
+        for (int other = 1; other <= 6; ++other)
+            if (other != c.mode) {
+                EXPECT_FALSE(frame.GetModeFrame(other)->isVisible()) << other;
+            }
+    }
+    for (int mode = 1; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        QMenu *modeMenu = popupOf(frame.menuBar(), QStringLiteral("&Mode"));
+        ASSERT_TRUE(modeMenu);
+        showPopup(modeMenu);
+        QAction *item = modeMenu->actions().at(mode - 1);
+        item->trigger();
+        EXPECT_EQ(frame.GetMode(), mode);
+        QMenu *rebuilt = popupOf(frame.menuBar(), QStringLiteral("&Mode"));
+        showPopup(rebuilt);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(rebuilt->actions().at(i)->isChecked(), i == mode - 1);
+    }
+}
+
+TEST_F(MainFrame, CurrentModeKeyChangesNothing)
+{
+    CMainFrame_Group &frame = start();
+    ASSERT_TRUE(frame.SwitchMode(5));
+    QMenuBar *bar = frame.menuBar();
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(&frame, Qt::Key_F7);
+    EXPECT_EQ(frame.GetMode(), 5);
+    EXPECT_EQ(frame.menuBar(), bar);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    EXPECT_TRUE(frame.SwitchMode(5));
+    EXPECT_EQ(frame.menuBar(), bar);
+    EXPECT_FALSE(frame.SwitchMode(0));
+    EXPECT_FALSE(frame.SwitchMode(7));
+    EXPECT_EQ(frame.GetMode(), 5);
+}
+
+TEST_F(MainFrame, MenuBarOfEachMode)
+{
+    ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {ui::Popup("Chroma &key", {ui::Item(40900, "Key")})});
+    CMainFrame_Group &frame = start();
+    for (int mode = 1; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        frame.SwitchMode(mode);
+        const QStringList expected = mode == 3 ? QStringList{"&File", "Chroma &key", "&Mode", "&Help"}
+                                               : QStringList{"&File", "&Mode", "&Help"};
+        EXPECT_EQ(titles(frame.menuBar()), expected);
+    }
+    ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {});
+}
+
+TEST_F(MainFrame, FileMenuPrunedByJobTypes)
+{
+    // The Orders mode's menu with the look-up popup its subsystem will bring.
+    ui::MenuItems orders = JobFilePopup();
+    orders.push_back(ui::Separator());
+    orders.push_back(ui::Popup("Loo&kup", {ui::Item(35400, "&Subject ...\tAlt+Shift+S"),
+                                          ui::Item(35401, "&Image ...\tAlt+Shift+I")}));
+    orders.push_back(ui::Separator());
+    ui::RegisterMenu(821, {ui::Popup("&File", orders)});
+    struct Case {
+        int jobTypes;
+        std::set<UINT> gone;
+        std::set<UINT> kept;
+    };
+    const Case cases[] = {
+        {0, {32839, 32840, 32828, 32829, 32841}, {32837, 32838, 32842, 32843, 32844, 35400}},
+        {1, {32837, 32838, 32844, 32828, 32829, 32841}, {32839, 32840, 32842, 32843, 35400}},
+        {2, {32837, 32838, 32844, 32839, 32840, 32842, 32843, 32829, 32841}, {32828, 35400, 35401}},
+        {3, {32837, 32838, 32844, 32839, 32840, 32842, 32843, 32829, 32841, 35400, 35401}, {32828, 57600}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.jobTypes);
+        GetOptions().JobTypes = c.jobTypes;
+        GetOptions().FileOnNew = true; // database kinds have no store to make a job with here
+        StartupHooks connected;
+        connected.connectSql = [](QWidget *) { return true; };
+        CMainFrame_Group &frame = start({QStringLiteral("-Embedding")}, connected);
+        frame.SwitchMode(2);
+        QMenu *file = popupOf(frame.menuBar(), QStringLiteral("&File"));
+        ASSERT_TRUE(file);
+        std::set<UINT> ids;
+        collect(file, ids);
+        for (UINT id : c.gone)
+            EXPECT_EQ(ids.count(id), 0u) << id;
+        for (UINT id : c.kept)
+            EXPECT_EQ(ids.count(id), 1u) << id;
+        finish();
+    }
+    ui::RegisterMenu(821, {ui::Popup("&File", JobFilePopup())});
+}
+
+TEST_F(MainFrame, MenuItemsAreUpdatedWhenShown)
+{
+    CMainFrame_Group &frame = start();
+    QMenu *file = popupOf(frame.menuBar(), QStringLiteral("&File"));
+    showPopup(file);
+    EXPECT_TRUE(enabledIn(file, ID_FILE_SAVE));  // the document's, a job file is open
+    EXPECT_FALSE(enabledIn(file, 32823));        // print setup: nobody handles it yet
+    EXPECT_FALSE(enabledIn(file, ui::ID_FILE_MRU_FILE1)); // no recent job
+    EXPECT_EQ(file->actions().at(0)->statusTip(), QStringLiteral("Create a new job"));
+    QMenu *help = popupOf(frame.menuBar(), QStringLiteral("&Help"));
+    showPopup(help);
+    // No quick-start file beside the program: its item goes, and the separator it leaves first.
+    for (QAction *action : help->actions())
+        EXPECT_NE(action->data().toUInt(), ID_HELP_QUICK_START);
+    EXPECT_FALSE(help->actions().front()->isSeparator());
+    EXPECT_FALSE(enabledIn(help, ID_TEMPLATE_REPORT));
+    EXPECT_TRUE(enabledIn(help, ID_APP_ABOUT));
+    EXPECT_EQ(frame.GetStatusBar()->currentMessage(), QStringLiteral("Ready"));
+}
+
+TEST_F(MainFrame, ManualMissingShowsTheProgramFolder)
+{
+    CMainFrame_Group &frame = start();
+    EXPECT_EQ(QFileInfo(frame.GetManualPath()).fileName(),
+              QStringLiteral("Manual") + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                  QStringLiteral(".pdf"));
+    EXPECT_TRUE(ui::ExecuteCommand(frame, ID_HELP_MANUAL));
+    ASSERT_EQ(m_prompter.boxes.size(), 1u);
+    EXPECT_EQ(m_prompter.boxes[0].text.qstring(),
+              QStringLiteral("Cannot find the user manual file. Please download it from our web site and copy it "
+                             "to:\n\n") +
+                  frame.GetProgramFolder());
+    EXPECT_EQ(m_prompter.boxes[0].flags, UINT(MB_OK | MB_ICONWARNING));
+}
+
+// A mode frame whose command only it handles.
+class OrdersOnlyFrame : public CChildFrame {
+public:
+    OrdersOnlyFrame(CTheDocument *document, QWidget *parent) : CChildFrame(document, parent)
+    {
+        OnCommand(40001, [this] { ++runs; });
+    }
+    UINT GetMenuId() const override { return 821; }
+    int runs = 0;
+};
+
+TEST_F(MainFrame, InactiveModeStillAnswersItsCommands)
+{
+    OrdersOnlyFrame *orders = nullptr;
+    ModeFrameMaker previous = RegisterModeFrame(2, [&](CTheDocument *document, QWidget *parent) {
+        return orders = new OrdersOnlyFrame(document, parent);
+    });
+    CMainFrame_Group &frame = start();
+    RegisterModeFrame(2, previous);
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(frame.GetMode(), 3);
+    EXPECT_TRUE(ui::HasCommandHandler(frame, 40001));
+    EXPECT_TRUE(ui::ExecuteCommand(frame, 40001));
+    EXPECT_EQ(orders->runs, 1);
+    EXPECT_FALSE(ui::ExecuteCommand(frame, 40002));
+}
+
+// Records the messages it is sent.
+class Listener : public ui::Wnd {
+public:
+    using ui::Wnd::Wnd;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        seen.push_back({message, wParam, lParam});
+        return 0;
+    }
+    struct Seen {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+    };
+    std::vector<Seen> seen;
+};
+
+TEST_F(MainFrame, BitmapDeviceMessagesReachHiddenDescendants)
+{
+    CMainFrame_Group &frame = start();
+    ASSERT_NE(CMainFrame_Group::VorrelBitmapMessage(), 0u);
+    EXPECT_GE(CMainFrame_Group::VorrelBitmapMessage(), 0xC000u);
+    EXPECT_EQ(ui::RegisterWindowMessage(QStringLiteral("vorrelbitmap")), CMainFrame_Group::VorrelBitmapMessage());
+    EXPECT_EQ(ui::ClipboardFormatName(ui::RegisterClipboardFormat(QStringLiteral("kq_jzb_ImageIDs"))),
+              QStringLiteral("kq_jzb_ImageIDs"));
+    auto *hidden = new Listener(frame.GetModeFrame(1)); // mode 1 is not current
+    auto *deeper = new Listener(new QWidget(frame.GetModeFrame(6)));
+    ASSERT_FALSE(hidden->isVisible());
+    for (UINT message : {CMainFrame_Group::VorrelBitmapMessage(), CMainFrame_Group::VorrelBitmapNoMessage()}) {
+        hidden->seen.clear();
+        deeper->seen.clear();
+        EXPECT_EQ(frame.SendMessage(message, 11, 22), 0);
+        for (Listener *listener : {hidden, deeper}) {
+            ASSERT_EQ(listener->seen.size(), 1u);
+            EXPECT_EQ(listener->seen[0].message, message);
+            EXPECT_EQ(listener->seen[0].w, 11u);
+            EXPECT_EQ(listener->seen[0].l, 22);
+        }
+    }
+}
+
+TEST_F(MainFrame, ClosingAsksToSaveAndCancelKeepsItRunning)
+{
+    CMainFrame_Group &frame = start();
+    CTheDocument *document = m_app->GetDocument();
+    document->SetJobNotes(CString("changed"));
+    ASSERT_TRUE(document->IsModified());
+    m_prompter.answers = {IDCANCEL};
+    frame.close();
+    EXPECT_EQ(m_prompter.boxes.size(), 1u);
+    EXPECT_FALSE(frame.IsDestroyed());
+    EXPECT_TRUE(document->IsOpen());
+    // Greyed input (a busy operation) refuses closing without asking.
+    frame.EnableFrameInput(true);
+    frame.close();
+    EXPECT_EQ(m_prompter.boxes.size(), 1u);
+    EXPECT_FALSE(frame.IsDestroyed());
+    frame.EnableFrameInput(false);
+    m_prompter.answers = {IDNO};
+    frame.SwitchMode(4);
+    frame.close();
+    EXPECT_EQ(m_prompter.boxes.size(), 2u);
+    EXPECT_TRUE(frame.IsDestroyed());
+    EXPECT_FALSE(document->IsOpen());
+    // Its placement and mode were noted for the exit pass.
+    EXPECT_EQ(GetMainWindowState().lastMode, 4);
+    EXPECT_EQ(GetMainWindowState().placement.length, 44u);
+}
+
+TEST_F(MainFrame, GreyedInputDisablesMenusModesAndAccelerators)
+{
+    CMainFrame_Group &frame = start();
+    frame.EnableFrameInput(true);
+    EXPECT_EQ(frame.GetDefaultAccelerator(), nullptr);
+    for (QAction *popup : frame.menuBar()->actions())
+        EXPECT_FALSE(popup->isEnabled());
+    EXPECT_FALSE(frame.GetModeFrame(3)->isEnabled());
+    QTest::keyClick(&frame, Qt::Key_F4);
+    EXPECT_EQ(frame.GetMode(), 3);
+    // A mode switch while greyed keeps the new accelerators off too.
+    frame.SwitchMode(2);
+    QTest::keyClick(&frame, Qt::Key_F4);
+    EXPECT_EQ(frame.GetMode(), 2);
+    frame.EnableFrameInput(false);
+    EXPECT_NE(frame.GetDefaultAccelerator(), nullptr);
+    QTest::keyClick(&frame, Qt::Key_F4);
+    EXPECT_EQ(frame.GetMode(), 1);
+}
+
+TEST_F(MainFrame, DesignsTimerPostsTheRefreshOnce)
+{
+    uitest::ManualClock clock;
+    CMainFrame_Group &frame = start();
+    int refreshes = 0;
+    RefreshAllDesignsHook previous = RegisterRefreshAllDesigns([&] { ++refreshes; });
+    // From another thread, as the folder watcher does.
+    std::thread watcher([&] { frame.ArmDesignsTimer(); });
+    watcher.join();
+    QCoreApplication::processEvents();
+    frame.ArmDesignsTimer(); // a second change restarts the second
+    QCoreApplication::processEvents();
+    clock.Advance(999);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 0);
+    clock.Advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    clock.Advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    RegisterRefreshAllDesigns(previous);
+    finish(); // while the clock that runs the frame's timers lives
+}
+
+TEST_F(MainFrame, RestartComesBackInTheLastModeAndMaximised)
+{
+    struct Case {
+        const char *what;
+        int lastMode;
+        UINT showCmd;
+        int mode;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"mode 2, maximised", 2, SW_SHOWMAXIMIZED, 2, true},
+        {"mode 6, normal", 6, SW_SHOWNORMAL, 6, false},
+        {"mode out of range: Images", 9, SW_SHOWNORMAL, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GetMainWindowState().lastMode = c.lastMode;
+        WINDOWPLACEMENT placement;
+        placement.length = 44;
+        placement.showCmd = c.showCmd;
+        placement.left = 30;
+        placement.top = 40;
+        placement.right = 730;
+        placement.bottom = 540;
+        GetMainWindowState().placement = placement;
+        CMainFrame_Group &frame = start();
+        EXPECT_EQ(frame.GetMode(), c.mode);
+        EXPECT_EQ(frame.isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(frame.geometry(), QRect(30, 40, 700, 500));
+        }
+        finish();
+    }
+}
+
+TEST_F(MainFrame, AboutShowsTheSplashUntilAKeyAndOnlyOnce)
+{
+    CMainFrame_Group &frame = start();
+    int nested = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(CSplashWnd::Current());
+        // About again while it is up does nothing more.
+        CSplashWnd *first = CSplashWnd::Current();
+        ui::ExecuteCommand(frame, ID_APP_ABOUT);
+        nested = CSplashWnd::Current() == first ? 1 : 0;
+        QTest::keyClick(first, Qt::Key_Space);
+    });
+    EXPECT_TRUE(ui::ExecuteCommand(frame, ID_APP_ABOUT));
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+QAction *button(QToolBar *bar, UINT id)
+{
+    for (QAction *action : bar->actions())
+        if (action->data().toUInt() == id)
+            return action;
+    return nullptr;
+}
+
+TEST_F(MainFrame, ModeToolbarFollowsTheJobAtIdleAndRunsThroughItsFrame)
+{
+    CMainFrame_Group &frame = start();
+    QToolBar *bar = frame.GetModeFrame(frame.GetMode())->GetToolBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(button(bar, ID_FILE_SAVE) && button(bar, ID_FILE_OPEN) && button(bar, ID_FILE_CLOSE));
+    m_app->RunIdleUntilDone();
+    EXPECT_TRUE(button(bar, ID_FILE_SAVE)->isEnabled()); // the new job
+    EXPECT_TRUE(button(bar, ID_FILE_CLOSE)->isEnabled());
+    // A click goes through the mode frame's route to the document.
+    button(bar, ID_FILE_CLOSE)->trigger();
+    EXPECT_FALSE(m_app->GetDocument()->IsOpen());
+    m_app->RunIdleUntilDone();
+    EXPECT_FALSE(button(bar, ID_FILE_SAVE)->isEnabled());
+    EXPECT_FALSE(button(bar, ID_FILE_CLOSE)->isEnabled());
+    EXPECT_TRUE(button(bar, ID_FILE_OPEN)->isEnabled());
+}
+
+} // namespace
