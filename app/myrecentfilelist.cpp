@@ -1,6 +1,6 @@
 #include "app/myrecentfilelist.h"
 
-CMyRecentFileList::CMyRecentFileList() : ui::CRecentFileList(0, "Recent File List", "File%d", 4, 30) {}
+CMyRecentFileList::CMyRecentFileList() : ui::CRecentFileList("Recent File List", "File%d", 4, 30) {}
 
 void CMyRecentFileList::Add(const CString &path)
 {

@@ -4,7 +4,6 @@
 #include "platform/ui/strings.h"
 
 #include <QGroupBox>
-#include <iterator>
 
 namespace {
 

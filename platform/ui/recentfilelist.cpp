@@ -18,9 +18,8 @@ QString fileKey(const QString &path)
 
 } // namespace
 
-CRecentFileList::CRecentFileList(UINT start, const CString &section, const CString &entryFormat, int size,
-                                 int maxDisplayLength)
-    : m_start(start), m_section(section), m_entryFormat(entryFormat), m_maxDisplay(maxDisplayLength),
+CRecentFileList::CRecentFileList(const CString &section, const CString &entryFormat, int size, int maxDisplayLength)
+    : m_section(section), m_entryFormat(entryFormat), m_maxDisplay(maxDisplayLength),
       m_entries(size_t(size > 0 ? size : 0))
 {
 }

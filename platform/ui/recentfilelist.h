@@ -16,7 +16,7 @@ constexpr UINT ID_FILE_MRU_FILE4 = 57619;
 class CRecentFileList {
 public:
     // `entryFormat` takes the entry's number from 1 ("File%d").
-    CRecentFileList(UINT start, const CString &section, const CString &entryFormat, int size, int maxDisplayLength);
+    CRecentFileList(const CString &section, const CString &entryFormat, int size, int maxDisplayLength);
     virtual ~CRecentFileList() = default;
 
     // The standard rule: the path made absolute; an entry naming the same file moves to the top,
@@ -41,7 +41,6 @@ protected:
 private:
     CString entryName(int index) const;
 
-    UINT m_start;
     CString m_section;
     CString m_entryFormat;
     int m_maxDisplay;
