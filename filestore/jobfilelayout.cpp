@@ -335,6 +335,7 @@ void CTheDocumentGQV::ReadJobFile()
         ReadAttributes();
         ReadFileSettings();
         // The topics, in the order their records refer to each other.
+        ReadImageLists();
         ReadDetails();
         ReadNotes();
     } catch (const Archive::BadSchema &) {
@@ -354,6 +355,7 @@ void CTheDocumentGQV::WriteJobFile()
         WriteUsage();
         WriteAttributes();
         WriteFileSettings();
+        WriteImageLists();
         WriteDetails();
         WriteNotes();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
@@ -369,6 +371,7 @@ void CTheDocumentGQV::WriteJobFile()
 
 void CTheDocumentGQV::ClearAll()
 {
+    ClearImages();
     ClearDetails();
     ClearNotes();
     m_root.reset();

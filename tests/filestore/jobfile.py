@@ -5,6 +5,10 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
   jobfile.py list FILE     -> {"streams": {name: hex}, "storages": [names]} of the root
   jobfile.py decode FILE   -> the file-level streams decoded (absent ones left out)
   jobfile.py details FILE  -> the "@Details" tree: its elements and every stream decoded
+  jobfile.py images FILE   -> the image storages: each "@List" head and every per-image storage with
+                              its picture streams, each picture checked and decoded (hvzp_reader.py)
+  jobfile.py patch FILE PATH OFFSET HEX
+                           -> overwrites bytes of the stream at PATH ("a/b/c") in place (olefile)
   jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
                               then the file made by `gsf createole`; "a/b" is stream b of storage a
 
@@ -23,7 +27,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "foundation"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "imaging"))
 from archive_decoder import Reader  # noqa: E402
+from hvzp_reader import read_bytes as read_pictures  # noqa: E402
 
 import olefile  # noqa: E402
 
@@ -312,6 +318,59 @@ def decode(path):
     return out
 
 
+PICTURE_SIGNATURE = b"<hvz>\x00"
+
+
+def picture_stream(data):
+    """An image picture stream: the 6-byte signature, the version word, then the persisted picture."""
+    out = {"signature_ok": data[:6] == PICTURE_SIGNATURE, "size": len(data)}
+    if len(data) >= 8:
+        out["version"] = struct.unpack_from("<H", data, 6)[0]
+    if out["signature_ok"] and out.get("version", 0) >> 8 == 1:
+        out["picture"] = read_pictures(data[8:])
+    return out
+
+
+def images_list_head(data):
+    """The store word, then the list's own schema word, two reserved values and the record count."""
+    if len(data) < 14:
+        return {"store_word": struct.unpack_from("<H", data)[0] if len(data) >= 2 else None, "size": len(data)}
+    store_word, schema, _, _, count = struct.unpack_from("<HHIIi", data)
+    return {"store_word": store_word, "schema": schema, "count": count, "size": len(data)}
+
+
+def decode_images(path):
+    """{storage: {"list": head or None, "images": {element: {stream: picture}}, "other": [names]}}."""
+    ole = olefile.OleFileIO(path)
+    out = {}
+    for entry in ole.listdir(streams=True, storages=True):
+        if not entry[0].startswith("@Images-"):
+            continue
+        storage = out.setdefault(entry[0], {"list": None, "images": {}, "other": []})
+        if len(entry) == 1:
+            continue
+        if entry[1] == "@List" and len(entry) == 2:
+            storage["list"] = images_list_head(ole.openstream(entry).read())
+        elif entry[1].startswith("-") and len(entry) == 3:
+            storage["images"].setdefault(entry[1], {})[entry[2]] = picture_stream(ole.openstream(entry).read())
+        elif entry[1].startswith("-") and len(entry) == 2:
+            storage["images"].setdefault(entry[1], {})
+        else:
+            storage["other"].append("/".join(entry[1:]))
+    ole.close()
+    return out
+
+
+def patch_stream(path, stream, offset, data):
+    """Overwrites data at offset in one stream, keeping its size (what olefile can write)."""
+    ole = olefile.OleFileIO(path, write_mode=True)
+    entry = stream.split("/")
+    content = bytearray(ole.openstream(entry).read())
+    content[offset:offset + len(data)] = data
+    ole.write_stream(entry, bytes(content))
+    ole.close()
+
+
 def encode_string(value):
     if all(ord(c) < 128 for c in value):
         n = len(value)
@@ -413,6 +472,10 @@ def main():
         json.dump(decode(path), sys.stdout)
     elif command == "details":
         json.dump(decode_details(path), sys.stdout)
+    elif command == "images":
+        json.dump(decode_images(path), sys.stdout)
+    elif command == "patch":
+        patch_stream(path, sys.argv[3], int(sys.argv[4]), bytes.fromhex(sys.argv[5]))
     elif command == "build":
         build(path, json.load(sys.stdin))
     else:
