@@ -378,8 +378,10 @@ CString CTheDocumentGQV::DuplicateImage(const CString &imageId, bool copyDetails
 
 // ---- Removing and renumbering ----
 
-std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &imageId)
+std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
 {
+    // A copy: the caller's text may be the record's own id, which the removal destroys.
+    const CString imageId = id;
     const LONG number = ImageOf(imageId).number;
     const int kind = LocateImage(imageId);
     RaiseEvent(ImageRemovingEvent(imageId, int(number)));

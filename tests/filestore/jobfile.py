@@ -7,6 +7,7 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
   jobfile.py details FILE  -> the "@Details" tree: its elements and every stream decoded
   jobfile.py images FILE   -> the image storages: each "@List" head and every per-image storage with
                               its picture streams, each picture checked and decoded (hvzp_reader.py)
+  jobfile.py digests FILE  -> {path: md5 of the stream} of every stream at any depth, and the storages
   jobfile.py patch FILE PATH OFFSET HEX
                            -> overwrites bytes of the stream at PATH ("a/b/c") in place (olefile)
   jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
@@ -18,6 +19,7 @@ details (an empty field list and values), links ([[a, b], ...]), folders ([{id, 
 items ([{id, label}]), families ([{id, name}]).
 """
 import getpass
+import hashlib
 import json
 import os
 import socket
@@ -361,6 +363,17 @@ def decode_images(path):
     return out
 
 
+def digests(path):
+    ole = olefile.OleFileIO(path)
+    out = {}
+    for entry in ole.listdir(streams=True, storages=True):
+        name = "/".join(entry)
+        out[name] = hashlib.md5(ole.openstream(entry).read()).hexdigest() \
+            if ole.get_type(entry) == olefile.STGTY_STREAM else "storage"
+    ole.close()
+    return out
+
+
 def patch_stream(path, stream, offset, data):
     """Overwrites data at offset in one stream, keeping its size (what olefile can write)."""
     ole = olefile.OleFileIO(path, write_mode=True)
@@ -474,6 +487,8 @@ def main():
         json.dump(decode_details(path), sys.stdout)
     elif command == "images":
         json.dump(decode_images(path), sys.stdout)
+    elif command == "digests":
+        json.dump(digests(path), sys.stdout, sort_keys=True)
     elif command == "patch":
         patch_stream(path, sys.argv[3], int(sys.argv[4]), bytes.fromhex(sys.argv[5]))
     elif command == "build":

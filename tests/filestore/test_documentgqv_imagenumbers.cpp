@@ -175,7 +175,7 @@ TEST_F(ImageNumbers, ImportingFromAnotherJobFileCopiesTheImageWithItsPictures)
     imageEvents.labels[x] = "X";
     const CString oldKey = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetImage(x).key;
 
-    EXPECT_EQ(store().ImportImage(1, other.GetImplementation(), x, true), x);
+    EXPECT_EQ(store().ImportImage(1, other.GetImplementation().data(), x, true), x);
     EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));
     EXPECT_EQ(imageEvents.names, Names{"Added:X:2"});
     EXPECT_NE(store().GetImagesList(-2).GetImage(x).key, oldKey);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace gqvtest;
 
-QJsonObject imagesOf(const CString &file)
+const QJsonObject imagesOf(const CString &file)
 {
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("images"), file.qstring()})).object();
 }
@@ -70,7 +70,8 @@ TEST_F(Images, PicturesAreStoredWithinTheirBudgetsAsIndependentReadersSee)
         JobParameters params;
         params[CString("DraftSize")] = Variant(int32_t(row.draftSize));
         ASSERT_TRUE(store().CloseJob());
-        ASSERT_TRUE(store().CreateJob(file, 0, params, false));
+        // Flag 2: a new job without the final size the previous row gave.
+        ASSERT_TRUE(store().CreateJob(file, 2, params, false));
         if (row.finalKB) {
             host.propertiesOk = true;
             host.editedSizes = {row.finalKB, UINT32(row.draftSize / 1024)};
@@ -267,15 +268,22 @@ TEST_F(Images, KeysThatMakeNoValidElementNameAreDigested)
     EXPECT_EQ(sizeOf(store().LoadImagePicture(id, false).get()), (std::pair<int, int>{10, 10}));
 }
 
-TEST_F(Images, CloseWithoutSaveLeavesTheFileAsCommitted)
+// The pictures written since the last save live in the file's free sectors until a commit (the
+// platform's transacted file keeps no scratch file), so the bytes of those sectors may change; every
+// storage and stream, as olefile reads them, stays as committed.
+TEST_F(Images, CloseWithoutSaveLeavesTheJobAsCommitted)
 {
     add("A");
     ASSERT_TRUE(store().SaveJob());
-    const QByteArray committed = ReadAll(path("images.gqv"));
+    const QString committed = dir.filePath("committed.gqv");
+    ASSERT_TRUE(QFile::copy(path("images.gqv").qstring(), committed));
+    const QByteArray before = RunJobFileTool({QStringLiteral("digests"), committed});
     add("B");
     store().ReplaceImagePicture(store().GetImagesList(-2).GetAt(0, 0).id, MakePicture(50, 40).get());
+    store().DeleteImage(store().GetImagesList(-2).GetAt(0, 0).id);
     ASSERT_TRUE(store().CloseJob());
-    EXPECT_EQ(ReadAll(path("images.gqv")), committed);
+    EXPECT_EQ(RunJobFileTool({QStringLiteral("digests"), path("images.gqv").qstring()}), before);
+    EXPECT_EQ(QFileInfo(path("images.gqv").qstring()).size(), QFileInfo(committed).size());
 }
 
 TEST_F(Images, PicturesAddedAfterTheLastSaveAreGoneAfterAKill)
