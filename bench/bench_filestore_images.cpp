@@ -116,18 +116,18 @@ void OpenStudioJob(benchmark::State &state)
     qint64 added = 0;
     for (auto _ : state) {
         auto document = std::make_unique<CTheDocument>(2);
+        CTheDocumentImpl &store = *document->GetImplementation();
         const qint64 before = ResidentKB();
         const auto t = Clock::now();
-        if (!document->OpenJob(large.file, 0)) {
+        if (!store.OpenJob(large.file, 0)) {
             state.SkipWithError("not opened");
             return;
         }
         open += Seconds(t);
         added = std::max(added, ResidentKB() - before);
-        if (static_cast<CTheDocumentGQV &>(*document->GetImplementation()).GetImagesList(-2).GetCount(0) !=
-            int(large.job.images.size()))
+        if (static_cast<CTheDocumentGQV &>(store).GetImagesList(-2).GetCount(0) != int(large.job.images.size()))
             state.SkipWithError("images missing");
-        document->CloseJob();
+        store.CloseJob();
     }
     state.counters["open_s"] = open / double(state.iterations());
     state.counters["rss_added_MB"] = double(added) / 1024;

@@ -1,6 +1,7 @@
 """Reads persisted pictures ("HVZP") from their published layout alone and decodes every payload with PIL.
 
-Usage: hvzp_reader.py FILE (or read_bytes from another script). The file holds records one after another, then any other bytes. Prints JSON:
+Usage: hvzp_reader.py FILE, or read_bytes(data) from another reader (the job file's, for instance).
+The file holds records one after another, then any other bytes. Prints JSON:
 {"records": [...], "rest": hex of the bytes after the last record}; each record lists its chunk tags in
 order and what PIL finds in each payload.
 """
