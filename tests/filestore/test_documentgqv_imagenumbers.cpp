@@ -3,6 +3,7 @@
 #include "imagestest.h"
 
 #include "filestore/imagesimportstate.h"
+#include "teststore.h"
 
 namespace {
 
@@ -179,6 +180,65 @@ TEST_F(ImageNumbers, ImportingFromAnotherJobFileCopiesTheImageWithItsPictures)
     EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));
     EXPECT_EQ(imageEvents.names, Names{"Added:X:2"});
     EXPECT_NE(store().GetImagesList(-2).GetImage(x).key, oldKey);
+    LONG width = 0;
+    ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
+    EXPECT_EQ(width, 40);
+}
+
+// A database job's store as the copies see it: one individual image with a picture and a turn.
+class ForeignStore : public TestStoreBase {
+public:
+    int GetImageType(const CString &) override { return kIndividualImages; }
+    IBitmapPtr GetImageFullPicture(const CString &) override { return MakePicture(200, 100); }
+    ImageAdjustments GetImageAdjustments(const CString &) override
+    {
+        ImageAdjustments adjustments;
+        adjustments.Orientation = 1;
+        return adjustments;
+    }
+};
+
+TEST_F(ImageNumbers, FromAStoreOfAnotherKindOnlyADraftIsCopiedAndNothingImported)
+{
+    ForeignStore foreign;
+    EXPECT_EQ(store().ImportImage(-1, &foreign, CString("F1"), false), CString());
+    EXPECT_TRUE(imageEvents.names.empty());
+
+    ASSERT_TRUE(store().SaveJob());
+    CImageRecord record;
+    record.id = CString("F1");
+    record.number = 5;
+    record.flags = 0x8000;
+    record.file = CString("/shoot/F1.JPG");
+    imageEvents.labels[record.id] = "F";
+    EXPECT_EQ(store().CopyImageFromStore(foreign, record), CString("F1"));
+    EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "F:5"}));
+    EXPECT_EQ(imageEvents.names, Names{"Added:F:5"});
+    EXPECT_FALSE(store().IsModified()); // the caller's to say
+    ASSERT_TRUE(store().SaveJob());
+
+    const QJsonObject images =
+        QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("images"), path("images.gqv").qstring()})).object();
+    const QJsonObject streams = images["@Images-Individual"]["images"]["-F1"].toObject();
+    EXPECT_EQ(streams.keys(), QStringList{"@Bitmap-Draft"});
+    // Reduced to the draft budget (141 x 70), then turned a quarter.
+    LONG width = 0, height = 0;
+    const IBitmapPtr draft = store().LoadImagePicture(CString("F1"), false);
+    draft->GetWidth(&width);
+    draft->GetHeight(&height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(LONG(70), LONG(141)));
+}
+
+TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
+{
+    CTheDocument other(2);
+    ASSERT_TRUE(other->CreateJob(path("other.gqv"), 0, {}, false));
+    const CString x = other->InsertImage(-2, -1, ImageSource(MakePicture(40, 30).get()));
+    CImageRecord record = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetImage(x);
+    record.number = 7;
+    imageEvents.labels[x] = "X";
+    EXPECT_EQ(store().CopyImageFromStore(*other.GetImplementation(), record), x);
+    EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     LONG width = 0;
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
