@@ -167,7 +167,9 @@ public:
     // The image lists (one per kind, records in number order), the pictures in the image storages
     // (filestore/imagestorage.h) and the picture cache. Part documentimagesgqv.cpp. An image id that
     // no list holds raises CMyException E_INVALIDARG (source imageslist) and changes nothing; storage
-    // failures raise "hr" failures of documentimagesgqv.
+    // failures raise "hr" failures of documentimagesgqv. A change to any record marks
+    // GqvTopic::Images: only then does a save rewrite the two lists. Pictures go into the open file
+    // when written and become permanent with the next save.
     // Image-source flags: 1 keep as an outside file (no final picture; the record gets 0x8000 and the
     // adjustments), 2 store the draft unreduced, 4 (InsertImage) make the pictures with neutral
     // adjustments.
