@@ -220,7 +220,7 @@ public:
     // Adds a copy of another store's image record as it is (number, flags and files), with its
     // pictures: a job file store's per-image storage is copied; of any other store only a draft of
     // its full picture is written. ImageAddedEvent without follow; the modified flag is the caller's.
-    CString CopyImageFromStore(CTheDocumentImpl &sourceStore, const CImageRecord &record);
+    CString CopyImageFromStore(CTheDocumentImpl *sourceStore, const CImageRecord &record) override;
 
     // The kind's list, made empty on first use. Only kinds -2 and -1 are saved.
     CImagesList &GetImagesList(int kind);

@@ -307,16 +307,16 @@ CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore
     return imageId;
 }
 
-CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl &sourceStore, const CImageRecord &record)
+CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const CImageRecord &record)
 {
-    const int kind = sourceStore.GetImageType(record.id);
-    if (auto *source = dynamic_cast<CTheDocumentGQV *>(&sourceStore)) {
+    const int kind = sourceStore->GetImageType(record.id);
+    if (auto *source = dynamic_cast<CTheDocumentGQV *>(sourceStore)) {
         if (!(record.flags & kNoPicture))
             m_imageStorage.CopyFrom(source->m_imageStorage, kind, record.id);
     } else {
-        const IBitmapPtr full = sourceStore.GetImageFullPicture(record.id);
+        const IBitmapPtr full = sourceStore->GetImageFullPicture(record.id);
         m_imageStorage.WritePictures(record.id, kind, full.get(), true, m_draftSize, m_finalImageSize,
-                                     sourceStore.GetImageAdjustments(record.id));
+                                     sourceStore->GetImageAdjustments(record.id));
     }
     GetImagesList(kind).Add(record, kGroup);
     RaiseImageAdded(record.id, record.number, false);

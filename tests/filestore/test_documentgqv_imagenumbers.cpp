@@ -211,7 +211,7 @@ TEST_F(ImageNumbers, FromAStoreOfAnotherKindOnlyADraftIsCopiedAndNothingImported
     record.flags = 0x8000;
     record.file = CString("/shoot/F1.JPG");
     imageEvents.labels[record.id] = "F";
-    EXPECT_EQ(store().CopyImageFromStore(foreign, record), CString("F1"));
+    EXPECT_EQ(store().CopyImageFromStore(&foreign, record), CString("F1"));
     EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "F:5"}));
     EXPECT_EQ(imageEvents.names, Names{"Added:F:5"});
     EXPECT_FALSE(store().IsModified()); // the caller's to say
@@ -237,7 +237,7 @@ TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
     CImageRecord record = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetImage(x);
     record.number = 7;
     imageEvents.labels[x] = "X";
-    EXPECT_EQ(store().CopyImageFromStore(*other.GetImplementation(), record), x);
+    EXPECT_EQ(store().CopyImageFromStore(other.GetImplementation().data(), record), x);
     EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     LONG width = 0;
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
