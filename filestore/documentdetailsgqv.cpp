@@ -183,6 +183,7 @@ void CTheDocumentGQV::ReadDetails()
         repaired = s.RootUnlinkedFolders() || repaired;
         repaired = s.CutFolderCycles() || repaired;
         repaired = s.DropLinksOfMissingFolders() || repaired;
+        repaired = DropLinksOfMissingImages() || repaired;
     }
 
     if (StorageExists(details.get(), kSubjects)) {

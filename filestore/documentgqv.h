@@ -7,20 +7,26 @@
 // streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
 // aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
 // documentdetailsgqv.cpp (the "@Details" tree), documentfoldersgqv.cpp (folders),
-// documentsubjectsgqv.cpp (subjects), documentfieldsgqv.cpp (detail definitions, job details and
-// tags), documentordersgqv.cpp (orders, retouch, identification), documentpreordersgqv.cpp
-// (pre-orders and sets). Operations of topics not stored yet come from GqvPendingOperations and raise E_NOTIMPL.
+// documentsubjectsgqv.cpp (subjects), documentfamiliesgqv.cpp (families and family sets),
+// documentfieldsgqv.cpp (detail definitions, job details and tags), documentimagesgqv.cpp (images
+// and their pictures), documentordersgqv.cpp (orders, retouch, identification),
+// documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
+// GqvPendingOperations and raise E_NOTIMPL.
+#include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
+#include "model/images/imagecache.h"
+#include "model/images/imageslist.h"
 #include "model/orders/offer.h"
 #include "model/usagerecord.h"
 #include "platform/storageinterfaces.h"
 
 #include <array>
 #include <bitset>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,7 +61,7 @@ constexpr int kIndividualImages = -2;
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
-enum class GqvTopic { Details, Notes, Orders, Count };
+enum class GqvTopic { Details, Notes, Orders, Images, Count };
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
@@ -120,7 +126,7 @@ public:
     CString GetJobTitle() override;
     bool SupportsPreOrders() override { return true; }
 
-    // ---- Images ----
+    // ---- Images: see the "// Images" block below ----
     // The keep-image-numbers flag for individual images; false for other kinds.
     bool KeepsImageNumbers(int kind) override;
 
@@ -160,6 +166,82 @@ public:
     // Runs the detail-fields sheet (through the host) on a copy of the defaults; on OK they become the
     // defaults and are saved to the profile.
     static void EditDefaultDetailFields(QWidget *parent);
+
+    // Images
+    // The image lists (one per kind, records in number order), the pictures in the image storages
+    // (filestore/imagestorage.h) and the picture cache. Part documentimagesgqv.cpp. An image id that
+    // no list holds raises CMyException E_INVALIDARG (source imageslist) and changes nothing; storage
+    // failures raise "hr" failures of documentimagesgqv. A change to any record marks
+    // GqvTopic::Images: only then does a save rewrite the two lists. Pictures go into the open file
+    // when written and become permanent with the next save.
+    // Image-source flags: 1 keep as an outside file (no final picture; the record gets 0x8000 and the
+    // adjustments), 2 store the draft unreduced, 4 (InsertImage) make the pictures with neutral
+    // adjustments.
+
+    // Rewrites the image's pictures from `picture` (with its kept-as-file flag and recorded
+    // adjustments), re-enters a cached picture, raises ImageReplacedEvent. Without a picture nothing
+    // is stored and the event is still raised. The record does not change.
+    void ReplaceImagePicture(const CString &imageId, IBitmap *picture) override;
+    // Stores the pictures under the source's id and key (new ones when empty), then replaces the
+    // image of that number (ImageReplacedEvent) or adds one with exactly that number without moving
+    // others (ImageAddedEvent).
+    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                         const ImageAdjustments &adjustments) override;
+    // Stores the pictures, then inserts a record at the 0-based position (-1: the end), moving the
+    // images behind it up by one without events; ImageAddedEvent.
+    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
+                        const ImageAdjustments &adjustments = ImageAdjustments()) override;
+    // Stores the pictures, then replaces those of the image numbered index + 1 and its files;
+    // ImageReplacedEvent.
+    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
+                        const ImageAdjustments &adjustments) override;
+    // Copies an image with its per-image storage from another job file store to the position (-1:
+    // the end), holding the store lock to the end; ImageAddedEvent. Another kind of store: "" and
+    // nothing changes.
+    CString ImportImage(int position, CTheDocumentImpl *sourceStore, const CString &imageId, bool newKey) override;
+    // Removes each image in the order given (stopping at the first unknown id, leaving the earlier
+    // ones removed and nothing renumbered), then renumbers each kind met, in ascending order.
+    void DeleteImages(const IdList &imageIds) override;
+    // ImageRemovingEvent, ImageRemovedEvent, then ImageChangedEvent for each renumbered image (no
+    // renumbering where KeepsImageNumbers). Lowers the import's position by the images removed before
+    // it.
+    void DeleteImage(const CString &imageId) override;
+    // A copy of the image (flag 0x0008) after its source, or after the last image where
+    // KeepsImageNumbers; its pictures are copied and it stays stored in the file when its source is.
+    // The corrections, mask and background are copied through their setters (each raising its own
+    // event), details and extras with copyDetails. ImageImportStartEvent ... ImageImportStopEvent(1).
+    // An image without a picture: "" and no event.
+    CString DuplicateImage(const CString &imageId, bool copyDetails) override;
+    // The kind of the image.
+    int GetImageType(const CString &imageId) override;
+    bool ImageExists(const CString &imageId) override { return LocateImage(imageId) != 0; }
+    // Every image record's file becomes its file-name part (a job about to be sent to a lab).
+    void ReduceFilePathsToNames() override;
+    // Drop the processed pictures of the cache / every cached picture.
+    void EmptyBitmapCache() override;
+    void EmptyObjectCaches() override;
+
+    // Adds a copy of another store's image record as it is (number, flags and files), with its
+    // pictures: a job file store's per-image storage is copied; of any other store only a draft of
+    // its full picture is written. ImageAddedEvent without follow; the modified flag is the caller's.
+    CString CopyImageFromStore(CTheDocumentImpl *sourceStore, const CImageRecord &record) override;
+
+    // The kind's list, made empty on first use. Only kinds -2 and -1 are saved.
+    CImagesList &GetImagesList(int kind);
+    // The kind of the list that holds the id (lists in ascending kind order); 0 when none does.
+    int LocateImage(const CString &imageId) const;
+    // The stored final or draft picture (see gqv::ImageStorage::Load).
+    IBitmapPtr LoadImagePicture(const CString &imageId, bool final);
+    // The image file paths, searched as filestore/imagefiles.h says from this job's file and the
+    // program's image folders.
+    CString FindImageFile(const CString &name);
+    CString ResolveImageFile(const CString &name);
+    // The picture cache, for the picture operations and their tests.
+    CImageCache &GetPictureCache() { return m_pictureCache; }
+    // The lists of the file: read while opening (no lock), written at each save, emptied at close.
+    void ReadImageLists();
+    void WriteImageLists();
+    void ClearImages();
 
     // ---- Store internals ----
     INT32 GetOpenCount() override { return INT32(m_openCount); }
@@ -727,4 +809,36 @@ private:
     std::vector<PreOrderItemList> EntriesOf(const CObjectID &object);
 
     gqv::OrdersHoldings m_orders;
+    // Images
+    friend class gqv::ImageStorage;
+    struct StoredPictures;
+    StoredPictures StoreNewImagePictures(int kind, const ImageSource &source, bool keepAsFile, bool reduceDraft,
+                                         const ImageAdjustments &adjustments);
+    // The next three take the image and mask files of `files`; an image without a picture gets flag
+    // 0x0001, one kept as a file flag 0x8000 and the adjustments.
+    CString InsertImageAt(int kind, int position, const CString &id, const CString &key, const ImageSource &files,
+                          bool hasPicture, bool keptAsFile, const ImageAdjustments &adjustments);
+    // newFiles: a replaced image also takes the files.
+    CString StoreImageRecordAt(int kind, int number, const CString &id, const CString &key, const ImageSource &files,
+                               bool hasPicture, bool keptAsFile, const ImageAdjustments &adjustments, bool newFiles);
+    CImageRecord NewImageRecord(int number, const CString &id, const CString &key, const ImageSource &files,
+                                bool hasPicture, bool keptAsFile, const ImageAdjustments &adjustments);
+    // Moves the records from `position` on up by one number (no events).
+    void MakeRoomAt(CImagesList &list, int position);
+    // Removes one image; answers its kind and the number it had.
+    std::pair<int, LONG> RemoveImage(const CString &imageId);
+    // Numbers the kind's records 1, 2, 3 ... and raises ImageChangedEvent for each changed one.
+    int RenumberImages(int kind);
+    // After removals: renumbers unless the kind keeps its numbers, lowering the import's position by
+    // the removed images that stood before it.
+    void RenumberAfterRemoval(int kind, const std::vector<LONG> &removedNumbers);
+    void RaiseImageAdded(const CString &id, LONG number, bool follow);
+    // The image's record; an unknown id raises E_INVALIDARG (imageslist).
+    CImageRecord &ImageOf(const CString &imageId);
+    // Drops the folder links of images the lists do not hold (a repair while reading "@Details").
+    bool DropLinksOfMissingImages();
+
+    std::map<int, CImagesList> m_imageLists;
+    gqv::ImageStorage m_imageStorage{*this};
+    CImageCache m_pictureCache{32};
 };

@@ -335,6 +335,7 @@ void CTheDocumentGQV::ReadJobFile()
         ReadAttributes();
         ReadFileSettings();
         // The topics, in the order their records refer to each other.
+        ReadImageLists();
         ReadDetails();
         ReadNotes();
         ReadOrders();
@@ -355,6 +356,7 @@ void CTheDocumentGQV::WriteJobFile()
         WriteUsage();
         WriteAttributes();
         WriteFileSettings();
+        WriteImageLists();
         WriteDetails();
         WriteNotes();
         WriteOrders();
@@ -371,6 +373,7 @@ void CTheDocumentGQV::WriteJobFile()
 
 void CTheDocumentGQV::ClearAll()
 {
+    ClearImages();
     ClearDetails();
     ClearNotes();
     ClearOrders();

@@ -6,11 +6,15 @@
 //   savefull FILE C         the same as save, on a disk that takes no more than FILE's size
 //                           (a file size limit): the save fails
 //   compact FILE            open FILE, "ready", close and compact, "done"
+//   addimage FILE           open FILE, add an image with a picture, "added", then wait for the
+//                           input to end (the test kills it first)
 //   hold FILE FLAGS [UID]   (as UID) open FILE, "open <read-only 0|1>" or "error <text>", then on each
 //                           line "save" save and answer "saved", until the input ends
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
+#include "imaging/include/hvz/imaging.h"
+#include "platform/comclasses.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/winapp.h"
 
@@ -87,6 +91,20 @@ int main(int argc, char **argv)
             return 0;
         }
         store.OpenJob(file, 0);
+        if (command == "addimage") {
+            RegisterImagingClasses();
+            IBitmapPtr picture;
+            if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                        reinterpret_cast<void **>(picture.put()))) ||
+                FAILED(picture->Create(64, 48, 24, 0)))
+                return 4;
+            store.InsertImage(kIndividualImages, -1, ImageSource(picture.get()));
+            say("added");
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
+            return 0;
+        }
         if (command == "save" || command == "savefull" || command == "saveas")
             store.SetJobNotes(CString(QString(300000, QLatin1Char(argv[command == "saveas" ? 4 : 3][0]))));
         if (command == "savefull") {

@@ -5,6 +5,11 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
   jobfile.py list FILE     -> {"streams": {name: hex}, "storages": [names]} of the root
   jobfile.py decode FILE   -> the file-level streams decoded (absent ones left out)
   jobfile.py details FILE  -> the "@Details" tree: its elements and every stream decoded
+  jobfile.py images FILE   -> the image storages: each "@List" head and every per-image storage with
+                              its picture streams, each picture checked and decoded (hvzp_reader.py)
+  jobfile.py digests FILE  -> {path: md5 of the stream} of every stream at any depth, and the storages
+  jobfile.py patch FILE PATH OFFSET HEX
+                           -> overwrites bytes of the stream at PATH ("a/b/c") in place (olefile)
   jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
                               then the file made by `gsf createole`; "a/b" is stream b of storage a
   jobfile.py rebuild OUT FROM <- stdin as build: every stream of FROM, the given ones replacing
@@ -20,6 +25,7 @@ tests/model/orders/order_records.py, order and item fields not given at their de
 preorders ([kind, record]: a record of tests/model/orders/preorder_records.py).
 """
 import getpass
+import hashlib
 import json
 import os
 import socket
@@ -29,8 +35,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "foundation"), os.path.join(HERE, "..", "model", "orders")]
+sys.path[:0] = [os.path.join(HERE, "..", folder) for folder in ("foundation", "imaging", os.path.join("model", "orders"))]
 from archive_decoder import Reader  # noqa: E402
+from hvzp_reader import read_bytes as read_pictures  # noqa: E402
 import order_records  # noqa: E402
 import preorder_records  # noqa: E402
 
@@ -321,6 +328,70 @@ def decode(path):
     return out
 
 
+PICTURE_SIGNATURE = b"<hvz>\x00"
+
+
+def picture_stream(data):
+    """An image picture stream: the 6-byte signature, the version word, then the persisted picture."""
+    out = {"signature_ok": data[:6] == PICTURE_SIGNATURE, "size": len(data)}
+    if len(data) >= 8:
+        out["version"] = struct.unpack_from("<H", data, 6)[0]
+    if out["signature_ok"] and out.get("version", 0) >> 8 == 1:
+        out["picture"] = read_pictures(data[8:])
+    return out
+
+
+def images_list_head(data):
+    """The store word, then the list's own schema word, two reserved values and the record count."""
+    if len(data) < 14:
+        return {"store_word": struct.unpack_from("<H", data)[0] if len(data) >= 2 else None, "size": len(data)}
+    store_word, schema, _, _, count = struct.unpack_from("<HHIIi", data)
+    return {"store_word": store_word, "schema": schema, "count": count, "size": len(data)}
+
+
+def decode_images(path):
+    """{storage: {"list": head or None, "images": {element: {stream: picture}}, "other": [names]}}."""
+    ole = olefile.OleFileIO(path)
+    out = {}
+    for entry in ole.listdir(streams=True, storages=True):
+        if not entry[0].startswith("@Images-"):
+            continue
+        storage = out.setdefault(entry[0], {"list": None, "images": {}, "other": []})
+        if len(entry) == 1:
+            continue
+        if entry[1] == "@List" and len(entry) == 2:
+            storage["list"] = images_list_head(ole.openstream(entry).read())
+        elif entry[1].startswith("-") and len(entry) == 3:
+            storage["images"].setdefault(entry[1], {})[entry[2]] = picture_stream(ole.openstream(entry).read())
+        elif entry[1].startswith("-") and len(entry) == 2:
+            storage["images"].setdefault(entry[1], {})
+        else:
+            storage["other"].append("/".join(entry[1:]))
+    ole.close()
+    return out
+
+
+def digests(path):
+    ole = olefile.OleFileIO(path)
+    out = {}
+    for entry in ole.listdir(streams=True, storages=True):
+        name = "/".join(entry)
+        out[name] = hashlib.md5(ole.openstream(entry).read()).hexdigest() \
+            if ole.get_type(entry) == olefile.STGTY_STREAM else "storage"
+    ole.close()
+    return out
+
+
+def patch_stream(path, stream, offset, data):
+    """Overwrites data at offset in one stream, keeping its size (what olefile can write)."""
+    ole = olefile.OleFileIO(path, write_mode=True)
+    entry = stream.split("/")
+    content = bytearray(ole.openstream(entry).read())
+    content[offset:offset + len(data)] = data
+    ole.write_stream(entry, bytes(content))
+    ole.close()
+
+
 def encode_string(value):
     if all(ord(c) < 128 for c in value):
         n = len(value)
@@ -513,6 +584,12 @@ def main():
         json.dump(decode(path), sys.stdout)
     elif command == "details":
         json.dump(decode_details(path), sys.stdout)
+    elif command == "images":
+        json.dump(decode_images(path), sys.stdout)
+    elif command == "digests":
+        json.dump(digests(path), sys.stdout, sort_keys=True)
+    elif command == "patch":
+        patch_stream(path, sys.argv[3], int(sys.argv[4]), bytes.fromhex(sys.argv[5]))
     elif command == "build":
         build(path, json.load(sys.stdin))
     elif command == "rebuild":

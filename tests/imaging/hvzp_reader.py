@@ -1,6 +1,7 @@
 """Reads persisted pictures ("HVZP") from their published layout alone and decodes every payload with PIL.
 
-Usage: hvzp_reader.py FILE. The file holds records one after another, then any other bytes. Prints JSON:
+Usage: hvzp_reader.py FILE, or read_bytes(data) from another reader (the job file's, for instance).
+The file holds records one after another, then any other bytes. Prints JSON:
 {"records": [...], "rest": hex of the bytes after the last record}; each record lists its chunk tags in
 order and what PIL finds in each payload.
 """
@@ -78,13 +79,17 @@ def describe(chunks):
     return out
 
 
-def main(path):
-    data = open(path, 'rb').read()
+def read_bytes(data):
+    """{"records": [...], "rest": hex} of persisted pictures held in data; other readers call it."""
     records, pos = [], 0
     while data[pos:pos + 4] == b'HVZP':
         version, chunks, pos = read_record(data, pos)
         records.append(dict(describe(chunks), version=version))
-    print(json.dumps({'records': records, 'rest': data[pos:].hex()}))
+    return {'records': records, 'rest': data[pos:].hex()}
+
+
+def main(path):
+    print(json.dumps(read_bytes(open(path, 'rb').read())))
 
 
 if __name__ == '__main__':

@@ -1,0 +1,229 @@
+// The job file store with a studio's images, where users wait. Goals: creating and saving a job of
+// 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it (time and the memory it
+// adds: pictures are not read at open); a save after one subject changed writes about what a save
+// of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); close &
+// compact costs about a cp of the file (compact_vs_cp); a draft picture loads in milliseconds (p50,
+// p99 over 1,000 random images).
+// Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is
+// made once in a temporary folder under TMPDIR and deleted afterwards.
+#include "app/controls/options.h"
+#include "bench/jobgenerator.h"
+#include "document/document.h"
+#include "filestore/documentgqv.h"
+#include "imaging/include/hvz/imaging.h"
+#include "platform/ui/winapp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+int FromEnvironment(const char *name, int fallback)
+{
+    const char *value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_filestore_images";
+    static char *argv[] = {name, nullptr};
+    static ui::WinApp *app = new ui::WinApp(argc, argv);
+    (void)app;
+    StartFileStore();
+    RegisterImagingClasses();
+    GetOptions().FileOnNew = false;
+}
+
+// This process's bytes written to storage so far, and its resident memory now.
+qint64 ProcessCounter(const char *file, const char *key)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+qint64 WrittenBytes() { return ProcessCounter("/proc/self/io", "write_bytes:"); }
+qint64 ResidentKB() { return ProcessCounter("/proc/self/status", "VmRSS:"); }
+
+// The studio job, made and saved once.
+struct LargeJob {
+    QTemporaryDir dir;
+    CString file;
+    jobgen::Job job;
+    double createSeconds = 0, saveSeconds = 0;
+    bool made = false;
+};
+
+LargeJob &TheJob()
+{
+    static LargeJob *large = [] {
+        EnsureApplication();
+        auto *l = new LargeJob;
+        l->file = CString(l->dir.filePath("studio.gqv"));
+        jobgen::JobSize size;
+        size.subjects = FromEnvironment("BENCH_JOB_SUBJECTS", 5000);
+        size.images = FromEnvironment("BENCH_JOB_IMAGES", 50000);
+        size.thumbnailBytes = UINT32(FromEnvironment("BENCH_JOB_THUMB_KB", 50)) * 1024;
+        CTheDocument document(2);
+        auto t = Clock::now();
+        if (!document->CreateJob(l->file, 0, {}, false))
+            return l;
+        l->job = jobgen::MakeJob(*document.GetImplementation(), size);
+        l->createSeconds = Seconds(t);
+        t = Clock::now();
+        l->made = document->SaveJob();
+        l->saveSeconds = Seconds(t);
+        document->CloseJob();
+        return l;
+    }();
+    return *large;
+}
+
+void CreateAndSaveStudioJob(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    for (auto _ : state)
+        if (!large.made)
+            state.SkipWithError("the job could not be made");
+    state.counters["create_s"] = large.createSeconds;
+    state.counters["save_s"] = large.saveSeconds;
+    state.counters["images"] = double(large.job.images.size());
+    state.counters["file_MB"] = double(QFileInfo(large.file.qstring()).size()) / (1 << 20);
+}
+BENCHMARK(CreateAndSaveStudioJob)->Unit(benchmark::kSecond)->Iterations(1);
+
+void OpenStudioJob(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    double open = 0;
+    qint64 added = 0;
+    for (auto _ : state) {
+        auto document = std::make_unique<CTheDocument>(2);
+        CTheDocumentImpl &store = *document->GetImplementation();
+        const qint64 before = ResidentKB();
+        const auto t = Clock::now();
+        if (!store.OpenJob(large.file, 0)) {
+            state.SkipWithError("not opened");
+            return;
+        }
+        open += Seconds(t);
+        added = std::max(added, ResidentKB() - before);
+        if (static_cast<CTheDocumentGQV &>(store).GetImagesList(-2).GetCount(0) != int(large.job.images.size()))
+            state.SkipWithError("images missing");
+        store.CloseJob();
+    }
+    state.counters["open_s"] = open / double(state.iterations());
+    state.counters["rss_added_MB"] = double(added) / 1024;
+}
+BENCHMARK(OpenStudioJob)->Unit(benchmark::kSecond)->Iterations(3);
+
+void SaveAfterOneSubjectChange(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    QTemporaryDir dir;
+    CTheDocument empty(2), studio(2);
+    if (!empty->CreateJob(CString(dir.filePath("empty.gqv")), 0, {}, false) || !studio->OpenJob(large.file, 0)) {
+        state.SkipWithError("not opened");
+        return;
+    }
+    double saveEmpty = 0, saveStudio = 0;
+    qint64 bytesEmpty = 0, bytesStudio = 0;
+    int round = 0;
+    for (auto _ : state) {
+        empty->SetJobNotes(CString(QStringLiteral("round %1").arg(round)));
+        qint64 w = WrittenBytes();
+        auto t = Clock::now();
+        empty->SaveJob();
+        saveEmpty += Seconds(t);
+        bytesEmpty += WrittenBytes() - w;
+
+        studio->SetItemLabel(large.job.subjects[size_t(round) % large.job.subjects.size()],
+                             CString(QStringLiteral("Changed %1").arg(round)));
+        w = WrittenBytes();
+        t = Clock::now();
+        studio->SaveJob();
+        saveStudio += Seconds(t);
+        bytesStudio += WrittenBytes() - w;
+        ++round;
+    }
+    const double n = double(state.iterations());
+    state.counters["save_ms"] = saveStudio / n * 1e3;
+    state.counters["empty_save_ms"] = saveEmpty / n * 1e3;
+    state.counters["save_KB"] = double(bytesStudio) / n / 1024;
+    state.counters["empty_save_KB"] = double(bytesEmpty) / n / 1024;
+    state.counters["save_vs_empty_bytes"] = bytesEmpty > 0 ? double(bytesStudio) / double(bytesEmpty) : 0;
+}
+BENCHMARK(SaveAfterOneSubjectChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void LoadDraftPictures(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    CTheDocument document(2);
+    if (!document->OpenJob(large.file, 2)) {
+        state.SkipWithError("not opened");
+        return;
+    }
+    auto &store = static_cast<CTheDocumentGQV &>(*document.GetImplementation());
+    std::mt19937 random(46);
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.clear();
+        for (int i = 0; i < 1000; ++i) {
+            const CString &id = large.job.images[random() % large.job.images.size()];
+            const auto t = Clock::now();
+            const IBitmapPtr draft = store.LoadImagePicture(id, false);
+            times.push_back(Seconds(t));
+            if (!draft)
+                state.SkipWithError("no draft");
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["p50_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1e3;
+}
+BENCHMARK(LoadDraftPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Last: compacting rewrites the studio job's file.
+void CloseAndCompactStudioJob(benchmark::State &state)
+{
+    LargeJob &large = TheJob();
+    CTheDocument document(2);
+    double compact = 0, copy = 0;
+    for (auto _ : state) {
+        if (!document->OpenJob(large.file, 0)) {
+            state.SkipWithError("not opened");
+            return;
+        }
+        auto t = Clock::now();
+        if (!document->CloseAndCompactJob())
+            state.SkipWithError("not compacted");
+        compact += Seconds(t);
+        t = Clock::now();
+        if (QProcess::execute("cp", {large.file.qstring(), large.dir.filePath("copy.gqv")}) != 0)
+            state.SkipWithError("cp failed");
+        copy += Seconds(t);
+    }
+    state.counters["compact_s"] = compact / double(state.iterations());
+    state.counters["cp_s"] = copy / double(state.iterations());
+    state.counters["compact_vs_cp"] = copy > 0 ? compact / copy : 0;
+}
+BENCHMARK(CloseAndCompactStudioJob)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

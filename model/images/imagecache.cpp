@@ -1,0 +1,285 @@
+#include "model/images/imagecache.h"
+
+#include "imaging/include/hvz/bitmapadjust.h"
+#include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/include/hvz/chromakeyer.h"
+#include "model/images/colourbalance.h"
+#include "platform/bstr.h"
+#include "platform/comclasses.h"
+#include "platform/comerror.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr COLORREF kWhite = 0x00FFFFFF;
+
+bool isZero(const ColourCorrection &c) { return c == ColourCorrection(); }
+
+// The interface when the picture offers it; null when it does not; any other failure raises.
+template <class I> ComPtr<I> optionalInterface(IBitmap *picture)
+{
+    ComPtr<I> out;
+    const HRESULT hr = ComPtr<IBitmap>(picture).query(out);
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        RaiseComError(hr);
+    return out;
+}
+
+// A new picture holding a copy of source; null when either step fails.
+ComPtr<IBitmap> copyOf(IBitmap *source)
+{
+    ComPtr<IBitmap> copy = CreateBitmapObject();
+    if (!copy || FAILED(copy->CopyFrom(source)))
+        return nullptr;
+    return copy;
+}
+
+// The key colour of a profile, which the corners uncovered by a free turn take; white when no keyer
+// can be had.
+COLORREF profileKeyColour(const ChromaKeyParameters &key)
+{
+    ComPtr<IUnknown> object;
+    if (FAILED(CoCreateInstance(CLSID_ChromaKeyer, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                reinterpret_cast<void **>(object.put()))) ||
+        FAILED(OleRun(object.get())))
+        return kWhite;
+    ComPtr<IChromaKeyer> keyer;
+    if (FAILED(object.query(keyer)) || !keyer)
+        return kWhite;
+    const Bstr profile{CString(QString::fromLatin1(key.Profile.c_str()))};
+    COLORREF colour = kWhite;
+    keyer->LoadProfile(profile.get());
+    if (FAILED(keyer->GetKeyColour(&colour)))
+        return kWhite;
+    return colour;
+}
+
+bool rotate(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
+{
+    const float t = float(rotation) / 3600.0f;
+    if (const ComPtr<IBitmapRotator> rotator = optionalInterface<IBitmapRotator>(picture)) {
+        const COLORREF fill =
+            key.IsOn && key.Method == ChromaKeyParameters::ProfileKey ? profileKeyColour(key) : kWhite;
+        return SUCCEEDED(rotator->RotateFill(t, 0, LONG(fill)));
+    }
+    return SUCCEEDED(picture->Rotate(t));
+}
+
+// The remainder with the sign of the dividend, over 360.
+float hueFraction(int value) { return float(value % 360) / 360.0f; }
+
+bool applyHueKey(IBitmap *picture, const ChromaKeyParameters &key)
+{
+    const int hue = key.KeyColour == 1 ? key.HueOffset + 120 : key.KeyColour == 2 ? key.HueOffset + 240 : -1;
+    return SUCCEEDED(picture->SetMaskHue(hueFraction(hue), hueFraction(key.HueTolerance),
+                                         hueFraction(key.HueSoftness), key.LowThreshold, key.HighThreshold));
+}
+
+void applyCorrection(IBitmap *picture, const ColourCorrection &correction)
+{
+    ApplyColourTable(ComputeColourBalance(correction), picture);
+    if (correction.Saturation != 0)
+        if (const ComPtr<IBitmapAdjust> adjust = optionalInterface<IBitmapAdjust>(picture))
+            ComCheck(adjust->SetSaturation(CorrectionToFactor(correction)));
+}
+
+} // namespace
+
+ComPtr<IBitmap> CreateBitmapObject()
+{
+    ComPtr<IUnknown> object;
+    HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                  reinterpret_cast<void **>(object.put()));
+    if (SUCCEEDED(hr))
+        hr = OleRun(object.get());
+    if (FAILED(hr))
+        RaiseComError(hr);
+    ComPtr<IBitmap> picture;
+    hr = object.query(picture);
+    if (hr == E_NOINTERFACE)
+        return nullptr;
+    if (FAILED(hr))
+        RaiseComError(hr);
+    return picture;
+}
+
+UINT32 EstimateBitmapBytes(IBitmap *picture)
+{
+    if (!picture)
+        return 0;
+    LONG width = 0, height = 0;
+    picture->GetWidth(&width);
+    picture->GetHeight(&height);
+    UINT32 n = UINT32(width) * UINT32(height) * 3u;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    if (SUCCEEDED(picture->HasExtraPlane(&flag)) && flag)
+        n += std::min<UINT32>(n, 0x80000);
+    flag = VARIANT_FALSE;
+    if (SUCCEEDED(picture->HasMask(&flag)) && flag)
+        n += n / 3;
+    return n;
+}
+
+CImageCache::CImageCache(UINT32 maxEntries) : m_maxEntries(maxEntries) {}
+
+void CImageCache::dropProcessed(Entry &entry)
+{
+    entry.corrected.reset();
+    entry.keyed.reset();
+    m_used -= entry.processedBytes;
+    entry.processedBytes = 0;
+}
+
+void CImageCache::erase(Entries::iterator it)
+{
+    m_used -= it->second.imageBytes + it->second.processedBytes;
+    m_entries.erase(it);
+}
+
+CImageCache::Entries::iterator CImageCache::oldest()
+{
+    auto found = m_entries.begin();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (it->second.lastUse < found->second.lastUse)
+            found = it;
+    return found;
+}
+
+void CImageCache::evictOldest()
+{
+    if (!m_entries.empty())
+        erase(oldest());
+}
+
+void CImageCache::trimToLimit()
+{
+    // An entry larger than the limit on its own stays while it is the only one.
+    while (m_used > m_limit && m_entries.size() >= 2)
+        erase(oldest());
+}
+
+void CImageCache::Add(const CString &key, IBitmap *picture, const ColourCorrection &correction,
+                      const ChromaKeyParameters &chromaKey, LONG rotation)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        if (m_entries.size() >= m_maxEntries)
+            evictOldest();
+        it = m_entries.emplace(key, Entry()).first;
+    } else {
+        dropProcessed(it->second);
+    }
+    Entry &entry = it->second;
+    entry.correction = correction;
+    entry.chromaKey = chromaKey;
+    entry.rotation = rotation;
+    touch(entry);
+    entry.image = picture;
+    m_used -= entry.imageBytes;
+    entry.imageBytes = EstimateBitmapBytes(picture);
+    m_used += entry.imageBytes;
+    trimToLimit();
+}
+
+bool CImageCache::load(Entry &entry)
+{
+    const ChromaKeyParameters &key = entry.chromaKey;
+    if (isZero(entry.correction) && !key.IsOn && entry.rotation == 0) {
+        entry.corrected = entry.image;
+        entry.keyed = entry.image;
+        return true;
+    }
+    ComPtr<IBitmap> corrected = copyOf(entry.image.get());
+    if (!corrected)
+        return false;
+    if (entry.rotation != 0 && !rotate(corrected.get(), key, entry.rotation))
+        return false;
+    ComPtr<IBitmap> keyed;
+    if (key.IsOn && (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour != 0)) {
+        keyed = copyOf(corrected.get());
+        if (!keyed)
+            return false;
+        // A profile key needs IBitmapChromaKey, which no picture offers yet: the copy stays unkeyed.
+        if (key.Method != ChromaKeyParameters::ProfileKey && !applyHueKey(keyed.get(), key))
+            return false;
+    }
+    // Keyed before corrected: the key works on the colours as photographed.
+    if (!isZero(entry.correction)) {
+        applyCorrection(corrected.get(), entry.correction);
+        if (keyed)
+            applyCorrection(keyed.get(), entry.correction);
+    }
+    entry.processedBytes = EstimateBitmapBytes(corrected.get()) + EstimateBitmapBytes(keyed.get());
+    m_used += entry.processedBytes;
+    entry.corrected = corrected;
+    entry.keyed = keyed;
+    return true;
+}
+
+ComPtr<IBitmap> CImageCache::GetBitmap(const CString &key, bool withoutKey)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return nullptr;
+    Entry &entry = it->second;
+    if (!entry.corrected) {
+        dropProcessed(entry);
+        if (!load(entry))
+            return nullptr;
+    }
+    touch(entry);
+    const ComPtr<IBitmap> answer = withoutKey || !entry.keyed ? entry.corrected : entry.keyed;
+    trimToLimit();
+    return answer;
+}
+
+ComPtr<IBitmap> CImageCache::GetImageObject(const CString &key) const
+{
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : it->second.image;
+}
+
+template <class Change> void CImageCache::change(const CString &key, Change apply)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return;
+    dropProcessed(it->second);
+    apply(it->second);
+    touch(it->second);
+}
+
+void CImageCache::SetColourCorrection(const CString &key, const ColourCorrection &correction)
+{
+    change(key, [&](Entry &e) { e.correction = correction; });
+}
+
+void CImageCache::SetChromaKey(const CString &key, const ChromaKeyParameters &chromaKey)
+{
+    change(key, [&](Entry &e) { e.chromaKey = chromaKey; });
+}
+
+void CImageCache::SetRotation(const CString &key, LONG rotation)
+{
+    change(key, [&](Entry &e) { e.rotation = rotation; });
+}
+
+void CImageCache::Unload(const CString &key)
+{
+    const auto it = m_entries.find(key);
+    if (it != m_entries.end())
+        erase(it);
+}
+
+void CImageCache::UnloadAll()
+{
+    m_entries.clear();
+    m_used = 0;
+}
+
+void CImageCache::ReleaseAll()
+{
+    for (auto &[key, entry] : m_entries)
+        dropProcessed(entry);
+}

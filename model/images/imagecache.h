@@ -1,0 +1,89 @@
+#pragma once
+// CImageCache: the pictures of a job's images (or backgrounds) as a store loaded them, with the
+// processed forms the windows draw: turned by the image's free rotation, chroma-keyed, then colour-
+// corrected. Processing is lazy (at the first GetBitmap after a change); entries are bounded by a
+// count and by a byte estimate, dropping the least recently used. Main thread only, no locks.
+// "Recently" counts uses rather than clock ticks, so two uses in one millisecond stay ordered.
+#include "imaging/include/hvz/bitmap.h"
+#include "model/images/chromakey.h"
+#include "model/images/colourcorrection.h"
+#include "model/objectid.h"
+#include "platform/cstring.h"
+#include "platform/unknown.h"
+
+#include <cstdint>
+#include <map>
+
+// A new empty picture object (CLSID_Bitmap, started when it runs out of process). Null when the
+// object offers no IBitmap; any other failure raises _com_error.
+ComPtr<IBitmap> CreateBitmapObject();
+
+// The memory estimate of a picture: width x height x 3, plus min(that, 512 KiB) with an extra plane,
+// then a third more with a mask; 0 for null. Unsigned 32-bit arithmetic.
+UINT32 EstimateBitmapBytes(IBitmap *picture);
+
+class CImageCache {
+public:
+    static constexpr UINT32 kDefaultLimit = 0x2000000; // 32 MiB by the estimate
+
+    // The job stores keep 32 entries for images, 16 for each background cache.
+    explicit CImageCache(UINT32 maxEntries);
+
+    // Creates or replaces the entry: its picture, correction, chroma key and rotation (tenths of a
+    // degree); an existing entry loses its processed pictures. A new entry in a full cache first
+    // drops the least recently used one. Then trims to the byte limit.
+    void Add(const CString &key, IBitmap *picture, const ColourCorrection &correction,
+             const ChromaKeyParameters &chromaKey, LONG rotation);
+    bool Contains(const CString &key) const { return m_entries.count(key) != 0; }
+    // The processed picture: without the key (withoutKey), else the keyed one when there is one,
+    // else the corrected one; processed first when needed, then the cache is trimmed. Null, without
+    // trimming, for an absent key or a processing step that failed (the entry then stays unprocessed
+    // and the next call tries again). A failing colour table or saturation call, or an interface
+    // request failing other than with E_NOINTERFACE, raises _com_error.
+    ComPtr<IBitmap> GetBitmap(const CString &key, bool withoutKey);
+    // The picture as added; no processing, no trimming, no use counted. Null for an absent key.
+    ComPtr<IBitmap> GetImageObject(const CString &key) const;
+    // For an entry that exists: drop its processed pictures and take the new setting; else nothing.
+    void SetColourCorrection(const CString &key, const ColourCorrection &correction);
+    void SetChromaKey(const CString &key, const ChromaKeyParameters &chromaKey);
+    void SetRotation(const CString &key, LONG rotation);
+    // Erases the entry (or every entry); pictures handed out keep their own references.
+    void Unload(const CString &key);
+    void UnloadAll();
+    // Drops every entry's processed pictures; the entries and their pictures stay.
+    void ReleaseAll();
+
+    UINT32 GetUsed() const { return m_used; }
+    UINT32 GetLimit() const { return m_limit; }
+    int GetCount() const { return int(m_entries.size()); }
+
+private:
+    struct Entry {
+        ComPtr<IBitmap> image;
+        ComPtr<IBitmap> corrected; // set exactly when the entry is processed
+        ComPtr<IBitmap> keyed;
+        ColourCorrection correction;
+        ChromaKeyParameters chromaKey;
+        LONG rotation = 0;
+        uint64_t lastUse = 0;
+        UINT32 imageBytes = 0;
+        UINT32 processedBytes = 0;
+    };
+    using Entries = std::map<CString, Entry, IdLess>;
+
+    void touch(Entry &entry) { entry.lastUse = ++m_uses; }
+    void dropProcessed(Entry &entry);
+    void erase(Entries::iterator it);
+    Entries::iterator oldest();
+    void evictOldest();
+    void trimToLimit();
+    // Makes the processed pictures; false when a step failed.
+    bool load(Entry &entry);
+    template <class Change> void change(const CString &key, Change apply);
+
+    UINT32 m_limit = kDefaultLimit;
+    UINT32 m_used = 0;
+    UINT32 m_maxEntries;
+    uint64_t m_uses = 0;
+    Entries m_entries;
+};
