@@ -6,7 +6,18 @@
 
 namespace {
 
-using DefaultDetailFields = SettingsTest;
+// The defaults are process-wide: each test leaves them as it found them for the tests after it.
+class DefaultDetailFields : public SettingsTest {
+protected:
+    void TearDown() override
+    {
+        GetDefaultDetailLevels(2) = m_saved;
+        SettingsTest::TearDown();
+    }
+
+private:
+    const DetailLevels m_saved = GetDefaultDetailLevels(2);
+};
 
 TEST_F(DefaultDetailFields, AreTheProgramWideRecord)
 {
