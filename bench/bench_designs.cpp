@@ -3,6 +3,7 @@
 // a change event raised 1,000,000 times to 50 sinks makes no heap allocation per event
 // (allocations_per_event, counted by this program's malloc).
 // Sizes: BENCH_DESIGN_ITEMS items (default 600), BENCH_DESIGN_EVENTS events (default 1,000,000).
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
@@ -19,8 +20,8 @@ namespace {
 
 std::atomic<long long> g_allocations{0};
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 long EnvCount(const char *name, long fallback)
 {

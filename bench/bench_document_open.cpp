@@ -4,6 +4,8 @@
 // save_vs_store near 1). The job holds 5,000 subjects in 500 folders; its images (50,000 small
 // pictures kept as files) join when the store keeps image lists.
 // Sizes: BENCH_DOCUMENT_SUBJECTS (default 5000).
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -18,18 +20,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_document_open";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *app = new ui::WinApp(argc, argv);
-    (void)app;
-    StartFileStore();
-    GetOptions().FileOnNew = false;
+    bench::StartJobFileApplication("bench_document_open");
 }
 
 int SubjectCount()

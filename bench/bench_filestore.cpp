@@ -4,6 +4,8 @@
 // (compact_vs_cp, the copy and the rename included).
 // Sizes: BENCH_FILESTORE_MB, the bytes of the large job (default 1024, a studio job); files go to a
 // temporary folder under TMPDIR and are deleted afterwards.
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -20,19 +22,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 // The store needs the widget application of the program (busy box, wait cursor).
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_filestore";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *app = new ui::WinApp(argc, argv);
-    (void)app;
-    StartFileStore();
-    GetOptions().FileOnNew = false;
+    bench::StartJobFileApplication("bench_filestore");
 }
 
 void EmptyJobLifetime(benchmark::State &state)

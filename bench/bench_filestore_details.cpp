@@ -5,6 +5,8 @@
 // file-level streams (saved_vs_details: the bytes the save wrote over the bytes of the tree, read from
 // /proc/self/io).
 // Sizes: BENCH_DETAILS_SUBJECTS (default 20000); folders are a tenth of that.
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -25,18 +27,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_filestore_details";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *app = new ui::WinApp(argc, argv);
-    (void)app;
-    StartFileStore();
-    GetOptions().FileOnNew = false;
+    bench::StartJobFileApplication("bench_filestore_details");
 }
 
 int SubjectCount()

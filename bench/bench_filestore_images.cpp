@@ -6,6 +6,8 @@
 // p99 over 1,000 random images).
 // Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is
 // made once in a temporary folder under TMPDIR and deleted afterwards.
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
@@ -27,8 +29,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 int FromEnvironment(const char *name, int fallback)
 {
@@ -38,14 +40,8 @@ int FromEnvironment(const char *name, int fallback)
 
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_filestore_images";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *app = new ui::WinApp(argc, argv);
-    (void)app;
-    StartFileStore();
+    bench::StartJobFileApplication("bench_filestore_images");
     RegisterImagingClasses();
-    GetOptions().FileOnNew = false;
 }
 
 // This process's bytes written to storage so far, and its resident memory now.

@@ -5,6 +5,8 @@
 // same (subject, item) pairs (index_vs_map); GetPreOrderObjects of a set and GetPreOrderPrice of every
 // subject cost a small multiple of walking a std::map of the same pre-orders (preorders_vs_map).
 // Sizes: BENCH_ORDERS_SUBJECTS (default 5000); orders are twice that, each with five items.
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -20,8 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 // The job file store with the job's package list, which another topic of the store keeps.
 class PricedStore : public CTheDocumentGQV {
@@ -33,14 +35,8 @@ public:
 
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_filestore_orders";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *app = new ui::WinApp(argc, argv);
-    (void)app;
-    StartFileStore();
+    bench::StartJobFileApplication("bench_filestore_orders");
     CTheDocument::RegisterStoreKind(2, {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
-    GetOptions().FileOnNew = false;
 }
 
 int SubjectCount()

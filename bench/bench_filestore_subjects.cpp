@@ -6,6 +6,7 @@
 // built from the same texts and asked the same questions (idtext_vs_map, cached_vs_map), and a
 // std::set of ids filled and thinned the same way (select_vs_set).
 // Sizes: BENCH_SUBJECTS (default 20000); folders are a hundredth of that.
+#include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int kLookups = 10000;
 constexpr int kExcludedFolders = 20;

@@ -4,6 +4,7 @@
 // list; the parse also reads every frame and clip and makes a part for every item.
 // Size: BENCH_PARSE_ITEMS items (default 600) in groups of 30: a document per group holding holes and
 // image holders, every third hole showing a composition of two holders.
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 template <class I> ComPtr<I> Make(REFCLSID clsid)
 {

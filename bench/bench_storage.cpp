@@ -6,6 +6,7 @@
 //   BENCH_STORAGE_MB        bytes written as streams (default 1024)
 //   BENCH_STORAGE_JOB_MB    size of the job file the commit benchmarks change (default 2048)
 // Files go to a temporary folder under TMPDIR and are deleted afterwards.
+#include "bench/benchsupport.h"
 #include "platform/storage/compoundfile.h"
 
 #include <QByteArray>
@@ -23,8 +24,8 @@ constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kJobMode = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE;
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 qint64 EnvMegabytes(const char *name, qint64 fallback)
 {

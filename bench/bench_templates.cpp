@@ -5,6 +5,7 @@
 //   open_vs_read_images, the open's time over that of reading the images' bytes plainly from the
 //   opened storage, stays far below 1.
 // Files go to a temporary folder under TMPDIR and are deleted afterwards.
+#include "bench/benchsupport.h"
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/storage/compoundfile.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
