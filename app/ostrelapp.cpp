@@ -5,7 +5,9 @@
 #include "app/commandline.h"
 #include "app/controls/appchannel.h"
 #include "app/controls/busyindicator.h"
+#include "app/controls/buttonlistctl.h"
 #include "app/controls/gridctrl.h"
+#include "app/controls/menulist.h"
 #include "app/controls/options.h"
 #include "app/controls/ownercellctl.h"
 #include "app/controls/ownerctl.h"
@@ -117,11 +119,13 @@ bool COstrelApp::startUp()
         ui::Policy::Swallow().HandleCurrentException();
         return false;
     }
-    // The controls' window classes, in this order; the menu list and button list are not built yet.
+    // The controls' window classes, in this order (the button list copies the grid's).
+    CMenuList::RegisterMenuListClass();
     CPickList::RegisterPickListClass();
     RegisterOwnerCtlClass();
     RegisterOwnerCellCtlClass();
     CGridCtrl::RegisterWindowClass();
+    CButtonListCtl::RegisterButtonListClass();
     // The main frame.
     auto *frame = new CMainFrame_Group(m_document);
     SetMainWnd(frame);

@@ -2,10 +2,12 @@
 
 #include "app/appstrings.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogtemplate.h"
 #include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"
 
 #include <QTimer>
+#include <QWidget>
 #include <string>
 
 namespace {
@@ -58,6 +60,21 @@ TEST_F(StartUp, ScreenBelow800x600EndsWithItsMessage)
         EXPECT_TRUE(passCalls.empty());
         finish();
     }
+}
+
+TEST_F(StartUp, RegistersTheControlsWindowClasses)
+{
+    StartupHooks hooks = recordingHooks();
+    hooks.screen = [] { return QRect(0, 0, 1280, 1024); };
+    COstrelApp &app = make({QStringLiteral("-Embedding")}, hooks);
+    ASSERT_TRUE(app.InitInstance());
+    QWidget parent;
+    for (const char *name : {"jzbMenuListCtl", "jzbPickListCtl", "hvzOwnerCtl", "hvzOwnerCellCtl", "jzbGridCtl",
+                             "hvzButtonListCtl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(ui::ControlFactory::Make(CString(name), &parent), nullptr);
+    }
+    finish();
 }
 
 TEST_F(StartUp, SettingsPassRunsInTableOrderAndExitCodeFollowsTheLoop)
