@@ -5,6 +5,7 @@
 //    memory stream (save_vs_copy);
 //  - Load of that record within 1.1 x the validating decode of the JPEG file (LoadFromStream,
 //    load_vs_decode).
+#include "bench/benchpictures.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -21,47 +22,16 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using namespace benchphoto;
-
-ComPtr<IStream> memoryStream(const QByteArray &bytes)
-{
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
-    stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    return stream;
-}
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
-
-// A picture read from the file's bytes in memory; false when it does not load.
-bool loadFile(IBitmap *bitmap, const QByteArray &file)
-{
-    ComPtr<IBitmapStream> loader;
-    return ComPtr<IBitmap>(bitmap).query(loader) == S_OK &&
-           loader->LoadFromStream(memoryStream(file).get(), 24) == S_OK;
-}
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
-}
 
 // The photograph-like picture as a JPEG file at level 2 (quality 90), written by the component.
 QByteArray photoJpeg()
 {
     ComPtr<IBitmap> bitmap = newPicture();
     QByteArray jpeg;
-    if (!loadFile(bitmap.get(), pngOf(photoLike())))
+    if (!loadFromBytes(bitmap.get(), qtPng(photoLike())))
         return jpeg;
     ComPtr<IStream> out;
     CreateStreamOnHGlobal(nullptr, TRUE, out.put());
@@ -80,7 +50,7 @@ void SaveLossless(benchmark::State &state)
     RegisterImagingClasses();
     const QImage image = photoLike();
     ComPtr<IBitmap> bitmap = newPicture();
-    if (!loadFile(bitmap.get(), pngOf(image)) || bitmap->PrepareLoad(0, 0) != S_OK)
+    if (!loadFromBytes(bitmap.get(), qtPng(image)) || bitmap->PrepareLoad(0, 0) != S_OK)
         return state.SkipWithError("the picture did not load");
     double ours = 0, png = 0;
     for (auto _ : state) {
@@ -96,7 +66,7 @@ void SaveLossless(benchmark::State &state)
         state.SetIterationTime(t);
 
         start = Clock::now();
-        if (pngOf(image).isEmpty())
+        if (qtPng(image).isEmpty())
             return state.SkipWithError("no PNG");
         png += secondsSince(start);
     }
@@ -109,7 +79,7 @@ void SaveCompactSource(benchmark::State &state)
     RegisterImagingClasses();
     const QByteArray jpeg = photoJpeg();
     ComPtr<IBitmap> bitmap = newPicture();
-    if (jpeg.isEmpty() || !loadFile(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
+    if (jpeg.isEmpty() || !loadFromBytes(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
         return state.SkipWithError("the JPEG did not load");
     double ours = 0, copy = 0;
     for (auto _ : state) {
@@ -142,7 +112,7 @@ void LoadCompactSource(benchmark::State &state)
     RegisterImagingClasses();
     const QByteArray jpeg = photoJpeg();
     ComPtr<IBitmap> bitmap = newPicture();
-    if (jpeg.isEmpty() || !loadFile(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
+    if (jpeg.isEmpty() || !loadFromBytes(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
         return state.SkipWithError("the JPEG did not load");
     ComPtr<IStream> record;
     CreateStreamOnHGlobal(nullptr, TRUE, record.put());

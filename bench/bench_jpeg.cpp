@@ -9,6 +9,7 @@
 //    1.45 x a full decode;
 //  - Encode: SaveToStream type 10 at quality 90 within 1.2 x libjpeg's compression with the same
 //    settings (4:4:4, optimised Huffman tables, integer DCT).
+#include "bench/benchpictures.h"
 #include "jpegreference.h"
 
 #include "imaging/include/hvz/bitmap.h"
@@ -26,15 +27,10 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using benchphoto::Clock;
 using benchphoto::secondsSince;
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
 
 // The photograph as a JPEG file, made once per run.
 struct Photo {

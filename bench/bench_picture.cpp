@@ -2,6 +2,7 @@
 // cost no more than 1.2 x a plain memcpy of its pixel bytes into fresh memory (counter
 // copy_vs_memcpy), because the copy shares the pixels and the first change writes the new buffer in
 // the same pass that reads the shared one.
+#include "bench/benchpictures.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr LONG kWidth = 6000;
@@ -21,13 +24,6 @@ constexpr LONG kHeight = 4000;
 constexpr size_t kPixelBytes = size_t(kWidth) * kHeight * 3;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
 
 void CopyThenFirstChange(benchmark::State &state)
 {

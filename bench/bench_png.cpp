@@ -3,6 +3,7 @@
 // and encode (IBitmap::SaveToStream, type 75 at zlib level 6,
 // against QImageWriter at its default level, also 6) each within 1.1 x Qt (counters decode_vs_qt and
 // encode_vs_qt).
+#include "bench/benchpictures.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -23,38 +24,9 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using namespace benchphoto;
-
-QByteArray qtPng(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
-}
-
-ComPtr<IStream> memoryStream(const QByteArray &bytes)
-{
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
-    stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    return stream;
-}
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
-
-bool loadPng(IBitmap *bitmap, const QByteArray &png)
-{
-    ComPtr<IBitmapStream> loader;
-    return ComPtr<IBitmap>(bitmap).query(loader) == S_OK && loader->LoadFromStream(memoryStream(png).get(), 24) == S_OK;
-}
 
 void Decode(benchmark::State &state)
 {
@@ -92,7 +64,7 @@ void Encode(benchmark::State &state)
     RegisterImagingClasses();
     const QImage image = photoLike();
     ComPtr<IBitmap> bitmap = newPicture();
-    if (!loadPng(bitmap.get(), qtPng(image)))
+    if (!loadFromBytes(bitmap.get(), qtPng(image)))
         return state.SkipWithError("the PNG did not load");
     double ours = 0, qt = 0;
     for (auto _ : state) {

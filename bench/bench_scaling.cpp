@@ -7,6 +7,7 @@
 // JPEG files used 20 times each, the files in the page cache, spread over a number of threads. Goals:
 // thumbnails_per_s on all cores at least 0.8 x cores x the one-thread row's, and vs_eighth_decode (the
 // time against libjpeg-turbo's own 1/8 decode of the same files on the same threads) within 1.5.
+#include "bench/benchpictures.h"
 #include "jpegreference.h"
 
 #include "imaging/include/hvz/bitmap.h"
@@ -26,19 +27,14 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr LONG kWidth = 6000;
 constexpr LONG kHeight = 4000;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
 
 // Arguments: the target width and height.
 void ResampleAgainstOpenCv(benchmark::State &state)

@@ -4,6 +4,7 @@
 // file) and writing (IBitmap::SaveToStream type 3 against TIFFWriteEncodedStrip of the same rows with
 // the same tags into a file) each within 1.15 x libtiff (counters read_vs_libtiff and
 // write_vs_libtiff).
+#include "bench/benchpictures.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -28,16 +29,11 @@
 
 namespace {
 
+using namespace benchpictures;
+
 using namespace benchphoto;
 
 constexpr uint32_t kRowsPerStrip = 32; // as our writer
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
-    return bitmap;
-}
-
 LPCWSTR wide(const QString &path) { return reinterpret_cast<LPCWSTR>(path.utf16()); }
 
 // Our TIFF of the photo in the folder: a picture made from a PNG of it, saved as type 3.
