@@ -355,7 +355,7 @@ const EdgeCase kEdgeCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Part, EdgeCases, ::testing::ValuesIn(kEdgeCases),
+INSTANTIATE_TEST_SUITE_P(JobCommands, EdgeCases, ::testing::ValuesIn(kEdgeCases),
                          [](const ::testing::TestParamInfo<EdgeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(JobCommands, CloseAndCompactLeavesASmallerFileWithTheSameJob)
