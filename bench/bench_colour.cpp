@@ -66,17 +66,17 @@ void CmykToSrgb(benchmark::State &state)
     for (auto _ : state) {
         auto start = Clock::now();
         conversion.convert(cmyk.data(), stride, oneCore.bits(), oneCore.bytesPerLine(), kWidth, kHeight);
-        ours += secondsSince(start);
+        ours += bench::Seconds(start);
 
         start = Clock::now();
         conversion.convertImage(cmyk.data(), stride, allCores);
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         banded += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         cmsDoTransform(peer, cmyk.data(), peerOut.data(), cmsUInt32Number(size_t(kWidth) * kHeight));
-        lcms += secondsSince(start);
+        lcms += bench::Seconds(start);
     }
     cmsDeleteTransform(peer);
     for (int y = 0; y < kHeight; ++y)

@@ -19,7 +19,6 @@
 namespace {
 
 using benchphoto::Clock;
-using benchphoto::secondsSince;
 
 constexpr UINT32 kBudget = 1 << 20;
 constexpr LONG kDraftWidth = 724;
@@ -63,7 +62,7 @@ void DraftCopy(benchmark::State &state)
     for (auto _ : state) {
         auto start = Clock::now();
         const IBitmapPtr draft = MakeColourBitmapCopy(source, kBudget, false);
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         helperTime += t;
         state.SetIterationTime(t);
         LONG width = 0, height = 0;
@@ -76,7 +75,7 @@ void DraftCopy(benchmark::State &state)
         const HRESULT hr = plain->CopyFrom(source.get());
         const HRESULT scaled = resize ? plain->Resize(kDraftWidth, kDraftHeight, 24)
                                       : plain->Resample(kDraftWidth, kDraftHeight, 24);
-        componentTime += secondsSince(start);
+        componentTime += bench::Seconds(start);
         if (hr != S_OK || scaled != S_OK)
             return state.SkipWithError("the component's own copy failed");
     }

@@ -2,6 +2,7 @@
 // (holes showing holders, labeled images, page areas and texts, each with two properties and a frame,
 // every tenth hole shared with the entry before). Goal: save plus load within 3 times IImage::Clone of
 // the same design (counter store_vs_clone).
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
@@ -12,14 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kItems = 600;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 template <class I> ComPtr<I> make(REFCLSID clsid)
 {
@@ -89,12 +86,12 @@ void SaveAndLoadAgainstClone(benchmark::State &state)
         const HRESULT saved = persist->Save(stream.get(), FALSE);
         stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
         const HRESULT read = loaded->Load(stream.get());
-        storeTotal += secondsSince(start);
+        storeTotal += bench::Seconds(start);
 
         start = Clock::now();
         ComPtr<IImage> copy;
         const HRESULT cloned = image->Clone(copy.put());
-        cloneTotal += secondsSince(start);
+        cloneTotal += bench::Seconds(start);
 
         ComPtr<IImageItems> items;
         LONG count = 0;

@@ -61,14 +61,14 @@ void SaveLossless(benchmark::State &state)
             if (bitmap->Save(out.get(), FALSE) != S_OK)
                 return state.SkipWithError("the picture was not saved");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         if (qtPng(image).isEmpty())
             return state.SkipWithError("no PNG");
-        png += secondsSince(start);
+        png += bench::Seconds(start);
     }
     state.counters["save_vs_png"] = ours / png;
 }
@@ -90,7 +90,7 @@ void SaveCompactSource(benchmark::State &state)
             if (bitmap->Save(out.get(), FALSE) != S_OK)
                 return state.SkipWithError("the picture was not saved");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
@@ -101,7 +101,7 @@ void SaveCompactSource(benchmark::State &state)
             if (out->Write(jpeg.constData(), ULONG(jpeg.size()), nullptr) != S_OK)
                 return state.SkipWithError("the bytes were not copied");
         }
-        copy += secondsSince(start);
+        copy += bench::Seconds(start);
     }
     state.counters["save_vs_copy"] = ours / copy;
 }
@@ -127,7 +127,7 @@ void LoadCompactSource(benchmark::State &state)
             if (loaded->Load(record.get(), 0) != S_OK)
                 return state.SkipWithError("the record did not load");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
@@ -139,7 +139,7 @@ void LoadCompactSource(benchmark::State &state)
             if (decoded.query(loader) != S_OK || loader->LoadFromStream(file.get(), 24) != S_OK)
                 return state.SkipWithError("the JPEG did not load");
         }
-        decode += secondsSince(start);
+        decode += bench::Seconds(start);
     }
     state.counters["load_vs_decode"] = ours / decode;
 }

@@ -10,6 +10,7 @@
 //  - Encode: SaveToStream type 10 at quality 90 within 1.2 x libjpeg's compression with the same
 //    settings (4:4:4, optimised Huffman tables, integer DCT).
 #include "bench/benchpictures.h"
+#include "bench/benchsupport.h"
 #include "jpegreference.h"
 
 #include "imaging/include/hvz/bitmap.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <functional>
 
 namespace {
@@ -30,7 +30,6 @@ namespace {
 using namespace benchpictures;
 
 using benchphoto::Clock;
-using benchphoto::secondsSince;
 
 // The photograph as a JPEG file, made once per run.
 struct Photo {
@@ -68,13 +67,13 @@ void compare(benchmark::State &state, const std::function<bool(IBitmap *)> &setU
         auto start = Clock::now();
         if (!work(bitmap.get()))
             return state.SkipWithError("the picture failed");
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         pictureTime += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         benchmark::DoNotOptimize(reference());
-        referenceTime += secondsSince(start);
+        referenceTime += bench::Seconds(start);
     }
     state.counters["vs_libjpeg"] = pictureTime / referenceTime;
     state.SetItemsProcessed(int64_t(state.iterations()) * jpegbench::kWidth * jpegbench::kHeight);

@@ -3,13 +3,13 @@
 // copy_vs_memcpy), because the copy shares the pixels and the first change writes the new buffer in
 // the same pass that reads the shared one.
 #include "bench/benchpictures.h"
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,13 +17,11 @@ namespace {
 
 using namespace benchpictures;
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr LONG kWidth = 6000;
 constexpr LONG kHeight = 4000;
 constexpr size_t kPixelBytes = size_t(kWidth) * kHeight * 3;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void CopyThenFirstChange(benchmark::State &state)
 {
@@ -41,7 +39,7 @@ void CopyThenFirstChange(benchmark::State &state)
             if (copy->CopyFrom(source.get()) != S_OK || copy->Invert() != S_OK)
                 return state.SkipWithError("the copy failed");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         pictureTime += t;
         state.SetIterationTime(t);
 
@@ -50,7 +48,7 @@ void CopyThenFirstChange(benchmark::State &state)
         std::memcpy(plain, plainSource.data(), kPixelBytes);
         benchmark::DoNotOptimize(plain);
         std::free(plain);
-        plainTime += secondsSince(start);
+        plainTime += bench::Seconds(start);
     }
     state.counters["copy_vs_memcpy"] = pictureTime / plainTime;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));

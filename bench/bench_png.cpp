@@ -20,8 +20,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
-#include <chrono>
-
 namespace {
 
 using namespace benchpictures;
@@ -45,7 +43,7 @@ void Decode(benchmark::State &state)
             if (bitmap->LoadFile(reinterpret_cast<LPCWSTR>(path.utf16()), 24) != S_OK)
                 return state.SkipWithError("the PNG did not load");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
@@ -53,7 +51,7 @@ void Decode(benchmark::State &state)
         const QImage image = QImageReader(path, "png").read();
         if (image.size() != QSize(kWidth, kHeight))
             return state.SkipWithError("Qt did not read the PNG");
-        qt += secondsSince(start);
+        qt += bench::Seconds(start);
     }
     state.counters["decode_vs_qt"] = ours / qt;
 }
@@ -75,14 +73,14 @@ void Encode(benchmark::State &state)
             if (bitmap->SaveToStream(out.get(), BITMAP_FILE_PNG, 24, 6) != S_OK)
                 return state.SkipWithError("the PNG was not written");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         if (qtPng(image).isEmpty())
             return state.SkipWithError("Qt did not write the PNG");
-        qt += secondsSince(start);
+        qt += bench::Seconds(start);
     }
     state.counters["encode_vs_qt"] = ours / qt;
 }

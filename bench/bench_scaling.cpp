@@ -8,6 +8,7 @@
 // thumbnails_per_s on all cores at least 0.8 x cores x the one-thread row's, and vs_eighth_decode (the
 // time against libjpeg-turbo's own 1/8 decode of the same files on the same threads) within 1.5.
 #include "bench/benchpictures.h"
+#include "bench/benchsupport.h"
 #include "jpegreference.h"
 
 #include "imaging/include/hvz/bitmap.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -29,12 +29,10 @@ namespace {
 
 using namespace benchpictures;
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr LONG kWidth = 6000;
 constexpr LONG kHeight = 4000;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Arguments: the target width and height.
 void ResampleAgainstOpenCv(benchmark::State &state)
@@ -52,7 +50,7 @@ void ResampleAgainstOpenCv(benchmark::State &state)
         auto start = Clock::now();
         if (copy->CopyFrom(source.get()) != S_OK || copy->Resample(width, height, 24) != S_OK)
             return state.SkipWithError("Resample failed");
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         pictureTime += t;
         state.SetIterationTime(t);
         LONG gotWidth = 0, gotHeight = 0;
@@ -65,7 +63,7 @@ void ResampleAgainstOpenCv(benchmark::State &state)
         cv::Mat scaled;
         cv::resize(plain, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(scaled.data);
-        plainTime += secondsSince(start);
+        plainTime += bench::Seconds(start);
     }
     state.counters["resample_vs_opencv"] = pictureTime / plainTime;
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
@@ -112,7 +110,7 @@ template <class Work> double spread(int threads, Work work)
         });
     for (std::thread &worker : workers)
         worker.join();
-    return secondsSince(start);
+    return bench::Seconds(start);
 }
 
 // Argument: the number of threads.

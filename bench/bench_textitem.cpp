@@ -2,6 +2,7 @@
 // typed at the middle of an item of n characters in runs of 7 (alternately bold) and paragraphs of 60.
 // Goal: the item stays within 5 times QString::insert of the same characters at the same places
 // (counter typing_vs_qstring), for n up to 5,000; the growth over n is fitted.
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/comclasses.h"
@@ -10,13 +11,9 @@
 
 #include <QString>
 
-#include <chrono>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using bench::Clock;
 
 QString startText(int n)
 {
@@ -58,13 +55,13 @@ void TypeIntoFormattedText(benchmark::State &state)
             const WCHAR c = WCHAR('a' + i % 26);
             item->InsertText(&c, 1);
         }
-        const double itemTime = secondsSince(start);
+        const double itemTime = bench::Seconds(start);
 
         QString peer = text;
         start = Clock::now();
         for (int i = 0; i < n; ++i)
             peer.insert(n / 2 + i, QChar('a' + i % 26));
-        const double peerTime = secondsSince(start);
+        const double peerTime = bench::Seconds(start);
         benchmark::DoNotOptimize(peer.data());
 
         LONG length = 0;

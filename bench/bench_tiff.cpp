@@ -22,7 +22,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -113,14 +112,14 @@ void Read(benchmark::State &state)
             if (bitmap->LoadFile(wide(path), 24) != S_OK)
                 return state.SkipWithError("the TIFF did not load");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         if (!libtiffRead(path))
             return state.SkipWithError("libtiff did not read the TIFF");
-        peer += secondsSince(start);
+        peer += bench::Seconds(start);
     }
     state.counters["read_vs_libtiff"] = ours / peer;
 }
@@ -147,14 +146,14 @@ void Write(benchmark::State &state)
             if (bitmap->SaveToStream(out.get(), BITMAP_FILE_TIFF, 24, 0) != S_OK)
                 return state.SkipWithError("the TIFF was not written");
         }
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
         if (!libtiffWrite(peerPath, pixels))
             return state.SkipWithError("libtiff did not write the TIFF");
-        peer += secondsSince(start);
+        peer += bench::Seconds(start);
     }
     state.counters["write_vs_libtiff"] = ours / peer;
 }

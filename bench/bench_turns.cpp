@@ -3,6 +3,7 @@
 // share of memcpy's (memcpy time / operation time). Goals: quarter turn >= 0.25, colour table >= 0.5,
 // saturation >= 0.5; the free turn (4.5 degrees, bicubic) and sharpening (kernel 5) are measured to
 // follow them.
+#include "bench/benchsupport.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapadjust.h"
 #include "imaging/include/hvz/bitmaplut.h"
@@ -12,20 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr LONG kWidth = 6000;
 constexpr LONG kHeight = 4000;
 constexpr size_t kPixelBytes = size_t(kWidth) * kHeight * 3;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 template <class I> ComPtr<I> as(IBitmap *bitmap)
 {
@@ -66,7 +64,7 @@ void Measure(benchmark::State &state, const std::function<HRESULT(IBitmap *)> &c
         auto start = Clock::now();
         if (change(picture.get()) != S_OK)
             return state.SkipWithError("the change failed");
-        const double t = secondsSince(start);
+        const double t = bench::Seconds(start);
         changeTime += t;
         state.SetIterationTime(t);
 
@@ -74,7 +72,7 @@ void Measure(benchmark::State &state, const std::function<HRESULT(IBitmap *)> &c
         std::memcpy(plainTarget.data(), plainSource.data(), kPixelBytes);
         benchmark::DoNotOptimize(plainTarget.data());
         benchmark::ClobberMemory();
-        plainTime += secondsSince(start);
+        plainTime += bench::Seconds(start);
     }
     state.counters["vs_memcpy"] = plainTime / changeTime;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));

@@ -1,7 +1,8 @@
 #pragma once
 // The 24 MP (6000 x 4000) photograph-like picture the picture-file benchmarks read and write:
 // gradients, a pattern of blocks and a little noise, which compresses about as a photograph does.
-// Also the wall-clock helper their manual timings share.
+#include "bench/benchsupport.h"
+
 #include <QImage>
 
 #include <chrono>
@@ -9,15 +10,11 @@
 
 namespace benchphoto {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-inline double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The picture for a noise seed, its blue pattern in blocks of `block` pixels.
 inline QImage photoLike(uint32_t seed = 1, int block = 8)
