@@ -10,21 +10,12 @@ using namespace gridtest;
 
 namespace {
 
-CInPlaceEdit *openEdit() { return dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget()); }
-
-// Lets the closed editors go (they close through a posted message).
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 TEST(GridEdit, F2OpensAnEditorAndEnterStoresItsText)
 {
     LiveGrid g(4, 4);
     g.grid->SetFocusCell(1, 1);
     key(g.grid, Qt::Key_F2);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->selectedText(), "1,1") << "F2 selects the whole text";
     EXPECT_TRUE(g.grid->IsEditorFocused());
@@ -50,8 +41,8 @@ TEST(GridEdit, EditingTheNewEntryRowAddsARow)
     g.grid->SetRowHeight(newRow, LiveGrid::kHeight);
     g.grid->SetFocusCell(newRow, 1);
     key(g.grid, Qt::Key_X, {}, "x");
-    ASSERT_NE(openEdit(), nullptr) << "typing opens the editor";
-    key(openEdit(), Qt::Key_Return, {}, "\r");
+    ASSERT_NE(focusedEditor<CInPlaceEdit>(), nullptr) << "typing opens the editor";
+    key(focusedEditor<CInPlaceEdit>(), Qt::Key_Return, {}, "\r");
     EXPECT_EQ(g.grid->GetRowCount(), rows + 1);
     EXPECT_EQ(text(g.grid->GetItemText(newRow, 1)), "x");
     EXPECT_EQ(text(g.grid->GetItemText(newRow + 1, 1)), "") << "a new empty new-entry row";
@@ -59,8 +50,8 @@ TEST(GridEdit, EditingTheNewEntryRowAddsARow)
     // An unchanged edit of the new-entry row adds nothing.
     g.grid->SetFocusCell(newRow + 1, 1);
     key(g.grid, Qt::Key_F2);
-    ASSERT_NE(openEdit(), nullptr);
-    key(openEdit(), Qt::Key_Escape, {}, "\x1b");
+    ASSERT_NE(focusedEditor<CInPlaceEdit>(), nullptr);
+    key(focusedEditor<CInPlaceEdit>(), Qt::Key_Escape, {}, "\x1b");
     EXPECT_EQ(g.grid->GetRowCount(), rows + 1);
     settle();
 }
@@ -96,11 +87,11 @@ TEST(GridEdit, ClosingKeysMoveOnOverReadOnlyCells)
             g.grid->SetItemReadOnly(cell.y, cell.x);
         g.grid->SetFocusCell(c.from.y, c.from.x);
         key(g.grid, Qt::Key_F2);
-        CInPlaceEdit *first = openEdit();
+        CInPlaceEdit *first = focusedEditor<CInPlaceEdit>();
         ASSERT_NE(first, nullptr);
         key(first, c.key, c.keys, c.text);
         EXPECT_EQ(g.focus(), c.expectedFocus);
-        CInPlaceEdit *next = openEdit();
+        CInPlaceEdit *next = focusedEditor<CInPlaceEdit>();
         EXPECT_EQ(next != nullptr && next != first, c.editorOpen);
         if (next && next != first) {
             EXPECT_EQ(next->selectedText(), QString("%1,%2").arg(c.expectedFocus.y).arg(c.expectedFocus.x))
@@ -122,7 +113,7 @@ TEST(GridEdit, CellTypesOpenTheirEditors)
     g.grid->SetItemType(1, 1, GVT_LIST);
     g.grid->SetItemValue(1, 1, Variant(int32_t(2)));
     g.grid->OnEditCell(1, 1, 'a');
-    EXPECT_EQ(openEdit(), nullptr) << "a character opens no list";
+    EXPECT_EQ(focusedEditor<CInPlaceEdit>(), nullptr) << "a character opens no list";
     EXPECT_TRUE(g.noted(GVN_BEGINLABELEDIT));
     g.grid->OnEditCell(1, 1, VK_LBUTTON);
     auto *list = dynamic_cast<CInPlaceList *>(QApplication::focusWidget());
@@ -144,7 +135,7 @@ TEST(GridEdit, CellTypesOpenTheirEditors)
 
     g.grid->SetItemReadOnly(2, 1);
     g.grid->OnEditCell(2, 1, VK_SPACE);
-    EXPECT_EQ(openEdit(), nullptr) << "read-only cells are not edited";
+    EXPECT_EQ(focusedEditor<CInPlaceEdit>(), nullptr) << "read-only cells are not edited";
 
     // Ctrl with a click on a text cell of a column with a value list offers its texts.
     g.grid->SetItemText(2, 1, CString("two"));
@@ -166,8 +157,8 @@ TEST(GridEdit, AClickElsewhereEndsTheEditWithItsText)
     LiveGrid g(4, 4);
     g.grid->SetFocusCell(1, 1);
     key(g.grid, Qt::Key_F2);
-    ASSERT_NE(openEdit(), nullptr);
-    type(openEdit(), "typed");
+    ASSERT_NE(focusedEditor<CInPlaceEdit>(), nullptr);
+    type(focusedEditor<CInPlaceEdit>(), "typed");
     press(g.client(), g.at(2, 2));
     release(g.client(), g.at(2, 2));
     EXPECT_EQ(text(g.grid->GetItemText(1, 1)), "typed");

@@ -14,13 +14,6 @@ using namespace gridtest;
 
 namespace {
 
-CInPlaceEdit *openEdit() { return dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget()); }
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 TEST(InPlaceEdit, StartCodes)
 {
     struct Case {
@@ -44,7 +37,7 @@ TEST(InPlaceEdit, StartCodes)
         LiveGrid g(3, 3);
         g.grid->SetItemText(1, 1, CString("abc"));
         g.grid->OnEditCell(1, 1, c.code);
-        CInPlaceEdit *edit = openEdit();
+        CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), c.text);
         EXPECT_EQ(edit->selectedText(), c.selected);
@@ -63,11 +56,11 @@ TEST(InPlaceEdit, ArrowsMoveTheCaretAfterTypingOrHome)
     LiveGrid g(3, 4);
     g.grid->SetFocusCell(1, 1);
     key(g.grid, Qt::Key_F2);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     key(edit, Qt::Key_Home);
     key(edit, Qt::Key_Right);
-    EXPECT_EQ(openEdit(), edit) << "after Home, Right moves the caret";
+    EXPECT_EQ(focusedEditor<CInPlaceEdit>(), edit) << "after Home, Right moves the caret";
     EXPECT_EQ(edit->cursorPosition(), 1);
     settle();
 }
@@ -93,7 +86,7 @@ TEST(InPlaceEdit, NumberModesRefuseWithABeep)
         g.grid->SetItemType(1, 1, c.type);
         g.grid->SetItemText(1, 1, CString());
         g.grid->OnEditCell(1, 1, VK_SPACE);
-        CInPlaceEdit *edit = openEdit();
+        CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
         ASSERT_NE(edit, nullptr);
         type(edit, c.typed);
         EXPECT_EQ(edit->text(), c.kept);
@@ -112,10 +105,10 @@ TEST(InPlaceEdit, ShiftEnterTypesALineBreakTheCellKeepsAsCarriageReturn)
     g.grid->SetItemType(1, 1, GVT_STRING);
     g.grid->SetItemText(1, 1, CString("a"));
     g.grid->OnEditCell(1, 1, VK_RETURN);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     key(edit, Qt::Key_Return, Qt::ShiftModifier, "\r");
-    EXPECT_EQ(openEdit(), edit) << "Shift+Enter keeps editing";
+    EXPECT_EQ(focusedEditor<CInPlaceEdit>(), edit) << "Shift+Enter keeps editing";
     type(edit, "b");
     key(edit, Qt::Key_Enter, Qt::KeypadModifier, "\r");
     type(edit, "c");
@@ -131,10 +124,10 @@ TEST(InPlaceEdit, ShiftEnterTypesALineBreakTheCellKeepsAsCarriageReturn)
 
     // Plain text cells and numbers take no line break: Enter ends.
     g.grid->OnEditCell(1, 2, VK_RETURN);
-    edit = openEdit();
+    edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     key(edit, Qt::Key_Return, Qt::ShiftModifier, "\r");
-    EXPECT_NE(openEdit(), edit);
+    EXPECT_NE(focusedEditor<CInPlaceEdit>(), edit);
     settle();
 }
 
@@ -142,7 +135,7 @@ TEST(InPlaceEdit, WideningStopsAtTheGridsEdge)
 {
     LiveGrid g(3, 4, 1, 200, 200);
     g.grid->OnEditCell(1, 2, VK_SPACE);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     const int left = edit->geometry().left();
     const int width = edit->width();
@@ -174,7 +167,7 @@ TEST(InPlaceEdit, MoneyAndDatesAreReadAndWrittenAgain)
         g.grid->SetItemType(1, 1, c.type);
         g.grid->SetItemText(1, 1, CString());
         g.grid->OnEditCell(1, 1, VK_SPACE);
-        CInPlaceEdit *edit = openEdit();
+        CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
         ASSERT_NE(edit, nullptr);
         type(edit, c.typed);
         key(edit, Qt::Key_Return, {}, "\r");
@@ -187,7 +180,7 @@ TEST(InPlaceEdit, ItsContextMenuDoesNotEndTheEdit)
 {
     LiveGrid g(3, 3);
     g.grid->OnEditCell(1, 1, VK_SPACE);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     g.owner.notes.clear();
     bool menuShown = false;
@@ -212,7 +205,7 @@ TEST(InPlaceEdit, AltWithACharacterIsSwallowed)
 {
     LiveGrid g(3, 3);
     g.grid->OnEditCell(1, 1, VK_SPACE);
-    CInPlaceEdit *edit = openEdit();
+    CInPlaceEdit *edit = focusedEditor<CInPlaceEdit>();
     ASSERT_NE(edit, nullptr);
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f");
     ui::Msg msg;

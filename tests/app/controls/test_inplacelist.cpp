@@ -9,14 +9,6 @@ using namespace gridtest;
 
 namespace {
 
-CInPlaceList *openList() { return dynamic_cast<CInPlaceList *>(QApplication::focusWidget()); }
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // A grid whose column 1 has the value list 1 "one", 2 "two", 3 "three" and list cells.
 struct ListGrid : LiveGrid {
     ListGrid() : LiveGrid(4, 4)
@@ -38,7 +30,7 @@ TEST(InPlaceList, AValueNotInTheListStartsWithNoneAndEnterReportsEmpty)
     ListGrid g;
     g.grid->SetItemValue(1, 1, Variant(int32_t(99)));
     g.grid->OnEditCell(1, 1, VK_LBUTTON);
-    CInPlaceList *list = openList();
+    CInPlaceList *list = focusedEditor<CInPlaceList>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurSel(), -1);
     EXPECT_EQ(list->GetCount(), 3);
@@ -79,14 +71,14 @@ TEST(InPlaceList, EndingsReportTheirChoice)
         ListGrid g;
         g.grid->SetFocusCell(1, 1);
         g.grid->OnEditCell(1, 1, VK_LBUTTON);
-        CInPlaceList *list = openList();
+        CInPlaceList *list = focusedEditor<CInPlaceList>();
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->GetCurSel(), 1);
         c.act(g, list);
         EXPECT_EQ(g.grid->GetItemValue(1, 1), Variant(int32_t(c.expectedValue)));
         EXPECT_EQ(g.focus(), c.expectedFocus);
         EXPECT_FALSE(list->isVisible());
-        EXPECT_EQ(openList(), nullptr) << "a list opens only for a click or F2";
+        EXPECT_EQ(focusedEditor<CInPlaceList>(), nullptr) << "a list opens only for a click or F2";
         settle();
     }
 }
@@ -103,7 +95,7 @@ TEST(InPlaceList, TextsReportTheChosenText)
     holdKeys(Qt::ControlModifier);
     g.grid->OnEditCell(1, 1, VK_SPACE);
     holdKeys({});
-    CInPlaceList *list = openList();
+    CInPlaceList *list = focusedEditor<CInPlaceList>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurSel(), -1) << "a text not in the list";
     key(list, Qt::Key_Return, {}, "\r");
@@ -112,7 +104,7 @@ TEST(InPlaceList, TextsReportTheChosenText)
     holdKeys(Qt::ControlModifier);
     g.grid->OnEditCell(1, 1, VK_SPACE);
     holdKeys({});
-    list = openList();
+    list = focusedEditor<CInPlaceList>();
     ASSERT_NE(list, nullptr);
     key(list, Qt::Key_Down);
     key(list, Qt::Key_Tab, {}, "\t");
