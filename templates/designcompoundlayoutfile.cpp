@@ -93,6 +93,16 @@ void applyOrientation(const QString &text, int32_t &orientation)
         orientation = DesignCompoundLayoutFile::TopDown;
 }
 
+// The reader resolves no external entity and passes over a reference to one without a word, where
+// the rules refuse a skipped entity: a document that declares one is refused, as its use would be.
+bool declaresExternalEntity(const QXmlStreamReader &reader)
+{
+    for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations())
+        if ((!entity.systemId().isEmpty() || !entity.publicId().isEmpty()) && entity.notationName().isEmpty())
+            return true;
+    return false;
+}
+
 // Whether a component's file stays inside the layout's folder: relative, and no ".." climbing above
 // it. Backslashes separate folders as slashes do.
 bool staysInside(const CString &file)
@@ -166,7 +176,10 @@ HRESULT DesignCompoundLayoutFile::Parser::Parse(QIODevice &input)
         case QXmlStreamReader::EntityReference: // an entity the reader did not resolve
             ok = false;
             break;
-        default: // the declaration, a DTD, comments, processing instructions, the end
+        case QXmlStreamReader::DTD:
+            ok = !declaresExternalEntity(reader);
+            break;
+        default: // the declaration, comments, processing instructions, the end
             break;
         }
     }
@@ -350,5 +363,6 @@ CString DesignCompoundLayoutFile::ComponentPath(const Component &component) cons
 {
     if (folder.IsEmpty())
         return component.file;
-    return folder + CString(QString(component.file.qstring()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString file = QString(component.file.qstring()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(folder.qstring() + file);
 }

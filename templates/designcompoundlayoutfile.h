@@ -9,9 +9,9 @@
 //       <Layout File="a.tgt" CutAfter="1"/> ...
 //
 // The reader is strict: element and attribute names and the "Type" value are compared without case;
-// no name may carry a namespace or a prefix; text other than white space, an entity left unresolved,
-// an unknown element or attribute, a second CompoundLayout, a "CutAfter" other than "0" or "1" each
-// make the file invalid. A component's "File" is relative to the layout's folder; backslashes in it
+// no name may carry a namespace or a prefix; text other than white space, an external entity (none
+// is resolved, so a document declaring one is refused), an unknown element or attribute, a second
+// CompoundLayout, a "CutAfter" other than "0" or "1" each make the file invalid. A component's "File" is relative to the layout's folder; backslashes in it
 // separate folders, and a file that is absolute or climbs out of that folder makes the layout invalid.
 #include "platform/cstring.h"
 
@@ -49,7 +49,8 @@ public:
     void Clear();
 
     // The path of a component of a layout read from a file: the folder and the component's file with
-    // its backslashes as slashes. For a layout read from a database row the file as written.
+    // its backslashes as slashes, "." and ".." resolved. For a layout read from a database row the
+    // file as written.
     CString ComponentPath(const Component &component) const;
 
     CString folder;   // the layout's folder with its final "/"; empty for a database row
