@@ -109,7 +109,7 @@ void addComponentItems(IImageItems &page, IImage &image, const PageSize &size, c
         throw hvzImage::IllegalMappingParameter();
     RenderContext context{};
     context.frame = THvzFrame{2, 0.5, 0.5, 1, 1, 0}; // the component's page onto itself
-    ComCheck(image.Render(renderer.get(), 0, &context, &context.frame, nullptr, kRenderShallow));
+    ComCheck(image.Render(renderer.get(), 0, &context, &context.frame, nullptr, 0));
 
     LONG count = 0;
     ComCheck(renderer->GetCount(&count));
