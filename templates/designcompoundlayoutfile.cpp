@@ -128,10 +128,10 @@ bool staysInside(const CString &file)
 
 // The handler of the reader's events. States: 0 before the root, 1 in the root, 2 in CompoundLayout,
 // 3 in a Layout, 4 after CompoundLayout, 5 after the root. An event that is not a listed transition
-// records E_FILE_INVALID and stops the parse.
+// stops the parse: the file is invalid.
 class DesignCompoundLayoutFile::Parser {
 public:
-    // S_OK for a valid layout; else the failure recorded (E_OUTOFMEMORY), or E_FILE_INVALID.
+    // S_OK for a valid layout; else E_OUTOFMEMORY when memory ran out, or E_FILE_INVALID.
     HRESULT Parse(QIODevice &input);
 
     CString texts[6]; // in the order of kTextNames
@@ -142,13 +142,15 @@ public:
     QString orientation;
 
 private:
+    // Runs the reader's events through the states; false at the first one refused, or when the
+    // document is not well-formed or ends early.
+    bool read(QXmlStreamReader &reader);
     bool startElement(const QXmlStreamReader &reader);
     bool endElement();
     bool readCompoundLayout(const QXmlStreamAttributes &attributes);
     bool readLayout(const QXmlStreamAttributes &attributes);
 
     int m_state = 0;
-    HRESULT m_error = S_FALSE;
 };
 
 namespace {
@@ -161,8 +163,17 @@ HRESULT DesignCompoundLayoutFile::Parser::Parse(QIODevice &input)
 {
     *this = Parser();
     QXmlStreamReader reader(&input);
-    bool ok = true;
-    while (ok && !reader.atEnd()) {
+    try {
+        return read(reader) ? S_OK : E_FILE_INVALID;
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+bool DesignCompoundLayoutFile::Parser::read(QXmlStreamReader &reader)
+{
+    while (!reader.atEnd()) {
+        bool ok = true;
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             ok = plainName(reader) && startElement(reader);
@@ -182,12 +193,10 @@ HRESULT DesignCompoundLayoutFile::Parser::Parse(QIODevice &input)
         default: // the declaration, comments, processing instructions, the end
             break;
         }
+        if (!ok)
+            return false;
     }
-    if (ok && !reader.hasError() && m_state == 5) {
-        m_error = S_OK;
-        return S_OK;
-    }
-    return FAILED(m_error) ? m_error : E_FILE_INVALID;
+    return !reader.hasError() && m_state == 5;
 }
 
 bool DesignCompoundLayoutFile::Parser::startElement(const QXmlStreamReader &reader)
@@ -281,12 +290,7 @@ bool DesignCompoundLayoutFile::Parser::readLayout(const QXmlStreamAttributes &at
             return false;
         }
     }
-    try {
-        components.push_back(std::move(component));
-    } catch (const std::bad_alloc &) {
-        m_error = E_OUTOFMEMORY;
-        return false;
-    }
+    components.push_back(std::move(component));
     return true;
 }
 
