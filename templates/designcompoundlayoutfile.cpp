@@ -38,16 +38,11 @@ bool plainName(const QXmlStreamAttribute &attribute)
     return attribute.namespaceUri().isEmpty() && attribute.name() == attribute.qualifiedName();
 }
 
-bool isSpace(QChar c)
-{
-    return c.isSpace();
-}
-
 // The text from `from` up to the next white space.
 QString wordAt(const QString &text, int from)
 {
     int end = from;
-    while (end < text.size() && !isSpace(text.at(end)))
+    while (end < text.size() && !text.at(end).isSpace())
         ++end;
     return text.mid(from, end - from);
 }
@@ -64,7 +59,7 @@ void applyPaperSize(const QString &text, DesignCompoundLayoutFile::PaperSize &pa
         return i;
     };
     int start = 0;
-    while (start < text.size() && isSpace(text.at(start)))
+    while (start < text.size() && text.at(start).isSpace())
         ++start;
     int end = span(start);
     if (end < text.size() && text.at(end) == QLatin1Char('.'))
@@ -74,7 +69,7 @@ void applyPaperSize(const QString &text, DesignCompoundLayoutFile::PaperSize &pa
     paper.value = float(ParseNumber(CString(text.mid(start, end - start))));
     if (!(paper.value > 0))
         return;
-    while (end < text.size() && isSpace(text.at(end)))
+    while (end < text.size() && text.at(end).isSpace())
         ++end;
     const QString unit = wordAt(text, end);
     if (sameName(unit, "inch"))
@@ -103,11 +98,17 @@ bool declaresExternalEntity(const QXmlStreamReader &reader)
     return false;
 }
 
+// A component's file with its backslashes, written on Windows, as the folder separators they are.
+QString withSlashes(const CString &file)
+{
+    return QString(file.qstring()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 // Whether a component's file stays inside the layout's folder: relative, and no ".." climbing above
-// it. Backslashes separate folders as slashes do.
+// it.
 bool staysInside(const CString &file)
 {
-    const QString path = QString(file.qstring()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = withSlashes(file);
     if (path.startsWith(QLatin1Char('/')))
         return false;
     if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
@@ -367,6 +368,5 @@ CString DesignCompoundLayoutFile::ComponentPath(const Component &component) cons
 {
     if (folder.IsEmpty())
         return component.file;
-    const QString file = QString(component.file.qstring()).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(folder.qstring() + file);
+    return QDir::cleanPath(folder.qstring() + withSlashes(component.file));
 }

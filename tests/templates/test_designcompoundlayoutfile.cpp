@@ -75,7 +75,7 @@ TEST_F(CompoundLayoutFileTest, TheXmlRules)
         {"valid.cmp", true},
         {"lowercase.cmp", true},
         {"empty-layout.cmp", true},
-        {"declared-prefix.cmp", true},
+        {"declared-prefix.cmp", true}, // a namespace declared, but no name in it
         {"root-second-attribute.cmp", false},
         {"wrong-type.cmp", false},
         {"cutafter-true.cmp", false},
