@@ -81,12 +81,13 @@ public:
     virtual CString GetVerticalImageName(int /*version*/) const { return CString(); }
 };
 
-// The design at the location, owned by the caller: the template stored there, opened read-only.
-// A location that holds no template raises CMyException E_FILE_INVALID "Cannot open template file
+// The design at the location, owned by the caller: the template stored there, opened read-only, or
+// else the compound layout a file or database row holds. A location that holds neither raises CMyException E_FILE_INVALID "Cannot open template file
 // %s." (the path of a file location) or "Cannot open template file."; failures of the attempt
 // (a storage that cannot be opened at all) pass on unchanged.
 std::unique_ptr<CDesign> OpenDesign(const CDesignLocation &location);
 
-// The header of a file found by a folder scan; the default header (type code -1) when the file is
-// no template. Raises only what reading a template's storage raises.
+// The header of a file found by a folder scan, a template's or a compound layout's (type code 0);
+// the default header (type code -1) when the file is neither. Raises only what reading a template's
+// storage raises.
 CDesignHeader ReadDesignFileHeader(const CString &path);

@@ -8,6 +8,7 @@
 #include "foundation/pathtexts.h"
 #include "platform/comerror.h"
 #include "platform/ui/messagebox.h"
+#include "templates/designcompoundlayout.h"
 #include "templates/designfiledialogs.h"
 #include "templates/designkinds.h"
 #include "templates/designsizes.h"
@@ -286,6 +287,11 @@ std::unique_ptr<CDesign> OpenDesign(const CDesignLocation &location)
 {
     if (std::unique_ptr<CDesignTemplate> design = OpenDesignTemplate(location, false, false))
         return design;
+    // Compound layouts come only from files and database rows.
+    const bool layoutPlace = location.kind == CDesignLocation::KindFile || location.kind == CDesignLocation::KindDatabase;
+    if (layoutPlace)
+        if (std::unique_ptr<CDesignCompoundLayout> layout = OpenCompoundLayout(location, false))
+            return layout;
     if (location.kind == CDesignLocation::KindFile && !location.path.IsEmpty())
         throw CMyException(E_FILE_INVALID, QStringLiteral("Cannot open template file %1.").arg(location.path.qstring()));
     throw CMyException(E_FILE_INVALID, "Cannot open template file.");
@@ -298,5 +304,5 @@ CDesignHeader ReadDesignFileHeader(const CString &path)
         if (header.type != -1)
             return header;
     }
-    return CDesignHeader();
+    return ReadCompoundLayoutHeader(path, false);
 }
