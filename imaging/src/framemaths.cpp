@@ -12,24 +12,6 @@ constexpr int32_t kMillimetres = 4;
 constexpr int32_t kTwips = 5;
 constexpr double kTwipsPerMillimetre = 56.69291338582677;
 
-// A length between inches, millimetres and twips; any other pair is left as it is.
-double convertUnits(double v, int32_t from, int32_t to)
-{
-    if (from == kInches && to == kMillimetres)
-        return v * 25.4;
-    if (from == kInches && to == kTwips)
-        return v * 1440;
-    if (from == kMillimetres && to == kInches)
-        return v / 25.4;
-    if (from == kMillimetres && to == kTwips)
-        return v * kTwipsPerMillimetre;
-    if (from == kTwips && to == kInches)
-        return v / 1440;
-    if (from == kTwips && to == kMillimetres)
-        return v / kTwipsPerMillimetre;
-    return v;
-}
-
 struct Point {
     double x;
     double y;
@@ -59,6 +41,23 @@ Point rotatePoint(double x, double y, double cx, double cy, double r)
 
 } // namespace
 
+double ConvertUnits(double length, int32_t fromUnit, int32_t toUnit)
+{
+    if (fromUnit == kInches && toUnit == kMillimetres)
+        return length * 25.4;
+    if (fromUnit == kInches && toUnit == kTwips)
+        return length * 1440;
+    if (fromUnit == kMillimetres && toUnit == kInches)
+        return length / 25.4;
+    if (fromUnit == kMillimetres && toUnit == kTwips)
+        return length * kTwipsPerMillimetre;
+    if (fromUnit == kTwips && toUnit == kInches)
+        return length / 1440;
+    if (fromUnit == kTwips && toUnit == kMillimetres)
+        return length / kTwipsPerMillimetre;
+    return length;
+}
+
 double RoundTo5Places(double value)
 {
     // Truncated in double rather than through a 32-bit integer, which would overflow from 21474.84 on.
@@ -86,8 +85,8 @@ THvzFrame MapFrameThroughPlacement(const THvzFrame &child, const PageSize &page,
         } else if (child.units >= kInches && child.units <= kTwips) {
             if (page.units == 1 || page.units == kRelative)
                 throw IllegalParentFrameUnits();
-            a = convertUnits(a, page.units, child.units);
-            b = convertUnits(b, page.units, child.units);
+            a = ConvertUnits(a, page.units, child.units);
+            b = ConvertUnits(b, page.units, child.units);
         } else {
             throw IllegalChildFrameUnits();
         }

@@ -30,6 +30,10 @@ public:
     const char *what() const noexcept override { return "Illegal mapping parameter"; }
 };
 
+// A length converted between the unit codes 3 inches, 4 millimetres and 5 twips; any other pair is
+// left unchanged. Inches and millimetres convert directly, so that 25.4 comes out exact.
+double ConvertUnits(double length, int32_t fromUnit, int32_t toUnit);
+
 // The value rounded to five decimal places, halves away from zero (0.123455 gives 0.12346).
 double RoundTo5Places(double value);
 
