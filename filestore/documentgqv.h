@@ -12,7 +12,7 @@
 // and their pictures), documentordersgqv.cpp (orders, retouch, identification),
 // documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
 // GqvPendingOperations and raise E_NOTIMPL.
-// Image pictures, corrections, fields, flags and folder links: documentimage{pictures,corrections,fields,folders}gqv.cpp.
+// Images' pictures, corrections, fields, links: documentimage{pictures,corrections,fields,folders}gqv.cpp.
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
 #include "filestore/pendingoperations.h"
