@@ -12,6 +12,7 @@
 // and their pictures), documentordersgqv.cpp (orders, retouch, identification),
 // documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
 // GqvPendingOperations and raise E_NOTIMPL.
+// Images' pictures, corrections, fields, links: documentimage{pictures,corrections,fields,folders}gqv.cpp.
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
 #include "filestore/pendingoperations.h"
@@ -242,6 +243,226 @@ public:
     void ReadImageLists();
     void WriteImageLists();
     void ClearImages();
+
+    // ---- Image pictures, corrections, fields, flags, look-ups and folder links ----
+    // Parts documentimagepicturesgqv.cpp, documentimagecorrectionsgqv.cpp, documentimagefieldsgqv.cpp
+    // and documentimagefoldersgqv.cpp. Unless said otherwise an image id that no list holds raises
+    // CMyException E_INVALIDARG (imageslist) and nothing changes. A change to a record marks the
+    // kind's list and GqvTopic::Images.
+
+    // Pictures. "Cached" is the draft processed by the picture cache (display); "full" the final
+    // picture processed for output. An image without a picture (flag 0x0001) has neither.
+    // Stores the provider (not owned; may be null) and unloads every cache entry.
+    void SetChromaKeyProvider(ChromaKeyProvider *provider) override;
+    // GetCachedImagePicture, first entering the stored draft into the cache when it is not there.
+    IBitmapPtr GetImagePicture(const CString &imageId, int mode) override;
+    // What the cache holds: mode 0 the draft as entered, 1 and 3 the processed picture without the
+    // chroma key, 2 and 4 the keyed one (else the processed one). Null when not cached; another mode
+    // raises CMyException E_UNEXPECTED (documentimagesgqv).
+    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode) override;
+    // 1 without a picture; S_OK when the final picture (stored or outside file) can be read;
+    // E_CANNOT_FIND_IMAGE_FILE when it or its file is missing, E_CANNOT_OPEN_IMAGE_FILE when the
+    // file exists but cannot be read. Never raises for a missing or unreadable picture.
+    HRESULT CheckImagePicture(const CString &imageId) override;
+    // The final picture with the record's adjustments, turned by the free rotation (with the profile
+    // key's colour in the corners when the picture offers IBitmapRotator), keyed by the hue key (own
+    // when on, else the provider's), then colour-corrected. Null without a picture or when a turn or
+    // keying call fails; a step whose interface the picture lacks is skipped (profile keying has none
+    // yet).
+    IBitmapPtr GetImageFullPicture(const CString &imageId) override;
+    // The stored final picture as it is, or for an image kept as a file LoadPictureFromFile with its
+    // adjustments. Raises what those raise; null when a mask file does not load.
+    IBitmapPtr GetImageFinalPicture(const CString &imageId) override;
+    // Of the full picture, else of the cached mode-0 picture; 0 x 0 without one.
+    PictureSize GetImagePictureSize(const CString &imageId, bool fullPicture) override;
+    // Titles without extension, or for an image kept as a file with `withExtension` the file names;
+    // two empty texts for an unknown image.
+    ImageFileNames GetImageFileNames(const CString &imageId, bool withExtension) override;
+    // The record's image file as stored; empty for an unknown image.
+    CString GetImageFile(const CString &imageId) override;
+    // The image and mask files resolved as ResolveImageFile does; empty texts for an unknown image.
+    ImageFileNames GetImageFiles(const CString &imageId) override;
+    // For an image kept as a file: loads its files again, rewrites the draft (with the adjustments),
+    // re-enters a cached picture, marks the job modified and raises ImageChangedEvent. False, with
+    // nothing changed, for another image or when a file is missing or does not load.
+    bool RefreshImage(const CString &imageId) override;
+    // Points the image at the newest existing file among its file and the same title with PNG, JPG
+    // and JPEG, then RefreshImage. False when none exists.
+    bool RefreshRenamedImage(const CString &imageId) override;
+    // Adds the quarter turns (1 to 3) to the record's adjustments and turns the stored draft alike
+    // (the final picture takes them when loaded); re-enters a cached picture; ImageChangedEvent.
+    // Answers 0, changing nothing, for an image without a draft, else 1.
+    int SetImageOrientation(const CString &imageId, int quarterTurns) override;
+    // The outside files of the image as one picture (the mask file as its mask), with the record's
+    // adjustments when asked. No image path raises E_CANNOT_FIND_IMAGE_FILE, an image file that does
+    // not load E_CANNOT_OPEN_IMAGE_FILE (documentimagesgqv); a mask file that does not load gives
+    // null.
+    IBitmapPtr LoadPictureFromFile(const CString &imageId, bool applyAdjustments);
+
+    // Corrections. The single-image setters store what they are given (the rotation excepted); the
+    // several-images forms keep an image's old value when the new one is out of range, and stop at
+    // an unknown id with the images before it changed. Every setter that changes a record raises its
+    // event (number -1) and marks the list and the job; a cached picture takes the new setting.
+    // The own crop (aspect from the job's image trim when that is on), or the view set's stored
+    // change; the default crop for an unknown image or view set.
+    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId) override;
+    CImageMarks GetImageMarks(const CString &imageId) override;
+    ColourCorrection GetImageColourCorrection(const CString &imageId) override;
+    ChromaKeyParameters GetImageChromaKey(const CString &imageId) override;
+    int GetImageRotation(const CString &imageId) override;
+    // The recorded adjustments, else the defaults.
+    ImageAdjustments GetImageAdjustments(const CString &imageId) override;
+    // Without a view set: the own crop, ImageCropScaleChangeEvent. With one: the change from the own
+    // crop (MakeCropScale of the differences and the scale ratio) stored through SetImageViewCrop.
+    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId) override;
+    // Moves and scales each own crop by the change (offsets added, scale multiplied) when the result
+    // lies within 0.15..5 and +-1.5; ImageCropScaleChangeEvent either way. The view set is not used.
+    void AdjustImagesCropScale(const IdList &imageIds, const CImageCropScale &change, const CString &viewSetId) override;
+    // With a view set: stores the crop as that view's change, ImageViewChangeEvent and
+    // ImageCropScaleChangeEvent; without: SetImageCropScale.
+    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop) override;
+    // Adjusts the own crops as AdjustImagesCropScale does (with a view set through SetImageCropScale).
+    void AdjustImagesViewCrop(const IdList &imageIds, const CString &viewSetId, const CImageCropScale &change) override;
+    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps) override;
+    // Adds the change to each image's steps when all six stay within their ranges.
+    void AdjustImagesColourCorrection(const IdList &imageIds, const ColourCorrection &change) override;
+    // A key that keys like the image's (method, on byte and areas equal, and the profile or the hue
+    // settings) changes nothing and raises nothing.
+    void SetImageChromaKey(const CString &imageId, const ChromaKeyParameters &key) override;
+    void SetImagesChromaKey(const IdList &imageIds, const ChromaKeyParameters &key) override;
+    // Adds the change; a result of 900 (90 degrees) or more either way changes nothing, no event.
+    void SetImageRotation(const CString &imageId, int change) override;
+    void AdjustImagesRotation(const IdList &imageIds, int change) override;
+    void SetImageMarks(const CString &imageId, const CImageMarks &marks) override;
+
+    // Fields, flags and look-ups.
+    UINT32 GetImageDraftSize(int) override { return m_draftSize; }
+    bool IsPrimaryImageFirst() override { return m_primaryIsFirst; }
+    int GetImageCount(int kind) override { return GetImagesList(kind).GetCount(0); }
+    CImageRecord GetImageRecord(const CString &imageId) override { return ImageOf(imageId); }
+    // The id itself when it has 22 characters, else the URL-safe base64 of its MD5 digest; kept with
+    // the record (no event, not modified).
+    std::string GetImageGID(const CString &imageId) override;
+    // Lists in ascending kind order; "" when none holds it.
+    CString FindImageByGID(const std::string &gid) override;
+    // The key, made and stored with ImageChangedEvent when the image has none.
+    CString EnsureImageKey(const CString &imageId) override;
+    // A new random key replaces the old one; ImageChangedEvent.
+    CString SetImageKey(const CString &imageId) override;
+    CString GetImageKey(const CString &imageId) override { return ImageOf(imageId).key; }
+    CString FindImageByKey(const CString &key) override;
+    bool IsImageDuplicate(const CString &imageId) override;
+    // In list order.
+    IdList GetImages(int kind) override;
+    bool ImageNumberExists(int number, int kind) override { return GetImagesList(kind).ContainsNumber(number, 0); }
+    // Whether the image has no picture (flag 0x0001).
+    bool IsImageMissing(const CString &imageId) override;
+    bool ImageHasTransparency(const CString &) override { return false; }
+    // Takes the image file, and the mask file when given; marks list and job, no event. False for an
+    // unknown image.
+    bool SetImageFile(const CString &imageId, const CString &imageFile, const std::optional<CString> &maskFile) override;
+    // By file name, else by title, without regard to case.
+    IdList FindImageByFilename(const CString &fileName, int kind) override;
+    // 0 for an unknown image.
+    int GetImageNumber(const CString &imageId) override;
+    // "" when none.
+    CString FindImageByNumber(int number, int kind) override;
+    ImageViewSets GetImageViewSets() override { return m_imageViews; }
+    // A new id under the name (replacing the id of a set of that name in any case);
+    // ImageViewsChangeEvent; modified.
+    CString AddImageViewSet(const CString &name) override;
+    // The set of that id takes the new name; modified, no event.
+    void RenameImageViewSet(const CString &viewSetId, const CString &newName) override;
+    // Drops the set of that id (the images' view crops stay); modified, no event.
+    void DeleteImageViewSet(const CString &viewSetId) override;
+    // Status flags: a setter that changes them raises ImageStatusEvent (mask and background on:
+    // ImageChangedEvent) and marks list and job; one that changes nothing does nothing.
+    bool IsImageOff(const CString &imageId) override;
+    void SetImageOff(const CString &imageId, bool off) override;
+    bool IsImageTagged(const CString &imageId) override;
+    void SetImageTagged(const CString &imageId, bool tagged) override;
+    bool IsImageInLab(const CString &imageId) override;
+    void SetImageInLab(const CString &imageId, bool inLab) override;
+    bool IsImagePreference0(const CString &imageId) override;
+    void SetImagePreference0(const CString &imageId) override;
+    bool IsImagePreference1(const CString &imageId) override;
+    void SetImagePreference1(const CString &imageId) override;
+    bool IsImagePreference2(const CString &imageId) override;
+    void SetImagePreference2(const CString &imageId) override;
+    bool IsImagePreference3(const CString &imageId) override;
+    void SetImagePreference3(const CString &imageId) override;
+    bool IsImageKeptAsFile(const CString &imageId) override;
+    bool IsImageMaskOn(const CString &imageId) override;
+    void SetImageMaskOn(const CString &imageId, bool on) override;
+    bool IsImageBackgroundOn(const CString &imageId) override;
+    void SetImageBackgroundOn(const CString &imageId, bool on) override;
+    // Mask and background keys, one per image (saved with the masks and backgrounds). The setters
+    // and removers mark the job modified and raise ImageChangedEvent; the getters answer "" for an
+    // image without one or unknown.
+    void SetImageMask(const CString &imageId, const CString &maskKey) override;
+    CString GetImageMask(const CString &imageId) override;
+    void RemoveImageMask(const CString &imageId) override;
+    void SetImageBackground(const CString &imageId, const CString &backgroundKey) override;
+    CString GetImageBackground(const CString &imageId) override;
+    void RemoveImageBackground(const CString &imageId) override;
+    // A job file keeps no retouch of images.
+    void AddImageRetouch(const CString &) override {}
+    int GetImageRetouchCount(const CString &) override { return 0; }
+    // Details and extras: the setters mark list and job and raise ImageChangedEvent (an equal detail
+    // value changes nothing).
+    CDetailsValues GetImageDetails(const CString &imageId) override { return ImageOf(imageId).values; }
+    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId) override;
+    void SetImageDetails(const CString &imageId, const CDetailsValues &values) override;
+    void SetImageDetailValue(const CString &imageId, const CString &fieldId, const VARIANT &value) override;
+    void SetImageExtras(const CString &imageId, const CDetails &extras) override;
+    CDetails GetImageOwnDetails(const CString &imageId) override { return ImageOf(imageId).details; }
+
+    // Folder links (saved with "@Details"): an image is filed in at most one folder, and stands for
+    // at most one folder. Ids are not checked. Each setter raises its events and marks the job.
+    // A folder files the image (replacing its former one), "" takes it out; ImageFolderEvent, also
+    // when nothing changed.
+    void SetImageFolder(const CString &imageId, const CString &folderId) override;
+    bool IsImageInFolder(const CString &imageId) override { return !GetImageFolder(imageId).IsEmpty(); }
+    CString GetImageFolder(const CString &imageId) override { return m_structure.imageFolders.Get(imageId); }
+    // The images filed in the folder, then the image that stands for it.
+    IdList GetFolderImagesList(const CString &folderId) override;
+    // The image stands for the folder (taken from any other folder; "" for none): the folder's
+    // former image loses its link with ImageForFolderEvent, then ImageForFolderEvent for the new
+    // link. The folder's own image again changes nothing.
+    void SetFolderImage(const CString &folderId, const CString &imageId) override;
+    bool HasFolderImageLink(const CString &folderId) override { return !GetImageForFolder(folderId).IsEmpty(); }
+    CString GetImageForFolder(const CString &folderId) override { return m_structure.folderImage.GetB(folderId); }
+    bool IsImageForFolder(const CString &imageId) override { return !GetFolderOfFolderImage(imageId).IsEmpty(); }
+    CString GetFolderOfFolderImage(const CString &imageId) override { return m_structure.folderImage.GetA(imageId); }
+
+    // The mask and background keys of the images, for their storages.
+    std::map<CString, CString, IdLess> &ImageMasks() { return m_imageMasks; }
+    std::map<CString, CString, IdLess> &ImageBackgrounds() { return m_imageBackgrounds; }
+
+private:
+    // Marks the image's list and GqvTopic::Images.
+    void SetImageChanged(const CString &imageId);
+    // The record keeps an image's separate mask file in its name text.
+    static CString &MaskFileOf(CImageRecord &record) { return record.name; }
+    // The chroma key the image's pictures are keyed with: its own when on, else the provider's.
+    ChromaKeyParameters ChromaKeyOf(const CImageRecord &record);
+    // Enters the draft into the cache with the record's correction, key and rotation.
+    void CacheImage(const CImageRecord &record, IBitmap *draft);
+    // Stores the flags when they differ; then the event and the marks.
+    template <class E> void SetImageFlags(const CString &imageId, DWORD mask, DWORD value);
+    bool HasImageFlags(const CString &imageId, DWORD mask, DWORD value);
+    // Takes the record out and adds it again, so that the list's indexes follow a changed key or file.
+    void ReindexImage(const CString &imageId);
+    void SetImageKeyTo(const CString &imageId, const CString &key);
+    // The several-images forms: each image's new own crop, when within the limits.
+    void AdjustOwnCrop(const CString &imageId, const CImageCropScale &change, bool throughSetter);
+    void SetImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId, const CString &key);
+    void RemoveImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId);
+
+    std::map<CString, CString, IdLess> m_imageMasks;
+    std::map<CString, CString, IdLess> m_imageBackgrounds;
+
+public:
 
     // ---- Store internals ----
     INT32 GetOpenCount() override { return INT32(m_openCount); }

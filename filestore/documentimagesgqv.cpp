@@ -86,6 +86,8 @@ void CTheDocumentGQV::ClearImages()
 {
     m_pictureCache.UnloadAll();
     m_imageLists.clear();
+    m_imageMasks.clear();
+    m_imageBackgrounds.clear();
     m_changed.reset(size_t(GqvTopic::Images));
 }
 
@@ -387,6 +389,8 @@ std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
     RaiseEvent(ImageRemovingEvent(imageId, int(number)));
     m_imageStorage.Destroy(kind, imageId);
     m_imageLists[kind].Remove(imageId);
+    m_imageMasks.erase(imageId);
+    m_imageBackgrounds.erase(imageId);
     m_pictureCache.Unload(imageId);
     RaiseEvent(ImageRemovedEvent(imageId, int(number)));
     SetModified(GqvTopic::Images);

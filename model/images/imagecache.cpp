@@ -55,7 +55,12 @@ COLORREF profileKeyColour(const ChromaKeyParameters &key)
     return colour;
 }
 
-bool rotate(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
+// The remainder with the sign of the dividend, over 360.
+float hueFraction(int value) { return float(value % 360) / 360.0f; }
+
+} // namespace
+
+bool RotatePicture(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
 {
     const float t = float(rotation) / 3600.0f;
     if (const ComPtr<IBitmapRotator> rotator = optionalInterface<IBitmapRotator>(picture)) {
@@ -66,25 +71,22 @@ bool rotate(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
     return SUCCEEDED(picture->Rotate(t));
 }
 
-// The remainder with the sign of the dividend, over 360.
-float hueFraction(int value) { return float(value % 360) / 360.0f; }
-
-bool applyHueKey(IBitmap *picture, const ChromaKeyParameters &key)
+bool ApplyHueKey(IBitmap *picture, const ChromaKeyParameters &key)
 {
+    if (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour == 0)
+        return true;
     const int hue = key.KeyColour == 1 ? key.HueOffset + 120 : key.KeyColour == 2 ? key.HueOffset + 240 : -1;
     return SUCCEEDED(picture->SetMaskHue(hueFraction(hue), hueFraction(key.HueTolerance),
                                          hueFraction(key.HueSoftness), key.LowThreshold, key.HighThreshold));
 }
 
-void applyCorrection(IBitmap *picture, const ColourCorrection &correction)
+void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction)
 {
     ApplyColourTable(ComputeColourBalance(correction), picture);
     if (correction.Saturation != 0)
         if (const ComPtr<IBitmapAdjust> adjust = optionalInterface<IBitmapAdjust>(picture))
             ComCheck(adjust->SetSaturation(CorrectionToFactor(correction)));
 }
-
-} // namespace
 
 ComPtr<IBitmap> CreateBitmapObject()
 {
@@ -193,7 +195,7 @@ bool CImageCache::load(Entry &entry)
     ComPtr<IBitmap> corrected = copyOf(entry.image.get());
     if (!corrected)
         return false;
-    if (entry.rotation != 0 && !rotate(corrected.get(), key, entry.rotation))
+    if (entry.rotation != 0 && !RotatePicture(corrected.get(), key, entry.rotation))
         return false;
     ComPtr<IBitmap> keyed;
     if (key.IsOn && (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour != 0)) {
@@ -201,14 +203,14 @@ bool CImageCache::load(Entry &entry)
         if (!keyed)
             return false;
         // A profile key needs IBitmapChromaKey, which no picture offers yet: the copy stays unkeyed.
-        if (key.Method != ChromaKeyParameters::ProfileKey && !applyHueKey(keyed.get(), key))
+        if (!ApplyHueKey(keyed.get(), key))
             return false;
     }
     // Keyed before corrected: the key works on the colours as photographed.
     if (!isZero(entry.correction)) {
-        applyCorrection(corrected.get(), entry.correction);
+        ApplyColourCorrection(corrected.get(), entry.correction);
         if (keyed)
-            applyCorrection(keyed.get(), entry.correction);
+            ApplyColourCorrection(keyed.get(), entry.correction);
     }
     entry.processedBytes = EstimateBitmapBytes(corrected.get()) + EstimateBitmapBytes(keyed.get());
     m_used += entry.processedBytes;

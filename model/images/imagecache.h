@@ -22,6 +22,19 @@ ComPtr<IBitmap> CreateBitmapObject();
 // then a third more with a mask; 0 for null. Unsigned 32-bit arithmetic.
 UINT32 EstimateBitmapBytes(IBitmap *picture);
 
+// The cache's processing steps, also for a picture processed outside it (a store's full picture).
+// Turns the picture by `rotation` tenths of a degree: through IBitmapRotator when offered, its
+// uncovered corners white or, for a profile key that is on, the keyer's colour of the profile;
+// else with IBitmap::Rotate. False when the turn fails.
+bool RotatePicture(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation);
+// Keys the picture by the hue key (key colour 1 or 2: hue centre first angle + 120 or + 240; each
+// angle taken modulo 360 over 360). A profile key, or key colour 0, keys nothing here: no picture
+// offers profile keying yet. False when the keying call fails.
+bool ApplyHueKey(IBitmap *picture, const ChromaKeyParameters &key);
+// The colour table of the steps, then the saturation factor when that step is not 0 and the picture
+// offers IBitmapAdjust. A failing call raises _com_error.
+void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction);
+
 class CImageCache {
 public:
     static constexpr UINT32 kDefaultLimit = 0x2000000; // 32 MiB by the estimate

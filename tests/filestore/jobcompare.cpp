@@ -169,6 +169,21 @@ void expectSameOrders(CTheDocumentImpl &a, CTheDocumentImpl &b)
     }
 }
 
+// The image records of both kinds by their stored form, with the view sets.
+void expectSameImages(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("images");
+    EXPECT_EQ(a.GetImageViewSets(), b.GetImageViewSets());
+    for (const int kind : {kIndividualImages, -1}) {
+        ASSERT_EQ(a.GetImages(kind), b.GetImages(kind));
+        for (const CString &id : a.GetImages(kind)) {
+            SCOPED_TRACE(text(id));
+            EXPECT_EQ(bytesOf([&](Archive &ar) { WriteImageRecord(ar, a.GetImageRecord(id), true); }),
+                      bytesOf([&](Archive &ar) { WriteImageRecord(ar, b.GetImageRecord(id), true); }));
+        }
+    }
+}
+
 } // namespace
 
 QByteArray AspectBytes(const CAspectRatios &ratios)
@@ -272,6 +287,7 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
     if (x && y)
         expectSameHoldings(x->Structure(), y->Structure());
     expectSameOrders(a, b);
+    expectSameImages(a, b);
 }
 
 } // namespace gqvtest

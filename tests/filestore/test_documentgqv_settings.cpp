@@ -138,11 +138,11 @@ TEST_F(Settings, ConstantAnswersAndOperationsOfLaterTopics)
     EXPECT_FALSE(store().IsCloseBlocked());
     EXPECT_TRUE(store().SupportsPreOrders());
     try {
-        store().GetImageCount(kIndividualImages);
+        store().IsMatchTableLocked();
         ADD_FAILURE() << "answered";
     } catch (const CMyException &e) {
         EXPECT_EQ(e.GetResult(), E_NOTIMPL);
-        EXPECT_NE(std::string(e.what()).find("GetImageCount"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("IsMatchTableLocked"), std::string::npos);
     }
 }
 
