@@ -914,15 +914,14 @@ public:
     bool RemoveEmptyMatches() override;
     // Removes the entry when it is empty (MatchRemovedEvent) and answers whether it did.
     bool RemoveMatchIfEmpty(const CString &entry) override;
-    // The shifts carry the empty target along the table, opening a gap ("" stands for the end of
-    // the table). On: from the entry (MatchesOn) or from the start of the matched run that holds it
-    // (RunOn) towards the end. Back: from the entry before the entry (MatchesBack) or before the end
-    // of the run that starts at it (RunBack) towards the start. Targets move until an entry without
-    // target takes the carried one; a locked entry stops the walk and a new entry is inserted beside
-    // it, as at either end of the table. MatchMovingEvent, then MatchChangedEvent and
-    // MatchAddedEvent, then MatchMovedEvent. A shift from the end, from a locked entry or past a
-    // locked entry before the first place is refused: false, nothing raised. Each Can answers
-    // whether its shift would run.
+    // The shifts carry the empty target along the table ("" stands for the end), opening a gap. On:
+    // from the entry (MatchesOn), or from the start of the matched run that holds it (RunOn), towards
+    // the end. Back: from the entry before the entry (MatchesBack), or before the first entry after
+    // the run that starts at it (RunBack), towards the start. Targets move until an entry without
+    // target takes the carried one; at a locked entry, or past either end, a new entry beside it
+    // takes it. MatchMovingEvent, MatchChangedEvent and MatchAddedEvent, MatchMovedEvent. Refused
+    // (false, nothing raised): on from the end or a locked entry; back when no entry, or a locked
+    // one, lies before the place. Each Can answers whether its shift would run.
     bool CanShiftMatchesBack(const CString &entry) override;
     bool CanShiftRunBack(const CString &entry) override;
     bool CanShiftMatchesOn(const CString &entry) override;

@@ -489,7 +489,8 @@ void CTheDocumentGQV::BuildMatchTableFromImages()
         e.imageNumber = images.GetAt(i, kGroup).number;
         m_matches.Add(e);
     }
-    SetMatchesChanged();
+    // Made while reading, as a repair is: the next save keeps it, and the job is not modified.
+    m_changed.set(size_t(GqvTopic::Match));
 }
 
 void CTheDocumentGQV::WriteMatchTableStream(IStorage *root)

@@ -72,8 +72,9 @@ protected:
     // its place, so that no later row takes an earlier one's place.
     void build(const std::vector<Row> &rows)
     {
-        if (store().IsOpen())
+        if (store().IsOpen()) {
             ASSERT_TRUE(store().CloseJob());
+        }
         ASSERT_TRUE(store().CreateJob(path(("match" + std::to_string(++m_jobs) + ".gqv").c_str()), 0, {}, false));
         matchEvents.labels.clear();
         std::vector<CString> entries;
@@ -154,46 +155,46 @@ TEST_F(MatchTable, MatchingByNumberReusesPlaceholdersAndKeepsNumberOrder)
     struct Case {
         const char *what;
         std::vector<Row> rows;
-        std::function<void(CTheDocumentImpl &, MatchTable &)> call;
+        std::function<void(CTheDocumentImpl &)> call;
         Names events;
         Names table;
     };
     const Case cases[] = {
         {"a placeholder between two numbers is reused",
          {{5, "S"}, {7, "", false}, {9, "T"}},
-         [](CTheDocumentImpl &s, MatchTable &t) { s.MatchImageToItem(7, t.targets["S"]); },
+         [this](CTheDocumentImpl &s) { s.MatchImageToItem(7, targets["S"]); },
          {"Changed:e2"},
          {"e1 #5 S", "e2 #7 S", "e3 #9 T"}},
         {"placeholders before the end are used up from the first of them",
          {{5, "S"}, {6, "", false}, {7, "", false}},
-         [](CTheDocumentImpl &s, MatchTable &t) { s.MatchImageToFamily(12, t.targets["F"]); },
+         [this](CTheDocumentImpl &s) { s.MatchImageToFamily(12, targets["F"]); },
          {"Changed:e2"},
          {"e1 #5 S", "e2 #12 F", "e3 #-1 -"}},
         {"a number beyond every entry is appended",
          {{5, "S"}, {9, "T"}},
-         [](CTheDocumentImpl &s, MatchTable &t) { s.MatchImageToItem(12, t.targets["T"]); },
+         [this](CTheDocumentImpl &s) { s.MatchImageToItem(12, targets["T"]); },
          {"Added:new:"},
          {"e1 #5 S", "e2 #9 T", "new #12 T"}},
         {"a number between two entries is inserted before the next",
          {{5, "S"}, {9, "T"}},
-         [](CTheDocumentImpl &s, MatchTable &) { s.MatchImageToMiscellaneous(7, CString("row 2")); },
+         [](CTheDocumentImpl &s) { s.MatchImageToMiscellaneous(7, CString("row 2")); },
          {"Added:new:e2"},
          {"e1 #5 S", "new #7 m:row 2", "e2 #9 T"}},
         {"the entry of the number takes the target and is unlocked",
          {{5, "S", true, true, true}},
-         [](CTheDocumentImpl &s, MatchTable &t) { s.MatchImageToFolder(5, t.targets["D"]); },
+         [this](CTheDocumentImpl &s) { s.MatchImageToFolder(5, targets["D"]); },
          {"Changed:e1"},
          {"e1 #5 D P"}},
         {"unmatching a number without entry makes one without target",
          {{5, "S"}},
-         [](CTheDocumentImpl &s, MatchTable &) { s.UnmatchImage(3); },
+         [](CTheDocumentImpl &s) { s.UnmatchImage(3); },
          {"Added:new:e1"},
          {"new #3 -", "e1 #5 S"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         build(c.rows);
-        c.call(store(), *this);
+        c.call(store());
         EXPECT_EQ(matchEvents.names, c.events);
         EXPECT_EQ(table(), c.table);
         EXPECT_TRUE(store().IsModified());

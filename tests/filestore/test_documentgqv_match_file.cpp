@@ -155,7 +155,7 @@ TEST_F(MatchFile, MatchesPosesPrimaryMarksAndLocksSurviveSaveAndReopen)
         EXPECT_EQ(s["poses"].toString(), e.furtherText.qstring());
     }
     EXPECT_EQ(entries[8]["type"].toInt(), 3);
-    EXPECT_EQ(entries[8]["text"].toString(), QString(u"Gruppe \u00e4"));
+    EXPECT_EQ(entries[8]["text"].toString(), CString(u"Gruppe \u00e4").qstring());
 }
 
 TEST_F(MatchFile, ClosingAMatchedJobLeavesNoTableForTheNextJob)

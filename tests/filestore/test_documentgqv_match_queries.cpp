@@ -4,6 +4,8 @@
 // images of a target; the primary image; and the subjects without image of a selection.
 #include "gqvtest.h"
 
+#include "imaging/include/hvz/imaging.h"
+
 namespace {
 
 using namespace gqvtest;
@@ -28,21 +30,23 @@ private:
 };
 
 // One entry of a target: an image number (0: an entry without image) and its primary mark.
-struct Slot {
+struct Place {
     LONG number;
     bool primary = false;
 };
 
 class MatchQueries : public StoreTest {
 protected:
+    static void SetUpTestSuite() { RegisterImagingClasses(); }
     void SetUp() override { document->Attach(&changed); }
 
     // A new job (flag as given) with twelve individual images and two group images, a subject S, a
     // family F and a folder D.
     void makeJob(bool primaryFirst)
     {
-        if (store().IsOpen())
+        if (store().IsOpen()) {
             ASSERT_TRUE(store().CloseJob());
+        }
         JobParameters params;
         params[CString("PrimaryIsFirst")] = Variant(LONG(primaryFirst ? 1 : 0));
         ASSERT_TRUE(store().CreateJob(path(("queries" + std::to_string(++m_jobs) + ".gqv").c_str()), 0, params, false));
@@ -57,19 +61,19 @@ protected:
         folder = store().AddFolder(CString(), CString("Hall"), CDetailsValues());
     }
 
-    // Gives the target of the kind (2 subject, 4 family, 1 folder) one entry per slot, in order.
-    void matchSlots(LONG kind, const std::vector<Slot> &slots)
+    // Gives the target of the kind (2 subject, 4 family, 1 folder) one entry per place, in order.
+    void matchPlaces(LONG kind, const std::vector<Place> &places)
     {
         const CString target = kind == 2 ? subject : kind == 4 ? family : folder;
-        for (const Slot &slot : slots) {
-            if (slot.number == 0)
+        for (const Place &place : places) {
+            if (place.number == 0)
                 kind == 2 ? store().MatchToItem(CString(), target)
                           : kind == 4 ? store().MatchToFamily(CString(), target) : store().MatchToFolder(CString(), target);
             else
-                kind == 2 ? store().MatchImageToItem(slot.number, target)
-                          : kind == 4 ? store().MatchImageToFamily(slot.number, target)
-                                      : store().MatchImageToFolder(slot.number, target);
-            if (slot.primary)
+                kind == 2 ? store().MatchImageToItem(place.number, target)
+                          : kind == 4 ? store().MatchImageToFamily(place.number, target)
+                                      : store().MatchImageToFolder(place.number, target);
+            if (place.primary)
                 store().SetMatchPrimary(store().GetMatches().back(), true);
         }
     }
@@ -97,7 +101,7 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
 {
     struct Case {
         const char *what;
-        std::vector<Slot> slots;
+        std::vector<Place> places;
         bool primaryFirst;
         LONG main; // 0: none
         ImageSummary info;
@@ -116,7 +120,7 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
         for (LONG kind : {2, 4, 1}) {
             SCOPED_TRACE(std::string(c.what) + ", target kind " + std::to_string(kind));
             makeJob(c.primaryFirst);
-            matchSlots(kind, c.slots);
+            matchPlaces(kind, c.places);
             const CString image = kind == 2 ? store().GetItemImage(subject)
                                   : kind == 4 ? store().GetFamilyImage(family) : store().GetFolderImage(folder);
             EXPECT_EQ(numberOf(image), c.main);
@@ -131,7 +135,7 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
             EXPECT_EQ(hasImage, c.info.count > 0);
             const bool hasMatches = kind == 2 ? store().ItemHasMatches(subject)
                                     : kind == 4 ? store().FamilyHasMatches(family) : store().FolderHasMatches(folder);
-            EXPECT_EQ(hasMatches, !c.slots.empty());
+            EXPECT_EQ(hasMatches, !c.places.empty());
         }
     }
 }
@@ -139,8 +143,8 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
 TEST_F(MatchQueries, AllImagesComeInNumberOrderAndOnlyFromTheTarget)
 {
     makeJob(true);
-    matchSlots(2, {{9}, {4}, {0}, {12}, {40}});
-    matchSlots(4, {{5}});
+    matchPlaces(2, {{9}, {4}, {0}, {12}, {40}});
+    matchPlaces(4, {{5}});
     store().MatchImageToItem(7, CString(u"Ann-of-another-case"));
     // Number 40 names no image of the job: it has no id to list.
     EXPECT_EQ(store().GetItemImages(subject), (IdList{images[4], images[9], images[12]}));
@@ -153,8 +157,8 @@ TEST_F(MatchQueries, AllImagesComeInNumberOrderAndOnlyFromTheTarget)
 TEST_F(MatchQueries, ClearingPrimaryMarksRaisesOnlyForMarkedEntries)
 {
     makeJob(true);
-    matchSlots(1, {{2}, {3}});
-    matchSlots(2, {{4, true}, {5}});
+    matchPlaces(1, {{2}, {3}});
+    matchPlaces(2, {{4, true}, {5}});
     ASSERT_TRUE(store().SaveJob());
     changed.names.clear();
     store().ClearFolderPrimaryImages(folder);
@@ -169,7 +173,7 @@ TEST_F(MatchQueries, ClearingPrimaryMarksRaisesOnlyForMarkedEntries)
 TEST_F(MatchQueries, AnImageHasTheEntryOfItsNumberAndOnlyIndividualImagesHaveOne)
 {
     makeJob(true);
-    matchSlots(2, {{1}, {2}});
+    matchPlaces(2, {{1}, {2}});
     EXPECT_TRUE(store().IsImageMatched(images[1]));
     EXPECT_EQ(store().GetImageMatchKey(images[2]), store().GetMatches()[1]);
     EXPECT_FALSE(store().IsImageMatched(images[3]));
@@ -186,8 +190,8 @@ TEST_F(MatchQueries, AnImageHasTheEntryOfItsNumberAndOnlyIndividualImagesHaveOne
 TEST_F(MatchQueries, APoseBelongsToOneImageOfATarget)
 {
     makeJob(true);
-    matchSlots(2, {{1}, {2}, {3}});
-    matchSlots(4, {{4}});
+    matchPlaces(2, {{1}, {2}, {3}});
+    matchPlaces(4, {{4}});
     store().MatchImageToMiscellaneous(5, CString("row 1"));
     ASSERT_TRUE(store().SaveJob());
     struct Step {
@@ -229,8 +233,8 @@ TEST_F(MatchQueries, APoseBelongsToOneImageOfATarget)
 TEST_F(MatchQueries, MakingAnImagePrimaryClearsTheOthersOfItsTarget)
 {
     makeJob(true);
-    matchSlots(2, {{1, true}, {2}, {3}});
-    matchSlots(4, {{4, true}});
+    matchPlaces(2, {{1, true}, {2}, {3}});
+    matchPlaces(4, {{4, true}});
     store().MatchImageToMiscellaneous(5, CString("row 1"));
     changed.names.clear();
     store().MakeImagePrimary(images[3]);
@@ -249,7 +253,7 @@ TEST_F(MatchQueries, SelectedSubjectsWithoutImage)
     const CString ben = store().AddItem(folder, CString("Ben"), CDetailsValues());
     const CString cid = store().AddItem(folder, CString("Cid"), CDetailsValues());
     store().AddItemToFolder(subject, folder);
-    matchSlots(2, {{0}, {3}});
+    matchPlaces(2, {{0}, {3}});
     store().MatchToItem(CString(), ben);
     struct Case {
         const char *what;
