@@ -862,9 +862,9 @@ public:
     void SetMatchTableLocked(bool locked) override;
     // In table order.
     IdList GetMatches() override;
-    // The image number's entry gets the target (the first four) or the empty one (UnmatchImage): the
-    // entry of that number is changed and unlocked (MatchChangedEvent); else an empty entry just
-    // before its place is reused (MatchChangedEvent), else one is inserted or appended in number order
+    // The image number's entry gets the target (UnmatchImage: the empty one). The entry of that
+    // number is changed and unlocked (MatchChangedEvent); else an empty entry just before its place
+    // is reused (MatchChangedEvent); else one is inserted or appended in number order
     // (MatchAddedEvent).
     void UnmatchImage(int imageNumber) override;
     void MatchImageToItem(int imageNumber, const CString &subjectId) override;

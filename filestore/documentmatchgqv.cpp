@@ -21,6 +21,15 @@ const CString kTable("@Table");
 
 [[noreturn]] void raiseOtherTarget(int line) { throw CMyException(E_FAIL, "E_FAIL", "documentmatchgqv", line); }
 
+// The entry with the target's type, id and text.
+template <class Target> Entry withTarget(Entry e, const Target &target)
+{
+    e.objectType = target.type;
+    e.objectId = target.id;
+    e.text = target.text;
+    return e;
+}
+
 } // namespace
 
 // ---- The table lock and the entries ----
@@ -150,13 +159,10 @@ void CTheDocumentGQV::RemoveMatchImage(const CString &entry)
 
 void CTheDocumentGQV::ClearMatch(const CString &entry)
 {
-    Entry e = m_matches.GetEntry(entry);
+    Entry e = withTarget(m_matches.GetEntry(entry), MatchTarget());
     RaiseEvent(UnmatchingWithEvent(entry));
     e.flags &= ~DWORD(CMatchTable::FlagLocked | CMatchTable::FlagPrimary);
     e.furtherText.Empty();
-    e.objectType = CMatchTable::ObjectNone;
-    e.objectId.Empty();
-    e.text.Empty();
     UpdateMatch(m_matches.Find(entry), e);
     SetMatchesChanged();
 }
@@ -196,10 +202,7 @@ Entry CTheDocumentGQV::NewMatch(LONG imageNumber, const MatchTarget &target)
     Entry e;
     e.id = MakeNewKey();
     e.imageNumber = imageNumber;
-    e.objectType = target.type;
-    e.objectId = target.id;
-    e.text = target.text;
-    return e;
+    return withTarget(e, target);
 }
 
 void CTheDocumentGQV::AppendMatch(const Entry &entry)
@@ -256,10 +259,7 @@ void CTheDocumentGQV::SetMatchTarget(LONG imageNumber, const MatchTarget &target
 {
     Iterator place = m_matches.LowerBoundByNumber(imageNumber);
     if (place.valid && m_matches.CurrentEntry(place).imageNumber == imageNumber) {
-        Entry e = m_matches.CurrentEntry(place);
-        e.objectType = target.type;
-        e.objectId = target.id;
-        e.text = target.text;
+        Entry e = withTarget(m_matches.CurrentEntry(place), target);
         e.flags &= ~DWORD(CMatchTable::FlagLocked);
         UpdateMatch(place, e);
         SetMatchesChanged();
@@ -310,15 +310,12 @@ void CTheDocumentGQV::MatchEntryOrAppend(const CString &entryId, const MatchTarg
         SetMatchesChanged();
         return;
     }
-    Entry e = m_matches.GetEntry(entryId);
+    const Entry &e = m_matches.GetEntry(entryId);
     if (GetOptions().InsertOnMatch && e.objectType != CMatchTable::ObjectNone) {
         ShiftTargetsOn(m_matches.Find(entryId), target);
         return;
     }
-    e.objectType = target.type;
-    e.objectId = target.id;
-    e.text = target.text;
-    UpdateMatch(m_matches.Find(entryId), e);
+    UpdateMatch(m_matches.Find(entryId), withTarget(e, target));
     RaiseEvent(MatchedWithEvent(entryId));
     SetMatchesChanged();
 }
