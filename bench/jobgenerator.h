@@ -1,8 +1,8 @@
 #pragma once
 // A synthetic studio job for benchmarks and tests: subjects spread over folders, and images kept
 // as outside files whose stored draft is a thumbnail of a given byte size (what an import of camera
-// files stores). The benchmarks make studio sizes; tests make small ones. The image component's
-// classes must be registered and the store's job open.
+// files stores), optionally matched to the subjects. The benchmarks make studio sizes; tests make
+// small ones. The image component's classes must be registered and the store's job open.
 #include "document/documentimpl.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "foundation/bytestreams.h"
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,20 @@ inline Job MakeJob(CTheDocumentImpl &store, const JobSize &size)
         job.images.push_back(store.InsertImage(-2, -1, source, 1 | 2));
     }
     return job;
+}
+
+// Matches the job's individual images to its subjects in turn (image n to subject n modulo the
+// count, by image number), making each subject's first image its primary one with the pose "1".
+inline void MatchJob(CTheDocumentImpl &store, const Job &job)
+{
+    if (job.subjects.empty())
+        return;
+    for (size_t i = 0; i < job.images.size(); ++i)
+        store.MatchImageToItem(int(i + 1), job.subjects[i % job.subjects.size()]);
+    for (size_t i = 0; i < std::min(job.images.size(), job.subjects.size()); ++i) {
+        store.MakeImagePrimary(job.images[i]);
+        store.SetImagePose(job.images[i], CString("1"));
+    }
 }
 
 } // namespace jobgen

@@ -10,7 +10,7 @@
 //                  both remade on every save and never read.
 //   "@Families/"   "@Sets", "@List", "@Links#Folders" (set links without the empty set),
 //                  "@Links#Subjects" (members), "@Subjects#Atts" (member attributes).
-//   "@Match/"      read by the match table's topic; never written here.
+//   "@Match/"      "@Table": the match table, read and written by its topic (documentmatchgqv.cpp).
 // A link stream that was never written and whose table is empty is not created.
 #include "filestore/documentgqv.h"
 
@@ -201,6 +201,7 @@ void CTheDocumentGQV::ReadDetails()
     repaired = s.DropMissingSubjects() || repaired;
     repaired = s.DropMissingFamilies() || repaired;
     s.indexes.Reset();
+    ReadMatchTableStream(details.get());
     // The lists' own marks say "changed since read"; a repair marks the topic for the next save.
     if (repaired)
         m_changed.set(size_t(GqvTopic::Details));
@@ -273,7 +274,9 @@ int attributesVersion(const DetailLevels &levels)
 void CTheDocumentGQV::WriteDetails()
 {
     IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Details)) && StorageExists(root, kDetails))
+    const bool treeDue = m_changed.test(size_t(GqvTopic::Details)) || !StorageExists(root, kDetails);
+    WriteMatchTableStream(root);
+    if (!treeDue)
         return;
     const gqv::StructureHoldings &s = m_structure;
     const ComPtr<IStorage> details = OpenStorage(root, kDetails, true);

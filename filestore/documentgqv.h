@@ -13,6 +13,8 @@
 // documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
 // GqvPendingOperations and raise E_NOTIMPL.
 // Images' pictures, corrections, fields, links: documentimage{pictures,corrections,fields,folders}gqv.cpp.
+// documentmatchgqv.cpp (the match table), documentmatchqueriesgqv.cpp (images of subjects,
+// families and folders, poses and primary images).
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
 #include "filestore/pendingoperations.h"
@@ -21,6 +23,7 @@
 #include "model/images/aspectratios.h"
 #include "model/images/imagecache.h"
 #include "model/images/imageslist.h"
+#include "model/images/matchtable.h"
 #include "model/orders/offer.h"
 #include "model/usagerecord.h"
 #include "platform/storageinterfaces.h"
@@ -62,7 +65,11 @@ constexpr int kIndividualImages = -2;
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
-enum class GqvTopic { Details, Notes, Orders, Images, Count };
+enum class GqvTopic {
+    Details, Notes, Orders, Images,
+    Match,
+    Count
+};
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
@@ -1062,4 +1069,194 @@ private:
     std::map<int, CImagesList> m_imageLists;
     gqv::ImageStorage m_imageStorage{*this};
     CImageCache m_pictureCache{32};
+
+    // ---- Match table ----
+    // Entries in table order, each tying an individual image (by its number) to a target: 1 folder,
+    // 2 subject, 3 miscellaneous text, 4 family. An entry is empty without image and target; a locked
+    // one stops a shift; at most one entry of a target is primary. Unknown entry ids raise
+    // CMyException E_INVALIDARG (source matchtable) unless said otherwise; every change raises its
+    // match events, marks the job modified and the table for the next save. Only individual images
+    // have entries: another kind's image is never matched.
+public:
+    bool IsMatchTableLocked() override { return m_matches.IsLocked(); }
+    // Advisory: no operation refuses a change while it is set. A change raises MatchTableLockEvent.
+    void SetMatchTableLocked(bool locked) override;
+    // In table order.
+    IdList GetMatches() override;
+    // The image number's entry gets the target (UnmatchImage: the empty one). The entry of that
+    // number is changed and unlocked (MatchChangedEvent); else an empty entry just before its place
+    // is reused (MatchChangedEvent); else one is inserted or appended in number order
+    // (MatchAddedEvent).
+    void UnmatchImage(int imageNumber) override;
+    void MatchImageToItem(int imageNumber, const CString &subjectId) override;
+    void MatchImageToFamily(int imageNumber, const CString &familyId) override;
+    void MatchImageToFolder(int imageNumber, const CString &folderId) override;
+    void MatchImageToMiscellaneous(int imageNumber, const CString &text) override;
+    bool MatchHasImage(const CString &entry) override { return m_matches.GetEntry(entry).HasImage(); }
+    // False also for an unknown entry.
+    bool IsMatched(const CString &entry) override;
+    bool IsMatchedToFolder(const CString &entry) override;
+    bool IsMatchedToItem(const CString &entry) override;
+    bool IsMatchedToFamily(const CString &entry) override;
+    bool IsMatchedToMiscellaneous(const CString &entry) override;
+    bool IsMatchLocked(const CString &entry) override { return m_matches.GetEntry(entry).IsLocked(); }
+    // Whether the entry is its target's primary image.
+    bool IsMatchFlagged(const CString &entry) override { return m_matches.GetEntry(entry).IsPrimary(); }
+    // -1 when the entry has no image.
+    int GetMatchImageNumber(const CString &entry) override;
+    // The individual image of the entry's number; "" when there is none.
+    CString GetMatchImage(const CString &entry) override;
+    // The target id; an entry of another target type raises CMyException E_FAIL (documentmatchgqv).
+    CString GetMatchFolder(const CString &entry) override;
+    CString GetMatchItem(const CString &entry) override;
+    CString GetMatchFamily(const CString &entry) override;
+    // Stores the text, keeping the target type; MatchChangedEvent.
+    void SetMatchMiscellaneous(const CString &entry, const CString &text) override;
+    CString GetMatchMiscellaneous(const CString &entry) override { return m_matches.GetEntry(entry).text; }
+    // Entry "": appends an entry without image (MatchAddedEvent, MatchedWithEvent). Otherwise, with
+    // the option InsertOnMatch and an entry that has a target, shifts the targets on from the entry
+    // carrying the new one; else the entry takes the target (MatchChangedEvent, MatchedWithEvent).
+    void MatchToFolder(const CString &entry, const CString &folderId) override;
+    void MatchToItem(const CString &entry, const CString &subjectId) override;
+    void MatchToFamily(const CString &entry, const CString &familyId) override;
+    void MatchToMiscellaneous(const CString &entry, const CString &text) override;
+    // The entry keeps its id and target and loses its image, flags and poses; MatchChangedEvent.
+    void RemoveMatchImage(const CString &entry) override;
+    // UnmatchingWithEvent, then the entry loses its target, flags and poses (keeping its image),
+    // MatchChangedEvent. ClearAllMatches does so for every entry in table order.
+    void ClearMatch(const CString &entry) override;
+    void ClearAllMatches() override;
+    // MatchChangedEvent when the flag changes.
+    void SetMatchLocked(const CString &entry, bool locked) override;
+    // Making an entry of a folder, subject or family primary first clears the mark of the target's
+    // other entries; MatchChangedEvent for each entry whose mark changes.
+    void SetMatchPrimary(const CString &entry, bool primary) override;
+    // Removes every empty entry (MatchRemovedEvent each); answers false whatever it removed.
+    bool RemoveEmptyMatches() override;
+    // Removes the entry when it is empty (MatchRemovedEvent) and answers whether it did.
+    bool RemoveMatchIfEmpty(const CString &entry) override;
+    // The shifts carry the empty target along the table ("" stands for the end), opening a gap. On:
+    // from the entry (MatchesOn), or from the start of the matched run that holds it (RunOn), towards
+    // the end. Back: from the entry before the entry (MatchesBack), or before the first entry after
+    // the run that starts at it (RunBack), towards the start. Targets move until an entry without
+    // target takes the carried one; at a locked entry, or past either end, a new entry beside it
+    // takes it. MatchMovingEvent, MatchChangedEvent and MatchAddedEvent, MatchMovedEvent. Refused
+    // (false, nothing raised): on from the end or a locked entry; back when no entry, or a locked
+    // one, lies before the place. Each Can answers whether its shift would run.
+    bool CanShiftMatchesBack(const CString &entry) override;
+    bool CanShiftRunBack(const CString &entry) override;
+    bool CanShiftMatchesOn(const CString &entry) override;
+    bool CanShiftRunOn(const CString &entry) override;
+    bool ShiftMatchesBack(const CString &entry) override;
+    bool ShiftRunBack(const CString &entry) override;
+    bool ShiftMatchesOn(const CString &entry) override;
+    bool ShiftRunOn(const CString &entry) override;
+
+    // ---- Match queries ----
+    // Whether the image has an entry / the entry's id ("" when none).
+    bool IsImageMatched(const CString &imageId) override { return !GetImageMatchKey(imageId).IsEmpty(); }
+    CString GetImageMatchKey(const CString &imageId) override;
+    // The entries of a target in the order of the table's target index; never fail.
+    IdList GetItemMatches(const CString &subjectId) override;
+    IdList GetFamilyMatches(const CString &familyId) override;
+    IdList GetFolderMatches(const CString &folderId) override;
+    bool ItemHasMatches(const CString &subjectId) override { return !GetItemMatches(subjectId).isEmpty(); }
+    bool FamilyHasMatches(const CString &familyId) override { return !GetFamilyMatches(familyId).isEmpty(); }
+    bool FolderHasMatches(const CString &folderId) override { return !GetFolderMatches(folderId).isEmpty(); }
+
+    // ---- Images of subjects, families and folders, from their entries ----
+    // Whether an entry has an image.
+    bool ItemHasImages(const CString &subjectId) override;
+    bool HasFamilyImage(const CString &familyId) override;
+    bool HasFolderImages(const CString &folderId) override;
+    // Walking the entries from the last: each with an image counts, the first primary one ends the
+    // walk (primaryFound); one without image sets missingImage.
+    ImageSummary GetItemImageInfo(const CString &subjectId) override;
+    ImageSummary GetFamilyImageInfo(const CString &familyId) override;
+    ImageSummary GetFolderImageInfo(const CString &folderId) override;
+    // The main image: with primary-image-first the first primary entry's image, else the first
+    // entry's; without it the same from the last entry. "" when that entry has no image.
+    CString GetItemImage(const CString &subjectId) override;
+    CString GetFamilyImage(const CString &familyId) override;
+    CString GetFolderImage(const CString &folderId) override;
+    // The images of the entries, each once, in number order (numbers without an image left out).
+    IdList GetItemImages(const CString &subjectId) override;
+    IdList GetFamilyImages(const CString &familyId) override;
+    IdList GetFolderImages(const CString &folderId) override;
+    // Clears the primary mark of each entry (MatchChangedEvent where one was set).
+    void ClearItemPrimaryImages(const CString &subjectId) override;
+    void ClearFamilyPrimaryImages(const CString &familyId) override;
+    void ClearFolderPrimaryImages(const CString &folderId) override;
+
+    // ---- Poses and primary image ----
+    // A pose text holds each pose name followed by a TAB; reading it stops at the first empty name.
+    // The pose names of every entry of subjects / families / folders.
+    PoseSet GetSubjectPoses() override;
+    PoseSet GetFamilyPoses() override;
+    PoseSet GetFolderPoses() override;
+    // The poses of the image's entry (none without one).
+    PoseSet GetImagePose(const CString &imageId) override;
+    // Gives the pose to the image's entry, taking it from the other entries of the same folder,
+    // subject or family (MatchChangedEvent for each entry changed). Nothing happens for an image
+    // without entry or target, or one that holds the pose already.
+    void SetImagePose(const CString &imageId, const CString &pose) override;
+    // Empties the poses of the image's entry; MatchChangedEvent.
+    void ClearImagePoses(const CString &imageId) override;
+    // Makes the image's entry the only primary one of its folder, subject or family.
+    void MakeImagePrimary(const CString &imageId) override;
+
+    // ---- The table in the file (what the read, write and clear passes call) ----
+    // Reads "@Details/@Match/@Table" (store word version 1, else Archive::BadSchema from
+    // documentdetailsgqv) when the file has it, else builds the table.
+    void ReadMatchTableStream(IStorage *details);
+    // One empty entry per individual image in list order, keeping the table lock; marks the table.
+    void BuildMatchTableFromImages();
+    // Writes "@Details/@Match/@Table" when the table is marked; raises storage failures.
+    void WriteMatchTableStream(IStorage *root);
+    // Empties and unlocks the table (closing a job).
+    void ClearMatchTable();
+    const CMatchTable &Matches() const { return m_matches; }
+
+private:
+    struct MatchTarget {
+        LONG type = CMatchTable::ObjectNone;
+        CString id;
+        CString text;
+    };
+    void SetMatchesChanged() { SetModified(GqvTopic::Match); }
+    void SetMatchTarget(LONG imageNumber, const MatchTarget &target);
+    void MatchEntryOrAppend(const CString &entryId, const MatchTarget &target);
+    // A new entry (new id, flags 0) of the number and target.
+    static CMatchTable::ENTRY NewMatch(LONG imageNumber, const MatchTarget &target);
+    // MatchAddedEvent with the next entry's id ("" when appended, as for a place that is not valid).
+    void AppendMatch(const CMatchTable::ENTRY &entry);
+    void InsertMatchBefore(const CMatchTable::Iterator &before, const CMatchTable::ENTRY &entry);
+    // The entry before the place (the last one before the end); not valid before the first.
+    CMatchTable::Iterator MatchBefore(const CMatchTable::Iterator &place) const;
+    // Stores the entry (all members) and raises MatchChangedEvent.
+    void UpdateMatch(const CMatchTable::Iterator &at, const CMatchTable::ENTRY &entry);
+    void ShiftTargetsOn(CMatchTable::Iterator from, MatchTarget carried);
+    void ShiftTargetsBack(CMatchTable::Iterator before, MatchTarget carried);
+    // The start of each shift ("" the end), or nothing when it is refused.
+    std::optional<CMatchTable::Iterator> MatchesOnStart(const CString &entry) const;
+    std::optional<CMatchTable::Iterator> RunOnStart(const CString &entry) const;
+    std::optional<CMatchTable::Iterator> MatchesBackPlace(const CString &entry) const;
+    std::optional<CMatchTable::Iterator> RunBackPlace(const CString &entry) const;
+    std::optional<CMatchTable::Iterator> BackPlace(const CMatchTable::Iterator &place) const;
+    // The entry, or the end for "".
+    CMatchTable::Iterator MatchPlace(const CString &entry) const;
+    // The entries of the target with exactly that type and id, in index order.
+    std::vector<CString> TargetEntries(LONG type, const CString &id) const;
+    bool TargetHasImage(LONG type, const CString &id) const;
+    ImageSummary TargetImageInfo(LONG type, const CString &id) const;
+    CString TargetImage(LONG type, const CString &id);
+    IdList TargetImages(LONG type, const CString &id);
+    void ClearTargetPrimaryImages(LONG type, const CString &id);
+    PoseSet TargetPoses(LONG type) const;
+    // The individual image with the number ("" when none) / the number of an individual image (0
+    // for another image or an unknown id).
+    CString IndividualImageOf(LONG number);
+    LONG IndividualNumberOf(const CString &imageId);
+
+    CMatchTable m_matches;
 };

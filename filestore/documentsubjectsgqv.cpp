@@ -303,8 +303,9 @@ ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const 
             ids.erase(subject);
     for (const CString &subject : excludedSubjects)
         ids.erase(subject);
-    // No match table is held yet, so no subject has an image.
-    selection.withoutImage = ids;
+    for (const CString &subject : ids)
+        if (!ItemHasImages(subject))
+            selection.withoutImage.insert(subject);
     return selection;
 }
 

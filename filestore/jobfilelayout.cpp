@@ -375,6 +375,7 @@ void CTheDocumentGQV::ClearAll()
 {
     ClearImages();
     ClearDetails();
+    ClearMatchTable();
     ClearNotes();
     ClearOrders();
     m_root.reset();

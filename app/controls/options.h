@@ -56,6 +56,9 @@ public:
     bool OrdersShowCompleted = false;
     bool OrdersOrdersOpenCustomerEdit = false;
     bool CheckPreOrders = false;
+    // Matching a match entry that already has a target shifts the targets on from it instead of
+    // replacing its target. No profile key: set for the run only.
+    bool InsertOnMatch = false;
     bool FileOnNew = false;           // read, never written
     char16_t PrintSectionChar = u'^'; // read, never written
     char16_t PrintIndexChar = u'#';   // read, never written

@@ -2,6 +2,8 @@
 
 #include "foundation/myexception.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr WORD Schema = 0x0100;
@@ -200,6 +202,11 @@ CMatchTable::Iterator CMatchTable::at(Nodes::const_iterator pos) const
 
 CMatchTable::Iterator CMatchTable::Begin() const { return at(m_nodes.begin()); }
 
+CMatchTable::Iterator CMatchTable::Last() const
+{
+    return m_nodes.empty() ? End() : at(std::prev(m_nodes.end()));
+}
+
 CMatchTable::Iterator CMatchTable::Find(const CString &id) const
 {
     const auto it = m_ids.find(id);
@@ -222,6 +229,15 @@ CMatchTable::Iterator CMatchTable::FindByNumber(LONG imageNumber) const
     it.number = m_numbers.find(imageNumber);
     it.valid = it.number != m_numbers.end();
     return it;
+}
+
+std::vector<CString> CMatchTable::GetObjectEntries(LONG objectType, const CString &objectId) const
+{
+    std::vector<CString> ids;
+    const auto [first, last] = m_objects.equal_range({objectType, objectId});
+    for (auto it = first; it != last; ++it)
+        ids.push_back(it->second->entry.id);
+    return ids;
 }
 
 CMatchTable::Iterator CMatchTable::LowerBoundByNumber(LONG imageNumber) const

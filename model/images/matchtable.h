@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <utility>
+#include <vector>
 
 class CMatchTable {
 public:
@@ -31,6 +32,13 @@ public:
         CString text; // the free text of an ObjectText entry
         DWORD flags = 0;
         CString furtherText;
+
+        // It has an image when either the image id or the number is set; it is empty when it has
+        // neither an image nor a target.
+        bool HasImage() const { return !imageId.IsEmpty() || imageNumber != 0; }
+        bool IsEmpty() const { return !HasImage() && objectType == ObjectNone; }
+        bool IsLocked() const { return (flags & FlagLocked) != 0; }
+        bool IsPrimary() const { return (flags & FlagPrimary) != 0; }
 
         friend bool operator==(const ENTRY &a, const ENTRY &b);
         friend bool operator!=(const ENTRY &a, const ENTRY &b) { return !(a == b); }
@@ -97,11 +105,15 @@ public:
     bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
 
     Iterator Begin() const;
+    // In entry order, the last entry (not valid for an empty table).
+    Iterator Last() const;
     Iterator End() const { return {}; }
     Iterator Find(const CString &id) const;
     // The first entry of that object; walking on passes to the entries of the following objects.
     Iterator FindByObject(LONG objectType, const CString &objectId) const;
     Iterator FindByNumber(LONG imageNumber) const;
+    // The ids of the entries indexed under that object (ids compared as IdLess does), in index order.
+    std::vector<CString> GetObjectEntries(LONG objectType, const CString &objectId) const;
     // In entry order, the entry with the smallest indexed image number not less than the given one.
     Iterator LowerBoundByNumber(LONG imageNumber) const;
     // One step in the iterator's own order; past either end it is no longer valid.

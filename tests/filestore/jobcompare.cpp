@@ -184,6 +184,35 @@ void expectSameImages(CTheDocumentImpl &a, CTheDocumentImpl &b)
     }
 }
 
+// The table lock and, in table order, the entries that say something (a target, a flag or a pose):
+// an entry of an unmatched image is made afresh, under a new id, by every open of a file without a
+// table. Poses through the images, since no entry operation reads them.
+void expectSameMatches(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("match table");
+    EXPECT_EQ(a.IsMatchTableLocked(), b.IsMatchTableLocked());
+    const auto described = [](CTheDocumentImpl &store) {
+        std::vector<std::string> entries;
+        for (const CString &entry : store.GetMatches()) {
+            const CString image = store.GetMatchImage(entry);
+            const PoseSet poses = image.IsEmpty() ? PoseSet() : store.GetImagePose(image);
+            if (!store.IsMatched(entry) && !store.IsMatchLocked(entry) && !store.IsMatchFlagged(entry) && poses.empty())
+                continue;
+            std::string target = store.IsMatchedToFolder(entry)   ? "folder " + text(store.GetMatchFolder(entry))
+                                 : store.IsMatchedToItem(entry)   ? "subject " + text(store.GetMatchItem(entry))
+                                 : store.IsMatchedToFamily(entry) ? "family " + text(store.GetMatchFamily(entry))
+                                                                  : "text " + text(store.GetMatchMiscellaneous(entry));
+            std::string line = text(entry) + " #" + std::to_string(store.GetMatchImageNumber(entry)) + " " + target +
+                               (store.IsMatchLocked(entry) ? " locked" : "") + (store.IsMatchFlagged(entry) ? " primary" : "");
+            for (const CString &pose : poses)
+                line += " pose " + text(pose);
+            entries.push_back(line);
+        }
+        return entries;
+    };
+    EXPECT_EQ(described(a), described(b));
+}
+
 } // namespace
 
 QByteArray AspectBytes(const CAspectRatios &ratios)
@@ -288,6 +317,7 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
         expectSameHoldings(x->Structure(), y->Structure());
     expectSameOrders(a, b);
     expectSameImages(a, b);
+    expectSameMatches(a, b);
 }
 
 } // namespace gqvtest

@@ -20,7 +20,8 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
 forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
 details (an empty field list and values), links ([[a, b], ...]), folders ([{id, name}]),
-items ([{id, label}]), families ([{id, name}]), orders ({version, orders}: the orders record of
+items ([{id, label}]), families ([{id, name}]), match ({locked, entries: [{id, number, type,
+target, text, flags, poses}]}: the match table without the store word), orders ({version, orders}: the orders record of
 tests/model/orders/order_records.py, order and item fields not given at their defaults) and
 preorders ([kind, record]: a record of tests/model/orders/preorder_records.py).
 """
@@ -253,6 +254,27 @@ def details_file(r):
     return out
 
 
+# The match table: schema word, lock byte, count, then per entry a schema word, the bare id, the image
+# number, an object part (schema word, type, the bare target id for folders (1), subjects (2) and
+# families (4) only), the text, the flags and the pose text.
+MATCH_TARGETS_WITH_ID = (1, 2, 4)
+
+
+def match_table(r):
+    schema = r.unpack("<H")
+    locked = r.unpack("<B")
+    entries = []
+    for _ in range(r.unpack("<I")):
+        entry_schema = r.unpack("<H")
+        entry = {"schema": entry_schema, "id": bare_id(r), "number": r.unpack("<i")}
+        entry["objectSchema"] = r.unpack("<H")
+        entry["type"] = r.unpack("<i")
+        entry["target"] = bare_id(r) if entry["type"] in MATCH_TARGETS_WITH_ID else ""
+        entry["text"], entry["flags"], entry["poses"] = text(r), r.unpack("<I"), text(r)
+        entries.append(entry)
+    return {"schema": schema, "locked": locked, "entries": entries}
+
+
 def with_store_word(decoder):
     def decode_stream(r):
         word = r.unpack("<H")
@@ -269,6 +291,7 @@ DETAILS_DECODERS = {
     "@Subjects/@List": with_store_word(items_list), "@Subjects/@List_2": with_store_word(items_list),
     "@Families/@Sets": with_store_word(family_sets), "@Families/@List": with_store_word(families_list),
     "@Families/@Subjects#Atts": with_store_word(member_attributes),
+    "@Match/@Table": with_store_word(match_table),
 }
 
 
@@ -440,6 +463,16 @@ def encode_records(records, name_key, tail=b""):
     return out
 
 
+def encode_match(table):
+    out = struct.pack("<HBI", 0x0100, table.get("locked", 0), len(table["entries"]))
+    for e in table["entries"]:
+        out += struct.pack("<H", 0x0100) + encode_id(e["id"]) + struct.pack("<iHi", e.get("number", 0), 0x0100, e.get("type", 0))
+        if e.get("type", 0) in MATCH_TARGETS_WITH_ID:
+            out += encode_id(e.get("target", ""))
+        out += encode_string(e.get("text", "")) + struct.pack("<I", e.get("flags", 0)) + encode_string(e.get("poses", ""))
+    return out
+
+
 def encode_links(pairs):
     out = struct.pack("<Hi", 0x0100, len(pairs))
     for a, b in pairs:
@@ -530,7 +563,7 @@ def decode_orders(path):
 
 RECORD_ENCODERS = {
     "id": encode_id, "values": encode_values, "fields": encode_fields, "tags": encode_tags,
-    "details": lambda _: EMPTY_DETAILS, "links": encode_links,
+    "details": lambda _: EMPTY_DETAILS, "links": encode_links, "match": encode_match,
     "folders": lambda records: encode_records(records, "name"),
     "items": lambda records: encode_records(records, "label"),
     "families": lambda records: encode_records(records, "name"),

@@ -359,7 +359,9 @@ TEST_F(DetailsTree, SaveCloseAndReopenKeepsTheStructure)
     const QSet<QString> links{"@Folders/@Links", "@Folders/@Links#SubjectsRelationships", "@Folders/@Links#Subjects",
                               "@Folders/@Links#ImagesFolder", "@Folders/@Links#FolderImage", "@Folders/@Links#Groups",
                               "@Folders/@Links#Composites", "@Families/@Links#Folders", "@Families/@Links#Subjects"};
-    EXPECT_EQ(elementNames(tree), kAlwaysWritten + links);
+    // The match table built at the open (the file had none) is saved with the job.
+    const QSet<QString> match{"@Match", "@Match/@Table"};
+    EXPECT_EQ(elementNames(tree), kAlwaysWritten + links + match);
     for (const char *stream : {"@Folders/@Links#SubjectsRelationships", "@Folders/@Links#ImagesFolder",
                                "@Folders/@Links#FolderImage", "@Folders/@Links#Groups", "@Folders/@Links#Composites"}) {
         SCOPED_TRACE(stream);

@@ -1,0 +1,523 @@
+// CTheDocumentGQV, part: the match table. Entries are matched one after another along the table;
+// shifts move targets along it to open a gap, stopping at locked entries. The table lives in
+// "@Details/@Match/@Table": the store word 0x0100, then the table's stored form (lock flag first).
+#include "filestore/documentgqv.h"
+
+#include "app/controls/options.h"
+#include "filestore/streamwhole.h"
+#include "model/details/details.h"
+
+namespace {
+
+using Entry = CMatchTable::ENTRY;
+using Iterator = CMatchTable::Iterator;
+
+constexpr WORD kSchema = 0x0100;
+constexpr LONG kGroup = 0; // the job file keeps every image record of a list under one group
+
+const CString kDetails("@Details");
+const CString kMatch("@Match");
+const CString kTable("@Table");
+
+[[noreturn]] void raiseOtherTarget(int line) { throw CMyException(E_FAIL, "E_FAIL", "documentmatchgqv", line); }
+
+// The entry with the target's type, id and text.
+template <class Target> Entry withTarget(Entry e, const Target &target)
+{
+    e.objectType = target.type;
+    e.objectId = target.id;
+    e.text = target.text;
+    return e;
+}
+
+} // namespace
+
+// ---- The table lock and the entries ----
+
+void CTheDocumentGQV::SetMatchTableLocked(bool locked)
+{
+    if (locked == m_matches.IsLocked())
+        return;
+    m_matches.SetLocked(locked);
+    RaiseEvent(MatchTableLockEvent());
+    SetMatchesChanged();
+}
+
+IdList CTheDocumentGQV::GetMatches()
+{
+    IdList ids;
+    for (Iterator it = m_matches.Begin(); it.valid; m_matches.Next(it))
+        ids.append(m_matches.Current(it));
+    return ids;
+}
+
+bool CTheDocumentGQV::IsMatched(const CString &entry)
+{
+    return m_matches.Contains(entry) && m_matches.GetEntry(entry).objectType != CMatchTable::ObjectNone;
+}
+
+bool CTheDocumentGQV::IsMatchedToFolder(const CString &entry)
+{
+    return m_matches.GetEntry(entry).objectType == CMatchTable::ObjectFolder;
+}
+
+bool CTheDocumentGQV::IsMatchedToItem(const CString &entry)
+{
+    return m_matches.GetEntry(entry).objectType == CMatchTable::ObjectSubject;
+}
+
+bool CTheDocumentGQV::IsMatchedToFamily(const CString &entry)
+{
+    return m_matches.GetEntry(entry).objectType == CMatchTable::ObjectFamily;
+}
+
+bool CTheDocumentGQV::IsMatchedToMiscellaneous(const CString &entry)
+{
+    return m_matches.GetEntry(entry).objectType == CMatchTable::ObjectText;
+}
+
+int CTheDocumentGQV::GetMatchImageNumber(const CString &entry)
+{
+    const Entry &e = m_matches.GetEntry(entry);
+    return e.HasImage() ? int(e.imageNumber) : -1;
+}
+
+CString CTheDocumentGQV::GetMatchImage(const CString &entry) { return IndividualImageOf(m_matches.GetEntry(entry).imageNumber); }
+
+CString CTheDocumentGQV::GetMatchFolder(const CString &entry)
+{
+    const Entry &e = m_matches.GetEntry(entry);
+    if (e.objectType != CMatchTable::ObjectFolder)
+        raiseOtherTarget(__LINE__);
+    return e.objectId;
+}
+
+CString CTheDocumentGQV::GetMatchItem(const CString &entry)
+{
+    const Entry &e = m_matches.GetEntry(entry);
+    if (e.objectType != CMatchTable::ObjectSubject)
+        raiseOtherTarget(__LINE__);
+    return e.objectId;
+}
+
+CString CTheDocumentGQV::GetMatchFamily(const CString &entry)
+{
+    const Entry &e = m_matches.GetEntry(entry);
+    if (e.objectType != CMatchTable::ObjectFamily)
+        raiseOtherTarget(__LINE__);
+    return e.objectId;
+}
+
+void CTheDocumentGQV::SetMatchMiscellaneous(const CString &entry, const CString &text)
+{
+    Entry e = m_matches.GetEntry(entry);
+    e.text = text;
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::SetMatchLocked(const CString &entry, bool locked)
+{
+    Entry e = m_matches.GetEntry(entry);
+    if (e.IsLocked() == locked)
+        return;
+    e.flags = locked ? e.flags | CMatchTable::FlagLocked : e.flags & ~DWORD(CMatchTable::FlagLocked);
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::SetMatchPrimary(const CString &entry, bool primary)
+{
+    Entry e = m_matches.GetEntry(entry);
+    if (primary && e.objectType != CMatchTable::ObjectNone && !e.objectId.IsEmpty()) {
+        for (const CString &other : TargetEntries(e.objectType, e.objectId)) {
+            Entry o = m_matches.GetEntry(other);
+            if (other == entry || !o.IsPrimary())
+                continue;
+            o.flags &= ~DWORD(CMatchTable::FlagPrimary);
+            UpdateMatch(m_matches.Find(other), o);
+            SetMatchesChanged();
+        }
+    }
+    if (e.IsPrimary() == primary)
+        return;
+    e.flags = primary ? e.flags | CMatchTable::FlagPrimary : e.flags & ~DWORD(CMatchTable::FlagPrimary);
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::RemoveMatchImage(const CString &entry)
+{
+    Entry e = m_matches.GetEntry(entry);
+    e.imageId.Empty();
+    e.imageNumber = 0;
+    e.flags &= ~DWORD(CMatchTable::FlagLocked | CMatchTable::FlagPrimary);
+    e.furtherText.Empty();
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::ClearMatch(const CString &entry)
+{
+    Entry e = withTarget(m_matches.GetEntry(entry), MatchTarget());
+    RaiseEvent(UnmatchingWithEvent(entry));
+    e.flags &= ~DWORD(CMatchTable::FlagLocked | CMatchTable::FlagPrimary);
+    e.furtherText.Empty();
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::ClearAllMatches()
+{
+    for (const CString &entry : GetMatches())
+        ClearMatch(entry);
+    SetMatchesChanged();
+}
+
+bool CTheDocumentGQV::RemoveEmptyMatches()
+{
+    for (const CString &entry : GetMatches())
+        RemoveMatchIfEmpty(entry);
+    return false;
+}
+
+bool CTheDocumentGQV::RemoveMatchIfEmpty(const CString &entry)
+{
+    if (!m_matches.GetEntry(entry).IsEmpty())
+        return false;
+    m_matches.Remove(entry);
+    RaiseEvent(MatchRemovedEvent(entry));
+    SetMatchesChanged();
+    return true;
+}
+
+void CTheDocumentGQV::UpdateMatch(const Iterator &at, const Entry &entry)
+{
+    m_matches.Update(at, entry);
+    RaiseEvent(MatchChangedEvent(entry.id));
+}
+
+Entry CTheDocumentGQV::NewMatch(LONG imageNumber, const MatchTarget &target)
+{
+    Entry e;
+    e.id = MakeNewKey();
+    e.imageNumber = imageNumber;
+    return withTarget(e, target);
+}
+
+void CTheDocumentGQV::AppendMatch(const Entry &entry)
+{
+    m_matches.Add(entry);
+    RaiseEvent(MatchAddedEvent(entry.id, CString()));
+}
+
+void CTheDocumentGQV::InsertMatchBefore(const Iterator &before, const Entry &entry)
+{
+    if (!before.valid) {
+        AppendMatch(entry);
+        return;
+    }
+    const CString next = m_matches.Current(before);
+    m_matches.InsertBefore(before, entry);
+    RaiseEvent(MatchAddedEvent(entry.id, next));
+}
+
+Iterator CTheDocumentGQV::MatchBefore(const Iterator &place) const
+{
+    if (!place.valid)
+        return m_matches.Last();
+    Iterator before = place;
+    m_matches.Prev(before);
+    return before;
+}
+
+// ---- Matching by image number ----
+
+void CTheDocumentGQV::UnmatchImage(int imageNumber) { SetMatchTarget(imageNumber, {}); }
+
+void CTheDocumentGQV::MatchImageToItem(int imageNumber, const CString &subjectId)
+{
+    SetMatchTarget(imageNumber, {CMatchTable::ObjectSubject, subjectId, CString()});
+}
+
+void CTheDocumentGQV::MatchImageToFamily(int imageNumber, const CString &familyId)
+{
+    SetMatchTarget(imageNumber, {CMatchTable::ObjectFamily, familyId, CString()});
+}
+
+void CTheDocumentGQV::MatchImageToFolder(int imageNumber, const CString &folderId)
+{
+    SetMatchTarget(imageNumber, {CMatchTable::ObjectFolder, folderId, CString()});
+}
+
+void CTheDocumentGQV::MatchImageToMiscellaneous(int imageNumber, const CString &text)
+{
+    SetMatchTarget(imageNumber, {CMatchTable::ObjectText, CString(), text});
+}
+
+void CTheDocumentGQV::SetMatchTarget(LONG imageNumber, const MatchTarget &target)
+{
+    Iterator place = m_matches.LowerBoundByNumber(imageNumber);
+    if (place.valid && m_matches.CurrentEntry(place).imageNumber == imageNumber) {
+        Entry e = withTarget(m_matches.CurrentEntry(place), target);
+        e.flags &= ~DWORD(CMatchTable::FlagLocked);
+        UpdateMatch(place, e);
+        SetMatchesChanged();
+        return;
+    }
+    // Empty placeholders just before the number's place are used up first.
+    for (Iterator before = MatchBefore(place); before.valid && m_matches.CurrentEntry(before).IsEmpty();
+         m_matches.Prev(before))
+        place = before;
+    if (place.valid && m_matches.CurrentEntry(place).IsEmpty()) {
+        Entry e = NewMatch(imageNumber, target);
+        e.id = m_matches.Current(place);
+        UpdateMatch(place, e);
+    } else {
+        InsertMatchBefore(place, NewMatch(imageNumber, target));
+    }
+    SetMatchesChanged();
+}
+
+// ---- Matching by entry ----
+
+void CTheDocumentGQV::MatchToFolder(const CString &entry, const CString &folderId)
+{
+    MatchEntryOrAppend(entry, {CMatchTable::ObjectFolder, folderId, CString()});
+}
+
+void CTheDocumentGQV::MatchToItem(const CString &entry, const CString &subjectId)
+{
+    MatchEntryOrAppend(entry, {CMatchTable::ObjectSubject, subjectId, CString()});
+}
+
+void CTheDocumentGQV::MatchToFamily(const CString &entry, const CString &familyId)
+{
+    MatchEntryOrAppend(entry, {CMatchTable::ObjectFamily, familyId, CString()});
+}
+
+void CTheDocumentGQV::MatchToMiscellaneous(const CString &entry, const CString &text)
+{
+    MatchEntryOrAppend(entry, {CMatchTable::ObjectText, CString(), text});
+}
+
+void CTheDocumentGQV::MatchEntryOrAppend(const CString &entryId, const MatchTarget &target)
+{
+    if (entryId.IsEmpty()) {
+        const Entry e = NewMatch(0, target);
+        AppendMatch(e);
+        RaiseEvent(MatchedWithEvent(e.id));
+        SetMatchesChanged();
+        return;
+    }
+    const Entry &e = m_matches.GetEntry(entryId);
+    if (GetOptions().InsertOnMatch && e.objectType != CMatchTable::ObjectNone) {
+        ShiftTargetsOn(m_matches.Find(entryId), target);
+        return;
+    }
+    UpdateMatch(m_matches.Find(entryId), withTarget(e, target));
+    RaiseEvent(MatchedWithEvent(entryId));
+    SetMatchesChanged();
+}
+
+// ---- Shifts ----
+
+namespace {
+
+// A shift moves the targets of entries that have one and are not locked.
+bool isShifted(const Entry &e) { return e.objectType != CMatchTable::ObjectNone && !e.IsLocked(); }
+
+// The entry takes the carried target and the carried target becomes the entry's old one.
+template <class Target> Entry exchanged(const Entry &entry, Target &carried)
+{
+    Entry e = entry;
+    std::swap(e.objectType, carried.type);
+    std::swap(e.objectId, carried.id);
+    std::swap(e.text, carried.text);
+    return e;
+}
+
+} // namespace
+
+void CTheDocumentGQV::ShiftTargetsOn(Iterator from, MatchTarget carried)
+{
+    RaiseEvent(MatchMovingEvent());
+    Iterator at = from;
+    for (; at.valid && isShifted(m_matches.CurrentEntry(at)); m_matches.Next(at))
+        UpdateMatch(at, exchanged(m_matches.CurrentEntry(at), carried));
+    if (at.valid && m_matches.CurrentEntry(at).objectType == CMatchTable::ObjectNone)
+        UpdateMatch(at, exchanged(m_matches.CurrentEntry(at), carried));
+    else // before the locked entry, or appended
+        InsertMatchBefore(at, NewMatch(0, carried));
+    RaiseEvent(MatchMovedEvent());
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::ShiftTargetsBack(Iterator before, MatchTarget carried)
+{
+    RaiseEvent(MatchMovingEvent());
+    Iterator at = MatchBefore(before);
+    Iterator after = before;
+    for (; at.valid && isShifted(m_matches.CurrentEntry(at)); after = at, m_matches.Prev(at))
+        UpdateMatch(at, exchanged(m_matches.CurrentEntry(at), carried));
+    if (at.valid && m_matches.CurrentEntry(at).objectType == CMatchTable::ObjectNone)
+        UpdateMatch(at, exchanged(m_matches.CurrentEntry(at), carried));
+    else // after the locked entry, or at the start
+        InsertMatchBefore(at.valid ? after : m_matches.Begin(), NewMatch(0, carried));
+    RaiseEvent(MatchMovedEvent());
+    SetMatchesChanged();
+}
+
+Iterator CTheDocumentGQV::MatchPlace(const CString &entry) const
+{
+    if (entry.IsEmpty())
+        return m_matches.End();
+    m_matches.GetEntry(entry); // raises for an unknown entry
+    return m_matches.Find(entry);
+}
+
+std::optional<Iterator> CTheDocumentGQV::MatchesOnStart(const CString &entry) const
+{
+    const Iterator start = MatchPlace(entry);
+    if (!start.valid || m_matches.CurrentEntry(start).IsLocked())
+        return std::nullopt;
+    return start;
+}
+
+std::optional<Iterator> CTheDocumentGQV::RunOnStart(const CString &entry) const
+{
+    Iterator start = MatchPlace(entry);
+    for (Iterator before = MatchBefore(start); before.valid && isShifted(m_matches.CurrentEntry(before));
+         m_matches.Prev(before))
+        start = before;
+    if (!start.valid || m_matches.CurrentEntry(start).IsLocked())
+        return std::nullopt;
+    return start;
+}
+
+// A backward shift needs an entry before its place, and one that is not locked.
+std::optional<Iterator> CTheDocumentGQV::BackPlace(const Iterator &place) const
+{
+    const Iterator before = MatchBefore(place);
+    if (!before.valid || m_matches.CurrentEntry(before).IsLocked())
+        return std::nullopt;
+    return place;
+}
+
+std::optional<Iterator> CTheDocumentGQV::MatchesBackPlace(const CString &entry) const
+{
+    return BackPlace(MatchPlace(entry));
+}
+
+std::optional<Iterator> CTheDocumentGQV::RunBackPlace(const CString &entry) const
+{
+    Iterator place = MatchPlace(entry);
+    while (place.valid && isShifted(m_matches.CurrentEntry(place)))
+        m_matches.Next(place);
+    return BackPlace(place);
+}
+
+bool CTheDocumentGQV::CanShiftMatchesOn(const CString &entry) { return MatchesOnStart(entry).has_value(); }
+bool CTheDocumentGQV::CanShiftRunOn(const CString &entry) { return RunOnStart(entry).has_value(); }
+bool CTheDocumentGQV::CanShiftMatchesBack(const CString &entry) { return MatchesBackPlace(entry).has_value(); }
+bool CTheDocumentGQV::CanShiftRunBack(const CString &entry) { return RunBackPlace(entry).has_value(); }
+
+bool CTheDocumentGQV::ShiftMatchesOn(const CString &entry)
+{
+    const std::optional<Iterator> start = MatchesOnStart(entry);
+    if (start)
+        ShiftTargetsOn(*start, {});
+    return start.has_value();
+}
+
+bool CTheDocumentGQV::ShiftRunOn(const CString &entry)
+{
+    const std::optional<Iterator> start = RunOnStart(entry);
+    if (start)
+        ShiftTargetsOn(*start, {});
+    return start.has_value();
+}
+
+bool CTheDocumentGQV::ShiftMatchesBack(const CString &entry)
+{
+    const std::optional<Iterator> place = MatchesBackPlace(entry);
+    if (place)
+        ShiftTargetsBack(*place, {});
+    return place.has_value();
+}
+
+bool CTheDocumentGQV::ShiftRunBack(const CString &entry)
+{
+    const std::optional<Iterator> place = RunBackPlace(entry);
+    if (place)
+        ShiftTargetsBack(*place, {});
+    return place.has_value();
+}
+
+// ---- The table in the file ----
+
+void CTheDocumentGQV::ReadMatchTableStream(IStorage *details)
+{
+    if (!StorageExists(details, kMatch)) {
+        BuildMatchTableFromImages();
+        return;
+    }
+    const ComPtr<IStorage> match = OpenStorage(details, kMatch, false);
+    if (!StreamExists(match.get(), kTable)) {
+        BuildMatchTableFromImages();
+        return;
+    }
+    gqv::WholeStream whole(OpenStream(match.get(), kTable, false).get());
+    Archive &ar = whole.archive();
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema("documentdetailsgqv", __LINE__);
+    ReadMatchTable(ar, m_matches);
+}
+
+void CTheDocumentGQV::BuildMatchTableFromImages()
+{
+    const bool locked = m_matches.IsLocked();
+    m_matches.Clear();
+    m_matches.SetLocked(locked);
+    const CImagesList &images = GetImagesList(kIndividualImages);
+    for (int i = 0; i < images.GetCount(kGroup); ++i) {
+        Entry e;
+        e.id = MakeNewKey();
+        e.imageNumber = images.GetAt(i, kGroup).number;
+        m_matches.Add(e);
+    }
+    // Made while reading, as a repair is: the next save keeps it, and the job is not modified.
+    m_changed.set(size_t(GqvTopic::Match));
+}
+
+void CTheDocumentGQV::WriteMatchTableStream(IStorage *root)
+{
+    if (!m_changed.test(size_t(GqvTopic::Match)))
+        return;
+    const ComPtr<IStorage> details = OpenStorage(root, kDetails, true);
+    const ComPtr<IStorage> match = OpenStorage(details.get(), kMatch, true);
+    gqv::RewriteStream(OpenStream(match.get(), kTable, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kSchema);
+        WriteMatchTable(ar, m_matches);
+    });
+}
+
+void CTheDocumentGQV::ClearMatchTable()
+{
+    m_matches.Clear();
+    m_changed.reset(size_t(GqvTopic::Match));
+}
+
+// ---- Individual images by number ----
+
+CString CTheDocumentGQV::IndividualImageOf(LONG number)
+{
+    const CImagesList &images = GetImagesList(kIndividualImages);
+    return number != 0 && images.ContainsNumber(number, kGroup) ? images.GetByNumber(number, kGroup).id : CString();
+}
+
+LONG CTheDocumentGQV::IndividualNumberOf(const CString &imageId)
+{
+    const CImagesList &images = GetImagesList(kIndividualImages);
+    return images.Contains(imageId) ? images.GetImage(imageId).number : 0;
+}

@@ -1,0 +1,273 @@
+// CTheDocumentGQV, part: what the match table answers about subjects, families and folders (their
+// entries, images, main image and primary marks), the entry of an image, and the poses and primary
+// image kept in the entries. The same questions are asked for each target kind; one body serves all
+// three.
+#include "filestore/documentgqv.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using Entry = CMatchTable::ENTRY;
+
+constexpr QChar kTab(u'\t');
+
+// The names of a pose text: each name is followed by a TAB, and the first empty name ends the list.
+std::vector<CString> poseNames(const CString &poses)
+{
+    std::vector<CString> names;
+    for (const QString &name : poses.qstring().split(kTab)) {
+        if (name.isEmpty())
+            break;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+IdList idList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+
+// The pose text without the name that equals the pose without regard to case and its TAB; nullopt
+// when no name does.
+std::optional<CString> withoutPose(const CString &poses, const CString &pose)
+{
+    const QString text = poses.qstring();
+    int start = 0;
+    for (const CString &name : poseNames(poses)) {
+        if (name.CompareNoCase(pose) == 0) {
+            QString cut = text;
+            cut.remove(start, name.GetLength() + (start + name.GetLength() < text.size() ? 1 : 0));
+            return CString(cut);
+        }
+        start += name.GetLength() + 1;
+    }
+    return std::nullopt;
+}
+
+bool isPoseTarget(LONG type)
+{
+    return type == CMatchTable::ObjectFolder || type == CMatchTable::ObjectSubject || type == CMatchTable::ObjectFamily;
+}
+
+} // namespace
+
+// ---- Entries of a target and of an image ----
+
+std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id) const
+{
+    std::vector<CString> entries;
+    for (const CString &entry : m_matches.GetObjectEntries(type, id)) {
+        const Entry &e = m_matches.GetEntry(entry);
+        if (e.objectType == type && e.objectId == id)
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+IdList CTheDocumentGQV::GetItemMatches(const CString &subjectId)
+{
+    return idList(TargetEntries(CMatchTable::ObjectSubject, subjectId));
+}
+
+IdList CTheDocumentGQV::GetFamilyMatches(const CString &familyId)
+{
+    return idList(TargetEntries(CMatchTable::ObjectFamily, familyId));
+}
+
+IdList CTheDocumentGQV::GetFolderMatches(const CString &folderId)
+{
+    return idList(TargetEntries(CMatchTable::ObjectFolder, folderId));
+}
+
+CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
+{
+    const LONG number = IndividualNumberOf(imageId);
+    const CMatchTable::Iterator it = m_matches.FindByNumber(number);
+    return number != 0 && it.valid ? m_matches.Current(it) : CString();
+}
+
+// ---- Images of a target ----
+
+bool CTheDocumentGQV::TargetHasImage(LONG type, const CString &id) const
+{
+    for (const CString &entry : TargetEntries(type, id))
+        if (m_matches.GetEntry(entry).HasImage())
+            return true;
+    return false;
+}
+
+ImageSummary CTheDocumentGQV::TargetImageInfo(LONG type, const CString &id) const
+{
+    ImageSummary info;
+    const std::vector<CString> entries = TargetEntries(type, id);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Entry &e = m_matches.GetEntry(*it);
+        if (!e.HasImage()) {
+            info.missingImage = true;
+            continue;
+        }
+        ++info.count;
+        if (e.IsPrimary()) {
+            info.primaryFound = true;
+            break;
+        }
+    }
+    return info;
+}
+
+CString CTheDocumentGQV::TargetImage(LONG type, const CString &id)
+{
+    std::vector<CString> entries = TargetEntries(type, id);
+    if (entries.empty())
+        return CString();
+    if (!m_primaryIsFirst)
+        std::reverse(entries.begin(), entries.end());
+    const auto primary = std::find_if(entries.begin(), entries.end(),
+                                      [&](const CString &entry) { return m_matches.GetEntry(entry).IsPrimary(); });
+    const Entry &main = m_matches.GetEntry(primary != entries.end() ? *primary : entries.front());
+    return main.HasImage() ? IndividualImageOf(main.imageNumber) : CString();
+}
+
+IdList CTheDocumentGQV::TargetImages(LONG type, const CString &id)
+{
+    std::set<LONG> numbers;
+    for (const CString &entry : TargetEntries(type, id)) {
+        const Entry &e = m_matches.GetEntry(entry);
+        if (e.HasImage())
+            numbers.insert(e.imageNumber);
+    }
+    IdList images;
+    for (LONG number : numbers) {
+        const CString image = IndividualImageOf(number);
+        if (!image.IsEmpty())
+            images.append(image);
+    }
+    return images;
+}
+
+void CTheDocumentGQV::ClearTargetPrimaryImages(LONG type, const CString &id)
+{
+    for (const CString &entry : TargetEntries(type, id))
+        SetMatchPrimary(entry, false);
+}
+
+bool CTheDocumentGQV::ItemHasImages(const CString &subjectId) { return TargetHasImage(CMatchTable::ObjectSubject, subjectId); }
+bool CTheDocumentGQV::HasFamilyImage(const CString &familyId) { return TargetHasImage(CMatchTable::ObjectFamily, familyId); }
+bool CTheDocumentGQV::HasFolderImages(const CString &folderId) { return TargetHasImage(CMatchTable::ObjectFolder, folderId); }
+
+ImageSummary CTheDocumentGQV::GetItemImageInfo(const CString &subjectId)
+{
+    return TargetImageInfo(CMatchTable::ObjectSubject, subjectId);
+}
+
+ImageSummary CTheDocumentGQV::GetFamilyImageInfo(const CString &familyId)
+{
+    return TargetImageInfo(CMatchTable::ObjectFamily, familyId);
+}
+
+ImageSummary CTheDocumentGQV::GetFolderImageInfo(const CString &folderId)
+{
+    return TargetImageInfo(CMatchTable::ObjectFolder, folderId);
+}
+
+CString CTheDocumentGQV::GetItemImage(const CString &subjectId) { return TargetImage(CMatchTable::ObjectSubject, subjectId); }
+CString CTheDocumentGQV::GetFamilyImage(const CString &familyId) { return TargetImage(CMatchTable::ObjectFamily, familyId); }
+CString CTheDocumentGQV::GetFolderImage(const CString &folderId) { return TargetImage(CMatchTable::ObjectFolder, folderId); }
+
+IdList CTheDocumentGQV::GetItemImages(const CString &subjectId) { return TargetImages(CMatchTable::ObjectSubject, subjectId); }
+IdList CTheDocumentGQV::GetFamilyImages(const CString &familyId) { return TargetImages(CMatchTable::ObjectFamily, familyId); }
+IdList CTheDocumentGQV::GetFolderImages(const CString &folderId) { return TargetImages(CMatchTable::ObjectFolder, folderId); }
+
+void CTheDocumentGQV::ClearItemPrimaryImages(const CString &subjectId)
+{
+    ClearTargetPrimaryImages(CMatchTable::ObjectSubject, subjectId);
+}
+
+void CTheDocumentGQV::ClearFamilyPrimaryImages(const CString &familyId)
+{
+    ClearTargetPrimaryImages(CMatchTable::ObjectFamily, familyId);
+}
+
+void CTheDocumentGQV::ClearFolderPrimaryImages(const CString &folderId)
+{
+    ClearTargetPrimaryImages(CMatchTable::ObjectFolder, folderId);
+}
+
+// ---- Poses and primary image ----
+
+PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
+{
+    PoseSet poses;
+    for (CMatchTable::Iterator it = m_matches.Begin(); it.valid; m_matches.Next(it)) {
+        const Entry &e = m_matches.CurrentEntry(it);
+        if (e.objectType != type)
+            continue;
+        for (const CString &name : poseNames(e.furtherText))
+            poses.insert(name);
+    }
+    return poses;
+}
+
+PoseSet CTheDocumentGQV::GetSubjectPoses() { return TargetPoses(CMatchTable::ObjectSubject); }
+PoseSet CTheDocumentGQV::GetFamilyPoses() { return TargetPoses(CMatchTable::ObjectFamily); }
+PoseSet CTheDocumentGQV::GetFolderPoses() { return TargetPoses(CMatchTable::ObjectFolder); }
+
+PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
+{
+    const CString entry = GetImageMatchKey(imageId);
+    if (entry.IsEmpty())
+        return {};
+    const std::vector<CString> names = poseNames(m_matches.GetEntry(entry).furtherText);
+    return PoseSet(names.begin(), names.end());
+}
+
+void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
+{
+    const CString own = GetImageMatchKey(imageId);
+    if (own.IsEmpty())
+        return;
+    const Entry target = m_matches.GetEntry(own);
+    if (!isPoseTarget(target.objectType))
+        return;
+    // The pose leaves the target's other images; the image that holds it already keeps it.
+    for (const CString &entry : TargetEntries(target.objectType, target.objectId)) {
+        Entry e = m_matches.GetEntry(entry);
+        const std::optional<CString> cut = withoutPose(e.furtherText, pose);
+        if (!cut)
+            continue;
+        if (e.HasImage() && IndividualImageOf(e.imageNumber) == imageId)
+            return;
+        e.furtherText = *cut;
+        UpdateMatch(m_matches.Find(entry), e);
+        SetMatchesChanged();
+    }
+    Entry e = m_matches.GetEntry(own);
+    e.furtherText += pose + CString(u"\t");
+    UpdateMatch(m_matches.Find(own), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
+{
+    const CString entry = GetImageMatchKey(imageId);
+    if (entry.IsEmpty())
+        return;
+    Entry e = m_matches.GetEntry(entry);
+    e.furtherText.Empty();
+    UpdateMatch(m_matches.Find(entry), e);
+    SetMatchesChanged();
+}
+
+void CTheDocumentGQV::MakeImagePrimary(const CString &imageId)
+{
+    const CString own = GetImageMatchKey(imageId);
+    if (own.IsEmpty())
+        return;
+    const Entry target = m_matches.GetEntry(own);
+    if (!isPoseTarget(target.objectType))
+        return;
+    for (const CString &entry : TargetEntries(target.objectType, target.objectId))
+        if (entry != own)
+            SetMatchPrimary(entry, false);
+    SetMatchPrimary(own, true);
+}
