@@ -127,6 +127,7 @@ void CTheDocumentGQV::ReduceFilePathsToNames()
         list.SetChanged();
     }
     SetModified(GqvTopic::Images);
+    ReduceGraphicPathsToNames();
 }
 
 void CTheDocumentGQV::EmptyBitmapCache() { m_pictureCache.ReleaseAll(); }
@@ -385,6 +386,7 @@ std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
     const LONG number = ImageOf(imageId).number;
     const int kind = LocateImage(imageId);
     RaiseEvent(ImageRemovingEvent(imageId, int(number)));
+    DetachImageFromPages(imageId);
     m_imageStorage.Destroy(kind, imageId);
     m_imageLists[kind].Remove(imageId);
     m_pictureCache.Unload(imageId);
