@@ -207,6 +207,8 @@ CString ComputePictureKey(IBitmap *picture)
     if (!picture)
         return CString();
     const auto digest = MakeCom<CMD5_IStream>();
+    // The form the picture is stored in, so that the key is the digest of its stored bytes.
+    ComCheck(picture->PrepareLoad(1, 0));
     ComCheck(picture->Save(digest.get(), FALSE));
     return digestKey(*digest);
 }

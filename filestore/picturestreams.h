@@ -54,8 +54,8 @@ CGraphicValue ReadGraphicValue(IStream *stream, bool full, const CGraphicValue::
 // units, and a 4-byte 1 for the full form or 0 for the draft.
 CGraphicValue::Key GraphicIdentity(const CString &key, bool full);
 
-// MakeKeyFromGuid of the MD5 of the picture's persisted form as it is set to write itself now; empty
-// for a null picture.
+// MakeKeyFromGuid of the MD5 of the picture's persisted form as a paired picture stream holds it (the
+// compact form, which this sets on the picture); empty for a null picture.
 CString ComputePictureKey(IBitmap *picture);
 // MakeKeyFromGuid of the MD5 of the value's graphic stream with both picture forms.
 CString ComputeStreamKey(const CGraphicValue &value, UINT32 draftBudget);

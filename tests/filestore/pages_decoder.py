@@ -80,12 +80,16 @@ def paired(data, pos=0):
 
 
 def paired_stream(data):
+    if len(data) < 10:
+        return {"size": len(data)}
     out, end = paired(data)
     out["adds_up"] = end == len(data)
     return out
 
 
 def graphic_stream(data):
+    if len(data) < 10:
+        return {"size": len(data)}
     word, kind, colour = struct.unpack_from("<HII", data)
     out = {"word": word, "kind": kind, "colour": colour, "key": content_key(data)}
     pos = 10
