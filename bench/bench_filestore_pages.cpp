@@ -37,6 +37,7 @@ IBitmapPtr MakePicture(int width, int height, int seed)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x + seed) & 255, (y * 3 + seed) & 255, (x ^ y ^ seed) & 255));
+    image.setPixel(0, 0, qRgb(seed & 255, (seed >> 8) & 255, (seed >> 16) & 255));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -100,7 +101,7 @@ void BM_AddBackgrounds(benchmark::State &state)
             job.store.AddBackground(pictures[size_t(i)].get(), CString("b"));
         state.counters["per_background_ms"] = Seconds(start) * 1e3 / kCount;
         if (job.store.GetBackgroundIds().size() != kCount)
-            state.SkipWithError("backgrounds were merged");
+            state.SkipWithError(("backgrounds were merged: " + std::to_string(job.store.GetBackgroundIds().size())).c_str());
     }
 }
 BENCHMARK(BM_AddBackgrounds)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -120,7 +121,7 @@ void BM_PurgeMasks(benchmark::State &state)
         state.counters["purge_ms"] = Seconds(start) * 1e3;
     }
     if (job.store.GetMasks().size() != kMasks)
-        state.SkipWithError("linked masks were purged");
+        state.SkipWithError(("linked masks were purged: " + std::to_string(job.store.GetMasks().size())).c_str());
 }
 BENCHMARK(BM_PurgeMasks)->Unit(benchmark::kMillisecond)->Iterations(3);
 

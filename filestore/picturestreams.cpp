@@ -32,21 +32,27 @@ template <class Write> void writeWithLength(IStream *stream, Write write)
     ar.Seek(LONG(end), STREAM_SEEK_SET);
 }
 
-void writePicture(IStream *stream, IBitmap *picture)
+// Drafts go in the compact form. A full picture does only while it keeps the file bytes it was loaded
+// from (then the compact form is those bytes); otherwise the compact form may be lossy, and pictures
+// that differ would be stored, and keyed, alike.
+void writePicture(IStream *stream, IBitmap *picture, bool full)
 {
     writeWithLength(stream, [&] {
-        if (picture) {
-            ComCheck(picture->PrepareLoad(1, 0));
-            ComCheck(picture->Save(stream, FALSE));
-        }
+        if (!picture)
+            return;
+        VARIANT_BOOL kept = VARIANT_TRUE;
+        if (full)
+            ComCheck(picture->HasExtraPlane(&kept));
+        ComCheck(picture->PrepareLoad(kept ? 1 : 0, 0));
+        ComCheck(picture->Save(stream, FALSE));
     });
 }
 
 void writePaired(IStream *stream, IBitmap *draft, IBitmap *full)
 {
     ArchiveStream(stream).WriteWord(kPairedWord);
-    writePicture(stream, draft);
-    writePicture(stream, full);
+    writePicture(stream, draft, false);
+    writePicture(stream, full, true);
 }
 
 IBitmapPtr newPicture(const char *source)
@@ -207,8 +213,8 @@ CString ComputePictureKey(IBitmap *picture)
     if (!picture)
         return CString();
     const auto digest = MakeCom<CMD5_IStream>();
-    // The form the picture is stored in, so that the key is the digest of its stored bytes.
-    ComCheck(picture->PrepareLoad(1, 0));
+    // The lossless form: a compact form may be lossy, and pictures that differ must not share a key.
+    ComCheck(picture->PrepareLoad(0, 0));
     ComCheck(picture->Save(digest.get(), FALSE));
     return digestKey(*digest);
 }

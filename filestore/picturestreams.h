@@ -17,8 +17,8 @@
 namespace gqv {
 
 // Writes a paired picture stream at the stream's position, the full picture left out when null, and
-// cuts the stream after it. The pictures write themselves in their compact form. Failing calls of
-// the image component raise _com_error.
+// cuts the stream after it. The draft is written in its compact form, the full picture in its compact
+// form only while that is its file's bytes, else losslessly. Failing component calls raise _com_error.
 void WritePairedPictures(IStream *stream, IBitmap *draft, IBitmap *full);
 // Reads the draft or full picture of a paired picture stream at the stream's position. A schema word
 // of a version other than 1 (or 2 when `acceptVersion2`) raises Archive::BadSchema with `source`; a
@@ -54,8 +54,8 @@ CGraphicValue ReadGraphicValue(IStream *stream, bool full, const CGraphicValue::
 // units, and a 4-byte 1 for the full form or 0 for the draft.
 CGraphicValue::Key GraphicIdentity(const CString &key, bool full);
 
-// MakeKeyFromGuid of the MD5 of the picture's persisted form as a paired picture stream holds it (the
-// compact form, which this sets on the picture); empty for a null picture.
+// MakeKeyFromGuid of the MD5 of the picture's lossless persisted form (which this sets on the
+// picture); empty for a null picture.
 CString ComputePictureKey(IBitmap *picture);
 // MakeKeyFromGuid of the MD5 of the value's graphic stream with both picture forms.
 CString ComputeStreamKey(const CGraphicValue &value, UINT32 draftBudget);

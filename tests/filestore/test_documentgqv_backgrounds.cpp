@@ -201,6 +201,23 @@ TEST_F(MasksTest, ImagesWithTheSamePictureShareOneMask)
     EXPECT_EQ(Text(key), digest.toBase64(QByteArray::OmitTrailingEquals).replace('/', '-').toStdString());
 }
 
+TEST_F(MasksTest, PicturesThatDifferInOnePixelKeepApart)
+{
+    std::set<CString> keys;
+    for (int i = 0; i < 40; ++i) {
+        QImage image(32, 24, QImage::Format_RGB888);
+        image.fill(Qt::white);
+        image.setPixel(5, 5, qRgb(255, 255 - (i & 1), 255 - i / 2));
+        image.save(dir.filePath("mask.png"));
+        const IBitmapPtr picture = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+        ASSERT_EQ(picture->LoadFile(CString(dir.filePath("mask.png")).GetString(), 24), S_OK);
+        ASSERT_EQ(picture->Rotate(0.5), S_OK); // pixels of its own, without the file's bytes
+        keys.insert(store().AddMask(picture.get(), CString("m")));
+    }
+    EXPECT_EQ(keys.size(), 40u);
+    EXPECT_EQ(store().GetMasks().size(), 40);
+}
+
 TEST_F(MasksTest, SavingPurgesMasksNoImageUses)
 {
     const CString used = store().AddMask(MakePicture(20, 20).get(), CString("used"));
