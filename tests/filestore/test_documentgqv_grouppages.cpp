@@ -100,6 +100,24 @@ TEST_F(GroupPagesTest, DeletingAFolderOrAnImageReachesItsPages)
     EXPECT_TRUE(store().GetGroupPages().isEmpty());
 }
 
+TEST_F(GroupPagesTest, ACopyOfTheFileHoldsTheSamePagesAndPictures)
+{
+    const CString folder = store().AddFolder(CString(), CString("F"), CDetailsValues());
+    const CString page = store().CreateGroupPage(folder, {CString("Team"), CString("t")}, CGroupVersions(),
+                                                 CGroupCopies(), imagesOf({"a", "b"}));
+    store().EnsureGroupPageKey(page);
+    store().CreateCompositePage({CString("Class"), CString()}, CItemsSet(true), CCompositeVersions());
+    store().AddBackground(MakePicture(20, 10).get(), CString("sky"));
+    store().AddGraphic(CGraphicValue(MakePicture(10, 10).get(), CGraphicValue::Key{}), CString("logo.png"));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().SaveCopyToFile(path("copy.gqv")));
+    CTheDocument other(2);
+    auto &second = static_cast<CTheDocumentGQV &>(*other.GetImplementation());
+    ASSERT_TRUE(second.OpenJob(path("copy.gqv"), 0));
+    ExpectSameJob(store(), second);
+    EXPECT_EQ(second.GetGroupPages().size(), 1);
+}
+
 TEST_F(GroupPagesTest, PagesOfTheEarlierModelAreConvertedOnce)
 {
     const CString parent = store().AddFolder(CString(), CString("School"), CDetailsValues());
