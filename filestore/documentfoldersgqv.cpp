@@ -41,6 +41,8 @@ CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString 
 void CTheDocumentGQV::DeleteFolder(const CString &folderId)
 {
     FolderOf(folderId);
+    if (const CString pageId = GetFolderGroupPage(folderId); !pageId.IsEmpty())
+        DeleteGroupPage(pageId);
     m_structure.RemoveFolderLinks(folderId);
     m_structure.folders.Remove(folderId);
     RaiseEvent(RemoveFolderEvent(folderId));

@@ -10,13 +10,15 @@
 // documentsubjectsgqv.cpp (subjects), documentfamiliesgqv.cpp (families and family sets),
 // documentfieldsgqv.cpp (detail definitions, job details and tags), documentimagesgqv.cpp (images
 // and their pictures), documentordersgqv.cpp (orders, retouch, identification),
-// documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
+// documentpreordersgqv.cpp (pre-orders and sets), documentbackgroundsgqv.cpp, documentgraphicsgqv.cpp,
+// documentmasksgqv.cpp, documentgrouppagesgqv.cpp and documentcompositegqv.cpp (pages and pictures). Operations of topics not stored yet come from
 // GqvPendingOperations and raise E_NOTIMPL.
 // Images' pictures, corrections, fields, links: documentimage{pictures,corrections,fields,folders}gqv.cpp.
 // documentmatchgqv.cpp (the match table), documentmatchqueriesgqv.cpp (images of subjects,
 // families and folders, poses and primary images).
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
+#include "filestore/pageholdings.h"
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
@@ -66,8 +68,13 @@ constexpr int kIndividualImages = -2;
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
 enum class GqvTopic {
-    Details, Notes, Orders, Images,
+    Details,
+    Notes,
+    Orders,
+    Images,
     Match,
+    GroupPages,
+    CompositePages,
     Count
 };
 
@@ -442,10 +449,6 @@ public:
     bool IsImageForFolder(const CString &imageId) override { return !GetFolderOfFolderImage(imageId).IsEmpty(); }
     CString GetFolderOfFolderImage(const CString &imageId) override { return m_structure.folderImage.GetA(imageId); }
 
-    // The mask and background keys of the images, for their storages.
-    std::map<CString, CString, IdLess> &ImageMasks() { return m_imageMasks; }
-    std::map<CString, CString, IdLess> &ImageBackgrounds() { return m_imageBackgrounds; }
-
 private:
     // Marks the image's list and GqvTopic::Images.
     void SetImageChanged(const CString &imageId);
@@ -463,11 +466,9 @@ private:
     void SetImageKeyTo(const CString &imageId, const CString &key);
     // The several-images forms: each image's new own crop, when within the limits.
     void AdjustOwnCrop(const CString &imageId, const CImageCropScale &change, bool throughSetter);
-    void SetImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId, const CString &key);
-    void RemoveImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId);
-
-    std::map<CString, CString, IdLess> m_imageMasks;
-    std::map<CString, CString, IdLess> m_imageBackgrounds;
+    // The mask or background key of an image in `keys` (m_pictures' links), with the event.
+    void SetImageKeyed(CObjectLinksOneMany &keys, const CString &imageId, const CString &key);
+    void RemoveImageKeyed(CObjectLinksOneMany &keys, const CString &imageId);
 
 public:
 
@@ -1259,4 +1260,219 @@ private:
     LONG IndividualNumberOf(const CString &imageId);
 
     CMatchTable m_matches;
+
+    // ==== Backgrounds, graphics, masks, group pages and composite pages ====
+    // The lists live in memory (filestore/pageholdings.h); every background, graphic and mask picture
+    // lives in a stream of its own in "@Backgrounds", "@Graphics" or "@Masks" (filestore/
+    // picturestreams.h), written when added and read when asked for. Backgrounds, graphics and masks
+    // raise no events; group and composite page changes raise theirs and mark their topic.
+public:
+    // ---- Backgrounds (documentbackgroundsgqv.cpp): a background's id is its key ----
+    // The picture file's bytes loaded and added as AddBackground; the source is not kept. Empty when
+    // the bytes do not load (nothing is added).
+    CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
+                                    const QByteArray &fileBytes) override;
+    // Stores the picture (draft and full) under the key, or under the digest of the picture
+    // (ComputePictureKey) when no key is given, unless that key is present already (then nothing
+    // changes). A null picture raises _com_error E_POINTER.
+    CString AddBackground(IBitmap *picture, const CString &code, const CString &key = CString()) override;
+    // The draft picture through the draft cache: kind 0 the picture as loaded, 2 and 4 the cache's
+    // working picture; null for an unknown key or a picture that does not load; another kind raises
+    // CMyException E_UNEXPECTED.
+    IBitmapPtr GetBackgroundImage(const CString &backgroundId, int kind) override;
+    // The full picture through the full cache; null for an unknown key. A missing stream raises
+    // CMyException E_CANNOT_FIND_IMAGE_FILE, an unreadable one its failure.
+    IBitmapPtr GetBackgroundFullImage(const CString &backgroundId) override;
+    // Removes the record, its stream and its cached pictures; links of images to it stay. An unknown
+    // key changes nothing; a failure to destroy the stream raises after the record is gone. Marks the
+    // job modified only when something was removed.
+    void DeleteBackground(const CString &backgroundId) override;
+    CString GetBackgroundCode(const CString &backgroundId) override;
+    CString GetBackgroundKey(const CString &backgroundId) override { return backgroundId; }
+    IdList GetBackgroundIds() override;
+    CString FindBackgroundByKey(const CString &key) override { return key; }
+    std::map<CString, CString> GetBackgrounds() override;
+
+    // ---- Graphics (documentgraphicsgqv.cpp) ----
+    // Stores the value under the digest of its graphic stream unless present; with a file name only
+    // its draft picture is kept, the full one being read from the file when asked for.
+    CString AddGraphic(const CGraphicValue &value, const CString &sourceFile = CString()) override;
+    // The graphic of a key through the caches (a key the list lacks is taken as a file name). A full
+    // request of a graphic with a file name loads the file; one whose file cannot be found answers
+    // the empty value and is not cached.
+    CGraphicFile GetGraphic(const CString &keyOrFileName, bool full) override;
+    // Removes the record, its stream and its draft cache entry; an unknown key changes nothing.
+    // Storage failures raise.
+    void RemoveGraphic(const CString &key) override;
+    CString GetGraphicFileName(const CString &key) override;
+    CString GetGraphicFilePath(const CString &key) override;
+    IdList GetGraphics() override;
+    // An existing file for the name: an absolute name itself; else its file part (then the whole
+    // name) in each configured graphics folder ("@+" the job's title, "@\" the job's folder; relative
+    // folders below the job's folder; neither for an untitled job), then in the job's folder, its
+    // "<title>#graphics" and its "<title>#images" folders. Empty when none exists.
+    CString FindGraphicFile(const CString &fileName) override;
+
+    // ---- Masks (documentmasksgqv.cpp) ----
+    // Stores the picture once under the digest of its graphic stream; a present key changes nothing.
+    // A null picture raises _com_error E_POINTER; a failure to store raises and adds no record.
+    CString AddMask(IBitmap *picture, const CString &code) override;
+    // The mask turned by 1 to 3 quarter turns (other rotations: as stored), through the caches. Null
+    // for an unknown key or a picture that cannot be read; a missing picture is cached as such.
+    IBitmapPtr GetMaskImage(const CString &maskKey, int rotation, bool full) override;
+    // Removes the record, its stream and its cached pictures; an unknown key changes nothing.
+    // Failures raise; the job is marked modified only when something was removed.
+    void DeleteMask(const CString &maskKey) override;
+    CString GetMaskCode(const CString &maskKey) override;
+    IdList GetMasks() override;
+    // None when the image's mask is off; else its mask turned like the image, full when mode is not 0.
+    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode) override;
+
+    // ---- Group pages (documentgrouppagesgqv.cpp) ----
+    // Unknown page ids raise CMyException E_INVALIDARG (groupslist.cpp). A folder has at most one
+    // group page; the links from pages to folders are kept with the folders.
+    IdList GetGroupPages() override;
+    // A new page linked to the folder (taking the link from any page the folder had): AddGroupEvent,
+    // then the events of setting the description, version, copies and images in that order.
+    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description,
+                            const CGroupVersions &versions, const CGroupCopies &copies,
+                            const CGroupImages &images) override;
+    // RemoveGroupEvent.
+    void DeleteGroupPage(const CString &pageId) override;
+    // The linked folder when it exists, else empty.
+    CString GetGroupPageFolder(const CString &pageId) override;
+    // The folder's page when exactly one is linked to it, else empty.
+    CString GetFolderGroupPage(const CString &folderId) override;
+    // The key code, made (8 characters) with GroupChangedEvent when there is none.
+    CString EnsureGroupPageKey(const CString &pageId) override;
+    // A new key code; GroupChangedEvent.
+    CString RenewGroupPageKey(const CString &pageId) override;
+    CString GetGroupPageStoredKey(const CString &pageId) override;
+    // Case-sensitive; empty when none.
+    CString FindGroupPageByKey(const CString &key) override;
+    DescriptionPair GetGroupPageDescription(const CString &pageId) override;
+    // GroupChangedEvent, GroupNameChangedEvent.
+    void SetGroupPageDescription(const CString &pageId, const DescriptionPair &description) override;
+    CGroupImages GetGroupPageImages(const CString &pageId) override;
+    // GroupChangedEvent, GroupImagesChangedEvent.
+    void SetGroupPageImage(const CString &pageId, const CGroupImages &images) override;
+    CGroupNames GetGroupPageNames(const CString &pageId) override;
+    // GroupNamesChangedEvent, GroupChangedEvent.
+    void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) override;
+    CGroupCopies GetGroupPageCopies(const CString &pageId) override;
+    // GroupChangedEvent.
+    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies) override;
+    CGroupVersions GetGroupPageVersion(const CString &pageId) override;
+    // GroupChangedEvent, GroupVersionsChangedEvent.
+    void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions) override;
+    IdList GetImageGroupPages(const CString &imageId) override;
+    IdList GetGroupPageImageKeys(const CString &pageId) override;
+    // The description, else the folder's name, else empty.
+    CString GetGroupPageName(const CString &pageId) override;
+    // Stores each page that holds the image without it (SetGroupPageImage, with its events).
+    void RemoveImageFromGroupPages(const CString &imageId) override;
+    IdList FindSubjectGroupPages(const CString &, const CString &) override { return IdList(); }
+    IdList GetSubjectGroupPages(const CString &) override { return IdList(); }
+
+    // ---- Composite pages (documentcompositegqv.cpp) ----
+    // Unknown page ids raise CMyException E_INVALIDARG (compositeslist.cpp).
+    IdList GetCompositePages() override;
+    // AddCompositeEvent, then the events of setting the description, objects and versions.
+    CString CreateCompositePage(const DescriptionPair &description, const CItemsSet &objects,
+                                const CCompositeVersions &versions) override;
+    // RemoveCompositeEvent; the page's tweaks stay.
+    void DeleteCompositePage(const CString &pageId) override;
+    // The key code, made quietly (no event) when there is none.
+    CString EnsureCompositePageKey(const CString &pageId) override;
+    // A new key code; CompositeChangedEvent.
+    CString RenewCompositePageKey(const CString &pageId) override;
+    // The key code, made with CompositeChangedEvent when there is none.
+    CString GetCompositePageKey(const CString &pageId) override;
+    CString FindCompositePageByKey(const CString &key) override;
+    DescriptionPair GetCompositePageDescription(const CString &pageId) override;
+    // CompositeChangedEvent, CompositeNameChangedEvent.
+    void SetCompositePageDescription(const CString &pageId, const DescriptionPair &description) override;
+    CItemsSet GetCompositeObjects(const CString &pageId) override;
+    // CompositeChangedEvent, CompositeItemsChangedEvent.
+    void SetCompositePageItems(const CString &pageId, const CItemsSet &objects) override;
+    CCompositeVersions GetCompositePage(const CString &pageId) override;
+    // CompositeChangedEvent, CompositeVersionsChangedEvent.
+    void SetCompositePageVersions(const CString &pageId, const CCompositeVersions &versions) override;
+    // The subjects the page covers, those of them without an image, and those with copies overrides.
+    CompositeMembers GetCompositeSubjects(const CString &pageId) override;
+    // The frames of the edited designs given become the key's static and rotated maps;
+    // CompositeChangedEvent. The designs as made take no part.
+    void SetCompositePageTweaks(const CompositeTweakKey &key, IImageItems *staticMade, IImageItems *staticEdited,
+                                IImageItems *rotatedMade, IImageItems *rotatedEdited) override;
+    // Puts the key's frames onto the designs given; no event.
+    void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign) override;
+    bool HasCompositePageTweaks(const CompositeTweakKey &key) override;
+    // CompositeChangedEvent only when the key had tweaks.
+    void DeleteCompositePageTweaks(const CompositeTweakKey &key) override;
+    IdList FindSubjectCompositePages(const CString &, const CString &) override { return IdList(); }
+    IdList GetSubjectCompositePages(const CString &) override { return IdList(); }
+
+    // ---- What the read, write and clear passes call ----
+    // The list readers raise Archive::BadSchema for a list or links version other than 1 (the group
+    // and composite readers skip such a list instead) and Archive::EndOfFile for a short stream.
+    void ReadBackgrounds();
+    void ReadGraphics();
+    void ReadMasks();
+    // Converts pages of the earlier model (store word below 0x0110) and marks the structure and the
+    // group pages for the next save.
+    void ReadGroupPages();
+    void ReadCompositePages();
+    // The picture topics are rewritten at every save: the image operations change their links.
+    void WriteBackgrounds();
+    void WriteGraphics();
+    // Purges unused masks first.
+    void WriteMasks();
+    void WriteGroupPages();
+    // Destroys "@Tweaks" when no page has tweaks.
+    void WriteCompositePages();
+    void ClearBackgrounds();
+    void ClearGraphics();
+    void ClearMasks();
+    void ClearGroupPages();
+    void ClearCompositePages();
+    // The graphic keys that the graphic-type detail values of the job, its folders, subjects,
+    // families and images name.
+    std::set<CString> CollectUsedGraphics();
+    void InitUsedGraphics();
+    // Deletes the graphics that were in use at the last check and are no longer.
+    void PurgeUnusedGraphics();
+    // Destroys the links of images that no longer exist, then every mask stream no image links to.
+    void PurgeMasks();
+    // Every graphic record's file name becomes its file-name part.
+    void ReduceGraphicPathsToNames();
+    // Takes a removed image out of the group pages and drops its mask and background links.
+    void DetachImageFromPages(const CString &imageId);
+    // The links the image operations keep (image id to key).
+    CObjectLinksOneMany &BackgroundLinks() { return m_pictures.backgroundLinks; }
+    CObjectLinksOneMany &MaskLinks() { return m_pictures.maskLinks; }
+    const gqv::PictureHoldings &Pictures() const { return m_pictures; }
+    const gqv::PageHoldings &Pages() const { return m_pages; }
+    IStorage *Root() const { return m_root.get(); }
+
+private:
+    ComPtr<IStorage> OpenTopicStorage(const char *name, bool create);
+    IBitmapPtr LoadBackgroundPicture(const CString &key, bool full);
+    CGraphicValue ReadGraphic(const CString &key, bool full);
+    CString ResolveGraphicPath(const CString &fileName);
+    CGraphicFile LoadGraphicFile(const CString &key, const CString &fileName, const CString &path);
+    IBitmapPtr LoadMaskPicture(const CString &key, bool full);
+    // Raises the events in order and marks the job modified and the topic for the next save.
+    template <class... E> void RaisePageChange(GqvTopic topic, E &&...events)
+    {
+        (RaiseEvent(std::forward<E>(events)), ...);
+        SetModified(topic);
+    }
+    const CGroup &GroupPageOf(const CString &pageId) const { return m_pages.groupPages.GetGroup(pageId); }
+    void StoreGroupPage(const CString &pageId, const CGroup &group);
+    void ConvertEarlierGroupPages();
+    const CComposite &CompositeOf(const CString &pageId) const { return m_pages.composites.GetComposite(pageId); }
+    void StoreComposite(const CString &pageId, const CComposite &composite);
+
+    gqv::PictureHoldings m_pictures;
+    gqv::PageHoldings m_pages;
 };

@@ -169,47 +169,39 @@ TESSALIN_IMAGE_PREFERENCE(3)
 
 // ---- Mask and background keys ----
 
-void CTheDocumentGQV::SetImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId, const CString &key)
+void CTheDocumentGQV::SetImageKeyed(CObjectLinksOneMany &keys, const CString &imageId, const CString &key)
 {
     const LONG number = ImageOf(imageId).number;
-    keys[imageId] = key;
+    keys.Set(imageId, key);
     SetModified();
     RaiseEvent(ImageChangedEvent(imageId, int(number)));
 }
 
-void CTheDocumentGQV::RemoveImageKeyed(std::map<CString, CString, IdLess> &keys, const CString &imageId)
+void CTheDocumentGQV::RemoveImageKeyed(CObjectLinksOneMany &keys, const CString &imageId)
 {
     const LONG number = ImageOf(imageId).number;
-    keys.erase(imageId);
+    keys.Remove(imageId);
     SetModified();
     RaiseEvent(ImageChangedEvent(imageId, int(number)));
 }
 
 void CTheDocumentGQV::SetImageMask(const CString &imageId, const CString &maskKey)
 {
-    SetImageKeyed(m_imageMasks, imageId, maskKey);
+    SetImageKeyed(m_pictures.maskLinks, imageId, maskKey);
 }
 
-CString CTheDocumentGQV::GetImageMask(const CString &imageId)
-{
-    const auto it = m_imageMasks.find(imageId);
-    return it == m_imageMasks.end() ? CString() : it->second;
-}
+CString CTheDocumentGQV::GetImageMask(const CString &imageId) { return m_pictures.maskLinks.Get(imageId); }
 
-void CTheDocumentGQV::RemoveImageMask(const CString &imageId) { RemoveImageKeyed(m_imageMasks, imageId); }
+void CTheDocumentGQV::RemoveImageMask(const CString &imageId) { RemoveImageKeyed(m_pictures.maskLinks, imageId); }
 
 void CTheDocumentGQV::SetImageBackground(const CString &imageId, const CString &backgroundKey)
 {
-    SetImageKeyed(m_imageBackgrounds, imageId, backgroundKey);
+    SetImageKeyed(m_pictures.backgroundLinks, imageId, backgroundKey);
 }
 
-CString CTheDocumentGQV::GetImageBackground(const CString &imageId)
-{
-    const auto it = m_imageBackgrounds.find(imageId);
-    return it == m_imageBackgrounds.end() ? CString() : it->second;
-}
+CString CTheDocumentGQV::GetImageBackground(const CString &imageId) { return m_pictures.backgroundLinks.Get(imageId); }
 
-void CTheDocumentGQV::RemoveImageBackground(const CString &imageId) { RemoveImageKeyed(m_imageBackgrounds, imageId); }
+void CTheDocumentGQV::RemoveImageBackground(const CString &imageId) { RemoveImageKeyed(m_pictures.backgroundLinks, imageId); }
 
 // ---- Details and extras ----
 

@@ -86,8 +86,6 @@ void CTheDocumentGQV::ClearImages()
 {
     m_pictureCache.UnloadAll();
     m_imageLists.clear();
-    m_imageMasks.clear();
-    m_imageBackgrounds.clear();
     m_changed.reset(size_t(GqvTopic::Images));
 }
 
@@ -129,6 +127,7 @@ void CTheDocumentGQV::ReduceFilePathsToNames()
         list.SetChanged();
     }
     SetModified(GqvTopic::Images);
+    ReduceGraphicPathsToNames();
 }
 
 void CTheDocumentGQV::EmptyBitmapCache() { m_pictureCache.ReleaseAll(); }
@@ -387,10 +386,9 @@ std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
     const LONG number = ImageOf(imageId).number;
     const int kind = LocateImage(imageId);
     RaiseEvent(ImageRemovingEvent(imageId, int(number)));
+    DetachImageFromPages(imageId);
     m_imageStorage.Destroy(kind, imageId);
     m_imageLists[kind].Remove(imageId);
-    m_imageMasks.erase(imageId);
-    m_imageBackgrounds.erase(imageId);
     m_pictureCache.Unload(imageId);
     RaiseEvent(ImageRemovedEvent(imageId, int(number)));
     SetModified(GqvTopic::Images);

@@ -338,7 +338,13 @@ void CTheDocumentGQV::ReadJobFile()
         ReadImageLists();
         ReadDetails();
         ReadNotes();
+        ReadGraphics();
+        ReadMasks();
+        ReadBackgrounds();
         ReadOrders();
+        ReadGroupPages();
+        ReadCompositePages();
+        InitUsedGraphics();
     } catch (const Archive::BadSchema &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
     } catch (const Archive::EndOfFile &) {
@@ -352,6 +358,7 @@ void CTheDocumentGQV::WriteJobFile()
         RaiseStoreFailure(E_POINTER, __LINE__);
     const CUsageRecord created = m_createdUsage, saved = m_savedUsage;
     try {
+        PurgeUnusedGraphics();
         WriteHeader();
         WriteUsage();
         WriteAttributes();
@@ -359,7 +366,12 @@ void CTheDocumentGQV::WriteJobFile()
         WriteImageLists();
         WriteDetails();
         WriteNotes();
+        WriteGraphics();
+        WriteMasks();
+        WriteBackgrounds();
         WriteOrders();
+        WriteGroupPages();
+        WriteCompositePages();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
@@ -377,7 +389,12 @@ void CTheDocumentGQV::ClearAll()
     ClearDetails();
     ClearMatchTable();
     ClearNotes();
+    ClearGraphics();
+    ClearMasks();
+    ClearBackgrounds();
     ClearOrders();
+    ClearGroupPages();
+    ClearCompositePages();
     m_root.reset();
     m_primaryIsFirst = false;
     m_open = false;

@@ -3,6 +3,7 @@
 // are counted rather than timed, so two uses in the same millisecond are still told apart and the
 // cache never grows past its capacity. The loaded-picture caches of the stores are made of it.
 #include <cstdint>
+#include <iterator>
 #include <map>
 
 template <class Key, class Value, class Less = std::less<Key>> class LruCache {
@@ -39,6 +40,12 @@ public:
         it->second.lastUse = ++m_uses;
     }
     void Remove(const Key &key) { m_entries.erase(key); }
+    // Erases every entry whose key satisfies `pred`.
+    template <class Pred> void RemoveIf(Pred pred)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = pred(it->first) ? m_entries.erase(it) : std::next(it);
+    }
     void Clear() { m_entries.clear(); }
     int GetCount() const { return int(m_entries.size()); }
 

@@ -26,6 +26,11 @@ public:
     // The entry of the id with size code 0.
     bool ContainsId(const CString &id) const { return Contains(id, 0); }
     void RemoveId(const CString &id) { m_entries.Remove({id, 0}); }
+    // Every entry of the id, whatever its size code.
+    void RemoveAllOf(const CString &id)
+    {
+        m_entries.RemoveIf([&](const std::pair<CString, LONG> &key) { return key.first == id; });
+    }
     void Clear() { m_entries.Clear(); }
     int GetCount() const { return m_entries.GetCount(); }
 

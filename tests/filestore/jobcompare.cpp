@@ -213,6 +213,30 @@ void expectSameMatches(CTheDocumentImpl &a, CTheDocumentImpl &b)
     EXPECT_EQ(described(a), described(b));
 }
 
+void expectSamePicturesAndPages(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("backgrounds, graphics, masks, group and composite pages");
+    EXPECT_EQ(a.GetBackgroundIds(), b.GetBackgroundIds());
+    for (const CString &id : a.GetBackgroundIds())
+        EXPECT_EQ(a.GetBackgroundCode(id), b.GetBackgroundCode(id));
+    EXPECT_EQ(a.GetGraphics(), b.GetGraphics());
+    for (const CString &key : a.GetGraphics())
+        EXPECT_EQ(a.GetGraphicFileName(key), b.GetGraphicFileName(key));
+    EXPECT_EQ(a.GetMasks(), b.GetMasks());
+    for (const CString &key : a.GetMasks())
+        EXPECT_EQ(a.GetMaskCode(key), b.GetMaskCode(key));
+    EXPECT_EQ(a.GetGroupPages(), b.GetGroupPages());
+    for (const CString &id : a.GetGroupPages()) {
+        EXPECT_EQ(a.GetGroupPageDescription(id), b.GetGroupPageDescription(id));
+        EXPECT_EQ(a.GetGroupPageFolder(id), b.GetGroupPageFolder(id));
+        EXPECT_EQ(a.GetGroupPageStoredKey(id), b.GetGroupPageStoredKey(id));
+        EXPECT_EQ(a.GetGroupPageImages(id).GetImageIDs(), b.GetGroupPageImages(id).GetImageIDs());
+    }
+    EXPECT_EQ(a.GetCompositePages(), b.GetCompositePages());
+    for (const CString &id : a.GetCompositePages())
+        EXPECT_EQ(a.GetCompositePageDescription(id), b.GetCompositePageDescription(id));
+}
+
 } // namespace
 
 QByteArray AspectBytes(const CAspectRatios &ratios)
@@ -318,6 +342,7 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
     expectSameOrders(a, b);
     expectSameImages(a, b);
     expectSameMatches(a, b);
+    expectSamePicturesAndPages(a, b);
 }
 
 } // namespace gqvtest

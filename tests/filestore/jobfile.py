@@ -16,6 +16,8 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
                               theirs (null removes a stream or a storage), made anew at OUT
   jobfile.py orders FILE   -> the "@Orders2" and "@Orders" storages: {"elements": [paths],
                               "streams": {path: decoded}}
+  jobfile.py pages FILE    -> the background, graphic, mask, group-page and composite storages
+                              (pages_decoder.py)
 
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
 forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
@@ -41,6 +43,7 @@ from archive_decoder import Reader  # noqa: E402
 from hvzp_reader import read_bytes as read_pictures  # noqa: E402
 import order_records  # noqa: E402
 import preorder_records  # noqa: E402
+from pages_decoder import decode_pages  # noqa: E402
 
 import olefile  # noqa: E402
 
@@ -632,6 +635,8 @@ def main():
         build(path, json.load(sys.stdin), kept)
     elif command == "orders":
         json.dump(decode_orders(path), sys.stdout)
+    elif command == "pages":
+        json.dump(decode_pages(path), sys.stdout)
     else:
         raise SystemExit("unknown command " + command)
 

@@ -63,7 +63,8 @@ TEST_F(Layout, NewJobSavedHoldsExactlyTheFileLevelStreamsWithTheValuesSet)
         names.insert(name);
     EXPECT_EQ(names, (QSet<QString>{"@Header", "@Usage", "@Attributes", "@AspectRatios", "@ImageViews",
                                     "@HeightSettings", "@Products", "@Offer"}));
-    EXPECT_EQ(listed["storages"].toArray(), (QJsonArray{"@Details", "@Orders", "@Orders2"}));
+    EXPECT_EQ(listed["storages"].toArray(), (QJsonArray{"#Composite", "#Group", "@Backgrounds", "@Details",
+                                                        "@Graphics", "@Masks", "@Orders", "@Orders2"}));
 
     const QJsonObject d = Decode(file.qstring());
     for (const QString &name : d.keys())

@@ -1,0 +1,237 @@
+// CTheDocumentGQV, part: composite pages ("#Composite") and the hand-adjusted holder frames of their
+// versions ("@Tweaks", present only while some page has them).
+#include "filestore/documentgqv.h"
+
+#include "filestore/streamwhole.h"
+#include "model/details/details.h"
+#include "model/keycode.h"
+
+#include <memory>
+
+namespace {
+
+const CString kStorage("#Composite");
+const CString kList("@List");
+const CString kTweaks("@Tweaks");
+constexpr WORD kStoreWord = 0x0100;
+
+gqv::TweakKey tweakKey(const CompositeTweakKey &key) { return {key.pageId, key.versionKey}; }
+
+} // namespace
+
+void CTheDocumentGQV::StoreComposite(const CString &pageId, const CComposite &composite)
+{
+    m_pages.composites.Set(pageId, composite);
+}
+
+IdList CTheDocumentGQV::GetCompositePages()
+{
+    const std::vector<CString> ids = m_pages.composites.GetIds();
+    return IdList(ids.begin(), ids.end());
+}
+
+CString CTheDocumentGQV::CreateCompositePage(const DescriptionPair &description, const CItemsSet &objects,
+                                             const CCompositeVersions &versions)
+{
+    const CString pageId = MakeNewKey();
+    CComposite composite;
+    composite.Description = description.first;
+    composite.SubType = description.second;
+    StoreComposite(pageId, composite);
+    RaiseEvent(AddCompositeEvent(pageId));
+    SetCompositePageDescription(pageId, description);
+    SetCompositePageItems(pageId, objects);
+    SetCompositePageVersions(pageId, versions);
+    SetModified(GqvTopic::CompositePages);
+    return pageId;
+}
+
+void CTheDocumentGQV::DeleteCompositePage(const CString &pageId)
+{
+    CompositeOf(pageId);
+    m_pages.composites.Remove(pageId);
+    RaisePageChange(GqvTopic::CompositePages, RemoveCompositeEvent(pageId));
+}
+
+CString CTheDocumentGQV::EnsureCompositePageKey(const CString &pageId)
+{
+    CComposite composite = CompositeOf(pageId);
+    if (composite.Key.IsEmpty()) {
+        composite.Key = MakeRandomKeyCode();
+        StoreComposite(pageId, composite);
+        SetModified(GqvTopic::CompositePages);
+    }
+    return composite.Key;
+}
+
+CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId)
+{
+    CComposite composite = CompositeOf(pageId);
+    composite.Key = MakeRandomKeyCode();
+    StoreComposite(pageId, composite);
+    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId));
+    return composite.Key;
+}
+
+CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
+{
+    if (CompositeOf(pageId).Key.IsEmpty())
+        return RenewCompositePageKey(pageId);
+    return CompositeOf(pageId).Key;
+}
+
+CString CTheDocumentGQV::FindCompositePageByKey(const CString &key) { return m_pages.composites.FindByKey(key); }
+
+DescriptionPair CTheDocumentGQV::GetCompositePageDescription(const CString &pageId)
+{
+    const CComposite &composite = CompositeOf(pageId);
+    return {composite.Description, composite.SubType};
+}
+
+void CTheDocumentGQV::SetCompositePageDescription(const CString &pageId, const DescriptionPair &description)
+{
+    CComposite composite = CompositeOf(pageId);
+    composite.Description = description.first;
+    composite.SubType = description.second;
+    StoreComposite(pageId, composite);
+    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId), CompositeNameChangedEvent(pageId));
+}
+
+CItemsSet CTheDocumentGQV::GetCompositeObjects(const CString &pageId) { return CompositeOf(pageId).Items; }
+
+void CTheDocumentGQV::SetCompositePageItems(const CString &pageId, const CItemsSet &objects)
+{
+    CComposite composite = CompositeOf(pageId);
+    composite.Items = objects;
+    StoreComposite(pageId, composite);
+    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId),
+                    CompositeItemsChangedEvent(pageId, std::make_shared<const CItemsSet>(objects)));
+}
+
+CCompositeVersions CTheDocumentGQV::GetCompositePage(const CString &pageId) { return CompositeOf(pageId).Versions; }
+
+void CTheDocumentGQV::SetCompositePageVersions(const CString &pageId, const CCompositeVersions &versions)
+{
+    CComposite composite = CompositeOf(pageId);
+    composite.Versions = versions;
+    StoreComposite(pageId, composite);
+    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId),
+                    CompositeVersionsChangedEvent(pageId, std::make_shared<const CCompositeVersions>(versions)));
+}
+
+CompositeMembers CTheDocumentGQV::GetCompositeSubjects(const CString &pageId)
+{
+    const CItemsSet objects = CompositeOf(pageId).Items;
+    CompositeMembers members;
+    CIdSet &all = members.all;
+    const auto addAll = [&all](const IdList &ids) { all.insert(ids.begin(), ids.end()); };
+    for (const CString &folderId : objects.includedFolders) {
+        if (folderId.IsEmpty())
+            addAll(GetItems());
+        else if (FolderExists(folderId))
+            addAll(GetFolderItems(folderId));
+    }
+    for (const CString &subjectId : objects.includedSubjects)
+        if (ItemExists(subjectId))
+            all.insert(subjectId);
+    for (const CString &folderId : objects.excludedFolders)
+        if (FolderExists(folderId))
+            for (const CString &subjectId : GetFolderItems(folderId))
+                all.erase(subjectId);
+    for (const CString &subjectId : objects.excludedSubjects)
+        all.erase(subjectId);
+    // The first further set holds the folders with copies overrides, the second the subjects.
+    for (const CString &folderId : objects.firstIds)
+        if (FolderExists(folderId))
+            for (const CString &subjectId : GetFolderItems(folderId))
+                if (all.count(subjectId))
+                    members.overridden.insert(subjectId);
+    for (const CString &subjectId : objects.secondIds)
+        if (all.count(subjectId))
+            members.overridden.insert(subjectId);
+    for (const CString &subjectId : all)
+        if (!ItemHasImages(subjectId))
+            members.withoutImage.insert(subjectId);
+    return members;
+}
+
+void CTheDocumentGQV::SetCompositePageTweaks(const CompositeTweakKey &key, IImageItems *, IImageItems *staticEdited,
+                                             IImageItems *, IImageItems *rotatedEdited)
+{
+    if (staticEdited)
+        m_pages.tweaks[tweakKey(key)].staticFrames = CollectDesignHolderFrames(staticEdited);
+    if (rotatedEdited)
+        m_pages.tweaks[tweakKey(key)].rotated = CollectDesignHolderFrames(rotatedEdited);
+    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(key.pageId));
+}
+
+void CTheDocumentGQV::ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign,
+                                           IImageItems *rotatedDesign)
+{
+    const auto found = m_pages.tweaks.find(tweakKey(key));
+    const gqv::TweakFrames none;
+    const gqv::TweakFrames &frames = found == m_pages.tweaks.end() ? none : found->second;
+    ApplyItemFrames(staticDesign, frames.staticFrames);
+    ApplyItemFrames(rotatedDesign, frames.rotated);
+}
+
+bool CTheDocumentGQV::HasCompositePageTweaks(const CompositeTweakKey &key)
+{
+    return m_pages.tweaks.count(tweakKey(key)) != 0;
+}
+
+void CTheDocumentGQV::DeleteCompositePageTweaks(const CompositeTweakKey &key)
+{
+    if (m_pages.tweaks.erase(tweakKey(key)))
+        RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(key.pageId));
+}
+
+void CTheDocumentGQV::ReadCompositePages()
+{
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kStorage))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
+    // Tweaks belong to the pages: without the list they are not read.
+    if (!StreamExists(storage.get(), kList))
+        return;
+    {
+        gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
+        if (whole.archive().ReadSchema() >> 8 == 1)
+            ReadCompositesList(whole.archive(), m_pages.composites);
+    }
+    if (!StreamExists(storage.get(), kTweaks)) {
+        m_pages.tweaks.clear();
+        return;
+    }
+    gqv::WholeStream whole(OpenStream(storage.get(), kTweaks, false).get());
+    if (whole.archive().ReadSchema() >> 8 == 1)
+        gqv::ReadTweaks(whole.archive(), m_pages.tweaks);
+}
+
+void CTheDocumentGQV::WriteCompositePages()
+{
+    IStorage *root = m_root.get();
+    if (!m_changed.test(size_t(GqvTopic::CompositePages)) && StorageExists(root, kStorage) &&
+        StreamExists(OpenStorage(root, kStorage, false).get(), kList))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
+    gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStoreWord);
+        WriteCompositesList(ar, m_pages.composites);
+    });
+    if (m_pages.tweaks.empty()) {
+        (void)DestroyElementIfAny(storage.get(), kTweaks);
+        return;
+    }
+    gqv::RewriteStream(OpenStream(storage.get(), kTweaks, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStoreWord);
+        gqv::WriteTweaks(ar, m_pages.tweaks);
+    });
+}
+
+void CTheDocumentGQV::ClearCompositePages()
+{
+    m_pages.composites.Clear();
+    m_pages.tweaks.clear();
+}

@@ -1,0 +1,253 @@
+// CTheDocumentGQV, part: group pages ("#Group"), one per folder at most, and the conversion of files
+// whose folders shared several titled group pages.
+#include "filestore/documentgqv.h"
+
+#include "filestore/streamwhole.h"
+#include "model/details/details.h"
+#include "model/keycode.h"
+
+#include <memory>
+
+namespace {
+
+const CString kStorage("#Group");
+const CString kList("@List");
+// The high byte is the section version; the low byte 0x10 marks pages without titles of their own,
+// each linked to a folder of its own.
+constexpr WORD kStoreWord = 0x0110;
+
+IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+
+} // namespace
+
+void CTheDocumentGQV::StoreGroupPage(const CString &pageId, const CGroup &group)
+{
+    m_pages.groupPages.AddOrUpdate(pageId, group);
+}
+
+IdList CTheDocumentGQV::GetGroupPages() { return toIdList(m_pages.groupPages.Ids()); }
+
+CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const DescriptionPair &description,
+                                         const CGroupVersions &versions, const CGroupCopies &copies,
+                                         const CGroupImages &images)
+{
+    const CString pageId = MakeNewKey();
+    StoreGroupPage(pageId, CGroup());
+    CObjectLinksOneMany &links = m_structure.folderGroups;
+    for (const CString &other : links.GetMany(folderId))
+        links.Remove(other);
+    links.Set(pageId, folderId);
+    SetDetailsChanged();
+    RaiseEvent(AddGroupEvent(pageId, folderId));
+    SetGroupPageDescription(pageId, description);
+    SetGroupPageVersion(pageId, versions);
+    SetGroupPageCopies(pageId, copies);
+    SetGroupPageImage(pageId, images);
+    SetModified(GqvTopic::GroupPages);
+    return pageId;
+}
+
+void CTheDocumentGQV::DeleteGroupPage(const CString &pageId)
+{
+    GroupPageOf(pageId);
+    m_structure.folderGroups.Remove(pageId);
+    SetDetailsChanged();
+    m_pages.groupPages.Remove(pageId);
+    RaisePageChange(GqvTopic::GroupPages, RemoveGroupEvent(pageId));
+}
+
+CString CTheDocumentGQV::GetGroupPageFolder(const CString &pageId)
+{
+    const CString folderId = m_structure.folderGroups.Get(pageId);
+    return FolderExists(folderId) ? folderId : CString();
+}
+
+CString CTheDocumentGQV::GetFolderGroupPage(const CString &folderId)
+{
+    const std::vector<CString> pages = m_structure.folderGroups.GetMany(folderId);
+    return pages.size() == 1 ? pages.front() : CString();
+}
+
+CString CTheDocumentGQV::EnsureGroupPageKey(const CString &pageId)
+{
+    if (GroupPageOf(pageId).Key.IsEmpty())
+        return RenewGroupPageKey(pageId);
+    return GroupPageOf(pageId).Key;
+}
+
+CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Key = MakeRandomKeyCode();
+    StoreGroupPage(pageId, group);
+    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId));
+    return group.Key;
+}
+
+CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId) { return GroupPageOf(pageId).Key; }
+
+CString CTheDocumentGQV::FindGroupPageByKey(const CString &key) { return m_pages.groupPages.FindByKey(key); }
+
+DescriptionPair CTheDocumentGQV::GetGroupPageDescription(const CString &pageId)
+{
+    const CGroup &group = GroupPageOf(pageId);
+    return {group.Description, group.SubType};
+}
+
+void CTheDocumentGQV::SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Description = description.first;
+    group.SubType = description.second;
+    StoreGroupPage(pageId, group);
+    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId), GroupNameChangedEvent(pageId));
+}
+
+CGroupImages CTheDocumentGQV::GetGroupPageImages(const CString &pageId) { return GroupPageOf(pageId).Images; }
+
+void CTheDocumentGQV::SetGroupPageImage(const CString &pageId, const CGroupImages &images)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Images = images;
+    StoreGroupPage(pageId, group);
+    // The event's list type has no definition anywhere: listeners ask the page for its images.
+    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId), GroupImagesChangedEvent(pageId, nullptr));
+}
+
+CGroupNames CTheDocumentGQV::GetGroupPageNames(const CString &pageId) { return GroupPageOf(pageId).Names; }
+
+void CTheDocumentGQV::SetGroupPageRow(const CString &pageId, const CGroupNames &rows)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Names = rows;
+    StoreGroupPage(pageId, group);
+    RaisePageChange(GqvTopic::GroupPages, GroupNamesChangedEvent(pageId), GroupChangedEvent(pageId));
+}
+
+CGroupCopies CTheDocumentGQV::GetGroupPageCopies(const CString &pageId) { return GroupPageOf(pageId).Copies; }
+
+void CTheDocumentGQV::SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Copies = copies;
+    StoreGroupPage(pageId, group);
+    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId));
+}
+
+CGroupVersions CTheDocumentGQV::GetGroupPageVersion(const CString &pageId) { return GroupPageOf(pageId).Versions; }
+
+void CTheDocumentGQV::SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
+{
+    CGroup group = GroupPageOf(pageId);
+    group.Versions = versions;
+    StoreGroupPage(pageId, group);
+    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId),
+                    GroupVersionsChangedEvent(pageId, std::make_shared<const CGroupVersions>(versions)));
+}
+
+IdList CTheDocumentGQV::GetImageGroupPages(const CString &imageId)
+{
+    return toIdList(m_pages.groupPages.GetImagePages(imageId));
+}
+
+IdList CTheDocumentGQV::GetGroupPageImageKeys(const CString &pageId)
+{
+    GroupPageOf(pageId);
+    return toIdList(m_pages.groupPages.GetPageImages(pageId));
+}
+
+CString CTheDocumentGQV::GetGroupPageName(const CString &pageId)
+{
+    const CString description = GroupPageOf(pageId).Description;
+    if (!description.IsEmpty())
+        return description;
+    const CString folderId = GetGroupPageFolder(pageId);
+    return folderId.IsEmpty() ? CString() : GetFolderName(folderId);
+}
+
+void CTheDocumentGQV::RemoveImageFromGroupPages(const CString &imageId)
+{
+    for (const CString &pageId : GetImageGroupPages(imageId)) {
+        const CGroupImages images = GetGroupPageImages(pageId);
+        CGroupImages kept;
+        for (int i = 0; i < images.GetCount(); ++i)
+            if (images[i].ImageID != imageId)
+                kept.Insert(kept.GetCount(), images[i]);
+        SetGroupPageImage(pageId, kept);
+    }
+}
+
+void CTheDocumentGQV::DetachImageFromPages(const CString &imageId)
+{
+    RemoveImageFromGroupPages(imageId);
+    m_pictures.maskLinks.Remove(imageId);
+    m_pictures.backgroundLinks.Remove(imageId);
+}
+
+void CTheDocumentGQV::ConvertEarlierGroupPages()
+{
+    CObjectLinksOneMany &links = m_structure.folderGroups;
+    for (const CString &folderId : links.GetAllOne()) {
+        const std::vector<CString> pages = links.GetMany(folderId);
+        const bool folderExists = FolderExists(folderId);
+        if (pages.size() >= 2) {
+            // Each page becomes the page of a new folder beside the shared one, named by its title.
+            const CString parentId = folderExists ? GetFolderParent(folderId) : CString();
+            for (const CString &pageId : pages) {
+                FolderRecord folder;
+                folder.id = MakeNewKey();
+                folder.name = GroupPageOf(pageId).Description;
+                if (folderExists)
+                    folder.details = GetFolderDetails(folderId);
+                m_structure.folders.Add(folder);
+                m_structure.folderTree.Set(folder.id, parentId);
+                links.Set(pageId, folder.id);
+            }
+        } else if (pages.size() == 1 && folderExists) {
+            const CString title = GroupPageOf(pages.front()).Description;
+            if (!title.IsEmpty() && title.CompareNoCase(CString("Group")) != 0)
+                m_structure.folders.Set<&FolderRecord::name>(folderId, title);
+        }
+    }
+    for (const CString &pageId : m_pages.groupPages.Ids()) {
+        CGroup group = GroupPageOf(pageId);
+        group.Description.Empty();
+        StoreGroupPage(pageId, group);
+    }
+    // Saved once in the new model, so that the next open finds nothing to convert.
+    m_changed.set(size_t(GqvTopic::Details));
+    m_changed.set(size_t(GqvTopic::GroupPages));
+}
+
+void CTheDocumentGQV::ReadGroupPages()
+{
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kStorage))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
+    if (!StreamExists(storage.get(), kList))
+        return;
+    gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
+    Archive &ar = whole.archive();
+    const WORD word = ar.ReadSchema();
+    if (word >> 8 != 1)
+        return;
+    ReadGroups(ar, m_pages.groupPages);
+    if (word < kStoreWord)
+        ConvertEarlierGroupPages();
+}
+
+void CTheDocumentGQV::WriteGroupPages()
+{
+    IStorage *root = m_root.get();
+    if (!m_changed.test(size_t(GqvTopic::GroupPages)) && StorageExists(root, kStorage) &&
+        StreamExists(OpenStorage(root, kStorage, false).get(), kList))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
+    gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStoreWord);
+        WriteGroups(ar, m_pages.groupPages);
+    });
+}
+
+void CTheDocumentGQV::ClearGroupPages() { m_pages.groupPages.Clear(); }

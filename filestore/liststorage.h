@@ -1,0 +1,21 @@
+#pragma once
+// The "@List" and "@Links" streams that the background, graphic and mask storages of a job file share:
+// each holds the store word 0x0100 and then the list, or the image links (one-to-many stored form).
+#include "foundation/archive.h"
+#include "model/objectlinks.h"
+
+#include <functional>
+
+class CTheDocumentGQV;
+
+namespace gqv {
+
+// Reads the storage's "@List" (through readList) and "@Links" when the root has the storage, each only
+// when present. A store word of a version other than 1 raises Archive::BadSchema with `source`.
+void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *source,
+                     const std::function<void(Archive &)> &readList, CObjectLinksOneMany &links);
+// Rewrites both streams (also when empty), creating the storage and the streams when missing.
+void WriteListStorage(CTheDocumentGQV &store, const char *storage,
+                      const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links);
+
+} // namespace gqv
