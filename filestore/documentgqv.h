@@ -58,6 +58,9 @@ constexpr UINT IDS_COMPACTING_FILE = 899;
 constexpr UINT IDS_SAVING_FILE = 900;
 constexpr UINT IDS_ERROR = 1346;
 constexpr UINT IDS_UNTITLED = 1391;
+constexpr UINT IDS_DEFAULT_COLOR_SPACE_SET = 1808;
+constexpr UINT IDS_CANNOT_READ_COLOR_SPACE = 1809;
+constexpr UINT IDS_CANNOT_READ_DEFAULT_COLOR_SPACE = 1810;
 constexpr UINT IDS_MISSING_WORKSPACE = 1811;
 
 // The code of a job file that cannot be read ("invalid" or "too new").
