@@ -127,6 +127,7 @@ TEST_F(ColourProfiles, CodesAreSetOnceAndTheReservedOnesRefused)
         EXPECT_EQ(icmChanges, c.icm);
         EXPECT_EQ(store().GetColorProfile(-1), c.expected);
     }
+    ASSERT_TRUE(store().SaveJob());
     EXPECT_EQ(DecodeIcm(path("icm.gqv"))["@Images-Group/@ICM"].toObject()["code"].toInt(), -1);
 }
 
