@@ -41,6 +41,21 @@ inline QByteArray RunJobFileTool(const QStringList &args, const QByteArray &inpu
     return python.readAllStandardOutput();
 }
 
+// Runs a command of the independent record writer tests/model/packs/packs_records.py.
+inline QJsonObject RunPacksRecords(const QString &command, const QJsonObject &doc)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TEST_SOURCE_DIR "/../model/packs/packs_records.py"), command});
+    python.write(QJsonDocument(doc).toJson());
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        ADD_FAILURE() << "packs_records.py " << command.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
 inline const QJsonObject Decode(const QString &path)
 {
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("decode"), path})).object();

@@ -262,4 +262,19 @@ TEST_F(ColourProfiles, AnOpenGivesKindsWithoutASpaceTheDefault)
     EXPECT_EQ(store().GetColorProfile(-1), 0);
 }
 
+TEST_F(ColourProfiles, ADefaultThatCannotBeSetTurnsTheKindsOffWithAWarning)
+{
+    rebuild(QJsonObject{{"@Images-Group/@ICM", QJsonValue()}});
+    QFile(dir.filePath(QStringLiteral("empty.icc"))).open(QIODevice::WriteOnly);
+    WriteProfileInt(u"Color Management", u"Enabled", 1);
+    WriteProfileInt(u"Color Management", u"BitmapSpace", 1); // the profile file named below
+    WriteProfileString(u"Color Management", u"BitmapSpaceIccFile", path("empty.icc").GetString());
+    prompter.boxes.clear();
+    ASSERT_TRUE(store().OpenJob(path("changed.gqv"), 0));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_TRUE(prompter.boxes[0].text.qstring().startsWith("An error occurred reading the default color space"));
+    EXPECT_EQ(store().GetColorProfile(-1), -1); // colour management off for the kind without a space
+    EXPECT_EQ(store().GetColorProfile(-2), 1);  // the kind that had one keeps it
+}
+
 } // namespace

@@ -18,18 +18,6 @@ QJsonObject DecodeSales(const CString &file)
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()})).object();
 }
 
-// The packages record as the python writer of tests/model/packs makes it.
-QString PythonPackages(const QJsonObject &doc)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(TEST_SOURCE_DIR "/../model/packs/packs_records.py"), QStringLiteral("packages")});
-    python.write(QJsonDocument(doc).toJson());
-    python.closeWriteChannel();
-    python.waitForFinished(30000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object()["hex"].toString();
-}
-
 // Names the customer, payment and package events.
 class SalesEvents : public EventSink {
 public:
@@ -200,10 +188,10 @@ TEST_F(Sales, AJobWithoutPackagesTakesTheDefaultsAndSavesThem)
     ASSERT_TRUE(store().OpenJob(path("bare.gqv"), 0));
     EXPECT_TRUE(store().GetPackages().HasPackage(CString("a")));
     ASSERT_TRUE(store().SaveJob());
-    const QString expected = PythonPackages(QJsonObject{{"packages", QJsonArray{QJsonArray{"A", "Package A", 125000}}},
+    const QString expected = RunPacksRecords("packages", QJsonObject{{"packages", QJsonArray{QJsonArray{"A", "Package A", 125000}}},
                                                         {"products", QJsonArray{QJsonArray{"8x10", 30000}}},
                                                         {"composite", QJsonValue()},
-                                                        {"traditional", QJsonValue()}});
+                                                        {"traditional", QJsonValue()}})["hex"].toString();
     EXPECT_EQ(DecodeSales(path("bare.gqv"))["packages"].toString(), expected);
 
     saved(); // nothing

@@ -3,6 +3,7 @@
 #include "gqvtest.h"
 
 #include "foundation/myexception.h"
+#include "tests/model/packs/sheettesting.h"
 
 #include <QJsonArray>
 
@@ -124,11 +125,21 @@ TEST_F(Sheets, UnknownKeysFailAndChangeNothing)
 TEST_F(Sheets, TheSheetStorageIsWrittenEvenEmptyAndReadsBack)
 {
     ASSERT_TRUE(store().SaveJob());
-    // The store word, then the list: its schema word and a count of 0.
+    // After the store word, the list: its schema word and a count of 0.
     EXPECT_EQ(DecodeSales(path("sheets.gqv"))["sheets"].toString(), "000100000000");
 
     const CString sheet = addSheet("Proofs");
     ASSERT_TRUE(store().SaveJob());
+    // What the python writer makes of the values set: the sort replaced, the other settings default.
+    CSheet expected;
+    expected.Description = CString("Proofs");
+    expected.ImagePose = CString("P");
+    expected.ImageView = CString("V");
+    expected.Items = folderObjects();
+    expected.Designs.Design.FormNoAcross = 3;
+    expected.Settings.Sort = CItemsSort();
+    EXPECT_EQ(DecodeSales(path("sheets.gqv"))["sheets"].toString(),
+              RunPacksRecords("sheetslist", QJsonObject{{"sheets", QJsonArray{SheetJson(sheet, expected)}}})["hex"].toString());
     ASSERT_TRUE(store().ReopenJob(0));
     ASSERT_EQ(store().GetItemSheets(), IdList{sheet});
     EXPECT_EQ(store().GetItemSheetNames(sheet).description, CString("Proofs"));
