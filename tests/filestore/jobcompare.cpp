@@ -154,9 +154,15 @@ void expectSameQueues(CTheDocumentImpl &a, CTheDocumentImpl &b)
         EXPECT_EQ(a.GetQueueName(queue), b.GetQueueName(queue));
         EXPECT_EQ(a.GetQueuePackSet(queue), b.GetQueuePackSet(queue));
         ASSERT_EQ(a.FindQueuePages(queue), b.FindQueuePages(queue));
+        const auto stored = [](CTheDocumentImpl &store, const CString &page) {
+            const CQueueEntry entry = store.GetQueueEntry(page);
+            return bytesOf([&](Archive &ar) {
+                WriteQueueEntry(ar, entry);
+                WriteQueueEntryExtension(ar, entry);
+            });
+        };
         for (const CString &page : a.FindQueuePages(queue))
-            EXPECT_EQ(bytesOf([&](Archive &ar) { WriteQueueEntry(ar, a.GetQueueEntry(page)); WriteQueueEntryExtension(ar, a.GetQueueEntry(page)); }),
-                      bytesOf([&](Archive &ar) { WriteQueueEntry(ar, b.GetQueueEntry(page)); WriteQueueEntryExtension(ar, b.GetQueueEntry(page)); }));
+            EXPECT_EQ(stored(a, page), stored(b, page));
     }
     EXPECT_EQ(a.GetSelectedQueue(), b.GetSelectedQueue());
     EXPECT_EQ(a.GetSelectedPackSet(), b.GetSelectedPackSet());
