@@ -337,6 +337,7 @@ void CTheDocumentGQV::ReadJobFile()
         // The topics, in the order their records refer to each other.
         ReadImageLists();
         ReadDetails();
+        ReadCustomers();
         ReadNotes();
         ReadGraphics();
         ReadMasks();
@@ -345,6 +346,11 @@ void CTheDocumentGQV::ReadJobFile()
         ReadGroupPages();
         ReadCompositePages();
         InitUsedGraphics();
+        ReadPackages();
+        ReadPayments();
+        ReadQueues();
+        ReadSheets();
+        ResetColorProfiles();
     } catch (const Archive::BadSchema &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
     } catch (const Archive::EndOfFile &) {
@@ -365,6 +371,7 @@ void CTheDocumentGQV::WriteJobFile()
         WriteFileSettings();
         WriteImageLists();
         WriteDetails();
+        WriteCustomers();
         WriteNotes();
         WriteGraphics();
         WriteMasks();
@@ -372,6 +379,11 @@ void CTheDocumentGQV::WriteJobFile()
         WriteOrders();
         WriteGroupPages();
         WriteCompositePages();
+        WritePackages();
+        WritePayments();
+        WriteQueues();
+        WriteSheets();
+        WriteColorProfiles();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
@@ -395,6 +407,10 @@ void CTheDocumentGQV::ClearAll()
     ClearOrders();
     ClearGroupPages();
     ClearCompositePages();
+    ClearSalesTopics();
+    ClearQueues();
+    ClearSheets();
+    ResetColorProfiles();
     m_root.reset();
     m_primaryIsFirst = false;
     m_open = false;

@@ -9,6 +9,7 @@
 #include "filestore/filestorehost.h"
 #include "foundation/events.h"
 #include "platform/ui/messagebox.h"
+#include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFileDialog>
@@ -38,6 +39,21 @@ inline QByteArray RunJobFileTool(const QStringList &args, const QByteArray &inpu
         ADD_FAILURE() << "jobfile.py " << args.join(' ').toStdString() << ": "
                       << python.readAllStandardError().toStdString();
     return python.readAllStandardOutput();
+}
+
+// Runs a command of the independent record writer tests/model/packs/packs_records.py.
+inline QJsonObject RunPacksRecords(const QString &command, const QJsonObject &doc)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TEST_SOURCE_DIR "/../model/packs/packs_records.py"), command});
+    python.write(QJsonDocument(doc).toJson());
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        ADD_FAILURE() << "packs_records.py " << command.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 inline const QJsonObject Decode(const QString &path)
@@ -186,6 +202,17 @@ public:
 
 private:
     FileStoreHost *m_previous;
+};
+
+// The program's settings in a folder of their own for the holder's life: a fixture that writes them
+// keeps one as a member.
+class IsolatedSettings : public SettingsTest {
+public:
+    IsolatedSettings() { SetUp(); }
+    ~IsolatedSettings() override { TearDown(); }
+
+private:
+    void TestBody() override {}
 };
 
 // A document with a job file store, in a temporary folder that is also FilesPath.

@@ -18,6 +18,8 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
                               "streams": {path: decoded}}
   jobfile.py pages FILE    -> the background, graphic, mask, group-page and composite storages
                               (pages_decoder.py)
+  jobfile.py queues FILE   -> "@Queues" and "#Packs*" (jobfile_queues.py)
+  jobfile.py sales FILE    -> customers, packages, payments, item sheets and "@ICM" (jobfile_queues.py)
 
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
 forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
@@ -25,7 +27,8 @@ details (an empty field list and values), links ([[a, b], ...]), folders ([{id, 
 items ([{id, label}]), families ([{id, name}]), match ({locked, entries: [{id, number, type,
 target, text, flags, poses}]}: the match table without the store word), orders ({version, orders}: the orders record of
 tests/model/orders/order_records.py, order and item fields not given at their defaults) and
-preorders ([kind, record]: a record of tests/model/orders/preorder_records.py).
+preorders ([kind, record]: a record of tests/model/orders/preorder_records.py), queuedefs and
+queueentry (jobfile_queues.py).
 """
 import getpass
 import hashlib
@@ -41,6 +44,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", folder) for folder in ("foundation", "imaging", os.path.join("model", "orders"))]
 from archive_decoder import Reader  # noqa: E402
 from hvzp_reader import read_bytes as read_pictures  # noqa: E402
+import jobfile_queues  # noqa: E402
 import order_records  # noqa: E402
 import preorder_records  # noqa: E402
 from pages_decoder import decode_pages  # noqa: E402
@@ -572,6 +576,7 @@ RECORD_ENCODERS = {
     "families": lambda records: encode_records(records, "name"),
     "orders": encode_orders,
     "preorders": lambda value: preorder_records.encode(value[0], value[1]),
+    **jobfile_queues.ENCODERS,
 }
 
 
@@ -637,6 +642,10 @@ def main():
         json.dump(decode_orders(path), sys.stdout)
     elif command == "pages":
         json.dump(decode_pages(path), sys.stdout)
+    elif command == "queues":
+        json.dump(jobfile_queues.decode_queues(path), sys.stdout)
+    elif command == "sales":
+        json.dump(jobfile_queues.decode_sales(path), sys.stdout)
     else:
         raise SystemExit("unknown command " + command)
 
