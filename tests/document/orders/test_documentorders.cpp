@@ -78,6 +78,30 @@ TEST_F(DocumentOrders, PreOrdersFollowTheirKeysAsNumbers)
     EXPECT_EQ(u8(document->GetPreOrderSummary(subject, CString())), "[B] pp(1•x) | [A] pp(2)");
 }
 
+TEST_F(DocumentOrders, TheCodeTextReadsBackAsTheSameEntries)
+{
+    const char *codes[] = {"A", "B.3/P%12%2.2/C%1//A", "/P1/G.4", "A.-2//B.2/G%1.3"};
+    for (const bool optionsForm : {false, true}) {
+        GetOptions().JobSentToSQL = optionsForm;
+        for (const char *code : codes) {
+            SCOPED_TRACE(std::string(code) + (optionsForm ? " as options" : ""));
+            const CObjectID subject = newSubject();
+            if (enter(subject, code).IsEmpty())
+                continue; // the options form needs a package code
+            enter(subject, "A/G2");
+            // Pre-orders in number order of their keys, as the text has them.
+            std::map<CString, PreOrderItemList, IdLess> byKey;
+            for (const auto &[key, entries] : document->GetPreOrders(subject, CString(), CString()))
+                byKey[key] = entries;
+            PreOrderItemList stored, readBack;
+            for (const auto &[key, entries] : byKey)
+                stored += entries;
+            ASSERT_TRUE(ParsePreOrderCodes(readBack, document->GetPreOrderCodes(subject, CString()), optionsForm));
+            EXPECT_EQ(readBack, stored);
+        }
+    }
+}
+
 TEST_F(DocumentOrders, TheSummaryNamesTheOrderNumberOfACardCustomer)
 {
     struct Row {
@@ -124,7 +148,7 @@ TEST_F(DocumentOrders, TheTextsAreTheSameAfterSaveAndReopen)
         return all;
     };
     const std::vector<std::string> before = texts();
-    EXPECT_EQ(before[0], "A.2/P%12.3//B/P%%x//C%1/G");
+    EXPECT_EQ(before[0], "A.2/P%12.3//B/P%%x///C%1/G"); // the second pre-order has no package code
     EXPECT_EQ(before[13], "Spring: [z] ");
     ASSERT_TRUE(document->SaveJob());
     ASSERT_TRUE(document->CloseJob());
