@@ -4,6 +4,7 @@
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
+#include "document/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filereplace.h"
 #include "filestore/filestorehost.h"
@@ -39,9 +40,6 @@ void registerStrings()
     static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
     (void)registered;
 }
-
-// The name of queue 0 once the default print queue is added (print queues have their own topic).
-const CString kDefaultQueue("[default]");
 
 constexpr DWORD kOpenWritable = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
 constexpr DWORD kCreateDirect = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
@@ -206,8 +204,8 @@ void CTheDocumentGQV::SetUpNewJob(const CString &workspaceCode, const JobParamet
     const Variant *empty = findParameter(params, "Empty");
     if (!empty || !convert(*empty, VT_BOOL).boolVal) {
         // A workspace keeps no detail fields of its own yet, so every new job starts from the program's.
-        // Packages take their defaults with their own topic.
         SetDetailFieldSet(GetDefaultDetailFields());
+        m_packages = GetDefaultPackages();
         m_aspectRatios = workspace && !(workspace->flags & 1) ? workspace->aspectRatios : GetDefaultAspectRatios();
     }
 }
@@ -257,8 +255,8 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         if (flags & 2)
             m_finalImageSize = 0;
 
-        m_selectedQueue = kDefaultQueue;
-        m_selectedPackSet.Empty();
+        AddDefaultQueue();
+        SelectStartQueue();
 
         const Variant *key = findParameter(params, "FileKey");
         m_jobKey = key ? CString(convert(*key, VT_BSTR).bstrVal) : MakeRandomKeyCode();
@@ -271,6 +269,7 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         m_readOnly = false;
         m_path = titled ? target : CString();
         m_temporaryPath = titled ? CString() : target;
+        SetJobDefaultColorSpaces(true);
         if (fileOnNew)
             SaveJob();
     } catch (...) {
@@ -343,12 +342,12 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
     ReadJobStorage(m_root, m_readOnly);
 
     const CString oldPackSet = m_selectedPackSet;
-    m_selectedQueue = kDefaultQueue;
-    m_selectedPackSet.Empty();
+    SelectStartQueue();
     SetUpTemplateSource(path, (flags & 8) != 0);
 
     m_open = true;
     m_path = path;
+    SetJobDefaultColorSpaces(false);
     m_modified = false;
     RaiseStartEvents(FileOpenEvent(), oldPackSet, oldTemplateFolder);
     if (m_keepImageNumbers) {

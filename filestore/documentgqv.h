@@ -10,22 +10,31 @@
 // documentsubjectsgqv.cpp (subjects), documentfamiliesgqv.cpp (families and family sets),
 // documentfieldsgqv.cpp (detail definitions, job details and tags), documentimagesgqv.cpp (images
 // and their pictures), documentordersgqv.cpp (orders, retouch, identification),
-// documentpreordersgqv.cpp (pre-orders and sets). Operations of topics not stored yet come from
-// GqvPendingOperations and raise E_NOTIMPL.
+// documentpreordersgqv.cpp (pre-orders and sets), documentpacksgqv.cpp (print queues, pages and
+// packs), documentsheetsgqv.cpp (item sheets), documenticmgqv.cpp (colour profiles),
+// documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer, products, packages) and
+// documentpaymentsgqv.cpp. Operations of topics not stored yet come from GqvPendingOperations and
+// raise E_NOTIMPL.
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
+#include "filestore/queueholdings.h"
 #include "filestore/pendingoperations.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
 #include "model/images/imagecache.h"
 #include "model/images/imageslist.h"
+#include "model/orders/customerslist.h"
 #include "model/orders/offer.h"
+#include "model/orders/payments.h"
+#include "model/packs/packages.h"
+#include "model/packs/sheetslist.h"
 #include "model/usagerecord.h"
 #include "platform/storageinterfaces.h"
 
 #include <array>
 #include <bitset>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,6 +58,9 @@ constexpr UINT IDS_COMPACTING_FILE = 899;
 constexpr UINT IDS_SAVING_FILE = 900;
 constexpr UINT IDS_ERROR = 1346;
 constexpr UINT IDS_UNTITLED = 1391;
+constexpr UINT IDS_DEFAULT_COLOR_SPACE_SET = 1808;
+constexpr UINT IDS_CANNOT_READ_COLOR_SPACE = 1809;
+constexpr UINT IDS_CANNOT_READ_DEFAULT_COLOR_SPACE = 1810;
 constexpr UINT IDS_MISSING_WORKSPACE = 1811;
 
 // The code of a job file that cannot be read ("invalid" or "too new").
@@ -61,7 +73,17 @@ constexpr int kIndividualImages = -2;
 // operation sets its step's mark and the modified flag; a repair made while reading sets only the
 // mark. A save writes the marked steps and those whose element the file lacks, except a step
 // whose missing element reads as empty (the notes): it is written only when marked.
-enum class GqvTopic { Details, Notes, Orders, Images, Count };
+enum class GqvTopic {
+    Details,
+    Notes,
+    Orders,
+    Images,
+    Sheets,
+    Customers,
+    Packages,
+    Payments,
+    Count
+};
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
@@ -841,4 +863,262 @@ private:
     std::map<int, CImagesList> m_imageLists;
     gqv::ImageStorage m_imageStorage{*this};
     CImageCache m_pictureCache{32};
+
+    // ==== Print queues, queue pages and packs (documentpacksgqv.cpp) ====
+    // Held while the job is open and kept in the root storage "@Queues" (see ReadQueues). A page
+    // operation finds the page's queue through the page owners; a page no queue holds raises
+    // CMyException E_INVALIDARG (source queuelist) and changes nothing. Unknown queue keys raise
+    // E_INVALIDARG (source queues) in GetQueueName and GetQueuePackSet.
+public:
+    // A new 22-character key; QueuesAddedEvent, NewQueuesEvent; modified.
+    CString AddQueue(const CString &description, const CString &packSetKey) override;
+    // In creation order.
+    IdList GetQueueKeys() override;
+    CString GetQueueName(const CString &queueKey) override;
+    CString GetQueuePackSet(const CString &queueKey) override;
+    CString GetSelectedQueue() override { return m_selectedQueue; }
+    // QueuesSelectedEvent; not modified.
+    void SelectQueue(const CString &queueKey) override;
+    // A copy of the entry under a new page key in the queue the entry names; QueueAddEvent; modified.
+    CString AddQueueEntry(const CQueueEntry &entry) override;
+    // The next six change a copy of the entry and store it back: QueueChangeEvent; modified.
+    void UpdateQueuePage(const CString &pageKey, const CQueueEntry &entry) override;
+    void SetQueuePageCopies(const CString &pageKey, INT32 copies) override;
+    // Sets the object the page is made for (the one the queue indexes it under).
+    void ChangeInQueueObject(const CString &pageKey, const CObjectID &owner) override;
+    // Appends the id to the page objects; their type becomes the object's when it is 0.
+    void AddQueueEntryObject(const CString &pageKey, const CObjectID &object) override;
+    void SetQueuePageObjects(const CString &pageKey, const PageObjects &objects) override;
+    // Empties the ids; the type stays.
+    void ClearQueueEntryObjects(const CString &pageKey) override;
+    // QueueRemoveEvent; modified.
+    void RemoveQueuePage(const CString &pageKey) override;
+    // Every queue's pages, queue by queue in queue order.
+    IdList GetAllQueuePages() override;
+    IdList FindQueuePages(const CString &queueKey) override;
+    // The object's pages in the queue; a filter with a type and a key keeps the pages made from that
+    // design (kind code 4: the group page, 5: the composite page, else the layout).
+    IdList FindObjectQueuePages(const CString &queueKey, const CObjectID &object,
+                                const CObjectID &filter = CObjectID()) override;
+    IdList FindObjectPagesInQueues(const CObjectID &object, const CObjectID &filter = CObjectID()) override;
+    // The pages of every queue whose order key equals the key exactly.
+    IdList FindOrderQueuePages(const CString &orderKey) override;
+    CQueueEntry GetQueueEntry(const CString &pageKey) override;
+    // The pack's name (its description), "unknown layout" for a layout key that names no pack.
+    CString GetQueueEntryLayoutName(const CString &pageKey) override;
+    PageObjects GetQueuePageObjects(const CString &pageKey) override;
+    CSheetDesigns GetQueuePageSheetDesigns(const CString &pageKey) override;
+    bool IsObjectQueued(const CObjectID &object) override;
+    // No event; not modified.
+    void SetQueuesFlag(BYTE flag) override { m_queues.flag = flag; }
+    BYTE GetQueuesFlag() override { return m_queues.flag; }
+    bool IsQueuePageHeld(const CString &pageKey) override;
+    bool IsQueuePagePrinted(const CString &pageKey) override;
+    // Set or clear the held (bit 0) or done (bit 1) status; only a change raises QueueStatusEvent
+    // and marks the job modified.
+    void SetQueuePageHeld(const CString &pageKey, bool held) override;
+    void SetQueueEntryDone(const CString &pageKey, bool done) override;
+    CString GetSelectedPackSet() override { return m_selectedPackSet; }
+    // PackSetSelectedEvent; not modified.
+    void SelectPackSet(const CString &packSetKey) override;
+    CQueueSort GetQueueSort() override { return m_queues.sort; }
+    // QueueSortChangeEvent; modified.
+    void SetQueueSort(const CQueueSort &sort) override;
+    // The pack definitions; the first call reads the pack sets of the profile value "General"/"Packs"
+    // (a failed read keeps what was read and is not retried).
+    CPacks &GetPacks() override;
+
+    // ---- The queues in the file (what the read, write and clear passes call) ----
+    // "@Queues": "@List" holds the store word 0x0100, the job's open count at the save, the queues
+    // flag (byte), the selected queue (id form) and the queue definitions (WriteQueues); one stream
+    // per queue, named by MakeKeyElementName, holds its pages in the page-list form. A "@Queues"
+    // whose open count differs from the header's was left by a program that keeps no queues and
+    // saved since: it is ignored. Without a valid "@Queues" the legacy "#Packs*" storage is taken
+    // over (never written): a bad "@List" there raises Archive::BadSchema or EndOfFile, a bad queue
+    // stream empties that queue only. Pages whose owner object no longer exists are dropped.
+    void ReadQueues();
+    // Rewrites "@Queues" whole at every save (the open count changes with every open).
+    void WriteQueues();
+    void ClearQueues();
+    // Appends the queue "[default]" with an empty pack set (no event) when the job has no queue.
+    void AddDefaultQueue();
+    // The selected queue stays when it names a queue, else the first queue is selected; the selected
+    // pack set becomes the first queue's pack set.
+    void SelectStartQueue();
+    const gqv::QueueHoldings &Queues() const { return m_queues; }
+
+private:
+    // The page's queue key ("" when no queue holds it) and the entry; unknown pages raise.
+    std::pair<CString, const CQueueEntry *> FindPage(const CString &pageKey);
+    // Changes a copy of the page's entry with `change`, stores it back, QueueChangeEvent, modified.
+    void ChangePage(const CString &pageKey, const std::function<void(CQueueEntry &)> &change);
+    void SetPageStatus(const CString &pageKey, DWORD bit, bool on);
+    // Removes the image's pages from every queue, one QueueRemoveEvent per page.
+    void RemoveImagePages(const CString &imageId);
+    // Drops from each list the pages of owners that are not empty and no longer exist.
+    void DropPagesOfMissingOwners(CQueueList &list);
+    bool ReadQueueStorage();
+    void ReadLegacyQueues();
+
+    gqv::QueueHoldings m_queues;
+
+    // ==== Item sheets (documentsheetsgqv.cpp) ====
+    // Unknown sheet keys raise CMyException E_INVALIDARG (source sheetslist) and change nothing.
+public:
+    IdList GetItemSheets() override;
+    // A new 22-character key: AddSheetEvent, then the objects, layout and sort set as their setters
+    // do (with their events); modified.
+    CString AddItemSheet(const ItemSheetNames &names, const CItemsSet &objects, const CSheetDesigns &layout,
+                         const CItemsSort &sort) override;
+    // RemoveSheetEvent; modified.
+    void RemoveItemSheet(const CString &sheetKey) override;
+    ItemSheetNames GetItemSheetNames(const CString &sheetKey) override;
+    // SheetChangedEvent, SheetNameChangedEvent; modified.
+    void SetItemSheetNames(const CString &sheetKey, const ItemSheetNames &names) override;
+    CItemsSet GetItemSheetObjects(const CString &sheetKey) override;
+    // SheetChangedEvent, SheetItemsChangedEvent; modified.
+    void SetItemSheetObjects(const CString &sheetKey, const CItemsSet &objects) override;
+    CItemsSort GetItemSheetSort(const CString &sheetKey) override;
+    // SheetChangedEvent; modified.
+    void SetItemSheetSort(const CString &sheetKey, const CItemsSort &sort) override;
+    CSheetDesigns GetItemSheet(const CString &sheetKey) override;
+    // SheetChangedEvent; modified.
+    void SetItemSheetLayout(const CString &sheetKey, const CSheetDesigns &layout) override;
+    // The subjects the sheet's folder and subject lists select (SelectItems); empty for an unknown key.
+    ItemSelection GetItemSheetSubjects(const CString &sheetKey) override;
+
+    // "#Sheet"/"@List": store word 0x0100 and the sheet list, written even when empty. A version
+    // other than 1 reads as no sheets.
+    void ReadSheets();
+    void WriteSheets();
+    void ClearSheets();
+
+private:
+    // Changes a copy of the sheet and puts it back under its key.
+    void ChangeSheet(const CString &sheetKey, const std::function<void(CSheet &)> &change);
+
+    CSheetsList m_sheets;
+
+    // ==== Colour profiles (documenticmgqv.cpp) ====
+    // One entry per image kind (-2 individual, -1 group): a code (0 not set, -2 an embedded ICC
+    // profile, -1 no colour space, else a colour-space code) kept in "@ICM" of the kind's image
+    // storage (the code, then the profile bytes for -2). A changed profile waits in a temporary file
+    // (mode 0600) until the next save. Failures raise CMyException with the source documenticmgqv.
+public:
+    // Reads the entry on first use (moving a root "@ICM" of an older file to the individual kind).
+    int GetColorProfile(int imageType) override;
+    // 0 and -2 are refused (false); the same code again changes nothing; else the code is stored,
+    // the job marked modified and icmChanged() emitted.
+    bool SetColorSpaceKind(int colourSpace, int imageType) override;
+    // The file's bytes as the kind's profile; false when the file cannot be opened.
+    bool SetColorProfile(const CString &profilePath, int imageType) override;
+    // The embedded profile's bytes in pieces of at most 256 KB; false when the code is not -2, there
+    // are no bytes or the sink stopped.
+    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType) override;
+    // The source's bytes as the kind's profile: marked modified, icmChanged(); true. A source without
+    // bytes raises 0x800707DB and leaves the previous profile.
+    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType) override;
+    // The program's default colour space for each kind (a new job; an open job when colour
+    // management is on and the kind has none), with messages 1808 to 1810.
+    void SetJobDefaultColorSpaces(bool newJob);
+    // Drops the temporary files; the next GetColorProfile reads the file again.
+    void ResetColorProfiles();
+    // Writes each changed kind's "@ICM"; a failure destroys that "@ICM" and passes on.
+    void WriteColorProfiles();
+
+private:
+    struct ColorProfileEntry {
+        int state = 0; // 0 not read, 1 as in the file, 2 changed
+        int code = 0;
+        CString temporaryPath;
+        int temporaryFile = -1;
+    };
+    ColorProfileEntry &ProfileEntry(int imageType);
+    void DropTemporaryProfile(ColorProfileEntry &entry);
+    bool MoveOldColorProfile(ColorProfileEntry &entry);
+    void SetDefaultColorSpace(int imageType, bool markModified);
+
+    std::map<int, ColorProfileEntry> m_profiles;
+
+    // ==== Customers, offer, products, packages and payments ====
+    // documentcustomersgqv.cpp, documentpackagesgqv.cpp, documentpaymentsgqv.cpp.
+public:
+    // ---- Customers (the id is the record's first text, the key its second) ----
+    bool CustomerKeyExists(const CString &customerKey) override;
+    // The id of the customer with that key; "" when none has it.
+    CString FindCustomerByKey(const CString &customerKey) override;
+    // The customers whose user name equals the text (none for an empty text), in list order.
+    IdList FindCustomerByUsername(const CString &userName) override;
+    // The customers whose key, last name or first name contains the text without regard to case.
+    IdList FindCustomers(const CString &searchText) override;
+    // Stores the record under a new 22-character id and answers it; modified. The flag is unused.
+    CString AddCustomer(const CCustomer &record, bool ofThisJob = true) override;
+    // Unknown ids raise CMyException E_INVALIDARG (customerslist).
+    CCustomer GetCustomer(const CString &customerId) override;
+    // Every field of the record, under the given id; CustomerChangeEvent; modified. Unknown ids raise.
+    void UpdateCustomer(const CString &customerId, const CCustomer &record) override;
+    // An unknown id changes nothing.
+    void DeleteCustomer(const CString &customerId) override;
+    // In the order of adding.
+    IdList GetCustomers() override;
+
+    // ---- Offer and products (the file-level streams "@Offer" and "@Products") ----
+    // The first product of that code (case-sensitive); an empty record when none.
+    COfferProduct GetProduct(const CString &product) override;
+    QList<COfferProduct> GetProducts() override;
+    // Replaces the products; modified (no event).
+    void SaveProduct(const QList<COfferProduct> &products) override;
+    COffer GetOffer() override { return m_offer; }
+    // Replaces the offer and renews the package look-up; modified (no event). The keys are unused.
+    bool SaveOffer(const COffer &offer, const CString &seasonKey = CString(), const CString &workspaceKey = CString(),
+                   const CString &accountKey = CString()) override;
+    CString GetOfferDescription(const CString &offerKey = CString()) override;
+    // From the offer's packages; a key none has answers "", "", "Package #<key>" and 0.
+    CString GetPackageCode(const CString &packageKey) override;
+    CString GetPackageName(const CString &packageKey) override;
+    CString GetPackageTitle(const CString &packageKey) override;
+    int GetPackageSequence(const CString &packageKey) override;
+
+    // ---- Packages ----
+    CPackages &GetPackages() override { return m_packages; }
+    // A copy; modified (no event).
+    void SetPackages(const CPackages &packages) override;
+    // The packages dialog; OK raises PackagesChangeEvent and marks the job modified.
+    bool EditPackages(QWidget *parent) override;
+
+    // ---- Payments (one state per object: the set key is unused) ----
+    bool IsJobPrePaid() override { return m_payments.GetAssumedPaid(); }
+    // PaymentAssumedChangeEvent; modified.
+    void SetJobPrePaid(bool prePaid) override;
+    bool GetPaidState(const CObjectID &object, const CString &setKey = CString()) override;
+    // ObjectPaymentChangeEvent; modified.
+    void SetPaidState(const CObjectID &object, bool paid, const CString &setKey = CString()) override;
+    CString GetPaymentComment(const CObjectID &object, const CString &setKey = CString()) override;
+    // ObjectPaymentChangeEvent; modified.
+    void SetPaymentComment(const CObjectID &object, const CString &comment, const CString &setKey = CString()) override;
+
+    // "@Customers2"/"@List", "@Packages"/"@Table" and "@Payments"/"@Table": the store word 0x0100
+    // and the record; another version raises Archive::BadSchema. A file without "@Packages" takes
+    // the program's default packages (GetDefaultPackages).
+    void ReadCustomers();
+    void WriteCustomers();
+    void ReadPackages();
+    void WritePackages();
+    void ReadPayments();
+    void WritePayments();
+    // Empties customers, packages and payments; the package look-up is renewed at its next use.
+    void ClearSalesTopics();
+
+private:
+    struct PackageLookup {
+        CString code, name, title;
+        int sequence = 0;
+    };
+    const PackageLookup &LookUpPackage(const CString &packageKey);
+
+    CCustomersList m_customers;
+    CPackages m_packages;
+    CPayments m_payments;
+    std::map<CString, PackageLookup> m_packageLookup;
+    bool m_packageLookupStale = true;
 };

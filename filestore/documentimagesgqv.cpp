@@ -388,6 +388,7 @@ std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
     m_imageStorage.Destroy(kind, imageId);
     m_imageLists[kind].Remove(imageId);
     m_pictureCache.Unload(imageId);
+    RemoveImagePages(imageId);
     RaiseEvent(ImageRemovedEvent(imageId, int(number)));
     SetModified(GqvTopic::Images);
     return {kind, number};

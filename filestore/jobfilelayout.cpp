@@ -337,8 +337,14 @@ void CTheDocumentGQV::ReadJobFile()
         // The topics, in the order their records refer to each other.
         ReadImageLists();
         ReadDetails();
+        ReadCustomers();
         ReadNotes();
         ReadOrders();
+        ReadPackages();
+        ReadPayments();
+        ReadQueues();
+        ReadSheets();
+        ResetColorProfiles();
     } catch (const Archive::BadSchema &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
     } catch (const Archive::EndOfFile &) {
@@ -358,8 +364,14 @@ void CTheDocumentGQV::WriteJobFile()
         WriteFileSettings();
         WriteImageLists();
         WriteDetails();
+        WriteCustomers();
         WriteNotes();
         WriteOrders();
+        WritePackages();
+        WritePayments();
+        WriteQueues();
+        WriteSheets();
+        WriteColorProfiles();
         const HRESULT hr = m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
@@ -377,6 +389,10 @@ void CTheDocumentGQV::ClearAll()
     ClearDetails();
     ClearNotes();
     ClearOrders();
+    ClearSalesTopics();
+    ClearQueues();
+    ClearSheets();
+    ResetColorProfiles();
     m_root.reset();
     m_primaryIsFirst = false;
     m_open = false;

@@ -9,6 +9,7 @@
 #include "filestore/filestorehost.h"
 #include "foundation/events.h"
 #include "platform/ui/messagebox.h"
+#include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QFileDialog>
@@ -186,6 +187,17 @@ public:
 
 private:
     FileStoreHost *m_previous;
+};
+
+// The program's settings in a folder of their own for the holder's life: a fixture that writes them
+// keeps one as a member.
+class IsolatedSettings : public SettingsTest {
+public:
+    IsolatedSettings() { SetUp(); }
+    ~IsolatedSettings() override { TearDown(); }
+
+private:
+    void TestBody() override {}
 };
 
 // A document with a job file store, in a temporary folder that is also FilesPath.

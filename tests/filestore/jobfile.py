@@ -16,13 +16,16 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
                               theirs (null removes a stream or a storage), made anew at OUT
   jobfile.py orders FILE   -> the "@Orders2" and "@Orders" storages: {"elements": [paths],
                               "streams": {path: decoded}}
+  jobfile.py queues FILE   -> "@Queues" and "#Packs*" (jobfile_queues.py)
+  jobfile.py sales FILE    -> customers, packages, payments, item sheets and "@ICM" (jobfile_queues.py)
 
 Encoder kinds: raw (hex), byte, word, dword, double, schema, string, id (a bare id), and the record
 forms fields ([{id, name, type, special}]), tags ([[flag, text] x 4]), values ({id: text}),
 details (an empty field list and values), links ([[a, b], ...]), folders ([{id, name}]),
 items ([{id, label}]), families ([{id, name}]), orders ({version, orders}: the orders record of
 tests/model/orders/order_records.py, order and item fields not given at their defaults) and
-preorders ([kind, record]: a record of tests/model/orders/preorder_records.py).
+preorders ([kind, record]: a record of tests/model/orders/preorder_records.py), queuedefs and
+queueentry (jobfile_queues.py).
 """
 import getpass
 import hashlib
@@ -38,6 +41,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", folder) for folder in ("foundation", "imaging", os.path.join("model", "orders"))]
 from archive_decoder import Reader  # noqa: E402
 from hvzp_reader import read_bytes as read_pictures  # noqa: E402
+import jobfile_queues  # noqa: E402
 import order_records  # noqa: E402
 import preorder_records  # noqa: E402
 
@@ -536,6 +540,7 @@ RECORD_ENCODERS = {
     "families": lambda records: encode_records(records, "name"),
     "orders": encode_orders,
     "preorders": lambda value: preorder_records.encode(value[0], value[1]),
+    **jobfile_queues.ENCODERS,
 }
 
 
@@ -599,6 +604,10 @@ def main():
         build(path, json.load(sys.stdin), kept)
     elif command == "orders":
         json.dump(decode_orders(path), sys.stdout)
+    elif command == "queues":
+        json.dump(jobfile_queues.decode_queues(path), sys.stdout)
+    elif command == "sales":
+        json.dump(jobfile_queues.decode_sales(path), sys.stdout)
     else:
         raise SystemExit("unknown command " + command)
 

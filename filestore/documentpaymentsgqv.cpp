@@ -1,0 +1,69 @@
+// CTheDocumentGQV, part: the payment state of subjects, families and folders and its storage
+// "@Payments". A job file keeps one state per object, whatever the pre-order set.
+#include "filestore/documentgqv.h"
+
+#include "filestore/streamwhole.h"
+
+namespace {
+
+const CString kPayments("@Payments");
+const CString kTable("@Table");
+constexpr WORD kStreamSchema = 0x0100;
+
+} // namespace
+
+void CTheDocumentGQV::SetJobPrePaid(bool prePaid)
+{
+    m_payments.SetAssumedPaid(prePaid);
+    RaiseEvent(PaymentAssumedChangeEvent());
+    SetModified(GqvTopic::Payments);
+}
+
+bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &) { return m_payments.GetPaid(object.id); }
+
+void CTheDocumentGQV::SetPaidState(const CObjectID &object, bool paid, const CString &)
+{
+    m_payments.SetPaid(object.id, paid);
+    RaiseEvent(ObjectPaymentChangeEvent(int(object.type), object.id));
+    SetModified(GqvTopic::Payments);
+}
+
+CString CTheDocumentGQV::GetPaymentComment(const CObjectID &object, const CString &)
+{
+    return m_payments.GetComment(object.id);
+}
+
+void CTheDocumentGQV::SetPaymentComment(const CObjectID &object, const CString &comment, const CString &)
+{
+    m_payments.SetComment(object.id, comment);
+    RaiseEvent(ObjectPaymentChangeEvent(int(object.type), object.id));
+    SetModified(GqvTopic::Payments);
+}
+
+// ---- The payments in the file ----
+
+void CTheDocumentGQV::ReadPayments()
+{
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kPayments))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kPayments, false);
+    if (!StreamExists(storage.get(), kTable))
+        return;
+    gqv::WholeStream whole(OpenStream(storage.get(), kTable, false).get());
+    if (whole.archive().ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema("documentpaymentsgqv", __LINE__);
+    ::ReadPayments(whole.archive(), m_payments);
+}
+
+void CTheDocumentGQV::WritePayments()
+{
+    IStorage *root = m_root.get();
+    if (!m_changed.test(size_t(GqvTopic::Payments)) && StorageExists(root, kPayments))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kPayments, true);
+    gqv::RewriteStream(OpenStream(storage.get(), kTable, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ::WritePayments(ar, m_payments);
+    });
+}
