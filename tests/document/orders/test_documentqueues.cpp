@@ -31,20 +31,24 @@ TEST_F(DocumentOrders, QueueKeysAreRaisedUpperCased)
 
 TEST_F(DocumentOrders, QueuesAndPacksAreTheStoresThroughTheDocument)
 {
+    IdList keys = document->GetQueueKeys(); // a new job has its queues already
     const CString first = (*document)->AddQueue(CString("Prints"), CString());
     const CString second = (*document)->AddQueue(CString("Lab"), CString());
-    EXPECT_EQ(document->GetQueueKeys(), (IdList{first, second}));
+    EXPECT_EQ(document->GetQueueKeys(), keys << first << second);
     CQueueEntry entry;
     entry.queueKey = second;
     entry.objectsType = 2;
     entry.objects = {CString("s1"), CString("s2")};
     entry.layout = CString("L1");
     entry.copies = 2;
+    entry.kind = CQueueEntry::KindSheet;
+    entry.sheetDesigns.Item = CString("cell design");
     const CString page = (*document)->AddQueueEntry(entry);
     EXPECT_EQ(document->FindQueuePages(second), IdList{page});
     EXPECT_EQ(document->FindQueuePages(first), IdList());
     EXPECT_EQ(document->GetQueueEntry(page).copies, 2);
     EXPECT_EQ(document->GetQueueEntry(page).layout, CString("L1"));
+    EXPECT_EQ(document->GetQueuePageSheetDesigns(page), entry.sheetDesigns);
     const PageObjects objects = document->GetQueuePageObjects(page);
     EXPECT_EQ(objects.objectType, 2);
     EXPECT_EQ(objects.ids, (IdList{CString("s1"), CString("s2")}));
