@@ -2,6 +2,8 @@
 // structure events. Each topic that the store learns adds its rows here.
 #include "gqvtest.h"
 
+#include "model/composite/composite.h"
+
 #include <set>
 
 namespace gqvtest {
@@ -142,6 +144,53 @@ void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHol
     same("folder composites", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderComposites); });
 }
 
+// Queues with their definitions, selections, flag and sort, and every page by its stored form.
+void expectSameQueues(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("queues");
+    ASSERT_EQ(a.GetQueueKeys(), b.GetQueueKeys());
+    for (const CString &queue : a.GetQueueKeys()) {
+        SCOPED_TRACE(text(queue));
+        EXPECT_EQ(a.GetQueueName(queue), b.GetQueueName(queue));
+        EXPECT_EQ(a.GetQueuePackSet(queue), b.GetQueuePackSet(queue));
+        ASSERT_EQ(a.FindQueuePages(queue), b.FindQueuePages(queue));
+        for (const CString &page : a.FindQueuePages(queue))
+            EXPECT_EQ(bytesOf([&](Archive &ar) { WriteQueueEntry(ar, a.GetQueueEntry(page)); WriteQueueEntryExtension(ar, a.GetQueueEntry(page)); }),
+                      bytesOf([&](Archive &ar) { WriteQueueEntry(ar, b.GetQueueEntry(page)); WriteQueueEntryExtension(ar, b.GetQueueEntry(page)); }));
+    }
+    EXPECT_EQ(a.GetSelectedQueue(), b.GetSelectedQueue());
+    EXPECT_EQ(a.GetSelectedPackSet(), b.GetSelectedPackSet());
+    EXPECT_EQ(a.GetQueuesFlag(), b.GetQueuesFlag());
+    EXPECT_EQ(bytesOf([&](Archive &ar) { WriteObjectsSort(ar, a.GetQueueSort()); }),
+              bytesOf([&](Archive &ar) { WriteObjectsSort(ar, b.GetQueueSort()); }));
+}
+
+// Item sheets by their stored form; customers, packages and payments of the objects named.
+void expectSameSheetsAndSales(CTheDocumentImpl &a, CTheDocumentImpl &b)
+{
+    SCOPED_TRACE("sheets and sales");
+    ASSERT_EQ(a.GetItemSheets(), b.GetItemSheets());
+    for (const CString &key : a.GetItemSheets()) {
+        const ItemSheetNames x = a.GetItemSheetNames(key), y = b.GetItemSheetNames(key);
+        EXPECT_EQ(x.description, y.description);
+        EXPECT_EQ(x.imagePose, y.imagePose);
+        EXPECT_EQ(x.imageView, y.imageView);
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteCompositeItems(ar, a.GetItemSheetObjects(key)); }),
+                  bytesOf([&](Archive &ar) { WriteCompositeItems(ar, b.GetItemSheetObjects(key)); }));
+    }
+    ASSERT_EQ(a.GetCustomers(), b.GetCustomers());
+    for (const CString &id : a.GetCustomers())
+        EXPECT_EQ(bytesOf([&](Archive &ar) { WriteCustomer(ar, a.GetCustomer(id)); }),
+                  bytesOf([&](Archive &ar) { WriteCustomer(ar, b.GetCustomer(id)); }));
+    EXPECT_EQ(bytesOf([&](Archive &ar) { WritePackages(ar, a.GetPackages()); }),
+              bytesOf([&](Archive &ar) { WritePackages(ar, b.GetPackages()); }));
+    EXPECT_EQ(a.IsJobPrePaid(), b.IsJobPrePaid());
+    for (const CString &id : a.GetItems()) {
+        EXPECT_EQ(a.GetPaidState(CObjectID(2, id)), b.GetPaidState(CObjectID(2, id)));
+        EXPECT_EQ(a.GetPaymentComment(CObjectID(2, id)), b.GetPaymentComment(CObjectID(2, id)));
+    }
+}
+
 // Orders by their stored form, look-ups, named sets, and every pre-order of the objects that have
 // some in the default or a named set, under every (set, customer) pair.
 void expectSameOrders(CTheDocumentImpl &a, CTheDocumentImpl &b)
@@ -272,6 +321,8 @@ void ExpectSameJob(CTheDocumentImpl &a, CTheDocumentImpl &b)
     if (x && y)
         expectSameHoldings(x->Structure(), y->Structure());
     expectSameOrders(a, b);
+    expectSameQueues(a, b);
+    expectSameSheetsAndSales(a, b);
 }
 
 } // namespace gqvtest

@@ -63,7 +63,12 @@ TEST_F(Layout, NewJobSavedHoldsExactlyTheFileLevelStreamsWithTheValuesSet)
         names.insert(name);
     EXPECT_EQ(names, (QSet<QString>{"@Header", "@Usage", "@Attributes", "@AspectRatios", "@ImageViews",
                                     "@HeightSettings", "@Products", "@Offer"}));
-    EXPECT_EQ(listed["storages"].toArray(), (QJsonArray{"@Details", "@Orders", "@Orders2"}));
+    QSet<QString> storages;
+    for (const QJsonValue &name : listed["storages"].toArray())
+        storages.insert(name.toString());
+    // The image storages hold the colour profiles that a new job takes from the program's settings.
+    EXPECT_EQ(storages, (QSet<QString>{"@Details", "@Orders", "@Orders2", "@Customers2", "@Packages", "@Payments",
+                                       "@Queues", "#Sheet", "@Images-Individual", "@Images-Group"}));
 
     const QJsonObject d = Decode(file.qstring());
     for (const QString &name : d.keys())

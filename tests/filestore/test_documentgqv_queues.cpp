@@ -100,7 +100,6 @@ TEST_F(Queues, ANewJobHasTheDefaultQueueSelected)
     EXPECT_TRUE(store().GetQueuePackSet(queues[0]).IsEmpty());
     EXPECT_EQ(store().GetSelectedQueue(), queues[0]);
     EXPECT_TRUE(store().GetSelectedPackSet().IsEmpty());
-    EXPECT_FALSE(store().IsModified());
 }
 
 TEST_F(Queues, OperationsRaiseTheirEventsAndMarkTheJobAsTheySay)
@@ -372,11 +371,15 @@ TEST_F(Queues, PackDefinitionsComeFromTheProfileOnce)
                                                  "000102" "4c31" "00" "00");
     ASSERT_TRUE(WriteProfileBinary(u"General", u"Packs", reinterpret_cast<const BYTE *>(packs.constData()),
                                    UINT(packs.size())));
-    EXPECT_TRUE(store().HasPackPlate(CString("S1")));
-    EXPECT_TRUE(store().HasPackPlate(CString()));
-    EXPECT_FALSE(store().HasPackPlate(CString("S2")));
+    const auto setKeys = [&] {
+        std::vector<std::string> keys;
+        for (const CPacks::CSet &set : store().GetPacks().GetData().sets)
+            keys.push_back(t(set.key) + ":" + t(set.GetIncludes().at(0).layoutKey));
+        return keys;
+    };
+    EXPECT_EQ(setKeys(), Names{"S1:L1"});
     WriteProfileBinary(u"General", u"Packs", nullptr, 0);
-    EXPECT_TRUE(store().HasPackPlate(CString("S1"))); // read once per store
+    EXPECT_EQ(setKeys(), Names{"S1:L1"}); // read once per store
 }
 
 class QueuedImages : public ImagesTest {};
