@@ -284,6 +284,155 @@ public:
     // text as ParseHeightText (documentruntime.h) reads it. The store's failures pass on.
     int GetHeightFromText(const CString &text);
 
+    // ---- Orders, pre-orders and retouch (documentorders.cpp) ----
+    // Objects are subjects (2), families (4) and folders (1); the empty set key is the job's own
+    // pre-order set, "*" every set; the empty customer key the default customer.
+    IdList GetPreOrderSets() { return store().GetPreOrderSets(); }
+    CString AddPreOrderSet(const CString &name) { return store().AddPreOrderSet(name); }
+    void DeletePreOrderSet(const CString &setKey) { store().DeletePreOrderSet(setKey); }
+    void RenamePreOrderSet(const CString &setKey, const CString &name) { store().RenamePreOrderSet(setKey, name); }
+    CString GetPreOrderSetName(const CString &setKey) { return store().GetPreOrderSetName(setKey); }
+    void DeletePreOrders(const CObjectID &object, const CString &setKey) { store().DeletePreOrders(object, setKey); }
+    IdList FindPreOrderOrders() { return store().FindPreOrderOrders(); }
+    PreOrderOwners GetPreOrderOwners(const CObjectID &object) { return store().GetPreOrderOwners(object); }
+    CPreOrders GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
+    {
+        return store().GetPreOrders(object, customerKey, setKey);
+    }
+    CString AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
+                        const CString &setKey)
+    {
+        return store().AddPreOrder(object, entries, customerKey, setKey);
+    }
+    // Replaces the object's pre-orders of that customer and set by one of the entries.
+    CString SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries, const CString &customerKey,
+                        const CString &setKey)
+    {
+        return store().SetPreOrder(object, entries, customerKey, setKey);
+    }
+    bool HasPreOrders(const CObjectID &object, const CString &setKey) { return store().HasPreOrders(object, setKey); }
+    COleCurrency GetPreOrderPrice(const CObjectID &object, const CString &setKey)
+    {
+        return store().GetPreOrderPrice(object, setKey);
+    }
+    IdList GetOrderKeys() { return store().GetOrderKeys(); }
+    COrder GetOrder(const CString &orderKey) { return store().GetOrder(orderKey); }
+    void ImportOrder(const COrder &order) { store().ImportOrder(order); }
+    void DeleteOrder(const CString &orderKey) { store().DeleteOrder(orderKey); }
+    CString GetOrderKey(const CString &orderId) { return store().GetOrderKey(orderId); }
+    CString GetOrderItemKey(const CString &orderItemId) { return store().GetOrderItemKey(orderItemId); }
+    CString FindOrderByKey(const CString &orderKey) { return store().FindOrderByKey(orderKey); }
+    CString FindOrderItemByKey(const CString &orderItemKey) { return store().FindOrderItemByKey(orderItemKey); }
+    COrderItem GetOrderItemOrderKey(const CString &orderItemKey) { return store().GetOrderItemOrderKey(orderItemKey); }
+    void SetOrderItemText(const CString &orderItemKey, const CString &name, const CString &value,
+                          const CString &orderKey = CString())
+    {
+        store().SetOrderItemText(orderItemKey, name, value, orderKey);
+    }
+    void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
+    {
+        store().IdentifyOrderItem(orderItemKey, status, object);
+    }
+    // The store's candidates for the identification, which the caller keeps; the caller owns the
+    // iterator. Null when the store searches no candidates of that kind.
+    std::unique_ptr<COrderItemIdentifyIterator> FindIdentifyCandidates(const COrderItemIdentifiyObject &identification)
+    {
+        return store().FindIdentifyCandidates(identification);
+    }
+    CString GetObjectOrdersDescription(const CObjectID &object, const CString &setKey)
+    {
+        return store().GetObjectOrdersDescription(object, setKey);
+    }
+    CString GetOrderDescription(const CString &orderKey) { return store().GetOrderDescription(orderKey); }
+    // The ordered composites (component kind 2) and traditional groups (kind 3) of the object.
+    std::map<CString, std::map<CString, int>> GetCompositeOrderComponents(const CObjectID &object)
+    {
+        return store().GetOrderItemComponents(object, 2);
+    }
+    std::map<CString, std::map<CString, int>> GetGroupOrderComponents(const CObjectID &object)
+    {
+        return store().GetOrderItemComponents(object, 3);
+    }
+    CString GetPackageCode(const CString &packageKey) { return store().GetPackageCode(packageKey); }
+    CString GetPackageName(const CString &packageKey) { return store().GetPackageName(packageKey); }
+    CString GetPackageTitle(const CString &packageKey) { return store().GetPackageTitle(packageKey); }
+    int GetPackageSequence(const CString &packageKey) { return store().GetPackageSequence(packageKey); }
+    COleCurrency GetPackageSellPrice(const CString &packageKey, int quantity)
+    {
+        return store().GetPackageSellPrice(packageKey, quantity);
+    }
+    RetouchList GetRetouchList(int statusFlags) { return store().GetRetouchList(statusFlags); }
+    CString LockRetouch(const CString &retouchKey, const CString &lockedBy, bool force)
+    {
+        return store().LockRetouch(retouchKey, lockedBy, force);
+    }
+    bool ReleaseRetouch(const CString &retouchKey, const CString &lockCode, bool completed)
+    {
+        return store().ReleaseRetouch(retouchKey, lockCode, completed);
+    }
+    void SetRetouchPending(const CObjectID &object, bool pending, int status = 0)
+    {
+        store().SetRetouchPending(object, pending, status);
+    }
+    bool IsRetouchPending(const CObjectID &object) { return store().IsRetouchPending(object); }
+
+    // The object's pre-orders in the set ("*": every set) as text. Each walks the object's
+    // (set, customer) pairs in GetPreOrderOwners order and each pair's pre-orders in IdLess order of
+    // their keys, and answers an empty text on any failure.
+    // The order-code text: entries joined by "//", each "CODE[.copies]" with its image choices as
+    // "/P", "/C" or "/G" and the key ("[.copies]" after a selection) — a text ParsePreOrderCodes
+    // reads back.
+    CString GetPreOrderCodes(const CObjectID &object, const CString &setKey);
+    // One line: pre-orders joined by " | ", entries by " / ", each "[CODE].copies pp(...) cmp(...)"
+    // with "%" shown as U+2022 and, for a customer whose user name is "Order#" and a number, "#"
+    // and the number first. With "*" the default set's summary comes first, then each named set with
+    // a summary as its name, ": " and the summary, separated by a space.
+    CString GetPreOrderSummary(const CObjectID &object, const CString &setKey);
+    // Readable: entries joined by " / ", a package by its description in GetPackages (else
+    // "Package CODE"), choices without a package as "Portrait Pack key", "Composite Group",
+    // "Traditional Group" with " x copies".
+    CString GetPreOrderDescription(const CObjectID &object, const CString &setKey);
+    // The object's order items that pass the source and destination lists (empty: all): for each
+    // new order key "#KEY" (orders separated by " / "), then per item " [product]" and " x copies"
+    // when not 1. The product is the offer's package code of the item's product key when the job has
+    // an offer, else the item's package name. The store's failures pass on.
+    CString GetOrderItemsSummary(const CObjectID &object, const QList<INT32> &sources,
+                                 const QList<INT32> &destinations);
+    // Enters an order code for the object. An amendment ("+/", "%") changes the object's pre-order
+    // with the lowest key under that customer and set and answers its key; any other code adds a new
+    // pre-order and answers its key. Empty, nothing changed, when the code does not parse, there is
+    // nothing to amend, or the store did not take the amendment. The store's failures pass on.
+    CString EnterPreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
+                              const CString &setKey);
+    // Replaces the object's pre-orders under that customer and set by the code's; the new key, or
+    // empty (nothing changed) when the code does not parse.
+    CString ReplacePreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
+                                const CString &setKey);
+    // Amendments and "$" codes are accepted without parsing; another code when it parses and the
+    // store's ValidatePreOrderEntries accepts its entries.
+    bool CheckPreOrderCode(const CString &code);
+    // The keys of the objects of `objectType` with pre-orders in the set, in GetPreOrderObjects order.
+    IdList GetPreOrderObjectKeys(DWORD objectType, const CString &setKey);
+    // A box over the main window with the context text, an empty line and the error's text, in the
+    // MB_* style; answers the button pressed. A framework exception stays the caller's to delete.
+    static int ShowOrderError(const CString &context, std::exception_ptr error, UINT style);
+
+    // ---- Print queues and packs (documentqueues.cpp) ----
+    IdList GetQueueKeys() { return store().GetQueueKeys(); }
+    IdList FindQueuePages(const CString &queueKey) { return store().FindQueuePages(queueKey); }
+    CQueueEntry GetQueueEntry(const CString &pageKey) { return store().GetQueueEntry(pageKey); }
+    PageObjects GetQueuePageObjects(const CString &pageKey) { return store().GetQueuePageObjects(pageKey); }
+    CSheetDesigns GetQueuePageSheetDesigns(const CString &pageKey) { return store().GetQueuePageSheetDesigns(pageKey); }
+    bool IsQueuePageHeld(const CString &pageKey) { return store().IsQueuePageHeld(pageKey); }
+    bool IsQueuePagePrinted(const CString &pageKey) { return store().IsQueuePagePrinted(pageKey); }
+    CPacks &GetPacks() { return store().GetPacks(); }
+    // Whether the job's packs have a pack layout, or a pack plate, of that key (the empty plate key
+    // counts as present).
+    bool HasPackLayout(const CString &packKey) { return store().HasPackLayout(packKey); }
+    bool HasPackPlate(const CString &plateKey) { return store().HasPackPlate(plateKey); }
+    // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
+    void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
+
 signals:
     void fileClosing();
     void fileClosed();
