@@ -113,6 +113,7 @@ private:
         QDateTime modified;
         CDesignHeader header;
         bool seen = false;
+        bool filed = false; // listed only when a set took it
     };
     struct Listing {
         std::vector<CString> folders;
@@ -123,10 +124,13 @@ private:
     void setSource(int mode, bool databaseFolders, const CString &name, const CString &folders,
                    const CString &extra);
     void reloadAndTell();
-    void scanRoot(const CString &folder, Listing &listing, bool &changed);
-    bool ScanFolder(const CString &folder, const CString &prefix, Listing &listing,
-                    std::set<QString> &visited);
-    bool AddFile(const CString &path, const CString &prefix, const QDateTime &time, Listing &listing);
+    // Lists the folder (unless listed already or reached again through a link) and offers each of
+    // its files, then its sub-folders in turn with the prefix extended by "/" and their names.
+    bool ScanFolder(const CString &folder, const CString &prefix, Listing &listing, std::set<QString> &visited);
+    // Files one file from the cache when its time did not change, else reads its header; true when
+    // it was read and filed.
+    bool AddFile(const CString &path, const CString &prefix, const QDateTime &time, Listing &listing,
+                 size_t folderIndex);
     bool AddTemplate(const CDesignLocation &location, const CString &prefix, const CString &key,
                      const CDesignHeader &header, const CString &displayName);
     bool Prune();
@@ -139,7 +143,8 @@ private:
     CString m_workspaceName;
     CString m_workspaceFolders;
     CString m_extraFolder;
-    std::map<CString, CachedFile, CTemplateSet::NoCaseLess> m_cache;
+    // By path with regard to case: on this system two names that differ in case are two files.
+    std::map<QString, CachedFile> m_cache;
     Listing m_listing;
     std::unique_ptr<FolderChangeWatcher> m_watcher;
     int m_headerReads = 0;
