@@ -20,6 +20,13 @@ struct TemplateSpec {
     bool component = false;
     bool customerVersion = false;
 };
+// A template of the kind with empty texts.
+inline TemplateSpec Kind(int type)
+{
+    TemplateSpec spec;
+    spec.type = type;
+    return spec;
+}
 
 class DesignsTest : public TemplateTest {
 protected:

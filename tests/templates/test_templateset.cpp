@@ -175,7 +175,7 @@ TEST_F(TemplateSetTest, ADesignThatCannotBeOpenedIsTriedAgainOnTheNextRequest)
 TEST_F(TemplateSetTest, ImagesAreNewCopiesEveryCall)
 {
     const QString plain = MakeDesign("plain.tgt");
-    const QString customer = MakeDesign("customer.tgt", {4, {}, false, true});
+    const QString customer = MakeDesign("customer.tgt", {4, CDesignTemplate::Texts(), false, true});
     set.Add(u"plain", CDesignLocation(CString(plain)), u"", u"", u"", u"", u"", u"", u"", 0);
     set.Add(u"customer", CDesignLocation(CString(customer)), u"", u"", u"", u"", u"", u"", u"", 0);
 
