@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +83,38 @@ bool looksLikeTemplate(const QString &path)
             return false;
     }
     return false;
+}
+
+struct FolderEntry {
+    QString name;
+    bool folder = false;
+    qint64 modified = 0; // nanoseconds since the epoch
+};
+
+// The entries of a folder in name order without regard to case, links followed; "." and ".."
+// left out. Read with one directory walk and one stat per entry: a rescan that finds nothing new
+// costs no more than that.
+std::vector<FolderEntry> folderEntries(const QString &folder)
+{
+    std::vector<FolderEntry> entries;
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat info;
+        if (fstatat(fd, entry->d_name, &info, 0) != 0)
+            continue;
+        entries.push_back({QFile::decodeName(entry->d_name), S_ISDIR(info.st_mode),
+                           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec});
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
 }
 
 } // namespace
@@ -211,20 +248,19 @@ bool CDesigns::ScanFolder(const CString &folder, const CString &prefix, Listing 
     const size_t index = listing.folders.size() - 1;
 
     bool changed = false;
-    const QFileInfoList entries = QDir(full).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir()) {
-            const CString name = entry.fileName();
-            changed |= ScanFolder(entry.filePath(), prefix.IsEmpty() ? name : prefix + u"/" + name, listing, visited);
+    for (const FolderEntry &entry : folderEntries(full)) {
+        const QString path = full + QLatin1Char('/') + entry.name;
+        if (entry.folder) {
+            const CString name = entry.name;
+            changed |= ScanFolder(path, prefix.IsEmpty() ? name : prefix + u"/" + name, listing, visited);
         } else {
-            changed |= AddFile(entry.filePath(), prefix, entry.lastModified(), listing, index);
+            changed |= AddFile(path, prefix, entry.modified, listing, index);
         }
     }
     return changed;
 }
 
-bool CDesigns::AddFile(const CString &path, const CString &prefix, const QDateTime &time, Listing &listing,
+bool CDesigns::AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing,
                        size_t folderIndex)
 {
     const QString name = path.qstring();

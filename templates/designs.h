@@ -13,8 +13,6 @@
 #include "templates/designfile.h"
 #include "templates/templateset.h"
 
-#include <QDateTime>
-
 #include <array>
 #include <functional>
 #include <map>
@@ -110,7 +108,7 @@ public:
 
 private:
     struct CachedFile {
-        QDateTime modified;
+        qint64 modified = 0; // nanoseconds since the epoch
         CDesignHeader header;
         bool seen = false;
         bool filed = false; // listed only when a set took it
@@ -129,7 +127,7 @@ private:
     bool ScanFolder(const CString &folder, const CString &prefix, Listing &listing, std::set<QString> &visited);
     // Files one file from the cache when its time did not change, else reads its header; true when
     // it was read and filed.
-    bool AddFile(const CString &path, const CString &prefix, const QDateTime &time, Listing &listing,
+    bool AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing,
                  size_t folderIndex);
     bool AddTemplate(const CDesignLocation &location, const CString &prefix, const CString &key,
                      const CDesignHeader &header, const CString &displayName);
