@@ -249,6 +249,19 @@ TEST_F(DesignsHolderTest, SourceNoneKeepsTemplatesUntilTheNextRefresh)
     EXPECT_TRUE(designs->GetFolders().empty());
 }
 
+TEST_F(DesignsHolderTest, TheDatabaseJobsFoldersAreWhatSourceDefaultScans)
+{
+    MakeDesign("db/a.tgt");
+    MakeDesign("user/b.tgt");
+    TemplateFilePaths[0] = {CString(path("user"))};
+    SetDatabaseTemplateFolders({CString(path("db"))});
+    auto designs = holder();
+    designs->SetSourceDefault();
+    EXPECT_EQ(keys(designs->GetGroups()), std::vector<std::string>{"a"});
+    designs->SetSourceFolder(CString());
+    EXPECT_EQ(keys(designs->GetGroups()), std::vector<std::string>{"b"});
+}
+
 TEST_F(DesignsHolderTest, AHolderWithoutWatcherLoadsNothing)
 {
     MakeDesign("extra/a.tgt");
