@@ -63,6 +63,11 @@ public:
         CString m_folder;
     };
 
+    CTemplateSet() = default;
+    // The indexes point into the entry list: a copy would point into the original's.
+    CTemplateSet(const CTemplateSet &) = delete;
+    CTemplateSet &operator=(const CTemplateSet &) = delete;
+
     // A new key appends an entry. An existing key whose old and new locations differ in that
     // exactly one of them is of kind 0 changes nothing; otherwise the entry keeps its location and
     // folder, takes the new texts and variant (re-indexed when the display name changed with regard

@@ -372,7 +372,11 @@ TEST_F(DesignsHolderTest, ABurstOfChangesGivesOneRefreshASecondAfterTheLast)
         refreshedAt = clock.elapsed();
         RefreshAllDesigns();
     });
-    const DesignsTimerHook old = RegisterDesignsTimer([&] {
+    struct TimerHook {
+        explicit TimerHook(DesignsTimerHook hook) : old(RegisterDesignsTimer(std::move(hook))) {}
+        ~TimerHook() { RegisterDesignsTimer(old); }
+        DesignsTimerHook old;
+    } hook([&] {
         lastNotice = clock.elapsed();
         QMetaObject::invokeMethod(&timer, [&] { timer.start(); }, Qt::QueuedConnection);
     });
@@ -385,7 +389,6 @@ TEST_F(DesignsHolderTest, ABurstOfChangesGivesOneRefreshASecondAfterTheLast)
     ASSERT_TRUE(QFile::remove(path("live/gone.tgt")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count > 0; }, 15000));
-    RegisterDesignsTimer(old);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(changes.count, 1);
     EXPECT_GE(refreshedAt - lastNotice, 990);
