@@ -6,10 +6,10 @@
 #include "app/optionspages.h"
 
 #include "app/controls/appchannel.h"
-#include "document/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "foundation/events.h"
+#include "model/details/defaultdetails.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -65,7 +65,12 @@ QString text(QWidget &page, UINT id)
 void setText(QWidget &page, UINT id, const QString &value) { item<QLineEdit>(page, id)->setText(value); }
 bool checked(QWidget &page, UINT id) { return item<QAbstractButton>(page, id)->isChecked(); }
 bool enabled(QWidget &page, UINT id) { return ui::GetDlgItem(&page, id)->isEnabled(); }
-void click(QWidget &page, UINT id) { QTest::mouseClick(ui::GetDlgItem(&page, id), Qt::LeftButton); }
+// Clicks near the left end, where a check box or radio button has its mark.
+void click(QWidget &page, UINT id)
+{
+    QWidget *control = ui::GetDlgItem(&page, id);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+}
 
 std::vector<CString> gridTexts(CGridCtrl &grid)
 {
@@ -573,7 +578,7 @@ TEST_F(OptionsDlg, EnterAndEscapeInAFolderListCloseTheSheet)
         COptionsDlg sheet(COptions::Record(), 3);
         const int result = run(sheet, [&](COptionsDlg &s) {
             auto &paths = dynamic_cast<COptionsPathsPpg &>(show(s, "GQV Paths"));
-            QTest::keyClick(ui::GetDlgItem(&paths.Child(0), IDC_FOLDER_NEW), key);
+            QTest::keyClick(&paths.Child(0), key);
         });
         EXPECT_EQ(result, expected);
     }
@@ -625,6 +630,7 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
     StartFileStore();
     QTemporaryDir dir;
     const QString job = dir.filePath("source.gqv");
+    int jobItemFields = 0;
     {
         CTheDocument document(2, 1);
         auto store = document.GetImplementation();
@@ -637,7 +643,8 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
         guide.Y = 5;
         ratios.AddGuide(guide);
         store->SetAspectRatios(-1, ratios);
-        store->GetPackages().AddPackage(u"A", u"Package A", COleCurrency(12, 0));
+        jobItemFields = store->GetDetailFieldSet().itemFields.GetCount();
+        ASSERT_GT(jobItemFields, 0) << "a new job file takes the default detail fields";
         ASSERT_TRUE(store->SaveJob());
         ASSERT_TRUE(store->CloseJob());
     }
@@ -648,7 +655,7 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
         file.write("not a job file");
     }
     CTheDocumentGQV::GetDefaultAspectRatios() = CAspectRatios();
-    GetDefaultPackages().Clear();
+    GetDefaultDetailLevels(2) = DetailLevels();
 
     QString chosen;
     QStringList titles;
@@ -668,14 +675,15 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
 
         chosen = job;
         click(page, IDC_IMPORT_DEFAULT_ASPECT_RATIOS);
-        click(page, IDC_IMPORT_DEFAULT_PACKAGES);
+        click(page, IDC_IMPORT_DEFAULT_DETAIL_FIELDS);
         s.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(titles, (QStringList{"Import aspect ratios from", "Import aspect ratios from", "Import packages from"}));
+    EXPECT_EQ(titles, (QStringList{"Import aspect ratios from", "Import aspect ratios from", "Import detail fields from"}));
     ASSERT_EQ(CTheDocumentGQV::GetDefaultAspectRatios().Guides.size(), 1u);
     EXPECT_EQ(CTheDocumentGQV::GetDefaultAspectRatios().Guides[0].Description, CString(u"Portrait 4:5"));
-    EXPECT_FALSE(GetDefaultPackages().IsEmpty());
+    EXPECT_EQ(GetDefaultDetailLevels(2).itemFields.GetCount(), jobItemFields);
+    EXPECT_EQ(prompter.boxes.size(), 1u) << "the good imports report nothing";
     // Saved for the next run as well.
     CAspectRatios reloaded;
     ASSERT_TRUE(reloaded.LoadDefaults());
