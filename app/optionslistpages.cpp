@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QBitmap>
+#include <QPainter>
 #include <QTabBar>
 
 namespace {
@@ -66,12 +67,21 @@ const ui::DialogTemplate &groupRowsTemplate()
     return tpl;
 }
 
-// An arrow bitmap drawn on the flat-button key colour, as an icon.
+// An arrow bitmap drawn on the flat-button key colour, as an icon; faded while the button is
+// disabled (the style's own grey copy of a black arrow stays as dark as the arrow).
 QIcon arrowIcon(UINT id)
 {
     QPixmap picture = ui::Resources::Bitmap(id);
     picture.setMask(picture.createMaskFromColor(QColor(255, 0, 254)));
-    return QIcon(picture);
+    QIcon icon(picture);
+    QPixmap faded(picture.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
 }
 
 } // namespace
@@ -252,8 +262,8 @@ bool COptionsPathsPpg::OnInitDialog()
 {
     m_tabs = new QTabBar;
     m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
     SubclassDlgItem(IDC_PATHS_TABS, m_tabs);
-    m_tabs->resize(m_tabs->width(), m_tabs->sizeHint().height());
     const QRect place = GetDlgItem(IDC_PATHS_PLACE)->geometry();
     for (int tab = 0; tab < 3; ++tab) {
         m_tabs->addTab(ui::LoadString(kPathsTabs[tab].title).qstring());
@@ -263,6 +273,8 @@ bool COptionsPathsPpg::OnInitDialog()
         child.Create();
         child.setGeometry(place);
     }
+    m_tabs->resize(m_tabs->width(), m_tabs->sizeHint().height());
+    m_tabs->raise(); // over the pane's frame
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { showTab(tab); });
     showTab(0);
     return CMyPropertyPage::OnInitDialog();

@@ -213,7 +213,8 @@ TEST_F(OptionsDlg, EachPageRoundTrip)
              auto *grid = item<CGridCtrl>(p, IDC_ROWS_GRID);
              ASSERT_NE(grid, nullptr);
              EXPECT_EQ(gridTexts(*grid), (std::vector<CString>{u"Back", u"Middle", u"Front"}));
-             EXPECT_FALSE(enabled(p, IDC_ROWS_REMOVE)) << "no focus row yet";
+             for (UINT id : {IDC_ROWS_UP, IDC_ROWS_DOWN, IDC_ROWS_REMOVE})
+                 EXPECT_FALSE(enabled(p, id)) << "no focus row yet: " << id;
          },
          [](QWidget &p) {
              auto *grid = item<CGridCtrl>(p, IDC_ROWS_GRID);
