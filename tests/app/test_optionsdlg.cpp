@@ -5,11 +5,15 @@
 #include "app/optionsdlg.h"
 #include "app/optionspages.h"
 
+#include "app/appmenus.h"
 #include "app/controls/appchannel.h"
+#include "document/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "foundation/events.h"
 #include "model/details/defaultdetails.h"
+#include "platform/ui/cmdrouter.h"
+#include "tests/app/apptest.h"
 #include "tests/platform/settingsfixture.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -64,6 +68,13 @@ QString text(QWidget &page, UINT id)
 }
 void setText(QWidget &page, UINT id, const QString &value) { item<QLineEdit>(page, id)->setText(value); }
 bool checked(QWidget &page, UINT id) { return item<QAbstractButton>(page, id)->isChecked(); }
+QStringList captions(COptionsDlg &sheet)
+{
+    QStringList list;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        list << sheet.GetPage(i)->GetCaption().qstring();
+    return list;
+}
 bool enabled(QWidget &page, UINT id) { return ui::GetDlgItem(&page, id)->isEnabled(); }
 // Clicks near the left end, where a check box or radio button has its mark.
 void click(QWidget &page, UINT id)
@@ -123,13 +134,6 @@ protected:
                 return *sheet.GetPage(i);
             }
         throw std::runtime_error("no such page");
-    }
-    static QStringList captions(COptionsDlg &sheet)
-    {
-        QStringList list;
-        for (int i = 0; i < sheet.GetPageCount(); ++i)
-            list << sheet.GetPage(i)->GetCaption().qstring();
-        return list;
     }
 
     uitest::AppReady m_app;
@@ -692,6 +696,25 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
     EXPECT_EQ(reloaded.Guides[0].X, 4);
 }
 
+// "Edit" runs the defaults' editor at once: its result stays when the sheet is cancelled.
+TEST_F(OptionsDlg, EditActsAtOnce)
+{
+    const PackagesEditor previous = RegisterPackagesEditor([](QWidget *, CPackages &packages) {
+        packages.AddPackage(u"B", u"Package B", COleCurrency(5, 0));
+        return true;
+    });
+    GetDefaultPackages().Clear();
+    COptionsDlg sheet(COptions::Record(), 2);
+    const int result = run(sheet, [](COptionsDlg &s) {
+        click(show(s, "GQV Default"), IDC_EDIT_DEFAULT_PACKAGES);
+        s.PressButton(PSBTN_CANCEL);
+    });
+    RegisterPackagesEditor(previous);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(GetDefaultPackages().Packages().size(), 1u);
+    EXPECT_EQ(GetDefaultPackages().Packages()[0].code, CString(u"B"));
+}
+
 // The sheet as the program runs it: through COptions::ShowOptionsDialog and the registered hooks.
 class OptionsDlgShown : public OptionsDlg {
 protected:
@@ -768,6 +791,22 @@ TEST_F(OptionsDlgShown, CancelChangesNothing)
     EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(changes.count, 0);
+}
+
+// The main frame's "Options ..." command shows the sheet.
+using OptionsCommand = AppTest;
+TEST_F(OptionsCommand, TheMainFrameRunsTheSheet)
+{
+    CMainFrame_Group &frame = start();
+    QStringList pages;
+    QTimer::singleShot(0, [&] {
+        if (auto *sheet = dynamic_cast<COptionsDlg *>(QApplication::activeModalWidget())) {
+            pages = captions(*sheet);
+            sheet->PressButton(PSBTN_CANCEL);
+        }
+    });
+    EXPECT_TRUE(ui::ExecuteCommand(frame, ID_OPTIONS));
+    EXPECT_EQ(pages.value(0), "General");
 }
 
 // For a person to look at: run under Xvfb (ctest OptionsDialogUnderXvfb).
