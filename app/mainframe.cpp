@@ -13,6 +13,8 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"
+#include "templates/designs.h"
+#include "templates/designsreportdlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +38,13 @@ UINT g_vorrelBitmapNo = 0;
 
 RefreshAllDesignsHook &refreshHook()
 {
-    static RefreshAllDesignsHook hook;
+    static RefreshAllDesignsHook hook = &RefreshAllDesigns;
+    return hook;
+}
+
+OpenInDesignerHook &designerHook()
+{
+    static OpenInDesignerHook hook;
     return hook;
 }
 
@@ -56,6 +64,11 @@ RefreshAllDesignsHook RegisterRefreshAllDesigns(RefreshAllDesignsHook hook)
     return std::exchange(refreshHook(), std::move(hook));
 }
 
+OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook)
+{
+    return std::exchange(designerHook(), std::move(hook));
+}
+
 UINT CMainFrame_Group::VorrelBitmapMessage() { return g_vorrelBitmap; }
 UINT CMainFrame_Group::VorrelBitmapNoMessage() { return g_vorrelBitmapNo; }
 
@@ -66,6 +79,8 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
     for (const char *name : kClipboardFormatNames)
         ui::RegisterClipboardFormat(QString::fromLatin1(name));
     AppChannel().Attach(this);
+    // The template folder watchers restart the designs timer through this, from their threads.
+    RegisterDesignsTimer([this] { ArmDesignsTimer(); });
 
     // The program file has no extension: its base name, never a cut at the last ".".
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -90,16 +105,21 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
     });
     OnCommand(ID_OPTIONS, [this] { GetOptions().ShowOptionsDialog(this, 0); });
     OnUpdate(ID_OPTIONS, [](ui::CmdUI &ui) { ui.Enable(optionsSheetWired()); });
+    OnCommand(ID_TEMPLATE_REPORT, [this] { showTemplateReport(); });
     OnCommand(ID_PACKAGES, [this] {
         if (CTheDocument *doc = GetDocument())
             doc->EditJobPackages(this);
     });
     // Commands whose dialogs come with later subsystems stay grey until those wire them here.
-    for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES, ID_ASPECT_RATIO_GUIDES, ID_TEMPLATE_REPORT})
+    for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES, ID_ASPECT_RATIO_GUIDES})
         OnUpdate(id, [](ui::CmdUI &ui) { ui.Enable(false); });
 }
 
-CMainFrame_Group::~CMainFrame_Group() { AppChannel().Detach(this); }
+CMainFrame_Group::~CMainFrame_Group()
+{
+    RegisterDesignsTimer({});
+    AppChannel().Detach(this);
+}
 
 bool CMainFrame_Group::LoadFrameWindow()
 {
@@ -355,6 +375,17 @@ void CMainFrame_Group::OnDestroy()
     state.placement = PlacementOf(*this);
     state.lastMode = m_mode;
     KillTimer(kDesignsTimer);
+}
+
+void CMainFrame_Group::showTemplateReport()
+{
+    CTheDocument *document = GetDocument();
+    CDesignsReportDlg report(document ? document->GetDesigns() : nullptr, this);
+    if (report.DoModal() != IDOK || report.m_strChosenPath.IsEmpty())
+        return;
+    SwitchMode(6);
+    if (designerHook())
+        designerHook()(report.m_strChosenPath);
 }
 
 void CMainFrame_Group::showManual()

@@ -82,6 +82,9 @@ private:
     void onClose();
     void buildMenuBar(UINT menuId, int mode);
     void prepareMenu(QMenu *menu);
+    // Command 35422: the report over the job's template holder; a template chosen there opens in
+    // the designer mode.
+    void showTemplateReport();
     void showManual();
     void showAbout();
 
@@ -98,10 +101,16 @@ private:
     std::unique_ptr<ui::AcceleratorSet> m_accelerators;
 };
 
-// The refresh of every template holder that message 1027 runs (the template sets register it);
-// answers the hook it replaces. Without one, 1027 does nothing.
+// The refresh that message 1027 runs: RefreshAllDesigns (templates/designs.h) unless a test
+// replaces it; answers the hook it replaces. With an empty one, 1027 does nothing.
 using RefreshAllDesignsHook = std::function<void()>;
 RefreshAllDesignsHook RegisterRefreshAllDesigns(RefreshAllDesignsHook hook);
+
+// Opens a template file in the designer mode; the designer frame installs it. The template report
+// command switches to that mode and calls it with the chosen path (nothing more without one).
+// Answers the hook it replaces.
+using OpenInDesignerHook = std::function<void(const CString &path)>;
+OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook);
 
 // Removes from a mode's file popup, by command number at any depth, what "JobTypes" leaves out
 // (and always Export and Upload), then tidies separators and emptied popups.

@@ -4,6 +4,7 @@
 #include "app/windowplacement.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
+#include "templates/designs.h"
 #include "templates/designsizes.h"
 
 #include <iterator>
@@ -31,7 +32,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadPathSettings", nullptr, nullptr},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
     {"LoadDesignerSettings", nullptr, nullptr},
-    {"StartDesignWatchers", nullptr, nullptr},
+    {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
     {"LoadPageDefaultsSettings", nullptr, nullptr},
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
     {"LoadReportSettings", nullptr, nullptr},

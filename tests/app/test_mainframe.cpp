@@ -5,6 +5,8 @@
 #include "app/splashwnd.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/messagebox.h"
+#include "templates/designs.h"
+#include "templates/designsreportdlg.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -191,7 +193,7 @@ TEST_F(MainFrame, MenuItemsAreUpdatedWhenShown)
     for (QAction *action : help->actions())
         EXPECT_NE(action->data().toUInt(), ID_HELP_QUICK_START);
     EXPECT_FALSE(help->actions().front()->isSeparator());
-    EXPECT_FALSE(enabledIn(help, ID_TEMPLATE_REPORT));
+    EXPECT_TRUE(enabledIn(help, ID_TEMPLATE_REPORT));
     EXPECT_TRUE(enabledIn(help, ID_APP_ABOUT));
     EXPECT_EQ(frame.GetStatusBar()->currentMessage(), QStringLiteral("Ready"));
 }
@@ -350,6 +352,60 @@ TEST_F(MainFrame, DesignsTimerPostsTheRefreshOnce)
     EXPECT_EQ(refreshes, 1);
     RegisterRefreshAllDesigns(previous);
     finish(); // while the clock that runs the frame's timers lives
+}
+
+TEST_F(MainFrame, AFolderWatcherNoticeRefreshesASecondLater)
+{
+    uitest::ManualClock clock;
+    CMainFrame_Group &frame = start();
+    (void)frame;
+    int refreshes = 0;
+    RefreshAllDesignsHook previous = RegisterRefreshAllDesigns([&] { ++refreshes; });
+    std::thread watcher([] { OnDesignFolderChanged(0); });
+    watcher.join();
+    QCoreApplication::processEvents();
+    clock.Advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    RegisterRefreshAllDesigns(previous);
+    finish();
+    // The frame is gone: a notice reaches nothing.
+    OnDesignFolderChanged(0);
+}
+
+TEST_F(MainFrame, TemplateReportOpensTheChosenTemplateInTheDesigner)
+{
+    CMainFrame_Group &frame = start();
+    CString opened;
+    const OpenInDesignerHook previous = RegisterOpenInDesigner([&](const CString &path) { opened = path; });
+    const struct {
+        const char *what;
+        int result;
+        const char *path;
+        int mode;
+    } cases[] = {
+        {"closed with OK, nothing chosen", IDOK, "", 3},
+        {"cancelled", IDCANCEL, "/t/x.tgt", 3},
+        {"chosen", IDOK, "/t/x.tgt", 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.SwitchMode(3);
+        opened = CString();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *report = dynamic_cast<CDesignsReportDlg *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(report);
+            shown = true;
+            report->m_strChosenPath = c.path;
+            report->EndDialog(c.result);
+        });
+        EXPECT_TRUE(ui::ExecuteCommand(frame, ID_TEMPLATE_REPORT));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(frame.GetMode(), c.mode);
+        EXPECT_EQ(opened, CString(c.mode == 6 ? c.path : ""));
+    }
+    RegisterOpenInDesigner(previous);
 }
 
 TEST_F(MainFrame, RestartComesBackInTheLastModeAndMaximised)
