@@ -3,6 +3,7 @@
 #include "app/appstrings.h"
 #include "app/optionspages.h"
 #include "platform/ui/strings.h"
+#include "templates/designs.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ FileSendSettingsStore *&fileSendStore()
     static FileSendSettingsStore *store = nullptr;
     return store;
 }
-
-// Reloads every template holder whose source is a folder. The template sets do not yet offer
-// their reload to this folder; until they do there is nothing to reload.
-void reloadFolderDesigns() {}
 
 } // namespace
 
@@ -58,7 +55,7 @@ void StartOptionsDialog()
                                         record = sheet.m_record;
                                         return true;
                                     },
-                                    reloadFolderDesigns});
+                                    ReloadFolderDesigns});
         return true;
     }();
     (void)started;

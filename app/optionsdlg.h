@@ -56,6 +56,7 @@ public:
     COptions::Record m_record;
 };
 
-// Registers the sheet as the one ShowOptionsDialog runs (with the reload of the folder templates).
+// Registers the sheet as the one ShowOptionsDialog runs, and ReloadFolderDesigns as its reload of
+// the folder templates.
 // Called by the application's start-up; idempotent.
 void StartOptionsDialog();
