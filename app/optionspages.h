@@ -96,7 +96,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange &dx) override;
-    void OnOK() override {}
     bool OnApply() override;
 
 private:
