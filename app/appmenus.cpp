@@ -2,6 +2,7 @@
 
 #include "app/appstrings.h"
 #include "app/childframe.h"
+#include "app/optionsdlg.h"
 #include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"
 
@@ -96,6 +97,7 @@ void StartApp()
         ui::RegisterMenu(IDR_HELP_MENU, {ui::Popup("&Help", helpPopup())});
         ui::RegisterMenu(101, {ui::Item(0xE000, "Dummy")});
         RegisterModeToolBar(IDR_JOB_FILE_TOOLBAR, 16, 16, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_CLOSE});
+        StartOptionsDialog();
         return true;
     }();
     (void)started;

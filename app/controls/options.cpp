@@ -311,7 +311,8 @@ bool COptions::ShowOptionsDialog(QWidget *parent, UINT page)
         return false;
     record = working;
     CEditImage::SetEditorProgram(record.EditImageEXE);
-    if (!PathListsEqual(templateFolders, TemplateFilePaths[0]) && installed.reloadFolderDesigns)
+    // Compared with case: folders whose names differ only in case are two folders here.
+    if (templateFolders != TemplateFilePaths[0] && installed.reloadFolderDesigns)
         installed.reloadFolderDesigns();
     if (record.ImagesCorrectSpins != spins || JobTypes != jobTypes) {
         static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
@@ -343,11 +344,4 @@ OptionsDialogHooks RegisterOptionsDialogHooks(OptionsDialogHooks installed)
 {
     std::swap(hooks(), installed);
     return installed;
-}
-
-bool PathListsEqual(const FolderList &a, const FolderList &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const CString &x, const CString &y) {
-               return x.qstring().compare(y.qstring(), Qt::CaseInsensitive) == 0;
-           });
 }

@@ -138,7 +138,3 @@ using FolderList = std::vector<CString>;
 extern FolderList ImageFilePaths[2];
 extern FolderList GraphicFilePaths[2];
 extern FolderList TemplateFilePaths[2];
-
-// True when both lists have the same length and equal entries at each position, without regard to
-// case.
-bool PathListsEqual(const FolderList &a, const FolderList &b);

@@ -321,7 +321,7 @@ TEST_F(OptionsDialog, OkCopiesTheRecordBackAndRaisesTheChange)
         {"spin buttons", [](COptions &, COptions::Record &r) { r.ImagesCorrectSpins = true; }, 1, 0},
         {"both", [](COptions &o, COptions::Record &r) { o.JobTypes = 0, r.ImagesCorrectSpins = true; }, 1, 0},
         {"template folders differ in case only",
-         [](COptions &, COptions::Record &) { TemplateFilePaths[0] = {u"/DESIGNS/a", u"/designs/b"}; }, 0, 0},
+         [](COptions &, COptions::Record &) { TemplateFilePaths[0] = {u"/DESIGNS/a", u"/designs/b"}; }, 0, 1},
         {"template folders reordered",
          [](COptions &, COptions::Record &) { TemplateFilePaths[0] = {u"/designs/B", u"/designs/A"}; }, 0, 1},
         {"a template folder added",
@@ -365,8 +365,6 @@ TEST_F(OptionsDialog, WithoutASheetNothingHappens)
 TEST(OptionsObject, OneForTheWholeRun)
 {
     EXPECT_EQ(&GetOptions(), &GetOptions());
-    EXPECT_TRUE(PathListsEqual({u"/a/B"}, {u"/A/b"}));
-    EXPECT_FALSE(PathListsEqual({u"/a"}, {u"/a", u"/b"}));
 }
 
 // The same passwords in a real desktop store; run by the CTest entry OptionsPasswordsKeyring on a
