@@ -5,6 +5,7 @@
 #include "app/controls/options.h"
 #include "foundation/errorreport.h"
 #include "foundation/myexception.h"
+#include "model/orders/preordercodes.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
@@ -92,6 +93,8 @@ bool CTheDocument::CloseJob()
     if (!store().CloseJob())
         return false;
     m_chromaKeyHistory = ChromaKeyHistory();
+    // "$" defaults entered for this job must not apply to the next one.
+    ClearPreOrderDefaults();
     return true;
 }
 

@@ -384,3 +384,13 @@ TEST_F(DocumentOrders, TheCallerKeepsTheIdentificationItSearchesWith)
 }
 
 } // namespace
+
+TEST_F(DocumentOrders, ClosingTheJobForgetsTheDollarDefaults)
+{
+    PreOrderItemList items;
+    ASSERT_TRUE(ParsePreOrderCodes(items, CString("$/P32"), false));
+    ASSERT_TRUE(document->CloseJob());
+    ASSERT_TRUE(ParsePreOrderCodes(items, CString("A"), false));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items.front().Selections.isEmpty()) << "a default of the closed job reached the next one";
+}
