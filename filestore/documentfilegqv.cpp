@@ -85,8 +85,6 @@ bool sameFile(const CString &a, const CString &b)
 
 } // namespace
 
-void RaiseNotStoredYet(const char *operation) { throw CMyException(E_NOTIMPL, "E_NOTIMPL", operation, 0); }
-
 void RaiseStoreFailure(HRESULT hr, int line) { throw CMyException(hr, "hr", "documentfilegqv", line); }
 
 void RaiseUserFailure(HRESULT hr, UINT messageId)
@@ -132,7 +130,7 @@ private:
 } // namespace
 
 CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner)
-    : GqvPendingOperations(owner), m_draftSize(UINT32(GetOptions().DefaultDraftSize)), m_designs(nullptr, deleteDesigns)
+    : CTheDocumentImpl(owner), m_draftSize(UINT32(GetOptions().DefaultDraftSize)), m_designs(nullptr, deleteDesigns)
 {
     registerStrings();
 }

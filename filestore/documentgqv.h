@@ -17,12 +17,11 @@
 // documentordersgqv.cpp (orders, retouch, identification), documentpreordersgqv.cpp (pre-orders and
 // sets), documentpacksgqv.cpp (print queues, pages and packs), documentsheetsgqv.cpp (item sheets),
 // documenticmgqv.cpp (colour profiles), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer,
-// products, packages) and documentpaymentsgqv.cpp. Operations of topics not stored yet come from
-// GqvPendingOperations and raise E_NOTIMPL.
+// products, packages) and documentpaymentsgqv.cpp.
+#include "document/documentimpl.h"
 #include "filestore/imagestorage.h"
 #include "filestore/ordersholdings.h"
 #include "filestore/pageholdings.h"
-#include "filestore/pendingoperations.h"
 #include "filestore/queueholdings.h"
 #include "filestore/structureholdings.h"
 #include "foundation/events.h"
@@ -96,7 +95,7 @@ enum class GqvTopic {
 
 // No Q_OBJECT of its own: the store adds no signals, and the document relays those of the
 // interface's meta-object.
-class CTheDocumentGQV : public GqvPendingOperations {
+class CTheDocumentGQV : public CTheDocumentImpl {
 public:
     // A store that holds no file: empty lists and texts, flags false, final size 0, draft size the
     // program's default.

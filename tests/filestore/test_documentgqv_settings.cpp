@@ -131,19 +131,12 @@ TEST_F(Settings, PropertiesSheetEditsTheSizesInKilobytes)
     EXPECT_FALSE(store().CanEditJobProperties());
 }
 
-TEST_F(Settings, ConstantAnswersAndOperationsOfLaterTopics)
+TEST_F(Settings, ConstantAnswers)
 {
     EXPECT_FALSE(store().ShowNotesOnOpen());
     EXPECT_FALSE(store().HasPendingImages());
     EXPECT_FALSE(store().IsCloseBlocked());
     EXPECT_TRUE(store().SupportsPreOrders());
-    try {
-        store().IsMatchTableLocked();
-        ADD_FAILURE() << "answered";
-    } catch (const CMyException &e) {
-        EXPECT_EQ(e.GetResult(), E_NOTIMPL);
-        EXPECT_NE(std::string(e.what()).find("IsMatchTableLocked"), std::string::npos);
-    }
 }
 
 } // namespace
