@@ -24,12 +24,6 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-int FromEnvironment(const char *name, int fallback)
-{
-    const char *value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
 void EnsureApplication()
 {
     bench::StartJobFileApplication("bench_filestore_imagepictures");
@@ -56,7 +50,7 @@ void FullPictureWithCorrections(benchmark::State &state)
         state.SkipWithError("no job");
         return;
     }
-    const UINT32 pixels = UINT32(FromEnvironment("BENCH_FULL_MEGAPIXELS", 24)) * 1000000u;
+    const UINT32 pixels = UINT32(bench::SizeFromEnvironment("BENCH_FULL_MEGAPIXELS", 24)) * 1000000u;
     const CString id = store.InsertImage(-2, -1, ImageSource(jobgen::MakeThumbnail(pixels * 3).get()));
     store.SetImageRotation(id, 35);
     ChromaKeyParameters key;
@@ -96,7 +90,7 @@ void CachedPicturesColdAndWarm(benchmark::State &state)
     jobgen::JobSize size;
     size.folders = 0;
     size.subjects = 0;
-    size.images = FromEnvironment("BENCH_CACHED_IMAGES", 10000);
+    size.images = bench::SizeFromEnvironment("BENCH_CACHED_IMAGES", 10000);
     const jobgen::Job job = jobgen::MakeJob(store, size);
     // A correction on every tenth image, as a studio's corrected images are processed when drawn.
     for (size_t i = 0; i < job.images.size(); i += 10)

@@ -32,12 +32,6 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-int FromEnvironment(const char *name, int fallback)
-{
-    const char *value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
 void EnsureApplication()
 {
     bench::StartJobFileApplication("bench_filestore_images");
@@ -74,9 +68,9 @@ LargeJob &TheJob()
         auto *l = new LargeJob;
         l->file = CString(l->dir.filePath("studio.gqv"));
         jobgen::JobSize size;
-        size.subjects = FromEnvironment("BENCH_JOB_SUBJECTS", 5000);
-        size.images = FromEnvironment("BENCH_JOB_IMAGES", 50000);
-        size.thumbnailBytes = UINT32(FromEnvironment("BENCH_JOB_THUMB_KB", 50)) * 1024;
+        size.subjects = bench::SizeFromEnvironment("BENCH_JOB_SUBJECTS", 5000);
+        size.images = bench::SizeFromEnvironment("BENCH_JOB_IMAGES", 50000);
+        size.thumbnailBytes = UINT32(bench::SizeFromEnvironment("BENCH_JOB_THUMB_KB", 50)) * 1024;
         CTheDocument document(2);
         auto t = Clock::now();
         if (!document->CreateJob(l->file, 0, {}, false))

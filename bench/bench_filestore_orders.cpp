@@ -6,6 +6,7 @@
 // subject cost a small multiple of walking a std::map of the same pre-orders (preorders_vs_map).
 // Sizes: BENCH_ORDERS_SUBJECTS (default 5000); orders are twice that, each with five items.
 #include "bench/benchjobfile.h"
+#include "bench/benchsubjects.h"
 #include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
@@ -21,6 +22,8 @@
 #include <string>
 
 namespace {
+
+using bench::Id;
 
 using bench::Clock;
 using bench::Seconds;
@@ -39,25 +42,7 @@ void EnsureApplication()
     CTheDocument::RegisterStoreKind(2, {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
 }
 
-int SubjectCount()
-{
-    const char *text = std::getenv("BENCH_ORDERS_SUBJECTS");
-    return text ? std::atoi(text) : 5000;
-}
-
-CString Id(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
-
-// Subjects go straight into the holdings (their operations are another topic's).
-void AddSubjects(CTheDocumentGQV &store, int subjects)
-{
-    auto &s = const_cast<gqv::StructureHoldings &>(store.Structure());
-    for (int i = 0; i < subjects; ++i) {
-        ItemRecord item;
-        item.id = Id("subject", i);
-        item.key = Id("KEY", i);
-        s.items.Add(item);
-    }
-}
+int SubjectCount() { return bench::SizeFromEnvironment("BENCH_ORDERS_SUBJECTS", 5000); }
 
 // A saved job of `subjects` subjects and twice as many orders, each of five items for subjects
 // spread over the job.
@@ -67,7 +52,7 @@ bool MakeOrdersJob(const CString &file, int subjects)
     auto &store = static_cast<CTheDocumentGQV &>(*document.GetImplementation());
     if (!store.CreateJob(file, 0, {}, false))
         return false;
-    AddSubjects(store, subjects);
+    bench::AddBareSubjects(store, subjects);
     store.AddFolder(CString(), CString("Office"), CDetailsValues());
     for (int o = 0; o < 2 * subjects; ++o) {
         COrder order(1, 1, 0, Id("order", o), CString(), CObjectID());
@@ -151,7 +136,7 @@ void PreOrderObjectsAndPrices(benchmark::State &state)
         return;
     }
     store.packages.AddPackage(CString("PK"), CString("Package"), COleCurrency(10, 0));
-    AddSubjects(store, subjects);
+    bench::AddBareSubjects(store, subjects);
     const CString set = store.AddPreOrderSet(CString("Spring"));
     std::map<CString, QList<PreOrderItem>> peerMap;
     PreOrderItem entry;

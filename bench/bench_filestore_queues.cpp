@@ -5,6 +5,7 @@
 // pages' stored form to a plain file and reading it back (save_open_vs_plain).
 // Sizes: BENCH_QUEUE_PAGES (default 10000); subjects are half as many.
 #include "bench/benchjobfile.h"
+#include "bench/benchsubjects.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
@@ -19,28 +20,12 @@
 
 namespace {
 
+using bench::Id;
+
 using bench::Clock;
 using bench::Seconds;
 
-int PageCount()
-{
-    const char *text = std::getenv("BENCH_QUEUE_PAGES");
-    return text ? std::atoi(text) : 10000;
-}
-
-CString Id(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
-
-// Subjects go straight into the holdings (their operations are another topic's); the pages of
-// subjects that do not exist would be dropped when the job is opened.
-void AddSubjects(CTheDocumentGQV &store, int subjects)
-{
-    auto &s = const_cast<gqv::StructureHoldings &>(store.Structure());
-    for (int i = 0; i < subjects; ++i) {
-        ItemRecord item;
-        item.id = Id("subject", i);
-        s.items.Add(item);
-    }
-}
+int PageCount() { return bench::SizeFromEnvironment("BENCH_QUEUE_PAGES", 10000); }
 
 CQueueEntry PageOf(const CString &queue, int subject)
 {
@@ -67,7 +52,7 @@ void QueuePages(benchmark::State &state)
             state.SkipWithError("job not made");
             return;
         }
-        AddSubjects(store, subjects);
+        bench::AddBareSubjects(store, subjects);
         const CString queues[] = {store.GetQueueKeys().value(0), store.AddQueue(CString("Rush"), CString()),
                                   store.AddQueue(CString("Proofs"), CString())};
         state.ResumeTiming();
