@@ -242,7 +242,7 @@ public:
     // event), details and extras with copyDetails. ImageImportStartEvent ... ImageImportStopEvent(1).
     // An image without a picture: "" and no event.
     CString DuplicateImage(const CString &imageId, bool copyDetails) override;
-    // The kind of the image.
+    // The kind of the image; 0 when no list holds it.
     int GetImageType(const CString &imageId) override;
     bool ImageExists(const CString &imageId) override { return LocateImage(imageId) != 0; }
     // Every image record's file becomes its file-name part (a job about to be sent to a lab).

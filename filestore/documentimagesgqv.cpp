@@ -61,11 +61,7 @@ CImageRecord &CTheDocumentGQV::ImageOf(const CString &imageId)
     return m_imageLists[kind].GetImage(imageId);
 }
 
-int CTheDocumentGQV::GetImageType(const CString &imageId)
-{
-    ImageOf(imageId);
-    return LocateImage(imageId);
-}
+int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(imageId); }
 
 void CTheDocumentGQV::ReadImageLists()
 {
@@ -106,8 +102,8 @@ bool CTheDocumentGQV::DropLinksOfMissingImages()
 
 IBitmapPtr CTheDocumentGQV::LoadImagePicture(const CString &imageId, bool final)
 {
-    const int kind = GetImageType(imageId);
-    return m_imageStorage.Load(imageId, kind, final);
+    ImageOf(imageId);
+    return m_imageStorage.Load(imageId, LocateImage(imageId), final);
 }
 
 CString CTheDocumentGQV::FindImageFile(const CString &name) { return ::FindImageFile(name, m_path, ImageFilePaths[0]); }

@@ -175,6 +175,8 @@ TEST_F(Images, AHandMadeFileWithAnUnknownListAndNoGroupStorageOpensEmpty)
     EXPECT_EQ(store().GetImagesList(-2).GetCount(0), 0);
     EXPECT_EQ(store().GetImagesList(-1).GetCount(0), 0);
     EXPECT_FALSE(store().ImageExists(CString("x")));
+    EXPECT_EQ(store().GetImageType(CString("x")), 0);
+    EXPECT_THROW(store().LoadImagePicture(CString("x"), false), CMyException);
 }
 
 TEST_F(Images, ReplacingThePictureOfAnImageKeptAsAFileDropsItsFinalPicture)
