@@ -200,6 +200,134 @@ public:
     bool GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
                         int requestKind);
 
+    // ---- Images (documentimages.cpp) ----
+    UINT32 GetImageDraftSize(int kind) { return store().GetImageDraftSize(kind); }
+    bool IsPrimaryImageFirst() { return store().IsPrimaryImageFirst(); }
+    int GetImageCount(int kind) { return store().GetImageCount(kind); }
+    CImageRecord GetImageRecord(const CString &imageId) { return store().GetImageRecord(imageId); }
+    CString GetImageKey(const CString &imageId) { return store().GetImageKey(imageId); }
+    CString FindImageByKey(const CString &key) { return store().FindImageByKey(key); }
+    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                         const ImageAdjustments &adjustments)
+    {
+        return store().StoreImageAt(kind, number, source, flags, adjustments);
+    }
+    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
+                        const ImageAdjustments &adjustments = ImageAdjustments())
+    {
+        return store().InsertImage(kind, position, source, flags, adjustments);
+    }
+    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
+                        const ImageAdjustments &adjustments)
+    {
+        return store().UpdateImage(kind, index, source, flags, adjustments);
+    }
+    void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
+    CString DuplicateImage(const CString &imageId, bool copyDetails) { return store().DuplicateImage(imageId, copyDetails); }
+    IdList GetAllImages() { return store().GetAllImages(); }
+    IdList GetImages(int kind) { return store().GetImages(kind); }
+    IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
+    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode)
+    {
+        return store().GetCachedImagePicture(imageId, mode);
+    }
+    IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
+    int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
+    bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
+    IdList FindImageByFilename(const CString &fileName, int kind) { return store().FindImageByFilename(fileName, kind); }
+    int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
+    ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
+    CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
+    void RenameImageViewSet(const CString &viewSetId, const CString &newName)
+    {
+        store().RenameImageViewSet(viewSetId, newName);
+    }
+    void DeleteImageViewSet(const CString &viewSetId) { store().DeleteImageViewSet(viewSetId); }
+    CImageCropScale GetImageCropScale(const CString &imageId, const CString &viewSetId = CString())
+    {
+        return store().GetImageCropScale(imageId, viewSetId);
+    }
+    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId)
+    {
+        return store().GetImageViewCrop(imageId, viewSetId);
+    }
+    ColourCorrection GetImageColourCorrection(const CString &imageId) { return store().GetImageColourCorrection(imageId); }
+    ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
+    ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
+    int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
+    CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }
+    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId = CString())
+    {
+        store().SetImageCropScale(imageId, crop, viewSetId);
+    }
+    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
+    {
+        store().SetImageViewCrop(imageId, viewSetId, crop);
+    }
+    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps)
+    {
+        store().SetImageColourCorrection(imageId, steps);
+    }
+    void SetImageRotation(const CString &imageId, int change) { store().SetImageRotation(imageId, change); }
+    void SetImageMarks(const CString &imageId, const CImageMarks &marks) { store().SetImageMarks(imageId, marks); }
+    bool IsImageOff(const CString &imageId) { return store().IsImageOff(imageId); }
+    void SetImageOff(const CString &imageId, bool off) { store().SetImageOff(imageId, off); }
+    bool IsImageTagged(const CString &imageId) { return store().IsImageTagged(imageId); }
+    void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
+    bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
+    CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
+    ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
+    bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
+    bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
+    PoseSet GetImagePose(const CString &imageId) { return store().GetImagePose(imageId); }
+    void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
+    void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
+    void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
+    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode) { return store().GetImageMaskPicture(imageId, mode); }
+    void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
+    void SetImageBackground(const CString &imageId, const CString &backgroundKey)
+    {
+        store().SetImageBackground(imageId, backgroundKey);
+    }
+    CString GetImageBackground(const CString &imageId) { return store().GetImageBackground(imageId); }
+    void AddImageRetouch(const CString &imageId) { store().AddImageRetouch(imageId); }
+    int GetImageRetouchCount(const CString &imageId) { return store().GetImageRetouchCount(imageId); }
+    CDetailsValues GetImageDetails(const CString &imageId) { return store().GetImageDetails(imageId); }
+    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId)
+    {
+        return store().GetImageDetailValue(imageId, fieldId);
+    }
+    CDetails GetImageOwnDetails(const CString &imageId) { return store().GetImageOwnDetails(imageId); }
+    CString GetImageFolder(const CString &imageId) { return store().GetImageFolder(imageId); }
+    CString GetImageForFolder(const CString &folderId) { return store().GetImageForFolder(folderId); }
+    bool IsImageForFolder(const CString &imageId) { return store().IsImageForFolder(imageId); }
+    // False for an empty id without asking the store.
+    bool ImageExists(const CString &imageId) { return !imageId.IsEmpty() && store().ImageExists(imageId); }
+
+    // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
+    IdList GetMatches() { return store().GetMatches(); }
+    void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
+    void MatchImageToFolder(int imageNumber, const CString &folderId) { store().MatchImageToFolder(imageNumber, folderId); }
+    void MatchImageToItem(int imageNumber, const CString &subjectId) { store().MatchImageToItem(imageNumber, subjectId); }
+    void MatchImageToFamily(int imageNumber, const CString &familyId) { store().MatchImageToFamily(imageNumber, familyId); }
+    bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
+    bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
+    bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
+    bool IsMatchedToFamily(const CString &entry) { return store().IsMatchedToFamily(entry); }
+    bool IsMatchLocked(const CString &entry) { return store().IsMatchLocked(entry); }
+    bool IsMatchFlagged(const CString &entry) { return store().IsMatchFlagged(entry); }
+    int GetMatchImageNumber(const CString &entry) { return store().GetMatchImageNumber(entry); }
+    CString GetMatchFolder(const CString &entry) { return store().GetMatchFolder(entry); }
+    CString GetMatchItem(const CString &entry) { return store().GetMatchItem(entry); }
+    CString GetMatchFamily(const CString &entry) { return store().GetMatchFamily(entry); }
+    void SetMatchLocked(const CString &entry, bool locked) { store().SetMatchLocked(entry, locked); }
+    void SetMatchPrimary(const CString &entry, bool primary) { store().SetMatchPrimary(entry, primary); }
+    bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
+    CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
+    IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
+    IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
+    IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
+
     // ---- Image chroma keys, with their undo history ----
     // Stores the image's new settings unless they key alike with its current ones; a real change is
     // recorded in the open undo step first (not while a step is replayed).
