@@ -64,7 +64,8 @@ struct Job {
     Job()
     {
         bench::StartJobFileApplication("bench_document_sort");
-        CTheDocument::RegisterStoreKind(2, {[](CTheDocument *owner) { return std::make_unique<CountingStore>(owner); }});
+        CTheDocument::RegisterStoreKind(
+            2, {[](CTheDocument *owner) { return std::make_unique<CountingStore>(owner); }, {}});
         document = std::make_unique<CTheDocument>(2);
         made = document->CreateJob(CString(dir.filePath("sort.gqv")), 0, {}, false);
         if (!made)
