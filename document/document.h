@@ -356,6 +356,13 @@ public:
     CImageCropScale GetHeightScaledCrop(double top, double bottom,
                                         const std::vector<std::pair<CString, CString>> &subjectImages,
                                         const CString &imageId);
+    // The image's label: the image level's identifying text (its second detail tag), when set,
+    // expanded over the image's info source (MakeObjectInfoSource, object type 6); otherwise the
+    // image's detail values formatted by "@<>[, ]" with the image fields.
+    CString GetImageLabel(const CString &imageId);
+    // The same for no image: the identifying text over the source of an empty image id, else the
+    // format over no values. A label equal to it says nothing about its image.
+    CString GetBlankImageLabel();
     // The draft picture is wider than high.
     bool IsImageLandscape(const CString &imageId);
     // The image's file name (first of GetImageFileNames).

@@ -1,11 +1,14 @@
 // CTheDocument, part: the image operations that combine several storage operations.
 #include "document/document.h"
 
+#include "document/fieldtext.h"
 #include "document/importplacement.h"
+#include "document/objectinfosource.h"
 #include "foundation/editimage.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
+#include "model/details/detailstext.h"
 #include "platform/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
@@ -17,6 +20,7 @@ namespace {
 
 constexpr int kGroupImages = -1;
 constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
+constexpr DWORD kImageObject = 6;
 
 CTheDocument::ImagesExportDialog &imagesExportDialog()
 {
@@ -37,6 +41,17 @@ IBitmapPtr maskedCopy(IBitmap *picture, IBitmap *mask)
     ComCheck(copy->CopyFrom(picture));
     ComCheck(copy->SetMask(mask));
     return copy;
+}
+
+// The label of an image (empty id: of none) with those detail values.
+CString imageLabel(CTheDocument &document, const CString &imageId, const CDetailsValues &values)
+{
+    const DetailLevels &levels = document->GetDetailFieldSet();
+    const CString &identifying = levels.imageTags.entries[1].text;
+    if (identifying.IsEmpty())
+        return FormatDetailsText(CString(u"@<>[, ]"), levels.imageFields, values);
+    const std::unique_ptr<CInfoSource> source = MakeObjectInfoSource(document, CObjectID(kImageObject, imageId));
+    return ExpandFieldText(*source, identifying);
 }
 
 } // namespace
@@ -204,3 +219,10 @@ bool CTheDocument::IsImageLandscape(const CString &imageId)
     const PictureSize size = store().GetImagePictureSize(imageId, false);
     return size.width > size.height;
 }
+
+CString CTheDocument::GetImageLabel(const CString &imageId)
+{
+    return imageLabel(*this, imageId, store().GetImageDetails(imageId));
+}
+
+CString CTheDocument::GetBlankImageLabel() { return imageLabel(*this, CString(), CDetailsValues()); }
