@@ -2,7 +2,7 @@
 // each against the work it cannot avoid, in the same run. Goals:
 //  - lossless Save (PNG pixels) within 1.05 x the PNG encoder alone on the same pixels (save_vs_png);
 //  - compact Save of a picture that keeps its JPEG file within 1.5 x copying the file's bytes into a
-//    memory stream (save_vs_copy);
+//    new memory stream: one allocation of their size and one memcpy of them (save_vs_copy);
 //  - Load of that record within 1.1 x the validating decode of the JPEG file (LoadFromStream,
 //    load_vs_decode).
 #include "bench/benchpictures.h"
@@ -81,31 +81,40 @@ void SaveCompactSource(benchmark::State &state)
     ComPtr<IBitmap> bitmap = newPicture();
     if (jpeg.isEmpty() || !loadFromBytes(bitmap.get(), jpeg) || bitmap->PrepareLoad(1, 2) != S_OK)
         return state.SkipWithError("the JPEG did not load");
-    double ours = 0, copy = 0;
+    // Each writes into a new memory stream, which it releases.
+    const auto save = [&] {
+        ComPtr<IStream> out;
+        CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+        return bitmap->Save(out.get(), FALSE) == S_OK;
+    };
+    const auto copy = [&] {
+        ComPtr<IStream> out;
+        CreateStreamOnHGlobal(nullptr, TRUE, out.put());
+        return out->Write(jpeg.constData(), ULONG(jpeg.size()), nullptr) == S_OK;
+    };
+    // One untimed round of each first: the process's first touch of the memory both then reuse (page
+    // faults, dear in a virtual machine) would otherwise all fall on the side that runs first.
+    if (!save() || !copy())
+        return state.SkipWithError("the picture was not saved");
+    double ours = 0, copied = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        {
-            ComPtr<IStream> out;
-            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
-            if (bitmap->Save(out.get(), FALSE) != S_OK)
-                return state.SkipWithError("the picture was not saved");
-        }
+        if (!save())
+            return state.SkipWithError("the picture was not saved");
         const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
 
         start = Clock::now();
-        {
-            ComPtr<IStream> out;
-            CreateStreamOnHGlobal(nullptr, TRUE, out.put());
-            if (out->Write(jpeg.constData(), ULONG(jpeg.size()), nullptr) != S_OK)
-                return state.SkipWithError("the bytes were not copied");
-        }
-        copy += bench::Seconds(start);
+        if (!copy())
+            return state.SkipWithError("the bytes were not copied");
+        copied += bench::Seconds(start);
     }
-    state.counters["save_vs_copy"] = ours / copy;
+    state.counters["save_vs_copy"] = ours / copied;
 }
-BENCHMARK(SaveCompactSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// A save takes a fraction of a millisecond: enough rounds that one preemption on a busy machine does
+// not decide the ratio.
+BENCHMARK(SaveCompactSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void LoadCompactSource(benchmark::State &state)
 {

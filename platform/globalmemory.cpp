@@ -82,8 +82,15 @@ public:
             *pcbWritten = 0;
         Block &b = *block(handle());
         const ULONGLONG end = m_position + cb;
-        if (end > b.size && !resize(b, end, GMEM_ZEROINIT))
-            return E_OUTOFMEMORY;
+        if (end > b.size) {
+            if (!reserve(b, end))
+                return E_OUTOFMEMORY;
+            // Only a gap left by a seek past the end reads as zeros; the bytes written need no filling
+            // first (a large write would otherwise pass over its memory twice).
+            if (m_position > b.size)
+                std::memset(b.bytes + b.size, 0, m_position - b.size);
+            b.size = end;
+        }
         if (cb)
             std::memcpy(b.bytes + m_position, pv, cb);
         m_position = end;

@@ -30,9 +30,9 @@ BOOL GlobalUnlock(HGLOBAL hMem);
 HGLOBAL GlobalFree(HGLOBAL hMem);
 
 // A stream over the block, positioned at 0, whose size is the block's size; writes past the end grow
-// the block. With a null hGlobal the stream makes a new empty block. With fDeleteOnRelease the
-// block is freed when the stream and all its clones are released. E_OUTOFMEMORY when no block can
-// be had.
+// the block, and a gap left by a seek past the end reads as zeros. With a null hGlobal the stream
+// makes a new empty block. With fDeleteOnRelease the block is freed when the stream and all its
+// clones are released. E_OUTOFMEMORY when no block can be had.
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream **ppstm);
 // The block under a stream made by CreateStreamOnHGlobal; E_INVALIDARG for any other stream.
 HRESULT GetHGlobalFromStream(IStream *pstm, HGLOBAL *phglobal);

@@ -118,6 +118,22 @@ TEST(GlobalMemory, StreamOverABlock)
     GlobalFree(h);
 }
 
+TEST(GlobalMemory, GapAfterAShrinkReadsAsZeros)
+{
+    // The block keeps room (and old bytes) beyond a shrunk size: a later gap must not show them.
+    IStream *stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    write(stream, "hello world");
+    ULARGE_INTEGER size;
+    size.QuadPart = 2;
+    ASSERT_EQ(stream->SetSize(size), S_OK);
+    seek(stream, 6, STREAM_SEEK_SET);
+    write(stream, "wo");
+    seek(stream, 0, STREAM_SEEK_SET);
+    EXPECT_EQ(read(stream, 100), QByteArray("he\0\0\0\0wo", 8));
+    stream->Release();
+}
+
 TEST(GlobalMemory, StreamMakesAndFreesItsOwnBlock)
 {
     IStream *stream = nullptr;
