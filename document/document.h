@@ -434,6 +434,30 @@ public:
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
+    // ---- Image copy of a merge or import, colour profiles (documentimagecopy.cpp) ----
+    // Copies the source's image view sets (recorded in `imageViewSets`), then its individual and its
+    // group images into this job, in the source's list order, with their attributes, matches, poses
+    // and corrections. `images` takes each source image to the one it became, also to a target image
+    // that matching (`matchExisting`: the same id between stores of one kind, the same GID, else the
+    // same key) found, which is left as it is. Between job files an image is imported with its stored
+    // pictures; otherwise it is rebuilt from the source's record and picture. Pending window messages
+    // and idle work run between images. A source picture file that cannot be found or opened is
+    // asked about (Abort, Retry, Ignore; Shift held at Ignore skips such files for the rest of the
+    // run); Abort raises CMyException E_ABORT, leaving the images copied before. The stores' other
+    // failures pass on.
+    void CopyImagesFrom(CTheDocument &source, MergeData &data);
+    // The images of one kind (-2 individual, -1 group) as CopyImagesFrom copies them.
+    void CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind);
+    // Copies the details, extras, home folder, folder-image link, background and mask of the source
+    // image to the image `images` maps it to (nothing when it maps to none). A background or mask
+    // is added to this job once per source background or mask (`backgrounds`, `masks`). A missing
+    // background picture is asked about as GetBackgroundPicture asks (Abort raises the COM error
+    // E_ABORT); a missing mask picture with Abort, Retry, Ignore (Abort raises CMyException E_ABORT).
+    void CopyImageAttributes(CTheDocument &source, const CString &sourceImageId, MergeData &data);
+    // Copies the colour profile of each image kind: an embedded profile by its bytes, another by its
+    // identifier. A failure of one kind is ignored and the next kind follows.
+    void _CopyColorProfiles(CTheDocument &source);
+
     // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
     IdList GetGroupPages() { return store().GetGroupPages(); }
     CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
@@ -513,6 +537,24 @@ public:
 
     IdList GetItemSheets() { return store().GetItemSheets(); }
     CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
+
+    // The copies of a merge or import. A folder, subject or image id that the run did not translate
+    // is left out of what a copied page names; an empty id (every folder, every subject) stays.
+    // The stores' failures pass on; what was copied before stays.
+    // Copies every source group page in GetGroupPages order with CopyGroupPage.
+    void CopyGroupPagesFrom(CTheDocument &source, MergeData &data);
+    // Copies a group page whose folder was copied onto that folder's group page (made when it has
+    // none): the description and version are overwritten, the translated images appended, the name
+    // rows replaced by the source's (a subject not copied leaves its place with the name only), and
+    // the copies record set when it is all 0. `groupPages` takes the source page to the target page.
+    void CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data);
+    // Maps each source composite page to a page of this job with its key, else to one whose content
+    // (with the items translated) has the same fingerprint as it had before the copy, else to a new
+    // page made from it without its key; `queueType5` takes the source page to the target page.
+    void CopyCompositePagesFrom(CTheDocument &source, MergeData &data);
+    // Adds each source item sheet whose content (with the objects translated; labels kept for the
+    // subjects kept) has no fingerprint among the sheets this job had before the copy.
+    void CopySheetsFrom(CTheDocument &source, MergeData &data);
 
     // ---- Customers (documentcustomers.cpp) ----
     bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
