@@ -7,8 +7,8 @@
 // commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
 #include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
-#include "document/mergedata.h"
 #include "document/infosource.h"
+#include "document/mergedata.h"
 #include "document/onerror.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class QWidget;
 
@@ -239,6 +240,228 @@ public:
     void SetJobDetails(const CDetailsValues &values) { store().SetJobDetails(values); }
     TagSet GetJobTags() { return store().GetJobTags(); }
     void SetJobTags(const TagSet &tags) { store().SetJobTags(tags); }
+
+    // ---- Folders (documentfolders.cpp) ----
+    // Folder ids are texts; the empty id is the root, parent of the top-level folders.
+    CString AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
+    {
+        return store().AddFolder(parentId, name, details);
+    }
+    void DeleteFolder(const CString &folderId) { store().DeleteFolder(folderId); }
+    // The store refuses a parent that is the folder itself or inside its subtree.
+    void SetFolderParent(const CString &folderId, const CString &newParentId)
+    {
+        store().SetFolderParent(folderId, newParentId);
+    }
+    // False when the candidate is the folder, inside the folder's subtree, or already its parent.
+    bool CanSetFolderParent(const CString &folderId, const CString &newParentId)
+    {
+        return store().CanSetFolderParent(folderId, newParentId);
+    }
+    IdList GetFolders() { return store().GetFolders(); }
+    bool FolderExists(const CString &folderId) { return store().FolderExists(folderId); }
+    IdList GetChildFolders(const CString &parentId) { return store().GetChildFolders(parentId); }
+    CString GetFolderParent(const CString &folderId) { return store().GetFolderParent(folderId); }
+    IdList GetTopLevelFolders() { return store().GetTopLevelFolders(); }
+    FolderRecord GetFolderRecord(const CString &folderId) { return store().GetFolderRecord(folderId); }
+    CString GetFolderKey(const CString &folderId) { return store().GetFolderKey(folderId); }
+    CString FindFolderByKey(const CString &key) { return store().FindFolderByKey(key); }
+    CString GetFolderName(const CString &folderId) { return store().GetFolderName(folderId); }
+    CDetailsValues GetFolderDetails(const CString &folderId) { return store().GetFolderDetails(folderId); }
+    Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId)
+    {
+        return store().GetFolderDetailValue(folderId, fieldId);
+    }
+    void SetFolderName(const CString &folderId, const CString &name) { store().SetFolderName(folderId, name); }
+    void AssignFolderKey(const CString &folderId, const CString &key) { store().AssignFolderKey(folderId, key); }
+    void SetFolderDetails(const CString &folderId, const CDetailsValues &details)
+    {
+        store().SetFolderDetails(folderId, details);
+    }
+    void SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetFolderDetailValue(folderId, fieldId, value);
+    }
+    TagSet GetFolderTags(const CString &folderId) { return store().GetFolderTags(folderId); }
+    void SetFolderTags(const CString &folderId, const TagSet &tags) { store().SetFolderTags(folderId, tags); }
+    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags) { store().SetFolderExcludeOnline(folderId, flags); }
+    UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
+    CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
+    IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
+    CString GetFolderPoseImage(const CString &folderId, const CString &pose)
+    {
+        return store().GetFolderPoseImage(folderId, pose);
+    }
+
+    // ---- Subjects (documentsubjects.cpp) ----
+    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
+    {
+        return store().AddItem(homeFolderId, label, details);
+    }
+    void AddItemToFolder(const CString &subjectId, const CString &folderId) { store().AddItemToFolder(subjectId, folderId); }
+    // Whether the subject is a member of the folder.
+    bool GetItemFolders(const CString &subjectId, const CString &folderId)
+    {
+        return store().GetItemFolders(subjectId, folderId);
+    }
+    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().RemoveItemFromFolder(subjectId, folderId);
+    }
+    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().SetItemRelatedFolder(subjectId, folderId);
+    }
+    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship)
+    {
+        store().SetItemFolderRelationship(subjectId, folderId, relationship);
+    }
+    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
+    {
+        return store().HasItemFolderRelationship(subjectId, folderId);
+    }
+    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
+    {
+        return store().GetItemFolderRelationship(subjectId, folderId);
+    }
+    void RemoveItemRelationship(const CString &subjectId, const CString &folderId)
+    {
+        store().RemoveItemRelationship(subjectId, folderId);
+    }
+    void ClearItemRelationships(const CString &subjectId) { store().ClearItemRelationships(subjectId); }
+    void DeleteItem(const CString &subjectId) { store().DeleteItem(subjectId); }
+    IdList GetItems() { return store().GetItems(); }
+    IdList GetFolderItems(const CString &folderId) { return store().GetFolderItems(folderId); }
+    IdList GetHomeFolderItems(const CString &folderId) { return store().GetHomeFolderItems(folderId); }
+    IdList GetFolderRelationships(const CString &folderId) { return store().GetFolderRelationships(folderId); }
+    IdList GetItemsWithoutFolder() { return store().GetItemsWithoutFolder(); }
+    bool ItemExists(const CString &subjectId) { return store().ItemExists(subjectId); }
+    CString GetItemKey(const CString &subjectId) { return store().GetItemKey(subjectId); }
+    CString FindItemByKey(const CString &key) { return store().FindItemByKey(key); }
+    CString GetItemLabel(const CString &subjectId) { return store().GetItemLabel(subjectId); }
+    IdList FindItemByLabelInFolder(const CString &folderId, const CString &label)
+    {
+        return store().FindItemByLabelInFolder(folderId, label);
+    }
+    IdList FindItemByLabel(const CString &label) { return store().FindItemByLabel(label); }
+    CDetailsValues GetItemDetails(const CString &subjectId) { return store().GetItemDetails(subjectId); }
+    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId)
+    {
+        return store().GetItemDetailValue(subjectId, fieldId);
+    }
+    void AssignItemKey(const CString &subjectId, const CString &key) { store().AssignItemKey(subjectId, key); }
+    void SetItemLabel(const CString &subjectId, const CString &label) { store().SetItemLabel(subjectId, label); }
+    void SetItemDetails(const CString &subjectId, const CDetailsValues &details) { store().SetItemDetails(subjectId, details); }
+    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetItemDetailValue(subjectId, fieldId, value);
+    }
+    CString GetItemFirstName(const CString &subjectId) { return store().GetItemFirstName(subjectId); }
+    CString GetItemLastName(const CString &subjectId) { return store().GetItemLastName(subjectId); }
+    CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
+    CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
+    IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
+    void SetItemHomeFolder(const CString &subjectId, const CString &folderId) { store().SetItemHomeFolder(subjectId, folderId); }
+    CString GetItemHomeFolder(const CString &subjectId) { return store().GetItemHomeFolder(subjectId); }
+    bool HasItemHomeFolder(const CString &subjectId) { return store().HasItemHomeFolder(subjectId); }
+    bool ItemHasImages(const CString &subjectId) { return store().ItemHasImages(subjectId); }
+    CString GetItemImage(const CString &subjectId) { return store().GetItemImage(subjectId); }
+    IdList GetItemImages(const CString &subjectId) { return store().GetItemImages(subjectId); }
+    // The subjects whose id-field value equals the text.
+    IdList GetItemJob(const CString &idText) { return store().GetItemJob(idText); }
+    CString GetItemImageForPose(const CString &subjectId, const CString &pose)
+    {
+        return store().GetItemImageForPose(subjectId, pose);
+    }
+    HeightIndicators GetHeightIndicators() { return store().GetHeightIndicators(); }
+    // False when the subject level has no height field.
+    bool SetItemHeight(const CString &subjectId, const CString &heightText)
+    {
+        return store().SetItemHeight(subjectId, heightText);
+    }
+    CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
+
+    // ---- Families and family sets (documentfamilies.cpp) ----
+    CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
+                      const CDetailsValues &details)
+    {
+        return store().AddFamily(setId, homeFolderId, name, details);
+    }
+    void AddFamilyMember(const CString &familyId, const CString &subjectId) { store().AddFamilyMember(familyId, subjectId); }
+    void AddFamilyToFolder(const CString &familyId, const CString &folderId) { store().AddFamilyToFolder(familyId, folderId); }
+    CString AddFamilySet(const CString &name) { return store().AddFamilySet(name); }
+    bool FamilyHasHomeFolder(const CString &familyId) { return store().FamilyHasHomeFolder(familyId); }
+    IdList GetFamilies() { return store().GetFamilies(); }
+    IdList GetFamiliesInSet(const CString &setId) { return store().GetFamiliesInSet(setId); }
+    IdList FindFamilyByLabelInFolder(const CString &folderId, const CString &label)
+    {
+        return store().FindFamilyByLabelInFolder(folderId, label);
+    }
+    IdList FindFamilyByLabel(const CString &label) { return store().FindFamilyByLabel(label); }
+    CString GetFamilyHomeFolder(const CString &familyId) { return store().GetFamilyHomeFolder(familyId); }
+    CString GetFamilyImage(const CString &familyId) { return store().GetFamilyImage(familyId); }
+    IdList GetFamilyImages(const CString &familyId) { return store().GetFamilyImages(familyId); }
+    CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId)
+    {
+        return store().GetFamilyMember(familyId, subjectId);
+    }
+    IdList GetFamilyMembers(const CString &familyId) { return store().GetFamilyMembers(familyId); }
+    CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
+    CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
+    CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }
+    CString GetFamilyPoseImage(const CString &familyId, const CString &pose)
+    {
+        return store().GetFamilyPoseImage(familyId, pose);
+    }
+    CString GetFamilySetName(const CString &setId) { return store().GetFamilySetName(setId); }
+    IdList GetFamilySets() { return store().GetFamilySets(); }
+    TagSet GetFamilyTags(const CString &familyId) { return store().GetFamilyTags(familyId); }
+    Variant GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
+    {
+        return store().GetFamilyDetailValue(familyId, fieldId);
+    }
+    CDetailsValues GetFamilyDetails(const CString &familyId) { return store().GetFamilyDetails(familyId); }
+    CString FindFamilyByKey(const CString &key) { return store().FindFamilyByKey(key); }
+    IdList GetFolderFamilies(const CString &folderId) { return store().GetFolderFamilies(folderId); }
+    CString GetItemFamilyWithoutSet(const CString &subjectId) { return store().GetItemFamilyWithoutSet(subjectId); }
+    IdList GetFamiliesWithoutFolder() { return store().GetFamiliesWithoutFolder(); }
+    CString GetFamilySet(const CString &familyId) { return store().GetFamilySet(familyId); }
+    bool IsFamilyInFolder(const CString &familyId, const CString &folderId)
+    {
+        return store().IsFamilyInFolder(familyId, folderId);
+    }
+    bool FamilyExists(const CString &familyId) { return store().FamilyExists(familyId); }
+    void DeleteFamily(const CString &familyId) { store().DeleteFamily(familyId); }
+    void RemoveFamilyMember(const CString &familyId, const CString &subjectId)
+    {
+        store().RemoveFamilyMember(familyId, subjectId);
+    }
+    void RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
+    {
+        store().RemoveFamilyFromFolder(familyId, folderId);
+    }
+    void DeleteFamilySet(const CString &setId) { store().DeleteFamilySet(setId); }
+    void SetFamilyHomeFolder(const CString &familyId, const CString &folderId)
+    {
+        store().SetFamilyHomeFolder(familyId, folderId);
+    }
+    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info)
+    {
+        store().SetFamilyMemberOrder(familyId, subjectId, info);
+    }
+    void AssignFamilyKey(const CString &familyId, const CString &key) { store().AssignFamilyKey(familyId, key); }
+    void SetFamilyLabel(const CString &familyId, const CString &label) { store().SetFamilyLabel(familyId, label); }
+    void SetFamilyName(const CString &familyId, const CString &name) { store().SetFamilyName(familyId, name); }
+    void RenameFamilySet(const CString &setId, const CString &name) { store().RenameFamilySet(setId, name); }
+    void SetFamilyTags(const CString &familyId, const TagSet &tags) { store().SetFamilyTags(familyId, tags); }
+    void SetFamilyDetailValue(const CString &familyId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetFamilyDetailValue(familyId, fieldId, value);
+    }
+    void SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
+    {
+        store().SetFamilyDetails(familyId, details);
+    }
 
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
@@ -572,6 +795,36 @@ public:
     // to the target key. The stores' failures pass on; customers copied before stay.
     CString CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data);
 
+    // ---- Folder, subject and family copies of a merge (documentmergefolders.cpp,
+    // documentmergeitems.cpp, documentmergefamilies.cpp) ----
+    // Each copy maps every source object it handles in `data` and answers the target id. With
+    // `matchExisting` it first looks for the same object here: the same id (only when both documents
+    // hold the same kind of store), the same GID, the same key, then the same id or match text; a
+    // found object takes the source's details, label and home folder by MergeOptions::detailsMode,
+    // a new one is stored from the source's record (its key emptied when `newKeys` is 1). Detail
+    // values go to the target fields of the names in the field maps; a graphic value brings its
+    // graphic into this job. Store failures pass on; what was copied before stays.
+    // Match texts of both jobs' folders (id field's text, else the name), then every source folder.
+    void CopyFoldersFrom(CTheDocument &source, MergeData &data);
+    // Copies the folder's parents first, so it lands under the copy of its own parent; a parent
+    // already being copied (a cycle in an older file) counts as the root. An id the source does not
+    // hold maps to itself in a store of the same kind that has it, else to a new empty top folder.
+    CString CopyFolder(CTheDocument &source, const CString &folderId, MergeData &data);
+    // Every source subject in GetItems order.
+    void CopyItemsFrom(CTheDocument &source, MergeData &data);
+    // The subject with its home folder, memberships and relationships through `folders`; an id text
+    // counts only when exactly one target subject has it. An id the source does not hold becomes an
+    // empty subject under the root (or itself, as for folders).
+    CString CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data);
+    // Maps every source family set: by key (unless new keys), else by name (without regard to case),
+    // else a new set.
+    void CopyFamilySetsFrom(CTheDocument &source, MergeData &data);
+    // The families in no set, then those of each mapped set.
+    void CopyFamiliesFrom(CTheDocument &source, MergeData &data);
+    // The family in its mapped set, with its folders, tags and members (each once; none removed);
+    // its identity text is its id field's text, else its name, matched within the target set.
+    CString CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data);
+
     // ---- Job copy and merge (documentmerge.cpp) ----
     // Each raises MergeBeginEvent first and MergeEndEvent last, also when a step throws (the
     // exception then passes on and what was copied so far stays).
@@ -626,6 +879,28 @@ private:
     // connection from the new store is removed and the exception passes on.
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
     CTheDocumentImpl &store() const;
+
+    // ---- Copy helpers (documentmerge.cpp, documentmergefamilies.cpp) ----
+    // The source's graphic of that key added to this job: its new key, or empty when the source has
+    // no picture for it.
+    CString CopyGraphicFrom(CTheDocument &source, const CString &key);
+    // The source values of the mapped fields under the ids of this job's fields of those names
+    // (`target`); empty values are left out, graphics are copied into this job.
+    CDetailsValues TranslateDetailValues(CTheDocument &source, const MergeData::FieldMap &fields,
+                                         const CDetailsFields &sourceFields, const CDetailsFields &target,
+                                         const CDetailsValues &values);
+    CString CopyFolderOnce(CTheDocument &source, const CString &folderId, MergeData &data,
+                           std::set<CString, IdLess> &inProgress);
+    CString CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data);
+    void CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data);
+    // Detail definitions of one level merged in (MapDetailFields); true when the level gained some.
+    bool MergeDetailLevel(CTheDocument &source, CDetailsFields *(CTheDocument::*level)(), MergeData::FieldMap &map,
+                          CDetailsFields &merged);
+    // Raises `begin`, runs the step and raises `end`, also when the step throws.
+    template <class Begin, class End, class Step> void RunBracketed(Step &&step);
+    // The offer and the products when the scope asks for them.
+    void CopyOfferFrom(CTheDocument &source, const MergeData &data);
+    void CopyAspectRatiosFrom(CTheDocument &source);
 
     int m_configuredKind = 0;
     int m_implKind = 0;
