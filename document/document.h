@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -201,6 +203,217 @@ public:
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
     bool GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
                         int requestKind);
+
+    // ---- Images (documentimages.cpp) ----
+    UINT32 GetImageDraftSize(int kind) { return store().GetImageDraftSize(kind); }
+    bool IsPrimaryImageFirst() { return store().IsPrimaryImageFirst(); }
+    int GetImageCount(int kind) { return store().GetImageCount(kind); }
+    CImageRecord GetImageRecord(const CString &imageId) { return store().GetImageRecord(imageId); }
+    CString GetImageKey(const CString &imageId) { return store().GetImageKey(imageId); }
+    CString FindImageByKey(const CString &key) { return store().FindImageByKey(key); }
+    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                         const ImageAdjustments &adjustments)
+    {
+        return store().StoreImageAt(kind, number, source, flags, adjustments);
+    }
+    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
+                        const ImageAdjustments &adjustments = ImageAdjustments())
+    {
+        return store().InsertImage(kind, position, source, flags, adjustments);
+    }
+    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
+                        const ImageAdjustments &adjustments)
+    {
+        return store().UpdateImage(kind, index, source, flags, adjustments);
+    }
+    void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
+    CString DuplicateImage(const CString &imageId, bool copyDetails) { return store().DuplicateImage(imageId, copyDetails); }
+    IdList GetAllImages() { return store().GetAllImages(); }
+    IdList GetImages(int kind) { return store().GetImages(kind); }
+    IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
+    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode)
+    {
+        return store().GetCachedImagePicture(imageId, mode);
+    }
+    IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
+    int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
+    bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
+    IdList FindImageByFilename(const CString &fileName, int kind) { return store().FindImageByFilename(fileName, kind); }
+    int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
+    ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
+    CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
+    void RenameImageViewSet(const CString &viewSetId, const CString &newName)
+    {
+        store().RenameImageViewSet(viewSetId, newName);
+    }
+    void DeleteImageViewSet(const CString &viewSetId) { store().DeleteImageViewSet(viewSetId); }
+    CImageCropScale GetImageCropScale(const CString &imageId, const CString &viewSetId = CString())
+    {
+        return store().GetImageCropScale(imageId, viewSetId);
+    }
+    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId)
+    {
+        return store().GetImageViewCrop(imageId, viewSetId);
+    }
+    ColourCorrection GetImageColourCorrection(const CString &imageId) { return store().GetImageColourCorrection(imageId); }
+    ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
+    ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
+    int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
+    CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }
+    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId = CString())
+    {
+        store().SetImageCropScale(imageId, crop, viewSetId);
+    }
+    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
+    {
+        store().SetImageViewCrop(imageId, viewSetId, crop);
+    }
+    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps)
+    {
+        store().SetImageColourCorrection(imageId, steps);
+    }
+    void SetImageRotation(const CString &imageId, int change) { store().SetImageRotation(imageId, change); }
+    void SetImageMarks(const CString &imageId, const CImageMarks &marks) { store().SetImageMarks(imageId, marks); }
+    bool IsImageOff(const CString &imageId) { return store().IsImageOff(imageId); }
+    void SetImageOff(const CString &imageId, bool off) { store().SetImageOff(imageId, off); }
+    bool IsImageTagged(const CString &imageId) { return store().IsImageTagged(imageId); }
+    void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
+    bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
+    CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
+    ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
+    bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
+    bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
+    PoseSet GetImagePose(const CString &imageId) { return store().GetImagePose(imageId); }
+    void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
+    void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
+    void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
+    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode) { return store().GetImageMaskPicture(imageId, mode); }
+    void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
+    void SetImageBackground(const CString &imageId, const CString &backgroundKey)
+    {
+        store().SetImageBackground(imageId, backgroundKey);
+    }
+    CString GetImageBackground(const CString &imageId) { return store().GetImageBackground(imageId); }
+    void AddImageRetouch(const CString &imageId) { store().AddImageRetouch(imageId); }
+    int GetImageRetouchCount(const CString &imageId) { return store().GetImageRetouchCount(imageId); }
+    CDetailsValues GetImageDetails(const CString &imageId) { return store().GetImageDetails(imageId); }
+    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId)
+    {
+        return store().GetImageDetailValue(imageId, fieldId);
+    }
+    CDetails GetImageOwnDetails(const CString &imageId) { return store().GetImageOwnDetails(imageId); }
+    CString GetImageFolder(const CString &imageId) { return store().GetImageFolder(imageId); }
+    CString GetImageForFolder(const CString &folderId) { return store().GetImageForFolder(folderId); }
+    bool IsImageForFolder(const CString &imageId) { return store().IsImageForFolder(imageId); }
+    // False for an empty id without asking the store.
+    bool ImageExists(const CString &imageId) { return !imageId.IsEmpty() && store().ImageExists(imageId); }
+
+    // ---- Images: composed operations (documentimages.cpp) ----
+    // The image kinds in the order every walk over them takes: individual (-2), then group (-1).
+    static std::set<int> ImageKinds() { return {-2, -1}; }
+    // Adds a picture from a hot source to the group images (kind -1). With a mask picture the image
+    // gets a copy of the picture carrying that mask. When the store keeps group image numbers the
+    // picture is stored under `number` (nothing for 0 or less); otherwise the import placement
+    // (importplacement.h) says where it goes and is moved on: to the end (before the first image in
+    // reverse order); inserted at the insertion index, which then grows by one (in reverse order at
+    // the first image, the index kept); or replacing the image at the index, which then moves one on
+    // (one back in reverse order) and, once past the last image (before the first), the placement
+    // returns to the end with index -1. The id of the new or replaced image; empty when nothing was
+    // added (also for an unknown mode, or a new picture that cannot be asked for IBitmapFileStream).
+    // The component's COM errors and the store's failures pass on.
+    CString AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
+                                const CString &maskFile, UINT32 flags, const ImageAdjustments &adjustments);
+    CString AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, UINT32 flags,
+                                const ImageAdjustments &adjustments)
+    {
+        return AddImageFromPicture(number, picture, imageFile, nullptr, CString(), flags, adjustments);
+    }
+    // Hands the images to the external editing program (CEditImage) over the main window: an image
+    // kept as a file as its file, any other as its full picture. An image kept as a file without a
+    // file name stops everything before the editor runs, after message 912 in a warning box. Each
+    // picture the editor reports changed replaces the image's picture and is counted as a retouch.
+    void EditImages(const IdList &imageIds);
+    // An external editing program is configured.
+    static bool CanEditImages();
+    // The draft picture of the image's background when its background is on and set; else null.
+    IBitmapPtr GetImageBackgroundImage(const CString &imageId);
+    // The same with the background's full picture, read as GetBackgroundPicture reads it (null when
+    // the callback gives up).
+    IBitmapPtr GetImageBackgroundFullImage(const CString &imageId, OnError &retry);
+    // Selects the group image numbered `number` in the windows (ImageSelectEvent: kind 0, the id,
+    // flags 2): true when it exists.
+    bool SelectImageByNumber(int number);
+    // Selects the group images of that file name (ImageSelectEvent: kind 1, their ids, flags 2, when
+    // there are any); the number of images.
+    int SelectImagesByFilename(const CString &fileName);
+    // The image's own crop scaled so that the subjects of a composite cell stand at their relative
+    // heights: the cell spans `top` to `bottom`, `subjectImages` pairs each subject of the composite
+    // with its image. The image's own crop unchanged when the image lacks a head or feet mark, the
+    // cell is not taller than 0, no subject has a height, or the head is not above the feet. An image
+    // that no pair names has height 0 (the smallest scale).
+    CImageCropScale GetHeightScaledCrop(double top, double bottom,
+                                        const std::vector<std::pair<CString, CString>> &subjectImages,
+                                        const CString &imageId);
+    // The draft picture is wider than high.
+    bool IsImageLandscape(const CString &imageId);
+    // The image's file name (first of GetImageFileNames).
+    CString GetImageFileName(const CString &imageId, bool withExtension)
+    {
+        return store().GetImageFileNames(imageId, withExtension).image;
+    }
+    // The store is the SQL job store.
+    bool UsesDatabaseStore() const { return GetImplementationKind() == 1; }
+    // Turn the image a quarter left, a half, a quarter right; the store's SetImageOrientation answer.
+    int RotateImageLeft(const CString &imageId) { return store().SetImageOrientation(imageId, 1); }
+    int RotateImage180(const CString &imageId) { return store().SetImageOrientation(imageId, 2); }
+    int RotateImageRight(const CString &imageId) { return store().SetImageOrientation(imageId, 3); }
+    // Runs the images export dialog over `parent`; the images layer registers it.
+    using ImagesExportDialog = std::function<void(QWidget *parent, CTheDocument &document)>;
+    // Installs the dialog (empty: none; the export command then does nothing) and answers the one it
+    // replaces.
+    static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
+    // The export command: the registered dialog over the main window; failures are reported.
+    void OnExportImages();
+
+    // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
+    IdList GetMatches() { return store().GetMatches(); }
+    void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
+    void MatchImageToFolder(int imageNumber, const CString &folderId) { store().MatchImageToFolder(imageNumber, folderId); }
+    void MatchImageToItem(int imageNumber, const CString &subjectId) { store().MatchImageToItem(imageNumber, subjectId); }
+    void MatchImageToFamily(int imageNumber, const CString &familyId) { store().MatchImageToFamily(imageNumber, familyId); }
+    bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
+    bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
+    bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
+    bool IsMatchedToFamily(const CString &entry) { return store().IsMatchedToFamily(entry); }
+    bool IsMatchLocked(const CString &entry) { return store().IsMatchLocked(entry); }
+    bool IsMatchFlagged(const CString &entry) { return store().IsMatchFlagged(entry); }
+    int GetMatchImageNumber(const CString &entry) { return store().GetMatchImageNumber(entry); }
+    CString GetMatchFolder(const CString &entry) { return store().GetMatchFolder(entry); }
+    CString GetMatchItem(const CString &entry) { return store().GetMatchItem(entry); }
+    CString GetMatchFamily(const CString &entry) { return store().GetMatchFamily(entry); }
+    void SetMatchLocked(const CString &entry, bool locked) { store().SetMatchLocked(entry, locked); }
+    void SetMatchPrimary(const CString &entry, bool primary) { store().SetMatchPrimary(entry, primary); }
+    bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
+    CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
+    IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
+    IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
+    IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
+
+    // ---- Match queries (documentmatches.cpp). Objects: 1 folder, 2 subject, 4 family, 6 image; a
+    // matched target is answered as type 1, 2 or 4 with its id, 3 (miscellaneous text) or 0 (none)
+    // with an empty id. Any other type raises std::invalid_argument "Invalid object type in <name>()".
+    // The store's failures pass on. ----
+    // The object's main image, or with a pose the first of its images having that pose (empty when
+    // none has); an image object answers its own id.
+    CString GetImageForObject(const CObjectID &object, const CString &pose);
+    // The images matched to a folder, subject or family.
+    IdList GetObjectImages(const CObjectID &object);
+    // The match entries that target a folder, subject or family.
+    IdList GetMatchesForObject(const CObjectID &object);
+    // What the image's match entry targets; type 0 when the image has no entry.
+    CObjectID GetImageMatchedObject(const CString &imageId);
+    // What the entry targets, tested as subject, family, folder, then miscellaneous.
+    CObjectID GetMatchTarget(const CString &entry);
 
     // ---- Image chroma keys, with their undo history ----
     // Stores the image's new settings unless they key alike with its current ones; a real change is
