@@ -882,6 +882,9 @@ public:
     // run); Abort raises CMyException E_ABORT, leaving the images copied before. The stores' other
     // failures pass on.
     void CopyImagesFrom(CTheDocument &source, MergeData &data);
+    // CopyImagesFrom as a merge runs it: between the images' and the matches' multiple-change events
+    // and the image import's start and stop (finished 1, or 0 when the copy throws, which passes on).
+    void MergeImagesFrom(CTheDocument &source, MergeData &data);
     // The images of one kind (-2 individual, -1 group) as CopyImagesFrom copies them.
     void CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind);
     // Copies the details, extras, home folder, folder-image link, background and mask of the source

@@ -414,6 +414,25 @@ void CTheDocument::CopyImagesFrom(CTheDocument &source, MergeData &data)
     copy.copyKind(kGroupImages);
 }
 
+void CTheDocument::MergeImagesFrom(CTheDocument &source, MergeData &data)
+{
+    RaiseEvent(ImageMultipleBeginEvent());
+    RaiseEvent(MatchMultipleBeginEvent());
+    RaiseEvent(ImageImportStartEvent());
+    const auto end = [this](int finished) {
+        RaiseEvent(ImageImportStopEvent(finished));
+        RaiseEvent(MatchMultipleEndEvent());
+        RaiseEvent(ImageMultipleEndEvent());
+    };
+    try {
+        CopyImagesFrom(source, data);
+    } catch (...) {
+        end(0);
+        throw;
+    }
+    end(1);
+}
+
 void CTheDocument::CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind)
 {
     ImageCopy(*this, source, data).copyKind(kind);

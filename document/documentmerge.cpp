@@ -40,6 +40,7 @@ void CTheDocument::CopyJobFrom(CTheDocument &source, bool newKeys, bool matchIma
         SetFamilyDetailTags(*source.GetFamilyDetailTags());
         RaiseEvent(DetailFamiliesFieldsChangedEvent());
         SetPackages(source.GetPackages());
+        _CopyColorProfiles(source);
         CopyOfferFrom(source, data);
         MergeDocument(source, data);
     });
@@ -89,6 +90,11 @@ void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
         CopyFamilySetsFrom(source, data);
         CopyFamiliesFrom(source, data);
     });
+    if (data.copiesImages())
+        MergeImagesFrom(source, data);
+    CopyGroupPagesFrom(source, data);
+    CopyCompositePagesFrom(source, data);
+    CopySheetsFrom(source, data);
 }
 
 void CTheDocument::MergeJobDetails(CTheDocument &source, MergeData &data)
