@@ -40,6 +40,15 @@ protected:
     }
     void TearDown() override { source.reset(); }
 
+    // Saves the source and opens a byte copy of it as the target: the same ids and keys.
+    void targetIsCopyOfSource()
+    {
+        ASSERT_TRUE(source->SaveJob());
+        ASSERT_TRUE(QFile::copy(path("source.gqv").qstring(), path("copy.gqv").qstring()));
+        ASSERT_TRUE(document->CloseJob());
+        ASSERT_TRUE(document->OpenJob(path("copy.gqv"), 0));
+    }
+
     CTheDocumentImpl &target() { return *document->GetImplementation(); }
     CTheDocumentImpl &from() { return *source->GetImplementation(); }
 
