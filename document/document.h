@@ -983,9 +983,10 @@ public:
     // Copies every source group page in GetGroupPages order with CopyGroupPage.
     void CopyGroupPagesFrom(CTheDocument &source, MergeData &data);
     // Copies a group page whose folder was copied onto that folder's group page (made when it has
-    // none): the description and version are overwritten, the translated images appended, the name
-    // rows replaced by the source's (a subject not copied leaves its place with the name only), and
-    // the copies record set when it is all 0. `groupPages` takes the source page to the target page.
+    // none): the description and version are overwritten, the translated images the page does not
+    // show yet appended, the name rows replaced by the source's (a subject not copied leaves its
+    // place with the name only), and the copies record set when it is all 0. `groupPages` takes the
+    // source page to the target page.
     void CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data);
     // Maps each source composite page to a page of this job with its key, else to one whose content
     // (with the items translated) has the same fingerprint as it had before the copy, else to a new

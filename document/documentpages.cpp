@@ -138,10 +138,13 @@ void CTheDocument::CopyGroupPage(CTheDocument &source, const CString &sourcePage
     to.SetGroupPageVersion(page, from.GetGroupPageVersion(sourcePageId));
 
     CGroupImages images = to.GetGroupPageImages(page);
+    const std::vector<CString> listed = images.GetImageIDs();
+    const std::set<CString> shown(listed.begin(), listed.end());
     const CGroupImages sourceImages = from.GetGroupPageImages(sourcePageId);
     for (int i = 0; i < sourceImages.GetCount(); ++i) {
+        // An image matching found in this job may be on the page already (a job merged again).
         const CString image = TranslatedId(data.images, sourceImages[i].ImageID);
-        if (!image.IsEmpty())
+        if (!image.IsEmpty() && !shown.count(image))
             images.Insert(images.GetCount(), {image, sourceImages[i].Description, CString()});
     }
     to.SetGroupPageImage(page, images);

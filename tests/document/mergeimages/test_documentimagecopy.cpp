@@ -261,6 +261,9 @@ TEST_F(ImageCopy, IndividualImagesTakeTheirMatchesAndGroupImagesNone)
     const CString targetSubject = target().AddItem(targetFolder, CString("Ann"), CDetailsValues());
     const CString portrait = addStored();
     const CString group = addStored(kGroup);
+    const CString stray = addStored();
+    const CString uncopied = from().AddItem(folder, CString("Not copied"), CDetailsValues());
+    from().MatchImageToItem(from().GetImageNumber(stray), uncopied);
     from().MatchImageToItem(from().GetImageNumber(portrait), subject);
     from().SetImagePose(portrait, CString("Smile"));
     from().SetMatchLocked(from().GetImageMatchKey(portrait), true);
@@ -278,7 +281,10 @@ TEST_F(ImageCopy, IndividualImagesTakeTheirMatchesAndGroupImagesNone)
     EXPECT_TRUE(target().IsMatchLocked(entry));
     EXPECT_EQ(target().GetImagePose(copy), (PoseSet{CString("Smile")}));
     EXPECT_FALSE(target().IsImageMatched(data.images[group]));
-    EXPECT_EQ(target().GetMatches().size(), groupMatchesBefore.size() + 1);
+    // A subject the run did not copy leaves the image's entry unmatched.
+    ASSERT_TRUE(target().IsImageMatched(data.images[stray]));
+    EXPECT_FALSE(target().IsMatched(target().GetImageMatchKey(data.images[stray])));
+    EXPECT_EQ(target().GetMatches().size(), groupMatchesBefore.size() + 2);
 }
 
 TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
@@ -321,6 +327,69 @@ TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
         EXPECT_EQ(target().GetImageViewCrop(copy, data.imageViewSets[viewSet]).y, from().GetImageViewCrop(image, viewSet).y);
         from().DeleteImage(image);
     }
+}
+
+// The image events a merge raises around its image copy, by name.
+class ImageBracket : public EventSink {
+public:
+    int OnEvent(EventSource *, Event &e) override
+    {
+        if (dynamic_cast<ImageMultipleBeginEvent *>(&e))
+            names.push_back("ImageBegin");
+        else if (dynamic_cast<MatchMultipleBeginEvent *>(&e))
+            names.push_back("MatchBegin");
+        else if (dynamic_cast<ImageImportStartEvent *>(&e))
+            names.push_back("ImportStart");
+        else if (auto *stop = dynamic_cast<ImageImportStopEvent *>(&e))
+            names.push_back("ImportStop:" + std::to_string(stop->finished));
+        else if (dynamic_cast<MatchMultipleEndEvent *>(&e))
+            names.push_back("MatchEnd");
+        else if (dynamic_cast<ImageMultipleEndEvent *>(&e))
+            names.push_back("ImageEnd");
+        return 0;
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice)
+{
+    const CString folder = from().AddFolder(CString(), CString("Class 1"), CDetailsValues());
+    const CString subject = from().AddItem(folder, CString("Ann"), CDetailsValues());
+    const CString portrait = addStored();
+    from().MatchImageToItem(from().GetImageNumber(portrait), subject);
+    const CString group = addStored(kGroup);
+    CGroupImages pageImages;
+    pageImages.Insert(0, {group, CString("Class"), CString()});
+    CGroupNames rows;
+    rows.AddRow(CString("Front"), 0);
+    rows.AddPosition(0, CGroupNames::POSITION{CGroupNames::POSITION::TypeSubject, CString(), subject, CString(), CString()});
+    const CString page = from().CreateGroupPage(folder, {CString("Class 1"), CString()}, CGroupVersions(), CGroupCopies(),
+                                                pageImages);
+    from().SetGroupPageRow(page, rows);
+    ImageBracket bracket;
+    document->Attach(&bracket);
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        document->MergeJobFrom(*source, false, true, false, false);
+        ASSERT_EQ(target().GetFolders().size(), 1);
+        ASSERT_EQ(target().GetItems().size(), 1);
+        const CString copiedSubject = target().GetItems()[0];
+        ASSERT_EQ(target().GetImages(kIndividual).size(), 1);
+        ASSERT_EQ(target().GetImages(kGroup).size(), 1);
+        EXPECT_EQ(target().GetItemImages(copiedSubject), IdList{target().GetImages(kIndividual)[0]});
+        const CString copiedPage = target().GetFolderGroupPage(target().GetFolders()[0]);
+        const CGroupImages images = target().GetGroupPageImages(copiedPage);
+        ASSERT_EQ(images.GetCount(), 1);
+        EXPECT_EQ(images[0].ImageID, target().GetImages(kGroup)[0]);
+        EXPECT_EQ(target().GetGroupPageNames(copiedPage).GetPosition(0, 0).SubjectKey, copiedSubject);
+    }
+    const std::vector<std::string> once = {"ImageBegin", "MatchBegin", "ImportStart", "ImportStop:1", "MatchEnd",
+                                           "ImageEnd"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(bracket.names, twice);
+    document->Detach(&bracket);
 }
 
 TEST_F(ImageCopy, AChromaKeyIsCopiedWithoutAnUndoStep)
