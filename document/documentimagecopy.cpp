@@ -468,9 +468,11 @@ void CTheDocument::_CopyColorProfiles(CTheDocument &source)
             if (profile == -2) {
                 QByteArray bytes;
                 ProfileBytesOut sink(bytes);
-                source.GetColorProfileData(sink, kind);
-                ProfileBytesIn reader(bytes);
-                SetColorProfileData(reader, kind);
+                // A profile read only in part is not stored.
+                if (source.GetColorProfileData(sink, kind)) {
+                    ProfileBytesIn reader(bytes);
+                    SetColorProfileData(reader, kind);
+                }
             } else if (profile != 0) {
                 SetColorSpaceKind(profile, kind);
             }
