@@ -48,6 +48,7 @@ public:
     };
     struct Family {
         CString key, name;
+        std::string gid;
     };
     std::map<CString, Folder, IdLess> folders;
     std::map<CString, Family, IdLess> families;
@@ -69,7 +70,7 @@ public:
     CString GetFamilyHomeFolder(const CString &) override { return {}; }
     IdList GetFamilyMembers(const CString &) override { return {}; }
     IdList GetFamilyFolders(const CString &) override { return {}; }
-    std::string GetFamilyGID(const CString &id) override { return "foreign-" + id.toUtf8(); }
+    std::string GetFamilyGID(const CString &id) override { return families.at(id).gid; }
     CString GetFamilyKey(const CString &id) override { return families.at(id).key; }
     CString GetFamilyName(const CString &id) override { return families.at(id).name; }
     CString GetFamilyLabel(const CString &) override { return {}; }
