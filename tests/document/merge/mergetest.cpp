@@ -30,6 +30,45 @@ int EventLog::OnEvent(EventSource *, Event &e)
     return 0;
 }
 
+IdList ForeignStore::GetFolders()
+{
+    IdList ids;
+    for (const auto &folder : folders)
+        ids.append(folder.first);
+    return ids;
+}
+
+FolderRecord ForeignStore::GetFolderRecord(const CString &id)
+{
+    FolderRecord record;
+    record.id = id;
+    record.key = folders.at(id).key;
+    record.name = folders.at(id).name;
+    return record;
+}
+
+IdList ForeignStore::GetFamiliesInSet(const CString &setId)
+{
+    IdList ids;
+    if (setId.IsEmpty())
+        for (const auto &family : families)
+            ids.append(family.first);
+    return ids;
+}
+
+ForeignDocument::ForeignDocument()
+{
+    m_previous = CTheDocument::RegisterStoreKind(
+        1, {[](CTheDocument *owner) { return std::make_unique<ForeignStore>(owner); }, [] { return true; }});
+    document = std::make_unique<CTheDocument>(1);
+}
+
+ForeignDocument::~ForeignDocument()
+{
+    document.reset();
+    CTheDocument::RegisterStoreKind(1, m_previous);
+}
+
 QJsonObject DecodeDetails(const CString &path)
 {
     QProcess python;

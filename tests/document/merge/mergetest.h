@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/documentuser.h"
 #include "tests/filestore/gqvtest.h"
+#include "teststore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,63 @@ public:
     int OnEvent(EventSource *, Event &e) override;
 
     std::vector<std::string> names;
+};
+
+// A store of another kind (a database job as the copies see it) holding folders and families given
+// by the test; what the copies do not read raises E_NOTIMPL.
+class ForeignStore : public TestStoreBase {
+public:
+    using TestStoreBase::TestStoreBase;
+    struct Folder {
+        CString parent, key, name;
+    };
+    struct Family {
+        CString key, name;
+        std::string gid;
+    };
+    std::map<CString, Folder, IdLess> folders;
+    std::map<CString, Family, IdLess> families;
+
+    DetailLevels &GetDetailFieldSet() override { return m_levels; }
+    IdList GetFolders() override;
+    bool FolderExists(const CString &id) override { return folders.count(id) != 0; }
+    CString GetFolderParent(const CString &id) override { return folders.at(id).parent; }
+    FolderRecord GetFolderRecord(const CString &id) override;
+    std::string GetFolderGID(const CString &) override { return {}; }
+    CString GetFolderKey(const CString &id) override { return folders.at(id).key; }
+    CString GetFolderName(const CString &id) override { return folders.at(id).name; }
+    CDetailsValues GetFolderDetails(const CString &) override { return {}; }
+    TagSet GetFolderTags(const CString &) override { return {}; }
+    IdList GetFamilySets() override { return {}; }
+    IdList GetFamiliesInSet(const CString &setId) override;
+    bool FamilyExists(const CString &id) override { return families.count(id) != 0; }
+    CString GetFamilySet(const CString &) override { return {}; }
+    CString GetFamilyHomeFolder(const CString &) override { return {}; }
+    IdList GetFamilyMembers(const CString &) override { return {}; }
+    IdList GetFamilyFolders(const CString &) override { return {}; }
+    std::string GetFamilyGID(const CString &id) override { return families.at(id).gid; }
+    CString GetFamilyKey(const CString &id) override { return families.at(id).key; }
+    CString GetFamilyName(const CString &id) override { return families.at(id).name; }
+    CString GetFamilyLabel(const CString &) override { return {}; }
+    CDetailsValues GetFamilyDetails(const CString &) override { return {}; }
+    TagSet GetFamilyTags(const CString &) override { return {}; }
+    bool IsRetouchPending(const CObjectID &) override { return false; }
+
+private:
+    DetailLevels m_levels;
+};
+
+// A document over a ForeignStore, registered as the database kind for the holder's life.
+class ForeignDocument {
+public:
+    ForeignDocument();
+    ~ForeignDocument();
+    ForeignStore &store() { return static_cast<ForeignStore &>(*document->GetImplementation()); }
+
+    std::unique_ptr<CTheDocument> document;
+
+private:
+    CTheDocument::StoreKind m_previous;
 };
 
 // The "@Details" tree of a saved job file as the independent reader decodes it.
