@@ -9,7 +9,9 @@
 #include "document/documentimpl.h"
 #include "document/infosource.h"
 #include "document/mergedata.h"
+#include "document/objectsorting.h"
 #include "document/onerror.h"
+#include "document/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
 #include "platform/ui/cmdtarget.h"
@@ -17,6 +19,7 @@
 #include <QSharedPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -506,6 +509,32 @@ public:
         return store().GetFolderPoseImage(folderId, pose);
     }
 
+    // ---- Folders: texts, sorting, details from text (documentfolders.cpp) ----
+    // Templates are the folder tags' slots 1 (label), 2 (caption) and 3 (sort); a slot marked
+    // use-default, or with an empty text, has none. Each text is empty for a folder that does not
+    // exist. Info sources come from MakeObjectInfoSource (objectinfosource.h).
+    // The label template filled from the folder's details, name and key; without one, the name.
+    CString GetFolderLabel(const CString &folderId);
+    // The caption template expanded for the folder (and `imageId` when not empty); else the label.
+    CString GetFolderCaption(const CString &folderId, const CString &imageId = CString());
+    // The sort template expanded for the folder, else the text of its sort field's value (empty
+    // without one), as MakeLeadingNumberSortKey: with `withKey` of that text, the label and the key;
+    // without, of that text (the label when it is empty) and two empty texts.
+    CString GetFolderSortText(const CString &folderId, bool withKey);
+    // The folders in display order: by sort text without key (collated without case), by name
+    // without regard to case, then by sort text with key.
+    IdList SortFolderIds(const CIdSet &folderIds);
+    // A text "reference%value" read against the folder fields: the reference names a field by name
+    // (without regard to case) or else by its 1-based position; the value is the text after the
+    // first "%" as a text VARIANT. An empty or unknown reference gives an empty field and value.
+    struct FieldValueText {
+        CString field; // the field's id (a name for ParseFamilyFieldAssignment), or a pseudo-field
+        Variant value;
+    };
+    FieldValueText ParseFieldValueText(const CString &text);
+    // Stores the parsed value with SetFolderDetailValue (an empty field is ignored by the store).
+    void SetFolderDetailText(const CString &folderId, const CString &text);
+
     // ---- Subjects (documentsubjects.cpp) ----
     CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
     {
@@ -594,6 +623,40 @@ public:
     }
     CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
 
+    // ---- Subjects: texts, sorting, initials, details from text (documentsubjects.cpp) ----
+    // Templates are the subject tags' slots 1 (label), 2 (caption) and 3 (sort), as for folders.
+    // Each text is empty for a subject that does not exist.
+    CString GetItemIdText(const CString &subjectId);
+    // The label template expanded for the subject; without one "@<>[, ]" filled from its details
+    // with its key.
+    CString GetItemLabelText(const CString &subjectId);
+    // The caption template expanded for the subject (and `imageId` when not empty); else the label.
+    CString GetItemCaption(const CString &subjectId, const CString &imageId = CString());
+    // The sort template expanded, else the text of the sort field's value (empty without one), as
+    // MakeLeadingNumberSortKey: mode 0 of that text; 256 of it, the label text and the key; any
+    // other mode of that text, or of the label text when it is empty.
+    CString GetItemSortText(const CString &subjectId, int mode);
+    // As ParseFieldValueText over the subject fields; a reference "height" (any case) that names no
+    // field gives the pseudo-field "{height}".
+    FieldValueText ParseItemFieldValueText(const CString &text);
+    // Stores the parsed value: "{height}" through SetItemHeight (the value's text), else through
+    // SetItemDetailValue.
+    void SetItemDetailText(const CString &subjectId, const CString &text);
+    // Type 1 keys against the subject fields and pseudo-fields, type 2 against the folder fields.
+    ResolvedSort ResolveItemSort(const CItemsSort &sort);
+    // Negative, 0 or positive as subject a sorts before, with or after b: the sort's keys, then
+    // unless `noTieBreak` the tie-breaks (sort text mode 0, name texts unless a key compared them,
+    // sort text mode 256). Missing subjects, images and folders never raise.
+    int CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
+                     const ObjectComparison &compare, bool noTieBreak);
+    // The subjects in the order of CompareItems with tie-breaks (a stable Shell sort of the set's order);
+    // each subject's values are read once.
+    IdList SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare = {});
+    // Initials (first letters of first and last name, upper-cased) per subject that has either
+    // name; initials several subjects share get "1", "2", ... in the order of initials, last name,
+    // first name and id.
+    std::map<CString, CString> MakeUniqueInitials(const CIdSet &subjectIds);
+
     // ---- Families and family sets (documentfamilies.cpp) ----
     CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
                       const CDetailsValues &details)
@@ -675,6 +738,43 @@ public:
     {
         store().SetFamilyDetails(familyId, details);
     }
+
+    // ---- Families: creation, texts, sorting, details from text (documentfamilies.cpp) ----
+    // A family named after its members' distinct last names in order, joined by ", " (at most 255
+    // characters), with the subjects added in the given order. Answers the new id.
+    CString CreateFamilyFromMembers(const CString &setId, const CString &folderId, const IdList &subjectIds,
+                                    const CDetailsValues &details);
+    // Templates are the family tags' slots 1 (identifying), 2 (matching) and 3 (sorting). Each text
+    // is empty for a family that does not exist.
+    // The identifying template expanded; without one "@<>[, ]" of its details, name and key.
+    CString GetFamilyDisplayName(const CString &familyId);
+    // The matching template expanded (for `imageId` when not empty); without one the display name.
+    CString GetFamilyMatchingText(const CString &familyId, const CString &imageId = CString());
+    // As GetFolderSortText, with the display name in place of the label.
+    CString GetFamilySortText(const CString &familyId, bool withKey);
+    // Type 1 keys against the family fields and pseudo-fields, type 2 against the folder fields.
+    ResolvedSort ResolveFamilySort(const CFamiliesSort &sort);
+    // The families in the order of CompareFamilies (a stable Shell sort of the set's order); each
+    // family's values are read once.
+    IdList SortFamilies(const CIdSet &familyIds, const CFamiliesSort &sort, const ObjectComparison &compare = {});
+    // As CompareItems for families; `keysOnly` skips the tie-breaks (sort text without key, names
+    // unless a key compared them, sort text with key).
+    int CompareFamilies(const CString &a, const CString &b, const CFamiliesSort &sort, const ObjectComparison &compare,
+                        bool keysOnly, const ResolvedSort &resolved);
+    // As ParseFieldValueText over the family fields, answering the field's name.
+    FieldValueText ParseFamilyFieldAssignment(const CString &text);
+    // Stores the parsed value under the id of the named family field (nothing for an empty name).
+    void SetFamilyFieldFromText(const CString &familyId, const CString &text);
+
+    // ---- Populating a subject field (populate.cpp) ----
+    // Gives each subject, in order, a value of the settings' field: a sequential number, a random
+    // text or number, or the fixed text (expanded per subject when it holds "@"), leaving filled
+    // values unless overwriteAll. Numbers and random values are unique among the subjects' values.
+    // Raises ItemMultipleBeginEvent and, on every way out, ItemMultipleEndEvent. CMyException
+    // E_INVALIDARG for a name no subject field has (nothing changed); CMyException E_FAIL when no
+    // free value turns up within the values in use plus 1000 candidates (earlier subjects keep
+    // theirs).
+    void PopulateItemDetailField(const IdList &subjectIds, const PopulateSettings &settings = GetPopulateSettings());
 
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,

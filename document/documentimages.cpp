@@ -29,7 +29,8 @@ CTheDocument::ImagesExportDialog &imagesExportDialog()
 IBitmapPtr maskedCopy(IBitmap *picture, IBitmap *mask)
 {
     IBitmapPtr copy;
-    ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put())));
+    ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                              reinterpret_cast<void **>(copy.put())));
     ComPtr<IBitmapFileStream> fileStream;
     if (!copy || FAILED(copy.query(fileStream)) || !fileStream)
         return nullptr;
