@@ -8,6 +8,7 @@
 #include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
 #include "document/infosource.h"
+#include "document/mergedata.h"
 #include "document/objectsorting.h"
 #include "document/onerror.h"
 #include "document/populate.h"
@@ -976,6 +977,201 @@ public:
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
+    // ---- Image copy of a merge or import, colour profiles (documentimagecopy.cpp) ----
+    // Copies the source's image view sets (recorded in `imageViewSets`), then its individual and its
+    // group images into this job, in the source's list order, with their attributes, matches, poses
+    // and corrections. `images` takes each source image to the one it became, also to a target image
+    // that matching (`matchExisting`: the same id between stores of one kind, the same GID, else the
+    // same key) found, which is left as it is. Between job files an image is imported with its stored
+    // pictures; otherwise it is rebuilt from the source's record and picture. Pending window messages
+    // and idle work run between images. A source picture file that cannot be found or opened is
+    // asked about (Abort, Retry, Ignore; Shift held at Ignore skips such files for the rest of the
+    // run); Abort raises CMyException E_ABORT, leaving the images copied before. The stores' other
+    // failures pass on.
+    void CopyImagesFrom(CTheDocument &source, MergeData &data);
+    // CopyImagesFrom as a merge runs it: between the images' and the matches' multiple-change events
+    // and the image import's start and stop (finished 1, or 0 when the copy throws, which passes on).
+    void MergeImagesFrom(CTheDocument &source, MergeData &data);
+    // The images of one kind (-2 individual, -1 group) as CopyImagesFrom copies them.
+    void CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind);
+    // Copies the details, extras, home folder, folder-image link, background and mask of the source
+    // image to the image `images` maps it to (nothing when it maps to none). A background or mask
+    // is added to this job once per source background or mask (`backgrounds`, `masks`). A missing
+    // background picture is asked about as GetBackgroundPicture asks (Abort raises the COM error
+    // E_ABORT); a missing mask picture with Abort, Retry, Ignore (Abort raises CMyException E_ABORT).
+    void CopyImageAttributes(CTheDocument &source, const CString &sourceImageId, MergeData &data);
+    // Copies the colour profile of each image kind: an embedded profile by its bytes, another by its
+    // identifier. A failure of one kind is ignored and the next kind follows.
+    void _CopyColorProfiles(CTheDocument &source);
+
+    // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
+    IdList GetGroupPages() { return store().GetGroupPages(); }
+    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
+                            const CGroupCopies &copies, const CGroupImages &images)
+    {
+        return store().CreateGroupPage(folderId, description, versions, copies, images);
+    }
+    void DeleteGroupPage(const CString &pageId) { store().DeleteGroupPage(pageId); }
+    bool FolderHasGroupPage(const CString &folderId) { return store().FolderHasGroupPage(folderId); }
+    CString GetGroupPageFolder(const CString &pageId) { return store().GetGroupPageFolder(pageId); }
+    CString GetFolderGroupPage(const CString &folderId) { return store().GetFolderGroupPage(folderId); }
+    CString FindGroupPageByKey(const CString &key) { return store().FindGroupPageByKey(key); }
+    DescriptionPair GetGroupPageDescription(const CString &pageId) { return store().GetGroupPageDescription(pageId); }
+    void SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
+    {
+        store().SetGroupPageDescription(pageId, description);
+    }
+    CGroupImages GetGroupPageImages(const CString &pageId) { return store().GetGroupPageImages(pageId); }
+    void SetGroupPageImage(const CString &pageId, const CGroupImages &images) { store().SetGroupPageImage(pageId, images); }
+    CGroupNames GetGroupPageNames(const CString &pageId) { return store().GetGroupPageNames(pageId); }
+    void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) { store().SetGroupPageRow(pageId, rows); }
+    CGroupCopies GetGroupPageCopies(const CString &pageId) { return store().GetGroupPageCopies(pageId); }
+    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies) { store().SetGroupPageCopies(pageId, copies); }
+    CGroupVersions GetGroupPageVersion(const CString &pageId) { return store().GetGroupPageVersion(pageId); }
+    void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
+    {
+        store().SetGroupPageVersion(pageId, versions);
+    }
+    IdList GetImageGroupPages(const CString &imageId) { return store().GetImageGroupPages(imageId); }
+    CString GetGroupPageName(const CString &pageId) { return store().GetGroupPageName(pageId); }
+    // The names of the page's folder and its parents, the top folder first, separated by ", ".
+    CString GetGroupPageFolderPath(const CString &pageId) { return store().GetGroupPageFolderPath(pageId); }
+    IdList FindSubjectGroupPages(const CString &subjectId, const CString &subType)
+    {
+        return store().FindSubjectGroupPages(subjectId, subType);
+    }
+
+    // Who receives copies of a group page: copies per subject and per product or version text (empty
+    // for a plain copy), and copies that belong to no subject.
+    struct GroupPageRecipients {
+        std::map<CString, std::map<CString, int>, IdLess> bySubject;
+        std::map<CString, int> nameless;
+    };
+    // Mode 0 counts the page's name rows (a subject place gives its subject one copy, any other place
+    // one nameless copy); 1 gives every subject of the page's folder one copy; 2 adds up the ordered
+    // group components of the folder's subjects: those whose text is the page's sub type (without
+    // regard to case), or all of them when the page has none; any other mode uses the page's own
+    // setting, and a setting outside 0-2 gives the explicit copies as nameless copies (with the
+    // extra copies added for -1). The store's failures pass on.
+    GroupPageRecipients GetGroupPageRecipients(const CString &pageId, int mode);
+    // Same rows in order, each with the same caption, type and places; places of the same type with
+    // the same prefix and suffix, and the same name (typed-in) or subject (subject place).
+    static bool GroupRowsEqual(const CGroupNames &a, const CGroupNames &b);
+
+    IdList GetCompositePages() { return store().GetCompositePages(); }
+    CString FindCompositePageByKey(const CString &key) { return store().FindCompositePageByKey(key); }
+    CString GetCompositePageKey(const CString &pageId) { return store().GetCompositePageKey(pageId); }
+    DescriptionPair GetCompositePageDescription(const CString &pageId) { return store().GetCompositePageDescription(pageId); }
+    CItemsSet GetCompositeObjects(const CString &pageId) { return store().GetCompositeObjects(pageId); }
+    CCompositeVersions GetCompositePage(const CString &pageId) { return store().GetCompositePage(pageId); }
+    CompositeMembers GetCompositeSubjects(const CString &pageId) { return store().GetCompositeSubjects(pageId); }
+    IdList FindSubjectCompositePages(const CString &subjectId, const CString &subType)
+    {
+        return store().FindSubjectCompositePages(subjectId, subType);
+    }
+    CString GetCompositeArrangement(const CString &arrangementKey) { return store().GetCompositeArrangement(arrangementKey); }
+    void AddCompositeArrangement(const CString &arrangementKey, const CString &arrangementText)
+    {
+        store().AddCompositeArrangement(arrangementKey, arrangementText);
+    }
+    // Holds its own reference to each design while the store applies the tweaks.
+    void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign)
+    {
+        const ComPtr<IImageItems> heldStatic(staticDesign), heldRotated(rotatedDesign);
+        store().ApplyCompositeTweaks(key, heldStatic.get(), heldRotated.get());
+    }
+
+    IdList GetItemSheets() { return store().GetItemSheets(); }
+    CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
+
+    // The copies of a merge or import. A folder, subject or image id that the run did not translate
+    // is left out of what a copied page names; an empty id (every folder, every subject) stays.
+    // The stores' failures pass on; what was copied before stays.
+    // Copies every source group page in GetGroupPages order with CopyGroupPage.
+    void CopyGroupPagesFrom(CTheDocument &source, MergeData &data);
+    // Copies a group page whose folder was copied onto that folder's group page (made when it has
+    // none): the description and version are overwritten, the translated images the page does not
+    // show yet appended, the name rows replaced by the source's (a subject not copied leaves its
+    // place with the name only), and the copies record set when it is all 0. `groupPages` takes the
+    // source page to the target page.
+    void CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data);
+    // Maps each source composite page to a page of this job with its key, else to one whose content
+    // (with the items translated) has the same fingerprint as it had before the copy, else to a new
+    // page made from it without its key; `queueType5` takes the source page to the target page.
+    void CopyCompositePagesFrom(CTheDocument &source, MergeData &data);
+    // Adds each source item sheet whose content (with the objects translated; labels kept for the
+    // subjects kept) has no fingerprint among the sheets this job had before the copy.
+    void CopySheetsFrom(CTheDocument &source, MergeData &data);
+
+    // ---- Customers (documentcustomers.cpp) ----
+    bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
+    CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }
+    IdList FindCustomerByUsername(const CString &userName) { return store().FindCustomerByUsername(userName); }
+    IdList FindCustomers(const CString &searchText) { return store().FindCustomers(searchText); }
+    CString AddCustomer(const CCustomer &record, bool ofThisJob = true) { return store().AddCustomer(record, ofThisJob); }
+    CCustomer GetCustomer(const CString &customerId) { return store().GetCustomer(customerId); }
+    void UpdateCustomer(const CString &customerId, const CCustomer &record) { store().UpdateCustomer(customerId, record); }
+    // Copies every customer of the source (in its GetCustomers order) with CopyCustomer.
+    void CopyCustomersFrom(CTheDocument &source, MergeData &data);
+    // Copies one source customer and answers its id here. A customer of the same key takes the
+    // source's non-empty fields after the key (user name to notes; the password as the stores keep
+    // it); else the record is added as a customer not tied to this job. `type7` takes the source key
+    // to the target key. The stores' failures pass on; customers copied before stay.
+    CString CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data);
+
+    // ---- Folder, subject and family copies of a merge (documentmergefolders.cpp,
+    // documentmergeitems.cpp, documentmergefamilies.cpp) ----
+    // Each copy maps every source object it handles in `data` and answers the target id. With
+    // `matchExisting` it first looks for the same object here: the same id (only when both documents
+    // hold the same kind of store), the same GID, the same key, then the same id or match text; a
+    // found object takes the source's details, label and home folder by MergeOptions::detailsMode,
+    // a new one is stored from the source's record (its key emptied when `newKeys` is 1). Detail
+    // values go to the target fields of the names in the field maps; a graphic value brings its
+    // graphic into this job. Store failures pass on; what was copied before stays.
+    // Match texts of both jobs' folders (id field's text, else the name), then every source folder.
+    void CopyFoldersFrom(CTheDocument &source, MergeData &data);
+    // Copies the folder's parents first, so it lands under the copy of its own parent; a parent
+    // already being copied (a cycle in an older file) counts as the root. An id the source does not
+    // hold maps to itself in a store of the same kind that has it, else to a new empty top folder.
+    CString CopyFolder(CTheDocument &source, const CString &folderId, MergeData &data);
+    // Every source subject in GetItems order.
+    void CopyItemsFrom(CTheDocument &source, MergeData &data);
+    // The subject with its home folder, memberships and relationships through `folders`; an id text
+    // counts only when exactly one target subject has it. An id the source does not hold becomes an
+    // empty subject under the root (or itself, as for folders).
+    CString CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data);
+    // Maps every source family set: by key (unless new keys), else by name (without regard to case),
+    // else a new set.
+    void CopyFamilySetsFrom(CTheDocument &source, MergeData &data);
+    // The families in no set, then those of each mapped set.
+    void CopyFamiliesFrom(CTheDocument &source, MergeData &data);
+    // The family in its mapped set, with its folders, tags and members (each once; none removed);
+    // its identity text is its id field's text, else its name, matched within the target set.
+    CString CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data);
+
+    // ---- Job copy and merge (documentmerge.cpp) ----
+    // Each raises MergeBeginEvent first and MergeEndEvent last, also when a step throws (the
+    // exception then passes on and what was copied so far stays).
+    // Copies the source job into this new, empty job. `newKeys` true gives the copied objects new
+    // keys; false keeps them and this job takes the source's job key. `scope` (MergeData::Scope) says
+    // whether images, orders and the offer come along. Every level's detail definitions and tag
+    // definitions but the image level's, the packages and the colour profiles are copied.
+    void CopyJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyAspectRatios, UINT32 scope);
+    // Merges the source job into this open job, matching existing objects, everything in scope but
+    // the offer unless `copyOffer`. The source's job, folder, subject and family definitions that
+    // this job lacks are added (the job level's only to map its values).
+    void MergeJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyOffer, bool copyAspectRatios);
+    // Copies every topic of the source in the fixed order in which each finds the objects it refers
+    // to already mapped: pre-order sets, job details, customers, folders, subjects, families, then the
+    // topics in scope. Each topic runs between its multiple-change events.
+    void MergeDocument(CTheDocument &source, MergeData &data);
+    // The source's job detail values merge into this job's by MergeOptions::detailsMode (graphic
+    // values bring their graphic along), and its job tags (0 leave, 1 replace, 2 only into a job
+    // without tags, 3 add).
+    void MergeJobDetails(CTheDocument &source, MergeData &data);
+    // Whether both documents hold the same kind of store (copies then keep ids the target has).
+    bool HasSameStoreKind(const CTheDocument &other) const { return GetImplementationKind() == other.GetImplementationKind(); }
+
 signals:
     void fileClosing();
     void fileClosed();
@@ -1007,6 +1203,28 @@ private:
     // connection from the new store is removed and the exception passes on.
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
     CTheDocumentImpl &store() const;
+
+    // ---- Copy helpers (documentmerge.cpp, documentmergefamilies.cpp) ----
+    // The source's graphic of that key added to this job: its new key, or empty when the source has
+    // no picture for it.
+    CString CopyGraphicFrom(CTheDocument &source, const CString &key);
+    // The source values of the mapped fields under the ids of this job's fields of those names
+    // (`target`); empty values are left out, graphics are copied into this job.
+    CDetailsValues TranslateDetailValues(CTheDocument &source, const MergeData::FieldMap &fields,
+                                         const CDetailsFields &sourceFields, const CDetailsFields &target,
+                                         const CDetailsValues &values);
+    CString CopyFolderOnce(CTheDocument &source, const CString &folderId, MergeData &data,
+                           std::set<CString, IdLess> &inProgress);
+    CString CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data);
+    void CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data);
+    // Detail definitions of one level merged in (MapDetailFields); true when the level gained some.
+    bool MergeDetailLevel(CTheDocument &source, CDetailsFields *(CTheDocument::*level)(), MergeData::FieldMap &map,
+                          CDetailsFields &merged);
+    // Raises `begin`, runs the step and raises `end`, also when the step throws.
+    template <class Begin, class End, class Step> void RunBracketed(Step &&step);
+    // The offer and the products when the scope asks for them.
+    void CopyOfferFrom(CTheDocument &source, const MergeData &data);
+    void CopyAspectRatiosFrom(CTheDocument &source);
 
     int m_configuredKind = 0;
     int m_implKind = 0;
