@@ -151,7 +151,9 @@ TEST_F(FamilyCopy, AMatchedFamilyTakesDetailsLabelAndUnitesTags)
     const CString family = addFamily(*source, CString(), CString(), "Smith", values(town, CString("Leeds")));
     source->SetFamilyLabel(family, CString("The Smiths"));
     source->SetFamilyTags(family, {CString("a")});
+    source->AssignFamilyKey(family, CString("FAMKEY01"));
     const CString own = addFamily(*document, CString(), CString(), "Smith");
+    target().AssignFamilyKey(own, CString("FAMKEY01"));
     target().SetFamilyTags(own, {CString("b")});
     MergeOptions::Current().detailsMode = 2;
     MergeData data(1, 0, 0, MergeData::kEverything);
