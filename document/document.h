@@ -1123,11 +1123,12 @@ public:
     // documentmergeitems.cpp, documentmergefamilies.cpp) ----
     // Each copy maps every source object it handles in `data` and answers the target id. With
     // `matchExisting` it first looks for the same object here: the same id (only when both documents
-    // hold the same kind of store), the same GID, the same key, then the same id or match text; a
-    // found object takes the source's details, label and home folder by MergeOptions::detailsMode,
-    // a new one is stored from the source's record (its key emptied when `newKeys` is 1). Detail
-    // values go to the target fields of the names in the field maps; a graphic value brings its
-    // graphic into this job. Store failures pass on; what was copied before stays.
+    // hold the same kind of store), the same GID, the same key, then (folders and subjects) the same
+    // match or id text; a found object takes the source's details, label and home folder by
+    // MergeOptions::detailsMode, a new one is stored from the source's record (its key emptied when
+    // `newKeys` is 1). Detail values go to the target fields of the names in the field maps; a
+    // graphic value brings its graphic into this job. Store failures pass on; what was copied
+    // before stays.
     // Match texts of both jobs' folders (id field's text, else the name), then every source folder.
     void CopyFoldersFrom(CTheDocument &source, MergeData &data);
     // Copies the folder's parents first, so it lands under the copy of its own parent; a parent
@@ -1145,8 +1146,8 @@ public:
     void CopyFamilySetsFrom(CTheDocument &source, MergeData &data);
     // The families in no set, then those of each mapped set.
     void CopyFamiliesFrom(CTheDocument &source, MergeData &data);
-    // The family in its mapped set, with its folders, tags and members (each once; none removed);
-    // its identity text is its id field's text, else its name, matched within the target set.
+    // The family in its mapped set, with its folders, tags and members (each once; none removed). A
+    // family is found by id, GID or key only: a name would join different households of one surname.
     CString CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data);
 
     // ---- Job copy and merge (documentmerge.cpp) ----
@@ -1204,7 +1205,7 @@ private:
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
     CTheDocumentImpl &store() const;
 
-    // ---- Copy helpers (documentmerge.cpp, documentmergefamilies.cpp) ----
+    // ---- Copy helpers (documentmerge*.cpp) ----
     // The source's graphic of that key added to this job: its new key, or empty when the source has
     // no picture for it.
     CString CopyGraphicFrom(CTheDocument &source, const CString &key);

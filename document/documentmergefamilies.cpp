@@ -2,16 +2,8 @@
 #include "document/document.h"
 
 #include "document/detailsmerge.h"
-#include "model/details/detailsnames.h"
 
 namespace {
-
-// The text a family is matched by within its set: its id field's text, else its name.
-CString FamilyIdentity(CTheDocument &document, const CString &familyId)
-{
-    const CString idText = GetIdText(*document.GetFamilyDetailFields(), document->GetFamilyDetails(familyId));
-    return idText.IsEmpty() ? document->GetFamilyName(familyId) : idText;
-}
 
 using IdSet = MergeData::IdSet;
 
@@ -62,15 +54,7 @@ void CTheDocument::CopyFamiliesFrom(CTheDocument &source, MergeData &data)
 
 void CTheDocument::CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data)
 {
-    const CString targetSet = setId.IsEmpty() ? CString() : MergeData::find(data.familySets, setId);
-    const IdList families = source->GetFamiliesInSet(setId);
-    for (const CString &id : families)
-        if (const CString text = FamilyIdentity(source, id); !text.IsEmpty())
-            data.familyTextBySet[setId][id] = text;
-    for (const CString &id : store().GetFamiliesInSet(targetSet))
-        if (const CString text = FamilyIdentity(*this, id); !text.IsEmpty())
-            data.familyByTextBySet[targetSet][text] = id;
-    for (const CString &id : families)
+    for (const CString &id : source->GetFamiliesInSet(setId))
         CopyFamily(source, id, data);
 }
 
@@ -108,9 +92,6 @@ CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, 
             target = to.FindFamilyByGID(gid);
         if (const CString key = from.GetFamilyKey(familyId); target.IsEmpty() && !key.IsEmpty())
             target = to.FindFamilyByKey(key);
-        if (const CString text = MergeData::find(data.familyTextBySet[sourceSet], familyId);
-            target.IsEmpty() && !text.IsEmpty())
-            target = MergeData::find(data.familyByTextBySet[set], text);
     }
 
     const int mode = MergeOptions::Current().detailsMode;

@@ -49,8 +49,9 @@ CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, M
     const CString sourceHome = from.GetItemHomeFolder(subjectId);
     const bool matched = !target.IsEmpty();
     if (!matched) {
-        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome) ? MergeData::find(data.folders, sourceHome)
-                                                                                    : CString();
+        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
+            ? MergeData::find(data.folders, sourceHome)
+            : CString();
         ItemRecord record = from.GetItem(subjectId);
         record.values = incoming;
         if (data.renewsKeys())

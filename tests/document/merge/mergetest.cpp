@@ -56,6 +56,15 @@ IdList ForeignStore::GetFamiliesInSet(const CString &setId)
     return ids;
 }
 
+FamilyRecord ForeignStore::GetFamily(const CString &id)
+{
+    FamilyRecord record;
+    record.id = id;
+    record.key = families.at(id).key;
+    record.name = families.at(id).name;
+    return record;
+}
+
 ForeignDocument::ForeignDocument()
 {
     m_previous = CTheDocument::RegisterStoreKind(

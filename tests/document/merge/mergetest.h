@@ -74,6 +74,7 @@ public:
     CString GetFamilyKey(const CString &id) override { return families.at(id).key; }
     CString GetFamilyName(const CString &id) override { return families.at(id).name; }
     CString GetFamilyLabel(const CString &) override { return {}; }
+    FamilyRecord GetFamily(const CString &id) override;
     CDetailsValues GetFamilyDetails(const CString &) override { return {}; }
     TagSet GetFamilyTags(const CString &) override { return {}; }
     bool IsRetouchPending(const CObjectID &) override { return false; }

@@ -1,5 +1,5 @@
-// The family-set and family copies of a merge: sets by key or name, families by GID, key or
-// identity text, new families with members and folders, matched families by the details mode.
+// The family-set and family copies of a merge: sets by key or name, families by GID or key, new
+// families with members and folders, matched families by the details mode.
 #include "mergetest.h"
 
 namespace mergetest {
@@ -95,9 +95,9 @@ TEST_F(FamilyCopy, AFamilyIsFoundByKeyAcrossStoreKinds)
     MergeData data(1, 0, 0, MergeData::kEverything);
     document->CopyFamiliesFrom(*foreign.document, data);
     EXPECT_EQ(data.families.at(CString("17")), own);
-    // No GID or key: the name, as identity text within the set, finds it.
-    EXPECT_EQ(data.families.at(CString("18")), brown);
-    EXPECT_EQ(target().GetFamilies().size(), 2);
+    // Without GID or key a family of the same name is another household.
+    EXPECT_NE(data.families.at(CString("18")), brown);
+    EXPECT_EQ(target().GetFamilies().size(), 3);
 }
 
 TEST_F(FamilyCopy, AFamilyIsFoundByGidAcrossStoreKinds)
@@ -151,7 +151,9 @@ TEST_F(FamilyCopy, AMatchedFamilyTakesDetailsLabelAndUnitesTags)
     const CString family = addFamily(*source, CString(), CString(), "Smith", values(town, CString("Leeds")));
     source->SetFamilyLabel(family, CString("The Smiths"));
     source->SetFamilyTags(family, {CString("a")});
+    source->AssignFamilyKey(family, CString("FAMKEY01"));
     const CString own = addFamily(*document, CString(), CString(), "Smith");
+    target().AssignFamilyKey(own, CString("FAMKEY01"));
     target().SetFamilyTags(own, {CString("b")});
     MergeOptions::Current().detailsMode = 2;
     MergeData data(1, 0, 0, MergeData::kEverything);
