@@ -106,9 +106,9 @@ void CFolderSelectDlg::addFolders()
         const auto [parentId, parentItem] = pending.back();
         pending.pop_back();
         std::vector<Child> children;
-        for (const CString &id : m_doc->GetChildFolders(parentId))
+        for (const CString &id : m_doc.GetChildFolders(parentId))
             if (seen.insert(id).second)
-                children.push_back({m_doc->GetFolderName(id), id});
+                children.push_back({m_doc.GetFolderName(id), id});
         std::stable_sort(children.begin(), children.end(),
                          [](const Child &a, const Child &b) { return a.name.CollateNoCase(b.name) < 0; });
         for (const Child &child : children) {
