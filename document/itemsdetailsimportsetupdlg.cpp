@@ -7,8 +7,10 @@
 #include "platform/wconv.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -204,6 +206,7 @@ void CItemsDetailsImportSetupDlg::fillGrid(const Settings &s)
     m_grid.SetItemBkColour(1, 0, kMarkedRowColour);
     m_grid.SetItemBkColour(labelRow(), 0, kMarkedRowColour);
     m_grid.AutoSizeColumn(0);
+    m_nameWidth = m_grid.GetColumnWidth(0);
     m_grid.SetRedraw(true, true);
 }
 
@@ -298,6 +301,9 @@ void CItemsDetailsImportSetupDlg::showColumns()
     m_grid.SetColumnWidth(1, fixed ? shown : 0);
     m_grid.SetColumnWidth(2, fixed ? shown : 0);
     m_grid.SetColumnWidth(3, fixed ? 0 : shown);
+    // The names take the room the numbers leave, and never less than they need.
+    const int room = m_grid.contentsRect().width() - m_grid.verticalScrollBar()->sizeHint().width() - (fixed ? 2 : 1) * shown;
+    m_grid.SetColumnWidth(0, std::max(m_nameWidth, room));
     m_grid.ResetScrollBars();
     m_grid.update();
 }

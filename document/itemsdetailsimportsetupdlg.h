@@ -73,6 +73,7 @@ private:
     CDetailsFields m_fields;
     CGridCtrl m_grid;
     CMenuList m_unique;
+    int m_nameWidth = 0; // column 0 sized to its names
     // Exchanged with the controls (check boxes and radio indexes).
     int m_fileType = 1;
     int m_byCharacter = 1; // 0 by TAB, 1 by the character in the edit
