@@ -1,0 +1,84 @@
+// Pictures of the four dialogs for a person to look at (ctest DocumentDialogsUnderXvfb writes them
+// to build/screenshots/dialogs67): the import file dialog with its Setup strip, the import setup
+// dialog over a job with subject fields, the merge setup and the two folder dialogs.
+#include "document/filemergesetupdlg.h"
+#include "document/fileimportopendlg.h"
+#include "document/folderexcludeonlinedlg.h"
+#include "document/folderselectdlg.h"
+#include "document/itemsdetailsimportsetupdlg.h"
+
+#include "dialogstest.h"
+
+namespace {
+
+using namespace dialogtest;
+
+class NoSetup : public CFileImportOpenDlg {
+public:
+    using CFileImportOpenDlg::CFileImportOpenDlg;
+    void OnSetup() override {}
+};
+
+class Screenshots : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R DocumentDialogsUnderXvfb";
+        DialogTest::SetUp();
+    }
+    template <class D> void shoot(D &dialog, const char *name)
+    {
+        run<D>(dialog, [name](D &d) {
+            Screenshot(d, name);
+            d.EndDialog(IDCANCEL);
+        });
+    }
+};
+
+TEST_F(Screenshots, TheFourDialogs)
+{
+    CDetailsFields fields;
+    for (const char *name : {"Client Name", "Grade", "Teacher"}) {
+        CDetailsField field;
+        field.id = CString(name);
+        field.name = CString(name);
+        fields.Add(field);
+    }
+    document->SetItemDetailFields(fields);
+    const CString school = store().AddFolder(CString(), CString("School"), CDetailsValues());
+    store().AddFolder(school, CString("Class B"), CDetailsValues());
+    const CString classA = store().AddFolder(school, CString("Class A"), CDetailsValues());
+    store().AddFolder(CString(), CString("Annex"), CDetailsValues());
+
+    const DetailsImportSettings saved = GetDetailsImportSettings();
+    DetailsImportSettings &s = GetDetailsImportSettings();
+    s.FieldFolder = {0, 0, 1};
+    s.FieldKey = {0, 0, 2};
+    s.FieldLabel = {0, 0, 6};
+    s.SetFieldColumn(u"Client Name", {0, 0, 3});
+    s.SetFieldColumn(u"Grade", {0, 0, 4});
+    s.ItemUniqueField = u"{key}";
+    s.ItemMatchImage = true;
+    s.ImportPose = true;
+    CItemsDetailsImportSetupDlg setup(*document);
+    shoot(setup, "import-setup.png");
+    GetDetailsImportSettings() = saved;
+
+    NoSetup import(CString("Import subjects from a text file"), CString(dir.path()));
+    prompter.onDialog = [](QDialog &d) {
+        d.show();
+        Screenshot(d, "import-file.png");
+        return int(QDialog::Rejected);
+    };
+    import.DoModal();
+
+    CFileMergeSetupDlg merge;
+    shoot(merge, "merge-setup.png");
+    CFolderExcludeOnlineDlg exclude(0x105);
+    shoot(exclude, "folder-exclude-online.png");
+    CFolderSelectDlg select(*document, classA, nullptr, true);
+    shoot(select, "folder-select.png");
+}
+
+} // namespace
