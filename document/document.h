@@ -7,6 +7,7 @@
 // commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
 #include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
+#include "document/mergedata.h"
 #include "document/infosource.h"
 #include "document/onerror.h"
 #include "foundation/events.h"
@@ -432,6 +433,45 @@ public:
     bool HasPackPlate(const CString &plateKey) { return store().HasPackPlate(plateKey); }
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
+
+    // ---- Customers (documentcustomers.cpp) ----
+    bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
+    CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }
+    IdList FindCustomerByUsername(const CString &userName) { return store().FindCustomerByUsername(userName); }
+    IdList FindCustomers(const CString &searchText) { return store().FindCustomers(searchText); }
+    CString AddCustomer(const CCustomer &record, bool ofThisJob = true) { return store().AddCustomer(record, ofThisJob); }
+    CCustomer GetCustomer(const CString &customerId) { return store().GetCustomer(customerId); }
+    void UpdateCustomer(const CString &customerId, const CCustomer &record) { store().UpdateCustomer(customerId, record); }
+    // Copies every customer of the source (in its GetCustomers order) with CopyCustomer.
+    void CopyCustomersFrom(CTheDocument &source, MergeData &data);
+    // Copies one source customer and answers its id here. A customer of the same key takes the
+    // source's non-empty fields after the key (user name to notes; the password as the stores keep
+    // it); else the record is added as a customer not tied to this job. `type7` takes the source key
+    // to the target key. The stores' failures pass on; customers copied before stay.
+    CString CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data);
+
+    // ---- Job copy and merge (documentmerge.cpp) ----
+    // Each raises MergeBeginEvent first and MergeEndEvent last, also when a step throws (the
+    // exception then passes on and what was copied so far stays).
+    // Copies the source job into this new, empty job. `newKeys` true gives the copied objects new
+    // keys; false keeps them and this job takes the source's job key. `scope` (MergeData::Scope) says
+    // whether images, orders and the offer come along. Every level's detail definitions and tag
+    // definitions but the image level's, the packages and the colour profiles are copied.
+    void CopyJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyAspectRatios, UINT32 scope);
+    // Merges the source job into this open job, matching existing objects, everything in scope but
+    // the offer unless `copyOffer`. The source's job, folder, subject and family definitions that
+    // this job lacks are added (the job level's only to map its values).
+    void MergeJobFrom(CTheDocument &source, bool newKeys, bool matchImageKeys, bool copyOffer, bool copyAspectRatios);
+    // Copies every topic of the source in the fixed order in which each finds the objects it refers
+    // to already mapped: pre-order sets, job details, customers, folders, subjects, families, then the
+    // topics in scope. Each topic runs between its multiple-change events.
+    void MergeDocument(CTheDocument &source, MergeData &data);
+    // The source's job detail values merge into this job's by MergeOptions::detailsMode (graphic
+    // values bring their graphic along), and its job tags (0 leave, 1 replace, 2 only into a job
+    // without tags, 3 add).
+    void MergeJobDetails(CTheDocument &source, MergeData &data);
+    // Whether both documents hold the same kind of store (copies then keep ids the target has).
+    bool HasSameStoreKind(const CTheDocument &other) const { return GetImplementationKind() == other.GetImplementationKind(); }
 
 signals:
     void fileClosing();
