@@ -473,6 +473,44 @@ public:
     // Whether both documents hold the same kind of store (copies then keep ids the target has).
     bool HasSameStoreKind(const CTheDocument &other) const { return GetImplementationKind() == other.GetImplementationKind(); }
 
+    // ---- Merge of pre-orders, orders and print queues (documentmergeorders.cpp) ----
+    // The source is another open document; every write goes to this one. The stores' failures pass
+    // on and what was copied before stays.
+    CString AddQueue(const CString &description, const CString &packSetKey) { return store().AddQueue(description, packSetKey); }
+    CString GetQueueName(const CString &queueKey) { return store().GetQueueName(queueKey); }
+    CString AddQueueEntry(const CQueueEntry &entry) { return store().AddQueueEntry(entry); }
+    // Fills `preOrderSets` before any object is copied. A merge (matchExisting 1) maps the source's
+    // default set (the empty key) only with pre-order set mode 3 (to a new set named by the merge
+    // options' set name) or with the named set in use (this job's first set of that name without
+    // regard to case, else a new one); every named source set goes to this job's first set of the same
+    // name, else a new one. A copy into a new job gives every named source set a new set.
+    void MergePreOrderSets(CTheDocument &source, MergeData &data);
+    // With pre-orders in scope, copies the pre-orders of one source subject (2), family (4) or folder
+    // (1) to the object it became: the default set with the merge options' pre-order set mode, then
+    // every other mapped set with mode 1.
+    void MergeObjectPreOrders(CTheDocument &source, const CObjectID &object, MergeData &data);
+    // Copies the object's pre-orders of one source set to its target set (preOrderSets; an unmapped
+    // set is the default set), each customer's to its copy (type7), noting each new pre-order key in
+    // orderMap. Mode 1 replaces the target's pre-orders of that set (all customers' together) and takes
+    // the source's paid state and comment; 2 adds them and the target stays paid or becomes so; 0 and
+    // 3 copy them only into an object that had none in that set, taking the source's paid state, and
+    // the source's comment of the default set where the target's is empty. A pending retouch of an
+    // object with pre-orders in the set is set pending. Nothing for an object that was not copied.
+    void MergePreOrders(CTheDocument &source, const CObjectID &object, const CString &setKey, int mode,
+                        MergeData &data);
+    // Copies the source's print queues: the first into this job's first queue (made, under the source
+    // queue's name, when this job has none), each later one into the first queue here of the same name
+    // (case-sensitive), else a new one. With orders in scope only entries of selection (source) 1 are
+    // taken; else those that are neither output kind 1 with a DPI nor kind 2 with both sizes -1, and
+    // have a size of 0 or less. Object ids are translated: objects of types 3 and 5 stay as they are;
+    // an entry whose object, owner, subject, group page (kind 4) or composite page (kind 5) was not
+    // copied is dropped, and so is a page object that was not.
+    void MergeQueues(CTheDocument &source, MergeData &data);
+    // With orders in scope, imports every source order whose key this job does not have: its customer
+    // and pre-order set translated (a set that was not mapped becomes the default set), each item's
+    // pre-order key through orderMap (empty when unknown), new order and item keys when `newKeys` is 1.
+    void MergeOrders(CTheDocument &source, MergeData &data);
+
 signals:
     void fileClosing();
     void fileClosed();
