@@ -7,8 +7,8 @@
 // commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
 #include "document/chromakeyhistory.h"
 #include "document/documentimpl.h"
-#include "document/mergedata.h"
 #include "document/infosource.h"
+#include "document/mergedata.h"
 #include "document/onerror.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class QWidget;
 
@@ -450,6 +451,36 @@ public:
     // to the target key. The stores' failures pass on; customers copied before stay.
     CString CopyCustomer(CTheDocument &source, const CString &customerId, MergeData &data);
 
+    // ---- Folder, subject and family copies of a merge (documentmergefolders.cpp,
+    // documentmergeitems.cpp, documentmergefamilies.cpp) ----
+    // Each copy maps every source object it handles in `data` and answers the target id. With
+    // `matchExisting` it first looks for the same object here: the same id (only when both documents
+    // hold the same kind of store), the same GID, the same key, then the same id or match text; a
+    // found object takes the source's details, label and home folder by MergeOptions::detailsMode,
+    // a new one is stored from the source's record (its key emptied when `newKeys` is 1). Detail
+    // values go to the target fields of the names in the field maps; a graphic value brings its
+    // graphic into this job. Store failures pass on; what was copied before stays.
+    // Match texts of both jobs' folders (id field's text, else the name), then every source folder.
+    void CopyFoldersFrom(CTheDocument &source, MergeData &data);
+    // Copies the folder's parents first, so it lands under the copy of its own parent; a parent
+    // already being copied (a cycle in an older file) counts as the root. An id the source does not
+    // hold maps to itself in a store of the same kind that has it, else to a new empty top folder.
+    CString CopyFolder(CTheDocument &source, const CString &folderId, MergeData &data);
+    // Every source subject in GetItems order.
+    void CopyItemsFrom(CTheDocument &source, MergeData &data);
+    // The subject with its home folder, memberships and relationships through `folders`; an id text
+    // counts only when exactly one target subject has it. An id the source does not hold becomes an
+    // empty subject under the root (or itself, as for folders).
+    CString CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data);
+    // Maps every source family set: by key (unless new keys), else by name (without regard to case),
+    // else a new set.
+    void CopyFamilySetsFrom(CTheDocument &source, MergeData &data);
+    // The families in no set, then those of each mapped set.
+    void CopyFamiliesFrom(CTheDocument &source, MergeData &data);
+    // The family in its mapped set, with its folders, tags and members (each once; none removed);
+    // its identity text is its id field's text, else its name, matched within the target set.
+    CString CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data);
+
     // ---- Job copy and merge (documentmerge.cpp) ----
     // Each raises MergeBeginEvent first and MergeEndEvent last, also when a step throws (the
     // exception then passes on and what was copied so far stays).
@@ -542,6 +573,28 @@ private:
     // connection from the new store is removed and the exception passes on.
     void ConnectSource(QSharedPointer<CTheDocumentImpl> impl, int kind);
     CTheDocumentImpl &store() const;
+
+    // ---- Copy helpers (documentmerge.cpp, documentmergefamilies.cpp) ----
+    // The source's graphic of that key added to this job: its new key, or empty when the source has
+    // no picture for it.
+    CString CopyGraphicFrom(CTheDocument &source, const CString &key);
+    // The source values of the mapped fields under the ids of this job's fields of those names
+    // (`target`); empty values are left out, graphics are copied into this job.
+    CDetailsValues TranslateDetailValues(CTheDocument &source, const MergeData::FieldMap &fields,
+                                         const CDetailsFields &sourceFields, const CDetailsFields &target,
+                                         const CDetailsValues &values);
+    CString CopyFolderOnce(CTheDocument &source, const CString &folderId, MergeData &data,
+                           std::set<CString, IdLess> &inProgress);
+    CString CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data);
+    void CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data);
+    // Detail definitions of one level merged in (MapDetailFields); true when the level gained some.
+    bool MergeDetailLevel(CTheDocument &source, CDetailsFields *(CTheDocument::*level)(), MergeData::FieldMap &map,
+                          CDetailsFields &merged);
+    // Raises `begin`, runs the step and raises `end`, also when the step throws.
+    template <class Begin, class End, class Step> void RunBracketed(Step &&step);
+    // The offer and the products when the scope asks for them.
+    void CopyOfferFrom(CTheDocument &source, const MergeData &data);
+    void CopyAspectRatiosFrom(CTheDocument &source);
 
     int m_configuredKind = 0;
     int m_implKind = 0;

@@ -47,6 +47,12 @@ struct MergeData {
     // copy translated is entered with an empty value and answers an empty id. Any other type raises
     // std::invalid_argument "Invalid object type in merge data::mapped()".
     CObjectID mapped(const CObjectID &source);
+    // The value of the id in one of the maps; empty, and nothing entered, when it has none.
+    template <class Map> static CString find(const Map &map, const CString &id)
+    {
+        const auto found = map.find(id);
+        return found == map.end() ? CString() : found->second;
+    }
 
     // 0: every copied object is created anew; 1: a copy first looks for the same object in the target
     // and updates it.
