@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "app/windowplacement.h"
+#include "document/detailsimportsettings.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
 #include "templates/designs.h"
@@ -23,7 +24,7 @@ const SettingsRow kSettingsTable[] = {
     {"ImagesFromHotSettings::Load", nullptr, nullptr},
     {"ImagesExportSettings::Load", nullptr, nullptr},
     {"LoadGraphicsSettings", nullptr, nullptr},
-    {"LoadDetailsImportSettings", nullptr, nullptr},
+    {"LoadDetailsImportSettings", LoadDetailsImportSettings, SaveDetailsImportSettings},
     {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
     {"LoadQueueImportSettings", nullptr, nullptr},
