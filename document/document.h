@@ -435,6 +435,86 @@ public:
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
+    // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
+    IdList GetGroupPages() { return store().GetGroupPages(); }
+    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
+                            const CGroupCopies &copies, const CGroupImages &images)
+    {
+        return store().CreateGroupPage(folderId, description, versions, copies, images);
+    }
+    void DeleteGroupPage(const CString &pageId) { store().DeleteGroupPage(pageId); }
+    bool FolderHasGroupPage(const CString &folderId) { return store().FolderHasGroupPage(folderId); }
+    CString GetGroupPageFolder(const CString &pageId) { return store().GetGroupPageFolder(pageId); }
+    CString GetFolderGroupPage(const CString &folderId) { return store().GetFolderGroupPage(folderId); }
+    CString FindGroupPageByKey(const CString &key) { return store().FindGroupPageByKey(key); }
+    DescriptionPair GetGroupPageDescription(const CString &pageId) { return store().GetGroupPageDescription(pageId); }
+    void SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
+    {
+        store().SetGroupPageDescription(pageId, description);
+    }
+    CGroupImages GetGroupPageImages(const CString &pageId) { return store().GetGroupPageImages(pageId); }
+    void SetGroupPageImage(const CString &pageId, const CGroupImages &images) { store().SetGroupPageImage(pageId, images); }
+    CGroupNames GetGroupPageNames(const CString &pageId) { return store().GetGroupPageNames(pageId); }
+    void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) { store().SetGroupPageRow(pageId, rows); }
+    CGroupCopies GetGroupPageCopies(const CString &pageId) { return store().GetGroupPageCopies(pageId); }
+    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies) { store().SetGroupPageCopies(pageId, copies); }
+    CGroupVersions GetGroupPageVersion(const CString &pageId) { return store().GetGroupPageVersion(pageId); }
+    void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
+    {
+        store().SetGroupPageVersion(pageId, versions);
+    }
+    IdList GetImageGroupPages(const CString &imageId) { return store().GetImageGroupPages(imageId); }
+    CString GetGroupPageName(const CString &pageId) { return store().GetGroupPageName(pageId); }
+    // The names of the page's folder and its parents, the top folder first, separated by ", ".
+    CString GetGroupPageFolderPath(const CString &pageId) { return store().GetGroupPageFolderPath(pageId); }
+    IdList FindSubjectGroupPages(const CString &subjectId, const CString &subType)
+    {
+        return store().FindSubjectGroupPages(subjectId, subType);
+    }
+
+    // Who receives copies of a group page: copies per subject and per product or version text (empty
+    // for a plain copy), and copies that belong to no subject.
+    struct GroupPageRecipients {
+        std::map<CString, std::map<CString, int>, IdLess> bySubject;
+        std::map<CString, int> nameless;
+    };
+    // Mode 0 counts the page's name rows (a subject place gives its subject one copy, any other place
+    // one nameless copy); 1 gives every subject of the page's folder one copy; 2 adds up the ordered
+    // group components of the folder's subjects: those whose text is the page's sub type (without
+    // regard to case), or all of them when the page has none; any other mode uses the page's own
+    // setting, and a setting outside 0-2 gives the explicit copies as nameless copies (with the
+    // extra copies added for -1). The store's failures pass on.
+    GroupPageRecipients GetGroupPageRecipients(const CString &pageId, int mode);
+    // Same rows in order, each with the same caption, type and places; places of the same type with
+    // the same prefix and suffix, and the same name (typed-in) or subject (subject place).
+    static bool GroupRowsEqual(const CGroupNames &a, const CGroupNames &b);
+
+    IdList GetCompositePages() { return store().GetCompositePages(); }
+    CString FindCompositePageByKey(const CString &key) { return store().FindCompositePageByKey(key); }
+    CString GetCompositePageKey(const CString &pageId) { return store().GetCompositePageKey(pageId); }
+    DescriptionPair GetCompositePageDescription(const CString &pageId) { return store().GetCompositePageDescription(pageId); }
+    CItemsSet GetCompositeObjects(const CString &pageId) { return store().GetCompositeObjects(pageId); }
+    CCompositeVersions GetCompositePage(const CString &pageId) { return store().GetCompositePage(pageId); }
+    CompositeMembers GetCompositeSubjects(const CString &pageId) { return store().GetCompositeSubjects(pageId); }
+    IdList FindSubjectCompositePages(const CString &subjectId, const CString &subType)
+    {
+        return store().FindSubjectCompositePages(subjectId, subType);
+    }
+    CString GetCompositeArrangement(const CString &arrangementKey) { return store().GetCompositeArrangement(arrangementKey); }
+    void AddCompositeArrangement(const CString &arrangementKey, const CString &arrangementText)
+    {
+        store().AddCompositeArrangement(arrangementKey, arrangementText);
+    }
+    // Holds its own reference to each design while the store applies the tweaks.
+    void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign)
+    {
+        const ComPtr<IImageItems> heldStatic(staticDesign), heldRotated(rotatedDesign);
+        store().ApplyCompositeTweaks(key, heldStatic.get(), heldRotated.get());
+    }
+
+    IdList GetItemSheets() { return store().GetItemSheets(); }
+    CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
+
     // ---- Customers (documentcustomers.cpp) ----
     bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }
     CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }

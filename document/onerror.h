@@ -1,6 +1,7 @@
 #pragma once
 // Error callbacks of the loading operations: when a picture file cannot be read, the callback
 // decides whether to try again. Each holds a pointer to its caller's failure flag (may be null).
+// The silent one records the failure; the interactive one asks the user.
 #include "platform/cstring.h"
 
 class OnError {
@@ -31,4 +32,13 @@ public:
         setFailed();
         return false;
     }
+};
+
+// The interactive callback: asks with the application's message box (warning icon, Abort, Retry and
+// Ignore). Retry answers true, Ignore false. Abort sets the failure flag and answers false, or, when
+// there is no flag, raises the COM error E_ABORT.
+class OnErrorAbortRetryIgnore : public OnError {
+public:
+    using OnError::OnError;
+    bool OnErrorMessage(const CString &message) override;
 };
