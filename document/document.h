@@ -622,12 +622,75 @@ public:
     // pre-order key through orderMap (empty when unknown), new order and item keys when `newKeys` is 1.
     void MergeOrders(CTheDocument &source, MergeData &data);
 
+    // ---- Merging, importing and exporting jobs (documentimportexport.cpp) ----
+    // The file dialogs of these commands, which the job file store's library registers. Each runs
+    // over `parent` with the title and answers false when cancelled.
+    struct JobFileDialogs {
+        // A job file to open (`save` false) or to save to.
+        std::function<bool(QWidget *parent, const CString &title, bool save, CString &path)> chooseFile;
+        // Files to merge, several at a time, appended to `paths`.
+        std::function<bool(QWidget *parent, const CString &title, QList<CString> &paths)> chooseFiles;
+        // A job file to export to; its three boxes set the options ExportToGQVInclude*.
+        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseExportFile;
+        // A job file to make a new job from; its box sets the option JobIndependentFromFrom.
+        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseNewFromFile;
+    };
+    // Answers the dialogs it replaces. Without a dialog the command stops as if cancelled.
+    static JobFileDialogs RegisterJobFileDialogs(JobFileDialogs dialogs);
+    // Whether a job file belongs to a database job, and which: the database store's look-ups, which
+    // that store's library registers. `connect` makes the database connection (false: none);
+    // `findJob` answers the reference of the job the file's job, subject, family or folder keys
+    // belong to, empty for none.
+    struct ImportLookup {
+        std::function<bool(QWidget *parent)> connect;
+        std::function<CString(CTheDocument &jobFile)> findJob;
+    };
+    static ImportLookup RegisterImportLookup(ImportLookup lookup);
+
+    // Merges (or, with `copyMode`, copies) the job at `path` into this open job, opened read-only in
+    // a second document. This store is frozen and the main frame disabled for the run, and a busy
+    // box with Cancel is shown. False when no job is open or the job could not be opened (its store
+    // has said why). The copies' failures pass on; what was copied before stays.
+    bool MergeFromPath(const CString &path, bool copyMode, bool newKeys, bool matchImageKeys, bool importOffer,
+                       bool importAspectRatios);
+    // Closes this job and makes a new job of the current kind from the job file, keeping its keys
+    // and job key unless `newKeys`, with the import options (offer, aspect ratios, image keys). The
+    // option DefaultDraftSize is 0 while the job is made and its old value again on every way out.
+    // False when the job is locked, the file cannot be opened ("Cannot open file." shown), the
+    // database job chooser is cancelled, or the copy failed: the half-made job is then deleted, an
+    // abandoned copy (E_ABORT) unreported, other failures reported, except a CMyException of the
+    // store, which passes on.
+    bool NewJobFromJobFile(const CString &path, bool newKeys);
+    // Makes a job file at `path` holding a copy of this job, with its key, images, orders and offer
+    // as asked. False, and no file left, when the file cannot be made (reported), the copy is
+    // abandoned (E_ABORT) or the file cannot be saved; other failures of the copy pass on after the
+    // file is removed.
+    bool ExportToJobFile(const CString &path, bool includeImages, bool includeOrders, bool includeOffer);
+    // The import of one job file into the database: the file opened read-only, the database job it
+    // belongs to found (ImportLookup), and the choice dialog of that case (815 or 816) carried out.
+    // False when nothing was imported: locked job, file not opened, no database connection,
+    // cancelled, or the chosen action failed.
+    bool ImportJobFile(const CString &path);
+
+    // ---- Merging, importing and exporting jobs: the commands (documentimportexport.cpp). Each
+    // reports its failures and updates the title after a report. ----
+    void OnFileMerge();
+    void OnFileMergeJobFile();
+    void OnFileImportJobFile();
+    void OnFileExportToJobFile();
+    void OnFileNewFromJobFile();
+    // Backs the open job up to a job file, checks the backup by reopening it, then deletes the job.
+    void OnFileDeleteJob();
+
 signals:
     void fileClosing();
     void fileClosed();
     void icmChanged();
 
 private:
+    // Whether the job file at `path`, opened read-only, has as many subjects, images and orders as
+    // this job (documentimportexport.cpp).
+    bool BackupHoldsJob(const CString &path);
     // Fills the message map (documentcommands.cpp).
     void BuildMessageMap();
     // Adds the document's texts to the string table, once (jobcommands.cpp).

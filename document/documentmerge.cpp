@@ -81,6 +81,7 @@ void CTheDocument::MergeJobFrom(CTheDocument &source, bool newKeys, bool matchIm
 
 void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
 {
+    MergePreOrderSets(source, data);
     MergeJobDetails(source, data);
     CopyCustomersFrom(source, data);
     RunBracketed<FolderMultipleBeginEvent, FolderMultipleEndEvent>([&] { CopyFoldersFrom(source, data); });
@@ -89,6 +90,8 @@ void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
         CopyFamilySetsFrom(source, data);
         CopyFamiliesFrom(source, data);
     });
+    MergeQueues(source, data);
+    MergeOrders(source, data);
 }
 
 void CTheDocument::MergeJobDetails(CTheDocument &source, MergeData &data)
