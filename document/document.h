@@ -241,6 +241,228 @@ public:
     TagSet GetJobTags() { return store().GetJobTags(); }
     void SetJobTags(const TagSet &tags) { store().SetJobTags(tags); }
 
+    // ---- Folders (documentfolders.cpp) ----
+    // Folder ids are texts; the empty id is the root, parent of the top-level folders.
+    CString AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
+    {
+        return store().AddFolder(parentId, name, details);
+    }
+    void DeleteFolder(const CString &folderId) { store().DeleteFolder(folderId); }
+    // The store refuses a parent that is the folder itself or inside its subtree.
+    void SetFolderParent(const CString &folderId, const CString &newParentId)
+    {
+        store().SetFolderParent(folderId, newParentId);
+    }
+    // False when the candidate is the folder, inside the folder's subtree, or already its parent.
+    bool CanSetFolderParent(const CString &folderId, const CString &newParentId)
+    {
+        return store().CanSetFolderParent(folderId, newParentId);
+    }
+    IdList GetFolders() { return store().GetFolders(); }
+    bool FolderExists(const CString &folderId) { return store().FolderExists(folderId); }
+    IdList GetChildFolders(const CString &parentId) { return store().GetChildFolders(parentId); }
+    CString GetFolderParent(const CString &folderId) { return store().GetFolderParent(folderId); }
+    IdList GetTopLevelFolders() { return store().GetTopLevelFolders(); }
+    FolderRecord GetFolderRecord(const CString &folderId) { return store().GetFolderRecord(folderId); }
+    CString GetFolderKey(const CString &folderId) { return store().GetFolderKey(folderId); }
+    CString FindFolderByKey(const CString &key) { return store().FindFolderByKey(key); }
+    CString GetFolderName(const CString &folderId) { return store().GetFolderName(folderId); }
+    CDetailsValues GetFolderDetails(const CString &folderId) { return store().GetFolderDetails(folderId); }
+    Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId)
+    {
+        return store().GetFolderDetailValue(folderId, fieldId);
+    }
+    void SetFolderName(const CString &folderId, const CString &name) { store().SetFolderName(folderId, name); }
+    void AssignFolderKey(const CString &folderId, const CString &key) { store().AssignFolderKey(folderId, key); }
+    void SetFolderDetails(const CString &folderId, const CDetailsValues &details)
+    {
+        store().SetFolderDetails(folderId, details);
+    }
+    void SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetFolderDetailValue(folderId, fieldId, value);
+    }
+    TagSet GetFolderTags(const CString &folderId) { return store().GetFolderTags(folderId); }
+    void SetFolderTags(const CString &folderId, const TagSet &tags) { store().SetFolderTags(folderId, tags); }
+    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags) { store().SetFolderExcludeOnline(folderId, flags); }
+    UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
+    CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
+    IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
+    CString GetFolderPoseImage(const CString &folderId, const CString &pose)
+    {
+        return store().GetFolderPoseImage(folderId, pose);
+    }
+
+    // ---- Subjects (documentsubjects.cpp) ----
+    CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
+    {
+        return store().AddItem(homeFolderId, label, details);
+    }
+    void AddItemToFolder(const CString &subjectId, const CString &folderId) { store().AddItemToFolder(subjectId, folderId); }
+    // Whether the subject is a member of the folder.
+    bool GetItemFolders(const CString &subjectId, const CString &folderId)
+    {
+        return store().GetItemFolders(subjectId, folderId);
+    }
+    void RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().RemoveItemFromFolder(subjectId, folderId);
+    }
+    void SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().SetItemRelatedFolder(subjectId, folderId);
+    }
+    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship)
+    {
+        store().SetItemFolderRelationship(subjectId, folderId, relationship);
+    }
+    bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
+    {
+        return store().HasItemFolderRelationship(subjectId, folderId);
+    }
+    CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
+    {
+        return store().GetItemFolderRelationship(subjectId, folderId);
+    }
+    void RemoveItemRelationship(const CString &subjectId, const CString &folderId)
+    {
+        store().RemoveItemRelationship(subjectId, folderId);
+    }
+    void ClearItemRelationships(const CString &subjectId) { store().ClearItemRelationships(subjectId); }
+    void DeleteItem(const CString &subjectId) { store().DeleteItem(subjectId); }
+    IdList GetItems() { return store().GetItems(); }
+    IdList GetFolderItems(const CString &folderId) { return store().GetFolderItems(folderId); }
+    IdList GetHomeFolderItems(const CString &folderId) { return store().GetHomeFolderItems(folderId); }
+    IdList GetFolderRelationships(const CString &folderId) { return store().GetFolderRelationships(folderId); }
+    IdList GetItemsWithoutFolder() { return store().GetItemsWithoutFolder(); }
+    bool ItemExists(const CString &subjectId) { return store().ItemExists(subjectId); }
+    CString GetItemKey(const CString &subjectId) { return store().GetItemKey(subjectId); }
+    CString FindItemByKey(const CString &key) { return store().FindItemByKey(key); }
+    CString GetItemLabel(const CString &subjectId) { return store().GetItemLabel(subjectId); }
+    IdList FindItemByLabelInFolder(const CString &folderId, const CString &label)
+    {
+        return store().FindItemByLabelInFolder(folderId, label);
+    }
+    IdList FindItemByLabel(const CString &label) { return store().FindItemByLabel(label); }
+    CDetailsValues GetItemDetails(const CString &subjectId) { return store().GetItemDetails(subjectId); }
+    Variant GetItemDetailValue(const CString &subjectId, const CString &fieldId)
+    {
+        return store().GetItemDetailValue(subjectId, fieldId);
+    }
+    void AssignItemKey(const CString &subjectId, const CString &key) { store().AssignItemKey(subjectId, key); }
+    void SetItemLabel(const CString &subjectId, const CString &label) { store().SetItemLabel(subjectId, label); }
+    void SetItemDetails(const CString &subjectId, const CDetailsValues &details) { store().SetItemDetails(subjectId, details); }
+    void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetItemDetailValue(subjectId, fieldId, value);
+    }
+    CString GetItemFirstName(const CString &subjectId) { return store().GetItemFirstName(subjectId); }
+    CString GetItemLastName(const CString &subjectId) { return store().GetItemLastName(subjectId); }
+    CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
+    CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
+    IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
+    void SetItemHomeFolder(const CString &subjectId, const CString &folderId) { store().SetItemHomeFolder(subjectId, folderId); }
+    CString GetItemHomeFolder(const CString &subjectId) { return store().GetItemHomeFolder(subjectId); }
+    bool HasItemHomeFolder(const CString &subjectId) { return store().HasItemHomeFolder(subjectId); }
+    bool ItemHasImages(const CString &subjectId) { return store().ItemHasImages(subjectId); }
+    CString GetItemImage(const CString &subjectId) { return store().GetItemImage(subjectId); }
+    IdList GetItemImages(const CString &subjectId) { return store().GetItemImages(subjectId); }
+    // The subjects whose id-field value equals the text.
+    IdList GetItemJob(const CString &idText) { return store().GetItemJob(idText); }
+    CString GetItemImageForPose(const CString &subjectId, const CString &pose)
+    {
+        return store().GetItemImageForPose(subjectId, pose);
+    }
+    HeightIndicators GetHeightIndicators() { return store().GetHeightIndicators(); }
+    // False when the subject level has no height field.
+    bool SetItemHeight(const CString &subjectId, const CString &heightText)
+    {
+        return store().SetItemHeight(subjectId, heightText);
+    }
+    CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
+
+    // ---- Families and family sets (documentfamilies.cpp) ----
+    CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
+                      const CDetailsValues &details)
+    {
+        return store().AddFamily(setId, homeFolderId, name, details);
+    }
+    void AddFamilyMember(const CString &familyId, const CString &subjectId) { store().AddFamilyMember(familyId, subjectId); }
+    void AddFamilyToFolder(const CString &familyId, const CString &folderId) { store().AddFamilyToFolder(familyId, folderId); }
+    CString AddFamilySet(const CString &name) { return store().AddFamilySet(name); }
+    bool FamilyHasHomeFolder(const CString &familyId) { return store().FamilyHasHomeFolder(familyId); }
+    IdList GetFamilies() { return store().GetFamilies(); }
+    IdList GetFamiliesInSet(const CString &setId) { return store().GetFamiliesInSet(setId); }
+    IdList FindFamilyByLabelInFolder(const CString &folderId, const CString &label)
+    {
+        return store().FindFamilyByLabelInFolder(folderId, label);
+    }
+    IdList FindFamilyByLabel(const CString &label) { return store().FindFamilyByLabel(label); }
+    CString GetFamilyHomeFolder(const CString &familyId) { return store().GetFamilyHomeFolder(familyId); }
+    CString GetFamilyImage(const CString &familyId) { return store().GetFamilyImage(familyId); }
+    IdList GetFamilyImages(const CString &familyId) { return store().GetFamilyImages(familyId); }
+    CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId)
+    {
+        return store().GetFamilyMember(familyId, subjectId);
+    }
+    IdList GetFamilyMembers(const CString &familyId) { return store().GetFamilyMembers(familyId); }
+    CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
+    CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
+    CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }
+    CString GetFamilyPoseImage(const CString &familyId, const CString &pose)
+    {
+        return store().GetFamilyPoseImage(familyId, pose);
+    }
+    CString GetFamilySetName(const CString &setId) { return store().GetFamilySetName(setId); }
+    IdList GetFamilySets() { return store().GetFamilySets(); }
+    TagSet GetFamilyTags(const CString &familyId) { return store().GetFamilyTags(familyId); }
+    Variant GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
+    {
+        return store().GetFamilyDetailValue(familyId, fieldId);
+    }
+    CDetailsValues GetFamilyDetails(const CString &familyId) { return store().GetFamilyDetails(familyId); }
+    CString FindFamilyByKey(const CString &key) { return store().FindFamilyByKey(key); }
+    IdList GetFolderFamilies(const CString &folderId) { return store().GetFolderFamilies(folderId); }
+    CString GetItemFamilyWithoutSet(const CString &subjectId) { return store().GetItemFamilyWithoutSet(subjectId); }
+    IdList GetFamiliesWithoutFolder() { return store().GetFamiliesWithoutFolder(); }
+    CString GetFamilySet(const CString &familyId) { return store().GetFamilySet(familyId); }
+    bool IsFamilyInFolder(const CString &familyId, const CString &folderId)
+    {
+        return store().IsFamilyInFolder(familyId, folderId);
+    }
+    bool FamilyExists(const CString &familyId) { return store().FamilyExists(familyId); }
+    void DeleteFamily(const CString &familyId) { store().DeleteFamily(familyId); }
+    void RemoveFamilyMember(const CString &familyId, const CString &subjectId)
+    {
+        store().RemoveFamilyMember(familyId, subjectId);
+    }
+    void RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
+    {
+        store().RemoveFamilyFromFolder(familyId, folderId);
+    }
+    void DeleteFamilySet(const CString &setId) { store().DeleteFamilySet(setId); }
+    void SetFamilyHomeFolder(const CString &familyId, const CString &folderId)
+    {
+        store().SetFamilyHomeFolder(familyId, folderId);
+    }
+    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info)
+    {
+        store().SetFamilyMemberOrder(familyId, subjectId, info);
+    }
+    void AssignFamilyKey(const CString &familyId, const CString &key) { store().AssignFamilyKey(familyId, key); }
+    void SetFamilyLabel(const CString &familyId, const CString &label) { store().SetFamilyLabel(familyId, label); }
+    void SetFamilyName(const CString &familyId, const CString &name) { store().SetFamilyName(familyId, name); }
+    void RenameFamilySet(const CString &setId, const CString &name) { store().RenameFamilySet(setId, name); }
+    void SetFamilyTags(const CString &familyId, const TagSet &tags) { store().SetFamilyTags(familyId, tags); }
+    void SetFamilyDetailValue(const CString &familyId, const CString &fieldId, const VARIANT &value)
+    {
+        store().SetFamilyDetailValue(familyId, fieldId, value);
+    }
+    void SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
+    {
+        store().SetFamilyDetails(familyId, details);
+    }
+
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
                                     const QByteArray &fileBytes)

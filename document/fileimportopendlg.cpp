@@ -1,6 +1,5 @@
 #include "document/fileimportopendlg.h"
 
-#include "document/document.h"
 #include "platform/ui/strings.h"
 
 namespace {
@@ -40,7 +39,6 @@ CFileImportOpenDlg::CFileImportOpenDlg(const CString &title, const CString &init
 
 CString CFileImportOpenDlg::Filter()
 {
-    CTheDocument::RegisterStrings();
     return ui::LoadString(IDS_TEXT_FILES) + CString(" (*.txt;*.csv)|*.txt;*.csv|") + ui::LoadString(IDS_ALL_FILES) +
            CString(" (*.*)|*.*||");
 }

@@ -32,6 +32,7 @@ public:
     // Called when "&Setup" is pressed; the dialog stays open.
     virtual void OnSetup() = 0;
 
-    // "Text Files (*.txt;*.csv)|*.txt;*.csv|All Files (*.*)|*.*||" from strings 577 and 576.
+    // "Text Files (*.txt;*.csv)|*.txt;*.csv|All Files (*.*)|*.*||" from strings 577 and 576 (the
+    // document's texts, in the table once a document was made).
     static CString Filter();
 };

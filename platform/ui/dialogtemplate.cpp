@@ -304,6 +304,10 @@ bool Subclass(QWidget *window, UINT id, QWidget *member)
     // Take the old control's place in the focus chain before it leaves it.
     QWidget::setTabOrder(old->previousInFocusChain(), member);
     QWidget::setTabOrder(member, old);
+    // A label's mnemonic goes on to the member.
+    for (QLabel *label : window->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->buddy() == old)
+            label->setBuddy(member);
     delete old;
     SetDlgCtrlID(member, id);
     WireNotifications(member);

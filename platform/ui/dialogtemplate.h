@@ -112,8 +112,8 @@ QWidget *GetDlgItem(const QWidget *window, UINT id);
 UINT GetDlgCtrlID(const QWidget *control);
 // Gives `control` id `id` (object name and, for ui windows, the window id).
 void SetDlgCtrlID(QWidget *control, UINT id);
-// Puts `member` in the place of control `id` of `window`: geometry, id, tab position, visibility and
-// enabled state; the old control is deleted and `member` gets the same notifications wiring as a
+// Puts `member` in the place of control `id` of `window`: geometry, id, tab position, visibility,
+// enabled state and the label whose buddy it was; the old control is deleted and `member` gets the same notifications wiring as a
 // control of its kind. False, nothing changed, when `window` has no control `id`.
 bool Subclass(QWidget *window, UINT id, QWidget *member);
 // The exclusive group of a template radio button; null for other controls.
