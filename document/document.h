@@ -871,14 +871,16 @@ public:
 
     // Merges (or, with `copyMode`, copies) the job at `path` into this open job, opened read-only in
     // a second document. This store is frozen and the main frame disabled for the run, and a busy
-    // box with Cancel is shown. False when no job is open or the job could not be opened (its store
-    // has said why). The copies' failures pass on; what was copied before stays.
+    // box with Cancel is shown. False when no job is open or the store did not open the job; a
+    // store that cannot open it raises its message. The copies' failures pass on; what was copied
+    // before stays.
     bool MergeFromPath(const CString &path, bool copyMode, bool newKeys, bool matchImageKeys, bool importOffer,
                        bool importAspectRatios);
     // Closes this job and makes a new job of the current kind from the job file, keeping its keys
     // and job key unless `newKeys`, with the import options (offer, aspect ratios, image keys). The
     // option DefaultDraftSize is 0 while the job is made and its old value again on every way out.
-    // False when the job is locked, the file cannot be opened ("Cannot open file." shown), the
+    // A store that cannot open the file raises its message. False when the job is locked, the store
+    // did not open the file ("Cannot open file." shown), the
     // database job chooser is cancelled, or the copy failed: the half-made job is then deleted, an
     // abandoned copy (E_ABORT) unreported, other failures reported, except a CMyException of the
     // store, which passes on.

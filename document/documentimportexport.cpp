@@ -156,7 +156,8 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
             if (!newKeys)
                 params[CString("FileKey")] = Variant(second.GetJobKey());
             params[CString("Active")] = Variant(false);
-            created = kind == 1 ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, {}, true);
+            // A job file takes the parameters too: without "FileKey" it could not keep the file's job key.
+            created = kind == 1 ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, params, true);
         }
         if (!created)
             return false;
@@ -313,7 +314,12 @@ void CTheDocument::OnFileMergeJobFile()
             cursor.Restore();
             if (IsOpen() && IsSameJob(GetJobPath(), path))
                 continue;
-            MergeFromPath(path, false, false, false, false, false);
+            // A file that cannot be merged is reported and the next one merged.
+            try {
+                MergeFromPath(path, false, false, false, false, false);
+            } catch (...) {
+                ReportCurrentException();
+            }
         }
     });
 }

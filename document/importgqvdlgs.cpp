@@ -1,5 +1,6 @@
 #include "document/importgqvdlgs.h"
 
+#include "document/filemergesetupdlg.h"
 #include "document/importoptions.h"
 #include "platform/ui/dataexchange.h"
 
@@ -68,6 +69,7 @@ CImportGQVDlg::CImportGQVDlg(const ui::DialogTemplate &tpl, bool mergeAllowed, b
             UpdateData(true);
             GetImportOptions().*box.option = this->*box.member != 0;
         });
+    OnBnClicked(IDC_MERGE_SETUP, [this] { CFileMergeSetupDlg(this).DoModal(); });
     OnBnClicked(IDC_OFFER_SETUP, [this] {
         if (offerSetup())
             offerSetup()(this);

@@ -2,12 +2,16 @@
 // the check boxes that write their options at once (kept when cancelled), the setup buttons and
 // the action buttons that end the dialog with their numbers.
 #include "document/importgqvdlgs.h"
+
+#include "document/filemergesetupdlg.h"
 #include "document/importoptions.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,6 +155,24 @@ TEST_F(ImportGQVDialogs, OfferSetupRunsTheRegisteredDialogOverTheChoice)
         EXPECT_EQ(parent, dialog.get());
         EXPECT_EQ(dialog->result(), 0); // still open
         RegisterOfferSetupDialog({});
+    }
+}
+
+TEST_F(ImportGQVDialogs, MergeSetupRunsTheMergeSetupDialogOverTheChoice)
+{
+    for (const DialogKind &kind : kKinds) {
+        SCOPED_TRACE(kind.what);
+        auto dialog = shown(kind);
+        QWidget *setupParent = nullptr;
+        QTimer::singleShot(0, [&setupParent] {
+            auto *setup = dynamic_cast<CFileMergeSetupDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(setup, nullptr);
+            setupParent = setup->parentWidget();
+            setup->EndDialog(IDCANCEL);
+        });
+        button(*dialog, 1508)->click();
+        EXPECT_EQ(setupParent, dialog.get());
+        EXPECT_EQ(dialog->result(), 0); // the choice is still open
     }
 }
 
