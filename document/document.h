@@ -9,7 +9,9 @@
 #include "document/documentimpl.h"
 #include "document/infosource.h"
 #include "document/mergedata.h"
+#include "document/objectsorting.h"
 #include "document/onerror.h"
+#include "document/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
 #include "platform/ui/cmdtarget.h"
@@ -17,8 +19,11 @@
 #include <QSharedPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -202,6 +207,217 @@ public:
     bool GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
                         int requestKind);
 
+    // ---- Images (documentimages.cpp) ----
+    UINT32 GetImageDraftSize(int kind) { return store().GetImageDraftSize(kind); }
+    bool IsPrimaryImageFirst() { return store().IsPrimaryImageFirst(); }
+    int GetImageCount(int kind) { return store().GetImageCount(kind); }
+    CImageRecord GetImageRecord(const CString &imageId) { return store().GetImageRecord(imageId); }
+    CString GetImageKey(const CString &imageId) { return store().GetImageKey(imageId); }
+    CString FindImageByKey(const CString &key) { return store().FindImageByKey(key); }
+    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                         const ImageAdjustments &adjustments)
+    {
+        return store().StoreImageAt(kind, number, source, flags, adjustments);
+    }
+    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags = 0,
+                        const ImageAdjustments &adjustments = ImageAdjustments())
+    {
+        return store().InsertImage(kind, position, source, flags, adjustments);
+    }
+    CString UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
+                        const ImageAdjustments &adjustments)
+    {
+        return store().UpdateImage(kind, index, source, flags, adjustments);
+    }
+    void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
+    CString DuplicateImage(const CString &imageId, bool copyDetails) { return store().DuplicateImage(imageId, copyDetails); }
+    IdList GetAllImages() { return store().GetAllImages(); }
+    IdList GetImages(int kind) { return store().GetImages(kind); }
+    IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
+    IBitmapPtr GetCachedImagePicture(const CString &imageId, int mode)
+    {
+        return store().GetCachedImagePicture(imageId, mode);
+    }
+    IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
+    int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
+    bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
+    IdList FindImageByFilename(const CString &fileName, int kind) { return store().FindImageByFilename(fileName, kind); }
+    int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
+    ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
+    CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
+    void RenameImageViewSet(const CString &viewSetId, const CString &newName)
+    {
+        store().RenameImageViewSet(viewSetId, newName);
+    }
+    void DeleteImageViewSet(const CString &viewSetId) { store().DeleteImageViewSet(viewSetId); }
+    CImageCropScale GetImageCropScale(const CString &imageId, const CString &viewSetId = CString())
+    {
+        return store().GetImageCropScale(imageId, viewSetId);
+    }
+    CImageCropScale GetImageViewCrop(const CString &imageId, const CString &viewSetId)
+    {
+        return store().GetImageViewCrop(imageId, viewSetId);
+    }
+    ColourCorrection GetImageColourCorrection(const CString &imageId) { return store().GetImageColourCorrection(imageId); }
+    ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
+    ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
+    int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
+    CImageMarks GetImageMarks(const CString &imageId) { return store().GetImageMarks(imageId); }
+    void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId = CString())
+    {
+        store().SetImageCropScale(imageId, crop, viewSetId);
+    }
+    void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop)
+    {
+        store().SetImageViewCrop(imageId, viewSetId, crop);
+    }
+    void SetImageColourCorrection(const CString &imageId, const ColourCorrection &steps)
+    {
+        store().SetImageColourCorrection(imageId, steps);
+    }
+    void SetImageRotation(const CString &imageId, int change) { store().SetImageRotation(imageId, change); }
+    void SetImageMarks(const CString &imageId, const CImageMarks &marks) { store().SetImageMarks(imageId, marks); }
+    bool IsImageOff(const CString &imageId) { return store().IsImageOff(imageId); }
+    void SetImageOff(const CString &imageId, bool off) { store().SetImageOff(imageId, off); }
+    bool IsImageTagged(const CString &imageId) { return store().IsImageTagged(imageId); }
+    void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
+    bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
+    CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
+    ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
+    bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
+    bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
+    PoseSet GetImagePose(const CString &imageId) { return store().GetImagePose(imageId); }
+    void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
+    void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
+    void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
+    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode) { return store().GetImageMaskPicture(imageId, mode); }
+    void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
+    void SetImageBackground(const CString &imageId, const CString &backgroundKey)
+    {
+        store().SetImageBackground(imageId, backgroundKey);
+    }
+    CString GetImageBackground(const CString &imageId) { return store().GetImageBackground(imageId); }
+    void AddImageRetouch(const CString &imageId) { store().AddImageRetouch(imageId); }
+    int GetImageRetouchCount(const CString &imageId) { return store().GetImageRetouchCount(imageId); }
+    CDetailsValues GetImageDetails(const CString &imageId) { return store().GetImageDetails(imageId); }
+    Variant GetImageDetailValue(const CString &imageId, const CString &fieldId)
+    {
+        return store().GetImageDetailValue(imageId, fieldId);
+    }
+    CDetails GetImageOwnDetails(const CString &imageId) { return store().GetImageOwnDetails(imageId); }
+    CString GetImageFolder(const CString &imageId) { return store().GetImageFolder(imageId); }
+    CString GetImageForFolder(const CString &folderId) { return store().GetImageForFolder(folderId); }
+    bool IsImageForFolder(const CString &imageId) { return store().IsImageForFolder(imageId); }
+    // False for an empty id without asking the store.
+    bool ImageExists(const CString &imageId) { return !imageId.IsEmpty() && store().ImageExists(imageId); }
+
+    // ---- Images: composed operations (documentimages.cpp) ----
+    // The image kinds in the order every walk over them takes: individual (-2), then group (-1).
+    static std::set<int> ImageKinds() { return {-2, -1}; }
+    // Adds a picture from a hot source to the group images (kind -1). With a mask picture the image
+    // gets a copy of the picture carrying that mask. When the store keeps group image numbers the
+    // picture is stored under `number` (nothing for 0 or less); otherwise the import placement
+    // (importplacement.h) says where it goes and is moved on: to the end (before the first image in
+    // reverse order); inserted at the insertion index, which then grows by one (in reverse order at
+    // the first image, the index kept); or replacing the image at the index, which then moves one on
+    // (one back in reverse order) and, once past the last image (before the first), the placement
+    // returns to the end with index -1. The id of the new or replaced image; empty when nothing was
+    // added (also for an unknown mode, or a new picture that cannot be asked for IBitmapFileStream).
+    // The component's COM errors and the store's failures pass on.
+    CString AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
+                                const CString &maskFile, UINT32 flags, const ImageAdjustments &adjustments);
+    CString AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, UINT32 flags,
+                                const ImageAdjustments &adjustments)
+    {
+        return AddImageFromPicture(number, picture, imageFile, nullptr, CString(), flags, adjustments);
+    }
+    // Hands the images to the external editing program (CEditImage) over the main window: an image
+    // kept as a file as its file, any other as its full picture. An image kept as a file without a
+    // file name stops everything before the editor runs, after message 912 in a warning box. Each
+    // picture the editor reports changed replaces the image's picture and is counted as a retouch.
+    void EditImages(const IdList &imageIds);
+    // An external editing program is configured.
+    static bool CanEditImages();
+    // The draft picture of the image's background when its background is on and set; else null.
+    IBitmapPtr GetImageBackgroundImage(const CString &imageId);
+    // The same with the background's full picture, read as GetBackgroundPicture reads it (null when
+    // the callback gives up).
+    IBitmapPtr GetImageBackgroundFullImage(const CString &imageId, OnError &retry);
+    // Selects the group image numbered `number` in the windows (ImageSelectEvent: kind 0, the id,
+    // flags 2): true when it exists.
+    bool SelectImageByNumber(int number);
+    // Selects the group images of that file name (ImageSelectEvent: kind 1, their ids, flags 2, when
+    // there are any); the number of images.
+    int SelectImagesByFilename(const CString &fileName);
+    // The image's own crop scaled so that the subjects of a composite cell stand at their relative
+    // heights: the cell spans `top` to `bottom`, `subjectImages` pairs each subject of the composite
+    // with its image. The image's own crop unchanged when the image lacks a head or feet mark, the
+    // cell is not taller than 0, no subject has a height, or the head is not above the feet. An image
+    // that no pair names has height 0 (the smallest scale).
+    CImageCropScale GetHeightScaledCrop(double top, double bottom,
+                                        const std::vector<std::pair<CString, CString>> &subjectImages,
+                                        const CString &imageId);
+    // The draft picture is wider than high.
+    bool IsImageLandscape(const CString &imageId);
+    // The image's file name (first of GetImageFileNames).
+    CString GetImageFileName(const CString &imageId, bool withExtension)
+    {
+        return store().GetImageFileNames(imageId, withExtension).image;
+    }
+    // The store is the SQL job store.
+    bool UsesDatabaseStore() const { return GetImplementationKind() == 1; }
+    // Turn the image a quarter left, a half, a quarter right; the store's SetImageOrientation answer.
+    int RotateImageLeft(const CString &imageId) { return store().SetImageOrientation(imageId, 1); }
+    int RotateImage180(const CString &imageId) { return store().SetImageOrientation(imageId, 2); }
+    int RotateImageRight(const CString &imageId) { return store().SetImageOrientation(imageId, 3); }
+    // Runs the images export dialog over `parent`; the images layer registers it.
+    using ImagesExportDialog = std::function<void(QWidget *parent, CTheDocument &document)>;
+    // Installs the dialog (empty: none; the export command then does nothing) and answers the one it
+    // replaces.
+    static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
+    // The export command: the registered dialog over the main window; failures are reported.
+    void OnExportImages();
+
+    // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
+    IdList GetMatches() { return store().GetMatches(); }
+    void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
+    void MatchImageToFolder(int imageNumber, const CString &folderId) { store().MatchImageToFolder(imageNumber, folderId); }
+    void MatchImageToItem(int imageNumber, const CString &subjectId) { store().MatchImageToItem(imageNumber, subjectId); }
+    void MatchImageToFamily(int imageNumber, const CString &familyId) { store().MatchImageToFamily(imageNumber, familyId); }
+    bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
+    bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
+    bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
+    bool IsMatchedToFamily(const CString &entry) { return store().IsMatchedToFamily(entry); }
+    bool IsMatchLocked(const CString &entry) { return store().IsMatchLocked(entry); }
+    bool IsMatchFlagged(const CString &entry) { return store().IsMatchFlagged(entry); }
+    int GetMatchImageNumber(const CString &entry) { return store().GetMatchImageNumber(entry); }
+    CString GetMatchFolder(const CString &entry) { return store().GetMatchFolder(entry); }
+    CString GetMatchItem(const CString &entry) { return store().GetMatchItem(entry); }
+    CString GetMatchFamily(const CString &entry) { return store().GetMatchFamily(entry); }
+    void SetMatchLocked(const CString &entry, bool locked) { store().SetMatchLocked(entry, locked); }
+    void SetMatchPrimary(const CString &entry, bool primary) { store().SetMatchPrimary(entry, primary); }
+    bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
+    CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
+    IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
+    IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
+    IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
+
+    // ---- Match queries (documentmatches.cpp). Objects: 1 folder, 2 subject, 4 family, 6 image; a
+    // matched target is answered as type 1, 2 or 4 with its id, 3 (miscellaneous text) or 0 (none)
+    // with an empty id. Any other type raises std::invalid_argument "Invalid object type in <name>()".
+    // The store's failures pass on. ----
+    // The object's main image, or with a pose the first of its images having that pose (empty when
+    // none has); an image object answers its own id.
+    CString GetImageForObject(const CObjectID &object, const CString &pose);
+    // The images matched to a folder, subject or family.
+    IdList GetObjectImages(const CObjectID &object);
+    // The match entries that target a folder, subject or family.
+    IdList GetMatchesForObject(const CObjectID &object);
+    // What the image's match entry targets; type 0 when the image has no entry.
+    CObjectID GetImageMatchedObject(const CString &imageId);
+    // What the entry targets, tested as subject, family, folder, then miscellaneous.
+    CObjectID GetMatchTarget(const CString &entry);
+
     // ---- Image chroma keys, with their undo history ----
     // Stores the image's new settings unless they key alike with its current ones; a real change is
     // recorded in the open undo step first (not while a step is replayed).
@@ -293,6 +509,32 @@ public:
         return store().GetFolderPoseImage(folderId, pose);
     }
 
+    // ---- Folders: texts, sorting, details from text (documentfolders.cpp) ----
+    // Templates are the folder tags' slots 1 (label), 2 (caption) and 3 (sort); a slot marked
+    // use-default, or with an empty text, has none. Each text is empty for a folder that does not
+    // exist. Info sources come from MakeObjectInfoSource (objectinfosource.h).
+    // The label template filled from the folder's details, name and key; without one, the name.
+    CString GetFolderLabel(const CString &folderId);
+    // The caption template expanded for the folder (and `imageId` when not empty); else the label.
+    CString GetFolderCaption(const CString &folderId, const CString &imageId = CString());
+    // The sort template expanded for the folder, else the text of its sort field's value (empty
+    // without one), as MakeLeadingNumberSortKey: with `withKey` of that text, the label and the key;
+    // without, of that text (the label when it is empty) and two empty texts.
+    CString GetFolderSortText(const CString &folderId, bool withKey);
+    // The folders in display order: by sort text without key (collated without case), by name
+    // without regard to case, then by sort text with key.
+    IdList SortFolderIds(const CIdSet &folderIds);
+    // A text "reference%value" read against the folder fields: the reference names a field by name
+    // (without regard to case) or else by its 1-based position; the value is the text after the
+    // first "%" as a text VARIANT. An empty or unknown reference gives an empty field and value.
+    struct FieldValueText {
+        CString field; // the field's id (a name for ParseFamilyFieldAssignment), or a pseudo-field
+        Variant value;
+    };
+    FieldValueText ParseFieldValueText(const CString &text);
+    // Stores the parsed value with SetFolderDetailValue (an empty field is ignored by the store).
+    void SetFolderDetailText(const CString &folderId, const CString &text);
+
     // ---- Subjects (documentsubjects.cpp) ----
     CString AddItem(const CString &homeFolderId, const CString &label, const CDetailsValues &details)
     {
@@ -381,6 +623,40 @@ public:
     }
     CString GetItemHeight(const CString &subjectId) { return store().GetItemHeight(subjectId); }
 
+    // ---- Subjects: texts, sorting, initials, details from text (documentsubjects.cpp) ----
+    // Templates are the subject tags' slots 1 (label), 2 (caption) and 3 (sort), as for folders.
+    // Each text is empty for a subject that does not exist.
+    CString GetItemIdText(const CString &subjectId);
+    // The label template expanded for the subject; without one "@<>[, ]" filled from its details
+    // with its key.
+    CString GetItemLabelText(const CString &subjectId);
+    // The caption template expanded for the subject (and `imageId` when not empty); else the label.
+    CString GetItemCaption(const CString &subjectId, const CString &imageId = CString());
+    // The sort template expanded, else the text of the sort field's value (empty without one), as
+    // MakeLeadingNumberSortKey: mode 0 of that text; 256 of it, the label text and the key; any
+    // other mode of that text, or of the label text when it is empty.
+    CString GetItemSortText(const CString &subjectId, int mode);
+    // As ParseFieldValueText over the subject fields; a reference "height" (any case) that names no
+    // field gives the pseudo-field "{height}".
+    FieldValueText ParseItemFieldValueText(const CString &text);
+    // Stores the parsed value: "{height}" through SetItemHeight (the value's text), else through
+    // SetItemDetailValue.
+    void SetItemDetailText(const CString &subjectId, const CString &text);
+    // Type 1 keys against the subject fields and pseudo-fields, type 2 against the folder fields.
+    ResolvedSort ResolveItemSort(const CItemsSort &sort);
+    // Negative, 0 or positive as subject a sorts before, with or after b: the sort's keys, then
+    // unless `noTieBreak` the tie-breaks (sort text mode 0, name texts unless a key compared them,
+    // sort text mode 256). Missing subjects, images and folders never raise.
+    int CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
+                     const ObjectComparison &compare, bool noTieBreak);
+    // The subjects in the order of CompareItems with tie-breaks (a stable Shell sort of the set's order);
+    // each subject's values are read once.
+    IdList SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare = {});
+    // Initials (first letters of first and last name, upper-cased) per subject that has either
+    // name; initials several subjects share get "1", "2", ... in the order of initials, last name,
+    // first name and id.
+    std::map<CString, CString> MakeUniqueInitials(const CIdSet &subjectIds);
+
     // ---- Families and family sets (documentfamilies.cpp) ----
     CString AddFamily(const CString &setId, const CString &homeFolderId, const CString &name,
                       const CDetailsValues &details)
@@ -462,6 +738,43 @@ public:
     {
         store().SetFamilyDetails(familyId, details);
     }
+
+    // ---- Families: creation, texts, sorting, details from text (documentfamilies.cpp) ----
+    // A family named after its members' distinct last names in order, joined by ", " (at most 255
+    // characters), with the subjects added in the given order. Answers the new id.
+    CString CreateFamilyFromMembers(const CString &setId, const CString &folderId, const IdList &subjectIds,
+                                    const CDetailsValues &details);
+    // Templates are the family tags' slots 1 (identifying), 2 (matching) and 3 (sorting). Each text
+    // is empty for a family that does not exist.
+    // The identifying template expanded; without one "@<>[, ]" of its details, name and key.
+    CString GetFamilyDisplayName(const CString &familyId);
+    // The matching template expanded (for `imageId` when not empty); without one the display name.
+    CString GetFamilyMatchingText(const CString &familyId, const CString &imageId = CString());
+    // As GetFolderSortText, with the display name in place of the label.
+    CString GetFamilySortText(const CString &familyId, bool withKey);
+    // Type 1 keys against the family fields and pseudo-fields, type 2 against the folder fields.
+    ResolvedSort ResolveFamilySort(const CFamiliesSort &sort);
+    // The families in the order of CompareFamilies (a stable Shell sort of the set's order); each
+    // family's values are read once.
+    IdList SortFamilies(const CIdSet &familyIds, const CFamiliesSort &sort, const ObjectComparison &compare = {});
+    // As CompareItems for families; `keysOnly` skips the tie-breaks (sort text without key, names
+    // unless a key compared them, sort text with key).
+    int CompareFamilies(const CString &a, const CString &b, const CFamiliesSort &sort, const ObjectComparison &compare,
+                        bool keysOnly, const ResolvedSort &resolved);
+    // As ParseFieldValueText over the family fields, answering the field's name.
+    FieldValueText ParseFamilyFieldAssignment(const CString &text);
+    // Stores the parsed value under the id of the named family field (nothing for an empty name).
+    void SetFamilyFieldFromText(const CString &familyId, const CString &text);
+
+    // ---- Populating a subject field (populate.cpp) ----
+    // Gives each subject, in order, a value of the settings' field: a sequential number, a random
+    // text or number, or the fixed text (expanded per subject when it holds "@"), leaving filled
+    // values unless overwriteAll. Numbers and random values are unique among the subjects' values.
+    // Raises ItemMultipleBeginEvent and, on every way out, ItemMultipleEndEvent. CMyException
+    // E_INVALIDARG for a name no subject field has (nothing changed); CMyException E_FAIL when no
+    // free value turns up within the values in use plus 1000 candidates (earlier subjects keep
+    // theirs).
+    void PopulateItemDetailField(const IdList &subjectIds, const PopulateSettings &settings = GetPopulateSettings());
 
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,
@@ -657,6 +970,33 @@ public:
     // Raises QueueKeyEvent with the character upper-cased, the Shift state (1 down) and the count.
     void RaiseQueueKeyEvent(char16_t key, bool shift, int count);
 
+    // ---- Image copy of a merge or import, colour profiles (documentimagecopy.cpp) ----
+    // Copies the source's image view sets (recorded in `imageViewSets`), then its individual and its
+    // group images into this job, in the source's list order, with their attributes, matches, poses
+    // and corrections. `images` takes each source image to the one it became, also to a target image
+    // that matching (`matchExisting`: the same id between stores of one kind, the same GID, else the
+    // same key) found, which is left as it is. Between job files an image is imported with its stored
+    // pictures; otherwise it is rebuilt from the source's record and picture. Pending window messages
+    // and idle work run between images. A source picture file that cannot be found or opened is
+    // asked about (Abort, Retry, Ignore; Shift held at Ignore skips such files for the rest of the
+    // run); Abort raises CMyException E_ABORT, leaving the images copied before. The stores' other
+    // failures pass on.
+    void CopyImagesFrom(CTheDocument &source, MergeData &data);
+    // CopyImagesFrom as a merge runs it: between the images' and the matches' multiple-change events
+    // and the image import's start and stop (finished 1, or 0 when the copy throws, which passes on).
+    void MergeImagesFrom(CTheDocument &source, MergeData &data);
+    // The images of one kind (-2 individual, -1 group) as CopyImagesFrom copies them.
+    void CopyImagesOfKind(CTheDocument &source, MergeData &data, int kind);
+    // Copies the details, extras, home folder, folder-image link, background and mask of the source
+    // image to the image `images` maps it to (nothing when it maps to none). A background or mask
+    // is added to this job once per source background or mask (`backgrounds`, `masks`). A missing
+    // background picture is asked about as GetBackgroundPicture asks (Abort raises the COM error
+    // E_ABORT); a missing mask picture with Abort, Retry, Ignore (Abort raises CMyException E_ABORT).
+    void CopyImageAttributes(CTheDocument &source, const CString &sourceImageId, MergeData &data);
+    // Copies the colour profile of each image kind: an embedded profile by its bytes, another by its
+    // identifier. A failure of one kind is ignored and the next kind follows.
+    void _CopyColorProfiles(CTheDocument &source);
+
     // ---- Group pages, composite pages and item sheets (documentpages.cpp) ----
     IdList GetGroupPages() { return store().GetGroupPages(); }
     CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
@@ -736,6 +1076,25 @@ public:
 
     IdList GetItemSheets() { return store().GetItemSheets(); }
     CSheetDesigns GetItemSheet(const CString &sheetKey) { return store().GetItemSheet(sheetKey); }
+
+    // The copies of a merge or import. A folder, subject or image id that the run did not translate
+    // is left out of what a copied page names; an empty id (every folder, every subject) stays.
+    // The stores' failures pass on; what was copied before stays.
+    // Copies every source group page in GetGroupPages order with CopyGroupPage.
+    void CopyGroupPagesFrom(CTheDocument &source, MergeData &data);
+    // Copies a group page whose folder was copied onto that folder's group page (made when it has
+    // none): the description and version are overwritten, the translated images the page does not
+    // show yet appended, the name rows replaced by the source's (a subject not copied leaves its
+    // place with the name only), and the copies record set when it is all 0. `groupPages` takes the
+    // source page to the target page.
+    void CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data);
+    // Maps each source composite page to a page of this job with its key, else to one whose content
+    // (with the items translated) has the same fingerprint as it had before the copy, else to a new
+    // page made from it without its key; `queueType5` takes the source page to the target page.
+    void CopyCompositePagesFrom(CTheDocument &source, MergeData &data);
+    // Adds each source item sheet whose content (with the objects translated; labels kept for the
+    // subjects kept) has no fingerprint among the sheets this job had before the copy.
+    void CopySheetsFrom(CTheDocument &source, MergeData &data);
 
     // ---- Customers (documentcustomers.cpp) ----
     bool CustomerKeyExists(const CString &customerKey) { return store().CustomerKeyExists(customerKey); }

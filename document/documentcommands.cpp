@@ -68,6 +68,8 @@ void CTheDocument::BuildMessageMap()
         OnCommand(id, [this, kind = kind] { store().ShowImagePreviews(kind); });
         OnUpdate(id, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanShowImagePreviews()); });
     }
+    OnCommand(kExportImages, [this] { OnExportImages(); });
+    OnUpdate(kExportImages, open);
 
     // Commands other windows handle; the document gives their enabling.
     OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });

@@ -35,6 +35,7 @@ constexpr UINT kLookupImage = 35401;
 constexpr UINT kImagePreviews = 32835;
 constexpr UINT kGroupImagePreviews = 32880;
 constexpr UINT kImagePreviewsToo = 32881;
+constexpr UINT kExportImages = 33002;
 constexpr UINT kPackages = 34401;
 constexpr UINT kAspectRatioGuides = 32808;
 constexpr UINT kEditQueues = 32810;

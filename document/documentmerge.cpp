@@ -40,6 +40,7 @@ void CTheDocument::CopyJobFrom(CTheDocument &source, bool newKeys, bool matchIma
         SetFamilyDetailTags(*source.GetFamilyDetailTags());
         RaiseEvent(DetailFamiliesFieldsChangedEvent());
         SetPackages(source.GetPackages());
+        _CopyColorProfiles(source);
         CopyOfferFrom(source, data);
         MergeDocument(source, data);
     });
@@ -90,7 +91,12 @@ void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
         CopyFamilySetsFrom(source, data);
         CopyFamiliesFrom(source, data);
     });
+    if (data.copiesImages())
+        MergeImagesFrom(source, data);
+    CopyGroupPagesFrom(source, data);
+    CopyCompositePagesFrom(source, data);
     MergeQueues(source, data);
+    CopySheetsFrom(source, data);
     MergeOrders(source, data);
 }
 

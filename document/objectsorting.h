@@ -1,0 +1,144 @@
+#pragma once
+// Sorting subjects, families and folders by a sort specification. Each object's values are read from
+// the document once per sort run into a row (texts as case-blind collation keys), and the Shell sort
+// compares rows only, so a comparison asks the store nothing.
+#include "model/details/detailsfields.h"
+#include "model/objectssort.h"
+#include "platform/cstring.h"
+#include "platform/variant.h"
+
+#include <QCollatorSortKey>
+#include <QList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CTheDocument;
+
+// One key of a sort resolved against the job's fields: a detail field's id and value type, or one of
+// the pseudo-fields "{label}", "{image:tag}", "{image:no}", "{height}", "{relative-height}",
+// "{sort}"; both empty when the key names neither.
+struct ResolvedSortKey {
+    CString fieldId;
+    CString pseudoField;
+    int valueType = DetailText;
+};
+using ResolvedSort = std::array<ResolvedSortKey, CObjectsSort::KeyCount>;
+
+// The caller's comparison for keys of type 256 and above: the two ids, the type less 256 and the
+// key's field name; negative, 0 or positive.
+using ObjectComparison = std::function<int(const CString &a, const CString &b, int type, const CString &field)>;
+
+// Type 1 keys name a field of `ownFields` or a pseudo-field; type 2 keys a field of `folderFields`.
+ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFields, const CDetailsFields &folderFields);
+
+// The text's key under the collation of the user's locale without regard to case.
+QCollatorSortKey CollationKey(const CString &text);
+
+// What one sort key compares for one object.
+struct SortCell {
+    enum Kind { Nothing, Text, Value, Number, Caller };
+    Kind kind = Nothing;
+    // Without the compared thing (no image, no home folder) the object sorts after one with it.
+    bool present = true;
+    std::optional<QCollatorSortKey> text;
+    Variant value; // compared by CompareDetailValues for `valueType`
+    int valueType = DetailText;
+    double number = 0;
+};
+
+// One object's values for a sort run.
+struct SortRow {
+    CString id;
+    bool exists = false;
+    std::array<SortCell, CObjectsSort::KeyCount> cells;
+    // The tie-break texts, compared in turn: the short sort text, the name (skipped when a key
+    // compared names already) and the full sort text.
+    std::array<std::optional<QCollatorSortKey>, 3> ties;
+};
+
+// Compares two rows of one sort: the keys in order (skipped below type 1 and from 3 to 255), each
+// result negated for a descending key; then, unless `keysOnly` or the ids are equal, a missing
+// object before an existing one, two missing ones by IdLess, two existing ones by their tie texts.
+class SortRowComparer {
+public:
+    SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare, bool keysOnly);
+    int operator()(const SortRow &a, const SortRow &b) const;
+
+private:
+    int compareCell(const SortRow &a, const SortRow &b, int index) const;
+
+    const CObjectsSort &m_sort;
+    ObjectComparison m_compare;
+    bool m_keysOnly;
+    bool m_namesCompared = false;
+};
+
+// Whether a key of the sort takes part in comparisons.
+bool IsActiveSortKey(const CSortKey &key);
+
+// Sorts `items` in place by Shell sort with gaps n/2, n/4, ... 1, moving an element back while it
+// compares greater than the one a gap before it (equal elements stay where that leaves them).
+template <class T, class Compare> void ShellSort(std::vector<T> &items, const Compare &compare)
+{
+    const int n = int(items.size());
+    for (int gap = n / 2; gap > 0; gap /= 2)
+        for (int i = 0; i + gap < n; ++i)
+            for (int j = i; j >= 0 && compare(items[j], items[j + gap]) > 0; j -= gap)
+                std::swap(items[j], items[j + gap]);
+}
+
+// Reads the rows of one sort run for one kind of object. The keys common to the kinds are read
+// here; a kind supplies its object's parts and its own pseudo-fields. A missing object's cells
+// compare equal but for its absent image or folder and the caller's keys.
+class SortRowReader {
+public:
+    SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved);
+    virtual ~SortRowReader() = default;
+    SortRow read(const CString &id);
+
+protected:
+    // Whether the object exists; when it does, reads what the other hooks answer and fills `ties`.
+    virtual bool load(const CString &id, SortRow &row) = 0;
+    // Of the loaded object: its name text, a detail value, its label, image and home folder.
+    virtual CString name() = 0;
+    virtual Variant fieldValue(const CString &fieldId) = 0;
+    virtual CString label() = 0;
+    virtual CString image() = 0;
+    virtual CString homeFolder() = 0;
+    // The text a type 2 key without a field compares for an existing folder.
+    virtual CString folderText(const CString &folderId) = 0;
+    // A pseudo-field other than "{label}", "{image:tag}" and "{image:no}"; by default compares equal.
+    virtual SortCell pseudoCell(const CString &pseudoField)
+    {
+        (void)pseudoField;
+        return {};
+    }
+    // The cell of an image key for the image; an empty or missing image is absent.
+    SortCell imageCell(const CString &imageId, const CString &pseudoField);
+
+    CTheDocument &m_document;
+
+private:
+    SortCell cell(bool exists, size_t index);
+
+    const CObjectsSort &m_sort;
+    const ResolvedSort &m_resolved;
+};
+
+// The ids of the rows (anything with an `id`), Shell-sorted by `compare` from the rows' order.
+template <class Row, class Compare> QList<CString> SortRowIds(const std::vector<Row> &rows, const Compare &compare)
+{
+    std::vector<const Row *> order;
+    order.reserve(rows.size());
+    for (const Row &row : rows)
+        order.push_back(&row);
+    ShellSort(order, [&compare](const Row *a, const Row *b) { return compare(*a, *b); });
+    QList<CString> ids;
+    ids.reserve(int(order.size()));
+    for (const Row *row : order)
+        ids.append(row->id);
+    return ids;
+}
