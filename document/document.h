@@ -1201,7 +1201,12 @@ public:
     // With orders in scope, imports every source order whose key this job does not have: its customer
     // and pre-order set translated (a set that was not mapped becomes the default set), each item's
     // pre-order key through orderMap (empty when unknown), new order and item keys when `newKeys` is 1.
+    // Each background the items' images name comes along once (OrderBackgroundFrom).
     void MergeOrders(CTheDocument &source, MergeData &data);
+    // The background of that key in the source, added here under the same key and code the first time
+    // (its picture asked for with Abort, Retry and Ignore; Abort raises E_ABORT); `backgrounds` then
+    // takes the source background's id to the key here, empty when no picture came (not asked again).
+    void OrderBackgroundFrom(CTheDocument &source, const CString &backgroundKey, MergeData &data);
 
     // ---- Merging, importing and exporting jobs (documentimportexport.cpp) ----
     // The file dialogs of these commands, which the job file store's library registers. Each runs

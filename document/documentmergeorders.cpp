@@ -207,6 +207,11 @@ void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
         }
         if (data.renewsKeys())
             order.key = MakeRandomKeyCode();
+        for (const COrderItem &item : order.items)
+            for (const COrderComponent &component : item.components)
+                for (const COrderComponentImage &image : component.images)
+                    if (!image.backgroundKey.IsEmpty())
+                        OrderBackgroundFrom(source, image.backgroundKey, data);
         for (COrderItem &item : order.items) {
             if (!item.preOrder.IsEmpty()) {
                 const auto preOrder = data.orderMap.find(item.preOrder);
@@ -219,4 +224,14 @@ void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
         }
         ImportOrder(order);
     }
+}
+
+void CTheDocument::OrderBackgroundFrom(CTheDocument &source, const CString &backgroundKey, MergeData &data)
+{
+    const CString id = source.FindBackgroundByKey(backgroundKey);
+    if (id.IsEmpty() || data.backgrounds.count(id))
+        return;
+    OnErrorAbortRetryIgnore ask;
+    const IBitmapPtr picture = source.GetBackgroundPicture(id, ask);
+    data.backgrounds[id] = picture ? AddBackground(picture.get(), source.GetBackgroundCode(id), backgroundKey) : CString();
 }

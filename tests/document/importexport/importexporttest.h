@@ -6,6 +6,7 @@
 #include "document/importoptions.h"
 #include "document/mergedata.h"
 #include "tests/filestore/gqvtest.h"
+#include "tests/filestore/imagestest.h"
 
 #include <memory>
 #include <set>
@@ -17,6 +18,8 @@ inline std::string u8(const CString &text) { return text.toUtf8(); }
 
 class TwoJobs : public gqvtest::StoreTest {
 protected:
+    static void SetUpTestSuite() { RegisterImagingClasses(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(document->CreateJob(path("target.gqv"), 0, {}, false));

@@ -49,10 +49,12 @@ protected:
         TwoJobs::TearDown();
     }
 
-    // Gives `doc` a subject with a pre-order, a folder with a pre-order, an order and (when asked)
-    // an offer, then saves it.
+    // Gives `doc` two images, a subject with a pre-order, a folder with a pre-order, an order and
+    // (when asked) an offer, then saves it.
     static void fill(CTheDocument &doc, const CString &home, bool offer = true)
     {
+        for (int i = 0; i < 2; ++i)
+            doc->InsertImage(-2, -1, ImageSource(gqvtest::MakePicture(40, 30).get()));
         const CObjectID s = subject(doc, home, "Ann");
         preOrder(doc, s, "A");
         preOrder(doc, CObjectID(1, home), "F");
@@ -110,6 +112,7 @@ TEST_F(ImportExport, ExportUnderEveryIncludeCombination)
         const auto exported = reopened(file);
         EXPECT_EQ(u8(exported->GetJobKey()), u8(document->GetJobKey()));
         EXPECT_EQ((*exported)->GetItems().size(), 1);
+        EXPECT_EQ((*exported)->GetImageCount(-2), images ? 2 : 0);
         EXPECT_EQ(exported->GetOrderKeys().size(), orders ? 1 : 0);
         EXPECT_EQ(exported->GetOffer().Present, offer);
         const CString folder = folderNamed(*exported, "Home");
@@ -251,6 +254,7 @@ TEST_F(DeleteJob, BacksUpChecksTheBackupThenDeletes)
     EXPECT_FALSE(QFileInfo::exists(path("target.gqv").qstring()));
     const auto saved = reopened(backup);
     EXPECT_EQ((*saved)->GetItems().size(), 1);
+    EXPECT_EQ((*saved)->GetImageCount(-2), 2);
     EXPECT_EQ(saved->GetOrderKeys().size(), 1);
     EXPECT_FALSE(saved->GetOffer().Present);
 }

@@ -449,6 +449,27 @@ TEST_F(MergeOrderRecords, PreOrderKeysAndSetsAreTranslated)
     EXPECT_EQ(u8(second.items[0].preOrder), "");
 }
 
+TEST_F(MergeOrderRecords, BackgroundsOfTheItemsImagesComeOnce)
+{
+    source->AddBackground(gqvtest::MakePicture(30, 20).get(), CString("BG1"), CString("BGKEY"));
+    for (const char *key : {"K1", "K2"}) {
+        COrder o = order(key);
+        COrderComponent component;
+        component.images.append({1, CString("IMG"), CString("BGKEY")});
+        component.images.append({2, CString("IMG2"), CString("NOSUCH")});
+        o.items[0].components.append(component);
+        source->ImportOrder(o);
+    }
+
+    document->MergeOrders(*source, data);
+
+    const CString copied = document->FindBackgroundByKey(CString("BGKEY"));
+    ASSERT_FALSE(copied.IsEmpty());
+    EXPECT_EQ(u8(document->GetBackgroundCode(copied)), "BG1");
+    EXPECT_EQ(document->GetBackgrounds().size(), 1u);
+    EXPECT_EQ(u8(document->GetOrder(CString("K2")).items[0].components[0].images[0].backgroundKey), "BGKEY");
+}
+
 TEST_F(MergeOrderRecords, NothingWithoutOrdersInScope)
 {
     source->ImportOrder(order("K1"));
