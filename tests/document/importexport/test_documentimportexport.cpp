@@ -7,17 +7,29 @@
 #include "document/documentcommands.h"
 #include "foundation/myexception.h"
 #include "model/orders/order.h"
+#include "platform/comerror.h"
 
 #include <QFileInfo>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace importtest;
 
 namespace {
 
-// A job file store whose saving fails, or which drops the orders given to it.
+// A job file store whose saving fails, which drops the orders given to it, or whose subject copy
+// fails.
 class BentStore : public CTheDocumentGQV {
 public:
     using CTheDocumentGQV::CTheDocumentGQV;
+    CString InsertItem(const ItemRecord &record, const CString &home) override
+    {
+        if (failInsert)
+            failInsert();
+        return CTheDocumentGQV::InsertItem(record, home);
+    }
+    static inline std::function<void()> failInsert;
     bool SaveJob() override { return !failSave && CTheDocumentGQV::SaveJob(); }
     void ImportOrder(const COrder &order) override
     {
@@ -43,6 +55,7 @@ protected:
     void TearDown() override
     {
         BentStore::failSave = BentStore::dropOrders = false;
+        BentStore::failInsert = nullptr;
         CTheDocument::RegisterStoreKind(2, m_savedKind);
         CTheDocument::RegisterJobFileDialogs(m_dialogs);
         GetOptions().DefaultDraftSize = m_draftSize;
@@ -223,6 +236,39 @@ TEST_F(ImportExport, NewJobFromAFileThatCannotBeOpenedClosesNothing)
     EXPECT_THROW(document->NewJobFromJobFile(path("missing.gqv"), false), CMyException);
     EXPECT_TRUE(document->IsOpen());
     EXPECT_EQ(u8(document->GetJobPath()), u8(path("target.gqv")));
+}
+
+TEST_F(ImportExport, AFailedNewJobIsDeletedAndReportedByItsKind)
+{
+    struct Row {
+        const char *what;
+        std::function<void()> fail;
+        bool passesOn; // else answers false
+        size_t boxes;
+    };
+    const Row rows[] = {
+        {"abandoned", [] { throw CMyException(E_ABORT, "E_ABORT", __FILE__, __LINE__); }, false, 0},
+        {"abandoned (COM error)", [] { throw _com_error(E_ABORT); }, false, 0},
+        {"standard exception", [] { throw std::runtime_error("broken"); }, false, 1},
+        {"store failure", [] { throw CMyException(E_FAIL, CString("store failed")); }, true, 0},
+    };
+    fill(*source, sourceHome);
+    ASSERT_TRUE(source->CloseJob());
+    GetOptions().DefaultDraftSize = 777;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        CTheDocument target(2);
+        ASSERT_TRUE(target.CreateJob(std::nullopt, 0, {}, false));
+        prompter.boxes.clear();
+        BentStore::failInsert = row.fail;
+        if (row.passesOn)
+            EXPECT_THROW(target.NewJobFromJobFile(path("source.gqv"), false), CMyException);
+        else
+            EXPECT_FALSE(target.NewJobFromJobFile(path("source.gqv"), false));
+        EXPECT_FALSE(target.IsOpen());
+        EXPECT_EQ(prompter.boxes.size(), row.boxes);
+        EXPECT_EQ(GetOptions().DefaultDraftSize, 777);
+    }
 }
 
 // ---- Delete job ----
