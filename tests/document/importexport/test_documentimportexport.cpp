@@ -5,11 +5,14 @@
 
 #include "app/controls/options.h"
 #include "document/documentcommands.h"
+#include "document/importgqvdlgs.h"
 #include "foundation/myexception.h"
 #include "model/orders/order.h"
 #include "platform/comerror.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -269,6 +272,33 @@ TEST_F(ImportExport, AFailedNewJobIsDeletedAndReportedByItsKind)
         EXPECT_EQ(prompter.boxes.size(), row.boxes);
         EXPECT_EQ(GetOptions().DefaultDraftSize, 777);
     }
+}
+
+TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
+{
+    fill(*source, sourceHome, false);
+    ASSERT_TRUE(source->CloseJob());
+    const CTheDocument::ImportLookup saved = CTheDocument::RegisterImportLookup({});
+    EXPECT_FALSE(document->ImportJobFile(path("source.gqv"))); // no database to look in
+
+    bool connected = true;
+    CTheDocument::RegisterImportLookup({[&connected](QWidget *) { return connected; },
+                                        [](CTheDocument &) { return CString(); }});
+    connected = false;
+    EXPECT_FALSE(document->ImportJobFile(path("source.gqv")));
+    connected = true;
+    for (const UINT answer : {UINT(IDCANCEL), CImportGQVDlg::IDC_MERGE_CURRENT}) {
+        SCOPED_TRACE(answer);
+        QTimer::singleShot(0, [answer] {
+            auto *choice = dynamic_cast<CImportGQVNotExistsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(choice, nullptr);
+            EXPECT_TRUE(choice->GetDlgItem(CImportGQVDlg::IDC_MERGE_CURRENT)->isEnabled());
+            choice->EndDialog(int(answer));
+        });
+        EXPECT_EQ(document->ImportJobFile(path("source.gqv")), answer != IDCANCEL);
+        EXPECT_EQ(document->GetOrderKeys().size(), answer != IDCANCEL ? 1 : 0);
+    }
+    CTheDocument::RegisterImportLookup(saved);
 }
 
 // ---- Delete job ----
