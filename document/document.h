@@ -1173,12 +1173,120 @@ public:
     // Whether both documents hold the same kind of store (copies then keep ids the target has).
     bool HasSameStoreKind(const CTheDocument &other) const { return GetImplementationKind() == other.GetImplementationKind(); }
 
+    // ---- Merge of pre-orders, orders and print queues (documentmergeorders.cpp) ----
+    // The source is another open document; every write goes to this one. The stores' failures pass
+    // on and what was copied before stays.
+    CString AddQueue(const CString &description, const CString &packSetKey) { return store().AddQueue(description, packSetKey); }
+    CString GetQueueName(const CString &queueKey) { return store().GetQueueName(queueKey); }
+    CString AddQueueEntry(const CQueueEntry &entry) { return store().AddQueueEntry(entry); }
+    // Fills `preOrderSets` before any object is copied. A merge (matchExisting 1) maps the source's
+    // default set (the empty key) only with pre-order set mode 3 (to a new set named by the merge
+    // options' set name) or with the named set in use (this job's first set of that name without
+    // regard to case, else a new one); every named source set goes to this job's first set of the same
+    // name, else a new one. A copy into a new job gives every named source set a new set.
+    void MergePreOrderSets(CTheDocument &source, MergeData &data);
+    // With pre-orders in scope, copies the pre-orders of one source subject (2), family (4) or folder
+    // (1) to the object it became: the default set with the merge options' pre-order set mode, then
+    // every other mapped set with mode 1.
+    void MergeObjectPreOrders(CTheDocument &source, const CObjectID &object, MergeData &data);
+    // Copies the object's pre-orders of one source set to its target set (preOrderSets; an unmapped
+    // set is the default set), each customer's to its copy (type7), noting each new pre-order key in
+    // orderMap. Mode 1 replaces the target's pre-orders of that set (all customers' together) and takes
+    // the source's paid state and comment; 2 adds them and the target stays paid or becomes so; 0 and
+    // 3 copy them only into an object that had none in that set, taking the source's paid state, and
+    // the source's comment of the default set where the target's is empty. A pending retouch of an
+    // object with pre-orders in the set is set pending. Nothing for an object that was not copied.
+    void MergePreOrders(CTheDocument &source, const CObjectID &object, const CString &setKey, int mode,
+                        MergeData &data);
+    // Copies the source's print queues: the first into this job's first queue (made, under the source
+    // queue's name, when this job has none), each later one into the first queue here of the same name
+    // (case-sensitive), else a new one. With orders in scope only entries of selection (source) 1 are
+    // taken; else those that are neither output kind 1 with a DPI nor kind 2 with both sizes -1, and
+    // have a size of 0 or less. Object ids are translated: objects of types 3 and 5 stay as they are;
+    // an entry whose object, owner, subject, group page (kind 4) or composite page (kind 5) was not
+    // copied is dropped, and so is a page object that was not.
+    void MergeQueues(CTheDocument &source, MergeData &data);
+    // With orders in scope, imports every source order whose key this job does not have: its customer
+    // and pre-order set translated (a set that was not mapped becomes the default set), each item's
+    // pre-order key through orderMap (empty when unknown), new order and item keys when `newKeys` is 1.
+    // Each background the items' images name comes along once (OrderBackgroundFrom).
+    void MergeOrders(CTheDocument &source, MergeData &data);
+    // The background of that key in the source, added here under the same key and code the first time
+    // (its picture asked for with Abort, Retry and Ignore; Abort raises E_ABORT); `backgrounds` then
+    // takes the source background's id to the key here, empty when no picture came (not asked again).
+    void OrderBackgroundFrom(CTheDocument &source, const CString &backgroundKey, MergeData &data);
+
+    // ---- Merging, importing and exporting jobs (documentimportexport.cpp) ----
+    // The file dialogs of these commands, which the job file store's library registers. Each runs
+    // over `parent` with the title and answers false when cancelled.
+    struct JobFileDialogs {
+        // A job file to open (`save` false) or to save to.
+        std::function<bool(QWidget *parent, const CString &title, bool save, CString &path)> chooseFile;
+        // Files to merge, several at a time, appended to `paths`.
+        std::function<bool(QWidget *parent, const CString &title, QList<CString> &paths)> chooseFiles;
+        // A job file to export to; its three boxes set the options ExportToGQVInclude*.
+        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseExportFile;
+        // A job file to make a new job from; its box sets the option JobIndependentFromFrom.
+        std::function<bool(QWidget *parent, const CString &title, CString &path)> chooseNewFromFile;
+    };
+    // Answers the dialogs it replaces. Without a dialog the command stops as if cancelled.
+    static JobFileDialogs RegisterJobFileDialogs(JobFileDialogs dialogs);
+    // Whether a job file belongs to a database job, and which: the database store's look-ups, which
+    // that store's library registers. `connect` makes the database connection (false: none);
+    // `findJob` answers the reference of the job the file's job, subject, family or folder keys
+    // belong to, empty for none.
+    struct ImportLookup {
+        std::function<bool(QWidget *parent)> connect;
+        std::function<CString(CTheDocument &jobFile)> findJob;
+    };
+    static ImportLookup RegisterImportLookup(ImportLookup lookup);
+
+    // Merges (or, with `copyMode`, copies) the job at `path` into this open job, opened read-only in
+    // a second document. This store is frozen and the main frame disabled for the run, and a busy
+    // box with Cancel is shown. False when no job is open or the store did not open the job; a
+    // store that cannot open it raises its message. The copies' failures pass on; what was copied
+    // before stays.
+    bool MergeFromPath(const CString &path, bool copyMode, bool newKeys, bool matchImageKeys, bool importOffer,
+                       bool importAspectRatios);
+    // Closes this job and makes a new job of the current kind from the job file, keeping its keys
+    // and job key unless `newKeys`, with the import options (offer, aspect ratios, image keys). The
+    // option DefaultDraftSize is 0 while the job is made and its old value again on every way out.
+    // A store that cannot open the file raises its message. False when the job is locked, the store
+    // did not open the file ("Cannot open file." shown), the
+    // database job chooser is cancelled, or the copy failed: the half-made job is then deleted, an
+    // abandoned copy (E_ABORT) unreported, other failures reported, except a CMyException of the
+    // store, which passes on.
+    bool NewJobFromJobFile(const CString &path, bool newKeys);
+    // Makes a job file at `path` holding a copy of this job, with its key, images, orders and offer
+    // as asked. False, and no file left, when the file cannot be made (reported), the copy is
+    // abandoned (E_ABORT) or the file cannot be saved; other failures of the copy pass on after the
+    // file is removed.
+    bool ExportToJobFile(const CString &path, bool includeImages, bool includeOrders, bool includeOffer);
+    // The import of one job file into the database: the file opened read-only, the database job it
+    // belongs to found (ImportLookup), and the choice dialog of that case (815 or 816) carried out.
+    // False when nothing was imported: locked job, file not opened, no database connection,
+    // cancelled, or the chosen action failed.
+    bool ImportJobFile(const CString &path);
+
+    // ---- Merging, importing and exporting jobs: the commands (documentimportexport.cpp). Each
+    // reports its failures and updates the title after a report. ----
+    void OnFileMerge();
+    void OnFileMergeJobFile();
+    void OnFileImportJobFile();
+    void OnFileExportToJobFile();
+    void OnFileNewFromJobFile();
+    // Backs the open job up to a job file, checks the backup by reopening it, then deletes the job.
+    void OnFileDeleteJob();
+
 signals:
     void fileClosing();
     void fileClosed();
     void icmChanged();
 
 private:
+    // Whether the job file at `path`, opened read-only, has as many subjects, images and orders as
+    // this job (documentimportexport.cpp).
+    bool BackupHoldsJob(const CString &path);
     // Fills the message map (documentcommands.cpp).
     void BuildMessageMap();
     // Adds the document's texts to the string table, once (jobcommands.cpp).

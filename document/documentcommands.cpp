@@ -38,6 +38,20 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kSaveAs, [this] { OnFileSaveAs(); });
     OnUpdate(kSaveAs, jobFileOpen);
 
+    auto sqlJobOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 1 && IsOpen()); };
+    OnCommand(kMerge, [this] { OnFileMerge(); });
+    OnUpdate(kMerge, open);
+    OnCommand(kMergeJobFile, [this] { OnFileMergeJobFile(); });
+    OnUpdate(kMergeJobFile, open);
+    OnCommand(kImportJobFile, [this] { OnFileImportJobFile(); });
+    OnUpdate(kImportJobFile, always);
+    OnCommand(kExportToJobFile, [this] { OnFileExportToJobFile(); });
+    OnUpdate(kExportToJobFile, sqlJobOpen);
+    OnCommand(kNewFromJobFile, [this] { OnFileNewFromJobFile(); });
+    OnUpdate(kNewFromJobFile, always);
+    OnCommand(kDeleteJob, [this] { OnFileDeleteJob(); });
+    OnUpdate(kDeleteJob, sqlJobOpen);
+
     OnCommand(kProperties, [this] { OnJobProperties(); });
     OnUpdate(kProperties, open);
     OnCommand(kNotes, [this] { OnJobNotes(); });

@@ -82,6 +82,7 @@ void CTheDocument::MergeJobFrom(CTheDocument &source, bool newKeys, bool matchIm
 
 void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
 {
+    MergePreOrderSets(source, data);
     MergeJobDetails(source, data);
     CopyCustomersFrom(source, data);
     RunBracketed<FolderMultipleBeginEvent, FolderMultipleEndEvent>([&] { CopyFoldersFrom(source, data); });
@@ -94,7 +95,9 @@ void CTheDocument::MergeDocument(CTheDocument &source, MergeData &data)
         MergeImagesFrom(source, data);
     CopyGroupPagesFrom(source, data);
     CopyCompositePagesFrom(source, data);
+    MergeQueues(source, data);
     CopySheetsFrom(source, data);
+    MergeOrders(source, data);
 }
 
 void CTheDocument::MergeJobDetails(CTheDocument &source, MergeData &data)

@@ -146,5 +146,6 @@ CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, 
     for (const CString &folder : from.GetFamilyFolders(familyId))
         if (folder != sourceHome && data.folders.count(folder))
             to.AddFamilyToFolder(target, data.folders.at(folder));
+    MergeObjectPreOrders(source, CObjectID(4, familyId), data);
     return target;
 }

@@ -93,5 +93,7 @@ CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folder
             to.SetFolderTags(target, tags);
     }
     inProgress.erase(folderId);
-    return data.folders[folderId] = target;
+    data.folders[folderId] = target;
+    MergeObjectPreOrders(source, CObjectID(1, folderId), data);
+    return target;
 }

@@ -70,6 +70,7 @@ CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, M
             to.SetItemHomeFolder(target, home);
     }
     data.items[subjectId] = target;
+    MergeObjectPreOrders(source, CObjectID(2, subjectId), data);
 
     for (const CString &folder : from.GetItemMemberFolders(subjectId))
         if (folder != sourceHome && data.folders.count(folder))

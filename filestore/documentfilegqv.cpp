@@ -103,6 +103,7 @@ void StartFileStore()
                 const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
                 return RunJobFileDialog(parent, title, false, path, *dialog);
             }});
+    CTheDocument::RegisterJobFileDialogs(JobFileDialogsForDocument());
 }
 
 // The wait cursor and a busy message for one long step.

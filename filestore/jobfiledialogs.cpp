@@ -145,3 +145,25 @@ bool CFileOpenForSQLDlg::IndependentJob() const { return GetOptions().JobIndepen
 std::unique_ptr<CFileExportToOpenDlg> CreateExportToJobFileDialog() { return std::make_unique<CFileExportToOpenDlg>(); }
 
 std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog() { return std::make_unique<CFileOpenForSQLDlg>(); }
+
+CTheDocument::JobFileDialogs JobFileDialogsForDocument()
+{
+    CTheDocument::JobFileDialogs dialogs;
+    dialogs.chooseFile = [](QWidget *parent, const CString &title, bool save, CString &path) {
+        const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(save);
+        return RunJobFileDialog(parent, title, save, path, *dialog);
+    };
+    dialogs.chooseFiles = [](QWidget *parent, const CString &title, QList<CString> &paths) {
+        const std::unique_ptr<ui::FileDialog> dialog = CreateMergeFileDialog();
+        return RunMultiFileDialog(parent, title, paths, *dialog);
+    };
+    dialogs.chooseExportFile = [](QWidget *parent, const CString &title, CString &path) {
+        const std::unique_ptr<CFileExportToOpenDlg> dialog = CreateExportToJobFileDialog();
+        return RunJobFileDialog(parent, title, true, path, *dialog);
+    };
+    dialogs.chooseNewFromFile = [](QWidget *parent, const CString &title, CString &path) {
+        const std::unique_ptr<CFileOpenForSQLDlg> dialog = CreateOpenJobFileForSqlDialog();
+        return RunJobFileDialog(parent, title, false, path, *dialog);
+    };
+    return dialogs;
+}

@@ -5,6 +5,7 @@
 // FilesPath and a dialog that ends with OK puts the chosen file's folder there. The panels' states
 // live in the options and are read back when the dialog closes, with OK or Cancel.
 #include "app/controls/options.h"
+#include "document/document.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/filedialog.h"
 
@@ -78,3 +79,6 @@ public:
 
 std::unique_ptr<CFileExportToOpenDlg> CreateExportToJobFileDialog();
 std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog();
+
+// The dialogs above as the document's merge, import and export commands run them.
+CTheDocument::JobFileDialogs JobFileDialogsForDocument();

@@ -61,6 +61,8 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         {kEditQueues, false, true},   {kPurgeImages, false, true},  {kDigitalUpload, false, false},
         {kDetailFields, false, true}, {kLookupSubject, false, false}, {kLookupImage, false, false},
         {kImagePreviews, false, false}, {kGroupImagePreviews, false, false}, {kImagePreviewsToo, false, false},
+        {kMerge, false, true},        {kMergeJobFile, false, true}, {kImportJobFile, true, true},
+        {kNewFromJobFile, true, true}, {kExportToJobFile, false, false}, {kDeleteJob, false, false},
     };
     for (int open = 0; open < 2; ++open) {
         if (open)
@@ -74,8 +76,8 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         }
     }
     // Packages, aspect ratios, queues and purging are handled elsewhere; the document only enables
-    // them. Delete (a database command) is not the document's yet.
-    for (UINT id : {kPackages, kAspectRatioGuides, kEditQueues, kPurgeImages, kDigitalUpload, kDeleteJob}) {
+    // them.
+    for (UINT id : {kPackages, kAspectRatioGuides, kEditQueues, kPurgeImages, kDigitalUpload}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(document->HasCommandHandler(id));
     }

@@ -78,6 +78,7 @@ public:
     CDetailsValues GetFamilyDetails(const CString &) override { return {}; }
     TagSet GetFamilyTags(const CString &) override { return {}; }
     bool IsRetouchPending(const CObjectID &) override { return false; }
+    PreOrderOwners GetPreOrderOwners(const CObjectID &) override { return {}; }
 
 private:
     DetailLevels m_levels;
