@@ -656,7 +656,7 @@ public:
     // sort text mode 256). Missing subjects, images and folders never raise.
     int CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
                      const ObjectComparison &compare, bool noTieBreak);
-    // The subjects in the order of CompareItems with tie-breaks (a stable Shell sort of the set's order);
+    // The subjects in the order of CompareItems with tie-breaks, Shell-sorted from the set's order;
     // each subject's values are read once.
     IdList SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare = {});
     // Initials (first letters of first and last name, upper-cased) per subject that has either
@@ -761,8 +761,8 @@ public:
     CString GetFamilySortText(const CString &familyId, bool withKey);
     // Type 1 keys against the family fields and pseudo-fields, type 2 against the folder fields.
     ResolvedSort ResolveFamilySort(const CFamiliesSort &sort);
-    // The families in the order of CompareFamilies (a stable Shell sort of the set's order); each
-    // family's values are read once.
+    // The families in the order of CompareFamilies with tie-breaks, Shell-sorted from the set's
+    // order; each family's values are read once.
     IdList SortFamilies(const CIdSet &familyIds, const CFamiliesSort &sort, const ObjectComparison &compare = {});
     // As CompareItems for families; `keysOnly` skips the tie-breaks (sort text without key, names
     // unless a key compared them, sort text with key).

@@ -22,9 +22,10 @@ int compareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QC
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-} // namespace
+// Keys of types 1, 2 and from 256 take part in comparisons; the others are skipped.
+bool isActiveKey(const CSortKey &key) { return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType; }
 
-bool IsActiveSortKey(const CSortKey &key) { return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType; }
+} // namespace
 
 ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFields, const CDetailsFields &folderFields)
 {
@@ -99,7 +100,7 @@ int SortRowComparer::operator()(const SortRow &a, const SortRow &b) const
 {
     for (int i = 0; i < CObjectsSort::KeyCount; ++i) {
         const CSortKey &key = m_sort.keys[size_t(i)];
-        if (!IsActiveSortKey(key))
+        if (!isActiveKey(key))
             continue;
         if (const int c = compareCell(a, b, i))
             return key.Ascending ? c : -c;

@@ -76,9 +76,6 @@ private:
     bool m_namesCompared = false;
 };
 
-// Whether a key of the sort takes part in comparisons.
-bool IsActiveSortKey(const CSortKey &key);
-
 // Sorts `items` in place by Shell sort with gaps n/2, n/4, ... 1, moving an element back while it
 // compares greater than the one a gap before it (equal elements stay where that leaves them).
 template <class T, class Compare> void ShellSort(std::vector<T> &items, const Compare &compare)
