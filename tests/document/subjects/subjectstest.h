@@ -5,6 +5,7 @@
 #include "document/objectinfosource.h"
 #include "model/details/detailsfields.h"
 #include "tests/filestore/gqvtest.h"
+#include "tests/model/details/detailstesting.h"
 
 #include <string>
 #include <vector>
@@ -24,20 +25,7 @@ inline std::vector<std::string> u8(const IdList &ids, const std::map<CString, st
 // A field definition whose id is "id-" and the name.
 inline CDetailsField Field(const char *name, int type = DetailText, int special = SpecialNone)
 {
-    CDetailsField field;
-    field.id = CString("id-") + CString(name);
-    field.name = CString(name);
-    field.type = type;
-    field.special = special;
-    return field;
-}
-
-inline CDetailsFields Fields(std::initializer_list<CDetailsField> list)
-{
-    CDetailsFields fields;
-    for (const CDetailsField &field : list)
-        fields.Add(field);
-    return fields;
+    return ::Field(CString("id-") + CString(name), CString(name), special, type);
 }
 
 // Counts the subject multiple-change events.
