@@ -1,5 +1,5 @@
 #pragma once
-// Sorting subjects, families and folders by a sort specification. Each object's values are read from
+// Sorting subjects, families and folders by a sort description (the sort keys). Each object's values are read from
 // the document once per sort run into a row (texts as case-blind collation keys), and the Shell sort
 // compares rows only, so a comparison asks the store nothing.
 #include "model/details/detailsfields.h"
