@@ -168,15 +168,7 @@ void CTheDocumentGQV::RaiseImageAdded(const CString &id, LONG number, bool follo
     RaiseEvent(ImageAddedEvent(id, int(number), follow));
 }
 
-void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position)
-{
-    // From the end down, so that each number taken is already free; Replace re-indexes the record.
-    for (int i = list.GetCount(kGroup) - 1; i >= position; --i) {
-        CImageRecord moved = list.GetAt(i, kGroup);
-        ++moved.number;
-        list.Replace(i, std::move(moved), kGroup);
-    }
-}
+void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position) { list.ShiftNumbersFrom(position, kGroup); }
 
 CString CTheDocumentGQV::InsertImageAt(int kind, int position, const CString &id, const CString &key,
                                        const ImageSource &files, bool hasPicture, bool keptAsFile,

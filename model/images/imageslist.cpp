@@ -231,6 +231,26 @@ void CImagesList::RemoveAt(int index, LONG group)
     m_changed = true;
 }
 
+void CImagesList::ShiftNumbersFrom(int index, LONG group)
+{
+    const auto found = m_data->byGroup.find(group);
+    if (found == m_data->byGroup.end() || index < 0 || size_t(index) >= found->second.size())
+        return;
+    DATA &data = own();
+    DATA::Group &records = data.byGroup[group];
+    auto &numbers = data.byNumber[group];
+    // From the last record down, so that each number taken is already free.
+    for (size_t i = records.size(); i-- > size_t(index);) {
+        DATA::Entry &e = *records[i];
+        const auto it = numbers.find(e.number);
+        if (it != numbers.end() && it->second == &e)
+            numbers.erase(it);
+        e.image.number = ++e.number;
+        numbers.emplace(e.number, &e);
+    }
+    m_changed = true;
+}
+
 void CImagesList::Replace(int index, IMAGE image, LONG group)
 {
     RemoveAt(index, group);

@@ -40,6 +40,9 @@ public:
     void RemoveImage(const IMAGE &image, LONG group);
     void RemoveAt(int index, LONG group);
     void Replace(int index, IMAGE image, LONG group);
+    // Adds one to the number of the group's records from the index on (making room for a record
+    // before them); their order stays, so only the number look-up changes.
+    void ShiftNumbersFrom(int index, LONG group);
     // Drops every record of every group.
     void Clear();
 

@@ -207,6 +207,34 @@ TEST(ImagesList, CopiesShareUntilOneChanges)
     EXPECT_EQ(shared.GetImage("1").flags, 0u);
 }
 
+TEST(ImagesList, ShiftingNumbersMakesRoomAndLeavesACopyAlone)
+{
+    CImagesList list;
+    for (const auto &[id, number] : {std::pair<const char *, LONG>{"a", 1}, {"b", 2}, {"c", 4}})
+        list.Add(image(id, number), 0);
+    list.Add(image("x", 2), 7);
+    const CImagesList before = list;
+
+    list.ShiftNumbersFrom(1, 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"a", "b", "c"}));
+    EXPECT_EQ(list.GetImage("b").number, 3);
+    EXPECT_EQ(list.GetByNumber(5, 0).id, "c");
+    EXPECT_EQ(list.GetByNumber(3, 0).id, "b");
+    EXPECT_FALSE(list.ContainsNumber(2, 0));
+    EXPECT_FALSE(list.ContainsNumber(4, 0));
+    EXPECT_EQ(list.GetByNumber(2, 7).id, "x");
+    // The room taken holds the next record added.
+    list.Add(image("n", 2), 0);
+    EXPECT_EQ(groupIds(list, 0), (std::vector<CString>{"a", "n", "b", "c"}));
+    EXPECT_EQ(before.GetImage("b").number, 2);
+    EXPECT_EQ(before.GetByNumber(4, 0).id, "c");
+
+    // Past the end nothing moves.
+    CImagesList same = before;
+    same.ShiftNumbersFrom(3, 0);
+    EXPECT_EQ(same.GetImage("c").number, 4);
+}
+
 TEST(ImagesList, StoredListReadsBack)
 {
     CImagesList list;
