@@ -1,7 +1,7 @@
 // The options page of the default values of new job files.
 #include "app/optionspages.h"
 
-#include "document/defaultpackages.h"
+#include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/jobfiledialogs.h"

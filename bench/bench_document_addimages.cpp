@@ -8,7 +8,7 @@
 #include "bench/benchsupport.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
-#include "document/importplacement.h"
+#include "document/importexport/importplacement.h"
 #include "imaging/include/hvz/imaging.h"
 
 #include <QTemporaryDir>

@@ -5,13 +5,13 @@
 // template fields as an info source, and keeps the undo history of image chroma keys. It is a
 // command target: its message map holds the job's File commands and the enabling rules of the job
 // commands (documentcommands.cpp), whose lifetime steps live in jobcommands.cpp.
-#include "document/chromakeyhistory.h"
+#include "document/images/chromakeyhistory.h"
 #include "document/documentimpl.h"
-#include "document/infosource.h"
-#include "document/mergedata.h"
-#include "document/objectsorting.h"
-#include "document/onerror.h"
-#include "document/populate.h"
+#include "document/subjects/infosource.h"
+#include "document/merge/mergedata.h"
+#include "document/subjects/objectsorting.h"
+#include "document/images/onerror.h"
+#include "document/subjects/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
 #include "platform/ui/cmdtarget.h"

@@ -4,7 +4,7 @@
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
-#include "document/defaultpackages.h"
+#include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filereplace.h"
 #include "filestore/filestorehost.h"

@@ -2,7 +2,7 @@
 // the offer's packages, and the job's packages with their storage "@Packages".
 #include "filestore/documentgqv.h"
 
-#include "document/defaultpackages.h"
+#include "document/orders/defaultpackages.h"
 #include "filestore/streamwhole.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/controls/options.h"
 #include "app/windowplacement.h"
-#include "document/detailsimportsettings.h"
+#include "document/importexport/detailsimportsettings.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
 #include "templates/designs.h"

@@ -7,7 +7,7 @@
 
 #include "app/appmenus.h"
 #include "app/controls/appchannel.h"
-#include "document/defaultpackages.h"
+#include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "foundation/events.h"

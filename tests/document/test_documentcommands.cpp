@@ -3,7 +3,7 @@
 // window.
 #include "storetest.h"
 
-#include "document/documentcommands.h"
+#include "document/commands/documentcommands.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // which does nothing for a database job.
 #include "storetest.h"
 
-#include "document/defaultpackages.h"
-#include "document/documentcommands.h"
+#include "document/orders/defaultpackages.h"
+#include "document/commands/documentcommands.h"
 #include "tests/platform/settingsfixture.h"
 
 namespace {

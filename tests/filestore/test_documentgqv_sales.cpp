@@ -3,7 +3,7 @@
 // python reader (the packages also against the independent writer of tests/model/packs).
 #include "gqvtest.h"
 
-#include "document/defaultpackages.h"
+#include "document/orders/defaultpackages.h"
 #include "foundation/myexception.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // and the notes and properties commands through the real notes dialog.
 #include "tests/document/commands/jobcommandstest.h"
 
-#include "document/documentcommands.h"
-#include "document/notesdlg.h"
+#include "document/commands/documentcommands.h"
+#include "document/dialogs/notesdlg.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

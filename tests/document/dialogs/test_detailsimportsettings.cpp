@@ -1,7 +1,7 @@
 // The details import settings: initial values, clamping on load, the stored form of column
 // positions and field maps as python's json reader finds it in the settings file, FieldLineBreak
 // never written, and the upper-cased field look-up.
-#include "document/detailsimportsettings.h"
+#include "document/importexport/detailsimportsettings.h"
 
 #include "tests/platform/settingsfixture.h"
 

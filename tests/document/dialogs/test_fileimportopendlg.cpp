@@ -1,6 +1,6 @@
 // The import's open-file dialog: filter, mode, title and folder, the "&Setup" panel, and one run
 // of the real widget dialog in which a person presses "&Setup" and then opens a file.
-#include "document/fileimportopendlg.h"
+#include "document/dialogs/fileimportopendlg.h"
 
 #include "dialogstest.h"
 

@@ -1,9 +1,9 @@
 // The merge setup dialog: its four radio groups and the set-name edit, today's date for an empty
 // set name, the edit enabled only for the named set, and what OK stores and Cancel leaves.
-#include "document/filemergesetupdlg.h"
+#include "document/dialogs/filemergesetupdlg.h"
 
 #include "dialogstest.h"
-#include "document/mergedata.h"
+#include "document/merge/mergedata.h"
 #include "foundation/localetext.h"
 #include "platform/datetime.h"
 

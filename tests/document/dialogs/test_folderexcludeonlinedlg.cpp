@@ -1,6 +1,6 @@
 // The folder exclude-online dialog: its controls, what the boxes show for given flags, the enabling
 // of the list boxes by "Everything", and the flags OK makes (255, other bits kept, bit 8).
-#include "document/folderexcludeonlinedlg.h"
+#include "document/dialogs/folderexcludeonlinedlg.h"
 
 #include "dialogstest.h"
 

@@ -1,7 +1,7 @@
 // The folder select dialog: its controls, the tree built from the root down and sorted by name,
 // "[none]" with the offer-none flag, the initial selection and focus, OK only with a selection, a
 // double click as OK, and a parent cycle that neither hangs the walk nor shows a folder twice.
-#include "document/folderselectdlg.h"
+#include "document/dialogs/folderselectdlg.h"
 
 #include "dialogstest.h"
 

@@ -2,7 +2,7 @@
 // "Label" filled from the settings, the unique-field list, the enabling rules after clicks, and
 // what OK stores (clamps, greyed rows kept, empty delimiter, the label beside a field of that name)
 // and Cancel leaves.
-#include "document/itemsdetailsimportsetupdlg.h"
+#include "document/dialogs/itemsdetailsimportsetupdlg.h"
 
 #include "dialogstest.h"
 

@@ -1,11 +1,11 @@
 // Pictures of the four dialogs for a person to look at (ctest DocumentDialogsUnderXvfb writes them
 // to build/screenshots/dialogs67): the import file dialog with its Setup strip, the import setup
 // dialog over a job with subject fields, the merge setup and the two folder dialogs.
-#include "document/filemergesetupdlg.h"
-#include "document/fileimportopendlg.h"
-#include "document/folderexcludeonlinedlg.h"
-#include "document/folderselectdlg.h"
-#include "document/itemsdetailsimportsetupdlg.h"
+#include "document/dialogs/filemergesetupdlg.h"
+#include "document/dialogs/fileimportopendlg.h"
+#include "document/dialogs/folderexcludeonlinedlg.h"
+#include "document/dialogs/folderselectdlg.h"
+#include "document/dialogs/itemsdetailsimportsetupdlg.h"
 
 #include "dialogstest.h"
 

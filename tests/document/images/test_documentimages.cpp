@@ -1,6 +1,6 @@
 #include "documentimagestest.h"
 
-#include "document/importplacement.h"
+#include "document/importexport/importplacement.h"
 #include "imaging/include/hvz/bitmap.h"
 
 namespace docimages {

@@ -2,7 +2,7 @@
 // dialog the images layer registered.
 #include "documentimagestest.h"
 
-#include "document/documentcommands.h"
+#include "document/commands/documentcommands.h"
 
 namespace docimages {
 namespace {

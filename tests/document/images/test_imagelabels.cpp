@@ -2,7 +2,7 @@
 // image's detail values in the default format.
 #include "documentimagestest.h"
 
-#include "document/objectinfosource.h"
+#include "document/subjects/objectinfosource.h"
 
 namespace docimages {
 namespace {

@@ -3,8 +3,8 @@
 // gqvtest::StoreTest) as the target and a second job file document as the source, both in the
 // temporary folder, with helpers that give them subjects, pre-orders, queues and orders. The merge
 // and import options are put back after each test.
-#include "document/importoptions.h"
-#include "document/mergedata.h"
+#include "document/importexport/importoptions.h"
+#include "document/merge/mergedata.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/filestore/imagestest.h"
 

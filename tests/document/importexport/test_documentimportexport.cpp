@@ -4,8 +4,8 @@
 #include "tests/document/importexport/importexporttest.h"
 
 #include "app/controls/options.h"
-#include "document/documentcommands.h"
-#include "document/importgqvdlgs.h"
+#include "document/commands/documentcommands.h"
+#include "document/importexport/importgqvdlgs.h"
 #include "foundation/myexception.h"
 #include "model/orders/order.h"
 #include "platform/comerror.h"

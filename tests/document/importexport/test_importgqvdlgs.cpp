@@ -1,10 +1,10 @@
 // The two import choice dialogs shown offscreen: their controls, the enabling by their two flags,
 // the check boxes that write their options at once (kept when cancelled), the setup buttons and
 // the action buttons that end the dialog with their numbers.
-#include "document/importgqvdlgs.h"
+#include "document/importexport/importgqvdlgs.h"
 
-#include "document/filemergesetupdlg.h"
-#include "document/importoptions.h"
+#include "document/dialogs/filemergesetupdlg.h"
+#include "document/importexport/importoptions.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QCheckBox>

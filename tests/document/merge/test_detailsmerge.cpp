@@ -1,5 +1,5 @@
 // The four merge rules for detail values, texts and id sets.
-#include "document/detailsmerge.h"
+#include "document/merge/detailsmerge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // MergeData's look-up, the translation of detail-field definitions and the merge options.
-#include "document/mergedata.h"
+#include "document/merge/mergedata.h"
 
 #include "model/details/detailsfields.h"
 

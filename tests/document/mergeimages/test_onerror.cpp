@@ -1,5 +1,5 @@
 // The interactive error callback: the box it shows and what each answer does.
-#include "document/onerror.h"
+#include "document/images/onerror.h"
 
 #include "platform/comerror.h"
 #include "platform/ui/messagebox.h"

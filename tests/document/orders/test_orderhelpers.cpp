@@ -1,6 +1,6 @@
 // The small helpers of the order download: item contact texts and identification, orders by key,
 // HTTP statuses.
-#include "document/orderhelpers.h"
+#include "document/orders/orderhelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Shared set-up of the document's folder, subject and family tests: a new job file in a temporary
 // folder whose subject, family and folder levels have the fields the tests name, with helpers that
 // add subjects, families and folders through the document.
-#include "document/objectinfosource.h"
+#include "document/subjects/objectinfosource.h"
 #include "model/details/detailsfields.h"
 #include "tests/filestore/gqvtest.h"
 #include "tests/model/details/detailstesting.h"

@@ -1,6 +1,6 @@
 // Field text over a fake info source: references, qualifiers, quoting, terminators, and which
 // answers are inserted; the value lookup that asks for pictures.
-#include "document/fieldtext.h"
+#include "document/subjects/fieldtext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // through saving and reopening the job.
 #include "subjectstest.h"
 
-#include "document/populate.h"
+#include "document/subjects/populate.h"
 
 namespace {
 

@@ -1,0 +1,128 @@
+// CTheDocument, part: the message map, the enabling rules, and the properties, notes and packages
+// commands.
+#include "document/document.h"
+
+#include "document/commands/documentcommands.h"
+#include "document/dialogs/notesdlg.h"
+#include "foundation/errorreport.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/winapp.h"
+
+#include <utility>
+
+void CTheDocument::BuildMessageMap()
+{
+    using namespace doccmd;
+    auto always = [](ui::CmdUI &ui) { ui.Enable(true); };
+    auto open = [this](ui::CmdUI &ui) { ui.Enable(IsOpen()); };
+    auto jobFileOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 2 && IsOpen()); };
+
+    OnCommand(kNew, [this] { OnFileNew(); });
+    OnUpdate(kNew, always);
+    OnCommand(kOpen, [this] { OnFileOpen(); });
+    OnUpdate(kOpen, always);
+    OnCommand(kNewJobFile, [this] { OnFileNewJobFile(); });
+    OnUpdate(kNewJobFile, always);
+    OnCommand(kOpenJobFile, [this] { OnFileOpenJobFile(); });
+    OnUpdate(kOpenJobFile, always);
+    OnCommand(kNewSqlJob, [this] { OnFileNewSqlJob(); });
+    OnUpdate(kNewSqlJob, always);
+    OnCommand(kOpenSqlJob, [this] { OnFileOpenSqlJob(); });
+    OnUpdate(kOpenSqlJob, always);
+    OnCommand(kClose, [this] { OnFileClose(); });
+    OnUpdate(kClose, open);
+    OnCommand(kCloseAndCompact, [this] { OnFileCloseAndCompact(); });
+    OnUpdate(kCloseAndCompact, jobFileOpen);
+    OnCommand(kSave, [this] { OnFileSave(); });
+    OnUpdate(kSave, jobFileOpen);
+    OnCommand(kSaveAs, [this] { OnFileSaveAs(); });
+    OnUpdate(kSaveAs, jobFileOpen);
+
+    auto sqlJobOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 1 && IsOpen()); };
+    OnCommand(kMerge, [this] { OnFileMerge(); });
+    OnUpdate(kMerge, open);
+    OnCommand(kMergeJobFile, [this] { OnFileMergeJobFile(); });
+    OnUpdate(kMergeJobFile, open);
+    OnCommand(kImportJobFile, [this] { OnFileImportJobFile(); });
+    OnUpdate(kImportJobFile, always);
+    OnCommand(kExportToJobFile, [this] { OnFileExportToJobFile(); });
+    OnUpdate(kExportToJobFile, sqlJobOpen);
+    OnCommand(kNewFromJobFile, [this] { OnFileNewFromJobFile(); });
+    OnUpdate(kNewFromJobFile, always);
+    OnCommand(kDeleteJob, [this] { OnFileDeleteJob(); });
+    OnUpdate(kDeleteJob, sqlJobOpen);
+
+    OnCommand(kProperties, [this] { OnJobProperties(); });
+    OnUpdate(kProperties, open);
+    OnCommand(kNotes, [this] { OnJobNotes(); });
+    OnUpdate(kNotes, open);
+    OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
+    OnUpdate(kDetailFields, open);
+    OnCommand(kQueueFromTextFile, [] {});
+    OnUpdate(kQueueFromTextFile, open);
+    OnCommand(kLookupSubject, [this] { store().LookupSubject(); });
+    OnUpdate(kLookupSubject, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanLookupSubject()); });
+    OnCommand(kLookupImage, [this] { store().LookupImage(); });
+    OnUpdate(kLookupImage, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanLookupImage()); });
+    for (const auto &[id, kind] : {std::pair{kImagePreviews, -1}, {kImagePreviewsToo, -1}, {kGroupImagePreviews, -2}}) {
+        OnCommand(id, [this, kind = kind] { store().ShowImagePreviews(kind); });
+        OnUpdate(id, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanShowImagePreviews()); });
+    }
+    OnCommand(kExportImages, [this] { OnExportImages(); });
+    OnUpdate(kExportImages, open);
+
+    // Commands other windows handle; the document gives their enabling.
+    OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });
+    for (UINT id : {kAspectRatioGuides, kEditQueues, kPurgeImages})
+        OnUpdate(id, open);
+    OnUpdate(kDigitalUpload, [](ui::CmdUI &ui) { ui.Enable(false); });
+}
+
+void CTheDocument::RunCommand(const std::function<void()> &body)
+{
+    try {
+        body();
+        return;
+    } catch (...) {
+        ReportCurrentException();
+    }
+    try {
+        UpdateTitle();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void CTheDocument::OnJobProperties()
+{
+    RunCommand([this] { ShowJobProperties(ui::AfxGetMainWnd()); });
+}
+
+void CTheDocument::OnJobNotes()
+{
+    RunCommand([this] {
+        CString notes = GetJobNotes();
+        if (RunNotesDialog(notes, true))
+            SetJobNotes(notes);
+    });
+}
+
+bool CTheDocument::RunNotesDialog(CString &notes, bool editable)
+{
+    CNotesDlg dialog(notes, editable, ui::AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    notes = dialog.m_notes;
+    return true;
+}
+
+bool CTheDocument::EditJobPackages(QWidget *parent)
+{
+    return !IsDatabaseJob() && store().EditPackages(parent);
+}
+
+void CTheDocument::RaisePostPrintEvent()
+{
+    PostPrintEvent event;
+    RaiseEvent(std::move(event));
+}

@@ -1,0 +1,135 @@
+#include "document/dialogs/folderselectdlg.h"
+
+#include "document/document.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/strings.h"
+
+#include <QBitmap>
+
+#include <algorithm>
+#include <set>
+
+// The qrc sits in a static library: its registration runs only when called.
+static void initDocumentResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(document);
+        done = true;
+    }
+}
+
+namespace {
+
+constexpr UINT IDS_NONE = 1360;
+constexpr UINT IDC_FOLDERS_LABEL = 3017;
+constexpr int kFolderImage = 2;
+constexpr QRgb kImageBackground = qRgb(0xCC, 0xFF, 0xCC);
+
+// The image list of a strip of 16 x 15 pictures whose background colour is transparent.
+std::vector<QIcon> imageList(UINT bitmapId)
+{
+    initDocumentResources();
+    const QPixmap strip = ui::Resources::Bitmap(bitmapId);
+    std::vector<QIcon> images;
+    for (int x = 0; x + 16 <= strip.width(); x += 16) {
+        QPixmap image = strip.copy(x, 0, 16, 15);
+        image.setMask(QBitmap::fromImage(image.toImage().createMaskFromColor(kImageBackground, Qt::MaskInColor)));
+        images.emplace_back(image);
+    }
+    return images;
+}
+
+} // namespace
+
+const ui::DialogTemplate &CFolderSelectDlg::Template()
+{
+    using K = ui::ControlKind;
+    static const ui::DialogTemplate tpl{
+        IDD, CString("Select Folder"), 186, 194, CString("MS Shell Dlg 2"), 8, false, true,
+        {
+            {IDC_FOLDERS_LABEL, K::Static, CString("&Folders"), 7, 7, 172, 8, SS_LEFT},
+            {IDC_FOLDERS, K::Custom, CString(), 7, 17, 172, 150, WS_TABSTOP | WS_BORDER | WS_GROUP, CString("SysTreeView32")},
+            {UINT(IDOK), K::DefPushButton, CString("OK"), 75, 173, 50, 14, WS_TABSTOP | WS_GROUP},
+            {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 129, 173, 50, 14, WS_TABSTOP},
+        }};
+    return tpl;
+}
+
+CFolderSelectDlg::CFolderSelectDlg(CTheDocument &doc, const CString &folderId, QWidget *parent, bool offerNone)
+    : ui::Dialog(&Template(), parent), m_doc(doc), m_folderId(folderId), m_offerNone(offerNone)
+{
+    m_tree.setHeaderHidden(true);
+    ui::Connect(&m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { updateOk(); });
+    ui::Connect(&m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+}
+
+void CFolderSelectDlg::DoDataExchange(ui::DataExchange &dx) { ui::DDX_Control(dx, IDC_FOLDERS, m_tree); }
+
+bool CFolderSelectDlg::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    m_images = imageList(IDB_FOLDER_IMAGES);
+    if (m_offerNone)
+        addItem(nullptr, ui::LoadString(IDS_NONE), CString());
+    addFolders();
+    const auto initial = m_items.find(m_folderId);
+    if (initial != m_items.end()) {
+        m_tree.setCurrentItem(initial->second);
+        m_tree.scrollToItem(initial->second);
+        m_tree.setFocus(Qt::OtherFocusReason);
+    } else {
+        GetDlgItem(IDCANCEL)->setFocus(Qt::OtherFocusReason);
+    }
+    updateOk();
+    return false; // the focus is set
+}
+
+QTreeWidgetItem *CFolderSelectDlg::addItem(QTreeWidgetItem *parent, const CString &text, const CString &folderId)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&m_tree);
+    item->setText(0, text.qstring());
+    m_items[folderId] = item;
+    m_ids[item] = folderId;
+    return item;
+}
+
+void CFolderSelectDlg::addFolders()
+{
+    struct Child {
+        CString name, id;
+    };
+    std::set<CString> seen{CString()};
+    std::vector<std::pair<CString, QTreeWidgetItem *>> pending{{CString(), nullptr}};
+    while (!pending.empty()) {
+        const auto [parentId, parentItem] = pending.back();
+        pending.pop_back();
+        std::vector<Child> children;
+        for (const CString &id : m_doc.GetChildFolders(parentId))
+            if (seen.insert(id).second)
+                children.push_back({m_doc.GetFolderName(id), id});
+        std::stable_sort(children.begin(), children.end(),
+                         [](const Child &a, const Child &b) { return a.name.CollateNoCase(b.name) < 0; });
+        for (const Child &child : children) {
+            QTreeWidgetItem *item = addItem(parentItem, child.name, child.id);
+            if (kFolderImage < int(m_images.size()))
+                item->setIcon(0, m_images[kFolderImage]);
+            pending.emplace_back(child.id, item);
+        }
+    }
+}
+
+void CFolderSelectDlg::updateOk()
+{
+    GetDlgItem(IDOK)->setEnabled(!m_tree.selectedItems().isEmpty());
+}
+
+void CFolderSelectDlg::OnOK()
+{
+    const QList<QTreeWidgetItem *> selected = m_tree.selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_folderId = m_ids.at(selected.first());
+    EndDialog(IDOK);
+}

@@ -1,0 +1,7 @@
+#include "document/importexport/importoptions.h"
+
+ImportOptions &GetImportOptions()
+{
+    static ImportOptions options;
+    return options;
+}

@@ -1,0 +1,7 @@
+#include "document/importexport/importplacement.h"
+
+ImportPlacement &GetImportPlacement()
+{
+    static ImportPlacement placement;
+    return placement;
+}

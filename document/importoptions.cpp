@@ -1,7 +1,0 @@
-#include "document/importoptions.h"
-
-ImportOptions &GetImportOptions()
-{
-    static ImportOptions options;
-    return options;
-}

@@ -1,7 +1,0 @@
-#include "document/importplacement.h"
-
-ImportPlacement &GetImportPlacement()
-{
-    static ImportPlacement placement;
-    return placement;
-}

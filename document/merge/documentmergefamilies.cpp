@@ -1,0 +1,151 @@
+// CTheDocument: the copy of another job's family sets and families during a merge.
+#include "document/document.h"
+
+#include "document/merge/detailsmerge.h"
+
+namespace {
+
+using IdSet = MergeData::IdSet;
+
+IdSet ToSet(const IdList &ids) { return IdSet(ids.begin(), ids.end()); }
+
+} // namespace
+
+void CTheDocument::CopyFamilySetsFrom(CTheDocument &source, MergeData &data)
+{
+    const IdList sourceSets = source->GetFamilySets();
+    for (const CString &id : sourceSets)
+        if (const CString name = source->GetFamilySetName(id); !name.IsEmpty())
+            data.familySetText[id] = name;
+    for (const CString &id : store().GetFamilySets())
+        if (const CString name = store().GetFamilySetName(id); !name.IsEmpty())
+            data.familySetByText[name] = id;
+    for (const CString &id : sourceSets)
+        CopyFamilySet(source, id, data);
+}
+
+CString CTheDocument::CopyFamilySet(CTheDocument &source, const CString &setId, MergeData &data)
+{
+    CTheDocumentImpl &to = store();
+    CFamilySet record = source->GetFamilySetRecord(setId);
+    CString target;
+    if (!data.renewsKeys() && !record.key.IsEmpty())
+        target = to.FindFamilySetByKey(record.key);
+    if (const auto name = data.familySetText.find(setId); target.IsEmpty() && name != data.familySetText.end())
+        target = MergeData::find(data.familySetByText, name->second);
+    if (target.IsEmpty()) {
+        if (data.renewsKeys())
+            record.key = CString();
+        // A set of that id here that matched neither by key nor by name stays itself.
+        if (to.GetFamilySets().contains(record.id))
+            record.id = MakeNewKey();
+        target = to.InsertFamilySet(record);
+    }
+    return data.familySets[setId] = target;
+}
+
+void CTheDocument::CopyFamiliesFrom(CTheDocument &source, MergeData &data)
+{
+    CopyFamiliesOfSet(source, CString(), data);
+    const MergeData::IdMap sets = data.familySets;
+    for (const auto &set : sets)
+        CopyFamiliesOfSet(source, set.first, data);
+}
+
+void CTheDocument::CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data)
+{
+    for (const CString &id : source->GetFamiliesInSet(setId))
+        CopyFamily(source, id, data);
+}
+
+CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, MergeData &data)
+{
+    if (const auto done = data.families.find(familyId); done != data.families.end())
+        return done->second;
+    CTheDocumentImpl &from = *source.GetImplementation();
+    CTheDocumentImpl &to = store();
+    const bool sameKind = HasSameStoreKind(source);
+    if (!from.FamilyExists(familyId)) {
+        CString target = familyId;
+        if (!sameKind || !to.FamilyExists(familyId)) {
+            FamilyRecord empty;
+            empty.id = familyId;
+            target = to.InsertFamily(empty, CString(), CString());
+            data.newFamilies.insert(target);
+        }
+        return data.families[familyId] = target;
+    }
+
+    const CString sourceSet = from.GetFamilySet(familyId);
+    const CString set = sourceSet.IsEmpty() ? CString() : MergeData::find(data.familySets, sourceSet);
+    const CString sourceHome = from.GetFamilyHomeFolder(familyId);
+    IdSet members;
+    for (const CString &member : from.GetFamilyMembers(familyId))
+        if (const CString mapped = data.mapped(CObjectID(2, member)).id; !mapped.IsEmpty())
+            members.insert(mapped);
+
+    CString target;
+    if (data.matchExisting) {
+        if (sameKind && to.FamilyExists(familyId))
+            target = familyId;
+        if (const std::string gid = from.GetFamilyGID(familyId); target.IsEmpty() && !gid.empty())
+            target = to.FindFamilyByGID(gid);
+        if (const CString key = from.GetFamilyKey(familyId); target.IsEmpty() && !key.IsEmpty())
+            target = to.FindFamilyByKey(key);
+    }
+
+    const int mode = MergeOptions::Current().detailsMode;
+    const CDetailsFields &fields = *GetFamilyDetailFields();
+    const CDetailsValues incoming = TranslateDetailValues(source, data.familyFields, *source.GetFamilyDetailFields(),
+                                                          fields, from.GetFamilyDetails(familyId));
+    const bool matched = !target.IsEmpty();
+    if (!matched) {
+        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
+            ? MergeData::find(data.folders, sourceHome)
+            : CString();
+        FamilyRecord record = from.GetFamily(familyId);
+        record.details = incoming;
+        if (data.renewsKeys())
+            record.key = CString();
+        target = to.InsertFamily(record, set, home);
+        data.newFamilies.insert(target);
+        if (const TagSet tags = from.GetFamilyTags(familyId); !tags.empty())
+            to.SetFamilyTags(target, tags);
+        for (const CString &member : members)
+            to.AddFamilyMember(target, member);
+        for (const CString &member : from.GetFamilyMembers(familyId)) {
+            const CFamilyMemberAttribute info = from.GetFamilyMember(familyId, member);
+            const CString mapped = MergeData::find(data.items, member);
+            if (!mapped.IsEmpty() && (!info.sortOrder.IsEmpty() || info.responsible))
+                to.SetFamilyMemberOrder(target, mapped, info);
+        }
+    } else {
+        CDetailsValues values = to.GetFamilyDetails(target);
+        if (MergeDetailValues(mode, fields, values, incoming))
+            to.SetFamilyDetails(target, values);
+        CString label = to.GetFamilyLabel(target);
+        if (MergeDetailText(mode, label, from.GetFamilyLabel(familyId)))
+            to.SetFamilyLabel(target, label);
+        CString home = to.GetFamilyHomeFolder(target);
+        const CString translatedHome = MergeData::find(data.folders, sourceHome);
+        if (home != translatedHome && MergeDetailText(mode, home, translatedHome))
+            to.SetFamilyHomeFolder(target, home);
+        if (data.copiesOrders() && from.IsRetouchPending(CObjectID(4, familyId)))
+            to.SetRetouchPending(CObjectID(4, target), true);
+        TagSet tags = to.GetFamilyTags(target);
+        if (MergeIdSets(3, tags, from.GetFamilyTags(familyId)))
+            to.SetFamilyTags(target, tags);
+        const IdSet existing = ToSet(to.GetFamilyMembers(target));
+        IdSet merged = existing;
+        if (MergeIdSets(mode, merged, members))
+            for (const CString &member : merged)
+                if (!existing.count(member))
+                    to.AddFamilyMember(target, member);
+    }
+    data.families[familyId] = target;
+    for (const CString &folder : from.GetFamilyFolders(familyId))
+        if (folder != sourceHome && data.folders.count(folder))
+            to.AddFamilyToFolder(target, data.folders.at(folder));
+    MergeObjectPreOrders(source, CObjectID(4, familyId), data);
+    return target;
+}

@@ -1,0 +1,85 @@
+// CTheDocument: the copy of another job's subjects during a merge.
+#include "document/document.h"
+
+#include "document/merge/detailsmerge.h"
+#include "model/details/detailsnames.h"
+
+void CTheDocument::CopyItemsFrom(CTheDocument &source, MergeData &data)
+{
+    for (const CString &id : source->GetItems())
+        CopyItem(source, id, data);
+}
+
+CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, MergeData &data)
+{
+    if (const auto done = data.items.find(subjectId); done != data.items.end())
+        return done->second;
+    CTheDocumentImpl &from = *source.GetImplementation();
+    CTheDocumentImpl &to = store();
+    const bool sameKind = HasSameStoreKind(source);
+    if (!from.ItemExists(subjectId)) {
+        CString target = subjectId;
+        if (!sameKind || !to.ItemExists(subjectId)) {
+            ItemRecord empty;
+            empty.id = subjectId;
+            target = to.InsertItem(empty, CString());
+        }
+        return data.items[subjectId] = target;
+    }
+
+    const CDetailsValues sourceValues = from.GetItemDetails(subjectId);
+    CString target;
+    if (data.matchExisting) {
+        if (sameKind && to.ItemExists(subjectId))
+            target = subjectId;
+        if (const std::string gid = from.GetItemGID(subjectId); target.IsEmpty() && !gid.empty())
+            target = to.FindItemByGID(gid);
+        if (const CString key = from.GetItemKey(subjectId); target.IsEmpty() && !key.IsEmpty())
+            target = to.FindItemByKey(key);
+        if (const CString idText = GetIdText(*source.GetItemDetailFields(), sourceValues);
+            target.IsEmpty() && !idText.IsEmpty())
+            if (const IdList found = to.GetItemJob(idText); found.size() == 1)
+                target = found.front();
+    }
+
+    const int mode = MergeOptions::Current().detailsMode;
+    const CDetailsFields &fields = *GetItemDetailFields();
+    const CDetailsValues incoming =
+        TranslateDetailValues(source, data.itemFields, *source.GetItemDetailFields(), fields, sourceValues);
+    const CString sourceHome = from.GetItemHomeFolder(subjectId);
+    const bool matched = !target.IsEmpty();
+    if (!matched) {
+        const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
+            ? MergeData::find(data.folders, sourceHome)
+            : CString();
+        ItemRecord record = from.GetItem(subjectId);
+        record.values = incoming;
+        if (data.renewsKeys())
+            record.key = CString();
+        target = to.InsertItem(record, home);
+    } else {
+        CDetailsValues values = to.GetItemDetails(target);
+        if (MergeDetailValues(mode, fields, values, incoming))
+            to.SetItemDetails(target, values);
+        CString label = to.GetItemLabel(target);
+        if (MergeDetailText(mode, label, from.GetItemLabel(subjectId)))
+            to.SetItemLabel(target, label);
+        CString home = to.GetItemHomeFolder(target);
+        const CString translatedHome = MergeData::find(data.folders, sourceHome);
+        if (home != translatedHome && MergeDetailText(mode, home, translatedHome))
+            to.SetItemHomeFolder(target, home);
+    }
+    data.items[subjectId] = target;
+    MergeObjectPreOrders(source, CObjectID(2, subjectId), data);
+
+    for (const CString &folder : from.GetItemMemberFolders(subjectId))
+        if (folder != sourceHome && data.folders.count(folder))
+            to.AddItemToFolder(target, data.folders.at(folder));
+    for (const CString &folder : from.GetItemRelationships(subjectId))
+        if (data.folders.count(folder))
+            to.SetItemFolderRelationship(target, data.folders.at(folder),
+                                         from.GetItemFolderRelationship(subjectId, folder));
+    if (matched && data.copiesOrders() && from.IsRetouchPending(CObjectID(2, subjectId)))
+        to.SetRetouchPending(CObjectID(2, target), true);
+    return target;
+}

@@ -1,0 +1,201 @@
+// CTheDocument, part: group pages, composite pages and item sheets: who receives a group page, the
+// comparison of name rows, and the copies of the three kinds of page from another job.
+#include "document/document.h"
+
+#include "document/merge/mergetranslation.h"
+#include "model/packs/sheet.h"
+
+#include <set>
+
+namespace {
+
+void addCopies(std::map<CString, int> &to, const std::map<CString, int> &counts)
+{
+    for (const auto &[text, copies] : counts)
+        to[text] += copies;
+}
+
+
+// A composite page of the store as one record.
+CComposite compositeOf(CTheDocumentImpl &store, const CString &pageId)
+{
+    CComposite composite;
+    composite.Key = store.GetCompositePageKey(pageId);
+    std::tie(composite.Description, composite.SubType) = store.GetCompositePageDescription(pageId);
+    composite.Items = store.GetCompositeObjects(pageId);
+    composite.Versions = store.GetCompositePage(pageId);
+    return composite;
+}
+
+// An item sheet of the store as one record.
+CSheet sheetOf(CTheDocumentImpl &store, const CString &sheetKey)
+{
+    CSheet sheet;
+    const ItemSheetNames names = store.GetItemSheetNames(sheetKey);
+    sheet.Description = names.description;
+    sheet.ImagePose = names.imagePose;
+    sheet.ImageView = names.imageView;
+    sheet.Items = store.GetItemSheetObjects(sheetKey);
+    sheet.Settings.Sort = store.GetItemSheetSort(sheetKey);
+    sheet.Designs = store.GetItemSheet(sheetKey);
+    return sheet;
+}
+
+// The source rows with each subject translated; a subject not copied leaves its place without one.
+CGroupNames translatedRows(const CGroupNames &rows, const MergeData &data)
+{
+    CGroupNames out;
+    for (UINT r = 0; r < rows.GetRowCount(); ++r) {
+        const CGroupNames::ROW &row = rows.GetRow(r);
+        out.AddRow(row.Description, row.Type);
+        for (CGroupNames::POSITION place : row.Positions) {
+            place.SubjectKey = TranslatedId(data.items, place.SubjectKey);
+            out.AddPosition(r, place);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CTheDocument::GroupPageRecipients CTheDocument::GetGroupPageRecipients(const CString &pageId, int mode)
+{
+    CTheDocumentImpl &impl = store();
+    const DescriptionPair description = impl.GetGroupPageDescription(pageId);
+    const CGroupCopies copies = impl.GetGroupPageCopies(pageId);
+    const int effective = (mode >= 0 && mode <= 2) ? mode : int(copies.CopiesFrom);
+
+    GroupPageRecipients recipients;
+    switch (effective) {
+    case 0: {
+        const CGroupNames rows = impl.GetGroupPageNames(pageId);
+        for (UINT r = 0; r < rows.GetRowCount(); ++r)
+            for (const CGroupNames::POSITION &place : rows.GetRow(r).Positions) {
+                if (place.Type == CGroupNames::POSITION::TypeSubject)
+                    recipients.bySubject[place.SubjectKey][CString()] += 1;
+                else
+                    recipients.nameless[CString()] += 1;
+            }
+        break;
+    }
+    case 1:
+        for (const CString &subject : impl.GetFolderItems(impl.GetGroupPageFolder(pageId)))
+            recipients.bySubject[subject][CString()] += 1;
+        break;
+    case 2: {
+        const CString &subType = description.second;
+        for (const CString &subject : impl.GetFolderItems(impl.GetGroupPageFolder(pageId)))
+            for (const auto &[text, counts] : GetGroupOrderComponents(CObjectID(2, subject)))
+                if (subType.IsEmpty() || text.CompareNoCase(subType) == 0)
+                    addCopies(recipients.bySubject[subject], counts);
+        break;
+    }
+    default:
+        recipients.nameless[CString()] = copies.ExplicitCopies + (effective == -1 ? copies.ExtraCopies : 0);
+        break;
+    }
+    return recipients;
+}
+
+bool CTheDocument::GroupRowsEqual(const CGroupNames &a, const CGroupNames &b)
+{
+    if (a.GetRowCount() != b.GetRowCount())
+        return false;
+    for (UINT r = 0; r < a.GetRowCount(); ++r) {
+        const CGroupNames::ROW &ra = a.GetRow(r), &rb = b.GetRow(r);
+        if (ra.Description != rb.Description || ra.Type != rb.Type || ra.Positions.size() != rb.Positions.size())
+            return false;
+        for (size_t p = 0; p < ra.Positions.size(); ++p) {
+            const CGroupNames::POSITION &pa = ra.Positions[p], &pb = rb.Positions[p];
+            if (pa.Type != pb.Type || pa.Prefix != pb.Prefix || pa.Suffix != pb.Suffix)
+                return false;
+            if (pa.Type == CGroupNames::POSITION::TypeText && pa.Text != pb.Text)
+                return false;
+            if (pa.Type == CGroupNames::POSITION::TypeSubject && pa.SubjectKey != pb.SubjectKey)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CTheDocument::CopyGroupPagesFrom(CTheDocument &source, MergeData &data)
+{
+    for (const CString &page : source.GetGroupPages())
+        CopyGroupPage(source, page, data);
+}
+
+void CTheDocument::CopyGroupPage(CTheDocument &source, const CString &sourcePageId, MergeData &data)
+{
+    CTheDocumentImpl &to = store();
+    CTheDocumentImpl &from = *source.GetImplementation();
+    const CString folder = TranslatedId(data.folders, from.GetGroupPageFolder(sourcePageId));
+    if (folder.IsEmpty())
+        return;
+    CString page = to.GetFolderGroupPage(folder);
+    if (page.IsEmpty())
+        page = to.CreateGroupPage(folder, DescriptionPair(), CGroupVersions(), CGroupCopies(), CGroupImages());
+    to.SetGroupPageDescription(page, from.GetGroupPageDescription(sourcePageId));
+    to.SetGroupPageVersion(page, from.GetGroupPageVersion(sourcePageId));
+
+    CGroupImages images = to.GetGroupPageImages(page);
+    const std::vector<CString> listed = images.GetImageIDs();
+    const std::set<CString> shown(listed.begin(), listed.end());
+    const CGroupImages sourceImages = from.GetGroupPageImages(sourcePageId);
+    for (int i = 0; i < sourceImages.GetCount(); ++i) {
+        // An image matching found in this job may be on the page already (a job merged again).
+        const CString image = TranslatedId(data.images, sourceImages[i].ImageID);
+        if (!image.IsEmpty() && !shown.count(image))
+            images.Insert(images.GetCount(), {image, sourceImages[i].Description, CString()});
+    }
+    to.SetGroupPageImage(page, images);
+
+    const CGroupNames rows = from.GetGroupPageNames(sourcePageId);
+    if (!rows.IsEmpty())
+        to.SetGroupPageRow(page, translatedRows(rows, data));
+    if (to.GetGroupPageCopies(page).IsEmpty())
+        to.SetGroupPageCopies(page, from.GetGroupPageCopies(sourcePageId));
+    data.groupPages[sourcePageId] = page;
+}
+
+void CTheDocument::CopyCompositePagesFrom(CTheDocument &source, MergeData &data)
+{
+    CTheDocumentImpl &to = store();
+    CTheDocumentImpl &from = *source.GetImplementation();
+    // Pages made by this copy stay out of the index: two equal source pages give two pages.
+    std::map<CString, CString> byFingerprint;
+    for (const CString &page : to.GetCompositePages())
+        byFingerprint[compositeOf(to, page).Fingerprint()] = page;
+
+    for (const CString &page : from.GetCompositePages()) {
+        const CString key = from.GetCompositePageKey(page);
+        CString target = key.IsEmpty() ? CString() : to.FindCompositePageByKey(key);
+        if (target.IsEmpty()) {
+            CComposite composite = compositeOf(from, page);
+            composite.Items = TranslatedItemsSet(composite.Items, data);
+            const auto found = byFingerprint.find(composite.Fingerprint());
+            target = found != byFingerprint.end()
+                         ? found->second
+                         : to.CreateCompositePage({composite.Description, composite.SubType}, composite.Items,
+                                                  composite.Versions);
+        }
+        data.queueType5[page] = target;
+    }
+}
+
+void CTheDocument::CopySheetsFrom(CTheDocument &source, MergeData &data)
+{
+    CTheDocumentImpl &to = store();
+    CTheDocumentImpl &from = *source.GetImplementation();
+    // Sheets added by this copy stay out: two equal source sheets are both added.
+    std::set<CString> known;
+    for (const CString &sheet : to.GetItemSheets())
+        known.insert(sheetOf(to, sheet).GetFingerprint());
+
+    for (const CString &key : from.GetItemSheets()) {
+        CSheet sheet = sheetOf(from, key);
+        sheet.Items = TranslatedItemsSet(sheet.Items, data);
+        if (!known.count(sheet.GetFingerprint()))
+            to.AddItemSheet({sheet.Description, sheet.ImagePose, sheet.ImageView}, sheet.Items, sheet.Designs,
+                            sheet.Settings.Sort);
+    }
+}

@@ -1,0 +1,224 @@
+// CTheDocument: the subject texts, their sort, unique initials and subject details set from text.
+#include "document/document.h"
+
+#include "document/documentruntime.h"
+#include "document/subjects/objecttexts.h"
+#include "model/details/detailsnames.h"
+#include "model/details/detailstext.h"
+#include "model/details/detailvalue.h"
+
+namespace {
+
+constexpr int kLabelSlot = 1;
+constexpr int kCaptionSlot = 2;
+constexpr int kSortSlot = 3;
+const CString kHeightPseudoField(u"{height}");
+
+// What the subject texts are made of, read once per subject.
+struct SubjectParts {
+    CDetailsValues details;
+    CString key;
+};
+
+// The subject level's definitions and templates, read once per run.
+class SubjectTexts {
+public:
+    explicit SubjectTexts(CTheDocument &document)
+        : m_document(document), m_fields(*document.GetItemDetailFields()), m_tags(*document.GetItemDetailTags())
+    {
+    }
+
+    SubjectParts parts(const CString &id) const { return {m_document.GetItemDetails(id), m_document.GetItemKey(id)}; }
+
+    CString label(const CString &id, const SubjectParts &parts) const
+    {
+        const CString labelTemplate = TagTemplate(m_tags, kLabelSlot);
+        if (!labelTemplate.IsEmpty())
+            return ExpandObjectTemplate(m_document, CObjectID(2, id), labelTemplate);
+        return FormatDetailsTextEx(CString(u"@<>[, ]"), m_fields, parts.details, CString(), parts.key);
+    }
+
+    // The sort template expanded, else the text of the sort field's value.
+    CString sortText(const CString &id, const SubjectParts &parts) const
+    {
+        const CString sortTemplate = TagTemplate(m_tags, kSortSlot);
+        if (!sortTemplate.IsEmpty())
+            return ExpandObjectTemplate(m_document, CObjectID(2, id), sortTemplate);
+        const CString sortField = GetSortField(m_fields);
+        return sortField.IsEmpty() ? CString() : DetailValueToText(parts.details.Get(sortField));
+    }
+
+    const CDetailsTags &tags() const { return m_tags; }
+
+private:
+    CTheDocument &m_document;
+    const CDetailsFields m_fields;
+    const CDetailsTags m_tags;
+};
+
+// Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
+class SubjectRowReader : public SortRowReader {
+public:
+    SubjectRowReader(CTheDocument &document, const CItemsSort &sort, const ResolvedSort &resolved)
+        : SortRowReader(document, sort, resolved), m_texts(document)
+    {
+    }
+
+protected:
+    bool load(const CString &id, SortRow &row) override
+    {
+        if (!m_document.ItemExists(id))
+            return false;
+        m_id = id;
+        m_parts = m_texts.parts(id);
+        m_sortText = m_texts.sortText(id, m_parts);
+        m_label = m_texts.label(id, m_parts);
+        m_name = m_document.GetItemNameKey(id);
+        row.ties = {CollationKey(ObjectSortKey(m_sortText, CString(), CString(), false)), CollationKey(m_name),
+                    CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, true))};
+        return true;
+    }
+    CString name() override { return m_name; }
+    Variant fieldValue(const CString &fieldId) override { return m_parts.details.Get(fieldId); }
+    CString label() override { return m_document.GetItemLabel(m_id); }
+    CString image() override { return m_document.GetItemImage(m_id); }
+    CString homeFolder() override { return m_document.GetItemHomeFolder(m_id); }
+    CString folderText(const CString &folderId) override
+    {
+        auto found = m_folderTexts.find(folderId);
+        if (found == m_folderTexts.end())
+            found = m_folderTexts.emplace(folderId, m_document.GetFolderSortText(folderId, false)).first;
+        return found->second;
+    }
+    SortCell pseudoCell(const CString &pseudoField) override
+    {
+        SortCell cell;
+        if (pseudoField == u"{sort}") {
+            cell.kind = SortCell::Text;
+            cell.text = CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, false));
+        } else if (pseudoField == kHeightPseudoField) {
+            cell.kind = SortCell::Number;
+            cell.number = m_document.GetHeightFromText(m_document.GetItemHeight(m_id));
+        } else {
+            cell = imageCell(image(), pseudoField);
+        }
+        return cell;
+    }
+
+private:
+    SubjectTexts m_texts;
+    CString m_id;
+    SubjectParts m_parts;
+    CString m_sortText, m_label, m_name;
+    std::map<CString, CString> m_folderTexts;
+};
+
+} // namespace
+
+CString CTheDocument::GetItemIdText(const CString &subjectId)
+{
+    return GetIdText(*GetItemDetailFields(), GetItemDetails(subjectId));
+}
+
+CString CTheDocument::GetItemLabelText(const CString &subjectId)
+{
+    if (!ItemExists(subjectId))
+        return CString();
+    const SubjectTexts texts(*this);
+    return texts.label(subjectId, texts.parts(subjectId));
+}
+
+CString CTheDocument::GetItemCaption(const CString &subjectId, const CString &imageId)
+{
+    if (!ItemExists(subjectId))
+        return CString();
+    const CString caption = TagTemplate(*GetItemDetailTags(), kCaptionSlot);
+    if (caption.IsEmpty())
+        return GetItemLabelText(subjectId);
+    return ExpandObjectTemplate(*this, CObjectID(2, subjectId), caption, imageId);
+}
+
+CString CTheDocument::GetItemSortText(const CString &subjectId, int mode)
+{
+    if (!ItemExists(subjectId))
+        return CString();
+    const SubjectTexts texts(*this);
+    const SubjectParts parts = texts.parts(subjectId);
+    const CString sortText = texts.sortText(subjectId, parts);
+    if (mode == 0)
+        return ObjectSortKey(sortText, CString(), CString(), false);
+    return ObjectSortKey(sortText, texts.label(subjectId, parts), parts.key, mode == 256);
+}
+
+CTheDocument::FieldValueText CTheDocument::ParseItemFieldValueText(const CString &text)
+{
+    const ReferenceText parts = SplitReferenceText(text);
+    if (const CDetailsField *field = FindFieldReference(*GetItemDetailFields(), parts.reference))
+        return {field->id, Variant(parts.value)};
+    if (parts.reference.CompareNoCase(CString(u"height")) == 0)
+        return {kHeightPseudoField, Variant(parts.value)};
+    return {};
+}
+
+void CTheDocument::SetItemDetailText(const CString &subjectId, const CString &text)
+{
+    const FieldValueText parsed = ParseItemFieldValueText(text);
+    if (parsed.field == kHeightPseudoField)
+        SetItemHeight(subjectId, DetailValueToText(parsed.value));
+    else
+        SetItemDetailValue(subjectId, parsed.field, parsed.value);
+}
+
+ResolvedSort CTheDocument::ResolveItemSort(const CItemsSort &sort)
+{
+    return ResolveSort(sort, *GetItemDetailFields(), *GetFolderDetailFields());
+}
+
+int CTheDocument::CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
+                               const ObjectComparison &compare, bool noTieBreak)
+{
+    SubjectRowReader reader(*this, sort, resolved);
+    return SortRowComparer(sort, resolved, compare, noTieBreak)(reader.read(a), reader.read(b));
+}
+
+IdList CTheDocument::SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare)
+{
+    const ResolvedSort resolved = ResolveItemSort(sort);
+    SubjectRowReader reader(*this, sort, resolved);
+    std::vector<SortRow> rows;
+    rows.reserve(subjectIds.size());
+    for (const CString &id : subjectIds)
+        rows.push_back(reader.read(id));
+    return SortRowIds(rows, SortRowComparer(sort, resolved, compare, false));
+}
+
+std::map<CString, CString> CTheDocument::MakeUniqueInitials(const CIdSet &subjectIds)
+{
+    std::map<CString, std::pair<CString, CString>> byOrder; // ordering key -> (subject, initials)
+    std::map<CString, int> counts;
+    for (const CString &id : subjectIds) {
+        const CString first = GetItemFirstName(id);
+        const CString last = GetItemLastName(id);
+        if (first.IsEmpty() && last.IsEmpty())
+            continue;
+        CString initials = first.Left(1) + last.Left(1);
+        initials.MakeUpper();
+        CString upperLast = last;
+        upperLast.MakeUpper();
+        byOrder.emplace(initials + u'\t' + upperLast + first + id, std::make_pair(id, initials));
+        ++counts[initials];
+    }
+    std::map<CString, CString> result;
+    std::map<CString, int> numbers;
+    for (const auto &[order, entry] : byOrder) {
+        const auto &[id, initials] = entry;
+        if (counts[initials] == 1) {
+            result[id] = initials;
+        } else {
+            CString numbered;
+            numbered.Format(CString(u"%s%d"), initials, ++numbers[initials]);
+            result[id] = numbered;
+        }
+    }
+    return result;
+}

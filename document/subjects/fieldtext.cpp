@@ -1,0 +1,123 @@
+#include "document/subjects/fieldtext.h"
+
+#include "platform/bstr.h"
+
+namespace {
+
+bool isPlainTerminator(char16_t ch)
+{
+    static const CString terminators(u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n");
+    return terminators.Find(ch) >= 0;
+}
+
+// The qualifier and field of a reference whose names were read: with a second name the first is
+// the qualifier (an empty one stays a non-null empty text), else there is none.
+struct FieldRequest {
+    CString object;
+    bool hasObject = false;
+    CString field;
+    UINT32 flags = 0;
+
+    FieldRequest(const FieldToken &first, const FieldToken &second)
+    {
+        if (!second.text.IsEmpty()) {
+            object = first.text;
+            hasObject = true;
+            field = second.text;
+            flags = second.flags();
+        } else {
+            field = first.text;
+            flags = first.flags();
+        }
+    }
+    const CString *qualifier() const { return hasObject ? &object : nullptr; }
+};
+
+} // namespace
+
+FieldToken ReadFieldToken(const CString &text, int &position)
+{
+    FieldToken token;
+    const int length = text.GetLength();
+    if (position < length && text[position] == u'?') {
+        token.question = true;
+        ++position;
+    }
+    char16_t closing = 0;
+    if (position < length && (text[position] == u'"' || text[position] == u'<')) {
+        token.quoted = true;
+        closing = text[position] == u'"' ? u'"' : u'>';
+        ++position;
+    }
+    const int start = position;
+    while (position < length && (token.quoted ? text[position] != closing : !isPlainTerminator(text[position])))
+        ++position;
+    token.text = text.Mid(start, position - start);
+    if (token.quoted && position < length)
+        ++position;
+    return token;
+}
+
+CString ExpandFieldText(CInfoSource &source, const CString &text)
+{
+    CString result;
+    const int length = text.GetLength();
+    int position = 0;
+    while (position < length) {
+        const char16_t ch = text[position++];
+        if (ch != u'@') {
+            result += ch;
+            continue;
+        }
+        if (position == length)
+            break;
+        if (text[position] == u'@') {
+            result += u'@';
+            ++position;
+            continue;
+        }
+        const FieldToken first = ReadFieldToken(text, position);
+        FieldToken second;
+        if (position < length && text[position] == u':') {
+            ++position;
+            second = ReadFieldToken(text, position);
+        }
+        if (first.text.IsEmpty() && second.text.IsEmpty())
+            continue;
+        const FieldRequest request(first, second);
+        Variant value;
+        if (source.GetValue(request.qualifier(), request.field, request.flags, &value, 0) && value.vt == VT_BSTR)
+            result += BstrToCString(value.bstrVal);
+    }
+    return result;
+}
+
+Variant GetFieldValue(CInfoSource &source, const CString *text, bool passThrough, const ItemProperties *properties)
+{
+    const UINT32 baseFlags = passThrough ? kFieldPassThrough : 0;
+    Variant value;
+    if (!text) {
+        if (!source.GetItemValue(properties, nullptr, CString(), baseFlags, &value, 1))
+            value.clear();
+        return value;
+    }
+    int position = text->GetLength() > 0 && (*text)[0] == u'@' ? 1 : 0;
+    if (position == 1 && text->GetLength() == 1)
+        return value;
+    if (source.GetItemValue(properties, nullptr, text->Mid(position), baseFlags, &value, 1)) {
+        if (value.vt != VT_UNKNOWN && value.vt != VT_EMPTY)
+            value.clear();
+        return value;
+    }
+    value.clear();
+    const FieldToken first = ReadFieldToken(*text, position);
+    FieldToken second;
+    if (!first.quoted && position < text->GetLength() && (*text)[position] == u':') {
+        ++position;
+        second = ReadFieldToken(*text, position);
+    }
+    const FieldRequest request(first, second);
+    if (!source.GetItemValue(properties, request.qualifier(), request.field, request.flags | baseFlags, &value, 1))
+        value.clear();
+    return value;
+}

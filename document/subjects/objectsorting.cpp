@@ -1,0 +1,196 @@
+#include "document/subjects/objectsorting.h"
+
+#include "document/document.h"
+#include "model/details/detailvalue.h"
+#include "model/objectid.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+
+const CString kPseudoFields[] = {u"{label}", u"{image:tag}", u"{image:no}", u"{height}", u"{relative-height}", u"{sort}"};
+
+template <class T> int sign(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+
+int compareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QCollatorSortKey> &b)
+{
+    if (!a || !b)
+        return sign(bool(a), bool(b));
+    const int c = a->compare(*b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// Keys of types 1, 2 and from 256 take part in comparisons; the others are skipped.
+bool isActiveKey(const CSortKey &key) { return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType; }
+
+} // namespace
+
+ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFields, const CDetailsFields &folderFields)
+{
+    ResolvedSort resolved;
+    for (int i = 0; i < CObjectsSort::KeyCount; ++i) {
+        const CSortKey &key = sort.keys[size_t(i)];
+        ResolvedSortKey &entry = resolved[size_t(i)];
+        const CDetailsFields *fields = key.Type == 1 ? &ownFields : key.Type == 2 ? &folderFields : nullptr;
+        if (!fields)
+            continue;
+        if (fields->ContainsKey(key.Field)) {
+            const CDetailsField &field = fields->LookupKey(key.Field);
+            entry.fieldId = field.id;
+            entry.valueType = field.type;
+        } else if (key.Type == 1 && std::find(std::begin(kPseudoFields), std::end(kPseudoFields), key.Field) !=
+                                        std::end(kPseudoFields)) {
+            entry.pseudoField = key.Field;
+        }
+    }
+    return resolved;
+}
+
+QCollatorSortKey CollationKey(const CString &text)
+{
+    // One collator per thread: making one loads the locale's rules. The text is lower-cased first, as
+    // CString::CollateNoCase does: in the C locale the collator's keys are the bytes, case and all.
+    thread_local const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.sortKey(text.qstring().toLower());
+}
+
+SortRowComparer::SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare,
+                                 bool keysOnly)
+    : m_sort(sort), m_compare(std::move(compare)), m_keysOnly(keysOnly)
+{
+    for (int i = 0; i < CObjectsSort::KeyCount; ++i) {
+        const ResolvedSortKey &entry = resolved[size_t(i)];
+        if (sort.keys[size_t(i)].Type == 1 && entry.fieldId.IsEmpty() && entry.pseudoField.IsEmpty())
+            m_namesCompared = true;
+    }
+}
+
+int SortRowComparer::compareCell(const SortRow &a, const SortRow &b, int index) const
+{
+    const CSortKey &key = m_sort.keys[size_t(index)];
+    const SortCell &x = a.cells[size_t(index)];
+    const SortCell &y = b.cells[size_t(index)];
+    if (x.kind == SortCell::Caller)
+        return m_compare ? m_compare(a.id, b.id, int(key.Type - CObjectsSort::FirstExtraType), key.Field) : 0;
+    if (x.kind == SortCell::Nothing || y.kind == SortCell::Nothing)
+        return 0;
+    if (x.present != y.present)
+        return x.present ? -1 : 1;
+    if (!x.present)
+        return 0;
+    switch (x.kind) {
+    case SortCell::Text:
+        return compareKeys(x.text, y.text);
+    case SortCell::Value:
+        return CompareDetailValues(x.value, y.value, x.valueType);
+    case SortCell::Number:
+        return sign(x.number, y.number);
+    default:
+        return 0;
+    }
+}
+
+int SortRowComparer::operator()(const SortRow &a, const SortRow &b) const
+{
+    for (int i = 0; i < CObjectsSort::KeyCount; ++i) {
+        const CSortKey &key = m_sort.keys[size_t(i)];
+        if (!isActiveKey(key))
+            continue;
+        if (const int c = compareCell(a, b, i))
+            return key.Ascending ? c : -c;
+    }
+    if (a.id == b.id || m_keysOnly)
+        return 0;
+    if (!a.exists || !b.exists) {
+        if (a.exists != b.exists)
+            return a.exists ? 1 : -1;
+        return IdLess()(a.id, b.id) ? -1 : IdLess()(b.id, a.id) ? 1 : 0;
+    }
+    for (size_t t = 0; t < a.ties.size(); ++t) {
+        if (t == 1 && m_namesCompared)
+            continue;
+        if (const int c = compareKeys(a.ties[t], b.ties[t]))
+            return c;
+    }
+    return 0;
+}
+
+SortRowReader::SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved)
+    : m_document(document), m_sort(sort), m_resolved(resolved)
+{
+}
+
+SortRow SortRowReader::read(const CString &id)
+{
+    SortRow row;
+    row.id = id;
+    row.exists = load(id, row);
+    for (size_t i = 0; i < row.cells.size(); ++i)
+        row.cells[i] = cell(row.exists, i);
+    return row;
+}
+
+SortCell SortRowReader::cell(bool exists, size_t index)
+{
+    const CSortKey &key = m_sort.keys[index];
+    const ResolvedSortKey &entry = m_resolved[index];
+    SortCell result;
+    if (key.Type >= CObjectsSort::FirstExtraType) {
+        result.kind = SortCell::Caller;
+        return result;
+    }
+    if (key.Type == 2) {
+        const CString folder = exists ? homeFolder() : CString();
+        result.kind = entry.fieldId.IsEmpty() ? SortCell::Text : SortCell::Value;
+        result.valueType = entry.valueType;
+        result.present = !folder.IsEmpty() && m_document.FolderExists(folder);
+        if (result.present && entry.fieldId.IsEmpty())
+            result.text = CollationKey(folderText(folder));
+        else if (result.present)
+            result.value = m_document.GetFolderDetailValue(folder, entry.fieldId);
+        return result;
+    }
+    if (key.Type != 1)
+        return result;
+    if (entry.pseudoField == u"{image:tag}" || entry.pseudoField == u"{image:no}")
+        return imageCell(exists ? image() : CString(), entry.pseudoField);
+    if (!exists)
+        return result;
+    if (entry.pseudoField == u"{label}") {
+        result.kind = SortCell::Text;
+        result.text = CollationKey(label());
+    } else if (!entry.pseudoField.IsEmpty()) {
+        result = pseudoCell(entry.pseudoField);
+    } else if (entry.fieldId.IsEmpty()) {
+        result.kind = SortCell::Text;
+        result.text = CollationKey(name());
+    } else {
+        result.kind = SortCell::Value;
+        result.valueType = entry.valueType;
+        result.value = fieldValue(entry.fieldId);
+    }
+    return result;
+}
+
+SortCell SortRowReader::imageCell(const CString &imageId, const CString &pseudoField)
+{
+    SortCell result;
+    result.present = !imageId.IsEmpty() && m_document->ImageExists(imageId);
+    if (pseudoField == u"{image:tag}") {
+        result.kind = SortCell::Text;
+        if (result.present)
+            result.text = CollationKey(m_document->GetImageFileNames(imageId, false).image);
+    } else {
+        result.kind = SortCell::Number;
+        if (result.present)
+            result.number = pseudoField == u"{image:no}" ? m_document->GetImageNumber(imageId)
+                                                        : m_document->GetImageMarks(imageId).head.value_or(0);
+    }
+    return result;
+}
