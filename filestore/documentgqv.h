@@ -19,11 +19,11 @@
 // documenticmgqv.cpp (colour profiles), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer,
 // products, packages) and documentpaymentsgqv.cpp.
 #include "document/documentimpl.h"
-#include "filestore/imagestorage.h"
-#include "filestore/ordersholdings.h"
-#include "filestore/pageholdings.h"
-#include "filestore/queueholdings.h"
-#include "filestore/structureholdings.h"
+#include "filestore/images/imagestorage.h"
+#include "filestore/orders/ordersholdings.h"
+#include "filestore/pages/pageholdings.h"
+#include "filestore/orders/queueholdings.h"
+#include "filestore/subjects/structureholdings.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
 #include "model/images/imagecache.h"
@@ -199,7 +199,7 @@ public:
 
     // Images
     // The image lists (one per kind, records in number order), the pictures in the image storages
-    // (filestore/imagestorage.h) and the picture cache. Part documentimagesgqv.cpp. An image id that
+    // (filestore/images/imagestorage.h) and the picture cache. Part documentimagesgqv.cpp. An image id that
     // no list holds raises CMyException E_INVALIDARG (source imageslist) and changes nothing; storage
     // failures raise "hr" failures of documentimagesgqv. A change to any record marks
     // GqvTopic::Images: only then does a save rewrite the two lists. Pictures go into the open file
@@ -262,7 +262,7 @@ public:
     int LocateImage(const CString &imageId) const;
     // The stored final or draft picture (see gqv::ImageStorage::Load).
     IBitmapPtr LoadImagePicture(const CString &imageId, bool final);
-    // The image file paths, searched as filestore/imagefiles.h says from this job's file and the
+    // The image file paths, searched as filestore/images/imagefiles.h says from this job's file and the
     // program's image folders.
     CString FindImageFile(const CString &name);
     CString ResolveImageFile(const CString &name);
@@ -1277,7 +1277,7 @@ private:
     CMatchTable m_matches;
 
     // ==== Backgrounds, graphics, masks, group pages and composite pages ====
-    // The lists live in memory (filestore/pageholdings.h); every background, graphic and mask picture
+    // The lists live in memory (filestore/pages/pageholdings.h); every background, graphic and mask picture
     // lives in a stream of its own in "@Backgrounds", "@Graphics" or "@Masks" (filestore/
     // picturestreams.h), written when added and read when asked for. Backgrounds, graphics and masks
     // raise no events; group and composite page changes raise theirs and mark their topic.

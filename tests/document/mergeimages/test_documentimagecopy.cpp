@@ -4,7 +4,7 @@
 #include "tests/document/mergeimages/mergetest.h"
 
 #include "foundation/myexception.h"
-#include "tests/filestore/imagefacetstest.h"
+#include "tests/filestore/images/imagefacetstest.h"
 #include "tests/filestore/imagestest.h"
 
 #include <QFile>

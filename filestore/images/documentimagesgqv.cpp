@@ -1,0 +1,441 @@
+// CTheDocumentGQV, part: the image lists, adding, replacing, copying and removing images, their
+// numbering, and the pictures in the image storages (through gqv::ImageStorage).
+#include "filestore/documentgqv.h"
+
+#include "app/controls/options.h"
+#include "filestore/images/imagefiles.h"
+#include "filestore/images/imagesimportstate.h"
+#include "foundation/myexception.h"
+#include "foundation/pathtexts.h"
+#include "model/details/details.h"
+#include "model/keycode.h"
+
+#include <utility>
+
+namespace {
+
+constexpr LONG kGroup = 0; // the job file keeps every record of a list under one group
+constexpr DWORD kNoPicture = 0x0001;
+constexpr DWORD kDuplicate = 0x0008;
+constexpr DWORD kKeptAsFile = CImageRecord::FlagFullPath;
+constexpr UINT32 kKeepAsFile = 1, kUnreducedDraft = 2, kNeutralAdjustments = 4;
+constexpr int kSavedKinds[] = {kIndividualImages, -1};
+
+ImagesImportState *g_importState = nullptr;
+
+// The record keeps an image's separate mask file in its name text.
+CString &maskFileOf(CImageRecord &record) { return record.name; }
+const CString &maskFileOf(const CImageRecord &record) { return record.name; }
+
+bool followsImports() { return g_importState && g_importState->FollowsImportedImages(); }
+
+} // namespace
+
+ImagesImportState *RegisterImagesImportState(ImagesImportState *state) { return std::exchange(g_importState, state); }
+
+ImagesImportState *GetImagesImportState() { return g_importState; }
+
+struct CTheDocumentGQV::StoredPictures {
+    CString id;
+    CString key;
+    IBitmapPtr draft;
+};
+
+// ---- Lists ----
+
+CImagesList &CTheDocumentGQV::GetImagesList(int kind) { return m_imageLists[kind]; }
+
+int CTheDocumentGQV::LocateImage(const CString &imageId) const
+{
+    for (const auto &[kind, list] : m_imageLists)
+        if (list.Contains(imageId))
+            return kind;
+    return 0;
+}
+
+CImageRecord &CTheDocumentGQV::ImageOf(const CString &imageId)
+{
+    const int kind = LocateImage(imageId);
+    if (kind == 0)
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", "imageslist", __LINE__);
+    return m_imageLists[kind].GetImage(imageId);
+}
+
+int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(imageId); }
+
+void CTheDocumentGQV::ReadImageLists()
+{
+    for (const int kind : kSavedKinds)
+        m_imageStorage.ReadList(kind, GetImagesList(kind));
+}
+
+void CTheDocumentGQV::WriteImageLists()
+{
+    // A file without a list reads as having no images: an unchanged job rewrites neither list.
+    if (!m_changed.test(size_t(GqvTopic::Images)))
+        return;
+    for (const int kind : kSavedKinds)
+        m_imageStorage.WriteList(kind, GetImagesList(kind));
+}
+
+void CTheDocumentGQV::ClearImages()
+{
+    m_pictureCache.UnloadAll();
+    m_imageLists.clear();
+    m_changed.reset(size_t(GqvTopic::Images));
+}
+
+bool CTheDocumentGQV::DropLinksOfMissingImages()
+{
+    bool changed = false;
+    CObjectLinksOneMany &links = m_structure.imageFolders;
+    for (const CString &folder : links.GetAllOne())
+        for (const CString &image : links.GetMany(folder))
+            if (!ImageExists(image)) {
+                links.Remove(image);
+                changed = true;
+            }
+    return changed;
+}
+
+// ---- Pictures and files ----
+
+IBitmapPtr CTheDocumentGQV::LoadImagePicture(const CString &imageId, bool final)
+{
+    ImageOf(imageId);
+    return m_imageStorage.Load(imageId, LocateImage(imageId), final);
+}
+
+CString CTheDocumentGQV::FindImageFile(const CString &name) { return ::FindImageFile(name, m_path, ImageFilePaths[0]); }
+
+CString CTheDocumentGQV::ResolveImageFile(const CString &name)
+{
+    return ::ResolveImageFile(name, m_path, ImageFilePaths[0]);
+}
+
+void CTheDocumentGQV::ReduceFilePathsToNames()
+{
+    for (auto &[kind, list] : m_imageLists) {
+        for (int i = 0; i < list.GetCount(kGroup); ++i) {
+            CImageRecord &record = list.GetAt(i, kGroup);
+            record.file = GetFileName(record.file);
+        }
+        list.SetChanged();
+    }
+    SetModified(GqvTopic::Images);
+    ReduceGraphicPathsToNames();
+}
+
+void CTheDocumentGQV::EmptyBitmapCache() { m_pictureCache.ReleaseAll(); }
+
+void CTheDocumentGQV::EmptyObjectCaches() { m_pictureCache.UnloadAll(); }
+
+// ---- Adding and replacing ----
+
+CTheDocumentGQV::StoredPictures CTheDocumentGQV::StoreNewImagePictures(int kind, const ImageSource &source,
+                                                                         bool keepAsFile, bool reduceDraft,
+                                                                         const ImageAdjustments &adjustments)
+{
+    StoredPictures stored;
+    stored.id = source.id.IsEmpty() ? MakeNewKey() : source.id;
+    stored.key = source.key.IsEmpty() ? MakeRandomKeyCode() : source.key;
+    stored.draft = m_imageStorage.WritePictures(stored.id, kind, source.picture.get(), keepAsFile,
+                                                reduceDraft ? m_draftSize : 0, m_finalImageSize, adjustments);
+    return stored;
+}
+
+CImageRecord CTheDocumentGQV::NewImageRecord(int number, const CString &id, const CString &key,
+                                             const ImageSource &files, bool hasPicture, bool keptAsFile,
+                                             const ImageAdjustments &adjustments)
+{
+    CImageRecord record;
+    record.id = id;
+    record.key = key;
+    record.number = number;
+    record.file = files.imageFile;
+    maskFileOf(record) = files.maskFile;
+    if (!hasPicture)
+        record.flags |= kNoPicture;
+    if (keptAsFile) {
+        record.flags |= kKeptAsFile;
+        record.SetAdjustments(adjustments);
+    }
+    return record;
+}
+
+void CTheDocumentGQV::RaiseImageAdded(const CString &id, LONG number, bool follow)
+{
+    RaiseEvent(ImageAddedEvent(id, int(number), follow));
+}
+
+void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position) { list.ShiftNumbersFrom(position, kGroup); }
+
+CString CTheDocumentGQV::InsertImageAt(int kind, int position, const CString &id, const CString &key,
+                                       const ImageSource &files, bool hasPicture, bool keptAsFile,
+                                       const ImageAdjustments &adjustments)
+{
+    CImagesList &list = GetImagesList(kind);
+    if (position == -1)
+        position = list.GetCount(kGroup);
+    MakeRoomAt(list, position);
+    const CImageRecord record = NewImageRecord(position + 1, id, key, files, hasPicture, keptAsFile, adjustments);
+    list.Add(record, kGroup);
+    RaiseImageAdded(record.id, record.number, followsImports());
+    SetModified(GqvTopic::Images);
+    return record.id;
+}
+
+CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString &id, const CString &key,
+                                            const ImageSource &files, bool hasPicture, bool keptAsFile,
+                                            const ImageAdjustments &adjustments, bool newFiles)
+{
+    CImagesList &list = GetImagesList(kind);
+    if (!list.ContainsNumber(number, kGroup)) {
+        const CImageRecord record = NewImageRecord(number, id, key, files, hasPicture, keptAsFile, adjustments);
+        list.Add(record, kGroup);
+        RaiseImageAdded(record.id, record.number, followsImports());
+        SetModified(GqvTopic::Images);
+        return record.id;
+    }
+    CImageRecord image = list.GetByNumber(number, kGroup);
+    image.flags = hasPicture ? image.flags & ~kNoPicture : image.flags | kNoPicture;
+    image.flags = keptAsFile ? image.flags | kKeptAsFile : image.flags & ~kKeptAsFile;
+    // The pictures were written under the new id: they take the image's own name. Written under
+    // the image's own id they already replaced the old storage.
+    if (id != image.id) {
+        m_imageStorage.Destroy(kind, image.id);
+        m_imageStorage.Rename(kind, image.id, id);
+    }
+    image.crop = CImageCropScale();
+    image.colourCorrection = ColourCorrection();
+    image.chromaKey = ChromaKeyParameters();
+    if (newFiles) {
+        image.file = files.imageFile;
+        maskFileOf(image) = files.maskFile;
+    }
+    if (keptAsFile)
+        image.SetAdjustments(adjustments);
+    // Taken out and added again, so that the indexes follow a changed file.
+    list.Remove(image.id);
+    list.Add(image, kGroup);
+    m_pictureCache.Unload(image.id);
+    RaiseEvent(ImageReplacedEvent(image.id, int(image.number)));
+    SetModified(GqvTopic::Images);
+    return image.id;
+}
+
+CString CTheDocumentGQV::StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                                      const ImageAdjustments &adjustments)
+{
+    const bool keepAsFile = flags & kKeepAsFile;
+    const StoredPictures stored =
+        StoreNewImagePictures(kind, source, keepAsFile, !(flags & kUnreducedDraft), adjustments);
+    return StoreImageRecordAt(kind, number, stored.id, stored.key, source, bool(source.picture), keepAsFile,
+                              adjustments, false);
+}
+
+CString CTheDocumentGQV::InsertImage(int kind, int position, const ImageSource &source, UINT32 flags,
+                                     const ImageAdjustments &adjustments)
+{
+    const bool keepAsFile = flags & kKeepAsFile;
+    const StoredPictures stored =
+        StoreNewImagePictures(kind, source, keepAsFile, !(flags & kUnreducedDraft),
+                              (flags & kNeutralAdjustments) ? ImageAdjustments() : adjustments);
+    return InsertImageAt(kind, position, stored.id, stored.key, source, bool(source.picture), keepAsFile,
+                         adjustments);
+}
+
+CString CTheDocumentGQV::UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
+                                     const ImageAdjustments &adjustments)
+{
+    // An absent image fails before any picture is written, so no storage is left behind.
+    GetImagesList(kind).GetByNumber(index + 1, kGroup);
+    const bool keepAsFile = flags & kKeepAsFile;
+    const StoredPictures stored =
+        StoreNewImagePictures(kind, source, keepAsFile, !(flags & kUnreducedDraft), adjustments);
+    return StoreImageRecordAt(kind, index + 1, stored.id, stored.key, source, bool(source.picture), keepAsFile,
+                              adjustments, true);
+}
+
+void CTheDocumentGQV::ReplaceImagePicture(const CString &imageId, IBitmap *picture)
+{
+    const CImageRecord &record = ImageOf(imageId);
+    const int kind = LocateImage(imageId);
+    const IBitmapPtr draft = m_imageStorage.ReplacePictures(imageId, kind, picture, record.flags & kKeptAsFile,
+                                                            m_draftSize, m_finalImageSize, record.GetAdjustments());
+    if (draft && m_pictureCache.Contains(imageId))
+        m_pictureCache.Add(imageId, draft.get(), record.colourCorrection,
+                           record.chromaKey.IsOn ? record.chromaKey : GetDefaultChromaKey(imageId), record.rotation);
+    RaiseEvent(ImageReplacedEvent(imageId, int(record.number)));
+    SetModified();
+}
+
+// ---- Copying ----
+
+CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore, const CString &imageId, bool newKey)
+{
+    const int kind = sourceStore->GetImageType(imageId);
+    auto *source = dynamic_cast<CTheDocumentGQV *>(sourceStore);
+    if (!source)
+        return CString();
+    std::lock_guard<std::recursive_mutex> hold(m_imageStorage.Lock());
+    CImageRecord record = source->ImageOf(imageId);
+    // An image added without a picture has no storage to copy.
+    if (!(record.flags & kNoPicture))
+        m_imageStorage.CopyFrom(source->m_imageStorage, kind, imageId);
+    CImagesList &list = GetImagesList(kind);
+    if (position == -1)
+        position = list.GetCount(kGroup);
+    MakeRoomAt(list, position);
+    record.number = position + 1;
+    if (newKey)
+        record.key = MakeRandomKeyCode();
+    list.Add(record, kGroup);
+    RaiseImageAdded(imageId, record.number, followsImports());
+    SetModified(GqvTopic::Images);
+    return imageId;
+}
+
+CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const CImageRecord &record)
+{
+    const int kind = sourceStore->GetImageType(record.id);
+    if (auto *source = dynamic_cast<CTheDocumentGQV *>(sourceStore)) {
+        if (!(record.flags & kNoPicture))
+            m_imageStorage.CopyFrom(source->m_imageStorage, kind, record.id);
+    } else {
+        const IBitmapPtr full = sourceStore->GetImageFullPicture(record.id);
+        m_imageStorage.WritePictures(record.id, kind, full.get(), true, m_draftSize, m_finalImageSize,
+                                     sourceStore->GetImageAdjustments(record.id));
+    }
+    GetImagesList(kind).Add(record, kGroup);
+    RaiseImageAdded(record.id, record.number, false);
+    // Saved with the job, but whether the job counts as modified is the caller's to say.
+    m_changed.set(size_t(GqvTopic::Images));
+    return record.id;
+}
+
+CString CTheDocumentGQV::DuplicateImage(const CString &imageId, bool copyDetails)
+{
+    const CImageRecord source = ImageOf(imageId);
+    if (source.flags & kNoPicture)
+        return CString();
+    RaiseEvent(ImageImportStartEvent());
+    const int kind = LocateImage(imageId);
+    const CString copyId = MakeNewKey();
+    const CString copyKey = MakeRandomKeyCode();
+    m_imageStorage.Copy(kind, copyId, imageId);
+
+    ImageSource files;
+    files.imageFile = source.file;
+    files.maskFile = maskFileOf(source);
+    // The copy's pictures are those just copied; it stays kept as a file only when its source is, so
+    // that the final picture of an image stored in the job is read from the job.
+    const bool keptAsFile = source.flags & kKeptAsFile;
+    const ImageAdjustments adjustments = source.GetAdjustments();
+    CImagesList &list = GetImagesList(kind);
+    CString id;
+    if (KeepsImageNumbers(kind)) {
+        const LONG last = list.GetAt(list.GetCount(kGroup) - 1, kGroup).number;
+        id = StoreImageRecordAt(kind, last + 1, copyId, copyKey, files, true, keptAsFile, adjustments, false);
+    } else {
+        id = InsertImageAt(kind, source.number, copyId, copyKey, files, true, keptAsFile, adjustments);
+    }
+    CImageRecord &copy = list.GetImage(id);
+    copy.flags |= kDuplicate;
+    if (source.flags & CImageRecord::FlagAdjustments)
+        copy.SetAdjustments(adjustments);
+
+    if (copyDetails) {
+        SetImageDetails(id, source.values);
+        SetImageExtras(id, source.details);
+    }
+    SetImageCropScale(id, source.crop, CString());
+    SetImageColourCorrection(id, source.colourCorrection);
+    SetImageChromaKey(id, source.chromaKey);
+    SetImageRotation(id, int(source.rotation));
+    if (source.flags & CImageRecord::FlagMaskOn) {
+        SetImageMask(id, GetImageMask(imageId));
+        SetImageMaskOn(id, true);
+    }
+    if (source.flags & CImageRecord::FlagBackgroundOn) {
+        SetImageBackground(id, GetImageBackground(imageId));
+        SetImageBackgroundOn(id, true);
+    }
+    RaiseEvent(ImageImportStopEvent(1));
+    return id;
+}
+
+// ---- Removing and renumbering ----
+
+std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
+{
+    // A copy: the caller's text may be the record's own id, which the removal destroys.
+    const CString imageId = id;
+    const LONG number = ImageOf(imageId).number;
+    const int kind = LocateImage(imageId);
+    RaiseEvent(ImageRemovingEvent(imageId, int(number)));
+    DetachImageFromPages(imageId);
+    m_imageStorage.Destroy(kind, imageId);
+    m_imageLists[kind].Remove(imageId);
+    m_pictureCache.Unload(imageId);
+    RemoveImagePages(imageId);
+    RaiseEvent(ImageRemovedEvent(imageId, int(number)));
+    SetModified(GqvTopic::Images);
+    return {kind, number};
+}
+
+int CTheDocumentGQV::RenumberImages(int kind)
+{
+    CImagesList &list = GetImagesList(kind);
+    std::vector<std::pair<CString, LONG>> changed;
+    for (int i = 0; i < list.GetCount(kGroup); ++i) {
+        if (list.GetAt(i, kGroup).number == i + 1)
+            continue;
+        CImageRecord record = list.GetAt(i, kGroup);
+        record.number = i + 1;
+        changed.emplace_back(record.id, record.number);
+        list.Replace(i, std::move(record), kGroup);
+    }
+    if (!changed.empty())
+        SetModified(GqvTopic::Images);
+    for (const auto &[id, number] : changed)
+        RaiseEvent(ImageChangedEvent(id, int(number)));
+    return int(changed.size());
+}
+
+void CTheDocumentGQV::RenumberAfterRemoval(int kind, const std::vector<LONG> &removedNumbers)
+{
+    if (KeepsImageNumbers(kind))
+        return;
+    RenumberImages(kind);
+    // The next imported image still lands after the same image: the position drops by the images
+    // removed before it (their numbers were still index + 1).
+    if (!g_importState)
+        return;
+    const int position = g_importState->GetInsertPosition();
+    if (position < 0)
+        return;
+    int before = 0;
+    for (const LONG number : removedNumbers)
+        if (number - 1 < position)
+            ++before;
+    if (before)
+        g_importState->SetInsertPosition(position - before);
+}
+
+void CTheDocumentGQV::DeleteImage(const CString &imageId)
+{
+    const auto [kind, number] = RemoveImage(imageId);
+    RenumberAfterRemoval(kind, {number});
+}
+
+void CTheDocumentGQV::DeleteImages(const IdList &imageIds)
+{
+    std::map<int, std::vector<LONG>> removed;
+    for (const CString &id : imageIds) {
+        const auto [kind, number] = RemoveImage(id);
+        removed[kind].push_back(number);
+    }
+    for (const auto &[kind, numbers] : removed)
+        RenumberAfterRemoval(kind, numbers);
+}

@@ -1,0 +1,480 @@
+// CTheDocumentGQV, part: print queues, their pages and the pack definitions, with the queue storages
+// of the file ("@Queues", and the legacy "#Packs*" that is only read).
+#include "filestore/documentgqv.h"
+
+#include "filestore/gqvfailure.h"
+#include "filestore/images/imagestorage.h"
+#include "filestore/streamwhole.h"
+#include "foundation/myexception.h"
+#include "model/details/details.h"
+#include "platform/profile.h"
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+const CString kQueues("@Queues");
+const CString kLegacyQueues("#Packs*");
+const CString kList("@List");
+const CString kDefaultQueueName("[default]");
+constexpr WORD kStreamSchema = 0x0100;
+// The object type a legacy queue's old records give their objects.
+constexpr DWORD kLegacyObjectType = 2;
+
+IdList toIdList(const std::vector<CString> &keys) { return IdList(keys.begin(), keys.end()); }
+
+// The key of the design a page was made from, by its kind code.
+const CString &designKeyOf(const CQueueEntry &entry)
+{
+    switch (entry.kind) {
+    case CQueueEntry::KindGroupPage:
+        return entry.groupPage;
+    case CQueueEntry::KindCompositePage:
+        return entry.compositePage;
+    default:
+        return entry.layout;
+    }
+}
+
+void expectVersion1(Archive &ar, int line)
+{
+    if (ar.ReadSchema() >> 8 != 1)
+        throw Archive::BadSchema("documentpacksgqv", line);
+}
+
+} // namespace
+
+// ---- Queues ----
+
+CString CTheDocumentGQV::AddQueue(const CString &description, const CString &packSetKey)
+{
+    const CString key = MakeNewKey();
+    m_queues.queues.AddQueue(key, description, packSetKey);
+    RaiseEvent(QueuesAddedEvent(key));
+    RaiseEvent(NewQueuesEvent());
+    SetModified();
+    return key;
+}
+
+IdList CTheDocumentGQV::GetQueueKeys()
+{
+    IdList keys;
+    for (const CQueues::QUEUE &queue : m_queues.queues.GetData().queues)
+        keys.append(queue.key);
+    return keys;
+}
+
+CString CTheDocumentGQV::GetQueueName(const CString &queueKey)
+{
+    return m_queues.queues.GetQueue(queueKey).description;
+}
+
+CString CTheDocumentGQV::GetQueuePackSet(const CString &queueKey)
+{
+    return m_queues.queues.GetQueue(queueKey).packSetKey;
+}
+
+void CTheDocumentGQV::SelectQueue(const CString &queueKey)
+{
+    m_selectedQueue = queueKey;
+    RaiseEvent(QueuesSelectedEvent(queueKey));
+}
+
+void CTheDocumentGQV::SelectPackSet(const CString &packSetKey)
+{
+    m_selectedPackSet = packSetKey;
+    RaiseEvent(PackSetSelectedEvent(packSetKey));
+}
+
+void CTheDocumentGQV::SetQueueSort(const CQueueSort &sort)
+{
+    m_queues.sort = sort;
+    RaiseEvent(QueueSortChangeEvent());
+    SetModified();
+}
+
+void CTheDocumentGQV::AddDefaultQueue()
+{
+    if (m_queues.queues.GetCount() == 0)
+        m_queues.queues.AddQueue(MakeNewKey(), kDefaultQueueName, CString());
+}
+
+void CTheDocumentGQV::SelectStartQueue()
+{
+    const auto &queues = m_queues.queues.GetData().queues;
+    if (queues.empty()) {
+        m_selectedQueue.Empty();
+        m_selectedPackSet.Empty();
+        return;
+    }
+    if (!m_queues.queues.GetData().index.count(m_selectedQueue))
+        m_selectedQueue = queues.front().key;
+    m_selectedPackSet = queues.front().packSetKey;
+}
+
+// ---- Pages ----
+
+std::pair<CString, const CQueueEntry *> CTheDocumentGQV::FindPage(const CString &pageKey)
+{
+    const auto owner = m_queues.owners.find(pageKey);
+    const CString queueKey = owner == m_queues.owners.end() ? CString() : owner->second;
+    return {queueKey, &m_queues.ListOf(queueKey).GetEntry(pageKey)};
+}
+
+CString CTheDocumentGQV::AddQueueEntry(const CQueueEntry &entry)
+{
+    CQueueEntry page = entry;
+    page.key = MakeNewKey();
+    m_queues.ListOf(page.queueKey).AddEntry(page);
+    m_queues.owners[page.key] = page.queueKey;
+    RaiseEvent(QueueAddEvent(page.queueKey, page.key));
+    SetModified();
+    return page.key;
+}
+
+void CTheDocumentGQV::ChangePage(const CString &pageKey, const std::function<void(CQueueEntry &)> &change)
+{
+    const auto [queueKey, found] = FindPage(pageKey);
+    CQueueEntry entry = *found;
+    change(entry);
+    m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
+    RaiseEvent(QueueChangeEvent(queueKey, pageKey));
+    SetModified();
+}
+
+void CTheDocumentGQV::UpdateQueuePage(const CString &pageKey, const CQueueEntry &entry)
+{
+    ChangePage(pageKey, [&](CQueueEntry &page) { page = entry; });
+}
+
+void CTheDocumentGQV::SetQueuePageCopies(const CString &pageKey, INT32 copies)
+{
+    ChangePage(pageKey, [&](CQueueEntry &page) { page.copies = copies; });
+}
+
+void CTheDocumentGQV::ChangeInQueueObject(const CString &pageKey, const CObjectID &owner)
+{
+    ChangePage(pageKey, [&](CQueueEntry &page) { page.object = owner; });
+}
+
+void CTheDocumentGQV::AddQueueEntryObject(const CString &pageKey, const CObjectID &object)
+{
+    ChangePage(pageKey, [&](CQueueEntry &page) {
+        if (page.objectsType == 0)
+            page.objectsType = LONG(object.type);
+        page.objects.push_back(object.id);
+    });
+}
+
+void CTheDocumentGQV::SetQueuePageObjects(const CString &pageKey, const PageObjects &objects)
+{
+    ChangePage(pageKey, [&](CQueueEntry &page) {
+        page.objectsType = objects.objectType;
+        page.objects.assign(objects.ids.begin(), objects.ids.end());
+    });
+}
+
+void CTheDocumentGQV::ClearQueueEntryObjects(const CString &pageKey)
+{
+    ChangePage(pageKey, [](CQueueEntry &page) { page.objects.clear(); });
+}
+
+void CTheDocumentGQV::RemoveQueuePage(const CString &pageKey)
+{
+    // A copy: the caller's text may be the entry's own key, which the removal destroys.
+    const CString page = pageKey;
+    const CString queueKey = FindPage(page).first;
+    m_queues.ListOf(queueKey).RemoveEntry(page);
+    m_queues.owners.erase(page);
+    RaiseEvent(QueueRemoveEvent(queueKey, page));
+    SetModified();
+}
+
+void CTheDocumentGQV::RemoveImagePages(const CString &imageId)
+{
+    for (const CString &queueKey : GetQueueKeys()) {
+        // An entry linked to the image twice is listed twice: each page goes once.
+        const IdList found = FindObjectQueuePages(queueKey, CObjectID(6, imageId));
+        const std::set<CString, IdLess> pages(found.begin(), found.end());
+        for (const CString &page : pages)
+            RemoveQueuePage(page);
+    }
+}
+
+IdList CTheDocumentGQV::GetAllQueuePages()
+{
+    IdList pages;
+    for (const CString &queueKey : GetQueueKeys())
+        pages += FindQueuePages(queueKey);
+    return pages;
+}
+
+IdList CTheDocumentGQV::FindQueuePages(const CString &queueKey)
+{
+    const auto found = m_queues.pages.find(queueKey);
+    return found == m_queues.pages.end() ? IdList() : toIdList(found->second.GetEntries());
+}
+
+IdList CTheDocumentGQV::FindObjectQueuePages(const CString &queueKey, const CObjectID &object, const CObjectID &filter)
+{
+    const auto found = m_queues.pages.find(queueKey);
+    if (found == m_queues.pages.end())
+        return {};
+    const CQueueList &list = found->second;
+    const std::vector<CString> keys = list.GetEntryKeysOf(object);
+    if (filter.type == 0 || filter.id.IsEmpty())
+        return toIdList(keys);
+    IdList pages;
+    for (const CString &key : keys) {
+        const CQueueEntry &entry = list.GetEntry(key);
+        if (entry.kind == LONG(filter.type) && designKeyOf(entry) == filter.id)
+            pages.append(key);
+    }
+    return pages;
+}
+
+IdList CTheDocumentGQV::FindObjectPagesInQueues(const CObjectID &object, const CObjectID &filter)
+{
+    IdList pages;
+    for (const CString &queueKey : GetQueueKeys())
+        pages += FindObjectQueuePages(queueKey, object, filter);
+    return pages;
+}
+
+IdList CTheDocumentGQV::FindOrderQueuePages(const CString &orderKey)
+{
+    IdList pages;
+    for (const CString &queueKey : GetQueueKeys()) {
+        const auto found = m_queues.pages.find(queueKey);
+        if (found == m_queues.pages.end())
+            continue;
+        for (const CQueueEntry &entry : found->second.GetEntryRecords())
+            if (entry.orderKey == orderKey)
+                pages.append(entry.key);
+    }
+    return pages;
+}
+
+CQueueEntry CTheDocumentGQV::GetQueueEntry(const CString &pageKey) { return *FindPage(pageKey).second; }
+
+CString CTheDocumentGQV::GetQueueEntryLayoutName(const CString &pageKey)
+{
+    const CString layout = FindPage(pageKey).second->layout;
+    if (!HasPackLayout(layout))
+        return CString("unknown layout");
+    return GetPacks().GetEntry(CPacks::KEY{-1, layout}).description;
+}
+
+PageObjects CTheDocumentGQV::GetQueuePageObjects(const CString &pageKey)
+{
+    const CQueueEntry &entry = *FindPage(pageKey).second;
+    PageObjects objects;
+    objects.objectType = entry.objectsType;
+    for (const CString &id : entry.objects)
+        objects.ids.append(id);
+    return objects;
+}
+
+CSheetDesigns CTheDocumentGQV::GetQueuePageSheetDesigns(const CString &pageKey)
+{
+    return FindPage(pageKey).second->sheetDesigns;
+}
+
+bool CTheDocumentGQV::IsObjectQueued(const CObjectID &object)
+{
+    for (const auto &[queueKey, list] : m_queues.pages)
+        if (list.HasObject(object))
+            return true;
+    return false;
+}
+
+bool CTheDocumentGQV::IsQueuePageHeld(const CString &pageKey)
+{
+    return (FindPage(pageKey).second->status & CQueueEntry::StatusHeld) != 0;
+}
+
+bool CTheDocumentGQV::IsQueuePagePrinted(const CString &pageKey)
+{
+    return (FindPage(pageKey).second->status & CQueueEntry::StatusPrinted) != 0;
+}
+
+void CTheDocumentGQV::SetPageStatus(const CString &pageKey, DWORD bit, bool on)
+{
+    const auto [queueKey, found] = FindPage(pageKey);
+    const DWORD status = on ? (found->status | bit) : (found->status & ~bit);
+    if (status == found->status)
+        return;
+    CQueueEntry entry = *found;
+    entry.status = status;
+    m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
+    RaiseEvent(QueueStatusEvent(queueKey, pageKey));
+    SetModified();
+}
+
+void CTheDocumentGQV::SetQueuePageHeld(const CString &pageKey, bool held)
+{
+    SetPageStatus(pageKey, CQueueEntry::StatusHeld, held);
+}
+
+void CTheDocumentGQV::SetQueueEntryDone(const CString &pageKey, bool done)
+{
+    SetPageStatus(pageKey, CQueueEntry::StatusPrinted, done);
+}
+
+// ---- Packs ----
+
+CPacks &CTheDocumentGQV::GetPacks()
+{
+    if (!m_queues.packsLoaded) {
+        m_queues.packsLoaded = true;
+        BYTE *data = nullptr;
+        UINT size = 0;
+        if (GetProfileBinary(u"General", u"Packs", &data, &size)) {
+            const std::unique_ptr<BYTE[]> owner(data);
+            try {
+                if (size != 0) {
+                    ArchiveMemory ar(data, ULONG(size));
+                    ReadPacks(ar, m_queues.packs);
+                }
+            } catch (...) {
+                // The definitions stay as far as they were read.
+            }
+        }
+    }
+    return m_queues.packs;
+}
+
+// ---- The queues in the file ----
+
+void CTheDocumentGQV::DropPagesOfMissingOwners(CQueueList &list)
+{
+    for (const CObjectID &object : list.GetObjects()) {
+        if (object.type == 0 || object.id.IsEmpty())
+            continue;
+        // Only the kinds of object a job holds can be missing; a ticket or an old record's owner
+        // cannot be checked and keeps its pages.
+        if (object.type != 1 && object.type != 2 && object.type != 4 && object.type != 6)
+            continue;
+        if (!IsValidObjectID(object))
+            list.RemoveObject(object);
+    }
+}
+
+namespace {
+
+// Reads each queue's page list with `read`; a queue whose stream is missing or bad stays empty.
+template <class Read> void readQueuePages(gqv::QueueHoldings &holdings, IStorage *storage, Read read)
+{
+    for (const CQueues::QUEUE &queue : holdings.queues.GetData().queues) {
+        CQueueList &list = holdings.ListOf(queue.key);
+        try {
+            ComPtr<IStream> stream;
+            const HRESULT hr = storage->OpenStream(MakeKeyElementName(queue.key), nullptr,
+                                                   STGM_SHARE_EXCLUSIVE | STGM_READ, 0, stream.put());
+            if (FAILED(hr))
+                throw CMyException(hr, "hr", "documentpacksgqv", __LINE__);
+            read(stream.get(), queue.key, list);
+        } catch (...) {
+            list.Clear();
+        }
+    }
+}
+
+} // namespace
+
+bool CTheDocumentGQV::ReadQueueStorage()
+{
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kQueues))
+        return false;
+    const ComPtr<IStorage> storage = OpenStorage(root, kQueues, false);
+    if (!StreamExists(storage.get(), kList))
+        return false;
+    CQueues queues;
+    BYTE flag = 0;
+    CString selected;
+    {
+        gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
+        Archive &ar = whole.archive();
+        expectVersion1(ar, __LINE__);
+        UINT32 openCount = 0;
+        ar.ReadDword(openCount);
+        if (openCount != m_openCount)
+            return false; // saved since by a program that keeps no queues
+        ar.ReadByte(flag);
+        ReadId(ar, selected);
+        ::ReadQueues(ar, queues);
+    }
+    m_queues.queues = queues;
+    m_queues.flag = flag;
+    m_selectedQueue = selected;
+    readQueuePages(m_queues, storage.get(), [this](IStream *stream, const CString &, CQueueList &list) {
+        gqv::WholeStream whole(stream);
+        expectVersion1(whole.archive(), __LINE__);
+        ReadQueuePageList(whole.archive(), list);
+        DropPagesOfMissingOwners(list);
+    });
+    return true;
+}
+
+void CTheDocumentGQV::ReadLegacyQueues()
+{
+    IStorage *root = m_root.get();
+    if (!StorageExists(root, kLegacyQueues))
+        return;
+    const ComPtr<IStorage> storage = OpenStorage(root, kLegacyQueues, false);
+    if (StreamExists(storage.get(), kList)) {
+        ArchiveStream ar(OpenStream(storage.get(), kList, false).get());
+        expectVersion1(ar, __LINE__);
+        ar.ReadByte(m_queues.flag);
+        ReadId(ar, m_selectedQueue);
+        ::ReadQueues(ar, m_queues.queues);
+    }
+    readQueuePages(m_queues, storage.get(), [this](IStream *stream, const CString &queueKey, CQueueList &list) {
+        QueueArchive ar(stream, queueKey, kLegacyObjectType);
+        expectVersion1(ar, __LINE__);
+        ReadQueueList(ar, list);
+        DropPagesOfMissingOwners(list);
+    });
+}
+
+void CTheDocumentGQV::ReadQueues()
+{
+    if (!ReadQueueStorage())
+        ReadLegacyQueues();
+    m_queues.IndexOwners();
+    AddDefaultQueue();
+}
+
+void CTheDocumentGQV::WriteQueues()
+{
+    IStorage *root = m_root.get();
+    // Rewritten whole, so that the streams of removed queues go with it.
+    const HRESULT hr = DestroyElementIfAny(root, kQueues);
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
+        RaiseStoreFailure(hr, __LINE__);
+    const ComPtr<IStorage> storage = OpenStorage(root, kQueues, true);
+    gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
+        ar.WriteSchema(kStreamSchema);
+        ar.WriteDword(m_openCount);
+        ar.WriteByte(m_queues.flag);
+        WriteId(ar, m_selectedQueue);
+        ::WriteQueues(ar, m_queues.queues);
+    });
+    for (const CQueues::QUEUE &queue : m_queues.queues.GetData().queues) {
+        const CQueueList &list = m_queues.ListOf(queue.key);
+        gqv::RewriteStream(OpenStream(storage.get(), MakeKeyElementName(queue.key), true).get(), [&](Archive &ar) {
+            ar.WriteSchema(kStreamSchema);
+            WriteQueuePageList(ar, list);
+        });
+    }
+}
+
+void CTheDocumentGQV::ClearQueues()
+{
+    m_queues.Clear();
+    m_selectedQueue.Empty();
+    m_selectedPackSet.Empty();
+}

@@ -1,0 +1,162 @@
+// CTheDocumentGQV, part: backgrounds, each a key with a code and a paired picture stream in
+// "@Backgrounds".
+#include "filestore/documentgqv.h"
+
+#include "filestore/gqvfailure.h"
+#include "filestore/pages/liststorage.h"
+#include "filestore/pages/picturestreams.h"
+#include "foundation/bytestreams.h"
+#include "foundation/myexception.h"
+#include "imaging/include/hvz/bitmapstream.h"
+
+namespace {
+
+constexpr const char *kSource = "documentbackgroundsgqv";
+constexpr const char *kStorage = "@Backgrounds";
+
+[[noreturn]] void fail(HRESULT hr, const char *name, int line) { throw CMyException(hr, name, kSource, line); }
+
+} // namespace
+
+ComPtr<IStorage> CTheDocumentGQV::OpenTopicStorage(const char *name, bool create)
+{
+    return OpenStorage(m_root.get(), CString(name), create);
+}
+
+CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CString &code, const CString &,
+                                                 const QByteArray &fileBytes)
+{
+    IBitmapPtr picture;
+    const HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                        reinterpret_cast<void **>(picture.put()));
+    if (hr == E_NOINTERFACE)
+        return CString();
+    ComCheck(hr);
+    ComPtr<IBitmapFileStream> fileStream;
+    if (!picture || picture.query(fileStream) == E_NOINTERFACE)
+        return CString();
+    ComCheck(fileStream->SetLoadOption(0));
+    QByteArray bytes = fileBytes;
+    const auto source = MakeCom<CBytes_IStream>(&bytes);
+    if (FAILED(fileStream->LoadFromFileStream(source.get(), 0)))
+        return CString();
+    return AddBackground(picture.get(), code, key);
+}
+
+CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, const CString &key)
+{
+    const CString backgroundKey = key.IsEmpty() ? gqv::ComputePictureKey(picture) : key;
+    if (!picture)
+        RaiseComError(E_POINTER);
+    ComCheck(picture->PrepareLoad(0, 0));
+    if (m_pictures.backgrounds.Contains(backgroundKey))
+        return backgroundKey;
+    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, m_draftSize, kSource);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(backgroundKey), true).get(), draft.get(),
+                             picture);
+    m_pictures.backgrounds.Set(backgroundKey, CodedEntry{code, CString(), 0});
+    SetModified();
+    return backgroundKey;
+}
+
+IBitmapPtr CTheDocumentGQV::LoadBackgroundPicture(const CString &key, bool full)
+{
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const CString name = MakeKeyElementName(key);
+    if (!StreamExists(storage.get(), name))
+        fail(E_CANNOT_FIND_IMAGE_FILE, "E_CANNOT_FIND_IMAGE_FILE", __LINE__);
+    return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kSource);
+}
+
+IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int kind)
+{
+    if (!m_pictures.backgrounds.Contains(backgroundId))
+        return nullptr;
+    CImageCache &drafts = m_pictures.backgroundDrafts;
+    if (!drafts.Contains(backgroundId)) {
+        try {
+            const IBitmapPtr picture = LoadBackgroundPicture(backgroundId, false);
+            drafts.Add(backgroundId, picture.get(), ColourCorrection(), ChromaKeyParameters(), 0);
+        } catch (...) {
+            // A background whose picture cannot be read shows as none.
+            return nullptr;
+        }
+    }
+    switch (kind) {
+    case 0:
+        return drafts.GetImageObject(backgroundId);
+    case 2:
+    case 4:
+        return drafts.GetBitmap(backgroundId, false);
+    default:
+        fail(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+    }
+}
+
+IBitmapPtr CTheDocumentGQV::GetBackgroundFullImage(const CString &backgroundId)
+{
+    if (!m_pictures.backgrounds.Contains(backgroundId))
+        return nullptr;
+    CImageCache &fulls = m_pictures.backgroundFulls;
+    if (!fulls.Contains(backgroundId)) {
+        const IBitmapPtr picture = LoadBackgroundPicture(backgroundId, true);
+        fulls.Add(backgroundId, picture.get(), ColourCorrection(), ChromaKeyParameters(), 0);
+    }
+    return fulls.GetBitmap(backgroundId, false);
+}
+
+void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
+{
+    if (!m_pictures.backgrounds.Contains(backgroundId))
+        return;
+    m_pictures.backgroundDrafts.Unload(backgroundId);
+    m_pictures.backgroundFulls.Unload(backgroundId);
+    m_pictures.backgrounds.Remove(backgroundId);
+    SetModified();
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(backgroundId));
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
+        RaiseStoreFailure(hr, __LINE__);
+}
+
+CString CTheDocumentGQV::GetBackgroundCode(const CString &backgroundId)
+{
+    return m_pictures.backgrounds.Contains(backgroundId) ? m_pictures.backgrounds.Get(backgroundId).Code : CString();
+}
+
+IdList CTheDocumentGQV::GetBackgroundIds()
+{
+    IdList ids;
+    for (const auto &entry : m_pictures.backgrounds)
+        ids.append(entry.first);
+    return ids;
+}
+
+std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
+{
+    std::map<CString, CString> backgrounds;
+    for (const CString &id : GetBackgroundIds())
+        backgrounds.emplace(id, id);
+    return backgrounds;
+}
+
+void CTheDocumentGQV::ReadBackgrounds()
+{
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, m_pictures.backgrounds); },
+                         m_pictures.backgroundLinks);
+}
+
+void CTheDocumentGQV::WriteBackgrounds()
+{
+    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, m_pictures.backgrounds); },
+                          m_pictures.backgroundLinks);
+}
+
+void CTheDocumentGQV::ClearBackgrounds()
+{
+    m_pictures.backgrounds.Clear();
+    m_pictures.backgroundLinks.Clear();
+    m_pictures.backgroundDrafts.UnloadAll();
+    m_pictures.backgroundFulls.UnloadAll();
+}

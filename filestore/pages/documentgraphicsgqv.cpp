@@ -1,0 +1,273 @@
+// CTheDocumentGQV, part: graphics, each a key with the name it was added under and a graphic stream
+// in "@Graphics"; the files of graphics added from files; the graphics in use.
+#include "filestore/documentgqv.h"
+
+#include "app/controls/options.h"
+#include "filestore/gqvfailure.h"
+#include "filestore/pages/liststorage.h"
+#include "filestore/pages/picturestreams.h"
+#include "foundation/pathtexts.h"
+#include "model/details/detailvalue.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char *kSource = "documentgraphicsgqv";
+constexpr const char *kStorage = "@Graphics";
+constexpr DWORD kNoColour = 0xFFFFFFFF;
+constexpr LONG kGroup = 0; // the job file keeps every record of an image list under one group
+
+bool exists(const CString &path) { return QFileInfo::exists(NativePath(path)); }
+
+// Replaces every `marker` in `text`; true when there was one.
+bool replaceMarker(CString &text, const char *marker, const CString &by)
+{
+    return text.Replace(CString(marker), by) > 0;
+}
+
+// The values of the graphic fields among `values`, as texts.
+void collectGraphicValues(const CDetailsFields &fields, const CDetailsValues &values, std::set<CString> &keys)
+{
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        const CDetailsField &field = fields.GetAt(i);
+        if (field.type != DetailGraphic || !values.Contains(field.id))
+            continue;
+        const CString key = DetailValueToText(values.Get(field.id));
+        if (!key.IsEmpty())
+            keys.insert(key);
+    }
+}
+
+} // namespace
+
+CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &sourceFile)
+{
+    const CString key = gqv::ComputeStreamKey(value, m_draftSize);
+    if (m_pictures.graphics.Contains(key))
+        return key;
+    m_pictures.graphicDrafts.Remove(key);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    gqv::WriteGraphicStream(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), !sourceFile.IsEmpty(),
+                            value, m_draftSize);
+    m_pictures.graphics.Set(key, CodedEntry{sourceFile, CString(), 0});
+    SetModified();
+    return key;
+}
+
+CGraphicValue CTheDocumentGQV::ReadGraphic(const CString &key, bool full)
+{
+    if (!StorageExists(m_root.get(), CString(kStorage)))
+        return CGraphicValue();
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
+    const CString name = MakeKeyElementName(key);
+    if (!StreamExists(storage.get(), name))
+        return CGraphicValue();
+    return gqv::ReadGraphicValue(OpenStream(storage.get(), name, false).get(), full, gqv::GraphicIdentity(key, full));
+}
+
+CGraphicFile CTheDocumentGQV::GetGraphic(const CString &keyOrFileName, bool full)
+{
+    const CString &key = keyOrFileName;
+    if (!m_pictures.graphics.Contains(key))
+        return CTheDocumentImpl::GetGraphic(key, full);
+    CGraphicsCache &drafts = m_pictures.graphicDrafts, &fulls = m_pictures.graphicFulls;
+    if (!full && drafts.Contains(key))
+        return drafts.Find(key);
+    const CString fileName = m_pictures.graphics.Get(key).Code;
+    const CString path = fileName.IsEmpty() ? CString() : ResolveGraphicPath(fileName);
+    if (!full) {
+        const CGraphicFile file(ReadGraphic(key, false), fileName, path);
+        drafts.Add(key, file);
+        return file;
+    }
+    if (fulls.Contains(key))
+        return fulls.Find(key);
+    if (fileName.IsEmpty()) {
+        const CGraphicFile file(ReadGraphic(key, true));
+        fulls.Add(key, file);
+        return file;
+    }
+    return LoadGraphicFile(key, fileName, path);
+}
+
+CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString &fileName, const CString &path)
+{
+    gqv::GraphicHeader header;
+    if (StorageExists(m_root.get(), CString(kStorage))) {
+        const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
+        const CString name = MakeKeyElementName(key);
+        if (StreamExists(storage.get(), name))
+            header = gqv::ReadGraphicHeader(OpenStream(storage.get(), name, false).get());
+    }
+    CGraphicsCache &fulls = m_pictures.graphicFulls;
+    // A drawing is kept whole in the job file.
+    if (header.valid && header.kind == CGraphicValue::Vector) {
+        const CGraphicFile file(ReadGraphic(key, true), fileName, CString());
+        fulls.Add(key, file);
+        return file;
+    }
+    if (path.IsEmpty())
+        return CGraphicFile();
+    // Without a readable head the picture has no transparency (colour 0 would make black transparent).
+    const DWORD colour = header.valid ? header.colour : kNoColour;
+    const CGraphicValue::Key identity = gqv::GraphicIdentity(key, true);
+    const auto picture = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+    ComCheck(picture->Initialize(0));
+    ComCheck(picture->PrepareLoad(0, 0));
+    if (picture->LoadFile(path.GetString(), 0) == S_OK) {
+        if (colour == kNoColour && header.mask)
+            ComCheck(picture->SetMask(header.mask.get()));
+        else if (colour != kNoColour)
+            ComCheck(picture->SetMaskColor(LONG(colour)));
+        const CGraphicFile file(CGraphicValue(picture.get(), identity, INT32(colour), header.mask.get()), fileName, path);
+        fulls.Add(key, file);
+        return file;
+    }
+    const auto drawing = CreateImagingObject<IGraphic>(CLSID_Graphic);
+    if (drawing->LoadFile(path.GetString()) != S_OK)
+        return CGraphicFile(CGraphicValue(), fileName, CString());
+    const CGraphicFile file(CGraphicValue(drawing.get(), identity), fileName, path);
+    fulls.Add(key, file);
+    return file;
+}
+
+void CTheDocumentGQV::RemoveGraphic(const CString &key)
+{
+    if (!m_pictures.graphics.Contains(key))
+        return;
+    m_pictures.graphicDrafts.Remove(key);
+    m_pictures.graphicFulls.Remove(key);
+    m_pictures.graphics.Remove(key);
+    SetModified();
+    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(key));
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
+        RaiseStoreFailure(hr, __LINE__);
+}
+
+CString CTheDocumentGQV::GetGraphicFileName(const CString &key)
+{
+    return m_pictures.graphics.Contains(key) ? m_pictures.graphics.Get(key).Code : CString();
+}
+
+CString CTheDocumentGQV::GetGraphicFilePath(const CString &key) { return ResolveGraphicPath(GetGraphicFileName(key)); }
+
+IdList CTheDocumentGQV::GetGraphics()
+{
+    IdList keys;
+    for (const auto &entry : m_pictures.graphics)
+        keys.append(entry.first);
+    return keys;
+}
+
+CString CTheDocumentGQV::ResolveGraphicPath(const CString &fileName)
+{
+    const CString found = FindGraphicFile(fileName);
+    return found.IsEmpty() ? FindImageFile(fileName) : found;
+}
+
+CString CTheDocumentGQV::FindGraphicFile(const CString &fileName)
+{
+    if (fileName.IsEmpty())
+        return CString();
+    if (IsAbsolutePath(fileName) && exists(fileName))
+        return fileName;
+    const bool untitled = m_path.IsEmpty();
+    const CString jobFolder = untitled ? CString() : GetDirectory(m_path);
+    const CString jobTitle = GetFileTitle(m_path);
+    std::vector<CString> candidates{GetFileName(fileName)};
+    if (candidates.front() != fileName)
+        candidates.push_back(fileName);
+    for (const CString &candidate : candidates) {
+        for (CString folder : GraphicFilePaths[0]) {
+            if (IsIncompleteUncPath(folder))
+                continue;
+            if (replaceMarker(folder, "@+", jobTitle) && untitled)
+                continue;
+            if (replaceMarker(folder, "@\\", AddTrailingBackslash(jobFolder)) && untitled)
+                continue;
+            if (!IsAbsolutePath(folder)) {
+                if (IsDriveRelativePath(folder) || untitled)
+                    continue;
+                folder = CombinePath(jobFolder, StripCurrentFolderPrefix(folder));
+            }
+            const CString path = CombinePath(folder, candidate);
+            if (exists(path))
+                return path;
+        }
+        if (untitled)
+            continue;
+        for (const CString &folder : {jobFolder, CombinePath(jobFolder, jobTitle + CString("#graphics")),
+                                      CombinePath(jobFolder, jobTitle + CString("#images"))}) {
+            const CString path = CombinePath(folder, candidate);
+            if (exists(path))
+                return path;
+        }
+    }
+    return CString();
+}
+
+std::set<CString> CTheDocumentGQV::CollectUsedGraphics()
+{
+    // Every level counts: a merge copies graphic values into folders, subjects and families too.
+    std::set<CString> keys;
+    const DetailLevels &fields = m_structure.fields;
+    collectGraphicValues(fields.fileFields, m_structure.jobValues, keys);
+    for (const CString &id : GetFolders())
+        collectGraphicValues(fields.folderFields, GetFolderDetails(id), keys);
+    for (const CString &id : GetItems())
+        collectGraphicValues(fields.itemFields, GetItemDetails(id), keys);
+    for (const CString &id : GetFamilies())
+        collectGraphicValues(fields.familyFields, GetFamilyDetails(id), keys);
+    for (const auto &[kind, list] : m_imageLists)
+        for (int i = 0; i < list.GetCount(kGroup); ++i)
+            collectGraphicValues(fields.imageFields, list.GetAt(i, kGroup).values, keys);
+    return keys;
+}
+
+void CTheDocumentGQV::InitUsedGraphics() { m_pictures.usedGraphics = CollectUsedGraphics(); }
+
+void CTheDocumentGQV::PurgeUnusedGraphics()
+{
+    std::set<CString> used = CollectUsedGraphics();
+    for (const CString &key : m_pictures.usedGraphics)
+        if (!used.count(key))
+            RemoveGraphic(key);
+    m_pictures.usedGraphics = std::move(used);
+}
+
+void CTheDocumentGQV::ReduceGraphicPathsToNames()
+{
+    std::vector<std::pair<CString, CodedEntry>> reduced;
+    for (const auto &[key, entry] : m_pictures.graphics) {
+        const CString name = GetFileName(entry.Code);
+        if (name != entry.Code)
+            reduced.emplace_back(key, CodedEntry{name, entry.Extra, entry.Flags});
+    }
+    for (const auto &[key, entry] : reduced)
+        m_pictures.graphics.Set(key, entry);
+    if (!reduced.empty())
+        SetModified();
+}
+
+void CTheDocumentGQV::ReadGraphics()
+{
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, m_pictures.graphics); },
+                         m_pictures.graphicLinks);
+}
+
+void CTheDocumentGQV::WriteGraphics()
+{
+    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, m_pictures.graphics); },
+                          m_pictures.graphicLinks);
+}
+
+void CTheDocumentGQV::ClearGraphics()
+{
+    m_pictures.graphics.Clear();
+    m_pictures.graphicLinks.Clear();
+    m_pictures.graphicDrafts.Clear();
+    m_pictures.graphicFulls.Clear();
+    m_pictures.usedGraphics.clear();
+}

@@ -1,0 +1,142 @@
+// CTheDocumentGQV, part: the detail-field definitions and tags of every level, their edit sheet, and
+// the job's own detail values and tags.
+#include "filestore/documentgqv.h"
+
+#include "filestore/filestorehost.h"
+#include "filestore/subjects/tagtext.h"
+
+#include <functional>
+
+void CTheDocumentGQV::StoreDetailFields(CDetailsFields DetailLevels::*level, const CDetailsFields &fields)
+{
+    // Ids are given on a copy, so a duplicate name or special leaves the stored list as it was.
+    CDetailsFields normalised;
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        CDetailsField field = fields.GetAt(i);
+        if (field.id.IsEmpty())
+            field.id = MakeNewKey();
+        normalised.Add(field);
+    }
+    m_structure.fields.*level = normalised;
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFileDetailFields(const CDetailsFields &fields) { StoreDetailFields(&DetailLevels::fileFields, fields); }
+
+void CTheDocumentGQV::SetFolderDetailFields(const CDetailsFields &fields)
+{
+    StoreDetailFields(&DetailLevels::folderFields, fields);
+}
+
+void CTheDocumentGQV::SetItemDetailFields(const CDetailsFields &fields) { StoreDetailFields(&DetailLevels::itemFields, fields); }
+
+void CTheDocumentGQV::SetFamilyDetailFields(const CDetailsFields &fields)
+{
+    StoreDetailFields(&DetailLevels::familyFields, fields);
+}
+
+void CTheDocumentGQV::SetImageDetailFields(const CDetailsFields &fields)
+{
+    StoreDetailFields(&DetailLevels::imageFields, fields);
+}
+
+void CTheDocumentGQV::SetFolderDetailTags(const CDetailsTags &tags)
+{
+    m_structure.fields.folderTags = tags;
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetItemDetailTags(const CDetailsTags &tags)
+{
+    m_structure.fields.itemTags = tags;
+    ResetSubjectIndexes();
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFamilyDetailTags(const CDetailsTags &tags)
+{
+    m_structure.fields.familyTags = tags;
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
+{
+    m_structure.fields.imageTags = tags;
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::EditDetailFields(QWidget *parent)
+{
+    FileStoreHost *host = GetFileStoreHost();
+    DetailLevels edited = m_structure.fields;
+    if (!host || !host->EditDetailFields(parent, edited))
+        return;
+
+    struct FieldLevel {
+        CDetailsFields DetailLevels::*fields;
+        void (CTheDocumentGQV::*store)(const CDetailsFields &);
+        std::function<void()> raise;
+    };
+    const FieldLevel fieldLevels[] = {
+        {&DetailLevels::fileFields, &CTheDocumentGQV::SetFileDetailFields, [this] { RaiseEvent(DetailFileFieldsChangedEvent()); }},
+        {&DetailLevels::folderFields, &CTheDocumentGQV::SetFolderDetailFields, [this] { RaiseEvent(DetailFoldersFieldsChangedEvent()); }},
+        {&DetailLevels::itemFields, &CTheDocumentGQV::SetItemDetailFields, [this] { RaiseEvent(DetailItemsFieldsChangedEvent()); }},
+        {&DetailLevels::familyFields, &CTheDocumentGQV::SetFamilyDetailFields, [this] { RaiseEvent(DetailFamiliesFieldsChangedEvent()); }},
+        {&DetailLevels::imageFields, &CTheDocumentGQV::SetImageDetailFields, [this] { RaiseEvent(DetailImagesFieldsChangedEvent()); }},
+    };
+    bool fieldsChanged = false;
+    for (const FieldLevel &level : fieldLevels) {
+        if (edited.*level.fields == m_structure.fields.*level.fields)
+            continue;
+        (this->*level.store)(edited.*level.fields);
+        level.raise();
+        fieldsChanged = true;
+    }
+
+    struct TagLevel {
+        CDetailsTags DetailLevels::*tags;
+        void (CTheDocumentGQV::*store)(const CDetailsTags &);
+        std::function<void()> raise;
+    };
+    const TagLevel tagLevels[] = {
+        {&DetailLevels::folderTags, &CTheDocumentGQV::SetFolderDetailTags, [this] { RaiseEvent(DetailFoldersTagsChangedEvent()); }},
+        {&DetailLevels::itemTags, &CTheDocumentGQV::SetItemDetailTags, [this] { RaiseEvent(DetailItemsTagsChangedEvent()); }},
+        {&DetailLevels::familyTags, &CTheDocumentGQV::SetFamilyDetailTags, [this] { RaiseEvent(DetailFamiliesTagsChangedEvent()); }},
+        {&DetailLevels::imageTags, &CTheDocumentGQV::SetImageDetailTags, [this] { RaiseEvent(DetailImagesTagsChangedEvent()); }},
+    };
+    bool tagsChanged = false;
+    for (const TagLevel &level : tagLevels) {
+        if (edited.*level.tags == m_structure.fields.*level.tags)
+            continue;
+        (this->*level.store)(edited.*level.tags);
+        level.raise();
+        tagsChanged = true;
+    }
+
+    if (fieldsChanged)
+        RaiseEvent(DetailFieldsChangedEvent());
+    if (tagsChanged)
+        RaiseEvent(DetailTagsChangedEvent());
+}
+
+void CTheDocumentGQV::SetJobDetails(const CDetailsValues &values)
+{
+    m_structure.jobValues = values;
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetJobDetailValue(const CString &fieldId, const VARIANT &value)
+{
+    if (Variant(m_structure.jobValues.Get(fieldId)) == value)
+        return;
+    m_structure.jobValues.Set(fieldId, value);
+    SetDetailsChanged();
+}
+
+TagSet CTheDocumentGQV::GetJobTags() { return gqv::SplitTags(m_structure.jobTags); }
+
+void CTheDocumentGQV::SetJobTags(const TagSet &tags)
+{
+    m_structure.jobTags = gqv::JoinTags(tags);
+    SetDetailsChanged();
+}

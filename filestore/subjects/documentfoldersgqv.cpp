@@ -1,0 +1,192 @@
+// CTheDocumentGQV, part: the folders of the job and their tree.
+#include "filestore/documentgqv.h"
+
+#include "filestore/subjects/tagtext.h"
+#include "foundation/myexception.h"
+#include "model/keycode.h"
+#include "model/objectgid.h"
+
+namespace {
+
+using Folder = CFoldersList::FOLDER;
+
+[[noreturn]] void refuse(int line) { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentfoldersgqv", line); }
+
+IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+
+} // namespace
+
+CString CTheDocumentGQV::AddFolder(const CString &parentId, const CString &name, const CDetailsValues &details)
+{
+    Folder folder;
+    folder.id = MakeNewKey();
+    folder.name = name;
+    folder.details = details;
+    return InsertFolder(folder, parentId);
+}
+
+CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString &parentId)
+{
+    // A second record under one id would be unreachable by id and saved twice.
+    if (m_structure.folders.Contains(record.id))
+        refuse(__LINE__);
+    m_structure.folders.Add(record);
+    m_structure.folderTree.Set(record.id, parentId);
+    RaiseEvent(AddFolderEvent(record.id));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+    return record.id;
+}
+
+void CTheDocumentGQV::DeleteFolder(const CString &folderId)
+{
+    FolderOf(folderId);
+    if (const CString pageId = GetFolderGroupPage(folderId); !pageId.IsEmpty())
+        DeleteGroupPage(pageId);
+    m_structure.RemoveFolderLinks(folderId);
+    m_structure.folders.Remove(folderId);
+    RaiseEvent(RemoveFolderEvent(folderId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &newParentId)
+{
+    FolderOf(folderId);
+    const CString oldParent = m_structure.folderTree.Get(folderId);
+    if (oldParent == newParentId)
+        return;
+    if (!newParentId.IsEmpty())
+        FolderOf(newParentId);
+    // A folder below itself would make every walk up the tree endless.
+    if (newParentId == folderId || m_structure.IsFolderInside(newParentId, folderId))
+        refuse(__LINE__);
+    m_structure.folderTree.Set(folderId, newParentId);
+    RaiseEvent(MoveFolderEvent(folderId, oldParent, newParentId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+bool CTheDocumentGQV::CanSetFolderParent(const CString &folderId, const CString &newParentId)
+{
+    const gqv::StructureHoldings &s = m_structure;
+    if (!s.folders.Contains(folderId) || (!newParentId.IsEmpty() && !s.folders.Contains(newParentId)))
+        return false;
+    return newParentId != folderId && !s.IsFolderInside(newParentId, folderId) &&
+           s.folderTree.Get(folderId) != newParentId;
+}
+
+bool CTheDocumentGQV::IsFolderInside(const CString &folderId, const CString &ancestorId)
+{
+    return m_structure.IsFolderInside(folderId, ancestorId);
+}
+
+IdList CTheDocumentGQV::GetFolders()
+{
+    IdList ids;
+    for (const Folder &folder : m_structure.folders.GetRecords())
+        ids.append(folder.id);
+    return ids;
+}
+
+IdList CTheDocumentGQV::GetChildFolders(const CString &parentId)
+{
+    return toIdList(m_structure.folderTree.GetMany(parentId));
+}
+
+FolderRecord CTheDocumentGQV::GetFolderRecord(const CString &folderId) { return FolderOf(folderId); }
+
+std::string CTheDocumentGQV::GetFolderGID(const CString &folderId)
+{
+    const Folder &folder = FolderOf(folderId);
+    if (folder.gid.empty() && !folder.id.IsEmpty())
+        m_structure.folders.Set<&Folder::gid>(folderId, MakeObjectGid(folder.id));
+    return FolderOf(folderId).gid;
+}
+
+CString CTheDocumentGQV::EnsureFolderKey(const CString &folderId)
+{
+    if (FolderOf(folderId).key.IsEmpty()) {
+        m_structure.folders.Set<&Folder::key>(folderId, MakeRandomKeyCode());
+        RaiseEvent(FolderChangedEvent(folderId));
+        SetDetailsChanged();
+    }
+    return FolderOf(folderId).key;
+}
+
+CString CTheDocumentGQV::SetFolderKey(const CString &folderId)
+{
+    FolderOf(folderId);
+    const CString key = MakeRandomKeyCode();
+    m_structure.folders.Set<&Folder::key>(folderId, key);
+    RaiseEvent(FolderChangedEvent(folderId));
+    SetDetailsChanged();
+    return key;
+}
+
+CString CTheDocumentGQV::GetFolderKey(const CString &folderId) { return FolderOf(folderId).key; }
+
+CString CTheDocumentGQV::GetFolderName(const CString &folderId) { return FolderOf(folderId).name; }
+
+CDetailsValues CTheDocumentGQV::GetFolderDetails(const CString &folderId) { return FolderOf(folderId).details; }
+
+Variant CTheDocumentGQV::GetFolderDetailValue(const CString &folderId, const CString &fieldId)
+{
+    return Variant(FolderOf(folderId).details.Get(fieldId));
+}
+
+void CTheDocumentGQV::SetFolderName(const CString &folderId, const CString &name)
+{
+    m_structure.folders.Set<&Folder::name>(folderId, name);
+    RaiseEvent(RenameFolderEvent(folderId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::AssignFolderKey(const CString &folderId, const CString &key)
+{
+    m_structure.folders.Set<&Folder::key>(folderId, key);
+    RaiseEvent(ChangeFolderEvent(folderId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFolderDetails(const CString &folderId, const CDetailsValues &details)
+{
+    m_structure.folders.Set<&Folder::details>(folderId, details);
+    RaiseEvent(FolderChangedEvent(folderId));
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFolderDetailValue(const CString &folderId, const CString &fieldId, const VARIANT &value)
+{
+    const CDetailsValues &details = FolderOf(folderId).details;
+    if (Variant(details.Get(fieldId)) == value)
+        return;
+    m_structure.folders.Set<&Folder::details>(folderId, details.With(fieldId, value));
+    RaiseEvent(FolderChangedEvent(folderId));
+    SetDetailsChanged();
+}
+
+TagSet CTheDocumentGQV::GetFolderTags(const CString &folderId) { return gqv::SplitTags(FolderOf(folderId).tags); }
+
+void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
+{
+    m_structure.folders.Set<&Folder::tags>(folderId, gqv::JoinTags(tags));
+    RaiseEvent(FolderTagsEvent(folderId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+void CTheDocumentGQV::SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
+{
+    m_structure.folders.Set<&Folder::excludeOnline>(folderId, LONG(flags));
+    RaiseEvent(FolderChangedEvent(folderId));
+    RaiseEvent(FolderEvent());
+    SetDetailsChanged();
+}
+
+UINT32 CTheDocumentGQV::GetFolderExcludeOnline(const CString &folderId)
+{
+    return UINT32(FolderOf(folderId).excludeOnline);
+}
