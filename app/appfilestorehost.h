@@ -1,8 +1,8 @@
 #pragma once
-// The application's answers to the job file store (filestore/filestorehost.h). Workspaces, the
+// The application's answers to the job file store (filestore/filestore.h). Workspaces, the
 // design sets and the job's dialogs come with later subsystems; until they are wired here,
 // workspaces are off, a job has no design set and the dialogs change nothing.
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 
 class AppFileStoreHost : public FileStoreHost {
 public:

@@ -3,7 +3,7 @@
 
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "filestore/jobfiledialogs.h"
 #include "foundation/errorreport.h"
 #include "model/details/defaultdetails.h"
@@ -15,7 +15,7 @@ constexpr UINT IDS_IMPORT_ASPECT_RATIOS = 850;
 constexpr UINT IDS_IMPORT_DETAIL_FIELDS = 852;
 constexpr UINT IDS_IMPORT_PACKAGES = 853;
 // Open flags of the job the defaults come from: read-only, no colour-space check.
-constexpr UINT32 kImportOpenFlags = 6;
+constexpr UINT32 kImportOpenFlags = kOpenReadOnly | kOpenSkipColourCheck;
 
 const ui::DialogTemplate &defaultTemplate()
 {
@@ -45,12 +45,12 @@ const ui::DialogTemplate &defaultTemplate()
 
 COptionsDefaultPpg::COptionsDefaultPpg(COptionsDlg &sheet) : CMyPropertyPage(&defaultTemplate(), sheet)
 {
-    OnBnClicked(IDC_EDIT_DEFAULT_ASPECT_RATIOS, [this] { CTheDocumentGQV::EditDefaultAspectRatios(this); });
-    OnBnClicked(IDC_EDIT_DEFAULT_DETAIL_FIELDS, [this] { CTheDocumentGQV::EditDefaultDetailFields(this); });
+    OnBnClicked(IDC_EDIT_DEFAULT_ASPECT_RATIOS, [this] { EditDefaultAspectRatios(this); });
+    OnBnClicked(IDC_EDIT_DEFAULT_DETAIL_FIELDS, [this] { EditDefaultDetailFields(this); });
     OnBnClicked(IDC_EDIT_DEFAULT_PACKAGES, [this] { EditDefaultPackages(this); });
     OnBnClicked(IDC_IMPORT_DEFAULT_ASPECT_RATIOS, [this] {
         importFrom(IDS_IMPORT_ASPECT_RATIOS,
-                   [](CTheDocument &job) { CTheDocumentGQV::SetDefaultAspectRatios(job.GetAspectRatios(-1)); });
+                   [](CTheDocument &job) { SetDefaultAspectRatios(job.GetAspectRatios(-1)); });
     });
     OnBnClicked(IDC_IMPORT_DEFAULT_DETAIL_FIELDS, [this] {
         importFrom(IDS_IMPORT_DETAIL_FIELDS, [](CTheDocument &job) { SetDefaultDetailFields(job->GetDetailFieldSet()); });

@@ -1,6 +1,7 @@
 #include "app/ostrelapp.h"
 
 #include "app/appfilestorehost.h"
+#include "app/appmenus.h"
 #include "app/appstrings.h"
 #include "app/commandline.h"
 #include "app/controls/appchannel.h"
@@ -16,7 +17,7 @@
 #include "app/splashwnd.h"
 #include "app/windowplacement.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "foundation/errorreport.h"
 #include "foundation/random.h"
 #include "imaging/include/hvz/imaging.h"
@@ -60,7 +61,7 @@ COstrelApp::COstrelApp(int &argc, char **argv, QStringList args, StartupHooks ho
         const int index = int(ui.m_nID - ui::ID_FILE_MRU_FILE1);
         ui.Enable(m_recent && index < m_recent->GetSize() && !(*m_recent)[index].IsEmpty());
     });
-    OnCommand(57665, [this] {
+    OnCommand(ID_APP_EXIT, [this] {
         if (QWidget *frame = GetMainWnd())
             frame->close();
     });
@@ -150,7 +151,7 @@ bool COstrelApp::startUp()
     bool opened = false;
     if (!line.fileName.IsEmpty()) {
         bool answered = false;
-        const bool ok = ui::Guard([&] { answered = m_document->OpenJob(line.fileName, 9); });
+        const bool ok = ui::Guard([&] { answered = m_document->OpenJob(line.fileName, kOpenByApplication | kOpenLoadDesigns); });
         if (ok && !answered)
             return false;
         opened = ok && answered;

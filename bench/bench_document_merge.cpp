@@ -59,7 +59,7 @@ struct SourceJob {
         const int folderCount = subjects * 300 / 5000, familyCount = subjects * 1500 / 5000;
         objects = subjects + folderCount + familyCount;
         path = CString(dir.filePath(QStringLiteral("source.gqv")));
-        document = std::make_unique<CTheDocument>(2);
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
         CTheDocument &d = *document;
         made = d.CreateJob(path, 0, {}, false);
         const CString grade = AddField(d, &CTheDocument::GetFolderDetailFields, &CTheDocument::SetFolderDetailFields, "Grade");

@@ -8,7 +8,7 @@
 #include "bench/benchsupport.h"
 #include "app/controls/options.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "platform/ui/winapp.h"
 
 #include <QTemporaryDir>
@@ -83,7 +83,7 @@ void OpenAndSaveThroughTheDocument(benchmark::State &state)
         document.CloseJob();
 
         t = Clock::now();
-        if (!store.OpenJob(file, 8)) {
+        if (!store.OpenJob(file, kOpenLoadDesigns)) {
             state.SkipWithError("not opened by the store");
             return;
         }

@@ -66,7 +66,7 @@ struct Job {
         bench::StartJobFileApplication("bench_document_sort");
         CTheDocument::RegisterStoreKind(
             2, {[](CTheDocument *owner) { return std::make_unique<CountingStore>(owner); }, {}});
-        document = std::make_unique<CTheDocument>(2);
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
         made = document->CreateJob(CString(dir.filePath("sort.gqv")), 0, {}, false);
         if (!made)
             return;

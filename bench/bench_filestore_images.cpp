@@ -105,7 +105,7 @@ void OpenStudioJob(benchmark::State &state)
     double open = 0;
     qint64 added = 0;
     for (auto _ : state) {
-        auto document = std::make_unique<CTheDocument>(2);
+        auto document = std::make_unique<CTheDocument>(kFileStoreKind);
         CTheDocumentImpl &store = *document->GetImplementation();
         const qint64 before = ResidentKB();
         const auto t = Clock::now();
@@ -166,7 +166,7 @@ void LoadDraftPictures(benchmark::State &state)
 {
     LargeJob &large = TheJob();
     CTheDocument document(2);
-    if (!document->OpenJob(large.file, 2)) {
+    if (!document->OpenJob(large.file, kOpenReadOnly)) {
         state.SkipWithError("not opened");
         return;
     }

@@ -37,7 +37,7 @@ struct Job {
     Job()
     {
         bench::StartJobFileApplication("bench_filestore_match");
-        document = std::make_unique<CTheDocument>(2);
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
         store = static_cast<CTheDocumentGQV *>(document->GetImplementation().data());
         if (!store->CreateJob(file, 0, {}, false))
             return;

@@ -39,7 +39,7 @@ public:
 void EnsureApplication()
 {
     bench::StartJobFileApplication("bench_filestore_orders");
-    CTheDocument::RegisterStoreKind(2, {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
+    CTheDocument::RegisterStoreKind(kFileStoreKind, {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
 }
 
 int SubjectCount() { return bench::SizeFromEnvironment("BENCH_ORDERS_SUBJECTS", 5000); }

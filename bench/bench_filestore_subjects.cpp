@@ -66,7 +66,7 @@ struct Job {
         (void)app;
         StartFileStore();
         GetOptions().FileOnNew = false;
-        document = std::make_unique<CTheDocument>(2);
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
         store = static_cast<CTheDocumentGQV *>(document->GetImplementation().data());
         made = store->CreateJob(CString(dir.filePath("subjects.gqv")), 0, {}, false);
         CDetailsFields fields;

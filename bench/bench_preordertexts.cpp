@@ -7,7 +7,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "model/orders/preordercodes.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The application object that benchmarks of the job file store run under.
 #include "app/controls/options.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "platform/ui/winapp.h"
 
 namespace bench {

@@ -37,10 +37,10 @@ int CTheDocument::KindFromJobTypes(int jobTypes)
     switch (jobTypes) {
     case 0:
     case 2:
-        return 1;
+        return kSqlStoreKind;
     case 1:
     case 3:
-        return 2;
+        return kFileStoreKind;
     default:
         return 0;
     }
@@ -64,7 +64,7 @@ bool CTheDocument::SetImplementationKind(int kind)
         return true;
     try {
         const auto it = storeKinds().find(kind);
-        if ((kind != 1 && kind != 2) || it == storeKinds().end() || !it->second.make)
+        if ((kind != kSqlStoreKind && kind != kFileStoreKind) || it == storeKinds().end() || !it->second.make)
             return false;
         if (it->second.available && !it->second.available())
             return false;

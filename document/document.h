@@ -372,7 +372,7 @@ public:
         return store().GetImageFileNames(imageId, withExtension).image;
     }
     // The store is the SQL job store.
-    bool UsesDatabaseStore() const { return GetImplementationKind() == 1; }
+    bool UsesDatabaseStore() const { return GetImplementationKind() == kSqlStoreKind; }
     // Turn the image a quarter left, a half, a quarter right; the store's SetImageOrientation answer.
     int RotateImageLeft(const CString &imageId) { return store().SetImageOrientation(imageId, 1); }
     int RotateImage180(const CString &imageId) { return store().SetImageOrientation(imageId, 2); }

@@ -7,7 +7,7 @@
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filereplace.h"
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/jobfiledialogs.h"
 #include "foundation/base64.h"
@@ -94,11 +94,16 @@ void RaiseUserFailure(HRESULT hr, UINT messageId)
     throw CMyException(hr, ui::LoadString(messageId) + CString(" ") + ui::LoadString(IDS_ERROR) + CString(": ") + system);
 }
 
+std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner)
+{
+    return std::make_unique<CTheDocumentGQV>(owner);
+}
+
 void StartFileStore()
 {
     registerStrings();
     CTheDocument::RegisterStoreKind(
-        2, {[](CTheDocument *owner) { return std::make_unique<CTheDocumentGQV>(owner); }, {},
+        kFileStoreKind, {MakeFileStore, {},
             [](QWidget *parent, const CString &title, bool, CString &path, JobParameters &) {
                 const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
                 return RunJobFileDialog(parent, title, false, path, *dialog);

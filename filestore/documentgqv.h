@@ -19,6 +19,7 @@
 // documenticmgqv.cpp (colour profiles), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer,
 // products, packages) and documentpaymentsgqv.cpp.
 #include "document/documentimpl.h"
+#include "filestore/filestore.h"
 #include "filestore/images/imagestorage.h"
 #include "filestore/orders/ordersholdings.h"
 #include "filestore/pages/pageholdings.h"
@@ -43,10 +44,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-// Registers the job file store as the document's store of kind 2 with the job-file open dialog as
-// its chooser, and its texts.
-void StartFileStore();
 
 // The store's texts, by the numbers the program cites them with.
 constexpr UINT IDS_JOB_FILE_FILTER_NAME = 560; // "Quorvane Zarn Job Files"
@@ -180,22 +177,6 @@ public:
     // Acts only for the job (-1): copies, raises AspectRatiosChangeEvent, marks the job modified.
     void SetAspectRatios(int imageType, const CAspectRatios &ratios) override;
     void EditAspectRatios(QWidget *parent) override;
-
-    // The program's default aspect ratios, loaded on first use (a failed load keeps the defaults
-    // as constructed and is not retried).
-    static CAspectRatios &GetDefaultAspectRatios();
-    // The default dialog: when the user changes them, saves them and answers the save's result.
-    static bool EditDefaultAspectRatios(QWidget *parent);
-    static bool SetDefaultAspectRatios(const CAspectRatios &ratios);
-
-    // ---- Default detail fields ----
-    // The program's default detail definitions that new job files start from: the process-wide
-    // record of GetDefaultDetailLevels (model/details/defaultdetails.h), read from the profile on the
-    // first call that succeeds.
-    static DetailLevels &GetDefaultDetailFields();
-    // Runs the detail-fields sheet (through the host) on a copy of the defaults; on OK they become the
-    // defaults and are saved to the profile.
-    static void EditDefaultDetailFields(QWidget *parent);
 
     // Images
     // The image lists (one per kind, records in number order), the pictures in the image storages

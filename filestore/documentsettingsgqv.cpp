@@ -3,7 +3,7 @@
 #include "filestore/documentgqv.h"
 
 #include "document/document.h"
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 #include "model/details/defaultdetails.h"
 
 void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
@@ -47,7 +47,7 @@ void CTheDocumentGQV::EditAspectRatios(QWidget *parent)
     SetModified();
 }
 
-CAspectRatios &CTheDocumentGQV::GetDefaultAspectRatios()
+CAspectRatios &GetDefaultAspectRatios()
 {
     static CAspectRatios defaults = [] {
         CAspectRatios loaded;
@@ -62,7 +62,7 @@ CAspectRatios &CTheDocumentGQV::GetDefaultAspectRatios()
     return defaults;
 }
 
-bool CTheDocumentGQV::EditDefaultAspectRatios(QWidget *parent)
+bool EditDefaultAspectRatios(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
     if (!host || !host->EditAspectRatios(parent, GetDefaultAspectRatios()))
@@ -70,15 +70,15 @@ bool CTheDocumentGQV::EditDefaultAspectRatios(QWidget *parent)
     return GetDefaultAspectRatios().SaveDefaults();
 }
 
-bool CTheDocumentGQV::SetDefaultAspectRatios(const CAspectRatios &ratios)
+bool SetDefaultAspectRatios(const CAspectRatios &ratios)
 {
     GetDefaultAspectRatios() = ratios;
     return GetDefaultAspectRatios().SaveDefaults();
 }
 
-DetailLevels &CTheDocumentGQV::GetDefaultDetailFields() { return GetDefaultDetailLevels(2); }
+DetailLevels &GetDefaultDetailFields() { return GetDefaultDetailLevels(2); }
 
-void CTheDocumentGQV::EditDefaultDetailFields(QWidget *parent)
+void EditDefaultDetailFields(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
     DetailLevels edited = GetDefaultDetailFields();

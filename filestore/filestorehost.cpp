@@ -1,4 +1,4 @@
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 
 #include "app/controls/options.h"
 

@@ -15,7 +15,7 @@ void CTheDocument::BuildMessageMap()
     using namespace doccmd;
     auto always = [](ui::CmdUI &ui) { ui.Enable(true); };
     auto open = [this](ui::CmdUI &ui) { ui.Enable(IsOpen()); };
-    auto jobFileOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 2 && IsOpen()); };
+    auto jobFileOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == kFileStoreKind && IsOpen()); };
 
     OnCommand(kNew, [this] { OnFileNew(); });
     OnUpdate(kNew, always);
@@ -38,7 +38,7 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kSaveAs, [this] { OnFileSaveAs(); });
     OnUpdate(kSaveAs, jobFileOpen);
 
-    auto sqlJobOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == 1 && IsOpen()); };
+    auto sqlJobOpen = [this](ui::CmdUI &ui) { ui.Enable(GetImplementationKind() == kSqlStoreKind && IsOpen()); };
     OnCommand(kMerge, [this] { OnFileMerge(); });
     OnUpdate(kMerge, open);
     OnCommand(kMergeJobFile, [this] { OnFileMergeJobFile(); });

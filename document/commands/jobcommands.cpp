@@ -74,10 +74,10 @@ bool CTheDocument::IsSameJob(const CString &a, const CString &b)
 bool CTheDocument::OpenJob(const CString &path, UINT32 flags)
 {
     const QSharedPointer<CTheDocumentImpl> kept = m_impl; // lives through the step even when replaced
-    const int kind = IsJobFilePath(path) ? 2 : 1;
+    const int kind = IsJobFilePath(path) ? kFileStoreKind : kSqlStoreKind;
     // The job keeps its path while the current directory moves with each open: a relative one (a
     // command line's) is made absolute first.
-    const CString jobPath = kind == 2 && !path.IsEmpty() ? CString(QFileInfo(path.qstring()).absoluteFilePath()) : path;
+    const CString jobPath = kind == kFileStoreKind && !path.IsEmpty() ? CString(QFileInfo(path.qstring()).absoluteFilePath()) : path;
     if (!kept || m_implKind != kind) {
         const StoreKind *registered = FindStoreKind(kind);
         std::unique_ptr<CTheDocumentImpl> impl = registered && registered->make ? registered->make(this) : nullptr;
@@ -129,20 +129,20 @@ void CTheDocument::AfterJobOpened()
 
 void CTheDocument::OnFileNew()
 {
-    if (m_configuredKind == 1 || m_configuredKind == 2)
+    if (m_configuredKind == kSqlStoreKind || m_configuredKind == kFileStoreKind)
         NewJob(m_configuredKind);
 }
 
 void CTheDocument::OnFileOpen()
 {
-    if (m_configuredKind == 1 || m_configuredKind == 2)
+    if (m_configuredKind == kSqlStoreKind || m_configuredKind == kFileStoreKind)
         OpenChosenJob(m_configuredKind);
 }
 
-void CTheDocument::OnFileNewJobFile() { NewJob(2); }
-void CTheDocument::OnFileNewSqlJob() { NewJob(1); }
-void CTheDocument::OnFileOpenJobFile() { OpenChosenJob(2); }
-void CTheDocument::OnFileOpenSqlJob() { OpenChosenJob(1); }
+void CTheDocument::OnFileNewJobFile() { NewJob(kFileStoreKind); }
+void CTheDocument::OnFileNewSqlJob() { NewJob(kSqlStoreKind); }
+void CTheDocument::OnFileOpenJobFile() { OpenChosenJob(kFileStoreKind); }
+void CTheDocument::OnFileOpenSqlJob() { OpenChosenJob(kSqlStoreKind); }
 
 void CTheDocument::NewJob(int kind)
 {
@@ -151,18 +151,18 @@ void CTheDocument::NewJob(int kind)
             return;
         CString reference;
         JobParameters params;
-        if (kind == 1 && !ChooseJob(1, ui::LoadString(IDS_NEW_JOB), true, reference, params))
+        if (kind == kSqlStoreKind && !ChooseJob(kSqlStoreKind, ui::LoadString(IDS_NEW_JOB), true, reference, params))
             return;
         if (IsOpen())
             CloseJob();
         if (!SetImplementationKind(kind))
             return;
-        const std::optional<CString> path = kind == 1 ? std::optional<CString>(reference) : std::nullopt;
+        const std::optional<CString> path = kind == kSqlStoreKind ? std::optional<CString>(reference) : std::nullopt;
         if (!CreateJob(path, 0, params, true))
             return;
         if (!GetJobPath().IsEmpty())
             changeToJobFolder(GetJobPath());
-        if (kind == 1)
+        if (kind == kSqlStoreKind)
             addToRecentFileList(GetJobPath());
         UpdateTitle();
     });
@@ -183,9 +183,9 @@ void CTheDocument::OpenChosenJob(int kind)
             return;
         if (!SetImplementationKind(kind))
             return;
-        if (!OpenJob(path, 8))
+        if (!OpenJob(path, kOpenLoadDesigns))
             return;
-        if (kind == 2)
+        if (kind == kFileStoreKind)
             AfterJobOpened();
         addToRecentFileList(path);
         UpdateTitle();
@@ -203,7 +203,7 @@ bool CTheDocument::OpenDocumentFile(const CString &path)
                 return true;
             CloseJob();
         }
-        if (!OpenJob(path, 8))
+        if (!OpenJob(path, kOpenLoadDesigns))
             return false;
         opened = true;
         AfterJobOpened();

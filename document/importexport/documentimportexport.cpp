@@ -38,7 +38,7 @@ const char16_t kBackupDiffers[] =
     u"The backup file does not hold the whole job, so the job was not deleted.";
 
 // Read-only, without the colour-space check: the job a copy reads from.
-constexpr UINT32 kSourceOpenFlags = 2 | 4;
+constexpr UINT32 kSourceOpenFlags = kOpenReadOnly | kOpenSkipColourCheck;
 
 CTheDocument::JobFileDialogs &jobFileDialogs()
 {
@@ -141,7 +141,7 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
     if (options.importOffer && second.GetOffer().Present)
         params[CString("NoOffer")] = Variant(true);
     const int kind = GetImplementationKind();
-    if (kind == 1 && !ChooseJob(1, ui::LoadString(IDS_NEW_JOB), true, name, params))
+    if (kind == kSqlStoreKind && !ChooseJob(kSqlStoreKind, ui::LoadString(IDS_NEW_JOB), true, name, params))
         return false;
     if (IsOpen())
         CloseJob();
@@ -157,7 +157,7 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
                 params[CString("FileKey")] = Variant(second.GetJobKey());
             params[CString("Active")] = Variant(false);
             // A job file takes the parameters too: without "FileKey" it could not keep the file's job key.
-            created = kind == 1 ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, params, true);
+            created = kind == kSqlStoreKind ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, params, true);
         }
         if (!created)
             return false;
@@ -254,7 +254,7 @@ bool CTheDocument::ImportJobFile(const CString &path)
         second->CloseJob();
         if (IsOpen())
             CloseJob();
-        return SetImplementationKind(1) && NewJobFromJobFile(path, newKeys);
+        return SetImplementationKind(kSqlStoreKind) && NewJobFromJobFile(path, newKeys);
     };
 
     bool done = false;
@@ -274,7 +274,7 @@ bool CTheDocument::ImportJobFile(const CString &path)
             if (otherJobOpen || !IsOpen()) {
                 if (IsOpen())
                     CloseJob();
-                if (!OpenJob(associated, 8))
+                if (!OpenJob(associated, kOpenLoadDesigns))
                     return false;
             }
             done = merge();
@@ -291,13 +291,13 @@ bool CTheDocument::ImportJobFile(const CString &path)
 
 void CTheDocument::OnFileMerge()
 {
-    if (GetImplementationKind() == 2 || m_configuredKind == 2)
+    if (GetImplementationKind() == kFileStoreKind || m_configuredKind == kFileStoreKind)
         OnFileMergeJobFile();
 }
 
 void CTheDocument::OnFileMergeJobFile()
 {
-    if (IsOpen() && GetImplementationKind() == 1) {
+    if (IsOpen() && GetImplementationKind() == kSqlStoreKind) {
         OnFileImportJobFile();
         return;
     }
@@ -326,7 +326,7 @@ void CTheDocument::OnFileMergeJobFile()
 
 void CTheDocument::OnFileImportJobFile()
 {
-    if (IsOpen() && GetImplementationKind() == 2) {
+    if (IsOpen() && GetImplementationKind() == kFileStoreKind) {
         OnFileMergeJobFile();
         return;
     }
@@ -338,7 +338,7 @@ void CTheDocument::OnFileImportJobFile()
         if (!dialogs.chooseFile || !dialogs.chooseFile(ui::AfxGetMainWnd(), CString(kImportFileTitle), false, path))
             return;
         if (ImportJobFile(path) && SaveJob())
-            store().ReopenJob(8);
+            store().ReopenJob(kOpenLoadDesigns);
     });
 }
 

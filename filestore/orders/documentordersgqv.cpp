@@ -2,7 +2,7 @@
 // identification, and the "@Orders2" storage.
 #include "filestore/documentgqv.h"
 
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 #include "filestore/streamwhole.h"
 #include "model/details/detailsnames.h"
 

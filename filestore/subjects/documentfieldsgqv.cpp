@@ -2,7 +2,7 @@
 // the job's own detail values and tags.
 #include "filestore/documentgqv.h"
 
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 #include "filestore/subjects/tagtext.h"
 
 #include <functional>

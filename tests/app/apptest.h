@@ -8,7 +8,7 @@
 #include "app/ostrelapp.h"
 #include "app/windowplacement.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -9,7 +9,7 @@
 #include "app/controls/appchannel.h"
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
-#include "filestore/documentgqv.h"
+#include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "model/details/defaultdetails.h"
 #include "platform/ui/cmdrouter.h"
@@ -659,7 +659,7 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a job file");
     }
-    CTheDocumentGQV::GetDefaultAspectRatios() = CAspectRatios();
+    GetDefaultAspectRatios() = CAspectRatios();
     GetDefaultDetailLevels(2) = DetailLevels();
 
     QString chosen;
@@ -675,7 +675,7 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
         chosen = notAJob;
         click(page, IDC_IMPORT_DEFAULT_ASPECT_RATIOS);
         EXPECT_EQ(prompter.boxes.size(), 1u) << "the failure is reported";
-        EXPECT_TRUE(CTheDocumentGQV::GetDefaultAspectRatios().Guides.empty());
+        EXPECT_TRUE(GetDefaultAspectRatios().Guides.empty());
         EXPECT_TRUE(s.isVisible());
 
         chosen = job;
@@ -685,8 +685,8 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(titles, (QStringList{"Import aspect ratios from", "Import aspect ratios from", "Import detail fields from"}));
-    ASSERT_EQ(CTheDocumentGQV::GetDefaultAspectRatios().Guides.size(), 1u);
-    EXPECT_EQ(CTheDocumentGQV::GetDefaultAspectRatios().Guides[0].Description, CString(u"Portrait 4:5"));
+    ASSERT_EQ(GetDefaultAspectRatios().Guides.size(), 1u);
+    EXPECT_EQ(GetDefaultAspectRatios().Guides[0].Description, CString(u"Portrait 4:5"));
     EXPECT_EQ(GetDefaultDetailLevels(2).itemFields.GetCount(), jobItemFields);
     EXPECT_EQ(prompter.boxes.size(), 1u) << "the good imports report nothing";
     // Saved for the next run as well.

@@ -6,7 +6,7 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "filestore/documentgqv.h"
-#include "filestore/filestorehost.h"
+#include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/settingsfixture.h"

@@ -168,13 +168,13 @@ TEST_F(DetailFields, NewJobsStartFromTheDefaultsWhichTheSheetEditsAndSaves)
         else
             qputenv("XDG_CONFIG_HOME", oldConfig);
     });
-    const CDetailsFields defaults = CTheDocumentGQV::GetDefaultDetailFields().itemFields;
+    const CDetailsFields defaults = GetDefaultDetailFields().itemFields;
     ASSERT_GT(defaults.GetCount(), 0);
     EXPECT_EQ(store().GetDetailFieldSet().itemFields.GetCount(), defaults.GetCount());
 
     host.detailEdit = [](DetailLevels &l) { l.itemFields.Add(fieldNamed("Locker")); };
-    CTheDocumentGQV::EditDefaultDetailFields(nullptr);
-    EXPECT_EQ(CTheDocumentGQV::GetDefaultDetailFields().itemFields.GetCount(), defaults.GetCount() + 1);
+    EditDefaultDetailFields(nullptr);
+    EXPECT_EQ(GetDefaultDetailFields().itemFields.GetCount(), defaults.GetCount() + 1);
     ASSERT_TRUE(store().CloseJob());
     ASSERT_TRUE(store().CreateJob(path("next.gqv"), 0, {}, false));
     const CDetailsFields &items = store().GetDetailFieldSet().itemFields;
@@ -182,7 +182,7 @@ TEST_F(DetailFields, NewJobsStartFromTheDefaultsWhichTheSheetEditsAndSaves)
     EXPECT_EQ(items.GetAt(defaults.GetCount()).name, CString("Locker"));
 
     // Put the program's defaults back for the tests that follow in this process.
-    CTheDocumentGQV::GetDefaultDetailFields().itemFields = defaults;
+    GetDefaultDetailFields().itemFields = defaults;
 }
 
 TEST_F(DetailFields, JobValuesAndTags)

@@ -1,19 +1,35 @@
 #pragma once
-// What the job file store needs of the layers above it: the workspaces and their selection dialog,
-// the job's design set, the job properties sheet, the aspect-ratio dialog, the detail-fields sheet and
-// the orders filter of the orders window. The application registers one host at start-up; tests register
-// a fake. Without a host workspaces are off, the job has no design set, the dialogs change nothing
-// and the orders filter shows every order.
+// The job file store as the rest of the program sees it. The program starts it once; from then on the
+// document makes it for jobs of kind kFileStoreKind and everyone reaches it through CTheDocument and
+// the storage interface (document/documentimpl.h). Also here: what the store needs of the layers
+// above it (FileStoreHost), the program-wide defaults new job files take, and MakeFileStore for tests
+// and benchmarks that want a store without a document's registration.
+//
+// The host: the workspaces and their selection dialog, the job's design set, the job properties
+// sheet, the aspect-ratio dialog, the detail-fields sheet and the orders filter of the orders window.
+// The application registers one host at start-up; tests register a fake. Without a host workspaces
+// are off, the job has no design set, the dialogs change nothing and the orders filter shows every
+// order.
 #include "model/details/details.h"
 #include "model/images/aspectratios.h"
 #include "model/orders/ordersfilter.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <memory>
 #include <optional>
 
 class CDesigns;
+class CTheDocument;
+class CTheDocumentImpl;
 class QWidget;
+
+// Registers the job file store as the document's store of kind kFileStoreKind with the job-file open
+// dialog as its chooser, and its texts. Call once at start-up, after the lower layers' start-ups.
+void StartFileStore();
+
+// A new job file store for `owner` (may be null) that holds no file.
+std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner);
 
 // The parts of a workspace the job file store reads.
 struct JobWorkspace {
@@ -62,3 +78,20 @@ public:
 FileStoreHost *RegisterFileStoreHost(FileStoreHost *host);
 // The registered host; null when there is none.
 FileStoreHost *GetFileStoreHost();
+
+// ---- Program-wide defaults of new job files ----
+// The program's default aspect ratios, loaded on first use (a failed load keeps the defaults as
+// constructed and is not retried).
+CAspectRatios &GetDefaultAspectRatios();
+// The default dialog (through the host): when the user changes them, saves them and answers the
+// save's result.
+bool EditDefaultAspectRatios(QWidget *parent);
+// Makes `ratios` the defaults and saves them; answers the save's result.
+bool SetDefaultAspectRatios(const CAspectRatios &ratios);
+// The program's default detail definitions that new job files start from: the process-wide record
+// of GetDefaultDetailLevels (model/details/defaultdetails.h), read from the profile on the first call
+// that succeeds.
+DetailLevels &GetDefaultDetailFields();
+// Runs the detail-fields sheet (through the host) on a copy of the defaults; on OK they become the
+// defaults and are saved to the profile.
+void EditDefaultDetailFields(QWidget *parent);
