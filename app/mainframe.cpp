@@ -2,7 +2,6 @@
 
 #include "app/appmenus.h"
 #include "app/appstrings.h"
-#include "app/ostrelapp.h"
 #include "app/splashwnd.h"
 #include "app/windowplacement.h"
 #include "app/controls/appchannel.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/recentfilelist.h"
 #include "platform/ui/strings.h"
+#include "platform/ui/winapp.h"
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
 
@@ -232,7 +232,7 @@ void CMainFrame_Group::buildMenuBar(UINT menuId, int mode)
 
 void CMainFrame_Group::prepareMenu(QMenu *menu)
 {
-    COstrelApp *app = TheApp();
+    ui::WinApp *app = ui::AfxGetApp();
     ui::CRecentFileList *list = app ? app->GetRecentFileList() : nullptr;
     QAction *first = nullptr;
     for (QAction *action : menu->actions()) {
@@ -286,7 +286,8 @@ bool CMainFrame_Group::OnCmdMsg(UINT id, ui::CmdCall &call)
 {
     if (ui::FrameWnd::OnCmdMsg(id, call))
         return true;
-    if (COstrelApp *app = TheApp())
+    // The application's own commands (recent files, exit) come after the frame's.
+    if (auto *app = dynamic_cast<ui::CmdTarget *>(ui::AfxGetApp()))
         if (app->OnCmdMsg(id, call))
             return true;
     if (m_activeFrame && m_activeFrame->OnCmdMsg(id, call))
@@ -350,9 +351,11 @@ void CMainFrame_Group::onClose()
     auto store = doc ? doc->GetImplementation() : nullptr;
     if (store && store->IsCloseBlocked())
         return;
-    if (COstrelApp *app = TheApp())
-        if (!app->RaiseExitingEvent())
-            return;
+    // The application is the channel's source: every exiting listener hears this, the frame too.
+    ExitingEvent exiting;
+    AppChannel().Broadcast(exiting);
+    if (exiting.veto)
+        return;
     if (doc && store)
         doc->CloseJob();
     DestroyWindow();

@@ -246,9 +246,3 @@ void COstrelApp::AddToRecentFileList(const CString &path)
         m_recent->Add(path);
 }
 
-bool COstrelApp::RaiseExitingEvent()
-{
-    ExitingEvent event;
-    RaiseEvent(event);
-    return !event.veto;
-}

@@ -58,12 +58,10 @@ public:
 
     void RaiseEvent(Event &event) { Broadcast(event); }
     void RaiseEvent(Event &&event) { Broadcast(event); }
-    // Raises an exiting event; true when no listener vetoed.
-    bool RaiseExitingEvent();
 
     CTheDocument *GetDocument() const { return m_document; }
     CMainFrame_Group *GetMainFrame() const;
-    CMyRecentFileList *GetRecentFileList() const { return m_recent.get(); }
+    CMyRecentFileList *GetRecentFileList() const override { return m_recent.get(); }
     const SettingsPass &GetSettingsPass() const { return m_settings; }
     // Whether the first command-line pass asked for a splash.
     bool SplashWanted() const { return m_showSplash; }

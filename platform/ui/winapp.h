@@ -19,6 +19,7 @@ class QWidget;
 
 namespace ui {
 
+class CRecentFileList;
 class IdleDriver;
 
 class WinApp : public QApplication {
@@ -35,6 +36,8 @@ public:
     // Recent-file list and opening a document by path; the defaults do nothing (false: not opened).
     virtual void AddToRecentFileList(const CString &path);
     virtual bool OpenDocumentFile(const CString &path);
+    // The list the File menu shows; null (the default) when the application keeps none.
+    virtual CRecentFileList *GetRecentFileList() const { return nullptr; }
 
     QWidget *GetMainWnd() const { return m_mainWnd; }
     void SetMainWnd(QWidget *window) { m_mainWnd = window; }
