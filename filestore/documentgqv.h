@@ -1468,6 +1468,20 @@ private:
     void ConvertEarlierGroupPages();
     const CComposite &CompositeOf(const CString &pageId) const { return m_pages.composites.GetComposite(pageId); }
     void StoreComposite(const CString &pageId, const CComposite &composite);
+    // What group pages (Page CGroup) and composite pages (CComposite) share, defined in
+    // filestore/pages/pagerecords.h: unknown page ids raise as GroupPageOf and CompositeOf do.
+    // Changes a copy of the page's record with `change`, stores it back, raises `events` in order and
+    // marks the page kind's topic.
+    template <class Page, class Change, class... E>
+    void ChangePageRecord(const CString &pageId, Change change, E &&...events);
+    // ChangePageRecord setting one member of the record to `value`.
+    template <class Page, class Field, class... E>
+    void SetPageField(const CString &pageId, Field Page::*field, const Field &value, E &&...events);
+    // A new random key for the page, with the kind's changed event.
+    template <class Page> CString RenewPageKey(const CString &pageId);
+    template <class Page> DescriptionPair PageDescription(const CString &pageId) const;
+    // With the kind's changed and name-changed events.
+    template <class Page> void SetPageDescription(const CString &pageId, const DescriptionPair &description);
 
     gqv::PictureHoldings m_pictures;
     gqv::PageHoldings m_pages;

@@ -114,24 +114,15 @@ void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
     m_pictures.backgroundFulls.Unload(backgroundId);
     m_pictures.backgrounds.Remove(backgroundId);
     SetModified();
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
-    const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(backgroundId));
-    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
-        RaiseStoreFailure(hr, __LINE__);
+    gqv::DestroyPictureStream(*this, kStorage, backgroundId);
 }
 
 CString CTheDocumentGQV::GetBackgroundCode(const CString &backgroundId)
 {
-    return m_pictures.backgrounds.Contains(backgroundId) ? m_pictures.backgrounds.Get(backgroundId).Code : CString();
+    return gqv::CodeOf(m_pictures.backgrounds, backgroundId);
 }
 
-IdList CTheDocumentGQV::GetBackgroundIds()
-{
-    IdList ids;
-    for (const auto &entry : m_pictures.backgrounds)
-        ids.append(entry.first);
-    return ids;
-}
+IdList CTheDocumentGQV::GetBackgroundIds() { return gqv::CodedIds(m_pictures.backgrounds); }
 
 std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 {

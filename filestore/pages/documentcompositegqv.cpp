@@ -2,6 +2,7 @@
 // versions ("@Tweaks", present only while some page has them).
 #include "filestore/documentgqv.h"
 
+#include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
 #include "model/keycode.h"
@@ -64,14 +65,7 @@ CString CTheDocumentGQV::EnsureCompositePageKey(const CString &pageId)
     return composite.Key;
 }
 
-CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId)
-{
-    CComposite composite = CompositeOf(pageId);
-    composite.Key = MakeRandomKeyCode();
-    StoreComposite(pageId, composite);
-    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId));
-    return composite.Key;
-}
+CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId) { return RenewPageKey<CComposite>(pageId); }
 
 CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
 {
@@ -84,39 +78,28 @@ CString CTheDocumentGQV::FindCompositePageByKey(const CString &key) { return m_p
 
 DescriptionPair CTheDocumentGQV::GetCompositePageDescription(const CString &pageId)
 {
-    const CComposite &composite = CompositeOf(pageId);
-    return {composite.Description, composite.SubType};
+    return PageDescription<CComposite>(pageId);
 }
 
 void CTheDocumentGQV::SetCompositePageDescription(const CString &pageId, const DescriptionPair &description)
 {
-    CComposite composite = CompositeOf(pageId);
-    composite.Description = description.first;
-    composite.SubType = description.second;
-    StoreComposite(pageId, composite);
-    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId), CompositeNameChangedEvent(pageId));
+    SetPageDescription<CComposite>(pageId, description);
 }
 
 CItemsSet CTheDocumentGQV::GetCompositeObjects(const CString &pageId) { return CompositeOf(pageId).Items; }
 
 void CTheDocumentGQV::SetCompositePageItems(const CString &pageId, const CItemsSet &objects)
 {
-    CComposite composite = CompositeOf(pageId);
-    composite.Items = objects;
-    StoreComposite(pageId, composite);
-    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId),
-                    CompositeItemsChangedEvent(pageId, std::make_shared<const CItemsSet>(objects)));
+    SetPageField(pageId, &CComposite::Items, objects, CompositeChangedEvent(pageId),
+                 CompositeItemsChangedEvent(pageId, std::make_shared<const CItemsSet>(objects)));
 }
 
 CCompositeVersions CTheDocumentGQV::GetCompositePage(const CString &pageId) { return CompositeOf(pageId).Versions; }
 
 void CTheDocumentGQV::SetCompositePageVersions(const CString &pageId, const CCompositeVersions &versions)
 {
-    CComposite composite = CompositeOf(pageId);
-    composite.Versions = versions;
-    StoreComposite(pageId, composite);
-    RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(pageId),
-                    CompositeVersionsChangedEvent(pageId, std::make_shared<const CCompositeVersions>(versions)));
+    SetPageField(pageId, &CComposite::Versions, versions, CompositeChangedEvent(pageId),
+                 CompositeVersionsChangedEvent(pageId, std::make_shared<const CCompositeVersions>(versions)));
 }
 
 CompositeMembers CTheDocumentGQV::GetCompositeSubjects(const CString &pageId)

@@ -2,6 +2,7 @@
 // whose folders shared several titled group pages.
 #include "filestore/documentgqv.h"
 
+#include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
 #include "model/keycode.h"
@@ -75,14 +76,7 @@ CString CTheDocumentGQV::EnsureGroupPageKey(const CString &pageId)
     return GroupPageOf(pageId).Key;
 }
 
-CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId)
-{
-    CGroup group = GroupPageOf(pageId);
-    group.Key = MakeRandomKeyCode();
-    StoreGroupPage(pageId, group);
-    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId));
-    return group.Key;
-}
+CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId) { return RenewPageKey<CGroup>(pageId); }
 
 CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId) { return GroupPageOf(pageId).Key; }
 
@@ -90,59 +84,42 @@ CString CTheDocumentGQV::FindGroupPageByKey(const CString &key) { return m_pages
 
 DescriptionPair CTheDocumentGQV::GetGroupPageDescription(const CString &pageId)
 {
-    const CGroup &group = GroupPageOf(pageId);
-    return {group.Description, group.SubType};
+    return PageDescription<CGroup>(pageId);
 }
 
 void CTheDocumentGQV::SetGroupPageDescription(const CString &pageId, const DescriptionPair &description)
 {
-    CGroup group = GroupPageOf(pageId);
-    group.Description = description.first;
-    group.SubType = description.second;
-    StoreGroupPage(pageId, group);
-    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId), GroupNameChangedEvent(pageId));
+    SetPageDescription<CGroup>(pageId, description);
 }
 
 CGroupImages CTheDocumentGQV::GetGroupPageImages(const CString &pageId) { return GroupPageOf(pageId).Images; }
 
 void CTheDocumentGQV::SetGroupPageImage(const CString &pageId, const CGroupImages &images)
 {
-    CGroup group = GroupPageOf(pageId);
-    group.Images = images;
-    StoreGroupPage(pageId, group);
     // The event's list type has no definition anywhere: listeners ask the page for its images.
-    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId), GroupImagesChangedEvent(pageId, nullptr));
+    SetPageField(pageId, &CGroup::Images, images, GroupChangedEvent(pageId), GroupImagesChangedEvent(pageId, nullptr));
 }
 
 CGroupNames CTheDocumentGQV::GetGroupPageNames(const CString &pageId) { return GroupPageOf(pageId).Names; }
 
 void CTheDocumentGQV::SetGroupPageRow(const CString &pageId, const CGroupNames &rows)
 {
-    CGroup group = GroupPageOf(pageId);
-    group.Names = rows;
-    StoreGroupPage(pageId, group);
-    RaisePageChange(GqvTopic::GroupPages, GroupNamesChangedEvent(pageId), GroupChangedEvent(pageId));
+    SetPageField(pageId, &CGroup::Names, rows, GroupNamesChangedEvent(pageId), GroupChangedEvent(pageId));
 }
 
 CGroupCopies CTheDocumentGQV::GetGroupPageCopies(const CString &pageId) { return GroupPageOf(pageId).Copies; }
 
 void CTheDocumentGQV::SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
 {
-    CGroup group = GroupPageOf(pageId);
-    group.Copies = copies;
-    StoreGroupPage(pageId, group);
-    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId));
+    SetPageField(pageId, &CGroup::Copies, copies, GroupChangedEvent(pageId));
 }
 
 CGroupVersions CTheDocumentGQV::GetGroupPageVersion(const CString &pageId) { return GroupPageOf(pageId).Versions; }
 
 void CTheDocumentGQV::SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
 {
-    CGroup group = GroupPageOf(pageId);
-    group.Versions = versions;
-    StoreGroupPage(pageId, group);
-    RaisePageChange(GqvTopic::GroupPages, GroupChangedEvent(pageId),
-                    GroupVersionsChangedEvent(pageId, std::make_shared<const CGroupVersions>(versions)));
+    SetPageField(pageId, &CGroup::Versions, versions, GroupChangedEvent(pageId),
+                 GroupVersionsChangedEvent(pageId, std::make_shared<const CGroupVersions>(versions)));
 }
 
 IdList CTheDocumentGQV::GetImageGroupPages(const CString &imageId)

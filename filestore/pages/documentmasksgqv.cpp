@@ -75,24 +75,12 @@ void CTheDocumentGQV::DeleteMask(const CString &maskKey)
     m_pictures.maskFulls.RemoveAllOf(maskKey);
     m_pictures.masks.Remove(maskKey);
     SetModified();
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
-    const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(maskKey));
-    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
-        RaiseStoreFailure(hr, __LINE__);
+    gqv::DestroyPictureStream(*this, kStorage, maskKey);
 }
 
-CString CTheDocumentGQV::GetMaskCode(const CString &maskKey)
-{
-    return m_pictures.masks.Contains(maskKey) ? m_pictures.masks.Get(maskKey).Code : CString();
-}
+CString CTheDocumentGQV::GetMaskCode(const CString &maskKey) { return gqv::CodeOf(m_pictures.masks, maskKey); }
 
-IdList CTheDocumentGQV::GetMasks()
-{
-    IdList keys;
-    for (const auto &entry : m_pictures.masks)
-        keys.append(entry.first);
-    return keys;
-}
+IdList CTheDocumentGQV::GetMasks() { return gqv::CodedIds(m_pictures.masks); }
 
 IBitmapPtr CTheDocumentGQV::GetImageMaskPicture(const CString &imageId, int mode)
 {

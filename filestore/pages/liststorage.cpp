@@ -1,6 +1,8 @@
 #include "filestore/pages/liststorage.h"
 
 #include "filestore/documentgqv.h"
+#include "filestore/gqvfailure.h"
+#include "filestore/images/imagestorage.h"
 #include "filestore/streamwhole.h"
 
 namespace gqv {
@@ -44,6 +46,27 @@ void WriteListStorage(CTheDocumentGQV &store, const char *storage,
         ar.WriteSchema(kStoreWord);
         WriteObjectLinksOneMany(ar, links);
     });
+}
+
+IdList CodedIds(const CodedEntryList &list)
+{
+    IdList ids;
+    for (const auto &entry : list)
+        ids.append(entry.first);
+    return ids;
+}
+
+CString CodeOf(const CodedEntryList &list, const CString &id)
+{
+    return list.Contains(id) ? list.Get(id).Code : CString();
+}
+
+void DestroyPictureStream(CTheDocumentGQV &store, const char *storage, const CString &id)
+{
+    const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), true);
+    const HRESULT hr = CTheDocumentGQV::DestroyElementIfAny(topic.get(), MakeKeyElementName(id));
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
+        RaiseStoreFailure(hr, __LINE__);
 }
 
 } // namespace gqv

@@ -1,7 +1,10 @@
 #pragma once
 // The "@List" and "@Links" streams that the background, graphic and mask storages of a job file share:
 // each holds the store word 0x0100 and then the list, or the image links (one-to-many stored form).
+// Also what backgrounds and masks share beside them: their coded lists and paired picture streams.
+#include "document/storagetypes.h"
 #include "foundation/archive.h"
+#include "model/images/codedentrylist.h"
 #include "model/objectlinks.h"
 
 #include <functional>
@@ -17,5 +20,13 @@ void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *so
 // Rewrites both streams (also when empty), creating the storage and the streams when missing.
 void WriteListStorage(CTheDocumentGQV &store, const char *storage,
                       const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links);
+
+// The ids of a background or mask list, in id order.
+IdList CodedIds(const CodedEntryList &list);
+// The code of the id's entry; empty for an id the list does not hold.
+CString CodeOf(const CodedEntryList &list, const CString &id);
+// Destroys the id's picture stream in the storage (made when missing). A stream that is already
+// gone is no failure; any other failure raises RaiseStoreFailure.
+void DestroyPictureStream(CTheDocumentGQV &store, const char *storage, const CString &id);
 
 } // namespace gqv
