@@ -1,7 +1,9 @@
 #include "app/optionsdlg.h"
 
 #include "app/appstrings.h"
+#include "app/controls/options.h"
 #include "app/optionspages.h"
+#include "model/units.h"
 #include "platform/ui/strings.h"
 #include "templates/designs.h"
 
@@ -56,6 +58,7 @@ void StartOptionsDialog()
                                         return true;
                                     },
                                     ReloadFolderDesigns});
+        RegisterDefaultUnits([] { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
         return true;
     }();
     (void)started;

@@ -56,7 +56,7 @@ public:
     COptions::Record m_record;
 };
 
-// Registers the sheet as the one ShowOptionsDialog runs, and ReloadFolderDesigns as its reload of
-// the folder templates.
+// Registers the sheet as the one ShowOptionsDialog runs, ReloadFolderDesigns as its reload of the
+// folder templates, and the "UseMetricUnits" option as the unit of new lengths (DefaultUnits).
 // Called by the application's start-up; idempotent.
 void StartOptionsDialog();

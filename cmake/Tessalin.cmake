@@ -1,24 +1,79 @@
 # Libraries include each other's headers by their path from the repository root ("platform/guid.h").
-# They see the repository through a staged include root in the build tree, a link per top-level
-# folder, except that a folder with an include/ folder (imaging) shows only that: its other files
-# are private to its own library, which (like the tests) also sees the repository itself.
-set(TESSALIN_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include-root)
-file(REMOVE_RECURSE ${TESSALIN_INCLUDE_ROOT})
-file(MAKE_DIRECTORY ${TESSALIN_INCLUDE_ROOT})
-file(GLOB tessalin_entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
-foreach(entry IN LISTS tessalin_entries)
-  set(path ${PROJECT_SOURCE_DIR}/${entry})
-  string(FIND "${PROJECT_BINARY_DIR}/" "${path}/" inside)
-  if(NOT IS_DIRECTORY ${path} OR entry MATCHES "^\\." OR inside EQUAL 0)
-    continue()
+# Each library sees only its own folder and the folders below it in TESSALIN_FOLDERS: its include root
+# is a tree in the build folder holding a link per such folder (whole folders, so files may move
+# inside them freely). An include that runs up the order finds nothing and fails to compile. A
+# folder with an include/ folder (imaging) shows only that to the folders above: the rest is private
+# to its own library. The layer check (scripts/check_layers.py) runs before each library compiles and
+# names the offending include, also the relative form ("../model/x.h") the compiler cannot refuse.
+set(TESSALIN_INCLUDE_ROOTS ${PROJECT_BINARY_DIR}/include-roots)
+file(REMOVE_RECURSE ${TESSALIN_INCLUDE_ROOTS})
+set(TESSALIN_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/../scripts/check_layers.py)
+find_program(PYTHON3 python3 REQUIRED)
+
+# tessalin_stage_root(<root> <own folder> <whole>)
+# Makes <root>: a link per folder up to <own folder>, each whole except that a folder with an include/
+# folder shows only that, unless it is the own folder and <whole> is set. A sub-folder listed on its
+# own (app/controls) is linked inside a real parent folder unless that parent is linked whole.
+function(tessalin_stage_root root own whole)
+  set(linked)
+  foreach(folder IN LISTS TESSALIN_FOLDERS)
+    set(path ${PROJECT_SOURCE_DIR}/${folder})
+    if(IS_DIRECTORY ${path})
+      list(APPEND linked ${folder})
+    endif()
+    if(folder STREQUAL own)
+      break()
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS linked)
+    set(covered FALSE)
+    foreach(other IN LISTS linked)
+      string(FIND "${folder}" "${other}/" at)
+      if(at EQUAL 0)
+        set(covered TRUE)
+      endif()
+    endforeach()
+    if(covered)
+      continue()
+    endif()
+    set(path ${PROJECT_SOURCE_DIR}/${folder})
+    if(IS_DIRECTORY ${path}/include AND NOT (whole AND folder STREQUAL own))
+      file(MAKE_DIRECTORY ${root}/${folder})
+      file(CREATE_LINK ${path}/include ${root}/${folder}/include SYMBOLIC)
+    else()
+      get_filename_component(parent ${root}/${folder} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${path} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()
+
+# Build speed (see .ci/run for the figure on two cores). Each library and test program with more than a
+# few sources compiles the standard and Qt headers most of its files use once, as a precompiled header.
+# A target marked UNITY also compiles its sources in batches; that needs file-local helpers with names
+# no other file of the target uses. The benchmarks are one source each: neither helps them.
+set(TESSALIN_PCH_MIN_SOURCES 4)
+set(TESSALIN_PCH_HEADERS
+  <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <set> <string> <utility> <vector>
+  <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QImage> <QList> <QMap> <QObject>
+  <QPainter> <QPointer> <QString> <QStringList> <QVariant> <QVector> <QWidget>)
+set(TESSALIN_TEST_PCH_HEADERS ${TESSALIN_PCH_HEADERS}
+  <gtest/gtest.h> <QApplication> <QJsonArray> <QJsonObject> <QTemporaryDir> <QTest>)
+
+# tessalin_speed_up(<target> <unity> <headers>...)
+function(tessalin_speed_up target unity)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS TESSALIN_PCH_MIN_SOURCES)
+    return()
   endif()
-  if(IS_DIRECTORY ${path}/include)
-    file(MAKE_DIRECTORY ${TESSALIN_INCLUDE_ROOT}/${entry})
-    file(CREATE_LINK ${path}/include ${TESSALIN_INCLUDE_ROOT}/${entry}/include SYMBOLIC)
-  else()
-    file(CREATE_LINK ${path} ${TESSALIN_INCLUDE_ROOT}/${entry} SYMBOLIC)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(unity)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-endforeach()
+endfunction()
 
 # tessalin_own_sources(<var> <patterns>...)
 # The files below the current folder matching the patterns, leaving out nested folders that have a
@@ -37,25 +92,39 @@ function(tessalin_own_sources var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tessalin_library(<name> [DEPS <targets>...])
+# tessalin_library(<name> [UNITY] [DEPS <targets>...])
 # One static library per subsystem folder, made of every source file below that folder.
 function(tessalin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h *.qrc)
-  add_library(${name} STATIC ${sources})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # What the library itself sees, and what it shows the libraries, tests and programs above it.
+  set(own_root ${TESSALIN_INCLUDE_ROOTS}/${name})
+  tessalin_stage_root(${own_root} ${folder} TRUE)
+  set(shown_root ${own_root})
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    set(shown_root ${TESSALIN_INCLUDE_ROOTS}/${name}-public)
+    tessalin_stage_root(${shown_root} ${folder} FALSE)
   endif()
-  target_include_directories(${name} PUBLIC ${TESSALIN_INCLUDE_ROOT})
+  # The layer check of this folder's files, before they compile.
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${PYTHON3} ${TESSALIN_LAYER_CHECK} --only ${folder} ${PROJECT_SOURCE_DIR} ${TESSALIN_FOLDERS}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${TESSALIN_LAYER_CHECK}
+    COMMENT "Checking the includes of ${folder}/ against the layers")
+  add_library(${name} STATIC ${sources} ${stamp})
+  target_include_directories(${name} PRIVATE ${own_root} INTERFACE ${shown_root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_PCH_HEADERS})
 endfunction()
 
-# tessalin_tests(<name> [DEPS <targets>...])
+# tessalin_tests(<name> [UNITY] [DEPS <targets>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
 # test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's
 # CMakeLists.txt builds it.
 function(tessalin_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   add_executable(${name} ${sources})
@@ -64,6 +133,7 @@ function(tessalin_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_TEST_PCH_HEADERS})
   include(GoogleTest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

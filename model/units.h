@@ -1,5 +1,6 @@
 #pragma once
-// Lengths between the unit codes of page geometry: 3 inches, 4 millimetres, 5 twips.
+// Lengths between the unit codes of page geometry: 3 inches, 4 millimetres, 5 twips, and the unit
+// new lengths start in, which the program supplies from its options (model reads no options itself).
 
 enum : int { UnitInches = 3, UnitMillimetres = 4, UnitTwips = 5 };
 
@@ -7,6 +8,13 @@ enum : int { UnitInches = 3, UnitMillimetres = 4, UnitTwips = 5 };
 // unchanged.
 double ConvertUnits(double length, int fromUnit, int toUnit);
 
-// The unit of new lengths: millimetres when the program option "UseMetricUnits" is on at the time
-// of the call, else inches.
+// Answers the unit of new lengths, UnitInches or UnitMillimetres.
+using DefaultUnitsSource = int (*)();
+
+// Registers (or, with null, removes) the source DefaultUnits asks; answers the one it replaces. The
+// application registers its "UseMetricUnits" option at start-up.
+DefaultUnitsSource RegisterDefaultUnits(DefaultUnitsSource source);
+
+// The unit of new lengths: what the registered source answers at the time of the call, so a changed
+// option takes effect without a restart; inches when none is registered.
 int DefaultUnits();

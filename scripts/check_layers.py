@@ -2,19 +2,24 @@
 """Checks that every library file includes only its own folder or a lower one, and no other
 folder's private part.
 
-Usage: check_layers.py <source root> <folder> [<folder> ...]
+Usage: check_layers.py [--only <folder>] <source root> <folder> [<folder> ...]
 The folders come lowest layer first (TESSALIN_FOLDERS in the top CMakeLists.txt). A file belongs
 to the longest listed folder its path starts with ("app/controls/x.h" to app/controls, not app).
+An include names a file by its path from the root ("model/x.h" or <model/x.h>) or, in quotes, by a
+path from the including file's folder ("../model/x.h", "x.h"): the compiler tries the latter first.
 An include path with a "src" component is private to the folder that holds that src/. Tests,
 benchmarks and fuzz targets (outside the listed folders) may include what they test and are
-not checked.
+not checked. With --only, only the files of that folder are checked (the build checks each
+library's folder before compiling it; each library's include root refuses upward includes too,
+but not the relative form).
 Prints one line per broken rule (file, include, rule) and exits 1 when there is any.
 """
 import pathlib
+import posixpath
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def owner(path, folders):
@@ -26,25 +31,38 @@ def owner(path, folders):
     return best
 
 
-def problems(root, folders):
+def included(root, rel, quoted, target):
+    """The repository path an include names, or None when it leaves the repository."""
+    if quoted:
+        beside = posixpath.normpath(posixpath.join(posixpath.dirname(rel), target))
+        if target.startswith(("./", "../")) or (root / beside).is_file():
+            return None if beside.startswith("../") else beside
+    return posixpath.normpath(target)
+
+
+def problems(root, folders, only=None):
     rank = {folder: i for i, folder in enumerate(folders)}
     root = pathlib.Path(root)
-    tops = sorted({folder.split("/")[0] for folder in folders})
+    tops = [only] if only is not None else sorted({folder.split("/")[0] for folder in folders})
     sources = sorted(path for top in tops for path in (root / top).rglob("*"))
     for source in sources:
         if source.suffix not in (".h", ".hpp", ".cpp", ".cc", ".inc") or not source.is_file():
             continue
         rel = source.relative_to(root).as_posix()
         mine = owner(rel, folders)
+        if only is not None and mine != only:
+            continue
         for number, line in enumerate(source.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1)
-            theirs = owner(target, folders)
+            quoted = match.group(1) is not None
+            written = match.group(1) if quoted else match.group(2)
+            target = included(root, rel, quoted, written)
+            theirs = owner(target, folders) if target else None
             if theirs is None:
                 continue
-            where = f"{rel}:{number}: #include \"{target}\""
+            where = f'{rel}:{number}: #include "{written}"' if quoted else f"{rel}:{number}: #include <{written}>"
             if rank[theirs] > rank[mine]:
                 yield f"{where}: {mine}/ is below {theirs}/ and must not include it"
             parts = target.split("/")
@@ -55,10 +73,14 @@ def problems(root, folders):
 
 
 def main(argv):
-    if len(argv) < 3:
+    args = argv[1:]
+    only = None
+    if args[:1] == ["--only"] and len(args) >= 2:
+        only, args = args[1], args[2:]
+    if len(args) < 2 or (only is not None and only not in args[1:]):
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    found = list(problems(argv[1], argv[2:]))
+    found = list(problems(args[0], args[1:], only))
     for line in found:
         print(line)
     return 1 if found else 0

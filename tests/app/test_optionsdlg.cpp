@@ -12,6 +12,7 @@
 #include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "model/details/defaultdetails.h"
+#include "model/units.h"
 #include "platform/ui/cmdrouter.h"
 #include "tests/app/apptest.h"
 #include "tests/platform/settingsfixture.h"
@@ -474,6 +475,18 @@ TEST_F(OptionsDlg, ViewSizeUnits)
         });
         EXPECT_NEAR(sheet.m_record.ViewSizeWidth, c.storedWidth, 0.001);
     }
+}
+
+TEST_F(OptionsDlg, NewLengthsTakeTheMetricOptionsUnit)
+{
+    StartOptionsDialog();
+    const bool kept = GetOptions().record.UseMetricUnits;
+    for (const bool metric : {true, false}) {
+        SCOPED_TRACE(metric ? "metric" : "imperial");
+        GetOptions().record.UseMetricUnits = metric;
+        EXPECT_EQ(DefaultUnits(), metric ? UnitMillimetres : UnitInches);
+    }
+    GetOptions().record.UseMetricUnits = kept;
 }
 
 TEST_F(OptionsDlg, NonPositiveViewSizeKeepsTheSheetOpen)

@@ -10,13 +10,13 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_layers.
 FOLDERS = ["platform", "imaging", "foundation", "app/controls", "model", "app"]
 
 
-def run(files):
+def run(files, only=()):
     with tempfile.TemporaryDirectory() as root:
         for name, text in files.items():
             path = pathlib.Path(root, name)
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
-        result = subprocess.run([sys.executable, str(CHECK), root, *FOLDERS], capture_output=True, text=True)
+        result = subprocess.run([sys.executable, str(CHECK), *only, root, *FOLDERS], capture_output=True, text=True)
         return result.returncode, result.stdout
 
 
@@ -38,6 +38,20 @@ class CheckLayers(unittest.TestCase):
              {"platform/registry.cpp": '#include "platform/storage/src/docfile.h"\n',
               "platform/storage/compoundfile.cpp": '#include "platform/storage/src/docfile.h"\n'}, 1,
              ['platform/registry.cpp:1: #include "platform/storage/src/docfile.h": platform/storage/src/ is private to platform/storage/']),
+            ("an upward include in angle brackets",
+             {"foundation/x.cpp": '#include <model/joblist.h>\n'}, 1,
+             ['foundation/x.cpp:1: #include <model/joblist.h>: foundation/ is below model/ and must not include it']),
+            ("an upward include by a path from the including file",
+             {"foundation/sub/x.cpp": '#include "../../model/joblist.h"\n', "model/joblist.h": ""}, 1,
+             ['foundation/sub/x.cpp:1: #include "../../model/joblist.h": foundation/ is below model/ and must not include it']),
+            ("a relative include of a lower folder or a neighbour passes; one leaving the root is not ours",
+             {"model/x.cpp": '#include "../foundation/archive.h"\n#include "x.h"\n#include "../../outside.h"\n',
+              "model/x.h": ""}, 0, []),
+            ("a neighbour in the same folder wins over the root, as with the compiler",
+             {"model/app/x.h": "", "model/y.cpp": '#include "app/x.h"\n'}, 0, []),
+            ("another folder's src/ reached by a relative path is private",
+             {"model/z.cpp": '#include "../imaging/src/bitmap.h"\n'}, 1,
+             ['model/z.cpp:1: #include "../imaging/src/bitmap.h": imaging/src/ is private to imaging/']),
             ("tests, benchmarks and fuzz targets may include what they test",
              {"tests/imaging/t.cpp": '#include "imaging/src/bitmap.h"\n', "bench/b.cpp": '#include "app/x.h"\n',
               "fuzz/model/f.cpp": '#include "platform/storage/src/docfile.h"\n'}, 0, []),
@@ -45,6 +59,23 @@ class CheckLayers(unittest.TestCase):
         for what, files, code, lines in cases:
             with self.subTest(what):
                 got_code, out = run(files)
+                self.assertEqual(got_code, code, out)
+                self.assertEqual(out.splitlines(), lines)
+
+    def test_only_one_folder(self):
+        files = {"foundation/x.cpp": '#include "model/joblist.h"\n', "app/controls/y.cpp": '#include "app/z.h"\n',
+                 "app/w.cpp": '#include "model/joblist.h"\n'}
+        cases = [
+            ("the folder's own files", "foundation", 1,
+             ['foundation/x.cpp:1: #include "model/joblist.h": foundation/ is below model/ and must not include it']),
+            ("a sub-folder listed on its own", "app/controls", 1,
+             ['app/controls/y.cpp:1: #include "app/z.h": app/controls/ is below app/ and must not include it']),
+            ("not the files of a sub-folder listed on its own", "app", 0, []),
+            ("a folder with nothing wrong", "model", 0, []),
+        ]
+        for what, folder, code, lines in cases:
+            with self.subTest(what):
+                got_code, out = run(files, ["--only", folder])
                 self.assertEqual(got_code, code, out)
                 self.assertEqual(out.splitlines(), lines)
 

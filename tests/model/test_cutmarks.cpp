@@ -1,8 +1,7 @@
-#include "app/controls/options.h"
 #include "model/cutmarks.h"
 #include "model/units.h"
 #include "tests/foundation/archivetesting.h"
-#include "tests/platform/settingsfixture.h"
+#include "tests/model/unitsfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -162,19 +161,18 @@ TEST(CutMarksEquality, ComparesEveryMarkInOrder)
     EXPECT_FALSE(a == marks(false, UnitInches, {{1, true, false}, {2, false, false}}));
 }
 
-class CutMarksDefaults : public SettingsTest {};
+class CutMarksDefaults : public MetricUnitsTest {};
 
 TEST_F(CutMarksDefaults, TheUnitFollowsTheMetricOption)
 {
     EXPECT_EQ(CCutMarks().Units, UnitInches);
-    GetOptions().record.UseMetricUnits = true; // as the options dialog sets it, without a restart
+    metric(true); // as the options dialog sets it, without a restart
     CCutMarks m = marks(false, UnitInches, {{1, true, false}});
     EXPECT_EQ(CCutMarks().Units, UnitMillimetres);
     m.Reset();
     EXPECT_TRUE(m.Horizontal);
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(m.Units, UnitMillimetres);
-    GetOptions().record.UseMetricUnits = false;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/bstr.h"
 #include "platform/persist.h"
 #include "platform/profile.h"
+#include "model/units.h"
 #include "templates/designsizes.h"
 #include "templates/imagingobject.h"
 #include "tests/platform/settingsfixture.h"
@@ -23,13 +24,17 @@ protected:
     {
         SettingsTest::SetUp();
         m_metric = GetOptions().record.UseMetricUnits;
+        // The unit source the program registers at start-up.
+        m_units = RegisterDefaultUnits([] { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
     }
     void TearDown() override
     {
+        RegisterDefaultUnits(m_units);
         GetOptions().record.UseMetricUnits = m_metric;
         SettingsTest::TearDown();
     }
     bool m_metric = false;
+    DefaultUnitsSource m_units = nullptr;
 };
 
 TEST_F(DesignSizes, GroupSizeFromTheProfile)

@@ -1,10 +1,9 @@
-#include "app/controls/options.h"
 #include "model/packs/sheet.h"
 
 #include "tests/model/packs/packstesting.h"
 #include "tests/model/packs/sheettesting.h"
 #include "tests/model/recordtesting.h"
-#include "tests/platform/settingsfixture.h"
+#include "tests/model/unitsfixture.h"
 
 namespace {
 
@@ -151,17 +150,16 @@ TEST(Sheet, FingerprintEqualsThePythonDigest)
     EXPECT_EQ(empty.GetFingerprint().qstring(), RunPacksScript("fingerprint", SheetJson(u"", empty))["key"].toString());
 }
 
-using SheetDesignDefaults = SettingsTest;
+using SheetDesignDefaults = MetricUnitsTest;
 
 TEST_F(SheetDesignDefaults, UnitsFollowTheMetricOption)
 {
     EXPECT_EQ(CSheetDesign().FormUnits, 3);
-    GetOptions().record.UseMetricUnits = true; // as the options dialog sets it, without a restart
+    metric(true); // as the options dialog sets it, without a restart
     EXPECT_EQ(CSheetDesign().FormUnits, 4);
     const CSheetDesign d;
     EXPECT_EQ(d.FormNoAcross, 1);
     EXPECT_EQ(d.FormLandscape, 1);
     EXPECT_EQ(d.DuplicateCount, 1);
     EXPECT_EQ(CSheetSettings().Sort.keys[0].Type, 1);
-    GetOptions().record.UseMetricUnits = false;
 }
