@@ -85,6 +85,7 @@ void Docfile::resetState()
     m_fatDirty.clear();
     m_difatDirty.clear();
     m_pinned.clear();
+    m_repinPages.clear();
     m_claimed.clear();
     m_miniClaimed.clear();
     m_freeHint = 0;
@@ -604,11 +605,21 @@ HRESULT Docfile::finishCommit(bool keepOldState)
     std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
     std::fill(m_dirDirty.begin(), m_dirDirty.end(), false);
 
-    m_freeHint = 0;
     if (transacted()) {
+        // Sectors the old state pinned and the new one leaves free become free for the next
+        // transaction: the search for a free sector starts at the lowest of them.
         m_pinned.resize(m_fat.size(), false);
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+        for (const uint32_t page : m_repinPages) {
+            const size_t first = size_t(page) * m_epc;
+            const size_t last = std::min(m_fat.size(), first + m_epc);
+            for (size_t s = first; s < last; ++s) {
+                m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+                if (!m_pinned[s] && s < m_freeHint)
+                    m_freeHint = uint32_t(s);
+            }
+        }
+        if (!keepOldState)
+            m_repinPages.clear();
     }
     if (keepOldState) {
         m_committedSize = m_fileSize;

@@ -200,6 +200,9 @@ private:
     std::vector<bool> m_fatDirty;
     std::vector<bool> m_difatDirty;
     std::vector<bool> m_pinned; // sectors the committed state uses (transacted only)
+    // FAT pages (m_epc entries each) changed since the last successful commit: the only places
+    // where m_pinned may differ from "the FAT entry is in use", so a commit re-pins just these.
+    std::vector<uint32_t> m_repinPages;
     std::vector<bool> m_claimed, m_miniClaimed; // sectors of the chains followed so far (see claim)
     uint32_t m_freeHint = 0;
     uint64_t m_sectorCount = 0; // sectors after the header that the file holds
