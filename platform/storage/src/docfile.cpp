@@ -115,7 +115,8 @@ HRESULT Docfile::initEmpty(uint16_t majorVersion)
     root.name = QStringLiteral("Root Entry");
     root.type = Root;
     markEntry(0);
-    return commit();
+    // A new file holds nothing worth a wait for the disk; its first commit to disk syncs it all.
+    return commit(false);
 }
 
 // ---- Loading ----
@@ -571,20 +572,21 @@ bool Docfile::metadataChanged() const
     return !m_treeDirty.empty() || any(m_dirDirty) || any(m_fatDirty) || any(m_difatDirty) || any(m_miniFatDirty);
 }
 
-HRESULT Docfile::commit()
+HRESULT Docfile::commit(bool toDisk)
 {
     if (!m_medium)
         return STG_E_REVERTED;
     if (!writable())
         return S_OK;
+    const auto sync = [&] { return toDisk ? m_medium->sync() : S_OK; };
     if (!metadataChanged()) {
         m_announced = false; // the next in-place write tells readers again
-        return m_medium->sync();
+        return sync();
     }
     CFB_TRY(flushMetadata());
     // The new state is complete on disk before the header points at it, and the header is on disk
     // before any sector of the old state may be reused.
-    CFB_TRY(m_medium->sync());
+    CFB_TRY(sync());
     ++m_counter;
     m_announced = false;
     uint8_t header[kHeaderSize];
@@ -593,7 +595,7 @@ HRESULT Docfile::commit()
     // sectors of both states stay reserved until a later commit succeeds.
     HRESULT hr = m_medium->write(0, header, kHeaderSize);
     if (SUCCEEDED(hr))
-        hr = m_medium->sync();
+        hr = sync();
     const HRESULT finished = finishCommit(FAILED(hr));
     return FAILED(hr) ? hr : finished;
 }

@@ -89,7 +89,9 @@ public:
     bool isOpen(uint32_t sid) const { return m_open.count(sid) != 0; }
 
     // Transacted: makes every change durable, crash-consistently. Direct: writes the metadata out.
-    [[nodiscard]] HRESULT commit();
+    // Without toDisk (STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE) the same is written but nothing waits
+    // for the disk: the new state is durable, and a crash safe, only after a later sync.
+    [[nodiscard]] HRESULT commit(bool toDisk = true);
     // Transacted: drops every change since the last commit; handles other than the root's revert.
     [[nodiscard]] HRESULT revert();
     // The root handle is gone: direct files write out what Commit has not written, uncommitted
