@@ -2,7 +2,8 @@
 // subjects and 50,000 images kept as files (50 KB drafts), each subject with a pre-order and one
 // order per ten subjects, into a job of the same size with matching on (every object found, nothing
 // created), and making a new job from that file; time and the peak memory of each run
-// (rss_peak_MB, the process's high-water mark reset before the run).
+// (rss_peak_MB, the process's high-water mark reset before the run). The merge's goal: at most twice
+// opening the job and saving all of it (merge_vs_open_save), peak memory at most twice the job's model.
 // Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is
 // made once in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
@@ -46,16 +47,18 @@ struct StudioJob {
     QTemporaryDir dir;
     CString file;
     int subjects = 0, images = 0, orders = 0;
+    double saveSeconds = 0; // the save that wrote the whole job
     bool made = false;
 };
 
 // The job: subjects and images from the generator, a pre-order per subject, an order per ten.
 StudioJob &TheJob()
 {
-    static StudioJob *job = [] {
+    // Destroyed at exit, which deletes the job's folder.
+    static const std::unique_ptr<StudioJob> job = [] {
         bench::StartJobFileApplication("bench_document_importexport");
         RegisterImagingClasses();
-        auto *j = new StudioJob;
+        auto j = std::make_unique<StudioJob>();
         j->file = CString(j->dir.filePath(QStringLiteral("studio.gqv")));
         jobgen::JobSize size;
         size.subjects = bench::SizeFromEnvironment("BENCH_JOB_SUBJECTS", 5000);
@@ -83,7 +86,9 @@ StudioJob &TheJob()
         j->subjects = int(made.subjects.size());
         j->images = int(made.images.size());
         j->orders = document.GetOrderKeys().size();
+        const auto t = Clock::now();
         j->made = document->SaveJob();
+        j->saveSeconds = Seconds(t);
         return j;
     }();
     return *job;
@@ -103,15 +108,17 @@ void MergeStudioJobIntoItsCopy(benchmark::State &state)
         state.SkipWithError("the job could not be made");
         return;
     }
-    double seconds = 0;
+    double seconds = 0, open = 0;
     qint64 peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CTheDocument document(2);
+        const auto opening = Clock::now();
         if (!document.OpenJob(job.file, 2 | 4)) {
             state.SkipWithError("not opened");
             return;
         }
+        open += Seconds(opening);
         ResetPeakResident();
         state.ResumeTiming();
         const auto t = Clock::now();
@@ -121,8 +128,11 @@ void MergeStudioJobIntoItsCopy(benchmark::State &state)
         if (!merged || !HoldsStudio(document, job))
             state.SkipWithError("the merge changed the job's size");
     }
-    state.counters["merge_s"] = seconds / double(state.iterations());
+    const double runs = double(state.iterations());
+    state.counters["merge_s"] = seconds / runs;
     state.counters["rss_peak_MB"] = double(peak) / 1024;
+    // The peer: opening the job and the save that wrote all of it.
+    state.counters["merge_vs_open_save"] = seconds / runs / (open / runs + job.saveSeconds);
 }
 BENCHMARK(MergeStudioJobIntoItsCopy)->Unit(benchmark::kSecond)->Iterations(1);
 

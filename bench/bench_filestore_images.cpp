@@ -1,8 +1,9 @@
 // The job file store with a studio's images, where users wait. Goals: creating and saving a job of
-// 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it (time and the memory it
-// adds: pictures are not read at open); a save after one subject changed writes about what a save
+// 5,000 subjects and 50,000 images with 50 KB thumbnails, and opening it in under 0.1 s (open_s, with
+// the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
+// (pictures are not read at open); a save after one subject changed writes about what a save
 // of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); close &
-// compact costs about a cp of the file (compact_vs_cp); a draft picture loads in milliseconds (p50,
+// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp); a draft picture loads in milliseconds (p50,
 // p99 over 1,000 random images).
 // Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is
 // made once in a temporary folder under TMPDIR and deleted afterwards.
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +51,13 @@ qint64 ProcessCounter(const char *file, const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
     return -1;
 }
+// Flushes a file to the disk, as compacting does with its result.
+bool SyncFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 qint64 WrittenBytes() { return ProcessCounter("/proc/self/io", "write_bytes:"); }
 qint64 ResidentKB() { return ProcessCounter("/proc/self/status", "VmRSS:"); }
 
@@ -63,9 +72,10 @@ struct LargeJob {
 
 LargeJob &TheJob()
 {
-    static LargeJob *large = [] {
+    // Destroyed at exit, which deletes the job's folder.
+    static const std::unique_ptr<LargeJob> large = [] {
         EnsureApplication();
-        auto *l = new LargeJob;
+        auto l = std::make_unique<LargeJob>();
         l->file = CString(l->dir.filePath("studio.gqv"));
         jobgen::JobSize size;
         size.subjects = bench::SizeFromEnvironment("BENCH_JOB_SUBJECTS", 5000);
@@ -120,6 +130,7 @@ void OpenStudioJob(benchmark::State &state)
         store.CloseJob();
     }
     state.counters["open_s"] = open / double(state.iterations());
+    state.counters["us_per_image"] = open / double(state.iterations()) / double(large.job.images.size()) * 1e6;
     state.counters["rss_added_MB"] = double(added) / 1024;
 }
 BENCHMARK(OpenStudioJob)->Unit(benchmark::kSecond)->Iterations(3);
@@ -205,10 +216,12 @@ void CloseAndCompactStudioJob(benchmark::State &state)
         if (!document->CloseAndCompactJob())
             state.SkipWithError("not compacted");
         compact += Seconds(t);
+        const QString copyPath = large.dir.filePath("copy.gqv");
         t = Clock::now();
-        if (QProcess::execute("cp", {large.file.qstring(), large.dir.filePath("copy.gqv")}) != 0)
+        if (QProcess::execute("cp", {large.file.qstring(), copyPath}) != 0 || !SyncFile(copyPath))
             state.SkipWithError("cp failed");
         copy += Seconds(t);
+        QFile::remove(copyPath);
     }
     state.counters["compact_s"] = compact / double(state.iterations());
     state.counters["cp_s"] = copy / double(state.iterations());

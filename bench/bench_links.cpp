@@ -1,7 +1,13 @@
-// Link tables with 100,000 links: inserting, looking up both sides and removing.
+// Link tables with 100,000 links: inserting, looking up both sides and removing. The many-to-many
+// table also runs a size series (5,000 to 320,000 links of subjects to ten folders, as folder
+// membership is) beside a peer of two std::set indexes of the pairs doing the same adds, checks and
+// removals: goal O(log n) per link, so us_per_link stays about level and add_vs_map near 1.
+#include "bench/benchsupport.h"
 #include "model/objectlinks.h"
 
 #include <benchmark/benchmark.h>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +51,57 @@ void ManyManyInsertLookUpRemove(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * LinkCount);
 }
 BENCHMARK(ManyManyInsertLookUpRemove)->Unit(benchmark::kMillisecond);
+
+// Adding n subject-to-folder links (ten folders), checking each, then removing each.
+void ManyManySeries(benchmark::State &state)
+{
+    constexpr int kFolders = 10;
+    const int n = int(state.range(0));
+    std::vector<CString> subjects, folders;
+    for (int i = 0; i < n; ++i)
+        subjects.push_back(CString(QString::number(i + 1)));
+    for (int f = 0; f < kFolders; ++f)
+        folders.push_back(CString(QString::number(n + f + 1)));
+    double table = 0, peer = 0;
+    for (auto _ : state) {
+        auto start = bench::Clock::now();
+        {
+            CObjectLinksManyMany links;
+            for (int i = 0; i < n; ++i)
+                links.AddLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+            size_t found = 0;
+            for (int i = 0; i < n; ++i)
+                found += links.HasLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+            for (int i = 0; i < n; ++i)
+                links.RemoveLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+            if (found != size_t(n))
+                state.SkipWithError("links missing");
+        }
+        table += bench::Seconds(start);
+        start = bench::Clock::now();
+        {
+            std::set<std::pair<CString, CString>> byA, byB;
+            for (int i = 0; i < n; ++i) {
+                const CString &a = folders[size_t(i % kFolders)], &b = subjects[size_t(i)];
+                if (byA.emplace(a, b).second)
+                    byB.emplace(b, a);
+            }
+            size_t found = 0;
+            for (int i = 0; i < n; ++i)
+                found += byA.count({folders[size_t(i % kFolders)], subjects[size_t(i)]});
+            for (int i = 0; i < n; ++i) {
+                const CString &a = folders[size_t(i % kFolders)], &b = subjects[size_t(i)];
+                byA.erase({a, b});
+                byB.erase({b, a});
+            }
+            benchmark::DoNotOptimize(found);
+        }
+        peer += bench::Seconds(start);
+    }
+    state.counters["us_per_link"] = table / double(state.iterations()) / n * 1e6;
+    state.counters["add_vs_map"] = peer > 0 ? table / peer : 0;
+}
+BENCHMARK(ManyManySeries)->Arg(5000)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 void OneManyInsertLookUpRemove(benchmark::State &state)
 {

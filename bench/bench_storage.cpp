@@ -1,10 +1,12 @@
 // Compound-file throughput and scaling, each beside the plain-file work it should be close to.
 // Goals: a commit of a 10 KB change costs at most twice a plain 10 KB write with two syncs
-// (commit_vs_plain), however large the job; removing one image storage of 50,000 and committing
+// (commit_vs_plain), however large the job (jobs of 1, 2 and 4 units; steady commits are timed, not
+// the first one, whose sync flushes the file's making); removing one image storage of 50,000 and committing
 // costs about the same (its directory is not rewritten).
 // Sizes default to the studio's job sizes and can be made smaller for a quick run:
 //   BENCH_STORAGE_MB        bytes written as streams (default 1024)
-//   BENCH_STORAGE_JOB_MB    size of the job file the commit benchmarks change (default 2048)
+//   BENCH_STORAGE_JOB_MB    size of the job file the commit benchmarks change (default 2048), and
+//                           the unit of the small-commit series (default 1024)
 // Files go to a temporary folder under TMPDIR and are deleted afterwards.
 #include "bench/benchsupport.h"
 #include "platform/storage/compoundfile.h"
@@ -173,12 +175,12 @@ void BM_OpenAndLookUp(benchmark::State &state)
 }
 BENCHMARK(BM_OpenAndLookUp)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// A committed job file of about BENCH_STORAGE_JOB_MB in 5 MB pictures plus a 10 KB settings stream.
-QString MakeJob(const QTemporaryDir &dir)
+// A committed job file of about `bytes` in 5 MB pictures plus a 10 KB settings stream, on disk.
+QString MakeJob(const QTemporaryDir &dir, qint64 bytes)
 {
     const QString path = dir.filePath(QStringLiteral("job.gqv"));
     const QByteArray picture = Bytes(5 << 20, 'p');
-    const qint64 pictures = EnvMegabytes("BENCH_STORAGE_JOB_MB", 2048) / picture.size();
+    const qint64 pictures = bytes / picture.size();
     auto root = Create(path);
     ComPtr<IStorage> images;
     root->CreateStorage(u"@Images-Individual", kCreate, 0, 0, images.put());
@@ -188,6 +190,10 @@ QString MakeJob(const QTemporaryDir &dir)
         WriteStream(image.get(), QStringLiteral("Full"), picture);
     }
     WriteStream(root.get(), QStringLiteral("@Attributes"), Bytes(10 << 10, 's'));
+    root.reset();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
     return path;
 }
 
@@ -206,15 +212,20 @@ double PlainWriteTwoSyncs(const QString &path, const QByteArray &data)
     return Seconds(start);
 }
 
-// Changing one 10 KB stream of a large job and committing, against writing 10 KB with two syncs.
+// Changing one 10 KB stream of a job of 1, 2 or 4 units and committing, against writing 10 KB with
+// two syncs. One change is committed before the timed ones.
 void BM_CommitSmallChange(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = MakeJob(dir);
+    const QString path = MakeJob(dir, state.range(0) * EnvMegabytes("BENCH_STORAGE_JOB_MB", 1024));
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
     auto root = Open(path, kJobMode);
-    double plainTime = 0, commitTime = 0;
     char fill = 'a';
+    WriteStream(root.get(), QStringLiteral("@Attributes"), Bytes(10 << 10, fill));
+    if (FAILED(root->Commit(STGC_DEFAULT)))
+        std::abort();
+    PlainWriteTwoSyncs(plain, Bytes(10 << 10, fill));
+    double plainTime = 0, commitTime = 0;
     for (auto _ : state) {
         WriteStream(root.get(), QStringLiteral("@Attributes"), Bytes(10 << 10, ++fill));
         const auto start = Clock::now();
@@ -227,14 +238,14 @@ void BM_CommitSmallChange(benchmark::State &state)
     }
     state.counters["commit_vs_plain"] = commitTime / plainTime;
 }
-BENCHMARK(BM_CommitSmallChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CommitSmallChange)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Adding 100 pictures of 5 MB to a large job and committing, against plain writes of those bytes.
 void BM_CommitAddedPictures(benchmark::State &state)
 {
     constexpr int kPictures = 100;
     QTemporaryDir dir;
-    const QString path = MakeJob(dir);
+    const QString path = MakeJob(dir, EnvMegabytes("BENCH_STORAGE_JOB_MB", 2048));
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
     const QByteArray picture = Bytes(5 << 20, 'n');
     double ratio = 0;

@@ -575,8 +575,9 @@ bool CTheDocumentGQV::CloseAndCompactJob()
         hr = StgCreateDocfile(compact, kCreateDirect, 0, target.put());
     if (SUCCEEDED(hr))
         hr = source->CopyTo(0, nullptr, nullptr, target.get());
+    // One sync of the whole copy below makes it durable: its commit need not wait for the disk.
     if (SUCCEEDED(hr))
-        hr = target->Commit(STGC_DEFAULT);
+        hr = target->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE);
     target.reset();
     // The job's file stays locked until the copy replaces it.
     if (SUCCEEDED(hr))

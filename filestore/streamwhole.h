@@ -26,7 +26,8 @@ private:
     ArchiveMemory m_archive;
 };
 
-// Writes the stream as `write(archive)` puts it, with one write.
+// Writes the stream as `write(archive)` puts it: the bytes that differ from what the stream holds,
+// in as few writes as there are runs of changed 512-byte blocks, then the new length.
 void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write);
 
 } // namespace gqv

@@ -154,7 +154,7 @@ template <class Record, class Traits, class... Index, class... Order>
 class JobList<Record, Traits, std::tuple<Index...>, std::tuple<Order...>> {
     using Records = std::list<Record>;
     using Pos = typename Records::iterator;
-    using IdIndex = std::map<CString, Pos, IdLess>;
+    using IdIndex = std::map<IdKey, Pos, IdLess>;
 
     template <class I> static constexpr size_t positionOf()
     {
@@ -203,7 +203,9 @@ public:
     {
         m_changed = true;
         const Pos pos = m_records.insert(m_records.end(), std::move(record));
-        const bool added = m_ids.emplace(pos->id, pos).second;
+        // Ids are mostly added in ascending order (new ids count up, lists are stored that way):
+        // trying the end first makes those inserts constant time.
+        const bool added = m_ids.emplace_hint(m_ids.end(), pos->id, pos)->second == pos;
         (enter<Index>(pos), ...);
         return added;
     }
@@ -264,7 +266,7 @@ public:
         std::vector<CString> ids;
         ids.reserve(m_ids.size());
         for (const auto &entry : m_ids)
-            ids.push_back(entry.first);
+            ids.push_back(entry.first.id());
         return ids;
     }
 
@@ -317,11 +319,15 @@ public:
     // by id writes, so that none of the records a stored list held is lost.
     std::vector<const Record *> RecordsInIdOrder() const
     {
-        std::vector<const Record *> records;
-        records.reserve(m_records.size());
+        std::vector<std::pair<IdKey, const Record *>> keyed;
+        keyed.reserve(m_records.size());
         for (const Record &record : m_records)
-            records.push_back(&record);
-        std::stable_sort(records.begin(), records.end(), [](const Record *a, const Record *b) { return IdLess()(a->id, b->id); });
+            keyed.emplace_back(record.id, &record);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return IdLess()(a.first, b.first); });
+        std::vector<const Record *> records;
+        records.reserve(keyed.size());
+        for (const auto &entry : keyed)
+            records.push_back(entry.second);
         return records;
     }
 

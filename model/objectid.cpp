@@ -46,14 +46,14 @@ bool numericId(const CString &id, ULONG &value)
 
 } // namespace
 
-bool IdLess::operator()(const CString &a, const CString &b) const
+IdRank IdRank::Of(const CString &id)
 {
-    ULONG va, vb;
-    const bool aNumeric = numericId(a, va);
-    const bool bNumeric = numericId(b, vb);
-    if (aNumeric != bNumeric)
-        return aNumeric;
-    return aNumeric ? va < vb : a.qstring() < b.qstring();
+    IdRank rank;
+    if (!numericId(id, rank.value))
+        rank = IdRank();
+    else
+        rank.numeric = true;
+    return rank;
 }
 
 void ReadId(Archive &ar, CString &id)

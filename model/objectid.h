@@ -16,10 +16,43 @@ struct CObjectID {
     friend bool operator!=(const CObjectID &a, const CObjectID &b) { return !(a == b); }
 };
 
+// Where an id falls in the order of ids before its text is looked at: whether it is a decimal number
+// of at most 10 characters that the C runtime reads whole within 32 bits (leading blanks and a sign
+// allowed, "-" negating modulo 2^32), and that number.
+struct IdRank {
+    bool numeric = false;
+    ULONG value = 0;
+
+    static IdRank Of(const CString &id);
+};
+
+// An id with its rank worked out once: the key of the id-keyed maps that are large or asked often,
+// so that comparing two keys reads no text unless neither id is numeric.
+class IdKey {
+public:
+    IdKey() = default;
+    IdKey(const CString &id) : m_id(id), m_rank(IdRank::Of(id)) {} // implicit: maps are asked by id
+
+    const CString &id() const { return m_id; }
+    const IdRank &rank() const { return m_rank; }
+
+private:
+    CString m_id;
+    IdRank m_rank;
+};
+
 // The order of ids: ids that are decimal numbers of at most 10 characters come first by their 32-bit
-// value, then all other ids by UTF-16 code unit.
+// value, then all other ids by UTF-16 code unit. Ids of equal value ("7", "07") are equal.
 struct IdLess {
-    bool operator()(const CString &a, const CString &b) const;
+    bool operator()(const CString &a, const CString &b) const { return Less(IdRank::Of(a), a, IdRank::Of(b), b); }
+    bool operator()(const IdKey &a, const IdKey &b) const { return Less(a.rank(), a.id(), b.rank(), b.id()); }
+
+    static bool Less(const IdRank &ra, const CString &a, const IdRank &rb, const CString &b)
+    {
+        if (ra.numeric != rb.numeric)
+            return ra.numeric;
+        return ra.numeric ? ra.value < rb.value : a.qstring() < b.qstring();
+    }
 };
 
 // A bare id: schema word 0x0100, then the id as a stored string.

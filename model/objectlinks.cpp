@@ -7,7 +7,7 @@ void RemoveEntry(LinkMultimap &index, const CString &key, const CString &value)
 {
     auto [it, end] = index.equal_range(key);
     for (; it != end; ++it) {
-        if (it->first == key && it->second == value) {
+        if (it->first.id() == key && it->second == value) {
             index.erase(it);
             return;
         }

@@ -5,15 +5,25 @@
 #include "foundation/archive.h"
 #include "model/objectid.h"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-using LinkMap = std::map<CString, CString, IdLess>;
-using LinkMultimap = std::multimap<CString, CString, IdLess>;
+using LinkMap = std::map<IdKey, CString, IdLess>;
+using LinkMultimap = std::multimap<IdKey, CString, IdLess>;
 
-// Any number of links on both sides; the stored form puts A first.
+// Any number of links on both sides; the stored form puts A first. Besides the two indexes a hash
+// of the exact (A, B) texts finds a link's entries, so that no operation walks a side's partners.
 class CObjectLinksManyMany {
 public:
+    CObjectLinksManyMany() = default;
+    CObjectLinksManyMany(const CObjectLinksManyMany &other);
+    CObjectLinksManyMany &operator=(const CObjectLinksManyMany &other);
+    CObjectLinksManyMany(CObjectLinksManyMany &&) = default;
+    CObjectLinksManyMany &operator=(CObjectLinksManyMany &&) = default;
+
     // Adds the link unless it exists.
     void AddLink(const CString &a, const CString &b);
     // Adds the link to both indexes without looking for an existing one.
@@ -29,13 +39,32 @@ public:
     void Clear();
     // The A of every link, in IdLess order, once per link.
     std::vector<CString> GetAllA() const;
+    // Every link (A, B) in by-A order: A by IdLess, the links of one A in the order of adding.
+    std::vector<std::pair<CString, CString>> GetLinks() const;
 
 private:
     friend void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links);
     friend void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links);
 
+    using Pair = std::pair<CString, CString>; // exact A and B texts
+    struct PairHash {
+        size_t operator()(const Pair &p) const;
+    };
+    // One link's entries in the two indexes; `serial` orders the links of one pair by adding.
+    struct Placed {
+        LinkMultimap::iterator byB, byA;
+        uint64_t serial;
+    };
+    using Links = std::unordered_multimap<Pair, Placed, PairHash>;
+    // The first-added link of the pair, or the end.
+    Links::iterator firstOf(const Pair &pair);
+    // Takes out every link whose by-A (by-B) entry lies in the range, and the range.
+    void removeRange(std::pair<LinkMultimap::iterator, LinkMultimap::iterator> range, bool sideA);
+
     LinkMultimap m_byB;
     LinkMultimap m_byA;
+    Links m_links;
+    uint64_t m_serial = 0;
 };
 
 // Each object of the many side has at most one partner on the one side.
@@ -106,7 +135,7 @@ template <class Map> void WritePairs(Archive &ar, const Map &index)
     ar.WriteSchema(0x0100);
     ar.WriteDword(LONG(index.size()));
     for (const auto &[first, second] : index) {
-        WriteId(ar, first);
+        WriteId(ar, first.id());
         WriteId(ar, second);
     }
 }

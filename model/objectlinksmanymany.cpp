@@ -1,8 +1,32 @@
 // Part of model/objectlinks.h: the many-to-many link table.
 #include "model/objectlinks.h"
 
-using objectlinks::RemoveEntry;
-using objectlinks::ValuesOf;
+#include <algorithm>
+
+size_t CObjectLinksManyMany::PairHash::operator()(const Pair &p) const
+{
+    return size_t(qHash(p.first.qstring())) * 31 + qHash(p.second.qstring());
+}
+
+CObjectLinksManyMany::CObjectLinksManyMany(const CObjectLinksManyMany &other) { *this = other; }
+
+CObjectLinksManyMany &CObjectLinksManyMany::operator=(const CObjectLinksManyMany &other)
+{
+    if (this == &other)
+        return *this;
+    // Adding the links again in their order of adding rebuilds both indexes as they were, entries
+    // of equal keys included, with hash entries that point into this table's own indexes.
+    std::vector<const Links::value_type *> links;
+    links.reserve(other.m_links.size());
+    for (const auto &link : other.m_links)
+        links.push_back(&link);
+    std::sort(links.begin(), links.end(), [](const auto *a, const auto *b) { return a->second.serial < b->second.serial; });
+    Clear();
+    m_links.reserve(links.size());
+    for (const auto *link : links)
+        AddLinkUnchecked(link->first.first, link->first.second);
+    return *this;
+}
 
 void CObjectLinksManyMany::AddLink(const CString &a, const CString &b)
 {
@@ -12,49 +36,66 @@ void CObjectLinksManyMany::AddLink(const CString &a, const CString &b)
 
 void CObjectLinksManyMany::AddLinkUnchecked(const CString &a, const CString &b)
 {
-    m_byB.emplace(b, a);
-    m_byA.emplace(a, b);
+    const auto byB = m_byB.emplace(b, a);
+    const auto byA = m_byA.emplace(a, b);
+    m_links.emplace(Pair(a, b), Placed{byB, byA, m_serial++});
 }
 
-bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const
+bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const { return m_links.count(Pair(a, b)) != 0; }
+
+std::vector<CString> CObjectLinksManyMany::GetA(const CString &b) const { return objectlinks::ValuesOf(m_byB, b); }
+
+std::vector<CString> CObjectLinksManyMany::GetB(const CString &a) const { return objectlinks::ValuesOf(m_byA, a); }
+
+CObjectLinksManyMany::Links::iterator CObjectLinksManyMany::firstOf(const Pair &pair)
 {
-    const auto [first, end] = m_byB.equal_range(b);
-    for (auto it = first; it != end; ++it)
-        if (it->first == b && it->second == a)
-            return true;
-    return false;
+    auto [it, end] = m_links.equal_range(pair);
+    auto first = it;
+    for (; it != end; ++it)
+        if (it->second.serial < first->second.serial)
+            first = it;
+    return first;
 }
-
-std::vector<CString> CObjectLinksManyMany::GetA(const CString &b) const { return ValuesOf(m_byB, b); }
-
-std::vector<CString> CObjectLinksManyMany::GetB(const CString &a) const { return ValuesOf(m_byA, a); }
 
 void CObjectLinksManyMany::RemoveLink(const CString &a, const CString &b)
 {
-    RemoveEntry(m_byB, b, a);
-    RemoveEntry(m_byA, a, b);
+    // The first-added link of the pair holds the first entry (B, A) by B and (A, B) by A.
+    const auto link = firstOf(Pair(a, b));
+    if (link == m_links.end())
+        return;
+    m_byB.erase(link->second.byB);
+    m_byA.erase(link->second.byA);
+    m_links.erase(link);
 }
 
-void CObjectLinksManyMany::RemoveA(const CString &a)
+void CObjectLinksManyMany::removeRange(std::pair<LinkMultimap::iterator, LinkMultimap::iterator> range, bool sideA)
 {
-    const auto [first, end] = m_byA.equal_range(a);
-    for (auto it = first; it != end; ++it)
-        RemoveEntry(m_byB, it->second, it->first);
-    m_byA.erase(first, end);
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        const Pair pair = sideA ? Pair(entry->first.id(), entry->second) : Pair(entry->second, entry->first.id());
+        auto [it, end] = m_links.equal_range(pair);
+        while (it != end && (sideA ? it->second.byA : it->second.byB) != entry)
+            ++it;
+        if (it == end)
+            continue;
+        if (sideA)
+            m_byB.erase(it->second.byB);
+        else
+            m_byA.erase(it->second.byA);
+        m_links.erase(it);
+    }
+    (sideA ? m_byA : m_byB).erase(range.first, range.second);
 }
 
-void CObjectLinksManyMany::RemoveB(const CString &b)
-{
-    const auto [first, end] = m_byB.equal_range(b);
-    for (auto it = first; it != end; ++it)
-        RemoveEntry(m_byA, it->second, it->first);
-    m_byB.erase(first, end);
-}
+void CObjectLinksManyMany::RemoveA(const CString &a) { removeRange(m_byA.equal_range(a), true); }
+
+void CObjectLinksManyMany::RemoveB(const CString &b) { removeRange(m_byB.equal_range(b), false); }
 
 void CObjectLinksManyMany::Clear()
 {
     m_byB.clear();
     m_byA.clear();
+    m_links.clear();
+    m_serial = 0;
 }
 
 std::vector<CString> CObjectLinksManyMany::GetAllA() const
@@ -62,7 +103,16 @@ std::vector<CString> CObjectLinksManyMany::GetAllA() const
     std::vector<CString> all;
     all.reserve(m_byA.size());
     for (const auto &entry : m_byA)
-        all.push_back(entry.first);
+        all.push_back(entry.first.id());
+    return all;
+}
+
+std::vector<std::pair<CString, CString>> CObjectLinksManyMany::GetLinks() const
+{
+    std::vector<std::pair<CString, CString>> all;
+    all.reserve(m_byA.size());
+    for (const auto &[a, b] : m_byA)
+        all.emplace_back(a.id(), b);
     return all;
 }
 

@@ -9,9 +9,9 @@ void CObjectLinksOneMany::Set(const CString &many, const CString &one)
     if (it != m_byMany.end()) {
         if (it->second == one)
             return;
-        RemoveEntry(m_byOne, it->second, it->first);
+        RemoveEntry(m_byOne, it->second, it->first.id());
         it->second = one;
-        m_byOne.emplace(one, it->first);
+        m_byOne.emplace(one, it->first.id());
         return;
     }
     m_byMany.emplace(many, one);
@@ -32,7 +32,7 @@ std::vector<CString> CObjectLinksOneMany::GetAllOne() const
 {
     std::vector<CString> all;
     for (auto it = m_byOne.begin(); it != m_byOne.end(); it = m_byOne.upper_bound(it->first))
-        all.push_back(it->first);
+        all.push_back(it->first.id());
     return all;
 }
 
@@ -41,7 +41,7 @@ void CObjectLinksOneMany::Remove(const CString &many)
     const auto it = m_byMany.find(many);
     if (it == m_byMany.end())
         return;
-    RemoveEntry(m_byOne, it->second, it->first);
+    RemoveEntry(m_byOne, it->second, it->first.id());
     m_byMany.erase(it);
 }
 
@@ -52,7 +52,7 @@ void CObjectLinksOneMany::RemoveOne(const CString &one)
         // A stream that named a many-side id twice leaves reverse entries whose forward entry has
         // another partner: that forward entry stays.
         const auto forward = m_byMany.find(it->second);
-        if (forward != m_byMany.end() && forward->second == it->first)
+        if (forward != m_byMany.end() && forward->second == it->first.id())
             m_byMany.erase(forward);
     }
     m_byOne.erase(first, end);

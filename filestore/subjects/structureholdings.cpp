@@ -18,9 +18,8 @@ namespace {
 std::vector<CString> allB(const CObjectLinksManyMany &links)
 {
     std::vector<CString> all;
-    for (const CString &a : links.GetAllA())
-        for (const CString &b : links.GetB(a))
-            all.push_back(b);
+    for (auto &link : links.GetLinks())
+        all.push_back(std::move(link.second));
     return all;
 }
 
@@ -112,12 +111,10 @@ bool StructureHoldings::DropMissingSubjects()
         relationships.RemoveItem(subject);
     }
     bool changed = !missing.empty();
-    for (const CString &family : familyMembers.GetAllA()) {
-        for (const CString &member : familyMembers.GetB(family)) {
-            if (!items.Contains(member)) {
-                familyMembers.RemoveLink(family, member);
-                changed = true;
-            }
+    for (const auto &[family, member] : familyMembers.GetLinks()) {
+        if (!items.Contains(member)) {
+            familyMembers.RemoveLink(family, member);
+            changed = true;
         }
     }
     return changed;

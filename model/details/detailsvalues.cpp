@@ -2,7 +2,11 @@
 
 #include "model/internalerror.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr DWORD kReservedAtMost = 256;
 
 const Variant &EmptyValue()
 {
@@ -12,42 +16,94 @@ const Variant &EmptyValue()
 
 } // namespace
 
-CDetailsValues::CDetailsValues() : m_data(std::make_shared<Map>()) {}
+// Every empty handle shares one block, which is never changed: it always has another holder, so the
+// first change of a handle gives that handle its own.
+const std::shared_ptr<CDetailsValues::Data> &CDetailsValues::emptyData()
+{
+    static const std::shared_ptr<Data> empty = std::make_shared<Data>();
+    return empty;
+}
+
+CDetailsValues::CDetailsValues() : m_data(emptyData()) {}
 
 void CDetailsValues::detach()
 {
     if (m_data.use_count() != 1)
-        m_data = std::make_shared<Map>(*m_data);
+        m_data = std::make_shared<Data>(*m_data);
+}
+
+size_t CDetailsValues::find(const CString &id, const IdRank &rank, bool &found) const
+{
+    const std::vector<Entry> &entries = m_data->entries;
+    const std::vector<IdRank> &ranks = m_data->ranks;
+    // Entries mostly come in order (a read, a copy): the end is the usual place of a new one.
+    size_t low = 0, high = entries.size();
+    if (high > 0 && IdLess::Less(ranks[high - 1], entries[high - 1].first, rank, id))
+        low = high;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (IdLess::Less(ranks[middle], entries[middle].first, rank, id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = low < entries.size() && !IdLess::Less(rank, id, ranks[low], entries[low].first);
+    return low;
 }
 
 const VARIANT &CDetailsValues::Get(const CString &id) const
 {
-    const auto it = m_data->find(id);
-    return it == m_data->end() ? EmptyValue() : it->second;
+    bool found = false;
+    const size_t at = find(id, IdRank::Of(id), found);
+    return found ? m_data->entries[at].second : EmptyValue();
+}
+
+bool CDetailsValues::Contains(const CString &id) const
+{
+    bool found = false;
+    find(id, IdRank::Of(id), found);
+    return found;
 }
 
 void CDetailsValues::Set(const CString &id, const VARIANT &value)
 {
-    const auto it = m_data->find(id);
-    if (it == m_data->end()) {
-        detach();
-        m_data->emplace(id, Variant(value));
-        return;
-    }
+    const IdRank rank = IdRank::Of(id);
+    bool found = false;
+    const size_t at = find(id, rank, found);
     detach();
-    if (value.vt == VT_EMPTY)
-        m_data->erase(id);
-    else
-        (*m_data)[id] = value;
+    Data &data = *m_data;
+    if (!found) {
+        data.entries.emplace(data.entries.begin() + ptrdiff_t(at), id, Variant(value));
+        data.ranks.insert(data.ranks.begin() + ptrdiff_t(at), rank);
+    } else if (value.vt == VT_EMPTY) {
+        data.entries.erase(data.entries.begin() + ptrdiff_t(at));
+        data.ranks.erase(data.ranks.begin() + ptrdiff_t(at));
+    } else {
+        data.entries[at].second = value;
+    }
 }
 
 void CDetailsValues::Remove(const CString &id)
 {
+    bool found = false;
+    const size_t at = find(id, IdRank::Of(id), found);
     detach();
-    m_data->erase(id);
+    if (!found)
+        return;
+    m_data->entries.erase(m_data->entries.begin() + ptrdiff_t(at));
+    m_data->ranks.erase(m_data->ranks.begin() + ptrdiff_t(at));
 }
 
-void CDetailsValues::Clear() { m_data = std::make_shared<Map>(); }
+void CDetailsValues::Clear() { m_data = emptyData(); }
+
+void CDetailsValues::Reserve(size_t count)
+{
+    if (count <= size_t(GetCount()))
+        return;
+    detach();
+    m_data->entries.reserve(count);
+    m_data->ranks.reserve(count);
+}
 
 CDetailsValues CDetailsValues::With(const CString &id, const VARIANT &value) const
 {
@@ -59,8 +115,8 @@ CDetailsValues CDetailsValues::With(const CString &id, const VARIANT &value) con
 void CDetailsValues::SetAll(const CDetailsValues &other)
 {
     // Holding the other's data keeps it alive and unchanged when it is this handle's own.
-    const std::shared_ptr<Map> source = other.m_data;
-    for (const auto &[id, value] : *source)
+    const std::shared_ptr<Data> source = other.m_data;
+    for (const auto &[id, value] : source->entries)
         Set(id, value);
 }
 
@@ -71,6 +127,9 @@ void ReadDetailsValues(Archive &ar, CDetailsValues &values)
     values.Clear();
     DWORD count;
     ar.ReadDword(count);
+    // The stated count sizes the block, up to what a record plausibly holds: a damaged count must
+    // not claim memory the stream cannot fill.
+    values.Reserve(std::min<DWORD>(count, kReservedAtMost));
     for (DWORD i = 0; i < count; ++i) {
         CString id;
         ReadId(ar, id);

@@ -68,7 +68,7 @@ public:
 
     std::map<LONG, Group> byGroup;
     std::map<LONG, std::map<LONG, Entry *>> byNumber;
-    std::map<CString, Entry *, IdLess> byId;
+    std::map<IdKey, Entry *, IdLess> byId;
     std::map<LONG, NameMap> byName;
     std::map<LONG, NameMap> byTitle;
     std::map<CString, Entry *> byKey;
@@ -112,15 +112,19 @@ void CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
     GetObjectGid(image);
-    auto entry = std::make_unique<Entry>(
-        Entry{{}, group, image.number, image.id, nameKeyOf(image), titleKeyOf(image), image.key, image.gid});
+    // A bare file name is its own title: one case-folded copy serves both indexes.
+    const QString nameKey = nameKeyOf(image);
+    const QString titleKey = image.flags & CImageRecord::FlagFullPath ? titleKeyOf(image) : nameKey;
+    auto entry = std::make_unique<Entry>(Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid});
     Entry *const e = entry.get();
     e->image = std::move(image);
 
     Group &records = byGroup[group];
     records.insert(lowerBound(records, e->number), std::move(entry));
-    byNumber[group].emplace(e->number, e);
-    byId.emplace(e->id, e);
+    // Records mostly come in ascending numbers and ids (a read, an import): the end is tried first.
+    auto &numbers = byNumber[group];
+    numbers.emplace_hint(numbers.end(), e->number, e);
+    byId.emplace_hint(byId.end(), e->id, e);
     byName[group].emplace(e->nameKey, e);
     byTitle[group].emplace(e->titleKey, e);
     if (!e->key.IsEmpty())

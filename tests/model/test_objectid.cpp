@@ -140,3 +140,39 @@ TEST(IdLess, OneKeyInAMap)
     EXPECT_EQ((++it)->first, "10");
     EXPECT_EQ((++it)->first, "7 ");
 }
+
+// The keys that id-keyed maps hold order exactly as their ids do.
+TEST(IdLess, KeysOrderAsTheirIds)
+{
+    struct Case {
+        const char *what;
+        CString a, b;
+        int order; // -1: a first, 0: equal, 1: b first
+    } cases[] = {
+        {"numbers by value", "2", "10", -1},
+        {"largest 32-bit value", "4294967295", "4294967294", 1},
+        {"padded with zeros", "07", "7", 0},
+        {"padded to ten digits", "0000000007", "8", -1},
+        {"leading blank and sign", " 7", "+7", 0},
+        {"negative wraps round", "-1", "4000000000", 1},
+        {"equal numbers, different text, in a map stay one key", "007", "+7", 0},
+        {"mixed digits and letters sort as text", "1a", "A", -1},
+        {"trailing blank is text", "7 ", "8", 1},
+        {"eleven digits are text", "00000000007", "4294967295", 1},
+        {"out of range is text", "4294967296", "1a", 1},
+        {"number before text", "99", "", -1},
+        {"empty text first among texts", "", "+", -1},
+        {"code-unit order of texts", "B", "a", -1},
+        {"non-ASCII text", u"\u00E9", "z", 1},
+        {"equal texts", "Smith", "Smith", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const IdKey a(c.a), b(c.b);
+        EXPECT_EQ(IdLess()(c.a, c.b), c.order < 0);
+        EXPECT_EQ(IdLess()(c.b, c.a), c.order > 0);
+        EXPECT_EQ(IdLess()(a, b), c.order < 0);
+        EXPECT_EQ(IdLess()(b, a), c.order > 0);
+        EXPECT_EQ(a.id(), c.a);
+    }
+}

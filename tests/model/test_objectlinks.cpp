@@ -76,6 +76,48 @@ TEST(ObjectLinksManyMany, InsertRemoveAndReverseLookUp)
     }
 }
 
+// Ids of equal value ("7", "07") share an index key but stay two texts: look-ups by a key see both,
+// links are matched by their exact texts, and removing one of two equal links takes the first added.
+TEST(ObjectLinksManyMany, EqualIdsDuplicatesAndCopies)
+{
+    CObjectLinksManyMany table;
+    table.AddLinkUnchecked("1", "7");
+    table.AddLinkUnchecked("2", "07");
+    table.AddLinkUnchecked("1", "7");
+    table.AddLink("3", "7");
+    EXPECT_EQ(Joined(table.GetA("7")), "1,2,1,3");
+    EXPECT_TRUE(table.HasLink("2", "07"));
+    EXPECT_FALSE(table.HasLink("2", "7"));
+
+    const CObjectLinksManyMany copy = table;
+    table.RemoveLink("1", "7");
+    EXPECT_EQ(Joined(table.GetA("07")), "2,1,3");
+    EXPECT_EQ(Joined(table.GetB("1")), "7");
+    EXPECT_TRUE(table.HasLink("1", "7"));
+    table.RemoveLink("1", "7");
+    EXPECT_FALSE(table.HasLink("1", "7"));
+    EXPECT_EQ(Joined(table.GetA("7")), "2,3");
+
+    // The copy keeps its own links, in their order, and changes on its own.
+    CObjectLinksManyMany other = copy;
+    EXPECT_EQ(Joined(other.GetA("7")), "1,2,1,3");
+    other.RemoveLink("2", "07");
+    EXPECT_EQ(Joined(other.GetA("7")), "1,1,3");
+    EXPECT_EQ(Joined(copy.GetA("7")), "1,2,1,3");
+    std::vector<std::string> links;
+    for (const auto &[a, b] : copy.GetLinks())
+        links.push_back(a.qstring().toStdString() + ">" + b.qstring().toStdString());
+    EXPECT_EQ(links, (std::vector<std::string>{"1>7", "1>7", "2>07", "3>7"}));
+
+    // A moved table keeps working; RemoveB takes the links of every spelling of the id.
+    CObjectLinksManyMany moved = std::move(other);
+    moved.RemoveB("007");
+    EXPECT_EQ(Joined(moved.GetAllA()), "");
+    EXPECT_FALSE(moved.HasLink("1", "7"));
+    moved.AddLink("1", "7");
+    EXPECT_EQ(Joined(moved.GetA("7")), "1");
+}
+
 TEST(ObjectLinksOneMany, InsertRemoveAndReverseLookUp)
 {
     struct Case {

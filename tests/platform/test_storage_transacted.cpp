@@ -239,6 +239,30 @@ TEST(TransactedCost, CommitWritesWhatChanged)
     }
 }
 
+// A commit merely to the disk cache writes the same state without a sync; so does making a file.
+TEST(TransactedCost, CacheOnlyCommitsDoNotSync)
+{
+    for (const DWORD mode : {kCreateDirect, DWORD(STGM_TRANSACTED | kCreateDirect)}) {
+        SCOPED_TRACE(mode);
+        auto bytes = MakeCom<CountingLockBytes>();
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), mode, 0, root.put()), S_OK);
+        EXPECT_EQ(bytes->syncs, 0);
+        NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 1));
+        ASSERT_EQ(root->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE), S_OK);
+        EXPECT_EQ(bytes->syncs, 0);
+        auto copy = MakeCom<MemoryLockBytes>();
+        copy->data = bytes->data;
+        ComPtr<IStorage> reader;
+        ASSERT_EQ(StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader.put()),
+                  S_OK);
+        EXPECT_EQ(ReadStream(reader.get(), QStringLiteral("picture")), Pattern(100000, 1));
+        NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_EQ(bytes->syncs, 2);
+    }
+}
+
 // Fails the sync that follows the header write of the first commit it sees.
 class FailingSyncLockBytes : public MemoryLockBytes {
 public:

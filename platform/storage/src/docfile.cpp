@@ -85,6 +85,7 @@ void Docfile::resetState()
     m_fatDirty.clear();
     m_difatDirty.clear();
     m_pinned.clear();
+    m_repinPages.clear();
     m_claimed.clear();
     m_miniClaimed.clear();
     m_freeHint = 0;
@@ -114,7 +115,8 @@ HRESULT Docfile::initEmpty(uint16_t majorVersion)
     root.name = QStringLiteral("Root Entry");
     root.type = Root;
     markEntry(0);
-    return commit();
+    // A new file holds nothing worth a wait for the disk; its first commit to disk syncs it all.
+    return commit(false);
 }
 
 // ---- Loading ----
@@ -570,20 +572,21 @@ bool Docfile::metadataChanged() const
     return !m_treeDirty.empty() || any(m_dirDirty) || any(m_fatDirty) || any(m_difatDirty) || any(m_miniFatDirty);
 }
 
-HRESULT Docfile::commit()
+HRESULT Docfile::commit(bool toDisk)
 {
     if (!m_medium)
         return STG_E_REVERTED;
     if (!writable())
         return S_OK;
+    const auto sync = [&] { return toDisk ? m_medium->sync() : S_OK; };
     if (!metadataChanged()) {
         m_announced = false; // the next in-place write tells readers again
-        return m_medium->sync();
+        return sync();
     }
     CFB_TRY(flushMetadata());
     // The new state is complete on disk before the header points at it, and the header is on disk
     // before any sector of the old state may be reused.
-    CFB_TRY(m_medium->sync());
+    CFB_TRY(sync());
     ++m_counter;
     m_announced = false;
     uint8_t header[kHeaderSize];
@@ -592,7 +595,7 @@ HRESULT Docfile::commit()
     // sectors of both states stay reserved until a later commit succeeds.
     HRESULT hr = m_medium->write(0, header, kHeaderSize);
     if (SUCCEEDED(hr))
-        hr = m_medium->sync();
+        hr = sync();
     const HRESULT finished = finishCommit(FAILED(hr));
     return FAILED(hr) ? hr : finished;
 }
@@ -604,11 +607,21 @@ HRESULT Docfile::finishCommit(bool keepOldState)
     std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
     std::fill(m_dirDirty.begin(), m_dirDirty.end(), false);
 
-    m_freeHint = 0;
     if (transacted()) {
+        // Sectors the old state pinned and the new one leaves free become free for the next
+        // transaction: the search for a free sector starts at the lowest of them.
         m_pinned.resize(m_fat.size(), false);
-        for (size_t s = 0; s < m_fat.size(); ++s)
-            m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+        for (const uint32_t page : m_repinPages) {
+            const size_t first = size_t(page) * m_epc;
+            const size_t last = std::min(m_fat.size(), first + m_epc);
+            for (size_t s = first; s < last; ++s) {
+                m_pinned[s] = (keepOldState && m_pinned[s]) || m_fat[s] != kFreeSect;
+                if (!m_pinned[s] && s < m_freeHint)
+                    m_freeHint = uint32_t(s);
+            }
+        }
+        if (!keepOldState)
+            m_repinPages.clear();
     }
     if (keepOldState) {
         m_committedSize = m_fileSize;

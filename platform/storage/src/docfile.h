@@ -89,7 +89,9 @@ public:
     bool isOpen(uint32_t sid) const { return m_open.count(sid) != 0; }
 
     // Transacted: makes every change durable, crash-consistently. Direct: writes the metadata out.
-    [[nodiscard]] HRESULT commit();
+    // Without toDisk (STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE) the same is written but nothing waits
+    // for the disk: the new state is durable, and a crash safe, only after a later sync.
+    [[nodiscard]] HRESULT commit(bool toDisk = true);
     // Transacted: drops every change since the last commit; handles other than the root's revert.
     [[nodiscard]] HRESULT revert();
     // The root handle is gone: direct files write out what Commit has not written, uncommitted
@@ -200,6 +202,9 @@ private:
     std::vector<bool> m_fatDirty;
     std::vector<bool> m_difatDirty;
     std::vector<bool> m_pinned; // sectors the committed state uses (transacted only)
+    // FAT pages (m_epc entries each) changed since the last successful commit: the only places
+    // where m_pinned may differ from "the FAT entry is in use", so a commit re-pins just these.
+    std::vector<uint32_t> m_repinPages;
     std::vector<bool> m_claimed, m_miniClaimed; // sectors of the chains followed so far (see claim)
     uint32_t m_freeHint = 0;
     uint64_t m_sectorCount = 0; // sectors after the header that the file holds

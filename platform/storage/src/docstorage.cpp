@@ -345,13 +345,13 @@ HRESULT DocStorage::MoveElementTo(const char16_t *pwcsName, IStorage *pstgDest, 
     return hr;
 }
 
-HRESULT DocStorage::Commit(DWORD)
+HRESULT DocStorage::Commit(DWORD grfCommitFlags)
 {
     Lock lock(m_file->mutex());
     const HRESULT hr = live();
     if (FAILED(hr) || m_sid != 0)
         return hr;
-    return m_file->commit();
+    return m_file->commit(!(grfCommitFlags & STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE));
 }
 
 HRESULT DocStorage::Revert()

@@ -1,0 +1,59 @@
+#include "filestore/streamwhole.h"
+#include "foundation/bytestreams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stream in memory that counts the bytes written to it.
+class CountingStream : public CBytes_IStream {
+public:
+    using CBytes_IStream::CBytes_IStream;
+    HRESULT Write(const void *pv, ULONG cb, ULONG *pcbWritten) override
+    {
+        ++writes;
+        written += cb;
+        return CBytes_IStream::Write(pv, cb, pcbWritten);
+    }
+    int writes = 0;
+    ULONG written = 0;
+};
+
+QByteArray Pattern(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i * 7);
+    return bytes;
+}
+
+} // namespace
+
+TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
+{
+    const QByteArray old = Pattern(5000, 'a');
+    struct Case {
+        const char *what;
+        QByteArray next;
+        int writes;
+        ULONG written;
+    } cases[] = {
+        {"same bytes: nothing written", old, 0, 0},
+        {"one byte changed: its block", QByteArray(old).replace(3000, 1, "#"), 1, 512},
+        {"two far changes: two blocks", QByteArray(old).replace(10, 1, "#").replace(4990, 1, "#"), 2, 512 + 5000 - 4608},
+        {"changes in neighbouring blocks: one write", QByteArray(old).replace(600, 1, "#").replace(1100, 1, "#"), 1, 1024},
+        {"shorter: cut, nothing written", old.left(1000), 0, 0},
+        {"longer: the new tail and the old partial block", old + Pattern(700, 'z'), 1, 5700 - 4608},
+        {"all new", Pattern(5000, 'q'), 1, 5000},
+        {"empty", QByteArray(), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = old;
+        auto stream = MakeCom<CountingStream>(&file);
+        gqv::RewriteStream(stream.get(), [&](Archive &ar) { ar.Write(c.next.constData(), ULONG(c.next.size())); });
+        EXPECT_EQ(file, c.next);
+        EXPECT_EQ(stream->writes, c.writes);
+        EXPECT_EQ(stream->written, c.written);
+    }
+}
