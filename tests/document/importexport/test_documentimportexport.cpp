@@ -11,6 +11,7 @@
 #include "platform/comerror.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -197,16 +198,31 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
 {
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
+    // Two damaged files: each box names its own file.
+    for (const auto &[name, bytes] : {std::pair{"text.gqv", QByteArray("not a job\n")},
+                                      std::pair{"cut.gqv", QByteArray::fromHex("d0cf11e0a1b11ae1")}}) {
+        QFile file(path(name).qstring());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
     CTheDocument::JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &, QList<CString> &paths) {
-        paths = {path("missing.gqv"), path("source.gqv")};
+        paths = {path("missing.gqv"), path("text.gqv"), path("cut.gqv"), path("source.gqv")};
         return true;
     };
     CTheDocument::RegisterJobFileDialogs(dialogs);
 
     document->OnFileMergeJobFile();
 
-    ASSERT_EQ(prompter.boxes.size(), 1u);
+    ASSERT_EQ(prompter.boxes.size(), 3u);
+    const char *names[] = {"missing.gqv", "text.gqv", "cut.gqv"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QStringList lines = prompter.boxes[i].text.qstring().split('\n');
+        EXPECT_EQ(lines.first(), path(names[i]).qstring());
+        EXPECT_GT(lines.size(), 2);
+    }
+    EXPECT_EQ(prompter.boxes[1].text.qstring().split('\n').last(), "Cannot open file as it is invalid.");
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
