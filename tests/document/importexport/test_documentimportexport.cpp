@@ -226,9 +226,38 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
+TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
+{
+    fill(*source, sourceHome);
+    const CString sourceKey = source->GetJobKey();
+    ASSERT_TRUE(source->CloseJob());
+    ASSERT_TRUE(document->SaveJob());
+    CTheDocument::JobFileDialogs dialogs;
+    dialogs.chooseNewFromFile = [this](QWidget *, const CString &, CString &chosen) {
+        chosen = path("source.gqv");
+        return true;
+    };
+    CTheDocument::RegisterJobFileDialogs(dialogs);
+    const bool saved = GetOptions().JobIndependentFromFrom;
+    for (const bool independent : {false, true}) {
+        SCOPED_TRACE(independent ? "as an independent job" : "keeping the keys");
+        GetOptions().JobIndependentFromFrom = independent;
+        EXPECT_TRUE(document->OnCmdMsg(doccmd::kNewFromJobFile));
+        EXPECT_TRUE(prompter.boxes.empty());
+        ASSERT_TRUE(document->IsOpen());
+        EXPECT_TRUE(document->IsUntitled());
+        EXPECT_EQ((*document)->GetItems().size(), 1);
+        EXPECT_EQ(document->GetJobKey() == sourceKey, !independent);
+        ASSERT_TRUE(document->CloseJob());
+    }
+    GetOptions().JobIndependentFromFrom = saved;
+}
+
 TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
+    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyKey = (*source)->GetFamilyKey(family);
     const CString sourceKey = source->GetJobKey();
     const CString subjectKey = (*source)->GetItemKey((*source)->GetItems().first());
     ASSERT_TRUE(source->CloseJob());
@@ -241,6 +270,12 @@ TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
         EXPECT_EQ(GetOptions().DefaultDraftSize, 12345);
         ASSERT_EQ((*document)->GetItems().size(), 1);
         EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()) == subjectKey, !newKeys);
+        // An independent job's copies have keys of their own, not none.
+        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()).GetLength(), 8);
+        ASSERT_EQ((*document)->GetFamilies().size(), 1);
+        const CString familyCopy = (*document)->GetFamilyKey((*document)->GetFamilies().first());
+        EXPECT_EQ(familyCopy == familyKey, !newKeys);
+        EXPECT_EQ(familyCopy.GetLength(), 8);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !newKeys);
         EXPECT_EQ(document->GetOrderKeys().size(), 1);
         EXPECT_FALSE(document->GetOffer().Present); // the offer only when the import option asks
