@@ -416,5 +416,6 @@ void CTheDocumentGQV::SetDetailFieldSet(const DetailLevels &levels)
     DetailLevels normalised = levels;
     normaliseAll(normalised);
     m_structure.fields = normalised;
+    m_structure.indexes.Reset(); // id texts and name keys follow the fields
     m_changed.set(size_t(GqvTopic::Details));
 }
