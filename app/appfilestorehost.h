@@ -1,7 +1,8 @@
 #pragma once
 // The application's answers to the job file store (filestore/filestore.h). Workspaces, the
-// design sets and the job's dialogs come with later subsystems; until they are wired here,
-// workspaces are off, a job has no design set and the dialogs change nothing.
+// design sets and the job's other dialogs come with later subsystems; until they are wired here,
+// workspaces are off, a job has no design set and those dialogs change nothing (the detail-fields
+// command stays grey).
 #include "filestore/filestore.h"
 
 class AppFileStoreHost : public FileStoreHost {
@@ -14,6 +15,7 @@ public:
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
     bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
-    bool EditJobProperties(QWidget *, JobPropertySizes &) override { return false; }
+    // The "File Properties" sheet over the two sizes.
+    bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) override;
     bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
 };

@@ -255,6 +255,7 @@ void CMainFrame_Group::prepareMenu(QMenu *menu)
         auto *action = new QAction(list->GetDisplayName(i).qstring(), menu);
         const UINT id = ui::ID_FILE_MRU_FILE1 + UINT(i);
         action->setData(id);
+        action->setStatusTip(ui::CommandPrompt(id).qstring());
         connect(action, &QAction::triggered, menu, [this, id] { ui::ExecuteCommand(*this, id); });
         menu->insertAction(before, action);
     }

@@ -19,9 +19,11 @@
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "foundation/errorreport.h"
+#include "foundation/pathtexts.h"
 #include "foundation/random.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/profile.h"
+#include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/recentfilelist.h"
@@ -120,6 +122,13 @@ bool COstrelApp::startUp()
         ui::Policy::Swallow().HandleCurrentException();
         return false;
     }
+    // File dialogs that name no folder start in the open job's.
+    ui::RegisterDefaultDialogFolder([this] {
+        CTheDocument *document = m_document;
+        if (!document || !document->GetImplementation() || !document->IsOpen() || document->IsUntitled())
+            return CString();
+        return GetDirectory(document->GetJobPath());
+    });
     // The controls' window classes, in this order (the button list copies the grid's).
     CMenuList::RegisterMenuListClass();
     CPickList::RegisterPickListClass();
@@ -206,6 +215,7 @@ int COstrelApp::ExitInstance()
     sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (m_hooks.releasePrintPageCache)
         m_hooks.releasePrintPageCache();
+    ui::RegisterDefaultDialogFolder({});
     delete m_document;
     m_document = nullptr;
     if (m_hooks.exitSqlLibrary)

@@ -132,18 +132,17 @@ CSplashWnd::Texts CSplashWnd::ComposeTexts()
     const bool privateBuild = !loaded || (info.GetFileFlags() & VersionBlock::kPrivateBuild);
     Texts texts;
     texts.notice = text(u"LegalCopyright");
-    if (!privateBuild) {
-        texts.title = text(u"ProductName") + CString(" Version ") + text(u"ProductVersion");
+    const CString version = text(u"ProductVersion");
+    if (!version.IsEmpty())
+        texts.title = text(u"ProductName") + CString(" Version ") + version;
+    if (!privateBuild)
         return texts;
-    }
-    const CString computer = text(u"BuildComputer");
-    const CString user = text(u"BuildUser");
+    // A private build says so, with its own text or date; never the machine or the person that built it.
+    const CString mark = text(u"PrivateBuild");
     const CString date = text(u"BuildDate");
-    texts.title = CString(u"Private build \u00B7 ");
-    if (!computer.IsEmpty() && !user.IsEmpty())
-        texts.title += CString("\\\\") + computer + CString("\\") + user;
-    else
-        texts.title += text(u"PrivateBuild");
+    if (!texts.title.IsEmpty())
+        texts.title += CString(u" \u00B7 ");
+    texts.title += mark.IsEmpty() ? CString("Private build") : mark;
     if (!date.IsEmpty())
         texts.title += CString(u" \u00B7 ") + date;
     return texts;

@@ -29,8 +29,9 @@ public:
     static bool IsWaiting();
 
     // The two lines from the program's version block (CVersionInfo over the running program): the
-    // title (product and version, or "Private build · " with the build's origin and date) and the
-    // legal notice. Without a version block every text is empty and the build counts as private.
+    // title (product and version; a private build adds its private-build text, else "Private
+    // build", and its date) and the legal notice. Without a version block the build counts as
+    // private and the other texts are empty.
     struct Texts {
         CString title;
         CString notice;

@@ -256,8 +256,9 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         m_primaryIsFirst = primary && convert(*primary, VT_BOOL).boolVal;
         if (flags & 1)
             m_keepImageNumbers = false;
-        if (flags & 2)
-            m_finalImageSize = 0;
+        // A new job reduces no imported image until its properties say so, whatever the job open
+        // before in this store had set.
+        m_finalImageSize = kNoImageReduction;
 
         AddDefaultQueue();
         SelectStartQueue();
@@ -310,6 +311,10 @@ void CTheDocumentGQV::OpenRoot(const CString &path, UINT32 flags)
     }
     if (hr == STG_E_LOCKVIOLATION)
         throw CMyException(hr, ui::LoadString(IDS_FILE_IN_USE));
+    // The compound-file code's answer for a file that is not one (its system text would say that
+    // the file already exists).
+    if (hr == STG_E_FILEALREADYEXISTS)
+        throw CMyException(hr, ui::LoadString(IDS_FILE_INVALID));
     if (FAILED(hr))
         RaiseUserFailure(hr, IDS_CANNOT_OPEN_FILE);
 }
@@ -421,7 +426,8 @@ bool CTheDocumentGQV::SaveJobAs()
         SaveAsTo(chosen);
     }
     m_modified = false;
-    RaiseEvent(FileSavingAsEvent());
+    // Once "saving as" (the old path), then "saved" with the new path.
+    RaiseEvent(FileSavedEvent());
     return true;
 }
 

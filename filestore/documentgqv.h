@@ -505,6 +505,8 @@ public:
     // set with its event, then DetailFieldsChangedEvent and DetailTagsChangedEvent when any of theirs
     // changed; modified only when something changed. Without a host nothing happens.
     void EditDetailFields(QWidget *parent) override;
+    // With an open job, when the host has the detail-fields sheet.
+    bool CanEditDetailFields() override;
 
     // ---- Job details and tags (no events) ----
     CDetailsValues GetJobDetails() override { return m_structure.jobValues; }
@@ -862,7 +864,8 @@ private:
     CString m_templateFolder;
     bool m_keepImageNumbers = false;
     bool m_primaryIsFirst = false;
-    UINT32 m_finalImageSize = 0;
+    static constexpr UINT32 kNoImageReduction = 0; // final image size that keeps imported images whole
+    UINT32 m_finalImageSize = kNoImageReduction;
     UINT32 m_draftSize = 0;
     CString m_selectedQueue;
     CString m_selectedPackSet;
@@ -890,8 +893,9 @@ private:
     // The specific event, the folder or relationship event, ItemEvent, FolderEvent; marks modified.
     void RaiseItemFolderChange(Event &&specific, Event &&folderEvent);
     void StoreDetailFields(CDetailsFields DetailLevels::*level, const CDetailsFields &fields);
-    void ReadFolderLinks(IStorage *folders);
-    void ReadFamilyStorage(IStorage *details);
+    // Each answers whether a stream it read is due to be rewritten in the current stored form.
+    bool ReadFolderLinks(IStorage *folders);
+    bool ReadFamilyStorage(IStorage *details);
     void WriteFolderStorage(IStorage *details);
     void WriteSubjectStorage(IStorage *details);
     void WriteFamilyStorage(IStorage *details);

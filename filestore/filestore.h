@@ -68,6 +68,8 @@ public:
     // The detail-fields sheet over the five field lists and four tag sets: true with the edited
     // definitions when it ends with OK.
     virtual bool EditDetailFields(QWidget *parent, DetailLevels &levels) = 0;
+    // Whether the host has the detail-fields sheet; without it the command is grey.
+    virtual bool HasDetailFieldsSheet() { return false; }
 
     // The orders filter the orders window keeps; by default the "OrdersFilter" option's kind with the
     // job's own pre-order set, for a host without an orders window.

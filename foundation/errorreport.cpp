@@ -45,6 +45,16 @@ void ReportCurrentException()
     }
 }
 
+void ReportCurrentExceptionForFile(const QString &path)
+{
+    const CCurrentException current(true);
+    QString text;
+    current.GetText(text);
+    if (text.isEmpty())
+        text = GetUnexpectedErrorText().qstring();
+    ShowReportBox(CString(path + QStringLiteral("\n\n") + text), applicationName(), kErrorBox);
+}
+
 void RegisterErrorReports()
 {
     ui::RegisterCurrentExceptionHandler([](bool show) {

@@ -3,6 +3,8 @@
 // application's name, and returns; none of them raises.
 #include <exception>
 
+class QString;
+
 class _com_error;
 
 // A CMyException or any other standard exception: its what(), or the unexpected-error text when
@@ -19,6 +21,9 @@ void ReportUnknownError();
 // with ReportComError; anything else with ReportUnknownError. Call it only inside a catch handler:
 //     try { ... } catch (...) { ReportCurrentException(); }
 void ReportCurrentException();
+// As ReportCurrentException for one of several files an operation works through: one box whose
+// text names the file on its first line, then the exception's text.
+void ReportCurrentExceptionForFile(const QString &path);
 
 // Makes the window layer's guards (ui::Guard, the application's last net) classify what they catch
 // with CCurrentException and show its text (the unexpected-error text when it is empty) in an

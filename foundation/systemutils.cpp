@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <pwd.h>
 #include <stdlib.h>
@@ -96,10 +97,16 @@ bool CreateDirectoryPath(const CString &path)
 
 namespace {
 
-// The folder and the first three characters of the prefix.
+constexpr const char *kSystemTemporaryFolder = "/tmp";
+
+// The folder and the first three characters of the prefix; empty without a folder.
 QString tempStem(const CString &folder, const CString &prefix)
 {
-    QString directory = folder.IsEmpty() ? QDir::tempPath() : NativePath(folder);
+    QString directory = folder.IsEmpty() ? TemporaryFolder() : NativePath(folder);
+    if (directory.isEmpty()) {
+        errno = ENOENT;
+        return QString();
+    }
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
     return directory + prefix.Left(3).qstring();
@@ -107,10 +114,25 @@ QString tempStem(const CString &folder, const CString &prefix)
 
 } // namespace
 
+QString TemporaryFolder()
+{
+    // Qt answers an empty path when $TMPDIR names no folder.
+    const QString folder = QDir::tempPath();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QFileInfo(QString::fromLatin1(kSystemTemporaryFolder)).isDir() ? QString::fromLatin1(kSystemTemporaryFolder)
+                                                                         : QString();
+}
+
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name)
 {
     if (unique != 0) {
-        name = tempStem(folder, prefix) + QString::number(unique & 0xFFFF, 16).toUpper() + QStringLiteral(".TMP");
+        const QString stem = tempStem(folder, prefix);
+        if (stem.isEmpty()) {
+            name.Empty();
+            return false;
+        }
+        name = stem + QString::number(unique & 0xFFFF, 16).toUpper() + QStringLiteral(".TMP");
         return true;
     }
     return MakeTempFileWithSuffix(folder, prefix, u".TMP", name);
@@ -119,7 +141,12 @@ bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned uni
 bool MakeTempFileWithSuffix(const CString &folder, const CString &prefix, const CString &suffix, CString &name)
 {
     const QByteArray ending = suffix.qstring().toUtf8();
-    QByteArray pattern = tempStem(folder, prefix).toUtf8() + "XXXXXX" + ending;
+    const QString stem = tempStem(folder, prefix);
+    if (stem.isEmpty()) {
+        name.Empty();
+        return false;
+    }
+    QByteArray pattern = stem.toUtf8() + "XXXXXX" + ending;
     int fd = mkstemps(pattern.data(), ending.size());
     if (fd < 0) {
         name.Empty();

@@ -20,8 +20,11 @@ bool CreateDirectoryPath(const CString &path);
 // the unique part is chosen and the file is created, empty, exclusively, so no other process can
 // have or take that name. A non-zero number gives its hexadecimal form and creates nothing.
 // False with the name emptied when no file can be made (errno says why). The system's temporary
-// folder is $TMPDIR, else /tmp.
+// folder is TemporaryFolder().
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name);
+// The system's temporary folder: $TMPDIR when it names a folder, else /tmp; empty when neither is
+// there (never the root folder).
+QString TemporaryFolder();
 // The same with unique number 0 and a suffix of our choice (".tif"): the file is created, empty and
 // exclusively, already under its final name, so no other process can take the name between the
 // choice and the use.

@@ -6,6 +6,7 @@
 #include "model/objectid.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -43,8 +44,8 @@ public:
     std::vector<std::pair<CString, CString>> GetLinks() const;
 
 private:
-    friend void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links);
     friend void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links);
+    friend void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links);
 
     using Pair = std::pair<CString, CString>; // exact A and B texts
     struct PairHash {
@@ -122,6 +123,14 @@ void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links);
 void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links);
 void WriteObjectLinksOneOne(Archive &ar, const CObjectLinksOneOne &links);
 
+// A many-to-many table of groups (A) and their members (B) in the many-to-many stored form with the
+// member first, each pair a member and its group, by member. The reader takes either order: the
+// side whose ids name members (`isMember`) for more pairs than the other side is the member side;
+// a table whose sides cannot be told is read group first, as files were written before. Answers
+// whether the table was stored group first.
+bool ReadMemberLinks(Archive &ar, CObjectLinksManyMany &links, const std::function<bool(const CString &)> &isMember);
+void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links);
+
 namespace objectlinks {
 
 // Takes out the first entry (key, value) among the entries whose key IdLess-equals `key`, matching
@@ -141,5 +150,19 @@ template <class Map> void WritePairs(Archive &ar, const Map &index)
 }
 // Reads the schema word; a version other than 1 raises Archive::BadSchema with the caller's file and line.
 void ReadSchema(Archive &ar, const char *file, int line);
+// The pair reader shared by the tables: the schema word (checked as ReadSchema does), the count,
+// then `add(first, second)` for each stored pair in its order.
+template <class Add> void ReadPairs(Archive &ar, const char *file, int line, Add add)
+{
+    ReadSchema(ar, file, line);
+    LONG count = 0;
+    ar.ReadInt32(count);
+    for (LONG i = 0; i < count; ++i) {
+        CString first, second;
+        ReadId(ar, first);
+        ReadId(ar, second);
+        add(first, second);
+    }
+}
 
 } // namespace objectlinks

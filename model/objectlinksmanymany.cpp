@@ -116,21 +116,44 @@ std::vector<std::pair<CString, CString>> CObjectLinksManyMany::GetLinks() const
     return all;
 }
 
+namespace {
+// The source and line that the many-to-many reader's schema error carries.
+constexpr const char *kSource = "objectlinksmanymany.cpp";
+constexpr int kSchemaLine = 160;
+} // namespace
+
 void ReadObjectLinksManyMany(Archive &ar, CObjectLinksManyMany &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksmanymany.cpp", 160); // the source and line its error text carries
     links.Clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    for (LONG i = 0; i < count; ++i) {
-        CString a, b;
-        ReadId(ar, a);
-        ReadId(ar, b);
-        links.AddLinkUnchecked(a, b);
-    }
+    objectlinks::ReadPairs(ar, kSource, kSchemaLine,
+                           [&](const CString &a, const CString &b) { links.AddLinkUnchecked(a, b); });
 }
 
 void WriteObjectLinksManyMany(Archive &ar, const CObjectLinksManyMany &links)
 {
     objectlinks::WritePairs(ar, links.m_byA);
 }
+
+bool ReadMemberLinks(Archive &ar, CObjectLinksManyMany &links, const std::function<bool(const CString &)> &isMember)
+{
+    links.Clear();
+    std::vector<std::pair<CString, CString>> pairs;
+    size_t memberFirst = 0, groupFirst = 0;
+    objectlinks::ReadPairs(ar, kSource, kSchemaLine, [&](const CString &first, const CString &second) {
+        const bool firstIsMember = isMember(first), secondIsMember = isMember(second);
+        memberFirst += firstIsMember && !secondIsMember;
+        groupFirst += secondIsMember && !firstIsMember;
+        pairs.emplace_back(first, second);
+    });
+    const bool storedMemberFirst = memberFirst > groupFirst;
+    for (const auto &[first, second] : pairs) {
+        if (storedMemberFirst)
+            links.AddLinkUnchecked(second, first);
+        else
+            links.AddLinkUnchecked(first, second);
+    }
+    return !storedMemberFirst && !pairs.empty();
+}
+
+// The by-member index holds the pairs in the stored order: by member, equal members in the order of adding.
+void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links) { objectlinks::WritePairs(ar, links.m_byB); }

@@ -66,17 +66,12 @@ void CObjectLinksOneMany::Clear()
 
 void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksonemany.cpp", 167); // the source and line its error text carries
     links.Clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    for (LONG i = 0; i < count; ++i) {
-        CString many, one;
-        ReadId(ar, many);
-        ReadId(ar, one);
+    // The source and line its schema error carries.
+    objectlinks::ReadPairs(ar, "objectlinksonemany.cpp", 167, [&](const CString &many, const CString &one) {
         links.m_byMany.insert_or_assign(many, one);
         links.m_byOne.emplace(one, many);
-    }
+    });
 }
 
 void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links)

@@ -39,17 +39,11 @@ void CObjectLinksOneOne::RemoveB(const CString &b)
 
 void ReadObjectLinksOneOne(Archive &ar, CObjectLinksOneOne &links)
 {
-    objectlinks::ReadSchema(ar, "objectlinksoneone.cpp", 111); // the source and line its error text carries
     links.m_byA.clear();
     links.m_byB.clear();
-    LONG count = 0;
-    ar.ReadInt32(count);
-    for (LONG i = 0; i < count; ++i) {
-        CString a, b;
-        ReadId(ar, a);
-        ReadId(ar, b);
-        links.Set(a, b);
-    }
+    // The source and line its schema error carries.
+    objectlinks::ReadPairs(ar, "objectlinksoneone.cpp", 111,
+                           [&](const CString &a, const CString &b) { links.Set(a, b); });
 }
 
 // The same writer as the one-to-many table's: the count and the pairs of the first index.

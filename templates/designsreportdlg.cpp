@@ -348,8 +348,9 @@ bool CDesignsReportDlg::ExportTo(const CString &path) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray out("\xEF\xBB\xBF");
-    for (int row = 1; row < m_grid.GetRowCount(); ++row) {
-        if (!IsRowShown(row))
+    // The header row, then every row the filter shows.
+    for (int row = 0; row < m_grid.GetRowCount(); ++row) {
+        if (row > 0 && !IsRowShown(row))
             continue;
         const CString line = quoted(m_grid.GetItemText(row, 1)) + u"," + quoted(m_grid.GetItemText(row, 2)) + u"," +
                              quoted(m_grid.GetItemText(row, 3)) + u"," + m_grid.GetItemText(row, 4) + u"\r\n";

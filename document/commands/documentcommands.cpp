@@ -25,10 +25,15 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kNewJobFile, always);
     OnCommand(kOpenJobFile, [this] { OnFileOpenJobFile(); });
     OnUpdate(kOpenJobFile, always);
+    // Grey until a database store kind is registered.
+    auto sqlKind = [](ui::CmdUI &ui) {
+        const StoreKind *kind = FindStoreKind(1);
+        ui.Enable(kind && kind->make && kind->choose);
+    };
     OnCommand(kNewSqlJob, [this] { OnFileNewSqlJob(); });
-    OnUpdate(kNewSqlJob, always);
+    OnUpdate(kNewSqlJob, sqlKind);
     OnCommand(kOpenSqlJob, [this] { OnFileOpenSqlJob(); });
-    OnUpdate(kOpenSqlJob, always);
+    OnUpdate(kOpenSqlJob, sqlKind);
     OnCommand(kClose, [this] { OnFileClose(); });
     OnUpdate(kClose, open);
     OnCommand(kCloseAndCompact, [this] { OnFileCloseAndCompact(); });
@@ -57,7 +62,7 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kNotes, [this] { OnJobNotes(); });
     OnUpdate(kNotes, open);
     OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
-    OnUpdate(kDetailFields, open);
+    OnUpdate(kDetailFields, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanEditDetailFields()); });
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });

@@ -314,11 +314,11 @@ void CTheDocument::OnFileMergeJobFile()
             cursor.Restore();
             if (IsOpen() && IsSameJob(GetJobPath(), path))
                 continue;
-            // A file that cannot be merged is reported and the next one merged.
+            // A file that cannot be merged is reported by name and the next one merged.
             try {
                 MergeFromPath(path, false, false, false, false, false);
             } catch (...) {
-                ReportCurrentException();
+                ReportCurrentExceptionForFile(NativePath(path));
             }
         }
     });

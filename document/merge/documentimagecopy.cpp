@@ -416,13 +416,14 @@ void CTheDocument::CopyImagesFrom(CTheDocument &source, MergeData &data)
 
 void CTheDocument::MergeImagesFrom(CTheDocument &source, MergeData &data)
 {
-    RaiseEvent(ImageMultipleBeginEvent());
+    // The match brackets hold the image brackets, which hold the import.
     RaiseEvent(MatchMultipleBeginEvent());
+    RaiseEvent(ImageMultipleBeginEvent());
     RaiseEvent(ImageImportStartEvent());
     const auto end = [this](int finished) {
         RaiseEvent(ImageImportStopEvent(finished));
-        RaiseEvent(MatchMultipleEndEvent());
         RaiseEvent(ImageMultipleEndEvent());
+        RaiseEvent(MatchMultipleEndEvent());
     };
     try {
         CopyImagesFrom(source, data);

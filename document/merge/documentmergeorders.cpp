@@ -71,6 +71,28 @@ bool translateEntry(CQueueEntry &entry, MergeData &data)
     return translateDesign(entry, data);
 }
 
+// An order item names its subject (target code 0), folder (1) or family (4) by key: the key of the
+// object's copy, given one when it has none. A target that was not copied keeps its key.
+void translateTarget(COrderItem &item, CTheDocumentImpl &source, CTheDocumentImpl &target, MergeData &data)
+{
+    CString sourceId;
+    DWORD type = 0;
+    switch (item.targetType) {
+    case 0: sourceId = source.FindItemByKey(item.targetKey), type = 2; break;
+    case 1: sourceId = source.FindFolderByKey(item.targetKey), type = 1; break;
+    case 4: sourceId = source.FindFamilyByKey(item.targetKey), type = 4; break;
+    default: return;
+    }
+    if (sourceId.IsEmpty())
+        return;
+    const CString copy = data.mapped(CObjectID(type, sourceId)).id;
+    if (copy.IsEmpty())
+        return;
+    item.targetKey = type == 2 ? target.GetItemKey(copy)
+                     : type == 1 ? target.EnsureFolderKey(copy)
+                                 : target.EnsureFamilyKey(copy);
+}
+
 // Whether a queue entry comes along (see MergeQueues).
 bool takesEntry(const CQueueEntry &entry, const MergeData &data)
 {
@@ -151,9 +173,10 @@ void CTheDocument::MergePreOrders(CTheDocument &source, const CObjectID &object,
         } else if (onlyIntoEmpty) {
             if (takes)
                 SetPaidState(target, source.GetPaidState(object, CString()), targetSet);
-            const CString comment = source.GetPaymentComment(object, CString());
-            if (!comment.IsEmpty() && GetPaymentComment(target, CString()).IsEmpty())
-                SetPaymentComment(target, comment, CString());
+            // The comment goes with the pre-orders, into the set they went to.
+            const CString comment = source.GetPaymentComment(object, setKey);
+            if (!comment.IsEmpty() && GetPaymentComment(target, targetSet).IsEmpty())
+                SetPaymentComment(target, comment, targetSet);
         }
     }
     if (hadPreOrders && source.IsRetouchPending(object))
@@ -221,6 +244,7 @@ void CTheDocument::MergeOrders(CTheDocument &source, MergeData &data)
                 item.key = MakeRandomKeyCode();
                 item.orderKey = order.key;
             }
+            translateTarget(item, *source.GetImplementation(), store(), data);
         }
         ImportOrder(order);
     }

@@ -7,6 +7,7 @@
 #include "filestore/images/imagestorage.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "foundation/systemutils.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
@@ -64,9 +65,12 @@ void seekTo(IStream *stream, LONGLONG offset)
 // readable by its owner only; three attempts.
 std::pair<CString, int> makeTempProfileFile()
 {
+    const QString folder = TemporaryFolder();
+    if (folder.isEmpty())
+        raiseLastError(ENOENT, __LINE__);
     int error = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/~kqXXXXXX"));
+        QByteArray name = QFile::encodeName(folder + QStringLiteral("/~kqXXXXXX"));
         const int file = ::mkstemp(name.data());
         if (file >= 0)
             return {CString(QFile::decodeName(name)), file};

@@ -278,6 +278,9 @@ CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore
     auto *source = dynamic_cast<CTheDocumentGQV *>(sourceStore);
     if (!source)
         return CString();
+    // The copy would take the place of this job's own image of that id, pictures and all.
+    if (LocateImage(imageId) != 0)
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentimagesgqv", __LINE__);
     std::lock_guard<std::recursive_mutex> hold(m_imageStorage.Lock());
     CImageRecord record = source->ImageOf(imageId);
     // An image added without a picture has no storage to copy.

@@ -134,6 +134,8 @@ void CTheDocumentGQV::DeletePreOrderSet(const CString &setKey)
 
 void CTheDocumentGQV::RenamePreOrderSet(const CString &setKey, const CString &name)
 {
+    // A key named here for the first time is never given to a later set.
+    m_orders.counters.NoteSetKey(keyNumber(setKey));
     m_orders.sets[setKey] = name;
     RaiseEvent(RenameOrderSetEvent(setKey));
     SetOrdersChanged();

@@ -5,11 +5,12 @@
 //   "@Attributes"  v1: job, folder, subject and image fields; folder and subject tags.
 //                  v2: then image tags. v3: then family fields and family tags.
 //   "@File"        v1: job detail values, the job detail record. v2: then the job tags text.
-//   "@Folders/"    "@List" (folders) and the link streams named in kFolderLinks.
+//   "@Folders/"    "@List" (folders) and the link streams named in kFolderLinks; the membership
+//                  links of subjects and families are stored member first (read in either order).
 //   "@Subjects/"   "@List" (subjects); "@List_copy" (a byte copy) and "@List_2" (serialised apart),
 //                  both remade on every save and never read.
 //   "@Families/"   "@Sets", "@List", "@Links#Folders" (set links without the empty set),
-//                  "@Links#Subjects" (members), "@Subjects#Atts" (member attributes).
+//                  "@Links#Subjects" (members, subject first), "@Subjects#Atts" (member attributes).
 //   "@Match/"      "@Table": the match table, read and written by its topic (documentmatchgqv.cpp).
 // A link stream that was never written and whose table is empty is not created.
 #include "filestore/documentgqv.h"
@@ -49,10 +50,11 @@ bool isEmpty(const CObjectLinksOneOne &links) { return links.IsEmpty(); }
 bool isEmpty(const CObjectLinksManyMany &links) { return links.GetAllA().empty(); }
 bool isEmpty(const CItemRelationships &links) { return links.IsEmpty(); }
 
-// One link stream of "@Folders": its name, its table and the stored form's reader and writer.
+// One link stream of "@Folders": its name, its table and the stored form's reader (answering whether
+// the stream is due to be rewritten in the current form) and writer.
 struct FolderLinks {
     const char *name;
-    std::function<void(Archive &, gqv::StructureHoldings &)> read;
+    std::function<bool(Archive &, gqv::StructureHoldings &)> read;
     std::function<void(Archive &, const gqv::StructureHoldings &)> write;
     std::function<bool(const gqv::StructureHoldings &)> empty;
 };
@@ -61,25 +63,41 @@ template <class Links, Links gqv::StructureHoldings::*table, void (*read)(Archiv
           void (*write)(Archive &, const Links &)>
 FolderLinks linksOf(const char *name)
 {
-    return {name, [](Archive &ar, gqv::StructureHoldings &s) { read(ar, s.*table); },
+    return {name,
+            [](Archive &ar, gqv::StructureHoldings &s) {
+                read(ar, s.*table);
+                return false;
+            },
             [](Archive &ar, const gqv::StructureHoldings &s) { write(ar, s.*table); },
             [](const gqv::StructureHoldings &s) { return isEmpty(s.*table); }};
 }
 
+// A table of folders or families (A) and their members (B), stored member first.
+template <CObjectLinksManyMany gqv::StructureHoldings::*table, class Members, Members gqv::StructureHoldings::*members>
+FolderLinks memberLinksOf(const char *name)
+{
+    return {name,
+            [](Archive &ar, gqv::StructureHoldings &s) {
+                return ReadMemberLinks(ar, s.*table, [&](const CString &id) { return (s.*members).Contains(id); });
+            },
+            [](Archive &ar, const gqv::StructureHoldings &s) { WriteMemberLinks(ar, s.*table); },
+            [](const gqv::StructureHoldings &s) { return isEmpty(s.*table); }};
+}
+
 using OneMany = CObjectLinksOneMany;
-using ManyMany = CObjectLinksManyMany;
 using S = gqv::StructureHoldings;
 
-// In the order of reading and writing.
+// In the order of reading and writing. They are read after the subjects and the families, which
+// tell the member side of the membership tables.
 const FolderLinks kFolderLinks[] = {
     linksOf<OneMany, &S::folderTree, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links"),
     linksOf<OneMany, &S::imageFolders, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#ImagesFolder"),
     linksOf<CObjectLinksOneOne, &S::folderImage, ReadObjectLinksOneOne, WriteObjectLinksOneOne>("@Links#FolderImage"),
-    linksOf<ManyMany, &S::itemFolders, ReadObjectLinksManyMany, WriteObjectLinksManyMany>("@Links#Subjects"),
+    memberLinksOf<&S::itemFolders, CItemsList, &S::items>("@Links#Subjects"),
     linksOf<OneMany, &S::itemHomes, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#SubjectsHome"),
     linksOf<CItemRelationships, &S::relationships, ReadItemRelationships, WriteItemRelationships>(
         "@Links#SubjectsRelationships"),
-    linksOf<ManyMany, &S::familyFolders, ReadObjectLinksManyMany, WriteObjectLinksManyMany>("@Links#Families"),
+    memberLinksOf<&S::familyFolders, CFamiliesList, &S::families>("@Links#Families"),
     linksOf<OneMany, &S::familyHomes, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#FamiliesHome"),
     linksOf<OneMany, &S::folderGroups, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#Groups"),
     linksOf<OneMany, &S::folderComposites, ReadObjectLinksOneMany, WriteObjectLinksOneMany>("@Links#Composites"),
@@ -159,6 +177,7 @@ void CTheDocumentGQV::ReadDetails()
     }
     bool repaired = normaliseAll(s.fields);
 
+    ComPtr<IStorage> folders;
     if (StorageExists(details.get(), kFolders)) {
         if (StreamExists(details.get(), kFile)) {
             gqv::WholeStream whole(OpenStream(details.get(), kFile, false).get());
@@ -171,19 +190,13 @@ void CTheDocumentGQV::ReadDetails()
             if (version == 2)
                 ar.ReadString(s.jobTags);
         }
-        const ComPtr<IStorage> folders = OpenStorage(details.get(), kFolders, false);
+        folders = OpenStorage(details.get(), kFolders, false);
         if (StreamExists(folders.get(), kList)) {
             gqv::WholeStream whole(OpenStream(folders.get(), kList, false).get());
             Archive &ar = whole.archive();
             expectVersion1(ar, kSource, __LINE__);
             ::ReadFolders(ar, s.folders);
         }
-        if (s.folders.GetCount() > 0)
-            ReadFolderLinks(folders.get());
-        repaired = s.RootUnlinkedFolders() || repaired;
-        repaired = s.CutFolderCycles() || repaired;
-        repaired = s.DropLinksOfMissingFolders() || repaired;
-        repaired = DropLinksOfMissingImages() || repaired;
     }
 
     if (StorageExists(details.get(), kSubjects)) {
@@ -197,7 +210,15 @@ void CTheDocumentGQV::ReadDetails()
     }
 
     if (StorageExists(details.get(), kFamilies))
-        ReadFamilyStorage(details.get());
+        repaired = ReadFamilyStorage(details.get()) || repaired;
+    if (folders) {
+        if (s.folders.GetCount() > 0)
+            repaired = ReadFolderLinks(folders.get()) || repaired;
+        repaired = s.RootUnlinkedFolders() || repaired;
+        repaired = s.CutFolderCycles() || repaired;
+        repaired = s.DropLinksOfMissingFolders() || repaired;
+        repaired = DropLinksOfMissingImages() || repaired;
+    }
     repaired = s.DropMissingSubjects() || repaired;
     repaired = s.DropMissingFamilies() || repaired;
     s.indexes.Reset();
@@ -207,13 +228,15 @@ void CTheDocumentGQV::ReadDetails()
         m_changed.set(size_t(GqvTopic::Details));
 }
 
-void CTheDocumentGQV::ReadFolderLinks(IStorage *folders)
+bool CTheDocumentGQV::ReadFolderLinks(IStorage *folders)
 {
+    bool due = false;
     for (const FolderLinks &links : kFolderLinks)
-        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { links.read(ar, m_structure); });
+        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { due = links.read(ar, m_structure) || due; });
+    return due;
 }
 
-void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
+bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
 {
     gqv::StructureHoldings &s = m_structure;
     const ComPtr<IStorage> families = OpenStorage(details, kFamilies, false);
@@ -224,7 +247,7 @@ void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
         ReadFamilySets(ar, s.familySets);
     }
     if (!StreamExists(families.get(), kList))
-        return;
+        return false;
     {
         gqv::WholeStream whole(OpenStream(families.get(), kList, false).get());
         Archive &ar = whole.archive();
@@ -232,10 +255,12 @@ void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
         ::ReadFamilies(ar, s.families);
     }
     if (s.families.GetCount() == 0)
-        return;
+        return false;
     readLinks(*this, families.get(), kFamilySetLinks, [&](Archive &ar) { ReadObjectLinksOneMany(ar, s.familySetLinks); });
-    readLinks(*this, families.get(), kFamilyMemberLinks,
-              [&](Archive &ar) { ReadObjectLinksManyMany(ar, s.familyMembers); });
+    bool due = false;
+    readLinks(*this, families.get(), kFamilyMemberLinks, [&](Archive &ar) {
+        due = ReadMemberLinks(ar, s.familyMembers, [&](const CString &id) { return s.items.Contains(id); });
+    });
     // Families of no set are stored without a set entry.
     s.LinkFamiliesWithoutSet();
     if (StreamExists(families.get(), kMemberAttributes)) {
@@ -244,6 +269,7 @@ void CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
         expectVersion1(ar, kSource, __LINE__);
         ReadMemberAttributes(ar, s.memberAttributes);
     }
+    return due;
 }
 
 // ---- Writing ----
@@ -370,7 +396,7 @@ void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
     writeLinks(*this, families.get(), kFamilySetLinks, isEmpty(setLinks),
                [&](Archive &ar) { WriteObjectLinksOneMany(ar, setLinks); });
     writeLinks(*this, families.get(), kFamilyMemberLinks, isEmpty(s.familyMembers),
-               [&](Archive &ar) { WriteObjectLinksManyMany(ar, s.familyMembers); });
+               [&](Archive &ar) { WriteMemberLinks(ar, s.familyMembers); });
     gqv::RewriteStream(OpenStream(families.get(), kMemberAttributes, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kSchema);
         WriteMemberAttributes(ar, s.memberAttributes);
@@ -390,5 +416,6 @@ void CTheDocumentGQV::SetDetailFieldSet(const DetailLevels &levels)
     DetailLevels normalised = levels;
     normaliseAll(normalised);
     m_structure.fields = normalised;
+    m_structure.indexes.Reset(); // id texts and name keys follow the fields
     m_changed.set(size_t(GqvTopic::Details));
 }

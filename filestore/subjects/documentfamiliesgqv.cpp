@@ -109,7 +109,14 @@ CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString 
     // A second record under one id would be unreachable by id and saved twice.
     if (s.families.Contains(record.id))
         refuse(__LINE__);
-    s.families.Add(record);
+    // A record without key asks for a new one (a copy made independent of its source).
+    if (record.key.IsEmpty()) {
+        FamilyRecord keyed = record;
+        keyed.key = MakeRandomKeyCode();
+        s.families.Add(keyed);
+    } else {
+        s.families.Add(record);
+    }
     s.familySetLinks.Set(record.id, setId);
     s.familyHomes.Set(record.id, homeFolderId);
     s.indexes.MarkStale(gqv::SubjectIndexes::kFamilyLevel);

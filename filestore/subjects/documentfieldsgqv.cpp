@@ -18,6 +18,9 @@ void CTheDocumentGQV::StoreDetailFields(CDetailsFields DetailLevels::*level, con
         normalised.Add(field);
     }
     m_structure.fields.*level = normalised;
+    // Id texts and name keys are made from the subjects' and families' fields.
+    if (level == &DetailLevels::itemFields || level == &DetailLevels::familyFields)
+        m_structure.indexes.Reset();
     SetDetailsChanged();
 }
 
@@ -63,6 +66,12 @@ void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
 {
     m_structure.fields.imageTags = tags;
     SetDetailsChanged();
+}
+
+bool CTheDocumentGQV::CanEditDetailFields()
+{
+    FileStoreHost *host = GetFileStoreHost();
+    return IsOpen() && host && host->HasDetailFieldsSheet();
 }
 
 void CTheDocumentGQV::EditDetailFields(QWidget *parent)

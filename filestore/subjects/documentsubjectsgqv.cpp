@@ -39,7 +39,14 @@ CString CTheDocumentGQV::InsertItem(const ItemRecord &record, const CString &hom
     // A second record under one id would be unreachable by id and saved twice.
     if (s.items.Contains(record.id))
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", "itemslist.cpp", __LINE__);
-    s.items.Add(record);
+    // A record without key asks for a new one (a copy made independent of its source).
+    if (record.key.IsEmpty()) {
+        ItemRecord keyed = record;
+        keyed.key = MakeRandomKeyCode();
+        s.items.Add(keyed);
+    } else {
+        s.items.Add(record);
+    }
     DropSubjectIndexes(record.id);
     if (!homeFolderId.IsEmpty()) {
         s.itemFolders.AddLink(homeFolderId, record.id);

@@ -127,9 +127,13 @@ bool StructureHoldings::DropMissingFamilies()
         for (const CString &id : ids)
             if (!families.Contains(id))
                 missing.insert(id);
+    for (const CString &family : familyMembers.GetAllA())
+        if (!families.Contains(family))
+            missing.insert(family);
     for (const CString &family : missing) {
         familyFolders.RemoveB(family);
         familyHomes.Remove(family);
+        familyMembers.RemoveA(family);
     }
     return !missing.empty();
 }

@@ -34,13 +34,13 @@ struct StructureHoldings {
     CObjectLinksOneMany folderTree;       // folder -> parent folder ("" for a root folder)
     CObjectLinksOneMany imageFolders;     // image -> folder
     CObjectLinksOneOne folderImage;       // folder (A) <-> image (B)
-    CObjectLinksManyMany itemFolders;     // folder (A) -- member subject (B)
+    CObjectLinksManyMany itemFolders;     // folder (A) -- member subject (B); stored subject first
     CObjectLinksOneMany itemHomes;        // subject -> home folder
     CItemRelationships relationships;     // (subject, folder) -> relationship text
-    CObjectLinksManyMany familyFolders;   // folder (A) -- member family (B)
+    CObjectLinksManyMany familyFolders;   // folder (A) -- member family (B); stored family first
     CObjectLinksOneMany familyHomes;      // family -> home folder
     CObjectLinksOneMany familySetLinks;   // family -> family set ("" for none)
-    CObjectLinksManyMany familyMembers;   // family (A) -- member subject (B)
+    CObjectLinksManyMany familyMembers;   // family (A) -- member subject (B); stored subject first
     CObjectLinksOneMany folderGroups;     // group record -> folder
     CObjectLinksOneMany folderComposites; // composite record -> folder
 
@@ -60,7 +60,7 @@ struct StructureHoldings {
     // Drops the subject ids named in the membership, home, relationship and family member links
     // that are not subjects of the list.
     bool DropMissingSubjects();
-    // Drops the family ids named in the folder membership and home links that are not families.
+    // Drops the family ids named in the folder membership, home and member links that are not families.
     bool DropMissingFamilies();
     // Links every family without a set entry to the empty set id.
     bool LinkFamiliesWithoutSet();

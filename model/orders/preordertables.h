@@ -14,6 +14,7 @@
 
 #include <QSharedData>
 #include <QSharedDataPointer>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
         m_preOrders = preOrders;
         m_sets = sets;
     }
+    // A set key given from outside: later set ids come after it.
+    void NoteSetKey(LONG key) { m_sets = std::max(m_sets, key); }
 
 private:
     static CString next(LONG &counter);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,12 +101,35 @@ QWidget *makeStatic(const ControlRow &row, QWidget *window)
     return label;
 }
 
+// Keys of a dialog's multi-line edit as in a Windows dialog: Tab and Shift+Tab move the focus
+// (tabChangesFocus), Ctrl+Tab types a tab.
+class CtrlTabTypesTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        auto *edit = static_cast<QPlainTextEdit *>(watched);
+        if (!edit->isReadOnly())
+            edit->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
 QWidget *makeEdit(const ControlRow &row, QWidget *window)
 {
     if (row.style & ES_MULTILINE) {
         auto *edit = new QPlainTextEdit(window);
         edit->setPlainText(row.text.qstring());
         edit->setReadOnly(row.style & ES_READONLY);
+        edit->setTabChangesFocus(true);
+        edit->installEventFilter(new CtrlTabTypesTab(edit));
         return edit;
     }
     auto *edit = new QLineEdit(window);

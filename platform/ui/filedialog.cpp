@@ -13,6 +13,36 @@
 
 namespace ui {
 
+namespace {
+
+std::function<CString()> &defaultFolderSource()
+{
+    static std::function<CString()> source;
+    return source;
+}
+
+// The folder as the disk names it, empty when it is not an existing folder.
+QString existingFolder(const CString &folder)
+{
+    QString native = folder.qstring();
+    native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return !native.isEmpty() && QFileInfo(native).isDir() ? native : QString();
+}
+
+} // namespace
+
+void RegisterDefaultDialogFolder(std::function<CString()> folder) { defaultFolderSource() = std::move(folder); }
+
+QString DefaultDialogFolder()
+{
+    if (const auto &source = defaultFolderSource()) {
+        const QString folder = existingFolder(source());
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 // The widget dialog, with the checks Qt does not make on accept.
 class FileDialog::Impl : public QFileDialog {
 public:
@@ -56,6 +86,7 @@ FileDialog::FileDialog(bool openFileDialog, const CString &defaultExt, const CSt
         d.setNameFilter(ConvertFilter(filter));
     if (!defaultExt.IsEmpty())
         d.setDefaultSuffix(defaultExt.qstring());
+    d.setDirectory(DefaultDialogFolder());
     if (!fileName.IsEmpty()) {
         const QFileInfo file(fileName.qstring());
         if (file.path() != QStringLiteral("."))
@@ -84,7 +115,8 @@ void FileDialog::SetTitle(const CString &title)
 void FileDialog::SetInitialFolder(const CString &folder)
 {
     const QStringList selected = m_dialog->selectedFiles();
-    m_dialog->setDirectory(folder.qstring());
+    const QString there = existingFolder(folder);
+    m_dialog->setDirectory(there.isEmpty() ? DefaultDialogFolder() : there);
     // Keep a file name given before.
     if (!selected.isEmpty() && !QFileInfo(selected.first()).isDir())
         m_dialog->selectFile(QFileInfo(selected.first()).fileName());

@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QFileDialog;
@@ -33,6 +34,12 @@ class Dialog;
 
 // Id of the text shown when an OFN_PATHMUSTEXIST folder is missing.
 constexpr UINT IDS_PATH_MUST_EXIST = 61216;
+
+// The folder a file dialog starts in when its caller names none, or names one that is not there:
+// the folder `folder` answers (the application registers the open job's), else the user's home.
+void RegisterDefaultDialogFolder(std::function<CString()> folder);
+// That folder now.
+QString DefaultDialogFolder();
 
 class FileDialog {
 public:

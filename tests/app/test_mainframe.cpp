@@ -198,6 +198,36 @@ TEST_F(MainFrame, MenuItemsAreUpdatedWhenShown)
     EXPECT_EQ(frame.GetStatusBar()->currentMessage(), QStringLiteral("Ready"));
 }
 
+TEST_F(MainFrame, FileMenuItemsHaveStatusBarPrompts)
+{
+    CMainFrame_Group &frame = start();
+    for (const char *name : {"a.gqv", "b.gqv", "c.gqv"})
+        m_app->AddToRecentFileList(CString(makeJobFile(QString::fromLatin1(name))));
+    QMenu *file = popupOf(frame.menuBar(), QStringLiteral("&File"));
+    showPopup(file);
+    const struct {
+        UINT id;
+        const char *prompt;
+    } rows[] = {
+        {32821, "Close the job and compact its file"},
+        {32812, "Setup the fields for this job"},
+        {32825, "Set the stored image sizes of the job file"},
+        {32832, "Edit/view file notes"},
+        {ui::ID_FILE_MRU_FILE1, "Open this job"},
+        {ui::ID_FILE_MRU_FILE1 + 1, "Open this job"},
+        {ui::ID_FILE_MRU_FILE1 + 2, "Open this job"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        QAction *found = nullptr;
+        for (QAction *action : file->actions())
+            if (!action->isSeparator() && !action->menu() && action->data().toUInt() == r.id)
+                found = action;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->statusTip(), QString::fromUtf8(r.prompt));
+    }
+}
+
 TEST_F(MainFrame, ManualMissingShowsTheProgramFolder)
 {
     CMainFrame_Group &frame = start();

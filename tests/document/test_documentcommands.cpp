@@ -18,6 +18,7 @@ public:
     bool CanShowImagePreviews() override { return can; }
     bool ShowImagePreviews(int kind) override { return note("ShowImagePreviews " + std::to_string(kind)); }
     void EditDetailFields(QWidget *) override { note("EditDetailFields"); }
+    bool CanEditDetailFields() override { return can; }
     void ShowJobProperties(QWidget *) override { note("ShowJobProperties"); }
 
     bool note(std::string name)
@@ -43,7 +44,7 @@ TEST(DocumentCommands, ForwardedCommandsReachTheStoreAndFollowItsEnabling)
                 {kImagePreviews, "ShowImagePreviews -1", true},
                 {kImagePreviewsToo, "ShowImagePreviews -1", true},
                 {kGroupImagePreviews, "ShowImagePreviews -2", true},
-                {kDetailFields, "EditDetailFields", false},
+                {kDetailFields, "EditDetailFields", true},
                 {kProperties, "ShowJobProperties", false}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.call);

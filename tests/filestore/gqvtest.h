@@ -180,6 +180,7 @@ public:
         return true;
     }
 
+    bool HasDetailFieldsSheet() override { return hasDetailFieldsSheet; }
     bool EditDetailFields(QWidget *, DetailLevels &levels) override
     {
         ++detailSheetRuns;
@@ -195,6 +196,7 @@ public:
     std::vector<JobWorkspace> workspaces;
     std::optional<CAspectRatios> aspectEdit;
     bool propertiesOk = false;
+    bool hasDetailFieldsSheet = false;
     JobPropertySizes shownSizes, editedSizes;
     // Set: the detail-fields sheet applies it to the definitions and ends with OK.
     std::function<void(DetailLevels &)> detailEdit;

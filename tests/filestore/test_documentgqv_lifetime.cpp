@@ -114,7 +114,7 @@ TEST_F(Lifetime, SaveAsOfAnUntitledJobMovesItsFileOverTheChosenOne)
     pickInDialog(chosen);
     events.names.clear();
     ASSERT_TRUE(store().SaveJob()); // untitled: saved as
-    EXPECT_EQ(events.names, (Names{"FileSavingAs", "FileSavingAs"}));
+    EXPECT_EQ(events.names, (Names{"FileSavingAs", "FileSaved"})); // "saving as" once
     EXPECT_EQ(store().GetJobPath(), chosen);
     EXPECT_FALSE(store().IsUntitled());
     EXPECT_FALSE(store().IsModified());
@@ -132,7 +132,9 @@ TEST_F(Lifetime, SaveAsOfATitledJobWritesTheNewFileAndLeavesTheOldOne)
     createSaved(first);
     store().SetJobNotes(CString("only in the second"));
     pickInDialog(second);
+    events.names.clear();
     ASSERT_TRUE(store().SaveJobAs());
+    EXPECT_EQ(events.names, (Names{"FileSavingAs", "FileSaved"}));
     EXPECT_EQ(store().GetJobPath(), second);
     ASSERT_TRUE(store().CloseJob());
     EXPECT_FALSE(Decode(first.qstring()).contains("@Notes"));
@@ -265,19 +267,34 @@ TEST_F(Lifetime, FailedCreateAndOpenGiveTheUserMessagesAndLeaveNothing)
     }
     EXPECT_FALSE(store().IsOpen());
 
-    const CString notJob = path("text.gqv");
-    QFile text(notJob.qstring());
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray(1024, 'x'));
-    text.close();
-    try {
-        store().OpenJob(notJob, 0);
-        ADD_FAILURE() << "opened";
-    } catch (const CMyException &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot open file. Error: ")) << e.what();
+    // Files that are not compound files at all are told as invalid job files.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } notJobs[] = {
+        {"text.gqv", QByteArray("Class photos, autumn\n").repeated(50)},
+        {"empty.gqv", QByteArray()},
+        {"random.gqv", QByteArray::fromHex("8f3ac21977e0d4b65a1c03ee4492bd7f").repeated(64)},
+    };
+    QStringList written;
+    for (const auto &notJob : notJobs) {
+        SCOPED_TRACE(notJob.name);
+        const CString file = path(notJob.name);
+        QFile out(file.qstring());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(notJob.bytes);
+        out.close();
+        written << notJob.name;
+        try {
+            store().OpenJob(file, 0);
+            ADD_FAILURE() << "opened";
+        } catch (const CMyException &e) {
+            EXPECT_STREQ(e.what(), "Cannot open file as it is invalid.");
+        }
+        EXPECT_FALSE(store().IsOpen());
     }
-    EXPECT_FALSE(store().IsOpen());
-    EXPECT_EQ(leftovers(), QStringList{"text.gqv"});
+    written.sort();
+    EXPECT_EQ(leftovers(), written);
 }
 
 TEST_F(Lifetime, ASecondWriterInThisProcessIsToldTheFileIsInUse)

@@ -131,6 +131,24 @@ TEST_F(Settings, PropertiesSheetEditsTheSizesInKilobytes)
     EXPECT_FALSE(store().CanEditJobProperties());
 }
 
+TEST_F(Settings, ANewJobStartsWithoutTheFinalImageSizeOfThePreviousOne)
+{
+    host.propertiesOk = true;
+    host.editedSizes = {4096, 300};
+    store().ShowJobProperties(nullptr);
+    ASSERT_TRUE(store().CloseJob());
+    for (const UINT32 flags : {0u, 1u, 2u}) {
+        SCOPED_TRACE(flags);
+        ASSERT_TRUE(store().CreateJob(std::nullopt, flags, {}, false));
+        host.propertiesOk = false;
+        store().ShowJobProperties(nullptr);
+        EXPECT_EQ(host.shownSizes.finalSizeKB, 0u);
+        host.propertiesOk = true;
+        store().ShowJobProperties(nullptr); // 4096 KB again for the next new job
+        ASSERT_TRUE(store().CloseJob());
+    }
+}
+
 TEST_F(Settings, ConstantAnswers)
 {
     EXPECT_FALSE(store().ShowNotesOnOpen());

@@ -69,6 +69,42 @@ TEST(MakeTempFileName, CreatesAFreshEmptyFileEachTime)
         QFile::remove(name);
 }
 
+TEST(MakeTempFileName, AMissingTmpdirNeverGivesTheRootFolder)
+{
+    const QByteArray saved = qgetenv("TMPDIR");
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    QTemporaryDir own;
+    const struct {
+        const char *what;
+        QString tmpdir; // null: unset
+        QString folder;
+    } cases[] = {
+        {"unset", QString(), QStringLiteral("/tmp")},
+        {"a folder", own.path(), own.path()},
+        {"a missing folder", own.filePath(QStringLiteral("missing")), QStringLiteral("/tmp")},
+        {"a file", QStringLiteral("/etc/hostname"), QStringLiteral("/tmp")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", c.tmpdir.toUtf8());
+        EXPECT_EQ(QDir(TemporaryFolder()).canonicalPath(), QDir(c.folder).canonicalPath());
+        CString name;
+        ASSERT_TRUE(MakeTempFileName("", "~kq", 0, name));
+        EXPECT_EQ(QFileInfo(name.qstring()).dir().canonicalPath(), QDir(c.folder).canonicalPath());
+        EXPECT_NE(QFileInfo(name.qstring()).absolutePath(), QStringLiteral("/"));
+        QFile::remove(name.qstring());
+        ASSERT_TRUE(MakeTempFileName("", "~kq", 0x1234, name));
+        EXPECT_NE(QFileInfo(name.qstring()).absolutePath(), QStringLiteral("/"));
+    }
+    if (had)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+}
+
 TEST(MakeTempFileName, GivenFolderNumberAndFailure)
 {
     QTemporaryDir root;

@@ -270,3 +270,60 @@ TEST(ObjectLinks, ReadFailures)
                  Archive::EndOfFile);
     EXPECT_EQ(oneMany.Get("a"), "b");
 }
+
+TEST(ObjectLinks, MemberLinksAreWrittenMemberFirstAndReadInEitherOrder)
+{
+    // Groups g1, g2; members m1, m2, m3 (the ids that `isMember` knows).
+    const auto isMember = [](const CString &id) { return id.Left(1) == CString("m"); };
+    const std::string memberFirst = "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g1") +
+                                    " " + Id("m2") + " " + Id("g2");
+    const std::string groupFirst = "00 01 03 00 00 00 " + Id("g1") + " " + Id("m1") + " " + Id("g1") + " " + Id("m2") +
+                                   " " + Id("g2") + " " + Id("m2");
+    struct Case {
+        const char *what;
+        std::string stored;
+        const char *membersOfG1, *groupsOfM2, *membersOfX;
+    } cases[] = {
+        {"member first", memberFirst, "m1,m2", "g1,g2", ""},
+        {"group first, as files were written before", groupFirst, "m1,m2", "g1,g2", ""},
+        {"a pair that cannot be told follows the table",
+         "00 01 02 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("x") + " " + Id("y"), "m1", "", ""},
+        {"no side can be told: read group first",
+         "00 01 01 00 00 00 " + Id("x") + " " + Id("y"), "", "", "y"},
+        {"more member-first pairs than group-first ones decide",
+         "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g1") + " " + Id("g2") + " " +
+             Id("m3"),
+         "m1,m2", "g1", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjectLinksManyMany links;
+        links.AddLink("stale", "m1");
+        QByteArray bytes = Bytes(c.stored);
+        ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+        ReadMemberLinks(ar, links, isMember);
+        EXPECT_EQ(Joined(links.GetB("g1")), c.membersOfG1);
+        EXPECT_EQ(Joined(links.GetA("m2")), c.groupsOfM2);
+        EXPECT_EQ(Joined(links.GetB("x")), c.membersOfX);
+        EXPECT_TRUE(links.GetB("stale").empty());
+    }
+
+    // Written by member, each member's groups in the order of adding.
+    CObjectLinksManyMany links;
+    links.AddLink("g2", "m2");
+    links.AddLink("g1", "m1");
+    links.AddLink("g1", "m2");
+    EXPECT_EQ(Written([&](Archive &ar) { WriteMemberLinks(ar, links); }),
+              "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g2") + " " + Id("m2") + " " +
+                  Id("g1"));
+    EXPECT_EQ(Written([&](Archive &ar) { WriteMemberLinks(ar, CObjectLinksManyMany()); }), "00 01 00 00 00 00");
+
+    // The many-to-many reader's failures.
+    CObjectLinksManyMany failing;
+    QByteArray bad = Bytes("00 02 00 00 00 00");
+    ArchiveMemory badAr(bad.data(), ULONG(bad.size()));
+    EXPECT_THROW(ReadMemberLinks(badAr, failing, isMember), Archive::BadSchema);
+    QByteArray shortCount = Bytes("00 01 02 00");
+    ArchiveMemory shortAr(shortCount.data(), ULONG(shortCount.size()));
+    EXPECT_THROW(ReadMemberLinks(shortAr, failing, isMember), Archive::EndOfFile);
+}

@@ -104,6 +104,7 @@ TEST(VersionInfo, OnlyTheRunningProgramHasABlock)
     EXPECT_EQ(version.GetString(u"ProductName"), CString());
     ASSERT_TRUE(version.Load(CString(QFileInfo("/proc/self/exe").canonicalFilePath())));
     EXPECT_EQ(version.GetString(u"ProductName"), CString(u"Tessalin"));
+    EXPECT_EQ(version.GetString(u"ProductVersion"), CString(TESSALIN_PROJECT_VERSION)); // the CMake project's
     EXPECT_EQ(version.GetString(u"NoSuchName"), CString());
 }
 

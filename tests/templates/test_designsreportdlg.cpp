@@ -283,7 +283,8 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
         print(repr(row))
 )",
                                        {file});
-    EXPECT_EQ(rowsRead.toStdString(), "['/jobs/one', '', '', '']\n"
+    EXPECT_EQ(rowsRead.toStdString(), "['Folder/Filename (description)', 'Type', 'Key', 'Issue']\n"
+                                      "['/jobs/one', '', '', '']\n"
                                       "['q.tgt (The \"big\" one, 2026)', 'G/page', 'K,1', 'dup/id']\n"
                                       "['Q.tgt', 'G/page', '', 'dup/id']\n");
     QProcess head;
@@ -300,6 +301,15 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     EXPECT_FALSE(dlg->ExportTo(CString(path("missing/report.txt"))));
 }
 
+TEST_F(DesignsReportFilterTest, AnEmptyReportExportsItsHeader)
+{
+    const FakeListing none({}, {});
+    auto dlg = open(none);
+    const QString file = path("empty.txt");
+    ASSERT_TRUE(dlg->ExportTo(CString(file)));
+    EXPECT_EQ(ReadFile(file), QByteArray("\xEF\xBB\xBF\"Folder/Filename (description)\",\"Type\",\"Key\",Issue\r\n"));
+}
+
 TEST_F(DesignsReportFilterTest, ExportWritesOnlyTheRowsTheFilterShows)
 {
     auto dlg = open(listing);
@@ -307,7 +317,8 @@ TEST_F(DesignsReportFilterTest, ExportWritesOnlyTheRowsTheFilterShows)
     finishFilter(*dlg);
     const QString file = path("sheet.txt");
     ASSERT_TRUE(dlg->ExportTo(CString(file)));
-    EXPECT_EQ(ReadFile(file), QByteArray("\xEF\xBB\xBF\"/jobs/one\",\"\",\"\",\r\n"
+    EXPECT_EQ(ReadFile(file), QByteArray("\xEF\xBB\xBF\"Folder/Filename (description)\",\"Type\",\"Key\",Issue\r\n"
+                                         "\"/jobs/one\",\"\",\"\",\r\n"
                                          "\"sheet.tgt\",\"S/layout\",\"S9\",\r\n"
                                          "\"/jobs/two\",\"\",\"\",\r\n"));
 }

@@ -54,12 +54,12 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
     using namespace doccmd;
     const Enabling rows[] = {
         {kNew, true, true},           {kOpen, true, true},          {kNewJobFile, true, true},
-        {kOpenJobFile, true, true},   {kNewSqlJob, true, true},     {kOpenSqlJob, true, true},
+        {kOpenJobFile, true, true},   {kNewSqlJob, false, false},   {kOpenSqlJob, false, false},
         {kClose, false, true},        {kSave, false, true},         {kSaveAs, false, true},
         {kCloseAndCompact, false, true}, {kProperties, false, true}, {kNotes, false, true},
         {kQueueFromTextFile, false, true}, {kPackages, false, true}, {kAspectRatioGuides, false, true},
         {kEditQueues, false, true},   {kPurgeImages, false, true},  {kDigitalUpload, false, false},
-        {kDetailFields, false, true}, {kLookupSubject, false, false}, {kLookupImage, false, false},
+        {kDetailFields, false, false}, {kLookupSubject, false, false}, {kLookupImage, false, false},
         {kImagePreviews, false, false}, {kGroupImagePreviews, false, false}, {kImagePreviewsToo, false, false},
         {kMerge, false, true},        {kMergeJobFile, false, true}, {kImportJobFile, true, true},
         {kNewFromJobFile, true, true}, {kExportToJobFile, false, false}, {kDeleteJob, false, false},
@@ -82,6 +82,35 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         EXPECT_FALSE(document->HasCommandHandler(id));
     }
     EXPECT_TRUE(document->HasCommandHandler(kNotes));
+}
+
+TEST_F(JobCommands, SqlAndDetailFieldCommandsAreGreyUntilTheirPartsAreRegistered)
+{
+    using namespace doccmd;
+    document->OnFileNewJobFile();
+    struct Row {
+        const char *what;
+        std::function<void()> setUp;
+        bool sqlEnabled, fieldsEnabled;
+    };
+    const CTheDocument::StoreKind saved = CTheDocument::RegisterStoreKind(1, {});
+    auto chooser = [](QWidget *, const CString &, bool, CString &, JobParameters &) { return false; };
+    auto make = [](CTheDocument *owner) { return std::make_unique<TestStore>(owner); };
+    const Row rows[] = {
+        {"nothing registered", [] {}, false, false},
+        {"a database kind without a chooser", [&] { CTheDocument::RegisterStoreKind(1, {make, {}}); }, false, false},
+        {"a database kind with its chooser", [&] { CTheDocument::RegisterStoreKind(1, {make, {}, chooser}); }, true, false},
+        {"a host with the detail-fields sheet", [this] { host.hasDetailFieldsSheet = true; }, true, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        r.setUp();
+        EXPECT_EQ(update(*document, kNewSqlJob).enabled, r.sqlEnabled);
+        EXPECT_EQ(update(*document, kOpenSqlJob).enabled, r.sqlEnabled);
+        EXPECT_EQ(update(*document, kDetailFields).enabled, r.fieldsEnabled);
+    }
+    CTheDocument::RegisterStoreKind(1, saved);
+    host.hasDetailFieldsSheet = false;
 }
 
 TEST_F(JobCommands, CommandsRunThroughTheMessageMap)
@@ -126,6 +155,32 @@ TEST_F(JobCommands, NotesCommandCancelLeavesTheNotesAndOkStoresEvenUnchangedText
     });
     document->OnJobNotes();
     EXPECT_EQ(document->GetJobNotes(), CString("new\r\nnotes"));
+}
+
+TEST_F(JobCommands, TabInTheNotesBoxMovesTheFocusAndCtrlTabTypesATab)
+{
+    for (const bool editable : {true, false}) {
+        SCOPED_TRACE(editable ? "editable" : "read-only");
+        CNotesDlg dialog(CString("notes"), editable, &frame);
+        QTimer::singleShot(0, [&] {
+            QApplication::setActiveWindow(&dialog);
+            QPlainTextEdit *edit = notesEdit(dialog);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_EQ(edit->toPlainText(), "notes");
+            EXPECT_NE(dialog.focusWidget(), edit);
+            EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(editable ? IDOK : IDCANCEL));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(IDCANCEL)); // backwards round to the last
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(edit->toPlainText(), editable ? "notes\t" : "notes");
+            EXPECT_EQ(dialog.focusWidget(), edit);
+            dialog.EndDialog(IDCANCEL);
+        });
+        dialog.DoModal();
+    }
 }
 
 TEST_F(JobCommands, AReadOnlyNotesDialogHasNoOkAndIgnoresTyping)

@@ -110,7 +110,7 @@ TEST_F(JobCommands, UsersSeeTheEventsOfEachCommandInOrder)
     user->names.clear();
     pickInDialog(path("a.gqv"));
     document->OnFileSaveAs();
-    EXPECT_EQ(user->names, (Names{"FileSavingAs", "FileSavingAs"})); // before and after the store's writing
+    EXPECT_EQ(user->names, (Names{"FileSavingAs", "FileSaved"})); // before and after the store's writing
 
     document->SetJobNotes(CString("second"));
     user->names.clear();

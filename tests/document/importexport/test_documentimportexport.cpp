@@ -11,6 +11,7 @@
 #include "platform/comerror.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -197,22 +198,66 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
 {
     fill(*source, sourceHome, false);
     ASSERT_TRUE(source->CloseJob());
+    // Two damaged files: each box names its own file.
+    for (const auto &[name, bytes] : {std::pair{"text.gqv", QByteArray("not a job\n")},
+                                      std::pair{"cut.gqv", QByteArray::fromHex("d0cf11e0a1b11ae1")}}) {
+        QFile file(path(name).qstring());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
     CTheDocument::JobFileDialogs dialogs;
     dialogs.chooseFiles = [this](QWidget *, const CString &, QList<CString> &paths) {
-        paths = {path("missing.gqv"), path("source.gqv")};
+        paths = {path("missing.gqv"), path("text.gqv"), path("cut.gqv"), path("source.gqv")};
         return true;
     };
     CTheDocument::RegisterJobFileDialogs(dialogs);
 
     document->OnFileMergeJobFile();
 
-    ASSERT_EQ(prompter.boxes.size(), 1u);
+    ASSERT_EQ(prompter.boxes.size(), 3u);
+    const char *names[] = {"missing.gqv", "text.gqv", "cut.gqv"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QStringList lines = prompter.boxes[i].text.qstring().split('\n');
+        EXPECT_EQ(lines.first(), path(names[i]).qstring());
+        EXPECT_GT(lines.size(), 2);
+    }
+    EXPECT_EQ(prompter.boxes[1].text.qstring().split('\n').last(), "Cannot open file as it is invalid.");
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
+}
+
+TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
+{
+    fill(*source, sourceHome);
+    const CString sourceKey = source->GetJobKey();
+    ASSERT_TRUE(source->CloseJob());
+    ASSERT_TRUE(document->SaveJob());
+    CTheDocument::JobFileDialogs dialogs;
+    dialogs.chooseNewFromFile = [this](QWidget *, const CString &, CString &chosen) {
+        chosen = path("source.gqv");
+        return true;
+    };
+    CTheDocument::RegisterJobFileDialogs(dialogs);
+    const bool saved = GetOptions().JobIndependentFromFrom;
+    for (const bool independent : {false, true}) {
+        SCOPED_TRACE(independent ? "as an independent job" : "keeping the keys");
+        GetOptions().JobIndependentFromFrom = independent;
+        EXPECT_TRUE(document->OnCmdMsg(doccmd::kNewFromJobFile));
+        EXPECT_TRUE(prompter.boxes.empty());
+        ASSERT_TRUE(document->IsOpen());
+        EXPECT_TRUE(document->IsUntitled());
+        EXPECT_EQ((*document)->GetItems().size(), 1);
+        EXPECT_EQ(document->GetJobKey() == sourceKey, !independent);
+        ASSERT_TRUE(document->CloseJob());
+    }
+    GetOptions().JobIndependentFromFrom = saved;
 }
 
 TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
+    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyKey = (*source)->GetFamilyKey(family);
     const CString sourceKey = source->GetJobKey();
     const CString subjectKey = (*source)->GetItemKey((*source)->GetItems().first());
     ASSERT_TRUE(source->CloseJob());
@@ -225,6 +270,12 @@ TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
         EXPECT_EQ(GetOptions().DefaultDraftSize, 12345);
         ASSERT_EQ((*document)->GetItems().size(), 1);
         EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()) == subjectKey, !newKeys);
+        // An independent job's copies have keys of their own, not none.
+        EXPECT_EQ((*document)->GetItemKey((*document)->GetItems().first()).GetLength(), 8);
+        ASSERT_EQ((*document)->GetFamilies().size(), 1);
+        const CString familyCopy = (*document)->GetFamilyKey((*document)->GetFamilies().first());
+        EXPECT_EQ(familyCopy == familyKey, !newKeys);
+        EXPECT_EQ(familyCopy.GetLength(), 8);
         EXPECT_EQ(document->GetJobKey() == sourceKey, !newKeys);
         EXPECT_EQ(document->GetOrderKeys().size(), 1);
         EXPECT_FALSE(document->GetOffer().Present); // the offer only when the import option asks

@@ -61,6 +61,27 @@ TEST_F(MergeOrders, PreOrderModesWithPaidStateCommentAndRetouch)
         }
 }
 
+TEST_F(MergeOrders, IntoEmptyModesPutTheCommentInTheSetThePreOrdersGoTo)
+{
+    const CString spring = document->AddPreOrderSet(CString("Spring"));
+    for (const int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        const CObjectID from = subject(*source, sourceHome, "S");
+        const CObjectID to = subject(*document, targetHome, "T");
+        preOrder(*source, from, "A");
+        source->SetPaymentComment(from, CString("s"));
+        MergeOptions::Current().preOrderSetMode = mode;
+        data.items[from.id] = to.id;
+        data.preOrderSets[CString()] = spring;
+
+        document->MergeObjectPreOrders(*source, from, data);
+
+        EXPECT_EQ(packages(*document, to, CString(), spring), "A");
+        EXPECT_EQ(u8(document->GetPaymentComment(to, spring)), "s");
+        EXPECT_EQ(u8(document->GetPaymentComment(to)), ""); // not the default set
+    }
+}
+
 TEST_F(MergeOrders, ReplacingKeepsEveryCustomerOfTheSourceAndNotesTheNewKeys)
 {
     const CObjectID from = subject(*source, sourceHome, "S");
@@ -447,6 +468,49 @@ TEST_F(MergeOrderRecords, PreOrderKeysAndSetsAreTranslated)
     const COrder second = document->GetOrder(CString("K2"));
     EXPECT_EQ(u8(second.preOrderSet), "");
     EXPECT_EQ(u8(second.items[0].preOrder), "");
+}
+
+TEST_F(MergeOrderRecords, ItemTargetsNameTheCopiesByTheirKeys)
+{
+    const CObjectID ann = subject(*source, sourceHome, "Ann");
+    const CObjectID annCopy = subject(*document, targetHome, "Ann");
+    const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
+    const CString familyCopy = (*document)->AddFamily(CString(), targetHome, CString("Brown"), CDetailsValues());
+    data.items[ann.id] = annCopy.id;
+    data.folders[sourceHome] = targetHome;
+    data.families[family] = familyCopy;
+    const CString notCopied = (*source)->AddItem(sourceHome, CString("Ben"), CDetailsValues());
+    const struct {
+        const char *what;
+        LONG type;
+        CString key, expected;
+    } rows[] = {
+        {"subject", 0, (*source)->GetItemKey(ann.id), (*document)->GetItemKey(annCopy.id)},
+        {"folder", 1, (*source)->EnsureFolderKey(sourceHome), CString()},
+        {"family", 4, (*source)->EnsureFamilyKey(family), CString()},
+        {"a subject not copied keeps its key", 0, (*source)->GetItemKey(notCopied), (*source)->GetItemKey(notCopied)},
+        {"an unknown key stays", 0, CString("nosuchkey"), CString("nosuchkey")},
+        {"the job as target keeps its key", 3, CString("job"), CString("job")},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string key = "T" + std::to_string(++n);
+        COrder o = order(key.c_str());
+        o.items[0].targetType = row.type;
+        o.items[0].targetKey = row.key;
+        source->ImportOrder(o);
+
+        document->MergeOrders(*source, data);
+
+        const CString copied = document->GetOrder(CString(key.c_str())).items[0].targetKey;
+        const CString expected = row.type == 1   ? (*document)->GetFolderKey(targetHome)
+                                 : row.type == 4 ? (*document)->GetFamilyKey(familyCopy)
+                                                 : row.expected;
+        EXPECT_FALSE(copied.IsEmpty());
+        EXPECT_EQ(u8(copied), u8(expected));
+    }
+    ASSERT_NE(u8((*document)->GetItemKey(annCopy.id)), u8((*source)->GetItemKey(ann.id)));
 }
 
 TEST_F(MergeOrderRecords, BackgroundsOfTheItemsImagesComeOnce)

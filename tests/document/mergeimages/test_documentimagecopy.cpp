@@ -384,8 +384,8 @@ TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice
         EXPECT_EQ(images[0].ImageID, target().GetImages(kGroup)[0]);
         EXPECT_EQ(target().GetGroupPageNames(copiedPage).GetPosition(0, 0).SubjectKey, copiedSubject);
     }
-    const std::vector<std::string> once = {"ImageBegin", "MatchBegin", "ImportStart", "ImportStop:1", "MatchEnd",
-                                           "ImageEnd"};
+    const std::vector<std::string> once = {"MatchBegin", "ImageBegin", "ImportStart", "ImportStop:1", "ImageEnd",
+                                           "MatchEnd"};
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(bracket.names, twice);

@@ -183,6 +183,27 @@ TEST_F(ImageNumbers, ImportingFromAnotherJobFileCopiesTheImageWithItsPictures)
     LONG width = 0;
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
+
+    // An id this job holds already is refused, in the list of the copy or another, and nothing of
+    // the job changes.
+    const CString own = store().InsertImage(-1, -1, ImageSource(MakePicture(60, 50).get()));
+    ImageSource sameId(MakePicture(20, 10).get());
+    sameId.id = own;
+    ASSERT_EQ(other->InsertImage(-2, -1, sameId), own);
+    imageEvents.names.clear();
+    const struct {
+        const char *what;
+        CString id;
+        LONG width;
+    } refused[] = {{"an id of the same list", x, 40}, {"an id of another list", own, 60}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_THROW(store().ImportImage(-1, other.GetImplementation().data(), r.id, false), CMyException);
+        ASSERT_EQ(store().LoadImagePicture(r.id, true)->GetWidth(&width), S_OK);
+        EXPECT_EQ(width, r.width);
+    }
+    EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));
+    EXPECT_TRUE(imageEvents.names.empty());
 }
 
 // A database job's store as the copies see it: one individual image with a picture and a turn.
@@ -240,6 +261,21 @@ TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
     EXPECT_EQ(store().CopyImageFromStore(other.GetImplementation().data(), record), x);
     EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     LONG width = 0;
+    ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
+    EXPECT_EQ(width, 40);
+
+    // An id this job holds already is refused, whatever its list, and nothing of the job changes.
+    const CString y = other->InsertImage(-1, -1, ImageSource(MakePicture(20, 10).get()));
+    const CString own = store().InsertImage(-1, -1, ImageSource(MakePicture(60, 50).get()));
+    imageEvents.names.clear();
+    for (const CString &held : {x, own}) {
+        SCOPED_TRACE(held.qstring().toStdString());
+        CImageRecord same = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetCount(0) ? CImageRecord() : CImageRecord();
+        (void)same;
+        EXPECT_THROW(store().ImportImage(-1, other.GetImplementation().data(), held == x ? x : y, false), CMyException);
+    }
+    EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));
+    EXPECT_TRUE(imageEvents.names.empty());
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
 }

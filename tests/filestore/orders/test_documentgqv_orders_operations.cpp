@@ -292,10 +292,15 @@ TEST_F(OrderOperations, SetKeysGrowAndSetOperationsRaiseTheirEvents)
          {"RenameOrderSet:5"}, {CString("1"), CString("2"), CString("5")}},
         {"delete", [](CTheDocumentGQV &st) { st.DeletePreOrderSet(CString("5")); }, {"RemoveOrderSet:5"},
          {CString("1"), CString("2")}},
-        {"add after the highest was deleted", [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Third")); },
-         {"AddOrderSet:3"}, {CString("1"), CString("2"), CString("3")}},
-        {"move", [](CTheDocumentGQV &st) { st.MovePreOrdersToSet(CString("3"), CString("2")); },
-         {"MoveOrderSet:3:2"}, {CString("1"), CString("3")}},
+        {"add after the highest, named by a rename, was deleted",
+         [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Third")); }, {"AddOrderSet:6"},
+         {CString("1"), CString("2"), CString("6")}},
+        {"rename a new key below the counter", [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("4"), CString("Four")); },
+         {"RenameOrderSet:4"}, {CString("1"), CString("2"), CString("4"), CString("6")}},
+        {"add after it", [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Fourth")); }, {"AddOrderSet:7"},
+         {CString("1"), CString("2"), CString("4"), CString("6"), CString("7")}},
+        {"move", [](CTheDocumentGQV &st) { st.MovePreOrdersToSet(CString("6"), CString("2")); },
+         {"MoveOrderSet:6:2"}, {CString("1"), CString("4"), CString("6"), CString("7")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -244,12 +244,62 @@ TEST_F(DetailsTree, DanglingLinksAreDroppedOnOpen)
 
     ASSERT_TRUE(store().SaveJob());
     const QJsonObject saved = DecodeDetails(file.qstring());
-    EXPECT_EQ(linkPairs(saved, "@Folders/@Links#Subjects"), (QJsonArray{QJsonArray{"f1", "s1"}, QJsonArray{"f2", "s1"}}));
+    EXPECT_EQ(linkPairs(saved, "@Folders/@Links#Subjects"), (QJsonArray{QJsonArray{"s1", "f1"}, QJsonArray{"s1", "f2"}}));
     EXPECT_EQ(linkPairs(saved, "@Folders/@Links#SubjectsHome"), (QJsonArray{QJsonArray{"s1", "f1"}}));
     EXPECT_EQ(saved["streams"]["@Folders/@Links#FamiliesHome"]["count"].toInt(), 0);
     EXPECT_EQ(linkPairs(saved, "@Families/@Links#Folders"), (QJsonArray{QJsonArray{"fam2", "set1"}}));
-    EXPECT_EQ(linkPairs(saved, "@Families/@Links#Subjects"), (QJsonArray{QJsonArray{"fam1", "s1"}}));
+    EXPECT_EQ(linkPairs(saved, "@Families/@Links#Subjects"), (QJsonArray{QJsonArray{"s1", "fam1"}}));
     EXPECT_FALSE(elementNames(saved).contains("@Folders/@Links#SubjectsRelationships"));
+}
+
+TEST_F(DetailsTree, MembershipLinksOpenInEitherOrderAndAreSavedMemberFirst)
+{
+    // Each membership table as pairs (member, group); the group-first file stores them swapped.
+    const QList<QPair<QString, QList<QPair<const char *, const char *>>>> tables{
+        {"@Folders/@Links#Subjects", {{"s1", "f1"}, {"s1", "f2"}, {"s2", "f2"}}},
+        {"@Folders/@Links#Families", {{"fam1", "f1"}, {"fam2", "f1"}}},
+        {"@Families/@Links#Subjects", {{"s1", "fam1"}, {"s2", "fam1"}, {"s2", "fam2"}}},
+    };
+    const auto stored = [&](bool memberFirst) {
+        QJsonObject tree{
+            {"@Attributes", attributesV1()},
+            {"@Folders/@List", listOf("folders", {record("f1", "name", "Hall"), record("f2", "name", "Gym")})},
+            {"@Folders/@Links", QJsonArray{V("schema", 0x0100), V("links", pairs({{"f1", ""}, {"f2", ""}}))}},
+            {"@Subjects/@List", listOf("items", {record("s1", "label", "Ann"), record("s2", "label", "Ben")})},
+            {"@Families/@List", listOf("families", {record("fam1", "name", "Brown"), record("fam2", "name", "Smith")})},
+        };
+        for (const auto &[name, links] : tables) {
+            QJsonArray encoded;
+            for (const auto &[member, group] : links)
+                encoded.append(memberFirst ? QJsonArray{member, group} : QJsonArray{group, member});
+            tree.insert(name, QJsonArray{V("schema", 0x0100), V("links", encoded)});
+        }
+        return tree;
+    };
+    for (const bool memberFirst : {true, false}) {
+        SCOPED_TRACE(memberFirst ? "member first" : "group first");
+        const CString file = path(memberFirst ? "memberfirst.gqv" : "groupfirst.gqv");
+        openBuilt(file, stored(memberFirst));
+        const gqv::StructureHoldings &s = store().Structure();
+        EXPECT_EQ(s.itemFolders.GetB(CString("f2")), (std::vector<CString>{CString("s1"), CString("s2")}));
+        EXPECT_EQ(s.itemFolders.GetA(CString("s1")), (std::vector<CString>{CString("f1"), CString("f2")}));
+        EXPECT_EQ(s.familyFolders.GetB(CString("f1")), (std::vector<CString>{CString("fam1"), CString("fam2")}));
+        EXPECT_EQ(s.familyMembers.GetB(CString("fam1")), (std::vector<CString>{CString("s1"), CString("s2")}));
+        EXPECT_EQ(s.familyMembers.GetA(CString("s2")), (std::vector<CString>{CString("fam1"), CString("fam2")}));
+
+        // A save writes every table member first with nothing lost.
+        store().SetJobTags(TagSet{CString("changed")});
+        ASSERT_TRUE(store().SaveJob());
+        const QJsonObject saved = DecodeDetails(file.qstring());
+        for (const auto &[name, links] : tables) {
+            SCOPED_TRACE(name.toStdString());
+            QJsonArray expected;
+            for (const auto &[member, group] : links)
+                expected.append(QJsonArray{member, group});
+            EXPECT_EQ(linkPairs(saved, name), expected);
+        }
+        ASSERT_TRUE(store().CloseJob());
+    }
 }
 
 TEST_F(DetailsTree, ATreeCycleIsCutSoThatEveryParentWalkEnds)

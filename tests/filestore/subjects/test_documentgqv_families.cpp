@@ -363,13 +363,18 @@ TEST_F(Families, KeysLabelsTagsAndGlobalIdsAreFound)
     EXPECT_EQ(store().GetFamily(brown).tags, CString(u"a\tb"));
     EXPECT_EQ(store().GetFamilyTags(brown), (TagSet{CString("a"), CString("b")}));
 
-    // A family copied without a key gets one when it is asked for.
+    // A family copied without a key is given a new one; one with a key keeps it.
     store().InsertFamily(familyRecord("12", "Keyless"), CString(), CString());
+    FamilyRecord keyed = familyRecord("13", "Keyed");
+    keyed.key = CString("K13");
+    store().InsertFamily(keyed, CString(), CString());
     events.names.clear();
     const CString made = store().EnsureFamilyKey(CString("12"));
     EXPECT_EQ(made.GetLength(), 8);
-    EXPECT_EQ(events.names, Names{"ChangeFamily:12"});
+    EXPECT_NE(made, store().GetFamilyKey(brown));
+    EXPECT_TRUE(events.names.empty()); // it had one
     EXPECT_EQ(store().FindFamilyByKey(made), CString("12"));
+    EXPECT_EQ(store().GetFamilyKey(CString("13")), CString("K13"));
 
     EXPECT_EQ(store().GetFamilyGID(brown), s(brown));
     const std::string digest = store().GetFamilyGID(CString("12"));

@@ -91,6 +91,37 @@ TEST_F(DetailFields, TagSettersMarkModifiedAndTheSubjectTagsResetTheSubjectIndex
     EXPECT_FALSE(indexes.HasNameKey(CString("s1")));
 }
 
+TEST_F(DetailFields, ChangingSubjectOrFamilyFieldsMakesIdTextsAndNameKeysStale)
+{
+    CDetailsField code;
+    code.name = CString("Code");
+    CDetailsFields fields;
+    fields.Add(code);
+    struct Row {
+        const char *what;
+        std::function<void(CTheDocumentGQV &)> change;
+        bool stale;
+    };
+    const Row rows[] = {
+        {"subject fields", [&](CTheDocumentGQV &st) { st.SetItemDetailFields(fields); }, true},
+        {"family fields", [&](CTheDocumentGQV &st) { st.SetFamilyDetailFields(fields); }, true},
+        {"the whole set", [&](CTheDocumentGQV &st) { st.SetDetailFieldSet(st.GetDetailFieldSet()); }, true},
+        {"folder fields", [&](CTheDocumentGQV &st) { st.SetFolderDetailFields(fields); }, false},
+    };
+    auto &indexes = const_cast<gqv::SubjectIndexes &>(store().Structure().indexes);
+    const auto nothing = [](const gqv::SubjectIndexes::AddEntry &) {};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        indexes.NameKey(CString("s1"), [] { return CString("key"); });
+        for (const int level : {gqv::SubjectIndexes::kSubjectLevel, gqv::SubjectIndexes::kFamilyLevel})
+            indexes.FindByIdText(level, CString("x"), nothing);
+        row.change(store());
+        EXPECT_EQ(!indexes.HasNameKey(CString("s1")), row.stale);
+        EXPECT_EQ(indexes.IsStale(gqv::SubjectIndexes::kSubjectLevel), row.stale);
+        EXPECT_EQ(indexes.IsStale(gqv::SubjectIndexes::kFamilyLevel), row.stale);
+    }
+}
+
 TEST_F(DetailFields, TheSheetRaisesAnEventPerChangedLevelThenTheSummaries)
 {
     CDetailsTags tags;

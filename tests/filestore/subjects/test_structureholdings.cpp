@@ -104,6 +104,7 @@ TEST(StructureHoldings, RepairsDropLinksNamingMissingObjects)
     s.relationships.Set(CString("gone"), CString("f1"), CString("teacher"));
     s.familyMembers.AddLink(CString("fam1"), CString("s1"));
     s.familyMembers.AddLink(CString("fam1"), CString("gone"));
+    s.familyMembers.AddLink(CString("famgone"), CString("s1"));
     s.familyFolders.AddLink(CString("f1"), CString("famgone"));
     s.familyHomes.Set(CString("famgone"), CString("f1"));
     s.familyHomes.Set(CString("fam1"), CString("nofolder"));
@@ -116,6 +117,7 @@ TEST(StructureHoldings, RepairsDropLinksNamingMissingObjects)
     EXPECT_EQ(gqv::AllManyOf(s.itemHomes), std::vector<CString>{CString("s1")});
     EXPECT_TRUE(s.relationships.GetAllItems().empty());
     EXPECT_EQ(s.familyMembers.GetB(CString("fam1")), std::vector<CString>{CString("s1")});
+    EXPECT_EQ(s.familyMembers.GetA(CString("s1")), std::vector<CString>{CString("fam1")}); // not the missing family
     EXPECT_TRUE(s.familyFolders.GetAllA().empty());
     EXPECT_TRUE(s.familyHomes.IsEmpty());
     EXPECT_FALSE(s.DropLinksOfMissingFolders() || s.DropMissingSubjects() || s.DropMissingFamilies());

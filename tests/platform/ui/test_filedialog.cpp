@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -36,6 +37,39 @@ TEST(FileDialog, FilterConversion)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ui::FileDialog::ConvertFilter(c.mfc), c.qt);
     }
+}
+
+TEST(FileDialog, StartsInTheGivenFolderElseTheRegisteredOneElseHome)
+{
+    App();
+    QTemporaryDir job, given;
+    const QString missing = job.filePath(QStringLiteral("gone"));
+    const struct {
+        const char *what;
+        QString registered; // null: nothing registered
+        QString initial;    // null: SetInitialFolder not called
+        QString expected;
+    } cases[] = {
+        {"nothing named: home", QString(), QString(), QDir::homePath()},
+        {"an empty folder: home", QString(), QStringLiteral(""), QDir::homePath()},
+        {"the job's folder", job.path(), QString(), job.path()},
+        {"a missing initial folder: the job's", job.path(), missing, job.path()},
+        {"an initial folder wins", job.path(), given.path(), given.path()},
+        {"a missing job folder: home", missing, QString(), QDir::homePath()},
+        {"a folder written with backslashes", QString(), QString(given.path()).replace('/', '\\'), given.path()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.registered.isNull())
+            ui::RegisterDefaultDialogFolder({});
+        else
+            ui::RegisterDefaultDialogFolder([folder = c.registered] { return CString(folder); });
+        ui::FileDialog dialog(true);
+        if (!c.initial.isNull())
+            dialog.SetInitialFolder(CString(c.initial));
+        EXPECT_EQ(QDir(dialog.Widget().directory()).canonicalPath(), QDir(c.expected).canonicalPath());
+    }
+    ui::RegisterDefaultDialogFolder({});
 }
 
 TEST(FileDialog, FlagsChooseModeAndConfirmation)
