@@ -1,23 +1,26 @@
 #pragma once
 // CTheDocumentGQV: the job file store. It keeps a whole job in one transacted compound file (".gqv")
 // that stays open from create or open to close, holds every topic in memory while the job is open,
-// reads the file whole on open and writes what changed on save, committing once.
+// reads the file whole on open and writes what changed on save, committing once. Internal to
+// filestore/ and its tests: the rest of the program starts the store through filestore/filestore.h
+// and reaches it through CTheDocument. Its state is CTheDocumentGQV::DATA (documentgqvdata.h).
 //
-// Parts: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp (header, file-level
-// streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
-// aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
+// Parts, at the folder's root: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp
+// (header, file-level streams, the read, write and clear passes), documentsettingsgqv.cpp (identity,
+// template folder, aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
+// documentgqvaccessors.cpp (answers read straight from the state). By topic: subjects/
 // documentdetailsgqv.cpp (the "@Details" tree), documentfoldersgqv.cpp (folders),
 // documentsubjectsgqv.cpp (subjects), documentfamiliesgqv.cpp (families and family sets),
-// documentfieldsgqv.cpp (detail definitions, job details and tags), documentimagesgqv.cpp (images
+// documentfieldsgqv.cpp (detail definitions, job details and tags); images/ documentimagesgqv.cpp (images
 // and their pictures), documentimage{pictures,corrections,fields,folders}gqv.cpp (an image's
 // pictures, corrections, fields and links), documentmatchgqv.cpp (the match table),
 // documentmatchqueriesgqv.cpp (images of subjects, families and folders, poses and primary images),
-// documentbackgroundsgqv.cpp, documentgraphicsgqv.cpp, documentmasksgqv.cpp,
-// documentgrouppagesgqv.cpp and documentcompositegqv.cpp (pictures and pages),
-// documentordersgqv.cpp (orders, retouch, identification), documentpreordersgqv.cpp (pre-orders and
-// sets), documentpacksgqv.cpp (print queues, pages and packs), documentsheetsgqv.cpp (item sheets),
-// documenticmgqv.cpp (colour profiles), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer,
-// products, packages) and documentpaymentsgqv.cpp.
+// documenticmgqv.cpp (colour profiles); pages/ documentbackgroundsgqv.cpp, documentgraphicsgqv.cpp,
+// documentmasksgqv.cpp, documentgrouppagesgqv.cpp and documentcompositegqv.cpp (pictures and
+// pages), documentsheetsgqv.cpp (item sheets); orders/ documentordersgqv.cpp (orders, retouch,
+// identification), documentpreordersgqv.cpp (pre-orders and sets), documentpacksgqv.cpp (print
+// queues, pages and packs), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer, products,
+// packages) and documentpaymentsgqv.cpp.
 #include "document/documentimpl.h"
 #include "filestore/filestore.h"
 #include "filestore/images/imagestorage.h"
