@@ -9,7 +9,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
 
 #include <QDir>
 #include <QFile>
