@@ -128,7 +128,7 @@ bool CMainFrame_Group::LoadFrameWindow()
         ApplyPlacement(*this, state.placement);
     else
         resize(1024, 720);
-    setWindowTitle(GetDefaultTitle().qstring());
+    m_caption = std::make_unique<CJobCaption>(GetDocument(), this);
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QString::number(kStatusBarId));
     setStatusBar(m_statusBar);

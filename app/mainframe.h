@@ -7,6 +7,7 @@
 // answers the help, About and the program-wide commands. It is a sink of both the document's
 // and the application's events (the exiting event asks the save question).
 #include "app/childframe.h"
+#include "document/commands/jobcaption.h"
 #include "document/documentuser.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/wnd.h"
@@ -99,6 +100,8 @@ private:
     CChildFrame *m_frames[kModeCount] = {};
     CChildFrame *m_activeFrame = nullptr;
     std::unique_ptr<ui::AcceleratorSet> m_accelerators;
+    // The caption: the program's title and the open job's, from the window's making on.
+    std::unique_ptr<CJobCaption> m_caption;
 };
 
 // The refresh that message 1027 runs: RefreshAllDesigns (templates/designs.h) unless a test

@@ -160,19 +160,17 @@ bool COstrelApp::startUp()
     bool opened = false;
     if (!line.fileName.IsEmpty()) {
         bool answered = false;
-        const bool ok = ui::Guard([&] { answered = m_document->OpenJob(line.fileName, kOpenByApplication | kOpenLoadDesigns); });
+        const bool ok = ui::Guard(
+            [&] { answered = m_document->OpenJob(line.fileName, kOpenByApplication | kOpenLoadDesigns); });
         if (ok && !answered)
             return false;
         opened = ok && answered;
-        if (opened)
-            frame->SetWindowTitleSuffix(m_document->GetJobTitle());
     }
     // A new empty job when nothing was opened.
     if (!opened && !GetOptions().FileOnNew && !m_host->WorkspacesEnabled()) {
         auto store = m_document->GetImplementation();
         if (!store || !store->CreateJob(std::nullopt, 0, JobParameters(), true))
             return false;
-        frame->SetWindowTitleSuffix(m_document->GetJobTitle());
     }
     // The show command, the second pass, then showing.
     const WINDOWPLACEMENT &placement = GetMainWindowState().placement;

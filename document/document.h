@@ -105,15 +105,13 @@ public:
     bool IsOpen() const;
     // The application's open-by-name (recent list, command line): unless FileOnNew, the save
     // question (false on Cancel); the open job itself answers true at once; else closes it, opens
-    // `path` with flags 8, changes to the job's folder, shows the read-only message and the notes,
-    // and updates the title. True when the job is open afterwards. Failures are reported, not
-    // raised (true when the open had already succeeded).
+    // `path` with flags 8, changes to the job's folder, shows the read-only message and the notes.
+    // True when the job is open afterwards. Failures are reported (then commandFailed), not raised
+    // (true when the open had already succeeded).
     bool OpenDocumentFile(const CString &path);
-    // Sets the main frame's caption to its title, " - " and the job's title.
-    void UpdateTitle();
 
-    // ---- Job lifetime: the commands (jobcommands.cpp). Each reports its failures and updates the
-    // title after a report. ----
+    // ---- Job lifetime: the commands (jobcommands.cpp). Each reports its failures, then emits
+    // commandFailed. What shows the job (the frame's caption, CJobCaption) follows the job events. ----
     void OnFileNew();
     void OnFileOpen();
     void OnFileNewJobFile();
@@ -1269,7 +1267,7 @@ public:
     bool ImportJobFile(const CString &path);
 
     // ---- Merging, importing and exporting jobs: the commands (documentimportexport.cpp). Each
-    // reports its failures and updates the title after a report. ----
+    // reports its failures, then emits commandFailed. ----
     void OnFileMerge();
     void OnFileMergeJobFile();
     void OnFileImportJobFile();
@@ -1282,6 +1280,9 @@ signals:
     void fileClosing();
     void fileClosed();
     void icmChanged();
+    // A command's failure has been reported: the job may be in a state no job event announced, so
+    // what shows it reads it again.
+    void commandFailed();
 
 private:
     // Whether the job file at `path`, opened read-only, has as many subjects, images and orders as
@@ -1291,7 +1292,7 @@ private:
     void BuildMessageMap();
     // Adds the document's texts to the string table, once (jobcommands.cpp).
     static void RegisterStrings();
-    // Runs a command's body; a failure is reported by its kind and the title updated after it.
+    // Runs a command's body; a failure is reported by its kind, then commandFailed is emitted.
     void RunCommand(const std::function<void()> &body);
     // The registration of a kind; null when there is none.
     static const StoreKind *FindStoreKind(int kind);

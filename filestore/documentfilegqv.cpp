@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the container and its lifetime (create, open, save, save as, copy, close,
 // compact, delete) and the job's identity.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
@@ -135,16 +136,20 @@ private:
 
 } // namespace
 
-CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner)
-    : CTheDocumentImpl(owner), m_draftSize(UINT32(GetOptions().DefaultDraftSize)), m_designs(nullptr, deleteDesigns)
+CTheDocumentGQV::DATA::DATA(CTheDocumentGQV &store)
+    : m_draftSize(UINT32(GetOptions().DefaultDraftSize)), m_designs(nullptr, deleteDesigns), m_imageStorage(store)
+{
+}
+
+CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner) : CTheDocumentImpl(owner), d(std::make_unique<DATA>(*this))
 {
     registerStrings();
 }
 
 CTheDocumentGQV::~CTheDocumentGQV()
 {
-    m_root.reset();
-    gqvfiles::RemoveQuietly(m_temporaryPath);
+    d->m_root.reset();
+    gqvfiles::RemoveQuietly(d->m_temporaryPath);
 }
 
 void CTheDocumentGQV::RaiseEvent(Event &&event)
@@ -155,19 +160,19 @@ void CTheDocumentGQV::RaiseEvent(Event &&event)
 
 void CTheDocumentGQV::SetModified(std::optional<GqvTopic> topic)
 {
-    m_modified = true;
+    d->m_modified = true;
     if (topic)
-        m_changed.set(size_t(*topic));
+        d->m_changed.set(size_t(*topic));
 }
 
 void CTheDocumentGQV::RaiseStartEvents(Event &&lifetime, const CString &oldPackSet, const CString &oldTemplateFolder)
 {
     RaiseEvent(std::move(lifetime));
-    RaiseEvent(QueuesSelectedEvent(m_selectedQueue));
-    if (m_selectedPackSet != oldPackSet)
-        RaiseEvent(PackSetSelectedEvent(m_selectedPackSet));
-    if (m_templateFolder != oldTemplateFolder)
-        RaiseEvent(TemplateFolderEvent(m_templateFolder));
+    RaiseEvent(QueuesSelectedEvent(d->m_selectedQueue));
+    if (d->m_selectedPackSet != oldPackSet)
+        RaiseEvent(PackSetSelectedEvent(d->m_selectedPackSet));
+    if (d->m_templateFolder != oldTemplateFolder)
+        RaiseEvent(TemplateFolderEvent(d->m_templateFolder));
 }
 
 // ---- Create ----
@@ -184,9 +189,9 @@ CString CTheDocumentGQV::MakeTemporaryJobFile()
 
 void CTheDocumentGQV::CreateRoot(const CString &target, UINT32 flags)
 {
-    m_root.reset();
+    d->m_root.reset();
     const DWORD mode = kCreateDirect | ((flags & 4) ? 0 : STGM_TRANSACTED);
-    const HRESULT hr = StgCreateDocfile(target, mode, 0, m_root.put());
+    const HRESULT hr = StgCreateDocfile(target, mode, 0, d->m_root.put());
     if (FAILED(hr))
         RaiseUserFailure(hr, IDS_CANNOT_CREATE_FILE);
 }
@@ -194,23 +199,23 @@ void CTheDocumentGQV::CreateRoot(const CString &target, UINT32 flags)
 void CTheDocumentGQV::SetUpNewJob(const CString &workspaceCode, const JobParameters &params, bool setUpTemplates)
 {
     FileStoreHost *host = GetFileStoreHost();
-    m_workspaceCode = workspaceCode;
-    m_templateFolder.Empty();
+    d->m_workspaceCode = workspaceCode;
+    d->m_templateFolder.Empty();
     std::optional<JobWorkspace> workspace;
     if (!workspaceCode.IsEmpty() && host)
         workspace = host->FindWorkspace(workspaceCode);
     if (setUpTemplates && CreateDesigns()) {
         if (!workspace || (workspace->flags & 4))
-            host->SetDesignsSourceFolder(m_designs.get(), CString());
+            host->SetDesignsSourceFolder(d->m_designs.get(), CString());
         else
-            host->SetDesignsSourceJob(m_designs.get(), m_workspaceCode, workspace->code, CString());
+            host->SetDesignsSourceJob(d->m_designs.get(), d->m_workspaceCode, workspace->code, CString());
     }
     const Variant *empty = findParameter(params, "Empty");
     if (!empty || !convert(*empty, VT_BOOL).boolVal) {
         // A workspace keeps no detail fields of its own yet, so every new job starts from the program's.
         SetDetailFieldSet(GetDefaultDetailFields());
-        m_packages = GetDefaultPackages();
-        m_aspectRatios = workspace && !(workspace->flags & 1) ? workspace->aspectRatios : GetDefaultAspectRatios();
+        d->m_packages = GetDefaultPackages();
+        d->m_aspectRatios = workspace && !(workspace->flags & 1) ? workspace->aspectRatios : GetDefaultAspectRatios();
     }
 }
 
@@ -236,7 +241,7 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         titled = false;
     }
 
-    if (m_open)
+    if (d->m_open)
         CloseJob();
     try {
         CreateRoot(target, flags);
@@ -245,48 +250,48 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
             gqvfiles::RemoveQuietly(target);
         throw;
     }
-    const CString oldTemplateFolder = m_templateFolder;
-    const CString oldPackSet = m_selectedPackSet;
+    const CString oldTemplateFolder = d->m_templateFolder;
+    const CString oldPackSet = d->m_selectedPackSet;
     try {
         SetUpNewJob(workspaceCode, params, setUpTemplates);
 
         const Variant *draft = findParameter(params, "DraftSize");
-        m_draftSize = draft ? UINT32(convert(*draft, VT_I4).lVal) : UINT32(GetOptions().DefaultDraftSize);
+        d->m_draftSize = draft ? UINT32(convert(*draft, VT_I4).lVal) : UINT32(GetOptions().DefaultDraftSize);
         const Variant *primary = findParameter(params, "PrimaryIsFirst");
-        m_primaryIsFirst = primary && convert(*primary, VT_BOOL).boolVal;
+        d->m_primaryIsFirst = primary && convert(*primary, VT_BOOL).boolVal;
         if (flags & 1)
-            m_keepImageNumbers = false;
+            d->m_keepImageNumbers = false;
         // A new job reduces no imported image until its properties say so, whatever the job open
         // before in this store had set.
-        m_finalImageSize = kNoImageReduction;
+        d->m_finalImageSize = kNoImageReduction;
 
         AddDefaultQueue();
         SelectStartQueue();
 
         const Variant *key = findParameter(params, "FileKey");
-        m_jobKey = key ? CString(convert(*key, VT_BSTR).bstrVal) : MakeRandomKeyCode();
+        d->m_jobKey = key ? CString(convert(*key, VT_BSTR).bstrVal) : MakeRandomKeyCode();
         const GUID gid = NewGuid();
-        std::memcpy(m_gid.data(), &gid, m_gid.size());
-        m_createdUsage.Clear();
-        m_savedUsage.Clear();
-        m_openCount = 1;
-        m_open = true;
-        m_readOnly = false;
-        m_path = titled ? target : CString();
-        m_temporaryPath = titled ? CString() : target;
+        std::memcpy(d->m_gid.data(), &gid, d->m_gid.size());
+        d->m_createdUsage.Clear();
+        d->m_savedUsage.Clear();
+        d->m_openCount = 1;
+        d->m_open = true;
+        d->m_readOnly = false;
+        d->m_path = titled ? target : CString();
+        d->m_temporaryPath = titled ? CString() : target;
         SetJobDefaultColorSpaces(true);
         if (fileOnNew)
             SaveJob();
     } catch (...) {
         // A job that could not be made leaves no file and no open job behind.
-        m_root.reset();
+        d->m_root.reset();
         gqvfiles::RemoveQuietly(target);
-        m_temporaryPath.Empty();
-        m_path.Empty();
-        m_open = false;
+        d->m_temporaryPath.Empty();
+        d->m_path.Empty();
+        d->m_open = false;
         throw;
     }
-    m_modified = false;
+    d->m_modified = false;
     RaiseStartEvents(FileNewEvent(), oldPackSet, oldTemplateFolder);
     return true;
 }
@@ -295,18 +300,18 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
 
 void CTheDocumentGQV::OpenRoot(const CString &path, UINT32 flags)
 {
-    m_root.reset();
+    d->m_root.reset();
     HRESULT hr;
     if (flags & 2) {
-        hr = StgOpenStorage(path, nullptr, STGM_SHARE_DENY_WRITE | STGM_READ, nullptr, 0, m_root.put());
-        m_readOnly = true;
+        hr = StgOpenStorage(path, nullptr, STGM_SHARE_DENY_WRITE | STGM_READ, nullptr, 0, d->m_root.put());
+        d->m_readOnly = true;
     } else {
-        hr = StgOpenStorage(path, nullptr, kOpenWritable, nullptr, 0, m_root.put());
-        m_readOnly = false;
+        hr = StgOpenStorage(path, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
+        d->m_readOnly = false;
         if (hr == STG_E_ACCESSDENIED) {
             hr = StgOpenStorage(path, nullptr, STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READ, nullptr, 0,
-                                m_root.put());
-            m_readOnly = true;
+                                d->m_root.put());
+            d->m_readOnly = true;
         }
     }
     if (hr == STG_E_LOCKVIOLATION)
@@ -326,20 +331,20 @@ void CTheDocumentGQV::SetUpTemplateSource(const CString &path, bool setUp)
         ownFolder.Empty();
     FileStoreHost *host = GetFileStoreHost();
     std::optional<JobWorkspace> workspace;
-    if (!m_workspaceCode.IsEmpty()) {
+    if (!d->m_workspaceCode.IsEmpty()) {
         if (host)
-            workspace = host->FindWorkspace(m_workspaceCode);
+            workspace = host->FindWorkspace(d->m_workspaceCode);
         if (!workspace) {
             CString text = ui::LoadString(IDS_MISSING_WORKSPACE);
-            text.Replace(CString("%1!s!"), m_workspaceCode);
+            text.Replace(CString("%1!s!"), d->m_workspaceCode);
             ui::AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
         }
     }
     if (setUp && CreateDesigns()) {
         if (!workspace || (workspace->flags & 4))
-            host->SetDesignsSourceFolder(m_designs.get(), ownFolder);
+            host->SetDesignsSourceFolder(d->m_designs.get(), ownFolder);
         else
-            host->SetDesignsSourceJob(m_designs.get(), m_workspaceCode, workspace->code, ownFolder);
+            host->SetDesignsSourceJob(d->m_designs.get(), d->m_workspaceCode, workspace->code, ownFolder);
     }
 }
 
@@ -347,21 +352,21 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
 {
     OpenRoot(path, flags);
     ui::WaitCursor cursor;
-    const CString oldTemplateFolder = m_templateFolder;
-    ReadJobStorage(m_root, m_readOnly);
+    const CString oldTemplateFolder = d->m_templateFolder;
+    ReadJobStorage(d->m_root, d->m_readOnly);
 
-    const CString oldPackSet = m_selectedPackSet;
+    const CString oldPackSet = d->m_selectedPackSet;
     SelectStartQueue();
     SetUpTemplateSource(path, (flags & 8) != 0);
 
-    m_open = true;
-    m_path = path;
+    d->m_open = true;
+    d->m_path = path;
     SetJobDefaultColorSpaces(false);
-    m_modified = false;
+    d->m_modified = false;
     RaiseStartEvents(FileOpenEvent(), oldPackSet, oldTemplateFolder);
-    if (m_keepImageNumbers) {
+    if (d->m_keepImageNumbers) {
         // The group images are numbered afresh with their topic; the flag is saved cleared.
-        m_keepImageNumbers = false;
+        d->m_keepImageNumbers = false;
         SetModified();
     }
     return true;
@@ -369,22 +374,22 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
 
 void CTheDocumentGQV::ReadJobStorage(ComPtr<IStorage> root, bool readOnly)
 {
-    m_root = std::move(root);
-    m_readOnly = readOnly;
+    d->m_root = std::move(root);
+    d->m_readOnly = readOnly;
     try {
         ReadJobFile();
     } catch (...) {
         ClearAll();
         throw;
     }
-    ++m_openCount;
+    ++d->m_openCount;
 }
 
 bool CTheDocumentGQV::ReopenJob(UINT32 flags)
 {
-    if (!m_open)
+    if (!d->m_open)
         return false;
-    const CString path = m_path;
+    const CString path = d->m_path;
     if (!CloseJob())
         return false;
     return OpenJob(path, flags);
@@ -394,7 +399,7 @@ bool CTheDocumentGQV::ReopenJob(UINT32 flags)
 
 bool CTheDocumentGQV::SaveJob()
 {
-    if (m_readOnly)
+    if (d->m_readOnly)
         return true;
     if (!GetOptions().FileOnNew && IsUntitled())
         return SaveJobAs();
@@ -403,7 +408,7 @@ bool CTheDocumentGQV::SaveJob()
     {
         Busy busy(IDS_SAVING_FILE);
         WriteJobFile();
-        m_modified = false;
+        d->m_modified = false;
         RaiseEvent(FileSavedEvent());
     }
     return true;
@@ -416,7 +421,7 @@ bool CTheDocumentGQV::SaveJobAs()
     if (!RunJobFileDialog(ui::AfxGetMainWnd(), ui::LoadString(IDS_NEW_JOB), true, chosen, *dialog))
         return false;
     // Paths differing only in case are two files here; the same file is found on the disk.
-    if (!m_path.IsEmpty() && sameFile(chosen, m_path))
+    if (!d->m_path.IsEmpty() && sameFile(chosen, d->m_path))
         return SaveJob();
 
     Frozen frozen(*this);
@@ -425,7 +430,7 @@ bool CTheDocumentGQV::SaveJobAs()
         Busy busy(IDS_SAVING_FILE);
         SaveAsTo(chosen);
     }
-    m_modified = false;
+    d->m_modified = false;
     // Once "saving as" (the old path), then "saved" with the new path.
     RaiseEvent(FileSavedEvent());
     return true;
@@ -433,40 +438,40 @@ bool CTheDocumentGQV::SaveJobAs()
 
 bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
 {
-    if (!m_temporaryPath.IsEmpty()) {
+    if (!d->m_temporaryPath.IsEmpty()) {
         WriteJobFile();
-        m_root.reset();
+        d->m_root.reset();
         // The temporary file is whole and committed: renamed into place it is never seen half
         // written; from another file system it is copied beside the target first.
-        int error = gqvfiles::ReplaceFile(m_temporaryPath, chosen);
+        int error = gqvfiles::ReplaceFile(d->m_temporaryPath, chosen);
         if (error == EXDEV) {
             const CString beside = gqvfiles::MakeTemporaryBeside(chosen);
-            error = beside.IsEmpty() ? errno : gqvfiles::CopyFileSynced(m_temporaryPath, beside);
+            error = beside.IsEmpty() ? errno : gqvfiles::CopyFileSynced(d->m_temporaryPath, beside);
             if (!error)
                 error = gqvfiles::ReplaceFile(beside, chosen);
             if (error)
                 gqvfiles::RemoveQuietly(beside);
             else
-                gqvfiles::RemoveQuietly(m_temporaryPath);
+                gqvfiles::RemoveQuietly(d->m_temporaryPath);
         }
         if (error) {
-            const HRESULT hr = StgOpenStorage(m_temporaryPath, nullptr, kOpenWritable, nullptr, 0, m_root.put());
+            const HRESULT hr = StgOpenStorage(d->m_temporaryPath, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
             if (FAILED(hr))
-                m_root.reset();
+                d->m_root.reset();
             RaiseUserFailure(gqvfiles::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
         }
-        m_temporaryPath.Empty();
+        d->m_temporaryPath.Empty();
         giveDefaultMode(chosen);
-        const HRESULT hr = StgOpenStorage(chosen, nullptr, kOpenWritable, nullptr, 0, m_root.put());
+        const HRESULT hr = StgOpenStorage(chosen, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
         if (FAILED(hr)) {
             // The file holds the whole job; a job without its file cannot go on.
-            m_path = chosen;
-            m_modified = false;
+            d->m_path = chosen;
+            d->m_modified = false;
             CloseJob();
             RaiseUserFailure(hr, IDS_CANNOT_OPEN_FILE);
         }
-        m_path = chosen;
-        m_readOnly = false;
+        d->m_path = chosen;
+        d->m_readOnly = false;
         return true;
     }
 
@@ -477,7 +482,7 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
     ComPtr<IStorage> copy;
     HRESULT hr = StgCreateDocfile(beside, kCreateDirect, 0, copy.put());
     if (SUCCEEDED(hr))
-        hr = m_root ? m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
+        hr = d->m_root ? d->m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
     if (SUCCEEDED(hr))
         hr = copy->Commit(STGC_DEFAULT);
     copy.reset();
@@ -487,13 +492,13 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         gqvfiles::RemoveQuietly(beside);
         RaiseUserFailure(hr, IDS_CANNOT_SAVE_FILE);
     }
-    ComPtr<IStorage> old = std::exchange(m_root, copy);
-    const bool oldReadOnly = std::exchange(m_readOnly, false);
-    const auto marks = m_changed;
+    ComPtr<IStorage> old = std::exchange(d->m_root, copy);
+    const bool oldReadOnly = std::exchange(d->m_readOnly, false);
+    const auto marks = d->m_changed;
     auto restore = [&] {
-        m_root = old;
-        m_readOnly = oldReadOnly;
-        m_changed = marks;
+        d->m_root = old;
+        d->m_readOnly = oldReadOnly;
+        d->m_changed = marks;
         gqvfiles::RemoveQuietly(beside);
     };
     try {
@@ -509,7 +514,7 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         RaiseUserFailure(gqvfiles::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
     }
     giveDefaultMode(chosen);
-    m_path = chosen;
+    d->m_path = chosen;
     return true;
 }
 
@@ -521,7 +526,7 @@ bool CTheDocumentGQV::SaveCopyToFile(const CString &path)
     ComPtr<IStorage> copy;
     HRESULT hr = StgCreateDocfile(beside, kCreateDirect, 0, copy.put());
     if (SUCCEEDED(hr))
-        hr = m_root ? m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
+        hr = d->m_root ? d->m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
     if (SUCCEEDED(hr))
         hr = copy->Commit(STGC_DEFAULT);
     copy.reset();
@@ -541,10 +546,10 @@ bool CTheDocumentGQV::SaveCopyToFile(const CString &path)
 
 bool CTheDocumentGQV::CloseJob()
 {
-    if (!m_open)
+    if (!d->m_open)
         return true;
     Frozen frozen(*this);
-    if (GetOptions().FileOnNew && m_modified && !SaveJob())
+    if (GetOptions().FileOnNew && d->m_modified && !SaveJob())
         return false;
     RaiseEvent(FileClosingEvent());
     emit fileClosing();
@@ -556,10 +561,10 @@ bool CTheDocumentGQV::CloseJob()
 
 bool CTheDocumentGQV::SaveModified()
 {
-    if (!m_open)
+    if (!d->m_open)
         return true;
     Frozen frozen(*this);
-    if (!m_modified || GetOptions().FileOnNew)
+    if (!d->m_modified || GetOptions().FileOnNew)
         return true;
     switch (ui::AfxMessageBox(IDS_SAVE_MODIFIED, MB_YESNOCANCEL)) {
     case IDYES: return SaveJob();
@@ -570,8 +575,8 @@ bool CTheDocumentGQV::SaveModified()
 
 bool CTheDocumentGQV::CloseAndCompactJob()
 {
-    const CString path = m_path;
-    if (!m_open || !CloseJob())
+    const CString path = d->m_path;
+    if (!d->m_open || !CloseJob())
         return false;
     Busy busy(IDS_COMPACTING_FILE);
     const CString compact = path + CString(".cmp");
@@ -603,8 +608,8 @@ bool CTheDocumentGQV::CloseAndCompactJob()
 
 bool CTheDocumentGQV::DeleteJob()
 {
-    m_modified = false;
-    const CString path = m_path;
+    d->m_modified = false;
+    const CString path = d->m_path;
     CloseJob();
     gqvfiles::RemoveQuietly(path);
     return true;
@@ -614,44 +619,44 @@ bool CTheDocumentGQV::DeleteJob()
 
 CString CTheDocumentGQV::EnsureJobKey()
 {
-    if (m_jobKey.IsEmpty()) {
-        m_jobKey = MakeRandomKeyCode();
+    if (d->m_jobKey.IsEmpty()) {
+        d->m_jobKey = MakeRandomKeyCode();
         SetModified();
     }
-    return m_jobKey;
+    return d->m_jobKey;
 }
 
 CString CTheDocumentGQV::RenewJobKey()
 {
-    m_jobKey = MakeRandomKeyCode();
+    d->m_jobKey = MakeRandomKeyCode();
     SetModified();
-    return m_jobKey;
+    return d->m_jobKey;
 }
 
-CString CTheDocumentGQV::GetJobGID() { return CString(EncodeDigestBase64(m_gid.data()).c_str()); }
+CString CTheDocumentGQV::GetJobGID() { return CString(EncodeDigestBase64(d->m_gid.data()).c_str()); }
 
-CString CTheDocumentGQV::GetJobPath() { return m_open ? m_path : CString(); }
+CString CTheDocumentGQV::GetJobPath() { return d->m_open ? d->m_path : CString(); }
 
 CString CTheDocumentGQV::GetJobName()
 {
-    if (!m_open)
+    if (!d->m_open)
         return CString();
-    return m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileTitle(m_path);
+    return d->m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileTitle(d->m_path);
 }
 
 CString CTheDocumentGQV::GetJobTitle()
 {
-    if (!m_open)
+    if (!d->m_open)
         return CString();
-    return m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileName(m_path);
+    return d->m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileName(d->m_path);
 }
 
-bool CTheDocumentGQV::KeepsImageNumbers(int kind) { return kind == kIndividualImages && m_keepImageNumbers; }
+bool CTheDocumentGQV::KeepsImageNumbers(int kind) { return kind == kIndividualImages && d->m_keepImageNumbers; }
 
 CDesigns *CTheDocumentGQV::CreateDesigns()
 {
-    if (!m_designs)
+    if (!d->m_designs)
         if (FileStoreHost *host = GetFileStoreHost())
-            m_designs.reset(host->CreateDesigns());
-    return m_designs.get();
+            d->m_designs.reset(host->CreateDesigns());
+    return d->m_designs.get();
 }

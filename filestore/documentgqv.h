@@ -1,23 +1,26 @@
 #pragma once
 // CTheDocumentGQV: the job file store. It keeps a whole job in one transacted compound file (".gqv")
 // that stays open from create or open to close, holds every topic in memory while the job is open,
-// reads the file whole on open and writes what changed on save, committing once.
+// reads the file whole on open and writes what changed on save, committing once. Internal to
+// filestore/ and its tests: the rest of the program starts the store through filestore/filestore.h
+// and reaches it through CTheDocument. Its state is CTheDocumentGQV::DATA (documentgqvdata.h).
 //
-// Parts: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp (header, file-level
-// streams, the read, write and clear passes), documentsettingsgqv.cpp (identity, template folder,
-// aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
+// Parts, at the folder's root: documentfilegqv.cpp (container and lifetime), jobfilelayout.cpp
+// (header, file-level streams, the read, write and clear passes), documentsettingsgqv.cpp (identity,
+// template folder, aspect ratios, properties, default detail fields), documentnotesgqv.cpp (notes),
+// documentgqvaccessors.cpp (answers read straight from the state). By topic: subjects/
 // documentdetailsgqv.cpp (the "@Details" tree), documentfoldersgqv.cpp (folders),
 // documentsubjectsgqv.cpp (subjects), documentfamiliesgqv.cpp (families and family sets),
-// documentfieldsgqv.cpp (detail definitions, job details and tags), documentimagesgqv.cpp (images
+// documentfieldsgqv.cpp (detail definitions, job details and tags); images/ documentimagesgqv.cpp (images
 // and their pictures), documentimage{pictures,corrections,fields,folders}gqv.cpp (an image's
 // pictures, corrections, fields and links), documentmatchgqv.cpp (the match table),
 // documentmatchqueriesgqv.cpp (images of subjects, families and folders, poses and primary images),
-// documentbackgroundsgqv.cpp, documentgraphicsgqv.cpp, documentmasksgqv.cpp,
-// documentgrouppagesgqv.cpp and documentcompositegqv.cpp (pictures and pages),
-// documentordersgqv.cpp (orders, retouch, identification), documentpreordersgqv.cpp (pre-orders and
-// sets), documentpacksgqv.cpp (print queues, pages and packs), documentsheetsgqv.cpp (item sheets),
-// documenticmgqv.cpp (colour profiles), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer,
-// products, packages) and documentpaymentsgqv.cpp.
+// documenticmgqv.cpp (colour profiles); pages/ documentbackgroundsgqv.cpp, documentgraphicsgqv.cpp,
+// documentmasksgqv.cpp, documentgrouppagesgqv.cpp and documentcompositegqv.cpp (pictures and
+// pages), documentsheetsgqv.cpp (item sheets); orders/ documentordersgqv.cpp (orders, retouch,
+// identification), documentpreordersgqv.cpp (pre-orders and sets), documentpacksgqv.cpp (print
+// queues, pages and packs), documentcustomersgqv.cpp, documentpackagesgqv.cpp (offer, products,
+// packages) and documentpaymentsgqv.cpp.
 #include "document/documentimpl.h"
 #include "filestore/filestore.h"
 #include "filestore/images/imagestorage.h"
@@ -133,19 +136,19 @@ public:
     bool DeleteJob() override;
     // Asks whether to save a modified job (without FileOnNew): false means cancel.
     bool SaveModified() override;
-    bool IsOpen() override { return m_open; }
-    bool IsUntitled() override { return m_path.IsEmpty(); }
-    bool IsReadOnly() override { return m_readOnly; }
+    bool IsOpen() override;
+    bool IsUntitled() override;
+    bool IsReadOnly() override;
     bool ShowNotesOnOpen() override { return false; }
     bool IsCloseBlocked() override { return false; }
-    bool IsModified() override { return m_modified; }
+    bool IsModified() override;
     CString EnsureJobKey() override;
     CString RenewJobKey() override;
-    CString GetJobKey() override { return m_jobKey; }
+    CString GetJobKey() override;
     // The GID as 22 characters of URL-safe base64.
     CString GetJobGID() override;
     bool HasPendingImages() override { return false; }
-    bool GetPrimaryIsFirst() override { return m_primaryIsFirst; }
+    bool GetPrimaryIsFirst() override;
     CString GetJobPath() override;
     // The file title, "<untitled>" for an untitled job, empty when none is open.
     CString GetJobName() override;
@@ -158,7 +161,7 @@ public:
     bool KeepsImageNumbers(int kind) override;
 
     // ---- Notes ----
-    CString GetJobNotes() override { return m_notes; }
+    CString GetJobNotes() override;
     // Stores the notes (even when unchanged), marks them for the next save and the job modified.
     void SetJobNotes(const CString &notes) override;
 
@@ -166,7 +169,7 @@ public:
     // Stores a different folder (case-sensitive), raises TemplateFolderEvent and marks the job
     // modified, since the folder is saved with it.
     void SetTemplateFolder(const CString &folder) override;
-    CString GetTemplateFolder() override { return m_templateFolder; }
+    CString GetTemplateFolder() override;
     // The properties sheet over the final and draft sizes; on OK stores them, raises
     // PropertiesChangeEvent and marks the job modified.
     void ShowJobProperties(QWidget *parent) override;
@@ -248,7 +251,7 @@ public:
     CString FindImageFile(const CString &name);
     CString ResolveImageFile(const CString &name);
     // The picture cache, for the picture operations and their tests.
-    CImageCache &GetPictureCache() { return m_pictureCache; }
+    CImageCache &GetPictureCache();
     // The lists of the file: read while opening (no lock), written at each save, emptied at close.
     void ReadImageLists();
     void WriteImageLists();
@@ -346,8 +349,8 @@ public:
     void SetImageMarks(const CString &imageId, const CImageMarks &marks) override;
 
     // Fields, flags and look-ups.
-    UINT32 GetImageDraftSize(int) override { return m_draftSize; }
-    bool IsPrimaryImageFirst() override { return m_primaryIsFirst; }
+    UINT32 GetImageDraftSize(int) override;
+    bool IsPrimaryImageFirst() override;
     int GetImageCount(int kind) override { return GetImagesList(kind).GetCount(0); }
     CImageRecord GetImageRecord(const CString &imageId) override { return ImageOf(imageId); }
     // The id itself when it has 22 characters, else the URL-safe base64 of its MD5 digest; kept with
@@ -377,7 +380,7 @@ public:
     int GetImageNumber(const CString &imageId) override;
     // "" when none.
     CString FindImageByNumber(int number, int kind) override;
-    ImageViewSets GetImageViewSets() override { return m_imageViews; }
+    ImageViewSets GetImageViewSets() override;
     // A new id under the name (replacing the id of a set of that name in any case);
     // ImageViewsChangeEvent; modified.
     CString AddImageViewSet(const CString &name) override;
@@ -433,7 +436,7 @@ public:
     // when nothing changed.
     void SetImageFolder(const CString &imageId, const CString &folderId) override;
     bool IsImageInFolder(const CString &imageId) override { return !GetImageFolder(imageId).IsEmpty(); }
-    CString GetImageFolder(const CString &imageId) override { return m_structure.imageFolders.Get(imageId); }
+    CString GetImageFolder(const CString &imageId) override;
     // The images filed in the folder, then the image that stands for it.
     IdList GetFolderImagesList(const CString &folderId) override;
     // The image stands for the folder (taken from any other folder; "" for none): the folder's
@@ -441,9 +444,9 @@ public:
     // link. The folder's own image again changes nothing.
     void SetFolderImage(const CString &folderId, const CString &imageId) override;
     bool HasFolderImageLink(const CString &folderId) override { return !GetImageForFolder(folderId).IsEmpty(); }
-    CString GetImageForFolder(const CString &folderId) override { return m_structure.folderImage.GetB(folderId); }
+    CString GetImageForFolder(const CString &folderId) override;
     bool IsImageForFolder(const CString &imageId) override { return !GetFolderOfFolderImage(imageId).IsEmpty(); }
-    CString GetFolderOfFolderImage(const CString &imageId) override { return m_structure.folderImage.GetA(imageId); }
+    CString GetFolderOfFolderImage(const CString &imageId) override;
 
 private:
     // Marks the image's list and GqvTopic::Images.
@@ -469,13 +472,13 @@ private:
 public:
 
     // ---- Store internals ----
-    INT32 GetOpenCount() override { return INT32(m_openCount); }
-    CUsageRecord GetCreatedUsage() override { return m_createdUsage; }
-    CUsageRecord GetSavedUsage() override { return m_savedUsage; }
-    CString GetWorkspaceCode() override { return m_workspaceCode; }
-    CString GetWorkspaceText2() override { return m_workspaceText2; }
-    CString GetWorkspaceText3() override { return m_workspaceText3; }
-    CString GetJobTemplateFolder() override { return m_templateFolder; }
+    INT32 GetOpenCount() override;
+    CUsageRecord GetCreatedUsage() override;
+    CUsageRecord GetSavedUsage() override;
+    CString GetWorkspaceCode() override;
+    CString GetWorkspaceText2() override;
+    CString GetWorkspaceText3() override;
+    CString GetJobTemplateFolder() override;
 
     // ---- Designs ----
     // The job's design set, made by the host on first use; null without a host.
@@ -486,7 +489,7 @@ public:
     // Every change marks the job modified and "@Details" for the next save.
 
     // ---- Detail definitions ----
-    DetailLevels &GetDetailFieldSet() override { return m_structure.fields; }
+    DetailLevels &GetDetailFieldSet() override;
     // Replace one level's definitions; a definition without id gets a new one. Two definitions of
     // one name or special raise CMyException E_INVALIDARG and leave the level as it was. They raise
     // no event (EditDetailFields does) but mark the job modified, so that a merged set is saved.
@@ -509,7 +512,7 @@ public:
     bool CanEditDetailFields() override;
 
     // ---- Job details and tags (no events) ----
-    CDetailsValues GetJobDetails() override { return m_structure.jobValues; }
+    CDetailsValues GetJobDetails() override;
     void SetJobDetails(const CDetailsValues &values) override;
     // An equal value changes nothing, not even the modified flag; an empty value removes the field's.
     void SetJobDetailValue(const CString &fieldId, const VARIANT &value) override;
@@ -532,24 +535,24 @@ public:
     // Whether `ancestorId` is a folder above `folderId`.
     bool IsFolderInside(const CString &folderId, const CString &ancestorId) override;
     IdList GetFolders() override;
-    bool FolderExists(const CString &folderId) override { return m_structure.folders.Contains(folderId); }
+    bool FolderExists(const CString &folderId) override;
     // Children in link order ("" gives the root folders); never fails.
     IdList GetChildFolders(const CString &parentId) override;
     // "" for a root folder or an unknown id.
-    CString GetFolderParent(const CString &folderId) override { return m_structure.folderTree.Get(folderId); }
+    CString GetFolderParent(const CString &folderId) override;
     IdList GetTopLevelFolders() override { return GetChildFolders(CString()); }
     FolderRecord GetFolderRecord(const CString &folderId) override;
     // The id itself when it has 22 characters, else a digest of it; kept with the folder (not
     // marking the job modified) so that FindFolderByGID finds it.
     std::string GetFolderGID(const CString &folderId) override;
-    CString FindFolderByGID(const std::string &gid) override { return m_structure.folders.FindByGlobalId(gid); }
+    CString FindFolderByGID(const std::string &gid) override;
     // The key, made (8 characters) and stored with FolderChangedEvent when the folder has none.
     CString EnsureFolderKey(const CString &folderId) override;
     // A new random key replaces the old one; FolderChangedEvent.
     CString SetFolderKey(const CString &folderId) override;
     CString GetFolderKey(const CString &folderId) override;
     // Without regard to case; "" when none.
-    CString FindFolderByKey(const CString &key) override { return m_structure.folders.FindByKey(key); }
+    CString FindFolderByKey(const CString &key) override;
     CString GetFolderName(const CString &folderId) override;
     CDetailsValues GetFolderDetails(const CString &folderId) override;
     Variant GetFolderDetailValue(const CString &folderId, const CString &fieldId) override;
@@ -607,19 +610,19 @@ public:
     IdList GetFolderRelationships(const CString &folderId) override;
     // In list order, the subjects without a home folder.
     IdList GetItemsWithoutFolder() override;
-    bool ItemExists(const CString &subjectId) override { return m_structure.items.Contains(subjectId); }
+    bool ItemExists(const CString &subjectId) override;
     // ChangeItemEvent, ItemEvent.
     void SetItemFlag(const CString &subjectId, bool flag) override;
     // False for an unknown id.
     bool GetItemFlag(const CString &subjectId) override;
     ItemRecord GetItem(const CString &subjectId) override { return ItemOf(subjectId); }
     std::string GetItemGID(const CString &subjectId) override { return ItemOf(subjectId).gid; }
-    CString FindItemByGID(const std::string &gid) override { return m_structure.items.FindByGid(gid); }
+    CString FindItemByGID(const std::string &gid) override;
     // A new random key; ChangeItemEvent.
     CString SetItemKey(const CString &subjectId) override;
     CString GetItemKey(const CString &subjectId) override { return ItemOf(subjectId).key; }
     // Without regard to case; "" when none.
-    CString FindItemByKey(const CString &key) override { return m_structure.items.FindByKey(key); }
+    CString FindItemByKey(const CString &key) override;
     CString GetItemLabel(const CString &subjectId) override { return ItemOf(subjectId).label; }
     IdList FindItemByLabel(const CString &label) override;
     CDetailsValues GetItemDetails(const CString &subjectId) override { return ItemOf(subjectId).values; }
@@ -636,13 +639,13 @@ public:
     IdList GetItemRelatedFolders(const CString &subjectId) override;
     // Folder "": no home. ItemFolderEvent. Memberships stay as they are.
     void SetItemHomeFolder(const CString &subjectId, const CString &folderId) override;
-    CString GetItemHomeFolder(const CString &subjectId) override { return m_structure.itemHomes.Get(subjectId); }
+    CString GetItemHomeFolder(const CString &subjectId) override;
     // The subjects whose id field reads the text, without regard to case, in list order.
     IdList GetItemJob(const CString &idText) override;
     // The included subjects in id order, and those of them without an image.
     ItemSelection SelectItems(const IdList &includedFolders, const IdList &excludedFolders,
                               const IdList &includedSubjects, const IdList &excludedSubjects) override;
-    HeightIndicators GetHeightIndicators() override { return m_heights; }
+    HeightIndicators GetHeightIndicators() override;
     // HeightSettingsChangeEvent.
     void SetHeightIndicators(const HeightIndicators &indicators) override;
     // Adds the record under its own id (an id the list holds raises E_INVALIDARG), a member of its
@@ -708,20 +711,20 @@ public:
     IdList GetFolderFamilies(const CString &folderId) override;
     // In list order, the families without a home folder.
     IdList GetFamiliesWithoutFolder() override;
-    bool FamilyExists(const CString &familyId) override { return m_structure.families.Contains(familyId); }
+    bool FamilyExists(const CString &familyId) override;
     // "" when the family is in no set.
-    CString GetFamilySet(const CString &familyId) override { return m_structure.familySetLinks.Get(familyId); }
+    CString GetFamilySet(const CString &familyId) override;
     FamilyRecord GetFamily(const CString &familyId) override { return FamilyOf(familyId); }
     // As GetFolderGID, kept with the family so that FindFamilyByGID finds it.
     std::string GetFamilyGID(const CString &familyId) override;
-    CString FindFamilyByGID(const std::string &gid) override { return m_structure.families.FindByGlobalId(gid); }
+    CString FindFamilyByGID(const std::string &gid) override;
     // The key, made and stored with ChangeFamilyEvent when the family has none.
     CString EnsureFamilyKey(const CString &familyId) override;
     // A new random key replaces the old one; ChangeFamilyEvent.
     CString SetFamilyKey(const CString &familyId) override;
     CString GetFamilyKey(const CString &familyId) override { return FamilyOf(familyId).key; }
     // Without regard to case; "" when none.
-    CString FindFamilyByKey(const CString &key) override { return m_structure.families.FindByKey(key); }
+    CString FindFamilyByKey(const CString &key) override;
     CString GetFamilyLabel(const CString &familyId) override { return FamilyOf(familyId).label; }
     // Without regard to case.
     IdList FindFamilyByLabel(const CString &label) override;
@@ -746,7 +749,7 @@ public:
     // Folder "": no home. FamilyFolderEvent. Memberships stay as they are.
     void SetFamilyHomeFolder(const CString &familyId, const CString &folderId) override;
     // "" when none.
-    CString GetFamilyHomeFolder(const CString &familyId) override { return m_structure.familyHomes.Get(familyId); }
+    CString GetFamilyHomeFolder(const CString &familyId) override;
 
     // ---- Members ----
     // In the order of adding.
@@ -766,7 +769,7 @@ public:
 
 private:
     // The family's record; unknown ids raise E_INVALIDARG (familieslist).
-    const FamilyRecord &FamilyOf(const CString &familyId) const { return m_structure.families.GetFamily(familyId); }
+    const FamilyRecord &FamilyOf(const CString &familyId) const;
     // Unknown set ids raise E_INVALIDARG (familieslist).
     CFamilySet FamilySetOf(const CString &setId) const;
     // Raises the events in order and marks the job modified and "@Details" for the next save.
@@ -788,10 +791,10 @@ public:
     void ClearDetails();
     // Takes a whole set of definitions (a new job's defaults), giving ids to those without.
     void SetDetailFieldSet(const DetailLevels &levels);
-    void ResetSubjectIndexes() { m_structure.indexes.Reset(); }
-    void DropSubjectIndexes(const CString &subjectId) { m_structure.indexes.Drop(subjectId); }
+    void ResetSubjectIndexes();
+    void DropSubjectIndexes(const CString &subjectId);
     // The holdings, for the tests of the stored form.
-    const gqv::StructureHoldings &Structure() const { return m_structure; }
+    const gqv::StructureHoldings &Structure() const;
 
     // ---- The whole file (what OpenJob and SaveJob use; public for the tests of the layout) ----
     // Reads the open file into memory. An unreadable header or a short read raises
@@ -846,48 +849,13 @@ private:
     void WriteNotes();
     void ClearNotes();
 
-    // State.
-    bool m_modified = false;
-    CString m_path;
-    CString m_temporaryPath;
-    std::array<BYTE, 16> m_gid{};
-    CString m_jobKey;
-    UINT32 m_openCount = 0;
-    CUsageRecord m_createdUsage;
-    CUsageRecord m_savedUsage;
-    bool m_open = false;
-    bool m_readOnly = false;
-    ComPtr<IStorage> m_root;
-    CString m_workspaceCode;
-    CString m_workspaceText2;
-    CString m_workspaceText3;
-    CString m_templateFolder;
-    bool m_keepImageNumbers = false;
-    bool m_primaryIsFirst = false;
-    static constexpr UINT32 kNoImageReduction = 0; // final image size that keeps imported images whole
-    UINT32 m_finalImageSize = kNoImageReduction;
-    UINT32 m_draftSize = 0;
-    CString m_selectedQueue;
-    CString m_selectedPackSet;
-    std::unique_ptr<CDesigns, void (*)(CDesigns *)> m_designs;
-
-    // Job-wide settings of the file-level streams.
-    CAspectRatios m_aspectRatios;
-    ImageViewSets m_imageViews;
-    HeightIndicators m_heights;
-    std::vector<COfferProduct> m_products;
-    COffer m_offer;
-
-    CString m_notes;
-    std::bitset<size_t(GqvTopic::Count)> m_changed;
-
     // ---- Structure ----
     // Marks the job modified and "@Details" for the next save.
     void SetDetailsChanged() { SetModified(GqvTopic::Details); }
     // The folder's record; unknown ids raise E_INVALIDARG (folderslist).
-    const FolderRecord &FolderOf(const CString &folderId) const { return m_structure.folders.GetFolder(folderId); }
+    const FolderRecord &FolderOf(const CString &folderId) const;
     // The subject's record; unknown ids raise E_INVALIDARG (itemslist).
-    const ItemRecord &ItemOf(const CString &subjectId) const { return m_structure.items.GetItem(subjectId); }
+    const ItemRecord &ItemOf(const CString &subjectId) const;
     // ChangeItemEvent, with `general` then ItemEvent; marks the job modified.
     void RaiseItemChange(const CString &subjectId, bool general);
     // The specific event, the folder or relationship event, ItemEvent, FolderEvent; marks modified.
@@ -899,8 +867,6 @@ private:
     void WriteFolderStorage(IStorage *details);
     void WriteSubjectStorage(IStorage *details);
     void WriteFamilyStorage(IStorage *details);
-
-    gqv::StructureHoldings m_structure;
 
     // ==== Orders, pre-orders and identification ====
     // Held in memory while the job is open ("@Orders2" and "@Orders" of the file). Every change marks
@@ -942,7 +908,7 @@ public:
     // ---- Identification ----
     // Stores or replaces the look-up under the signature (compared as plain text).
     void AddIdentifiedLookup(const CString &signature, const CObjectID &object) override;
-    std::map<CString, CObjectID> GetIdentifiedLookups() override { return m_orders.lookups; }
+    std::map<CString, CObjectID> GetIdentifiedLookups() override;
     // The subjects whose last name, first name, id text and home folder name begin with the
     // identification's texts (the locale's collation, without case), sorted by their display text
     // "%1, %2 (%3) [%4]" and then id. Null for family and folder identifications and for one without
@@ -1019,7 +985,7 @@ public:
     // Writes both storages when marked or when the file lacks them; raises storage failures.
     void WriteOrders();
     void ClearOrders();
-    const gqv::OrdersHoldings &Orders() const { return m_orders; }
+    const gqv::OrdersHoldings &Orders() const;
 
     class CMyOrderItemIdentifyIterator;
 
@@ -1037,7 +1003,6 @@ private:
     // Every entry list of the object's pre-orders under every pair.
     std::vector<PreOrderItemList> EntriesOf(const CObjectID &object);
 
-    gqv::OrdersHoldings m_orders;
     // Images
     friend class gqv::ImageStorage;
     struct StoredPictures;
@@ -1067,10 +1032,6 @@ private:
     // Drops the folder links of images the lists do not hold (a repair while reading "@Details").
     bool DropLinksOfMissingImages();
 
-    std::map<int, CImagesList> m_imageLists;
-    gqv::ImageStorage m_imageStorage{*this};
-    CImageCache m_pictureCache{32};
-
     // ---- Match table ----
     // Entries in table order, each tying an individual image (by its number) to a target: 1 folder,
     // 2 subject, 3 miscellaneous text, 4 family. An entry is empty without image and target; a locked
@@ -1079,7 +1040,7 @@ private:
     // match events, marks the job modified and the table for the next save. Only individual images
     // have entries: another kind's image is never matched.
 public:
-    bool IsMatchTableLocked() override { return m_matches.IsLocked(); }
+    bool IsMatchTableLocked() override;
     // Advisory: no operation refuses a change while it is set. A change raises MatchTableLockEvent.
     void SetMatchTableLocked(bool locked) override;
     // In table order.
@@ -1093,16 +1054,16 @@ public:
     void MatchImageToFamily(int imageNumber, const CString &familyId) override;
     void MatchImageToFolder(int imageNumber, const CString &folderId) override;
     void MatchImageToMiscellaneous(int imageNumber, const CString &text) override;
-    bool MatchHasImage(const CString &entry) override { return m_matches.GetEntry(entry).HasImage(); }
+    bool MatchHasImage(const CString &entry) override;
     // False also for an unknown entry.
     bool IsMatched(const CString &entry) override;
     bool IsMatchedToFolder(const CString &entry) override;
     bool IsMatchedToItem(const CString &entry) override;
     bool IsMatchedToFamily(const CString &entry) override;
     bool IsMatchedToMiscellaneous(const CString &entry) override;
-    bool IsMatchLocked(const CString &entry) override { return m_matches.GetEntry(entry).IsLocked(); }
+    bool IsMatchLocked(const CString &entry) override;
     // Whether the entry is its target's primary image.
-    bool IsMatchFlagged(const CString &entry) override { return m_matches.GetEntry(entry).IsPrimary(); }
+    bool IsMatchFlagged(const CString &entry) override;
     // -1 when the entry has no image.
     int GetMatchImageNumber(const CString &entry) override;
     // The individual image of the entry's number; "" when there is none.
@@ -1113,7 +1074,7 @@ public:
     CString GetMatchFamily(const CString &entry) override;
     // Stores the text, keeping the target type; MatchChangedEvent.
     void SetMatchMiscellaneous(const CString &entry, const CString &text) override;
-    CString GetMatchMiscellaneous(const CString &entry) override { return m_matches.GetEntry(entry).text; }
+    CString GetMatchMiscellaneous(const CString &entry) override;
     // Entry "": appends an entry without image (MatchAddedEvent, MatchedWithEvent). Otherwise, with
     // the option InsertOnMatch and an entry that has a target, shifts the targets on from the entry
     // carrying the new one; else the entry takes the target (MatchChangedEvent, MatchedWithEvent).
@@ -1216,7 +1177,7 @@ public:
     void WriteMatchTableStream(IStorage *root);
     // Empties and unlocks the table (closing a job).
     void ClearMatchTable();
-    const CMatchTable &Matches() const { return m_matches; }
+    const CMatchTable &Matches() const;
 
 private:
     struct MatchTarget {
@@ -1258,8 +1219,6 @@ private:
     // for another image or an unknown id).
     CString IndividualImageOf(LONG number);
     LONG IndividualNumberOf(const CString &imageId);
-
-    CMatchTable m_matches;
 
     // ==== Backgrounds, graphics, masks, group pages and composite pages ====
     // The lists live in memory (filestore/pages/pageholdings.h); every background, graphic and mask picture
@@ -1448,11 +1407,11 @@ public:
     // Takes a removed image out of the group pages and drops its mask and background links.
     void DetachImageFromPages(const CString &imageId);
     // The links the image operations keep (image id to key).
-    CObjectLinksOneMany &BackgroundLinks() { return m_pictures.backgroundLinks; }
-    CObjectLinksOneMany &MaskLinks() { return m_pictures.maskLinks; }
-    const gqv::PictureHoldings &Pictures() const { return m_pictures; }
-    const gqv::PageHoldings &Pages() const { return m_pages; }
-    IStorage *Root() const { return m_root.get(); }
+    CObjectLinksOneMany &BackgroundLinks();
+    CObjectLinksOneMany &MaskLinks();
+    const gqv::PictureHoldings &Pictures() const;
+    const gqv::PageHoldings &Pages() const;
+    IStorage *Root() const;
 
 private:
     ComPtr<IStorage> OpenTopicStorage(const char *name, bool create);
@@ -1467,10 +1426,10 @@ private:
         (RaiseEvent(std::forward<E>(events)), ...);
         SetModified(topic);
     }
-    const CGroup &GroupPageOf(const CString &pageId) const { return m_pages.groupPages.GetGroup(pageId); }
+    const CGroup &GroupPageOf(const CString &pageId) const;
     void StoreGroupPage(const CString &pageId, const CGroup &group);
     void ConvertEarlierGroupPages();
-    const CComposite &CompositeOf(const CString &pageId) const { return m_pages.composites.GetComposite(pageId); }
+    const CComposite &CompositeOf(const CString &pageId) const;
     void StoreComposite(const CString &pageId, const CComposite &composite);
     // What group pages (Page CGroup) and composite pages (CComposite) share, defined in
     // filestore/pages/pagerecords.h: unknown page ids raise as GroupPageOf and CompositeOf do.
@@ -1487,8 +1446,6 @@ private:
     // With the kind's changed and name-changed events.
     template <class Page> void SetPageDescription(const CString &pageId, const DescriptionPair &description);
 
-    gqv::PictureHoldings m_pictures;
-    gqv::PageHoldings m_pages;
     // ==== Print queues, queue pages and packs (documentpacksgqv.cpp) ====
     // Held while the job is open and kept in the root storage "@Queues" (see ReadQueues). A page
     // operation finds the page's queue through the page owners; a page no queue holds raises
@@ -1501,7 +1458,7 @@ public:
     IdList GetQueueKeys() override;
     CString GetQueueName(const CString &queueKey) override;
     CString GetQueuePackSet(const CString &queueKey) override;
-    CString GetSelectedQueue() override { return m_selectedQueue; }
+    CString GetSelectedQueue() override;
     // QueuesSelectedEvent; not modified.
     void SelectQueue(const CString &queueKey) override;
     // A copy of the entry under a new page key in the queue the entry names; QueueAddEvent; modified.
@@ -1535,18 +1492,18 @@ public:
     CSheetDesigns GetQueuePageSheetDesigns(const CString &pageKey) override;
     bool IsObjectQueued(const CObjectID &object) override;
     // No event; not modified.
-    void SetQueuesFlag(BYTE flag) override { m_queues.flag = flag; }
-    BYTE GetQueuesFlag() override { return m_queues.flag; }
+    void SetQueuesFlag(BYTE flag) override;
+    BYTE GetQueuesFlag() override;
     bool IsQueuePageHeld(const CString &pageKey) override;
     bool IsQueuePagePrinted(const CString &pageKey) override;
     // Set or clear the held (bit 0) or done (bit 1) status; only a change raises QueueStatusEvent
     // and marks the job modified.
     void SetQueuePageHeld(const CString &pageKey, bool held) override;
     void SetQueueEntryDone(const CString &pageKey, bool done) override;
-    CString GetSelectedPackSet() override { return m_selectedPackSet; }
+    CString GetSelectedPackSet() override;
     // PackSetSelectedEvent; not modified.
     void SelectPackSet(const CString &packSetKey) override;
-    CQueueSort GetQueueSort() override { return m_queues.sort; }
+    CQueueSort GetQueueSort() override;
     // QueueSortChangeEvent; modified.
     void SetQueueSort(const CQueueSort &sort) override;
     // The pack definitions; the first call reads the pack sets of the profile value "General"/"Packs"
@@ -1570,7 +1527,7 @@ public:
     // The selected queue stays when it names a queue, else the first queue is selected; the selected
     // pack set becomes the first queue's pack set.
     void SelectStartQueue();
-    const gqv::QueueHoldings &Queues() const { return m_queues; }
+    const gqv::QueueHoldings &Queues() const;
 
 private:
     // The page's queue key ("" when no queue holds it) and the entry; unknown pages raise.
@@ -1584,8 +1541,6 @@ private:
     void DropPagesOfMissingOwners(CQueueList &list);
     bool ReadQueueStorage();
     void ReadLegacyQueues();
-
-    gqv::QueueHoldings m_queues;
 
     // ==== Item sheets (documentsheetsgqv.cpp) ====
     // Unknown sheet keys raise CMyException E_INVALIDARG (source sheetslist) and change nothing.
@@ -1621,8 +1576,6 @@ public:
 private:
     // Changes a copy of the sheet and puts it back under its key.
     void ChangeSheet(const CString &sheetKey, const std::function<void(CSheet &)> &change);
-
-    CSheetsList m_sheets;
 
     // ==== Colour profiles (documenticmgqv.cpp) ====
     // One entry per image kind (-2 individual, -1 group): a code (0 not set, -2 an embedded ICC
@@ -1663,8 +1616,6 @@ private:
     bool MoveOldColorProfile(ColorProfileEntry &entry);
     void SetDefaultColorSpace(int imageType, bool markModified);
 
-    std::map<int, ColorProfileEntry> m_profiles;
-
     // ==== Customers, offer, products, packages and payments ====
     // documentcustomersgqv.cpp, documentpackagesgqv.cpp, documentpaymentsgqv.cpp.
 public:
@@ -1693,7 +1644,7 @@ public:
     QList<COfferProduct> GetProducts() override;
     // Replaces the products; modified (no event).
     void SaveProduct(const QList<COfferProduct> &products) override;
-    COffer GetOffer() override { return m_offer; }
+    COffer GetOffer() override;
     // Replaces the offer and renews the package look-up; modified (no event). The keys are unused.
     bool SaveOffer(const COffer &offer, const CString &seasonKey = CString(), const CString &workspaceKey = CString(),
                    const CString &accountKey = CString()) override;
@@ -1705,14 +1656,14 @@ public:
     int GetPackageSequence(const CString &packageKey) override;
 
     // ---- Packages ----
-    CPackages &GetPackages() override { return m_packages; }
+    CPackages &GetPackages() override;
     // A copy; modified (no event).
     void SetPackages(const CPackages &packages) override;
     // The packages dialog; OK raises PackagesChangeEvent and marks the job modified.
     bool EditPackages(QWidget *parent) override;
 
     // ---- Payments (one state per object: the set key is unused) ----
-    bool IsJobPrePaid() override { return m_payments.GetAssumedPaid(); }
+    bool IsJobPrePaid() override;
     // PaymentAssumedChangeEvent; modified.
     void SetJobPrePaid(bool prePaid) override;
     bool GetPaidState(const CObjectID &object, const CString &setKey = CString()) override;
@@ -1741,9 +1692,11 @@ private:
     };
     const PackageLookup &LookUpPackage(const CString &packageKey);
 
-    CCustomersList m_customers;
-    CPackages m_packages;
-    CPayments m_payments;
-    std::map<CString, PackageLookup> m_packageLookup;
-    bool m_packageLookupStale = true;
+
+    // The job's state (filestore/documentgqvdata.h), private to the store's parts.
+    // Final image size that keeps imported images whole.
+    static constexpr UINT32 kNoImageReduction = 0;
+
+    class DATA;
+    std::unique_ptr<DATA> d;
 };

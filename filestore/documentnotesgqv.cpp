@@ -1,8 +1,9 @@
 // CTheDocumentGQV, part: the job's notes (their stream is read and written in jobfilelayout.cpp).
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 void CTheDocumentGQV::SetJobNotes(const CString &notes)
 {
-    m_notes = notes;
+    d->m_notes = notes;
     SetModified(GqvTopic::Notes);
 }

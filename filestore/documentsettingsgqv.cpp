@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the job's settings: template folder, aspect-ratio guides, the
 // properties sheet's bitmap sizes, and the program's default detail fields.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "document/document.h"
 #include "filestore/filestore.h"
@@ -8,9 +9,9 @@
 
 void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
 {
-    if (folder == m_templateFolder)
+    if (folder == d->m_templateFolder)
         return;
-    m_templateFolder = folder;
+    d->m_templateFolder = folder;
     RaiseEvent(TemplateFolderEvent(folder));
     SetModified();
 }
@@ -18,22 +19,22 @@ void CTheDocumentGQV::SetTemplateFolder(const CString &folder)
 void CTheDocumentGQV::ShowJobProperties(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
-    JobPropertySizes sizes{m_finalImageSize / 1024, m_draftSize / 1024};
+    JobPropertySizes sizes{d->m_finalImageSize / 1024, d->m_draftSize / 1024};
     if (!host || !host->EditJobProperties(parent, sizes))
         return;
-    m_finalImageSize = sizes.finalSizeKB * 1024;
-    m_draftSize = sizes.draftSizeKB * 1024;
+    d->m_finalImageSize = sizes.finalSizeKB * 1024;
+    d->m_draftSize = sizes.draftSizeKB * 1024;
     RaiseEvent(PropertiesChangeEvent());
     SetModified();
 }
 
-const CAspectRatios &CTheDocumentGQV::GetAspectRatios(int) { return m_aspectRatios; }
+const CAspectRatios &CTheDocumentGQV::GetAspectRatios(int) { return d->m_aspectRatios; }
 
 void CTheDocumentGQV::SetAspectRatios(int imageType, const CAspectRatios &ratios)
 {
     if (imageType != -1)
         return;
-    m_aspectRatios = ratios;
+    d->m_aspectRatios = ratios;
     RaiseEvent(AspectRatiosChangeEvent());
     SetModified();
 }
@@ -41,7 +42,7 @@ void CTheDocumentGQV::SetAspectRatios(int imageType, const CAspectRatios &ratios
 void CTheDocumentGQV::EditAspectRatios(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
-    if (!host || !host->EditAspectRatios(parent, m_aspectRatios))
+    if (!host || !host->EditAspectRatios(parent, d->m_aspectRatios))
         return;
     RaiseEvent(AspectRatiosChangeEvent());
     SetModified();

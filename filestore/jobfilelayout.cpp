@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the layout of the file (header, file-level streams, the read, write and
 // clear passes) and the open-or-create helpers every topic uses.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
@@ -62,7 +63,7 @@ ComPtr<Element> openElement(IStorage *parent, bool readOnly, bool create, Open o
 ComPtr<IStorage> CTheDocumentGQV::OpenStorage(IStorage *parent, const CString &name, bool create)
 {
     return openElement<IStorage>(
-        parent, m_readOnly, create,
+        parent, d->m_readOnly, create,
         [&](DWORD mode, IStorage **out) { return parent->OpenStorage(name, nullptr, mode, nullptr, 0, out); },
         [&](DWORD mode, IStorage **out) { return parent->CreateStorage(name, mode, 0, 0, out); });
 }
@@ -70,7 +71,7 @@ ComPtr<IStorage> CTheDocumentGQV::OpenStorage(IStorage *parent, const CString &n
 ComPtr<IStream> CTheDocumentGQV::OpenStream(IStorage *parent, const CString &name, bool create)
 {
     return openElement<IStream>(
-        parent, m_readOnly, create,
+        parent, d->m_readOnly, create,
         [&](DWORD mode, IStream **out) { return parent->OpenStream(name, nullptr, mode, 0, out); },
         [&](DWORD mode, IStream **out) { return parent->CreateStream(name, mode, 0, 0, out); });
 }
@@ -99,9 +100,9 @@ HRESULT CTheDocumentGQV::DestroyElementIfAny(IStorage *parent, const CString &na
 
 void CTheDocumentGQV::ReadHeader()
 {
-    if (!StreamExists(m_root.get(), kHeader))
+    if (!StreamExists(d->m_root.get(), kHeader))
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
-    ArchiveStream ar(OpenStream(m_root.get(), kHeader, false).get());
+    ArchiveStream ar(OpenStream(d->m_root.get(), kHeader, false).get());
     char magic[sizeof kMagic];
     if (ar.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
@@ -116,19 +117,19 @@ void CTheDocumentGQV::ReadHeader()
     ar.ReadString(key);
     UINT32 openCount = 0;
     ar.ReadDword(openCount);
-    m_gid = gid;
-    m_jobKey = key;
-    m_openCount = openCount;
+    d->m_gid = gid;
+    d->m_jobKey = key;
+    d->m_openCount = openCount;
 }
 
 void CTheDocumentGQV::WriteHeader()
 {
-    gqv::RewriteStream(OpenStream(m_root.get(), kHeader, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(d->m_root.get(), kHeader, true).get(), [&](Archive &ar) {
         ar.Write(kMagic, sizeof kMagic);
         ar.WriteWord(kHeaderVersion);
-        ar.Write(m_gid.data(), ULONG(m_gid.size()));
-        ar.WriteString(m_jobKey);
-        ar.WriteDword(m_openCount);
+        ar.Write(d->m_gid.data(), ULONG(d->m_gid.size()));
+        ar.WriteString(d->m_jobKey);
+        ar.WriteDword(d->m_openCount);
     });
 }
 
@@ -137,29 +138,29 @@ void CTheDocumentGQV::WriteHeader()
 
 void CTheDocumentGQV::ReadUsage()
 {
-    m_createdUsage.Clear();
-    m_savedUsage.Clear();
-    if (!StreamExists(m_root.get(), kUsage))
+    d->m_createdUsage.Clear();
+    d->m_savedUsage.Clear();
+    if (!StreamExists(d->m_root.get(), kUsage))
         return;
-    ArchiveStream ar(OpenStream(m_root.get(), kUsage, false).get());
+    ArchiveStream ar(OpenStream(d->m_root.get(), kUsage, false).get());
     expectVersion1(ar, __LINE__);
-    m_createdUsage.Read(ar);
-    m_savedUsage.Read(ar);
+    d->m_createdUsage.Read(ar);
+    d->m_savedUsage.Read(ar);
 }
 
 void CTheDocumentGQV::WriteUsage()
 {
     CUsageRecord saved;
     saved.Build();
-    const CUsageRecord created = m_createdUsage.empty ? saved : m_createdUsage;
-    gqv::RewriteStream(OpenStream(m_root.get(), kUsage, true).get(), [&](Archive &ar) {
+    const CUsageRecord created = d->m_createdUsage.empty ? saved : d->m_createdUsage;
+    gqv::RewriteStream(OpenStream(d->m_root.get(), kUsage, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
         created.Write(ar);
         saved.Write(ar);
     });
     // Kept only once written: a failed save leaves the records as the file has them.
-    m_createdUsage = created;
-    m_savedUsage = saved;
+    d->m_createdUsage = created;
+    d->m_savedUsage = saved;
 }
 
 // ---- Attributes ----
@@ -170,54 +171,54 @@ void CTheDocumentGQV::WriteUsage()
 
 void CTheDocumentGQV::ReadAttributes()
 {
-    if (!StreamExists(m_root.get(), kAttributes))
+    if (!StreamExists(d->m_root.get(), kAttributes))
         return;
-    ArchiveStream ar(OpenStream(m_root.get(), kAttributes, false).get());
+    ArchiveStream ar(OpenStream(d->m_root.get(), kAttributes, false).get());
     const WORD schema = ar.ReadSchema();
     const int version = schema >> 8;
     if (version < 1 || version > 3)
         throw Archive::BadSchema("documentfilegqv", __LINE__);
-    m_primaryIsFirst = (schema & 1) != 0;
-    m_workspaceCode.Empty();
-    m_workspaceText2.Empty();
-    m_workspaceText3.Empty();
-    m_templateFolder.Empty();
+    d->m_primaryIsFirst = (schema & 1) != 0;
+    d->m_workspaceCode.Empty();
+    d->m_workspaceText2.Empty();
+    d->m_workspaceText3.Empty();
+    d->m_templateFolder.Empty();
     if (version >= 2) {
-        ar.ReadString(m_workspaceCode);
-        ar.ReadString(m_workspaceText2);
+        ar.ReadString(d->m_workspaceCode);
+        ar.ReadString(d->m_workspaceText2);
     }
     if (version >= 3) {
         CString ignored;
-        ar.ReadString(m_workspaceText3);
-        ar.ReadString(m_templateFolder);
+        ar.ReadString(d->m_workspaceText3);
+        ar.ReadString(d->m_templateFolder);
         ar.ReadString(ignored);
     }
-    ar.ReadByte(m_keepImageNumbers);
-    ar.ReadDword(m_finalImageSize);
-    ar.ReadDword(m_draftSize);
-    ReadAspectRatios(ar, m_aspectRatios);
+    ar.ReadByte(d->m_keepImageNumbers);
+    ar.ReadDword(d->m_finalImageSize);
+    ar.ReadDword(d->m_draftSize);
+    ReadAspectRatios(ar, d->m_aspectRatios);
 }
 
 void CTheDocumentGQV::WriteAttributes()
 {
-    const int version = !m_workspaceText3.IsEmpty() || !m_templateFolder.IsEmpty()   ? 3
-                        : !m_workspaceCode.IsEmpty() || !m_workspaceText2.IsEmpty() ? 2
+    const int version = !d->m_workspaceText3.IsEmpty() || !d->m_templateFolder.IsEmpty()   ? 3
+                        : !d->m_workspaceCode.IsEmpty() || !d->m_workspaceText2.IsEmpty() ? 2
                                                                                      : 1;
-    gqv::RewriteStream(OpenStream(m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
-        ar.WriteSchema((version << 8) | (m_primaryIsFirst ? 1 : 0));
+    gqv::RewriteStream(OpenStream(d->m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
+        ar.WriteSchema((version << 8) | (d->m_primaryIsFirst ? 1 : 0));
         if (version >= 2) {
-            ar.WriteString(m_workspaceCode);
-            ar.WriteString(m_workspaceText2);
+            ar.WriteString(d->m_workspaceCode);
+            ar.WriteString(d->m_workspaceText2);
         }
         if (version >= 3) {
-            ar.WriteString(m_workspaceText3);
-            ar.WriteString(m_templateFolder);
+            ar.WriteString(d->m_workspaceText3);
+            ar.WriteString(d->m_templateFolder);
             ar.WriteString(CString());
         }
-        ar.WriteByte(BYTE(m_keepImageNumbers));
-        ar.WriteDword(m_finalImageSize);
-        ar.WriteDword(m_draftSize);
-        WriteAspectRatios(ar, m_aspectRatios);
+        ar.WriteByte(BYTE(d->m_keepImageNumbers));
+        ar.WriteDword(d->m_finalImageSize);
+        ar.WriteDword(d->m_draftSize);
+        WriteAspectRatios(ar, d->m_aspectRatios);
     });
 }
 
@@ -229,11 +230,11 @@ void CTheDocumentGQV::WriteAttributes()
 
 void CTheDocumentGQV::ReadFileSettings()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (StreamExists(root, kAspectRatios)) {
         ArchiveStream ar(OpenStream(root, kAspectRatios, false).get());
         expectVersion1(ar, __LINE__);
-        ReadAspectRatios(ar, m_aspectRatios);
+        ReadAspectRatios(ar, d->m_aspectRatios);
     }
     if (StreamExists(root, kImageViews)) {
         ArchiveStream ar(OpenStream(root, kImageViews, false).get());
@@ -244,7 +245,7 @@ void CTheDocumentGQV::ReadFileSettings()
             CString name, id;
             ar.ReadString(name);
             ReadId(ar, id);
-            m_imageViews[name] = id; // names differing only in case are one view set
+            d->m_imageViews[name] = id; // names differing only in case are one view set
         }
     }
     if (StreamExists(root, kHeightSettings)) {
@@ -255,42 +256,42 @@ void CTheDocumentGQV::ReadFileSettings()
         ar.ReadString(heights.height1);
         ar.ReadWord(heights.code2);
         ar.ReadString(heights.height2);
-        m_heights = heights;
+        d->m_heights = heights;
     }
     if (StreamExists(root, kProducts)) {
         ArchiveStream ar(OpenStream(root, kProducts, false).get());
-        ReadProducts(ar, m_products);
+        ReadProducts(ar, d->m_products);
     }
     if (StreamExists(root, kOffer)) {
         ArchiveStream ar(OpenStream(root, kOffer, false).get());
-        ReadOffer(ar, m_offer);
+        ReadOffer(ar, d->m_offer);
     }
 }
 
 void CTheDocumentGQV::WriteFileSettings()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     gqv::RewriteStream(OpenStream(root, kAspectRatios, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        WriteAspectRatios(ar, m_aspectRatios);
+        WriteAspectRatios(ar, d->m_aspectRatios);
     });
     gqv::RewriteStream(OpenStream(root, kImageViews, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ar.WriteDword(UINT32(m_imageViews.size()));
-        for (const auto &[name, id] : m_imageViews) {
+        ar.WriteDword(UINT32(d->m_imageViews.size()));
+        for (const auto &[name, id] : d->m_imageViews) {
             ar.WriteString(name);
             WriteId(ar, id);
         }
     });
     gqv::RewriteStream(OpenStream(root, kHeightSettings, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ar.WriteWord(m_heights.code1);
-        ar.WriteString(m_heights.height1);
-        ar.WriteWord(m_heights.code2);
-        ar.WriteString(m_heights.height2);
+        ar.WriteWord(d->m_heights.code1);
+        ar.WriteString(d->m_heights.height1);
+        ar.WriteWord(d->m_heights.code2);
+        ar.WriteString(d->m_heights.height2);
     });
-    gqv::RewriteStream(OpenStream(root, kProducts, true).get(), [&](Archive &ar) { WriteProducts(ar, m_products); });
-    gqv::RewriteStream(OpenStream(root, kOffer, true).get(), [&](Archive &ar) { WriteOffer(ar, m_offer); });
+    gqv::RewriteStream(OpenStream(root, kProducts, true).get(), [&](Archive &ar) { WriteProducts(ar, d->m_products); });
+    gqv::RewriteStream(OpenStream(root, kOffer, true).get(), [&](Archive &ar) { WriteOffer(ar, d->m_offer); });
 }
 
 // ---- Notes ----
@@ -299,30 +300,30 @@ void CTheDocumentGQV::WriteFileSettings()
 
 void CTheDocumentGQV::ReadNotes()
 {
-    m_notes.Empty();
-    m_changed.reset(size_t(GqvTopic::Notes));
-    if (!StreamExists(m_root.get(), kNotes))
+    d->m_notes.Empty();
+    d->m_changed.reset(size_t(GqvTopic::Notes));
+    if (!StreamExists(d->m_root.get(), kNotes))
         return;
-    ArchiveStream ar(OpenStream(m_root.get(), kNotes, false).get());
+    ArchiveStream ar(OpenStream(d->m_root.get(), kNotes, false).get());
     if (schemaVersion(ar) != 1)
         throw Archive::BadSchema("documentnotesgqv", __LINE__);
-    ar.ReadString(m_notes);
+    ar.ReadString(d->m_notes);
 }
 
 void CTheDocumentGQV::WriteNotes()
 {
-    if (!m_changed.test(size_t(GqvTopic::Notes)))
+    if (!d->m_changed.test(size_t(GqvTopic::Notes)))
         return;
-    gqv::RewriteStream(OpenStream(m_root.get(), kNotes, true).get(), [&](Archive &ar) {
+    gqv::RewriteStream(OpenStream(d->m_root.get(), kNotes, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ar.WriteString(m_notes);
+        ar.WriteString(d->m_notes);
     });
 }
 
 void CTheDocumentGQV::ClearNotes()
 {
-    m_notes.Empty();
-    m_changed.reset(size_t(GqvTopic::Notes));
+    d->m_notes.Empty();
+    d->m_changed.reset(size_t(GqvTopic::Notes));
 }
 
 // ---- The whole file ----
@@ -360,9 +361,9 @@ void CTheDocumentGQV::ReadJobFile()
 
 void CTheDocumentGQV::WriteJobFile()
 {
-    if (!m_root)
+    if (!d->m_root)
         RaiseStoreFailure(E_POINTER, __LINE__);
-    const CUsageRecord created = m_createdUsage, saved = m_savedUsage;
+    const CUsageRecord created = d->m_createdUsage, saved = d->m_savedUsage;
     try {
         PurgeUnusedGraphics();
         WriteHeader();
@@ -384,15 +385,15 @@ void CTheDocumentGQV::WriteJobFile()
         WriteQueues();
         WriteSheets();
         WriteColorProfiles();
-        const HRESULT hr = m_root->Commit(STGC_DEFAULT);
+        const HRESULT hr = d->m_root->Commit(STGC_DEFAULT);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
     } catch (...) {
-        m_createdUsage = created;
-        m_savedUsage = saved;
+        d->m_createdUsage = created;
+        d->m_savedUsage = saved;
         throw;
     }
-    m_changed.reset();
+    d->m_changed.reset();
 }
 
 void CTheDocumentGQV::ClearAll()
@@ -411,18 +412,18 @@ void CTheDocumentGQV::ClearAll()
     ClearQueues();
     ClearSheets();
     ResetColorProfiles();
-    m_root.reset();
-    m_primaryIsFirst = false;
-    m_open = false;
-    m_path.Empty();
-    if (!m_temporaryPath.IsEmpty()) {
-        gqvfiles::RemoveQuietly(m_temporaryPath);
-        m_temporaryPath.Empty();
+    d->m_root.reset();
+    d->m_primaryIsFirst = false;
+    d->m_open = false;
+    d->m_path.Empty();
+    if (!d->m_temporaryPath.IsEmpty()) {
+        gqvfiles::RemoveQuietly(d->m_temporaryPath);
+        d->m_temporaryPath.Empty();
     }
-    m_imageViews.clear();
-    m_heights = HeightIndicators();
-    m_products.clear();
-    m_offer = COffer();
-    m_changed.reset();
-    m_modified = false;
+    d->m_imageViews.clear();
+    d->m_heights = HeightIndicators();
+    d->m_products.clear();
+    d->m_offer = COffer();
+    d->m_changed.reset();
+    d->m_modified = false;
 }

@@ -87,14 +87,9 @@ void CTheDocument::RunCommand(const std::function<void()> &body)
 {
     try {
         body();
-        return;
     } catch (...) {
         ReportCurrentException();
-    }
-    try {
-        UpdateTitle();
-    } catch (...) {
-        ReportCurrentException();
+        emit commandFailed();
     }
 }
 

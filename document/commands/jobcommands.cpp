@@ -9,7 +9,6 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,12 +99,6 @@ bool CTheDocument::CloseJob()
 
 bool CTheDocument::IsOpen() const { return m_impl && m_impl->IsOpen(); }
 
-void CTheDocument::UpdateTitle()
-{
-    ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(ui::AfxGetMainWnd()),
-                             m_impl ? m_impl->GetJobTitle() : CString());
-}
-
 bool CTheDocument::ChooseJob(int kind, const CString &title, bool isNew, CString &path, JobParameters &params)
 {
     const StoreKind *registered = FindStoreKind(kind);
@@ -164,7 +157,6 @@ void CTheDocument::NewJob(int kind)
             changeToJobFolder(GetJobPath());
         if (kind == kSqlStoreKind)
             addToRecentFileList(GetJobPath());
-        UpdateTitle();
     });
 }
 
@@ -188,7 +180,6 @@ void CTheDocument::OpenChosenJob(int kind)
         if (kind == kFileStoreKind)
             AfterJobOpened();
         addToRecentFileList(path);
-        UpdateTitle();
     });
 }
 
@@ -207,16 +198,11 @@ bool CTheDocument::OpenDocumentFile(const CString &path)
             return false;
         opened = true;
         AfterJobOpened();
-        UpdateTitle();
         return true;
     } catch (...) {
         ReportCurrentException();
     }
-    try {
-        UpdateTitle();
-    } catch (...) {
-        ReportCurrentException();
-    }
+    emit commandFailed();
     return opened;
 }
 
@@ -225,9 +211,7 @@ void CTheDocument::OnFileClose()
     RunCommand([this] {
         if (!GetOptions().FileOnNew && !SaveModified())
             return;
-        if (!CloseJob())
-            return;
-        UpdateTitle();
+        CloseJob();
     });
 }
 
@@ -236,9 +220,7 @@ void CTheDocument::OnFileCloseAndCompact()
     RunCommand([this] {
         if (!GetOptions().FileOnNew && !SaveModified())
             return;
-        if (!store().CloseAndCompactJob())
-            return;
-        UpdateTitle();
+        store().CloseAndCompactJob();
     });
 }
 
@@ -248,7 +230,6 @@ void CTheDocument::OnFileSave()
         if (IsCloseBlocked() || !SaveJob())
             return;
         addToRecentFileList(GetJobPath());
-        UpdateTitle();
     });
 }
 
@@ -260,6 +241,5 @@ void CTheDocument::OnFileSaveAs()
         if (!GetJobPath().IsEmpty())
             changeToJobFolder(GetJobPath());
         addToRecentFileList(GetJobPath());
-        UpdateTitle();
     });
 }

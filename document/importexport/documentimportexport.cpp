@@ -165,7 +165,6 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
         CopyJobFrom(second, newKeys, options.matchImageKeys, options.importAspectRatios,
                     scopeWithOffer(options.importOffer));
         store().SetJobActive(true);
-        UpdateTitle();
         return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -284,8 +283,6 @@ bool CTheDocument::ImportJobFile(const CString &path)
         default: return false;
         }
     }
-    if (done)
-        UpdateTitle();
     return done;
 }
 
@@ -371,7 +368,6 @@ void CTheDocument::OnFileNewFromJobFile()
         if (NewJobFromJobFile(path, GetOptions().JobIndependentFromFrom)) {
             if (ui::WinApp *app = ui::AfxGetApp())
                 app->AddToRecentFileList(GetJobPath());
-            UpdateTitle();
         }
     });
 }
@@ -391,9 +387,7 @@ void CTheDocument::OnFileDeleteJob()
             ui::AfxMessageBox(CString(kBackupDiffers), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!store().DeleteJob())
-            return;
-        UpdateTitle();
+        store().DeleteJob();
     });
 }
 

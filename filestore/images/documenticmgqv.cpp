@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the colour profile of each image kind, its "@ICM" stream and the temporary
 // files a changed profile waits in until the next save.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
@@ -131,7 +132,7 @@ private:
 
 } // namespace
 
-CTheDocumentGQV::ColorProfileEntry &CTheDocumentGQV::ProfileEntry(int imageType) { return m_profiles[imageType]; }
+CTheDocumentGQV::ColorProfileEntry &CTheDocumentGQV::ProfileEntry(int imageType) { return d->m_profiles[imageType]; }
 
 void CTheDocumentGQV::DropTemporaryProfile(ColorProfileEntry &entry)
 {
@@ -142,7 +143,7 @@ void CTheDocumentGQV::DropTemporaryProfile(ColorProfileEntry &entry)
 
 bool CTheDocumentGQV::MoveOldColorProfile(ColorProfileEntry &entry)
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StreamExists(root, kIcm))
         return false;
     const ComPtr<IStream> stream = OpenStream(root, kIcm, false);
@@ -179,8 +180,8 @@ int CTheDocumentGQV::GetColorProfile(int imageType)
     ColorProfileEntry &entry = ProfileEntry(imageType);
     if (entry.state != 0)
         return entry.code;
-    std::lock_guard<std::recursive_mutex> lock(m_imageStorage.Lock());
-    IStorage *root = m_root.get();
+    std::lock_guard<std::recursive_mutex> lock(d->m_imageStorage.Lock());
+    IStorage *root = d->m_root.get();
     const CString imagesName = gqv::ImagesStorageName(imageType);
     if (StorageExists(root, imagesName)) {
         const ComPtr<IStorage> images = OpenStorage(root, imagesName, false);
@@ -218,8 +219,8 @@ bool CTheDocumentGQV::GetColorProfileData(ColorProfileStreamOut &sink, int image
         return false;
     ColorProfileEntry &entry = ProfileEntry(imageType);
     if (entry.state == 1) {
-        std::lock_guard<std::recursive_mutex> lock(m_imageStorage.Lock());
-        const ComPtr<IStorage> images = OpenStorage(m_root.get(), gqv::ImagesStorageName(imageType), false);
+        std::lock_guard<std::recursive_mutex> lock(d->m_imageStorage.Lock());
+        const ComPtr<IStorage> images = OpenStorage(d->m_root.get(), gqv::ImagesStorageName(imageType), false);
         const ComPtr<IStream> stream = OpenStream(images.get(), kIcm, false);
         seekTo(stream.get(), 4);
         bool delivered = false;
@@ -293,7 +294,7 @@ bool CTheDocumentGQV::SetColorProfile(const CString &profilePath, int imageType)
 
 void CTheDocumentGQV::ResetColorProfiles()
 {
-    for (auto &[kind, entry] : m_profiles) {
+    for (auto &[kind, entry] : d->m_profiles) {
         DropTemporaryProfile(entry);
         entry.state = 0;
         entry.code = 0;
@@ -302,8 +303,8 @@ void CTheDocumentGQV::ResetColorProfiles()
 
 void CTheDocumentGQV::WriteColorProfiles()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_imageStorage.Lock());
-    IStorage *root = m_root.get();
+    std::lock_guard<std::recursive_mutex> lock(d->m_imageStorage.Lock());
+    IStorage *root = d->m_root.get();
     for (int kind : kKinds) {
         ColorProfileEntry &entry = ProfileEntry(kind);
         if (entry.state != 2)
@@ -348,13 +349,13 @@ void CTheDocumentGQV::SetDefaultColorSpace(int imageType, bool markModified)
 {
     ColorManagementSettings settings;
     settings.Load();
-    const bool wasModified = m_modified;
+    const bool wasModified = d->m_modified;
     if (settings.DefaultSpace == kEmbedded)
         SetColorProfile(settings.DefaultProfile, imageType);
     else
         SetColorSpaceKind(settings.DefaultSpace, imageType);
     if (!markModified)
-        m_modified = wasModified;
+        d->m_modified = wasModified;
 }
 
 void CTheDocumentGQV::SetJobDefaultColorSpaces(bool newJob)
@@ -371,7 +372,7 @@ void CTheDocumentGQV::SetJobDefaultColorSpaces(bool newJob)
             const bool needed = newJob || GetColorProfile(kind) == 0;
             reading = false;
             if (needed) {
-                SetDefaultColorSpace(kind, !newJob && !m_readOnly);
+                SetDefaultColorSpace(kind, !newJob && !d->m_readOnly);
                 anySet = true;
             }
         }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the corrections of images (crop and scale with the view sets' crops,
 // colour correction, chroma key, free rotation, marks), for one image and for several.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include <cmath>
 
@@ -57,10 +58,10 @@ CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const 
         return it == record.viewCrops.end() ? CImageCropScale() : it->second;
     }
     CImageCropScale crop = record.crop;
-    if (m_aspectRatios.ImageTrim.IsOn) {
+    if (d->m_aspectRatios.ImageTrim.IsOn) {
         crop.aspect = true;
-        crop.aspectX = m_aspectRatios.ImageTrim.X;
-        crop.aspectY = m_aspectRatios.ImageTrim.Y;
+        crop.aspectX = d->m_aspectRatios.ImageTrim.X;
+        crop.aspectY = d->m_aspectRatios.ImageTrim.Y;
     }
     return crop;
 }
@@ -149,7 +150,7 @@ void CTheDocumentGQV::SetImageColourCorrection(const CString &imageId, const Col
 {
     ImageOf(imageId).colourCorrection = steps;
     SetImageChanged(imageId);
-    m_pictureCache.SetColourCorrection(imageId, steps);
+    d->m_pictureCache.SetColourCorrection(imageId, steps);
     RaiseEvent(ImageColorCorrectChangeEvent(imageId, false));
 }
 
@@ -161,7 +162,7 @@ void CTheDocumentGQV::AdjustImagesColourCorrection(const IdList &imageIds, const
         if (withinCorrectionLimits(adjusted))
             record.colourCorrection = adjusted;
         SetImageChanged(id);
-        m_pictureCache.SetColourCorrection(id, record.colourCorrection);
+        d->m_pictureCache.SetColourCorrection(id, record.colourCorrection);
         RaiseEvent(ImageColorCorrectChangeEvent(id, false));
     }
 }
@@ -173,7 +174,7 @@ void CTheDocumentGQV::SetImageChromaKey(const CString &imageId, const ChromaKeyP
         return;
     record.chromaKey = key;
     SetImageChanged(imageId);
-    m_pictureCache.SetChromaKey(imageId, ChromaKeyOf(record));
+    d->m_pictureCache.SetChromaKey(imageId, ChromaKeyOf(record));
     RaiseEvent(ImageChromaKeyChangeEvent(imageId, false));
 }
 
@@ -191,7 +192,7 @@ void CTheDocumentGQV::SetImageRotation(const CString &imageId, int change)
         return;
     record.rotation = rotation;
     SetImageChanged(imageId);
-    m_pictureCache.SetRotation(imageId, rotation);
+    d->m_pictureCache.SetRotation(imageId, rotation);
     RaiseEvent(ImageRotationChangeEvent(imageId, false));
 }
 

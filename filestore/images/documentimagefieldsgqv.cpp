@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the simple facets of images (identity, key, GID, number, files, status
 // flags, details and extras, mask and background keys), look-ups by them, and the job's view sets.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "model/keycode.h"
 #include "model/objectgid.h"
@@ -29,7 +30,7 @@ std::string CTheDocumentGQV::GetImageGID(const CString &imageId)
 
 CString CTheDocumentGQV::FindImageByGID(const std::string &gid)
 {
-    for (auto &[kind, list] : m_imageLists)
+    for (auto &[kind, list] : d->m_imageLists)
         if (list.ContainsGid(gid))
             return list.GetByGid(gid).id;
     return CString();
@@ -67,7 +68,7 @@ CString CTheDocumentGQV::SetImageKey(const CString &imageId)
 
 CString CTheDocumentGQV::FindImageByKey(const CString &key)
 {
-    for (auto &[kind, list] : m_imageLists)
+    for (auto &[kind, list] : d->m_imageLists)
         if (list.ContainsKey(key))
             return list.GetByKey(key).id;
     return CString();
@@ -187,21 +188,21 @@ void CTheDocumentGQV::RemoveImageKeyed(CObjectLinksOneMany &keys, const CString 
 
 void CTheDocumentGQV::SetImageMask(const CString &imageId, const CString &maskKey)
 {
-    SetImageKeyed(m_pictures.maskLinks, imageId, maskKey);
+    SetImageKeyed(d->m_pictures.maskLinks, imageId, maskKey);
 }
 
-CString CTheDocumentGQV::GetImageMask(const CString &imageId) { return m_pictures.maskLinks.Get(imageId); }
+CString CTheDocumentGQV::GetImageMask(const CString &imageId) { return d->m_pictures.maskLinks.Get(imageId); }
 
-void CTheDocumentGQV::RemoveImageMask(const CString &imageId) { RemoveImageKeyed(m_pictures.maskLinks, imageId); }
+void CTheDocumentGQV::RemoveImageMask(const CString &imageId) { RemoveImageKeyed(d->m_pictures.maskLinks, imageId); }
 
 void CTheDocumentGQV::SetImageBackground(const CString &imageId, const CString &backgroundKey)
 {
-    SetImageKeyed(m_pictures.backgroundLinks, imageId, backgroundKey);
+    SetImageKeyed(d->m_pictures.backgroundLinks, imageId, backgroundKey);
 }
 
-CString CTheDocumentGQV::GetImageBackground(const CString &imageId) { return m_pictures.backgroundLinks.Get(imageId); }
+CString CTheDocumentGQV::GetImageBackground(const CString &imageId) { return d->m_pictures.backgroundLinks.Get(imageId); }
 
-void CTheDocumentGQV::RemoveImageBackground(const CString &imageId) { RemoveImageKeyed(m_pictures.backgroundLinks, imageId); }
+void CTheDocumentGQV::RemoveImageBackground(const CString &imageId) { RemoveImageKeyed(d->m_pictures.backgroundLinks, imageId); }
 
 // ---- Details and extras ----
 
@@ -241,7 +242,7 @@ void CTheDocumentGQV::SetImageExtras(const CString &imageId, const CDetails &ext
 CString CTheDocumentGQV::AddImageViewSet(const CString &name)
 {
     const CString id = MakeNewKey();
-    m_imageViews[name] = id;
+    d->m_imageViews[name] = id;
     SetModified();
     RaiseEvent(ImageViewsChangeEvent());
     return id;
@@ -249,20 +250,20 @@ CString CTheDocumentGQV::AddImageViewSet(const CString &name)
 
 void CTheDocumentGQV::RenameImageViewSet(const CString &viewSetId, const CString &newName)
 {
-    for (auto it = m_imageViews.begin(); it != m_imageViews.end(); ++it)
+    for (auto it = d->m_imageViews.begin(); it != d->m_imageViews.end(); ++it)
         if (it->second == viewSetId) {
-            m_imageViews.erase(it);
+            d->m_imageViews.erase(it);
             break;
         }
-    m_imageViews[newName] = viewSetId;
+    d->m_imageViews[newName] = viewSetId;
     SetModified();
 }
 
 void CTheDocumentGQV::DeleteImageViewSet(const CString &viewSetId)
 {
-    for (auto it = m_imageViews.begin(); it != m_imageViews.end(); ++it)
+    for (auto it = d->m_imageViews.begin(); it != d->m_imageViews.end(); ++it)
         if (it->second == viewSetId) {
-            m_imageViews.erase(it);
+            d->m_imageViews.erase(it);
             // Saved with the job: without the mark a close would keep the set without a question.
             SetModified();
             return;

@@ -1,13 +1,14 @@
 // CTheDocumentGQV, part: the links of images with folders, kept with the folders in "@Details": the
 // folder an image is filed in, and the image that stands for a folder.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 void CTheDocumentGQV::SetImageFolder(const CString &imageId, const CString &folderId)
 {
     if (folderId.IsEmpty())
-        m_structure.imageFolders.Remove(imageId);
+        d->m_structure.imageFolders.Remove(imageId);
     else
-        m_structure.imageFolders.Set(imageId, folderId);
+        d->m_structure.imageFolders.Set(imageId, folderId);
     RaiseEvent(ImageFolderEvent(imageId, folderId));
     SetDetailsChanged();
 }
@@ -15,7 +16,7 @@ void CTheDocumentGQV::SetImageFolder(const CString &imageId, const CString &fold
 IdList CTheDocumentGQV::GetFolderImagesList(const CString &folderId)
 {
     IdList ids;
-    for (const CString &id : m_structure.imageFolders.GetMany(folderId))
+    for (const CString &id : d->m_structure.imageFolders.GetMany(folderId))
         ids.append(id);
     const CString own = GetImageForFolder(folderId);
     if (!own.IsEmpty())
@@ -25,7 +26,7 @@ IdList CTheDocumentGQV::GetFolderImagesList(const CString &folderId)
 
 void CTheDocumentGQV::SetFolderImage(const CString &folderId, const CString &imageId)
 {
-    CObjectLinksOneOne &links = m_structure.folderImage;
+    CObjectLinksOneOne &links = d->m_structure.folderImage;
     const CString former = links.GetB(folderId);
     if (former == imageId)
         return;

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the pictures of images (stored, cached, fully processed and from outside
 // files), their files, reloading and relinking them, and quarter turns of the stored draft.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "document/documentruntime.h"
 #include "foundation/myexception.h"
@@ -58,13 +59,13 @@ ChromaKeyParameters CTheDocumentGQV::ChromaKeyOf(const CImageRecord &record)
 
 void CTheDocumentGQV::CacheImage(const CImageRecord &record, IBitmap *draft)
 {
-    m_pictureCache.Add(record.id, draft, record.colourCorrection, ChromaKeyOf(record), record.rotation);
+    d->m_pictureCache.Add(record.id, draft, record.colourCorrection, ChromaKeyOf(record), record.rotation);
 }
 
 void CTheDocumentGQV::SetChromaKeyProvider(ChromaKeyProvider *provider)
 {
     CTheDocumentImpl::SetChromaKeyProvider(provider);
-    m_pictureCache.UnloadAll();
+    d->m_pictureCache.UnloadAll();
 }
 
 IBitmapPtr CTheDocumentGQV::GetImagePicture(const CString &imageId, int mode)
@@ -84,11 +85,11 @@ IBitmapPtr CTheDocumentGQV::GetCachedImagePicture(const CString &imageId, int mo
     if (ImageOf(imageId).flags & kNoPicture)
         return nullptr;
     switch (mode) {
-    case 0: return m_pictureCache.GetImageObject(imageId);
+    case 0: return d->m_pictureCache.GetImageObject(imageId);
     case 1:
-    case 3: return m_pictureCache.GetBitmap(imageId, true);
+    case 3: return d->m_pictureCache.GetBitmap(imageId, true);
     case 2:
-    case 4: return m_pictureCache.GetBitmap(imageId, false);
+    case 4: return d->m_pictureCache.GetBitmap(imageId, false);
     default: raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
     }
 }
@@ -216,14 +217,14 @@ bool CTheDocumentGQV::RefreshImage(const CString &imageId)
             return false;
         ComCheck(picture->SetMask(mask.get()));
     }
-    const IBitmapPtr draft = MakeColourBitmapCopy(picture, m_draftSize, true);
+    const IBitmapPtr draft = MakeColourBitmapCopy(picture, d->m_draftSize, true);
     if (!draft)
         return false;
     const CImageRecord &record = ImageOf(imageId);
     if (!ApplyImageAdjustments(draft.get(), record.GetAdjustments()))
         return false;
-    m_imageStorage.WriteDraft(imageId, LocateImage(imageId), draft.get());
-    if (m_pictureCache.Contains(imageId))
+    d->m_imageStorage.WriteDraft(imageId, LocateImage(imageId), draft.get());
+    if (d->m_pictureCache.Contains(imageId))
         CacheImage(record, draft.get());
     SetModified();
     RaiseEvent(ImageChangedEvent(imageId, int(record.number)));
@@ -265,12 +266,12 @@ int CTheDocumentGQV::SetImageOrientation(const CString &imageId, int quarterTurn
         return 0;
     // The draft first: a failure leaves the record and the stored pictures as they were.
     ComCheck(draft->Rotate(quarterTurns * 0.25));
-    m_imageStorage.WriteDraft(imageId, LocateImage(imageId), draft.get());
+    d->m_imageStorage.WriteDraft(imageId, LocateImage(imageId), draft.get());
     CImageRecord &record = ImageOf(imageId);
     ImageAdjustments adjustments = record.GetAdjustments();
     adjustments.Orientation = ((adjustments.Orientation + quarterTurns) % 4 + 4) % 4;
     record.SetAdjustments(adjustments);
-    if (m_pictureCache.Contains(imageId))
+    if (d->m_pictureCache.Contains(imageId))
         CacheImage(record, draft.get());
     SetImageChanged(imageId);
     RaiseEvent(ImageChangedEvent(imageId, int(record.number)));

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the image lists, adding, replacing, copying and removing images, their
 // numbering, and the pictures in the image storages (through gqv::ImageStorage).
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "app/controls/options.h"
 #include "filestore/images/imagefiles.h"
@@ -43,11 +44,11 @@ struct CTheDocumentGQV::StoredPictures {
 
 // ---- Lists ----
 
-CImagesList &CTheDocumentGQV::GetImagesList(int kind) { return m_imageLists[kind]; }
+CImagesList &CTheDocumentGQV::GetImagesList(int kind) { return d->m_imageLists[kind]; }
 
 int CTheDocumentGQV::LocateImage(const CString &imageId) const
 {
-    for (const auto &[kind, list] : m_imageLists)
+    for (const auto &[kind, list] : d->m_imageLists)
         if (list.Contains(imageId))
             return kind;
     return 0;
@@ -58,7 +59,7 @@ CImageRecord &CTheDocumentGQV::ImageOf(const CString &imageId)
     const int kind = LocateImage(imageId);
     if (kind == 0)
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", "imageslist", __LINE__);
-    return m_imageLists[kind].GetImage(imageId);
+    return d->m_imageLists[kind].GetImage(imageId);
 }
 
 int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(imageId); }
@@ -66,29 +67,29 @@ int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(i
 void CTheDocumentGQV::ReadImageLists()
 {
     for (const int kind : kSavedKinds)
-        m_imageStorage.ReadList(kind, GetImagesList(kind));
+        d->m_imageStorage.ReadList(kind, GetImagesList(kind));
 }
 
 void CTheDocumentGQV::WriteImageLists()
 {
     // A file without a list reads as having no images: an unchanged job rewrites neither list.
-    if (!m_changed.test(size_t(GqvTopic::Images)))
+    if (!d->m_changed.test(size_t(GqvTopic::Images)))
         return;
     for (const int kind : kSavedKinds)
-        m_imageStorage.WriteList(kind, GetImagesList(kind));
+        d->m_imageStorage.WriteList(kind, GetImagesList(kind));
 }
 
 void CTheDocumentGQV::ClearImages()
 {
-    m_pictureCache.UnloadAll();
-    m_imageLists.clear();
-    m_changed.reset(size_t(GqvTopic::Images));
+    d->m_pictureCache.UnloadAll();
+    d->m_imageLists.clear();
+    d->m_changed.reset(size_t(GqvTopic::Images));
 }
 
 bool CTheDocumentGQV::DropLinksOfMissingImages()
 {
     bool changed = false;
-    CObjectLinksOneMany &links = m_structure.imageFolders;
+    CObjectLinksOneMany &links = d->m_structure.imageFolders;
     for (const CString &folder : links.GetAllOne())
         for (const CString &image : links.GetMany(folder))
             if (!ImageExists(image)) {
@@ -103,19 +104,19 @@ bool CTheDocumentGQV::DropLinksOfMissingImages()
 IBitmapPtr CTheDocumentGQV::LoadImagePicture(const CString &imageId, bool final)
 {
     ImageOf(imageId);
-    return m_imageStorage.Load(imageId, LocateImage(imageId), final);
+    return d->m_imageStorage.Load(imageId, LocateImage(imageId), final);
 }
 
-CString CTheDocumentGQV::FindImageFile(const CString &name) { return ::FindImageFile(name, m_path, ImageFilePaths[0]); }
+CString CTheDocumentGQV::FindImageFile(const CString &name) { return ::FindImageFile(name, d->m_path, ImageFilePaths[0]); }
 
 CString CTheDocumentGQV::ResolveImageFile(const CString &name)
 {
-    return ::ResolveImageFile(name, m_path, ImageFilePaths[0]);
+    return ::ResolveImageFile(name, d->m_path, ImageFilePaths[0]);
 }
 
 void CTheDocumentGQV::ReduceFilePathsToNames()
 {
-    for (auto &[kind, list] : m_imageLists) {
+    for (auto &[kind, list] : d->m_imageLists) {
         for (int i = 0; i < list.GetCount(kGroup); ++i) {
             CImageRecord &record = list.GetAt(i, kGroup);
             record.file = GetFileName(record.file);
@@ -126,9 +127,9 @@ void CTheDocumentGQV::ReduceFilePathsToNames()
     ReduceGraphicPathsToNames();
 }
 
-void CTheDocumentGQV::EmptyBitmapCache() { m_pictureCache.ReleaseAll(); }
+void CTheDocumentGQV::EmptyBitmapCache() { d->m_pictureCache.ReleaseAll(); }
 
-void CTheDocumentGQV::EmptyObjectCaches() { m_pictureCache.UnloadAll(); }
+void CTheDocumentGQV::EmptyObjectCaches() { d->m_pictureCache.UnloadAll(); }
 
 // ---- Adding and replacing ----
 
@@ -139,8 +140,8 @@ CTheDocumentGQV::StoredPictures CTheDocumentGQV::StoreNewImagePictures(int kind,
     StoredPictures stored;
     stored.id = source.id.IsEmpty() ? MakeNewKey() : source.id;
     stored.key = source.key.IsEmpty() ? MakeRandomKeyCode() : source.key;
-    stored.draft = m_imageStorage.WritePictures(stored.id, kind, source.picture.get(), keepAsFile,
-                                                reduceDraft ? m_draftSize : 0, m_finalImageSize, adjustments);
+    stored.draft = d->m_imageStorage.WritePictures(stored.id, kind, source.picture.get(), keepAsFile,
+                                                reduceDraft ? d->m_draftSize : 0, d->m_finalImageSize, adjustments);
     return stored;
 }
 
@@ -203,8 +204,8 @@ CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString 
     // The pictures were written under the new id: they take the image's own name. Written under
     // the image's own id they already replaced the old storage.
     if (id != image.id) {
-        m_imageStorage.Destroy(kind, image.id);
-        m_imageStorage.Rename(kind, image.id, id);
+        d->m_imageStorage.Destroy(kind, image.id);
+        d->m_imageStorage.Rename(kind, image.id, id);
     }
     image.crop = CImageCropScale();
     image.colourCorrection = ColourCorrection();
@@ -218,7 +219,7 @@ CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString 
     // Taken out and added again, so that the indexes follow a changed file.
     list.Remove(image.id);
     list.Add(image, kGroup);
-    m_pictureCache.Unload(image.id);
+    d->m_pictureCache.Unload(image.id);
     RaiseEvent(ImageReplacedEvent(image.id, int(image.number)));
     SetModified(GqvTopic::Images);
     return image.id;
@@ -261,10 +262,10 @@ void CTheDocumentGQV::ReplaceImagePicture(const CString &imageId, IBitmap *pictu
 {
     const CImageRecord &record = ImageOf(imageId);
     const int kind = LocateImage(imageId);
-    const IBitmapPtr draft = m_imageStorage.ReplacePictures(imageId, kind, picture, record.flags & kKeptAsFile,
-                                                            m_draftSize, m_finalImageSize, record.GetAdjustments());
-    if (draft && m_pictureCache.Contains(imageId))
-        m_pictureCache.Add(imageId, draft.get(), record.colourCorrection,
+    const IBitmapPtr draft = d->m_imageStorage.ReplacePictures(imageId, kind, picture, record.flags & kKeptAsFile,
+                                                            d->m_draftSize, d->m_finalImageSize, record.GetAdjustments());
+    if (draft && d->m_pictureCache.Contains(imageId))
+        d->m_pictureCache.Add(imageId, draft.get(), record.colourCorrection,
                            record.chromaKey.IsOn ? record.chromaKey : GetDefaultChromaKey(imageId), record.rotation);
     RaiseEvent(ImageReplacedEvent(imageId, int(record.number)));
     SetModified();
@@ -281,11 +282,11 @@ CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore
     // The copy would take the place of this job's own image of that id, pictures and all.
     if (LocateImage(imageId) != 0)
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentimagesgqv", __LINE__);
-    std::lock_guard<std::recursive_mutex> hold(m_imageStorage.Lock());
+    std::lock_guard<std::recursive_mutex> hold(d->m_imageStorage.Lock());
     CImageRecord record = source->ImageOf(imageId);
     // An image added without a picture has no storage to copy.
     if (!(record.flags & kNoPicture))
-        m_imageStorage.CopyFrom(source->m_imageStorage, kind, imageId);
+        d->m_imageStorage.CopyFrom(source->d->m_imageStorage, kind, imageId);
     CImagesList &list = GetImagesList(kind);
     if (position == -1)
         position = list.GetCount(kGroup);
@@ -304,16 +305,16 @@ CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const
     const int kind = sourceStore->GetImageType(record.id);
     if (auto *source = dynamic_cast<CTheDocumentGQV *>(sourceStore)) {
         if (!(record.flags & kNoPicture))
-            m_imageStorage.CopyFrom(source->m_imageStorage, kind, record.id);
+            d->m_imageStorage.CopyFrom(source->d->m_imageStorage, kind, record.id);
     } else {
         const IBitmapPtr full = sourceStore->GetImageFullPicture(record.id);
-        m_imageStorage.WritePictures(record.id, kind, full.get(), true, m_draftSize, m_finalImageSize,
+        d->m_imageStorage.WritePictures(record.id, kind, full.get(), true, d->m_draftSize, d->m_finalImageSize,
                                      sourceStore->GetImageAdjustments(record.id));
     }
     GetImagesList(kind).Add(record, kGroup);
     RaiseImageAdded(record.id, record.number, false);
     // Saved with the job, but whether the job counts as modified is the caller's to say.
-    m_changed.set(size_t(GqvTopic::Images));
+    d->m_changed.set(size_t(GqvTopic::Images));
     return record.id;
 }
 
@@ -326,7 +327,7 @@ CString CTheDocumentGQV::DuplicateImage(const CString &imageId, bool copyDetails
     const int kind = LocateImage(imageId);
     const CString copyId = MakeNewKey();
     const CString copyKey = MakeRandomKeyCode();
-    m_imageStorage.Copy(kind, copyId, imageId);
+    d->m_imageStorage.Copy(kind, copyId, imageId);
 
     ImageSource files;
     files.imageFile = source.file;
@@ -378,9 +379,9 @@ std::pair<int, LONG> CTheDocumentGQV::RemoveImage(const CString &id)
     const int kind = LocateImage(imageId);
     RaiseEvent(ImageRemovingEvent(imageId, int(number)));
     DetachImageFromPages(imageId);
-    m_imageStorage.Destroy(kind, imageId);
-    m_imageLists[kind].Remove(imageId);
-    m_pictureCache.Unload(imageId);
+    d->m_imageStorage.Destroy(kind, imageId);
+    d->m_imageLists[kind].Remove(imageId);
+    d->m_pictureCache.Unload(imageId);
     RemoveImagePages(imageId);
     RaiseEvent(ImageRemovedEvent(imageId, int(number)));
     SetModified(GqvTopic::Images);

@@ -3,6 +3,7 @@
 // image kept in the entries. The same questions are asked for each target kind; one body serves all
 // three.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include <algorithm>
 #include <set>
@@ -56,8 +57,8 @@ bool isPoseTarget(LONG type)
 std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id) const
 {
     std::vector<CString> entries;
-    for (const CString &entry : m_matches.GetObjectEntries(type, id)) {
-        const Entry &e = m_matches.GetEntry(entry);
+    for (const CString &entry : d->m_matches.GetObjectEntries(type, id)) {
+        const Entry &e = d->m_matches.GetEntry(entry);
         if (e.objectType == type && e.objectId == id)
             entries.push_back(entry);
     }
@@ -82,8 +83,8 @@ IdList CTheDocumentGQV::GetFolderMatches(const CString &folderId)
 CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 {
     const LONG number = IndividualNumberOf(imageId);
-    const CMatchTable::Iterator it = m_matches.FindByNumber(number);
-    return number != 0 && it.valid ? m_matches.Current(it) : CString();
+    const CMatchTable::Iterator it = d->m_matches.FindByNumber(number);
+    return number != 0 && it.valid ? d->m_matches.Current(it) : CString();
 }
 
 // ---- Images of a target ----
@@ -91,7 +92,7 @@ CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 bool CTheDocumentGQV::TargetHasImage(LONG type, const CString &id) const
 {
     for (const CString &entry : TargetEntries(type, id))
-        if (m_matches.GetEntry(entry).HasImage())
+        if (d->m_matches.GetEntry(entry).HasImage())
             return true;
     return false;
 }
@@ -101,7 +102,7 @@ ImageSummary CTheDocumentGQV::TargetImageInfo(LONG type, const CString &id) cons
     ImageSummary info;
     const std::vector<CString> entries = TargetEntries(type, id);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const Entry &e = m_matches.GetEntry(*it);
+        const Entry &e = d->m_matches.GetEntry(*it);
         if (!e.HasImage()) {
             info.missingImage = true;
             continue;
@@ -120,11 +121,11 @@ CString CTheDocumentGQV::TargetImage(LONG type, const CString &id)
     std::vector<CString> entries = TargetEntries(type, id);
     if (entries.empty())
         return CString();
-    if (!m_primaryIsFirst)
+    if (!d->m_primaryIsFirst)
         std::reverse(entries.begin(), entries.end());
     const auto primary = std::find_if(entries.begin(), entries.end(),
-                                      [&](const CString &entry) { return m_matches.GetEntry(entry).IsPrimary(); });
-    const Entry &main = m_matches.GetEntry(primary != entries.end() ? *primary : entries.front());
+                                      [&](const CString &entry) { return d->m_matches.GetEntry(entry).IsPrimary(); });
+    const Entry &main = d->m_matches.GetEntry(primary != entries.end() ? *primary : entries.front());
     return main.HasImage() ? IndividualImageOf(main.imageNumber) : CString();
 }
 
@@ -132,7 +133,7 @@ IdList CTheDocumentGQV::TargetImages(LONG type, const CString &id)
 {
     std::set<LONG> numbers;
     for (const CString &entry : TargetEntries(type, id)) {
-        const Entry &e = m_matches.GetEntry(entry);
+        const Entry &e = d->m_matches.GetEntry(entry);
         if (e.HasImage())
             numbers.insert(e.imageNumber);
     }
@@ -198,8 +199,8 @@ void CTheDocumentGQV::ClearFolderPrimaryImages(const CString &folderId)
 PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
 {
     PoseSet poses;
-    for (CMatchTable::Iterator it = m_matches.Begin(); it.valid; m_matches.Next(it)) {
-        const Entry &e = m_matches.CurrentEntry(it);
+    for (CMatchTable::Iterator it = d->m_matches.Begin(); it.valid; d->m_matches.Next(it)) {
+        const Entry &e = d->m_matches.CurrentEntry(it);
         if (e.objectType != type)
             continue;
         for (const CString &name : poseNames(e.furtherText))
@@ -217,7 +218,7 @@ PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return {};
-    const std::vector<CString> names = poseNames(m_matches.GetEntry(entry).furtherText);
+    const std::vector<CString> names = poseNames(d->m_matches.GetEntry(entry).furtherText);
     return PoseSet(names.begin(), names.end());
 }
 
@@ -226,24 +227,24 @@ void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = m_matches.GetEntry(own);
+    const Entry target = d->m_matches.GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     // The pose leaves the target's other images; the image that holds it already keeps it.
     for (const CString &entry : TargetEntries(target.objectType, target.objectId)) {
-        Entry e = m_matches.GetEntry(entry);
+        Entry e = d->m_matches.GetEntry(entry);
         const std::optional<CString> cut = withoutPose(e.furtherText, pose);
         if (!cut)
             continue;
         if (e.HasImage() && IndividualImageOf(e.imageNumber) == imageId)
             return;
         e.furtherText = *cut;
-        UpdateMatch(m_matches.Find(entry), e);
+        UpdateMatch(d->m_matches.Find(entry), e);
         SetMatchesChanged();
     }
-    Entry e = m_matches.GetEntry(own);
+    Entry e = d->m_matches.GetEntry(own);
     e.furtherText += pose + CString(u"\t");
-    UpdateMatch(m_matches.Find(own), e);
+    UpdateMatch(d->m_matches.Find(own), e);
     SetMatchesChanged();
 }
 
@@ -252,9 +253,9 @@ void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return;
-    Entry e = m_matches.GetEntry(entry);
+    Entry e = d->m_matches.GetEntry(entry);
     e.furtherText.Empty();
-    UpdateMatch(m_matches.Find(entry), e);
+    UpdateMatch(d->m_matches.Find(entry), e);
     SetMatchesChanged();
 }
 
@@ -263,7 +264,7 @@ void CTheDocumentGQV::MakeImagePrimary(const CString &imageId)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = m_matches.GetEntry(own);
+    const Entry target = d->m_matches.GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     for (const CString &entry : TargetEntries(target.objectType, target.objectId))

@@ -2,6 +2,7 @@
 
 #include "document/documentruntime.h"
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 #include "filestore/streamwhole.h"
 #include "foundation/archive.h"
 #include "foundation/md5.h"
@@ -121,12 +122,12 @@ CString ImagesStorageName(int kind)
 
 IStorage *ImageStorage::root() const
 {
-    if (!m_store.m_root)
+    if (!m_store.d->m_root)
         fail(E_POINTER, __LINE__);
-    return m_store.m_root.get();
+    return m_store.d->m_root.get();
 }
 
-bool ImageStorage::readOnly() const { return m_store.m_readOnly; }
+bool ImageStorage::readOnly() const { return m_store.d->m_readOnly; }
 
 ComPtr<IStorage> ImageStorage::openImages(int kind, bool create)
 {

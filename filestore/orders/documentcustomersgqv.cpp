@@ -1,5 +1,6 @@
 // CTheDocumentGQV, part: the customers of the job and their storage "@Customers2".
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
@@ -17,11 +18,11 @@ bool containsNoCase(const CString &text, const CString &part)
 
 } // namespace
 
-bool CTheDocumentGQV::CustomerKeyExists(const CString &customerKey) { return m_customers.ContainsKey(customerKey); }
+bool CTheDocumentGQV::CustomerKeyExists(const CString &customerKey) { return d->m_customers.ContainsKey(customerKey); }
 
 CString CTheDocumentGQV::FindCustomerByKey(const CString &customerKey)
 {
-    return m_customers.ContainsKey(customerKey) ? m_customers.GetByKey(customerKey).CustomerID : CString();
+    return d->m_customers.ContainsKey(customerKey) ? d->m_customers.GetByKey(customerKey).CustomerID : CString();
 }
 
 IdList CTheDocumentGQV::FindCustomerByUsername(const CString &userName)
@@ -29,17 +30,17 @@ IdList CTheDocumentGQV::FindCustomerByUsername(const CString &userName)
     IdList ids;
     if (userName.IsEmpty())
         return ids;
-    for (auto it = m_customers.Begin(CCustomersList::OrderAdded); it.valid; m_customers.Next(it))
-        if (m_customers.Current(it).Username == userName)
-            ids.append(m_customers.Current(it).CustomerID);
+    for (auto it = d->m_customers.Begin(CCustomersList::OrderAdded); it.valid; d->m_customers.Next(it))
+        if (d->m_customers.Current(it).Username == userName)
+            ids.append(d->m_customers.Current(it).CustomerID);
     return ids;
 }
 
 IdList CTheDocumentGQV::FindCustomers(const CString &searchText)
 {
     IdList ids;
-    for (auto it = m_customers.Begin(CCustomersList::OrderAdded); it.valid; m_customers.Next(it)) {
-        const CCustomer &customer = m_customers.Current(it);
+    for (auto it = d->m_customers.Begin(CCustomersList::OrderAdded); it.valid; d->m_customers.Next(it)) {
+        const CCustomer &customer = d->m_customers.Current(it);
         if (containsNoCase(customer.CustomerKey, searchText) || containsNoCase(customer.Lastname, searchText) ||
             containsNoCase(customer.Firstname, searchText))
             ids.append(customer.CustomerID);
@@ -51,49 +52,49 @@ CString CTheDocumentGQV::AddCustomer(const CCustomer &record, bool)
 {
     CCustomer customer = record;
     customer.CustomerID = MakeNewKey();
-    m_customers.Add(customer);
+    d->m_customers.Add(customer);
     SetModified(GqvTopic::Customers);
     return customer.CustomerID;
 }
 
-CCustomer CTheDocumentGQV::GetCustomer(const CString &customerId) { return m_customers.GetById(customerId); }
+CCustomer CTheDocumentGQV::GetCustomer(const CString &customerId) { return d->m_customers.GetById(customerId); }
 
 void CTheDocumentGQV::UpdateCustomer(const CString &customerId, const CCustomer &record)
 {
     const CString id = customerId; // the caller's text may be the stored record's own
-    m_customers.GetById(id);
+    d->m_customers.GetById(id);
     // Field by field, so that the customer keeps its place and the key index follows a new key.
-    m_customers.Set<&CCustomer::CustomerKey>(id, record.CustomerKey);
-    m_customers.Set<&CCustomer::Username>(id, record.Username);
-    m_customers.Set<&CCustomer::Lastname>(id, record.Lastname);
-    m_customers.Set<&CCustomer::Firstname>(id, record.Firstname);
-    m_customers.Set<&CCustomer::Password>(id, record.Password);
-    m_customers.Set<&CCustomer::Address>(id, record.Address);
-    m_customers.Set<&CCustomer::City>(id, record.City);
-    m_customers.Set<&CCustomer::State>(id, record.State);
-    m_customers.Set<&CCustomer::Postal>(id, record.Postal);
-    m_customers.Set<&CCustomer::Country>(id, record.Country);
-    m_customers.Set<&CCustomer::CountryCode>(id, record.CountryCode);
-    m_customers.Set<&CCustomer::Email>(id, record.Email);
-    m_customers.Set<&CCustomer::Phone>(id, record.Phone);
-    m_customers.Set<&CCustomer::Notes>(id, record.Notes);
+    d->m_customers.Set<&CCustomer::CustomerKey>(id, record.CustomerKey);
+    d->m_customers.Set<&CCustomer::Username>(id, record.Username);
+    d->m_customers.Set<&CCustomer::Lastname>(id, record.Lastname);
+    d->m_customers.Set<&CCustomer::Firstname>(id, record.Firstname);
+    d->m_customers.Set<&CCustomer::Password>(id, record.Password);
+    d->m_customers.Set<&CCustomer::Address>(id, record.Address);
+    d->m_customers.Set<&CCustomer::City>(id, record.City);
+    d->m_customers.Set<&CCustomer::State>(id, record.State);
+    d->m_customers.Set<&CCustomer::Postal>(id, record.Postal);
+    d->m_customers.Set<&CCustomer::Country>(id, record.Country);
+    d->m_customers.Set<&CCustomer::CountryCode>(id, record.CountryCode);
+    d->m_customers.Set<&CCustomer::Email>(id, record.Email);
+    d->m_customers.Set<&CCustomer::Phone>(id, record.Phone);
+    d->m_customers.Set<&CCustomer::Notes>(id, record.Notes);
     RaiseEvent(CustomerChangeEvent(id, record.CustomerKey));
     SetModified(GqvTopic::Customers);
 }
 
 void CTheDocumentGQV::DeleteCustomer(const CString &customerId)
 {
-    if (!m_customers.ContainsId(customerId))
+    if (!d->m_customers.ContainsId(customerId))
         return;
-    m_customers.Remove(CString(customerId));
+    d->m_customers.Remove(CString(customerId));
     SetModified(GqvTopic::Customers);
 }
 
 IdList CTheDocumentGQV::GetCustomers()
 {
     IdList ids;
-    for (auto it = m_customers.Begin(CCustomersList::OrderAdded); it.valid; m_customers.Next(it))
-        ids.append(m_customers.Current(it).CustomerID);
+    for (auto it = d->m_customers.Begin(CCustomersList::OrderAdded); it.valid; d->m_customers.Next(it))
+        ids.append(d->m_customers.Current(it).CustomerID);
     return ids;
 }
 
@@ -101,7 +102,7 @@ IdList CTheDocumentGQV::GetCustomers()
 
 void CTheDocumentGQV::ReadCustomers()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kCustomers))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kCustomers, false);
@@ -110,17 +111,17 @@ void CTheDocumentGQV::ReadCustomers()
     gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
     if (whole.archive().ReadSchema() >> 8 != 1)
         throw Archive::BadSchema("documentcustomersgqv", __LINE__);
-    ReadCustomersList(whole.archive(), m_customers);
+    ReadCustomersList(whole.archive(), d->m_customers);
 }
 
 void CTheDocumentGQV::WriteCustomers()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Customers)) && StorageExists(root, kCustomers))
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::Customers)) && StorageExists(root, kCustomers))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kCustomers, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        WriteCustomersList(ar, m_customers);
+        WriteCustomersList(ar, d->m_customers);
     });
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: orders, the order-item index, descriptions, retouch flags, order-item
 // identification, and the "@Orders2" storage.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/filestore.h"
 #include "filestore/streamwhole.h"
@@ -58,11 +59,11 @@ CObjectID CTheDocumentGQV::TargetObject(const COrderItem &item) const
 {
     switch (item.targetType) {
     case 0:
-        return CObjectID(2, m_structure.items.FindByKey(item.targetKey));
+        return CObjectID(2, d->m_structure.items.FindByKey(item.targetKey));
     case 1:
-        return CObjectID(1, m_structure.folders.FindByKey(item.targetKey));
+        return CObjectID(1, d->m_structure.folders.FindByKey(item.targetKey));
     case 4:
-        return CObjectID(4, m_structure.families.FindByKey(item.targetKey));
+        return CObjectID(4, d->m_structure.families.FindByKey(item.targetKey));
     default:
         return CObjectID();
     }
@@ -76,24 +77,24 @@ void CTheDocumentGQV::IndexOrder(const COrder &order, bool add)
             continue;
         const gqv::OrderItemPlace place{order.key, INT32(i)};
         if (add) {
-            m_orders.itemIndex[object].insert(place);
+            d->m_orders.itemIndex[object].insert(place);
             continue;
         }
-        const auto found = m_orders.itemIndex.find(object);
-        if (found == m_orders.itemIndex.end())
+        const auto found = d->m_orders.itemIndex.find(object);
+        if (found == d->m_orders.itemIndex.end())
             continue;
         found->second.erase(place);
         if (found->second.empty())
-            m_orders.itemIndex.erase(found);
+            d->m_orders.itemIndex.erase(found);
     }
 }
 
 void CTheDocumentGQV::RebuildItemIndex()
 {
-    m_orders.itemIndex.clear();
-    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i)
-        IndexOrder(m_orders.orders.GetAt(i), true);
-    m_orders.itemIndexStale = false;
+    d->m_orders.itemIndex.clear();
+    for (LONG i = 0; i < d->m_orders.orders.GetCount(); ++i)
+        IndexOrder(d->m_orders.orders.GetAt(i), true);
+    d->m_orders.itemIndexStale = false;
 }
 
 // ---- Orders ----
@@ -101,8 +102,8 @@ void CTheDocumentGQV::RebuildItemIndex()
 IdList CTheDocumentGQV::GetOrderKeys()
 {
     IdList keys;
-    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i)
-        keys.append(m_orders.orders.GetAt(i).key);
+    for (LONG i = 0; i < d->m_orders.orders.GetCount(); ++i)
+        keys.append(d->m_orders.orders.GetAt(i).key);
     return keys;
 }
 
@@ -112,8 +113,8 @@ IdList CTheDocumentGQV::FindPreOrderOrders()
     if (FileStoreHost *host = GetFileStoreHost())
         filter = host->GetOrdersFilter();
     IdList keys;
-    for (LONG i = 0; i < m_orders.orders.GetCount(); ++i) {
-        const COrder &order = m_orders.orders.GetAt(i);
+    for (LONG i = 0; i < d->m_orders.orders.GetCount(); ++i) {
+        const COrder &order = d->m_orders.orders.GetAt(i);
         const LONG source = order.GetSource();
         bool kept = true;
         switch (filter.kind) {
@@ -138,18 +139,18 @@ IdList CTheDocumentGQV::FindPreOrderOrders()
     return keys;
 }
 
-COrder CTheDocumentGQV::GetOrder(const CString &orderKey) { return m_orders.orders.Find(orderKey); }
+COrder CTheDocumentGQV::GetOrder(const CString &orderKey) { return d->m_orders.orders.Find(orderKey); }
 
 COrderItem CTheDocumentGQV::GetOrderItemOrderKey(const CString &orderItemKey)
 {
-    return m_orders.orders.FindItem(orderItemKey);
+    return d->m_orders.orders.FindItem(orderItemKey);
 }
 
 void CTheDocumentGQV::ImportOrder(const COrder &order)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
-    m_orders.orders.Add(order);
-    if (!m_orders.itemIndexStale)
+    d->m_orders.orders.Add(order);
+    if (!d->m_orders.itemIndexStale)
         IndexOrder(order, true);
     RaiseEvent(ProcessOrdersEndEvent());
     SetOrdersChanged();
@@ -158,9 +159,9 @@ void CTheDocumentGQV::ImportOrder(const COrder &order)
 void CTheDocumentGQV::DeleteOrder(const CString &orderKey)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
-    if (!m_orders.itemIndexStale)
-        IndexOrder(m_orders.orders.Find(orderKey), false);
-    m_orders.orders.Remove(orderKey);
+    if (!d->m_orders.itemIndexStale)
+        IndexOrder(d->m_orders.orders.Find(orderKey), false);
+    d->m_orders.orders.Remove(orderKey);
     RaiseEvent(ProcessOrdersEndEvent());
     SetOrdersChanged();
 }
@@ -168,14 +169,14 @@ void CTheDocumentGQV::DeleteOrder(const CString &orderKey)
 QList<OrderItemWithKey> CTheDocumentGQV::GetObjectOrderItems(const CObjectID &object, const QList<INT32> &sources,
                                                              const QList<INT32> &destinations)
 {
-    if (m_orders.itemIndexStale)
+    if (d->m_orders.itemIndexStale)
         RebuildItemIndex();
     QList<OrderItemWithKey> items;
-    const auto found = m_orders.itemIndex.find(object);
-    if (found == m_orders.itemIndex.end())
+    const auto found = d->m_orders.itemIndex.find(object);
+    if (found == d->m_orders.itemIndex.end())
         return items;
     for (const gqv::OrderItemPlace &place : found->second) {
-        const COrder &order = m_orders.orders.Find(place.orderKey);
+        const COrder &order = d->m_orders.orders.Find(place.orderKey);
         if (place.index >= order.items.size() || !passes(sources, order.GetSource()) ||
             !passes(destinations, order.GetDestination()))
             continue;
@@ -210,7 +211,7 @@ CString CTheDocumentGQV::GetObjectOrdersDescription(const CObjectID &object, con
     if (setKey != CString("*"))
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&](const OrderItemWithKey &entry) {
-                                       return m_orders.orders.Find(entry.orderKey).preOrderSet != setKey;
+                                       return d->m_orders.orders.Find(entry.orderKey).preOrderSet != setKey;
                                    }),
                     items.end());
     return DescribeItems(items);
@@ -219,7 +220,7 @@ CString CTheDocumentGQV::GetObjectOrdersDescription(const CObjectID &object, con
 CString CTheDocumentGQV::GetOrderDescription(const CString &orderKey)
 {
     QList<OrderItemWithKey> items;
-    for (const COrderItem &item : m_orders.orders.Find(orderKey).items)
+    for (const COrderItem &item : d->m_orders.orders.Find(orderKey).items)
         items.append(OrderItemWithKey{item, orderKey});
     return DescribeItems(items);
 }
@@ -228,7 +229,7 @@ CString CTheDocumentGQV::GetOrderDescription(const CString &orderKey)
 
 void CTheDocumentGQV::AddIdentifiedLookup(const CString &signature, const CObjectID &object)
 {
-    m_orders.lookups[signature] = object;
+    d->m_orders.lookups[signature] = object;
     SetOrdersChanged();
 }
 
@@ -277,14 +278,14 @@ CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identif
         return search.IsEmpty() ||
                collator.compare(value.qstring().left(search.GetLength()), search.qstring()) == 0;
     };
-    const CDetailsFields &fields = m_structure.fields.itemFields;
+    const CDetailsFields &fields = d->m_structure.fields.itemFields;
     CMyOrderItemIdentifyIterator::Candidates candidates;
     for (const CString &id : GetItems()) {
         const CDetailsValues &values = ItemOf(id).values;
         const CString last = GetLastName(fields, values), first = GetFirstName(fields, values),
                       idText = GetIdText(fields, values);
         const CString home = GetItemHomeFolder(id);
-        const CString folder = m_structure.folders.IdMapContains(home) ? FolderOf(home).name : CString();
+        const CString folder = d->m_structure.folders.IdMapContains(home) ? FolderOf(home).name : CString();
         if (!beginsWith(last, subject->lastName) || !beginsWith(first, subject->firstName) ||
             !beginsWith(idText, subject->id) || !beginsWith(folder, subject->folder))
             continue;
@@ -300,7 +301,7 @@ CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identif
 
 void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object)
 {
-    COrderItem item = m_orders.orders.FindItem(orderItemKey);
+    COrderItem item = d->m_orders.orders.FindItem(orderItemKey);
     switch (object.type) {
     case 2:
         item.targetType = 0;
@@ -308,7 +309,7 @@ void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 statu
         break;
     case 4:
         item.targetType = 4;
-        item.targetKey = m_structure.families.GetFamily(object.id).key;
+        item.targetKey = d->m_structure.families.GetFamily(object.id).key;
         break;
     case 1:
         item.targetType = 1;
@@ -316,7 +317,7 @@ void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 statu
         break;
     case 8:
         item.targetType = 3;
-        item.targetKey = m_jobKey;
+        item.targetKey = d->m_jobKey;
         break;
     default:
         item.targetType = -1;
@@ -324,8 +325,8 @@ void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 statu
         break;
     }
     item.identifyStatus = status;
-    m_orders.orders.SetItemIdentify(orderItemKey, item);
-    m_orders.itemIndexStale = true;
+    d->m_orders.orders.SetItemIdentify(orderItemKey, item);
+    d->m_orders.itemIndexStale = true;
     SetOrdersChanged();
     RaiseEvent(OrderItemIdentifiedEvent(item.orderKey, orderItemKey, status, int(object.type), object.id));
 }
@@ -335,17 +336,17 @@ void CTheDocumentGQV::IdentifyOrderItem(const CString &orderItemKey, INT32 statu
 RetouchList CTheDocumentGQV::GetRetouchList(int)
 {
     RetouchList list;
-    for (const CString &id : m_structure.items.GetRetouchIds()) {
+    for (const CString &id : d->m_structure.items.GetRetouchIds()) {
         CRetouchRequest request;
         request.target = CObjectID(2, ItemOf(id).key);
-        list.append({m_jobKey, request});
+        list.append({d->m_jobKey, request});
     }
     return list;
 }
 
 void CTheDocumentGQV::SetRetouchPending(const CObjectID &object, bool pending, int)
 {
-    m_structure.items.SetRetouchPending(object.id, pending);
+    d->m_structure.items.SetRetouchPending(object.id, pending);
     RaiseEvent(ObjectRetouchChangeEvent(int(object.type), object.id));
     RaiseEvent(ChangeItemEvent(object.id));
     RaiseEvent(ItemEvent());
@@ -364,7 +365,7 @@ bool CTheDocumentGQV::IsRetouchPending(const CObjectID &object)
 
 void CTheDocumentGQV::ReadOrders()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (StorageExists(root, kOrders2)) {
         const ComPtr<IStorage> storage = OpenStorage(root, kOrders2, false);
         if (StreamExists(storage.get(), kTable)) {
@@ -380,19 +381,19 @@ void CTheDocumentGQV::ReadOrders()
                 if (order.kind == 0 && (order.customer.type == 0 || order.customer.id.IsEmpty())) {
                     for (const COrderItem &item : order.items) {
                         const CString &key = item.targetKey;
-                        if (const CString id = m_structure.items.FindByKey(key); !id.IsEmpty())
+                        if (const CString id = d->m_structure.items.FindByKey(key); !id.IsEmpty())
                             order.customer = CObjectID(2, id);
-                        else if (const CString family = m_structure.families.FindByKey(key); !family.IsEmpty())
+                        else if (const CString family = d->m_structure.families.FindByKey(key); !family.IsEmpty())
                             order.customer = CObjectID(4, family);
-                        else if (const CString folder = m_structure.folders.FindByKey(key); !folder.IsEmpty())
+                        else if (const CString folder = d->m_structure.folders.FindByKey(key); !folder.IsEmpty())
                             order.customer = CObjectID(1, folder);
                     }
                 }
-                m_orders.orders.Add(order);
+                d->m_orders.orders.Add(order);
             }
         }
         if (StreamExists(storage.get(), kItemIdentifies)) {
-            m_orders.lookups.clear();
+            d->m_orders.lookups.clear();
             gqv::WholeStream stream(OpenStream(storage.get(), kItemIdentifies, false).get());
             Archive &ar = stream.archive();
             expectVersion1(ar, __LINE__);
@@ -404,7 +405,7 @@ void CTheDocumentGQV::ReadOrders()
                 ar.ReadString(signature);
                 ReadId(ar, id);
                 ar.ReadWord(type);
-                m_orders.lookups[signature] = CObjectID(DWORD(LONG(type)), id);
+                d->m_orders.lookups[signature] = CObjectID(DWORD(LONG(type)), id);
             }
         }
     }
@@ -413,22 +414,22 @@ void CTheDocumentGQV::ReadOrders()
 
 void CTheDocumentGQV::WriteOrders()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Orders)) && StorageExists(root, kOrders2) &&
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::Orders)) && StorageExists(root, kOrders2) &&
         StorageExists(root, CString("@Orders")))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kOrders2, true);
     gqv::RewriteStream(OpenStream(storage.get(), kTable, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ::WriteOrders(ar, m_orders.orders);
+        ::WriteOrders(ar, d->m_orders.orders);
     });
-    if (m_orders.lookups.empty()) {
+    if (d->m_orders.lookups.empty()) {
         DestroyElementIfAny(storage.get(), kItemIdentifies);
     } else {
         gqv::RewriteStream(OpenStream(storage.get(), kItemIdentifies, true).get(), [&](Archive &ar) {
             ar.WriteSchema(kStreamSchema);
-            ar.WriteDword(UINT32(m_orders.lookups.size()));
-            for (const auto &[signature, object] : m_orders.lookups) {
+            ar.WriteDword(UINT32(d->m_orders.lookups.size()));
+            for (const auto &[signature, object] : d->m_orders.lookups) {
                 ar.WriteString(signature);
                 WriteId(ar, object.id);
                 ar.WriteWord(SHORT(object.type));
@@ -440,6 +441,6 @@ void CTheDocumentGQV::WriteOrders()
 
 void CTheDocumentGQV::ClearOrders()
 {
-    m_orders.Clear();
-    m_changed.reset(size_t(GqvTopic::Orders));
+    d->m_orders.Clear();
+    d->m_changed.reset(size_t(GqvTopic::Orders));
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the offer and its products (kept in the file-level streams), the look-up of
 // the offer's packages, and the job's packages with their storage "@Packages".
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "document/orders/defaultpackages.h"
 #include "filestore/streamwhole.h"
@@ -17,7 +18,7 @@ constexpr WORD kStreamSchema = 0x0100;
 
 COfferProduct CTheDocumentGQV::GetProduct(const CString &product)
 {
-    for (const COfferProduct &record : m_products)
+    for (const COfferProduct &record : d->m_products)
         if (record.Code == product)
             return record;
     return COfferProduct();
@@ -25,44 +26,44 @@ COfferProduct CTheDocumentGQV::GetProduct(const CString &product)
 
 QList<COfferProduct> CTheDocumentGQV::GetProducts()
 {
-    return QList<COfferProduct>(m_products.begin(), m_products.end());
+    return QList<COfferProduct>(d->m_products.begin(), d->m_products.end());
 }
 
 void CTheDocumentGQV::SaveProduct(const QList<COfferProduct> &products)
 {
-    m_products.assign(products.begin(), products.end());
+    d->m_products.assign(products.begin(), products.end());
     // Kept with the file-level streams, which every save writes: only the question at close needs it.
     SetModified();
 }
 
 bool CTheDocumentGQV::SaveOffer(const COffer &offer, const CString &, const CString &, const CString &)
 {
-    if (&offer == &m_offer)
+    if (&offer == &d->m_offer)
         return true;
-    m_offer = offer;
-    m_packageLookupStale = true;
+    d->m_offer = offer;
+    d->m_packageLookupStale = true;
     SetModified();
     return true;
 }
 
-CString CTheDocumentGQV::GetOfferDescription(const CString &) { return m_offer.Description; }
+CString CTheDocumentGQV::GetOfferDescription(const CString &) { return d->m_offer.Description; }
 
 const CTheDocumentGQV::PackageLookup &CTheDocumentGQV::LookUpPackage(const CString &packageKey)
 {
-    if (m_packageLookupStale) {
-        m_packageLookup.clear();
+    if (d->m_packageLookupStale) {
+        d->m_packageLookup.clear();
         int sequence = 0;
-        for (const COfferPackage &package : m_offer.Packages)
-            m_packageLookup[package.PackageKey] =
+        for (const COfferPackage &package : d->m_offer.Packages)
+            d->m_packageLookup[package.PackageKey] =
                 PackageLookup{package.Code, package.Name,
                               CString(QStringLiteral("%1: %2").arg(package.Code.qstring(), package.Name.qstring())),
                               sequence++};
-        m_packageLookupStale = false;
+        d->m_packageLookupStale = false;
     }
-    const auto found = m_packageLookup.find(packageKey);
-    if (found != m_packageLookup.end())
+    const auto found = d->m_packageLookup.find(packageKey);
+    if (found != d->m_packageLookup.end())
         return found->second;
-    return m_packageLookup[packageKey] =
+    return d->m_packageLookup[packageKey] =
                PackageLookup{CString(), CString(), CString(QStringLiteral("Package #%1").arg(packageKey.qstring())), 0};
 }
 
@@ -75,13 +76,13 @@ int CTheDocumentGQV::GetPackageSequence(const CString &packageKey) { return Look
 
 void CTheDocumentGQV::SetPackages(const CPackages &packages)
 {
-    m_packages = packages;
+    d->m_packages = packages;
     SetModified(GqvTopic::Packages);
 }
 
 bool CTheDocumentGQV::EditPackages(QWidget *parent)
 {
-    if (!EditPackagesWith(parent, m_packages))
+    if (!EditPackagesWith(parent, d->m_packages))
         return false;
     RaiseEvent(PackagesChangeEvent());
     SetModified(GqvTopic::Packages);
@@ -90,10 +91,10 @@ bool CTheDocumentGQV::EditPackages(QWidget *parent)
 
 void CTheDocumentGQV::ReadPackages()
 {
-    m_packageLookupStale = true; // the offer was read with the file-level streams
-    IStorage *root = m_root.get();
+    d->m_packageLookupStale = true; // the offer was read with the file-level streams
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kPackages)) {
-        m_packages = GetDefaultPackages();
+        d->m_packages = GetDefaultPackages();
         return;
     }
     const ComPtr<IStorage> storage = OpenStorage(root, kPackages, false);
@@ -102,18 +103,18 @@ void CTheDocumentGQV::ReadPackages()
     gqv::WholeStream whole(OpenStream(storage.get(), kTable, false).get());
     if (whole.archive().ReadSchema() >> 8 != 1)
         throw Archive::BadSchema("documentpackagesgqv", __LINE__);
-    ::ReadPackages(whole.archive(), m_packages);
+    ::ReadPackages(whole.archive(), d->m_packages);
 }
 
 void CTheDocumentGQV::WritePackages()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Packages)) && StorageExists(root, kPackages))
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::Packages)) && StorageExists(root, kPackages))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kPackages, true);
     gqv::RewriteStream(OpenStream(storage.get(), kTable, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ::WritePackages(ar, m_packages);
+        ::WritePackages(ar, d->m_packages);
     });
 }
 
@@ -121,11 +122,11 @@ void CTheDocumentGQV::WritePackages()
 
 void CTheDocumentGQV::ClearSalesTopics()
 {
-    m_customers.Clear();
-    m_packages.Clear();
-    m_payments.Clear();
-    m_packageLookup.clear();
-    m_packageLookupStale = true;
+    d->m_customers.Clear();
+    d->m_packages.Clear();
+    d->m_payments.Clear();
+    d->m_packageLookup.clear();
+    d->m_packageLookupStale = true;
     for (GqvTopic topic : {GqvTopic::Customers, GqvTopic::Packages, GqvTopic::Payments})
-        m_changed.reset(size_t(topic));
+        d->m_changed.reset(size_t(topic));
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: print queues, their pages and the pack definitions, with the queue storages
 // of the file ("@Queues", and the legacy "#Packs*" that is only read).
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/gqvfailure.h"
 #include "filestore/images/imagestorage.h"
@@ -51,7 +52,7 @@ void expectVersion1(Archive &ar, int line)
 CString CTheDocumentGQV::AddQueue(const CString &description, const CString &packSetKey)
 {
     const CString key = MakeNewKey();
-    m_queues.queues.AddQueue(key, description, packSetKey);
+    d->m_queues.queues.AddQueue(key, description, packSetKey);
     RaiseEvent(QueuesAddedEvent(key));
     RaiseEvent(NewQueuesEvent());
     SetModified();
@@ -61,74 +62,74 @@ CString CTheDocumentGQV::AddQueue(const CString &description, const CString &pac
 IdList CTheDocumentGQV::GetQueueKeys()
 {
     IdList keys;
-    for (const CQueues::QUEUE &queue : m_queues.queues.GetData().queues)
+    for (const CQueues::QUEUE &queue : d->m_queues.queues.GetData().queues)
         keys.append(queue.key);
     return keys;
 }
 
 CString CTheDocumentGQV::GetQueueName(const CString &queueKey)
 {
-    return m_queues.queues.GetQueue(queueKey).description;
+    return d->m_queues.queues.GetQueue(queueKey).description;
 }
 
 CString CTheDocumentGQV::GetQueuePackSet(const CString &queueKey)
 {
-    return m_queues.queues.GetQueue(queueKey).packSetKey;
+    return d->m_queues.queues.GetQueue(queueKey).packSetKey;
 }
 
 void CTheDocumentGQV::SelectQueue(const CString &queueKey)
 {
-    m_selectedQueue = queueKey;
+    d->m_selectedQueue = queueKey;
     RaiseEvent(QueuesSelectedEvent(queueKey));
 }
 
 void CTheDocumentGQV::SelectPackSet(const CString &packSetKey)
 {
-    m_selectedPackSet = packSetKey;
+    d->m_selectedPackSet = packSetKey;
     RaiseEvent(PackSetSelectedEvent(packSetKey));
 }
 
 void CTheDocumentGQV::SetQueueSort(const CQueueSort &sort)
 {
-    m_queues.sort = sort;
+    d->m_queues.sort = sort;
     RaiseEvent(QueueSortChangeEvent());
     SetModified();
 }
 
 void CTheDocumentGQV::AddDefaultQueue()
 {
-    if (m_queues.queues.GetCount() == 0)
-        m_queues.queues.AddQueue(MakeNewKey(), kDefaultQueueName, CString());
+    if (d->m_queues.queues.GetCount() == 0)
+        d->m_queues.queues.AddQueue(MakeNewKey(), kDefaultQueueName, CString());
 }
 
 void CTheDocumentGQV::SelectStartQueue()
 {
-    const auto &queues = m_queues.queues.GetData().queues;
+    const auto &queues = d->m_queues.queues.GetData().queues;
     if (queues.empty()) {
-        m_selectedQueue.Empty();
-        m_selectedPackSet.Empty();
+        d->m_selectedQueue.Empty();
+        d->m_selectedPackSet.Empty();
         return;
     }
-    if (!m_queues.queues.GetData().index.count(m_selectedQueue))
-        m_selectedQueue = queues.front().key;
-    m_selectedPackSet = queues.front().packSetKey;
+    if (!d->m_queues.queues.GetData().index.count(d->m_selectedQueue))
+        d->m_selectedQueue = queues.front().key;
+    d->m_selectedPackSet = queues.front().packSetKey;
 }
 
 // ---- Pages ----
 
 std::pair<CString, const CQueueEntry *> CTheDocumentGQV::FindPage(const CString &pageKey)
 {
-    const auto owner = m_queues.owners.find(pageKey);
-    const CString queueKey = owner == m_queues.owners.end() ? CString() : owner->second;
-    return {queueKey, &m_queues.ListOf(queueKey).GetEntry(pageKey)};
+    const auto owner = d->m_queues.owners.find(pageKey);
+    const CString queueKey = owner == d->m_queues.owners.end() ? CString() : owner->second;
+    return {queueKey, &d->m_queues.ListOf(queueKey).GetEntry(pageKey)};
 }
 
 CString CTheDocumentGQV::AddQueueEntry(const CQueueEntry &entry)
 {
     CQueueEntry page = entry;
     page.key = MakeNewKey();
-    m_queues.ListOf(page.queueKey).AddEntry(page);
-    m_queues.owners[page.key] = page.queueKey;
+    d->m_queues.ListOf(page.queueKey).AddEntry(page);
+    d->m_queues.owners[page.key] = page.queueKey;
     RaiseEvent(QueueAddEvent(page.queueKey, page.key));
     SetModified();
     return page.key;
@@ -139,7 +140,7 @@ void CTheDocumentGQV::ChangePage(const CString &pageKey, const std::function<voi
     const auto [queueKey, found] = FindPage(pageKey);
     CQueueEntry entry = *found;
     change(entry);
-    m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
+    d->m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
     RaiseEvent(QueueChangeEvent(queueKey, pageKey));
     SetModified();
 }
@@ -186,8 +187,8 @@ void CTheDocumentGQV::RemoveQueuePage(const CString &pageKey)
     // A copy: the caller's text may be the entry's own key, which the removal destroys.
     const CString page = pageKey;
     const CString queueKey = FindPage(page).first;
-    m_queues.ListOf(queueKey).RemoveEntry(page);
-    m_queues.owners.erase(page);
+    d->m_queues.ListOf(queueKey).RemoveEntry(page);
+    d->m_queues.owners.erase(page);
     RaiseEvent(QueueRemoveEvent(queueKey, page));
     SetModified();
 }
@@ -213,14 +214,14 @@ IdList CTheDocumentGQV::GetAllQueuePages()
 
 IdList CTheDocumentGQV::FindQueuePages(const CString &queueKey)
 {
-    const auto found = m_queues.pages.find(queueKey);
-    return found == m_queues.pages.end() ? IdList() : toIdList(found->second.GetEntries());
+    const auto found = d->m_queues.pages.find(queueKey);
+    return found == d->m_queues.pages.end() ? IdList() : toIdList(found->second.GetEntries());
 }
 
 IdList CTheDocumentGQV::FindObjectQueuePages(const CString &queueKey, const CObjectID &object, const CObjectID &filter)
 {
-    const auto found = m_queues.pages.find(queueKey);
-    if (found == m_queues.pages.end())
+    const auto found = d->m_queues.pages.find(queueKey);
+    if (found == d->m_queues.pages.end())
         return {};
     const CQueueList &list = found->second;
     const std::vector<CString> keys = list.GetEntryKeysOf(object);
@@ -247,8 +248,8 @@ IdList CTheDocumentGQV::FindOrderQueuePages(const CString &orderKey)
 {
     IdList pages;
     for (const CString &queueKey : GetQueueKeys()) {
-        const auto found = m_queues.pages.find(queueKey);
-        if (found == m_queues.pages.end())
+        const auto found = d->m_queues.pages.find(queueKey);
+        if (found == d->m_queues.pages.end())
             continue;
         for (const CQueueEntry &entry : found->second.GetEntryRecords())
             if (entry.orderKey == orderKey)
@@ -284,7 +285,7 @@ CSheetDesigns CTheDocumentGQV::GetQueuePageSheetDesigns(const CString &pageKey)
 
 bool CTheDocumentGQV::IsObjectQueued(const CObjectID &object)
 {
-    for (const auto &[queueKey, list] : m_queues.pages)
+    for (const auto &[queueKey, list] : d->m_queues.pages)
         if (list.HasObject(object))
             return true;
     return false;
@@ -308,7 +309,7 @@ void CTheDocumentGQV::SetPageStatus(const CString &pageKey, DWORD bit, bool on)
         return;
     CQueueEntry entry = *found;
     entry.status = status;
-    m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
+    d->m_queues.ListOf(queueKey).UpdateEntry(pageKey, entry);
     RaiseEvent(QueueStatusEvent(queueKey, pageKey));
     SetModified();
 }
@@ -327,8 +328,8 @@ void CTheDocumentGQV::SetQueueEntryDone(const CString &pageKey, bool done)
 
 CPacks &CTheDocumentGQV::GetPacks()
 {
-    if (!m_queues.packsLoaded) {
-        m_queues.packsLoaded = true;
+    if (!d->m_queues.packsLoaded) {
+        d->m_queues.packsLoaded = true;
         BYTE *data = nullptr;
         UINT size = 0;
         if (GetProfileBinary(u"General", u"Packs", &data, &size)) {
@@ -336,14 +337,14 @@ CPacks &CTheDocumentGQV::GetPacks()
             try {
                 if (size != 0) {
                     ArchiveMemory ar(data, ULONG(size));
-                    ReadPacks(ar, m_queues.packs);
+                    ReadPacks(ar, d->m_queues.packs);
                 }
             } catch (...) {
                 // The definitions stay as far as they were read.
             }
         }
     }
-    return m_queues.packs;
+    return d->m_queues.packs;
 }
 
 // ---- The queues in the file ----
@@ -386,7 +387,7 @@ template <class Read> void readQueuePages(gqv::QueueHoldings &holdings, IStorage
 
 bool CTheDocumentGQV::ReadQueueStorage()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kQueues))
         return false;
     const ComPtr<IStorage> storage = OpenStorage(root, kQueues, false);
@@ -401,16 +402,16 @@ bool CTheDocumentGQV::ReadQueueStorage()
         expectVersion1(ar, __LINE__);
         UINT32 openCount = 0;
         ar.ReadDword(openCount);
-        if (openCount != m_openCount)
+        if (openCount != d->m_openCount)
             return false; // saved since by a program that keeps no queues
         ar.ReadByte(flag);
         ReadId(ar, selected);
         ::ReadQueues(ar, queues);
     }
-    m_queues.queues = queues;
-    m_queues.flag = flag;
-    m_selectedQueue = selected;
-    readQueuePages(m_queues, storage.get(), [this](IStream *stream, const CString &, CQueueList &list) {
+    d->m_queues.queues = queues;
+    d->m_queues.flag = flag;
+    d->m_selectedQueue = selected;
+    readQueuePages(d->m_queues, storage.get(), [this](IStream *stream, const CString &, CQueueList &list) {
         gqv::WholeStream whole(stream);
         expectVersion1(whole.archive(), __LINE__);
         ReadQueuePageList(whole.archive(), list);
@@ -421,18 +422,18 @@ bool CTheDocumentGQV::ReadQueueStorage()
 
 void CTheDocumentGQV::ReadLegacyQueues()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kLegacyQueues))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kLegacyQueues, false);
     if (StreamExists(storage.get(), kList)) {
         ArchiveStream ar(OpenStream(storage.get(), kList, false).get());
         expectVersion1(ar, __LINE__);
-        ar.ReadByte(m_queues.flag);
-        ReadId(ar, m_selectedQueue);
-        ::ReadQueues(ar, m_queues.queues);
+        ar.ReadByte(d->m_queues.flag);
+        ReadId(ar, d->m_selectedQueue);
+        ::ReadQueues(ar, d->m_queues.queues);
     }
-    readQueuePages(m_queues, storage.get(), [this](IStream *stream, const CString &queueKey, CQueueList &list) {
+    readQueuePages(d->m_queues, storage.get(), [this](IStream *stream, const CString &queueKey, CQueueList &list) {
         QueueArchive ar(stream, queueKey, kLegacyObjectType);
         expectVersion1(ar, __LINE__);
         ReadQueueList(ar, list);
@@ -444,13 +445,13 @@ void CTheDocumentGQV::ReadQueues()
 {
     if (!ReadQueueStorage())
         ReadLegacyQueues();
-    m_queues.IndexOwners();
+    d->m_queues.IndexOwners();
     AddDefaultQueue();
 }
 
 void CTheDocumentGQV::WriteQueues()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     // Rewritten whole, so that the streams of removed queues go with it.
     const HRESULT hr = DestroyElementIfAny(root, kQueues);
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
@@ -458,13 +459,13 @@ void CTheDocumentGQV::WriteQueues()
     const ComPtr<IStorage> storage = OpenStorage(root, kQueues, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ar.WriteDword(m_openCount);
-        ar.WriteByte(m_queues.flag);
-        WriteId(ar, m_selectedQueue);
-        ::WriteQueues(ar, m_queues.queues);
+        ar.WriteDword(d->m_openCount);
+        ar.WriteByte(d->m_queues.flag);
+        WriteId(ar, d->m_selectedQueue);
+        ::WriteQueues(ar, d->m_queues.queues);
     });
-    for (const CQueues::QUEUE &queue : m_queues.queues.GetData().queues) {
-        const CQueueList &list = m_queues.ListOf(queue.key);
+    for (const CQueues::QUEUE &queue : d->m_queues.queues.GetData().queues) {
+        const CQueueList &list = d->m_queues.ListOf(queue.key);
         gqv::RewriteStream(OpenStream(storage.get(), MakeKeyElementName(queue.key), true).get(), [&](Archive &ar) {
             ar.WriteSchema(kStreamSchema);
             WriteQueuePageList(ar, list);
@@ -474,7 +475,7 @@ void CTheDocumentGQV::WriteQueues()
 
 void CTheDocumentGQV::ClearQueues()
 {
-    m_queues.Clear();
-    m_selectedQueue.Empty();
-    m_selectedPackSet.Empty();
+    d->m_queues.Clear();
+    d->m_selectedQueue.Empty();
+    d->m_selectedPackSet.Empty();
 }

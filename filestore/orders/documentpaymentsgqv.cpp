@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the payment state of subjects, families and folders and its storage
 // "@Payments". A job file keeps one state per object, whatever the pre-order set.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/streamwhole.h"
 
@@ -14,28 +15,28 @@ constexpr WORD kStreamSchema = 0x0100;
 
 void CTheDocumentGQV::SetJobPrePaid(bool prePaid)
 {
-    m_payments.SetAssumedPaid(prePaid);
+    d->m_payments.SetAssumedPaid(prePaid);
     RaiseEvent(PaymentAssumedChangeEvent());
     SetModified(GqvTopic::Payments);
 }
 
-bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &) { return m_payments.GetPaid(object.id); }
+bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &) { return d->m_payments.GetPaid(object.id); }
 
 void CTheDocumentGQV::SetPaidState(const CObjectID &object, bool paid, const CString &)
 {
-    m_payments.SetPaid(object.id, paid);
+    d->m_payments.SetPaid(object.id, paid);
     RaiseEvent(ObjectPaymentChangeEvent(int(object.type), object.id));
     SetModified(GqvTopic::Payments);
 }
 
 CString CTheDocumentGQV::GetPaymentComment(const CObjectID &object, const CString &)
 {
-    return m_payments.GetComment(object.id);
+    return d->m_payments.GetComment(object.id);
 }
 
 void CTheDocumentGQV::SetPaymentComment(const CObjectID &object, const CString &comment, const CString &)
 {
-    m_payments.SetComment(object.id, comment);
+    d->m_payments.SetComment(object.id, comment);
     RaiseEvent(ObjectPaymentChangeEvent(int(object.type), object.id));
     SetModified(GqvTopic::Payments);
 }
@@ -44,7 +45,7 @@ void CTheDocumentGQV::SetPaymentComment(const CObjectID &object, const CString &
 
 void CTheDocumentGQV::ReadPayments()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kPayments))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kPayments, false);
@@ -53,17 +54,17 @@ void CTheDocumentGQV::ReadPayments()
     gqv::WholeStream whole(OpenStream(storage.get(), kTable, false).get());
     if (whole.archive().ReadSchema() >> 8 != 1)
         throw Archive::BadSchema("documentpaymentsgqv", __LINE__);
-    ::ReadPayments(whole.archive(), m_payments);
+    ::ReadPayments(whole.archive(), d->m_payments);
 }
 
 void CTheDocumentGQV::WritePayments()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Payments)) && StorageExists(root, kPayments))
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::Payments)) && StorageExists(root, kPayments))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kPayments, true);
     gqv::RewriteStream(OpenStream(storage.get(), kTable, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        ::WritePayments(ar, m_payments);
+        ::WritePayments(ar, d->m_payments);
     });
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: pre-orders, pre-order sets, their prices, templates and components, and
 // the "@Orders" storage.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/streamwhole.h"
 
@@ -92,7 +93,7 @@ COleCurrency times(const COleCurrency &price, LONG copies)
 IdList CTheDocumentGQV::GetPreOrderSets()
 {
     IdList keys;
-    for (const auto &entry : m_orders.sets)
+    for (const auto &entry : d->m_orders.sets)
         if (!entry.first.IsEmpty())
             keys.append(entry.first);
     return keys;
@@ -100,8 +101,8 @@ IdList CTheDocumentGQV::GetPreOrderSets()
 
 CString CTheDocumentGQV::AddPreOrderSet(const CString &name)
 {
-    const CString key = m_orders.counters.NextPreOrderSetId();
-    m_orders.sets[key] = name;
+    const CString key = d->m_orders.counters.NextPreOrderSetId();
+    d->m_orders.sets[key] = name;
     RaiseEvent(AddOrderSetEvent(key));
     SetOrdersChanged();
     return key;
@@ -109,25 +110,25 @@ CString CTheDocumentGQV::AddPreOrderSet(const CString &name)
 
 void CTheDocumentGQV::MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
 {
-    const auto source = m_orders.preOrders.find(sourceSetKey);
-    if (source != m_orders.preOrders.end() && sourceSetKey != targetSetKey) {
+    const auto source = d->m_orders.preOrders.find(sourceSetKey);
+    if (source != d->m_orders.preOrders.end() && sourceSetKey != targetSetKey) {
         // A copy: the target set may be created beside it in the same map.
         const gqv::PreOrderCustomers customers = source->second;
         for (const auto &[customer, tables] : customers) {
-            PreOrderTablesByType &target = m_orders.Edit({targetSetKey, customer});
+            PreOrderTablesByType &target = d->m_orders.Edit({targetSetKey, customer});
             for (const auto &[object, table] : tables.Get())
                 target.Assign(object, table);
         }
     }
-    m_orders.sets.erase(sourceSetKey);
-    m_orders.locationsStale = true;
+    d->m_orders.sets.erase(sourceSetKey);
+    d->m_orders.locationsStale = true;
     RaiseEvent(MoveOrderSetEvent(targetSetKey, sourceSetKey));
     SetOrdersChanged();
 }
 
 void CTheDocumentGQV::DeletePreOrderSet(const CString &setKey)
 {
-    m_orders.sets.erase(setKey);
+    d->m_orders.sets.erase(setKey);
     RaiseEvent(RemoveOrderSetEvent(setKey));
     SetOrdersChanged();
 }
@@ -135,16 +136,16 @@ void CTheDocumentGQV::DeletePreOrderSet(const CString &setKey)
 void CTheDocumentGQV::RenamePreOrderSet(const CString &setKey, const CString &name)
 {
     // A key named here for the first time is never given to a later set.
-    m_orders.counters.NoteSetKey(keyNumber(setKey));
-    m_orders.sets[setKey] = name;
+    d->m_orders.counters.NoteSetKey(keyNumber(setKey));
+    d->m_orders.sets[setKey] = name;
     RaiseEvent(RenameOrderSetEvent(setKey));
     SetOrdersChanged();
 }
 
 CString CTheDocumentGQV::GetPreOrderSetName(const CString &setKey)
 {
-    const auto found = m_orders.sets.find(setKey);
-    return found == m_orders.sets.end() ? CString() : found->second;
+    const auto found = d->m_orders.sets.find(setKey);
+    return found == d->m_orders.sets.end() ? CString() : found->second;
 }
 
 // ---- Pre-orders ----
@@ -152,12 +153,12 @@ CString CTheDocumentGQV::GetPreOrderSetName(const CString &setKey)
 CString CTheDocumentGQV::AddPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries,
                                      const CString &customerKey, const CString &setKey)
 {
-    const CString key = m_orders.counters.NextPreOrderId();
-    PreOrderTablesByType &tables = m_orders.Edit({setKey, customerKey});
+    const CString key = d->m_orders.counters.NextPreOrderId();
+    PreOrderTablesByType &tables = d->m_orders.Edit({setKey, customerKey});
     PreOrderTable table = tables.Find(object);
     table.Edit()[key] = entries;
     tables.Assign(object, table);
-    m_orders.AddLocation(object, {setKey, customerKey});
+    d->m_orders.AddLocation(object, {setKey, customerKey});
     RaiseEvent(ObjectOrderChangeEvent(int(object.type), object.id, setKey));
     SetOrdersChanged();
     return key;
@@ -166,21 +167,21 @@ CString CTheDocumentGQV::AddPreOrder(const CObjectID &object, const QList<PreOrd
 CString CTheDocumentGQV::SetPreOrder(const CObjectID &object, const QList<PreOrderItem> &entries,
                                      const CString &customerKey, const CString &setKey)
 {
-    m_orders.Edit({setKey, customerKey}).Assign(object, PreOrderTable());
+    d->m_orders.Edit({setKey, customerKey}).Assign(object, PreOrderTable());
     return AddPreOrder(object, entries, customerKey, setKey);
 }
 
 CPreOrders CTheDocumentGQV::GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
 {
-    const PreOrderTablesByType *tables = m_orders.Find({setKey, customerKey});
+    const PreOrderTablesByType *tables = d->m_orders.Find({setKey, customerKey});
     return tables ? toInterface(tables->Find(object)) : CPreOrders();
 }
 
 PreOrderOwners CTheDocumentGQV::GetPreOrderOwners(const CObjectID &object)
 {
     PreOrderOwners owners;
-    for (const gqv::PreOrderOwner &owner : m_orders.LocationsOf(object))
-        if (const PreOrderTablesByType *tables = m_orders.Find(owner))
+    for (const gqv::PreOrderOwner &owner : d->m_orders.LocationsOf(object))
+        if (const PreOrderTablesByType *tables = d->m_orders.Find(owner))
             owners[owner] = toInterface(tables->Find(object));
     return owners;
 }
@@ -188,8 +189,8 @@ PreOrderOwners CTheDocumentGQV::GetPreOrderOwners(const CObjectID &object)
 QList<CObjectID> CTheDocumentGQV::GetPreOrderObjects(const CString &setKey)
 {
     std::set<CObjectID, CObjectIDLess> objects;
-    const auto set = m_orders.preOrders.find(setKey);
-    if (set != m_orders.preOrders.end())
+    const auto set = d->m_orders.preOrders.find(setKey);
+    if (set != d->m_orders.preOrders.end())
         for (const auto &customer : set->second)
             for (const auto &entry : customer.second.Get())
                 objects.insert(entry.first);
@@ -198,31 +199,31 @@ QList<CObjectID> CTheDocumentGQV::GetPreOrderObjects(const CString &setKey)
 
 void CTheDocumentGQV::DeletePreOrders(const CObjectID &object, const CString &setKey)
 {
-    const auto set = m_orders.preOrders.find(setKey);
-    if (set != m_orders.preOrders.end()) {
+    const auto set = d->m_orders.preOrders.find(setKey);
+    if (set != d->m_orders.preOrders.end()) {
         for (auto &[customer, tables] : set->second) {
             tables.Erase(object);
-            if (!m_orders.locationsStale) {
-                std::vector<gqv::PreOrderOwner> &pairs = m_orders.locations[object];
+            if (!d->m_orders.locationsStale) {
+                std::vector<gqv::PreOrderOwner> &pairs = d->m_orders.locations[object];
                 pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                            [&](const gqv::PreOrderOwner &owner) { return owner.first == setKey; }),
                             pairs.end());
             }
-            if (m_orders.orders.GetCount() == 0)
+            if (d->m_orders.orders.GetCount() == 0)
                 continue;
             RaiseEvent(ProcessOrdersBeginEvent());
             bool removed = false;
             // Backwards, so that removing an order moves none that is still to be checked.
-            for (LONG i = m_orders.orders.GetCount() - 1; i >= 0; --i) {
-                const COrder &order = m_orders.orders.GetAt(i);
+            for (LONG i = d->m_orders.orders.GetCount() - 1; i >= 0; --i) {
+                const COrder &order = d->m_orders.orders.GetAt(i);
                 if (order.preOrderSet == setKey && order.customer == object) {
-                    m_orders.orders.RemoveAt(i);
+                    d->m_orders.orders.RemoveAt(i);
                     removed = true;
                 }
             }
             if (removed) {
-                m_orders.itemIndex.clear();
-                m_orders.itemIndexStale = true;
+                d->m_orders.itemIndex.clear();
+                d->m_orders.itemIndexStale = true;
             }
             RaiseEvent(ProcessOrdersEndEvent());
         }
@@ -233,14 +234,14 @@ void CTheDocumentGQV::DeletePreOrders(const CObjectID &object, const CString &se
 
 bool CTheDocumentGQV::HasPreOrders(const CObjectID &object, const CString &setKey)
 {
-    const std::vector<gqv::PreOrderOwner> &owners = m_orders.LocationsOf(object);
+    const std::vector<gqv::PreOrderOwner> &owners = d->m_orders.LocationsOf(object);
     return std::any_of(owners.begin(), owners.end(),
                        [&](const gqv::PreOrderOwner &owner) { return setKey == kAnySet || owner.first == setKey; });
 }
 
 void CTheDocumentGQV::UpdatePreOrder(const CString &preOrderKey, const QList<PreOrderItem> &entries)
 {
-    const PreOrderTablesByType *tables = m_orders.Find(kDefaultOwner);
+    const PreOrderTablesByType *tables = d->m_orders.Find(kDefaultOwner);
     if (!tables)
         return;
     for (const auto &[object, table] : tables->Get()) {
@@ -249,7 +250,7 @@ void CTheDocumentGQV::UpdatePreOrder(const CString &preOrderKey, const QList<Pre
         const CObjectID found = object;
         PreOrderTable changed = table;
         changed.Edit()[preOrderKey] = entries;
-        m_orders.Edit(kDefaultOwner).Assign(found, changed);
+        d->m_orders.Edit(kDefaultOwner).Assign(found, changed);
         RaiseEvent(ObjectOrderChangeEvent(int(found.type), found.id, CString()));
         SetOrdersChanged();
         return;
@@ -261,8 +262,8 @@ void CTheDocumentGQV::UpdatePreOrder(const CString &preOrderKey, const QList<Pre
 std::vector<PreOrderItemList> CTheDocumentGQV::EntriesOf(const CObjectID &object)
 {
     std::vector<PreOrderItemList> lists;
-    for (const gqv::PreOrderOwner &owner : m_orders.LocationsOf(object))
-        if (const PreOrderTablesByType *tables = m_orders.Find(owner))
+    for (const gqv::PreOrderOwner &owner : d->m_orders.LocationsOf(object))
+        if (const PreOrderTablesByType *tables = d->m_orders.Find(owner))
             for (const auto &entry : tables->Find(object).Get())
                 lists.push_back(entry.second);
     return lists;
@@ -314,8 +315,8 @@ COleCurrency CTheDocumentGQV::GetPreOrderPrice(const CObjectID &object, const CS
     };
     try {
         const CPackages &packages = GetPackages();
-        for (const gqv::PreOrderOwner &owner : m_orders.LocationsOf(object)) {
-            const PreOrderTablesByType *tables = m_orders.Find(owner);
+        for (const gqv::PreOrderOwner &owner : d->m_orders.LocationsOf(object)) {
+            const PreOrderTablesByType *tables = d->m_orders.Find(owner);
             if (!tables || (setKey != kAnySet && owner.first != setKey))
                 continue;
             for (const auto &preOrder : tables->Find(object).Get())
@@ -363,7 +364,7 @@ bool CTheDocumentGQV::ObjectExists(const CObjectID &object)
     case 2:
         return ItemExists(object.id);
     case 4:
-        return m_structure.families.IdMapContains(object.id);
+        return d->m_structure.families.IdMapContains(object.id);
     case 1:
         return FolderExists(object.id);
     default:
@@ -378,7 +379,7 @@ void CTheDocumentGQV::ReadPreOrders(IStorage *root)
         const ComPtr<IStorage> storage = OpenStorage(root, kOrders, false);
         if (StreamExists(storage.get(), kSets)) {
             gqv::WholeStream stream(OpenStream(storage.get(), kSets, false).get());
-            ReadPreOrderSetNames(stream.archive(), m_orders.sets);
+            ReadPreOrderSetNames(stream.archive(), d->m_orders.sets);
         }
         for (const PreOrderStreams &names : kStreams) {
             PreOrderObjectTables newForm;
@@ -393,7 +394,7 @@ void CTheDocumentGQV::ReadPreOrders(IStorage *root)
                 expectVersion1(stream.archive(), __LINE__);
                 ReadPreOrderTable(stream.archive(), oldForm);
             }
-            MergePreOrderTablesOfType(m_orders.Edit(kDefaultOwner), names.type, newForm);
+            MergePreOrderTablesOfType(d->m_orders.Edit(kDefaultOwner), names.type, newForm);
             // An older program wrote only the old form: what the new form lacks comes from there.
             if (!(FlattenPreOrderObjectTables(newForm) == oldForm))
                 for (const auto &[id, entries] : oldForm.Get())
@@ -411,7 +412,7 @@ void CTheDocumentGQV::ReadPreOrders(IStorage *root)
                     ReadId(ar, owner.second);
                     PreOrderObjectTables tables;
                     ReadPreOrderObjectTables(ar, tables);
-                    MergePreOrderTablesOfType(m_orders.Edit(owner), names.type, tables);
+                    MergePreOrderTablesOfType(d->m_orders.Edit(owner), names.type, tables);
                 }
             }
         }
@@ -425,26 +426,26 @@ void CTheDocumentGQV::RepairPreOrders(std::vector<std::pair<CObjectID, PreOrderI
     // deleted set's key is never given again, so a new set never adopts the old one's pre-orders.
     const auto setCounters = [this] {
         LONG preOrders = 0, sets = 0;
-        for (const auto &[set, customers] : m_orders.preOrders) {
+        for (const auto &[set, customers] : d->m_orders.preOrders) {
             sets = std::max(sets, keyNumber(set));
             for (const auto &customer : customers)
                 for (const auto &entry : customer.second.Get())
                     for (const auto &preOrder : entry.second.Get())
                         preOrders = std::max(preOrders, keyNumber(preOrder.first));
         }
-        for (const auto &entry : m_orders.sets)
+        for (const auto &entry : d->m_orders.sets)
             sets = std::max(sets, keyNumber(entry.first));
-        m_orders.counters.SetPreOrderIdCounters(preOrders, sets);
+        d->m_orders.counters.SetPreOrderIdCounters(preOrders, sets);
     };
     // First above the keys read, so that the pre-orders taken from the old form get keys of their own.
     setCounters();
     bool repaired = !oldFormOnly.empty();
     for (const auto &[object, entries] : oldFormOnly) {
         PreOrderTable table;
-        table.Edit()[m_orders.counters.NextPreOrderId()] = entries;
-        m_orders.Edit(kDefaultOwner).Assign(object, table);
+        table.Edit()[d->m_orders.counters.NextPreOrderId()] = entries;
+        d->m_orders.Edit(kDefaultOwner).Assign(object, table);
     }
-    for (auto &set : m_orders.preOrders)
+    for (auto &set : d->m_orders.preOrders)
         for (auto &customer : set.second)
             for (const CObjectID &object : customer.second.Keys())
                 if (!ObjectExists(object)) {
@@ -452,26 +453,26 @@ void CTheDocumentGQV::RepairPreOrders(std::vector<std::pair<CObjectID, PreOrderI
                     repaired = true;
                 }
     setCounters();
-    m_orders.locationsStale = true;
+    d->m_orders.locationsStale = true;
     if (repaired)
-        m_changed.set(size_t(GqvTopic::Orders));
+        d->m_changed.set(size_t(GqvTopic::Orders));
 }
 
 void CTheDocumentGQV::WritePreOrders(IStorage *root)
 {
     const ComPtr<IStorage> storage = OpenStorage(root, kOrders, true);
-    if (m_orders.sets.empty())
+    if (d->m_orders.sets.empty())
         DestroyElementIfAny(storage.get(), kSets);
     else
         gqv::RewriteStream(OpenStream(storage.get(), kSets, true).get(),
-                           [&](Archive &ar) { WritePreOrderSetNames(ar, m_orders.sets); });
+                           [&](Archive &ar) { WritePreOrderSetNames(ar, d->m_orders.sets); });
 
     std::vector<std::pair<gqv::PreOrderOwner, const PreOrderTablesByType *>> others;
-    for (const auto &[set, customers] : m_orders.preOrders)
+    for (const auto &[set, customers] : d->m_orders.preOrders)
         for (const auto &[customer, tables] : customers)
             if (!set.IsEmpty() || !customer.IsEmpty())
                 others.push_back({{set, customer}, &tables});
-    const PreOrderTablesByType *defaults = m_orders.Find(kDefaultOwner);
+    const PreOrderTablesByType *defaults = d->m_orders.Find(kDefaultOwner);
 
     for (const PreOrderStreams &names : kStreams) {
         const PreOrderObjectTables tables = defaults ? GetPreOrderTablesOfType(*defaults, names.type)

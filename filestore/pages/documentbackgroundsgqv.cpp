@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: backgrounds, each a key with a code and a paired picture stream in
 // "@Backgrounds".
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/gqvfailure.h"
 #include "filestore/pages/liststorage.h"
@@ -20,7 +21,7 @@ constexpr const char *kStorage = "@Backgrounds";
 
 ComPtr<IStorage> CTheDocumentGQV::OpenTopicStorage(const char *name, bool create)
 {
-    return OpenStorage(m_root.get(), CString(name), create);
+    return OpenStorage(d->m_root.get(), CString(name), create);
 }
 
 CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CString &code, const CString &,
@@ -49,13 +50,13 @@ CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, co
     if (!picture)
         RaiseComError(E_POINTER);
     ComCheck(picture->PrepareLoad(0, 0));
-    if (m_pictures.backgrounds.Contains(backgroundKey))
+    if (d->m_pictures.backgrounds.Contains(backgroundKey))
         return backgroundKey;
-    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, m_draftSize, kSource);
+    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kSource);
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(backgroundKey), true).get(), draft.get(),
                              picture);
-    m_pictures.backgrounds.Set(backgroundKey, CodedEntry{code, CString(), 0});
+    d->m_pictures.backgrounds.Set(backgroundKey, CodedEntry{code, CString(), 0});
     SetModified();
     return backgroundKey;
 }
@@ -71,9 +72,9 @@ IBitmapPtr CTheDocumentGQV::LoadBackgroundPicture(const CString &key, bool full)
 
 IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int kind)
 {
-    if (!m_pictures.backgrounds.Contains(backgroundId))
+    if (!d->m_pictures.backgrounds.Contains(backgroundId))
         return nullptr;
-    CImageCache &drafts = m_pictures.backgroundDrafts;
+    CImageCache &drafts = d->m_pictures.backgroundDrafts;
     if (!drafts.Contains(backgroundId)) {
         try {
             const IBitmapPtr picture = LoadBackgroundPicture(backgroundId, false);
@@ -96,9 +97,9 @@ IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int 
 
 IBitmapPtr CTheDocumentGQV::GetBackgroundFullImage(const CString &backgroundId)
 {
-    if (!m_pictures.backgrounds.Contains(backgroundId))
+    if (!d->m_pictures.backgrounds.Contains(backgroundId))
         return nullptr;
-    CImageCache &fulls = m_pictures.backgroundFulls;
+    CImageCache &fulls = d->m_pictures.backgroundFulls;
     if (!fulls.Contains(backgroundId)) {
         const IBitmapPtr picture = LoadBackgroundPicture(backgroundId, true);
         fulls.Add(backgroundId, picture.get(), ColourCorrection(), ChromaKeyParameters(), 0);
@@ -108,21 +109,21 @@ IBitmapPtr CTheDocumentGQV::GetBackgroundFullImage(const CString &backgroundId)
 
 void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
 {
-    if (!m_pictures.backgrounds.Contains(backgroundId))
+    if (!d->m_pictures.backgrounds.Contains(backgroundId))
         return;
-    m_pictures.backgroundDrafts.Unload(backgroundId);
-    m_pictures.backgroundFulls.Unload(backgroundId);
-    m_pictures.backgrounds.Remove(backgroundId);
+    d->m_pictures.backgroundDrafts.Unload(backgroundId);
+    d->m_pictures.backgroundFulls.Unload(backgroundId);
+    d->m_pictures.backgrounds.Remove(backgroundId);
     SetModified();
     gqv::DestroyPictureStream(*this, kStorage, backgroundId);
 }
 
 CString CTheDocumentGQV::GetBackgroundCode(const CString &backgroundId)
 {
-    return gqv::CodeOf(m_pictures.backgrounds, backgroundId);
+    return gqv::CodeOf(d->m_pictures.backgrounds, backgroundId);
 }
 
-IdList CTheDocumentGQV::GetBackgroundIds() { return gqv::CodedIds(m_pictures.backgrounds); }
+IdList CTheDocumentGQV::GetBackgroundIds() { return gqv::CodedIds(d->m_pictures.backgrounds); }
 
 std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 {
@@ -134,20 +135,20 @@ std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 
 void CTheDocumentGQV::ReadBackgrounds()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, m_pictures.backgrounds); },
-                         m_pictures.backgroundLinks);
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds); },
+                         d->m_pictures.backgroundLinks);
 }
 
 void CTheDocumentGQV::WriteBackgrounds()
 {
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, m_pictures.backgrounds); },
-                          m_pictures.backgroundLinks);
+    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); },
+                          d->m_pictures.backgroundLinks);
 }
 
 void CTheDocumentGQV::ClearBackgrounds()
 {
-    m_pictures.backgrounds.Clear();
-    m_pictures.backgroundLinks.Clear();
-    m_pictures.backgroundDrafts.UnloadAll();
-    m_pictures.backgroundFulls.UnloadAll();
+    d->m_pictures.backgrounds.Clear();
+    d->m_pictures.backgroundLinks.Clear();
+    d->m_pictures.backgroundDrafts.UnloadAll();
+    d->m_pictures.backgroundFulls.UnloadAll();
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: composite pages ("#Composite") and the hand-adjusted holder frames of their
 // versions ("@Tweaks", present only while some page has them).
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
@@ -22,12 +23,12 @@ gqv::TweakKey tweakKey(const CompositeTweakKey &key) { return {key.pageId, key.v
 
 void CTheDocumentGQV::StoreComposite(const CString &pageId, const CComposite &composite)
 {
-    m_pages.composites.Set(pageId, composite);
+    d->m_pages.composites.Set(pageId, composite);
 }
 
 IdList CTheDocumentGQV::GetCompositePages()
 {
-    const std::vector<CString> ids = m_pages.composites.GetIds();
+    const std::vector<CString> ids = d->m_pages.composites.GetIds();
     return IdList(ids.begin(), ids.end());
 }
 
@@ -50,7 +51,7 @@ CString CTheDocumentGQV::CreateCompositePage(const DescriptionPair &description,
 void CTheDocumentGQV::DeleteCompositePage(const CString &pageId)
 {
     CompositeOf(pageId);
-    m_pages.composites.Remove(pageId);
+    d->m_pages.composites.Remove(pageId);
     RaisePageChange(GqvTopic::CompositePages, RemoveCompositeEvent(pageId));
 }
 
@@ -74,7 +75,7 @@ CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
     return CompositeOf(pageId).Key;
 }
 
-CString CTheDocumentGQV::FindCompositePageByKey(const CString &key) { return m_pages.composites.FindByKey(key); }
+CString CTheDocumentGQV::FindCompositePageByKey(const CString &key) { return d->m_pages.composites.FindByKey(key); }
 
 DescriptionPair CTheDocumentGQV::GetCompositePageDescription(const CString &pageId)
 {
@@ -142,36 +143,36 @@ void CTheDocumentGQV::SetCompositePageTweaks(const CompositeTweakKey &key, IImag
                                              IImageItems *, IImageItems *rotatedEdited)
 {
     if (staticEdited)
-        m_pages.tweaks[tweakKey(key)].staticFrames = CollectDesignHolderFrames(staticEdited);
+        d->m_pages.tweaks[tweakKey(key)].staticFrames = CollectDesignHolderFrames(staticEdited);
     if (rotatedEdited)
-        m_pages.tweaks[tweakKey(key)].rotated = CollectDesignHolderFrames(rotatedEdited);
+        d->m_pages.tweaks[tweakKey(key)].rotated = CollectDesignHolderFrames(rotatedEdited);
     RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(key.pageId));
 }
 
 void CTheDocumentGQV::ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign,
                                            IImageItems *rotatedDesign)
 {
-    const auto found = m_pages.tweaks.find(tweakKey(key));
+    const auto found = d->m_pages.tweaks.find(tweakKey(key));
     const gqv::TweakFrames none;
-    const gqv::TweakFrames &frames = found == m_pages.tweaks.end() ? none : found->second;
+    const gqv::TweakFrames &frames = found == d->m_pages.tweaks.end() ? none : found->second;
     ApplyItemFrames(staticDesign, frames.staticFrames);
     ApplyItemFrames(rotatedDesign, frames.rotated);
 }
 
 bool CTheDocumentGQV::HasCompositePageTweaks(const CompositeTweakKey &key)
 {
-    return m_pages.tweaks.count(tweakKey(key)) != 0;
+    return d->m_pages.tweaks.count(tweakKey(key)) != 0;
 }
 
 void CTheDocumentGQV::DeleteCompositePageTweaks(const CompositeTweakKey &key)
 {
-    if (m_pages.tweaks.erase(tweakKey(key)))
+    if (d->m_pages.tweaks.erase(tweakKey(key)))
         RaisePageChange(GqvTopic::CompositePages, CompositeChangedEvent(key.pageId));
 }
 
 void CTheDocumentGQV::ReadCompositePages()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kStorage))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
@@ -181,40 +182,40 @@ void CTheDocumentGQV::ReadCompositePages()
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
         if (whole.archive().ReadSchema() >> 8 == 1)
-            ReadCompositesList(whole.archive(), m_pages.composites);
+            ReadCompositesList(whole.archive(), d->m_pages.composites);
     }
     if (!StreamExists(storage.get(), kTweaks)) {
-        m_pages.tweaks.clear();
+        d->m_pages.tweaks.clear();
         return;
     }
     gqv::WholeStream whole(OpenStream(storage.get(), kTweaks, false).get());
     if (whole.archive().ReadSchema() >> 8 == 1)
-        gqv::ReadTweaks(whole.archive(), m_pages.tweaks);
+        gqv::ReadTweaks(whole.archive(), d->m_pages.tweaks);
 }
 
 void CTheDocumentGQV::WriteCompositePages()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::CompositePages)) && StorageExists(root, kStorage) &&
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::CompositePages)) && StorageExists(root, kStorage) &&
         StreamExists(OpenStorage(root, kStorage, false).get(), kList))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
-        WriteCompositesList(ar, m_pages.composites);
+        WriteCompositesList(ar, d->m_pages.composites);
     });
-    if (m_pages.tweaks.empty()) {
+    if (d->m_pages.tweaks.empty()) {
         (void)DestroyElementIfAny(storage.get(), kTweaks);
         return;
     }
     gqv::RewriteStream(OpenStream(storage.get(), kTweaks, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
-        gqv::WriteTweaks(ar, m_pages.tweaks);
+        gqv::WriteTweaks(ar, d->m_pages.tweaks);
     });
 }
 
 void CTheDocumentGQV::ClearCompositePages()
 {
-    m_pages.composites.Clear();
-    m_pages.tweaks.clear();
+    d->m_pages.composites.Clear();
+    d->m_pages.tweaks.clear();
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: graphics, each a key with the name it was added under and a graphic stream
 // in "@Graphics"; the files of graphics added from files; the graphics in use.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "app/controls/options.h"
 #include "filestore/gqvfailure.h"
@@ -43,21 +44,21 @@ void collectGraphicValues(const CDetailsFields &fields, const CDetailsValues &va
 
 CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &sourceFile)
 {
-    const CString key = gqv::ComputeStreamKey(value, m_draftSize);
-    if (m_pictures.graphics.Contains(key))
+    const CString key = gqv::ComputeStreamKey(value, d->m_draftSize);
+    if (d->m_pictures.graphics.Contains(key))
         return key;
-    m_pictures.graphicDrafts.Remove(key);
+    d->m_pictures.graphicDrafts.Remove(key);
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     gqv::WriteGraphicStream(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), !sourceFile.IsEmpty(),
-                            value, m_draftSize);
-    m_pictures.graphics.Set(key, CodedEntry{sourceFile, CString(), 0});
+                            value, d->m_draftSize);
+    d->m_pictures.graphics.Set(key, CodedEntry{sourceFile, CString(), 0});
     SetModified();
     return key;
 }
 
 CGraphicValue CTheDocumentGQV::ReadGraphic(const CString &key, bool full)
 {
-    if (!StorageExists(m_root.get(), CString(kStorage)))
+    if (!StorageExists(d->m_root.get(), CString(kStorage)))
         return CGraphicValue();
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
     const CString name = MakeKeyElementName(key);
@@ -69,12 +70,12 @@ CGraphicValue CTheDocumentGQV::ReadGraphic(const CString &key, bool full)
 CGraphicFile CTheDocumentGQV::GetGraphic(const CString &keyOrFileName, bool full)
 {
     const CString &key = keyOrFileName;
-    if (!m_pictures.graphics.Contains(key))
+    if (!d->m_pictures.graphics.Contains(key))
         return CTheDocumentImpl::GetGraphic(key, full);
-    CGraphicsCache &drafts = m_pictures.graphicDrafts, &fulls = m_pictures.graphicFulls;
+    CGraphicsCache &drafts = d->m_pictures.graphicDrafts, &fulls = d->m_pictures.graphicFulls;
     if (!full && drafts.Contains(key))
         return drafts.Find(key);
-    const CString fileName = m_pictures.graphics.Get(key).Code;
+    const CString fileName = d->m_pictures.graphics.Get(key).Code;
     const CString path = fileName.IsEmpty() ? CString() : ResolveGraphicPath(fileName);
     if (!full) {
         const CGraphicFile file(ReadGraphic(key, false), fileName, path);
@@ -94,13 +95,13 @@ CGraphicFile CTheDocumentGQV::GetGraphic(const CString &keyOrFileName, bool full
 CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString &fileName, const CString &path)
 {
     gqv::GraphicHeader header;
-    if (StorageExists(m_root.get(), CString(kStorage))) {
+    if (StorageExists(d->m_root.get(), CString(kStorage))) {
         const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
         const CString name = MakeKeyElementName(key);
         if (StreamExists(storage.get(), name))
             header = gqv::ReadGraphicHeader(OpenStream(storage.get(), name, false).get());
     }
-    CGraphicsCache &fulls = m_pictures.graphicFulls;
+    CGraphicsCache &fulls = d->m_pictures.graphicFulls;
     // A drawing is kept whole in the job file.
     if (header.valid && header.kind == CGraphicValue::Vector) {
         const CGraphicFile file(ReadGraphic(key, true), fileName, CString());
@@ -134,11 +135,11 @@ CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString 
 
 void CTheDocumentGQV::RemoveGraphic(const CString &key)
 {
-    if (!m_pictures.graphics.Contains(key))
+    if (!d->m_pictures.graphics.Contains(key))
         return;
-    m_pictures.graphicDrafts.Remove(key);
-    m_pictures.graphicFulls.Remove(key);
-    m_pictures.graphics.Remove(key);
+    d->m_pictures.graphicDrafts.Remove(key);
+    d->m_pictures.graphicFulls.Remove(key);
+    d->m_pictures.graphics.Remove(key);
     SetModified();
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(key));
@@ -148,7 +149,7 @@ void CTheDocumentGQV::RemoveGraphic(const CString &key)
 
 CString CTheDocumentGQV::GetGraphicFileName(const CString &key)
 {
-    return m_pictures.graphics.Contains(key) ? m_pictures.graphics.Get(key).Code : CString();
+    return d->m_pictures.graphics.Contains(key) ? d->m_pictures.graphics.Get(key).Code : CString();
 }
 
 CString CTheDocumentGQV::GetGraphicFilePath(const CString &key) { return ResolveGraphicPath(GetGraphicFileName(key)); }
@@ -156,7 +157,7 @@ CString CTheDocumentGQV::GetGraphicFilePath(const CString &key) { return Resolve
 IdList CTheDocumentGQV::GetGraphics()
 {
     IdList keys;
-    for (const auto &entry : m_pictures.graphics)
+    for (const auto &entry : d->m_pictures.graphics)
         keys.append(entry.first);
     return keys;
 }
@@ -173,9 +174,9 @@ CString CTheDocumentGQV::FindGraphicFile(const CString &fileName)
         return CString();
     if (IsAbsolutePath(fileName) && exists(fileName))
         return fileName;
-    const bool untitled = m_path.IsEmpty();
-    const CString jobFolder = untitled ? CString() : GetDirectory(m_path);
-    const CString jobTitle = GetFileTitle(m_path);
+    const bool untitled = d->m_path.IsEmpty();
+    const CString jobFolder = untitled ? CString() : GetDirectory(d->m_path);
+    const CString jobTitle = GetFileTitle(d->m_path);
     std::vector<CString> candidates{GetFileName(fileName)};
     if (candidates.front() != fileName)
         candidates.push_back(fileName);
@@ -212,62 +213,62 @@ std::set<CString> CTheDocumentGQV::CollectUsedGraphics()
 {
     // Every level counts: a merge copies graphic values into folders, subjects and families too.
     std::set<CString> keys;
-    const DetailLevels &fields = m_structure.fields;
-    collectGraphicValues(fields.fileFields, m_structure.jobValues, keys);
+    const DetailLevels &fields = d->m_structure.fields;
+    collectGraphicValues(fields.fileFields, d->m_structure.jobValues, keys);
     for (const CString &id : GetFolders())
         collectGraphicValues(fields.folderFields, GetFolderDetails(id), keys);
     for (const CString &id : GetItems())
         collectGraphicValues(fields.itemFields, GetItemDetails(id), keys);
     for (const CString &id : GetFamilies())
         collectGraphicValues(fields.familyFields, GetFamilyDetails(id), keys);
-    for (const auto &[kind, list] : m_imageLists)
+    for (const auto &[kind, list] : d->m_imageLists)
         for (int i = 0; i < list.GetCount(kGroup); ++i)
             collectGraphicValues(fields.imageFields, list.GetAt(i, kGroup).values, keys);
     return keys;
 }
 
-void CTheDocumentGQV::InitUsedGraphics() { m_pictures.usedGraphics = CollectUsedGraphics(); }
+void CTheDocumentGQV::InitUsedGraphics() { d->m_pictures.usedGraphics = CollectUsedGraphics(); }
 
 void CTheDocumentGQV::PurgeUnusedGraphics()
 {
     std::set<CString> used = CollectUsedGraphics();
-    for (const CString &key : m_pictures.usedGraphics)
+    for (const CString &key : d->m_pictures.usedGraphics)
         if (!used.count(key))
             RemoveGraphic(key);
-    m_pictures.usedGraphics = std::move(used);
+    d->m_pictures.usedGraphics = std::move(used);
 }
 
 void CTheDocumentGQV::ReduceGraphicPathsToNames()
 {
     std::vector<std::pair<CString, CodedEntry>> reduced;
-    for (const auto &[key, entry] : m_pictures.graphics) {
+    for (const auto &[key, entry] : d->m_pictures.graphics) {
         const CString name = GetFileName(entry.Code);
         if (name != entry.Code)
             reduced.emplace_back(key, CodedEntry{name, entry.Extra, entry.Flags});
     }
     for (const auto &[key, entry] : reduced)
-        m_pictures.graphics.Set(key, entry);
+        d->m_pictures.graphics.Set(key, entry);
     if (!reduced.empty())
         SetModified();
 }
 
 void CTheDocumentGQV::ReadGraphics()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, m_pictures.graphics); },
-                         m_pictures.graphicLinks);
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, d->m_pictures.graphics); },
+                         d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::WriteGraphics()
 {
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, m_pictures.graphics); },
-                          m_pictures.graphicLinks);
+    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); },
+                          d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::ClearGraphics()
 {
-    m_pictures.graphics.Clear();
-    m_pictures.graphicLinks.Clear();
-    m_pictures.graphicDrafts.Clear();
-    m_pictures.graphicFulls.Clear();
-    m_pictures.usedGraphics.clear();
+    d->m_pictures.graphics.Clear();
+    d->m_pictures.graphicLinks.Clear();
+    d->m_pictures.graphicDrafts.Clear();
+    d->m_pictures.graphicFulls.Clear();
+    d->m_pictures.usedGraphics.clear();
 }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: group pages ("#Group"), one per folder at most, and the conversion of files
 // whose folders shared several titled group pages.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
@@ -23,10 +24,10 @@ IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), id
 
 void CTheDocumentGQV::StoreGroupPage(const CString &pageId, const CGroup &group)
 {
-    m_pages.groupPages.AddOrUpdate(pageId, group);
+    d->m_pages.groupPages.AddOrUpdate(pageId, group);
 }
 
-IdList CTheDocumentGQV::GetGroupPages() { return toIdList(m_pages.groupPages.Ids()); }
+IdList CTheDocumentGQV::GetGroupPages() { return toIdList(d->m_pages.groupPages.Ids()); }
 
 CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const DescriptionPair &description,
                                          const CGroupVersions &versions, const CGroupCopies &copies,
@@ -34,7 +35,7 @@ CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const Descript
 {
     const CString pageId = MakeNewKey();
     StoreGroupPage(pageId, CGroup());
-    CObjectLinksOneMany &links = m_structure.folderGroups;
+    CObjectLinksOneMany &links = d->m_structure.folderGroups;
     for (const CString &other : links.GetMany(folderId))
         links.Remove(other);
     links.Set(pageId, folderId);
@@ -51,21 +52,21 @@ CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const Descript
 void CTheDocumentGQV::DeleteGroupPage(const CString &pageId)
 {
     GroupPageOf(pageId);
-    m_structure.folderGroups.Remove(pageId);
+    d->m_structure.folderGroups.Remove(pageId);
     SetDetailsChanged();
-    m_pages.groupPages.Remove(pageId);
+    d->m_pages.groupPages.Remove(pageId);
     RaisePageChange(GqvTopic::GroupPages, RemoveGroupEvent(pageId));
 }
 
 CString CTheDocumentGQV::GetGroupPageFolder(const CString &pageId)
 {
-    const CString folderId = m_structure.folderGroups.Get(pageId);
+    const CString folderId = d->m_structure.folderGroups.Get(pageId);
     return FolderExists(folderId) ? folderId : CString();
 }
 
 CString CTheDocumentGQV::GetFolderGroupPage(const CString &folderId)
 {
-    const std::vector<CString> pages = m_structure.folderGroups.GetMany(folderId);
+    const std::vector<CString> pages = d->m_structure.folderGroups.GetMany(folderId);
     return pages.size() == 1 ? pages.front() : CString();
 }
 
@@ -80,7 +81,7 @@ CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId) { return Renew
 
 CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId) { return GroupPageOf(pageId).Key; }
 
-CString CTheDocumentGQV::FindGroupPageByKey(const CString &key) { return m_pages.groupPages.FindByKey(key); }
+CString CTheDocumentGQV::FindGroupPageByKey(const CString &key) { return d->m_pages.groupPages.FindByKey(key); }
 
 DescriptionPair CTheDocumentGQV::GetGroupPageDescription(const CString &pageId)
 {
@@ -124,13 +125,13 @@ void CTheDocumentGQV::SetGroupPageVersion(const CString &pageId, const CGroupVer
 
 IdList CTheDocumentGQV::GetImageGroupPages(const CString &imageId)
 {
-    return toIdList(m_pages.groupPages.GetImagePages(imageId));
+    return toIdList(d->m_pages.groupPages.GetImagePages(imageId));
 }
 
 IdList CTheDocumentGQV::GetGroupPageImageKeys(const CString &pageId)
 {
     GroupPageOf(pageId);
-    return toIdList(m_pages.groupPages.GetPageImages(pageId));
+    return toIdList(d->m_pages.groupPages.GetPageImages(pageId));
 }
 
 CString CTheDocumentGQV::GetGroupPageName(const CString &pageId)
@@ -157,13 +158,13 @@ void CTheDocumentGQV::RemoveImageFromGroupPages(const CString &imageId)
 void CTheDocumentGQV::DetachImageFromPages(const CString &imageId)
 {
     RemoveImageFromGroupPages(imageId);
-    m_pictures.maskLinks.Remove(imageId);
-    m_pictures.backgroundLinks.Remove(imageId);
+    d->m_pictures.maskLinks.Remove(imageId);
+    d->m_pictures.backgroundLinks.Remove(imageId);
 }
 
 void CTheDocumentGQV::ConvertEarlierGroupPages()
 {
-    CObjectLinksOneMany &links = m_structure.folderGroups;
+    CObjectLinksOneMany &links = d->m_structure.folderGroups;
     for (const CString &folderId : links.GetAllOne()) {
         const std::vector<CString> pages = links.GetMany(folderId);
         const bool folderExists = FolderExists(folderId);
@@ -176,29 +177,29 @@ void CTheDocumentGQV::ConvertEarlierGroupPages()
                 folder.name = GroupPageOf(pageId).Description;
                 if (folderExists)
                     folder.details = GetFolderDetails(folderId);
-                m_structure.folders.Add(folder);
-                m_structure.folderTree.Set(folder.id, parentId);
+                d->m_structure.folders.Add(folder);
+                d->m_structure.folderTree.Set(folder.id, parentId);
                 links.Set(pageId, folder.id);
             }
         } else if (pages.size() == 1 && folderExists) {
             const CString title = GroupPageOf(pages.front()).Description;
             if (!title.IsEmpty() && title.CompareNoCase(CString("Group")) != 0)
-                m_structure.folders.Set<&FolderRecord::name>(folderId, title);
+                d->m_structure.folders.Set<&FolderRecord::name>(folderId, title);
         }
     }
-    for (const CString &pageId : m_pages.groupPages.Ids()) {
+    for (const CString &pageId : d->m_pages.groupPages.Ids()) {
         CGroup group = GroupPageOf(pageId);
         group.Description.Empty();
         StoreGroupPage(pageId, group);
     }
     // Saved once in the new model, so that the next open finds nothing to convert.
-    m_changed.set(size_t(GqvTopic::Details));
-    m_changed.set(size_t(GqvTopic::GroupPages));
+    d->m_changed.set(size_t(GqvTopic::Details));
+    d->m_changed.set(size_t(GqvTopic::GroupPages));
 }
 
 void CTheDocumentGQV::ReadGroupPages()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kStorage))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
@@ -209,22 +210,22 @@ void CTheDocumentGQV::ReadGroupPages()
     const WORD word = ar.ReadSchema();
     if (word >> 8 != 1)
         return;
-    ReadGroups(ar, m_pages.groupPages);
+    ReadGroups(ar, d->m_pages.groupPages);
     if (word < kStoreWord)
         ConvertEarlierGroupPages();
 }
 
 void CTheDocumentGQV::WriteGroupPages()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::GroupPages)) && StorageExists(root, kStorage) &&
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::GroupPages)) && StorageExists(root, kStorage) &&
         StreamExists(OpenStorage(root, kStorage, false).get(), kList))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
-        WriteGroups(ar, m_pages.groupPages);
+        WriteGroups(ar, d->m_pages.groupPages);
     });
 }
 
-void CTheDocumentGQV::ClearGroupPages() { m_pages.groupPages.Clear(); }
+void CTheDocumentGQV::ClearGroupPages() { d->m_pages.groupPages.Clear(); }

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: masks, each a key with a code and a paired picture stream in "@Masks",
 // stored once per distinct picture and purged at saving once no image links to them.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/gqvfailure.h"
 #include "filestore/pages/liststorage.h"
@@ -17,21 +18,21 @@ CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
 {
     if (!picture)
         RaiseComError(E_POINTER);
-    const CString key = gqv::ComputeStreamKey(CGraphicValue(picture, CGraphicValue::Key{}), m_draftSize);
+    const CString key = gqv::ComputeStreamKey(CGraphicValue(picture, CGraphicValue::Key{}), d->m_draftSize);
     ComCheck(picture->PrepareLoad(0, 0));
-    if (m_pictures.masks.Contains(key))
+    if (d->m_pictures.masks.Contains(key))
         return key;
-    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, m_draftSize, kSource);
+    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kSource);
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), draft.get(), picture);
-    m_pictures.masks.Set(key, CodedEntry{code, CString(), 0});
+    d->m_pictures.masks.Set(key, CodedEntry{code, CString(), 0});
     SetModified();
     return key;
 }
 
 IBitmapPtr CTheDocumentGQV::LoadMaskPicture(const CString &key, bool full)
 {
-    if (!StorageExists(m_root.get(), CString(kStorage)))
+    if (!StorageExists(d->m_root.get(), CString(kStorage)))
         return nullptr;
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
     const CString name = MakeKeyElementName(key);
@@ -47,9 +48,9 @@ IBitmapPtr CTheDocumentGQV::LoadMaskPicture(const CString &key, bool full)
 
 IBitmapPtr CTheDocumentGQV::GetMaskImage(const CString &maskKey, int rotation, bool full)
 {
-    if (!m_pictures.masks.Contains(maskKey))
+    if (!d->m_pictures.masks.Contains(maskKey))
         return nullptr;
-    CMaskPictureCache &cache = full ? m_pictures.maskFulls : m_pictures.maskDrafts;
+    CMaskPictureCache &cache = full ? d->m_pictures.maskFulls : d->m_pictures.maskDrafts;
     if (cache.Contains(maskKey, rotation))
         return cache.Get(maskKey, rotation);
     try {
@@ -69,18 +70,18 @@ IBitmapPtr CTheDocumentGQV::GetMaskImage(const CString &maskKey, int rotation, b
 
 void CTheDocumentGQV::DeleteMask(const CString &maskKey)
 {
-    if (!m_pictures.masks.Contains(maskKey))
+    if (!d->m_pictures.masks.Contains(maskKey))
         return;
-    m_pictures.maskDrafts.RemoveAllOf(maskKey);
-    m_pictures.maskFulls.RemoveAllOf(maskKey);
-    m_pictures.masks.Remove(maskKey);
+    d->m_pictures.maskDrafts.RemoveAllOf(maskKey);
+    d->m_pictures.maskFulls.RemoveAllOf(maskKey);
+    d->m_pictures.masks.Remove(maskKey);
     SetModified();
     gqv::DestroyPictureStream(*this, kStorage, maskKey);
 }
 
-CString CTheDocumentGQV::GetMaskCode(const CString &maskKey) { return gqv::CodeOf(m_pictures.masks, maskKey); }
+CString CTheDocumentGQV::GetMaskCode(const CString &maskKey) { return gqv::CodeOf(d->m_pictures.masks, maskKey); }
 
-IdList CTheDocumentGQV::GetMasks() { return gqv::CodedIds(m_pictures.masks); }
+IdList CTheDocumentGQV::GetMasks() { return gqv::CodedIds(d->m_pictures.masks); }
 
 IBitmapPtr CTheDocumentGQV::GetImageMaskPicture(const CString &imageId, int mode)
 {
@@ -94,7 +95,7 @@ IBitmapPtr CTheDocumentGQV::GetImageMaskPicture(const CString &imageId, int mode
 
 void CTheDocumentGQV::PurgeMasks()
 {
-    CObjectLinksOneMany &links = m_pictures.maskLinks;
+    CObjectLinksOneMany &links = d->m_pictures.maskLinks;
     for (const CString &maskKey : links.GetAllOne())
         for (const CString &imageId : links.GetMany(maskKey))
             if (!ImageExists(imageId)) {
@@ -115,34 +116,34 @@ void CTheDocumentGQV::PurgeMasks()
     }
     for (const CString &name : unused) {
         const CString maskKey = name.Mid(1);
-        if (m_pictures.masks.Contains(maskKey))
-            m_pictures.masks.Remove(maskKey);
+        if (d->m_pictures.masks.Contains(maskKey))
+            d->m_pictures.masks.Remove(maskKey);
         hr = DestroyElementIfAny(storage.get(), name);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
-        m_pictures.maskDrafts.RemoveAllOf(maskKey);
-        m_pictures.maskFulls.RemoveAllOf(maskKey);
+        d->m_pictures.maskDrafts.RemoveAllOf(maskKey);
+        d->m_pictures.maskFulls.RemoveAllOf(maskKey);
         SetModified();
     }
 }
 
 void CTheDocumentGQV::ReadMasks()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, m_pictures.masks); },
-                         m_pictures.maskLinks);
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks); },
+                         d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::WriteMasks()
 {
     PurgeMasks();
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, m_pictures.masks); },
-                          m_pictures.maskLinks);
+    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); },
+                          d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::ClearMasks()
 {
-    m_pictures.masks.Clear();
-    m_pictures.maskLinks.Clear();
-    m_pictures.maskDrafts.Clear();
-    m_pictures.maskFulls.Clear();
+    d->m_pictures.masks.Clear();
+    d->m_pictures.maskLinks.Clear();
+    d->m_pictures.maskDrafts.Clear();
+    d->m_pictures.maskFulls.Clear();
 }

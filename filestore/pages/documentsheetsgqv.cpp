@@ -1,5 +1,6 @@
 // CTheDocumentGQV, part: item sheets and their storage "#Sheet".
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
@@ -16,7 +17,7 @@ IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), id
 
 } // namespace
 
-IdList CTheDocumentGQV::GetItemSheets() { return toIdList(m_sheets.GetKeys()); }
+IdList CTheDocumentGQV::GetItemSheets() { return toIdList(d->m_sheets.GetKeys()); }
 
 CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsSet &objects,
                                       const CSheetDesigns &layout, const CItemsSort &sort)
@@ -26,7 +27,7 @@ CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsS
     sheet.Description = names.description;
     sheet.ImagePose = names.imagePose;
     sheet.ImageView = names.imageView;
-    m_sheets.Set(key, sheet);
+    d->m_sheets.Set(key, sheet);
     RaiseEvent(AddSheetEvent(key));
     SetItemSheetObjects(key, objects);
     SetItemSheetLayout(key, layout);
@@ -38,22 +39,22 @@ CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsS
 void CTheDocumentGQV::RemoveItemSheet(const CString &sheetKey)
 {
     const CString key = sheetKey; // the caller's text may be the list's own
-    m_sheets.Remove(key);
+    d->m_sheets.Remove(key);
     RaiseEvent(RemoveSheetEvent(key));
     SetModified(GqvTopic::Sheets);
 }
 
 void CTheDocumentGQV::ChangeSheet(const CString &sheetKey, const std::function<void(CSheet &)> &change)
 {
-    CSheet sheet = m_sheets.GetSheet(sheetKey);
+    CSheet sheet = d->m_sheets.GetSheet(sheetKey);
     change(sheet);
-    m_sheets.Set(sheetKey, sheet);
+    d->m_sheets.Set(sheetKey, sheet);
     SetModified(GqvTopic::Sheets);
 }
 
 ItemSheetNames CTheDocumentGQV::GetItemSheetNames(const CString &sheetKey)
 {
-    const CSheet &sheet = m_sheets.GetSheet(sheetKey);
+    const CSheet &sheet = d->m_sheets.GetSheet(sheetKey);
     return ItemSheetNames{sheet.Description, sheet.ImagePose, sheet.ImageView};
 }
 
@@ -68,7 +69,7 @@ void CTheDocumentGQV::SetItemSheetNames(const CString &sheetKey, const ItemSheet
     RaiseEvent(SheetNameChangedEvent(sheetKey));
 }
 
-CItemsSet CTheDocumentGQV::GetItemSheetObjects(const CString &sheetKey) { return m_sheets.GetSheet(sheetKey).Items; }
+CItemsSet CTheDocumentGQV::GetItemSheetObjects(const CString &sheetKey) { return d->m_sheets.GetSheet(sheetKey).Items; }
 
 void CTheDocumentGQV::SetItemSheetObjects(const CString &sheetKey, const CItemsSet &objects)
 {
@@ -79,7 +80,7 @@ void CTheDocumentGQV::SetItemSheetObjects(const CString &sheetKey, const CItemsS
 
 CItemsSort CTheDocumentGQV::GetItemSheetSort(const CString &sheetKey)
 {
-    return m_sheets.GetSheet(sheetKey).Settings.Sort;
+    return d->m_sheets.GetSheet(sheetKey).Settings.Sort;
 }
 
 void CTheDocumentGQV::SetItemSheetSort(const CString &sheetKey, const CItemsSort &sort)
@@ -88,7 +89,7 @@ void CTheDocumentGQV::SetItemSheetSort(const CString &sheetKey, const CItemsSort
     RaiseEvent(SheetChangedEvent(sheetKey));
 }
 
-CSheetDesigns CTheDocumentGQV::GetItemSheet(const CString &sheetKey) { return m_sheets.GetSheet(sheetKey).Designs; }
+CSheetDesigns CTheDocumentGQV::GetItemSheet(const CString &sheetKey) { return d->m_sheets.GetSheet(sheetKey).Designs; }
 
 void CTheDocumentGQV::SetItemSheetLayout(const CString &sheetKey, const CSheetDesigns &layout)
 {
@@ -98,9 +99,9 @@ void CTheDocumentGQV::SetItemSheetLayout(const CString &sheetKey, const CSheetDe
 
 ItemSelection CTheDocumentGQV::GetItemSheetSubjects(const CString &sheetKey)
 {
-    if (!m_sheets.Contains(sheetKey))
+    if (!d->m_sheets.Contains(sheetKey))
         return SelectItems({}, {}, {}, {});
-    const CItemsSet &items = m_sheets.GetSheet(sheetKey).Items;
+    const CItemsSet &items = d->m_sheets.GetSheet(sheetKey).Items;
     return SelectItems(toIdList(items.includedFolders), toIdList(items.excludedFolders),
                        toIdList(items.includedSubjects), toIdList(items.excludedSubjects));
 }
@@ -109,7 +110,7 @@ ItemSelection CTheDocumentGQV::GetItemSheetSubjects(const CString &sheetKey)
 
 void CTheDocumentGQV::ReadSheets()
 {
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kSheet))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kSheet, false);
@@ -117,23 +118,23 @@ void CTheDocumentGQV::ReadSheets()
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
     if (whole.archive().ReadSchema() >> 8 == 1)
-        ReadSheetsList(whole.archive(), m_sheets);
+        ReadSheetsList(whole.archive(), d->m_sheets);
 }
 
 void CTheDocumentGQV::WriteSheets()
 {
-    IStorage *root = m_root.get();
-    if (!m_changed.test(size_t(GqvTopic::Sheets)) && StorageExists(root, kSheet))
+    IStorage *root = d->m_root.get();
+    if (!d->m_changed.test(size_t(GqvTopic::Sheets)) && StorageExists(root, kSheet))
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kSheet, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStreamSchema);
-        WriteSheetsList(ar, m_sheets);
+        WriteSheetsList(ar, d->m_sheets);
     });
 }
 
 void CTheDocumentGQV::ClearSheets()
 {
-    m_sheets.Clear();
-    m_changed.reset(size_t(GqvTopic::Sheets));
+    d->m_sheets.Clear();
+    d->m_changed.reset(size_t(GqvTopic::Sheets));
 }

@@ -4,6 +4,8 @@
 // by events of the page's kind and marked for its writer step. PageKind names, per kind, the list in
 // gqv::PageHoldings, the topic and the events; the store's page templates are defined here.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
+#include "filestore/documentgqvdata.h"
 #include "model/keycode.h"
 
 #include <utility>
@@ -40,9 +42,9 @@ template <class Page, class Change, class... E>
 void CTheDocumentGQV::ChangePageRecord(const CString &pageId, Change change, E &&...events)
 {
     using Kind = gqv::PageKind<Page>;
-    Page page = Kind::Get(m_pages, pageId);
+    Page page = Kind::Get(d->m_pages, pageId);
     change(page);
-    Kind::Put(m_pages, pageId, page);
+    Kind::Put(d->m_pages, pageId, page);
     RaisePageChange(Kind::topic, std::forward<E>(events)...);
 }
 
@@ -63,7 +65,7 @@ template <class Page> CString CTheDocumentGQV::RenewPageKey(const CString &pageI
 
 template <class Page> DescriptionPair CTheDocumentGQV::PageDescription(const CString &pageId) const
 {
-    const Page &page = gqv::PageKind<Page>::Get(m_pages, pageId);
+    const Page &page = gqv::PageKind<Page>::Get(d->m_pages, pageId);
     return {page.Description, page.SubType};
 }
 

@@ -14,6 +14,7 @@
 //   "@Match/"      "@Table": the match table, read and written by its topic (documentmatchgqv.cpp).
 // A link stream that was never written and whose table is empty is not created.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/streamwhole.h"
 
@@ -151,10 +152,10 @@ template <class Read> void readLinks(CTheDocumentGQV &store, IStorage *parent, c
 void CTheDocumentGQV::ReadDetails()
 {
     ClearDetails();
-    IStorage *root = m_root.get();
+    IStorage *root = d->m_root.get();
     if (!StorageExists(root, kDetails))
         return;
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> details = OpenStorage(root, kDetails, false);
     {
         gqv::WholeStream whole(OpenStream(details.get(), kAttributes, false).get());
@@ -225,20 +226,20 @@ void CTheDocumentGQV::ReadDetails()
     ReadMatchTableStream(details.get());
     // The lists' own marks say "changed since read"; a repair marks the topic for the next save.
     if (repaired)
-        m_changed.set(size_t(GqvTopic::Details));
+        d->m_changed.set(size_t(GqvTopic::Details));
 }
 
 bool CTheDocumentGQV::ReadFolderLinks(IStorage *folders)
 {
     bool due = false;
     for (const FolderLinks &links : kFolderLinks)
-        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { due = links.read(ar, m_structure) || due; });
+        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { due = links.read(ar, d->m_structure) || due; });
     return due;
 }
 
 bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
 {
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> families = OpenStorage(details, kFamilies, false);
     if (StreamExists(families.get(), kSets)) {
         gqv::WholeStream whole(OpenStream(families.get(), kSets, false).get());
@@ -299,12 +300,12 @@ int attributesVersion(const DetailLevels &levels)
 
 void CTheDocumentGQV::WriteDetails()
 {
-    IStorage *root = m_root.get();
-    const bool treeDue = m_changed.test(size_t(GqvTopic::Details)) || !StorageExists(root, kDetails);
+    IStorage *root = d->m_root.get();
+    const bool treeDue = d->m_changed.test(size_t(GqvTopic::Details)) || !StorageExists(root, kDetails);
     WriteMatchTableStream(root);
     if (!treeDue)
         return;
-    const gqv::StructureHoldings &s = m_structure;
+    const gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> details = OpenStorage(root, kDetails, true);
     const int version = attributesVersion(s.fields);
     gqv::RewriteStream(OpenStream(details.get(), kAttributes, true).get(), [&](Archive &ar) {
@@ -329,7 +330,7 @@ void CTheDocumentGQV::WriteDetails()
 
 void CTheDocumentGQV::WriteFolderStorage(IStorage *details)
 {
-    const gqv::StructureHoldings &s = m_structure;
+    const gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> folders = OpenStorage(details, kFolders, true);
     const bool withTags = !s.jobTags.IsEmpty();
     gqv::RewriteStream(OpenStream(details, kFile, true).get(), [&](Archive &ar) {
@@ -353,7 +354,7 @@ void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
     const ComPtr<IStream> list = OpenStream(subjects.get(), kList, true);
     gqv::RewriteStream(list.get(), [&](Archive &ar) {
         ar.WriteSchema(kSchema);
-        WriteItemsList(ar, m_structure.items);
+        WriteItemsList(ar, d->m_structure.items);
     });
 
     // A byte copy of the list; a failed copy leaves it empty and the save goes on.
@@ -373,7 +374,7 @@ void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
     // The list serialised a second time, through memory.
     (void)DestroyElementIfAny(subjects.get(), kList2);
     ArchiveMemory memory(4000);
-    WriteItemsList(memory, m_structure.items);
+    WriteItemsList(memory, d->m_structure.items);
     gqv::RewriteStream(OpenStream(subjects.get(), kList2, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kSchema);
         ar.Write(memory.GetData(), memory.GetSize());
@@ -382,7 +383,7 @@ void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
 
 void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
 {
-    const gqv::StructureHoldings &s = m_structure;
+    const gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> families = OpenStorage(details, kFamilies, true);
     gqv::RewriteStream(OpenStream(families.get(), kSets, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kSchema);
@@ -407,15 +408,15 @@ void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
 
 void CTheDocumentGQV::ClearDetails()
 {
-    m_structure.Clear();
-    m_changed.reset(size_t(GqvTopic::Details));
+    d->m_structure.Clear();
+    d->m_changed.reset(size_t(GqvTopic::Details));
 }
 
 void CTheDocumentGQV::SetDetailFieldSet(const DetailLevels &levels)
 {
     DetailLevels normalised = levels;
     normaliseAll(normalised);
-    m_structure.fields = normalised;
-    m_structure.indexes.Reset(); // id texts and name keys follow the fields
-    m_changed.set(size_t(GqvTopic::Details));
+    d->m_structure.fields = normalised;
+    d->m_structure.indexes.Reset(); // id texts and name keys follow the fields
+    d->m_changed.set(size_t(GqvTopic::Details));
 }

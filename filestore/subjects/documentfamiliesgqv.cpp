@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the family sets and families of the job, their folder membership, home
 // folders and member subjects with their attributes, and the family id-text lookup.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/subjects/tagtext.h"
 #include "foundation/myexception.h"
@@ -32,12 +33,12 @@ bool holdsSet(const CFamilySets &sets, const CString &setId)
 
 CFamilySet CTheDocumentGQV::FamilySetOf(const CString &setId) const
 {
-    if (!holdsSet(m_structure.familySets, setId))
+    if (!holdsSet(d->m_structure.familySets, setId))
         refuse(__LINE__);
-    return m_structure.familySets.GetSet(setId);
+    return d->m_structure.familySets.GetSet(setId);
 }
 
-IdList CTheDocumentGQV::GetFamilySets() { return toIdList(m_structure.familySets.Ids()); }
+IdList CTheDocumentGQV::GetFamilySets() { return toIdList(d->m_structure.familySets.Ids()); }
 
 CString CTheDocumentGQV::AddFamilySet(const CString &name)
 {
@@ -51,9 +52,9 @@ CString CTheDocumentGQV::AddFamilySet(const CString &name)
 CString CTheDocumentGQV::InsertFamilySet(const CFamilySet &record)
 {
     // Storing over a held id would silently replace that set's name and key.
-    if (holdsSet(m_structure.familySets, record.id))
+    if (holdsSet(d->m_structure.familySets, record.id))
         refuse(__LINE__);
-    m_structure.familySets.SetSet(record);
+    d->m_structure.familySets.SetSet(record);
     RaiseStructureChange(AddFamilySetEvent(record.id));
     return record.id;
 }
@@ -61,7 +62,7 @@ CString CTheDocumentGQV::InsertFamilySet(const CFamilySet &record)
 void CTheDocumentGQV::DeleteFamilySet(const CString &setId)
 {
     FamilySetOf(setId);
-    m_structure.familySets.RemoveSet(setId);
+    d->m_structure.familySets.RemoveSet(setId);
     RaiseStructureChange(RemoveFamilySetEvent(setId));
 }
 
@@ -69,7 +70,7 @@ void CTheDocumentGQV::RenameFamilySet(const CString &setId, const CString &name)
 {
     CFamilySet set = FamilySetOf(setId);
     set.name = name;
-    m_structure.familySets.SetSet(set);
+    d->m_structure.familySets.SetSet(set);
     RaiseStructureChange(RenameFamilySetEvent(setId));
 }
 
@@ -81,14 +82,14 @@ CString CTheDocumentGQV::SetFamilySetKey(const CString &setId)
 {
     CFamilySet set = FamilySetOf(setId);
     set.key = MakeRandomKeyCode();
-    m_structure.familySets.SetSet(set);
+    d->m_structure.familySets.SetSet(set);
     SetDetailsChanged();
     return set.key;
 }
 
 CString CTheDocumentGQV::GetFamilySetKey(const CString &setId) { return FamilySetOf(setId).key; }
 
-CString CTheDocumentGQV::FindFamilySetByKey(const CString &key) { return m_structure.familySets.FindSetByKey(key); }
+CString CTheDocumentGQV::FindFamilySetByKey(const CString &key) { return d->m_structure.familySets.FindSetByKey(key); }
 
 // ---- Families ----
 
@@ -105,7 +106,7 @@ CString CTheDocumentGQV::AddFamily(const CString &setId, const CString &homeFold
 
 CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString &setId, const CString &homeFolderId)
 {
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     // A second record under one id would be unreachable by id and saved twice.
     if (s.families.Contains(record.id))
         refuse(__LINE__);
@@ -126,7 +127,7 @@ CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString 
 
 void CTheDocumentGQV::DeleteFamily(const CString &familyId)
 {
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     FamilyOf(familyId);
     s.familySetLinks.Remove(familyId);
     // Left in place, the folder and home links would hand the deleted id to folder listings until
@@ -143,10 +144,10 @@ void CTheDocumentGQV::DeleteFamily(const CString &familyId)
 void CTheDocumentGQV::SetFamilySet(const CString &familyId, const CString &setId)
 {
     FamilyOf(familyId);
-    const CString oldSet = m_structure.familySetLinks.Get(familyId);
+    const CString oldSet = d->m_structure.familySetLinks.Get(familyId);
     if (oldSet == setId)
         return;
-    m_structure.familySetLinks.Set(familyId, setId);
+    d->m_structure.familySetLinks.Set(familyId, setId);
     RaiseStructureChange(MoveFamilyEvent(familyId, oldSet, setId), FamilyEvent());
 }
 
@@ -155,14 +156,14 @@ void CTheDocumentGQV::AddFamilyToFolder(const CString &familyId, const CString &
     if (folderId.IsEmpty())
         return;
     FamilyOf(familyId);
-    m_structure.familyFolders.AddLink(folderId, familyId);
+    d->m_structure.familyFolders.AddLink(folderId, familyId);
     RaiseStructureChange(FamilyAddFolderEvent(familyId, folderId), FamilyFolderEvent(familyId, folderId), FamilyEvent(),
                          FolderEvent());
 }
 
 bool CTheDocumentGQV::IsFamilyInFolder(const CString &familyId, const CString &folderId)
 {
-    return m_structure.familyFolders.HasLink(folderId, familyId);
+    return d->m_structure.familyFolders.HasLink(folderId, familyId);
 }
 
 void CTheDocumentGQV::RemoveFamilyFromFolder(const CString &familyId, const CString &folderId)
@@ -170,7 +171,7 @@ void CTheDocumentGQV::RemoveFamilyFromFolder(const CString &familyId, const CStr
     if (folderId.IsEmpty())
         return;
     FamilyOf(familyId);
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     s.familyFolders.RemoveLink(folderId, familyId);
     if (s.familyHomes.Get(familyId) == folderId)
         s.familyHomes.Remove(familyId);
@@ -180,32 +181,32 @@ void CTheDocumentGQV::RemoveFamilyFromFolder(const CString &familyId, const CStr
 
 IdList CTheDocumentGQV::GetFamilyFolders(const CString &familyId)
 {
-    return toIdList(m_structure.familyFolders.GetA(familyId));
+    return toIdList(d->m_structure.familyFolders.GetA(familyId));
 }
 
 IdList CTheDocumentGQV::GetFamilies()
 {
     IdList ids;
-    for (const Family &family : m_structure.families.GetRecords())
+    for (const Family &family : d->m_structure.families.GetRecords())
         ids.append(family.id);
     return ids;
 }
 
 IdList CTheDocumentGQV::GetFamiliesInSet(const CString &setId)
 {
-    return toIdList(m_structure.familySetLinks.GetMany(setId));
+    return toIdList(d->m_structure.familySetLinks.GetMany(setId));
 }
 
 IdList CTheDocumentGQV::GetFolderFamilies(const CString &folderId)
 {
-    return toIdList(m_structure.familyHomes.GetMany(folderId));
+    return toIdList(d->m_structure.familyHomes.GetMany(folderId));
 }
 
 IdList CTheDocumentGQV::GetFamiliesWithoutFolder()
 {
     IdList ids;
-    for (const Family &family : m_structure.families.GetRecords())
-        if (m_structure.familyHomes.Get(family.id).IsEmpty())
+    for (const Family &family : d->m_structure.families.GetRecords())
+        if (d->m_structure.familyHomes.Get(family.id).IsEmpty())
             ids.append(family.id);
     return ids;
 }
@@ -214,14 +215,14 @@ std::string CTheDocumentGQV::GetFamilyGID(const CString &familyId)
 {
     const Family &family = FamilyOf(familyId);
     if (family.gid.empty() && !family.id.IsEmpty())
-        m_structure.families.Set<&Family::gid>(familyId, MakeObjectGid(family.id));
+        d->m_structure.families.Set<&Family::gid>(familyId, MakeObjectGid(family.id));
     return FamilyOf(familyId).gid;
 }
 
 CString CTheDocumentGQV::EnsureFamilyKey(const CString &familyId)
 {
     if (FamilyOf(familyId).key.IsEmpty()) {
-        m_structure.families.SetKey(familyId, MakeRandomKeyCode());
+        d->m_structure.families.SetKey(familyId, MakeRandomKeyCode());
         RaiseStructureChange(ChangeFamilyEvent(familyId));
     }
     return FamilyOf(familyId).key;
@@ -231,14 +232,14 @@ CString CTheDocumentGQV::SetFamilyKey(const CString &familyId)
 {
     FamilyOf(familyId);
     const CString key = MakeRandomKeyCode();
-    m_structure.families.SetKey(familyId, key);
+    d->m_structure.families.SetKey(familyId, key);
     RaiseStructureChange(ChangeFamilyEvent(familyId));
     return key;
 }
 
 IdList CTheDocumentGQV::FindFamilyByLabel(const CString &label)
 {
-    return toIdList(m_structure.families.FindByLabel(label));
+    return toIdList(d->m_structure.families.FindByLabel(label));
 }
 
 Variant CTheDocumentGQV::GetFamilyDetailValue(const CString &familyId, const CString &fieldId)
@@ -248,26 +249,26 @@ Variant CTheDocumentGQV::GetFamilyDetailValue(const CString &familyId, const CSt
 
 void CTheDocumentGQV::SetFamilyName(const CString &familyId, const CString &name)
 {
-    m_structure.families.Set<&Family::name>(familyId, name);
+    d->m_structure.families.Set<&Family::name>(familyId, name);
     RaiseStructureChange(RenameFamilyEvent(familyId), FamilyEvent());
 }
 
 void CTheDocumentGQV::AssignFamilyKey(const CString &familyId, const CString &key)
 {
-    m_structure.families.SetKey(familyId, key);
+    d->m_structure.families.SetKey(familyId, key);
     RaiseStructureChange(ChangeFamilyEvent(familyId), FamilyEvent());
 }
 
 void CTheDocumentGQV::SetFamilyLabel(const CString &familyId, const CString &label)
 {
-    m_structure.families.SetLabel(familyId, label);
+    d->m_structure.families.SetLabel(familyId, label);
     RaiseStructureChange(ChangeFamilyEvent(familyId), FamilyEvent());
 }
 
 void CTheDocumentGQV::SetFamilyDetails(const CString &familyId, const CDetailsValues &details)
 {
-    m_structure.families.Set<&Family::details>(familyId, details);
-    m_structure.indexes.MarkStale(gqv::SubjectIndexes::kFamilyLevel);
+    d->m_structure.families.Set<&Family::details>(familyId, details);
+    d->m_structure.indexes.MarkStale(gqv::SubjectIndexes::kFamilyLevel);
     RaiseStructureChange(ChangeFamilyEvent(familyId));
 }
 
@@ -276,8 +277,8 @@ void CTheDocumentGQV::SetFamilyDetailValue(const CString &familyId, const CStrin
     const CDetailsValues &details = FamilyOf(familyId).details;
     if (Variant(details.Get(fieldId)) == value)
         return;
-    m_structure.families.Set<&Family::details>(familyId, details.With(fieldId, value));
-    m_structure.indexes.MarkStale(gqv::SubjectIndexes::kFamilyLevel);
+    d->m_structure.families.Set<&Family::details>(familyId, details.With(fieldId, value));
+    d->m_structure.indexes.MarkStale(gqv::SubjectIndexes::kFamilyLevel);
     RaiseStructureChange(ChangeFamilyEvent(familyId));
 }
 
@@ -285,14 +286,14 @@ TagSet CTheDocumentGQV::GetFamilyTags(const CString &familyId) { return gqv::Spl
 
 void CTheDocumentGQV::SetFamilyTags(const CString &familyId, const TagSet &tags)
 {
-    m_structure.families.Set<&Family::tags>(familyId, gqv::JoinTags(tags));
+    d->m_structure.families.Set<&Family::tags>(familyId, gqv::JoinTags(tags));
     RaiseStructureChange(FamilyTagsEvent(familyId), FamilyEvent());
 }
 
 IdList CTheDocumentGQV::FindFamiliesByIdText(const CString &idText)
 {
-    const gqv::StructureHoldings &s = m_structure;
-    return toIdList(m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kFamilyLevel, idText,
+    const gqv::StructureHoldings &s = d->m_structure;
+    return toIdList(d->m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kFamilyLevel, idText,
                                                      [&](const gqv::SubjectIndexes::AddEntry &add) {
                                                          for (const Family &family : s.families.GetRecords()) {
                                                              const CString text = GetIdText(s.fields.familyFields, family.details);
@@ -306,9 +307,9 @@ void CTheDocumentGQV::SetFamilyHomeFolder(const CString &familyId, const CString
 {
     FamilyOf(familyId);
     if (folderId.IsEmpty())
-        m_structure.familyHomes.Remove(familyId);
+        d->m_structure.familyHomes.Remove(familyId);
     else
-        m_structure.familyHomes.Set(familyId, folderId);
+        d->m_structure.familyHomes.Set(familyId, folderId);
     RaiseStructureChange(FamilyFolderEvent(familyId, folderId));
 }
 
@@ -316,34 +317,34 @@ void CTheDocumentGQV::SetFamilyHomeFolder(const CString &familyId, const CString
 
 IdList CTheDocumentGQV::GetFamilyMembers(const CString &familyId)
 {
-    return toIdList(m_structure.familyMembers.GetB(familyId));
+    return toIdList(d->m_structure.familyMembers.GetB(familyId));
 }
 
 void CTheDocumentGQV::AddFamilyMember(const CString &familyId, const CString &subjectId)
 {
     FamilyOf(familyId);
-    m_structure.familyMembers.AddLink(familyId, subjectId);
+    d->m_structure.familyMembers.AddLink(familyId, subjectId);
     RaiseStructureChange(FamilyItemsEvent(familyId), FamilyEvent());
 }
 
 void CTheDocumentGQV::RemoveFamilyMember(const CString &familyId, const CString &subjectId)
 {
     FamilyOf(familyId);
-    m_structure.familyMembers.RemoveLink(familyId, subjectId);
+    d->m_structure.familyMembers.RemoveLink(familyId, subjectId);
     RaiseStructureChange(FamilyItemsEvent(familyId), FamilyEvent());
 }
 
 CFamilyMemberAttribute CTheDocumentGQV::GetFamilyMember(const CString &familyId, const CString &subjectId)
 {
     FamilyOf(familyId);
-    return m_structure.memberAttributes.GetAttributes(familyId, subjectId);
+    return d->m_structure.memberAttributes.GetAttributes(familyId, subjectId);
 }
 
 void CTheDocumentGQV::SetFamilyMemberOrder(const CString &familyId, const CString &subjectId,
                                            const CFamilyMemberAttribute &info)
 {
     FamilyOf(familyId);
-    CFamilyMemberAttributes &attributes = m_structure.memberAttributes;
+    CFamilyMemberAttributes &attributes = d->m_structure.memberAttributes;
     attributes.SetAttributes(familyId, subjectId, info);
     // At most one member of a family is responsible for it.
     if (info.responsible) {
@@ -360,14 +361,14 @@ void CTheDocumentGQV::SetFamilyMemberOrder(const CString &familyId, const CStrin
 
 IdList CTheDocumentGQV::GetItemFamilies(const CString &subjectId)
 {
-    return toIdList(m_structure.familyMembers.GetA(subjectId));
+    return toIdList(d->m_structure.familyMembers.GetA(subjectId));
 }
 
 IdList CTheDocumentGQV::GetItemFamiliesInSet(const CString &subjectId, const CString &setId)
 {
     std::vector<std::pair<CString, CString>> sorted; // (name + id, id)
     for (const CString &family : GetItemFamilies(subjectId))
-        if (FamilyExists(family) && m_structure.familySetLinks.Get(family) == setId)
+        if (FamilyExists(family) && d->m_structure.familySetLinks.Get(family) == setId)
             sorted.emplace_back(FamilyOf(family).name + family, family);
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     IdList ids;

@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the detail-field definitions and tags of every level, their edit sheet, and
 // the job's own detail values and tags.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/filestore.h"
 #include "filestore/subjects/tagtext.h"
@@ -17,10 +18,10 @@ void CTheDocumentGQV::StoreDetailFields(CDetailsFields DetailLevels::*level, con
             field.id = MakeNewKey();
         normalised.Add(field);
     }
-    m_structure.fields.*level = normalised;
+    d->m_structure.fields.*level = normalised;
     // Id texts and name keys are made from the subjects' and families' fields.
     if (level == &DetailLevels::itemFields || level == &DetailLevels::familyFields)
-        m_structure.indexes.Reset();
+        d->m_structure.indexes.Reset();
     SetDetailsChanged();
 }
 
@@ -45,26 +46,26 @@ void CTheDocumentGQV::SetImageDetailFields(const CDetailsFields &fields)
 
 void CTheDocumentGQV::SetFolderDetailTags(const CDetailsTags &tags)
 {
-    m_structure.fields.folderTags = tags;
+    d->m_structure.fields.folderTags = tags;
     SetDetailsChanged();
 }
 
 void CTheDocumentGQV::SetItemDetailTags(const CDetailsTags &tags)
 {
-    m_structure.fields.itemTags = tags;
+    d->m_structure.fields.itemTags = tags;
     ResetSubjectIndexes();
     SetDetailsChanged();
 }
 
 void CTheDocumentGQV::SetFamilyDetailTags(const CDetailsTags &tags)
 {
-    m_structure.fields.familyTags = tags;
+    d->m_structure.fields.familyTags = tags;
     SetDetailsChanged();
 }
 
 void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
 {
-    m_structure.fields.imageTags = tags;
+    d->m_structure.fields.imageTags = tags;
     SetDetailsChanged();
 }
 
@@ -77,7 +78,7 @@ bool CTheDocumentGQV::CanEditDetailFields()
 void CTheDocumentGQV::EditDetailFields(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
-    DetailLevels edited = m_structure.fields;
+    DetailLevels edited = d->m_structure.fields;
     if (!host || !host->EditDetailFields(parent, edited))
         return;
 
@@ -95,7 +96,7 @@ void CTheDocumentGQV::EditDetailFields(QWidget *parent)
     };
     bool fieldsChanged = false;
     for (const FieldLevel &level : fieldLevels) {
-        if (edited.*level.fields == m_structure.fields.*level.fields)
+        if (edited.*level.fields == d->m_structure.fields.*level.fields)
             continue;
         (this->*level.store)(edited.*level.fields);
         level.raise();
@@ -115,7 +116,7 @@ void CTheDocumentGQV::EditDetailFields(QWidget *parent)
     };
     bool tagsChanged = false;
     for (const TagLevel &level : tagLevels) {
-        if (edited.*level.tags == m_structure.fields.*level.tags)
+        if (edited.*level.tags == d->m_structure.fields.*level.tags)
             continue;
         (this->*level.store)(edited.*level.tags);
         level.raise();
@@ -130,22 +131,22 @@ void CTheDocumentGQV::EditDetailFields(QWidget *parent)
 
 void CTheDocumentGQV::SetJobDetails(const CDetailsValues &values)
 {
-    m_structure.jobValues = values;
+    d->m_structure.jobValues = values;
     SetDetailsChanged();
 }
 
 void CTheDocumentGQV::SetJobDetailValue(const CString &fieldId, const VARIANT &value)
 {
-    if (Variant(m_structure.jobValues.Get(fieldId)) == value)
+    if (Variant(d->m_structure.jobValues.Get(fieldId)) == value)
         return;
-    m_structure.jobValues.Set(fieldId, value);
+    d->m_structure.jobValues.Set(fieldId, value);
     SetDetailsChanged();
 }
 
-TagSet CTheDocumentGQV::GetJobTags() { return gqv::SplitTags(m_structure.jobTags); }
+TagSet CTheDocumentGQV::GetJobTags() { return gqv::SplitTags(d->m_structure.jobTags); }
 
 void CTheDocumentGQV::SetJobTags(const TagSet &tags)
 {
-    m_structure.jobTags = gqv::JoinTags(tags);
+    d->m_structure.jobTags = gqv::JoinTags(tags);
     SetDetailsChanged();
 }

@@ -1,5 +1,6 @@
 // CTheDocumentGQV, part: the folders of the job and their tree.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "filestore/subjects/tagtext.h"
 #include "foundation/myexception.h"
@@ -28,10 +29,10 @@ CString CTheDocumentGQV::AddFolder(const CString &parentId, const CString &name,
 CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString &parentId)
 {
     // A second record under one id would be unreachable by id and saved twice.
-    if (m_structure.folders.Contains(record.id))
+    if (d->m_structure.folders.Contains(record.id))
         refuse(__LINE__);
-    m_structure.folders.Add(record);
-    m_structure.folderTree.Set(record.id, parentId);
+    d->m_structure.folders.Add(record);
+    d->m_structure.folderTree.Set(record.id, parentId);
     RaiseEvent(AddFolderEvent(record.id));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -43,8 +44,8 @@ void CTheDocumentGQV::DeleteFolder(const CString &folderId)
     FolderOf(folderId);
     if (const CString pageId = GetFolderGroupPage(folderId); !pageId.IsEmpty())
         DeleteGroupPage(pageId);
-    m_structure.RemoveFolderLinks(folderId);
-    m_structure.folders.Remove(folderId);
+    d->m_structure.RemoveFolderLinks(folderId);
+    d->m_structure.folders.Remove(folderId);
     RaiseEvent(RemoveFolderEvent(folderId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -53,15 +54,15 @@ void CTheDocumentGQV::DeleteFolder(const CString &folderId)
 void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &newParentId)
 {
     FolderOf(folderId);
-    const CString oldParent = m_structure.folderTree.Get(folderId);
+    const CString oldParent = d->m_structure.folderTree.Get(folderId);
     if (oldParent == newParentId)
         return;
     if (!newParentId.IsEmpty())
         FolderOf(newParentId);
     // A folder below itself would make every walk up the tree endless.
-    if (newParentId == folderId || m_structure.IsFolderInside(newParentId, folderId))
+    if (newParentId == folderId || d->m_structure.IsFolderInside(newParentId, folderId))
         refuse(__LINE__);
-    m_structure.folderTree.Set(folderId, newParentId);
+    d->m_structure.folderTree.Set(folderId, newParentId);
     RaiseEvent(MoveFolderEvent(folderId, oldParent, newParentId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -69,7 +70,7 @@ void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &ne
 
 bool CTheDocumentGQV::CanSetFolderParent(const CString &folderId, const CString &newParentId)
 {
-    const gqv::StructureHoldings &s = m_structure;
+    const gqv::StructureHoldings &s = d->m_structure;
     if (!s.folders.Contains(folderId) || (!newParentId.IsEmpty() && !s.folders.Contains(newParentId)))
         return false;
     return newParentId != folderId && !s.IsFolderInside(newParentId, folderId) &&
@@ -78,20 +79,20 @@ bool CTheDocumentGQV::CanSetFolderParent(const CString &folderId, const CString 
 
 bool CTheDocumentGQV::IsFolderInside(const CString &folderId, const CString &ancestorId)
 {
-    return m_structure.IsFolderInside(folderId, ancestorId);
+    return d->m_structure.IsFolderInside(folderId, ancestorId);
 }
 
 IdList CTheDocumentGQV::GetFolders()
 {
     IdList ids;
-    for (const Folder &folder : m_structure.folders.GetRecords())
+    for (const Folder &folder : d->m_structure.folders.GetRecords())
         ids.append(folder.id);
     return ids;
 }
 
 IdList CTheDocumentGQV::GetChildFolders(const CString &parentId)
 {
-    return toIdList(m_structure.folderTree.GetMany(parentId));
+    return toIdList(d->m_structure.folderTree.GetMany(parentId));
 }
 
 FolderRecord CTheDocumentGQV::GetFolderRecord(const CString &folderId) { return FolderOf(folderId); }
@@ -100,14 +101,14 @@ std::string CTheDocumentGQV::GetFolderGID(const CString &folderId)
 {
     const Folder &folder = FolderOf(folderId);
     if (folder.gid.empty() && !folder.id.IsEmpty())
-        m_structure.folders.Set<&Folder::gid>(folderId, MakeObjectGid(folder.id));
+        d->m_structure.folders.Set<&Folder::gid>(folderId, MakeObjectGid(folder.id));
     return FolderOf(folderId).gid;
 }
 
 CString CTheDocumentGQV::EnsureFolderKey(const CString &folderId)
 {
     if (FolderOf(folderId).key.IsEmpty()) {
-        m_structure.folders.Set<&Folder::key>(folderId, MakeRandomKeyCode());
+        d->m_structure.folders.Set<&Folder::key>(folderId, MakeRandomKeyCode());
         RaiseEvent(FolderChangedEvent(folderId));
         SetDetailsChanged();
     }
@@ -118,7 +119,7 @@ CString CTheDocumentGQV::SetFolderKey(const CString &folderId)
 {
     FolderOf(folderId);
     const CString key = MakeRandomKeyCode();
-    m_structure.folders.Set<&Folder::key>(folderId, key);
+    d->m_structure.folders.Set<&Folder::key>(folderId, key);
     RaiseEvent(FolderChangedEvent(folderId));
     SetDetailsChanged();
     return key;
@@ -137,7 +138,7 @@ Variant CTheDocumentGQV::GetFolderDetailValue(const CString &folderId, const CSt
 
 void CTheDocumentGQV::SetFolderName(const CString &folderId, const CString &name)
 {
-    m_structure.folders.Set<&Folder::name>(folderId, name);
+    d->m_structure.folders.Set<&Folder::name>(folderId, name);
     RaiseEvent(RenameFolderEvent(folderId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -145,7 +146,7 @@ void CTheDocumentGQV::SetFolderName(const CString &folderId, const CString &name
 
 void CTheDocumentGQV::AssignFolderKey(const CString &folderId, const CString &key)
 {
-    m_structure.folders.Set<&Folder::key>(folderId, key);
+    d->m_structure.folders.Set<&Folder::key>(folderId, key);
     RaiseEvent(ChangeFolderEvent(folderId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -153,7 +154,7 @@ void CTheDocumentGQV::AssignFolderKey(const CString &folderId, const CString &ke
 
 void CTheDocumentGQV::SetFolderDetails(const CString &folderId, const CDetailsValues &details)
 {
-    m_structure.folders.Set<&Folder::details>(folderId, details);
+    d->m_structure.folders.Set<&Folder::details>(folderId, details);
     RaiseEvent(FolderChangedEvent(folderId));
     SetDetailsChanged();
 }
@@ -163,7 +164,7 @@ void CTheDocumentGQV::SetFolderDetailValue(const CString &folderId, const CStrin
     const CDetailsValues &details = FolderOf(folderId).details;
     if (Variant(details.Get(fieldId)) == value)
         return;
-    m_structure.folders.Set<&Folder::details>(folderId, details.With(fieldId, value));
+    d->m_structure.folders.Set<&Folder::details>(folderId, details.With(fieldId, value));
     RaiseEvent(FolderChangedEvent(folderId));
     SetDetailsChanged();
 }
@@ -172,7 +173,7 @@ TagSet CTheDocumentGQV::GetFolderTags(const CString &folderId) { return gqv::Spl
 
 void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
 {
-    m_structure.folders.Set<&Folder::tags>(folderId, gqv::JoinTags(tags));
+    d->m_structure.folders.Set<&Folder::tags>(folderId, gqv::JoinTags(tags));
     RaiseEvent(FolderTagsEvent(folderId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();
@@ -180,7 +181,7 @@ void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
 
 void CTheDocumentGQV::SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
 {
-    m_structure.folders.Set<&Folder::excludeOnline>(folderId, LONG(flags));
+    d->m_structure.folders.Set<&Folder::excludeOnline>(folderId, LONG(flags));
     RaiseEvent(FolderChangedEvent(folderId));
     RaiseEvent(FolderEvent());
     SetDetailsChanged();

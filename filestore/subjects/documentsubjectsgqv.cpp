@@ -1,6 +1,7 @@
 // CTheDocumentGQV, part: the subjects (items) of the job, their folder membership, home folders and
 // relationships, the derived name keys and id-text lookup, and the job's height indicators.
 #include "filestore/documentgqv.h"
+#include "filestore/documentgqvdata.h"
 
 #include "foundation/myexception.h"
 #include "model/details/detailsnames.h"
@@ -35,7 +36,7 @@ CString CTheDocumentGQV::AddItem(const CString &homeFolderId, const CString &lab
 
 CString CTheDocumentGQV::InsertItem(const ItemRecord &record, const CString &homeFolderId)
 {
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     // A second record under one id would be unreachable by id and saved twice.
     if (s.items.Contains(record.id))
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", "itemslist.cpp", __LINE__);
@@ -82,13 +83,13 @@ void CTheDocumentGQV::AddItemToFolder(const CString &subjectId, const CString &f
     if (folderId.IsEmpty())
         return;
     ItemOf(subjectId);
-    m_structure.itemFolders.AddLink(folderId, subjectId);
+    d->m_structure.itemFolders.AddLink(folderId, subjectId);
     RaiseItemFolderChange(ItemAddFolderEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
 }
 
 bool CTheDocumentGQV::GetItemFolders(const CString &subjectId, const CString &folderId)
 {
-    return m_structure.itemFolders.HasLink(folderId, subjectId);
+    return d->m_structure.itemFolders.HasLink(folderId, subjectId);
 }
 
 void CTheDocumentGQV::RemoveItemFromFolder(const CString &subjectId, const CString &folderId)
@@ -96,7 +97,7 @@ void CTheDocumentGQV::RemoveItemFromFolder(const CString &subjectId, const CStri
     if (folderId.IsEmpty())
         return;
     ItemOf(subjectId);
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     s.itemFolders.RemoveLink(folderId, subjectId);
     if (s.itemHomes.Get(subjectId) == folderId)
         s.itemHomes.Remove(subjectId);
@@ -105,13 +106,13 @@ void CTheDocumentGQV::RemoveItemFromFolder(const CString &subjectId, const CStri
 
 IdList CTheDocumentGQV::GetItemMemberFolders(const CString &subjectId)
 {
-    return toIdList(m_structure.itemFolders.GetA(subjectId));
+    return toIdList(d->m_structure.itemFolders.GetA(subjectId));
 }
 
 void CTheDocumentGQV::SetItemRelatedFolder(const CString &subjectId, const CString &folderId)
 {
     ItemOf(subjectId);
-    m_structure.relationships.Set(subjectId, folderId);
+    d->m_structure.relationships.Set(subjectId, folderId);
     RaiseItemFolderChange(ItemAddRelationshipEvent(subjectId, folderId), ItemRelationshipEvent(subjectId, folderId));
 }
 
@@ -119,43 +120,43 @@ void CTheDocumentGQV::SetItemFolderRelationship(const CString &subjectId, const 
                                                 const CString &relationship)
 {
     ItemOf(subjectId);
-    m_structure.relationships.Set(subjectId, folderId, relationship);
+    d->m_structure.relationships.Set(subjectId, folderId, relationship);
     RaiseItemFolderChange(ItemSetRelationshipEvent(subjectId, folderId), ItemRelationshipEvent(subjectId, folderId));
 }
 
 bool CTheDocumentGQV::HasItemFolderRelationship(const CString &subjectId, const CString &folderId)
 {
-    return m_structure.relationships.Contains(subjectId, folderId);
+    return d->m_structure.relationships.Contains(subjectId, folderId);
 }
 
 CString CTheDocumentGQV::GetItemFolderRelationship(const CString &subjectId, const CString &folderId)
 {
-    const CItemRelationships &relationships = m_structure.relationships;
+    const CItemRelationships &relationships = d->m_structure.relationships;
     return relationships.Contains(subjectId, folderId) ? relationships.Get(subjectId, folderId) : CString();
 }
 
 void CTheDocumentGQV::RemoveItemRelationship(const CString &subjectId, const CString &folderId)
 {
     ItemOf(subjectId);
-    m_structure.relationships.Remove(subjectId, folderId);
+    d->m_structure.relationships.Remove(subjectId, folderId);
     RaiseItemFolderChange(ItemRemoveRelationshipEvent(subjectId, folderId), ItemFolderEvent(subjectId, folderId));
 }
 
 void CTheDocumentGQV::ClearItemRelationships(const CString &subjectId)
 {
     ItemOf(subjectId);
-    m_structure.relationships.RemoveItem(subjectId);
+    d->m_structure.relationships.RemoveItem(subjectId);
     RaiseItemFolderChange(ItemRemoveRelationshipEvent(subjectId, CString()), ItemFolderEvent(subjectId, CString()));
 }
 
 IdList CTheDocumentGQV::GetItemRelationships(const CString &subjectId)
 {
-    return toIdList(m_structure.relationships.GetFolders(subjectId));
+    return toIdList(d->m_structure.relationships.GetFolders(subjectId));
 }
 
 void CTheDocumentGQV::DeleteItem(const CString &subjectId)
 {
-    gqv::StructureHoldings &s = m_structure;
+    gqv::StructureHoldings &s = d->m_structure;
     s.items.Remove(subjectId);
     s.itemFolders.RemoveB(subjectId);
     s.itemHomes.Remove(subjectId);
@@ -172,54 +173,54 @@ void CTheDocumentGQV::DeleteItem(const CString &subjectId)
 IdList CTheDocumentGQV::GetItems()
 {
     IdList ids;
-    const CItemsList &items = m_structure.items;
+    const CItemsList &items = d->m_structure.items;
     for (auto it = items.Begin(0); it.valid; items.Next(it))
         ids.append(items.Current(it));
     return ids;
 }
 
-IdList CTheDocumentGQV::GetFolderItems(const CString &folderId) { return toIdList(m_structure.itemFolders.GetB(folderId)); }
+IdList CTheDocumentGQV::GetFolderItems(const CString &folderId) { return toIdList(d->m_structure.itemFolders.GetB(folderId)); }
 
 IdList CTheDocumentGQV::GetHomeFolderItems(const CString &folderId)
 {
-    return toIdList(m_structure.itemHomes.GetMany(folderId));
+    return toIdList(d->m_structure.itemHomes.GetMany(folderId));
 }
 
 IdList CTheDocumentGQV::GetFolderRelationships(const CString &folderId)
 {
-    return toIdList(m_structure.relationships.GetItems(folderId));
+    return toIdList(d->m_structure.relationships.GetItems(folderId));
 }
 
 IdList CTheDocumentGQV::GetItemsWithoutFolder()
 {
     IdList ids;
     for (const CString &id : GetItems())
-        if (m_structure.itemHomes.Get(id).IsEmpty())
+        if (d->m_structure.itemHomes.Get(id).IsEmpty())
             ids.append(id);
     return ids;
 }
 
 void CTheDocumentGQV::SetItemFlag(const CString &subjectId, bool flag)
 {
-    m_structure.items.SetFlag(subjectId, flag);
+    d->m_structure.items.SetFlag(subjectId, flag);
     RaiseItemChange(subjectId, true);
 }
 
 bool CTheDocumentGQV::GetItemFlag(const CString &subjectId)
 {
-    return m_structure.items.Contains(subjectId) && ItemOf(subjectId).flag;
+    return d->m_structure.items.Contains(subjectId) && ItemOf(subjectId).flag;
 }
 
 CString CTheDocumentGQV::SetItemKey(const CString &subjectId)
 {
     ItemOf(subjectId);
     const CString key = MakeRandomKeyCode();
-    m_structure.items.SetKey(subjectId, key);
+    d->m_structure.items.SetKey(subjectId, key);
     RaiseItemChange(subjectId, false);
     return key;
 }
 
-IdList CTheDocumentGQV::FindItemByLabel(const CString &label) { return toIdList(m_structure.items.FindByLabel(label)); }
+IdList CTheDocumentGQV::FindItemByLabel(const CString &label) { return toIdList(d->m_structure.items.FindByLabel(label)); }
 
 Variant CTheDocumentGQV::GetItemDetailValue(const CString &subjectId, const CString &fieldId)
 {
@@ -228,19 +229,19 @@ Variant CTheDocumentGQV::GetItemDetailValue(const CString &subjectId, const CStr
 
 void CTheDocumentGQV::AssignItemKey(const CString &subjectId, const CString &key)
 {
-    m_structure.items.SetKey(subjectId, key);
+    d->m_structure.items.SetKey(subjectId, key);
     RaiseItemChange(subjectId, true);
 }
 
 void CTheDocumentGQV::SetItemLabel(const CString &subjectId, const CString &label)
 {
-    m_structure.items.SetLabel(subjectId, label);
+    d->m_structure.items.SetLabel(subjectId, label);
     RaiseItemChange(subjectId, true);
 }
 
 void CTheDocumentGQV::SetItemDetails(const CString &subjectId, const CDetailsValues &details)
 {
-    m_structure.items.SetDetailValues(subjectId, details);
+    d->m_structure.items.SetDetailValues(subjectId, details);
     DropSubjectIndexes(subjectId);
     RaiseItemChange(subjectId, true);
 }
@@ -249,7 +250,7 @@ void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString
 {
     if (Variant(ItemOf(subjectId).values.Get(fieldId)) == value)
         return;
-    m_structure.items.SetDetailValue(subjectId, fieldId, value);
+    d->m_structure.items.SetDetailValue(subjectId, fieldId, value);
     DropSubjectIndexes(subjectId);
     RaiseItemChange(subjectId, true);
 }
@@ -257,7 +258,7 @@ void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString
 CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
 {
     ItemOf(subjectId);
-    return m_structure.indexes.NameKey(subjectId, [&] {
+    return d->m_structure.indexes.NameKey(subjectId, [&] {
         CString key = GetItemLastName(subjectId) + CString(u"\t") + GetItemFirstName(subjectId) + CString(u"\t") +
                       GetItemMiddleName(subjectId);
         for (char16_t dropped : {u' ', u'.', u'-'})
@@ -272,17 +273,17 @@ void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString 
 {
     ItemOf(subjectId);
     if (folderId.IsEmpty())
-        m_structure.itemHomes.Remove(subjectId);
+        d->m_structure.itemHomes.Remove(subjectId);
     else
-        m_structure.itemHomes.Set(subjectId, folderId);
+        d->m_structure.itemHomes.Set(subjectId, folderId);
     RaiseEvent(ItemFolderEvent(subjectId, folderId));
     SetDetailsChanged();
 }
 
 IdList CTheDocumentGQV::GetItemJob(const CString &idText)
 {
-    const gqv::StructureHoldings &s = m_structure;
-    return toIdList(m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kSubjectLevel, idText,
+    const gqv::StructureHoldings &s = d->m_structure;
+    return toIdList(d->m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kSubjectLevel, idText,
                                                      [&](const gqv::SubjectIndexes::AddEntry &add) {
                                                          for (auto it = s.items.Begin(0); it.valid; s.items.Next(it)) {
                                                              const Item &item = s.items.GetItem(s.items.Current(it));
@@ -318,7 +319,7 @@ ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const 
 
 void CTheDocumentGQV::SetHeightIndicators(const HeightIndicators &indicators)
 {
-    m_heights = indicators;
+    d->m_heights = indicators;
     RaiseEvent(HeightSettingsChangeEvent());
     SetModified();
 }

@@ -26,7 +26,7 @@ TEST_F(DefaultDetailFields, AreTheProgramWideRecord)
     levels.imageTags.entries[1].text = "@Pose";
     SetDefaultDetailFields(levels);
 
-    DetailLevels &defaults = CTheDocumentGQV::GetDefaultDetailFields();
+    DetailLevels &defaults = GetDefaultDetailFields();
     EXPECT_EQ(&defaults, &GetDefaultDetailLevels(2));
     EXPECT_EQ(defaults.itemFields, levels.itemFields);
     EXPECT_EQ(defaults.imageTags, levels.imageTags);

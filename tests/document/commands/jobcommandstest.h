@@ -4,6 +4,7 @@
 // directory), a main frame whose caption shows the title, the scripted prompter that answers boxes
 // and picks files in dialogs, and a document user that records the job events and the document's
 // signals in the order they came.
+#include "document/commands/jobcaption.h"
 #include "document/document.h"
 #include "document/documentuser.h"
 #include "filestore/documentgqv.h"
@@ -85,12 +86,14 @@ protected:
         uitest::App().SetMainWnd(&frame);
         frame.SetWindowTitleSuffix(CString());
         document = std::make_unique<CTheDocument>(2, jobTypes);
+        caption = std::make_unique<CJobCaption>(document.get(), &frame);
         user = std::make_unique<RecordingUser>(document.get());
     }
     ~JobCommands() override
     {
         TestStore::throwOnClose = false;
         user.reset();
+        caption.reset();
         document.reset();
         uitest::App().SetMainWnd(m_savedMain);
         QDir::setCurrent(m_savedDirectory);
@@ -139,6 +142,7 @@ protected:
     gqvtest::FakeHost host;
     ui::FrameWnd frame;
     std::unique_ptr<CTheDocument> document;
+    std::unique_ptr<CJobCaption> caption; // the frame's caption, as the main frame keeps it
     std::unique_ptr<RecordingUser> user;
 
 private:

@@ -1,0 +1,32 @@
+#include "document/commands/jobcaption.h"
+
+#include "platform/ui/wnd.h"
+
+CJobCaption::CJobCaption(CTheDocument *document, ui::FrameWnd *frame) : CTheDocumentUser(document), m_frame(frame)
+{
+    if (document)
+        m_failures = QObject::connect(document, &CTheDocument::commandFailed, [this] { Update(); });
+    Update();
+}
+
+CJobCaption::~CJobCaption() { QObject::disconnect(m_failures); }
+
+int CJobCaption::OnEvent(EventSource *, Event &event)
+{
+    // The title follows whether a job is open and under which path: only the lifetime events change
+    // either (a save as raises FileSavingAsEvent again once the job has its new name).
+    if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event) ||
+        dynamic_cast<FileCloseEvent *>(&event) || dynamic_cast<FileSavedEvent *>(&event) ||
+        dynamic_cast<FileSavingAsEvent *>(&event))
+        Update();
+    return 0;
+}
+
+void CJobCaption::Update()
+{
+    if (!m_frame)
+        return;
+    CTheDocument *document = GetDocument();
+    const auto store = document ? document->GetImplementation() : nullptr;
+    m_frame->SetWindowTitleSuffix(store ? store->GetJobTitle() : CString());
+}
