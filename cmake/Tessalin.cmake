@@ -139,3 +139,31 @@ function(tessalin_tests name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tessalin_clang_build(<name> <folder> <option> [<target>])
+# A nested clang build of this same tree in build/<folder>, configured with <option> ON, that the
+# normal build makes (scripts/test does; scripts/setup builds only the program): <target>, or all of
+# that tree. Without clang there is none, and no target <name>.
+function(tessalin_clang_build name folder option)
+  find_program(CLANGXX clang++)
+  find_program(CLANG clang)
+  if(NOT CLANGXX OR NOT CLANG)
+    return()
+  endif()
+  include(ExternalProject)
+  set(dir ${CMAKE_BINARY_DIR}/${folder})
+  set(build_command)
+  if(ARGC GREATER 3)
+    set(build_command BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} --target ${ARGV3})
+  endif()
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -D${option}=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${CLANG}
+    ${build_command}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endfunction()
