@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Calls readOne(archive, first byte) over the bytes after the first until the archive raises; the
@@ -23,11 +24,17 @@ template <class ReadOne> int readRecordsUntilTheEnd(const uint8_t *data, size_t 
     return 0;
 }
 
-// The value written with write and read back with read: neither may fail.
+// The value written with write and read back with read: neither may fail. A writer that takes the
+// record as non-const writes a copy, so the value read first stays as it was.
 template <class T, class Read, class Write> T rewrite(const T &value, Read read, Write write)
 {
     ArchiveMemory out(4000);
-    write(out, value);
+    if constexpr (std::is_invocable_v<Write, Archive &, const T &>) {
+        write(out, value);
+    } else {
+        T copy = value;
+        write(out, copy);
+    }
     out.Seek(0, STREAM_SEEK_SET);
     T back;
     read(out, back);
