@@ -58,7 +58,9 @@ void StartOptionsDialog()
                                         return true;
                                     },
                                     ReloadFolderDesigns});
-        RegisterDefaultUnits([] { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
+        RegisterDefaultUnits([]() -> int {
+            return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches;
+        });
         return true;
     }();
     (void)started;

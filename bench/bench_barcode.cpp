@@ -2,6 +2,7 @@
 // Goal: a "/" typed alone reaches the focus field, re-typed, 150 +/- 20 ms after its key, in each of
 // 200 runs. Counters: mean_ms, earliest_ms, latest_ms; the run fails when an arrival is outside.
 #include "app/controls/barcodecapture.h"
+#include "bench/benchsupport.h"
 #include "platform/ui/winapp.h"
 
 #include <QElapsedTimer>
@@ -15,17 +16,7 @@
 
 namespace {
 
-ui::WinApp &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_barcode";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new ui::WinApp(argc, argv);
-    }();
-    return *made;
-}
+using bench::app;
 
 // Notes when the "/" arrives at the field.
 class Arrival : public QObject {

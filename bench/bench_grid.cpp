@@ -9,6 +9,7 @@
 // table's header sort); copying 10,000 x 10 selected cells < 200 ms (counter copy_ms).
 // Columns: 0 words, 1 "<number> item" texts sorted with the numeric-prefix flag, 2 dates.
 #include "app/controls/gridctrl.h"
+#include "bench/benchsupport.h"
 #include "foundation/datetext.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/winapp.h"
@@ -28,22 +29,12 @@
 
 namespace {
 
+using bench::app;
+
 constexpr int kRows = 100000;
 constexpr int kCols = 20;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-ui::WinApp &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_grid";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new ui::WinApp(argc, argv);
-    }();
-    return *made;
-}
 
 // The texts, made once: column 2 holds dates as the user reads them.
 const std::vector<QString> &texts()

@@ -6,6 +6,7 @@
 #include "app/controls/appchannel.h"
 #include "app/controls/cellsizectl.h"
 #include "app/controls/ownercellctl.h"
+#include "bench/benchsupport.h"
 #include "foundation/events.h"
 #include "platform/dc.h"
 #include "platform/ui/idledriver.h"
@@ -15,29 +16,12 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-ui::WinApp &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_ownercellctl";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new ui::WinApp(argc, argv);
-    }();
-    return *made;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::app;
+using bench::cpuSeconds;
 
 // A cheap owner: fills the cell, and leaves first passes unfinished when asked.
 class Owner : public COwnerCellCtlOwner {

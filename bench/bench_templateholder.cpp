@@ -24,22 +24,11 @@ namespace {
 
 using bench::Clock;
 using bench::Seconds;
+using bench::app;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 50;
 constexpr int kReportTemplates = 10000;
-
-ui::WinApp &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_templateholder";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new ui::WinApp(argc, argv);
-    }();
-    return *made;
-}
 
 void ignoreChange(uintptr_t) {}
 

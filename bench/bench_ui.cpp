@@ -3,6 +3,7 @@
 // (counter cpu_percent, from getrusage); 1,000 chained idle requests finish well under a second;
 // DrawText of 10,000 texts with DT_END_ELLIPSIS costs a small multiple of QPainter::drawText of the
 // same texts (counter drawtext_vs_qpainter; the ellipsis measurement is most of the difference).
+#include "bench/benchsupport.h"
 #include "platform/dc.h"
 #include "platform/ui/idledriver.h"
 #include "platform/ui/winapp.h"
@@ -12,28 +13,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
-ui::WinApp &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui";
-    static char *argv[] = {name, nullptr};
-    static ui::WinApp *made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new ui::WinApp(argc, argv);
-    }();
-    return *made;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::app;
+using bench::cpuSeconds;
 
 void BM_EmptyQueueToOnIdle(benchmark::State &state)
 {

@@ -51,8 +51,8 @@ endfunction()
 
 # Build speed (see .ci/run for the figure on two cores). Each library and test program with more than a
 # few sources compiles the standard and Qt headers most of its files use once, as a precompiled header.
-# A target marked UNITY also compiles its sources in batches; that needs file-local helpers with names
-# no other file of the target uses. The benchmarks are one source each: neither helps them.
+# A library marked UNITY also compiles its sources in batches; that needs file-local helpers with
+# names no other file of the library uses (most libraries and test programs have such clashes today). The benchmarks are one source each: neither helps them.
 set(TESSALIN_PCH_MIN_SOURCES 4)
 set(TESSALIN_PCH_HEADERS
   <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <set> <string> <utility> <vector>
@@ -119,12 +119,12 @@ function(tessalin_library name)
   tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_PCH_HEADERS})
 endfunction()
 
-# tessalin_tests(<name> [UNITY] [DEPS <targets>...])
+# tessalin_tests(<name> [DEPS <targets>...])
 # One GoogleTest executable per tests/<folder>, every test_*.cpp in it. Tests may include what they
 # test, private parts too. A `*_main.cpp` is a program of its own that the tests start; the folder's
 # CMakeLists.txt builds it.
 function(tessalin_tests name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   add_executable(${name} ${sources})
@@ -133,9 +133,37 @@ function(tessalin_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_TEST_PCH_HEADERS})
+  tessalin_speed_up(${name} FALSE ${TESSALIN_TEST_PCH_HEADERS})
   include(GoogleTest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tessalin_clang_build(<name> <folder> <option> [<target>])
+# A nested clang build of this same tree in build/<folder>, configured with <option> ON, that the
+# normal build makes (scripts/test does; scripts/setup builds only the program): <target>, or all of
+# that tree. Without clang there is none, and no target <name>.
+function(tessalin_clang_build name folder option)
+  find_program(CLANGXX clang++)
+  find_program(CLANG clang)
+  if(NOT CLANGXX OR NOT CLANG)
+    return()
+  endif()
+  include(ExternalProject)
+  set(dir ${CMAKE_BINARY_DIR}/${folder})
+  set(build_command)
+  if(ARGC GREATER 3)
+    set(build_command BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} --target ${ARGV3})
+  endif()
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -D${option}=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${CLANG}
+    ${build_command}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
 endfunction()

@@ -131,7 +131,7 @@ HRESULT copyElement(VARTYPE vt, const void *from, void *to)
 
 } // namespace
 
-UINT VariantValueSize(VARTYPE vt)
+UINT VariantNumberSize(VARTYPE vt)
 {
     switch (vt) {
     case VT_I1:
@@ -154,6 +154,16 @@ UINT VariantValueSize(VARTYPE vt)
     case VT_I8:
     case VT_UI8:
         return 8;
+    default:
+        return 0;
+    }
+}
+
+UINT VariantValueSize(VARTYPE vt)
+{
+    if (const UINT size = VariantNumberSize(vt))
+        return size;
+    switch (vt) {
     case VT_BSTR:
     case VT_UNKNOWN:
     case VT_DISPATCH:

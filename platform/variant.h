@@ -208,6 +208,9 @@ constexpr LCID LOCALE_INVARIANT = 0x007F;
 // The bytes a value of a type takes in an array element or behind a reference; 0 for a type that
 // cannot be an array element (VT_EMPTY, VT_NULL, VT_RECORD and other non-VARIANT types).
 UINT VariantValueSize(VARTYPE vt);
+// The bytes of a number type's value (integers, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BOOL, VT_ERROR),
+// the same on every platform; 0 for any other type.
+UINT VariantNumberSize(VARTYPE vt);
 
 void VariantInit(VARIANTARG *v);
 // Releases what the VARIANT owns (string, array, interface) and makes it VT_EMPTY.

@@ -1,9 +1,6 @@
 // The readers of stored strings, VARIANTs and SAFEARRAYs over arbitrary bytes: they may raise only
 // the archive's exceptions, and whatever they read back writes again.
-#include "foundation/archive.h"
-
-#include <cstdint>
-#include <vector>
+#include "fuzz/foundation/recordfuzz.h"
 
 namespace {
 
@@ -46,14 +43,5 @@ void readOne(Archive &ar, uint8_t kind)
 // The first byte chooses the reader; the rest is read with it until the archive raises.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || size > 0xFFFFFFFF)
-        return 0;
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
-    try {
-        for (;;)
-            readOne(ar, data[0]);
-    } catch (const Archive::Exception &) {
-    }
-    return 0;
+    return readRecordsUntilTheEnd(data, size, readOne);
 }

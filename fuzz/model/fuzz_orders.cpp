@@ -1,24 +1,12 @@
 // The readers of the orders record and of the pre-order records over arbitrary bytes: they may
 // raise only the archive's exceptions, and whatever they read writes again and reads back.
+#include "fuzz/foundation/recordfuzz.h"
 #include "model/orders/orders.h"
 #include "model/orders/preordertables.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
-
-// Writes what was read and reads it again: neither may fail.
-template <class T, class Read, class Write> T rewrite(T value, Read read, Write write)
-{
-    ArchiveMemory out(4000);
-    write(out, value);
-    out.Seek(0, STREAM_SEEK_SET);
-    T back;
-    read(out, back);
-    return back;
-}
 
 void readOne(Archive &ar, uint8_t kind)
 {
@@ -68,14 +56,5 @@ void readOne(Archive &ar, uint8_t kind)
 // The first byte chooses the reader; the rest is read with it until the archive raises.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || size > 0xFFFFFFFF)
-        return 0;
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
-    try {
-        for (;;)
-            readOne(ar, data[0]);
-    } catch (const Archive::Exception &) {
-    }
-    return 0;
+    return readRecordsUntilTheEnd(data, size, readOne);
 }

@@ -2,6 +2,7 @@
 // bytes: they may raise only the archive's exceptions (or the packages' repeated-code error), and
 // what they read writes again and reads back (an entry's table object with the same table).
 #include "foundation/myexception.h"
+#include "fuzz/foundation/recordfuzz.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/images/lutentry.h"
 #include "model/packs/packages.h"
@@ -9,21 +10,10 @@
 #include "model/packs/queuelist.h"
 #include "model/packs/sheetslist.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 namespace {
-
-template <class T, class Read, class Write> T rewrite(const T &value, Read read, Write write)
-{
-    ArchiveMemory out(4000);
-    write(out, value);
-    out.Seek(0, STREAM_SEEK_SET);
-    T back;
-    read(out, back);
-    return back;
-}
 
 // The bytes of an entry's table; none for an empty entry.
 std::vector<uint8_t> tableOf(const LUTEntry &entry)
@@ -95,14 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool registered = (RegisterImagingClasses(), true);
     (void)registered;
-    if (size == 0 || size > 0xFFFFFFFF)
-        return 0;
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
-    try {
-        for (;;)
-            readOne(ar, data[0]);
-    } catch (const Archive::Exception &) {
-    }
-    return 0;
+    return readRecordsUntilTheEnd(data, size, readOne);
 }

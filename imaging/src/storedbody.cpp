@@ -3,6 +3,7 @@
 #include "imaging/src/failure.h"
 #include "imaging/src/itemlayers.h"
 #include "platform/globalmemory.h"
+#include "platform/variant.h"
 
 #include <QtGlobal>
 
@@ -20,35 +21,6 @@ const QString kWhat = QStringLiteral("design");
 constexpr int kMaxVariantDepth = 8;
 constexpr uint16_t kMaxDimensions = 16;
 
-// The stored bytes of a number type; 0 for any other type.
-int scalarBytes(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 [[noreturn]] void cannotStore()
 {
     fail(E_INVALIDARG, QStringLiteral("The design holds a value that cannot be stored."));
@@ -57,7 +29,7 @@ int scalarBytes(VARTYPE vt)
 // The element type an array of vt may hold in a stored design.
 bool storableElement(VARTYPE vt)
 {
-    return scalarBytes(vt) || vt == VT_BSTR || vt == VT_VARIANT || vt == VT_DECIMAL;
+    return VariantNumberSize(vt) || vt == VT_BSTR || vt == VT_VARIANT || vt == VT_DECIMAL;
 }
 
 int depthOf(int delta)
@@ -88,7 +60,7 @@ public:
 
 void StoredBodyWriter::value(VARTYPE vt, const void *v)
 {
-    if (const int n = scalarBytes(vt)) {
+    if (const int n = int(VariantNumberSize(vt))) {
         data.putBytes(QByteArray(static_cast<const char *>(v), n));
         return;
     }
@@ -214,7 +186,7 @@ void StoredBodyReader::finish() const
 
 void StoredBodyReader::value(VARTYPE vt, void *v)
 {
-    if (const int n = scalarBytes(vt)) {
+    if (const int n = int(VariantNumberSize(vt))) {
         const QByteArray bytes = data.bytes(n);
         std::memcpy(v, bytes.constData(), size_t(n));
         return;
@@ -296,7 +268,7 @@ Variant StoredBodyReader::variant()
             value(element, at + i * array->cbElements);
         return out;
     }
-    if (!scalarBytes(vt) && vt != VT_BSTR)
+    if (!VariantNumberSize(vt) && vt != VT_BSTR)
         damaged();
     value(vt, &out.llVal);
     out.vt = vt;

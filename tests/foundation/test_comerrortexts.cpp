@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "foundation/regkey.h"
 #include "platform/comerror.h"
+#include "tests/platform/errorinfotesting.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -47,18 +48,6 @@ protected:
     QTemporaryDir m_dir;
     QByteArray m_oldConfig;
 };
-
-ComPtr<IErrorInfo> makeErrorInfo(const char16_t *source, const char16_t *description, const GUID &guid = GUID_NULL)
-{
-    ComPtr<ICreateErrorInfo> create;
-    EXPECT_EQ(CreateErrorInfo(create.put()), S_OK);
-    create->SetSource(source);
-    create->SetDescription(description);
-    create->SetGUID(guid);
-    ComPtr<IErrorInfo> info;
-    create.query(info);
-    return info;
-}
 
 std::pair<std::string, std::string> textsOf(const _com_error &e)
 {

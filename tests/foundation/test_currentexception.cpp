@@ -3,6 +3,7 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
 #include "platform/comerror.h"
+#include "tests/platform/errorinfotesting.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -26,18 +27,6 @@ private:
     HRESULT m_hr;
     bool *m_deleted;
 };
-
-ComPtr<IErrorInfo> makeErrorInfo(const char16_t *source, const char16_t *description, const GUID &guid = GUID_NULL)
-{
-    ComPtr<ICreateErrorInfo> create;
-    EXPECT_EQ(CreateErrorInfo(create.put()), S_OK);
-    create->SetSource(source);
-    create->SetDescription(description);
-    create->SetGUID(guid);
-    ComPtr<IErrorInfo> info;
-    create.query(info);
-    return info;
-}
 
 // The thread's error information, taken off the thread.
 ComPtr<IErrorInfo> takeThreadErrorInfo()

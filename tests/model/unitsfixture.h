@@ -7,7 +7,10 @@
 
 class MetricUnitsTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_previous = RegisterDefaultUnits([] { return s_metric ? UnitMillimetres : UnitInches; }); }
+    void SetUp() override
+    {
+        m_previous = RegisterDefaultUnits([]() -> int { return s_metric ? UnitMillimetres : UnitInches; });
+    }
     void TearDown() override
     {
         RegisterDefaultUnits(m_previous);

@@ -1,6 +1,7 @@
 #include "platform/comerror.h"
 
 #include "platform/interfacenames.h"
+#include "tests/platform/errorinfotesting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 #include <thread>
 
 namespace {
-
-ComPtr<IErrorInfo> makeInfo(const char16_t *source, const char16_t *description, const GUID &guid = GUID_NULL)
-{
-    ComPtr<ICreateErrorInfo> create;
-    EXPECT_EQ(CreateErrorInfo(create.put()), S_OK);
-    create->SetSource(source);
-    create->SetDescription(description);
-    create->SetGUID(guid);
-    ComPtr<IErrorInfo> info;
-    EXPECT_EQ(create.query(info), S_OK);
-    return info;
-}
 
 ULONG refs(IUnknown *p)
 {
@@ -32,7 +21,7 @@ ULONG refs(IUnknown *p)
 
 TEST(ComError, ErrorInfoIsPerThreadAndTakenOnce)
 {
-    ComPtr<IErrorInfo> info = makeInfo(u"Imaging.Picture", u"The picture is damaged.");
+    ComPtr<IErrorInfo> info = makeErrorInfo(u"Imaging.Picture", u"The picture is damaged.");
     ASSERT_EQ(SetErrorInfo(0, info.get()), S_OK);
 
     std::thread other([] {
@@ -58,7 +47,7 @@ TEST(ComError, ErrorInfoFields)
 {
     GUID iid;
     ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"), iid));
-    ComPtr<IErrorInfo> info = makeInfo(u"Source.Name", u"Description text", iid);
+    ComPtr<IErrorInfo> info = makeErrorInfo(u"Source.Name", u"Description text", iid);
     Bstr source, description, help;
     EXPECT_EQ(info->GetSource(source.put()), S_OK);
     EXPECT_EQ(info->GetDescription(description.put()), S_OK);
@@ -75,7 +64,7 @@ TEST(ComError, ExceptionCarriesResultAndInfo)
 {
     GUID iid;
     ASSERT_TRUE(GuidFromString(QStringLiteral("{12345678-1234-1234-1234-123456789ABC}"), iid));
-    ComPtr<IErrorInfo> info = makeInfo(u"Imaging.Picture", u"The picture is damaged.", iid);
+    ComPtr<IErrorInfo> info = makeErrorInfo(u"Imaging.Picture", u"The picture is damaged.", iid);
     const ULONG before = refs(info.get());
     {
         const _com_error e(E_FAIL, info.get(), true);
@@ -107,7 +96,7 @@ TEST(ComError, ErrorMessage)
 
 TEST(ComError, RaiseTakesTheThreadsErrorInfo)
 {
-    ComPtr<IErrorInfo> info = makeInfo(u"Src", u"Failed here");
+    ComPtr<IErrorInfo> info = makeErrorInfo(u"Src", u"Failed here");
     SetErrorInfo(0, info.get());
     try {
         ComCheck(STG_E_FILENOTFOUND);
@@ -153,7 +142,7 @@ TEST(ComError, GuardTurnsEveryExceptionIntoAResultWithErrorInfo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // Error information left by an earlier call never survives into this one.
-        SetErrorInfo(0, makeInfo(u"Old", u"Stale").get());
+        SetErrorInfo(0, makeErrorInfo(u"Old", u"Stale").get());
         EXPECT_EQ(ComGuard(iid, QStringLiteral("Test.Guarded"), c.body), c.hr);
         ComPtr<IErrorInfo> info;
         GetErrorInfo(0, info.put());

@@ -25,7 +25,9 @@ protected:
         SettingsTest::SetUp();
         m_metric = GetOptions().record.UseMetricUnits;
         // The unit source the program registers at start-up.
-        m_units = RegisterDefaultUnits([] { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
+        m_units = RegisterDefaultUnits([]() -> int {
+            return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches;
+        });
     }
     void TearDown() override
     {
