@@ -1,6 +1,6 @@
 // Link tables with 100,000 links: inserting, looking up both sides and removing. The many-to-many
-// table also runs a size series (5,000 to 320,000 links of subjects to ten folders, as folder
-// membership is) beside a peer of two std::set indexes of the pairs doing the same adds, checks and
+// table also runs a size series (5,000 to 320,000 links of subjects to ten folders on side B, so that
+// each B has many partners) beside a peer of two std::set indexes of the pairs doing the same adds, checks and
 // removals: goal O(log n) per link, so us_per_link stays about level and add_vs_map near 1.
 #include "bench/benchsupport.h"
 #include "model/objectlinks.h"
@@ -68,12 +68,12 @@ void ManyManySeries(benchmark::State &state)
         {
             CObjectLinksManyMany links;
             for (int i = 0; i < n; ++i)
-                links.AddLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+                links.AddLink(subjects[size_t(i)], folders[size_t(i % kFolders)]);
             size_t found = 0;
             for (int i = 0; i < n; ++i)
-                found += links.HasLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+                found += links.HasLink(subjects[size_t(i)], folders[size_t(i % kFolders)]);
             for (int i = 0; i < n; ++i)
-                links.RemoveLink(folders[size_t(i % kFolders)], subjects[size_t(i)]);
+                links.RemoveLink(subjects[size_t(i)], folders[size_t(i % kFolders)]);
             if (found != size_t(n))
                 state.SkipWithError("links missing");
         }
@@ -82,15 +82,15 @@ void ManyManySeries(benchmark::State &state)
         {
             std::set<std::pair<CString, CString>> byA, byB;
             for (int i = 0; i < n; ++i) {
-                const CString &a = folders[size_t(i % kFolders)], &b = subjects[size_t(i)];
+                const CString &a = subjects[size_t(i)], &b = folders[size_t(i % kFolders)];
                 if (byA.emplace(a, b).second)
                     byB.emplace(b, a);
             }
             size_t found = 0;
             for (int i = 0; i < n; ++i)
-                found += byA.count({folders[size_t(i % kFolders)], subjects[size_t(i)]});
+                found += byA.count({subjects[size_t(i)], folders[size_t(i % kFolders)]});
             for (int i = 0; i < n; ++i) {
-                const CString &a = folders[size_t(i % kFolders)], &b = subjects[size_t(i)];
+                const CString &a = subjects[size_t(i)], &b = folders[size_t(i % kFolders)];
                 byA.erase({a, b});
                 byB.erase({b, a});
             }

@@ -37,6 +37,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,12 @@ inline bool isEmptyValue(const CString &text) { return text.IsEmpty(); }
 inline bool isEmptyValue(const QByteArray &bytes) { return bytes.isEmpty(); }
 inline bool isEmptyValue(const std::string &bytes) { return bytes.empty(); }
 
+// The Compare of a unique index whose order nobody walks: it is a hash table.
+struct Hashed {
+    size_t operator()(const std::string &bytes) const { return std::hash<std::string>()(bytes); }
+    size_t operator()(const QByteArray &bytes) const { return qHash(bytes); }
+};
+
 // One secondary index: a map over the value KeyField of each record that `takes` it, re-indexed when
 // ChangeField changes.
 template <auto KeyField, auto ChangeField, class Compare, bool Unique, bool Takes(const typename MemberOf<decltype(ChangeField)>::Record &)>
@@ -65,8 +72,10 @@ struct Index {
     using Key = typename MemberOf<decltype(KeyField)>::Type;
     static constexpr auto Field = ChangeField;
     static constexpr bool IsUnique = Unique;
+    static_assert(Unique || !std::is_same_v<Compare, Hashed>, "a hashed index is unique");
     template <class Pos>
-    using Map = std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>;
+    using Map = std::conditional_t<std::is_same_v<Compare, Hashed>, std::unordered_map<Key, Pos, Hashed>,
+                                   std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>>;
 
     static bool takes(const Record &record) { return Takes(record); }
     static const Key &keyOf(const Record &record) { return record.*KeyField; }
@@ -95,9 +104,9 @@ template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, 
 // Unique map over a text, case-sensitive; only non-empty texts; the first record keeps a key, and
 // removing or re-keying a record takes out only the entry that names that record.
 template <auto Field> using ExactKeyIndex = joblist::Index<Field, Field, std::less<CString>, true, joblist::notEmpty<Field>>;
-// Unique map over a byte string in byte order; only non-empty ones; the first record keeps it.
-template <auto Field>
-using GlobalIdIndex = joblist::Index<Field, Field, std::less<typename joblist::MemberOf<decltype(Field)>::Type>, true, joblist::notEmpty<Field>>;
+// Unique hash of a byte string (only found, never walked in order); only non-empty ones; the first
+// record keeps it.
+template <auto Field> using GlobalIdIndex = joblist::Index<Field, Field, joblist::Hashed, true, joblist::notEmpty<Field>>;
 // The ids (by IdLess) of the records whose flag field is set.
 template <auto FlagField>
 using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;

@@ -299,6 +299,29 @@ TEST(TransactedFailure, AFailedSyncAfterTheHeaderKeepsBothStates)
     EXPECT_TRUE(opensAs(3));
 }
 
+// What a failed commit had to keep is free again once a later commit succeeds: rewriting a stream
+// round after round then reuses the file's sectors instead of growing it.
+TEST(TransactedFailure, SectorsKeptByAFailedCommitAreReusedLater)
+{
+    auto bytes = MakeCom<FailingSyncLockBytes>();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreateDirect, 0, root.put()), S_OK);
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 1));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
+    bytes->failAt = bytes->syncs + 2;
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_E_WRITEFAULT);
+    NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 3));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    const int size = bytes->data.size();
+    for (int round = 4; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, round));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_LE(bytes->data.size(), size);
+    }
+}
+
 TEST(TransactedThreads, ConcurrentWritersThroughOneRoot)
 {
     QTemporaryDir dir;

@@ -86,6 +86,7 @@ void Docfile::resetState()
     m_difatDirty.clear();
     m_pinned.clear();
     m_repinPages.clear();
+    m_repinListed.clear();
     m_claimed.clear();
     m_miniClaimed.clear();
     m_freeHint = 0;
@@ -620,8 +621,11 @@ HRESULT Docfile::finishCommit(bool keepOldState)
                     m_freeHint = uint32_t(s);
             }
         }
-        if (!keepOldState)
+        if (!keepOldState) {
+            for (const uint32_t page : m_repinPages)
+                m_repinListed[page] = false;
             m_repinPages.clear();
+        }
     }
     if (keepOldState) {
         m_committedSize = m_fileSize;

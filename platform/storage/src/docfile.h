@@ -205,6 +205,7 @@ private:
     // FAT pages (m_epc entries each) changed since the last successful commit: the only places
     // where m_pinned may differ from "the FAT entry is in use", so a commit re-pins just these.
     std::vector<uint32_t> m_repinPages;
+    std::vector<bool> m_repinListed; // by page: in m_repinPages
     std::vector<bool> m_claimed, m_miniClaimed; // sectors of the chains followed so far (see claim)
     uint32_t m_freeHint = 0;
     uint64_t m_sectorCount = 0; // sectors after the header that the file holds

@@ -83,9 +83,15 @@ void Docfile::setFat(uint32_t sector, uint32_t value)
     const size_t page = sector / m_epc;
     if (page >= m_fatDirty.size())
         m_fatDirty.resize(page + 1, false);
-    if (!m_fatDirty[page])
-        m_repinPages.push_back(uint32_t(page));
     m_fatDirty[page] = true;
+    if (transacted()) {
+        if (page >= m_repinListed.size())
+            m_repinListed.resize(page + 1, false);
+        if (!m_repinListed[page]) {
+            m_repinListed[page] = true;
+            m_repinPages.push_back(uint32_t(page));
+        }
+    }
 }
 
 void Docfile::setMiniFat(uint32_t sector, uint32_t value)
