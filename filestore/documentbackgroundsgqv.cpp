@@ -143,7 +143,7 @@ std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 
 void CTheDocumentGQV::ReadBackgrounds()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, m_pictures.backgrounds); },
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, m_pictures.backgrounds, &m_duplicateIds); },
                          m_pictures.backgroundLinks);
 }
 

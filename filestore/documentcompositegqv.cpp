@@ -198,7 +198,7 @@ void CTheDocumentGQV::ReadCompositePages()
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
         if (whole.archive().ReadSchema() >> 8 == 1)
-            ReadCompositesList(whole.archive(), m_pages.composites);
+            ReadCompositesList(whole.archive(), m_pages.composites, &m_duplicateIds);
     }
     if (!StreamExists(storage.get(), kTweaks)) {
         m_pages.tweaks.clear();

@@ -354,6 +354,9 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
     SetJobDefaultColorSpaces(false);
     m_modified = false;
     RaiseStartEvents(FileOpenEvent(), oldPackSet, oldTemplateFolder);
+    // Records that share an id were all kept; the user hears of them once per open.
+    if (!m_duplicateIds.IsEmpty())
+        ui::AfxMessageBox(m_duplicateIds.Text(), MB_OK | MB_ICONWARNING);
     if (m_keepImageNumbers) {
         // The group images are numbered afresh with their topic; the flag is saved cleared.
         m_keepImageNumbers = false;

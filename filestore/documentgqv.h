@@ -883,6 +883,7 @@ private:
     CString m_templateFolder;
     bool m_keepImageNumbers = false;
     bool m_primaryIsFirst = false;
+    DuplicateIdsReport m_duplicateIds; // what the list readers of the last open found
     static constexpr UINT32 kNoImageReduction = 0; // final image size that keeps imported images whole
     UINT32 m_finalImageSize = kNoImageReduction;
     UINT32 m_draftSize = 0;

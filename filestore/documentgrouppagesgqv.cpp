@@ -232,7 +232,7 @@ void CTheDocumentGQV::ReadGroupPages()
     const WORD word = ar.ReadSchema();
     if (word >> 8 != 1)
         return;
-    ReadGroups(ar, m_pages.groupPages);
+    ReadGroups(ar, m_pages.groupPages, &m_duplicateIds);
     if (word < kStoreWord)
         ConvertEarlierGroupPages();
 }

@@ -66,7 +66,7 @@ int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(i
 void CTheDocumentGQV::ReadImageLists()
 {
     for (const int kind : kSavedKinds)
-        m_imageStorage.ReadList(kind, GetImagesList(kind));
+        m_imageStorage.ReadList(kind, GetImagesList(kind), &m_duplicateIds);
 }
 
 void CTheDocumentGQV::WriteImageLists()

@@ -140,7 +140,7 @@ void CTheDocumentGQV::PurgeMasks()
 
 void CTheDocumentGQV::ReadMasks()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, m_pictures.masks); },
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, m_pictures.masks, &m_duplicateIds); },
                          m_pictures.maskLinks);
 }
 

@@ -329,6 +329,7 @@ void CTheDocumentGQV::ClearNotes()
 
 void CTheDocumentGQV::ReadJobFile()
 {
+    m_duplicateIds = DuplicateIdsReport();
     try {
         ReadHeader();
         ReadUsage();
