@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <set>
@@ -555,6 +556,25 @@ TEST_F(MainFrame, EveryEnabledMenuCommandShowsOrDoesSomething)
     }
     EXPECT_FALSE(tried.empty());
     document.Detach(&seen);
+}
+
+// A picture for a person to look at: About, written to the folder TESSALIN_SCREENSHOTS names (run
+// under Xvfb); skipped without it.
+TEST_F(MainFrame, ScreenshotOfAbout)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    CMainFrame_Group &frame = start();
+    QTimer::singleShot(0, [&] {
+        CSplashWnd *splash = CSplashWnd::Current();
+        ASSERT_TRUE(splash);
+        QApplication::processEvents();
+        EXPECT_TRUE(splash->grab().save(folder + "/about.png"));
+        QTest::keyClick(splash, Qt::Key_Space);
+    });
+    ui::ExecuteCommand(frame, ID_APP_ABOUT);
 }
 
 TEST_F(MainFrame, AboutShowsTheSplashUntilAKeyAndOnlyOnce)
