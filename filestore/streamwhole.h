@@ -28,5 +28,8 @@ private:
 
 // Writes the stream as `write(archive)` puts it, with one write.
 void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write);
+// The same, but a stream that already holds exactly those bytes is left unwritten; answers whether
+// it wrote.
+bool RewriteStreamIfChanged(IStream *stream, const std::function<void(Archive &)> &write);
 
 } // namespace gqv
