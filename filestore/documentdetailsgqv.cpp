@@ -211,7 +211,7 @@ void CTheDocumentGQV::ReadDetails()
 
     if (StorageExists(details.get(), kFamilies))
         repaired = ReadFamilyStorage(details.get()) || repaired;
-    if (folders) {
+    if (folders.get()) {
         if (s.folders.GetCount() > 0)
             repaired = ReadFolderLinks(folders.get()) || repaired;
         repaired = s.RootUnlinkedFolders() || repaired;

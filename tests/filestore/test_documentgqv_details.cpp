@@ -296,7 +296,7 @@ TEST_F(DetailsTree, MembershipLinksOpenInEitherOrderAndAreSavedMemberFirst)
             QJsonArray expected;
             for (const auto &[member, group] : links)
                 expected.append(QJsonArray{member, group});
-            EXPECT_EQ(linkPairs(saved, name), expected);
+            EXPECT_EQ(linkPairs(saved, name.toLatin1().constData()), expected);
         }
         ASSERT_TRUE(store().CloseJob());
     }
