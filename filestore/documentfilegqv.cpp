@@ -364,6 +364,9 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
     SetJobDefaultColorSpaces(false);
     d->m_modified = false;
     RaiseStartEvents(FileOpenEvent(), oldPackSet, oldTemplateFolder);
+    // Records that share an id were all kept; the user hears of them once per open.
+    if (!d->m_duplicateIds.IsEmpty())
+        ui::AfxMessageBox(d->m_duplicateIds.Text(), MB_OK | MB_ICONWARNING);
     if (d->m_keepImageNumbers) {
         // The group images are numbered afresh with their topic; the flag is saved cleared.
         d->m_keepImageNumbers = false;

@@ -26,6 +26,7 @@ public:
     CString m_templateFolder;
     bool m_keepImageNumbers = false;
     bool m_primaryIsFirst = false;
+    DuplicateIdsReport m_duplicateIds; // what the list readers of the last open found
     UINT32 m_finalImageSize = kNoImageReduction;
     UINT32 m_draftSize = 0;
     CString m_selectedQueue;

@@ -330,6 +330,7 @@ void CTheDocumentGQV::ClearNotes()
 
 void CTheDocumentGQV::ReadJobFile()
 {
+    m_duplicateIds = DuplicateIdsReport();
     try {
         ReadHeader();
         ReadUsage();

@@ -9,6 +9,8 @@ namespace gqv {
 
 namespace {
 
+constexpr ULONG kFirstBuffer = 1 << 16; // bytes; the memory archive grows beyond it
+
 // The unit in which a rewrite compares old and new bytes: the smallest sector of a compound file.
 constexpr ULONG kCompareBlock = 512;
 
@@ -46,18 +48,13 @@ QByteArray readAll(IStream *stream)
     return bytes;
 }
 
-} // namespace
-
-WholeStream::WholeStream(IStream *stream) : m_bytes(readAll(stream)), m_archive(m_bytes.data(), ULONG(m_bytes.size())) {}
-
-void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write)
+// Writes the memory's bytes as the whole stream. Only runs of blocks whose bytes differ from what the
+// stream holds are written: a list rewritten after one record changed moves a few sectors of the
+// file, not all of them.
+void writeWhole(IStream *stream, ArchiveMemory &memory)
 {
-    ArchiveMemory memory(1 << 16);
-    write(memory);
     const BYTE *bytes = memory.GetData();
     const ULONG size = memory.GetSize();
-    // Only runs of blocks whose bytes differ from what the stream holds are written: a list rewritten
-    // after one record changed moves a few sectors of the file, not all of them.
     const QByteArray old = readQuietly(stream, size);
     const auto same = [&](ULONG at) {
         const ULONG n = std::min(kCompareBlock, size - at);
@@ -78,6 +75,32 @@ void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write)
         at = end;
     }
     ar.SetSize(size);
+}
+
+} // namespace
+
+WholeStream::WholeStream(IStream *stream) : m_bytes(readAll(stream)), m_archive(m_bytes.data(), ULONG(m_bytes.size())) {}
+
+void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write)
+{
+    ArchiveMemory memory(kFirstBuffer);
+    write(memory);
+    writeWhole(stream, memory);
+}
+
+bool RewriteStreamIfChanged(IStream *stream, const std::function<void(Archive &)> &write)
+{
+    ArchiveMemory memory(kFirstBuffer);
+    write(memory);
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart == memory.GetSize()) {
+        const QByteArray held = readAll(stream);
+        if (held.size() == int(memory.GetSize()) &&
+            std::equal(held.begin(), held.end(), reinterpret_cast<const char *>(memory.GetData())))
+            return false;
+    }
+    writeWhole(stream, memory);
+    return true;
 }
 
 } // namespace gqv

@@ -67,7 +67,7 @@ int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(i
 void CTheDocumentGQV::ReadImageLists()
 {
     for (const int kind : kSavedKinds)
-        d->m_imageStorage.ReadList(kind, GetImagesList(kind));
+        d->m_imageStorage.ReadList(kind, GetImagesList(kind), &d->m_duplicateIds);
 }
 
 void CTheDocumentGQV::WriteImageLists()

@@ -146,7 +146,7 @@ ComPtr<IStorage> ImageStorage::openImage(IStorage *images, const CString &id)
     return openStorage(images, MakeKeyElementName(id), readOnly() ? kRead : kReadWrite, __LINE__);
 }
 
-void ImageStorage::ReadList(int kind, CImagesList &list)
+void ImageStorage::ReadList(int kind, CImagesList &list, DuplicateIdsReport *duplicates)
 {
     ComPtr<IStorage> images;
     if (FAILED(root()->OpenStorage(ImagesStorageName(kind), nullptr, kRead, nullptr, 0, images.put())))
@@ -159,7 +159,7 @@ void ImageStorage::ReadList(int kind, CImagesList &list)
     // A newer program's list is skipped: the job opens without the images of that kind.
     if ((ar.ReadSchema() >> 8) != 1)
         return;
-    ReadImagesList(ar, list, kind == -1, 0);
+    ReadImagesList(ar, list, kind == -1, 0, duplicates);
 }
 
 void ImageStorage::WriteList(int kind, const CImagesList &list)

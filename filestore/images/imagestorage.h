@@ -37,7 +37,7 @@ public:
     // "@List" of the kind when the kind's storage and stream exist: a store word of version 1 hands
     // the rest to the list reader (extra texts for group images); another version leaves the list as
     // it is. No lock: it runs while the job is opened.
-    void ReadList(int kind, CImagesList &list);
+    void ReadList(int kind, CImagesList &list, DuplicateIdsReport *duplicates);
     // Rewrites "@List" (store word 0x0100 and the list), creating the storage and stream as needed.
     void WriteList(int kind, const CImagesList &list);
 

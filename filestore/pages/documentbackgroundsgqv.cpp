@@ -135,7 +135,7 @@ std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 
 void CTheDocumentGQV::ReadBackgrounds()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds); },
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds, &d->m_duplicateIds); },
                          d->m_pictures.backgroundLinks);
 }
 

@@ -182,7 +182,7 @@ void CTheDocumentGQV::ReadCompositePages()
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
         if (whole.archive().ReadSchema() >> 8 == 1)
-            ReadCompositesList(whole.archive(), d->m_pages.composites);
+            ReadCompositesList(whole.archive(), d->m_pages.composites, &d->m_duplicateIds);
     }
     if (!StreamExists(storage.get(), kTweaks)) {
         d->m_pages.tweaks.clear();

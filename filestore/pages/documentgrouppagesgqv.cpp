@@ -210,7 +210,7 @@ void CTheDocumentGQV::ReadGroupPages()
     const WORD word = ar.ReadSchema();
     if (word >> 8 != 1)
         return;
-    ReadGroups(ar, d->m_pages.groupPages);
+    ReadGroups(ar, d->m_pages.groupPages, &d->m_duplicateIds);
     if (word < kStoreWord)
         ConvertEarlierGroupPages();
 }

@@ -129,7 +129,7 @@ void CTheDocumentGQV::PurgeMasks()
 
 void CTheDocumentGQV::ReadMasks()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks); },
+    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
                          d->m_pictures.maskLinks);
 }
 

@@ -38,11 +38,12 @@ void WriteListStorage(CTheDocumentGQV &store, const char *storage,
                       const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links)
 {
     const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), true);
-    RewriteStream(store.OpenStream(topic.get(), kList, true).get(), [&](Archive &ar) {
+    // Both streams are small beside the pictures; a save writes them only when they changed.
+    RewriteStreamIfChanged(store.OpenStream(topic.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
         writeList(ar);
     });
-    RewriteStream(store.OpenStream(topic.get(), kLinks, true).get(), [&](Archive &ar) {
+    RewriteStreamIfChanged(store.OpenStream(topic.get(), kLinks, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
         WriteObjectLinksOneMany(ar, links);
     });

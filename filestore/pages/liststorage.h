@@ -17,7 +17,8 @@ namespace gqv {
 // when present. A store word of a version other than 1 raises Archive::BadSchema with `source`.
 void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *source,
                      const std::function<void(Archive &)> &readList, CObjectLinksOneMany &links);
-// Rewrites both streams (also when empty), creating the storage and the streams when missing.
+// Writes both streams (also when empty) unless they hold those bytes already, creating the storage
+// and the streams when missing.
 void WriteListStorage(CTheDocumentGQV &store, const char *storage,
                       const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links);
 

@@ -196,7 +196,7 @@ void CTheDocumentGQV::ReadDetails()
             gqv::WholeStream whole(OpenStream(folders.get(), kList, false).get());
             Archive &ar = whole.archive();
             expectVersion1(ar, kSource, __LINE__);
-            ::ReadFolders(ar, s.folders);
+            ::ReadFolders(ar, s.folders, &m_duplicateIds);
         }
     }
 
@@ -206,13 +206,13 @@ void CTheDocumentGQV::ReadDetails()
             gqv::WholeStream whole(OpenStream(subjects.get(), kList, false).get());
             Archive &ar = whole.archive();
             expectVersion1(ar, kSource, __LINE__);
-            ReadItemsList(ar, s.items);
+            ReadItemsList(ar, s.items, &m_duplicateIds);
         }
     }
 
     if (StorageExists(details.get(), kFamilies))
         repaired = ReadFamilyStorage(details.get()) || repaired;
-    if (folders) {
+    if (folders.get()) {
         if (s.folders.GetCount() > 0)
             repaired = ReadFolderLinks(folders.get()) || repaired;
         repaired = s.RootUnlinkedFolders() || repaired;
@@ -253,7 +253,7 @@ bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
         gqv::WholeStream whole(OpenStream(families.get(), kList, false).get());
         Archive &ar = whole.archive();
         expectVersion1(ar, kSource, __LINE__);
-        ::ReadFamilies(ar, s.families);
+        ::ReadFamilies(ar, s.families, &m_duplicateIds);
     }
     if (s.families.GetCount() == 0)
         return false;

@@ -2,6 +2,7 @@
 
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "model/joblist.h"
 #include "model/objectgid.h"
 
 #include <algorithm>
@@ -354,7 +355,7 @@ std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) co
     return ids;
 }
 
-void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group)
+void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, DuplicateIdsReport *duplicates)
 {
     if (ar.ReadSchema() >> 8 != 1)
         throw Archive::BadSchema(__FILE__, __LINE__);
@@ -364,11 +365,16 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group)
     ar.ReadDword(reserved);
     ULONG count = 0;
     ar.ReadDword(count);
+    std::vector<CString> equalIds;
     for (ULONG i = 0; i < count; ++i) {
         CImageRecord image;
         ReadImageRecord(ar, image, extraText);
+        if (list.Contains(image.id))
+            equalIds.push_back(image.id);
         list.Add(std::move(image), group);
     }
+    if (duplicates)
+        duplicates->Add("imageslist.cpp", equalIds);
 }
 
 void WriteImagesList(Archive &ar, const CImagesList &list, bool extraText, LONG group)

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class DuplicateIdsReport;
+
 class CImagesList {
 public:
     using IMAGE = CImageRecord;
@@ -78,6 +80,7 @@ private:
 
 // Stored form: schema word 0x0100, two reserved 32-bit values, the count and the group's records in
 // its order. The reader clears the whole list and adds every record read under the group; records
-// read before a failure stay.
-void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group);
+// read before a failure stay. Records whose ids compare equal are all kept and, with a report, their
+// later ids reported after a complete read.
+void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, DuplicateIdsReport *duplicates = nullptr);
 void WriteImagesList(Archive &ar, const CImagesList &list, bool extraText, LONG group);

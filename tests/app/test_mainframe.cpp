@@ -12,6 +12,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <set>
@@ -471,6 +474,109 @@ TEST_F(MainFrame, RestartComesBackInTheLastModeAndMaximised)
         }
         finish();
     }
+}
+
+// Counts what a command shows or changes that a user sees: modal windows (closed again at once),
+// the splash (About), message boxes, the job's events, the mode and the job's open state.
+class VisibleEffects : public EventSink {
+public:
+    VisibleEffects(CMainFrame_Group &frame, uitest::ScriptedPrompter &prompter, CTheDocument &document)
+        : m_frame(frame), m_prompter(prompter)
+    {
+        document.Attach(this);
+        QObject::connect(&m_closer, &QTimer::timeout, [this] {
+            if (CSplashWnd *splash = CSplashWnd::Current()) {
+                ++windows;
+                QTest::keyClick(splash, Qt::Key_Space);
+            } else if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++windows;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        m_closer.start(20);
+    }
+    int OnEvent(EventSource *, Event &) override
+    {
+        ++events;
+        return 0;
+    }
+    // Everything seen so far, as one number.
+    int Seen() const { return windows + events + m_prompter.dialogs + int(m_prompter.boxes.size()) + m_frame.GetMode(); }
+
+    int windows = 0;
+    int events = 0;
+
+private:
+    CMainFrame_Group &m_frame;
+    uitest::ScriptedPrompter &m_prompter;
+    QTimer m_closer;
+};
+
+TEST_F(MainFrame, EveryEnabledMenuCommandShowsOrDoesSomething)
+{
+    CMainFrame_Group &frame = start();
+    CTheDocument &document = *m_app->GetDocument();
+    VisibleEffects seen(frame, m_prompter, document);
+    const std::set<UINT> skipped = {ID_APP_EXIT}; // ends the program (its own test)
+    const std::set<UINT> modeCommands = {ID_MODE_DETAILS, ID_MODE_ORDERS, ID_MODE_IMAGES,
+                                         ID_MODE_NAMES,   ID_MODE_FORMS,  ID_MODE_DESIGNER};
+    std::set<UINT> tried;
+    for (int mode = 1; mode <= 6; ++mode) {
+        frame.SwitchMode(mode);
+        std::set<UINT> ids;
+        for (QAction *popup : frame.menuBar()->actions())
+            if (popup->menu())
+                collect(popup->menu(), ids);
+        for (const UINT id : ids) {
+            if (skipped.count(id) || tried.count(id))
+                continue;
+            SCOPED_TRACE(testing::Message() << "command " << id << " in mode " << mode);
+            frame.SwitchMode(mode);
+            if (!document.IsOpen())
+                document.OnFileNewJobFile();
+            ui::CmdUI state(id);
+            ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+            frame.OnCmdMsg(id, update);
+            if (!state.handled || !state.enabled)
+                continue;
+            tried.insert(id);
+            // A mode's command does nothing in its own mode: it is tried from two modes.
+            const bool modeCommand = modeCommands.count(id) != 0;
+            int effects = 0;
+            for (const int from : modeCommand ? std::vector<int>{1, 2} : std::vector<int>{mode}) {
+                frame.SwitchMode(from);
+                const int before = seen.Seen() + (document.IsOpen() ? 1000 : 0);
+                ui::ExecuteCommand(frame, id);
+                QCoreApplication::processEvents();
+                effects += seen.Seen() + (document.IsOpen() ? 1000 : 0) != before;
+            }
+            EXPECT_GT(effects, 0) << "enabled and did nothing";
+        }
+    }
+    EXPECT_FALSE(tried.empty());
+    document.Detach(&seen);
+}
+
+// A picture for a person to look at: About, written to the folder TESSALIN_SCREENSHOTS names (run
+// under Xvfb); skipped without it.
+TEST_F(MainFrame, ScreenshotOfAbout)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    CMainFrame_Group &frame = start();
+    QTimer::singleShot(0, [&] {
+        CSplashWnd *splash = CSplashWnd::Current();
+        ASSERT_TRUE(splash);
+        QApplication::processEvents();
+        EXPECT_TRUE(splash->grab().save(folder + "/about.png"));
+        QTest::keyClick(splash, Qt::Key_Space);
+    });
+    ui::ExecuteCommand(frame, ID_APP_ABOUT);
 }
 
 TEST_F(MainFrame, AboutShowsTheSplashUntilAKeyAndOnlyOnce)

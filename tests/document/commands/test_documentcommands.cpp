@@ -6,6 +6,7 @@
 #include "document/dialogs/notesdlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -181,6 +182,28 @@ TEST_F(JobCommands, TabInTheNotesBoxMovesTheFocusAndCtrlTabTypesATab)
         });
         dialog.DoModal();
     }
+}
+
+// A picture for a person to look at: the notes box after Tab moved the focus to OK, written to the
+// folder TESSALIN_SCREENSHOTS names (run under Xvfb); skipped without it.
+TEST_F(JobCommands, ScreenshotOfTheNotesBoxAfterTab)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    CNotesDlg dialog(CString("Retakes for the Brown family\nBring the blue backdrop"), true, &frame);
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(&dialog);
+        QPlainTextEdit *edit = notesEdit(dialog);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(IDOK));
+        EXPECT_TRUE(dialog.grab().save(folder + "/notes-after-tab.png"));
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
 }
 
 TEST_F(JobCommands, AReadOnlyNotesDialogHasNoOkAndIgnoresTyping)

@@ -296,8 +296,44 @@ TEST_F(DetailsTree, MembershipLinksOpenInEitherOrderAndAreSavedMemberFirst)
             QJsonArray expected;
             for (const auto &[member, group] : links)
                 expected.append(QJsonArray{member, group});
-            EXPECT_EQ(linkPairs(saved, name), expected);
+            EXPECT_EQ(linkPairs(saved, name.toLatin1().constData()), expected);
         }
+        ASSERT_TRUE(store().CloseJob());
+    }
+}
+
+TEST_F(DetailsTree, RecordsSharingAnIdAreToldOnceAfterTheOpen)
+{
+    const struct {
+        const char *what;
+        QJsonObject tree;
+        QString warning; // empty: no box
+    } cases[] = {
+        {"distinct ids",
+         {{"@Attributes", attributesV1()},
+          {"@Subjects/@List", listOf("items", {record("7", "label", "Ann"), record("8", "label", "Ben")})}},
+         QString()},
+        {"\"7\" and \"07\" among the subjects and the folders",
+         {{"@Attributes", attributesV1()},
+          {"@Folders/@List", listOf("folders", {record("1", "name", "Hall"), record("01", "name", "Gym")})},
+          {"@Subjects/@List", listOf("items", {record("7", "label", "Ann"), record("07", "label", "Ben")})}},
+         QStringLiteral("More than one record bears the same id in folderslist.cpp: \"01\"\n"
+                        "More than one record bears the same id in itemslist.cpp: \"07\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.boxes.clear();
+        openBuilt(path("same.gqv"), c.tree);
+        ASSERT_EQ(prompter.boxes.size(), c.warning.isEmpty() ? 0u : 1u);
+        if (!c.warning.isEmpty())
+            EXPECT_EQ(prompter.boxes[0].text.qstring(), c.warning);
+        EXPECT_EQ(store().GetItems().size(), 2); // both kept
+        // A save and a reopen of the same job tell it once more, not twice.
+        ASSERT_TRUE(store().SaveJob());
+        ASSERT_TRUE(store().CloseJob());
+        prompter.boxes.clear();
+        ASSERT_TRUE(store().OpenJob(path("same.gqv"), 0));
+        EXPECT_EQ(prompter.boxes.size(), c.warning.isEmpty() ? 0u : 1u);
         ASSERT_TRUE(store().CloseJob());
     }
 }

@@ -1,4 +1,5 @@
 #include "model/images/imageslist.h"
+#include "model/joblist.h"
 #include "foundation/myexception.h"
 #include "tests/foundation/archivetesting.h"
 
@@ -257,6 +258,37 @@ TEST(ImagesList, StoredListReadsBack)
     EXPECT_EQ(groupIds(read, 5), (std::vector<CString>{"id1", "id2", "id3"}));
     EXPECT_EQ(read.GetImage("id2").extraText, "x");
     EXPECT_EQ(read.GetImage("id2").group, 5);
+}
+
+TEST(ImagesList, RecordsOfEqualIdsAreKeptAndReported)
+{
+    const struct {
+        const char *what;
+        std::vector<const char *> ids;
+        const char *report; // "" for none
+    } cases[] = {
+        {"distinct ids", {"1", "2", "3"}, ""},
+        {"\"7\" and \"07\"", {"7", "07", "8"}, "More than one record bears the same id in imageslist.cpp: \"07\""},
+        {"one id three times", {"5", "005", "05"}, "More than one record bears the same id in imageslist.cpp: \"005\", \"05\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written one by one: the list itself keeps one record per id.
+        ArchiveMemory ar(4000);
+        ar.WriteSchema(0x0100);
+        ar.WriteDword(DWORD(0));
+        ar.WriteDword(DWORD(0));
+        ar.WriteDword(DWORD(c.ids.size()));
+        LONG number = 0;
+        for (const char *id : c.ids)
+            WriteImageRecord(ar, image(CString(id), ++number), false);
+        ar.Seek(0, STREAM_SEEK_SET);
+        CImagesList read;
+        DuplicateIdsReport report;
+        ReadImagesList(ar, read, false, 0, &report);
+        EXPECT_EQ(read.GetCount(0), int(c.ids.size())); // every record kept
+        EXPECT_EQ(report.Text().qstring().toStdString(), c.report);
+    }
 }
 
 TEST(ImagesList, ShortListKeepsTheRecordsRead)
