@@ -197,7 +197,7 @@ void CTheDocumentGQV::ReadCompositePages()
         return;
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
-        if (whole.archive().ReadSchema() >> 8 == 1)
+        if (KnownListSchema(whole.archive(), IDS_TOPIC_COMPOSITE_PAGES, "documentcompositegqv", __LINE__))
             ReadCompositesList(whole.archive(), m_pages.composites);
     }
     if (!StreamExists(storage.get(), kTweaks)) {
@@ -205,7 +205,7 @@ void CTheDocumentGQV::ReadCompositePages()
         return;
     }
     gqv::WholeStream whole(OpenStream(storage.get(), kTweaks, false).get());
-    if (whole.archive().ReadSchema() >> 8 == 1)
+    if (KnownListSchema(whole.archive(), IDS_TOPIC_COMPOSITE_PAGES, "documentcompositegqv", __LINE__))
         gqv::ReadTweaks(whole.archive(), m_pages.tweaks);
 }
 

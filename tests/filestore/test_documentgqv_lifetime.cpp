@@ -339,4 +339,36 @@ TEST_F(Lifetime, CreationParametersAndFlagsSetTheNewJob)
     EXPECT_FALSE(QFileInfo::exists(path("q.gqv").qstring()));
 }
 
+TEST_F(Lifetime, AJobOpenedThroughALinkStaysTheLinksTarget)
+{
+    const CString real = path("real.gqv"), link = path("link.gqv");
+    createSaved(real);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.gqv"), link.qstring()));
+    ASSERT_TRUE(store().OpenJob(link, 0));
+    EXPECT_EQ(store().GetJobPath(), link);
+    store().SetJobNotes(CString("through the link"));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseAndCompactJob());
+    EXPECT_TRUE(QFileInfo(link.qstring()).isSymLink());
+    EXPECT_EQ(QFileInfo(link.qstring()).symLinkTarget(), QFileInfo(real.qstring()).absoluteFilePath());
+    EXPECT_EQ(Decode(real.qstring())["@Notes"]["notes"].toString(), "through the link");
+    EXPECT_EQ(leftovers({QStringLiteral("real.gqv"), QStringLiteral("link.gqv")}), QStringList());
+}
+
+TEST_F(Lifetime, AJobFileWithoutWriteBitsOpensReadOnlyForEveryUser)
+{
+    const CString file = path("readonly.gqv");
+    createSaved(file);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_EQ(::chmod(QFile::encodeName(file.qstring()).constData(), 0444), 0);
+    const QByteArray bytes = ReadAll(file.qstring());
+    ASSERT_TRUE(store().OpenJob(file, 0)); // root too, whom access(2) would let write
+    EXPECT_TRUE(store().IsReadOnly());
+    store().SetJobNotes(CString("changed"));
+    EXPECT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(ReadAll(file.qstring()), bytes);
+}
+
 } // namespace
