@@ -22,6 +22,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "imaging/include/hvz/imaging.h"
+#include "noisepicture.h"
 #include "platform/comclasses.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/winapp.h"
@@ -121,10 +122,8 @@ int main(int argc, char **argv)
         store.OpenJob(file, command == "compact" && argc > 3 ? UINT32(std::stoul(argv[3])) : 0);
         if (command == "addimage") {
             RegisterImagingClasses();
-            IBitmapPtr picture;
-            if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                        reinterpret_cast<void **>(picture.put()))) ||
-                FAILED(picture->Create(64, 48, 24, 0)))
+            const IBitmapPtr picture = gqvtest::MakeNoisePicture(64, 48);
+            if (!picture)
                 return 4;
             store.InsertImage(kIndividualImages, -1, ImageSource(picture.get()));
             say("added");
@@ -135,10 +134,8 @@ int main(int argc, char **argv)
         }
         if (command == "addfull") {
             RegisterImagingClasses();
-            IBitmapPtr picture;
-            if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                        reinterpret_cast<void **>(picture.put()))) ||
-                FAILED(picture->Create(2400, 1600, 24, 0)))
+            const IBitmapPtr picture = gqvtest::MakeNoisePicture(800, 600);
+            if (!picture)
                 return 4;
             limitFileSize(rlim_t(QFileInfo(file.qstring()).size()));
             try {
