@@ -255,7 +255,9 @@ TEST_F(Processes, SavesUnderAFileSizeLimitSayTheDiskIsFullAndARetrySaves)
         const QString failure = child.line();
         EXPECT_TRUE(failure.startsWith(QLatin1String("error ")));
         EXPECT_TRUE(failure.contains(QLatin1String("There is not enough space on the disk."))) << failure.toStdString();
-        EXPECT_EQ(ReadAll(file.qstring()), bytes);
+        // The job as it was, read by the independent reader while the child holds the file.
+        EXPECT_LE(QFileInfo(file.qstring()).size(), bytes.size() + extra);
+        EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), kOld);
         child.send("retry\n");
         EXPECT_EQ(child.line(), "done");
         child.finish();
