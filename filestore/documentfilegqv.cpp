@@ -668,8 +668,11 @@ bool CTheDocumentGQV::DeleteJob()
 {
     m_modified = false;
     const CString path = m_path;
+    // A file another program put under the name is not the job's to delete.
+    const bool ours = FileStillHeld();
     CloseJob();
-    savefile::RemoveQuietly(path);
+    if (ours)
+        savefile::RemoveQuietly(path);
     return true;
 }
 

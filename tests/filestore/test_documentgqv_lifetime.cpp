@@ -371,4 +371,19 @@ TEST_F(Lifetime, AJobFileWithoutWriteBitsOpensReadOnlyForEveryUser)
     EXPECT_EQ(ReadAll(file.qstring()), bytes);
 }
 
+TEST_F(Lifetime, DeleteLeavesAFileAnotherProgramPutUnderTheName)
+{
+    const CString file = path("deleted.gqv"), other = path("other.txt");
+    createSaved(file);
+    QFile text(other.qstring());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("another program's file");
+    text.close();
+    ASSERT_TRUE(QFile::remove(file.qstring()));
+    ASSERT_TRUE(QFile::rename(other.qstring(), file.qstring()));
+    EXPECT_TRUE(store().DeleteJob());
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_EQ(ReadAll(file.qstring()), "another program's file");
+}
+
 } // namespace
