@@ -7,13 +7,13 @@
 #include "app/controls/options.h"
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
-#include "filestore/filereplace.h"
 #include "filestore/filestore.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/jobfiledialogs.h"
 #include "foundation/base64.h"
 #include "foundation/errortexts.h"
 #include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
 #include "foundation/systemutils.h"
 #include "model/keycode.h"
 #include "platform/comerror.h"
@@ -65,13 +65,7 @@ const Variant *findParameter(const JobParameters &params, const char *name)
     return it == params.end() ? nullptr : &it->second;
 }
 
-// A new file gets the mode a plain create would give it, not the 0600 of a temporary file.
-void giveDefaultMode(const CString &path)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(NativePath(path)).constData(), 0666 & ~mask);
-}
+QByteArray native(const CString &path) { return QFile::encodeName(NativePath(path)); }
 
 // Two paths name one file: the same text, or the same file on disk.
 bool sameFile(const CString &a, const CString &b)
@@ -79,14 +73,71 @@ bool sameFile(const CString &a, const CString &b)
     if (a == b)
         return true;
     struct stat sa {}, sb {};
-    return ::stat(QFile::encodeName(NativePath(a)).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(NativePath(b)).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(native(a).constData(), &sa) == 0 && ::stat(native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The file a path names: through a symbolic link, the link's target, so that a replacement
+// replaces the target and leaves the link a link.
+CString resolveLink(const CString &path)
+{
+    const QFileInfo info(NativePath(path));
+    return info.isSymLink() && !info.canonicalFilePath().isEmpty() ? CString(info.canonicalFilePath()) : path;
+}
+
+// No write bit at all: read-only for every user, whom access(2) would let write or not (root).
+bool withoutWriteBits(const CString &path)
+{
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+// Opens an existing job file at `path` for no one else while it is replaced, so that no job open in
+// another store (of this or another process) loses its file: one that is open raises "Cannot open
+// file as it is in use.", as a second open does. Null when there is no job file to hold.
+ComPtr<IStorage> holdTarget(const CString &path)
+{
+    ComPtr<IStorage> held;
+    const HRESULT hr = StgOpenStorage(path, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0, held.put());
+    if (hr == STG_E_LOCKVIOLATION)
+        throw CMyException(hr, ui::LoadString(IDS_FILE_IN_USE));
+    return SUCCEEDED(hr) ? held : nullptr;
+}
+
+// Writes a compound file at `path` (made empty) holding a copy of `source`, committed and closed.
+HRESULT copyStorageTo(IStorage *source, const CString &path)
+{
+    ComPtr<IStorage> copy;
+    HRESULT hr = StgCreateDocfile(path, kCreateDirect, 0, copy.put());
+    if (SUCCEEDED(hr))
+        hr = source ? source->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
+    if (SUCCEEDED(hr))
+        hr = copy->Commit(STGC_DEFAULT);
+    return hr;
+}
+
+// Removes what saves of the job at `path` killed half-way left beside it: the temporary files of its
+// name, and the ".cmp" copy of a compaction of earlier versions.
+void removeLeftoversOf(const CString &path)
+{
+    if (path.IsEmpty())
+        return;
+    savefile::SaveFile::RemoveLeftovers(path);
+    savefile::RemoveIfLeftover(path + CString(".cmp"));
 }
 
 } // namespace
 
 void RaiseStoreFailure(HRESULT hr, int line) { throw CMyException(hr, "hr", "documentfilegqv", line); }
+
+void RaiseInvalidFile() { throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID)); }
+
+void RaiseReadFailure(HRESULT hr, int line)
+{
+    if (hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER)
+        RaiseInvalidFile();
+    RaiseStoreFailure(hr, line);
+}
 
 void RaiseUserFailure(HRESULT hr, UINT messageId)
 {
@@ -149,7 +200,7 @@ CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner) : CTheDocumentImpl(owner),
 CTheDocumentGQV::~CTheDocumentGQV()
 {
     d->m_root.reset();
-    gqvfiles::RemoveQuietly(d->m_temporaryPath);
+    savefile::RemoveQuietly(d->m_temporaryPath);
 }
 
 void CTheDocumentGQV::RaiseEvent(Event &&event)
@@ -183,7 +234,7 @@ CString CTheDocumentGQV::MakeTemporaryJobFile()
     if (MakeTempFileName(GetOptions().FilesPath, CString("~kq"), 0, name) ||
         MakeTempFileName(CString(), CString("~kq"), 0, name))
         return name;
-    throw CMyException(gqvfiles::HResultFromErrno(errno), "HRESULT_FROM_WIN32(GetLastError())", "documentfilegqv",
+    throw CMyException(savefile::HResultFromErrno(errno), "HRESULT_FROM_WIN32(GetLastError())", "documentfilegqv",
                        __LINE__);
 }
 
@@ -247,7 +298,7 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         CreateRoot(target, flags);
     } catch (...) {
         if (!titled)
-            gqvfiles::RemoveQuietly(target);
+            savefile::RemoveQuietly(target);
         throw;
     }
     const CString oldTemplateFolder = d->m_templateFolder;
@@ -279,13 +330,14 @@ bool CTheDocumentGQV::CreateJob(const std::optional<CString> &path, UINT32 flags
         d->m_readOnly = false;
         d->m_path = titled ? target : CString();
         d->m_temporaryPath = titled ? CString() : target;
+        HoldFile(target);
         SetJobDefaultColorSpaces(true);
         if (fileOnNew)
             SaveJob();
     } catch (...) {
         // A job that could not be made leaves no file and no open job behind.
         d->m_root.reset();
-        gqvfiles::RemoveQuietly(target);
+        savefile::RemoveQuietly(target);
         d->m_temporaryPath.Empty();
         d->m_path.Empty();
         d->m_open = false;
@@ -306,7 +358,8 @@ void CTheDocumentGQV::OpenRoot(const CString &path, UINT32 flags)
         hr = StgOpenStorage(path, nullptr, STGM_SHARE_DENY_WRITE | STGM_READ, nullptr, 0, d->m_root.put());
         d->m_readOnly = true;
     } else {
-        hr = StgOpenStorage(path, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
+        hr = withoutWriteBits(path) ? STG_E_ACCESSDENIED
+                                    : StgOpenStorage(path, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
         d->m_readOnly = false;
         if (hr == STG_E_ACCESSDENIED) {
             hr = StgOpenStorage(path, nullptr, STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READ, nullptr, 0,
@@ -350,7 +403,9 @@ void CTheDocumentGQV::SetUpTemplateSource(const CString &path, bool setUp)
 
 bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
 {
-    OpenRoot(path, flags);
+    // Resolved once: through a link the job stays the link's target for every later save.
+    const CString file = resolveLink(path);
+    OpenRoot(file, flags);
     ui::WaitCursor cursor;
     const CString oldTemplateFolder = d->m_templateFolder;
     ReadJobStorage(d->m_root, d->m_readOnly);
@@ -359,8 +414,20 @@ bool CTheDocumentGQV::OpenJob(const CString &path, UINT32 flags)
     SelectStartQueue();
     SetUpTemplateSource(path, (flags & 8) != 0);
 
+    if (!d->m_skippedTopics.empty()) {
+        CString topics;
+        for (const UINT topic : d->m_skippedTopics)
+            topics += (topics.IsEmpty() ? CString() : CString(", ")) + ui::LoadString(topic);
+        CString text = ui::LoadString(IDS_TOPICS_FROM_NEWER_VERSION);
+        text.Replace(CString("%1!s!"), topics);
+        ui::AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+
     d->m_open = true;
     d->m_path = path;
+    HoldFile(file);
+    if (!d->m_readOnly)
+        removeLeftoversOf(file);
     SetJobDefaultColorSpaces(false);
     d->m_modified = false;
     RaiseStartEvents(FileOpenEvent(), oldPackSet, oldTemplateFolder);
@@ -379,6 +446,7 @@ void CTheDocumentGQV::ReadJobStorage(ComPtr<IStorage> root, bool readOnly)
 {
     d->m_root = std::move(root);
     d->m_readOnly = readOnly;
+    d->m_skippedTopics.clear();
     try {
         ReadJobFile();
     } catch (...) {
@@ -406,6 +474,13 @@ bool CTheDocumentGQV::SaveJob()
         return true;
     if (!GetOptions().FileOnNew && IsUntitled())
         return SaveJobAs();
+    if (!FileStillHeld()) {
+        // The file the job writes into is no longer under its name: a save would look done and
+        // be lost with the unlinked file.
+        if (ui::AfxMessageBox(IDS_FILE_REPLACED, MB_YESNO | MB_ICONWARNING) == IDYES)
+            return SaveJobAs();
+        return false;
+    }
     Frozen frozen(*this);
     RaiseEvent(FileSavingEvent());
     {
@@ -414,7 +489,26 @@ bool CTheDocumentGQV::SaveJob()
         d->m_modified = false;
         RaiseEvent(FileSavedEvent());
     }
+    removeLeftoversOf(m_file.path);
     return true;
+}
+
+void CTheDocumentGQV::HoldFile(const CString &path)
+{
+    m_file = HeldFile();
+    m_file.path = resolveLink(path);
+    struct stat st {};
+    if (::stat(native(m_file.path).constData(), &st) == 0) {
+        m_file.device = quint64(st.st_dev);
+        m_file.inode = quint64(st.st_ino);
+    }
+}
+
+bool CTheDocumentGQV::FileStillHeld() const
+{
+    struct stat st {};
+    return ::stat(native(m_file.path).constData(), &st) == 0 && quint64(st.st_dev) == m_file.device &&
+           quint64(st.st_ino) == m_file.inode;
 }
 
 bool CTheDocumentGQV::SaveJobAs()
@@ -441,31 +535,33 @@ bool CTheDocumentGQV::SaveJobAs()
 
 bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
 {
+    const CString target = resolveLink(chosen);
+    const ComPtr<IStorage> held = holdTarget(target);
     if (!d->m_temporaryPath.IsEmpty()) {
         WriteJobFile();
         d->m_root.reset();
         // The temporary file is whole and committed: renamed into place it is never seen half
         // written; from another file system it is copied beside the target first.
-        int error = gqvfiles::ReplaceFile(d->m_temporaryPath, chosen);
+        int error = savefile::ReplaceFile(d->m_temporaryPath, target);
         if (error == EXDEV) {
-            const CString beside = gqvfiles::MakeTemporaryBeside(chosen);
-            error = beside.IsEmpty() ? errno : gqvfiles::CopyFileSynced(d->m_temporaryPath, beside);
+            savefile::SaveFile beside(target);
+            error = beside.Create();
             if (!error)
-                error = gqvfiles::ReplaceFile(beside, chosen);
-            if (error)
-                gqvfiles::RemoveQuietly(beside);
-            else
-                gqvfiles::RemoveQuietly(d->m_temporaryPath);
+                error = savefile::CopyFileSynced(d->m_temporaryPath, beside.Path());
+            if (!error)
+                error = beside.Commit();
+            if (!error)
+                savefile::RemoveQuietly(d->m_temporaryPath);
         }
         if (error) {
             const HRESULT hr = StgOpenStorage(d->m_temporaryPath, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
             if (FAILED(hr))
                 d->m_root.reset();
-            RaiseUserFailure(gqvfiles::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
+            RaiseUserFailure(savefile::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
         }
         d->m_temporaryPath.Empty();
-        giveDefaultMode(chosen);
-        const HRESULT hr = StgOpenStorage(chosen, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
+        savefile::GiveNewFileMode(target);
+        const HRESULT hr = StgOpenStorage(target, nullptr, kOpenWritable, nullptr, 0, d->m_root.put());
         if (FAILED(hr)) {
             // The file holds the whole job; a job without its file cannot go on.
             d->m_path = chosen;
@@ -474,27 +570,21 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
             RaiseUserFailure(hr, IDS_CANNOT_OPEN_FILE);
         }
         d->m_path = chosen;
+        HoldFile(target);
         d->m_readOnly = false;
         return true;
     }
 
     // The copy is made and saved beside the chosen path and renamed over it only when whole.
-    const CString beside = gqvfiles::MakeTemporaryBeside(chosen);
-    if (beside.IsEmpty())
-        RaiseUserFailure(gqvfiles::HResultFromErrno(errno), IDS_CANNOT_SAVE_FILE);
+    savefile::SaveFile beside(target);
+    if (const int error = beside.Create())
+        RaiseUserFailure(savefile::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
+    HRESULT hr = copyStorageTo(m_root.get(), beside.Path());
     ComPtr<IStorage> copy;
-    HRESULT hr = StgCreateDocfile(beside, kCreateDirect, 0, copy.put());
     if (SUCCEEDED(hr))
-        hr = d->m_root ? d->m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
-    if (SUCCEEDED(hr))
-        hr = copy->Commit(STGC_DEFAULT);
-    copy.reset();
-    if (SUCCEEDED(hr))
-        hr = StgOpenStorage(beside, nullptr, kOpenWritable, nullptr, 0, copy.put());
-    if (FAILED(hr)) {
-        gqvfiles::RemoveQuietly(beside);
+        hr = StgOpenStorage(beside.Path(), nullptr, kOpenWritable, nullptr, 0, copy.put());
+    if (FAILED(hr))
         RaiseUserFailure(hr, IDS_CANNOT_SAVE_FILE);
-    }
     ComPtr<IStorage> old = std::exchange(d->m_root, copy);
     const bool oldReadOnly = std::exchange(d->m_readOnly, false);
     const auto marks = d->m_changed;
@@ -502,7 +592,6 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         d->m_root = old;
         d->m_readOnly = oldReadOnly;
         d->m_changed = marks;
-        gqvfiles::RemoveQuietly(beside);
     };
     try {
         WriteJobFile();
@@ -511,37 +600,29 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
         throw;
     }
     // The open file moves with its name: the store keeps it open under the chosen path.
-    const int error = gqvfiles::ReplaceFile(beside, chosen);
-    if (error) {
+    if (const int error = beside.Commit()) {
         restore();
-        RaiseUserFailure(gqvfiles::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
+        RaiseUserFailure(savefile::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
     }
-    giveDefaultMode(chosen);
     d->m_path = chosen;
+    HoldFile(target);
+    removeLeftoversOf(target);
     return true;
 }
 
 bool CTheDocumentGQV::SaveCopyToFile(const CString &path)
 {
-    const CString beside = gqvfiles::MakeTemporaryBeside(path);
-    if (beside.IsEmpty())
-        RaiseStoreFailure(gqvfiles::HResultFromErrno(errno), __LINE__);
-    ComPtr<IStorage> copy;
-    HRESULT hr = StgCreateDocfile(beside, kCreateDirect, 0, copy.put());
+    const CString target = resolveLink(path);
+    const ComPtr<IStorage> held = holdTarget(target);
+    savefile::SaveFile beside(target);
+    HRESULT hr = savefile::HResultFromErrno(beside.Create());
     if (SUCCEEDED(hr))
-        hr = d->m_root ? d->m_root->CopyTo(0, nullptr, nullptr, copy.get()) : E_POINTER;
+        hr = copyStorageTo(d->m_root.get(), beside.Path());
     if (SUCCEEDED(hr))
-        hr = copy->Commit(STGC_DEFAULT);
-    copy.reset();
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::SyncFile(beside));
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::ReplaceFile(beside, path));
-    if (FAILED(hr)) {
-        gqvfiles::RemoveQuietly(beside);
+        hr = savefile::HResultFromErrno(beside.Commit());
+    if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
-    }
-    giveDefaultMode(path);
+    removeLeftoversOf(target);
     return true;
 }
 
@@ -578,34 +659,27 @@ bool CTheDocumentGQV::SaveModified()
 
 bool CTheDocumentGQV::CloseAndCompactJob()
 {
-    const CString path = d->m_path;
+    const CString path = d->m_file.path;
     if (!d->m_open || !CloseJob())
         return false;
     Busy busy(IDS_COMPACTING_FILE);
-    const CString compact = path + CString(".cmp");
-    ComPtr<IStorage> source, target;
+    // The job's file stays locked until the compact copy replaces it.
+    ComPtr<IStorage> source;
     HRESULT hr = StgOpenStorage(path, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0, source.put());
-    if (SUCCEEDED(hr))
-        hr = StgCreateDocfile(compact, kCreateDirect, 0, target.put());
-    if (SUCCEEDED(hr))
-        hr = source->CopyTo(0, nullptr, nullptr, target.get());
-    // One sync of the whole copy below makes it durable: its commit need not wait for the disk.
-    if (SUCCEEDED(hr))
-        hr = target->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE);
-    target.reset();
-    // The job's file stays locked until the copy replaces it.
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::CopyPermissions(path, compact));
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::SyncFile(compact));
-    if (SUCCEEDED(hr))
-        hr = gqvfiles::HResultFromErrno(gqvfiles::ReplaceFile(compact, path));
-    source.reset();
-    if (FAILED(hr)) {
-        if (!compact.IsEmpty() && !path.IsEmpty())
-            gqvfiles::RemoveQuietly(compact);
+    if (hr == STG_E_LOCKVIOLATION)
+        throw CMyException(hr, ui::LoadString(IDS_FILE_IN_USE));
+    if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
-    }
+    savefile::SaveFile compact(path);
+    hr = savefile::HResultFromErrno(compact.Create());
+    if (SUCCEEDED(hr))
+        hr = copyStorageTo(source.get(), compact.Path());
+    if (SUCCEEDED(hr))
+        hr = savefile::HResultFromErrno(compact.Commit());
+    source.reset();
+    if (FAILED(hr))
+        RaiseStoreFailure(hr, __LINE__);
+    removeLeftoversOf(path);
     return true;
 }
 
@@ -613,8 +687,11 @@ bool CTheDocumentGQV::DeleteJob()
 {
     d->m_modified = false;
     const CString path = d->m_path;
+    // A file another program put under the name is not the job's to delete.
+    const bool ours = FileStillHeld();
     CloseJob();
-    gqvfiles::RemoveQuietly(path);
+    if (ours)
+        savefile::RemoveQuietly(path);
     return true;
 }
 

@@ -67,6 +67,11 @@ constexpr UINT IDS_DEFAULT_COLOR_SPACE_SET = 1808;
 constexpr UINT IDS_CANNOT_READ_COLOR_SPACE = 1809;
 constexpr UINT IDS_CANNOT_READ_DEFAULT_COLOR_SPACE = 1810;
 constexpr UINT IDS_MISSING_WORKSPACE = 1811;
+constexpr UINT IDS_TOPICS_FROM_NEWER_VERSION = 1812; // a list skipped on open: the job stays read-only
+constexpr UINT IDS_TOPIC_IMAGES = 1813;
+constexpr UINT IDS_TOPIC_COMPOSITE_PAGES = 1814;
+constexpr UINT IDS_TOPIC_SHEETS = 1815;
+constexpr UINT IDS_FILE_REPLACED = 1816;
 
 // The code of a job file that cannot be read ("invalid" or "too new").
 constexpr HRESULT E_JOBFILE_UNREADABLE = HRESULT(0x80040200);
@@ -814,8 +819,15 @@ public:
     // missing element that may not be created, a null parent: E_POINTER).
     ComPtr<IStorage> OpenStorage(IStorage *parent, const CString &name, bool create);
     ComPtr<IStream> OpenStream(IStorage *parent, const CString &name, bool create);
+    // Whether the element exists; one that exists but cannot be opened raises (damage:
+    // "Cannot open file as it is invalid.").
     static bool StorageExists(IStorage *parent, const CString &name);
     static bool StreamExists(IStorage *parent, const CString &name);
+    // Reads the schema word of a list the reader skips when a newer program wrote it: true for
+    // version 1; a newer version answers false, notes `topic` (its name's string) among the skipped
+    // ones and makes the job read-only, so that no save writes over the list; damage raises
+    // Archive::BadSchema.
+    bool KnownListSchema(Archive &ar, UINT topic, const char *source, int line);
     static HRESULT DestroyElementIfAny(IStorage *parent, const CString &name);
 
 private:
@@ -835,6 +847,10 @@ private:
     void OpenRoot(const CString &path, UINT32 flags);
     void SetUpTemplateSource(const CString &folder, bool setUp);
     bool SaveAsTo(const CString &chosen);
+    // Notes `path` (links resolved) as the file the job is held in, with its identity now.
+    void HoldFile(const CString &path);
+    // Whether the held file's name still leads to the file the job was opened or saved in.
+    bool FileStillHeld() const;
 
     // File-level streams.
     void ReadHeader();
@@ -1696,6 +1712,13 @@ private:
     // The job's state (filestore/documentgqvdata.h), private to the store's parts.
     // Final image size that keeps imported images whole.
     static constexpr UINT32 kNoImageReduction = 0;
+
+    // The file the job is held in, links resolved, and its identity when it was opened or saved.
+    struct HeldFile {
+        CString path;
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
 
     class DATA;
     std::unique_ptr<DATA> d;

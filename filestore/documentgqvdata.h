@@ -12,6 +12,7 @@ public:
     bool m_modified = false;
     CString m_path;
     CString m_temporaryPath;
+    HeldFile m_file;
     std::array<BYTE, 16> m_gid{};
     CString m_jobKey;
     UINT32 m_openCount = 0;
@@ -19,6 +20,7 @@ public:
     CUsageRecord m_savedUsage;
     bool m_open = false;
     bool m_readOnly = false;
+    std::vector<UINT> m_skippedTopics; // names of the lists an open skipped (see KnownListSchema)
     ComPtr<IStorage> m_root;
     CString m_workspaceCode;
     CString m_workspaceText2;

@@ -6,5 +6,10 @@
 #include "platform/cstring.h"
 
 [[noreturn]] void RaiseStoreFailure(HRESULT hr, int line);
+// "Cannot open file as it is invalid." with the code of an unreadable job file.
+[[noreturn]] void RaiseInvalidFile();
+// A failed read of the job file: damage (a broken sector chain or directory) raises the invalid-file
+// failure, anything else the store's "hr" failure.
+[[noreturn]] void RaiseReadFailure(HRESULT hr, int line);
 // "<message> Error: <system text of hr>" with the code hr.
 [[noreturn]] void RaiseUserFailure(HRESULT hr, UINT messageId);

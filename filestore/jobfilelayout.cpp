@@ -3,13 +3,14 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
+#include "foundation/savefile.h"
 #include "model/objectid.h"
 #include "platform/ui/strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,14 +29,7 @@ const CString kProducts("@Products");
 const CString kOffer("@Offer");
 const CString kNotes("@Notes");
 
-int schemaVersion(Archive &ar) { return ar.ReadSchema() >> 8; }
-
-// A stream of this layout whose version is not 1 is from a newer program.
-void expectVersion1(Archive &ar, int line)
-{
-    if (schemaVersion(ar) != 1)
-        throw Archive::BadSchema("documentfilegqv", line);
-}
+constexpr char kSource[] = "documentfilegqv";
 
 } // namespace
 
@@ -76,17 +70,48 @@ ComPtr<IStream> CTheDocumentGQV::OpenStream(IStorage *parent, const CString &nam
         [&](DWORD mode, IStream **out) { return parent->CreateStream(name, mode, 0, 0, out); });
 }
 
+namespace {
+
+// An element that exists but cannot be opened is damage, never a missing element: read as missing,
+// a damaged list would be saved back empty.
+bool existsOrRaise(HRESULT hr)
+{
+    if (SUCCEEDED(hr))
+        return true;
+    if (hr == STG_E_FILENOTFOUND)
+        return false;
+    RaiseReadFailure(hr, __LINE__);
+}
+
+} // namespace
+
 bool CTheDocumentGQV::StorageExists(IStorage *parent, const CString &name)
 {
     ComPtr<IStorage> storage;
-    return parent && SUCCEEDED(parent->OpenStorage(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0,
-                                                   storage.put()));
+    return parent && existsOrRaise(parent->OpenStorage(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0,
+                                                       storage.put()));
 }
 
 bool CTheDocumentGQV::StreamExists(IStorage *parent, const CString &name)
 {
     ComPtr<IStream> stream;
-    return parent && SUCCEEDED(parent->OpenStream(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, 0, stream.put()));
+    return parent &&
+           existsOrRaise(parent->OpenStream(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, 0, stream.put()));
+}
+
+bool CTheDocumentGQV::KnownListSchema(Archive &ar, UINT topic, const char *source, int line)
+{
+    try {
+        ar.ReadKnownSchema(1, source, line);
+        return true;
+    } catch (const Archive::BadSchema &e) {
+        if (!e.Newer())
+            throw;
+    }
+    if (std::find(m_skippedTopics.begin(), m_skippedTopics.end(), topic) == m_skippedTopics.end())
+        m_skippedTopics.push_back(topic);
+    m_readOnly = true;
+    return false;
 }
 
 HRESULT CTheDocumentGQV::DestroyElementIfAny(IStorage *parent, const CString &name)
@@ -106,10 +131,7 @@ void CTheDocumentGQV::ReadHeader()
     char magic[sizeof kMagic];
     if (ar.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
-    WORD version = 0;
-    ar.ReadWord(version);
-    if ((version >> 8) != 1)
-        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
+    ar.ReadKnownSchema(1, kSource, __LINE__);
     std::array<BYTE, 16> gid{};
     if (ar.Read(gid.data(), ULONG(gid.size())) != gid.size())
         throw Archive::EndOfFile();
@@ -143,7 +165,7 @@ void CTheDocumentGQV::ReadUsage()
     if (!StreamExists(d->m_root.get(), kUsage))
         return;
     ArchiveStream ar(OpenStream(d->m_root.get(), kUsage, false).get());
-    expectVersion1(ar, __LINE__);
+    ar.ReadKnownSchema(1, kSource, __LINE__);
     d->m_createdUsage.Read(ar);
     d->m_savedUsage.Read(ar);
 }
@@ -174,10 +196,8 @@ void CTheDocumentGQV::ReadAttributes()
     if (!StreamExists(d->m_root.get(), kAttributes))
         return;
     ArchiveStream ar(OpenStream(d->m_root.get(), kAttributes, false).get());
-    const WORD schema = ar.ReadSchema();
+    const WORD schema = ar.ReadKnownSchema(3, kSource, __LINE__);
     const int version = schema >> 8;
-    if (version < 1 || version > 3)
-        throw Archive::BadSchema("documentfilegqv", __LINE__);
     d->m_primaryIsFirst = (schema & 1) != 0;
     d->m_workspaceCode.Empty();
     d->m_workspaceText2.Empty();
@@ -233,12 +253,12 @@ void CTheDocumentGQV::ReadFileSettings()
     IStorage *root = d->m_root.get();
     if (StreamExists(root, kAspectRatios)) {
         ArchiveStream ar(OpenStream(root, kAspectRatios, false).get());
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
         ReadAspectRatios(ar, d->m_aspectRatios);
     }
     if (StreamExists(root, kImageViews)) {
         ArchiveStream ar(OpenStream(root, kImageViews, false).get());
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
         UINT32 count = 0;
         ar.ReadDword(count);
         for (UINT32 i = 0; i < count; ++i) {
@@ -250,7 +270,7 @@ void CTheDocumentGQV::ReadFileSettings()
     }
     if (StreamExists(root, kHeightSettings)) {
         ArchiveStream ar(OpenStream(root, kHeightSettings, false).get());
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
         HeightIndicators heights;
         ar.ReadWord(heights.code1);
         ar.ReadString(heights.height1);
@@ -305,8 +325,7 @@ void CTheDocumentGQV::ReadNotes()
     if (!StreamExists(d->m_root.get(), kNotes))
         return;
     ArchiveStream ar(OpenStream(d->m_root.get(), kNotes, false).get());
-    if (schemaVersion(ar) != 1)
-        throw Archive::BadSchema("documentnotesgqv", __LINE__);
+    ar.ReadKnownSchema(1, "documentnotesgqv", __LINE__);
     ar.ReadString(d->m_notes);
 }
 
@@ -330,7 +349,7 @@ void CTheDocumentGQV::ClearNotes()
 
 void CTheDocumentGQV::ReadJobFile()
 {
-    m_duplicateIds = DuplicateIdsReport();
+    d->m_duplicateIds = DuplicateIdsReport();
     try {
         ReadHeader();
         ReadUsage();
@@ -353,8 +372,9 @@ void CTheDocumentGQV::ReadJobFile()
         ReadQueues();
         ReadSheets();
         ResetColorProfiles();
-    } catch (const Archive::BadSchema &) {
-        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_TOO_NEW));
+    } catch (const Archive::BadSchema &e) {
+        // Only a version above those known is a newer program's; any other is damage.
+        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(e.Newer() ? IDS_FILE_TOO_NEW : IDS_FILE_INVALID));
     } catch (const Archive::EndOfFile &) {
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
     }
@@ -414,11 +434,13 @@ void CTheDocumentGQV::ClearAll()
     ClearSheets();
     ResetColorProfiles();
     d->m_root.reset();
+    d->m_skippedTopics.clear();
     d->m_primaryIsFirst = false;
     d->m_open = false;
     d->m_path.Empty();
+    d->m_file = HeldFile();
     if (!d->m_temporaryPath.IsEmpty()) {
-        gqvfiles::RemoveQuietly(d->m_temporaryPath);
+        savefile::RemoveQuietly(d->m_temporaryPath);
         d->m_temporaryPath.Empty();
     }
     d->m_imageViews.clear();

@@ -9,6 +9,10 @@ namespace gqv {
 
 namespace {
 
+// Memory grows with the bytes that arrive, a slice at a time, so that a damaged size never sizes
+// an allocation ahead of the data.
+constexpr ULONG kSlice = 1 << 20;
+
 constexpr ULONG kFirstBuffer = 1 << 16; // bytes; the memory archive grows beyond it
 
 // The unit in which a rewrite compares old and new bytes: the smallest sector of a compound file.
@@ -30,21 +34,32 @@ QByteArray readQuietly(IStream *stream, ULONG limit)
     return bytes;
 }
 
-QByteArray readAll(IStream *stream)
+QByteArray readAll(IStream *stream, quint64 limit)
 {
     STATSTG stat{};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
-    QByteArray bytes(int(stat.cbSize.QuadPart), Qt::Uninitialized);
+    const quint64 size = stat.cbSize.QuadPart;
+    if (size > limit)
+        RaiseInvalidFile();
     LARGE_INTEGER start{};
-    ULONG read = 0;
     hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr))
-        hr = stream->Read(bytes.data(), ULONG(bytes.size()), &read);
     if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
-    bytes.truncate(int(read));
+    QByteArray bytes;
+    while (quint64(bytes.size()) < size) {
+        const int at = bytes.size();
+        const ULONG want = ULONG(std::min<quint64>(kSlice, size - quint64(at)));
+        bytes.resize(at + int(want));
+        ULONG read = 0;
+        hr = stream->Read(bytes.data() + at, want, &read);
+        if (FAILED(hr))
+            RaiseReadFailure(hr, __LINE__);
+        // A stream whose sectors end before its stated size is damaged.
+        if (read != want)
+            RaiseInvalidFile();
+    }
     return bytes;
 }
 
@@ -79,7 +94,10 @@ void writeWhole(IStream *stream, ArchiveMemory &memory)
 
 } // namespace
 
-WholeStream::WholeStream(IStream *stream) : m_bytes(readAll(stream)), m_archive(m_bytes.data(), ULONG(m_bytes.size())) {}
+WholeStream::WholeStream(IStream *stream, quint64 limit)
+    : m_bytes(readAll(stream, limit)), m_archive(m_bytes.data(), ULONG(m_bytes.size()))
+{
+}
 
 void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write)
 {
@@ -94,7 +112,7 @@ bool RewriteStreamIfChanged(IStream *stream, const std::function<void(Archive &)
     write(memory);
     STATSTG stat{};
     if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart == memory.GetSize()) {
-        const QByteArray held = readAll(stream);
+        const QByteArray held = readAll(stream, WholeStream::kMaxSize);
         if (held.size() == int(memory.GetSize()) &&
             std::equal(held.begin(), held.end(), reinterpret_cast<const char *>(memory.GetData())))
             return false;

@@ -11,11 +11,15 @@
 
 namespace gqv {
 
-// The bytes of a whole stream, read through an archive in memory. A failed read raises the
-// store's "hr" failure.
+// The bytes of a whole stream, read through an archive in memory. A stated size above `limit` or
+// beyond the sectors the stream has, or a damaged chain, raises "Cannot open file as it is
+// invalid."; another failed read raises the store's "hr" failure.
 class WholeStream {
 public:
-    explicit WholeStream(IStream *stream);
+    // Past this a list would not fit an archive in memory (its positions are 32-bit).
+    static constexpr quint64 kMaxSize = 0x7FFF0000;
+
+    explicit WholeStream(IStream *stream, quint64 limit = kMaxSize);
     WholeStream(const WholeStream &) = delete;
     WholeStream &operator=(const WholeStream &) = delete;
 

@@ -33,6 +33,16 @@ WORD Archive::ReadSchema()
 
 void Archive::WriteSchema(unsigned word) { WriteWord(WORD(word)); }
 
+WORD Archive::ReadKnownSchema(int newest, const char *file, int line, int oldest)
+{
+    constexpr int kOverwritten = 0xFF;
+    const WORD word = ReadSchema();
+    const int version = word >> 8;
+    if (version < oldest || version > newest)
+        throw BadSchema(file, line, version > newest && version != kOverwritten);
+    return word;
+}
+
 int64_t Archive::ReadStringLength()
 {
     BYTE b;

@@ -31,10 +31,15 @@ public:
     private:
         std::shared_ptr<const std::string> m_what;
     };
-    // A record version the reader does not know, or a value that cannot be stored.
+    // A record version the reader does not know, or a value that cannot be stored. Newer() tells a
+    // version above those the reader knows (a newer program wrote the record) from damage.
     class BadSchema : public Exception {
     public:
-        BadSchema(const char *file, int line);
+        BadSchema(const char *file, int line, bool newer = false);
+        bool Newer() const { return m_newer; }
+
+    private:
+        bool m_newer;
     };
     // Fewer bytes than a value needs. The fixed-size reads raise the short form (no file and line).
     class EndOfFile : public Exception {
@@ -74,6 +79,10 @@ public:
     // The 16-bit word that opens a record: high byte the version, low byte extra data.
     WORD ReadSchema();
     void WriteSchema(unsigned word);
+    // Reads the schema word of a record whose reader knows the versions `oldest` to `newest` and
+    // answers it. Another version raises BadSchema with the reader's `file` and `line`, marked Newer()
+    // when it lies above `newest` and is not 0xFF (the all-ones of overwritten data).
+    WORD ReadKnownSchema(int newest, const char *file, int line, int oldest = 1);
 
     // The length prefix of stored strings: 1 byte up to 254, else 0xFF and 16 bits up to 0xFFFD,
     // else 0xFF, 0xFFFF and 32 bits. ReadStringLength answers Utf16Marker for 0xFF 0xFFFE.

@@ -86,8 +86,7 @@ std::vector<CutPiece> CCutMarks::Split(int unit, float width, float height) cons
 
 void ReadCutMarks(Archive &ar, CCutMarks &marks)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadByte(marks.Horizontal);
     ar.ReadDword(marks.Units);
     marks.Marks.clear();

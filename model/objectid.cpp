@@ -11,10 +11,7 @@ constexpr WORD IdSchema = 0x0100;
 // Reads a schema word of version 1 and answers its low byte.
 BYTE readVersion1(Archive &ar)
 {
-    const WORD schema = ar.ReadSchema();
-    if (schema >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
-    return BYTE(schema);
+    return BYTE(ar.ReadKnownSchema(1, __FILE__, __LINE__));
 }
 
 // Whether an id is a decimal number of 1 to 10 characters that the C runtime reads whole and within

@@ -25,8 +25,7 @@ std::vector<CString> ValuesOf(const LinkMultimap &index, const CString &key)
 
 void ReadSchema(Archive &ar, const char *file, int line)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(file, line);
+    ar.ReadKnownSchema(1, file, line);
 }
 
 } // namespace objectlinks

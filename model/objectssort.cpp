@@ -8,8 +8,7 @@ constexpr WORD Schema = 0x0100;
 
 void readVersion1(Archive &ar, int line)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, line);
+    ar.ReadKnownSchema(1, __FILE__, line);
 }
 
 struct QueueField {

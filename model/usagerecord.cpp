@@ -24,8 +24,7 @@ void CUsageRecord::Write(Archive &ar) const
 
 void CUsageRecord::Read(Archive &ar)
 {
-    if ((ar.ReadSchema() >> 8) != 1)
-        throw Archive::BadSchema("documentfile", __LINE__);
+    ar.ReadKnownSchema(1, "documentfile", __LINE__);
     ar.ReadString(applicationTitle);
     ar.ReadString(buildText);
     ar.ReadDword(reserved);

@@ -1,11 +1,11 @@
 // CDesignTemplate: the document's life (new, open, save, close) and the steps of loading and saving.
 #include "templates/designtemplate.h"
 
-#include "filestore/filereplace.h"
 #include "foundation/archive.h"
 #include "foundation/events.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
 #include "platform/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "templates/designcompoundlayout.h"
@@ -15,9 +15,7 @@
 #include "templates/imagingobject.h"
 #include "templates/templatestrings.h"
 
-#include <QFileInfo>
 
-#include <cerrno>
 
 namespace {
 
@@ -138,30 +136,20 @@ void CDesignTemplate::saveTo(const CDesignLocation &target)
     }
     // The new file is written beside the target and put in its place only when complete, so a
     // failure never leaves the target half written.
-    const CString temporary = gqvfiles::MakeTemporaryBeside(target.path);
-    if (temporary.IsEmpty())
-        raise(gqvfiles::HResultFromErrno(errno), "hr", kFileSource, __LINE__);
-    try {
-        {
-            const ComPtr<IStorage> file = CreateDesignFile(CDesignLocation(temporary));
-            if (m_location.kind == CDesignLocation::KindNone) {
-                saveCommitted(file.get(), nullptr);
-            } else {
-                StorageHold hold(*this);
-                saveCommitted(file.get(), m_storage.get());
-            }
+    savefile::SaveFile beside(target.path);
+    if (const int error = beside.Create())
+        raise(savefile::HResultFromErrno(error), "hr", kFileSource, __LINE__);
+    {
+        const ComPtr<IStorage> file = CreateDesignFile(CDesignLocation(beside.Path()));
+        if (m_location.kind == CDesignLocation::KindNone) {
+            saveCommitted(file.get(), nullptr);
+        } else {
+            StorageHold hold(*this);
+            saveCommitted(file.get(), m_storage.get());
         }
-        if (QFileInfo::exists(NativePath(target.path)))
-            gqvfiles::CopyPermissions(target.path, temporary);
-        int error = gqvfiles::SyncFile(temporary);
-        if (error == 0)
-            error = gqvfiles::ReplaceFile(temporary, target.path);
-        if (error != 0)
-            raise(gqvfiles::HResultFromErrno(error), "hr", kFileSource, __LINE__);
-    } catch (...) {
-        gqvfiles::RemoveQuietly(temporary);
-        throw;
     }
+    if (const int error = beside.Commit())
+        raise(savefile::HResultFromErrno(error), "hr", kFileSource, __LINE__);
     m_readOnly = false;
     m_location = target;
 }

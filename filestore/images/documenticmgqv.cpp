@@ -3,12 +3,12 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
-#include "filestore/filereplace.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/images/imagestorage.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
+#include "foundation/savefile.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
@@ -32,7 +32,7 @@ constexpr HRESULT kNoProfileBytes = HRESULT(0x800707DB);
 
 [[noreturn]] void raiseLastError(int error, int line)
 {
-    throw CMyException(gqvfiles::HResultFromErrno(error), "HRESULT_FROM_WIN32(GetLastError())", "documenticmgqv",
+    throw CMyException(savefile::HResultFromErrno(error), "HRESULT_FROM_WIN32(GetLastError())", "documenticmgqv",
                        line);
 }
 
@@ -85,7 +85,7 @@ void closeAndRemove(const CString &path, int file)
     if (file >= 0)
         ::close(file);
     if (!path.IsEmpty())
-        gqvfiles::RemoveQuietly(path);
+        savefile::RemoveQuietly(path);
 }
 
 // Reads up to kPiece bytes; a read error raises.

@@ -470,8 +470,7 @@ void CTheDocumentGQV::ReadMatchTableStream(IStorage *details)
     }
     gqv::WholeStream whole(OpenStream(match.get(), kTable, false).get());
     Archive &ar = whole.archive();
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentdetailsgqv", __LINE__);
+    ar.ReadKnownSchema(1, "documentdetailsgqv", __LINE__);
     ReadMatchTable(ar, d->m_matches);
 }
 

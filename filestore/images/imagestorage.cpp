@@ -148,16 +148,16 @@ ComPtr<IStorage> ImageStorage::openImage(IStorage *images, const CString &id)
 
 void ImageStorage::ReadList(int kind, CImagesList &list, DuplicateIdsReport *duplicates)
 {
-    ComPtr<IStorage> images;
-    if (FAILED(root()->OpenStorage(ImagesStorageName(kind), nullptr, kRead, nullptr, 0, images.put())))
+    // Only a missing list is an empty one.
+    if (!CTheDocumentGQV::StorageExists(root(), ImagesStorageName(kind)))
         return;
-    ComPtr<IStream> stream;
-    if (FAILED(images->OpenStream(kList, nullptr, kRead, 0, stream.put())))
+    const ComPtr<IStorage> images = openStorage(root(), ImagesStorageName(kind), kRead, __LINE__);
+    if (!CTheDocumentGQV::StreamExists(images.get(), kList))
         return;
-    WholeStream whole(stream.get());
+    WholeStream whole(openStream(images.get(), kList, kRead, __LINE__).get());
     Archive &ar = whole.archive();
-    // A newer program's list is skipped: the job opens without the images of that kind.
-    if ((ar.ReadSchema() >> 8) != 1)
+    // A newer program's list is skipped: the job opens read-only without the images of that kind.
+    if (!m_store.KnownListSchema(ar, IDS_TOPIC_IMAGES, "documentimagesgqv", __LINE__))
         return;
     ReadImagesList(ar, list, kind == -1, 0, duplicates);
 }
@@ -185,13 +185,21 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
     IBitmapPtr draft = makeDraft(source, draftBudget, adjustments);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, true);
+    const CString name = MakeKeyElementName(id);
     ComPtr<IStorage> image;
-    check(images->CreateStorage(MakeKeyElementName(id), kCreate, 0, 0, image.put()), __LINE__);
-    if (!skipFinal) {
-        const ComPtr<IStream> final = createStream(image.get(), kFinal, __LINE__);
-        writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+    check(images->CreateStorage(name, kCreate, 0, 0, image.put()), __LINE__);
+    try {
+        if (!skipFinal) {
+            const ComPtr<IStream> final = createStream(image.get(), kFinal, __LINE__);
+            writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+        }
+        writePicture(createStream(image.get(), kDraft, __LINE__).get(), draft.get());
+    } catch (...) {
+        // A failed add (a full disk) leaves no storage that the next save would commit.
+        image.reset();
+        images->DestroyElement(name);
+        throw;
     }
-    writePicture(createStream(image.get(), kDraft, __LINE__).get(), draft.get());
     return draft;
 }
 

@@ -109,8 +109,7 @@ void CTheDocumentGQV::ReadCustomers()
     if (!StreamExists(storage.get(), kList))
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
-    if (whole.archive().ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentcustomersgqv", __LINE__);
+    whole.archive().ReadKnownSchema(1, "documentcustomersgqv", __LINE__);
     ReadCustomersList(whole.archive(), d->m_customers);
 }
 

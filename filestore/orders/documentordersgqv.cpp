@@ -18,13 +18,6 @@ const CString kTable("@Table");
 const CString kItemIdentifies("@ItemIdentifies");
 constexpr WORD kStreamSchema = 0x0100;
 
-// A stream of this topic whose version is not 1 is from a newer program.
-void expectVersion1(Archive &ar, int line)
-{
-    if ((ar.ReadSchema() >> 8) != 1)
-        throw Archive::BadSchema("documentordersgqv", line);
-}
-
 // The values between each opening tag and its closing tag ("<a>x</a><b>y</b>": x, y), "&comma;"
 // read as ",", joined by "; ". Text after a tag that is never closed is left out.
 CString optionValues(const CString &options)
@@ -371,7 +364,7 @@ void CTheDocumentGQV::ReadOrders()
         if (StreamExists(storage.get(), kTable)) {
             gqv::WholeStream stream(OpenStream(storage.get(), kTable, false).get());
             Archive &ar = stream.archive();
-            expectVersion1(ar, __LINE__);
+            ar.ReadKnownSchema(1, "documentordersgqv", __LINE__);
             COrders read;
             ::ReadOrders(ar, read);
             for (LONG i = 0; i < read.GetCount(); ++i) {
@@ -396,7 +389,7 @@ void CTheDocumentGQV::ReadOrders()
             d->m_orders.lookups.clear();
             gqv::WholeStream stream(OpenStream(storage.get(), kItemIdentifies, false).get());
             Archive &ar = stream.archive();
-            expectVersion1(ar, __LINE__);
+            ar.ReadKnownSchema(1, "documentordersgqv", __LINE__);
             UINT32 count = 0;
             ar.ReadDword(count);
             for (UINT32 i = 0; i < count; ++i) {

@@ -101,8 +101,7 @@ void CTheDocumentGQV::ReadPackages()
     if (!StreamExists(storage.get(), kTable))
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kTable, false).get());
-    if (whole.archive().ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentpackagesgqv", __LINE__);
+    whole.archive().ReadKnownSchema(1, "documentpackagesgqv", __LINE__);
     ::ReadPackages(whole.archive(), d->m_packages);
 }
 

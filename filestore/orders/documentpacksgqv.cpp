@@ -39,12 +39,6 @@ const CString &designKeyOf(const CQueueEntry &entry)
     }
 }
 
-void expectVersion1(Archive &ar, int line)
-{
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentpacksgqv", line);
-}
-
 } // namespace
 
 // ---- Queues ----
@@ -399,7 +393,7 @@ bool CTheDocumentGQV::ReadQueueStorage()
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
         Archive &ar = whole.archive();
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, "documentpacksgqv", __LINE__);
         UINT32 openCount = 0;
         ar.ReadDword(openCount);
         if (openCount != d->m_openCount)
@@ -413,7 +407,7 @@ bool CTheDocumentGQV::ReadQueueStorage()
     d->m_selectedQueue = selected;
     readQueuePages(d->m_queues, storage.get(), [this](IStream *stream, const CString &, CQueueList &list) {
         gqv::WholeStream whole(stream);
-        expectVersion1(whole.archive(), __LINE__);
+        whole.archive().ReadKnownSchema(1, "documentpacksgqv", __LINE__);
         ReadQueuePageList(whole.archive(), list);
         DropPagesOfMissingOwners(list);
     });
@@ -428,14 +422,14 @@ void CTheDocumentGQV::ReadLegacyQueues()
     const ComPtr<IStorage> storage = OpenStorage(root, kLegacyQueues, false);
     if (StreamExists(storage.get(), kList)) {
         ArchiveStream ar(OpenStream(storage.get(), kList, false).get());
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, "documentpacksgqv", __LINE__);
         ar.ReadByte(d->m_queues.flag);
         ReadId(ar, d->m_selectedQueue);
         ::ReadQueues(ar, d->m_queues.queues);
     }
     readQueuePages(d->m_queues, storage.get(), [this](IStream *stream, const CString &queueKey, CQueueList &list) {
         QueueArchive ar(stream, queueKey, kLegacyObjectType);
-        expectVersion1(ar, __LINE__);
+        ar.ReadKnownSchema(1, "documentpacksgqv", __LINE__);
         ReadQueueList(ar, list);
         DropPagesOfMissingOwners(list);
     });

@@ -52,8 +52,7 @@ void CTheDocumentGQV::ReadPayments()
     if (!StreamExists(storage.get(), kTable))
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kTable, false).get());
-    if (whole.archive().ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentpaymentsgqv", __LINE__);
+    whole.archive().ReadKnownSchema(1, "documentpaymentsgqv", __LINE__);
     ::ReadPayments(whole.archive(), d->m_payments);
 }
 

@@ -32,12 +32,6 @@ constexpr PreOrderStreams kStreams[] = {
     {1, "@TableFolders1", "@TableFolders2", "@TableFoldersX"},
 };
 
-void expectVersion1(Archive &ar, int line)
-{
-    if ((ar.ReadSchema() >> 8) != 1)
-        throw Archive::BadSchema("documentordersgqv", line);
-}
-
 // A key as a counter value: 0 unless it is wholly decimal and fits the counter.
 LONG keyNumber(const CString &key)
 {
@@ -386,12 +380,12 @@ void CTheDocumentGQV::ReadPreOrders(IStorage *root)
             PreOrderTable oldForm;
             if (StreamExists(storage.get(), CString(names.newForm))) {
                 gqv::WholeStream stream(OpenStream(storage.get(), CString(names.newForm), false).get());
-                expectVersion1(stream.archive(), __LINE__);
+                stream.archive().ReadKnownSchema(1, "documentordersgqv", __LINE__);
                 ReadPreOrderObjectTables(stream.archive(), newForm);
             }
             if (StreamExists(storage.get(), CString(names.oldForm))) {
                 gqv::WholeStream stream(OpenStream(storage.get(), CString(names.oldForm), false).get());
-                expectVersion1(stream.archive(), __LINE__);
+                stream.archive().ReadKnownSchema(1, "documentordersgqv", __LINE__);
                 ReadPreOrderTable(stream.archive(), oldForm);
             }
             MergePreOrderTablesOfType(d->m_orders.Edit(kDefaultOwner), names.type, newForm);
@@ -403,7 +397,7 @@ void CTheDocumentGQV::ReadPreOrders(IStorage *root)
             if (StreamExists(storage.get(), CString(names.others))) {
                 gqv::WholeStream stream(OpenStream(storage.get(), CString(names.others), false).get());
                 Archive &ar = stream.archive();
-                expectVersion1(ar, __LINE__);
+                ar.ReadKnownSchema(1, "documentordersgqv", __LINE__);
                 UINT32 count = 0;
                 ar.ReadDword(count);
                 for (UINT32 i = 0; i < count; ++i) {

@@ -181,7 +181,7 @@ void CTheDocumentGQV::ReadCompositePages()
         return;
     {
         gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
-        if (whole.archive().ReadSchema() >> 8 == 1)
+        if (KnownListSchema(whole.archive(), IDS_TOPIC_COMPOSITE_PAGES, "documentcompositegqv", __LINE__))
             ReadCompositesList(whole.archive(), d->m_pages.composites, &d->m_duplicateIds);
     }
     if (!StreamExists(storage.get(), kTweaks)) {
@@ -189,7 +189,7 @@ void CTheDocumentGQV::ReadCompositePages()
         return;
     }
     gqv::WholeStream whole(OpenStream(storage.get(), kTweaks, false).get());
-    if (whole.archive().ReadSchema() >> 8 == 1)
+    if (KnownListSchema(whole.archive(), IDS_TOPIC_COMPOSITE_PAGES, "documentcompositegqv", __LINE__))
         gqv::ReadTweaks(whole.archive(), d->m_pages.tweaks);
 }
 

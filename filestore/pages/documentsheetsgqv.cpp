@@ -117,7 +117,7 @@ void CTheDocumentGQV::ReadSheets()
     if (!StreamExists(storage.get(), kList))
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
-    if (whole.archive().ReadSchema() >> 8 == 1)
+    if (KnownListSchema(whole.archive(), IDS_TOPIC_SHEETS, "documentsheetsgqv", __LINE__))
         ReadSheetsList(whole.archive(), d->m_sheets);
 }
 

@@ -26,8 +26,7 @@ void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *so
         if (!CTheDocumentGQV::StreamExists(topic.get(), name))
             return;
         WholeStream whole(store.OpenStream(topic.get(), name, false).get());
-        if (whole.archive().ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(source, __LINE__);
+        whole.archive().ReadKnownSchema(1, source, __LINE__);
         read(whole.archive());
     };
     readStream(kList, readList);

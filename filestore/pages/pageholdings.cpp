@@ -4,8 +4,7 @@ namespace gqv {
 
 void ReadTweaks(Archive &ar, TweaksMap &tweaks)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("documentcompositegqv", __LINE__);
+    ar.ReadKnownSchema(1, "documentcompositegqv", __LINE__);
     tweaks.clear();
     DWORD count = 0;
     ar.ReadDword(count);

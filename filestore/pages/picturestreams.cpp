@@ -83,9 +83,7 @@ void WritePairedPictures(IStream *stream, IBitmap *draft, IBitmap *full)
 IBitmapPtr ReadPairedPicture(IStream *stream, bool full, const char *source, bool acceptVersion2)
 {
     ArchiveStream ar(stream);
-    const int version = ar.ReadSchema() >> 8;
-    if (version != 1 && !(acceptVersion2 && version == 2))
-        throw Archive::BadSchema(source, __LINE__);
+    ar.ReadKnownSchema(acceptVersion2 ? 2 : 1, source, __LINE__);
     IBitmapPtr picture = newPicture(source);
     DWORD draftLength = 0;
     ar.ReadDword(draftLength);

@@ -38,14 +38,6 @@ const CString kFamilySetLinks("@Links#Folders");
 const CString kFamilyMemberLinks("@Links#Subjects");
 const CString kMemberAttributes("@Subjects#Atts");
 
-int versionOf(Archive &ar) { return ar.ReadSchema() >> 8; }
-
-void expectVersion1(Archive &ar, const char *source, int line)
-{
-    if (versionOf(ar) != 1)
-        throw Archive::BadSchema(source, line);
-}
-
 bool isEmpty(const CObjectLinksOneMany &links) { return links.IsEmpty(); }
 bool isEmpty(const CObjectLinksOneOne &links) { return links.IsEmpty(); }
 bool isEmpty(const CObjectLinksManyMany &links) { return links.GetAllA().empty(); }
@@ -143,7 +135,7 @@ template <class Read> void readLinks(CTheDocumentGQV &store, IStorage *parent, c
         return;
     gqv::WholeStream whole(store.OpenStream(parent, name, false).get());
     Archive &ar = whole.archive();
-    expectVersion1(ar, kLinksSource, __LINE__);
+    ar.ReadKnownSchema(1, kLinksSource, __LINE__);
     read(ar);
 }
 
@@ -160,9 +152,7 @@ void CTheDocumentGQV::ReadDetails()
     {
         gqv::WholeStream whole(OpenStream(details.get(), kAttributes, false).get());
         Archive &ar = whole.archive();
-        const int version = versionOf(ar);
-        if (version < 1 || version > 3)
-            throw Archive::BadSchema(kSource, __LINE__);
+        const int version = ar.ReadKnownSchema(3, kSource, __LINE__) >> 8;
         ReadDetailsFields(ar, s.fields.fileFields);
         ReadDetailsFields(ar, s.fields.folderFields);
         ReadDetailsFields(ar, s.fields.itemFields);
@@ -183,9 +173,7 @@ void CTheDocumentGQV::ReadDetails()
         if (StreamExists(details.get(), kFile)) {
             gqv::WholeStream whole(OpenStream(details.get(), kFile, false).get());
             Archive &ar = whole.archive();
-            const int version = versionOf(ar);
-            if (version != 1 && version != 2)
-                throw Archive::BadSchema(kSource, __LINE__);
+            const int version = ar.ReadKnownSchema(2, kSource, __LINE__) >> 8;
             ReadDetailsValues(ar, s.jobValues);
             ::ReadDetails(ar, s.jobRecord);
             if (version == 2)
@@ -195,8 +183,8 @@ void CTheDocumentGQV::ReadDetails()
         if (StreamExists(folders.get(), kList)) {
             gqv::WholeStream whole(OpenStream(folders.get(), kList, false).get());
             Archive &ar = whole.archive();
-            expectVersion1(ar, kSource, __LINE__);
-            ::ReadFolders(ar, s.folders, &m_duplicateIds);
+            ar.ReadKnownSchema(1, kSource, __LINE__);
+            ::ReadFolders(ar, s.folders, &d->m_duplicateIds);
         }
     }
 
@@ -205,8 +193,8 @@ void CTheDocumentGQV::ReadDetails()
         if (StreamExists(subjects.get(), kList)) {
             gqv::WholeStream whole(OpenStream(subjects.get(), kList, false).get());
             Archive &ar = whole.archive();
-            expectVersion1(ar, kSource, __LINE__);
-            ReadItemsList(ar, s.items, &m_duplicateIds);
+            ar.ReadKnownSchema(1, kSource, __LINE__);
+            ReadItemsList(ar, s.items, &d->m_duplicateIds);
         }
     }
 
@@ -244,7 +232,7 @@ bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     if (StreamExists(families.get(), kSets)) {
         gqv::WholeStream whole(OpenStream(families.get(), kSets, false).get());
         Archive &ar = whole.archive();
-        expectVersion1(ar, kSource, __LINE__);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
         ReadFamilySets(ar, s.familySets);
     }
     if (!StreamExists(families.get(), kList))
@@ -252,8 +240,8 @@ bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     {
         gqv::WholeStream whole(OpenStream(families.get(), kList, false).get());
         Archive &ar = whole.archive();
-        expectVersion1(ar, kSource, __LINE__);
-        ::ReadFamilies(ar, s.families, &m_duplicateIds);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
+        ::ReadFamilies(ar, s.families, &d->m_duplicateIds);
     }
     if (s.families.GetCount() == 0)
         return false;
@@ -267,7 +255,7 @@ bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     if (StreamExists(families.get(), kMemberAttributes)) {
         gqv::WholeStream whole(OpenStream(families.get(), kMemberAttributes, false).get());
         Archive &ar = whole.archive();
-        expectVersion1(ar, kSource, __LINE__);
+        ar.ReadKnownSchema(1, kSource, __LINE__);
         ReadMemberAttributes(ar, s.memberAttributes);
     }
     return due;

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr int FirstGenerationLast = 0x0600;
+// Versions 7 to 9 are the versioned generation.
+constexpr int kNewestVersion = 9;
 
 bool sameText(const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; }
 
@@ -309,19 +311,15 @@ CString CComposite::Fingerprint() const
 
 void ReadComposite(Archive &ar, CComposite &composite)
 {
-    const SHORT schema = SHORT(ar.ReadSchema());
+    const WORD schema = ar.ReadKnownSchema(kNewestVersion, __FILE__, __LINE__);
     const int version = schema >> 8;
-    if (schema > FirstGenerationLast) {
-        if (schema != 0x0700 && schema != 0x0800 && schema != 0x0900)
-            throw Archive::BadSchema(__FILE__, __LINE__);
-        composite = CComposite();
+    if ((schema & 0xFF) != 0)
+        throw Archive::BadSchema(__FILE__, __LINE__);
+    composite = CComposite();
+    if (schema > FirstGenerationLast)
         readVersioned(ar, composite, version);
-    } else {
-        if (schema < 0x0100 || (schema & 0xFF) != 0)
-            throw Archive::BadSchema(__FILE__, __LINE__);
-        composite = CComposite();
+    else
         readFirstGeneration(ar, composite, version);
-    }
 }
 
 void WriteComposite(Archive &ar, const CComposite &composite)

@@ -13,9 +13,7 @@ bool operator==(const CCompositeDesigns &a, const CCompositeDesigns &b)
 
 void ReadCompositeDesigns(Archive &ar, CCompositeDesigns &designs)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version < 1 || version > 3)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    const int version = ar.ReadKnownSchema(3, __FILE__, __LINE__) >> 8;
     ReadId(ar, designs.PageLayout);
     ReadId(ar, designs.BlockLayout);
     ReadId(ar, designs.MainBlockLayout);

@@ -3,8 +3,7 @@
 
 void ReadCompositeItems(Archive &ar, CItemsSet &items)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     items = CItemsSet();
     ReadItemsSet(ar, items);
 }

@@ -10,8 +10,7 @@ bool operator==(const CCompositeSettings &a, const CCompositeSettings &b)
 
 void ReadCompositeSettings(Archive &ar, CCompositeSettings &settings)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ReadObjectsSort(ar, settings.Sort);
     ar.ReadDword(settings.UnmatchedWhat);
     ar.ReadByte(settings.UnmatchedGetCopy);

@@ -79,8 +79,7 @@ void CCompositesList::Clear()
 
 void ReadCompositesList(Archive &ar, CCompositesList &list, DuplicateIdsReport *duplicates)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     list.Clear();
     ReadIdentifiedRecords<CComposite>(
         ar, CCompositesList::Traits::SourceFile, ReadComposite,

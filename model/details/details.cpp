@@ -17,8 +17,7 @@ void CDetails::Clear()
 
 void ReadDetails(Archive &ar, CDetails &details)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ReadDetailsFields(ar, details.fields);
     ReadDetailsValues(ar, details.values);
 }

@@ -191,14 +191,12 @@ bool operator==(const CDetailsFields &a, const CDetailsFields &b)
 
 void ReadDetailsFields(Archive &ar, CDetailsFields &fields)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     fields.Clear();
     LONG count;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(__FILE__, __LINE__);
+        ar.ReadKnownSchema(1, __FILE__, __LINE__);
         CDetailsField field;
         ReadId(ar, field.id);
         ar.ReadString(field.name);

@@ -13,11 +13,9 @@ bool operator==(const CDetailsTags &a, const CDetailsTags &b)
 
 void ReadDetailsTags(Archive &ar, CDetailsTags &tags)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     for (int i = 0; i < CDetailsTags::StoredSlots; ++i) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(__FILE__, __LINE__);
+        ar.ReadKnownSchema(1, __FILE__, __LINE__);
         CDetailsTag &slot = tags.entries[size_t(i)];
         ar.ReadByte(slot.useDefault);
         ar.ReadString(slot.text);

@@ -122,8 +122,7 @@ void CDetailsValues::SetAll(const CDetailsValues &other)
 
 void ReadDetailsValues(Archive &ar, CDetailsValues &values)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     values.Clear();
     DWORD count;
     ar.ReadDword(count);

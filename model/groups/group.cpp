@@ -65,8 +65,8 @@ WORD schemaOf(const CGroup &group)
 
 void ReadGroup(Archive &ar, CGroup &group)
 {
-    const WORD schema = ar.ReadSchema();
-    if ((schema & 0xFF) != 0 || schema < 0x0100 || schema > 0x0500)
+    const WORD schema = ar.ReadKnownSchema(5, "group.cpp", __LINE__);
+    if ((schema & 0xFF) != 0)
         throw Archive::BadSchema("group.cpp", __LINE__);
     group = CGroup();
     if (schema == 0x0500) {
@@ -140,8 +140,7 @@ void WriteGroup(Archive &ar, const CGroup &group)
 
 void ReadGroupCopies(Archive &ar, CGroupCopies &copies)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("groupcopies.cpp", __LINE__);
+    ar.ReadKnownSchema(1, "groupcopies.cpp", __LINE__);
     ar.ReadInt32(copies.CopiesFrom);
     ar.ReadWord(copies.ExplicitCopies);
     ar.ReadWord(copies.ExtraCopies);

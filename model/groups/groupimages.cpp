@@ -17,13 +17,11 @@ std::vector<CString> CGroupImages::GetImageIDs() const
 
 void ReadGroupImages(Archive &ar, CGroupImages &images)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, SourceFile, __LINE__);
     LONG count = 0;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(SourceFile, __LINE__);
+        ar.ReadKnownSchema(1, SourceFile, __LINE__);
         CGroupImages::IMAGE image;
         ReadId(ar, image.ImageID);
         ar.ReadString(image.Description);

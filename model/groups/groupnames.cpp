@@ -83,14 +83,12 @@ void CGroupNames::SetPositionCount(UINT row, UINT count) { rowToChange(row).Posi
 
 void ReadGroupNames(Archive &ar, CGroupNames &names)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, SourceFile, __LINE__);
     names.m_data.reset();
     LONG rows = 0;
     ar.ReadInt32(rows);
     for (LONG r = 0; r < rows; ++r) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(SourceFile, __LINE__);
+        ar.ReadKnownSchema(1, SourceFile, __LINE__);
         CString description;
         LONG type = 0;
         ar.ReadString(description);
@@ -99,9 +97,7 @@ void ReadGroupNames(Archive &ar, CGroupNames &names)
         LONG positions = 0;
         ar.ReadInt32(positions);
         for (LONG p = 0; p < positions; ++p) {
-            const int version = ar.ReadSchema() >> 8;
-            if (version != 1 && version != 2)
-                throw Archive::BadSchema(SourceFile, __LINE__);
+            const int version = ar.ReadKnownSchema(2, SourceFile, __LINE__) >> 8;
             CGroupNames::POSITION position;
             ar.ReadInt32(position.Type);
             if (position.Type == CGroupNames::POSITION::TypeText)

@@ -56,8 +56,7 @@ void CGroupsList::Clear()
 
 void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, SourceFile, __LINE__);
     list.Clear();
     ReadIdentifiedRecords<CGroup>(
         ar, SourceFile, ReadGroupPage,

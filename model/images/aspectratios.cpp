@@ -15,8 +15,7 @@ constexpr LPCWSTR ProfileEntry = u"AspectRatios";
 // A sub-record's schema word: only version 1 is known.
 void readSectionSchema(Archive &ar, int line)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, line);
+    ar.ReadKnownSchema(1, __FILE__, line);
 }
 
 } // namespace
@@ -103,9 +102,8 @@ bool CAspectRatios::SaveDefaults() const
 
 void ReadAspectRatios(Archive &ar, CAspectRatios &ratios)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version < 1 || version > 3)
-        throw Archive::BadSchema("aspectratios.cpp", 222); // the source and line this error text carries
+    // The source and line this error text carries.
+    const int version = ar.ReadKnownSchema(3, "aspectratios.cpp", 222) >> 8;
     ratios.ImageTrim = CImageTrim();
     ratios.HeadGuide = CHeadGuide();
     ratios.Guides.clear();

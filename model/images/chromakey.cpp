@@ -33,9 +33,7 @@ bool ChromaKeyParameters::IsDefault() const
 
 void ReadChromaKey(Archive &ar, ChromaKeyParameters &key)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version < 1 || version > 3)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    const int version = ar.ReadKnownSchema(3, __FILE__, __LINE__) >> 8;
     key = ChromaKeyParameters();
     switch (version) {
     case 1:

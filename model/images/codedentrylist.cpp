@@ -60,8 +60,7 @@ void CodedEntryList::Clear()
 
 void CodedEntryList::Read(Archive &ar, DuplicateIdsReport *duplicates)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(m_sourceFile, __LINE__);
+    ar.ReadKnownSchema(1, m_sourceFile, __LINE__);
     Clear();
     LONG count = 0;
     ar.ReadInt32(count);
@@ -69,8 +68,7 @@ void CodedEntryList::Read(Archive &ar, DuplicateIdsReport *duplicates)
     for (LONG i = 0; i < count; ++i) {
         CString id;
         ReadId(ar, id);
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(m_sourceFile, __LINE__);
+        ar.ReadKnownSchema(1, m_sourceFile, __LINE__);
         CodedEntry entry;
         ar.ReadString(entry.Code);
         ar.ReadString(entry.Extra);

@@ -32,9 +32,7 @@ LONG FactorToStep(float factor) { return roundHalfAway(double(factor) * 50.0); }
 
 void ReadColourCorrection(Archive &ar, ColourCorrection &correction)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version != 1 && version != 2)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    const int version = ar.ReadKnownSchema(2, __FILE__, __LINE__) >> 8;
     correction = ColourCorrection();
     correction.Red = GammaToStep(readFloat(ar));
     correction.Green = GammaToStep(readFloat(ar));

@@ -2,8 +2,7 @@
 
 void ReadCropScale(Archive &ar, CImageCropScale &crop)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadQword(crop.x);
     ar.ReadQword(crop.y);
     ar.ReadQword(crop.scale);

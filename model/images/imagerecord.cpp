@@ -79,11 +79,12 @@ int ImageRecordVersion(const CImageRecord &image)
 
 void ReadImageRecord(Archive &ar, CImageRecord &image, bool extraText)
 {
-    const WORD schema = ar.ReadSchema();
+    // The record belongs to the images list: its failures name that source.
+    const WORD schema = ar.ReadKnownSchema(7, "imageslist.cpp", __LINE__);
     const int version = schema >> 8;
     // Version 1 with any low byte; later versions exactly.
-    if (version != 1 && (version < 2 || version > 7 || (schema & 0xFF) != 0))
-        throw Archive::BadSchema("imageslist.cpp", __LINE__); // the record belongs to the images list
+    if (version != 1 && (schema & 0xFF) != 0)
+        throw Archive::BadSchema("imageslist.cpp", __LINE__);
 
     image = CImageRecord();
     ReadId(ar, image.id);

@@ -357,8 +357,7 @@ std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) co
 
 void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, DuplicateIdsReport *duplicates)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     list.Clear();
     DWORD reserved = 0;
     ar.ReadDword(reserved);

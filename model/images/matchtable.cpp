@@ -10,8 +10,7 @@ constexpr WORD Schema = 0x0100;
 
 void readVersion1(Archive &ar)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
 }
 
 // Folders, subjects and families are named by id; other objects have none.

@@ -16,9 +16,8 @@ bool holdsPhone(const CString &text)
 
 void ReadCustomer(Archive &ar, CCustomer &customer)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version != 1 && version != 2)
-        throw Archive::BadSchema("customerslist.cpp", __LINE__); // the record belongs to the customers list
+    // The record belongs to the customers list.
+    const int version = ar.ReadKnownSchema(2, "customerslist.cpp", __LINE__) >> 8;
     CString ignored, secondPhone, thirdPhone;
     ar.ReadString(customer.CustomerID);
     ar.ReadString(customer.CustomerKey);

@@ -36,8 +36,7 @@ const CString &CCustomersList::serialOf(const CString &id) const
 
 void ReadCustomersList(Archive &ar, CCustomersList &list)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     list.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

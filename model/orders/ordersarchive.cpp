@@ -11,7 +11,7 @@ constexpr WORD kSubSchema = 0x0100;
 
 void readSubSchema(Archive &ar)
 {
-    if (ar.ReadSchema() != kSubSchema)
+    if (ar.ReadKnownSchema(kSubSchema >> 8, __FILE__, __LINE__) != kSubSchema)
         throw Archive::BadSchema(__FILE__, __LINE__);
 }
 

@@ -38,8 +38,7 @@ void CPayments::Clear()
 void ReadPayments(Archive &ar, CPayments &payments)
 {
     payments.Clear();
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadByte(payments.m_assumedPaid);
     LONG count = 0;
     ar.ReadInt32(count);

@@ -163,9 +163,7 @@ PreOrderItemList ConvertPreOrderItemsToOptions(const PreOrderItemList &items)
 void ReadPreOrderItems(Archive &ar, PreOrderItemList &items)
 {
     items.clear();
-    const int version = ar.ReadSchema() >> 8;
-    if (version != 1 && version != 2)
-        throw Archive::BadSchema("preorder", kItemListSchemaLine);
+    const int version = ar.ReadKnownSchema(2, "preorder", kItemListSchemaLine) >> 8;
     LONG count = 0;
     for (ar.ReadInt32(count); count > 0; --count) {
         CString packageCode;

@@ -9,8 +9,7 @@ constexpr int kSetNamesSchemaLine = 1025;
 
 void readSchemaVersion1(Archive &ar, int line)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("preorder", line);
+    ar.ReadKnownSchema(1, "preorder", line);
 }
 
 // The entries of a table after its count: id and item list each.

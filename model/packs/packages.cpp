@@ -162,8 +162,7 @@ bool CPackages::SaveToProfile() const
 
 void ReadPackages(Archive &ar, CPackages &packages)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     packages.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

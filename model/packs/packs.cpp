@@ -106,8 +106,7 @@ const CPacks::PLATE &CPacks::GetPlate(const KEY &key) const
 
 void ReadPacks(Archive &ar, CPacks &packs)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     packs.ClearSets();
     LONG count = 0;
     ar.ReadInt32(count);

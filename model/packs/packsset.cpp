@@ -20,8 +20,7 @@ const std::vector<CPacks::CSet::INCLUDE> &CPacks::CSet::GetIncludes() const
 
 void ReadPackSet(Archive &ar, CPacks::CSet &set)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     set.key.Empty();
     set.description.Empty();
     set.ClearIncludes();

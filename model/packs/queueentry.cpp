@@ -10,8 +10,7 @@ enum : DWORD { OwnerTypeOfText = 3, ObjectTypeImage = 6 };
 
 void readCopiesBlock(Archive &ar, CQueueEntry &entry)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ReadId(ar, entry.layout);
     ReadId(ar, entry.item);
     CDetailsValues dropped;
@@ -67,9 +66,7 @@ CObjectID CQueueEntry::GetObjectAt(int index) const
 
 void ReadQueueEntry(Archive &ar, CQueueEntry &entry, DWORD oldObjectType)
 {
-    const int version = ar.ReadSchema() >> 8;
-    if (version < 1 || version > 8)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    const int version = ar.ReadKnownSchema(8, __FILE__, __LINE__) >> 8;
     ReadId(ar, entry.key);
     LONG storedKind = 0;
     ar.ReadInt32(storedKind);
@@ -154,8 +151,7 @@ void WriteQueueEntry(Archive &ar, const CQueueEntry &entry)
 
 void ReadQueueEntryExtension(Archive &ar, CQueueEntry &entry)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadString(entry.queueKey);
     ar.ReadInt32(entry.number);
     ar.ReadString(entry.customer);

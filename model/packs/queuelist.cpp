@@ -172,8 +172,7 @@ std::vector<CObjectID> CQueueList::GetObjects() const
 
 void ReadQueueList(Archive &ar, CQueueList &queue, const CString &queueKey, DWORD oldObjectType)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     queue.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
@@ -194,8 +193,7 @@ void ReadQueueList(QueueArchive &ar, CQueueList &queue)
 
 void ReadQueuePageList(Archive &ar, CQueueList &queue)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     queue.Clear();
     LONG count = 0;
     ar.ReadInt32(count);

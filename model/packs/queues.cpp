@@ -50,14 +50,12 @@ void CQueues::Clear()
 
 void ReadQueues(Archive &ar, CQueues &queues)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     queues.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema(__FILE__, __LINE__);
+        ar.ReadKnownSchema(1, __FILE__, __LINE__);
         CString key, description, packSetKey;
         ReadId(ar, key);
         ar.ReadString(description);

@@ -17,8 +17,7 @@ bool operator==(const CSheetDesign &a, const CSheetDesign &b)
 
 void ReadSheetDesign(Archive &ar, CSheetDesign &d)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadDword(d.Flags);
     ReadId(ar, d.Layout);
     ar.ReadWord(d.FormNoAcross);
@@ -54,8 +53,7 @@ void WriteSheetDesign(Archive &ar, const CSheetDesign &d)
 
 void ReadSheetDesigns(Archive &ar, CSheetDesigns &designs)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadDword(designs.Value);
     ReadId(ar, designs.Item);
     ReadSheetDesign(ar, designs.Design);

@@ -71,8 +71,7 @@ CIdSet CSheetsList::GetSubjectSheets(const CString &id, bool included) const
 
 void ReadSheetsList(Archive &ar, CSheetsList &list)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     list.Clear();
     try {
         LONG count = 0;

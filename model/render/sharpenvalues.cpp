@@ -12,8 +12,7 @@ void ReadSharpenValuesRecord(Archive &ar, SharpenValues &values)
     ar.ReadByte(tag);
     if (tag != Tag)
         throw Archive::BadSchema(__FILE__, __LINE__);
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(__FILE__, __LINE__);
+    ar.ReadKnownSchema(1, __FILE__, __LINE__);
     ar.ReadByte(values.On);
     ar.ReadWord(values.Kernel);
     ar.ReadWord(values.Strength);

@@ -23,8 +23,7 @@ void CFamilyMemberAttributes::Clear() { m_families.clear(); }
 
 void ReadMemberAttributes(Archive &ar, CFamilyMemberAttributes &attributes)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("familieslist.cpp", __LINE__);
+    ar.ReadKnownSchema(1, "familieslist.cpp", __LINE__);
     attributes.Clear();
     LONG families = 0;
     ar.ReadInt32(families);
@@ -37,8 +36,7 @@ void ReadMemberAttributes(Archive &ar, CFamilyMemberAttributes &attributes)
         for (LONG m = 0; m < count; ++m) {
             CString item;
             ReadId(ar, item);
-            if (ar.ReadSchema() >> 8 != 1)
-                throw Archive::BadSchema("familieslist.cpp", __LINE__);
+            ar.ReadKnownSchema(1, "familieslist.cpp", __LINE__);
             CFamilyMemberAttribute pair;
             ar.ReadString(pair.sortOrder);
             WORD responsible = 0;

@@ -49,14 +49,12 @@ void CFamilySets::Clear()
 
 void ReadFamilySets(Archive &ar, CFamilySets &sets)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema("familieslist.cpp", __LINE__);
+    ar.ReadKnownSchema(1, "familieslist.cpp", __LINE__);
     sets.Clear();
     LONG count = 0;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
-        if (ar.ReadSchema() >> 8 != 1)
-            throw Archive::BadSchema("familieslist.cpp", __LINE__);
+        ar.ReadKnownSchema(1, "familieslist.cpp", __LINE__);
         CFamilySet set;
         ReadId(ar, set.id);
         ar.ReadString(set.name);

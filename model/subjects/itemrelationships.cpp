@@ -98,8 +98,7 @@ void CItemRelationships::Clear()
 
 void ReadItemRelationships(Archive &ar, CItemRelationships &relationships)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, SourceFile, __LINE__);
     relationships.Clear();
     LONG folders = 0;
     ar.ReadInt32(folders);

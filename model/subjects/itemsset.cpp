@@ -8,8 +8,7 @@ constexpr WORD FlagBit = 0x10;
 // Opens a part of the stored set: its schema word (version 1) and its count.
 LONG readPartHeader(Archive &ar)
 {
-    if (ar.ReadSchema() >> 8 != 1)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, SourceFile, __LINE__);
     LONG count = 0;
     ar.ReadInt32(count);
     return count;

@@ -5,10 +5,14 @@
 #include "programs/tessalin4/settingstable.h"
 
 #include <QStringList>
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char **argv)
 {
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, which the user is told as
+    // a full disk, instead of killing the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--busy-box") == 0)
         return RunBusyBox(argc, argv);
     // The command line as given, before the Qt application removes its own options.

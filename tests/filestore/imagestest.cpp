@@ -1,32 +1,13 @@
 #include "imagestest.h"
 
-#include "imaging/include/hvz/bitmapstream.h"
-#include "foundation/bytestreams.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "noisepicture.h"
 
 namespace gqvtest {
 
 IBitmapPtr MakePicture(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    uint32_t seed = uint32_t(width * 7919 + height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, int(seed >> 24)));
-        }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    IBitmapPtr picture;
-    EXPECT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
-              S_OK);
-    ComPtr<IBitmapStream> loader;
-    EXPECT_EQ(picture.query(loader), S_OK);
-    EXPECT_EQ(loader->LoadFromStream(MakeCom<CBytes_IStream>(&bytes).get(), 0), S_OK);
+    IBitmapPtr picture = MakeNoisePicture(width, height);
+    EXPECT_TRUE(picture);
     return picture;
 }
 

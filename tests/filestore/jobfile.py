@@ -10,6 +10,10 @@ lists and reads the compound file, gsf writes one, and the streams are decoded a
   jobfile.py digests FILE  -> {path: md5 of the stream} of every stream at any depth, and the storages
   jobfile.py patch FILE PATH OFFSET HEX
                            -> overwrites bytes of the stream at PATH ("a/b/c") in place (olefile)
+  jobfile.py damage FILE PATH KIND
+                           -> damages the stream at PATH in place, where the compound file's layout
+                              puts it: KIND "size-ones" or "size-2^31" sets the size field of its
+                              directory entry, "zero-first-sector" zeroes its first (mini) sector
   jobfile.py build OUT     <- stdin {path: [[kind, value], ...]}: each stream encoded from its values,
                               then the file made by `gsf createole`; "a/b" is stream b of storage a
   jobfile.py rebuild OUT FROM <- stdin as build: every stream of FROM, the given ones replacing
@@ -422,6 +426,43 @@ def patch_stream(path, stream, offset, data):
     ole.close()
 
 
+def _chain(ole, start):
+    out = []
+    while start not in (olefile.ENDOFCHAIN, olefile.FREESECT) and len(out) <= len(ole.fat):
+        out.append(start)
+        start = ole.fat[start]
+    return out
+
+
+def _file_offset(ole, chain, offset):
+    """The file offset of `offset` bytes into a stream of regular sectors whose chain is given."""
+    size = ole.sectorsize
+    return (chain[offset // size] + 1) * size + offset % size
+
+
+def damage_stream(path, stream, kind):
+    """Overwrites bytes of the file where the layout puts a stream's directory entry or data."""
+    ole = olefile.OleFileIO(path)
+    sid = ole._find(stream.split("/"))
+    entry = ole.direntries[sid]
+    if kind in ("size-ones", "size-2^31"):
+        at = _file_offset(ole, _chain(ole, ole.first_dir_sector), sid * 128) + 120
+        data = b"\xff" * 8 if kind == "size-ones" else struct.pack("<Q", 1 << 31)
+    elif kind == "zero-first-sector":
+        if entry.size < ole.minisectorcutoff:
+            at = _file_offset(ole, _chain(ole, ole.root.isectStart), entry.isectStart * ole.minisectorsize)
+            data = bytes(ole.minisectorsize)
+        else:
+            at = (entry.isectStart + 1) * ole.sectorsize
+            data = bytes(ole.sectorsize)
+    else:
+        raise SystemExit("unknown damage " + kind)
+    ole.close()
+    with open(path, "r+b") as f:
+        f.seek(at)
+        f.write(data)
+
+
 def encode_string(value):
     if all(ord(c) < 128 for c in value):
         n = len(value)
@@ -631,6 +672,8 @@ def main():
         json.dump(digests(path), sys.stdout, sort_keys=True)
     elif command == "patch":
         patch_stream(path, sys.argv[3], int(sys.argv[4]), bytes.fromhex(sys.argv[5]))
+    elif command == "damage":
+        damage_stream(path, sys.argv[3], sys.argv[4])
     elif command == "build":
         build(path, json.load(sys.stdin))
     elif command == "rebuild":

@@ -356,4 +356,51 @@ TEST_F(Lifetime, CreationParametersAndFlagsSetTheNewJob)
     EXPECT_FALSE(QFileInfo::exists(path("q.gqv").qstring()));
 }
 
+TEST_F(Lifetime, AJobOpenedThroughALinkStaysTheLinksTarget)
+{
+    const CString real = path("real.gqv"), link = path("link.gqv");
+    createSaved(real);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.gqv"), link.qstring()));
+    ASSERT_TRUE(store().OpenJob(link, 0));
+    EXPECT_EQ(store().GetJobPath(), link);
+    store().SetJobNotes(CString("through the link"));
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseAndCompactJob());
+    EXPECT_TRUE(QFileInfo(link.qstring()).isSymLink());
+    EXPECT_EQ(QFileInfo(link.qstring()).symLinkTarget(), QFileInfo(real.qstring()).absoluteFilePath());
+    EXPECT_EQ(Decode(real.qstring())["@Notes"]["notes"].toString(), "through the link");
+    EXPECT_EQ(leftovers({QStringLiteral("real.gqv"), QStringLiteral("link.gqv")}), QStringList());
+}
+
+TEST_F(Lifetime, AJobFileWithoutWriteBitsOpensReadOnlyForEveryUser)
+{
+    const CString file = path("readonly.gqv");
+    createSaved(file);
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_EQ(::chmod(QFile::encodeName(file.qstring()).constData(), 0444), 0);
+    const QByteArray bytes = ReadAll(file.qstring());
+    ASSERT_TRUE(store().OpenJob(file, 0)); // root too, whom access(2) would let write
+    EXPECT_TRUE(store().IsReadOnly());
+    store().SetJobNotes(CString("changed"));
+    EXPECT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    EXPECT_EQ(ReadAll(file.qstring()), bytes);
+}
+
+TEST_F(Lifetime, DeleteLeavesAFileAnotherProgramPutUnderTheName)
+{
+    const CString file = path("deleted.gqv"), other = path("other.txt");
+    createSaved(file);
+    QFile text(other.qstring());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("another program's file");
+    text.close();
+    ASSERT_TRUE(QFile::remove(file.qstring()));
+    ASSERT_TRUE(QFile::rename(other.qstring(), file.qstring()));
+    EXPECT_TRUE(store().DeleteJob());
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_EQ(ReadAll(file.qstring()), "another program's file");
+}
+
 } // namespace

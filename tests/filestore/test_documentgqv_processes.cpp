@@ -1,12 +1,20 @@
-// Two processes on one job file: a child killed (SIGKILL) at many points of a save, a save as and a
-// close & compact leaves the last saved job; a second writer is told the file is in use, readers
-// coexist, and a job its user may not write opens read-only and saves nothing.
+// Two processes on one job file: a child killed (SIGKILL) at many points of a save, a save as, a save
+// copy and a close & compact leaves the last saved job, and the next save of that job removes what
+// the killed one left; a second writer is told the file is in use, readers coexist, no save replaces
+// a job another process holds, a job replaced or removed behind its store is not saved into, a job
+// its user may not write opens read-only and saves nothing, and saves under a file size limit fail
+// with a message and leave the job as it was.
 #include "gqvtest.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -57,6 +65,50 @@ const QString kOld = QString(300000, 'o'), kNew = QString(300000, 'N');
 
 class Processes : public StoreTest {
 protected:
+    // Files beside the jobs that are not leftovers of their saves (another job's temporary file,
+    // names that only look alike, another program's file), all older than any process of the test.
+    const QStringList kDecoys{QStringLiteral("~kqother.gqv.AbC123.TMP"), QStringLiteral("~kqsource.gqv.AbC12.TMP"),
+                              QStringLiteral("~kqsource.gqv.AbC123.tmp"), QStringLiteral("~kqsource.gqvx.AbC123.TMP"),
+                              QStringLiteral("source.gqv.cmp.keep"), QStringLiteral("~kq1234.TMP")};
+    void makeDecoys()
+    {
+        for (const QString &name : kDecoys) {
+            QFile decoy(dir.filePath(name));
+            ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+            decoy.write("not a leftover");
+            decoy.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+        }
+    }
+    void expectDecoysKept()
+    {
+        for (const QString &name : kDecoys)
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    }
+    // The names of the folder that a save of the job `name` makes and removes.
+    QStringList leftoversOf(const QString &name)
+    {
+        QStringList out;
+        for (const QString &entry : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if ((entry.startsWith(QStringLiteral("~kq") + name + '.') && entry.endsWith(QLatin1String(".TMP")) &&
+                 !kDecoys.contains(entry)) ||
+                entry == name + QStringLiteral(".cmp"))
+                out << entry;
+        return out;
+    }
+    // Runs a child to its end; false when it did not write "done".
+    bool runToEnd(const QStringList &args)
+    {
+        Child child(args);
+        while (true) {
+            const QString line = child.line();
+            if (line.isEmpty() || line.startsWith(QLatin1String("error")))
+                return false;
+            if (line == QLatin1String("done")) {
+                child.finish();
+                return true;
+            }
+        }
+    }
     // A saved job at `file` whose notes are kOld.
     void makeJob(const CString &file)
     {
@@ -150,6 +202,173 @@ TEST_F(Processes, KilledCloseAndCompactLeavesTheJobWhole)
         EXPECT_EQ(notesOf(file), kOld);
         QFile::remove(file.qstring() + ".cmp"); // a copy a killed compact left beside it
     });
+}
+
+TEST_F(Processes, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    const CString file = path("source.gqv"), target = path("target.gqv");
+    makeJob(file);
+    makeDecoys();
+    struct Operation {
+        const char *what;
+        QStringList args;
+        QString job; // whose leftovers the operation makes
+    };
+    const Operation operations[] = {
+        {"save as", {QStringLiteral("saveas"), file.qstring(), target.qstring(), QStringLiteral("N")}, "target.gqv"},
+        {"save copy", {QStringLiteral("copy"), file.qstring(), target.qstring()}, "target.gqv"},
+        {"close and compact", {QStringLiteral("compact"), file.qstring()}, "source.gqv"},
+    };
+    for (const Operation &op : operations) {
+        SCOPED_TRACE(op.what);
+        int left = 0;
+        killAtManyPoints(op.args, [&](bool) {
+            left += leftoversOf(op.job).size();
+            // The next open and save of that job, in a process started after the killed one.
+            ASSERT_TRUE(runToEnd(op.args));
+            EXPECT_EQ(leftoversOf(op.job), QStringList());
+            EXPECT_EQ(notesOf(file), kOld);
+            expectDecoysKept();
+        });
+        EXPECT_GT(left, 0); // some kill came while the temporary file existed
+    }
+    // A ".cmp" copy an earlier version's killed compaction left goes with the next save too.
+    QFile old(file.qstring() + QStringLiteral(".cmp"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    ASSERT_TRUE(runToEnd({QStringLiteral("save"), file.qstring(), QStringLiteral("o")}));
+    EXPECT_EQ(leftoversOf(QStringLiteral("source.gqv")), QStringList());
+    expectDecoysKept();
+}
+
+TEST_F(Processes, SavesUnderAFileSizeLimitSayTheDiskIsFullAndARetrySaves)
+{
+    const CString file = path("limited.gqv");
+    for (const qint64 extra : {0, 4096, 200000}) {
+        SCOPED_TRACE(extra);
+        makeJob(file);
+        const QByteArray bytes = ReadAll(file.qstring());
+        Child child({QStringLiteral("savelimit"), file.qstring(), QStringLiteral("N"),
+                     QString::number(bytes.size() + extra)});
+        ASSERT_EQ(child.line(), "ready");
+        const QString failure = child.line();
+        EXPECT_TRUE(failure.startsWith(QLatin1String("error ")));
+        EXPECT_TRUE(failure.contains(QLatin1String("There is not enough space on the disk."))) << failure.toStdString();
+        // The job as it was, read by the independent reader while the child holds the file.
+        EXPECT_LE(QFileInfo(file.qstring()).size(), bytes.size() + extra);
+        EXPECT_EQ(Decode(file.qstring())["@Notes"]["notes"].toString(), kOld);
+        child.send("retry\n");
+        EXPECT_EQ(child.line(), "done");
+        child.finish();
+        EXPECT_EQ(notesOf(file), kNew);
+    }
+}
+
+TEST_F(Processes, AnAddThatFailsForSpaceLeavesNothingInTheFile)
+{
+    const CString file = path("add.gqv");
+    makeJob(file);
+    Child child({QStringLiteral("addfull"), file.qstring()});
+    EXPECT_TRUE(child.line().startsWith(QLatin1String("error ")));
+    EXPECT_EQ(child.line(), "done");
+    child.finish();
+    const QJsonObject digests = QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("digests"), file.qstring()})).object();
+    for (const QString &name : digests.keys())
+        EXPECT_FALSE(name.startsWith(QLatin1String("@Images-Individual/")) &&
+                     name != QLatin1String("@Images-Individual/@List"))
+            << name.toStdString();
+    ASSERT_TRUE(store().OpenJob(file, 2));
+    EXPECT_EQ(store().GetImageCount(kIndividualImages), 0);
+    EXPECT_EQ(store().GetJobNotes(), CString("after the failed add"));
+}
+
+TEST_F(Processes, NoSaveReplacesAJobAnotherProcessHolds)
+{
+    const CString held = path("held.gqv"), other = path("other.gqv");
+    makeJob(held);
+    struct stat before {};
+    ASSERT_EQ(::stat(held.qstring().toLocal8Bit().constData(), &before), 0);
+    const QByteArray bytes = ReadAll(held.qstring());
+    struct Case {
+        const char *what;
+        const char *holdFlags;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"save as of a titled job", "0",
+         [&] {
+             createSaved(other);
+             pickInDialog(held);
+             store().SaveJobAs();
+         }},
+        {"save as of an untitled job", "0",
+         [&] {
+             ASSERT_TRUE(store().CreateJob(std::nullopt, 0, {}, false));
+             pickInDialog(held);
+             store().SaveJobAs();
+         }},
+        {"save copy", "0",
+         [&] {
+             createSaved(other);
+             store().SaveCopyToFile(held);
+         }},
+        {"close and compact", "2",
+         [&] {
+             ASSERT_TRUE(store().OpenJob(held, 2));
+             store().CloseAndCompactJob();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Child holder({QStringLiteral("hold"), held.qstring(), QString::fromLatin1(c.holdFlags)});
+        ASSERT_TRUE(holder.line().startsWith(QLatin1String("open ")));
+        try {
+            c.replace();
+            ADD_FAILURE() << "replaced";
+        } catch (const CMyException &e) {
+            EXPECT_STREQ(e.what(), "Cannot open file as it is in use.");
+        }
+        holder.finish();
+        store().CloseJob();
+        struct stat after {};
+        ASSERT_EQ(::stat(held.qstring().toLocal8Bit().constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(ReadAll(held.qstring()), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("~kq*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+TEST_F(Processes, AJobReplacedOrRemovedBehindItsStoreIsNotSavedInto)
+{
+    const CString file = path("moved.gqv"), other = path("stranger.gqv");
+    struct Case {
+        const char *what;
+        bool replace; // else remove
+    };
+    for (const Case &c : {Case{"replaced by mv", true}, Case{"removed by rm", false}}) {
+        SCOPED_TRACE(c.what);
+        makeJob(file);
+        makeJob(other);
+        const QByteArray strangerBytes = ReadAll(other.qstring());
+        Child holder({QStringLiteral("hold"), file.qstring(), QStringLiteral("0")});
+        ASSERT_EQ(holder.line(), "open 0");
+        if (c.replace)
+            ASSERT_EQ(std::rename(other.qstring().toLocal8Bit().constData(), file.qstring().toLocal8Bit().constData()), 0);
+        else
+            ASSERT_TRUE(QFile::remove(file.qstring()));
+        holder.send("save\n");
+        EXPECT_EQ(holder.line(),
+                  "message The job file was moved, replaced or deleted by another program after it was opened, and "
+                  "the job has not been saved. Save it under a new name?");
+        EXPECT_EQ(holder.line(), "not saved");
+        holder.finish();
+        if (c.replace)
+            EXPECT_EQ(ReadAll(file.qstring()), strangerBytes);
+        else
+            EXPECT_FALSE(QFileInfo::exists(file.qstring()));
+        QFile::remove(file.qstring());
+    }
 }
 
 TEST_F(Processes, SecondWriterIsToldInUseAndReadersCoexist)

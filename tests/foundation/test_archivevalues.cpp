@@ -69,6 +69,39 @@ TEST(ArchiveValues, SchemaWords)
     EXPECT_THROW(r.ar.ReadSchema(), Archive::EndOfFile);
 }
 
+TEST(ArchiveValues, KnownSchemaWordsAndWhatAnUnknownOneIs)
+{
+    struct Case {
+        const char *what;
+        const char *hex;
+        int newest;
+        int oldest;
+        enum { Read, Newer, Damaged } outcome;
+    };
+    const Case cases[] = {
+        {"the only version", "0001", 1, 1, Case::Read},
+        {"low byte kept", "4503", 3, 1, Case::Read},
+        {"oldest of a range", "0002", 3, 2, Case::Read},
+        {"one above the newest", "0002", 1, 1, Case::Newer},
+        {"far above", "0040", 3, 1, Case::Newer},
+        {"zeroed", "0000", 1, 1, Case::Damaged},
+        {"all ones", "ffff", 1, 1, Case::Damaged},
+        {"below the oldest", "0001", 3, 2, Case::Damaged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(c.hex);
+        try {
+            EXPECT_EQ(r.ar.ReadKnownSchema(c.newest, "reader.cpp", 12, c.oldest), qFromLittleEndian<quint16>(r.bytes.data()));
+            EXPECT_EQ(c.outcome, Case::Read);
+        } catch (const Archive::BadSchema &e) {
+            EXPECT_EQ(e.Newer(), c.outcome == Case::Newer);
+            EXPECT_NE(c.outcome, Case::Read);
+            EXPECT_NE(std::string(e.what()).find("reader.cpp(12)"), std::string::npos);
+        }
+    }
+}
+
 TEST(ArchiveValues, StringLengths)
 {
     struct Case {

@@ -128,10 +128,11 @@ HRESULT Docfile::cover(bool spare)
     if (needed <= m_fileSize)
         return S_OK;
     // Growing by an eighth at a time (up to 64 MB) saves a size change per write; the tables
-    // written at commit describe the spare sectors as free.
+    // written at commit describe the spare sectors as free. No spare is taken where space or the
+    // file size limit is short: a save that fits must not fail for it.
     if (spare) {
         const uint64_t more = std::min<uint64_t>(m_fileSize / 8, uint64_t(64) << 20) >> m_shift << m_shift;
-        if (more > 0 && SUCCEEDED(m_medium->grow(needed + more))) {
+        if (more > 0 && m_medium->roomy(needed + more) && SUCCEEDED(m_medium->grow(needed + more))) {
             m_fileSize = needed + more;
             return S_OK;
         }

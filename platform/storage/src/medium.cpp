@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -150,8 +152,23 @@ public:
     }
     HRESULT sync() override { return fdatasync(m_fd) == 0 ? S_OK : FromErrno(errno, STG_E_WRITEFAULT); }
     QString name() const override { return m_path; }
+    bool roomy(uint64_t size) override
+    {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+            return false;
+        uint64_t now = 0;
+        struct statvfs disk {};
+        if (FAILED(this->size(&now)) || fstatvfs(m_fd, &disk) != 0)
+            return false;
+        const uint64_t adding = size > now ? size - now : 0;
+        return uint64_t(disk.f_bavail) * disk.f_frsize / kFreeShare >= adding;
+    }
 
 private:
+    // A reserve takes at most this part of the free space.
+    static constexpr uint64_t kFreeShare = 8;
+
     int m_fd;
     QString m_path;
 };

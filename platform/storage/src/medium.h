@@ -20,6 +20,10 @@ public:
     // Grows the medium to at least size bytes with the space allocated, so that writes below size
     // do not fail for want of space (STG_E_MEDIUMFULL when it cannot; the size is then as it was).
     [[nodiscard]] virtual HRESULT grow(uint64_t size) = 0;
+    // Whether growing to `size` for room to spare leaves room to spare: within the file size limit
+    // and taking no more than a small part of the free space. Writes that fit must not fail for a
+    // reserve nobody asked for.
+    virtual bool roomy(uint64_t /*size*/) { return true; }
     // Makes every write so far durable.
     [[nodiscard]] virtual HRESULT sync() = 0;
     // The name Stat reports for the root storage.

@@ -1,0 +1,61 @@
+#pragma once
+// Putting a finished file in place of another so that a crash at any moment leaves either the old
+// file or the new one whole under the name: the new file is written beside the target under a
+// temporary name tied to it, synced, renamed over the target, and the folder synced (the steps of
+// QSaveFile, for writers that need a path rather than a device: the compound file, libraries that
+// write PDF or ZIP). Every function that can fail answers 0 or the errno of its failure.
+#include "platform/cstring.h"
+#include "platform/hresult.h"
+
+namespace savefile {
+
+class SaveFile {
+public:
+    // The temporary name is "<prefix><target's file name>.XXXXXX.TMP" in the target's folder, so a
+    // leftover names its job; nothing is made before Create.
+    explicit SaveFile(const CString &target, const CString &prefix = CString("~kq"));
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+    // Removes the temporary file unless it was committed.
+    ~SaveFile();
+
+    // Makes the temporary file, empty and exclusively (mode 0600), and marks it as being written
+    // until Commit or the end of this object, so that RemoveLeftovers of another process spares it.
+    int Create();
+    // The temporary file's path; empty before a successful Create.
+    const CString &Path() const { return m_path; }
+    // Syncs the temporary file, gives it the target's permission bits (a new file's, after the
+    // umask, when there is no target), renames it over the target and syncs the folder. On failure
+    // the target is as it was and the temporary file stays until the end of this object.
+    int Commit();
+
+    // Removes the temporary files of `target` named exactly as this prefix makes them, that are
+    // older than this process and that no writer marks: what writers killed before Commit left.
+    static void RemoveLeftovers(const CString &target, const CString &prefix = CString("~kq"));
+
+private:
+    CString m_target;
+    CString m_prefix;
+    CString m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// Removes `path` when it is a regular file older than this process that no writer marks.
+void RemoveIfLeftover(const CString &path);
+// Flushes the file's data and size to the disk.
+int SyncFile(const CString &path);
+// Flushes the folder that holds `path`, making a rename or a new name in it durable.
+int SyncFolderOf(const CString &path);
+// Renames `from` over `to` (same file system) and syncs the folder.
+int ReplaceFile(const CString &from, const CString &to);
+// Copies the bytes of `from` into `to` (made or emptied), then syncs `to`. On failure `to` is removed.
+int CopyFileSynced(const CString &from, const CString &to);
+// Gives `path` the mode a plain create would give it (0666 less the umask).
+int GiveNewFileMode(const CString &path);
+// Removes the file when it exists; errors are ignored (it is tidying up).
+void RemoveQuietly(const CString &path);
+// The HRESULT of a Win32-like error for errno.
+HRESULT HResultFromErrno(int error);
+
+} // namespace savefile

@@ -1,0 +1,127 @@
+#include "foundation/savefile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    CString path(const QString &name) const { return CString(dir.filePath(name)); }
+    void write(const QString &file, const QByteArray &bytes, int daysOld = 0)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (daysOld)
+            f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime);
+    }
+    QByteArray read(const QString &file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    mode_t modeOf(const CString &file) const
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(file.qstring()).constData(), &st);
+        return st.st_mode & 07777;
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SaveFileTest, CommitPutsTheNewFileInPlaceWithTheTargetsMode)
+{
+    const CString target = path(QStringLiteral("job.gqv"));
+    write(target.qstring(), "old");
+    ::chmod(QFile::encodeName(target.qstring()).constData(), 0640);
+    savefile::SaveFile file(target);
+    ASSERT_EQ(file.Create(), 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^~kqjob\\.gqv\\.[A-Za-z0-9]{6}\\.TMP$"))
+                    .match(QFileInfo(file.Path().qstring()).fileName())
+                    .hasMatch())
+        << file.Path().qstring().toStdString();
+    EXPECT_EQ(QFileInfo(file.Path().qstring()).absolutePath(), QFileInfo(target.qstring()).absolutePath());
+    EXPECT_EQ(modeOf(file.Path()), 0600u);
+    write(file.Path().qstring(), "new");
+    EXPECT_EQ(read(target.qstring()), "old"); // nothing changes before the commit
+    ASSERT_EQ(file.Commit(), 0);
+    EXPECT_EQ(read(target.qstring()), "new");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("job.gqv")});
+}
+
+TEST_F(SaveFileTest, ANewTargetGetsTheModeOfAPlainCreate)
+{
+    const mode_t mask = ::umask(022);
+    {
+        savefile::SaveFile file(path(QStringLiteral("new.gqv")));
+        ASSERT_EQ(file.Create(), 0);
+        ASSERT_EQ(file.Commit(), 0);
+    }
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path(QStringLiteral("new.gqv"))), 0644u);
+}
+
+TEST_F(SaveFileTest, AFileNeverCommittedIsRemovedAndTheTargetKept)
+{
+    const CString target = path(QStringLiteral("job.gqv"));
+    write(target.qstring(), "old");
+    {
+        savefile::SaveFile file(target);
+        ASSERT_EQ(file.Create(), 0);
+        write(file.Path().qstring(), "half");
+    }
+    EXPECT_EQ(files(), QStringList{QStringLiteral("job.gqv")});
+    EXPECT_EQ(read(target.qstring()), "old");
+    savefile::SaveFile nowhere(CString(dir.filePath(QStringLiteral("missing/job.gqv"))));
+    EXPECT_EQ(nowhere.Create(), ENOENT);
+    EXPECT_EQ(nowhere.Commit(), EBADF);
+}
+
+TEST_F(SaveFileTest, LeftoversAreOnlyTheOldUnwrittenFilesOfTheExactPattern)
+{
+    const CString target = path(QStringLiteral("job.gqv"));
+    write(target.qstring(), "job");
+    struct Case {
+        const char *name;
+        int daysOld;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"~kqjob.gqv.a1B2c3.TMP", 1, true},
+        {"~kqjob.gqv.a1B2c3.TMP.keep", 1, false},
+        {"~kqjob.gqv.a1B2c.TMP", 1, false},
+        {"~kqjob.gqv.a1B2c3.tmp", 1, false},
+        {"~kqjob.gqvx.a1B2c3.TMP", 1, false},
+        {"~kqother.gqv.a1B2c3.TMP", 1, false},
+        {"~kqa1B2c3.TMP", 1, false}, // an untitled job's file
+        {"~kqjob.gqv.Z9y8X7.TMP", 0, false}, // younger than this process: a writer's, maybe elsewhere
+    };
+    for (const Case &c : cases)
+        write(dir.filePath(QString::fromLatin1(c.name)), "x", c.daysOld);
+    // One being written now, by a writer that still holds it, even though old.
+    savefile::SaveFile writing(target);
+    ASSERT_EQ(writing.Create(), 0);
+    write(writing.Path().qstring(), "writing", 1);
+
+    savefile::SaveFile::RemoveLeftovers(target);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(writing.Path().qstring()));
+    EXPECT_EQ(read(target.qstring()), "job");
+}
+
+} // namespace
