@@ -40,6 +40,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
+    bool badIccMarkers = false;
 };
 
 [[noreturn]] void jumpBack(j_common_ptr cinfo)
@@ -50,13 +51,16 @@ struct ErrorManager {
 }
 
 // Warnings (level -1) that data is lost end the decoding: entropy-coded data cut short or damaged, an
-// inconsistent progression (a scan missing), scan parameters a sequential file cannot have, an ICC
-// profile whose markers do not fit together. The others, such as stray bytes before a marker, and
-// trace messages lose nothing and are ignored.
+// inconsistent progression (a scan missing), scan parameters a sequential file cannot have. ICC
+// markers that do not fit together are noted: the profile is lost, which only a CMYK file cannot do
+// without (readHeader). The others, such as stray bytes before a marker, and trace messages lose
+// nothing and are ignored.
 void onMessage(j_common_ptr cinfo, int level)
 {
     if (level != -1)
         return;
+    if (cinfo->err->msg_code == JWRN_BOGUS_ICC)
+        reinterpret_cast<ErrorManager *>(cinfo->err)->badIccMarkers = true;
     switch (cinfo->err->msg_code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
@@ -65,7 +69,6 @@ void onMessage(j_common_ptr cinfo, int level)
     case JWRN_MUST_RESYNC:
     case JWRN_BOGUS_PROGRESSION:
     case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_ICC:
         jumpBack(cinfo);
     default:
         break;
@@ -468,6 +471,9 @@ bool readHeader(const QByteArray &bytes, ColourMode mode, Header &out)
     if (!openHeader(d, bytes, true))
         return false;
     const JpegColour colour = jpegColour(d.cinfo);
+    // Without its profile a CMYK file would be converted by the formula, far from its colours.
+    if (colour == JpegColour::Cmyk && d.errors.badIccMarkers)
+        return false;
     std::shared_ptr<const colour::Profile> profile = embeddedProfile(d, colour);
     QByteArray kept = profile ? profile->bytes() : QByteArray();
     if (colour == JpegColour::Cmyk)

@@ -25,8 +25,9 @@ bool isJpeg(const QByteArray &bytes);
 // keep it (embeddedprofile.h), and out.jpeg; out.pixels stays null. Grey and RGB pixels are never
 // converted. CMYK and YCCK pixels (inverted when Adobe's APP14 marker is present) become sRGB
 // (srgbconversion.h): through the embedded profile, after which the picture keeps lcms2's sRGB
-// profile, else by the formula, with no profile. False, with out untouched, when the bytes are not a
-// whole JPEG within the limits or its ICC markers are damaged.
+// profile, else by the formula, with no profile. ICC markers that do not fit together leave the
+// profile out, and refuse a CMYK file. False, with out untouched, when the bytes are not a whole JPEG
+// within the limits, or a CMYK one whose ICC markers are damaged.
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
 // Decodes the file as readJpeg reads it, but whole at once: out.pixels holds the full pixels and

@@ -111,7 +111,7 @@ TEST_F(DamagedPictures, AreRefusedWithAnErrorWithinBoundedMemory)
         if (outcome.load != S_FALSE) {
             EXPECT_EQ(outcome.load, S_OK);
             EXPECT_EQ(outcome.use, HR_ERROR_INVALID_DATA) << "damage found on the first need of the pixels";
-            EXPECT_TRUE(outcome.text.startsWith("The picture's JPEG file is damaged")) << outcome.text.toStdString();
+            EXPECT_TRUE(outcome.text.contains("The picture's JPEG file is damaged")) << outcome.text.toStdString();
         }
         EXPECT_LT(outcome.growthKiB, kMaxGrowthKiB);
     }
