@@ -2,7 +2,8 @@
 """Writes bad picture files into a folder, each of which a reader must refuse: headers declaring
 pictures far above the limits, files cut at 10, 50 and 99 % of their length, and files with one byte
 of their compressed data changed where PIL finds the damage. The good files are PIL's (ImageMagick's
-for RLE BMP and tiffcp's for the CMYK TIFF whose profile comes last) of a photograph-like picture.
+for RLE BMP, cjpeg's for arithmetic-coded JPEG and tiffcp's for the CMYK TIFF whose profile comes
+last) of a photograph-like picture.
 Also writes cases.json: name -> how the file was made.
 
 Usage: damage_fixtures.py <folder> <test source folder>
@@ -66,11 +67,16 @@ subprocess.run(['tiffcp', at('cmyk-pil.tif'), at('cmyk-last.tif')], check=True)
 with open(at('cmyk-last.tif'), 'rb') as f:
     cmyk_last = f.read()
 os.remove(at('cmyk-pil.tif'))
+photo.save(at('photo.ppm'))
+arithmetic = subprocess.run(['cjpeg', '-arithmetic', '-quality', '90', at('photo.ppm')], check=True,
+                            stdout=subprocess.PIPE).stdout
+os.remove(at('photo.ppm'))
 
 good = {
     'png': saved('PNG'),
     'jpeg': saved('JPEG', quality=90),
     'progressive.jpeg': saved('JPEG', quality=90, progressive=True),
+    'arithmetic.jpeg': arithmetic,
     'gif': saved('GIF', image=quantised),
     'lzw.tiff': saved('TIFF', compression='tiff_lzw'),
     'cmyk-profile-last.tiff': cmyk_last,
@@ -93,7 +99,7 @@ for kind, data in good.items():
 # One byte changed in the compressed data, at the first place from the middle on where PIL finds the
 # damage (most changes in most formats decode to other pixels without a sign). Formats without
 # compression or a check have no such place.
-for kind in ('png', 'jpeg', 'progressive.jpeg', 'gif', 'lzw.tiff', 'rle.bmp', 'rle.tga', 'webp'):
+for kind in ('png', 'jpeg', 'progressive.jpeg', 'arithmetic.jpeg', 'gif', 'lzw.tiff', 'rle.bmp', 'rle.tga', 'webp'):
     data = good[kind]
     for offset in range(len(data) // 2, len(data) * 9 // 10, max(1, len(data) // 200)):
         for bits in (0xFF, 0x10):
