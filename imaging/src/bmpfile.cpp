@@ -5,7 +5,6 @@
 
 #include <QtEndian>
 
-#include <array>
 #include <cstdlib>
 
 namespace imaging {
@@ -220,7 +219,7 @@ bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
     if (!readLayout(p, size, l) || !plausible(l))
         return false;
     const int64_t height = std::abs(l.height);
-    if (!withinPictureLimits(l.width, height, l.width * height * kDecodeBytesPerPixel))
+    if (!withinPictureLimitsPerPixel(l.width, height, kDecodeBytesPerPixel))
         return false;
     const QImage::Format format = l.bits <= 8 ? QImage::Format_Indexed8
                                   : l.masks[3] ? QImage::Format_ARGB32

@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t colourRef(QRgb rgb) { return uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16; }
 
-// The mask of an image with an alpha channel, 255 - alpha; null when every pixel is opaque (Qt gives
-// TGA and other 24-bit files an alpha channel of their own).
+// The mask of an image with an alpha channel, 255 - alpha; null when every pixel is opaque (an alpha
+// channel says what a pixel may be, not that any is transparent).
 QImage maskOfAlpha(const QImage &argb)
 {
     QImage mask(argb.size(), QImage::Format_Grayscale8);
@@ -87,7 +87,7 @@ struct Allocation {
         width = std::max(width, w);
         height = std::max(height, h);
     }
-    bool withinLimits() const { return withinPictureLimits(width, height, width * height * kDecodeBytesPerPixel); }
+    bool withinLimits() const { return withinPictureLimitsPerPixel(width, height, kDecodeBytesPerPixel); }
 };
 
 // Sub-blocks from at up to their empty terminator; the offset after it, or 0 when the bytes end first.

@@ -111,7 +111,7 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
     if (!looksLikeTga(bytes))
         return false;
     const Header h(p);
-    if (!withinPictureLimits(h.width, h.height, h.width * h.height * (kDecodeBytesPerPixel + bytesOf(h.depth))))
+    if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel + bytesOf(h.depth)))
         return false;
     size_t at = kHeaderBytes + size_t(h.idLength);
     QVector<QRgb> map(256, qRgb(0, 0, 0));
