@@ -1,12 +1,13 @@
 // JPEG through the picture against libjpeg-turbo's own calls on the same bytes in the same run (what
-// djpeg and cjpeg do), on a 24 MP (6000 x 4000) photograph-like file at quality 90. Goals, as the
-// counter vs_libjpeg of each case:
-//  - Draft: LoadFile (which checks the file by a 1/8 decode) + Resample to the store's 2 MiB draft
-//    (1024 x 682, from a 1/4 decode) within 2 x a 1/4 decode;
-//  - Thumbnail: LoadFile + CopyFrom + Resample to the 64 KiB import thumbnail (181 x 120, from the
-//    load's 1/8 decode) within 1.3 x a 1/8 decode;
-//  - Load: LoadFile + the first operation on the pixels (Invert), which decodes them whole, within
-//    1.45 x a full decode;
+// djpeg and cjpeg do), on a 24 MP (6000 x 4000) photograph-like file at quality 90. A load decodes
+// nothing; the pixels are decoded once, at the scale of their first need, and that decode checks the
+// data. Goals, as the counter vs_libjpeg of each case:
+//  - Scale/n (n = 1, 2, 4, 8): LoadFile + the first need of the pixels at 1/n (Invert for the whole
+//    picture, else Resample to the 1/n size) within 1.1 x libjpeg's decode at 1/n;
+//  - Draft: LoadFile + Resample to the store's 2 MiB draft (1024 x 682, from a 1/4 decode) within
+//    1.2 x a 1/4 decode;
+//  - Thumbnail: LoadFile + CopyFrom + Resample to the 64 KiB import thumbnail (181 x 120, from a 1/8
+//    decode) within 1.3 x a 1/8 decode;
 //  - Encode: SaveToStream type 10 at quality 90 within 1.2 x libjpeg's compression with the same
 //    settings (4:4:4, optimised Huffman tables, integer DCT).
 #include "bench/benchpictures.h"
@@ -81,6 +82,22 @@ void compare(benchmark::State &state, const std::function<bool(IBitmap *)> &setU
 
 bool nothing(IBitmap *) { return true; }
 
+// Argument: the denominator of the scale.
+void Scale(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    compare(state, nothing,
+            [n](IBitmap *b) {
+                if (!load(b))
+                    return false;
+                if (n == 1)
+                    return b->Invert() == S_OK;
+                // libjpeg rounds the reduced size up.
+                return b->Resample((jpegbench::kWidth + n - 1) / n, (jpegbench::kHeight + n - 1) / n, 24) == S_OK;
+            },
+            [n] { return jpegbench::decompress(Photo::get().bytes, unsigned(n)); });
+}
+
 void Draft(benchmark::State &state)
 {
     compare(state, nothing, [](IBitmap *b) { return load(b) && b->Resample(1024, 682, 24) == S_OK; },
@@ -97,12 +114,6 @@ void Thumbnail(benchmark::State &state)
             [] { return jpegbench::decompress(Photo::get().bytes, 8); });
 }
 
-void Load(benchmark::State &state)
-{
-    compare(state, nothing, [](IBitmap *b) { return load(b) && b->Invert() == S_OK; },
-            [] { return jpegbench::decompress(Photo::get().bytes, 1); });
-}
-
 void Encode(benchmark::State &state)
 {
     compare(state, load,
@@ -114,9 +125,9 @@ void Encode(benchmark::State &state)
             [] { return jpegbench::compress(Photo::get().pixels, 90, true).size(); });
 }
 
+BENCHMARK(Scale)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Draft)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Thumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Encode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

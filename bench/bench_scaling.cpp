@@ -5,8 +5,10 @@
 //
 // Import thumbnails: 1,000 of them (LoadFile, CopyFrom, Resample to 181 x 120) over 50 generated 24 MP
 // JPEG files used 20 times each, the files in the page cache, spread over a number of threads. Goals:
-// thumbnails_per_s on all cores at least 0.8 x cores x the one-thread row's, and vs_eighth_decode (the
-// time against libjpeg-turbo's own 1/8 decode of the same files on the same threads) within 1.5.
+// thumbnails_per_s on all cores at least 0.8 x cores x the one-thread row's, cores_busy (processor
+// time over wall time while the thumbnails are made) close to the thread count on a quiet machine, and
+// vs_eighth_decode (the time against libjpeg-turbo's own 1/8 decode of the same files on the same
+// threads) within 1.5.
 #include "bench/benchpictures.h"
 #include "bench/benchsupport.h"
 #include "jpegreference.h"
@@ -19,6 +21,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QFile>
+
+#include <sys/resource.h>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -113,6 +117,14 @@ template <class Work> double spread(int threads, Work work)
     return bench::Seconds(start);
 }
 
+// Seconds of processor time the process has used, on all its threads.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Argument: the number of threads.
 void ImportThumbnails(benchmark::State &state)
 {
@@ -120,14 +132,16 @@ void ImportThumbnails(benchmark::State &state)
     RegisterImagingClasses();
     static const ThumbnailSources sources;
     std::atomic<bool> failed{false};
-    double pictureTime = 0, referenceTime = 0;
+    double pictureTime = 0, referenceTime = 0, processorTime = 0;
     for (auto _ : state) {
+        const double processorStart = processorSeconds();
         const double t = spread(threads, [&](int i) {
             ComPtr<IBitmap> loaded = newPicture(), thumbnail = newPicture();
             if (loaded->LoadFile(sources.paths[size_t(i % kThumbnailFiles)].c_str(), 24) != S_OK ||
                 thumbnail->CopyFrom(loaded.get()) != S_OK || thumbnail->Resample(181, 120, 24) != S_OK)
                 failed = true;
         });
+        processorTime += processorSeconds() - processorStart;
         pictureTime += t;
         state.SetIterationTime(t);
         referenceTime += spread(threads, [&](int i) {
@@ -138,6 +152,7 @@ void ImportThumbnails(benchmark::State &state)
         return state.SkipWithError("a thumbnail failed");
     state.counters["thumbnails_per_s"] = kThumbnails * double(state.iterations()) / pictureTime;
     state.counters["vs_eighth_decode"] = pictureTime / referenceTime;
+    state.counters["cores_busy"] = processorTime / pictureTime;
 }
 BENCHMARK(ImportThumbnails)
     ->Arg(1)

@@ -1,5 +1,6 @@
-// BMP, GIF, ICO, WebP and TGA files from arbitrary bytes, read through Qt's plugins: the size check
-// before the plugin decodes and the transparency taken from its image answer a result and never crash.
+// BMP, GIF, ICO, WebP and TGA files from arbitrary bytes, read by our BMP and TGA decoders and Qt's
+// plugins: the size checks before anything decodes, the GIF data check and the transparency taken from
+// the image answer a result and never crash nor allocate above the picture limit.
 // Inputs of the formats with their own targets (PNG) are left to them.
 #include "picturefuzz.h"
 

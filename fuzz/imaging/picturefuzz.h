@@ -1,7 +1,9 @@
 #pragma once
 // What the picture-file fuzz targets share: a picture loaded from the bytes through the stream load,
-// under limits low enough for the fuzzer's memory cap, and written back as PNG when it loads; the
-// loaded picture, or null, is handed back for more.
+// under limits of 4 MP and 128 MiB, and written back as PNG when it loads; the loaded picture, or
+// null, is handed back for more. fuzz/CMakeLists.txt caps every single allocation of the imaging
+// targets at the same 128 MiB, so a decoder that allocates what a header declares before checking it
+// fails the run.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -13,7 +15,8 @@
 
 inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
 {
-    static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(4'000'000, 128 << 20), true);
+    constexpr int64_t kPixels = 4'000'000, kBytes = int64_t(128) << 20;
+    static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(kPixels, kBytes), true);
     (void)ready;
     ComPtr<IStream> in, out;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, in.put())) || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, out.put())))

@@ -8,10 +8,12 @@
 
 #include <cstdio> // jpeglib.h uses FILE
 
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: its configuration decides which messages exist (arithmetic coding).
+#include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -31,26 +33,41 @@ constexpr long kLibraryWorkBytes = 64L << 20;
 constexpr unsigned kMaxMarkerBytes = 0xFFFF;
 constexpr size_t kFirstOutputBytes = 1 << 16;
 
-// libjpeg reports errors, and the warnings that mean damaged data, by jumping back to the step that
-// ran (jpegStep). pub comes first: libjpeg hands back a pointer to it.
+// libjpeg reports errors, and the warnings that mean lost data, by jumping back to the step that
+// ran (jpegStep), with its message kept. pub comes first: libjpeg hands back a pointer to it.
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+    bool badIccMarkers = false;
 };
 
-[[noreturn]] void jumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1); }
+[[noreturn]] void jumpBack(j_common_ptr cinfo)
+{
+    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+    errors->pub.format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
 
-// Warnings (level -1) that the entropy-coded data is cut short or damaged end the decoding; the
-// others, such as stray bytes before a marker, and trace messages are ignored.
+// Warnings (level -1) that data is lost end the decoding: entropy-coded data cut short or damaged, an
+// inconsistent progression (a scan missing), scan parameters a sequential file cannot have. ICC
+// markers that do not fit together are noted: the profile is lost, which only a CMYK file cannot do
+// without (readHeader). The others, such as stray bytes before a marker, and trace messages lose
+// nothing and are ignored.
 void onMessage(j_common_ptr cinfo, int level)
 {
     if (level != -1)
         return;
+    if (cinfo->err->msg_code == JWRN_BOGUS_ICC)
+        reinterpret_cast<ErrorManager *>(cinfo->err)->badIccMarkers = true;
     switch (cinfo->err->msg_code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
         jumpBack(cinfo);
     default:
         break;
@@ -60,8 +77,11 @@ void onMessage(j_common_ptr cinfo, int level)
 void countScans(j_common_ptr cinfo)
 {
     const auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->progressive_mode && d->input_scan_number > kMaxProgressiveScans)
-        jumpBack(cinfo);
+    if (d->progressive_mode && d->input_scan_number > kMaxProgressiveScans) {
+        auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxProgressiveScans);
+        std::longjmp(errors->jump, 1);
+    }
 }
 
 void setUpErrors(ErrorManager &errors)
@@ -260,57 +280,233 @@ std::shared_ptr<const colour::Profile> embeddedProfile(const Decoder &d, JpegCol
     return usableProfile(QByteArray(reinterpret_cast<const char *>(d.icc), int(d.iccLength)), space);
 }
 
-// CMYK samples into sRGB pixels: through the embedded profile, after which the picture keeps sRGB as
-// its profile, or by the plain formula without one. Adobe's APP14 marker means inverted samples.
-QByteArray cmykToSrgb(const jpeg_decompress_struct &cinfo, std::shared_ptr<const colour::Profile> profile,
-                      const std::vector<JSAMPLE> &cmyk, QImage &pixels)
+// CMYK samples into sRGB pixels: through the embedded profile, or by the plain formula without one.
+// Adobe's APP14 marker means inverted samples.
+void cmykToSrgb(const jpeg_decompress_struct &cinfo, std::shared_ptr<const colour::Profile> profile,
+                const std::vector<JSAMPLE> &cmyk, QImage &pixels)
 {
-    const SrgbConversion conversion = SrgbConversion::fromCmyk(cinfo.saw_Adobe_marker, std::move(profile));
-    conversion.convertImage(cmyk.data(), qsizetype(pixels.width()) * 4, pixels);
-    return conversion.throughProfile() ? colour::Profile::srgb()->bytes() : QByteArray();
+    SrgbConversion::fromCmyk(cinfo.saw_Adobe_marker, std::move(profile))
+        .convertImage(cmyk.data(), qsizetype(pixels.width()) * 4, pixels);
 }
 
-// The DCT's strongest reduction; a read decodes at it to check the whole file.
-constexpr unsigned kEighth = 8;
-
-// What one decode gives.
-struct Decoded {
-    QImage pixels; // at the decode's reduction
-    QSize size;    // of the full pixels
+// What the header says of the picture, the pixels aside.
+struct Header {
+    QSize size; // of the full pixels
     bool grey = false;
     Resolution resolution;
-    QByteArray iccProfile;
+    QByteArray iccProfile; // the one the picture keeps
 };
 
-// Decodes the bytes at 1/denominator (1, 2, 4 or 8). The limits are those of the whole picture, whatever
-// the reduction: a picture read at 1/8 is decoded whole later.
-bool decode(const QByteArray &bytes, ColourMode mode, unsigned denominator, Decoded &out)
+// Whether the markers of the bytes run whole from the start of the image to its end: every segment
+// within the bytes, the entropy-coded data of every scan ended by a marker, the end-of-image marker
+// reached, and, in a progressive file, every scan refining what the scans before it left, as libjpeg
+// checks it (a scan missing shows there). Reads no entropy-coded data, so a cut file is refused at
+// once; damage inside the data is found by the decode.
+class MarkerWalk {
+public:
+    explicit MarkerWalk(const QByteArray &bytes)
+        : m_p(reinterpret_cast<const uchar *>(bytes.constData())), m_size(size_t(bytes.size()))
+    {
+    }
+
+    bool whole()
+    {
+        size_t at = 2; // after the start-of-image marker
+        int scans = 0;
+        for (;;) {
+            // Bytes other than a marker are skipped, as libjpeg skips them with a harmless warning.
+            const uchar *ff = next(at, 0xFF);
+            if (!ff)
+                return false;
+            at = size_t(ff - m_p);
+            while (at < m_size && m_p[at] == 0xFF)
+                ++at;
+            if (at >= m_size)
+                return false;
+            const uchar marker = m_p[at++];
+            if (marker == kEndOfImage)
+                return true;
+            if (marker == 0 || (marker >= kRestart0 && marker <= kRestart7) || marker == kTem)
+                continue;
+            if (at + 2 > m_size)
+                return false;
+            const size_t length = size_t(m_p[at]) << 8 | m_p[at + 1];
+            if (length < 2 || at + length > m_size)
+                return false;
+            const uchar *segment = m_p + at + 2;
+            const size_t segmentSize = length - 2;
+            at += length;
+            if (isFrame(marker) && !frame(marker, segment, segmentSize))
+                return false;
+            if (marker == kStartOfScan) {
+                if (++scans > kMaxProgressiveScans || !scan(segment, segmentSize))
+                    return false;
+                at = afterEntropyData(at);
+                if (at == 0)
+                    return false;
+            }
+        }
+    }
+
+private:
+    static constexpr uchar kEndOfImage = 0xD9, kStartOfScan = 0xDA, kRestart0 = 0xD0, kRestart7 = 0xD7,
+                           kTem = 0x01;
+    static constexpr int kMaxComponents = 4;
+    static constexpr int kMaxAl = 13;
+
+    static bool isFrame(uchar m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+    const uchar *next(size_t at, uchar byte) const
+    {
+        return at < m_size ? static_cast<const uchar *>(std::memchr(m_p + at, byte, m_size - at)) : nullptr;
+    }
+
+    bool frame(uchar marker, const uchar *s, size_t size)
+    {
+        if (size < 6)
+            return false;
+        m_progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        m_components = s[5];
+        if (m_components < 1 || m_components > kMaxComponents || size < 6 + 3 * size_t(m_components))
+            return false;
+        for (int c = 0; c < m_components; ++c)
+            m_ids[c] = s[6 + 3 * c];
+        for (auto &bits : m_coefficientBits)
+            bits.fill(-1);
+        return true;
+    }
+
+    // The scan header; in a progressive file its band must follow on from what earlier scans left of
+    // each of its components' coefficients.
+    bool scan(const uchar *s, size_t size)
+    {
+        if (size < 1)
+            return false;
+        const int count = s[0];
+        if (count < 1 || count > kMaxComponents || size < 4 + 2 * size_t(count))
+            return false;
+        if (!m_progressive)
+            return true;
+        const int ss = s[1 + 2 * count], se = s[2 + 2 * count];
+        const int ah = s[3 + 2 * count] >> 4, al = s[3 + 2 * count] & 15;
+        const bool dc = ss == 0;
+        if ((dc && se != 0) || (!dc && (ss > se || se >= DCTSIZE2 || count != 1)) || (ah != 0 && al != ah - 1) ||
+            al > kMaxAl)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const int c = componentIndex(s[1 + 2 * i]);
+            if (c < 0)
+                return false;
+            std::array<int, DCTSIZE2> &bits = m_coefficientBits[size_t(c)];
+            if (!dc && bits[0] < 0)
+                return false; // refining AC coefficients before any DC scan
+            for (int k = ss; k <= se; ++k) {
+                if (ah != std::max(bits[size_t(k)], 0))
+                    return false;
+                bits[size_t(k)] = al;
+            }
+        }
+        return true;
+    }
+
+    int componentIndex(uchar id) const
+    {
+        for (int c = 0; c < m_components; ++c)
+            if (m_ids[c] == id)
+                return c;
+        return -1;
+    }
+
+    // The offset of the marker that ends the entropy-coded data from at (0xFF then neither a stuffed
+    // zero nor a restart marker), or 0 when the bytes end first.
+    size_t afterEntropyData(size_t at) const
+    {
+        for (const uchar *ff = next(at, 0xFF); ff; ff = next(at, 0xFF)) {
+            at = size_t(ff - m_p) + 1;
+            if (at >= m_size)
+                return 0;
+            const uchar b = m_p[at];
+            if (b != 0 && !(b >= kRestart0 && b <= kRestart7) && b != 0xFF)
+                return at - 1;
+        }
+        return 0;
+    }
+
+    const uchar *m_p;
+    size_t m_size;
+    bool m_progressive = false;
+    int m_components = 0;
+    uchar m_ids[kMaxComponents] = {};
+    std::array<std::array<int, DCTSIZE2>, kMaxComponents> m_coefficientBits{};
+};
+
+// Reads the header of the bytes into d and checks it: a colour space we read, the picture limits of the
+// full size (whatever reduction a decode takes later, since the whole may be decoded), libjpeg's
+// memory capped, and for a read (walk) the markers whole.
+bool openHeader(Decoder &d, const QByteArray &bytes, bool walk)
 {
-    Decoder d;
     if (!isJpeg(bytes) || !d.readHeader(bytes))
         return false;
     jpeg_decompress_struct &cinfo = d.cinfo;
     const JpegColour colour = jpegColour(cinfo);
     if (colour == JpegColour::Unread)
         return false;
+    const int64_t width = cinfo.image_width, height = cinfo.image_height;
+    if (!jpegStep(d.errors, [&] { jpeg_calc_output_dimensions(&cinfo); }))
+        return false;
+    const int64_t coefficients = coefficientBytes(cinfo);
+    const int64_t bytesNeeded =
+        width * height * (colour == JpegColour::Cmyk ? 7 : 3) + width + (cinfo.progressive_mode ? coefficients : 0);
+    if (!withinPictureLimits(width, height, bytesNeeded) || width * 4 > INT_MAX)
+        return false;
+    cinfo.mem->max_memory_to_use = long(coefficients) + kLibraryWorkBytes;
+    return !walk || MarkerWalk(bytes).whole();
+}
+
+// The header of bytes readJpeg may keep, or false.
+bool readHeader(const QByteArray &bytes, ColourMode mode, Header &out)
+{
+    Decoder d;
+    if (!openHeader(d, bytes, true))
+        return false;
+    const JpegColour colour = jpegColour(d.cinfo);
+    // Without its profile a CMYK file would be converted by the formula, far from its colours.
+    if (colour == JpegColour::Cmyk && d.errors.badIccMarkers)
+        return false;
+    std::shared_ptr<const colour::Profile> profile = embeddedProfile(d, colour);
+    QByteArray kept = profile ? profile->bytes() : QByteArray();
+    if (colour == JpegColour::Cmyk)
+        kept = SrgbConversion::fromCmyk(d.cinfo.saw_Adobe_marker, std::move(profile)).throughProfile()
+                   ? colour::Profile::srgb()->bytes()
+                   : QByteArray();
+    out.size = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
+    out.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && colour == JpegColour::Grey);
+    out.resolution = readResolution(d.cinfo);
+    out.iccProfile = kept;
+    return true;
+}
+
+// Decodes bytes whose header readHeader took, at 1/denominator (1, 2, 4 or 8), in mode. False with the
+// libjpeg message when the data turns out damaged.
+bool decodePixels(const QByteArray &bytes, ColourMode mode, unsigned denominator, QImage &out, QString &message)
+{
+    Decoder d;
+    if (!openHeader(d, bytes, false)) {
+        message = QStringLiteral("its header cannot be read");
+        return false;
+    }
+    jpeg_decompress_struct &cinfo = d.cinfo;
+    const JpegColour colour = jpegColour(cinfo);
     const bool greyFile = colour == JpegColour::Grey;
     const bool cmykFile = colour == JpegColour::Cmyk;
-    const Resolution resolution = readResolution(cinfo);
     cinfo.out_color_space = greyFile ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.scale_num = 1;
     cinfo.scale_denom = denominator;
-    if (!jpegStep(d.errors, [&] { jpeg_calc_output_dimensions(&cinfo); }))
+    if (!jpegStep(d.errors, [&] { jpeg_calc_output_dimensions(&cinfo); })) {
+        message = QString::fromLatin1(d.errors.message);
         return false;
-
-    const int64_t fullWidth = cinfo.image_width, fullHeight = cinfo.image_height;
-    const int64_t coefficients = coefficientBytes(cinfo);
-    const int64_t bytesNeeded =
-        fullWidth * fullHeight * (cmykFile ? 7 : 3) + fullWidth + (cinfo.progressive_mode ? coefficients : 0);
-    if (!withinPictureLimits(fullWidth, fullHeight, bytesNeeded) || fullWidth * 4 > INT_MAX)
-        return false;
-    cinfo.mem->max_memory_to_use = long(coefficients) + kLibraryWorkBytes;
-
+    }
     const int64_t width = cinfo.output_width, height = cinfo.output_height;
     QImage pixels(int(width), int(height), QImage::Format_RGB888);
     if (pixels.isNull())
@@ -332,41 +528,43 @@ bool decode(const QByteArray &bytes, ColourMode mode, unsigned denominator, Deco
                     to[0] = to[1] = to[2] = greyRow[size_t(x)];
             }
             jpeg_finish_decompress(&cinfo);
-        }))
+        })) {
+        message = QString::fromLatin1(d.errors.message);
         return false;
-
-    std::shared_ptr<const colour::Profile> profile = embeddedProfile(d, colour);
-    QByteArray kept = profile ? profile->bytes() : QByteArray();
+    }
     if (cmykFile)
-        kept = cmykToSrgb(cinfo, std::move(profile), cmyk, pixels);
-    out.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && greyFile);
+        cmykToSrgb(cinfo, embeddedProfile(d, colour), cmyk, pixels);
     if (mode == ColourMode::Grey && !greyFile)
         greyPixels(pixels);
-    out.pixels = std::move(pixels);
-    out.size = QSize(int(fullWidth), int(fullHeight));
-    out.resolution = resolution;
-    out.iccProfile = kept;
+    out = std::move(pixels);
     return true;
 }
 
-// The picture of a decode: its grey flag and metadata, the pixels left to the caller.
-Picture pictureOf(const Decoded &decoded)
+// The picture of a header: its grey flag and metadata, the pixels left to the caller.
+Picture pictureOf(const Header &header)
 {
     Picture picture;
-    picture.grey = decoded.grey;
-    picture.dpiX1000 = decoded.resolution.dpiX1000;
-    picture.dpiY1000 = decoded.resolution.dpiY1000;
-    picture.iccProfile = decoded.iccProfile;
+    picture.grey = header.grey;
+    picture.dpiX1000 = header.resolution.dpiX1000;
+    picture.dpiY1000 = header.resolution.dpiY1000;
+    picture.iccProfile = header.iccProfile;
     return picture;
 }
 
-// The pixels of a file that was read, at 1/denominator. Its bytes decoded once, so only memory can fail.
-QImage decodeAgain(const JpegOrigin &origin, unsigned denominator)
+// The pixels of a file that was read, at 1/denominator. Damage found in its data is remembered, so
+// that later needs fail at once with the same text.
+QImage decodeOrigin(const JpegOrigin &origin, unsigned denominator)
 {
-    Decoded decoded;
-    if (!decode(origin.bytes, origin.mode, denominator, decoded))
-        throw std::bad_alloc();
-    return decoded.pixels;
+    std::shared_ptr<const QString> damage = std::atomic_load(&origin.damage);
+    if (!damage) {
+        QImage pixels;
+        QString message;
+        if (decodePixels(origin.bytes, origin.mode, denominator, pixels, message))
+            return pixels;
+        damage = std::make_shared<const QString>(message);
+        std::atomic_store(&origin.damage, damage);
+    }
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The picture's JPEG file is damaged (%1).").arg(*damage));
 }
 
 // Collects libjpeg's output in memory it grows with realloc, freed by the owner whatever happens.
@@ -431,32 +629,37 @@ bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); 
 
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
-    Decoded decoded;
-    if (!decode(bytes, mode, kEighth, decoded))
+    Header header;
+    if (!readHeader(bytes, mode, header))
         return false;
-    Picture picture = pictureOf(decoded);
-    picture.jpeg = std::make_shared<const JpegOrigin>(JpegOrigin{bytes, mode, decoded.size, decoded.pixels});
+    Picture picture = pictureOf(header);
+    auto origin = std::make_shared<JpegOrigin>();
+    origin->bytes = bytes;
+    origin->mode = mode;
+    origin->size = header.size;
+    picture.jpeg = std::move(origin);
     out = std::move(picture);
     return true;
 }
 
 bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
-    Decoded decoded;
-    if (!decode(bytes, mode, 1, decoded))
+    Header header;
+    QString message;
+    QImage pixels;
+    if (!readHeader(bytes, mode, header) || !decodePixels(bytes, mode, 1, pixels, message))
         return false;
-    Picture picture = pictureOf(decoded);
-    picture.pixels = decoded.pixels;
+    Picture picture = pictureOf(header);
+    picture.pixels = std::move(pixels);
     out = std::move(picture);
     return true;
 }
 
-QImage decodeJpegPixels(const JpegOrigin &origin) { return decodeAgain(origin, 1); }
+QImage decodeJpegPixels(const JpegOrigin &origin) { return decodeOrigin(origin, 1); }
 
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target)
 {
-    const unsigned denominator = coveringDenominator(origin.size, target);
-    return denominator == kEighth ? origin.eighth : decodeAgain(origin, denominator);
+    return decodeOrigin(origin, coveringDenominator(origin.size, target));
 }
 
 int jpegQuality(long quality)

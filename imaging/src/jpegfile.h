@@ -1,11 +1,11 @@
 #pragma once
 // JPEG files through libjpeg-turbo's libjpeg API, with the integer DCT everywhere so that pixels and
-// written bytes are the same whatever vector extensions the CPU has. The reader checks the header
-// against the picture limits before it decodes, caps libjpeg's own memory and the number of
-// progressive scans, and refuses a file whose entropy-coded data is cut short or damaged instead of
-// giving a picture with a grey bottom. A read decodes the file at 1/8 of its size through the DCT and
-// leaves the full pixels for when they are needed; reductions decode at 1/2, 1/4 or 1/8, so large
-// photographs are loaded, reduced and turned into thumbnails without decoding them whole.
+// written bytes are the same whatever vector extensions the CPU has. A read checks the header against
+// the picture limits and walks the markers to the end of the image (a file cut short is refused at
+// once) without decoding; the pixels are decoded once, at the scale their first need asks (whole, or
+// 1/2, 1/4 or 1/8 through the DCT for reductions), and that decode refuses data that is damaged
+// instead of giving a picture with a grey bottom or garbled rows. libjpeg's own memory and the number
+// of progressive scans are capped.
 #include "imaging/src/picture.h"
 
 #include <QSize>
@@ -16,29 +16,33 @@ namespace imaging {
 bool isJpeg(const QByteArray &bytes);
 
 // Reads a grey, YCbCr, RGB, CMYK or YCCK JPEG file (baseline or progressive, any subsampling) for a
-// picture whose full pixels are decoded only when first needed: checks the header against the picture
-// limits of the full size, then decodes the whole file at 1/8 of its size, which finds entropy-coded
-// data that is cut short or damaged. Fills out's grey flag (mode as ColourMode says; grey files are
+// picture whose pixels are decoded only when needed: checks the header against the picture limits of
+// the full size, and the markers: every segment within the bytes, every scan's data ended by a marker,
+// the end of the image reached, and a progressive file's scans following on from each other (libjpeg's
+// check, which shows a missing scan). Fills out's grey flag (mode as ColourMode says; grey files are
 // grey when AsStored), resolution from the JFIF density (per inch or per cm; none or unit 0 gives
 // 96 dpi), else from the Exif X/YResolution, the ICC profile of its APP2 markers when the picture may
-// keep it (embeddedprofile.h), and out.jpeg (the bytes, the mode, the full size and the 1/8 pixels);
-// out.pixels stays null. Grey and RGB pixels are never converted. CMYK and YCCK pixels (inverted when
-// Adobe's APP14 marker is present) become sRGB (srgbconversion.h): through the embedded profile,
-// after which the picture keeps lcms2's sRGB profile, else by the formula, with no profile. False,
-// with out untouched, when the bytes are not a complete, undamaged JPEG within the limits.
+// keep it (embeddedprofile.h), and out.jpeg; out.pixels stays null. Grey and RGB pixels are never
+// converted. CMYK and YCCK pixels (inverted when Adobe's APP14 marker is present) become sRGB
+// (srgbconversion.h): through the embedded profile, after which the picture keeps lcms2's sRGB
+// profile, else by the formula, with no profile. ICC markers that do not fit together leave the
+// profile out, and refuse a CMYK file. False, with out untouched, when the bytes are not a whole JPEG
+// within the limits, or a CMYK one whose ICC markers are damaged.
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
 // Decodes the file as readJpeg reads it, but whole at once: out.pixels holds the full pixels and
-// out.jpeg stays null. For bytes whose pixels are needed at once, such as a stored picture's.
+// out.jpeg stays null. False also when the entropy-coded data is damaged. For bytes whose pixels are
+// needed at once, such as a stored picture's.
 bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
-// The full pixels of a file readJpeg read, as djpeg decodes them (in the origin's mode). Throws
-// std::bad_alloc when memory runs out, the only way a file that was read can fail.
+// The full pixels of a file readJpeg read, as djpeg decodes them (in the origin's mode). Fails with
+// ComFailure HR_ERROR_INVALID_DATA, "The picture's JPEG file is damaged (libjpeg's message).", when
+// the decode finds the data damaged (corrupt or missing entropy-coded data, a bad Huffman or
+// arithmetic code), then and on every later need; throws std::bad_alloc when memory runs out.
 QImage decodeJpegPixels(const JpegOrigin &origin);
 
 // The pixels of a file readJpeg read at the strongest DCT reduction (1/8, 1/4, 1/2, else whole) whose
-// size still covers target on both sides, as djpeg -scale decodes them; the kept 1/8 pixels when that
-// covers it. Throws std::bad_alloc as decodeJpegPixels does.
+// size still covers target on both sides, as djpeg -scale decodes them. Fails as decodeJpegPixels.
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target);
 
 // The libjpeg quality of a writer's quality argument: -1 and below mean level 2, 0 to 10 a level L

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -44,14 +45,16 @@ struct KeptSource {
     ColourMode mode = ColourMode::AsStored;
 };
 
-// The JPEG file a picture's pixels are still those of. Reading it checked the whole file (limits and
-// all its entropy-coded data) by a decode at 1/8 of the size, which is kept; the full pixels are
-// decoded from the bytes on first need (jpegfile.h). Copies of a picture share it.
+// The JPEG file a picture's pixels are still those of. Reading it checked its header against the
+// limits and its markers whole; its pixels are decoded from the bytes on each need, at the scale the
+// need asks (jpegfile.h), and that decode checks the entropy-coded data. Copies of a picture share it.
 struct JpegOrigin {
     QByteArray bytes;
     ColourMode mode = ColourMode::AsStored;
-    QSize size;    // of the full pixels
-    QImage eighth; // the file decoded at 1/8 in mode, RGB888
+    QSize size; // of the full pixels
+    // Set (atomically: copies on other threads share the origin) once a decode found the data damaged:
+    // libjpeg's message, so that later needs fail at once.
+    mutable std::shared_ptr<const QString> damage;
 };
 
 struct Picture {

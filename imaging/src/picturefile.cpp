@@ -1,11 +1,13 @@
 #include "imaging/src/picturefile.h"
 
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/src/bmpfile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/pngfile.h"
 #include "imaging/src/qtformats.h"
+#include "imaging/src/tgafile.h"
 #include "imaging/src/tifffile.h"
 #include "platform/globalmemory.h"
 
@@ -103,6 +105,8 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
     const bool read = std::strcmp(format, "png") == 0    ? decodePng(bytes, mode, picture)
                       : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture)
                       : std::strcmp(format, "jpeg") == 0 ? readJpeg(bytes, mode, picture)
+                      : std::strcmp(format, "bmp") == 0  ? decodeBmp(bytes, mode, picture)
+                      : std::strcmp(format, "tga") == 0  ? decodeTga(bytes, mode, picture)
                                                          : decodeWithQt(bytes, format, mode, picture);
     if (!read)
         return false;

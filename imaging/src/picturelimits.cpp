@@ -23,6 +23,16 @@ bool withinPictureLimits(int64_t width, int64_t height, int64_t bytes)
            bytes <= g_maxBytes.load(std::memory_order_relaxed);
 }
 
+bool withinPictureLimitsPerPixel(int64_t width, int64_t height, int64_t bytesPerPixel)
+{
+    // Sides of 32 bits at most keep the product within 64; the bytes are compared by division.
+    constexpr int64_t kLargestSide = int64_t(1) << 31;
+    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || bytesPerPixel < 1)
+        return false;
+    const int64_t pixels = width * height;
+    return pixels <= maxPictureBytes() / bytesPerPixel && withinPictureLimits(width, height, pixels * bytesPerPixel);
+}
+
 int64_t maxPictureBytes() { return g_maxBytes.load(std::memory_order_relaxed); }
 
 void noteJpegPixels(int64_t pixels)

@@ -32,8 +32,9 @@ public:
     PictureState &operator=(const PictureState &other);
 
     // The content with its pixels: a JPEG picture's full pixels are decoded here on first need (the
-    // same pixels a whole decode of the file gives). Threads may ask at once. Throws std::bad_alloc
-    // when memory runs out.
+    // same pixels a whole decode of the file gives). Threads may ask at once. Fails with ComFailure
+    // HR_ERROR_INVALID_DATA when that decode finds the file's data damaged (jpegfile.h), leaving the
+    // picture as it was; throws std::bad_alloc when memory runs out.
     const Picture &picture() const;
     // The content as held: the pixels are null while a JPEG picture's are not decoded yet; everything
     // else is right. For queries that need no pixels.

@@ -45,11 +45,13 @@ uint64_t maxExpansion(uint16_t compression)
     }
 }
 
-// What libtiff reports on one open: the first error, and whether the JPEG library warned of
-// damaged data (it fills in the rest of the picture instead of failing).
+// What libtiff reports on one open: the first error, and whether a warning meant lost data of the
+// directory read last: the JPEG library's of damaged data (it fills in the rest of the picture instead
+// of failing), or a tag whose data could not be read (libtiff ignores the tag, so a CMYK page whose
+// profile lies past a cut would be converted by the formula instead).
 struct Messages {
     QString error;
-    bool damagedJpeg = false;
+    bool lostData = false;
 };
 
 QString formatted(const char *module, const char *format, va_list args)
@@ -75,8 +77,10 @@ int onError(TIFF *, void *user, const char *module, const char *format, va_list 
 int onWarning(TIFF *, void *user, const char *module, const char *format, va_list args)
 {
     auto *messages = static_cast<Messages *>(user);
-    if (module && std::strcmp(module, "JPEGLib") == 0 && !messages->damagedJpeg) {
-        messages->damagedJpeg = true;
+    const bool damagedJpeg = module && std::strcmp(module, "JPEGLib") == 0;
+    const bool unreadTag = format && std::strstr(format, "IO error during reading of");
+    if ((damagedJpeg || unreadTag) && !messages->lostData) {
+        messages->lostData = true;
         try {
             if (messages->error.isEmpty())
                 messages->error = formatted(module, format, args);
@@ -609,7 +613,7 @@ Picture decodePage(TIFF *tif, uint64_t fileSize, ColourMode mode, const Messages
             picture.mask = newPlane(page, QImage::Format_Grayscale8);
         readSamples(tif, page, picture, samples);
     }
-    if (messages.damagedJpeg)
+    if (messages.lostData)
         refuse(messages.error);
     picture.iccProfile = settleColour(tif, page, samples, picture);
     const bool storedGrey = page.kind == Kind::Grey;
@@ -634,12 +638,15 @@ QSize sizeOf(TIFF *tif)
 
 // Moves to the first page of the size; its index, or -1 when there is none within kMaxPages or the
 // directory chain breaks or loops first.
-int findPage(TIFF *tif, const QSize &size)
+int findPage(TIFF *tif, const QSize &size, Messages &messages)
 {
     for (int index = 0; index < kMaxPages; ++index) {
         if (sizeOf(tif) == size)
             return index;
-        if (TIFFLastDirectory(tif) || !TIFFReadDirectory(tif))
+        if (TIFFLastDirectory(tif))
+            return -1;
+        messages.lostData = false; // what was lost in a page passed over does not count
+        if (!TIFFReadDirectory(tif))
             return -1;
     }
     return -1;
@@ -702,7 +709,7 @@ bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage
         TiffHandle tif = openTiff("r", file, messages);
         if (!tif)
             refuse(messages.error.isEmpty() ? QStringLiteral("The TIFF file cannot be opened.") : messages.error);
-        const int index = result.size.isEmpty() ? 0 : findPage(tif.get(), result.size);
+        const int index = result.size.isEmpty() ? 0 : findPage(tif.get(), result.size, messages);
         if (index < 0)
             refuse(messages.error.isEmpty()
                        ? QStringLiteral("The file has no page of %1 x %2 pixels.").arg(result.size.width()).arg(result.size.height())

@@ -38,7 +38,8 @@ struct TiffPage {
 //    dots per inch, 3 per centimetre (x 2.54), 1 (no unit) or no XResolution as 96 dpi.
 // Pages are searched for a size up to a bounded count, and a directory chain that loops ends the
 // search. False, with out untouched and page->error set, when the bytes are not TIFF, damaged,
-// truncated, above the limits, or hold no such page.
+// truncated (a strip or tile, or the data of a tag of the page read, such as its colour profile, lies
+// past the end), above the limits, or hold no such page.
 bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage *page = nullptr);
 
 // Encodes the picture as TIFF: grey (8-bit luma of colour pixels) or RGB, 8 bits, an unassociated

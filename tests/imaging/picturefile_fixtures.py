@@ -162,5 +162,88 @@ record('rgb.webp')
 rgba.save(path('rgba.webp'), lossless=True)
 record('rgba.webp', kind=3, mask=True)
 
+# The BMP variants users have, written by hand from the format's layout (PIL writes none of them)
+# and read back by PIL for the expected pixels.
+def write_bmp(name, bits, rows, top_down=False, compression=0, masks=(), palette=(), header=40):
+    """rows: the pixel bytes of each row, top row first; palette: (r, g, b) entries."""
+    stride = (W * bits + 31) // 32 * 4
+    data = b''.join(r + b'\0' * (stride - len(r)) for r in (rows if top_down else rows[::-1]))
+    if header == 40:
+        extra = b''.join(struct.pack('<I', m) for m in masks)
+        info = struct.pack('<IiiHHIIiiII', 40, W, -H if top_down else H, 1, bits, compression, len(data),
+                           0, 0, len(palette), 0)
+    else:  # a V4 header with the masks (red, green, blue, alpha) inside it
+        extra = b''
+        info = struct.pack('<IiiHHIIiiII', header, W, -H if top_down else H, 1, bits, compression, len(data),
+                           0, 0, len(palette), 0) + struct.pack('<4I', *masks)
+        info += b'\0' * (header - len(info))
+    colours = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + len(info) + len(extra) + len(colours)
+    with open(path(name), 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + extra + colours + data)
+
+
+def packed16(rgb, layout):
+    """A colour as a 16-bit pixel: 565 or 555."""
+    r, g, b = rgb
+    if layout == 565:
+        return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+    return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+
+
+pixels = colours()
+grid = [pixels[y * W:(y + 1) * W] for y in range(H)]
+write_bmp('topdown24.bmp', 24, [b''.join(bytes((b, g, r)) for r, g, b in row) for row in grid], top_down=True)
+record('topdown24.bmp')
+indices = [[(x + 2 * y) % 16 for x in range(W)] for y in range(H)]
+pal = [((i * 53) % 256, (i * 97) % 256, (i * 29 + 7) % 256) for i in range(16)]
+write_bmp('topdown8.bmp', 8, [bytes(row) for row in indices], top_down=True, palette=pal)
+record('topdown8.bmp')
+write_bmp('rgb565.bmp', 16, [b''.join(struct.pack('<H', packed16(p, 565)) for p in row) for row in grid],
+          compression=3, masks=(0xF800, 0x07E0, 0x001F))
+record('rgb565.bmp')
+white = [[(255, 255, 255)] * W for _ in range(H)]
+write_bmp('white565.bmp', 16, [b''.join(struct.pack('<H', packed16(p, 565)) for p in row) for row in white],
+          compression=3, masks=(0xF800, 0x07E0, 0x001F))
+record('white565.bmp')
+write_bmp('rgb555.bmp', 16, [b''.join(struct.pack('<H', packed16(p, 555)) for p in row) for row in grid])
+record('rgb555.bmp')
+write_bmp('topdown555.bmp', 16, [b''.join(struct.pack('<H', packed16(p, 555)) for p in row) for row in grid],
+          top_down=True)
+record('topdown555.bmp')
+# Bit fields with alpha in the low byte (PIL's "ABGR"), in a V4 header.
+alpha_of = [(x * 20 + y * 3) % 256 for y in range(H) for x in range(W)]
+write_bmp('abgr-fields.bmp', 32, [b''.join(bytes((alpha_of[y * W + x], b, g, r)) for x, (r, g, b) in enumerate(row))
+                                  for y, row in enumerate(grid)],
+          compression=3, masks=(0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF), header=108)
+record('abgr-fields.bmp', kind=3, mask=True)
+subprocess.run(['convert', path('palette.png'), '-compress', 'RLE', 'BMP3:' + path('rle8.bmp')], check=True)
+record('rle8.bmp')
+
+# The TGA variants: PIL's run-length, grey, colour-mapped, top-down and bottom-up files, and a
+# 15-bit one by hand.
+rgb_image().save(path('rle.tga'), compression='tga_rle')
+record('rle.tga')
+rgba.save(path('rle-rgba.tga'), compression='tga_rle')
+record('rle-rgba.tga', kind=3, mask=True)
+grey.save(path('grey.tga'))
+record('grey.tga', grey=True)
+grey.save(path('grey-rle.tga'), compression='tga_rle')
+record('grey-rle.tga', grey=True)
+palette_image().save(path('mapped.tga'))
+record('mapped.tga')
+palette_image().save(path('mapped-rle.tga'), compression='tga_rle')
+record('mapped-rle.tga')
+rgb_image().save(path('topdown.tga'), orientation=1)
+record('topdown.tga')
+rgb_image().save(path('topdown-rle.tga'), orientation=1, compression='tga_rle')
+record('topdown-rle.tga')
+rgb_image().save(path('bottomup.tga'), orientation=-1)
+record('bottomup.tga')
+with open(path('rgb555.tga'), 'wb') as f:
+    f.write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, W, H, 16, 0))
+    f.write(b''.join(struct.pack('<H', packed16(p, 555)) for row in grid[::-1] for p in row))
+record('rgb555.tga')
+
 with open(path('expect.json'), 'w') as f:
     json.dump(expect, f)

@@ -125,6 +125,20 @@ TEST_F(ColourProfiles, APictureWithABadProfileLoadsWithoutIt)
     }
 }
 
+// A CMYK JPEG cannot do without its profile: converted by the formula instead, its colours would be
+// far off. So ICC markers that do not fit together refuse it, where an RGB one loads without them.
+TEST_F(ColourProfiles, ACmykJpegWhoseProfileMarkersAreDamagedIsNotLoaded)
+{
+    const QByteArray bytes = fileBytes(fixture("cmyk-profiled.jpg"));
+    const int marker = bytes.indexOf(QByteArray("ICC_PROFILE\0", 12));
+    ASSERT_GT(marker, 0);
+    QByteArray damaged = bytes;
+    damaged[marker + 13] = char(damaged[marker + 13] + 1); // one segment more than there are
+    ComPtr<IBitmap> bitmap = newBitmap();
+    EXPECT_EQ(bitmap->LoadFile(wide(written("damaged.jpg", damaged)).c_str(), 24), S_FALSE);
+    EXPECT_EQ(bitmap->LoadFile(wide(fixture("cmyk-profiled.jpg")).c_str(), 24), S_OK);
+}
+
 TEST_F(ColourProfiles, TheProfileStaysThroughCopiesScalingTurnsMirrorsAndCrops)
 {
     const QByteArray adobe = fileBytes(expected("unconverted")["adobe.png"].toObject()["profile"].toString());

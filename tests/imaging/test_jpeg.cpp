@@ -132,7 +132,28 @@ QByteArray flipped(const QByteArray &bytes, double fraction, uchar bits)
     return damaged;
 }
 
-TEST_F(Jpeg, DamagedAndTruncatedFilesAreNotLoaded)
+// The offsets of the start-of-scan markers of a JPEG file.
+QList<int> scanOffsets(const QByteArray &bytes)
+{
+    QList<int> offsets;
+    for (int at = bytes.indexOf("\xFF\xDA"); at >= 0; at = bytes.indexOf("\xFF\xDA", at + 2))
+        offsets.append(at);
+    return offsets;
+}
+
+// The file without its scan number index (counted from 0), up to the next scan's tables or header.
+QByteArray withoutScan(const QByteArray &bytes, int index)
+{
+    const QList<int> scans = scanOffsets(bytes);
+    const int start = scans[index];
+    int end = scans[index + 1];
+    const int tables = bytes.indexOf("\xFF\xC4", start + 2);
+    if (tables >= 0 && tables < end)
+        end = tables;
+    return bytes.left(start) + bytes.mid(end);
+}
+
+TEST_F(Jpeg, TruncatedFilesAreNotLoaded)
 {
     makeJpegFixtures();
     const QByteArray baseline = fileBytes(path("big-baseline.jpg"));
@@ -144,13 +165,11 @@ TEST_F(Jpeg, DamagedAndTruncatedFilesAreNotLoaded)
         {"baseline cut at 10 %", cut(baseline, 0.1)},
         {"baseline cut at 50 %", cut(baseline, 0.5)},
         {"baseline cut at 99 %", cut(baseline, 0.99)},
+        {"baseline without its end-of-image marker", baseline.left(baseline.size() - 2)},
         {"progressive cut at 10 %", cut(progressive, 0.1)},
         {"progressive cut at 50 %", cut(progressive, 0.5)},
         {"progressive cut at 99 %", cut(progressive, 0.99)},
-        // Flips that leave a code no Huffman table has. (JPEG has no checksum: most flips in the
-        // entropy-coded data decode to other pixels without any sign.)
-        {"progressive with a byte inverted at 10 %", flipped(progressive, 0.1, 0xFF)},
-        {"progressive with a bit flipped at 10 %", flipped(progressive, 0.1, 0x01)},
+        {"progressive without its second scan", withoutScan(progressive, 1)},
         {"only the header", baseline.left(300)},
     };
     for (const auto &c : cases) {
@@ -159,6 +178,52 @@ TEST_F(Jpeg, DamagedAndTruncatedFilesAreNotLoaded)
         EXPECT_EQ(loadBytes(bitmap.get(), c.bytes), S_FALSE);
         EXPECT_EQ(widthOf(bitmap.get()), 0);
         EXPECT_EQ(loadFromStream(bitmap.get(), c.bytes), HR_ERROR_INVALID_DATA);
+    }
+}
+
+// The decode at the scale a picture is first needed at finds damage in the entropy-coded data: the
+// load answers S_OK (it decodes nothing), every use of the pixels fails with the component's text and
+// leaves the picture as it was.
+TEST_F(Jpeg, DamagedDataFailsTheFirstNeedAtEveryScale)
+{
+    makeJpegFixtures();
+    const QByteArray progressive = fileBytes(path("big-progressive.jpg"));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        // Flips that leave a code no Huffman table has. (JPEG has no checksum: most flips in the
+        // entropy-coded data decode to other pixels without any sign.)
+        {"progressive with a byte inverted at 10 %", flipped(progressive, 0.1, 0xFF)},
+        {"progressive with a bit flipped at 10 %", flipped(progressive, 0.1, 0x01)},
+    };
+    const struct {
+        const char *what;
+        std::function<HRESULT(IBitmap *)> use;
+    } uses[] = {
+        {"whole", [](IBitmap *b) { return b->Invert(); }},
+        {"1/2", [](IBitmap *b) { return b->Resample(widthOf(b) / 2, heightOf(b) / 2, 24); }},
+        {"1/8", [](IBitmap *b) { return b->Resample(widthOf(b) / 8, heightOf(b) / 8, 24); }},
+    };
+    for (const auto &c : cases) {
+        for (const auto &u : uses) {
+            SCOPED_TRACE(std::string(c.name) + ", needed " + u.what);
+            ComPtr<IBitmap> bitmap = newBitmap();
+            ASSERT_EQ(loadBytes(bitmap.get(), c.bytes), S_OK);
+            const imaging::Identity identity = identityOf(bitmap.get());
+            for (int time = 0; time < 2; ++time) { // the second need fails as the first did
+                EXPECT_EQ(u.use(bitmap.get()), HR_ERROR_INVALID_DATA);
+                ComPtr<IErrorInfo> info;
+                BSTR description = nullptr;
+                ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+                ASSERT_EQ(info->GetDescription(&description), S_OK);
+                EXPECT_TRUE(QString::fromUtf16(description).contains("The picture's JPEG file is damaged (Corrupt JPEG data"))
+                    << QString::fromUtf16(description).toStdString();
+                SysFreeString(description);
+            }
+            EXPECT_EQ(identityOf(bitmap.get()), identity);
+            EXPECT_EQ(widthOf(bitmap.get()), 1024);
+        }
     }
 }
 
@@ -173,7 +238,8 @@ TEST_F(Jpeg, StrayBytesBeforeAMarkerAreOnlyAWarning)
 }
 
 // The progressive file with its first scan (its Huffman tables and its data) repeated count more times
-// before the end of the image: libjpeg only warns of such a progression.
+// before the end of the image: libjpeg only warns of such a progression, which we refuse as damage,
+// as we refuse more scans than any real file has.
 QByteArray withRepeatedFirstScan(const QByteArray &bytes, int count)
 {
     const int tables = bytes.indexOf("\xFF\xC4"), scan = bytes.indexOf("\xFF\xDA");
@@ -198,7 +264,7 @@ TEST_F(Jpeg, LimitsAreCheckedFromTheHeaderAndBoundLibjpeg)
         {"baseline above the pixels", baseline, kPixels - 1, kBytes, S_FALSE},
         {"progressive whose coefficients pass the bytes", progressive, kPixels, kBytes, S_FALSE},
         {"progressive within", progressive, kPixels, 2 * kBytes, S_OK},
-        {"progressive with 10 scans more", withRepeatedFirstScan(progressive, 10), kPixels, kUnlimited, S_OK},
+        {"progressive with 10 scans more", withRepeatedFirstScan(progressive, 10), kPixels, kUnlimited, S_FALSE},
         {"progressive with 600 scans more", withRepeatedFirstScan(progressive, 600), kPixels, kUnlimited, S_FALSE},
     };
     for (const auto &c : cases) {
@@ -342,7 +408,7 @@ TEST_F(Jpeg, ReductionsOfAJpegPictureDecodeAtADctScale)
     }
 }
 
-TEST_F(Jpeg, ALargeLoadDecodesNoFullPixelsBeforeAPixelOperation)
+TEST_F(Jpeg, ALargeLoadDecodesOnceAtTheScaleOfItsFirstNeed)
 {
     makeLargeJpeg("large.jpg");
     constexpr int64_t kEighth = 750 * 500, kQuarter = 1500 * 1000, kWhole = 6000 * 4000;
@@ -362,7 +428,8 @@ TEST_F(Jpeg, ALargeLoadDecodesNoFullPixelsBeforeAPixelOperation)
         EXPECT_EQ(widthOf(bitmap.get()), 6000);
         EXPECT_EQ(heightOf(bitmap.get()), 4000);
         EXPECT_TRUE(keepsFileBytes(bitmap.get()));
-        // The import thumbnail of a copy comes from the load's own 1/8 decode.
+        EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), 0) << "the load decodes nothing";
+        // The import thumbnail of a copy comes from one decode at 1/8.
         ASSERT_EQ(thumbnail->CopyFrom(bitmap.get()), S_OK);
         ASSERT_EQ(thumbnail->Resample(181, 120, 24), S_OK);
         EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), kEighth);

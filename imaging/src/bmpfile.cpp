@@ -1,0 +1,246 @@
+#include "imaging/src/bmpfile.h"
+
+#include "imaging/src/picturelimits.h"
+#include "imaging/src/qtformats.h"
+
+#include <QtEndian>
+
+#include <cstdlib>
+
+namespace imaging {
+
+namespace {
+
+constexpr size_t kFileHeader = 14;
+constexpr uint32_t kCoreHeader = 12, kInfoHeader = 40, kMaxHeader = 124;
+constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+uint32_t le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+uint32_t le32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
+
+// One channel of a bit-field pixel: its mask, where it starts, and the largest value it holds.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+
+    explicit Channel(uint32_t m = 0) : mask(m)
+    {
+        if (!mask)
+            return;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        max = mask >> shift;
+    }
+    // Widened to 8 bits as PIL widens it: v * 255 / max, rounded down.
+    int operator()(uint32_t pixel) const { return max ? int(uint64_t((pixel & mask) >> shift) * 255 / max) : 0; }
+};
+
+// What the headers say.
+struct Layout {
+    int64_t width = 0, height = 0; // height below 0: top-down
+    uint32_t bits = 0, compression = kRgb;
+    uint32_t masks[4] = {}; // red, green, blue, alpha
+    QVector<QRgb> palette;
+    size_t pixelsAt = 0;
+    int dpmX = 0, dpmY = 0;
+};
+
+bool readLayout(const uchar *p, size_t size, Layout &l)
+{
+    if (size < kFileHeader + 4)
+        return false;
+    const uint32_t header = le32(p + kFileHeader);
+    const bool core = header == kCoreHeader;
+    if (!core && (header < kInfoHeader || header > kMaxHeader))
+        return false;
+    const size_t afterHeader = kFileHeader + header;
+    if (afterHeader > size)
+        return false;
+    const uchar *h = p + kFileHeader;
+    if (core) {
+        l.width = le16(h + 4);
+        l.height = le16(h + 6);
+        l.bits = le16(h + 10);
+    } else {
+        l.width = int32_t(le32(h + 4));
+        l.height = int32_t(le32(h + 8));
+        l.bits = le16(h + 14);
+        l.compression = le32(h + 16);
+        l.dpmX = int(le32(h + 24));
+        l.dpmY = int(le32(h + 28));
+    }
+    size_t at = afterHeader;
+    // Bit fields: in the header from 52 bytes on (alpha from 56), else right after a 40-byte one.
+    if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
+        const size_t count = l.compression == kAlphaBitFields ? 4 : 3;
+        const uchar *masks = h + kInfoHeader;
+        if (header == kInfoHeader) {
+            if (at + 4 * count > size)
+                return false;
+            at += 4 * count;
+        } else if (header < kInfoHeader + 4 * count) {
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i)
+            l.masks[i] = le32(masks + 4 * i);
+        if (header >= kInfoHeader + 16)
+            l.masks[3] = le32(masks + 12);
+    } else if (l.compression == kRgb && (l.bits == 16 || l.bits == 24 || l.bits == 32)) {
+        const bool five = l.bits == 16;
+        l.masks[0] = five ? 0x7C00 : 0xFF0000;
+        l.masks[1] = five ? 0x03E0 : 0x00FF00;
+        l.masks[2] = five ? 0x001F : 0x0000FF; // 32 bits: the fourth byte is left over, as PIL reads it
+    }
+    if (l.bits <= 8) {
+        const size_t entryBytes = core ? 3 : 4;
+        const uint32_t used = core ? 0 : le32(h + 32);
+        const size_t count = used && used <= (1u << l.bits) ? used : size_t(1) << l.bits;
+        if (at + entryBytes * count > size)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            const uchar *e = p + at + entryBytes * i;
+            l.palette.append(qRgb(e[2], e[1], e[0]));
+        }
+    }
+    l.pixelsAt = le32(p + 10);
+    return l.pixelsAt <= size;
+}
+
+bool plausible(const Layout &l)
+{
+    const bool rle = l.compression == kRle8 || l.compression == kRle4;
+    switch (l.bits) {
+    case 1:
+    case 24:
+        if (l.compression != kRgb)
+            return false;
+        break;
+    case 4:
+    case 8:
+        if (l.compression != kRgb && l.compression != (l.bits == 8 ? kRle8 : kRle4))
+            return false;
+        break;
+    case 16:
+    case 32:
+        if (l.compression != kRgb && l.compression != kBitFields && l.compression != kAlphaBitFields)
+            return false;
+        if (!l.masks[0] && !l.masks[1] && !l.masks[2])
+            return false;
+        break;
+    default:
+        return false;
+    }
+    // RLE rows run from the bottom only.
+    return l.width > 0 && l.height != 0 && !(rle && l.height < 0);
+}
+
+// Uncompressed rows: palette indices into an Indexed8 image, other pixels into an RGB32 or ARGB32 one.
+bool readRows(const uchar *p, size_t size, const Layout &l, QImage &image)
+{
+    const int64_t height = std::abs(l.height);
+    const uint64_t stride = (uint64_t(l.width) * l.bits + 31) / 32 * 4;
+    if (l.pixelsAt + stride * uint64_t(height) > size)
+        return false;
+    const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]), alpha(l.masks[3]);
+    for (int64_t row = 0; row < height; ++row) {
+        const uchar *from = p + l.pixelsAt + stride * uint64_t(row);
+        const int64_t y = l.height < 0 ? row : height - 1 - row;
+        uchar *indices = image.scanLine(int(y));
+        QRgb *to = reinterpret_cast<QRgb *>(indices);
+        for (int64_t x = 0; x < l.width; ++x) {
+            if (l.bits <= 8) {
+                const int64_t bit = x * l.bits;
+                indices[x] = uchar((from[bit / 8] >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1));
+                continue;
+            }
+            const uchar *q = from + x * (l.bits / 8);
+            const uint32_t pixel = l.bits == 16 ? le16(q) : l.bits == 24 ? uint32_t(q[0] | q[1] << 8 | q[2] << 16) : le32(q);
+            to[x] = qRgba(red(pixel), green(pixel), blue(pixel), l.masks[3] ? alpha(pixel) : 255);
+        }
+    }
+    return true;
+}
+
+// Run-length palette indices; the bytes must reach the end-of-picture code (or the last row) before they end.
+bool readRuns(const uchar *p, size_t size, const Layout &l, QImage &image)
+{
+    const bool four = l.compression == kRle4;
+    const int64_t height = l.height;
+    image.fill(0);
+    int64_t x = 0, row = 0;
+    auto put = [&](uint32_t index) {
+        if (x < l.width && row < height)
+            image.scanLine(int(height - 1 - row))[x] = uchar(index);
+        ++x;
+    };
+    size_t at = l.pixelsAt;
+    while (at + 2 <= size) {
+        const uchar count = p[at], code = p[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(four ? (i % 2 ? code & 15 : code >> 4) : code);
+            continue;
+        }
+        if (code == 0) { // end of row
+            x = 0;
+            if (++row >= height)
+                return true;
+        } else if (code == 1) { // end of picture
+            return true;
+        } else if (code == 2) { // move right and up
+            if (at + 2 > size)
+                return false;
+            x += p[at];
+            row += p[at + 1];
+            at += 2;
+            if (row >= height)
+                return true;
+        } else { // literal pixels, padded to a 16-bit boundary
+            const size_t bytes = four ? (code + 1) / 2 : code;
+            if (at + bytes > size)
+                return false;
+            for (int i = 0; i < code; ++i)
+                put(four ? (i % 2 ? p[at + size_t(i) / 2] & 15 : p[at + size_t(i) / 2] >> 4) : p[at + size_t(i)]);
+            at += (bytes + 1) & ~size_t(1);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    Layout l;
+    if (!readLayout(p, size, l) || !plausible(l))
+        return false;
+    const int64_t height = std::abs(l.height);
+    if (!withinPictureLimitsPerPixel(l.width, height, kDecodeBytesPerPixel))
+        return false;
+    const QImage::Format format = l.bits <= 8 ? QImage::Format_Indexed8
+                                  : l.masks[3] ? QImage::Format_ARGB32
+                                               : QImage::Format_RGB32;
+    QImage image(int(l.width), int(height), format);
+    if (image.isNull())
+        throw std::bad_alloc();
+    if (l.bits <= 8) {
+        // Indices past the palette's end show black, as PIL shows them.
+        QVector<QRgb> palette = l.palette;
+        while (palette.size() < 256)
+            palette.append(qRgb(0, 0, 0));
+        image.setColorTable(palette);
+    }
+    const bool rle = l.compression == kRle8 || l.compression == kRle4;
+    if (!(rle ? readRuns(p, size, l, image) : readRows(p, size, l, image)))
+        return false;
+    image.setDotsPerMeterX(l.dpmX);
+    image.setDotsPerMeterY(l.dpmY);
+    out = pictureOfDecodedImage(std::move(image), "bmp", mode);
+    return true;
+}
+
+} // namespace imaging

@@ -1,0 +1,20 @@
+#pragma once
+// BMP files, read by our own decoder rather than Qt's plugin, which refuses top-down files (negative
+// height), widens 5- and 6-bit channels by a shift (white 565 comes out 248) and fills the rows of a
+// file cut short. The header is checked against the picture limits before any pixel memory is taken,
+// and the file must hold every row or run its header describes.
+#include "imaging/src/picture.h"
+
+namespace imaging {
+
+// Decodes a BMP file (the OS/2 core header or a Windows header of 40 to 124 bytes): 1, 4 and 8 bits
+// through the palette, RLE8 and RLE4, 16 bits (5-5-5 unless bit fields say otherwise), 24 bits, and
+// 32 bits (BGR and a byte left over unless bit fields say otherwise), bottom-up or top-down. A
+// channel of n bits widens to 8 as v * 255 / (2^n - 1), rounded down; an alpha mask among the bit
+// fields gives the picture a mask (255 - alpha, transparency kind 3) unless every pixel is
+// opaque. Pixels an RLE file leaves out take palette entry 0. Resolution from the header's dots per
+// metre. False, with out untouched, when the header is not one of these, the size is above the
+// limits, or the bytes end before the pixels do.
+bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out);
+
+} // namespace imaging

@@ -1,0 +1,166 @@
+#include "imaging/src/tgafile.h"
+
+#include "imaging/src/picturelimits.h"
+#include "imaging/src/qtformats.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+constexpr int kHeaderBytes = 18;
+constexpr int kColourMapped = 1, kTrueColour = 2, kGrey = 3, kRunLength = 8;
+constexpr uchar kTopDown = 0x20, kRightToLeft = 0x10;
+constexpr uchar kRunPacket = 0x80, kAttributeBits = 0x0F;
+constexpr size_t kLongestRun = 128;
+
+uint32_t le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+
+struct Header {
+    int idLength, mapType, type;
+    uint32_t mapFirst, mapLength, mapDepth;
+    int64_t width, height;
+    uint32_t depth;
+    uchar descriptor;
+
+    explicit Header(const uchar *h)
+        : idLength(h[0]), mapType(h[1]), type(h[2]), mapFirst(le16(h + 3)), mapLength(le16(h + 5)), mapDepth(h[7]),
+          width(le16(h + 12)), height(le16(h + 14)), depth(h[16]), descriptor(h[17])
+    {
+    }
+    int kind() const { return type & ~kRunLength; }
+    bool runLength() const { return type & kRunLength; }
+};
+
+bool colourDepth(uint32_t depth) { return depth == 15 || depth == 16 || depth == 24 || depth == 32; }
+
+bool readable(const Header &h)
+{
+    if (h.mapType > 1 || h.width < 1 || h.height < 1 || (h.type != h.kind() && h.type != (h.kind() | kRunLength)))
+        return false;
+    switch (h.kind()) {
+    case kColourMapped: return h.mapType == 1 && h.depth == 8 && colourDepth(h.mapDepth);
+    case kTrueColour: return colourDepth(h.depth);
+    case kGrey: return h.depth == 8;
+    default: return false;
+    }
+}
+
+// A colour of 2, 3 or 4 bytes (BGR 5-5-5, BGR, BGRA) as PIL widens it.
+QRgb colourOf(const uchar *p, uint32_t bytes)
+{
+    switch (bytes) {
+    case 2: {
+        const uint32_t v = le16(p);
+        return qRgb(int((v >> 10 & 31) * 255 / 31), int((v >> 5 & 31) * 255 / 31), int((v & 31) * 255 / 31));
+    }
+    case 3: return qRgb(p[2], p[1], p[0]);
+    default: return qRgba(p[2], p[1], p[0], p[3]);
+    }
+}
+
+uint32_t bytesOf(uint32_t depth) { return (depth + 7) / 8; }
+
+// The pixels in file order, each of pixelBytes, run-length packets expanded; false when the bytes end
+// first or a packet runs past the end of its row, which the format forbids (PIL refuses such files
+// too; it is how most damage to a packet's header shows).
+bool pixelBytes(const uchar *p, size_t size, size_t at, const Header &h, std::vector<uchar> &out)
+{
+    const size_t pixelBytes = bytesOf(h.depth);
+    const size_t rowBytes = size_t(h.width) * pixelBytes;
+    const size_t total = rowBytes * size_t(h.height);
+    if (!h.runLength()) {
+        if (at + total > size)
+            return false;
+        out.assign(p + at, p + at + total);
+        return true;
+    }
+    // Room for what the bytes can hold, not what the header claims.
+    out.reserve(std::min(total, (size - std::min(size, at)) / (1 + pixelBytes) * kLongestRun * pixelBytes));
+    while (out.size() < total) {
+        if (at >= size)
+            return false;
+        const uchar packet = p[at++];
+        const bool run = packet & kRunPacket;
+        const size_t count = (packet & ~kRunPacket) + 1u;
+        const size_t bytes = run ? pixelBytes : count * pixelBytes;
+        if (at + bytes > size || count * pixelBytes > rowBytes - out.size() % rowBytes)
+            return false;
+        for (size_t i = 0; i < (run ? count : 1); ++i)
+            out.insert(out.end(), p + at, p + at + bytes);
+        at += bytes;
+    }
+    return true;
+}
+
+} // namespace
+
+bool looksLikeTga(const QByteArray &bytes)
+{
+    return bytes.size() >= kHeaderBytes && readable(Header(reinterpret_cast<const uchar *>(bytes.constData())));
+}
+
+bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    if (!looksLikeTga(bytes))
+        return false;
+    const Header h(p);
+    if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel + bytesOf(h.depth)))
+        return false;
+    size_t at = kHeaderBytes + size_t(h.idLength);
+    QVector<QRgb> map(256, qRgb(0, 0, 0));
+    // Alpha only when the descriptor counts attribute bits (PIL's RGBA files do): a writer that leaves
+    // them 0 leaves the fourth byte meaningless.
+    const bool attributes = h.descriptor & kAttributeBits;
+    bool alpha = attributes && h.kind() == kTrueColour && h.depth == 32;
+    if (h.mapType == 1) {
+        const uint32_t entryBytes = bytesOf(h.mapDepth);
+        if (at + size_t(h.mapLength) * entryBytes > size)
+            return false;
+        for (uint32_t i = 0; i < h.mapLength; ++i)
+            if (h.mapFirst + i < 256u)
+                map[int(h.mapFirst + i)] = colourOf(p + at + size_t(i) * entryBytes, entryBytes);
+        at += size_t(h.mapLength) * entryBytes;
+        alpha = alpha || (h.kind() == kColourMapped && h.mapDepth == 32);
+        if (!alpha)
+            for (QRgb &entry : map)
+                entry |= 0xFF000000;
+    }
+    std::vector<uchar> pixels;
+    if (!pixelBytes(p, size, at, h, pixels))
+        return false;
+
+    const QImage::Format format = h.kind() == kGrey ? QImage::Format_Grayscale8
+                                  : h.kind() == kColourMapped ? QImage::Format_Indexed8
+                                  : alpha ? QImage::Format_ARGB32
+                                          : QImage::Format_RGB32;
+    QImage image(int(h.width), int(h.height), format);
+    if (image.isNull())
+        throw std::bad_alloc();
+    if (format == QImage::Format_Indexed8)
+        image.setColorTable(map);
+    const uint32_t pixelSize = bytesOf(h.depth);
+    const bool topDown = h.descriptor & kTopDown, rightToLeft = h.descriptor & kRightToLeft;
+    for (int64_t row = 0; row < h.height; ++row) {
+        const uchar *from = pixels.data() + size_t(row * h.width) * pixelSize;
+        uchar *to = image.scanLine(int(topDown ? row : h.height - 1 - row));
+        for (int64_t i = 0; i < h.width; ++i) {
+            const int64_t x = rightToLeft ? h.width - 1 - i : i;
+            const uchar *pixel = from + size_t(i) * pixelSize;
+            if (format == QImage::Format_Grayscale8 || format == QImage::Format_Indexed8)
+                to[x] = pixel[0];
+            else
+                reinterpret_cast<QRgb *>(to)[x] = alpha ? colourOf(pixel, pixelSize) : colourOf(pixel, pixelSize) | 0xFF000000;
+        }
+    }
+    out = pictureOfDecodedImage(std::move(image), "tga", mode);
+    return true;
+}
+
+} // namespace imaging
