@@ -221,6 +221,8 @@ TEST_F(ImageNumbers, FromAStoreOfAnotherKindOnlyADraftIsCopiedAndNothingImported
         QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("images"), path("images.gqv").qstring()})).object();
     const QJsonObject streams = images["@Images-Individual"]["images"]["-F1"].toObject();
     EXPECT_EQ(streams.keys(), QStringList{"@Bitmap-Draft"});
+    // The saved list holds the copy too.
+    EXPECT_EQ(images["@Images-Individual"]["list"]["count"].toInt(), 4);
     // Reduced to the draft budget (141 x 70), then turned a quarter.
     LONG width = 0, height = 0;
     const IBitmapPtr draft = store().LoadImagePicture(CString("F1"), false);
@@ -240,6 +242,14 @@ TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
     EXPECT_EQ(store().CopyImageFromStore(other.GetImplementation().data(), record), x);
     EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     LONG width = 0;
+    ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
+    EXPECT_EQ(width, 40);
+
+    // Saved and opened again, the job holds the copy with its number and picture.
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(store().OpenJob(path("images.gqv"), 0));
+    EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
 }
