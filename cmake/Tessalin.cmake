@@ -167,3 +167,11 @@ function(tessalin_clang_build name folder option)
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
 endfunction()
+
+# tessalin_fails_on_skip(<test>...)
+# For CTest entries that run tests no other entry runs (under Xvfb, with a desktop password store,
+# as an unprivileged user): a test that skips there fails the entry, where it would otherwise pass
+# with the test never run.
+function(tessalin_fails_on_skip)
+  set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()

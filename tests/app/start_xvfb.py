@@ -98,7 +98,11 @@ def geometry(window):
 
 
 openbox = subprocess.Popen(['openbox'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-time.sleep(0.5)
+# Windows shown before the window manager holds the screen are not managed: wait until it announces
+# itself on the root window.
+end = time.monotonic() + 10
+while 'window id' not in run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK') and time.monotonic() < end:
+    time.sleep(0.05)
 try:
     # First start: the splash, then the frame over a new job.
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -16,6 +16,7 @@
 #include "platform/ui/cmdrouter.h"
 #include "tests/app/apptest.h"
 #include "tests/platform/settingsfixture.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractButton>
@@ -840,11 +841,15 @@ TEST_F(OptionsDlg, Screenshots)
     COptionsDlg sheet(record, 0);
     run(sheet, [&](COptionsDlg &s) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
+        QImage previous;
         for (int i = 0; i < s.GetPageCount(); ++i) {
             s.SetActivePage(i);
             QCoreApplication::processEvents();
             const QString name = s.GetPage(i)->GetCaption().qstring().toLower().replace(QRegularExpression("[^a-z]+"), "-");
-            QProcess::execute("import", {"-window", QString::number(s.winId()), folder + "/options-" + name + ".png"});
+            SCOPED_TRACE(name.toStdString());
+            const QImage shot = uitest::ExpectWindowShot(s, folder + "/options-" + name + ".png");
+            EXPECT_TRUE(shot != previous) << "the page did not change";
+            previous = shot;
         }
     });
 }

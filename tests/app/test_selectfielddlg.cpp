@@ -1,6 +1,7 @@
 // The "Select field" dialog: the list it fills, the preselection without regard to case, the type
 // text and OK enabling on every choice, and the upper-case result of OK.
 #include "app/selectfielddlg.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QApplication>
@@ -187,7 +188,9 @@ TEST_F(SelectField, Screenshot)
     run(dlg, [&](CSelectFieldDlg &d) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         QCoreApplication::processEvents();
-        QProcess::execute("import", {"-window", QString::number(d.winId()), folder + "/select-field.png"});
+        uitest::ExpectWindowShot(d, folder + "/select-field.png");
+        // The chosen field shows in the list of fields.
+        uitest::ExpectListsText(d, "Background");
         d.EndDialog(IDCANCEL);
     });
 }

@@ -6,17 +6,24 @@ code, uint32 length, then that many bytes: uint32 r, r references, then the clas
 is uint16 0 (none), 0xFFFF + uint32 index (an object complete before), or an object in full. Objects
 are numbered in the order they begin. Classes this walker does not know are skipped by their length;
 for item classes (1 to 8) it also reads the common part (identity, page size, fill mode, properties),
-and for documents (1) the entries' names and the named objects' names.
+and for documents (1) the entries' names and the named objects' names. Pictures (16) and graphics (17)
+are read by hvzp_reader.py and hvzg_reader.py.
 
 Usage: hvzd.py FILE. Exits non-zero on anything that does not fit the layout.
 """
 import json
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import hvzg_reader  # noqa: E402
+import hvzp_reader  # noqa: E402
 
 NULL, BACK = 0, 0xFFFF
 ITEM_CLASSES = range(1, 9)
 DOCUMENT = 1
+PICTURE, GRAPHIC = 16, 17
 
 
 class Damaged(Exception):
@@ -155,6 +162,10 @@ class Walker:
         summary = {'index': index, 'code': code, 'references': count, 'data': len(data)}
         if code in ITEM_CLASSES:
             summary.update(item_summary(code, data))
+        elif code == PICTURE:
+            summary['picture'] = hvzp_reader.read_bytes(data)
+        elif code == GRAPHIC:
+            summary['graphic'] = hvzg_reader.read_bytes(data)
         self.objects[index] = summary
 
 

@@ -116,21 +116,23 @@ inline QByteArray Run(const QString &program, const QStringList &args, const QBy
     return process.readAllStandardOutput();
 }
 
-// Lists every element as "d path" or "f path size md5", sorted; olefile is told to raise on any
-// defect it finds in the file.
+// Lists every element of each file as "d path" or "f path size md5", sorted, the files' lists
+// separated by "--"; olefile is told to raise on any defect it finds in a file.
 inline const char *const kOlefileLister = R"(
 import sys, hashlib, olefile
-ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
-lines = []
-for entry in ole.listdir(streams=True, storages=True):
-    path = '/'.join(entry)
-    if ole.get_type(entry) == olefile.STGTY_STREAM:
-        data = ole.openstream(entry).read()
-        assert len(data) == ole.get_size(entry)
-        lines.append('f %s %d %s' % (path, len(data), hashlib.md5(data).hexdigest()))
-    else:
-        lines.append('d ' + path)
-print('\n'.join(sorted(lines)))
+for file in sys.argv[1:]:
+    ole = olefile.OleFileIO(file, raise_defects=olefile.DEFECT_INCORRECT)
+    lines = []
+    for entry in ole.listdir(streams=True, storages=True):
+        path = '/'.join(entry)
+        if ole.get_type(entry) == olefile.STGTY_STREAM:
+            data = ole.openstream(entry).read()
+            assert len(data) == ole.get_size(entry)
+            lines.append('f %s %d %s' % (path, len(data), hashlib.md5(data).hexdigest()))
+        else:
+            lines.append('d ' + path)
+    print('\n'.join(sorted(lines)))
+    print('--')
 )";
 
 // What a file should hold: storages (null data) and streams by path.
@@ -173,11 +175,25 @@ inline Tree ReadTree(IStorage *root, const QString &prefix = QString())
     return out;
 }
 
-inline QStringList OlefileListing(const QString &file)
+// The olefile listings of several files, in one run of python.
+inline QList<QStringList> OlefileListings(const QStringList &files)
 {
-    const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOlefileLister), file});
-    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"),
+                                            QStringList{QStringLiteral("-c"), QString::fromLatin1(kOlefileLister)} + files);
+    QList<QStringList> listings;
+    QStringList current;
+    for (const QString &line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
+        if (line == QLatin1String("--")) {
+            listings.append(current);
+            current.clear();
+        } else {
+            current.append(line);
+        }
+    }
+    return listings;
 }
+
+inline QStringList OlefileListing(const QString &file) { return OlefileListings({file}).value(0); }
 
 } // namespace storagetest
 

@@ -2,6 +2,7 @@
 // the filter with its stepwise run and cancelling, the export checked by Python's csv reader and by
 // file(1), and the double click. Under Xvfb (TESSALIN_XVFB) a screenshot for a person.
 #include "templatetest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
@@ -372,11 +373,26 @@ TEST_F(DesignsReportFilterTest, XvfbScreenshot)
     auto dlg = open(studio);
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    dlg->grab().save(folder + "/report.png");
+    // The grid draws its rows itself: its texts say what the picture shows.
+    const auto gridShows = [&](const char *text) {
+        CGridCtrl &grid = dlg->GetGrid();
+        for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
+            for (int column = 0; column < grid.GetColumnCount(); ++column)
+                if (grid.GetItemText(row, column) == CString(text))
+                    return true;
+        return false;
+    };
+    const QImage full = uitest::ExpectGrabbed(*dlg, folder + "/report.png");
+    EXPECT_TRUE(gridShows("Class photo.tgt"));
+    EXPECT_TRUE(gridShows("Package.tgt"));
+    uitest::ExpectAreaShows(full, dlg->GetGrid().geometry());
     search(*dlg, "class");
     finishFilter(*dlg);
     QCoreApplication::processEvents();
-    dlg->grab().save(folder + "/report-search.png");
+    const QImage searched = uitest::ExpectGrabbed(*dlg, folder + "/report-search.png");
+    EXPECT_TRUE(gridShows("Class photo.tgt"));
+    EXPECT_FALSE(gridShows("Package.tgt")) << "the search keeps only what matches";
+    EXPECT_TRUE(full != searched);
 }
 
 } // namespace

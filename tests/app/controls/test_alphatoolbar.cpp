@@ -233,7 +233,11 @@ TEST_F(ToolbarTabsXvfb, ToolbarStrips)
         layout->addWidget(bar);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    grab(window, "toolbars-enabled-24bit-disabled.png");
+    const QImage shot = grab(window, "toolbars-enabled-24bit-disabled.png");
+    // The red button of the 32-bit strip shows in the enabled toolbar, greyed in the disabled one.
+    EXPECT_TRUE(uitest::HasColour(shot, alpha.geometry(), QColor(200, 40, 40)));
+    EXPECT_FALSE(uitest::HasColour(shot, disabled.geometry(), QColor(200, 40, 40)));
+    uitest::ExpectAreaShows(shot, grey.geometry());
 
     for (CAlphaToolBar *bar : {&alpha, &grey}) {
         const int w = bar->GetNormalImages().width(), h = bar->GetNormalImages().height();
@@ -245,7 +249,10 @@ TEST_F(ToolbarTabsXvfb, ToolbarStrips)
         painter.drawImage(0, 2 * h, bar->GetDisabledImages());
         painter.end();
         const char *name = bar == &alpha ? "toolbar-32bit-normal-hot-disabled.png" : "toolbar-24bit-normal-hot-disabled.png";
-        EXPECT_TRUE(sheet.scaled(w * 4, h * 12).save(folder + "/" + name));
+        uitest::ExpectShows(sheet, QSize(w, h * 3));
+        // The normal, hot and disabled strips differ.
+        EXPECT_TRUE(sheet.copy(0, 0, w, h) != sheet.copy(0, 2 * h, w, h)) << "disabled looks normal";
+        uitest::ExpectSaved(sheet.scaled(w * 4, h * 12), folder + "/" + name);
     }
 }
 

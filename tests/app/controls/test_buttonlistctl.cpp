@@ -209,7 +209,8 @@ TEST_F(ButtonListXvfb, ButtonListWithASelectedRow)
     d.list->AddEntry(CString("2"), CString("Inside pages with a caption too long to fit"), true);
     d.list->AddEntry(CString("3"), CString("Back cover"));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&d.parent));
-    grab(d.parent, "buttonlist.png");
+    const QImage shot = grab(d.parent, "buttonlist.png");
+    uitest::ExpectAreaShows(shot, d.list->geometry());
 }
 
 } // namespace

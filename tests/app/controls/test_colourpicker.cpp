@@ -137,7 +137,10 @@ TEST_F(SmallControlsXvfb, ColourPalette)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     picker.OpenPopup();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.GetPopup()));
-    screen("colour-palette.png");
+    const QImage shot = screen("colour-palette.png");
+    // The picker shows its colour, and the palette lies open below it.
+    EXPECT_TRUE(uitest::HasColour(shot, QRect(picker.mapToGlobal(QPoint(0, 0)), picker.size()), QColor(65, 105, 225)));
+    uitest::ExpectAreaShows(shot, picker.GetPopup()->frameGeometry());
     QTest::keyClick(picker.GetPopup(), Qt::Key_Escape);
 }
 

@@ -118,7 +118,12 @@ TEST_F(SmallControlsXvfb, FlatButtons)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     EXPECT_TRUE(hover(hot));
-    shown(window, "flat-buttons-normal-hot-disabled.png");
+    const QImage shot = shown(window, "flat-buttons-normal-hot-disabled.png");
+    // Hot and disabled each look other than normal.
+    const QImage normalLook = shot.copy(normal.geometry());
+    EXPECT_TRUE(normalLook != shot.copy(hot.geometry())) << "the hot button looks normal";
+    EXPECT_TRUE(normalLook != shot.copy(disabled.geometry())) << "the disabled button looks normal";
+    uitest::ExpectAreaShows(shot, normal.geometry());
 }
 
 } // namespace

@@ -66,8 +66,22 @@ TEST(GridPrint, TwoHundredRowsOfTwentyPixelsOnFourPages)
     EXPECT_FALSE(second.contains("top row"));
 
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
-    if (!folder.isEmpty())
-        run("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", path, folder + "/printed-page"});
+    if (folder.isEmpty())
+        return;
+    // The first page as a picture: the page's size at 60 dpi, with text (dark pixels) on it.
+    run("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", path, folder + "/printed-page"});
+    const QRegularExpressionMatch size =
+        QRegularExpression("Page size: +([0-9.]+) x ([0-9.]+) pts").match(run("pdfinfo", {path}));
+    ASSERT_TRUE(size.hasMatch());
+    const QImage page(folder + "/printed-page.png");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(page.width(), size.captured(1).toDouble() * 60 / 72, 1);
+    EXPECT_NEAR(page.height(), size.captured(2).toDouble() * 60 / 72, 1);
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100) << "a blank page";
 }
 
 TEST(GridPrint, AGridWithoutRowsPrintsNothing)

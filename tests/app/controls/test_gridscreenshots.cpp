@@ -5,6 +5,7 @@
 #include "app/controls/gridtitletip.h"
 #include "platform/olecurrency.h"
 #include "tests/app/controls/gridtest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,12 +27,14 @@ protected:
         ASSERT_FALSE(folder.isEmpty());
         QDir().mkpath(folder);
     }
-    void screenshot(const char *name)
+    // The whole screen (the Xvfb screen of the CTest entry), checked to show something.
+    QImage screenshot(const char *name)
     {
         QProcess process;
         process.start("import", {"-window", "root", folder + "/" + name});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(process.exitCode(), 0);
+        return uitest::ExpectShotFile(folder + "/" + name, QSize(1280, 1024));
     }
 
     QString folder;
@@ -158,15 +161,22 @@ TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
     EXPECT_TRUE(QTest::qWaitFor([&] { return types.hasFocus(); }));
     types.RedrawNow(); // the focus frame; repainting on focus changes belongs to the interaction code
 
-    types.grab().save(folder + "/grid-types.png");
-    disabled.grab().save(folder + "/grid-disabled.png");
-    for (int mode = 0; mode <= 3; ++mode)
-        lines[size_t(mode)]->grab().save(folder + QString("/grid-lines-%1.png").arg(mode));
+    const QImage typesShot = uitest::ExpectGrabbed(types, folder + "/grid-types.png");
+    const QImage disabledShot = uitest::ExpectGrabbed(disabled, folder + "/grid-disabled.png");
+    EXPECT_TRUE(typesShot.copy(disabledShot.rect()) != disabledShot) << "the disabled grid looks enabled";
+    // Each grid-line mode draws its own lines: the four pictures differ.
+    std::vector<QImage> lineShots;
+    for (int mode = 0; mode <= 3; ++mode) {
+        lineShots.push_back(uitest::ExpectGrabbed(*lines[size_t(mode)], folder + QString("/grid-lines-%1.png").arg(mode)));
+        for (int other = 0; other < mode; ++other)
+            EXPECT_TRUE(lineShots[size_t(other)] != lineShots.back()) << "modes " << other << " and " << mode;
+    }
 
     types.ShowTitleTip(1, 1);
     ASSERT_TRUE(types.GetTitleTip()->IsShown());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(types.GetTitleTip()));
     QApplication::processEvents();
-    screenshot("grid-window-with-title-tip.png");
+    const QImage withTip = screenshot("grid-window-with-title-tip.png");
+    uitest::ExpectAreaShows(withTip, types.GetTitleTip()->frameGeometry());
     types.GetTitleTip()->Hide();
 }

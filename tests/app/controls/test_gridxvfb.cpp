@@ -7,6 +7,7 @@
 #include "app/controls/picklist.h"
 #include "platform/ui/dialogtemplate.h"
 #include "tests/app/controls/gridinput.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -46,10 +47,14 @@ protected:
         QProcess::startDetached("sh", {"-c", "printf '%s' \"$0\" | xclip -selection clipboard", QString::fromUtf8(text)});
         return QTest::qWaitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(text); }, 20000);
     }
-    void screenshot(const char *name)
+    // The whole screen (the Xvfb screen of the CTest entry), checked to show `shown` drawn.
+    void screenshot(const char *name, QWidget *shown)
     {
         QTest::qWait(200);
         run("import", {"-window", "root", folder + "/" + name});
+        const QImage shot = uitest::ExpectShotFile(folder + "/" + name, QSize(1280, 1024));
+        ASSERT_NE(shown, nullptr);
+        uitest::ExpectAreaShows(shot, QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()));
     }
     QString folder;
 };
@@ -127,7 +132,7 @@ TEST_F(XvfbGridInteraction, Screenshots)
         key(g.grid, Qt::Key_F2);
         ASSERT_NE(dynamic_cast<CInPlaceEdit *>(QApplication::focusWidget()), nullptr);
         type(QApplication::focusWidget(), " and more typed text");
-        screenshot("open-text-editor.png");
+        screenshot("open-text-editor.png", QApplication::focusWidget());
     }
     {
         LiveGrid g(8, 5, 1, 420, 220);
@@ -140,7 +145,8 @@ TEST_F(XvfbGridInteraction, Screenshots)
         g.grid->SetItemValue(2, 2, Variant(int32_t(3)));
         g.grid->OnEditCell(2, 2, VK_LBUTTON);
         ASSERT_NE(dynamic_cast<CInPlaceList *>(QApplication::focusWidget()), nullptr);
-        screenshot("list-editor-popup.png");
+        screenshot("list-editor-popup.png", QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                              : QApplication::focusWidget());
         key(QApplication::focusWidget(), Qt::Key_Escape, {}, "\x1b");
     }
     {
@@ -155,7 +161,7 @@ TEST_F(XvfbGridInteraction, Screenshots)
             list->AddItem(t, t && QString::fromUtf16(t).contains("greyed"));
         list->SetCurSel(1);
         parent.show();
-        screenshot("picklist-separators-grip.png");
+        screenshot("picklist-separators-grip.png", list);
     }
 }
 

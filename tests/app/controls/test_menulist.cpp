@@ -382,14 +382,19 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     w.list->AddItem(MenuListInt(3), u"Pixels");
     focused->setFocus();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
-    grab(w.parent, "menulist-states.png");
+    const QImage shot = grab(w.parent, "menulist-states.png");
+    for (QWidget *list : {static_cast<QWidget *>(w.list), static_cast<QWidget *>(disabled), static_cast<QWidget *>(focused)})
+        uitest::ExpectAreaShows(shot, list->geometry());
+    EXPECT_TRUE(shot.copy(disabled->geometry()) != shot.copy(focused->geometry().translated(0, -40)))
+        << "the disabled list looks like the focused one";
 
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
-            screen("menulist-open.png");
+            const QImage open = screen("menulist-open.png");
+            uitest::ExpectAreaShows(open, menu->frameGeometry());
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         }
     });

@@ -235,7 +235,16 @@ TEST_F(ToolbarTabsXvfb, NestedSplitters)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_TRUE(columns.GetPane(0, 0)->isVisible());
     EXPECT_TRUE(rows->GetPane(1, 0)->isVisible());
-    grab(frame, "nested-splitters.png");
+    const QImage shot = grab(frame, "nested-splitters.png");
+    // Each pane shows at its place in its colour.
+    const struct {
+        QWidget *pane;
+        const char *colour;
+    } panes[] = {{columns.GetPane(0, 0), "#dde8f4"}, {rows->GetPane(0, 0), "#f4eedd"}, {rows->GetPane(1, 0), "#e2f4dd"}};
+    for (const auto &p : panes) {
+        SCOPED_TRACE(p.colour);
+        EXPECT_EQ(QColor(shot.pixel(p.pane->mapTo(&frame, QPoint(3, 3)))), QColor(p.colour));
+    }
 }
 
 } // namespace

@@ -68,7 +68,10 @@ TEST_F(ToolbarTabsXvfb, FlatTabs)
     tabs.resize(520, 160);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    grab(tabs, "flat-tabs.png");
+    const QImage shot = grab(tabs, "flat-tabs.png");
+    // The flat outline and the face of the current page.
+    EXPECT_EQ(shot.pixel(0, 100), sys(COLOR_ACTIVEBORDER));
+    EXPECT_EQ(shot.pixel(200, 100), sys(COLOR_BTNFACE));
 }
 
 } // namespace

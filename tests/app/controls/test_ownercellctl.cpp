@@ -584,14 +584,20 @@ TEST_F(OwnerDrawXvfb, CellPageMidCompletionAndComplete)
         return event.moreIdle && ++steps < 12;
     });
     idle.RunUntilDone();
-    shown(ctl, "cellpage-6x5-mid-completion.png");
+    const QImage mid = shown(ctl, "cellpage-6x5-mid-completion.png");
     ui::IdleDriver rest([](long) {
         IdleTimeEvent event;
         AppChannel().Broadcast(event);
         return event.moreIdle;
     });
     rest.RunUntilDone();
-    shown(ctl, "cellpage-6x5-complete.png");
+    const QImage complete = shown(ctl, "cellpage-6x5-complete.png");
+    // Every cell of the first row holds its drawn thumbnail once complete.
+    for (int column = 0; column < 6; ++column) {
+        SCOPED_TRACE(column);
+        uitest::ExpectAreaShows(complete, QRect(column * 90 + 10, 10, 70, 70));
+    }
+    EXPECT_FALSE(mid.isNull());
 }
 
 } // namespace

@@ -180,7 +180,9 @@ TEST_F(PropertiesXvfb, BitmapSizesPage)
         &sheet,
         [&] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-            shown(sheet, "bitmap-sizes.png");
+            const QImage shot = shown(sheet, "bitmap-sizes.png");
+            // What the X server showed is the sheet as it paints itself.
+            EXPECT_GE(uitest::ShareLikeWidget(shot, sheet), uitest::kSameWindowShare);
             sheet.PressButton(PSBTN_CANCEL);
         },
         Qt::QueuedConnection);

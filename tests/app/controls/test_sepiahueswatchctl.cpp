@@ -142,10 +142,12 @@ TEST_F(OwnerDrawXvfb, HueSwatchEnabledAndDisabled)
     swatch.SetHue(30);
     dialog.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    grab(dialog, "hueswatch-enabled.png");
+    const QImage enabled = grab(dialog, "hueswatch-enabled.png");
+    uitest::ExpectAreaShows(enabled, swatch.geometry());
     swatch.EnableWindow(false);
     QCoreApplication::processEvents();
-    grab(dialog, "hueswatch-disabled.png");
+    const QImage disabled = grab(dialog, "hueswatch-disabled.png");
+    EXPECT_TRUE(enabled.copy(swatch.geometry()) != disabled.copy(swatch.geometry())) << "disabled looks enabled";
 }
 
 } // namespace

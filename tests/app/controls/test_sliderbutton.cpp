@@ -261,14 +261,17 @@ TEST_F(SmallControlsXvfb, SliderPopup)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
-    shown(window, "slider-button.png");
+    const QImage button40 = shown(window, "slider-button.png");
+    EXPECT_GE(uitest::ShareLikeWidget(button40, window), uitest::kSameWindowShare);
+    uitest::ExpectAreaShows(button40, QRect(20, 20, 100, 22));
     QTest::keyClick(&button, Qt::Key_Period, Qt::ControlModifier);
     wcSliderPopup *popup = button.GetPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(popup, Qt::Key_Right);
-    screen("slider-popup.png");
+    const QImage open = screen("slider-popup.png");
+    uitest::ExpectAreaShows(open, popup->frameGeometry());
     popup->Close();
 }
 

@@ -217,7 +217,10 @@ TEST_F(OwnerDrawXvfb, SplitterTrackerDuringADrag)
     const QPoint to(240, 150);
     QMouseEvent move(QEvent::MouseMove, to, panes.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&panes, &move);
-    grab(panes, "splitter-tracker-during-drag.png");
+    const QImage during = grab(panes, "splitter-tracker-during-drag.png");
+    // The trackers of both lines show, inverted (black on white), where they would go.
+    EXPECT_TRUE(uitest::HasColour(during, QRect(236, 10, 8, 1), Qt::black)) << "no tracker at x 240";
+    EXPECT_TRUE(uitest::HasColour(during, QRect(10, 146, 1, 8), Qt::black)) << "no tracker at y 150";
     QMouseEvent release(QEvent::MouseButtonRelease, to, panes.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(&panes, &release);

@@ -6,6 +6,7 @@
 #include "app/controls/busyindicator.h"
 #include "app/controls/appchannel.h"
 #include "tests/app/controls/barcodecases.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
@@ -153,6 +154,10 @@ TEST_F(Xvfb, ScreenshotsOfTheMainThreadBox)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         QCoreApplication::processEvents();
         screenshot("root", r.file);
+        // The box shows on the screen with its message.
+        const QImage shot = uitest::ExpectShotFile(folder + "/" + r.file, QSize(1280, 1024));
+        uitest::ExpectAreaShows(shot, box->frameGeometry());
+        uitest::ExpectShowsText(*box, "Merging file ... please wait.");
     }
     uitest::App().SetMainWnd(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/filestore/gqvtest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -103,14 +104,16 @@ protected:
 };
 
 // For a person to look at: saves a picture of `window` under TESSALIN_SCREENSHOTS when the test
-// runs under Xvfb (TESSALIN_XVFB set); skipped otherwise.
-inline void Screenshot(QWidget &window, const char *name)
+// runs under Xvfb (TESSALIN_XVFB set), checked to show the window (screenshotcheck.h), and expects
+// each of `texts` shown in it.
+inline void Screenshot(QWidget &window, const char *name, const QStringList &texts)
 {
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(folder);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QProcess::execute("import", {"-window", QString::number(window.winId()), folder + "/" + name}), 0);
+    uitest::ExpectWindowShot(window, folder + "/" + name);
+    for (const QString &text : texts)
+        uitest::ExpectShowsText(window, text);
 }
 
 } // namespace dialogtest

@@ -27,10 +27,10 @@ protected:
             GTEST_SKIP() << "needs an X server: ctest -R DocumentDialogsUnderXvfb";
         DialogTest::SetUp();
     }
-    template <class D> void shoot(D &dialog, const char *name)
+    template <class D> void shoot(D &dialog, const char *name, const QStringList &texts)
     {
-        run<D>(dialog, [name](D &d) {
-            Screenshot(d, name);
+        run<D>(dialog, [name, texts](D &d) {
+            Screenshot(d, name, texts);
             d.EndDialog(IDCANCEL);
         });
     }
@@ -62,23 +62,24 @@ TEST_F(Screenshots, TheFourDialogs)
     s.ItemMatchImage = true;
     s.ImportPose = true;
     CItemsDetailsImportSetupDlg setup(*document);
-    shoot(setup, "import-setup.png");
+    shoot(setup, "import-setup.png", {"Setup subject details text file import"});
     GetDetailsImportSettings() = saved;
 
     NoSetup import(CString("Import subjects from a text file"), CString(dir.path()));
     prompter.onDialog = [](QDialog &d) {
         d.show();
-        Screenshot(d, "import-file.png");
+        Screenshot(d, "import-file.png", {"Import subjects from a text file", "Setup"});
         return int(QDialog::Rejected);
     };
     import.DoModal();
 
     CFileMergeSetupDlg merge;
-    shoot(merge, "merge-setup.png");
+    shoot(merge, "merge-setup.png", {"Merge setup", "Leave existing details"});
     CFolderExcludeOnlineDlg exclude(0x105);
-    shoot(exclude, "folder-exclude-online.png");
+    shoot(exclude, "folder-exclude-online.png", {"Folder exclude online", "Everything"});
     CFolderSelectDlg select(*document, classA, nullptr, true);
-    shoot(select, "folder-select.png");
+    shoot(select, "folder-select.png", {"Select Folder"});
+    // The tree lists the folders of the job: checked by the folder tests, shown here.
 }
 
 } // namespace

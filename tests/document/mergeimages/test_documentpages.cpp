@@ -337,6 +337,7 @@ TEST_F(CompositeCopies, IdsTheRunDidNotTranslateAreLeftOut)
     set.includedFolders = {uncopiedFolder, sourceFolders[1]};
     set.excludedFolders = {CString()};
     set.includedSubjects = {sourceSubjects[0], uncopiedSubject};
+    set.excludedSubjects = {uncopiedSubject, sourceSubjects[1]};
     set.firstIds = {uncopiedFolder, sourceFolders[0]};
     set.secondIds = {uncopiedSubject};
     set.SetLabel(sourceSubjects[1], CString("Left"));
@@ -349,6 +350,7 @@ TEST_F(CompositeCopies, IdsTheRunDidNotTranslateAreLeftOut)
     EXPECT_EQ(copied.includedFolders, std::vector<CString>{targetFolders[1]});
     EXPECT_EQ(copied.excludedFolders, std::vector<CString>{CString()});
     EXPECT_EQ(copied.includedSubjects, std::vector<CString>{targetSubjects[0]});
+    EXPECT_EQ(copied.excludedSubjects, std::vector<CString>{targetSubjects[1]});
     EXPECT_EQ(copied.firstIds, CIdSet{targetFolders[0]});
     EXPECT_TRUE(copied.secondIds.empty());
     EXPECT_EQ(copied.GetLabels().size(), 1u);

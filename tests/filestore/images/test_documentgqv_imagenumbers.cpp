@@ -242,6 +242,8 @@ TEST_F(ImageNumbers, FromAStoreOfAnotherKindOnlyADraftIsCopiedAndNothingImported
         QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("images"), path("images.gqv").qstring()})).object();
     const QJsonObject streams = images["@Images-Individual"]["images"]["-F1"].toObject();
     EXPECT_EQ(streams.keys(), QStringList{"@Bitmap-Draft"});
+    // The saved list holds the copy too.
+    EXPECT_EQ(images["@Images-Individual"]["list"]["count"].toInt(), 4);
     // Reduced to the draft budget (141 x 70), then turned a quarter.
     LONG width = 0, height = 0;
     const IBitmapPtr draft = store().LoadImagePicture(CString("F1"), false);
@@ -264,14 +266,20 @@ TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
 
+    // Saved and opened again, the job holds the copy with its number and picture.
+    ASSERT_TRUE(store().SaveJob());
+    ASSERT_TRUE(store().CloseJob());
+    ASSERT_TRUE(store().OpenJob(path("images.gqv"), 0));
+    EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
+    ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
+    EXPECT_EQ(width, 40);
+
     // An id this job holds already is refused, whatever its list, and nothing of the job changes.
     const CString y = other->InsertImage(-1, -1, ImageSource(MakePicture(20, 10).get()));
     const CString own = store().InsertImage(-1, -1, ImageSource(MakePicture(60, 50).get()));
     imageEvents.names.clear();
     for (const CString &held : {x, own}) {
         SCOPED_TRACE(held.qstring().toStdString());
-        CImageRecord same = static_cast<CTheDocumentGQV &>(*other.GetImplementation()).GetImagesList(-2).GetCount(0) ? CImageRecord() : CImageRecord();
-        (void)same;
         EXPECT_THROW(store().ImportImage(-1, other.GetImplementation().data(), held == x ? x : y, false), CMyException);
     }
     EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));

@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -315,6 +317,56 @@ TEST_F(Images, ReducingFilePathsKeepsTheFileNames)
     store().ReduceFilePathsToNames();
     EXPECT_EQ(store().GetImagesList(-2).GetImage(a).file, CString("IMG_0001.JPG"));
     EXPECT_EQ(store().GetImagesList(-1).GetImage(b).file, CString("group.png"));
+}
+
+// Where a stream lies in a job file and what it holds, as olefile reads it: "start-sector size md5".
+QByteArray StreamPlace(const CString &file, const char *stream)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, hashlib, olefile\n"
+                                 "ole = olefile.OleFileIO(sys.argv[1])\n"
+                                 "entry = ole.direntries[ole._find(sys.argv[2])]\n"
+                                 "data = ole.openstream(sys.argv[2]).read()\n"
+                                 "print(entry.isectStart, entry.size, hashlib.md5(data).hexdigest())"),
+                  file.qstring(), QString::fromLatin1(stream)});
+    python.waitForFinished(60000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().trimmed();
+}
+
+TEST_F(Images, ASaveWithoutImageChangesLeavesTheImageListUnwritten)
+{
+    // A list longer than the mini-stream cutoff lies in whole sectors, which a transacted save never
+    // overwrites: written again, even with the same bytes, it moves.
+    constexpr int kImages = 150;
+    for (int i = 0; i < kImages; ++i)
+        add("I", kIndividualImages, false);
+    ASSERT_TRUE(store().SaveJob());
+    const char *const list = "@Images-Individual/@List";
+    const QByteArray first = StreamPlace(path("images.gqv"), list);
+    ASSERT_GT(first.split(' ').value(1).toInt(), 4096) << first.constData();
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"a folder added", [this] { store().AddFolder(CString(), CString("Added"), CDetailsValues()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_TRUE(store().SaveJob());
+        EXPECT_EQ(StreamPlace(path("images.gqv"), list), first);
+    }
+    // The check sees a rewrite: an added image writes the list anew, elsewhere.
+    add("late", kIndividualImages, false);
+    ASSERT_TRUE(store().SaveJob());
+    const QByteArray rewritten = StreamPlace(path("images.gqv"), list);
+    EXPECT_NE(rewritten.split(' ').value(0), first.split(' ').value(0));
+    EXPECT_EQ(imagesOf(path("images.gqv"))["@Images-Individual"]["list"]["count"].toInt(), kImages + 1);
 }
 
 TEST_F(Images, AGeneratedJobSavesAndReopensWhole)

@@ -1,11 +1,12 @@
-// Pictures of the dialogs for a person to look at, never compared: written to the folder named by
-// TESSALIN_SCREENSHOTS (scripts/screenshots-window-dialogs runs them under Xvfb with openbox);
-// skipped without it.
+// Pictures of the dialogs for a person to look at, written to the folder named by TESSALIN_SCREENSHOTS
+// (the CTest entry WindowDialogsUnderXvfb runs them under Xvfb with openbox), each checked for what it
+// shows; skipped without the folder.
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/resources.h"
 #include "tests/platform/ui/dialogfixture.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractButton>
@@ -33,10 +34,10 @@ protected:
             GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
         QDir().mkpath(m_folder);
     }
-    void save(QWidget &widget, const char *name)
+    QImage save(QWidget &widget, const char *name)
     {
         QApplication::processEvents();
-        EXPECT_TRUE(widget.grab().save(m_folder + "/" + name));
+        return ExpectGrabbed(widget, m_folder + "/" + name);
     }
     QString m_folder;
 };
@@ -67,8 +68,9 @@ public:
 
 TEST_F(Screenshots, FixtureDialog)
 {
-    ui::ControlFactory::Maker previous = ui::ControlFactory::Register("TestSwatch", [](QWidget *parent) {
-        auto *swatch = new QLabel(parent);
+    QLabel *swatch = nullptr;
+    ui::ControlFactory::Maker previous = ui::ControlFactory::Register("TestSwatch", [&swatch](QWidget *parent) {
+        swatch = new QLabel(parent);
         swatch->setAutoFillBackground(true);
         swatch->setStyleSheet("background: rgb(40, 120, 200)");
         return swatch;
@@ -79,8 +81,12 @@ TEST_F(Screenshots, FixtureDialog)
     static_cast<QListWidget *>(dialog.GetDlgItem(IDC_LIST))->addItems({"one", "two", "three"});
     dialog.SetDlgItemText(IDC_NAME, "Anna");
     dialog.show();
-    save(dialog, "fixture-dialog.png");
+    const QImage shot = save(dialog, "fixture-dialog.png");
     ui::ControlFactory::Register("TestSwatch", previous);
+    ExpectShowsText(dialog, "Anna");
+    ASSERT_TRUE(swatch);
+    const QPoint centre = swatch->mapTo(&dialog, swatch->rect().center()) * dialog.devicePixelRatioF();
+    EXPECT_EQ(QColor(shot.pixel(centre)), QColor(40, 120, 200)) << "the custom control's swatch";
 }
 
 TEST_F(Screenshots, Sheets)
@@ -92,6 +98,8 @@ TEST_F(Screenshots, Sheets)
     sheet.Create();
     sheet.show();
     save(sheet, "property-sheet.png");
+    ExpectShowsText(sheet, "Storage"); // the first page's group
+    ExpectShowsText(sheet, "Keep a copy");
     sheet.hide();
 
     Page shadow("Effects::Shadow", "Shadow"), glow("Effects::Glow", "Glow"), text("Text", "Text");
@@ -102,6 +110,7 @@ TEST_F(Screenshots, Sheets)
     tree.SetActivePage(1);
     tree.show();
     save(tree, "tree-sheet.png");
+    ExpectShowsText(tree, "Shadow"); // the active page's group
     tree.hide();
 }
 
@@ -113,6 +122,7 @@ TEST_F(Screenshots, WarningBox)
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
                     save(*box, "warning-box.png");
+                    ExpectShowsText(*box, "The job has changed. Save the changes before closing?");
                     box->button(QMessageBox::Cancel)->click();
                 }
         },
@@ -137,6 +147,8 @@ TEST_F(Screenshots, FileDialogWithPanel)
         &dialog.Widget(),
         [&] {
             save(dialog.Widget(), "file-dialog.png");
+            ExpectShowsText(dialog.Widget(), "Open job");
+            ExpectShowsText(dialog.Widget(), "Setup after opening");
             dialog.Widget().reject();
         },
         Qt::QueuedConnection);
@@ -163,7 +175,17 @@ TEST_F(Screenshots, ContactSheetOfPictures)
                          all[i].mid(2) + QString(" %1x%2").arg(QPixmap(all[i]).width()).arg(QPixmap(all[i]).height()));
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(m_folder + "/pictures.png"));
+    ASSERT_FALSE(all.isEmpty());
+    ExpectShows(sheet, QSize(columns * cell, ((all.size() + columns - 1) / columns) * cell));
+    // Every cell is framed and holds a picture: some pixel inside it is neither white nor the frame.
+    for (int i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].toStdString());
+        const QRect box((i % columns) * cell, (i / columns) * cell, cell, cell);
+        EXPECT_EQ(QColor(sheet.pixel(box.topLeft())), QColor(Qt::black));
+        const QImage inside = sheet.copy(box.adjusted(1, 1, -1, -30));
+        EXPECT_GE(DistinctColours(inside, 2), 2) << "an empty cell";
+    }
+    ExpectSaved(sheet, m_folder + "/pictures.png");
 }
 
 } // namespace

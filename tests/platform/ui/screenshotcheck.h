@@ -1,0 +1,158 @@
+#pragma once
+// Checks of the screenshots the tests keep for a person to look at: each one is written, shows
+// something (not one flat colour), has the size of what it shows, and the test adds a few pixels or
+// texts that prove it shows the right content. Pictures of widgets come from QWidget::grab; those of
+// what the X server shows (import -window) are read back from their files.
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace uitest {
+
+// A picture of one or two flat colours shows nothing: a window that never painted, a black screen.
+constexpr int kShownColours = 3;
+
+// The number of distinct colours of the picture, counted up to `enough`.
+inline int DistinctColours(const QImage &picture, int enough = kShownColours)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> seen;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            seen.insert(line[x]);
+            if (seen.size() >= enough)
+                return seen.size();
+        }
+    }
+    return seen.size();
+}
+
+// Expects a picture that shows something, of the given size.
+inline void ExpectShows(const QImage &picture, const QSize &size)
+{
+    ASSERT_FALSE(picture.isNull()) << "no picture";
+    EXPECT_EQ(picture.size(), size);
+    EXPECT_GE(DistinctColours(picture), kShownColours) << "a blank picture";
+}
+
+// The picture in a screenshot file, expected to show something of the given size.
+inline QImage ExpectShotFile(const QString &file, const QSize &size)
+{
+    const QImage picture(file);
+    EXPECT_FALSE(picture.isNull()) << "no picture in " << file.toStdString();
+    if (!picture.isNull())
+        ExpectShows(picture, size);
+    return picture;
+}
+
+// Expects the part of the picture inside `area` to show something (a control drew there).
+inline void ExpectAreaShows(const QImage &picture, const QRect &area)
+{
+    EXPECT_TRUE(picture.rect().contains(area)) << "the area lies outside the picture";
+    EXPECT_GE(DistinctColours(picture.copy(area)), kShownColours) << "nothing drawn in the area";
+}
+
+// Whether a pixel of `colour` lies inside `area` of the picture.
+inline bool HasColour(const QImage &picture, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (QColor(picture.pixel(x, y)).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+// Saves a picture and expects it written and read back the same size.
+inline void ExpectSaved(const QImage &picture, const QString &file)
+{
+    ASSERT_TRUE(picture.save(file)) << file.toStdString();
+    EXPECT_EQ(QImage(file).size(), picture.size()) << file.toStdString();
+}
+
+// The widget as it paints itself, checked as ExpectShows at its size, and saved.
+inline QImage ExpectGrabbed(QWidget &widget, const QString &file)
+{
+    const QImage picture = widget.grab().toImage();
+    ExpectShows(picture, widget.size() * widget.devicePixelRatioF());
+    ExpectSaved(picture, file);
+    return picture;
+}
+
+// Expects a visible label, button, group box or edit field of the window to show the text: the
+// picture of the window is then of the content the test set up.
+inline void ExpectShowsText(const QWidget &window, const QString &text)
+{
+    const auto shownText = [](const QWidget *w) -> QString {
+        if (auto *label = qobject_cast<const QLabel *>(w))
+            return label->text();
+        if (auto *button = qobject_cast<const QAbstractButton *>(w))
+            return button->text();
+        if (auto *group = qobject_cast<const QGroupBox *>(w))
+            return group->title();
+        if (auto *edit = qobject_cast<const QLineEdit *>(w))
+            return edit->text();
+        return {};
+    };
+    bool found = window.windowTitle() == text;
+    for (const QWidget *w : window.findChildren<QWidget *>())
+        found = found || (w->isVisible() && shownText(w).remove('&') == text);
+    EXPECT_TRUE(found) << "no visible text \"" << text.toStdString() << "\"";
+}
+
+// Expects a visible list or tree of the window to hold a row showing the text (in any column).
+inline void ExpectListsText(const QWidget &window, const QString &text)
+{
+    bool found = false;
+    for (const QAbstractItemView *view : window.findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = view->model();
+        if (!view->isVisible() || !model)
+            continue;
+        for (int row = 0; row < model->rowCount() && !found; ++row)
+            for (int column = 0; column < model->columnCount() && !found; ++column)
+                found = model->index(row, column).data().toString() == text;
+    }
+    EXPECT_TRUE(found) << "no row shows \"" << text.toStdString() << "\"";
+}
+
+// Most pixels of a window's X picture equal those it paints; a caret or a hover may differ.
+constexpr double kSameWindowShare = 0.9;
+
+// The share of pixels of `shown` (what the X server showed of a window) equal to those the widget
+// paints now: a picture of another window, or of a window not yet drawn, shares few.
+inline double ShareLikeWidget(const QImage &shown, QWidget &widget)
+{
+    const QImage painted = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage seen = shown.convertToFormat(QImage::Format_RGB32);
+    if (painted.size() != seen.size() || seen.isNull())
+        return 0;
+    qint64 equal = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            equal += seen.pixel(x, y) == painted.pixel(x, y);
+    return double(equal) / (qint64(seen.width()) * seen.height());
+}
+
+// What the X server shows of a top-level window (import -window), saved as file: checked to show
+// something at the window's size, and to be the window as it paints itself (most pixels equal).
+inline QImage ExpectWindowShot(QWidget &window, const QString &file)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QProcess::execute("import", {"-window", QString::number(window.winId()), file}), 0);
+    const QImage shot = ExpectShotFile(file, window.size() * window.devicePixelRatioF());
+    EXPECT_GE(ShareLikeWidget(shot, window), kSameWindowShare) << "another window, or one not drawn yet";
+    return shot;
+}
+
+} // namespace uitest
