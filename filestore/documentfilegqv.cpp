@@ -489,26 +489,26 @@ bool CTheDocumentGQV::SaveJob()
         d->m_modified = false;
         RaiseEvent(FileSavedEvent());
     }
-    removeLeftoversOf(m_file.path);
+    removeLeftoversOf(d->m_file.path);
     return true;
 }
 
 void CTheDocumentGQV::HoldFile(const CString &path)
 {
-    m_file = HeldFile();
-    m_file.path = resolveLink(path);
+    d->m_file = HeldFile();
+    d->m_file.path = resolveLink(path);
     struct stat st {};
-    if (::stat(native(m_file.path).constData(), &st) == 0) {
-        m_file.device = quint64(st.st_dev);
-        m_file.inode = quint64(st.st_ino);
+    if (::stat(native(d->m_file.path).constData(), &st) == 0) {
+        d->m_file.device = quint64(st.st_dev);
+        d->m_file.inode = quint64(st.st_ino);
     }
 }
 
 bool CTheDocumentGQV::FileStillHeld() const
 {
     struct stat st {};
-    return ::stat(native(m_file.path).constData(), &st) == 0 && quint64(st.st_dev) == m_file.device &&
-           quint64(st.st_ino) == m_file.inode;
+    return ::stat(native(d->m_file.path).constData(), &st) == 0 && quint64(st.st_dev) == d->m_file.device &&
+           quint64(st.st_ino) == d->m_file.inode;
 }
 
 bool CTheDocumentGQV::SaveJobAs()
@@ -579,7 +579,7 @@ bool CTheDocumentGQV::SaveAsTo(const CString &chosen)
     savefile::SaveFile beside(target);
     if (const int error = beside.Create())
         RaiseUserFailure(savefile::HResultFromErrno(error), IDS_CANNOT_SAVE_FILE);
-    HRESULT hr = copyStorageTo(m_root.get(), beside.Path());
+    HRESULT hr = copyStorageTo(d->m_root.get(), beside.Path());
     ComPtr<IStorage> copy;
     if (SUCCEEDED(hr))
         hr = StgOpenStorage(beside.Path(), nullptr, kOpenWritable, nullptr, 0, copy.put());

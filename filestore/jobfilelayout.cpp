@@ -108,9 +108,9 @@ bool CTheDocumentGQV::KnownListSchema(Archive &ar, UINT topic, const char *sourc
         if (!e.Newer())
             throw;
     }
-    if (std::find(m_skippedTopics.begin(), m_skippedTopics.end(), topic) == m_skippedTopics.end())
-        m_skippedTopics.push_back(topic);
-    m_readOnly = true;
+    if (std::find(d->m_skippedTopics.begin(), d->m_skippedTopics.end(), topic) == d->m_skippedTopics.end())
+        d->m_skippedTopics.push_back(topic);
+    d->m_readOnly = true;
     return false;
 }
 
