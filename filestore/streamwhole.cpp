@@ -21,10 +21,7 @@ constexpr ULONG kCompareBlock = 512;
 // Up to `limit` bytes from the stream's start; empty when they cannot be read (all is then written).
 QByteArray readQuietly(IStream *stream, ULONG limit)
 {
-    STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
-        return {};
-    QByteArray bytes(int(std::min<ULONGLONG>(stat.cbSize.QuadPart, limit)), Qt::Uninitialized);
+    QByteArray bytes(int(limit), Qt::Uninitialized);
     LARGE_INTEGER start{};
     ULONG read = 0;
     if (bytes.isEmpty() || FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) ||

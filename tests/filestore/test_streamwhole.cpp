@@ -10,18 +10,26 @@
 
 namespace {
 
-// A stream in memory that counts the bytes written to it.
+// A stream in memory that counts the bytes written to it and can be cut.
 class CountingStream : public CBytes_IStream {
 public:
-    using CBytes_IStream::CBytes_IStream;
+    explicit CountingStream(QByteArray *bytes) : CBytes_IStream(bytes), m_target(bytes) {}
     HRESULT Write(const void *pv, ULONG cb, ULONG *pcbWritten) override
     {
         ++writes;
         written += cb;
         return CBytes_IStream::Write(pv, cb, pcbWritten);
     }
+    HRESULT SetSize(ULARGE_INTEGER size) override
+    {
+        m_target->resize(int(size.QuadPart));
+        return S_OK;
+    }
     int writes = 0;
     ULONG written = 0;
+
+private:
+    QByteArray *m_target;
 };
 
 QByteArray Pattern(int size, char seed)
