@@ -13,7 +13,7 @@ public:
     void DeleteDesigns(CDesigns *) override {}
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
+    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override { return ratios.Edit(parent); }
     bool EditJobProperties(QWidget *, JobPropertySizes &) override { return false; }
     bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
 };

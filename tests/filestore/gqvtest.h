@@ -164,8 +164,10 @@ public:
     void DeleteDesigns(CDesigns *) override {}
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &ratios) override
+    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override
     {
+        if (aspectDialog)
+            return aspectDialog(parent, ratios);
         if (!aspectEdit)
             return false;
         ratios = *aspectEdit;
@@ -194,6 +196,8 @@ public:
     CString chosenWorkspace;
     std::vector<JobWorkspace> workspaces;
     std::optional<CAspectRatios> aspectEdit;
+    // Set: the guides are edited through it (the real dialog), else as aspectEdit says.
+    std::function<bool(QWidget *, CAspectRatios &)> aspectDialog;
     bool propertiesOk = false;
     JobPropertySizes shownSizes, editedSizes;
     // Set: the detail-fields sheet applies it to the definitions and ends with OK.
