@@ -14,7 +14,7 @@ public:
     void DeleteDesigns(CDesigns *) override {}
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
+    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override { return ratios.Edit(parent); }
     // The "File Properties" sheet over the two sizes.
     bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) override;
     bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }

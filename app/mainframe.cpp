@@ -110,8 +110,12 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
         if (CTheDocument *doc = GetDocument())
             doc->EditJobPackages(this);
     });
+    OnCommand(ID_ASPECT_RATIO_GUIDES, [this] {
+        if (CTheDocument *doc = GetDocument())
+            doc->EditAspectRatios(this);
+    });
     // Commands whose dialogs come with later subsystems stay grey until those wire them here.
-    for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES, ID_ASPECT_RATIO_GUIDES})
+    for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES})
         OnUpdate(id, [](ui::CmdUI &ui) { ui.Enable(false); });
 }
 

@@ -27,6 +27,12 @@ bool CHeadGuide::IsDefault() const
            X == defaults.X && Y == defaults.Y;
 }
 
+HeadOvalSettings &GetHeadOvalSettings()
+{
+    static HeadOvalSettings settings;
+    return settings;
+}
+
 CAspectRatioGuide &CAspectRatios::AddGuide(const CAspectRatioGuide &guide)
 {
     Guides.push_back(guide);

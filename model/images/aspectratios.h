@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QWidget;
+
 struct CAspectRatioGuide {
     bool Locked = false; // shown read-only; never stored in the job file
     CString Id;
@@ -53,6 +55,11 @@ public:
     // The ratio of the guide that best fits an image of `size` (only guides that are on, with onlyOn).
     GuideSize GuideForSize(GuideSize size, bool onlyOn) const;
 
+    // Runs the guides dialog (model/images/aspectratiosdlg.h) on this object; true when the user
+    // closed it with OK, and this object has then been changed. Telling others and storing are the
+    // caller's.
+    bool Edit(QWidget *parent);
+
     // The program-wide defaults for new jobs, profile value "General"/"AspectRatios".
     bool LoadDefaults();
     bool SaveDefaults() const;
@@ -61,6 +68,16 @@ public:
     CImageTrim ImageTrim;
     CHeadGuide HeadGuide;
 };
+
+// How the image views draw the head oval: process-wide values, the same for every job.
+struct HeadOvalSettings {
+    int OutlineStyle = 1;
+    COLORREF OutlineColor = 0xFFFFFF;
+    bool Shading = true;
+    int ShadingPercent = 60;
+};
+// The one set of head-oval settings of the run.
+HeadOvalSettings &GetHeadOvalSettings();
 
 void ReadAspectRatios(Archive &ar, CAspectRatios &ratios);
 void WriteAspectRatios(Archive &ar, const CAspectRatios &ratios);

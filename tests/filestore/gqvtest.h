@@ -164,8 +164,10 @@ public:
     void DeleteDesigns(CDesigns *) override {}
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &ratios) override
+    bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override
     {
+        if (aspectDialog)
+            return aspectDialog(parent, ratios);
         if (!aspectEdit)
             return false;
         ratios = *aspectEdit;
@@ -195,6 +197,8 @@ public:
     CString chosenWorkspace;
     std::vector<JobWorkspace> workspaces;
     std::optional<CAspectRatios> aspectEdit;
+    // Set: the guides are edited through it (the real dialog), else as aspectEdit says.
+    std::function<bool(QWidget *, CAspectRatios &)> aspectDialog;
     bool propertiesOk = false;
     bool hasDetailFieldsSheet = false;
     JobPropertySizes shownSizes, editedSizes;

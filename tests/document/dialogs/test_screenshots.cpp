@@ -1,11 +1,13 @@
 // Pictures of the four dialogs for a person to look at (ctest DocumentDialogsUnderXvfb writes them
 // to build/screenshots/dialogs67): the import file dialog with its Setup strip, the import setup
-// dialog over a job with subject fields, the merge setup and the two folder dialogs.
+// dialog over a job with subject fields, the merge setup and the two folder dialogs; and the
+// aspect-ratio guides dialog with a locked row and its colour swatches.
 #include "document/dialogs/filemergesetupdlg.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/folderexcludeonlinedlg.h"
 #include "document/dialogs/folderselectdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
+#include "model/images/aspectratiosdlg.h"
 
 #include "dialogstest.h"
 
@@ -80,6 +82,21 @@ TEST_F(Screenshots, TheFourDialogs)
     CFolderSelectDlg select(*document, classA, nullptr, true);
     shoot(select, "folder-select.png", {"Select Folder"});
     // The tree lists the folders of the job: checked by the folder tests, shown here.
+}
+
+TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
+{
+    CAspectRatios ratios;
+    ratios.LoadDefaults();
+    CAspectRatioGuide locked;
+    locked.Locked = true;
+    locked.Description = CString("Studio 8:10");
+    locked.X = 8;
+    locked.Y = 10;
+    locked.Color = 0x00FF0000;
+    ratios.Guides.insert(ratios.Guides.begin(), locked);
+    CAspectRatiosDlg guides(ratios, nullptr);
+    shoot(guides, "aspect-ratio-guides.png", {"Aspect Ratio Guides"});
 }
 
 } // namespace

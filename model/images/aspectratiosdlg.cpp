@@ -1,0 +1,347 @@
+#include "model/images/aspectratiosdlg.h"
+
+#include "app/controls/options.h"
+#include "foundation/localetext.h"
+#include "foundation/texthelpers.h"
+#include "platform/dc.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/filedialog.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/resources.h"
+
+#include <QAbstractButton>
+#include <QBitmap>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+constexpr UINT IDB_ARROW_DOWN = 102;
+constexpr UINT IDB_ARROW_UP = 103;
+const CString kGridHeadings("Description|Width|Height|Color|On");
+constexpr UINT kLabel = UINT(-1);
+constexpr COLORREF kSwatchOutline = 0xFFFFFF;
+
+// One dialog unit across and down, in pixels, from the system's dialog base units.
+double horizontalUnit()
+{
+    return double(ui::GetDialogBaseUnits() & 0xFFFF) / 4;
+}
+double verticalUnit()
+{
+    return double((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) / 8;
+}
+
+// The arrow bitmaps on their key colour as button icons, faded while the button is disabled.
+QIcon arrowIcon(UINT id)
+{
+    QPixmap picture = ui::Resources::Bitmap(id);
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 254)));
+    QIcon icon(picture);
+    QPixmap faded(picture.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}
+
+// The cell's value as a 32-bit integer; none when it holds no whole number.
+std::optional<LONG> wholeNumber(const Variant &value)
+{
+    if (value.vt == VT_EMPTY)
+        return std::nullopt;
+    Variant converted;
+    if (FAILED(VariantChangeType(&converted, &value, 0, VT_I4)))
+        return std::nullopt;
+    return converted.lVal;
+}
+
+} // namespace
+
+const ui::DialogTemplate &CAspectRatiosDlg::Template()
+{
+    using K = ui::ControlKind;
+    constexpr UINT tab = WS_TABSTOP;
+    static const ui::DialogTemplate tpl{
+        IDD, CString("Aspect Ratio Guides"), 236, 172, CString("MS Shell Dlg"), 8, false, true,
+        {
+            {IDC_TRIM, K::CheckBox, CString("&Trim images to an aspect ratio of"), 7, 9, 126, 10, tab | WS_GROUP},
+            {IDC_TRIM_X, K::Edit, CString(), 135, 7, 24, 14, tab | WS_BORDER | ES_NUMBER},
+            {kLabel, K::Static, CString(":"), 162, 9, 6, 8, SS_CENTER},
+            {IDC_TRIM_Y, K::Edit, CString(), 170, 7, 24, 14, tab | WS_BORDER | ES_NUMBER},
+            {kLabel, K::Static, CString("Indicate the following guides:"), 7, 30, 110, 8, SS_LEFT},
+            {IDC_DOTTED, K::Radio, CString("&dotted"), 120, 29, 40, 10, tab | WS_GROUP},
+            {IDC_SOLID, K::Radio, CString("&solid"), 162, 29, 40, 10, 0},
+            {IDC_GRID, K::Custom, kGridHeadings, 7, 42, 176, 103, tab | WS_BORDER | WS_GROUP, CString("jzbGridCtl")},
+            {IDC_UP, K::PushButton, CString(), 187, 42, 20, 14, tab},
+            {IDC_DOWN, K::PushButton, CString(), 209, 42, 20, 14, tab},
+            {IDC_NEW, K::PushButton, CString("&New"), 187, 60, 42, 14, tab},
+            {IDC_REMOVE, K::PushButton, CString("&Remove"), 187, 77, 42, 14, tab},
+            {IDOK, K::DefPushButton, CString("OK"), 125, 151, 50, 14, tab | WS_GROUP},
+            {IDCANCEL, K::PushButton, CString("Cancel"), 179, 151, 50, 14, tab},
+        }};
+    return tpl;
+}
+
+CAspectRatiosDlg::CAspectRatiosDlg(CAspectRatios &ratios, QWidget *parent)
+    : ui::Dialog(&Template(), parent), m_ratios(ratios)
+{
+    OnBnClicked(IDC_TRIM, [this] { trimClicked(); });
+    OnBnClicked(IDC_NEW, [this] { add(); });
+    OnBnClicked(IDC_REMOVE, [this] { remove(); });
+    OnBnClicked(IDC_UP, [this] { move(-1); });
+    OnBnClicked(IDC_DOWN, [this] { move(1); });
+    for (UINT id : {IDC_DOTTED, IDC_SOLID})
+        OnBnClicked(id, [this] { updateButtons(); });
+    for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y})
+        OnEnChange(id, [this] { updateButtons(); });
+    OnNotifyCode(GVN_SELCHANGED, IDC_GRID, [this](NMHDR &, LRESULT &) { updateButtons(); });
+    OnNotifyCode(GVN_DRAWCELL, IDC_GRID, [this](NMHDR &record, LRESULT &) { drawSwatch(record); });
+    OnNotifyCode(GVN_BEGINLABELEDIT, IDC_GRID, [this](NMHDR &record, LRESULT &) {
+        const auto &cell = reinterpret_cast<const NM_GRIDVIEW &>(record);
+        if (cell.iColumn == ColColor)
+            chooseColour(cell.iRow, cell.iColumn);
+    });
+    m_grid.enterEndedEdit = [this] {
+        m_enterEndedEdit = true;
+        // Only the Enter being handled now: any later one presses OK again.
+        QTimer::singleShot(0, this, [this] { m_enterEndedEdit = false; });
+    };
+}
+
+bool CAspectRatiosDlg::GuideGrid::OnNotify(NMHDR &record, LRESULT &result)
+{
+    if (record.code == GVN_ENDLABELEDIT && record.idFrom == IDC_INPLACE_CONTROL &&
+        UINT(reinterpret_cast<const GRIDEDITNOTIFY &>(record).item.nUserValue) == VK_RETURN && enterEndedEdit)
+        enterEndedEdit();
+    return CGridCtrl::OnNotify(record, result);
+}
+
+bool CAspectRatiosDlg::OnInitDialog()
+{
+    m_trim = m_ratios.ImageTrim.IsOn ? 1 : 0;
+    m_trimX = m_ratios.ImageTrim.X;
+    m_trimY = m_ratios.ImageTrim.Y;
+    m_lines = GetOptions().record.SolidARLines ? 1 : 0;
+    ui::Dialog::OnInitDialog();
+    for (auto [id, picture] : {std::pair{IDC_UP, IDB_ARROW_UP}, std::pair{IDC_DOWN, IDB_ARROW_DOWN}})
+        if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id)))
+            button->setIcon(arrowIcon(picture));
+    setUpGrid();
+    for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y})
+        GetDlgItem(id)->setEnabled(m_trim != 0);
+    updateButtons();
+    return true;
+}
+
+void CAspectRatiosDlg::DoDataExchange(ui::DataExchange &dx)
+{
+    DDX_GridControl(dx, IDC_GRID, m_grid);
+    ui::DDX_Check(dx, IDC_TRIM, m_trim);
+    DDX_TextEmptyAsDefault(dx, IDC_TRIM_X, m_trimX, 0, true);
+    DDX_TextEmptyAsDefault(dx, IDC_TRIM_Y, m_trimY, 0, true);
+    ui::DDX_Radio(dx, IDC_DOTTED, m_lines);
+}
+
+void CAspectRatiosDlg::setUpGrid()
+{
+    m_grid.m_bEditable = true;
+    m_grid.m_bSingleRowSelection = true;
+    m_grid.m_bFixedRowClicks = false;
+    m_grid.SetColumnCount(ColumnCount);
+    m_grid.SetFixedRowCount(1);
+    m_grid.SetFixedColumnCount(1);
+
+    const double hu = horizontalUnit();
+    m_grid.SetRowHeight(0, int(9 * verticalUnit()));
+    m_grid.SetColumnWidth(0, int(6.5 * hu));
+    for (int col = ColWidth; col < ColumnCount; ++col)
+        m_grid.SetColumnWidth(col, int(20 * hu));
+    m_grid.SetStretchColumn(ColDescription);
+
+    CString headings = kGridHeadings;
+    for (int col = ColDescription; col < ColumnCount && !headings.IsEmpty(); ++col)
+        m_grid.SetItemText(0, col, NextCsvField(headings, u'|'));
+
+    const struct {
+        int col;
+        int type;
+    } types[] = {{ColWidth, GVT_INTEGER}, {ColHeight, GVT_INTEGER}, {ColColor, GVT_PARENTDRAWN}, {ColOn, GVT_CHECKBOX}};
+    for (const auto &t : types) {
+        GRIDITEM defaults;
+        defaults.mask = GVIF_TYPE;
+        defaults.nType = t.type;
+        m_grid.SetColumnDefaults(t.col, defaults);
+    }
+
+    m_grid.SetRedraw(false);
+    for (const CAspectRatioGuide &guide : m_ratios.Guides)
+        setRow(m_grid.InsertRow(u""), guide);
+    m_grid.SetRedraw(true, true);
+}
+
+void CAspectRatiosDlg::setRow(int row, const CAspectRatioGuide &guide)
+{
+    m_grid.SetItemText(row, ColDescription, guide.Description);
+    m_grid.SetItemValue(row, ColWidth, Variant(int32_t(guide.X)));
+    m_grid.SetItemValue(row, ColHeight, Variant(int32_t(guide.Y)));
+    m_grid.SetItemValue(row, ColColor, Variant(int32_t(guide.Color)));
+    m_grid.SetItemValue(row, ColOn, Variant(guide.IsOn));
+    if (guide.Locked)
+        for (int col = 0; col < ColOn; ++col)
+            m_grid.SetItemReadOnly(row, col);
+}
+
+void CAspectRatiosDlg::updateButtons()
+{
+    const int rows = m_grid.GetRowCount(false);
+    const int sel = m_grid.GetFocusRow() > 0 && m_grid.GetFocusRow() < rows ? m_grid.GetFocusRow() : -1;
+    const auto readOnly = [this](int row) { return m_grid.IsItemReadOnly(row, 0) != FALSE; };
+    const bool locked = sel != -1 && readOnly(sel);
+    GetDlgItem(IDC_REMOVE)->setEnabled(!locked && sel > 0);
+    GetDlgItem(IDC_UP)->setEnabled(!locked && sel >= 2 && !readOnly(sel - 1));
+    GetDlgItem(IDC_DOWN)->setEnabled(!locked && sel > 0 && sel + 1 < rows);
+
+    const bool trim = GetDlgItem(IDC_TRIM) && qobject_cast<QAbstractButton *>(GetDlgItem(IDC_TRIM))->isChecked();
+    bool sizesGood = true;
+    for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y}) {
+        // As the edits are read: the leading digits, 0 for none.
+        const QString text = GetDlgItemText(id).qstring().trimmed();
+        int digits = 0;
+        while (digits < text.size() && text[digits].isDigit())
+            ++digits;
+        if (text.left(digits).toLongLong() <= 0)
+            sizesGood = false;
+    }
+    GetDlgItem(IDOK)->setEnabled(!trim || sizesGood);
+}
+
+void CAspectRatiosDlg::trimClicked()
+{
+    UpdateData(true);
+    for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y})
+        GetDlgItem(id)->setEnabled(m_trim != 0);
+    updateButtons();
+}
+
+void CAspectRatiosDlg::add()
+{
+    CAspectRatioGuide guide;
+    const int row = m_grid.InsertRow(u"");
+    if (row >= 0) {
+        setRow(row, guide);
+        m_grid.SetFocusRow(row);
+        m_grid.SetFocusCell(row, ColDescription);
+        m_grid.EnsureVisible(row, ColDescription);
+        m_grid.EditFocusCell();
+    }
+    updateButtons();
+}
+
+void CAspectRatiosDlg::remove()
+{
+    const int row = m_grid.GetFocusRow();
+    if (row > 0 && row < m_grid.GetRowCount(false) && !m_grid.IsItemReadOnly(row, 0))
+        m_grid.DeleteRow(row);
+    updateButtons();
+}
+
+void CAspectRatiosDlg::move(int by)
+{
+    const int row = m_grid.GetFocusRow();
+    const int other = row + by;
+    const bool movable = row > 0 && row < m_grid.GetRowCount(false) && other > 0 &&
+                         other < m_grid.GetRowCount(false) && !m_grid.IsItemReadOnly(row, 0) &&
+                         !m_grid.IsItemReadOnly(other, 0);
+    if (movable) {
+        m_grid.SwapRows(row, other);
+        m_grid.SetFocusRow(other);
+    }
+    updateButtons();
+}
+
+void CAspectRatiosDlg::drawSwatch(const NMHDR &record)
+{
+    const auto &draw = reinterpret_cast<const NM_GRIDDRAW &>(record);
+    CRect cell;
+    if (draw.iColumn != ColColor || !draw.pDC || !m_grid.GetCellRect(draw.iRow, draw.iColumn, cell))
+        return;
+    const std::optional<LONG> colour = wholeNumber(m_grid.GetItemValue(draw.iRow, draw.iColumn));
+    const int dx = int(1.1 * horizontalUnit());
+    const int dy = int(1.1 * verticalUnit());
+    const CRect swatch(cell.left + dx, cell.top + dy, cell.right - dx, cell.bottom - dy);
+    draw.pDC->FillSolidRect(swatch, COLORREF(colour.value_or(0)));
+    draw.pDC->Draw3dRect(swatch, kSwatchOutline, kSwatchOutline);
+}
+
+void CAspectRatiosDlg::chooseColour(int row, int col)
+{
+    COLORREF colour = COLORREF(wholeNumber(m_grid.GetItemValue(row, col)).value_or(0));
+    if (ui::ChooseColour(this, colour)) {
+        m_grid.SetItemValue(row, col, Variant(int32_t(colour)));
+        m_grid.SetModified(true, row, col);
+        m_grid.RedrawCell(row, col);
+    }
+}
+
+std::optional<std::vector<CAspectRatioGuide>> CAspectRatiosDlg::readRows()
+{
+    std::vector<CAspectRatioGuide> guides;
+    for (int row = 1; row < m_grid.GetRowCount(false); ++row) {
+        LONG numbers[3] = {};
+        const int columns[3] = {ColWidth, ColHeight, ColColor};
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<LONG> number = wholeNumber(m_grid.GetItemValue(row, columns[i]));
+            if (!number) {
+                ui::MessageBeep();
+                GotoDlgCtrl(&m_grid);
+                m_grid.SetFocusCell(row, columns[i]);
+                m_grid.EnsureVisible(row, columns[i]);
+                return std::nullopt;
+            }
+            numbers[i] = *number;
+        }
+        CAspectRatioGuide guide;
+        guide.Locked = m_grid.IsItemReadOnly(row, 0) != FALSE;
+        guide.Description = m_grid.GetItemText(row, ColDescription);
+        guide.X = numbers[0];
+        guide.Y = numbers[1];
+        guide.Color = COLORREF(numbers[2]);
+        Variant on;
+        const Variant value = m_grid.GetItemValue(row, ColOn);
+        guide.IsOn = SUCCEEDED(VariantChangeType(&on, &value, 0, VT_BOOL)) && on.boolVal != VARIANT_FALSE;
+        guides.push_back(guide);
+    }
+    return guides;
+}
+
+void CAspectRatiosDlg::OnOK()
+{
+    if (m_enterEndedEdit) {
+        m_enterEndedEdit = false;
+        return;
+    }
+    m_grid.EndEditing();
+    std::optional<std::vector<CAspectRatioGuide>> guides = readRows();
+    if (!guides || !UpdateData(true))
+        return;
+    m_ratios.Guides.clear();
+    for (const CAspectRatioGuide &guide : *guides)
+        m_ratios.AddGuide(guide);
+    m_ratios.ImageTrim.IsOn = m_trim != 0;
+    m_ratios.ImageTrim.X = m_trimX;
+    m_ratios.ImageTrim.Y = m_trimY;
+    GetOptions().record.SolidARLines = m_lines == 1;
+    EndDialog(IDOK);
+}
+
+// CAspectRatios's editor lives with its dialog.
+bool CAspectRatios::Edit(QWidget *parent)
+{
+    CAspectRatiosDlg dialog(*this, parent);
+    return dialog.DoModal() == IDOK;
+}
