@@ -96,7 +96,7 @@ TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
     locked.Color = 0x00FF0000;
     ratios.Guides.insert(ratios.Guides.begin(), locked);
     CAspectRatiosDlg guides(ratios, nullptr);
-    shoot(guides, "aspect-ratio-guides.png", {"Aspect Ratio Guides"});
+    shoot(guides, "aspect-ratio-guides.png", {"Indicate the following guides:"});
 }
 
 } // namespace
