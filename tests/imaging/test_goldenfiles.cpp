@@ -104,7 +104,7 @@ TEST_F(GoldenFiles, PersistedPicturesHoldTheirPixels)
     EXPECT_EQ(pixels("picture-v1-grey.hvzp", "PIXL"), luma);
 
     // The alpha picture: ramps of red along x, green along y, blue along both; its mask is 255 less
-    // the alpha PIL was given (50 a column, 10 a row).
+    // the alpha PIL was given (50 a column, 10 a row, in a byte that wraps).
     const QJsonArray rgb = pixels("picture-v1-lossless-alpha.hvzp", "PIXL");
     const QJsonArray mask = pixels("picture-v1-lossless-alpha.hvzp", "MASK");
     ASSERT_EQ(rgb.size(), 24);
@@ -113,7 +113,7 @@ TEST_F(GoldenFiles, PersistedPicturesHoldTheirPixels)
         for (int x = 0; x < 6; ++x) {
             SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
             EXPECT_EQ(rgb[y * 6 + x].toArray(), (QJsonArray{40 * x, 60 * y, 20 * x + 30 * y}));
-            EXPECT_EQ(mask[y * 6 + x].toInt(), 255 - (50 * x + 10 * y));
+            EXPECT_EQ(mask[y * 6 + x].toInt(), 255 - (50 * x + 10 * y) % 256);
         }
 
     // The kept file bytes of the source forms: a 16 x 8 JPEG at quality 90 (type code 10, 24-bit load)

@@ -385,7 +385,7 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     const QImage shot = grab(w.parent, "menulist-states.png");
     for (QWidget *list : {static_cast<QWidget *>(w.list), static_cast<QWidget *>(disabled), static_cast<QWidget *>(focused)})
         uitest::ExpectAreaShows(shot, list->geometry());
-    EXPECT_TRUE(shot.copy(disabled->geometry()) != shot.copy(focused->geometry().translated(0, -40)))
+    EXPECT_TRUE(shot.copy(disabled->geometry()) != shot.copy(focused->geometry()))
         << "the disabled list looks like the focused one";
 
     QTimer timer;

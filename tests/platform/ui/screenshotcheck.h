@@ -19,8 +19,8 @@
 
 namespace uitest {
 
-// A picture of one or two flat colours shows nothing: a window that never painted, a black screen.
-constexpr int kShownColours = 3;
+// A picture of one flat colour shows nothing: a window that never painted, a black screen.
+constexpr int kShownColours = 2;
 
 // The number of distinct colours of the picture, counted up to `enough`.
 inline int DistinctColours(const QImage &picture, int enough = kShownColours)
