@@ -104,7 +104,8 @@ void expectSameFamilies(CTheDocumentImpl &a, CTheDocumentImpl &b)
                   bytesOf([&](Archive &ar) { WriteDetailsValues(ar, y.details); }));
         EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetails(ar, x.extras); }),
                   bytesOf([&](Archive &ar) { WriteDetails(ar, y.extras); }));
-        ASSERT_EQ(a.GetFamilyMembers(id), b.GetFamilyMembers(id));
+        // The stored form lists each member's families, so a family's members come back in member order.
+        ASSERT_EQ(asSet(a.GetFamilyMembers(id)), asSet(b.GetFamilyMembers(id)));
         for (const CString &member : a.GetFamilyMembers(id)) {
             SCOPED_TRACE(text(member));
             EXPECT_TRUE(a.GetFamilyMember(id, member) == b.GetFamilyMember(id, member));
@@ -128,10 +129,10 @@ void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHol
     same("folder tree", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderTree); });
     same("image folders", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.imageFolders); });
     same("folder image", [](Archive &ar, const S &s) { WriteObjectLinksOneOne(ar, s.folderImage); });
-    same("memberships", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.itemFolders); });
+    same("memberships", [](Archive &ar, const S &s) { WriteMemberLinks(ar, s.itemFolders); });
     same("homes", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.itemHomes); });
     same("relationships", [](Archive &ar, const S &s) { WriteItemRelationships(ar, s.relationships); });
-    same("family folders", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyFolders); });
+    same("family folders", [](Archive &ar, const S &s) { WriteMemberLinks(ar, s.familyFolders); });
     // A home entry under the empty id means no home; reading drops it with the homes of absent folders.
     same("family homes", [](Archive &ar, const S &s) {
         CObjectLinksOneMany homes = s.familyHomes;
@@ -139,7 +140,7 @@ void expectSameHoldings(const gqv::StructureHoldings &x, const gqv::StructureHol
         WriteObjectLinksOneMany(ar, homes);
     });
     same("family sets of families", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.familySetLinks); });
-    same("family members", [](Archive &ar, const S &s) { WriteObjectLinksManyMany(ar, s.familyMembers); });
+    same("family members", [](Archive &ar, const S &s) { WriteMemberLinks(ar, s.familyMembers); });
     same("folder groups", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderGroups); });
     same("folder composites", [](Archive &ar, const S &s) { WriteObjectLinksOneMany(ar, s.folderComposites); });
 }

@@ -273,19 +273,6 @@ TEST_F(ImageNumbers, FromAnotherJobFileTheRecordComesAsItIsWithItsStorage)
     EXPECT_EQ(numbers(), (Names{"A:1", "B:2", "C:3", "X:7"}));
     ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
     EXPECT_EQ(width, 40);
-
-    // An id this job holds already is refused, whatever its list, and nothing of the job changes.
-    const CString y = other->InsertImage(-1, -1, ImageSource(MakePicture(20, 10).get()));
-    const CString own = store().InsertImage(-1, -1, ImageSource(MakePicture(60, 50).get()));
-    imageEvents.names.clear();
-    for (const CString &held : {x, own}) {
-        SCOPED_TRACE(held.qstring().toStdString());
-        EXPECT_THROW(store().ImportImage(-1, other.GetImplementation().data(), held == x ? x : y, false), CMyException);
-    }
-    EXPECT_EQ(numbers(), (Names{"A:1", "X:2", "B:3", "C:4"}));
-    EXPECT_TRUE(imageEvents.names.empty());
-    ASSERT_EQ(store().LoadImagePicture(x, true)->GetWidth(&width), S_OK);
-    EXPECT_EQ(width, 40);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the id-text lookup, and what a save writes of families of no set.
 #include "tests/filestore/gqvtest.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace gqvtest;
@@ -417,7 +419,10 @@ TEST_F(Families, SaveAndReopenKeepsFamiliesSetsAndMembers)
     ExpectSameJob(store(), reopened);
     EXPECT_EQ(reopened.GetFamiliesInSet(CString()), IdList{grey});
     EXPECT_EQ(reopened.GetFamilySet(grey), CString());
-    EXPECT_EQ(reopened.GetFamilyMembers(brown), (IdList{cid, ann}));
+    // Stored member first, a family's members come back in the order of their ids.
+    IdList inIdOrder = IdList{cid, ann};
+    std::sort(inIdOrder.begin(), inIdOrder.end(), IdLess());
+    EXPECT_EQ(reopened.GetFamilyMembers(brown), inIdOrder);
     EXPECT_TRUE(reopened.GetFamilyMember(brown, ann).responsible);
     EXPECT_EQ(reopened.GetItemFamiliesInSet(ann, school), IdList{brown});
     EXPECT_EQ(reopened.FindFamiliesByIdText(CString("g1")), IdList{grey});
