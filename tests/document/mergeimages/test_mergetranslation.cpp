@@ -1,7 +1,7 @@
 // A merge's translation of a stored selection: each id set goes through the map of its own kind,
 // shown with folder and subject ids that overlap, so a set sent through the other map gives a
 // plainly wrong id.
-#include "document/mergetranslation.h"
+#include "document/merge/mergetranslation.h"
 
 #include <gtest/gtest.h>
 
