@@ -42,8 +42,10 @@
 
 namespace {
 
-void say(const std::string &line)
+// One line of output: the line breaks of a message become blanks.
+void say(std::string line)
 {
+    std::replace(line.begin(), line.end(), '\n', ' ');
     std::cout << line << std::endl;
 }
 
