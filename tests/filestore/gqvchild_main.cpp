@@ -145,6 +145,8 @@ int main(int argc, char **argv)
                 say("added");
             } catch (const std::exception &e) {
                 say(std::string("error ") + e.what());
+            } catch (...) {
+                say("error of the picture layer"); // a _com_error
             }
             liftFileSizeLimit();
             store.SetJobNotes(CString("after the failed add"));

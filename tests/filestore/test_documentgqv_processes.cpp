@@ -265,8 +265,7 @@ TEST_F(Processes, SavesUnderAFileSizeLimitSayTheDiskIsFullAndARetrySaves)
     }
 }
 
-// Disabled: on a job the test makes, the child ends without a word after the failed add (under study).
-TEST_F(Processes, DISABLED_AnAddThatFailsForSpaceLeavesNothingInTheFile)
+TEST_F(Processes, AnAddThatFailsForSpaceLeavesNothingInTheFile)
 {
     const CString file = path("add.gqv");
     makeJob(file);
