@@ -235,8 +235,8 @@ TEST_F(Processes, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
     // A ".cmp" copy an earlier version's killed compaction left goes with the next save too.
     QFile old(file.qstring() + QStringLiteral(".cmp"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
     old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    old.close();
     ASSERT_TRUE(runToEnd({QStringLiteral("save"), file.qstring(), QStringLiteral("o")}));
     EXPECT_EQ(leftoversOf(QStringLiteral("source.gqv")), QStringList());
     expectDecoysKept();
