@@ -132,9 +132,11 @@ void RaiseStoreFailure(HRESULT hr, int line) { throw CMyException(hr, "hr", "doc
 
 void RaiseInvalidFile() { throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID)); }
 
+bool IsDamage(HRESULT hr) { return hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER; }
+
 void RaiseReadFailure(HRESULT hr, int line)
 {
-    if (hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER)
+    if (IsDamage(hr))
         RaiseInvalidFile();
     RaiseStoreFailure(hr, line);
 }
@@ -373,6 +375,8 @@ void CTheDocumentGQV::OpenRoot(const CString &path, UINT32 flags)
     // the file already exists).
     if (hr == STG_E_FILEALREADYEXISTS)
         throw CMyException(hr, ui::LoadString(IDS_FILE_INVALID));
+    if (IsDamage(hr))
+        RaiseInvalidFile();
     if (FAILED(hr))
         RaiseUserFailure(hr, IDS_CANNOT_OPEN_FILE);
 }

@@ -8,6 +8,8 @@
 [[noreturn]] void RaiseStoreFailure(HRESULT hr, int line);
 // "Cannot open file as it is invalid." with the code of an unreadable job file.
 [[noreturn]] void RaiseInvalidFile();
+// Whether a compound-file code says the file is damaged (a broken sector chain or directory).
+bool IsDamage(HRESULT hr);
 // A failed read of the job file: damage (a broken sector chain or directory) raises the invalid-file
 // failure, anything else the store's "hr" failure.
 [[noreturn]] void RaiseReadFailure(HRESULT hr, int line);

@@ -48,7 +48,7 @@ ComPtr<Element> openElement(IStorage *parent, bool readOnly, bool create, Open o
     if (hr == STG_E_FILENOTFOUND && create && !readOnly)
         hr = createElement(STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, element.put());
     if (FAILED(hr))
-        RaiseStoreFailure(hr, __LINE__);
+        RaiseReadFailure(hr, __LINE__);
     return element;
 }
 
@@ -127,7 +127,8 @@ void CTheDocumentGQV::ReadHeader()
 {
     if (!StreamExists(d->m_root.get(), kHeader))
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
-    ArchiveStream ar(OpenStream(d->m_root.get(), kHeader, false).get());
+    gqv::WholeStream whole(OpenStream(d->m_root.get(), kHeader, false).get());
+    Archive &ar = whole.archive();
     char magic[sizeof kMagic];
     if (ar.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
@@ -164,7 +165,8 @@ void CTheDocumentGQV::ReadUsage()
     d->m_savedUsage.Clear();
     if (!StreamExists(d->m_root.get(), kUsage))
         return;
-    ArchiveStream ar(OpenStream(d->m_root.get(), kUsage, false).get());
+    gqv::WholeStream whole(OpenStream(d->m_root.get(), kUsage, false).get());
+    Archive &ar = whole.archive();
     ar.ReadKnownSchema(1, kSource, __LINE__);
     d->m_createdUsage.Read(ar);
     d->m_savedUsage.Read(ar);
@@ -195,7 +197,8 @@ void CTheDocumentGQV::ReadAttributes()
 {
     if (!StreamExists(d->m_root.get(), kAttributes))
         return;
-    ArchiveStream ar(OpenStream(d->m_root.get(), kAttributes, false).get());
+    gqv::WholeStream whole(OpenStream(d->m_root.get(), kAttributes, false).get());
+    Archive &ar = whole.archive();
     const WORD schema = ar.ReadKnownSchema(3, kSource, __LINE__);
     const int version = schema >> 8;
     d->m_primaryIsFirst = (schema & 1) != 0;
@@ -252,12 +255,14 @@ void CTheDocumentGQV::ReadFileSettings()
 {
     IStorage *root = d->m_root.get();
     if (StreamExists(root, kAspectRatios)) {
-        ArchiveStream ar(OpenStream(root, kAspectRatios, false).get());
+        gqv::WholeStream whole(OpenStream(root, kAspectRatios, false).get());
+        Archive &ar = whole.archive();
         ar.ReadKnownSchema(1, kSource, __LINE__);
         ReadAspectRatios(ar, d->m_aspectRatios);
     }
     if (StreamExists(root, kImageViews)) {
-        ArchiveStream ar(OpenStream(root, kImageViews, false).get());
+        gqv::WholeStream whole(OpenStream(root, kImageViews, false).get());
+        Archive &ar = whole.archive();
         ar.ReadKnownSchema(1, kSource, __LINE__);
         UINT32 count = 0;
         ar.ReadDword(count);
@@ -269,7 +274,8 @@ void CTheDocumentGQV::ReadFileSettings()
         }
     }
     if (StreamExists(root, kHeightSettings)) {
-        ArchiveStream ar(OpenStream(root, kHeightSettings, false).get());
+        gqv::WholeStream whole(OpenStream(root, kHeightSettings, false).get());
+        Archive &ar = whole.archive();
         ar.ReadKnownSchema(1, kSource, __LINE__);
         HeightIndicators heights;
         ar.ReadWord(heights.code1);
@@ -279,11 +285,13 @@ void CTheDocumentGQV::ReadFileSettings()
         d->m_heights = heights;
     }
     if (StreamExists(root, kProducts)) {
-        ArchiveStream ar(OpenStream(root, kProducts, false).get());
+        gqv::WholeStream whole(OpenStream(root, kProducts, false).get());
+        Archive &ar = whole.archive();
         ReadProducts(ar, d->m_products);
     }
     if (StreamExists(root, kOffer)) {
-        ArchiveStream ar(OpenStream(root, kOffer, false).get());
+        gqv::WholeStream whole(OpenStream(root, kOffer, false).get());
+        Archive &ar = whole.archive();
         ReadOffer(ar, d->m_offer);
     }
 }
@@ -324,7 +332,8 @@ void CTheDocumentGQV::ReadNotes()
     d->m_changed.reset(size_t(GqvTopic::Notes));
     if (!StreamExists(d->m_root.get(), kNotes))
         return;
-    ArchiveStream ar(OpenStream(d->m_root.get(), kNotes, false).get());
+    gqv::WholeStream whole(OpenStream(d->m_root.get(), kNotes, false).get());
+    Archive &ar = whole.archive();
     ar.ReadKnownSchema(1, "documentnotesgqv", __LINE__);
     ar.ReadString(d->m_notes);
 }
@@ -376,7 +385,7 @@ void CTheDocumentGQV::ReadJobFile()
         // Only a version above those known is a newer program's; any other is damage.
         throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(e.Newer() ? IDS_FILE_TOO_NEW : IDS_FILE_INVALID));
     } catch (const Archive::EndOfFile &) {
-        throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
+        RaiseInvalidFile();
     }
 }
 

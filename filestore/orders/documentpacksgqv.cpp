@@ -421,7 +421,8 @@ void CTheDocumentGQV::ReadLegacyQueues()
         return;
     const ComPtr<IStorage> storage = OpenStorage(root, kLegacyQueues, false);
     if (StreamExists(storage.get(), kList)) {
-        ArchiveStream ar(OpenStream(storage.get(), kList, false).get());
+        gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
+        Archive &ar = whole.archive();
         ar.ReadKnownSchema(1, "documentpacksgqv", __LINE__);
         ar.ReadByte(d->m_queues.flag);
         ReadId(ar, d->m_selectedQueue);

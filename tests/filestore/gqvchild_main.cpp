@@ -42,8 +42,10 @@
 
 namespace {
 
-void say(const std::string &line)
+// One line of output: the line breaks of a message become blanks.
+void say(std::string line)
 {
+    std::replace(line.begin(), line.end(), '\n', ' ');
     std::cout << line << std::endl;
 }
 
@@ -143,6 +145,8 @@ int main(int argc, char **argv)
                 say("added");
             } catch (const std::exception &e) {
                 say(std::string("error ") + e.what());
+            } catch (...) {
+                say("error of the picture layer"); // a _com_error
             }
             liftFileSizeLimit();
             store.SetJobNotes(CString("after the failed add"));

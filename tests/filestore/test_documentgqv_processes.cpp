@@ -235,8 +235,8 @@ TEST_F(Processes, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
     // A ".cmp" copy an earlier version's killed compaction left goes with the next save too.
     QFile old(file.qstring() + QStringLiteral(".cmp"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
     old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    old.close();
     ASSERT_TRUE(runToEnd({QStringLiteral("save"), file.qstring(), QStringLiteral("o")}));
     EXPECT_EQ(leftoversOf(QStringLiteral("source.gqv")), QStringList());
     expectDecoysKept();
@@ -274,9 +274,9 @@ TEST_F(Processes, AnAddThatFailsForSpaceLeavesNothingInTheFile)
     EXPECT_EQ(child.line(), "done");
     child.finish();
     const QJsonObject digests = QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("digests"), file.qstring()})).object();
+    // An image's pictures are a storage of the images storage.
     for (const QString &name : digests.keys())
-        EXPECT_FALSE(name.startsWith(QLatin1String("@Images-Individual/")) &&
-                     name != QLatin1String("@Images-Individual/@List"))
+        EXPECT_FALSE(name.startsWith(QLatin1String("@Images-Individual/")) && digests[name] == "storage")
             << name.toStdString();
     ASSERT_TRUE(store().OpenJob(file, 2));
     EXPECT_EQ(store().GetImageCount(kIndividualImages), 0);

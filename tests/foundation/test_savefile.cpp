@@ -20,8 +20,8 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
-        f.close();
-        if (daysOld)
+        f.flush();
+        if (daysOld) // the file must be open to be given a time
             f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime);
     }
     QByteArray read(const QString &file) const
