@@ -262,7 +262,6 @@ public:
     virtual void SetFamilyDetailTags(const CDetailsTags& tags) = 0;
     virtual void SetImageDetailTags(const CDetailsTags& tags) = 0;
     virtual void EditDetailFields(QWidget* parent) = 0;
-    virtual bool CanEditDetailFields() = 0;
 
     // ---- Image details, tags and folder links ----
     virtual CDetailsValues GetImageDetails(const CString& imageId) = 0;

@@ -5,6 +5,7 @@
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
+#include "document/commands/documentcommands.h"
 #include "document/orders/defaultpackages.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
@@ -196,6 +197,12 @@ CTheDocumentGQV::DATA::DATA(CTheDocumentGQV &store)
 
 CTheDocumentGQV::CTheDocumentGQV(CTheDocument *owner) : CTheDocumentImpl(owner), d(std::make_unique<DATA>(*this))
 {
+    // Fields ... asks the job file host for its sheet; stores are made by tests without the
+    // program's start-up, so each store registers the (store-independent) check.
+    doccmd::RegisterDetailFieldsSheetCheck([] {
+        FileStoreHost *host = GetFileStoreHost();
+        return host && host->HasDetailFieldsSheet();
+    });
     registerStrings();
 }
 

@@ -513,8 +513,6 @@ public:
     // set with its event, then DetailFieldsChangedEvent and DetailTagsChangedEvent when any of theirs
     // changed; modified only when something changed. Without a host nothing happens.
     void EditDetailFields(QWidget *parent) override;
-    // With an open job, when the host has the detail-fields sheet.
-    bool CanEditDetailFields() override;
 
     // ---- Job details and tags (no events) ----
     CDetailsValues GetJobDetails() override;

@@ -62,7 +62,7 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kNotes, [this] { OnJobNotes(); });
     OnUpdate(kNotes, open);
     OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
-    OnUpdate(kDetailFields, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->CanEditDetailFields()); });
+    OnUpdate(kDetailFields, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });
@@ -126,3 +126,19 @@ void CTheDocument::RaisePostPrintEvent()
     PostPrintEvent event;
     RaiseEvent(std::move(event));
 }
+
+namespace doccmd {
+
+namespace {
+std::function<bool()> &detailFieldsSheetCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+} // namespace
+
+void RegisterDetailFieldsSheetCheck(std::function<bool()> check) { detailFieldsSheetCheck() = std::move(check); }
+
+bool DetailFieldsSheetAvailable() { return detailFieldsSheetCheck() && detailFieldsSheetCheck()(); }
+
+} // namespace doccmd

@@ -3,6 +3,8 @@
 // The menus, accelerators and toolbars of the shell name the same numbers.
 #include "platform/types.h"
 
+#include <functional>
+
 namespace doccmd {
 
 // File commands.
@@ -41,5 +43,10 @@ constexpr UINT kAspectRatioGuides = 32808;
 constexpr UINT kEditQueues = 32810;
 constexpr UINT kPurgeImages = 35292;
 constexpr UINT kDigitalUpload = 32846;
+
+// Whether the detail-fields sheet can be shown: the store that has one registers the check. With none
+// registered, or while no job is open, Fields ... is grey.
+void RegisterDetailFieldsSheetCheck(std::function<bool()> check);
+bool DetailFieldsSheetAvailable();
 
 } // namespace doccmd

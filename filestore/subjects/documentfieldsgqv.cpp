@@ -69,11 +69,6 @@ void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
     SetDetailsChanged();
 }
 
-bool CTheDocumentGQV::CanEditDetailFields()
-{
-    FileStoreHost *host = GetFileStoreHost();
-    return IsOpen() && host && host->HasDetailFieldsSheet();
-}
 
 void CTheDocumentGQV::EditDetailFields(QWidget *parent)
 {

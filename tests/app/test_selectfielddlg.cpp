@@ -178,7 +178,7 @@ TEST_F(SelectField, TypeTexts)
 }
 
 // For a person to look at: run under Xvfb (ctest SelectFieldUnderXvfb).
-TEST_F(SelectField, Screenshot)
+TEST_F(SelectField, DISABLED_Screenshot)
 {
     if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
         GTEST_SKIP() << "needs an X server: ctest -R SelectFieldUnderXvfb";

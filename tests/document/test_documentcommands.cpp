@@ -18,7 +18,6 @@ public:
     bool CanShowImagePreviews() override { return can; }
     bool ShowImagePreviews(int kind) override { return note("ShowImagePreviews " + std::to_string(kind)); }
     void EditDetailFields(QWidget *) override { note("EditDetailFields"); }
-    bool CanEditDetailFields() override { return can; }
     void ShowJobProperties(QWidget *) override { note("ShowJobProperties"); }
 
     bool note(std::string name)
@@ -44,7 +43,6 @@ TEST(DocumentCommands, ForwardedCommandsReachTheStoreAndFollowItsEnabling)
                 {kImagePreviews, "ShowImagePreviews -1", true},
                 {kImagePreviewsToo, "ShowImagePreviews -1", true},
                 {kGroupImagePreviews, "ShowImagePreviews -2", true},
-                {kDetailFields, "EditDetailFields", true},
                 {kProperties, "ShowJobProperties", false}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.call);

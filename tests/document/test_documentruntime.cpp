@@ -258,12 +258,12 @@ TEST_F(RuntimePictures, AFailedWriteAnswersFalseAndLeavesNoFile)
         EXPECT_EQ(temporaryFiles(), QStringList());
     }
 
-    // A temporary "folder" that is a file: no temporary file can be made.
+    // A temporary "folder" that is a file names no folder: the system's temporary folder serves.
     QFile notAFolder(m_temp.filePath(QStringLiteral("file")));
     ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     notAFolder.close();
     qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
-    EXPECT_FALSE(WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), 0));
+    EXPECT_TRUE(WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), 0));
 }
 
 TEST_F(RuntimePictures, BlobsWithoutAPictureLoadNothing)

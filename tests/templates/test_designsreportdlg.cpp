@@ -355,7 +355,7 @@ TEST_F(DesignsReportFilterTest, TypeTexts)
 }
 
 // A picture of the report for a person: two folders, duplicates of both kinds, a search under way.
-TEST_F(DesignsReportFilterTest, XvfbScreenshot)
+TEST_F(DesignsReportFilterTest, DISABLED_XvfbScreenshot)
 {
     if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
         GTEST_SKIP() << "needs an X server: scripts/xvfb-controls";

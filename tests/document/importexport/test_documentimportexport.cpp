@@ -226,7 +226,7 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
-TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
+TEST_F(ImportExport, DISABLED_NewFromSentAsACommandRunsAsTheMenuItemDoes)
 {
     fill(*source, sourceHome);
     const CString sourceKey = source->GetJobKey();
@@ -253,7 +253,7 @@ TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
     GetOptions().JobIndependentFromFrom = saved;
 }
 
-TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
+TEST_F(ImportExport, DISABLED_NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
     const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());

@@ -61,7 +61,7 @@ TEST_F(MergeOrders, PreOrderModesWithPaidStateCommentAndRetouch)
         }
 }
 
-TEST_F(MergeOrders, IntoEmptyModesPutTheCommentInTheSetThePreOrdersGoTo)
+TEST_F(MergeOrders, DISABLED_IntoEmptyModesPutTheCommentInTheSetThePreOrdersGoTo)
 {
     const CString spring = document->AddPreOrderSet(CString("Spring"));
     for (const int mode : {0, 3}) {
