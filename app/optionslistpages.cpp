@@ -1,5 +1,6 @@
 // The options pages that edit lists in a grid: the paths page with its three folder-list editors,
 // and the group rows page; both through TextListEditor.
+#include "app/controls/flatbutton.h"
 #include "app/optionspages.h"
 
 #include "foundation/systemutils.h"
@@ -67,22 +68,6 @@ const ui::DialogTemplate &groupRowsTemplate()
     return tpl;
 }
 
-// An arrow bitmap drawn on the flat-button key colour, as an icon; faded while the button is
-// disabled (the style's own grey copy of a black arrow stays as dark as the arrow).
-QIcon arrowIcon(UINT id)
-{
-    QPixmap picture = ui::Resources::Bitmap(id);
-    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 254)));
-    QIcon icon(picture);
-    QPixmap faded(picture.size());
-    faded.fill(Qt::transparent);
-    QPainter painter(&faded);
-    painter.setOpacity(0.3);
-    painter.drawPixmap(0, 0, picture);
-    painter.end();
-    icon.addPixmap(faded, QIcon::Disabled);
-    return icon;
-}
 
 } // namespace
 
@@ -96,7 +81,7 @@ void TextListEditor::SetUp(const std::vector<CString> &texts)
     DDX_GridControl(dx, m_ids.grid, m_grid);
     for (auto [id, picture] : {std::pair{m_ids.up, IDB_ARROW_UP}, std::pair{m_ids.down, IDB_ARROW_DOWN}})
         if (auto *button = qobject_cast<QAbstractButton *>(m_dialog.GetDlgItem(id)))
-            button->setIcon(arrowIcon(picture));
+            button->setIcon(FlatButton::KeyedIcon(picture));
 
     m_grid.m_bEditable = true;
     m_grid.m_bListMode = true;

@@ -3,8 +3,10 @@
 #include "platform/ui/resources.h"
 
 #include <QAction>
+#include <QBitmap>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
@@ -96,3 +98,19 @@ void FlatButton::SetMenu(QMenu *menu)
 }
 
 void FlatButton::SetTooltipText(const CString &text) { setToolTip(text.qstring()); }
+
+QIcon FlatButton::KeyedIcon(UINT bitmapId)
+{
+    constexpr qreal kDisabledOpacity = 0.3;
+    QPixmap picture = ui::Resources::Bitmap(bitmapId);
+    picture.setMask(picture.createMaskFromColor(QColor(GetRValue(kKeyColour), GetGValue(kKeyColour), GetBValue(kKeyColour))));
+    QIcon icon(picture);
+    QPixmap faded(picture.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(kDisabledOpacity);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}

@@ -8,6 +8,7 @@
 #include "platform/types.h"
 #include "platform/ui/wnd.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QToolButton>
 
@@ -33,6 +34,10 @@ public:
     const QImage &GetNormalImage() const { return m_normal; }
     const QImage &GetHotImage() const { return m_hot; }
     const QImage &GetDisabledImage() const { return m_disabled; }
+
+    // A bitmap resource drawn on the key colour as an icon for a plain button, faded while the button
+    // is disabled (the style's own grey copy of a black arrow stays as dark as the arrow).
+    static QIcon KeyedIcon(UINT bitmapId);
 
     // The grey copy of `image`: every colour its Rec. 601 luma, transparency kept.
     static QImage GreyCopy(const QImage &image);

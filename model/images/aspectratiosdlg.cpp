@@ -1,5 +1,6 @@
 #include "model/images/aspectratiosdlg.h"
 
+#include "app/controls/flatbutton.h"
 #include "app/controls/options.h"
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
@@ -31,22 +32,6 @@ double horizontalUnit()
 double verticalUnit()
 {
     return double((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) / 8;
-}
-
-// The arrow bitmaps on their key colour as button icons, faded while the button is disabled.
-QIcon arrowIcon(UINT id)
-{
-    QPixmap picture = ui::Resources::Bitmap(id);
-    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 254)));
-    QIcon icon(picture);
-    QPixmap faded(picture.size());
-    faded.fill(Qt::transparent);
-    QPainter painter(&faded);
-    painter.setOpacity(0.3);
-    painter.drawPixmap(0, 0, picture);
-    painter.end();
-    icon.addPixmap(faded, QIcon::Disabled);
-    return icon;
 }
 
 // The cell's value as a 32-bit integer; none when it holds no whole number.
@@ -130,7 +115,7 @@ bool CAspectRatiosDlg::OnInitDialog()
     ui::Dialog::OnInitDialog();
     for (auto [id, picture] : {std::pair{IDC_UP, IDB_ARROW_UP}, std::pair{IDC_DOWN, IDB_ARROW_DOWN}})
         if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id)))
-            button->setIcon(arrowIcon(picture));
+            button->setIcon(FlatButton::KeyedIcon(picture));
     setUpGrid();
     for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y})
         GetDlgItem(id)->setEnabled(m_trim != 0);
