@@ -8,6 +8,7 @@
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
+#include "filestore/documentgqv.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

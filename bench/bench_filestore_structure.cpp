@@ -3,7 +3,7 @@
 // with a home folder, and families of three members. Goal: linear, so us_per_subject about level
 // from 5,000 to 320,000 subjects (a studio's 5,000 in well under a millisecond per thousand).
 #include "bench/benchsupport.h"
-#include "filestore/structureholdings.h"
+#include "filestore/subjects/structureholdings.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
