@@ -160,7 +160,11 @@ function(tessalin_clang_build name folder option)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
     CMAKE_GENERATOR Ninja
+    # -O1 with line tables only: what sanitizer reports need, at a fraction of the compile time of
+    # -O2 -g (these trees are rebuilt from scratch in every CI run).
     CMAKE_ARGS -D${option}=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+               "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
                -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${CLANG}
     ${build_command}
     BUILD_ALWAYS ON
