@@ -40,14 +40,14 @@ def header_topics(text):
     if re.search(r'virtual\s+~CTheDocumentImpl\s*\(', text):
         qobject.insert(min(3, len(qobject)), '~CTheDocumentImpl')
     topics = [('QObject', qobject)]
-    for line in text.splitlines():
-        heading = re.match(r'\s*// ---- (.*) ----\s*$', line)
-        if heading:
-            topics.append((heading.group(1), []))
-            continue
-        decl = re.match(r'\s*virtual\s+[^(]*?\b(\w+)\s*\(', line)
-        if decl and len(topics) > 1:
-            topics[-1][1].append(decl.group(1))
+    # A declaration may run over several lines (a long return type on a line of its own).
+    pattern = re.compile(r'^\s*// ---- (?P<topic>.*) ----\s*$|^\s*virtual\s+[^(;{}]*?\b(?P<name>\w+)\s*\(',
+                         re.MULTILINE)
+    for m in pattern.finditer(text):
+        if m.group('topic') is not None:
+            topics.append((m.group('topic'), []))
+        elif len(topics) > 1:
+            topics[-1][1].append(m.group('name'))
     return topics
 
 

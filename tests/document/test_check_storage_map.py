@@ -60,6 +60,8 @@ CASES = [
      'more than once: CloseJob'),
     ('no destructor', GOOD.replace('    virtual ~CTheDocumentImpl();\n', ''), 1, 'missing ~CTheDocumentImpl'),
     ('wrong topic', GOOD.replace('// ---- Jobs ----', '// ---- Job ----'), 1, 'topics differ'),
+    ('over two lines', GOOD.replace('virtual void ReduceFilePathsToNames() = 0;',
+                                    'virtual std::unique_ptr<Iterator>\n    ReduceFilePathsToNames() = 0;'), 0, None),
 ]
 
 
