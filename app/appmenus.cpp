@@ -17,16 +17,19 @@ const ui::StringRow kStrings[] = {
 
 ui::MenuItems modePopup()
 {
-    return {ui::Item(ID_MODE_DETAILS, "&Details\tF4"),        ui::Item(ID_MODE_ORDERS, "&Orders\tShift+F4"),
-            ui::Item(ID_MODE_IMAGES, "&Images\tF5"),          ui::Item(ID_MODE_NAMES, "&Names\tF6"),
-            ui::Item(ID_MODE_FORMS, "&Form pages\tF7"),       ui::Item(ID_MODE_DESIGNER, "&Template designer\tF10")};
+    return {ui::Item(ID_MODE_DETAILS, "&Details\tF4"),  ui::Item(ID_MODE_ORDERS, "&Orders\tShift+F4"),
+            ui::Item(ID_MODE_IMAGES, "&Images\tF5"),    ui::Item(ID_MODE_NAMES, "&Names\tF6"),
+            ui::Item(ID_MODE_FORMS, "&Form pages\tF7"), ui::Item(ID_MODE_DESIGNER, "&Template designer\tF10")};
 }
 
 ui::MenuItems helpPopup()
 {
-    return {ui::Item(ID_HELP_QUICK_START, "&Quick start ..."), ui::Item(ID_HELP_MANUAL, "User &manual ..."),
-            ui::Separator(),                                   ui::Item(ID_TEMPLATE_REPORT, "&Template report ..."),
-            ui::Separator(),                                   ui::Item(ID_APP_ABOUT, "&About Tessalin ...")};
+    return {ui::Item(ID_HELP_QUICK_START, "&Quick start ..."),
+            ui::Item(ID_HELP_MANUAL, "User &manual ..."),
+            ui::Separator(),
+            ui::Item(ID_TEMPLATE_REPORT, "&Template report ..."),
+            ui::Separator(),
+            ui::Item(ID_APP_ABOUT, "&About Tessalin ...")};
 }
 
 } // namespace
@@ -74,16 +77,11 @@ ui::MenuItems JobFilePopup()
 ui::AcceleratorTable CommonAccelerators()
 {
     return {
-        {QKeySequence(Qt::Key_F4), ID_MODE_DETAILS},
-        {QKeySequence(Qt::SHIFT + Qt::Key_F4), ID_MODE_ORDERS},
-        {QKeySequence(Qt::Key_F5), ID_MODE_IMAGES},
-        {QKeySequence(Qt::Key_F6), ID_MODE_NAMES},
-        {QKeySequence(Qt::Key_F7), ID_MODE_FORMS},
-        {QKeySequence(Qt::Key_F10), ID_MODE_DESIGNER},
-        {QKeySequence(Qt::CTRL + Qt::Key_N), ID_FILE_NEW},
-        {QKeySequence(Qt::CTRL + Qt::Key_O), ID_FILE_OPEN},
-        {QKeySequence(Qt::CTRL + Qt::Key_S), ID_FILE_SAVE},
-        {QKeySequence(Qt::CTRL + Qt::Key_I), 34002},
+        {QKeySequence(Qt::Key_F4), ID_MODE_DETAILS},        {QKeySequence(Qt::SHIFT + Qt::Key_F4), ID_MODE_ORDERS},
+        {QKeySequence(Qt::Key_F5), ID_MODE_IMAGES},         {QKeySequence(Qt::Key_F6), ID_MODE_NAMES},
+        {QKeySequence(Qt::Key_F7), ID_MODE_FORMS},          {QKeySequence(Qt::Key_F10), ID_MODE_DESIGNER},
+        {QKeySequence(Qt::CTRL + Qt::Key_N), ID_FILE_NEW},  {QKeySequence(Qt::CTRL + Qt::Key_O), ID_FILE_OPEN},
+        {QKeySequence(Qt::CTRL + Qt::Key_S), ID_FILE_SAVE}, {QKeySequence(Qt::CTRL + Qt::Key_I), 34002},
         {QKeySequence(Qt::CTRL + Qt::Key_P), 32822},
     };
 }

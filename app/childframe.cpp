@@ -62,8 +62,7 @@ private:
 
 } // namespace
 
-CChildFrame::CChildFrame(CTheDocument *document, QWidget *parent)
-    : ui::FrameWnd(parent), m_document(document)
+CChildFrame::CChildFrame(CTheDocument *document, QWidget *parent) : ui::FrameWnd(parent), m_document(document)
 {
     // QMainWindow always makes itself a top-level window; a mode frame is a child.
     setWindowFlags(Qt::Widget);

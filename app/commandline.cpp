@@ -6,8 +6,9 @@ namespace {
 
 // Qt's options that take a value, then those that stand alone.
 const QStringList kQtOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "name", "title"};
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "name",          "title"};
 const QStringList kQtOptions = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
 } // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct CommandLine {
-    CString fileName;               // empty when none was named
-    std::vector<CString> switches;  // in order, without their prefix
+    CString fileName;              // empty when none was named
+    std::vector<CString> switches; // in order, without their prefix
     // No splash when a switch is "Embedding" or "Automation", without regard to case.
     bool showSplash = true;
 };

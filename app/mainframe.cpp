@@ -69,8 +69,14 @@ OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook)
     return std::exchange(designerHook(), std::move(hook));
 }
 
-UINT CMainFrame_Group::VorrelBitmapMessage() { return g_vorrelBitmap; }
-UINT CMainFrame_Group::VorrelBitmapNoMessage() { return g_vorrelBitmapNo; }
+UINT CMainFrame_Group::VorrelBitmapMessage()
+{
+    return g_vorrelBitmap;
+}
+UINT CMainFrame_Group::VorrelBitmapNoMessage()
+{
+    return g_vorrelBitmapNo;
+}
 
 CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(document)
 {
@@ -175,8 +181,8 @@ bool CMainFrame_Group::SwitchMode(int mode)
     buildMenuBar(menuId, mode);
     m_accelerators.reset();
     if (const ui::AcceleratorTable *table = ui::FindAccelerators(menuId)) {
-        m_accelerators = std::make_unique<ui::AcceleratorSet>(
-            *table, this, [this](UINT id) { ui::ExecuteCommand(*this, id); });
+        m_accelerators =
+            std::make_unique<ui::AcceleratorSet>(*table, this, [this](UINT id) { ui::ExecuteCommand(*this, id); });
         m_accelerators->SetEnabled(!m_inputDisabled);
     }
     m_activeFrame = frame;
@@ -252,7 +258,7 @@ void CMainFrame_Group::prepareMenu(QMenu *menu)
     const int at = actions.indexOf(first);
     QAction *before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
     first->setText(list->GetSize() > 0 && !(*list)[0].IsEmpty() ? list->GetDisplayName(0).qstring()
-                                                                 : QStringLiteral("Recent File"));
+                                                                : QStringLiteral("Recent File"));
     for (int i = 1; i < list->GetSize(); ++i) {
         if ((*list)[i].IsEmpty())
             continue;
@@ -285,7 +291,10 @@ void CMainFrame_Group::EnableFrameInput(bool grey)
         m_accelerators->SetEnabled(!grey);
 }
 
-CString CMainFrame_Group::GetDefaultTitle() const { return ui::LoadString(IDS_PRODUCT_TITLE); }
+CString CMainFrame_Group::GetDefaultTitle() const
+{
+    return ui::LoadString(IDS_PRODUCT_TITLE);
+}
 
 bool CMainFrame_Group::OnCmdMsg(UINT id, ui::CmdCall &call)
 {
@@ -315,8 +324,7 @@ void CMainFrame_Group::UpdateToolBars()
 void CMainFrame_Group::ArmDesignsTimer()
 {
     QMetaObject::invokeMethod(
-        this, [this] { ui::Guard([&] { SetTimer(kDesignsTimer, kDesignsTimerMilliseconds); }); },
-        Qt::QueuedConnection);
+        this, [this] { ui::Guard([&] { SetTimer(kDesignsTimer, kDesignsTimerMilliseconds); }); }, Qt::QueuedConnection);
 }
 
 void CMainFrame_Group::OnTimer(UINT_PTR id)

@@ -22,7 +22,14 @@ const ui::DialogTemplate &defaultTemplate()
     using K = ui::ControlKind;
     constexpr UINT kTab = WS_TABSTOP;
     static const ui::DialogTemplate tpl{
-        189, CString("GQV Default"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        189,
+        CString("GQV Default"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {1310, K::Static,
              CString("These are the default values that are assigned to newly created GQV files (with no workspace). "
@@ -53,7 +60,8 @@ COptionsDefaultPpg::COptionsDefaultPpg(COptionsDlg &sheet) : CMyPropertyPage(&de
                    [](CTheDocument &job) { SetDefaultAspectRatios(job.GetAspectRatios(-1)); });
     });
     OnBnClicked(IDC_IMPORT_DEFAULT_DETAIL_FIELDS, [this] {
-        importFrom(IDS_IMPORT_DETAIL_FIELDS, [](CTheDocument &job) { SetDefaultDetailFields(job->GetDetailFieldSet()); });
+        importFrom(IDS_IMPORT_DETAIL_FIELDS,
+                   [](CTheDocument &job) { SetDefaultDetailFields(job->GetDetailFieldSet()); });
     });
     OnBnClicked(IDC_IMPORT_DEFAULT_PACKAGES, [this] {
         importFrom(IDS_IMPORT_PACKAGES, [](CTheDocument &job) { SetDefaultPackages(job.GetPackages()); });

@@ -58,9 +58,7 @@ void StartOptionsDialog()
                                         return true;
                                     },
                                     ReloadFolderDesigns});
-        RegisterDefaultUnits([]() -> int {
-            return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches;
-        });
+        RegisterDefaultUnits([]() -> int { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
         return true;
     }();
     (void)started;

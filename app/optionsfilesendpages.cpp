@@ -12,7 +12,14 @@ constexpr UINT kEdit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 const ui::DialogTemplate &fileSendTemplate()
 {
     static const ui::DialogTemplate tpl{
-        741, CString("Send File"), 250, 175, CString("MS Shell Dlg"), 8, true, false,
+        741,
+        CString("Send File"),
+        250,
+        175,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {3765, K::Static, CString("Create a:"), 7, 9, 40, 8, SS_LEFT},
             {IDC_SEND_AS_ZIP, K::Radio, CString("&ZIP file"), 50, 8, 60, 10, kTab | WS_GROUP},
@@ -41,7 +48,14 @@ const ui::DialogTemplate &fileSendTemplate()
 const ui::DialogTemplate &myDetailsTemplate()
 {
     static const ui::DialogTemplate tpl{
-        760, CString("My details"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        760,
+        CString("My details"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {3738, K::Static, CString("Details sent to the lab to identify you"), 7, 7, 236, 8, SS_LEFT},
             {IDC_MY_DETAILS, K::Edit, CString(), 7, 18, 236, 125, kEdit | ES_MULTILINE | ES_WANTRETURN},
@@ -131,7 +145,10 @@ COptionsMyDetailsPpg::COptionsMyDetailsPpg(COptionsDlg &sheet, FileSendSettingsS
     m_text.Replace(CString("\t"), CString("\n"));
 }
 
-void COptionsMyDetailsPpg::DoDataExchange(ui::DataExchange &dx) { ui::DDX_Text(dx, IDC_MY_DETAILS, m_text); }
+void COptionsMyDetailsPpg::DoDataExchange(ui::DataExchange &dx)
+{
+    ui::DDX_Text(dx, IDC_MY_DETAILS, m_text);
+}
 
 void COptionsMyDetailsPpg::OnOK()
 {

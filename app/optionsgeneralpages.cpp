@@ -23,7 +23,14 @@ constexpr UINT kEdit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 const ui::DialogTemplate &generalTemplate()
 {
     static const ui::DialogTemplate tpl{
-        190, CString("General"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        190,
+        CString("General"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {1320, K::GroupBox, CString("Units"), 7, 7, 236, 28},
             {IDC_UNITS_IMPERIAL, K::Radio, CString("&Imperial (inch)"), 15, 19, 90, 10, kTab | WS_GROUP},
@@ -46,14 +53,23 @@ const ui::DialogTemplate &generalTemplate()
 const ui::DialogTemplate &documentTypesTemplate()
 {
     static const ui::DialogTemplate tpl{
-        812, CString("Job/file types"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        812,
+        CString("Job/file types"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {4062, K::GroupBox, CString("SQL jobs and GQV files"), 7, 7, 236, 72},
-            {IDC_JOBS_MAINLY_SQL, K::Radio, CString("I use both but mainly SQL jobs"), 15, 20, 220, 10, kTab | WS_GROUP},
+            {IDC_JOBS_MAINLY_SQL, K::Radio, CString("I use both but mainly SQL jobs"), 15, 20, 220, 10,
+             kTab | WS_GROUP},
             {IDC_JOBS_MAINLY_FILES, K::Radio, CString("I use both but mainly GQV files"), 15, 34, 220, 10},
             {IDC_JOBS_ONLY_SQL, K::Radio, CString("I only use SQL jobs"), 15, 48, 220, 10},
             {IDC_JOBS_ONLY_FILES, K::Radio, CString("I only use GQV files"), 15, 62, 220, 10},
-            {IDC_JOBS_SENT_TO_SQL, K::CheckBox, CString("I send my jobs to a lab &using SQL"), 7, 88, 236, 10, kTab | WS_GROUP},
+            {IDC_JOBS_SENT_TO_SQL, K::CheckBox, CString("I send my jobs to a lab &using SQL"), 7, 88, 236, 10,
+             kTab | WS_GROUP},
         }};
     return tpl;
 }
@@ -61,7 +77,14 @@ const ui::DialogTemplate &documentTypesTemplate()
 const ui::DialogTemplate &portalTemplate()
 {
     static const ui::DialogTemplate tpl{
-        810, CString("Portal"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        810,
+        CString("Portal"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {4019, K::Static, CString("&Server:"), 7, 9, 50, 8, SS_LEFT},
             {IDC_PORTAL_SERVER, K::Edit, CString(), 60, 7, 183, 12, kEdit},
@@ -143,8 +166,8 @@ void COptionsGeneralPpg::browseEditor()
     const CString filter = ui::LoadString(IDS_APPLICATION_FILES) + CString(" (*)|*||");
     CString start = GetDlgItemText(IDC_EDIT_IMAGE_EXE);
     for (;;) {
-        ui::FileDialog dialog(true, CString(), start, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
-                              filter, this);
+        ui::FileDialog dialog(true, CString(), start,
+                              OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter, this);
         dialog.SetTitle(ui::LoadString(IDS_EDITING_APPLICATION));
         if (dialog.DoModal() != IDOK)
             return;

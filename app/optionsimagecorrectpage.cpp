@@ -16,22 +16,30 @@ struct KeyPlace {
     const char *label;
     int column, row;
 };
-const KeyPlace kKeys[COptions::KeypadKeys] = {
-    {"0", 0, 4}, {"1", 0, 3}, {"2", 1, 3}, {"3", 2, 3}, {"4", 0, 2}, {"5", 1, 2}, {"6", 2, 2}, {"7", 0, 1},
-    {"8", 1, 1}, {"9", 2, 1}, {"/", 1, 0}, {"*", 2, 0}, {"-", 3, 0}, {"+", 3, 1}, {".", 2, 4}};
+const KeyPlace kKeys[COptions::KeypadKeys] = {{"0", 0, 4}, {"1", 0, 3}, {"2", 1, 3}, {"3", 2, 3}, {"4", 0, 2},
+                                              {"5", 1, 2}, {"6", 2, 2}, {"7", 0, 1}, {"8", 1, 1}, {"9", 2, 1},
+                                              {"/", 1, 0}, {"*", 2, 0}, {"-", 3, 0}, {"+", 3, 1}, {".", 2, 4}};
 
 const ui::DialogTemplate &imageCorrectTemplate()
 {
     using K = ui::ControlKind;
     constexpr UINT kTab = WS_TABSTOP;
     static const ui::DialogTemplate tpl = [] {
-        ui::DialogTemplate t{
-            746, CString("Image Correct"), 250, 175, CString("MS Shell Dlg"), 8, true, false,
-            {
-                {IDC_CORRECT_DIRECTION_KEYS, K::CheckBox, CString("&Arrow keys always select images"), 7, 7, 236, 10, kTab},
-                {IDC_CORRECT_SPINS, K::CheckBox, CString("Show +/- &buttons"), 7, 20, 236, 10, kTab},
-                {IDC_CORRECT_USE_KEYPAD, K::CheckBox, CString("Use numberic &keyboard to color correct"), 7, 33, 236, 10, kTab},
-            }};
+        ui::DialogTemplate t{746,
+                             CString("Image Correct"),
+                             250,
+                             175,
+                             CString("MS Shell Dlg"),
+                             8,
+                             true,
+                             false,
+                             {
+                                 {IDC_CORRECT_DIRECTION_KEYS, K::CheckBox, CString("&Arrow keys always select images"),
+                                  7, 7, 236, 10, kTab},
+                                 {IDC_CORRECT_SPINS, K::CheckBox, CString("Show +/- &buttons"), 7, 20, 236, 10, kTab},
+                                 {IDC_CORRECT_USE_KEYPAD, K::CheckBox,
+                                  CString("Use numberic &keyboard to color correct"), 7, 33, 236, 10, kTab},
+                             }};
         for (int key = 0; key < COptions::KeypadKeys; ++key) {
             const int x = 15 + kKeys[key].column * 57;
             const int y = 50 + kKeys[key].row * 17;
@@ -39,7 +47,8 @@ const ui::DialogTemplate &imageCorrectTemplate()
             t.controls.push_back({COptionsImageCorrectPpg::KeyControl(key), K::ComboList, CString(), x + 10, y, 42, 120,
                                   kTab | WS_GROUP});
         }
-        t.controls.push_back({IDC_CORRECT_USE_DEVICE, K::CheckBox, CString("Use &Digital Input Module"), 7, 140, 236, 10, kTab});
+        t.controls.push_back(
+            {IDC_CORRECT_USE_DEVICE, K::CheckBox, CString("Use &Digital Input Module"), 7, 140, 236, 10, kTab});
         t.controls.push_back({IDC_CORRECT_FACE_DETECT, K::CheckBox, CString("Use &face detection"), 7, 153, 236, 10,
                               kTab | ui::TS_HIDDEN});
         return t;
@@ -47,15 +56,18 @@ const ui::DialogTemplate &imageCorrectTemplate()
     return tpl;
 }
 
-int asInt(bool value) { return value ? 1 : 0; }
+int asInt(bool value)
+{
+    return value ? 1 : 0;
+}
 
 } // namespace
 
 UINT COptionsImageCorrectPpg::KeyControl(int key)
 {
     static const UINT ids[COptions::KeypadKeys] = {
-        IDC_CORRECT_KEY_0,     IDC_CORRECT_KEY_0 + 1, IDC_CORRECT_KEY_0 + 2, IDC_CORRECT_KEY_0 + 3,
-        IDC_CORRECT_KEY_0 + 4, IDC_CORRECT_KEY_0 + 5, IDC_CORRECT_KEY_0 + 6, IDC_CORRECT_KEY_0 + 7,
+        IDC_CORRECT_KEY_0,     IDC_CORRECT_KEY_0 + 1, IDC_CORRECT_KEY_0 + 2,  IDC_CORRECT_KEY_0 + 3,
+        IDC_CORRECT_KEY_0 + 4, IDC_CORRECT_KEY_0 + 5, IDC_CORRECT_KEY_0 + 6,  IDC_CORRECT_KEY_0 + 7,
         IDC_CORRECT_KEY_0 + 8, IDC_CORRECT_KEY_0 + 9, IDC_CORRECT_KEY_DIVIDE, IDC_CORRECT_KEY_MULTIPLY,
         IDC_CORRECT_KEY_MINUS, IDC_CORRECT_KEY_PLUS,  IDC_CORRECT_KEY_DOT};
     return ids[key];

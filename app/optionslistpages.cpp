@@ -27,20 +27,33 @@ constexpr UINT kTab = WS_TABSTOP;
 
 const ui::DialogTemplate &pathsTemplate()
 {
-    static const ui::DialogTemplate tpl{
-        571, CString("GQV Paths"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
-        {
-            {IDC_PATHS_TABS, K::Static, CString(), 7, 7, 236, 14, kTab},
-            {3086, K::Static, CString(), 7, 21, 236, 122, SS_ETCHEDFRAME},
-            {IDC_PATHS_PLACE, K::Static, CString(), 12, 26, 226, 114, ui::TS_HIDDEN},
-        }};
+    static const ui::DialogTemplate tpl{571,
+                                        CString("GQV Paths"),
+                                        250,
+                                        150,
+                                        CString("MS Shell Dlg"),
+                                        8,
+                                        true,
+                                        false,
+                                        {
+                                            {IDC_PATHS_TABS, K::Static, CString(), 7, 7, 236, 14, kTab},
+                                            {3086, K::Static, CString(), 7, 21, 236, 122, SS_ETCHEDFRAME},
+                                            {IDC_PATHS_PLACE, K::Static, CString(), 12, 26, 226, 114, ui::TS_HIDDEN},
+                                        }};
     return tpl;
 }
 
 const ui::DialogTemplate &folderListTemplate()
 {
     static const ui::DialogTemplate tpl{
-        572, CString(), 226, 114, CString("MS Shell Dlg"), 8, true, false,
+        572,
+        CString(),
+        226,
+        114,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {IDC_FOLDER_GRID, K::Custom, CString(), 0, 0, 178, 82, kTab | WS_BORDER, CString("jzbGridCtl")},
             {IDC_FOLDER_UP, K::PushButton, CString(), 184, 0, 20, 14, kTab},
@@ -57,7 +70,14 @@ const ui::DialogTemplate &folderListTemplate()
 const ui::DialogTemplate &groupRowsTemplate()
 {
     static const ui::DialogTemplate tpl{
-        687, CString("Group Rows"), 250, 150, CString("MS Shell Dlg"), 8, true, false,
+        687,
+        CString("Group Rows"),
+        250,
+        150,
+        CString("MS Shell Dlg"),
+        8,
+        true,
+        false,
         {
             {IDC_ROWS_GRID, K::Custom, CString(), 7, 7, 188, 136, kTab | WS_BORDER, CString("jzbGridCtl")},
             {IDC_ROWS_UP, K::PushButton, CString(), 201, 7, 20, 14, kTab},
@@ -67,7 +87,6 @@ const ui::DialogTemplate &groupRowsTemplate()
         }};
     return tpl;
 }
-
 
 } // namespace
 
@@ -193,7 +212,8 @@ void TextListEditor::browse()
 
 COptionsPathsPpgDlg::COptionsPathsPpgDlg(COptionsPathsPpg &page, const CString &hint)
     : ui::Dialog(&folderListTemplate()), m_page(page), m_hint(hint),
-      m_editor(*this, {IDC_FOLDER_GRID, IDC_FOLDER_UP, IDC_FOLDER_DOWN, IDC_FOLDER_NEW, IDC_FOLDER_REMOVE, IDC_FOLDER_BROWSE})
+      m_editor(*this,
+               {IDC_FOLDER_GRID, IDC_FOLDER_UP, IDC_FOLDER_DOWN, IDC_FOLDER_NEW, IDC_FOLDER_REMOVE, IDC_FOLDER_BROWSE})
 {
     for (UINT id : {IDC_FOLDER_UP, IDC_FOLDER_DOWN, IDC_FOLDER_NEW, IDC_FOLDER_REMOVE, IDC_FOLDER_BROWSE})
         OnBnClicked(id, [this, id] { m_editor.Clicked(id); });
@@ -299,4 +319,7 @@ bool COptionsGroupRowsPpg::OnInitDialog()
     return CMyPropertyPage::OnInitDialog();
 }
 
-void COptionsGroupRowsPpg::OnOK() { m_sheet.m_record.GroupRows = m_editor.Texts(); }
+void COptionsGroupRowsPpg::OnOK()
+{
+    m_sheet.m_record.GroupRows = m_editor.Texts();
+}

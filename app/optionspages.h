@@ -106,10 +106,10 @@ private:
     // refused and the dialog shown again.
     void browseEditor();
 
-    int m_metric = 0;        // radio index
+    int m_metric = 0;           // radio index
     bool m_shownMetric = false; // the unit the size texts are in
     CString m_editor;
-    int m_resample = 0;      // radio index: 0 resize, 1 resample
+    int m_resample = 0; // radio index: 0 resize, 1 resample
 };
 
 // The default values of new job files: the aspect ratios, detail fields and packages, each edited

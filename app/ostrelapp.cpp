@@ -32,7 +32,10 @@
 #include <QScreen>
 #include <clocale>
 
-COstrelApp *TheApp() { return dynamic_cast<COstrelApp *>(QCoreApplication::instance()); }
+COstrelApp *TheApp()
+{
+    return dynamic_cast<COstrelApp *>(QCoreApplication::instance());
+}
 
 COstrelApp::COstrelApp(int &argc, char **argv, QStringList args, StartupHooks hooks)
     : ui::WinApp(argc, argv), m_args(std::move(args)), m_hooks(std::move(hooks)),
@@ -80,7 +83,10 @@ COstrelApp::~COstrelApp()
     SetAppChannel(nullptr);
 }
 
-CMainFrame_Group *COstrelApp::GetMainFrame() const { return dynamic_cast<CMainFrame_Group *>(GetMainWnd()); }
+CMainFrame_Group *COstrelApp::GetMainFrame() const
+{
+    return dynamic_cast<CMainFrame_Group *>(GetMainWnd());
+}
 
 bool COstrelApp::InitInstance()
 {
@@ -90,7 +96,7 @@ bool COstrelApp::InitInstance()
 bool COstrelApp::startUp()
 {
     // The screen.
-    const QRect screen = m_hooks.screen ? m_hooks.screen()
+    const QRect screen = m_hooks.screen                     ? m_hooks.screen()
                          : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                             : QRect();
     if (screen.width() < 800 || screen.height() < 600) {
@@ -160,8 +166,8 @@ bool COstrelApp::startUp()
     bool opened = false;
     if (!line.fileName.IsEmpty()) {
         bool answered = false;
-        const bool ok = ui::Guard(
-            [&] { answered = m_document->OpenJob(line.fileName, kOpenByApplication | kOpenLoadDesigns); });
+        const bool ok =
+            ui::Guard([&] { answered = m_document->OpenJob(line.fileName, kOpenByApplication | kOpenLoadDesigns); });
         if (ok && !answered)
             return false;
         opened = ok && answered;
@@ -253,4 +259,3 @@ void COstrelApp::AddToRecentFileList(const CString &path)
     if (m_recent)
         m_recent->Add(path);
 }
-

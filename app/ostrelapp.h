@@ -23,7 +23,7 @@ class AppFileStoreHost;
 // What start-up takes from outside: the screen (tests give any size), the settings table, and
 // the database client, which the SQL layer supplies later (absent: a connection always fails).
 struct StartupHooks {
-    std::function<QRect()> screen;                 // empty: the primary screen's geometry
+    std::function<QRect()> screen; // empty: the primary screen's geometry
     const SettingsRow *settings = nullptr;
     std::size_t settingsCount = 0;
     std::function<void()> initSqlLibrary;

@@ -20,7 +20,14 @@ const ui::DialogTemplate &selectFieldTemplate()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD_SELECT_FIELD, CString("Select field"), 186, 72, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD_SELECT_FIELD,
+        CString("Select field"),
+        186,
+        72,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_FIELD_GROUP, K::GroupBox, CString("Field to use"), 7, 7, 172, 38},
             {IDC_FIELD_LIST, K::Custom, CString(), 15, 21, 100, 14, WS_TABSTOP | WS_GROUP, CString("jzbMenuListCtl")},
@@ -35,8 +42,8 @@ const ui::DialogTemplate &selectFieldTemplate()
 
 CSelectFieldDlg::CSelectFieldDlg(const CDetailsFields &fields, const CString &caption, const CString &label,
                                  const CString &fieldName, QWidget *parent)
-    : ui::Dialog(&selectFieldTemplate(), parent), m_strFieldName(fieldName), m_fields(fields),
-      m_caption(caption), m_label(label)
+    : ui::Dialog(&selectFieldTemplate(), parent), m_strFieldName(fieldName), m_fields(fields), m_caption(caption),
+      m_label(label)
 {
     OnNotifyCode(MLN_SELCHANGE, IDC_FIELD_LIST, [this](NMHDR &, LRESULT &) { onSelectionChange(); });
 }
@@ -46,7 +53,10 @@ CString CSelectFieldDlg::TypeText(int type)
     return type >= DetailText && type <= DetailGraphic ? appString(IDS_TYPE_TEXT + UINT(type)) : CString();
 }
 
-void CSelectFieldDlg::DoDataExchange(ui::DataExchange &dx) { ui::DDX_Control(dx, IDC_FIELD_LIST, m_list); }
+void CSelectFieldDlg::DoDataExchange(ui::DataExchange &dx)
+{
+    ui::DDX_Control(dx, IDC_FIELD_LIST, m_list);
+}
 
 bool CSelectFieldDlg::OnInitDialog()
 {

@@ -7,9 +7,9 @@
 #include <cstddef>
 
 struct SettingsRow {
-    const char *name;    // the loader's name, for reading the table
-    void (*load)();      // null: nothing to load at start-up
-    void (*save)();      // null: nothing to save at exit
+    const char *name; // the loader's name, for reading the table
+    void (*load)();   // null: nothing to load at start-up
+    void (*save)();   // null: nothing to save at exit
 };
 
 class SettingsPass {

@@ -44,9 +44,15 @@ CSplashWnd::CSplashWnd(QWidget *owner) : ui::Wnd(owner, Qt::SplashScreen | Qt::F
     setCursor(Qt::ArrowCursor);
 }
 
-CSplashWnd *CSplashWnd::Current() { return g_splash; }
+CSplashWnd *CSplashWnd::Current()
+{
+    return g_splash;
+}
 
-bool CSplashWnd::IsWaiting() { return g_waiting; }
+bool CSplashWnd::IsWaiting()
+{
+    return g_waiting;
+}
 
 void CSplashWnd::ShowSplashScreen(bool, QWidget *owner)
 {
@@ -60,7 +66,7 @@ void CSplashWnd::ShowSplashScreen(bool, QWidget *owner)
     splash->setWindowTitle(ui::LoadString(IDS_PRODUCT_TITLE).qstring());
     splash->resize(picture.size());
     // Centred over the owner, else over the screen.
-    const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
+    const QRect area = owner && owner->isVisible()        ? owner->frameGeometry()
                        : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 800, 600);
     QRect place(QPoint(0, 0), picture.size());

@@ -14,8 +14,8 @@ constexpr LPCWSTR kSection = u"Window State";
 
 QByteArray WINDOWPLACEMENT::Encode() const
 {
-    const qint32 fields[11] = {qint32(length), qint32(flags), qint32(showCmd), minX, minY, maxX, maxY,
-                               left, top, right, bottom};
+    const qint32 fields[11] = {qint32(length), qint32(flags), qint32(showCmd), minX,  minY, maxX, maxY,
+                               left,           top,           right,           bottom};
     QByteArray bytes(kSize, '\0');
     for (int i = 0; i < 11; ++i)
         qToLittleEndian<qint32>(fields[i], bytes.data() + 4 * i);

@@ -34,7 +34,7 @@ struct WINDOWPLACEMENT {
 struct MainWindowState {
     WINDOWPLACEMENT placement; // all zero until loaded or noted
     bool loaded = false;
-    int lastMode = 0;          // 0: none noted
+    int lastMode = 0; // 0: none noted
 };
 MainWindowState &GetMainWindowState();
 

@@ -53,8 +53,8 @@ void CmykToSrgb(benchmark::State &state)
 
     cmsHPROFILE source = cmsOpenProfileFromFile(kCmykProfile, "r");
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM peer = cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                            cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsHTRANSFORM peer =
+        cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
     cmsCloseProfile(source);
     cmsCloseProfile(srgb);
     if (!peer)

@@ -87,7 +87,8 @@ void BM_ComposeTwentyComponents(benchmark::State &state)
     for (auto _ : state) {
         const auto start = Clock::now();
         try {
-            const std::unique_ptr<CDesignCompoundLayout> layout = OpenCompoundLayout(CDesignLocation(CString(layoutPath)), true);
+            const std::unique_ptr<CDesignCompoundLayout> layout =
+                OpenCompoundLayout(CDesignLocation(CString(layoutPath)), true);
             const ComPtr<IImageItems> page = layout->GetImage(false);
             LONG count = 0;
             page->GetCount(&count);

@@ -34,8 +34,8 @@ ComPtr<IImageItems> NewDocument()
     ComPtr<IUnknown> unknown;
     ComPtr<IImageItems> items;
     if (FAILED(CoCreateInstance(CLSID_ImageDocument, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                                reinterpret_cast<void **>(unknown.put())))
-        || FAILED(unknown.query(items)))
+                                reinterpret_cast<void **>(unknown.put()))) ||
+        FAILED(unknown.query(items)))
         std::abort();
     return items;
 }

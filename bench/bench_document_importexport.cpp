@@ -71,7 +71,8 @@ StudioJob &TheJob()
         PreOrderItem package;
         package.PackageCode = CString("A");
         for (size_t i = 0; i < made.subjects.size(); ++i) {
-            const CString preOrder = document.AddPreOrder(CObjectID(2, made.subjects[i]), {package}, CString(), CString());
+            const CString preOrder =
+                document.AddPreOrder(CObjectID(2, made.subjects[i]), {package}, CString(), CString());
             if (i % 10)
                 continue;
             COrder order(0, 45000.0, CString(QStringLiteral("ORD%1").arg(i)), CString(), CObjectID());

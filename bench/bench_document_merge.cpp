@@ -20,7 +20,10 @@
 
 namespace {
 
-CString Text(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 // Counts every event the target raises.
 struct EventCount : EventSink {
@@ -62,9 +65,12 @@ struct SourceJob {
         document = std::make_unique<CTheDocument>(kFileStoreKind);
         CTheDocument &d = *document;
         made = d.CreateJob(path, 0, {}, false);
-        const CString grade = AddField(d, &CTheDocument::GetFolderDetailFields, &CTheDocument::SetFolderDetailFields, "Grade");
-        const CString room = AddField(d, &CTheDocument::GetItemDetailFields, &CTheDocument::SetItemDetailFields, "Room");
-        const CString town = AddField(d, &CTheDocument::GetFamilyDetailFields, &CTheDocument::SetFamilyDetailFields, "Town");
+        const CString grade =
+            AddField(d, &CTheDocument::GetFolderDetailFields, &CTheDocument::SetFolderDetailFields, "Grade");
+        const CString room =
+            AddField(d, &CTheDocument::GetItemDetailFields, &CTheDocument::SetItemDetailFields, "Room");
+        const CString town =
+            AddField(d, &CTheDocument::GetFamilyDetailFields, &CTheDocument::SetFamilyDetailFields, "Town");
         IdList folders, items;
         for (int f = 0; f < folderCount; ++f) {
             const CString parent = f % 3 == 2 ? folders[f - 1] : CString();

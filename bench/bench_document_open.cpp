@@ -34,7 +34,10 @@ int SubjectCount()
     return text ? std::atoi(text) : 5000;
 }
 
-CString Text(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 bool MakeJob(const CString &file, int subjects)
 {

@@ -23,7 +23,10 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-CString Text(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 // The job file store counting the reads a sort makes.
 class CountingStore : public CTheDocumentGQV {
@@ -39,17 +42,26 @@ public:
     bool FolderExists(const CString &id) override { return ++calls, CTheDocumentGQV::FolderExists(id); }
     CString GetFolderName(const CString &id) override { return ++calls, CTheDocumentGQV::GetFolderName(id); }
     CString GetFolderKey(const CString &id) override { return ++calls, CTheDocumentGQV::GetFolderKey(id); }
-    CDetailsValues GetFolderDetails(const CString &id) override { return ++calls, CTheDocumentGQV::GetFolderDetails(id); }
+    CDetailsValues GetFolderDetails(const CString &id) override
+    {
+        return ++calls, CTheDocumentGQV::GetFolderDetails(id);
+    }
     Variant GetFolderDetailValue(const CString &id, const CString &field) override
     {
         return ++calls, CTheDocumentGQV::GetFolderDetailValue(id, field);
     }
     DetailLevels &GetDetailFieldSet() override { return ++calls, CTheDocumentGQV::GetDetailFieldSet(); }
     bool FamilyExists(const CString &id) override { return ++calls, CTheDocumentGQV::FamilyExists(id); }
-    CDetailsValues GetFamilyDetails(const CString &id) override { return ++calls, CTheDocumentGQV::GetFamilyDetails(id); }
+    CDetailsValues GetFamilyDetails(const CString &id) override
+    {
+        return ++calls, CTheDocumentGQV::GetFamilyDetails(id);
+    }
     CString GetFamilyName(const CString &id) override { return ++calls, CTheDocumentGQV::GetFamilyName(id); }
     CString GetFamilyKey(const CString &id) override { return ++calls, CTheDocumentGQV::GetFamilyKey(id); }
-    CString GetFamilyHomeFolder(const CString &id) override { return ++calls, CTheDocumentGQV::GetFamilyHomeFolder(id); }
+    CString GetFamilyHomeFolder(const CString &id) override
+    {
+        return ++calls, CTheDocumentGQV::GetFamilyHomeFolder(id);
+    }
 };
 
 CDetailsField TextField(const char *id, const char *name)
@@ -80,7 +92,8 @@ struct Job {
         for (int i = 0; i < count; ++i) {
             const CString folder = folders[(i * 7) % folders.size()];
             const CString colour = Text("Colour ", (i * 13) % 20);
-            subjects.insert(document->AddItem(folder, Text("S", i), CDetailsValues().With(CString("colour"), Variant(colour))));
+            subjects.insert(
+                document->AddItem(folder, Text("S", i), CDetailsValues().With(CString("colour"), Variant(colour))));
             families.insert(document->AddFamily(CString(), folder, Text("Family ", (i * 31) % 997), CDetailsValues()));
         }
     }

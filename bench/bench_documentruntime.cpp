@@ -66,15 +66,15 @@ void DraftCopy(benchmark::State &state)
         helperTime += t;
         state.SetIterationTime(t);
         LONG width = 0, height = 0;
-        if (!draft || draft->GetWidth(&width) != S_OK || draft->GetHeight(&height) != S_OK ||
-            width != kDraftWidth || height != kDraftHeight)
+        if (!draft || draft->GetWidth(&width) != S_OK || draft->GetHeight(&height) != S_OK || width != kDraftWidth ||
+            height != kDraftHeight)
             return state.SkipWithError("the draft has another size");
 
         start = Clock::now();
         const IBitmapPtr plain = newPicture();
         const HRESULT hr = plain->CopyFrom(source.get());
-        const HRESULT scaled = resize ? plain->Resize(kDraftWidth, kDraftHeight, 24)
-                                      : plain->Resample(kDraftWidth, kDraftHeight, 24);
+        const HRESULT scaled =
+            resize ? plain->Resize(kDraftWidth, kDraftHeight, 24) : plain->Resample(kDraftWidth, kDraftHeight, 24);
         componentTime += bench::Seconds(start);
         if (hr != S_OK || scaled != S_OK)
             return state.SkipWithError("the component's own copy failed");

@@ -53,7 +53,10 @@ long long BytesWritten()
     return 0;
 }
 
-CString Id(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+CString Id(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 // A saved job holding the structure. The subjects and their links are filled into the holdings
 // directly (their operations are another topic's); a folder added through the store marks the tree
@@ -95,7 +98,8 @@ qint64 DetailsBytes(const CString &file)
 {
     ComPtr<IStorage> root, details;
     if (FAILED(StgOpenStorage(file, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put())) ||
-        FAILED(root->OpenStorage(CString("@Details"), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, details.put())))
+        FAILED(root->OpenStorage(CString("@Details"), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                 details.put())))
         return 0;
     qint64 total = 0;
     std::function<void(IStorage *)> walk = [&](IStorage *storage) {
@@ -108,8 +112,8 @@ qint64 DetailsBytes(const CString &file)
                 total += qint64(stat.cbSize.QuadPart);
             } else if (stat.type == STGTY_STORAGE) {
                 ComPtr<IStorage> child;
-                if (SUCCEEDED(storage->OpenStorage(CString(stat.pwcsName), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                                   child.put())))
+                if (SUCCEEDED(storage->OpenStorage(CString(stat.pwcsName), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                                   nullptr, 0, child.put())))
                     walk(child.get());
             }
         }

@@ -3,10 +3,9 @@
 // the file in the page cache, so that the time is the model's; us_per_image) and the memory it adds
 // (pictures are not read at open); a save after one subject changed writes about what a save
 // of an empty job writes (save_vs_empty_bytes near 1: no image list or picture is rewritten); close &
-// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp); a draft picture loads in milliseconds (p50,
-// p99 over 1,000 random images).
-// Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000), BENCH_JOB_THUMB_KB (50); the job is
-// made once in a temporary folder under TMPDIR and deleted afterwards.
+// compact costs about a cp of the file followed by an fsync of the copy (compact_vs_cp); a draft picture loads in
+// milliseconds (p50, p99 over 1,000 random images). Sizes: BENCH_JOB_SUBJECTS (5000), BENCH_JOB_IMAGES (50000),
+// BENCH_JOB_THUMB_KB (50); the job is made once in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "app/controls/options.h"
@@ -58,8 +57,14 @@ bool SyncFile(const QString &path)
     return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
 }
 
-qint64 WrittenBytes() { return ProcessCounter("/proc/self/io", "write_bytes:"); }
-qint64 ResidentKB() { return ProcessCounter("/proc/self/status", "VmRSS:"); }
+qint64 WrittenBytes()
+{
+    return ProcessCounter("/proc/self/io", "write_bytes:");
+}
+qint64 ResidentKB()
+{
+    return ProcessCounter("/proc/self/status", "VmRSS:");
+}
 
 // The studio job, made and saved once.
 struct LargeJob {

@@ -46,7 +46,8 @@ struct Job {
         for (int i = 0; i < entries; ++i)
             store->InsertImage(kIndividualImages, -1, ImageSource());
         for (int i = 0; i < entries / 2; ++i)
-            subjects.push_back(store->AddItem(CString(), CString(("Subject " + std::to_string(i)).c_str()), CDetailsValues()));
+            subjects.push_back(
+                store->AddItem(CString(), CString(("Subject " + std::to_string(i)).c_str()), CDetailsValues()));
         for (int n = 1; n <= entries; ++n)
             store->MatchImageToItem(n, subjects[size_t(n - 1) / 2]);
         const IdList ids = store->GetMatches();

@@ -39,10 +39,14 @@ public:
 void EnsureApplication()
 {
     bench::StartJobFileApplication("bench_filestore_orders");
-    CTheDocument::RegisterStoreKind(kFileStoreKind, {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
+    CTheDocument::RegisterStoreKind(kFileStoreKind,
+                                    {[](CTheDocument *owner) { return std::make_unique<PricedStore>(owner); }, {}});
 }
 
-int SubjectCount() { return bench::SizeFromEnvironment("BENCH_ORDERS_SUBJECTS", 5000); }
+int SubjectCount()
+{
+    return bench::SizeFromEnvironment("BENCH_ORDERS_SUBJECTS", 5000);
+}
 
 // A saved job of `subjects` subjects and twice as many orders, each of five items for subjects
 // spread over the job.

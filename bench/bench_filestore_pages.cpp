@@ -101,7 +101,8 @@ void BM_AddBackgrounds(benchmark::State &state)
             job.store.AddBackground(pictures[size_t(i)].get(), CString("b"));
         state.counters["per_background_ms"] = Seconds(start) * 1e3 / kCount;
         if (job.store.GetBackgroundIds().size() != kCount)
-            state.SkipWithError(("backgrounds were merged: " + std::to_string(job.store.GetBackgroundIds().size())).c_str());
+            state.SkipWithError(
+                ("backgrounds were merged: " + std::to_string(job.store.GetBackgroundIds().size())).c_str());
     }
 }
 BENCHMARK(BM_AddBackgrounds)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -25,7 +25,10 @@ using bench::Id;
 using bench::Clock;
 using bench::Seconds;
 
-int PageCount() { return bench::SizeFromEnvironment("BENCH_QUEUE_PAGES", 10000); }
+int PageCount()
+{
+    return bench::SizeFromEnvironment("BENCH_QUEUE_PAGES", 10000);
+}
 
 CQueueEntry PageOf(const CString &queue, int subject)
 {

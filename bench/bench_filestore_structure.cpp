@@ -13,7 +13,10 @@ namespace {
 constexpr int kFolders = 10;
 constexpr int kMembersPerFamily = 3;
 
-CString Number(int n) { return CString(QString::number(n)); }
+CString Number(int n)
+{
+    return CString(QString::number(n));
+}
 
 void MakeStructure(gqv::StructureHoldings &s, int subjects)
 {

@@ -40,7 +40,10 @@ int SubjectCount()
     return text ? std::atoi(text) : 20000;
 }
 
-CString Text(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 CDetailsField FieldWith(const char *id, const char *name, int special)
 {

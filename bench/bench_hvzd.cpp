@@ -43,8 +43,12 @@ ComPtr<IImageItems> design()
             hole.query(item);
             break;
         }
-        case 1: item = make<IImage>(CLSID_LabeledImageItem); break;
-        case 2: item = make<IImage>(CLSID_PageAreaItem); break;
+        case 1:
+            item = make<IImage>(CLSID_LabeledImageItem);
+            break;
+        case 2:
+            item = make<IImage>(CLSID_PageAreaItem);
+            break;
         default: {
             ComPtr<ITextItem> text = make<ITextItem>(CLSID_TextItem);
             text->SetText(u"Class of 2026, row 3", 20);

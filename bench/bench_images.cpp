@@ -22,7 +22,8 @@ const ArchiveMemory &storedList(int count)
         CImageRecord image;
         image.id = CString(QStringLiteral("img%1").arg(i, 19, 10, QLatin1Char('0')));
         image.number = i;
-        image.file = CString(QStringLiteral("D:\\Shoot\\Card %1\\IMG_%2.JPG").arg(i / 1000).arg(i, 5, 10, QLatin1Char('0')));
+        image.file =
+            CString(QStringLiteral("D:\\Shoot\\Card %1\\IMG_%2.JPG").arg(i / 1000).arg(i, 5, 10, QLatin1Char('0')));
         image.flags = CImageRecord::FlagFullPath;
         image.key = CString(QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0')));
         image.viewCrops["1"] = {0.1, 0.1, 1.2};
@@ -46,7 +47,11 @@ void LoadStoredImages(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * count);
     state.SetComplexityN(count);
 }
-BENCHMARK(LoadStoredImages)->RangeMultiplier(2)->Range(ImageCount / 8, ImageCount)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(LoadStoredImages)
+    ->RangeMultiplier(2)
+    ->Range(ImageCount / 8, ImageCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void FindByName(benchmark::State &state)
 {

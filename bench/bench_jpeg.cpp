@@ -52,7 +52,10 @@ struct Photo {
     }
 };
 
-bool load(IBitmap *bitmap) { return bitmap->LoadFile(Photo::get().path.c_str(), 24) == S_OK; }
+bool load(IBitmap *bitmap)
+{
+    return bitmap->LoadFile(Photo::get().path.c_str(), 24) == S_OK;
+}
 
 // Times the picture's work against libjpeg's on the same bytes; setUp runs untimed before each.
 void compare(benchmark::State &state, const std::function<bool(IBitmap *)> &setUp,
@@ -80,49 +83,56 @@ void compare(benchmark::State &state, const std::function<bool(IBitmap *)> &setU
     state.SetItemsProcessed(int64_t(state.iterations()) * jpegbench::kWidth * jpegbench::kHeight);
 }
 
-bool nothing(IBitmap *) { return true; }
+bool nothing(IBitmap *)
+{
+    return true;
+}
 
 // Argument: the denominator of the scale.
 void Scale(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    compare(state, nothing,
-            [n](IBitmap *b) {
-                if (!load(b))
-                    return false;
-                if (n == 1)
-                    return b->Invert() == S_OK;
-                // libjpeg rounds the reduced size up.
-                return b->Resample((jpegbench::kWidth + n - 1) / n, (jpegbench::kHeight + n - 1) / n, 24) == S_OK;
-            },
-            [n] { return jpegbench::decompress(Photo::get().bytes, unsigned(n)); });
+    compare(
+        state, nothing,
+        [n](IBitmap *b) {
+            if (!load(b))
+                return false;
+            if (n == 1)
+                return b->Invert() == S_OK;
+            // libjpeg rounds the reduced size up.
+            return b->Resample((jpegbench::kWidth + n - 1) / n, (jpegbench::kHeight + n - 1) / n, 24) == S_OK;
+        },
+        [n] { return jpegbench::decompress(Photo::get().bytes, unsigned(n)); });
 }
 
 void Draft(benchmark::State &state)
 {
-    compare(state, nothing, [](IBitmap *b) { return load(b) && b->Resample(1024, 682, 24) == S_OK; },
-            [] { return jpegbench::decompress(Photo::get().bytes, 4); });
+    compare(
+        state, nothing, [](IBitmap *b) { return load(b) && b->Resample(1024, 682, 24) == S_OK; },
+        [] { return jpegbench::decompress(Photo::get().bytes, 4); });
 }
 
 void Thumbnail(benchmark::State &state)
 {
-    compare(state, nothing,
-            [](IBitmap *b) {
-                ComPtr<IBitmap> copy = newPicture();
-                return load(b) && copy->CopyFrom(b) == S_OK && copy->Resample(181, 120, 24) == S_OK;
-            },
-            [] { return jpegbench::decompress(Photo::get().bytes, 8); });
+    compare(
+        state, nothing,
+        [](IBitmap *b) {
+            ComPtr<IBitmap> copy = newPicture();
+            return load(b) && copy->CopyFrom(b) == S_OK && copy->Resample(181, 120, 24) == S_OK;
+        },
+        [] { return jpegbench::decompress(Photo::get().bytes, 8); });
 }
 
 void Encode(benchmark::State &state)
 {
-    compare(state, load,
-            [](IBitmap *b) {
-                ComPtr<IStream> stream;
-                return SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) &&
-                       b->SaveToStream(stream.get(), BITMAP_FILE_JPEG, 24, 90) == S_OK;
-            },
-            [] { return jpegbench::compress(Photo::get().pixels, 90, true).size(); });
+    compare(
+        state, load,
+        [](IBitmap *b) {
+            ComPtr<IStream> stream;
+            return SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) &&
+                   b->SaveToStream(stream.get(), BITMAP_FILE_JPEG, 24, 90) == S_OK;
+        },
+        [] { return jpegbench::compress(Photo::get().pixels, 90, true).size(); });
 }
 
 BENCHMARK(Scale)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

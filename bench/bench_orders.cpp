@@ -17,7 +17,10 @@ namespace {
 constexpr int kOrders = 10000;
 constexpr int kItemsPerOrder = 5;
 
-CString text(const char *prefix, int n) { return CString(QStringLiteral("%1%2").arg(prefix).arg(n)); }
+CString text(const char *prefix, int n)
+{
+    return CString(QStringLiteral("%1%2").arg(prefix).arg(n));
+}
 
 COrders makeOrders()
 {
@@ -32,8 +35,8 @@ COrders makeOrders()
         order.charges.productsCost = 12.5;
         for (int i = 0; i < kItemsPerOrder; ++i) {
             COrderItem item;
-            item.Init(text("ITEM-", o * kItemsPerOrder + i), order.key, 0, text("S", o), "", "pk", "B",
-                      "Package B", "", "", 1);
+            item.Init(text("ITEM-", o * kItemsPerOrder + i), order.key, 0, text("S", o), "", "pk", "B", "Package B", "",
+                      "", 1);
             const COrderComponentImages images{{1, text("IMG_", o), "bg"}, {2, text("IMG_", o + 1), ""}};
             item.components.append(COrderComponent("8x10", "", "t1", images, 1, 300));
             item.components.append(COrderComponent("5x7", "", "t2", images, 2, 300));

@@ -19,7 +19,10 @@ constexpr int kEntries = 10000;
 constexpr int kSubjects = 2500;
 constexpr int kSheets = 500;
 
-CString number(const char *prefix, int n) { return CString(QStringLiteral("%1%2").arg(prefix).arg(n)); }
+CString number(const char *prefix, int n)
+{
+    return CString(QStringLiteral("%1%2").arg(prefix).arg(n));
+}
 
 CQueueEntry makeEntry(int n)
 {

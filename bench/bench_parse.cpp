@@ -25,8 +25,9 @@ template <class I> ComPtr<I> Make(REFCLSID clsid)
 {
     ComPtr<IUnknown> unknown;
     ComPtr<I> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())))
-        || FAILED(unknown.query(object)))
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put()))) ||
+        FAILED(unknown.query(object)))
         std::abort();
     return object;
 }

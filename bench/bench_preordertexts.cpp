@@ -28,7 +28,10 @@ int SubjectCount()
     return text ? std::atoi(text) : 5000;
 }
 
-CString Id(int n) { return CString(("subject" + std::to_string(n)).c_str()); }
+CString Id(int n)
+{
+    return CString(("subject" + std::to_string(n)).c_str());
+}
 
 // The peer: both texts of one subject's entries, formatted without the document or the store.
 void PeerTexts(const QList<PreOrderItem> &entries, CString &codes, CString &summary)

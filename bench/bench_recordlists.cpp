@@ -17,9 +17,15 @@ namespace {
 constexpr int kDetailFields = 10;
 constexpr LONG kImageGroup = -2;
 
-CString Number(int n) { return CString(QString::number(n)); }
+CString Number(int n)
+{
+    return CString(QString::number(n));
+}
 
-std::vector<BYTE> Bytes(const ArchiveMemory &ar) { return std::vector<BYTE>(ar.GetData(), ar.GetData() + ar.GetSize()); }
+std::vector<BYTE> Bytes(const ArchiveMemory &ar)
+{
+    return std::vector<BYTE>(ar.GetData(), ar.GetData() + ar.GetSize());
+}
 
 void MakeSubjects(CItemsList &list, int count)
 {

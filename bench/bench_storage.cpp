@@ -35,7 +35,10 @@ qint64 EnvMegabytes(const char *name, qint64 fallback)
     return (value ? std::atoll(value) : fallback) << 20;
 }
 
-std::u16string U(const QString &s) { return s.toStdU16String(); }
+std::u16string U(const QString &s)
+{
+    return s.toStdU16String();
+}
 
 QByteArray Bytes(qint64 n, char fill)
 {
@@ -64,8 +67,8 @@ ComPtr<IStorage> Open(const QString &path, DWORD mode)
 void WriteStream(IStorage *parent, const QString &name, const QByteArray &data)
 {
     ComPtr<IStream> stream;
-    if (FAILED(parent->CreateStream(U(name).c_str(), STGM_CREATE | kChild, 0, 0, stream.put()))
-        || FAILED(stream->Write(data.constData(), ULONG(data.size()), nullptr)))
+    if (FAILED(parent->CreateStream(U(name).c_str(), STGM_CREATE | kChild, 0, 0, stream.put())) ||
+        FAILED(stream->Write(data.constData(), ULONG(data.size()), nullptr)))
         std::abort();
 }
 
@@ -121,8 +124,8 @@ void BM_WriteReadStreams(benchmark::State &state)
             for (int i = 0; i < kStreams; ++i) {
                 ComPtr<IStorage> sub;
                 ComPtr<IStream> stream;
-                root->OpenStorage(U(QStringLiteral("image%1").arg(i)).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
-                                  nullptr, 0, sub.put());
+                root->OpenStorage(U(QStringLiteral("image%1").arg(i)).c_str(), nullptr,
+                                  STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.put());
                 sub->OpenStream(u"picture", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
                 stream->Read(buf.data(), ULONG(buf.size()), nullptr);
             }
@@ -299,8 +302,8 @@ void BM_RemoveOneOfManyStorages(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (FAILED(images->DestroyElement(U(QString::number(next++ * 997 % kImages)).c_str()))
-            || FAILED(root->Commit(STGC_DEFAULT))) {
+        if (FAILED(images->DestroyElement(U(QString::number(next++ * 997 % kImages)).c_str())) ||
+            FAILED(root->Commit(STGC_DEFAULT))) {
             state.SkipWithError("remove or commit failed");
             break;
         }
@@ -314,4 +317,3 @@ void BM_RemoveOneOfManyStorages(benchmark::State &state)
 BENCHMARK(BM_RemoveOneOfManyStorages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-

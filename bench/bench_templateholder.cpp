@@ -22,9 +22,9 @@
 
 namespace {
 
+using bench::app;
 using bench::Clock;
 using bench::Seconds;
-using bench::app;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 50;

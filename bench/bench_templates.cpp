@@ -106,7 +106,8 @@ void BM_OpenTemplateWithTwentyImages(benchmark::State &state)
     for (auto _ : state) {
         const auto start = Clock::now();
         try {
-            const std::unique_ptr<CDesignTemplate> design = OpenDesignTemplate(CDesignLocation(CString(file)), false, true);
+            const std::unique_ptr<CDesignTemplate> design =
+                OpenDesignTemplate(CDesignLocation(CString(file)), false, true);
             benchmark::DoNotOptimize(design.get());
         } catch (...) {
             state.SkipWithError("the template does not open (is the image store registered?)");

@@ -26,7 +26,8 @@ QString startText(int n)
 ComPtr<ITextItem> formattedItem(const QString &text)
 {
     ComPtr<ITextItem> item;
-    if (FAILED(CoCreateInstance(CLSID_TextItem, nullptr, CLSCTX_ALL, IID_ITextItem, reinterpret_cast<void **>(item.put()))))
+    if (FAILED(CoCreateInstance(CLSID_TextItem, nullptr, CLSCTX_ALL, IID_ITextItem,
+                                reinterpret_cast<void **>(item.put()))))
         return item;
     item->SetText(reinterpret_cast<LPCWSTR>(text.utf16()), text.size());
     CharFormat96 bold;
@@ -77,6 +78,11 @@ void TypeIntoFormattedText(benchmark::State &state)
     state.counters["typing_vs_qstring"] = itemTotal / peerTotal;
     state.SetComplexityN(n);
 }
-BENCHMARK(TypeIntoFormattedText)->RangeMultiplier(2)->Range(1250, 5000)->UseManualTime()->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(TypeIntoFormattedText)
+    ->RangeMultiplier(2)
+    ->Range(1250, 5000)
+    ->UseManualTime()
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,7 +33,10 @@ using namespace benchpictures;
 using namespace benchphoto;
 
 constexpr uint32_t kRowsPerStrip = 32; // as our writer
-LPCWSTR wide(const QString &path) { return reinterpret_cast<LPCWSTR>(path.utf16()); }
+LPCWSTR wide(const QString &path)
+{
+    return reinterpret_cast<LPCWSTR>(path.utf16());
+}
 
 // Our TIFF of the photo in the folder: a picture made from a PNG of it, saved as type 3.
 bool writePhoto(const QTemporaryDir &folder, const QImage &image, ComPtr<IBitmap> &bitmap)
@@ -89,7 +92,8 @@ bool libtiffWrite(const QString &path, const std::vector<uchar> &pixels)
     bool ok = true;
     for (uint32_t y = 0, s = 0; ok && y < uint32_t(kHeight); y += kRowsPerStrip, ++s) {
         const uint32_t rows = std::min(kRowsPerStrip, uint32_t(kHeight) - y);
-        ok = TIFFWriteEncodedStrip(tif, s, const_cast<uchar *>(pixels.data() + y * rowBytes), tmsize_t(rows * rowBytes)) >= 0;
+        ok = TIFFWriteEncodedStrip(tif, s, const_cast<uchar *>(pixels.data() + y * rowBytes),
+                                   tmsize_t(rows * rowBytes)) >= 0;
     }
     ok = ok && TIFFWriteDirectory(tif);
     TIFFClose(tif);

@@ -1,6 +1,6 @@
 // Turns and pixel adjustments of a 24 MP picture (6000 x 4000), each against a plain memcpy of its
-// pixel bytes into memory already in use (no page faults) in the same run. The counter vs_memcpy is the operation's speed as a
-// share of memcpy's (memcpy time / operation time). Goals: quarter turn >= 0.25, colour table >= 0.5,
+// pixel bytes into memory already in use (no page faults) in the same run. The counter vs_memcpy is the operation's
+// speed as a share of memcpy's (memcpy time / operation time). Goals: quarter turn >= 0.25, colour table >= 0.5,
 // saturation >= 0.5; the free turn (4.5 degrees, bicubic) and sharpening (kernel 5) are measured to
 // follow them.
 #include "bench/benchsupport.h"

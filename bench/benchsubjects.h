@@ -7,7 +7,10 @@
 
 namespace bench {
 
-inline CString Id(const char *prefix, int n) { return CString((prefix + std::to_string(n)).c_str()); }
+inline CString Id(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
 
 inline void AddBareSubjects(CTheDocumentGQV &store, int subjects)
 {

@@ -52,7 +52,8 @@ inline IBitmapPtr MakeThumbnail(UINT32 bytes)
     image.save(&buffer, "BMP");
     IBitmapPtr picture;
     ComPtr<IBitmapStream> loader;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()))) ||
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(picture.put()))) ||
         FAILED(picture.query(loader)) || FAILED(loader->LoadFromStream(MakeCom<CBytes_IStream>(&file).get(), 0)))
         return nullptr;
     return picture;
@@ -64,7 +65,8 @@ inline Job MakeJob(CTheDocumentImpl &store, const JobSize &size)
 {
     Job job;
     for (int i = 0; i < size.folders; ++i)
-        job.folders.push_back(store.AddFolder(CString(), CString(QStringLiteral("Folder %1").arg(i + 1)), CDetailsValues()));
+        job.folders.push_back(
+            store.AddFolder(CString(), CString(QStringLiteral("Folder %1").arg(i + 1)), CDetailsValues()));
     for (int i = 0; i < size.subjects; ++i) {
         const CString home = job.folders.empty() ? CString() : job.folders[size_t(i) % job.folders.size()];
         job.subjects.push_back(store.AddItem(home, CString(QStringLiteral("Subject %1").arg(i + 1)), CDetailsValues()));

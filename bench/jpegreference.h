@@ -16,7 +16,10 @@
 namespace jpegbench {
 
 // The photograph-like picture with a coarse pattern.
-inline QImage photoLike(uint32_t seed) { return benchphoto::photoLike(seed, 64); }
+inline QImage photoLike(uint32_t seed)
+{
+    return benchphoto::photoLike(seed, 64);
+}
 using benchphoto::kHeight;
 using benchphoto::kWidth;
 

@@ -15,7 +15,6 @@ using bench::Clock;
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-
 // The picture for a noise seed, its blue pattern in blocks of `block` pixels.
 inline QImage photoLike(uint32_t seed = 1, int block = 8)
 {

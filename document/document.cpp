@@ -163,8 +163,8 @@ bool CTheDocument::GetValue(const CString *object, const CString &field, UINT32 
     return store().GetInfo(object, field, flags, value, kind);
 }
 
-bool CTheDocument::GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options,
-                                  VARIANT *result, int requestKind)
+bool CTheDocument::GetDetailValue(const CDetails &details, const CString &fieldName, UINT32 options, VARIANT *result,
+                                  int requestKind)
 {
     return store().GetDetailValue(details, fieldName, options, result, requestKind);
 }

@@ -37,8 +37,8 @@ public:
     using StoreAvailable = std::function<bool()>;
     // Lets the user choose a job of the kind: `isNew` false picks an existing job, true defines a
     // new one and fills `params`. True with `path` set; false when cancelled.
-    using JobChooser = std::function<bool(QWidget *parent, const CString &title, bool isNew, CString &path,
-                                          JobParameters &params)>;
+    using JobChooser =
+        std::function<bool(QWidget *parent, const CString &title, bool isNew, CString &path, JobParameters &params)>;
     // Registers the store of a kind (1 SQL job, 2 job file); a later registration replaces the
     // earlier one and the old entry is returned, so tests can put it back. Without a registration
     // the kind cannot be made, and kind 1 acts as "not connected".
@@ -134,8 +134,7 @@ public:
     void RaisePostPrintEvent();
 
     // ---- Plain forwarders of the job lifetime ----
-    bool CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params,
-                   bool setUpTemplates)
+    bool CreateJob(const std::optional<CString> &path, UINT32 flags, const JobParameters &params, bool setUpTemplates)
     {
         return store().CreateJob(path, flags, params, setUpTemplates);
     }
@@ -186,9 +185,18 @@ public:
     }
     int GetColorProfile(int imageType) { return store().GetColorProfile(imageType); }
     bool SetColorSpaceKind(int colourSpace, int imageType) { return store().SetColorSpaceKind(colourSpace, imageType); }
-    bool SetColorProfile(const CString &profilePath, int imageType) { return store().SetColorProfile(profilePath, imageType); }
-    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType) { return store().GetColorProfileData(sink, imageType); }
-    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType) { return store().SetColorProfileData(source, imageType); }
+    bool SetColorProfile(const CString &profilePath, int imageType)
+    {
+        return store().SetColorProfile(profilePath, imageType);
+    }
+    bool GetColorProfileData(ColorProfileStreamOut &sink, int imageType)
+    {
+        return store().GetColorProfileData(sink, imageType);
+    }
+    bool SetColorProfileData(ColorProfileStreamIn &source, int imageType)
+    {
+        return store().SetColorProfileData(source, imageType);
+    }
 
     // ---- Object identifiers (type 1 folder, 2 subject, 4 family, 6 image) ----
     // The object's key; empty for another type.
@@ -228,7 +236,10 @@ public:
         return store().UpdateImage(kind, index, source, flags, adjustments);
     }
     void DeleteImages(const IdList &imageIds) { store().DeleteImages(imageIds); }
-    CString DuplicateImage(const CString &imageId, bool copyDetails) { return store().DuplicateImage(imageId, copyDetails); }
+    CString DuplicateImage(const CString &imageId, bool copyDetails)
+    {
+        return store().DuplicateImage(imageId, copyDetails);
+    }
     IdList GetAllImages() { return store().GetAllImages(); }
     IdList GetImages(int kind) { return store().GetImages(kind); }
     IBitmapPtr GetImagePicture(const CString &imageId, int mode) { return store().GetImagePicture(imageId, mode); }
@@ -239,7 +250,10 @@ public:
     IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
     int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
     bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
-    IdList FindImageByFilename(const CString &fileName, int kind) { return store().FindImageByFilename(fileName, kind); }
+    IdList FindImageByFilename(const CString &fileName, int kind)
+    {
+        return store().FindImageByFilename(fileName, kind);
+    }
     int GetImageNumber(const CString &imageId) { return store().GetImageNumber(imageId); }
     ImageViewSets GetImageViewSets() { return store().GetImageViewSets(); }
     CString AddImageViewSet(const CString &name) { return store().AddImageViewSet(name); }
@@ -256,7 +270,10 @@ public:
     {
         return store().GetImageViewCrop(imageId, viewSetId);
     }
-    ColourCorrection GetImageColourCorrection(const CString &imageId) { return store().GetImageColourCorrection(imageId); }
+    ColourCorrection GetImageColourCorrection(const CString &imageId)
+    {
+        return store().GetImageColourCorrection(imageId);
+    }
     ImageAdjustments GetImageAdjustments(const CString &imageId) { return store().GetImageAdjustments(imageId); }
     ChromaKeyParameters GetImageChromaKey(const CString &imageId) { return store().GetImageChromaKey(imageId); }
     int GetImageRotation(const CString &imageId) { return store().GetImageRotation(imageId); }
@@ -288,7 +305,10 @@ public:
     void SetImagePose(const CString &imageId, const CString &pose) { store().SetImagePose(imageId, pose); }
     void SetImageMaskOn(const CString &imageId, bool on) { store().SetImageMaskOn(imageId, on); }
     void SetImageMask(const CString &imageId, const CString &maskKey) { store().SetImageMask(imageId, maskKey); }
-    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode) { return store().GetImageMaskPicture(imageId, mode); }
+    IBitmapPtr GetImageMaskPicture(const CString &imageId, int mode)
+    {
+        return store().GetImageMaskPicture(imageId, mode);
+    }
     void SetImageBackgroundOn(const CString &imageId, bool on) { store().SetImageBackgroundOn(imageId, on); }
     void SetImageBackground(const CString &imageId, const CString &backgroundKey)
     {
@@ -386,9 +406,18 @@ public:
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
     IdList GetMatches() { return store().GetMatches(); }
     void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
-    void MatchImageToFolder(int imageNumber, const CString &folderId) { store().MatchImageToFolder(imageNumber, folderId); }
-    void MatchImageToItem(int imageNumber, const CString &subjectId) { store().MatchImageToItem(imageNumber, subjectId); }
-    void MatchImageToFamily(int imageNumber, const CString &familyId) { store().MatchImageToFamily(imageNumber, familyId); }
+    void MatchImageToFolder(int imageNumber, const CString &folderId)
+    {
+        store().MatchImageToFolder(imageNumber, folderId);
+    }
+    void MatchImageToItem(int imageNumber, const CString &subjectId)
+    {
+        store().MatchImageToItem(imageNumber, subjectId);
+    }
+    void MatchImageToFamily(int imageNumber, const CString &familyId)
+    {
+        store().MatchImageToFamily(imageNumber, familyId);
+    }
     bool MatchHasImage(const CString &entry) { return store().MatchHasImage(entry); }
     bool IsMatchedToFolder(const CString &entry) { return store().IsMatchedToFolder(entry); }
     bool IsMatchedToItem(const CString &entry) { return store().IsMatchedToItem(entry); }
@@ -505,7 +534,10 @@ public:
     }
     TagSet GetFolderTags(const CString &folderId) { return store().GetFolderTags(folderId); }
     void SetFolderTags(const CString &folderId, const TagSet &tags) { store().SetFolderTags(folderId, tags); }
-    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags) { store().SetFolderExcludeOnline(folderId, flags); }
+    void SetFolderExcludeOnline(const CString &folderId, UINT32 flags)
+    {
+        store().SetFolderExcludeOnline(folderId, flags);
+    }
     UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
     CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
     IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
@@ -545,7 +577,10 @@ public:
     {
         return store().AddItem(homeFolderId, label, details);
     }
-    void AddItemToFolder(const CString &subjectId, const CString &folderId) { store().AddItemToFolder(subjectId, folderId); }
+    void AddItemToFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().AddItemToFolder(subjectId, folderId);
+    }
     // Whether the subject is a member of the folder.
     bool GetItemFolders(const CString &subjectId, const CString &folderId)
     {
@@ -598,7 +633,10 @@ public:
     }
     void AssignItemKey(const CString &subjectId, const CString &key) { store().AssignItemKey(subjectId, key); }
     void SetItemLabel(const CString &subjectId, const CString &label) { store().SetItemLabel(subjectId, label); }
-    void SetItemDetails(const CString &subjectId, const CDetailsValues &details) { store().SetItemDetails(subjectId, details); }
+    void SetItemDetails(const CString &subjectId, const CDetailsValues &details)
+    {
+        store().SetItemDetails(subjectId, details);
+    }
     void SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
     {
         store().SetItemDetailValue(subjectId, fieldId, value);
@@ -608,7 +646,10 @@ public:
     CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
     CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
     IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
-    void SetItemHomeFolder(const CString &subjectId, const CString &folderId) { store().SetItemHomeFolder(subjectId, folderId); }
+    void SetItemHomeFolder(const CString &subjectId, const CString &folderId)
+    {
+        store().SetItemHomeFolder(subjectId, folderId);
+    }
     CString GetItemHomeFolder(const CString &subjectId) { return store().GetItemHomeFolder(subjectId); }
     bool HasItemHomeFolder(const CString &subjectId) { return store().HasItemHomeFolder(subjectId); }
     bool ItemHasImages(const CString &subjectId) { return store().ItemHasImages(subjectId); }
@@ -668,8 +709,14 @@ public:
     {
         return store().AddFamily(setId, homeFolderId, name, details);
     }
-    void AddFamilyMember(const CString &familyId, const CString &subjectId) { store().AddFamilyMember(familyId, subjectId); }
-    void AddFamilyToFolder(const CString &familyId, const CString &folderId) { store().AddFamilyToFolder(familyId, folderId); }
+    void AddFamilyMember(const CString &familyId, const CString &subjectId)
+    {
+        store().AddFamilyMember(familyId, subjectId);
+    }
+    void AddFamilyToFolder(const CString &familyId, const CString &folderId)
+    {
+        store().AddFamilyToFolder(familyId, folderId);
+    }
     CString AddFamilySet(const CString &name) { return store().AddFamilySet(name); }
     bool FamilyHasHomeFolder(const CString &familyId) { return store().FamilyHasHomeFolder(familyId); }
     IdList GetFamilies() { return store().GetFamilies(); }
@@ -1020,11 +1067,17 @@ public:
         store().SetGroupPageDescription(pageId, description);
     }
     CGroupImages GetGroupPageImages(const CString &pageId) { return store().GetGroupPageImages(pageId); }
-    void SetGroupPageImage(const CString &pageId, const CGroupImages &images) { store().SetGroupPageImage(pageId, images); }
+    void SetGroupPageImage(const CString &pageId, const CGroupImages &images)
+    {
+        store().SetGroupPageImage(pageId, images);
+    }
     CGroupNames GetGroupPageNames(const CString &pageId) { return store().GetGroupPageNames(pageId); }
     void SetGroupPageRow(const CString &pageId, const CGroupNames &rows) { store().SetGroupPageRow(pageId, rows); }
     CGroupCopies GetGroupPageCopies(const CString &pageId) { return store().GetGroupPageCopies(pageId); }
-    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies) { store().SetGroupPageCopies(pageId, copies); }
+    void SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
+    {
+        store().SetGroupPageCopies(pageId, copies);
+    }
     CGroupVersions GetGroupPageVersion(const CString &pageId) { return store().GetGroupPageVersion(pageId); }
     void SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
     {
@@ -1059,7 +1112,10 @@ public:
     IdList GetCompositePages() { return store().GetCompositePages(); }
     CString FindCompositePageByKey(const CString &key) { return store().FindCompositePageByKey(key); }
     CString GetCompositePageKey(const CString &pageId) { return store().GetCompositePageKey(pageId); }
-    DescriptionPair GetCompositePageDescription(const CString &pageId) { return store().GetCompositePageDescription(pageId); }
+    DescriptionPair GetCompositePageDescription(const CString &pageId)
+    {
+        return store().GetCompositePageDescription(pageId);
+    }
     CItemsSet GetCompositeObjects(const CString &pageId) { return store().GetCompositeObjects(pageId); }
     CCompositeVersions GetCompositePage(const CString &pageId) { return store().GetCompositePage(pageId); }
     CompositeMembers GetCompositeSubjects(const CString &pageId) { return store().GetCompositeSubjects(pageId); }
@@ -1067,7 +1123,10 @@ public:
     {
         return store().FindSubjectCompositePages(subjectId, subType);
     }
-    CString GetCompositeArrangement(const CString &arrangementKey) { return store().GetCompositeArrangement(arrangementKey); }
+    CString GetCompositeArrangement(const CString &arrangementKey)
+    {
+        return store().GetCompositeArrangement(arrangementKey);
+    }
     void AddCompositeArrangement(const CString &arrangementKey, const CString &arrangementText)
     {
         store().AddCompositeArrangement(arrangementKey, arrangementText);
@@ -1106,9 +1165,15 @@ public:
     CString FindCustomerByKey(const CString &customerKey) { return store().FindCustomerByKey(customerKey); }
     IdList FindCustomerByUsername(const CString &userName) { return store().FindCustomerByUsername(userName); }
     IdList FindCustomers(const CString &searchText) { return store().FindCustomers(searchText); }
-    CString AddCustomer(const CCustomer &record, bool ofThisJob = true) { return store().AddCustomer(record, ofThisJob); }
+    CString AddCustomer(const CCustomer &record, bool ofThisJob = true)
+    {
+        return store().AddCustomer(record, ofThisJob);
+    }
     CCustomer GetCustomer(const CString &customerId) { return store().GetCustomer(customerId); }
-    void UpdateCustomer(const CString &customerId, const CCustomer &record) { store().UpdateCustomer(customerId, record); }
+    void UpdateCustomer(const CString &customerId, const CCustomer &record)
+    {
+        store().UpdateCustomer(customerId, record);
+    }
     // Copies every customer of the source (in its GetCustomers order) with CopyCustomer.
     void CopyCustomersFrom(CTheDocument &source, MergeData &data);
     // Copies one source customer and answers its id here. A customer of the same key takes the
@@ -1169,12 +1234,18 @@ public:
     // without tags, 3 add).
     void MergeJobDetails(CTheDocument &source, MergeData &data);
     // Whether both documents hold the same kind of store (copies then keep ids the target has).
-    bool HasSameStoreKind(const CTheDocument &other) const { return GetImplementationKind() == other.GetImplementationKind(); }
+    bool HasSameStoreKind(const CTheDocument &other) const
+    {
+        return GetImplementationKind() == other.GetImplementationKind();
+    }
 
     // ---- Merge of pre-orders, orders and print queues (documentmergeorders.cpp) ----
     // The source is another open document; every write goes to this one. The stores' failures pass
     // on and what was copied before stays.
-    CString AddQueue(const CString &description, const CString &packSetKey) { return store().AddQueue(description, packSetKey); }
+    CString AddQueue(const CString &description, const CString &packSetKey)
+    {
+        return store().AddQueue(description, packSetKey);
+    }
     CString GetQueueName(const CString &queueKey) { return store().GetQueueName(queueKey); }
     CString AddQueueEntry(const CQueueEntry &entry) { return store().AddQueueEntry(entry); }
     // Fills `preOrderSets` before any object is copied. A merge (matchExisting 1) maps the source's

@@ -57,44 +57,143 @@ bool CTheDocumentImpl::Unfreeze(int)
 
 // ---- Answers every store gives alike unless it says otherwise ----
 
-bool CTheDocumentImpl::SaveJob() { return false; }
-bool CTheDocumentImpl::SaveJobAs() { return false; }
-bool CTheDocumentImpl::CloseJob() { return false; }
-bool CTheDocumentImpl::CloseAndCompactJob() { return false; }
-bool CTheDocumentImpl::DeleteJob() { return false; }
-bool CTheDocumentImpl::SaveCopyToFile(const CString &) { return false; }
+bool CTheDocumentImpl::SaveJob()
+{
+    return false;
+}
+bool CTheDocumentImpl::SaveJobAs()
+{
+    return false;
+}
+bool CTheDocumentImpl::CloseJob()
+{
+    return false;
+}
+bool CTheDocumentImpl::CloseAndCompactJob()
+{
+    return false;
+}
+bool CTheDocumentImpl::DeleteJob()
+{
+    return false;
+}
+bool CTheDocumentImpl::SaveCopyToFile(const CString &)
+{
+    return false;
+}
 void CTheDocumentImpl::SetJobActive(bool) {}
 void CTheDocumentImpl::RefreshJob() {}
-bool CTheDocumentImpl::IsDatabaseJob() { return false; }
-bool CTheDocumentImpl::SupportsPreOrders() { return false; }
-bool CTheDocumentImpl::KeepsImageNumbers(int) { return false; }
-void CTheDocumentImpl::SetChromaKeyProvider(ChromaKeyProvider *provider) { m_chromaKeyProvider = provider; }
-CString CTheDocumentImpl::GetImageFilePath(const CString &imageId) { return GetImageFiles(imageId).image; }
-bool CTheDocumentImpl::ValidatePreOrderEntries(const QList<PreOrderItem> &) { return true; }
+bool CTheDocumentImpl::IsDatabaseJob()
+{
+    return false;
+}
+bool CTheDocumentImpl::SupportsPreOrders()
+{
+    return false;
+}
+bool CTheDocumentImpl::KeepsImageNumbers(int)
+{
+    return false;
+}
+void CTheDocumentImpl::SetChromaKeyProvider(ChromaKeyProvider *provider)
+{
+    m_chromaKeyProvider = provider;
+}
+CString CTheDocumentImpl::GetImageFilePath(const CString &imageId)
+{
+    return GetImageFiles(imageId).image;
+}
+bool CTheDocumentImpl::ValidatePreOrderEntries(const QList<PreOrderItem> &)
+{
+    return true;
+}
 void CTheDocumentImpl::CreateRetouchRequests() {}
-bool CTheDocumentImpl::CountUnprocessedPreOrders(const CString &) { return false; }
+bool CTheDocumentImpl::CountUnprocessedPreOrders(const CString &)
+{
+    return false;
+}
 void CTheDocumentImpl::PreOrderHook() {}
 void CTheDocumentImpl::RetouchHook() {}
-CString CTheDocumentImpl::GetOfferDescription(const CString &) { return CString(); }
-COleCurrency CTheDocumentImpl::GetPackageSellPrice(const CString &, int) { return COleCurrency(); }
-QList<PreOrderItem> CTheDocumentImpl::GetPackageTemplates(const QList<PreOrderItem> &items) { return items; }
-CImageInfoSource *CTheDocumentImpl::GetImageInfoSource() { return nullptr; }
-CString CTheDocumentImpl::GetCompositeArrangement(const CString &) { return CString(); }
+CString CTheDocumentImpl::GetOfferDescription(const CString &)
+{
+    return CString();
+}
+COleCurrency CTheDocumentImpl::GetPackageSellPrice(const CString &, int)
+{
+    return COleCurrency();
+}
+QList<PreOrderItem> CTheDocumentImpl::GetPackageTemplates(const QList<PreOrderItem> &items)
+{
+    return items;
+}
+CImageInfoSource *CTheDocumentImpl::GetImageInfoSource()
+{
+    return nullptr;
+}
+CString CTheDocumentImpl::GetCompositeArrangement(const CString &)
+{
+    return CString();
+}
 void CTheDocumentImpl::AddCompositeArrangement(const CString &, const CString &) {}
-bool CTheDocumentImpl::QueueDigitalDelivery(const CString &) { return false; }
+bool CTheDocumentImpl::QueueDigitalDelivery(const CString &)
+{
+    return false;
+}
 void CTheDocumentImpl::QueueHook() {}
-bool CTheDocumentImpl::CanLookupImage() { return false; }
-bool CTheDocumentImpl::LookupImage() { return false; }
-bool CTheDocumentImpl::CanLookupSubject() { return false; }
-bool CTheDocumentImpl::LookupSubject() { return false; }
-bool CTheDocumentImpl::CanShowImagePreviews() { return false; }
-bool CTheDocumentImpl::ShowImagePreviews(int) { return false; }
+bool CTheDocumentImpl::CanLookupImage()
+{
+    return false;
+}
+bool CTheDocumentImpl::LookupImage()
+{
+    return false;
+}
+bool CTheDocumentImpl::CanLookupSubject()
+{
+    return false;
+}
+bool CTheDocumentImpl::LookupSubject()
+{
+    return false;
+}
+bool CTheDocumentImpl::CanShowImagePreviews()
+{
+    return false;
+}
+bool CTheDocumentImpl::ShowImagePreviews(int)
+{
+    return false;
+}
 void CTheDocumentImpl::SetAspectRatios(int, const CAspectRatios &) {}
-INT32 CTheDocumentImpl::GetOpenCount() { return -1; }
-CUsageRecord CTheDocumentImpl::GetCreatedUsage() { return CUsageRecord(); }
-CUsageRecord CTheDocumentImpl::GetSavedUsage() { return CUsageRecord(); }
-CString CTheDocumentImpl::GetWorkspaceCode() { return CString(); }
-CString CTheDocumentImpl::GetWorkspaceText2() { return CString(); }
-CString CTheDocumentImpl::GetWorkspaceText3() { return CString(); }
-CString CTheDocumentImpl::GetJobTemplateFolder() { return CString(); }
-CDesigns *CTheDocumentImpl::GetDesigns() { return CreateDesigns(); }
+INT32 CTheDocumentImpl::GetOpenCount()
+{
+    return -1;
+}
+CUsageRecord CTheDocumentImpl::GetCreatedUsage()
+{
+    return CUsageRecord();
+}
+CUsageRecord CTheDocumentImpl::GetSavedUsage()
+{
+    return CUsageRecord();
+}
+CString CTheDocumentImpl::GetWorkspaceCode()
+{
+    return CString();
+}
+CString CTheDocumentImpl::GetWorkspaceText2()
+{
+    return CString();
+}
+CString CTheDocumentImpl::GetWorkspaceText3()
+{
+    return CString();
+}
+CString CTheDocumentImpl::GetJobTemplateFolder()
+{
+    return CString();
+}
+CDesigns *CTheDocumentImpl::GetDesigns()
+{
+    return CreateDesigns();
+}

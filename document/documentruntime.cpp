@@ -143,7 +143,8 @@ bool WriteBitmapThroughTempFile(IBitmap *picture, IStream *stream, int quality)
     if (!MakeTempFileName(CString(), CString("~kq"), 0, name))
         return false;
     const TemporaryFile file(name);
-    if (picture->SaveFile(name.GetString(), png ? BITMAP_FILE_PNG : BITMAP_FILE_JPEG, 24, png ? 0 : quality + 1) != S_OK)
+    if (picture->SaveFile(name.GetString(), png ? BITMAP_FILE_PNG : BITMAP_FILE_JPEG, 24, png ? 0 : quality + 1) !=
+        S_OK)
         return false;
 
     QFile written(file.path());

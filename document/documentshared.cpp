@@ -14,7 +14,10 @@
 namespace {
 
 // Rounds to hundredths, half away from zero.
-double hundredths(double v) { return std::round(v * 100.0) / 100.0; }
+double hundredths(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
 
 // The union of the poses of the images.
 PoseSet posesOf(CTheDocumentImpl &store, const IdList &images)
@@ -66,7 +69,10 @@ CImageCropScale MakeCropScale(double x, double y, double scale)
     return crop;
 }
 
-IdList CTheDocumentImpl::GetAllImages() { return GetImages(-2) + GetImages(-1); }
+IdList CTheDocumentImpl::GetAllImages()
+{
+    return GetImages(-2) + GetImages(-1);
+}
 
 CImageCropScale CTheDocumentImpl::GetImageCropScale(const CString &imageId, const CString &viewSetId)
 {
@@ -77,9 +83,18 @@ CImageCropScale CTheDocumentImpl::GetImageCropScale(const CString &imageId, cons
     return MakeCropScale(own.x + change.x, own.y + change.y, own.scale * change.scale);
 }
 
-PoseSet CTheDocumentImpl::GetFolderImagePoses(const CString &folderId) { return posesOf(*this, GetFolderImages(folderId)); }
-PoseSet CTheDocumentImpl::GetItemPoses(const CString &subjectId) { return posesOf(*this, GetItemImages(subjectId)); }
-PoseSet CTheDocumentImpl::GetFamilyImagePoses(const CString &familyId) { return posesOf(*this, GetFamilyImages(familyId)); }
+PoseSet CTheDocumentImpl::GetFolderImagePoses(const CString &folderId)
+{
+    return posesOf(*this, GetFolderImages(folderId));
+}
+PoseSet CTheDocumentImpl::GetItemPoses(const CString &subjectId)
+{
+    return posesOf(*this, GetItemImages(subjectId));
+}
+PoseSet CTheDocumentImpl::GetFamilyImagePoses(const CString &familyId)
+{
+    return posesOf(*this, GetFamilyImages(familyId));
+}
 
 CString CTheDocumentImpl::GetFolderPoseImage(const CString &folderId, const CString &pose)
 {
@@ -106,7 +121,8 @@ CString CTheDocumentImpl::AddItemWithId(const CString &homeFolderId, const VARIA
 
 IdList CTheDocumentImpl::FindItemByLabelInFolder(const CString &folderId, const CString &label)
 {
-    return preferHomeFolder(FindItemByLabel(label), folderId, [this](const CString &id) { return GetItemHomeFolder(id); });
+    return preferHomeFolder(FindItemByLabel(label), folderId,
+                            [this](const CString &id) { return GetItemHomeFolder(id); });
 }
 
 IdList CTheDocumentImpl::FindFamilyByLabelInFolder(const CString &folderId, const CString &label)
@@ -128,8 +144,14 @@ CString CTheDocumentImpl::GetItemMiddleName(const CString &subjectId)
     return GetMiddleName(GetDetailFieldSet().itemFields, GetItemDetails(subjectId));
 }
 
-bool CTheDocumentImpl::HasItemHomeFolder(const CString &subjectId) { return !GetItemHomeFolder(subjectId).IsEmpty(); }
-bool CTheDocumentImpl::FamilyHasHomeFolder(const CString &familyId) { return !GetFamilyHomeFolder(familyId).IsEmpty(); }
+bool CTheDocumentImpl::HasItemHomeFolder(const CString &subjectId)
+{
+    return !GetItemHomeFolder(subjectId).IsEmpty();
+}
+bool CTheDocumentImpl::FamilyHasHomeFolder(const CString &familyId)
+{
+    return !GetFamilyHomeFolder(familyId).IsEmpty();
+}
 
 bool CTheDocumentImpl::SetItemHeight(const CString &subjectId, const CString &heightText)
 {
@@ -159,7 +181,10 @@ bool CTheDocumentImpl::HasItemFamilyWithoutSet(const CString &subjectId)
     return !GetItemFamilyWithoutSet(subjectId).IsEmpty();
 }
 
-bool CTheDocumentImpl::FolderHasGroupPage(const CString &folderId) { return !GetFolderGroupPage(folderId).IsEmpty(); }
+bool CTheDocumentImpl::FolderHasGroupPage(const CString &folderId)
+{
+    return !GetFolderGroupPage(folderId).IsEmpty();
+}
 
 CString CTheDocumentImpl::GetGroupPageFolderPath(const CString &pageId)
 {
@@ -176,5 +201,11 @@ CString CTheDocumentImpl::GetGroupPageFolderPath(const CString &pageId)
     return path;
 }
 
-bool CTheDocumentImpl::HasPackLayout(const CString &packKey) { return GetPacks().HasLayout(CPacks::KEY{-1, packKey}); }
-bool CTheDocumentImpl::HasPackPlate(const CString &plateKey) { return GetPacks().HasPlate(CPacks::KEY{-1, plateKey}); }
+bool CTheDocumentImpl::HasPackLayout(const CString &packKey)
+{
+    return GetPacks().HasLayout(CPacks::KEY{-1, packKey});
+}
+bool CTheDocumentImpl::HasPackPlate(const CString &plateKey)
+{
+    return GetPacks().HasPlate(CPacks::KEY{-1, plateKey});
+}

@@ -29,10 +29,10 @@ constexpr int kSqlStoreKind = 1;  // a job in the shared SQL database
 constexpr int kFileStoreKind = 2; // a job file (".gqv")
 
 // The flags of OpenJob and ReopenJob, combined with |.
-constexpr UINT32 kOpenByApplication = 1;    // the start-up and recent-file opens; no store acts on it
-constexpr UINT32 kOpenReadOnly = 2;         // open for reading only
-constexpr UINT32 kOpenSkipColourCheck = 4;  // do not check the job's colour-space settings
-constexpr UINT32 kOpenLoadDesigns = 8;      // load the job's design templates into its designs list
+constexpr UINT32 kOpenByApplication = 1;   // the start-up and recent-file opens; no store acts on it
+constexpr UINT32 kOpenReadOnly = 2;        // open for reading only
+constexpr UINT32 kOpenSkipColourCheck = 4; // do not check the job's colour-space settings
+constexpr UINT32 kOpenLoadDesigns = 8;     // load the job's design templates into its designs list
 
 // Ids in the order a store gives them; copies share until one changes.
 using IdList = QList<CString>;

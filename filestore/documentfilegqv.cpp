@@ -66,14 +66,18 @@ const Variant *findParameter(const JobParameters &params, const char *name)
     return it == params.end() ? nullptr : &it->second;
 }
 
-QByteArray native(const CString &path) { return QFile::encodeName(NativePath(path)); }
+QByteArray native(const CString &path)
+{
+    return QFile::encodeName(NativePath(path));
+}
 
 // Two paths name one file: the same text, or the same file on disk.
 bool sameFile(const CString &a, const CString &b)
 {
     if (a == b)
         return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(native(a).constData(), &sa) == 0 && ::stat(native(b).constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -129,11 +133,20 @@ void removeLeftoversOf(const CString &path)
 
 } // namespace
 
-void RaiseStoreFailure(HRESULT hr, int line) { throw CMyException(hr, "hr", "documentfilegqv", line); }
+void RaiseStoreFailure(HRESULT hr, int line)
+{
+    throw CMyException(hr, "hr", "documentfilegqv", line);
+}
 
-void RaiseInvalidFile() { throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID)); }
+void RaiseInvalidFile()
+{
+    throw CMyException(E_JOBFILE_UNREADABLE, ui::LoadString(IDS_FILE_INVALID));
+}
 
-bool IsDamage(HRESULT hr) { return hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER; }
+bool IsDamage(HRESULT hr)
+{
+    return hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER;
+}
 
 void RaiseReadFailure(HRESULT hr, int line)
 {
@@ -146,7 +159,8 @@ void RaiseUserFailure(HRESULT hr, UINT messageId)
 {
     CString system;
     FormatWin32ErrorTextW(system, uint32_t(hr));
-    throw CMyException(hr, ui::LoadString(messageId) + CString(" ") + ui::LoadString(IDS_ERROR) + CString(": ") + system);
+    throw CMyException(hr,
+                       ui::LoadString(messageId) + CString(" ") + ui::LoadString(IDS_ERROR) + CString(": ") + system);
 }
 
 std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner)
@@ -158,11 +172,11 @@ void StartFileStore()
 {
     registerStrings();
     CTheDocument::RegisterStoreKind(
-        kFileStoreKind, {MakeFileStore, {},
-            [](QWidget *parent, const CString &title, bool, CString &path, JobParameters &) {
-                const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
-                return RunJobFileDialog(parent, title, false, path, *dialog);
-            }});
+        kFileStoreKind,
+        {MakeFileStore, {}, [](QWidget *parent, const CString &title, bool, CString &path, JobParameters &) {
+             const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
+             return RunJobFileDialog(parent, title, false, path, *dialog);
+         }});
     CTheDocument::RegisterJobFileDialogs(JobFileDialogsForDocument());
 }
 
@@ -662,9 +676,12 @@ bool CTheDocumentGQV::SaveModified()
     if (!d->m_modified || GetOptions().FileOnNew)
         return true;
     switch (ui::AfxMessageBox(IDS_SAVE_MODIFIED, MB_YESNOCANCEL)) {
-    case IDYES: return SaveJob();
-    case IDNO: return true;
-    default: return false;
+    case IDYES:
+        return SaveJob();
+    case IDNO:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -724,9 +741,15 @@ CString CTheDocumentGQV::RenewJobKey()
     return d->m_jobKey;
 }
 
-CString CTheDocumentGQV::GetJobGID() { return CString(EncodeDigestBase64(d->m_gid.data()).c_str()); }
+CString CTheDocumentGQV::GetJobGID()
+{
+    return CString(EncodeDigestBase64(d->m_gid.data()).c_str());
+}
 
-CString CTheDocumentGQV::GetJobPath() { return d->m_open ? d->m_path : CString(); }
+CString CTheDocumentGQV::GetJobPath()
+{
+    return d->m_open ? d->m_path : CString();
+}
 
 CString CTheDocumentGQV::GetJobName()
 {
@@ -742,7 +765,10 @@ CString CTheDocumentGQV::GetJobTitle()
     return d->m_path.IsEmpty() ? ui::LoadString(IDS_UNTITLED) : GetFileName(d->m_path);
 }
 
-bool CTheDocumentGQV::KeepsImageNumbers(int kind) { return kind == kIndividualImages && d->m_keepImageNumbers; }
+bool CTheDocumentGQV::KeepsImageNumbers(int kind)
+{
+    return kind == kIndividualImages && d->m_keepImageNumbers;
+}
 
 CDesigns *CTheDocumentGQV::CreateDesigns()
 {

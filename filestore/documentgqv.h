@@ -335,7 +335,8 @@ public:
     void SetImageCropScale(const CString &imageId, const CImageCropScale &crop, const CString &viewSetId) override;
     // Moves and scales each own crop by the change (offsets added, scale multiplied) when the result
     // lies within 0.15..5 and +-1.5; ImageCropScaleChangeEvent either way. The view set is not used.
-    void AdjustImagesCropScale(const IdList &imageIds, const CImageCropScale &change, const CString &viewSetId) override;
+    void AdjustImagesCropScale(const IdList &imageIds, const CImageCropScale &change,
+                               const CString &viewSetId) override;
     // With a view set: stores the crop as that view's change, ImageViewChangeEvent and
     // ImageCropScaleChangeEvent; without: SetImageCropScale.
     void SetImageViewCrop(const CString &imageId, const CString &viewSetId, const CImageCropScale &crop) override;
@@ -378,7 +379,8 @@ public:
     bool ImageHasTransparency(const CString &) override { return false; }
     // Takes the image file, and the mask file when given; marks list and job, no event. False for an
     // unknown image.
-    bool SetImageFile(const CString &imageId, const CString &imageFile, const std::optional<CString> &maskFile) override;
+    bool SetImageFile(const CString &imageId, const CString &imageFile,
+                      const std::optional<CString> &maskFile) override;
     // By file name, else by title, without regard to case.
     IdList FindImageByFilename(const CString &fileName, int kind) override;
     // 0 for an unknown image.
@@ -475,7 +477,6 @@ private:
     void RemoveImageKeyed(CObjectLinksOneMany &keys, const CString &imageId);
 
 public:
-
     // ---- Store internals ----
     INT32 GetOpenCount() override;
     CUsageRecord GetCreatedUsage() override;
@@ -595,7 +596,8 @@ public:
     // ItemEvent, FolderEvent.
     void SetItemRelatedFolder(const CString &subjectId, const CString &folderId) override;
     // ItemSetRelationshipEvent, ItemRelationshipEvent, ItemEvent, FolderEvent.
-    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId, const CString &relationship) override;
+    void SetItemFolderRelationship(const CString &subjectId, const CString &folderId,
+                                   const CString &relationship) override;
     bool HasItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
     // "" when the pair is not related.
     CString GetItemFolderRelationship(const CString &subjectId, const CString &folderId) override;
@@ -764,7 +766,8 @@ public:
     CFamilyMemberAttribute GetFamilyMember(const CString &familyId, const CString &subjectId) override;
     // Stores the attributes; the responsible mark set on one member clears it on every other member.
     // FamilyItemsEvent, FamilyEvent.
-    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId, const CFamilyMemberAttribute &info) override;
+    void SetFamilyMemberOrder(const CString &familyId, const CString &subjectId,
+                              const CFamilyMemberAttribute &info) override;
     // The families of which the subject is a member.
     IdList GetItemFamilies(const CString &subjectId) override;
     // Those of them in the set (exact text), ordered by name followed by id, ordinally.
@@ -783,7 +786,6 @@ private:
     }
 
 public:
-
     // ---- The "@Details" tree (what the read, write and clear passes of the file call) ----
     // Reads "@Details" when the file has it, repairing dangling links, unrooted folders and tree
     // cycles (a repair marks the topic for the next save). Raises Archive::BadSchema for a version
@@ -927,7 +929,8 @@ public:
     // identification's texts (the locale's collation, without case), sorted by their display text
     // "%1, %2 (%3) [%4]" and then id. Null for family and folder identifications and for one without
     // data; an iterator without candidates for any other kind.
-    std::unique_ptr<COrderItemIdentifyIterator> FindIdentifyCandidates(const COrderItemIdentifiyObject &identification) override;
+    std::unique_ptr<COrderItemIdentifyIterator>
+    FindIdentifyCandidates(const COrderItemIdentifiyObject &identification) override;
     // Points the item's target at the object (8: the job itself), stores the status and raises
     // OrderItemIdentifiedEvent, also for a key that names no item (then nothing changes).
     void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object) override;
@@ -985,7 +988,8 @@ public:
     // Template keys (plain text) with their copies over all the object's pre-orders; empty on failure.
     std::map<CString, int> GetOrderItemTemplates(const CObjectID &object, INT32 productType) override;
     // Option values (without case) with their copies under the empty version; empty on failure.
-    std::map<CString, std::map<CString, int>> GetOrderItemComponents(const CObjectID &object, INT32 productType) override;
+    std::map<CString, std::map<CString, int>> GetOrderItemComponents(const CObjectID &object,
+                                                                     INT32 productType) override;
     // The price of the object's pre-orders in the set ("*": every set) from the job's packages;
     // prices that are not valid count as zero. A failure answers the total reached so far.
     COleCurrency GetPreOrderPrice(const CObjectID &object, const CString &setKey) override;
@@ -1307,9 +1311,8 @@ public:
     IdList GetGroupPages() override;
     // A new page linked to the folder (taking the link from any page the folder had): AddGroupEvent,
     // then the events of setting the description, version, copies and images in that order.
-    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description,
-                            const CGroupVersions &versions, const CGroupCopies &copies,
-                            const CGroupImages &images) override;
+    CString CreateGroupPage(const CString &folderId, const DescriptionPair &description, const CGroupVersions &versions,
+                            const CGroupCopies &copies, const CGroupImages &images) override;
     // RemoveGroupEvent.
     void DeleteGroupPage(const CString &pageId) override;
     // The linked folder when it exists, else empty.
@@ -1378,7 +1381,8 @@ public:
     void SetCompositePageTweaks(const CompositeTweakKey &key, IImageItems *staticMade, IImageItems *staticEdited,
                                 IImageItems *rotatedMade, IImageItems *rotatedEdited) override;
     // Puts the key's frames onto the designs given; no event.
-    void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign, IImageItems *rotatedDesign) override;
+    void ApplyCompositeTweaks(const CompositeTweakKey &key, IImageItems *staticDesign,
+                              IImageItems *rotatedDesign) override;
     bool HasCompositePageTweaks(const CompositeTweakKey &key) override;
     // CompositeChangedEvent only when the key had tweaks.
     void DeleteCompositePageTweaks(const CompositeTweakKey &key) override;
@@ -1705,7 +1709,6 @@ private:
         int sequence = 0;
     };
     const PackageLookup &LookUpPackage(const CString &packageKey);
-
 
     // The job's state (filestore/documentgqvdata.h), private to the store's parts.
     // Final image size that keeps imported images whole.

@@ -28,7 +28,10 @@ void CTheDocumentGQV::ShowJobProperties(QWidget *parent)
     SetModified();
 }
 
-const CAspectRatios &CTheDocumentGQV::GetAspectRatios(int) { return d->m_aspectRatios; }
+const CAspectRatios &CTheDocumentGQV::GetAspectRatios(int)
+{
+    return d->m_aspectRatios;
+}
 
 void CTheDocumentGQV::SetAspectRatios(int imageType, const CAspectRatios &ratios)
 {
@@ -77,7 +80,10 @@ bool SetDefaultAspectRatios(const CAspectRatios &ratios)
     return GetDefaultAspectRatios().SaveDefaults();
 }
 
-DetailLevels &GetDefaultDetailFields() { return GetDefaultDetailLevels(2); }
+DetailLevels &GetDefaultDetailFields()
+{
+    return GetDefaultDetailLevels(2);
+}
 
 void EditDefaultDetailFields(QWidget *parent)
 {

@@ -33,8 +33,8 @@ std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner);
 
 // The parts of a workspace the job file store reads.
 struct JobWorkspace {
-    CString code;    // as the workspace list holds it
-    UINT flags = 7;  // bit 1: program aspect ratios, 2: program detail fields, 4: program templates
+    CString code;               // as the workspace list holds it
+    UINT flags = 7;             // bit 1: program aspect ratios, 2: program detail fields, 4: program templates
     CAspectRatios aspectRatios; // the workspace's own, used when bit 1 is clear
 };
 

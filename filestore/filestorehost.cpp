@@ -8,8 +8,17 @@ namespace {
 FileStoreHost *g_host = nullptr;
 }
 
-FileStoreHost *RegisterFileStoreHost(FileStoreHost *host) { return std::exchange(g_host, host); }
+FileStoreHost *RegisterFileStoreHost(FileStoreHost *host)
+{
+    return std::exchange(g_host, host);
+}
 
-FileStoreHost *GetFileStoreHost() { return g_host; }
+FileStoreHost *GetFileStoreHost()
+{
+    return g_host;
+}
 
-COrdersFilter FileStoreHost::GetOrdersFilter() { return COrdersFilter{GetOptions().OrdersFilter, CString()}; }
+COrdersFilter FileStoreHost::GetOrdersFilter()
+{
+    return COrdersFilter{GetOptions().OrdersFilter, CString()};
+}

@@ -15,7 +15,8 @@ namespace {
 
 constexpr UINT kSaveFlags =
     OFN_ENABLESIZING | OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-constexpr UINT kOpenFlags = OFN_ENABLESIZING | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+constexpr UINT kOpenFlags =
+    OFN_ENABLESIZING | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
 constexpr UINT kMultiFlags = kOpenFlags | OFN_ALLOWMULTISELECT;
 
 constexpr UINT IDC_INCLUDE_IMAGES = 4107;
@@ -75,7 +76,8 @@ bool RunMultiFileDialog(QWidget *owner, const CString &title, QList<CString> &pa
     QList<CString> chosen;
     for (const QString &name : dialog.GetPathNames())
         chosen.append(CString(name));
-    std::sort(chosen.begin(), chosen.end(), [](const CString &a, const CString &b) { return a.qstring() < b.qstring(); });
+    std::sort(chosen.begin(), chosen.end(),
+              [](const CString &a, const CString &b) { return a.qstring() < b.qstring(); });
     if (!chosen.isEmpty())
         GetOptions().FilesPath = AddTrailingBackslash(GetDirectory(chosen.first()));
     paths.append(chosen);
@@ -103,7 +105,14 @@ namespace {
 
 const ui::DialogTemplate &exportPanel()
 {
-    static const ui::DialogTemplate t{825, CString(), 320, 42, CString("MS Shell Dlg 2"), 8, true, false,
+    static const ui::DialogTemplate t{825,
+                                      CString(),
+                                      320,
+                                      42,
+                                      CString("MS Shell Dlg 2"),
+                                      8,
+                                      true,
+                                      false,
                                       {checkBox(IDC_INCLUDE_IMAGES, "Include &images", 2),
                                        checkBox(IDC_INCLUDE_ORDERS, "Include &orders", 15),
                                        checkBox(IDC_INCLUDE_OFFER, "Include o&ffer", 28)}};
@@ -113,8 +122,16 @@ const ui::DialogTemplate &exportPanel()
 const ui::DialogTemplate &databaseJobPanel()
 {
     static const ui::DialogTemplate t{
-        813, CString(), 320, 16, CString("MS Shell Dlg 2"), 8, true, false,
-        {checkBox(IDC_INDEPENDENT_JOB, "As independent job (Note: this will allocate new keys to subjects, folders etc.)", 2)}};
+        813,
+        CString(),
+        320,
+        16,
+        CString("MS Shell Dlg 2"),
+        8,
+        true,
+        false,
+        {checkBox(IDC_INDEPENDENT_JOB,
+                  "As independent job (Note: this will allocate new keys to subjects, folders etc.)", 2)}};
     return t;
 }
 
@@ -129,9 +146,18 @@ CFileExportToOpenDlg::CFileExportToOpenDlg()
     SetPanel(&panel);
 }
 
-bool CFileExportToOpenDlg::IncludeImages() const { return GetOptions().ExportToGQVIncludeImages; }
-bool CFileExportToOpenDlg::IncludeOrders() const { return GetOptions().ExportToGQVIncludeOrders; }
-bool CFileExportToOpenDlg::IncludeOffer() const { return GetOptions().ExportToGQVIncludeOffer; }
+bool CFileExportToOpenDlg::IncludeImages() const
+{
+    return GetOptions().ExportToGQVIncludeImages;
+}
+bool CFileExportToOpenDlg::IncludeOrders() const
+{
+    return GetOptions().ExportToGQVIncludeOrders;
+}
+bool CFileExportToOpenDlg::IncludeOffer() const
+{
+    return GetOptions().ExportToGQVIncludeOffer;
+}
 
 CFileOpenForSQLDlg::CFileOpenForSQLDlg()
     : JobFilePanelHolder(databaseJobPanel(), {{IDC_INDEPENDENT_JOB, &COptions::JobIndependentFromFrom}}),
@@ -140,11 +166,20 @@ CFileOpenForSQLDlg::CFileOpenForSQLDlg()
     SetPanel(&panel);
 }
 
-bool CFileOpenForSQLDlg::IndependentJob() const { return GetOptions().JobIndependentFromFrom; }
+bool CFileOpenForSQLDlg::IndependentJob() const
+{
+    return GetOptions().JobIndependentFromFrom;
+}
 
-std::unique_ptr<CFileExportToOpenDlg> CreateExportToJobFileDialog() { return std::make_unique<CFileExportToOpenDlg>(); }
+std::unique_ptr<CFileExportToOpenDlg> CreateExportToJobFileDialog()
+{
+    return std::make_unique<CFileExportToOpenDlg>();
+}
 
-std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog() { return std::make_unique<CFileOpenForSQLDlg>(); }
+std::unique_ptr<CFileOpenForSQLDlg> CreateOpenJobFileForSqlDialog()
+{
+    return std::make_unique<CFileOpenForSQLDlg>();
+}
 
 CTheDocument::JobFileDialogs JobFileDialogsForDocument()
 {

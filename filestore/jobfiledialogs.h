@@ -52,7 +52,10 @@ private:
 
 // Holds a dialog's panel; a base placed before ui::FileDialog, so the panel outlives the dialog.
 struct JobFilePanelHolder {
-    JobFilePanelHolder(const ui::DialogTemplate &tpl, std::vector<JobFilePanel::Box> boxes) : panel(tpl, std::move(boxes)) {}
+    JobFilePanelHolder(const ui::DialogTemplate &tpl, std::vector<JobFilePanel::Box> boxes)
+        : panel(tpl, std::move(boxes))
+    {
+    }
     JobFilePanel panel;
 };
 

@@ -224,9 +224,9 @@ void CTheDocumentGQV::ReadAttributes()
 
 void CTheDocumentGQV::WriteAttributes()
 {
-    const int version = !d->m_workspaceText3.IsEmpty() || !d->m_templateFolder.IsEmpty()   ? 3
+    const int version = !d->m_workspaceText3.IsEmpty() || !d->m_templateFolder.IsEmpty()  ? 3
                         : !d->m_workspaceCode.IsEmpty() || !d->m_workspaceText2.IsEmpty() ? 2
-                                                                                     : 1;
+                                                                                          : 1;
     gqv::RewriteStream(OpenStream(d->m_root.get(), kAttributes, true).get(), [&](Archive &ar) {
         ar.WriteSchema((version << 8) | (d->m_primaryIsFirst ? 1 : 0));
         if (version >= 2) {

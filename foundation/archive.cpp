@@ -31,7 +31,10 @@ WORD Archive::ReadSchema()
     return word;
 }
 
-void Archive::WriteSchema(unsigned word) { WriteWord(WORD(word)); }
+void Archive::WriteSchema(unsigned word)
+{
+    WriteWord(WORD(word));
+}
 
 WORD Archive::ReadKnownSchema(int newest, const char *file, int line, int oldest)
 {

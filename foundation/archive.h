@@ -111,8 +111,10 @@ public:
 private:
     template <size_t N, class T> void readFixed(T &value);
     template <size_t N, class T> void writeFixed(T value);
-    template <size_t N> using Bits = std::conditional_t<
-        N == 1, uint8_t, std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
+    template <size_t N>
+    using Bits =
+        std::conditional_t<N == 1, uint8_t,
+                           std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>>;
 
     // Reads `count` bytes of a string body, growing `out` only as bytes arrive, so that a corrupt
     // length never sizes an allocation ahead of the data.

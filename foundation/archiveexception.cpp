@@ -47,7 +47,10 @@ Archive::Exception::Exception(const char *text)
 {
 }
 
-const char *Archive::Exception::what() const noexcept { return m_what->c_str(); }
+const char *Archive::Exception::what() const noexcept
+{
+    return m_what->c_str();
+}
 
 Archive::BadSchema::BadSchema(const char *file, int line, bool newer)
     : Exception("Bad schema", file, line), m_newer(newer)

@@ -5,11 +5,17 @@
 namespace {
 
 // Pixels per metre of a resolution in dots per inch, to the nearest integer.
-LONG pixelsPerMetre(int dpi) { return LONG(std::lround(dpi * 10000.0 / 254.0)); }
+LONG pixelsPerMetre(int dpi)
+{
+    return LONG(std::lround(dpi * 10000.0 / 254.0));
+}
 
 } // namespace
 
-CBitmapDC::~CBitmapDC() { Release(); }
+CBitmapDC::~CBitmapDC()
+{
+    Release();
+}
 
 bool CBitmapDC::Create(CDC *reference, int xDpi, int yDpi, int width, int height)
 {

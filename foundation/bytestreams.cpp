@@ -57,7 +57,10 @@ HRESULT CBytes_ILockBytes::WriteAt(ULARGE_INTEGER ulOffset, const void *pv, ULON
     });
 }
 
-HRESULT CBytes_ILockBytes::Flush() { return S_OK; }
+HRESULT CBytes_ILockBytes::Flush()
+{
+    return S_OK;
+}
 
 HRESULT CBytes_ILockBytes::SetSize(ULARGE_INTEGER cb)
 {
@@ -70,9 +73,15 @@ HRESULT CBytes_ILockBytes::SetSize(ULARGE_INTEGER cb)
     });
 }
 
-HRESULT CBytes_ILockBytes::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return S_OK; }
+HRESULT CBytes_ILockBytes::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return S_OK;
+}
 
-HRESULT CBytes_ILockBytes::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return S_OK; }
+HRESULT CBytes_ILockBytes::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return S_OK;
+}
 
 HRESULT CBytes_ILockBytes::Stat(STATSTG *pstatstg, DWORD)
 {
@@ -110,10 +119,17 @@ HRESULT CBytes_IStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTE
     const ULONG move = dlibMove.u.LowPart;
     ULONG position;
     switch (dwOrigin) {
-    case STREAM_SEEK_SET: position = move; break;
-    case STREAM_SEEK_CUR: position = m_position + move; break;
-    case STREAM_SEEK_END: position = ULONG(m_bytes->size()) + move; break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+        position = move;
+        break;
+    case STREAM_SEEK_CUR:
+        position = m_position + move;
+        break;
+    case STREAM_SEEK_END:
+        position = ULONG(m_bytes->size()) + move;
+        break;
+    default:
+        return STG_E_INVALIDFUNCTION;
     }
     if (position > ULONG(m_bytes->size()))
         return STG_E_INVALIDPOINTER;
@@ -123,20 +139,47 @@ HRESULT CBytes_IStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTE
     return S_OK;
 }
 
-HRESULT CBytes_IStream::SetSize(ULARGE_INTEGER) { return S_OK; }
+HRESULT CBytes_IStream::SetSize(ULARGE_INTEGER)
+{
+    return S_OK;
+}
 
-HRESULT CBytes_IStream::CopyTo(IStream *, ULARGE_INTEGER, ULARGE_INTEGER *, ULARGE_INTEGER *) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::CopyTo(IStream *, ULARGE_INTEGER, ULARGE_INTEGER *, ULARGE_INTEGER *)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::Commit(DWORD) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::Commit(DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::Revert() { return E_NOTIMPL; }
+HRESULT CBytes_IStream::Revert()
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::Stat(STATSTG *, DWORD) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::Stat(STATSTG *, DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT CBytes_IStream::Clone(IStream **) { return E_NOTIMPL; }
+HRESULT CBytes_IStream::Clone(IStream **)
+{
+    return E_NOTIMPL;
+}
 
-void CMD5_IStream::GetDigest(uint8_t digest[16]) const { MD5Digest(digest, bytes().constData(), size_t(bytes().size())); }
+void CMD5_IStream::GetDigest(uint8_t digest[16]) const
+{
+    MD5Digest(digest, bytes().constData(), size_t(bytes().size()));
+}

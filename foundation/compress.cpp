@@ -62,7 +62,8 @@ std::vector<uint8_t> ExpandBytes(const void *bytes, size_t length, size_t limit)
         // Z_BUF_ERROR with room left in the output: the input ended before the stream did.
     } while (result == Z_OK || (result == Z_BUF_ERROR && stream.avail_out == 0));
     if (produced > limit)
-        throw CMyException(E_OUTOFMEMORY, QStringLiteral("The compressed data expands to more than %1 bytes.").arg(limit));
+        throw CMyException(E_OUTOFMEMORY,
+                           QStringLiteral("The compressed data expands to more than %1 bytes.").arg(limit));
     if (result != Z_STREAM_END)
         return {};
     out.resize(produced);

@@ -40,12 +40,12 @@ const std::map<int, DetailsColumnInfo> kDetailsColumns = {
 };
 
 const std::vector<DetailsColumnChoice> kDefaultDetailsColumns = {
-    {1, true},   {2, true},   {3, true},   {4, false},  {5, false},  {6, false},  {7, false},
-    {8, false},  {20, false}, {19, false}, {9, false},  {10, true},  {11, true},  {12, true},
-    {13, true},  {14, true},  {15, true},  {16, true},  {17, true},  {18, true},
+    {1, true},  {2, true},   {3, true},   {4, false}, {5, false}, {6, false}, {7, false},
+    {8, false}, {20, false}, {19, false}, {9, false}, {10, true}, {11, true}, {12, true},
+    {13, true}, {14, true},  {15, true},  {16, true}, {17, true}, {18, true},
 };
 
 const std::array<CString, 10> kReportKeys = {
-    "OrderStatistics", "Orders",     "OrdersPackage",   "Comments",     "GroupCount",
+    "OrderStatistics", "Orders",          "OrdersPackage",    "Comments",     "GroupCount",
     "GroupNames",      "GroupNamesCheck", "CheckedDelivered", "FolderOrders", "Unphotographed",
 };

@@ -114,8 +114,8 @@ inline const CString kSqlJobPrefix = "SQL:";
 inline const QString kTextImageClipboardFormat = QStringLiteral("kq_jzb_TextImage");
 
 // ---- One-character markers ----
-inline const CString kWildcard = "*";         // stands for every name or key
-inline const CString kNoValue = "-";          // a value that a pack page or rendered field lacks
-inline const CString kUnidentifiedKey = "?";  // reports gather what is unidentified under it
+inline const CString kWildcard = "*";        // stands for every name or key
+inline const CString kNoValue = "-";         // a value that a pack page or rendered field lacks
+inline const CString kUnidentifiedKey = "?"; // reports gather what is unidentified under it
 inline const CString kUnidentifiedText = "[Unidentified]";
-inline const CString kBlank = " ";            // used by packs
+inline const CString kBlank = " "; // used by packs

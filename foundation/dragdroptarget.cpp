@@ -23,15 +23,27 @@ void CDragDropTarget::Register(QWidget *window)
     m_registered = true;
 }
 
-bool CDragDropTarget::OnDrop(QWidget *, const QMimeData *, DWORD, CPoint) { return false; }
+bool CDragDropTarget::OnDrop(QWidget *, const QMimeData *, DWORD, CPoint)
+{
+    return false;
+}
 
-DWORD CDragDropTarget::OnDragEnter(QWidget *, const QMimeData *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DWORD CDragDropTarget::OnDragEnter(QWidget *, const QMimeData *, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}
 
 void CDragDropTarget::OnDragLeave(QWidget *) {}
 
-DWORD CDragDropTarget::OnDragOver(QWidget *, const QMimeData *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DWORD CDragDropTarget::OnDragOver(QWidget *, const QMimeData *, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}
 
-DWORD CDragDropTarget::OnDragScroll(QWidget *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DWORD CDragDropTarget::OnDragScroll(QWidget *, DWORD, CPoint)
+{
+    return DROPEFFECT_NONE;
+}
 
 bool CDragDropTarget::CMyOleDropTarget::eventFilter(QObject *watched, QEvent *event)
 {
@@ -41,7 +53,8 @@ bool CDragDropTarget::CMyOleDropTarget::eventFilter(QObject *watched, QEvent *ev
     case QEvent::DragEnter: {
         auto *drag = static_cast<QDragEnterEvent *>(event);
         const DWORD keys = KeyStateFromQt(drag->mouseButtons(), drag->keyboardModifiers());
-        m_effect = answer(event, m_owner.OnDragEnter(window, drag->mimeData(), keys, CPoint(drag->pos().x(), drag->pos().y())));
+        m_effect = answer(
+            event, m_owner.OnDragEnter(window, drag->mimeData(), keys, CPoint(drag->pos().x(), drag->pos().y())));
         // Accepted even when refused here, so that the moves that follow are still offered.
         event->accept();
         return true;
@@ -65,7 +78,7 @@ bool CDragDropTarget::CMyOleDropTarget::eventFilter(QObject *watched, QEvent *ev
         const DWORD effect = m_effect & ~DROPEFFECT_SCROLL;
         m_effect = DROPEFFECT_NONE;
         const bool taken = effect != DROPEFFECT_NONE &&
-            m_owner.OnDrop(window, drop->mimeData(), effect, CPoint(drop->pos().x(), drop->pos().y()));
+                           m_owner.OnDrop(window, drop->mimeData(), effect, CPoint(drop->pos().x(), drop->pos().y()));
         answer(event, taken ? effect : DROPEFFECT_NONE);
         return true;
     }

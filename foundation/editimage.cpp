@@ -124,9 +124,15 @@ CEditImage::~CEditImage()
         deleteOwnedFile(entry.second);
 }
 
-void CEditImage::SetEditorProgram(const CString &path) { editorPath() = path; }
+void CEditImage::SetEditorProgram(const CString &path)
+{
+    editorPath() = path;
+}
 
-bool CEditImage::CanEdit() { return !editorPath().IsEmpty(); }
+bool CEditImage::CanEdit()
+{
+    return !editorPath().IsEmpty();
+}
 
 void CEditImage::AddFile(const CString &key, const CString &path)
 {
@@ -159,7 +165,10 @@ void CEditImage::AddImage(const CString &key, IBitmap *picture)
     m_files[key] = info;
 }
 
-bool CEditImage::Contains(const CString &key) const { return m_files.count(key) != 0; }
+bool CEditImage::Contains(const CString &key) const
+{
+    return m_files.count(key) != 0;
+}
 
 bool CEditImage::DoIt(QWidget *parent)
 {
@@ -197,7 +206,8 @@ ComPtr<IBitmap> CEditImage::Reload(const CString &key) const
         return nullptr;
     WaitCursor wait;
     ComPtr<IUnknown> object;
-    HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
+    HRESULT hr =
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
     if (SUCCEEDED(hr))
         hr = OleRun(object.get());
     if (FAILED(hr))

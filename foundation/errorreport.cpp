@@ -13,11 +13,17 @@ namespace {
 
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST;
 
-CString applicationName() { return QCoreApplication::applicationName(); }
+CString applicationName()
+{
+    return QCoreApplication::applicationName();
+}
 
 } // namespace
 
-void ReportException(const std::exception &e) { ShowReportBox(GetExceptionText(e), applicationName(), kErrorBox); }
+void ReportException(const std::exception &e)
+{
+    ShowReportBox(GetExceptionText(e), applicationName(), kErrorBox);
+}
 
 void ReportComError(const _com_error &e)
 {
@@ -27,7 +33,10 @@ void ReportComError(const _com_error &e)
     ShowReportBox(text, caption.IsEmpty() ? applicationName() : caption, kErrorBox);
 }
 
-void ReportUnknownError() { ShowReportBox(GetUnexpectedErrorText(), applicationName(), kErrorBox); }
+void ReportUnknownError()
+{
+    ShowReportBox(GetUnexpectedErrorText(), applicationName(), kErrorBox);
+}
 
 void ReportCurrentException()
 {

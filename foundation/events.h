@@ -26,54 +26,51 @@ struct Msg;
 using EventKeys = std::vector<CString>;
 
 // An event class with no data of its own; it takes its base's constructor.
-#define TESSALIN_EVENT(Name, Base)                                                                 \
-    struct Name : Base {                                                                           \
-        using Base::Base;                                                                          \
+#define TESSALIN_EVENT(Name, Base)                                                                                     \
+    struct Name : Base {                                                                                               \
+        using Base::Base;                                                                                              \
     };
 // An event class with one to five fields, given as type, name pairs, set in that order.
-#define TESSALIN_EVENT1(Name, Base, T1, a)                                                         \
-    struct Name : Base {                                                                           \
-        explicit Name(T1 a##_) : a(std::move(a##_)) {}                                             \
-        T1 a;                                                                                      \
+#define TESSALIN_EVENT1(Name, Base, T1, a)                                                                             \
+    struct Name : Base {                                                                                               \
+        explicit Name(T1 a##_) : a(std::move(a##_)) {}                                                                 \
+        T1 a;                                                                                                          \
     };
-#define TESSALIN_EVENT2(Name, Base, T1, a, T2, b)                                                  \
-    struct Name : Base {                                                                           \
-        Name(T1 a##_, T2 b##_) : a(std::move(a##_)), b(std::move(b##_)) {}                         \
-        T1 a;                                                                                      \
-        T2 b;                                                                                      \
+#define TESSALIN_EVENT2(Name, Base, T1, a, T2, b)                                                                      \
+    struct Name : Base {                                                                                               \
+        Name(T1 a##_, T2 b##_) : a(std::move(a##_)), b(std::move(b##_)) {}                                             \
+        T1 a;                                                                                                          \
+        T2 b;                                                                                                          \
     };
-#define TESSALIN_EVENT3(Name, Base, T1, a, T2, b, T3, c)                                           \
-    struct Name : Base {                                                                           \
-        Name(T1 a##_, T2 b##_, T3 c##_) : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)) \
-        {                                                                                          \
-        }                                                                                          \
-        T1 a;                                                                                      \
-        T2 b;                                                                                      \
-        T3 c;                                                                                      \
+#define TESSALIN_EVENT3(Name, Base, T1, a, T2, b, T3, c)                                                               \
+    struct Name : Base {                                                                                               \
+        Name(T1 a##_, T2 b##_, T3 c##_) : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)) {}                \
+        T1 a;                                                                                                          \
+        T2 b;                                                                                                          \
+        T3 c;                                                                                                          \
     };
-#define TESSALIN_EVENT4(Name, Base, T1, a, T2, b, T3, c, T4, d)                                    \
-    struct Name : Base {                                                                           \
-        Name(T1 a##_, T2 b##_, T3 c##_, T4 d##_)                                                   \
-            : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)), d(std::move(d##_))       \
-        {                                                                                          \
-        }                                                                                          \
-        T1 a;                                                                                      \
-        T2 b;                                                                                      \
-        T3 c;                                                                                      \
-        T4 d;                                                                                      \
+#define TESSALIN_EVENT4(Name, Base, T1, a, T2, b, T3, c, T4, d)                                                        \
+    struct Name : Base {                                                                                               \
+        Name(T1 a##_, T2 b##_, T3 c##_, T4 d##_)                                                                       \
+            : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)), d(std::move(d##_))                           \
+        {                                                                                                              \
+        }                                                                                                              \
+        T1 a;                                                                                                          \
+        T2 b;                                                                                                          \
+        T3 c;                                                                                                          \
+        T4 d;                                                                                                          \
     };
-#define TESSALIN_EVENT5(Name, Base, T1, a, T2, b, T3, c, T4, d, T5, e)                             \
-    struct Name : Base {                                                                           \
-        Name(T1 a##_, T2 b##_, T3 c##_, T4 d##_, T5 e##_)                                          \
-            : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)), d(std::move(d##_)),      \
-              e(std::move(e##_))                                                                   \
-        {                                                                                          \
-        }                                                                                          \
-        T1 a;                                                                                      \
-        T2 b;                                                                                      \
-        T3 c;                                                                                      \
-        T4 d;                                                                                      \
-        T5 e;                                                                                      \
+#define TESSALIN_EVENT5(Name, Base, T1, a, T2, b, T3, c, T4, d, T5, e)                                                 \
+    struct Name : Base {                                                                                               \
+        Name(T1 a##_, T2 b##_, T3 c##_, T4 d##_, T5 e##_)                                                              \
+            : a(std::move(a##_)), b(std::move(b##_)), c(std::move(c##_)), d(std::move(d##_)), e(std::move(e##_))       \
+        {                                                                                                              \
+        }                                                                                                              \
+        T1 a;                                                                                                          \
+        T2 b;                                                                                                          \
+        T3 c;                                                                                                          \
+        T4 d;                                                                                                          \
+        T5 e;                                                                                                          \
     };
 
 // ---- Document channel: the job's lifetime ----
@@ -247,7 +244,8 @@ TESSALIN_EVENT1(RemoveFolderEvent, Event, CString, id)
 TESSALIN_EVENT1(RenameFolderEvent, Event, CString, id)
 TESSALIN_EVENT1(FolderChangedEvent, Event, CString, id)
 TESSALIN_EVENT1(FolderTagsEvent, Event, CString, id)
-TESSALIN_EVENT3(MoveFolderEvent, Event, CString, id, CString, oldParentId, CString, newParentId) // empty parent: top level
+TESSALIN_EVENT3(MoveFolderEvent, Event, CString, id, CString, oldParentId, CString,
+                newParentId) // empty parent: top level
 TESSALIN_EVENT(FolderMultipleBeginEvent, Event)
 TESSALIN_EVENT(FolderMultipleEndEvent, Event)
 
@@ -308,7 +306,8 @@ TESSALIN_EVENT(DownloadOrdersBeginEvent, Event)
 TESSALIN_EVENT(DownloadOrdersEndEvent, Event)
 TESSALIN_EVENT2(OrderItemChangedEvent, Event, CString, orderKey, CString, itemKey)
 // `status` 0 unidentified, 1 identified, 2 deferred, 3 voided.
-TESSALIN_EVENT5(OrderItemIdentifiedEvent, Event, CString, orderKey, CString, itemKey, int, status, int, objectType, CString, objectId)
+TESSALIN_EVENT5(OrderItemIdentifiedEvent, Event, CString, orderKey, CString, itemKey, int, status, int, objectType,
+                CString, objectId)
 TESSALIN_EVENT3(ObjectOrderChangeEvent, Event, int, objectType, CString, objectId, CString, setId) // empty set: none
 TESSALIN_EVENT2(ObjectPaymentChangeEvent, Event, int, objectType, CString, objectId)
 TESSALIN_EVENT2(ObjectRetouchChangeEvent, Event, int, objectType, CString, objectId)

@@ -86,7 +86,10 @@ void EventSink::OnAttach(EventSource *) {}
 
 void EventSink::OnDetach(EventSource *) {}
 
-int EventSink::OnEvent(EventSource *, Event &) { return 0; }
+int EventSink::OnEvent(EventSource *, Event &)
+{
+    return 0;
+}
 
 bool EventSink::RemoveSource(EventSource *source)
 {

@@ -15,13 +15,18 @@ constexpr int kNeedBuffer = 3;
 constexpr int kEndOfData = -2;
 constexpr int kSkipTag = 2;
 
-uint32_t be32(const uint8_t *p) { return qFromBigEndian<quint32>(p); }
-uint16_t be16(const uint8_t *p) { return qFromBigEndian<quint16>(p); }
+uint32_t be32(const uint8_t *p)
+{
+    return qFromBigEndian<quint32>(p);
+}
+uint16_t be16(const uint8_t *p)
+{
+    return qFromBigEndian<quint16>(p);
+}
 
 // Asks the reader for size bytes at offset, giving it the buffer when it wants one. The bytes stay
 // valid until the buffer is used again.
-int readBytes(iccReader &reader, uint32_t offset, uint32_t size, std::vector<uint8_t> &buffer,
-              const uint8_t *&out)
+int readBytes(iccReader &reader, uint32_t offset, uint32_t size, std::vector<uint8_t> &buffer, const uint8_t *&out)
 {
     uint8_t *data = nullptr;
     int result = reader.Read(offset, &data, size);

@@ -4,7 +4,10 @@
 #include <climits>
 #include <cstring>
 
-void MD5Init(MD5_CTX *context) { context->hash.reset(); }
+void MD5Init(MD5_CTX *context)
+{
+    context->hash.reset();
+}
 
 void MD5Update(MD5_CTX *context, const void *bytes, size_t length)
 {

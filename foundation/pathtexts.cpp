@@ -2,8 +2,14 @@
 
 namespace {
 
-bool IsSlash(char16_t ch) { return ch == u'\\' || ch == u'/'; }
-bool IsNameSeparator(char16_t ch) { return IsSlash(ch) || ch == u':'; }
+bool IsSlash(char16_t ch)
+{
+    return ch == u'\\' || ch == u'/';
+}
+bool IsNameSeparator(char16_t ch)
+{
+    return IsSlash(ch) || ch == u':';
+}
 
 // Position of the last name separator in [from, to); -1 when there is none.
 int LastNameSeparator(const CString &path, int from, int to)
@@ -20,7 +26,10 @@ CString NamePart(const CString &path)
     return path.Mid(LastNameSeparator(path, 0, path.GetLength()) + 1);
 }
 
-bool HasDrive(const CString &path) { return path.GetLength() >= 2 && path[1] == u':'; }
+bool HasDrive(const CString &path)
+{
+    return path.GetLength() >= 2 && path[1] == u':';
+}
 
 char16_t SeparatorFor(const CString &path)
 {

@@ -100,8 +100,7 @@ HRESULT PropertyBagReg::Read(LPCOLESTR propertyName, VARIANT *value, IErrorLog *
     DWORD type = REG_NONE;
     DWORD size = DWORD(buffer.size());
     LSTATUS status;
-    while ((status = RegQueryValueExW(m_key, propertyName, nullptr, &type, buffer.data(), &size)) ==
-           ERROR_MORE_DATA) {
+    while ((status = RegQueryValueExW(m_key, propertyName, nullptr, &type, buffer.data(), &size)) == ERROR_MORE_DATA) {
         try {
             buffer.resize(size);
         } catch (const std::bad_alloc &) {

@@ -34,7 +34,10 @@ bool olderThanProcess(const struct stat &st)
            (st.st_mtim.tv_sec == kStarted.tv_sec && st.st_mtim.tv_nsec < kStarted.tv_nsec);
 }
 
-QByteArray native(const CString &path) { return QFile::encodeName(NativePath(path)); }
+QByteArray native(const CString &path)
+{
+    return QFile::encodeName(NativePath(path));
+}
 
 int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
 {
@@ -158,9 +161,15 @@ void RemoveIfLeftover(const CString &path)
     ::close(fd);
 }
 
-int SyncFile(const CString &path) { return syncDescriptorOf(native(path), O_RDONLY); }
+int SyncFile(const CString &path)
+{
+    return syncDescriptorOf(native(path), O_RDONLY);
+}
 
-int SyncFolderOf(const CString &path) { return syncDescriptorOf(native(folderOf(path)), O_RDONLY | O_DIRECTORY); }
+int SyncFolderOf(const CString &path)
+{
+    return syncDescriptorOf(native(folderOf(path)), O_RDONLY | O_DIRECTORY);
+}
 
 int ReplaceFile(const CString &from, const CString &to)
 {
@@ -226,20 +235,29 @@ void RemoveQuietly(const CString &path)
 HRESULT HResultFromErrno(int error)
 {
     switch (error) {
-    case 0: return S_OK;
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case 0:
+        return S_OK;
+    case ENOENT:
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case ENOTDIR:
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case EEXIST: return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    case EISDIR:
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case EEXIST:
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-    case ENOMEM: return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
-    case EXDEV: return HRESULT_FROM_WIN32(17); // ERROR_NOT_SAME_DEVICE
-    default: return E_FAIL;
+    case EFBIG:
+        return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    case ENOMEM:
+        return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    case EXDEV:
+        return HRESULT_FROM_WIN32(17); // ERROR_NOT_SAME_DEVICE
+    default:
+        return E_FAIL;
     }
 }
 

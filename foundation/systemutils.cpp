@@ -17,7 +17,10 @@
 
 namespace {
 
-bool IsSlash(char16_t ch) { return ch == u'\\' || ch == u'/'; }
+bool IsSlash(char16_t ch)
+{
+    return ch == u'\\' || ch == u'/';
+}
 
 int NextSlash(const CString &path, int from)
 {
@@ -121,7 +124,7 @@ QString TemporaryFolder()
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     return QFileInfo(QString::fromLatin1(kSystemTemporaryFolder)).isDir() ? QString::fromLatin1(kSystemTemporaryFolder)
-                                                                         : QString();
+                                                                          : QString();
 }
 
 bool MakeTempFileName(const CString &folder, const CString &prefix, unsigned unique, CString &name)
@@ -157,7 +160,10 @@ bool MakeTempFileWithSuffix(const CString &folder, const CString &prefix, const 
     return true;
 }
 
-CString GetComputerName() { return QSysInfo::machineHostName(); }
+CString GetComputerName()
+{
+    return QSysInfo::machineHostName();
+}
 
 CString GetUserName()
 {

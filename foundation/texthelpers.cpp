@@ -22,7 +22,10 @@ const XmlReference kXmlReferences[] = {
     {u'>', u"&gt;"},  {u'\n', u"&#xA;"},  {u'\r', u"&#xD;"},
 };
 
-QString localeDecimalPoint() { return QString::fromLocal8Bit(std::localeconv()->decimal_point); }
+QString localeDecimalPoint()
+{
+    return QString::fromLocal8Bit(std::localeconv()->decimal_point);
+}
 
 int spanNumberChars(const QString &text, int from)
 {
@@ -86,8 +89,8 @@ std::string WideToMultiByte(const CString &text, UINT codePage)
     if (needed <= 0)
         return {};
     std::string bytes(size_t(needed), '\0');
-    const int written = WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), bytes.data(), needed,
-                                            nullptr, nullptr);
+    const int written =
+        WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), bytes.data(), needed, nullptr, nullptr);
     bytes.resize(size_t(std::max(written, 0)));
     return bytes;
 }
@@ -104,7 +107,10 @@ CString MultiByteToWide(const std::string &bytes, UINT codePage)
     return units;
 }
 
-std::string ToUtf8(const CString &text) { return WideToMultiByte(text, CP_UTF8); }
+std::string ToUtf8(const CString &text)
+{
+    return WideToMultiByte(text, CP_UTF8);
+}
 
 bool FromUtf8(const std::string &bytes, CString &text)
 {
@@ -134,10 +140,10 @@ CString UnescapeXml(const CString &text)
     out.reserve(in.size());
     for (int i = 0; i < in.size(); ++i) {
         if (in.at(i) == QLatin1Char('&')) {
-            const auto ref = std::find_if(std::begin(kXmlReferences), std::end(kXmlReferences),
-                                          [&](const XmlReference &r) {
-                                              return in.midRef(i).startsWith(QString::fromUtf16(r.text));
-                                          });
+            const auto ref =
+                std::find_if(std::begin(kXmlReferences), std::end(kXmlReferences), [&](const XmlReference &r) {
+                    return in.midRef(i).startsWith(QString::fromUtf16(r.text));
+                });
             if (ref != std::end(kXmlReferences)) {
                 out += QChar(ref->ch);
                 i += int(std::char_traits<char16_t>::length(ref->text)) - 1;
@@ -226,9 +232,15 @@ CString TrimSpaces(const CString &text)
     return trimmed;
 }
 
-double ParseNumber(const CString &text) { return parseNumber(text.qstring()); }
+double ParseNumber(const CString &text)
+{
+    return parseNumber(text.qstring());
+}
 
-double ParseNumber(const std::string &text) { return parseNumber(QString::fromLocal8Bit(text.data(), int(text.size()))); }
+double ParseNumber(const std::string &text)
+{
+    return parseNumber(QString::fromLocal8Bit(text.data(), int(text.size())));
+}
 
 CString FormatNumber(double value)
 {

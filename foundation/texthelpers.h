@@ -25,7 +25,10 @@ CString UnescapeXml(const CString &text);
 // quotes stand for one. Blanks are kept.
 CString NextCsvField(CString &text, char16_t separator);
 // The same reader under the name the shell and the template code use.
-inline CString TakeDelimitedField(CString &text, char16_t separator) { return NextCsvField(text, separator); }
+inline CString TakeDelimitedField(CString &text, char16_t separator)
+{
+    return NextCsvField(text, separator);
+}
 // The field as those readers take it back: enclosed in double quotes, with every double quote in
 // it doubled, when it holds the separator or starts with a double quote; otherwise as it is. A field
 // holding a double quote directly followed by the separator cannot be read back whole.

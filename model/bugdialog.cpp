@@ -9,7 +9,8 @@
 #include <QStyle>
 
 CBugDialog::CBugDialog(const CString &message, const CString &detail, QWidget *parent)
-    : QDialog(parent), m_message(new QLabel(message.qstring(), this)), m_detail(new QPlainTextEdit(detail.qstring(), this))
+    : QDialog(parent), m_message(new QLabel(message.qstring(), this)),
+      m_detail(new QPlainTextEdit(detail.qstring(), this))
 {
     setWindowTitle(QApplication::applicationName());
 
@@ -32,6 +33,12 @@ CBugDialog::CBugDialog(const CString &message, const CString &detail, QWidget *p
     resize(480, 280);
 }
 
-QString CBugDialog::message() const { return m_message->text(); }
+QString CBugDialog::message() const
+{
+    return m_message->text();
+}
 
-QString CBugDialog::detail() const { return m_detail->toPlainText(); }
+QString CBugDialog::detail() const
+{
+    return m_detail->toPlainText();
+}

@@ -30,7 +30,10 @@ void AppendToDesktopReport(const CString &detail)
 
 } // namespace
 
-CString InternalErrorReportName() { return CString(QCoreApplication::applicationName() + QStringLiteral(" Internal Error.txt")); }
+CString InternalErrorReportName()
+{
+    return CString(QCoreApplication::applicationName() + QStringLiteral(" Internal Error.txt"));
+}
 
 CString InternalErrorDetail(const char *sourceFile, unsigned line, const CString &text)
 {

@@ -54,9 +54,18 @@ template <class R, class T> struct MemberOf<T R::*> {
     using Type = T;
 };
 
-inline bool isEmptyValue(const CString &text) { return text.IsEmpty(); }
-inline bool isEmptyValue(const QByteArray &bytes) { return bytes.isEmpty(); }
-inline bool isEmptyValue(const std::string &bytes) { return bytes.empty(); }
+inline bool isEmptyValue(const CString &text)
+{
+    return text.IsEmpty();
+}
+inline bool isEmptyValue(const QByteArray &bytes)
+{
+    return bytes.isEmpty();
+}
+inline bool isEmptyValue(const std::string &bytes)
+{
+    return bytes.empty();
+}
 
 // The Compare of a unique index whose order nobody walks: it is a hash table.
 struct Hashed {
@@ -66,7 +75,8 @@ struct Hashed {
 
 // One secondary index: a map over the value KeyField of each record that `takes` it, re-indexed when
 // ChangeField changes.
-template <auto KeyField, auto ChangeField, class Compare, bool Unique, bool Takes(const typename MemberOf<decltype(ChangeField)>::Record &)>
+template <auto KeyField, auto ChangeField, class Compare, bool Unique,
+          bool Takes(const typename MemberOf<decltype(ChangeField)>::Record &)>
 struct Index {
     using Record = typename MemberOf<decltype(KeyField)>::Record;
     using Key = typename MemberOf<decltype(KeyField)>::Type;
@@ -74,16 +84,26 @@ struct Index {
     static constexpr bool IsUnique = Unique;
     static_assert(Unique || !std::is_same_v<Compare, Hashed>, "a hashed index is unique");
     template <class Pos>
-    using Map = std::conditional_t<std::is_same_v<Compare, Hashed>, std::unordered_map<Key, Pos, Hashed>,
-                                   std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>>;
+    using Map =
+        std::conditional_t<std::is_same_v<Compare, Hashed>, std::unordered_map<Key, Pos, Hashed>,
+                           std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>>;
 
     static bool takes(const Record &record) { return Takes(record); }
     static const Key &keyOf(const Record &record) { return record.*KeyField; }
 };
 
-template <auto Field> bool always(const typename MemberOf<decltype(Field)>::Record &) { return true; }
-template <auto Field> bool notEmpty(const typename MemberOf<decltype(Field)>::Record &r) { return !isEmptyValue(r.*Field); }
-template <auto Field> bool isSet(const typename MemberOf<decltype(Field)>::Record &r) { return bool(r.*Field); }
+template <auto Field> bool always(const typename MemberOf<decltype(Field)>::Record &)
+{
+    return true;
+}
+template <auto Field> bool notEmpty(const typename MemberOf<decltype(Field)>::Record &r)
+{
+    return !isEmptyValue(r.*Field);
+}
+template <auto Field> bool isSet(const typename MemberOf<decltype(Field)>::Record &r)
+{
+    return bool(r.*Field);
+}
 
 template <auto A, auto B> constexpr bool sameMember()
 {
@@ -103,13 +123,16 @@ template <auto Field> using LabelIndex = joblist::Index<Field, Field, NoCaseLess
 template <auto Field> using KeyIndex = joblist::Index<Field, Field, NoCaseLess, true, joblist::notEmpty<Field>>;
 // Unique map over a text, case-sensitive; only non-empty texts; the first record keeps a key, and
 // removing or re-keying a record takes out only the entry that names that record.
-template <auto Field> using ExactKeyIndex = joblist::Index<Field, Field, std::less<CString>, true, joblist::notEmpty<Field>>;
+template <auto Field>
+using ExactKeyIndex = joblist::Index<Field, Field, std::less<CString>, true, joblist::notEmpty<Field>>;
 // Unique hash of a byte string (only found, never walked in order); only non-empty ones; the first
 // record keeps it.
-template <auto Field> using GlobalIdIndex = joblist::Index<Field, Field, joblist::Hashed, true, joblist::notEmpty<Field>>;
+template <auto Field>
+using GlobalIdIndex = joblist::Index<Field, Field, joblist::Hashed, true, joblist::notEmpty<Field>>;
 // The ids (by IdLess) of the records whose flag field is set.
 template <auto FlagField>
-using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true, joblist::isSet<FlagField>>;
+using FlagSet = joblist::Index<&joblist::MemberOf<decltype(FlagField)>::Record::id, FlagField, IdLess, true,
+                               joblist::isSet<FlagField>>;
 
 // Records whose ids compare equal though stored as two (such as "7" and "07"), which a job file the
 // original program wrote may hold. A list's reader keeps every such record (by id only the first is
@@ -249,7 +272,8 @@ public:
     }
 
     // The ids of all records that a multimap index holds for the value, in that index's order.
-    template <auto Field> std::vector<CString> FindAll(const typename joblist::MemberOf<decltype(Field)>::Type &value) const
+    template <auto Field>
+    std::vector<CString> FindAll(const typename joblist::MemberOf<decltype(Field)>::Type &value) const
     {
         static_assert(!IndexOver<Field>::IsUnique, "FindAll asks a multimap index; Find a unique one");
         std::vector<CString> ids;
@@ -332,7 +356,8 @@ public:
         keyed.reserve(m_records.size());
         for (const Record &record : m_records)
             keyed.emplace_back(record.id, &record);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return IdLess()(a.first, b.first); });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return IdLess()(a.first, b.first); });
         std::vector<const Record *> records;
         records.reserve(keyed.size());
         for (const auto &entry : keyed)

@@ -24,11 +24,17 @@ KeyCodeRandom &source()
     return installed ? *installed : system;
 }
 
-bool IsVowel(char16_t ch) { return ch == u'A' || ch == u'E' || ch == u'U'; }
+bool IsVowel(char16_t ch)
+{
+    return ch == u'A' || ch == u'E' || ch == u'U';
+}
 
 } // namespace
 
-KeyCodeRandom *SetKeyCodeRandom(KeyCodeRandom *random) { return g_installed.exchange(random); }
+KeyCodeRandom *SetKeyCodeRandom(KeyCodeRandom *random)
+{
+    return g_installed.exchange(random);
+}
 
 CString MakeRandomKeyCode()
 {

@@ -8,7 +8,10 @@ size_t CObjectLinksManyMany::PairHash::operator()(const Pair &p) const
     return size_t(qHash(p.first.qstring())) * 31 + qHash(p.second.qstring());
 }
 
-CObjectLinksManyMany::CObjectLinksManyMany(const CObjectLinksManyMany &other) { *this = other; }
+CObjectLinksManyMany::CObjectLinksManyMany(const CObjectLinksManyMany &other)
+{
+    *this = other;
+}
 
 CObjectLinksManyMany &CObjectLinksManyMany::operator=(const CObjectLinksManyMany &other)
 {
@@ -20,7 +23,8 @@ CObjectLinksManyMany &CObjectLinksManyMany::operator=(const CObjectLinksManyMany
     links.reserve(other.m_links.size());
     for (const auto &link : other.m_links)
         links.push_back(&link);
-    std::sort(links.begin(), links.end(), [](const auto *a, const auto *b) { return a->second.serial < b->second.serial; });
+    std::sort(links.begin(), links.end(),
+              [](const auto *a, const auto *b) { return a->second.serial < b->second.serial; });
     Clear();
     m_links.reserve(links.size());
     for (const auto *link : links)
@@ -41,11 +45,20 @@ void CObjectLinksManyMany::AddLinkUnchecked(const CString &a, const CString &b)
     m_links.emplace(Pair(a, b), Placed{byB, byA, m_serial++});
 }
 
-bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const { return m_links.count(Pair(a, b)) != 0; }
+bool CObjectLinksManyMany::HasLink(const CString &a, const CString &b) const
+{
+    return m_links.count(Pair(a, b)) != 0;
+}
 
-std::vector<CString> CObjectLinksManyMany::GetA(const CString &b) const { return objectlinks::ValuesOf(m_byB, b); }
+std::vector<CString> CObjectLinksManyMany::GetA(const CString &b) const
+{
+    return objectlinks::ValuesOf(m_byB, b);
+}
 
-std::vector<CString> CObjectLinksManyMany::GetB(const CString &a) const { return objectlinks::ValuesOf(m_byA, a); }
+std::vector<CString> CObjectLinksManyMany::GetB(const CString &a) const
+{
+    return objectlinks::ValuesOf(m_byA, a);
+}
 
 CObjectLinksManyMany::Links::iterator CObjectLinksManyMany::firstOf(const Pair &pair)
 {
@@ -86,9 +99,15 @@ void CObjectLinksManyMany::removeRange(std::pair<LinkMultimap::iterator, LinkMul
     (sideA ? m_byA : m_byB).erase(range.first, range.second);
 }
 
-void CObjectLinksManyMany::RemoveA(const CString &a) { removeRange(m_byA.equal_range(a), true); }
+void CObjectLinksManyMany::RemoveA(const CString &a)
+{
+    removeRange(m_byA.equal_range(a), true);
+}
 
-void CObjectLinksManyMany::RemoveB(const CString &b) { removeRange(m_byB.equal_range(b), false); }
+void CObjectLinksManyMany::RemoveB(const CString &b)
+{
+    removeRange(m_byB.equal_range(b), false);
+}
 
 void CObjectLinksManyMany::Clear()
 {
@@ -156,4 +175,7 @@ bool ReadMemberLinks(Archive &ar, CObjectLinksManyMany &links, const std::functi
 }
 
 // The by-member index holds the pairs in the stored order: by member, equal members in the order of adding.
-void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links) { objectlinks::WritePairs(ar, links.m_byB); }
+void WriteMemberLinks(Archive &ar, const CObjectLinksManyMany &links)
+{
+    objectlinks::WritePairs(ar, links.m_byB);
+}

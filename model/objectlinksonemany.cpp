@@ -24,9 +24,15 @@ CString CObjectLinksOneMany::Get(const CString &many) const
     return it == m_byMany.end() ? CString() : it->second;
 }
 
-bool CObjectLinksOneMany::Contains(const CString &many) const { return m_byMany.count(many) != 0; }
+bool CObjectLinksOneMany::Contains(const CString &many) const
+{
+    return m_byMany.count(many) != 0;
+}
 
-std::vector<CString> CObjectLinksOneMany::GetMany(const CString &one) const { return objectlinks::ValuesOf(m_byOne, one); }
+std::vector<CString> CObjectLinksOneMany::GetMany(const CString &one) const
+{
+    return objectlinks::ValuesOf(m_byOne, one);
+}
 
 std::vector<CString> CObjectLinksOneMany::GetAllOne() const
 {

@@ -17,9 +17,15 @@ struct QueueField {
 };
 
 const QueueField queueFields[] = {
-    {"[description]", "{description}"}, {"[size code]", "{size-code}"},   {"[price code]", "{price-code}"},
-    {"[type]", "{type}"},               {"[added order]", "{time}"},       {"[printed]", "{printed}"},
-    {"[customer]", "{customer}"},       {"[order]", "{order}"},            {"[delivery-code]", "{delivery-code}"},
+    {"[description]", "{description}"},
+    {"[size code]", "{size-code}"},
+    {"[price code]", "{price-code}"},
+    {"[type]", "{type}"},
+    {"[added order]", "{time}"},
+    {"[printed]", "{printed}"},
+    {"[customer]", "{customer}"},
+    {"[order]", "{order}"},
+    {"[delivery-code]", "{delivery-code}"},
     {"[order-source]", "{order-source}"},
 };
 constexpr int queueFieldCount = int(std::size(queueFields));
@@ -57,9 +63,15 @@ bool operator==(const CObjectsSort &a, const CObjectsSort &b)
     return true;
 }
 
-CString CQueueSort::GetExtraTypeName() const { return CString("Pack"); }
+CString CQueueSort::GetExtraTypeName() const
+{
+    return CString("Pack");
+}
 
-int CQueueSort::GetExtraFieldCount() const { return queueFieldCount; }
+int CQueueSort::GetExtraFieldCount() const
+{
+    return queueFieldCount;
+}
 
 CString CQueueSort::GetExtraFieldName(int index) const
 {

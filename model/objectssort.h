@@ -50,11 +50,9 @@ public:
     std::array<CSortKey, KeyCount> keys;
 };
 
-class CItemsSort : public CObjectsSort {
-};
+class CItemsSort : public CObjectsSort {};
 
-class CFamiliesSort : public CObjectsSort {
-};
+class CFamiliesSort : public CObjectsSort {};
 
 // The production queue's sort: one own key type, "Pack", with ten fields.
 class CQueueSort : public CItemsSort {

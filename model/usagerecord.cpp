@@ -38,9 +38,9 @@ void CUsageRecord::Read(Archive &ar)
 
 bool operator==(const CUsageRecord &a, const CUsageRecord &b)
 {
-    return a.applicationTitle == b.applicationTitle && a.buildText == b.buildText && a.reserved == b.reserved
-        && a.user == b.user && a.computer == b.computer && a.time == b.time && a.reservedBytes == b.reservedBytes
-        && a.empty == b.empty;
+    return a.applicationTitle == b.applicationTitle && a.buildText == b.buildText && a.reserved == b.reserved &&
+           a.user == b.user && a.computer == b.computer && a.time == b.time && a.reservedBytes == b.reservedBytes &&
+           a.empty == b.empty;
 }
 
 void CUsageRecord::Build()
@@ -49,9 +49,9 @@ void CUsageRecord::Build()
     CVersionInfo version;
     if (version.Load(CString(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()))) {
         buildText = (version.GetFileFlags() & VersionBlock::kPrivateBuild)
-            ? version.GetString(u"BuildComputer") + u"," + version.GetString(u"BuildUser") + u","
-                + version.GetString(u"BuildDate")
-            : version.GetString(u"ProductVersion");
+                        ? version.GetString(u"BuildComputer") + u"," + version.GetString(u"BuildUser") + u"," +
+                              version.GetString(u"BuildDate")
+                        : version.GetString(u"ProductVersion");
     }
     // The whole host name: names longer than 15 characters are common here.
     computer = QSysInfo::machineHostName();

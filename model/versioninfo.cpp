@@ -30,15 +30,19 @@ const VersionBlock *SetVersionBlock(const VersionBlock *block)
     return old;
 }
 
-const VersionBlock *GetVersionBlock() { return currentBlock(); }
+const VersionBlock *GetVersionBlock()
+{
+    return currentBlock();
+}
 
 WORD UserLanguageId()
 {
     // Primary language ids of the languages a studio program meets; sublanguage 1 is the default.
     static const std::map<QLocale::Language, WORD> primary = {
-        {QLocale::English, 0x09}, {QLocale::German, 0x07}, {QLocale::French, 0x0C}, {QLocale::Dutch, 0x13},
-        {QLocale::Spanish, 0x0A}, {QLocale::Italian, 0x10}, {QLocale::Danish, 0x06}, {QLocale::Swedish, 0x1D},
-        {QLocale::NorwegianBokmal, 0x14}, {QLocale::Finnish, 0x0B}, {QLocale::Portuguese, 0x16},
+        {QLocale::English, 0x09}, {QLocale::German, 0x07},     {QLocale::French, 0x0C},
+        {QLocale::Dutch, 0x13},   {QLocale::Spanish, 0x0A},    {QLocale::Italian, 0x10},
+        {QLocale::Danish, 0x06},  {QLocale::Swedish, 0x1D},    {QLocale::NorwegianBokmal, 0x14},
+        {QLocale::Finnish, 0x0B}, {QLocale::Portuguese, 0x16},
     };
     const auto it = primary.find(QLocale().language());
     return it == primary.end() ? 0 : WORD(0x0400 | it->second);

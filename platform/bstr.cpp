@@ -10,7 +10,10 @@ namespace {
 using Prefix = uint32_t;
 constexpr size_t kMaxBytes = 0x7FFFFFF0;
 
-Prefix *prefixOf(BSTR s) { return reinterpret_cast<Prefix *>(reinterpret_cast<char *>(s) - sizeof(Prefix)); }
+Prefix *prefixOf(BSTR s)
+{
+    return reinterpret_cast<Prefix *>(reinterpret_cast<char *>(s) - sizeof(Prefix));
+}
 
 // A string of `bytes` bytes, followed by a NUL unit (two zero bytes, whatever the parity of `bytes`).
 BSTR allocate(const void *data, size_t bytes)
@@ -125,7 +128,6 @@ Bstr::Bstr(const OLECHAR *text) : m_s(checked(SysAllocString(text), text != null
 Bstr::Bstr(const CString &text) : m_s(checked(SysAllocString(text), true)) {}
 
 Bstr::Bstr(const Bstr &o)
-    : m_s(o.m_s ? checked(SysAllocStringByteLen(reinterpret_cast<const char *>(o.m_s), o.byteLength()), true)
-                : nullptr)
+    : m_s(o.m_s ? checked(SysAllocStringByteLen(reinterpret_cast<const char *>(o.m_s), o.byteLength()), true) : nullptr)
 {
 }

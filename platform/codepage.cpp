@@ -8,18 +8,24 @@
 namespace {
 
 // Bytes 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool isAnsi(UINT codePage)
 {
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == CP_WINDOWS_1252;
 }
 
-bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHigh(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLow(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Calls `visit` with each code point of UTF-16 text; an unpaired surrogate is passed as itself.
 template <class Visit> void forEachCodePoint(const char16_t *units, int count, Visit visit)
@@ -117,8 +123,7 @@ std::optional<uint8_t> UnicodeToAnsi(char32_t ch)
     return uint8_t(0x80 + (it - std::begin(kHighControls)));
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char *bytes, int byteCount, char16_t *units,
-                        int unitCapacity)
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char *bytes, int byteCount, char16_t *units, int unitCapacity)
 {
     if (!bytes || byteCount == 0 || byteCount < -1 || unitCapacity < 0)
         return 0;
@@ -138,8 +143,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char *bytes, int byteC
     return deliver(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), units, unitCapacity);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t *units, int unitCount, char *bytes,
-                        int byteCapacity, const char *defaultChar, BOOL *usedDefaultChar)
+int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t *units, int unitCount, char *bytes, int byteCapacity,
+                        const char *defaultChar, BOOL *usedDefaultChar)
 {
     if (!units || unitCount == 0 || unitCount < -1 || byteCapacity < 0)
         return 0;
@@ -268,7 +273,8 @@ QByteArray EncodeText(const QString &text, TextEncoding encoding)
         out.resize(text.size() * 2);
         for (int i = 0; i < text.size(); ++i) {
             auto *p = reinterpret_cast<uchar *>(out.data()) + 2 * i;
-            encoding == TextEncoding::Utf16BE ? qToBigEndian<quint16>(units[i], p) : qToLittleEndian<quint16>(units[i], p);
+            encoding == TextEncoding::Utf16BE ? qToBigEndian<quint16>(units[i], p)
+                                              : qToLittleEndian<quint16>(units[i], p);
         }
         return out;
     case TextEncoding::Utf32LE:

@@ -7,8 +7,8 @@
 #include <QString>
 #include <optional>
 
-constexpr UINT CP_ACP = 0; // the ANSI code page: Windows-1252 here
-constexpr UINT CP_OEMCP = 1; // treated as the ANSI code page
+constexpr UINT CP_ACP = 0;        // the ANSI code page: Windows-1252 here
+constexpr UINT CP_OEMCP = 1;      // treated as the ANSI code page
 constexpr UINT CP_THREAD_ACP = 3; // treated as the ANSI code page
 constexpr UINT CP_WINDOWS_1252 = 1252;
 constexpr UINT CP_UTF8 = 65001;
@@ -27,8 +27,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char *bytes, int byteC
 // character ('?' unless `defaultChar` is given; one per character, also for a surrogate pair) and set
 // *usedDefaultChar. For UTF-8, `defaultChar` and `usedDefaultChar` must be null and unpaired
 // surrogates become U+FFFD.
-int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t *units, int unitCount, char *bytes,
-                        int byteCapacity, const char *defaultChar, BOOL *usedDefaultChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t *units, int unitCount, char *bytes, int byteCapacity,
+                        const char *defaultChar, BOOL *usedDefaultChar);
 
 // Windows-1252 ------------------------------------------------------------------------------------
 

@@ -11,7 +11,10 @@ namespace colour {
 
 namespace {
 
-cmsContext context() { return static_cast<cmsContext>(lcmsContext()); }
+cmsContext context()
+{
+    return static_cast<cmsContext>(lcmsContext());
+}
 
 thread_local QString t_lastError;
 
@@ -34,11 +37,16 @@ cmsContext makeContext()
 ColourSpace spaceOf(uint32_t signature)
 {
     switch (signature) {
-    case cmsSigRgbData: return ColourSpace::Rgb;
-    case cmsSigGrayData: return ColourSpace::Grey;
-    case cmsSigCmykData: return ColourSpace::Cmyk;
-    case cmsSigLabData: return ColourSpace::Lab;
-    default: return ColourSpace::Other;
+    case cmsSigRgbData:
+        return ColourSpace::Rgb;
+    case cmsSigGrayData:
+        return ColourSpace::Grey;
+    case cmsSigCmykData:
+        return ColourSpace::Cmyk;
+    case cmsSigLabData:
+        return ColourSpace::Lab;
+    default:
+        return ColourSpace::Other;
     }
 }
 
@@ -77,8 +85,14 @@ BuiltIn builtIn(cmsHPROFILE (*make)(cmsContext))
     throw std::bad_alloc(); // lcms2 makes these from tables in memory: nothing else can fail
 }
 
-cmsHPROFILE makeSrgb(cmsContext context) { return cmsCreate_sRGBProfileTHR(context); }
-cmsHPROFILE makeLab(cmsContext context) { return cmsCreateLab4ProfileTHR(context, nullptr); }
+cmsHPROFILE makeSrgb(cmsContext context)
+{
+    return cmsCreate_sRGBProfileTHR(context);
+}
+cmsHPROFILE makeLab(cmsContext context)
+{
+    return cmsCreateLab4ProfileTHR(context, nullptr);
+}
 
 } // namespace
 
@@ -88,8 +102,14 @@ void *lcmsContext()
     return made;
 }
 
-QString lastLcmsError() { return t_lastError; }
-void clearLcmsError() { t_lastError.clear(); }
+QString lastLcmsError()
+{
+    return t_lastError;
+}
+void clearLcmsError()
+{
+    t_lastError.clear();
+}
 
 ColourSpace declaredColourSpace(const QByteArray &profile)
 {
@@ -103,7 +123,10 @@ Profile::Profile(void *handle, QByteArray bytes) : m_handle(handle), m_bytes(std
     m_space = spaceOf(cmsGetColorSpace(static_cast<cmsHPROFILE>(m_handle)));
 }
 
-Profile::~Profile() { cmsCloseProfile(static_cast<cmsHPROFILE>(m_handle)); }
+Profile::~Profile()
+{
+    cmsCloseProfile(static_cast<cmsHPROFILE>(m_handle));
+}
 
 std::shared_ptr<const Profile> Profile::fromMemory(const QByteArray &bytes, QString *why)
 {

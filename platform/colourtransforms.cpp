@@ -6,16 +6,24 @@ namespace colour {
 
 namespace {
 
-cmsContext context() { return static_cast<cmsContext>(lcmsContext()); }
+cmsContext context()
+{
+    return static_cast<cmsContext>(lcmsContext());
+}
 
 cmsUInt32Number lcmsFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Rgb8: return TYPE_RGB_8;
-    case PixelFormat::Grey8: return TYPE_GRAY_8;
-    case PixelFormat::Cmyk8: return TYPE_CMYK_8;
-    case PixelFormat::InvertedCmyk8: return TYPE_CMYK_8_REV;
-    case PixelFormat::Lab8: return TYPE_Lab_8;
+    case PixelFormat::Rgb8:
+        return TYPE_RGB_8;
+    case PixelFormat::Grey8:
+        return TYPE_GRAY_8;
+    case PixelFormat::Cmyk8:
+        return TYPE_CMYK_8;
+    case PixelFormat::InvertedCmyk8:
+        return TYPE_CMYK_8_REV;
+    case PixelFormat::Lab8:
+        return TYPE_Lab_8;
     }
     return 0;
 }
@@ -45,16 +53,22 @@ cmsHTRANSFORM makeTransform(const TransformRequest &r)
 int bytesPerPixel(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Grey8: return 1;
+    case PixelFormat::Grey8:
+        return 1;
     case PixelFormat::Rgb8:
-    case PixelFormat::Lab8: return 3;
+    case PixelFormat::Lab8:
+        return 3;
     case PixelFormat::Cmyk8:
-    case PixelFormat::InvertedCmyk8: return 4;
+    case PixelFormat::InvertedCmyk8:
+        return 4;
     }
     return 0;
 }
 
-Transform::~Transform() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_handle)); }
+Transform::~Transform()
+{
+    cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_handle));
+}
 
 void Transform::apply(const uchar *in, qsizetype inStride, uchar *out, qsizetype outStride, int width, int rows) const
 {
@@ -71,9 +85,13 @@ std::shared_ptr<const Transform> TransformCache::get(const TransformRequest &req
             *why = QStringLiteral("A colour transform needs a source and a destination profile.");
         return nullptr;
     }
-    const Key key{request.source->digest(), request.destination->digest(),
-                  request.proof ? request.proof->digest() : Digest{}, request.intent, request.blackPointCompensation,
-                  request.input, request.output};
+    const Key key{request.source->digest(),
+                  request.destination->digest(),
+                  request.proof ? request.proof->digest() : Digest{},
+                  request.intent,
+                  request.blackPointCompensation,
+                  request.input,
+                  request.output};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_entries.find(key);

@@ -35,7 +35,9 @@ struct TransformRequest {
 
 class Transform {
 public:
-    Transform(void *handle, PixelFormat input, PixelFormat output) : m_handle(handle), m_input(input), m_output(output) {}
+    Transform(void *handle, PixelFormat input, PixelFormat output) : m_handle(handle), m_input(input), m_output(output)
+    {
+    }
     ~Transform();
     Transform(const Transform &) = delete;
     Transform &operator=(const Transform &) = delete;

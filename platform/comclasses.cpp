@@ -46,4 +46,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, DWORD dwClsContex
     return maker(riid, ppv);
 }
 
-HRESULT OleRun(IUnknown *pUnknown) { return pUnknown ? S_OK : E_INVALIDARG; }
+HRESULT OleRun(IUnknown *pUnknown)
+{
+    return pUnknown ? S_OK : E_INVALIDARG;
+}

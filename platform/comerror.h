@@ -108,7 +108,8 @@ template <class Body> HRESULT ComGuard(REFIID iid, const QString &source, Body &
     } catch (const ComFailure &failure) {
         return SetComErrorInfo(failure.hr, iid, source, failure.description);
     } catch (const std::bad_alloc &) {
-        return SetComErrorInfo(E_OUTOFMEMORY, iid, source, QStringLiteral("There is not enough memory for the operation."));
+        return SetComErrorInfo(E_OUTOFMEMORY, iid, source,
+                               QStringLiteral("There is not enough memory for the operation."));
     } catch (...) {
         return SetComErrorInfo(E_FAIL, iid, source, QStringLiteral("The operation failed unexpectedly."));
     }

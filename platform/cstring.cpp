@@ -15,7 +15,10 @@ bool isSpace(QChar c)
     return u == ' ' || (u >= 0x09 && u <= 0x0D);
 }
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 // Case mapping one UTF-16 unit to one unit by the simple Unicode mappings, as the Windows string
 // class does: the length never changes ("ß" stays, "İ" lowers to "i"), so positions and index keys
@@ -78,15 +81,27 @@ void CString::ReleaseBuffer(int newLength)
     m_s.truncate(newLength);
 }
 
-int CString::Compare(const CString &other) const { return sign(m_s.compare(other.m_s, Qt::CaseSensitive)); }
-int CString::CompareNoCase(const CString &other) const { return sign(m_s.compare(other.m_s, Qt::CaseInsensitive)); }
-int CString::Collate(const CString &other) const { return sign(QString::localeAwareCompare(m_s, other.m_s)); }
+int CString::Compare(const CString &other) const
+{
+    return sign(m_s.compare(other.m_s, Qt::CaseSensitive));
+}
+int CString::CompareNoCase(const CString &other) const
+{
+    return sign(m_s.compare(other.m_s, Qt::CaseInsensitive));
+}
+int CString::Collate(const CString &other) const
+{
+    return sign(QString::localeAwareCompare(m_s, other.m_s));
+}
 int CString::CollateNoCase(const CString &other) const
 {
     return sign(QString::localeAwareCompare(lowerUnits(m_s), lowerUnits(other.m_s)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const
+{
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const
 {
@@ -98,8 +113,14 @@ CString CString::Mid(int first, int count) const
     return CString(m_s.mid(first, count));
 }
 
-CString CString::Left(int count) const { return CString(m_s.left(std::max(count, 0))); }
-CString CString::Right(int count) const { return CString(m_s.right(std::max(count, 0))); }
+CString CString::Left(int count) const
+{
+    return CString(m_s.left(std::max(count, 0)));
+}
+CString CString::Right(int count) const
+{
+    return CString(m_s.right(std::max(count, 0)));
+}
 
 CString CString::SpanIncluding(const CString &chars) const
 {
@@ -158,7 +179,10 @@ int CString::Find(const CString &sub, int start) const
     return m_s.indexOf(sub.m_s, start);
 }
 
-int CString::ReverseFind(char16_t ch) const { return m_s.lastIndexOf(QChar(ch)); }
+int CString::ReverseFind(char16_t ch) const
+{
+    return m_s.lastIndexOf(QChar(ch));
+}
 
 int CString::FindOneOf(const CString &chars) const
 {
@@ -212,7 +236,10 @@ int CString::Remove(char16_t ch)
     return n;
 }
 
-int CString::Insert(int index, char16_t ch) { return Insert(index, CString(ch)); }
+int CString::Insert(int index, char16_t ch)
+{
+    return Insert(index, CString(ch));
+}
 
 int CString::Insert(int index, const CString &text)
 {
@@ -229,9 +256,18 @@ int CString::Delete(int index, int count)
     return GetLength();
 }
 
-CString &CString::Trim() { return TrimRight().TrimLeft(); }
-CString &CString::Trim(char16_t ch) { return TrimRight(ch).TrimLeft(ch); }
-CString &CString::Trim(const CString &chars) { return TrimRight(chars).TrimLeft(chars); }
+CString &CString::Trim()
+{
+    return TrimRight().TrimLeft();
+}
+CString &CString::Trim(char16_t ch)
+{
+    return TrimRight(ch).TrimLeft(ch);
+}
+CString &CString::Trim(const CString &chars)
+{
+    return TrimRight(chars).TrimLeft(chars);
+}
 
 CString &CString::TrimLeft()
 {
@@ -242,7 +278,10 @@ CString &CString::TrimLeft()
     return *this;
 }
 
-CString &CString::TrimLeft(char16_t ch) { return TrimLeft(CString(ch)); }
+CString &CString::TrimLeft(char16_t ch)
+{
+    return TrimLeft(CString(ch));
+}
 
 CString &CString::TrimLeft(const CString &chars)
 {
@@ -262,7 +301,10 @@ CString &CString::TrimRight()
     return *this;
 }
 
-CString &CString::TrimRight(char16_t ch) { return TrimRight(CString(ch)); }
+CString &CString::TrimRight(char16_t ch)
+{
+    return TrimRight(CString(ch));
+}
 
 CString &CString::TrimRight(const CString &chars)
 {
@@ -316,10 +358,14 @@ private:
         if (!a)
             return 0;
         switch (a->kind) {
-        case CString::FormatArg::Signed: return a->i;
-        case CString::FormatArg::Unsigned: return int64_t(a->u);
-        case CString::FormatArg::Double: return int64_t(a->d);
-        default: return 0;
+        case CString::FormatArg::Signed:
+            return a->i;
+        case CString::FormatArg::Unsigned:
+            return int64_t(a->u);
+        case CString::FormatArg::Double:
+            return int64_t(a->d);
+        default:
+            return 0;
         }
     }
 
@@ -434,8 +480,9 @@ private:
             a = next();
             double v = 0;
             if (a)
-                v = a->kind == CString::FormatArg::Double ? a->d
-                    : a->kind == CString::FormatArg::Signed ? double(a->i) : double(a->u);
+                v = a->kind == CString::FormatArg::Double   ? a->d
+                    : a->kind == CString::FormatArg::Signed ? double(a->i)
+                                                            : double(a->u);
             out += number(spec + type, v);
             break;
         }
@@ -447,7 +494,9 @@ private:
             out += QString::fromLatin1(buf);
             break;
         }
-        default: out += QChar(type); break;
+        default:
+            out += QChar(type);
+            break;
         }
         return i;
     }

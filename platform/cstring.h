@@ -145,8 +145,14 @@ private:
     QString m_s;
 };
 
-inline QString CStringToQString(const CString &s) { return s.qstring(); }
-inline CString QStringToCString(const QString &s) { return CString(s); }
+inline QString CStringToQString(const CString &s)
+{
+    return s.qstring();
+}
+inline CString QStringToCString(const QString &s)
+{
+    return CString(s);
+}
 
 template <class T> CString::FormatArg CString::makeArg(const T &v)
 {
@@ -202,7 +208,10 @@ template <class... Args> void CString::AppendFormat(const CString &format, const
     formatArgs(format, {makeArg<std::decay_t<const Args &>>(args)...}, true);
 }
 
-inline uint qHash(const CString &s, uint seed = 0) { return qHash(s.qstring(), seed); }
+inline uint qHash(const CString &s, uint seed = 0)
+{
+    return qHash(s.qstring(), seed);
+}
 
 namespace std {
 template <> struct hash<CString> {

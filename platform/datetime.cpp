@@ -29,7 +29,10 @@ void civilFromDays(int64_t z, int &y, unsigned &m, unsigned &d)
     y = int(int64_t(yoe) + era * 400 + (m <= 2));
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned daysInMonth(int y, unsigned m)
 {
@@ -65,12 +68,21 @@ void fillFromDays(int64_t unixDays, int64_t msOfDay, SYSTEMTIME &out)
     out.wMilliseconds = WORD(msOfDay % 1000);
 }
 
-uint64_t ticksOf(const FILETIME &ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+uint64_t ticksOf(const FILETIME &ft)
+{
+    return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
-FILETIME fileTimeOf(uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >> 32)}; }
+FILETIME fileTimeOf(uint64_t ticks)
+{
+    return FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
+}
 
 // FILETIME ticks to milliseconds since 1970 and back.
-int64_t msSinceUnixEpoch(uint64_t ticks) { return int64_t(ticks / kTicksPerMs) + kFileTimeEpochDays * kMsPerDay; }
+int64_t msSinceUnixEpoch(uint64_t ticks)
+{
+    return int64_t(ticks / kTicksPerMs) + kFileTimeEpochDays * kMsPerDay;
+}
 
 bool ticksFromMs(int64_t ms, uint64_t subMsTicks, FILETIME &out)
 {
@@ -130,8 +142,8 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME *time, FILETIME *out)
     if (!time || !out || !validFields(*time, 1601, 30827))
         return FALSE;
     const int64_t days = daysFromCivil(time->wYear, time->wMonth, time->wDay);
-    const int64_t ms = days * kMsPerDay + ((time->wHour * 60 + time->wMinute) * 60 + time->wSecond) * 1000 +
-                       time->wMilliseconds;
+    const int64_t ms =
+        days * kMsPerDay + ((time->wHour * 60 + time->wMinute) * 60 + time->wSecond) * 1000 + time->wMilliseconds;
     return ticksFromMs(ms, 0, *out) ? TRUE : FALSE;
 }
 

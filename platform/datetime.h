@@ -11,11 +11,14 @@ using DATE = double;
 constexpr DATE DATE_MIN = -657434.0;
 constexpr DATE DATE_MAX = 2958465.0;
 // True when the date falls on a day from DATE_MIN to DATE_MAX.
-constexpr bool IsValidDate(DATE date) { return date > DATE_MIN - 1.0 && date < DATE_MAX + 1.0; }
+constexpr bool IsValidDate(DATE date)
+{
+    return date > DATE_MIN - 1.0 && date < DATE_MAX + 1.0;
+}
 
 struct SYSTEMTIME {
     WORD wYear = 0;
-    WORD wMonth = 0; // 1 = January
+    WORD wMonth = 0;     // 1 = January
     WORD wDayOfWeek = 0; // 0 = Sunday
     WORD wDay = 0;
     WORD wHour = 0;

@@ -37,7 +37,10 @@ struct DrawState {
     CPoint position;
 };
 
-QFont defaultFont() { return QFont(ResolveFontFace(CString("MS Shell Dlg 2")), 8); }
+QFont defaultFont()
+{
+    return QFont(ResolveFontFace(CString("MS Shell Dlg 2")), 8);
+}
 
 } // namespace
 
@@ -246,7 +249,10 @@ QImage blackImage(int width, int height, QImage::Format format)
     return image;
 }
 
-QRect qrect(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
+QRect qrect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
 
 // Fills with the pixels' inverse; only raster devices can (printers cannot and skip it).
 void invert(QPainter &painter, const QRect &rect)
@@ -317,9 +323,15 @@ QString elideAtWord(const QFontMetrics &metrics, const QString &text, int width,
 
 } // namespace
 
-QColor ColorRefToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+QColor ColorRefToQColor(COLORREF colour)
+{
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
 
-COLORREF QColorToColorRef(const QColor &colour) { return RGB(BYTE(colour.red()), BYTE(colour.green()), BYTE(colour.blue())); }
+COLORREF QColorToColorRef(const QColor &colour)
+{
+    return RGB(BYTE(colour.red()), BYTE(colour.green()), BYTE(colour.blue()));
+}
 
 COLORREF GetSysColor(int index)
 {
@@ -381,8 +393,8 @@ bool CGdiObject::DeleteObject()
 
 bool CPen::CreatePen(int style, int width, COLORREF colour)
 {
-    static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine, Qt::DashDotLine,
-                                          Qt::DashDotDotLine, Qt::NoPen,        Qt::SolidLine};
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
     if (style < PS_SOLID || style > PS_INSIDEFRAME)
         return false;
     m_pen = QPen(ColorRefToQColor(colour));
@@ -401,7 +413,10 @@ bool CBrush::CreateSolidBrush(COLORREF colour)
     return true;
 }
 
-bool CBrush::CreateSysColorBrush(int index) { return CreateSolidBrush(GetSysColor(index)); }
+bool CBrush::CreateSysColorBrush(int index)
+{
+    return CreateSolidBrush(GetSysColor(index));
+}
 
 bool CFont::CreateFontIndirect(const LOGFONTW *font)
 {
@@ -423,7 +438,7 @@ bool CFont::CreateFontIndirect(const LOGFONTW *font)
     }
     made.setPixelSize(pixels);
     const LONG weight = font->lfWeight ? font->lfWeight : FW_NORMAL;
-    made.setWeight(weight >= 800 ? QFont::Black
+    made.setWeight(weight >= 800   ? QFont::Black
                    : weight >= 700 ? QFont::Bold
                    : weight >= 600 ? QFont::DemiBold
                    : weight >= 500 ? QFont::Medium
@@ -460,7 +475,10 @@ bool CFont::GetLogFont(LOGFONTW *font) const
 
 // Bitmaps
 
-CBitmap::~CBitmap() { deselect(); }
+CBitmap::~CBitmap()
+{
+    deselect();
+}
 
 void CBitmap::deselect()
 {
@@ -514,7 +532,10 @@ QImage CBitmap::Detach()
 
 // Contexts
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC()
+{
+    DeleteDC();
+}
 
 bool CDC::Attach(HDC hdc)
 {
@@ -566,13 +587,31 @@ bool CDC::DeleteDC()
     return true;
 }
 
-bool CDC::IsPrinting() const { return m_hDC && m_hDC->target() == DeviceContext::Target::Printer; }
+bool CDC::IsPrinting() const
+{
+    return m_hDC && m_hDC->target() == DeviceContext::Target::Printer;
+}
 
-int CDC::StartDoc(const CString &documentName) { return m_hDC ? m_hDC->startDoc(documentName) : -1; }
-int CDC::StartPage() { return m_hDC ? m_hDC->startPage() : -1; }
-int CDC::EndPage() { return m_hDC && m_hDC->active() ? 1 : -1; }
-int CDC::EndDoc() { return m_hDC ? m_hDC->endDoc(false) : -1; }
-int CDC::AbortDoc() { return m_hDC ? m_hDC->endDoc(true) : -1; }
+int CDC::StartDoc(const CString &documentName)
+{
+    return m_hDC ? m_hDC->startDoc(documentName) : -1;
+}
+int CDC::StartPage()
+{
+    return m_hDC ? m_hDC->startPage() : -1;
+}
+int CDC::EndPage()
+{
+    return m_hDC && m_hDC->active() ? 1 : -1;
+}
+int CDC::EndDoc()
+{
+    return m_hDC ? m_hDC->endDoc(false) : -1;
+}
+int CDC::AbortDoc()
+{
+    return m_hDC ? m_hDC->endDoc(true) : -1;
+}
 
 int CDC::GetDeviceCaps(int index) const
 {
@@ -610,7 +649,10 @@ int CDC::GetDeviceCaps(int index) const
     }
 }
 
-CBitmap *CDC::SelectObject(CBitmap *bitmap) { return m_hDC && bitmap ? m_hDC->select(bitmap) : nullptr; }
+CBitmap *CDC::SelectObject(CBitmap *bitmap)
+{
+    return m_hDC && bitmap ? m_hDC->select(bitmap) : nullptr;
+}
 
 CPen *CDC::SelectObject(CPen *pen)
 {
@@ -668,17 +710,32 @@ COLORREF CDC::SetTextColor(COLORREF colour)
         return CLR_DEFAULT;
     return std::exchange(m_hDC->state().textColour, colour);
 }
-COLORREF CDC::GetTextColor() const { return m_hDC ? m_hDC->state().textColour : CLR_DEFAULT; }
+COLORREF CDC::GetTextColor() const
+{
+    return m_hDC ? m_hDC->state().textColour : CLR_DEFAULT;
+}
 COLORREF CDC::SetBkColor(COLORREF colour)
 {
     if (!m_hDC)
         return CLR_DEFAULT;
     return std::exchange(m_hDC->state().bkColour, colour);
 }
-COLORREF CDC::GetBkColor() const { return m_hDC ? m_hDC->state().bkColour : CLR_DEFAULT; }
-int CDC::SetBkMode(int mode) { return m_hDC ? std::exchange(m_hDC->state().bkMode, mode) : 0; }
-int CDC::GetBkMode() const { return m_hDC ? m_hDC->state().bkMode : 0; }
-int CDC::SetROP2(int mode) { return m_hDC ? std::exchange(m_hDC->state().rop2, mode) : 0; }
+COLORREF CDC::GetBkColor() const
+{
+    return m_hDC ? m_hDC->state().bkColour : CLR_DEFAULT;
+}
+int CDC::SetBkMode(int mode)
+{
+    return m_hDC ? std::exchange(m_hDC->state().bkMode, mode) : 0;
+}
+int CDC::GetBkMode() const
+{
+    return m_hDC ? m_hDC->state().bkMode : 0;
+}
+int CDC::SetROP2(int mode)
+{
+    return m_hDC ? std::exchange(m_hDC->state().rop2, mode) : 0;
+}
 
 int CDC::SetMapMode(int mode)
 {
@@ -688,7 +745,10 @@ int CDC::SetMapMode(int mode)
     m_hDC->applyTransform();
     return previous;
 }
-int CDC::GetMapMode() const { return m_hDC ? m_hDC->state().mapMode : 0; }
+int CDC::GetMapMode() const
+{
+    return m_hDC ? m_hDC->state().mapMode : 0;
+}
 
 CSize CDC::SetWindowExt(int cx, int cy)
 {
@@ -716,9 +776,15 @@ CPoint CDC::SetViewportOrg(int x, int y)
     m_hDC->applyTransform();
     return previous;
 }
-CPoint CDC::GetViewportOrg() const { return m_hDC ? m_hDC->state().viewportOrg : CPoint(); }
+CPoint CDC::GetViewportOrg() const
+{
+    return m_hDC ? m_hDC->state().viewportOrg : CPoint();
+}
 
-CPoint CDC::GetWindowOrg() const { return m_hDC ? m_hDC->state().windowOrg : CPoint(); }
+CPoint CDC::GetWindowOrg() const
+{
+    return m_hDC ? m_hDC->state().windowOrg : CPoint();
+}
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
@@ -751,9 +817,15 @@ void CDC::DPtoLP(CPoint *points, int count) const
     }
 }
 
-int CDC::SaveDC() { return m_hDC ? m_hDC->save() : 0; }
+int CDC::SaveDC()
+{
+    return m_hDC ? m_hDC->save() : 0;
+}
 
-bool CDC::RestoreDC(int level) { return m_hDC && m_hDC->restore(level); }
+bool CDC::RestoreDC(int level)
+{
+    return m_hDC && m_hDC->restore(level);
+}
 
 int CDC::GetClipBox(CRect *rect) const
 {
@@ -795,7 +867,9 @@ int CDC::DrawText(const CString &text, CRect &rect, UINT format)
     const bool single = format & DT_SINGLELINE;
     int flags = format & DT_CENTER ? Qt::AlignHCenter : format & DT_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
     // Vertical placement counts only for a single line, as in GDI.
-    flags |= single && (format & DT_VCENTER) ? Qt::AlignVCenter : single && (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+    flags |= single && (format & DT_VCENTER)  ? Qt::AlignVCenter
+             : single && (format & DT_BOTTOM) ? Qt::AlignBottom
+                                              : Qt::AlignTop;
     if (single)
         flags |= Qt::TextSingleLine;
     else if (format & DT_WORDBREAK)
@@ -1022,7 +1096,8 @@ bool CDC::DrawEdge(CRect *rect, UINT edge, UINT flags)
             painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), br);
         if (flags & BF_BOTTOM)
             painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), br);
-        r.adjust(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0, flags & BF_BOTTOM ? -1 : 0);
+        r.adjust(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0,
+                 flags & BF_BOTTOM ? -1 : 0);
     }
     if ((flags & BF_MIDDLE) && r.width() > 0 && r.height() > 0)
         painter.fillRect(r, ColorRefToQColor(GetSysColor(COLOR_BTNFACE)));
@@ -1084,7 +1159,8 @@ bool CDC::DrawFrameControl(CRect *rect, UINT type, UINT state)
             QStyleOptionButton option;
             static_cast<QStyleOption &>(option) = base;
             option.state |= state & DFCS_CHECKED ? QStyle::State_On : QStyle::State_Off;
-            fusion->drawPrimitive(kind == DFCS_BUTTONRADIO ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+            fusion->drawPrimitive(kind == DFCS_BUTTONRADIO ? QStyle::PE_IndicatorRadioButton
+                                                           : QStyle::PE_IndicatorCheckBox,
                                   &option, &painter);
             return true;
         }

@@ -34,7 +34,10 @@ constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 QColor ColorRefToQColor(COLORREF colour);
 COLORREF QColorToColorRef(const QColor &colour);
 // `own` unless it is CLR_DEFAULT, else `fallback`.
-inline COLORREF OwnColourOr(COLORREF own, COLORREF fallback) { return own == CLR_DEFAULT ? fallback : own; }
+inline COLORREF OwnColourOr(COLORREF own, COLORREF fallback)
+{
+    return own == CLR_DEFAULT ? fallback : own;
+}
 
 // System colours, answered from the application palette (Fusion's standard one in the program).
 constexpr int COLOR_ACTIVEBORDER = 10;

@@ -16,7 +16,10 @@ struct Block {
     LONG locks = 0;
 };
 
-Block *block(HGLOBAL h) { return static_cast<Block *>(h); }
+Block *block(HGLOBAL h)
+{
+    return static_cast<Block *>(h);
+}
 
 // Makes the block at least `bytes` large in capacity; false (nothing changed) when memory runs out.
 bool reserve(Block &b, SIZE_T bytes)
@@ -60,7 +63,10 @@ struct SharedBlock {
 
 class HGlobalStream : public ComObject<IStream> {
 public:
-    HGlobalStream(std::shared_ptr<SharedBlock> shared, ULONGLONG position) : m_shared(std::move(shared)), m_position(position) {}
+    HGlobalStream(std::shared_ptr<SharedBlock> shared, ULONGLONG position)
+        : m_shared(std::move(shared)), m_position(position)
+    {
+    }
 
     HGLOBAL handle() const { return m_shared->handle; }
 
@@ -103,10 +109,17 @@ public:
     {
         LONGLONG base = 0;
         switch (dwOrigin) {
-        case STREAM_SEEK_SET: base = 0; break;
-        case STREAM_SEEK_CUR: base = LONGLONG(m_position); break;
-        case STREAM_SEEK_END: base = LONGLONG(block(handle())->size); break;
-        default: return STG_E_INVALIDFUNCTION;
+        case STREAM_SEEK_SET:
+            base = 0;
+            break;
+        case STREAM_SEEK_CUR:
+            base = LONGLONG(m_position);
+            break;
+        case STREAM_SEEK_END:
+            base = LONGLONG(block(handle())->size);
+            break;
+        default:
+            return STG_E_INVALIDFUNCTION;
         }
         const LONGLONG position = base + dlibMove.QuadPart;
         if (position < 0)
@@ -192,7 +205,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags)
     return hMem;
 }
 
-SIZE_T GlobalSize(HGLOBAL hMem) { return hMem ? block(hMem)->size : 0; }
+SIZE_T GlobalSize(HGLOBAL hMem)
+{
+    return hMem ? block(hMem)->size : 0;
+}
 
 void *GlobalLock(HGLOBAL hMem)
 {

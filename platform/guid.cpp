@@ -23,8 +23,8 @@ bool GuidFromString(const QString &text, GUID &out)
 
 QString GuidToString(const GUID &g)
 {
-    const QUuid u(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                  g.Data4[5], g.Data4[6], g.Data4[7]);
+    const QUuid u(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                  g.Data4[6], g.Data4[7]);
     return u.toString(QUuid::WithBraces).toUpper();
 }
 

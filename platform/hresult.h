@@ -9,8 +9,14 @@ using HRESULT = int32_t;
 #include "platform/hresultcodes.def"
 #undef HR
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 constexpr uint32_t FACILITY_NULL = 0;
 constexpr uint32_t FACILITY_RPC = 1;
@@ -19,8 +25,14 @@ constexpr uint32_t FACILITY_STORAGE = 3;
 constexpr uint32_t FACILITY_ITF = 4;
 constexpr uint32_t FACILITY_WIN32 = 7;
 
-constexpr uint32_t HRESULT_FACILITY(HRESULT hr) { return (uint32_t(hr) >> 16) & 0x1FFF; }
-constexpr uint32_t HRESULT_CODE(HRESULT hr) { return uint32_t(hr) & 0xFFFF; }
+constexpr uint32_t HRESULT_FACILITY(HRESULT hr)
+{
+    return (uint32_t(hr) >> 16) & 0x1FFF;
+}
+constexpr uint32_t HRESULT_CODE(HRESULT hr)
+{
+    return uint32_t(hr) & 0xFFFF;
+}
 constexpr HRESULT MAKE_HRESULT(uint32_t severity, uint32_t facility, uint32_t code)
 {
     return HRESULT((severity << 31) | (facility << 16) | (code & 0xFFFF));

@@ -11,7 +11,10 @@
 
 namespace {
 
-template <class I> std::pair<const IID, QString> entry(const char *name) { return {I::iid(), QString::fromLatin1(name)}; }
+template <class I> std::pair<const IID, QString> entry(const char *name)
+{
+    return {I::iid(), QString::fromLatin1(name)};
+}
 
 struct Table {
     std::mutex mutex;

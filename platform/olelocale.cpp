@@ -15,15 +15,14 @@ struct LcidName {
 
 // Locale ids of the languages and regions the program meets, with their Qt names.
 constexpr LcidName kLcids[] = {
-    {0x0401, "ar_SA"}, {0x0405, "cs_CZ"}, {0x0406, "da_DK"}, {0x0407, "de_DE"}, {0x0408, "el_GR"},
-    {0x0409, "en_US"}, {0x040A, "es_ES"}, {0x040B, "fi_FI"}, {0x040C, "fr_FR"}, {0x040D, "he_IL"},
-    {0x040E, "hu_HU"}, {0x0410, "it_IT"}, {0x0411, "ja_JP"}, {0x0412, "ko_KR"}, {0x0413, "nl_NL"},
-    {0x0414, "nb_NO"}, {0x0415, "pl_PL"}, {0x0416, "pt_BR"}, {0x0418, "ro_RO"}, {0x0419, "ru_RU"},
-    {0x041A, "hr_HR"}, {0x041B, "sk_SK"}, {0x041D, "sv_SE"}, {0x041F, "tr_TR"}, {0x0422, "uk_UA"},
-    {0x0424, "sl_SI"}, {0x0804, "zh_CN"}, {0x0807, "de_CH"}, {0x0809, "en_GB"}, {0x080A, "es_MX"},
-    {0x080C, "fr_BE"}, {0x0810, "it_CH"}, {0x0813, "nl_BE"}, {0x0816, "pt_PT"}, {0x0C07, "de_AT"},
-    {0x0C09, "en_AU"}, {0x0C0A, "es_ES"}, {0x0C0C, "fr_CA"}, {0x1009, "en_CA"}, {0x100C, "fr_CH"},
-    {0x1409, "en_NZ"}, {0x1809, "en_IE"}, {0x1C09, "en_ZA"}, {0x0404, "zh_TW"}, {0x0C04, "zh_HK"},
+    {0x0401, "ar_SA"}, {0x0405, "cs_CZ"}, {0x0406, "da_DK"}, {0x0407, "de_DE"}, {0x0408, "el_GR"}, {0x0409, "en_US"},
+    {0x040A, "es_ES"}, {0x040B, "fi_FI"}, {0x040C, "fr_FR"}, {0x040D, "he_IL"}, {0x040E, "hu_HU"}, {0x0410, "it_IT"},
+    {0x0411, "ja_JP"}, {0x0412, "ko_KR"}, {0x0413, "nl_NL"}, {0x0414, "nb_NO"}, {0x0415, "pl_PL"}, {0x0416, "pt_BR"},
+    {0x0418, "ro_RO"}, {0x0419, "ru_RU"}, {0x041A, "hr_HR"}, {0x041B, "sk_SK"}, {0x041D, "sv_SE"}, {0x041F, "tr_TR"},
+    {0x0422, "uk_UA"}, {0x0424, "sl_SI"}, {0x0804, "zh_CN"}, {0x0807, "de_CH"}, {0x0809, "en_GB"}, {0x080A, "es_MX"},
+    {0x080C, "fr_BE"}, {0x0810, "it_CH"}, {0x0813, "nl_BE"}, {0x0816, "pt_PT"}, {0x0C07, "de_AT"}, {0x0C09, "en_AU"},
+    {0x0C0A, "es_ES"}, {0x0C0C, "fr_CA"}, {0x1009, "en_CA"}, {0x100C, "fr_CH"}, {0x1409, "en_NZ"}, {0x1809, "en_IE"},
+    {0x1C09, "en_ZA"}, {0x0404, "zh_TW"}, {0x0C04, "zh_HK"},
 };
 
 // Widens a two-digit year ("yy") to four digits.
@@ -163,7 +162,10 @@ int currentYear()
     return now.wYear;
 }
 
-bool looksLikeYear(const Token &t) { return t.digits >= 3 || t.value > 31; }
+bool looksLikeYear(const Token &t)
+{
+    return t.digits >= 3 || t.value > 31;
+}
 
 // A date from numbers in a field order ("dMy" ...).
 std::optional<QDate> dateInOrder(const QVector<Token> &n, const QString &order)
@@ -228,8 +230,11 @@ OleLocale OleLocale::fromLcid(LCID lcid)
 {
     OleLocale l;
     const LCID id = lcid & 0xFFFF;
-    const auto it = std::find_if(std::begin(kLcids), std::end(kLcids), [id](const LcidName &n) { return n.lcid == id; });
-    l.locale = id == 0x007F ? QLocale::c() : it != std::end(kLcids) ? QLocale(QString::fromLatin1(it->name)) : QLocale();
+    const auto it =
+        std::find_if(std::begin(kLcids), std::end(kLcids), [id](const LcidName &n) { return n.lcid == id; });
+    l.locale = id == 0x007F             ? QLocale::c()
+               : it != std::end(kLcids) ? QLocale(QString::fromLatin1(it->name))
+                                        : QLocale();
     // The invariant locale, and a process running in the C locale, use fixed formats.
     if (l.locale.language() == QLocale::C) {
         l.dateFormat = QStringLiteral("MM/dd/yyyy");
@@ -313,8 +318,8 @@ std::optional<DATE> OleDateFromText(const QString &text, const OleLocale &locale
 
     if (!month && dateNumbers.isEmpty())
         return hasTime ? std::optional<DATE>(fraction) : std::nullopt;
-    const auto day = month ? dateWithMonthName(dateNumbers, month)
-                           : dateFromNumbers(dateNumbers, fieldOrder(locale.dateFormat));
+    const auto day =
+        month ? dateWithMonthName(dateNumbers, month) : dateFromNumbers(dateNumbers, fieldOrder(locale.dateFormat));
     if (!day)
         return std::nullopt;
     SYSTEMTIME st;

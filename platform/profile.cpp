@@ -78,16 +78,16 @@ CString ProfileName()
 HKEY GetAppRegistryKey()
 {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, appKeyPath(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                    nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, appKeyPath(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
+                    &key, nullptr);
     return key;
 }
 
 HKEY GetSectionKey(LPCWSTR section)
 {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, sectionPath(section), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                    KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, sectionPath(section), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                    nullptr, &key, nullptr);
     return key;
 }
 

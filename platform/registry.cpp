@@ -221,13 +221,14 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
         return ERROR_INVALID_HANDLE;
     if (!(k.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    return k.store->change([path = k.path, folded = RegNode::fold(textOf(name))](RegNode &root, bool &changed) -> DWORD {
-        RegNode *node = root.find(path);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        changed = node->values.erase(folded) > 0;
-        return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    });
+    return k.store->change(
+        [path = k.path, folded = RegNode::fold(textOf(name))](RegNode &root, bool &changed) -> DWORD {
+            RegNode *node = root.find(path);
+            if (!node)
+                return ERROR_KEY_DELETED;
+            changed = node->values.erase(folded) > 0;
+            return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        });
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,

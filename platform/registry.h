@@ -49,8 +49,8 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PH
 LSTATUS RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result);
 // Opens a key, making it and the keys on its way when missing. Only non-volatile keys are kept;
 // class and security are not.
-LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                        REGSAM access, const SECURITY_ATTRIBUTES *security, PHKEY result, LPDWORD disposition);
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
+                        const SECURITY_ATTRIBUTES *security, PHKEY result, LPDWORD disposition);
 // Null `data`: only the size (and type) is reported. A `data` smaller than the value: ERROR_MORE_DATA
 // with the size needed in `*size`. Texts come with their NUL, multi-strings with the final second NUL.
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);

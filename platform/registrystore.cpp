@@ -146,8 +146,8 @@ bool valueFromJson(const QJsonValue &json, RegValue &out)
     default: {
         if (!data.isString())
             return false;
-        const auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return false;
         out.data = *decoded;
@@ -375,8 +375,7 @@ QString RegistryStore::userFilePath()
     const QString application = QCoreApplication::applicationName();
     if (application.isEmpty())
         return configFolder() + QLatin1Char('/') + organisation + QStringLiteral(".json");
-    return configFolder() + QLatin1Char('/') + organisation + QLatin1Char('/') + application +
-           QStringLiteral(".json");
+    return configFolder() + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".json");
 }
 
 std::shared_ptr<RegistryStore> RegistryStore::open(const QString &path)
@@ -547,8 +546,7 @@ bool RegistryStore::parse(const QByteArray &text, RegNode &root)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject top = doc.object();
-    if (top.value("format").toString() != QLatin1String("registry") ||
-        top.value("version").toInt() != kFormatVersion)
+    if (top.value("format").toString() != QLatin1String("registry") || top.value("version").toInt() != kFormatVersion)
         return false;
     const QJsonValue roots = top.value("roots");
     if (!roots.isObject())

@@ -125,8 +125,8 @@ private:
     bool writeTree(QFileDevice &file);
 
     const QString m_path;
-    std::mutex m_writers;  // one writer of this process at a time waits for the file lock
-    std::mutex m_mutex;    // guards everything below
+    std::mutex m_writers; // one writer of this process at a time waits for the file lock
+    std::mutex m_mutex;   // guards everything below
     RegNode m_root;
     Stamp m_stamp;
     bool m_loaded = false;

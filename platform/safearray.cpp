@@ -11,10 +11,16 @@ namespace {
 constexpr size_t kPrefix = 16;
 constexpr ULONG kMaxLocks = 0xFFFF;
 
-VARTYPE &typeOf(SAFEARRAY *psa) { return *reinterpret_cast<VARTYPE *>(reinterpret_cast<char *>(psa) - kPrefix); }
+VARTYPE &typeOf(SAFEARRAY *psa)
+{
+    return *reinterpret_cast<VARTYPE *>(reinterpret_cast<char *>(psa) - kPrefix);
+}
 
 // Dimension `d` (0-based, in index-vector order) lives at the mirrored slot of rgsabound.
-SAFEARRAYBOUND &bound(SAFEARRAY *psa, UINT d) { return psa->rgsabound[psa->cDims - 1 - d]; }
+SAFEARRAYBOUND &bound(SAFEARRAY *psa, UINT d)
+{
+    return psa->rgsabound[psa->cDims - 1 - d];
+}
 
 size_t elementCount(SAFEARRAY *psa)
 {

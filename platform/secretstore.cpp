@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QtDebug>
 
-
 namespace {
 
 SecretStore *g_installed = nullptr;

@@ -9,7 +9,10 @@ namespace {
 
 class EnumString : public ComObject<IEnumString> {
 public:
-    EnumString(std::shared_ptr<const QStringList> strings, int position) : m_strings(std::move(strings)), m_position(position) {}
+    EnumString(std::shared_ptr<const QStringList> strings, int position)
+        : m_strings(std::move(strings)), m_position(position)
+    {
+    }
 
     HRESULT Next(ULONG celt, LPOLESTR *rgelt, ULONG *pceltFetched) override
     {
@@ -60,11 +63,20 @@ private:
 
 } // namespace
 
-void *CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+void *CoTaskMemAlloc(SIZE_T cb)
+{
+    return std::malloc(cb ? cb : 1);
+}
 
-void *CoTaskMemRealloc(void *pv, SIZE_T cb) { return std::realloc(pv, cb ? cb : 1); }
+void *CoTaskMemRealloc(void *pv, SIZE_T cb)
+{
+    return std::realloc(pv, cb ? cb : 1);
+}
 
-void CoTaskMemFree(void *pv) { std::free(pv); }
+void CoTaskMemFree(void *pv)
+{
+    std::free(pv);
+}
 
 LPOLESTR CoTaskMemStrDup(const QString &text)
 {

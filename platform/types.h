@@ -50,7 +50,19 @@ struct FILETIME {
     DWORD dwHighDateTime = 0;
 };
 
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
-constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
-constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
-constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
+{
+    return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c)
+{
+    return BYTE(c);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+    return BYTE(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+    return BYTE(c >> 16);
+}

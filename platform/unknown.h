@@ -9,15 +9,15 @@
 #include <utility>
 
 // Interfaces declare their id with this macro inside the struct: TESSALIN_IID(IStream, "{...}").
-#define TESSALIN_IID(Iface, text)                                                                        \
-    static const IID &iid()                                                                              \
-    {                                                                                                    \
-        static const IID id = [] {                                                                       \
-            IID g;                                                                                       \
-            GuidFromString(QStringLiteral(text), g);                                                     \
-            return g;                                                                                    \
-        }();                                                                                             \
-        return id;                                                                                       \
+#define TESSALIN_IID(Iface, text)                                                                                      \
+    static const IID &iid()                                                                                            \
+    {                                                                                                                  \
+        static const IID id = [] {                                                                                     \
+            IID g;                                                                                                     \
+            GuidFromString(QStringLiteral(text), g);                                                                   \
+            return g;                                                                                                  \
+        }();                                                                                                           \
+        return id;                                                                                                     \
     }
 
 struct IUnknown {
@@ -29,7 +29,6 @@ struct IUnknown {
 protected:
     virtual ~IUnknown() = default;
 };
-
 
 // Implements IUnknown for a class deriving from one or more interfaces. The object starts with a
 // count of 0; the first ComPtr takes it to 1. QueryInterface answers IUnknown and each listed interface.
@@ -79,11 +78,17 @@ template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
-    ComPtr(T *p) : m_p(p) { if (m_p) m_p->AddRef(); }
+    ComPtr(T *p) : m_p(p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
     ComPtr(const ComPtr &o) : ComPtr(o.m_p) {}
     ComPtr(ComPtr &&o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U *, T *>>>
-    ComPtr(const ComPtr<U> &o) : ComPtr(static_cast<T *>(o.get())) {}
+    ComPtr(const ComPtr<U> &o) : ComPtr(static_cast<T *>(o.get()))
+    {
+    }
     ~ComPtr() { reset(); }
 
     ComPtr &operator=(ComPtr o) noexcept

@@ -103,8 +103,8 @@ HRESULT VariantCopy(VARIANTARG *dest, const VARIANTARG *src)
             if (FAILED(hr))
                 return hr;
         } else if (src->vt == VT_BSTR && src->bstrVal) {
-            copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char *>(src->bstrVal),
-                                                 SysStringByteLen(src->bstrVal));
+            copy.bstrVal =
+                SysAllocStringByteLen(reinterpret_cast<const char *>(src->bstrVal), SysStringByteLen(src->bstrVal));
             if (!copy.bstrVal)
                 return E_OUTOFMEMORY;
         } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal) {

@@ -270,13 +270,13 @@ public:
     Variant &operator=(const Variant &v) { return *this = static_cast<const VARIANT &>(v); }
     Variant &operator=(Variant &&v) noexcept;
 
-    Variant(int32_t value); // VT_I4
-    Variant(double value); // VT_R8
-    Variant(bool value); // VT_BOOL
-    Variant(const OLECHAR *text); // VT_BSTR; null gives a null string
-    Variant(const CString &text); // VT_BSTR
+    Variant(int32_t value);         // VT_I4
+    Variant(double value);          // VT_R8
+    Variant(bool value);            // VT_BOOL
+    Variant(const OLECHAR *text);   // VT_BSTR; null gives a null string
+    Variant(const CString &text);   // VT_BSTR
     Variant(const char *) = delete; // would silently become a boolean; pass UTF-16 text
-    Variant(IUnknown *object); // VT_UNKNOWN, holding a reference
+    Variant(IUnknown *object);      // VT_UNKNOWN, holding a reference
     static Variant fromDate(DATE date);
     static Variant fromCy(CY amount);
     static Variant fromError(SCODE code);

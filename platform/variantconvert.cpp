@@ -195,7 +195,7 @@ struct Number {
     double real = 0;
     Exact exact;
     std::optional<double> exactAsReal; // the decimal's value as a double, when already known
-    bool beyondDecimal = false; // a real read from text too large for a decimal
+    bool beyondDecimal = false;        // a real read from text too large for a decimal
 
     static Number ofInteger(i128 v)
     {
@@ -522,8 +522,10 @@ HRESULT toBool(const VARIANT &src, const LocaleRef &locale, VARIANT &out)
 {
     if (src.vt == VT_BSTR) {
         const QString text = BstrToQString(src.bstrVal).trimmed();
-        const bool yes = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("#TRUE#");
-        const bool no = text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || text == QLatin1String("#FALSE#");
+        const bool yes =
+            text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("#TRUE#");
+        const bool no =
+            text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || text == QLatin1String("#FALSE#");
         if (yes || no) {
             out.boolVal = yes ? VARIANT_TRUE : VARIANT_FALSE;
             out.vt = VT_BOOL;

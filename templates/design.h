@@ -82,9 +82,9 @@ public:
 };
 
 // The design at the location, owned by the caller: the template stored there, opened read-only, or
-// else the compound layout a file or database row holds. A location that holds neither raises CMyException E_FILE_INVALID "Cannot open template file
-// %s." (the path of a file location) or "Cannot open template file."; failures of the attempt
-// (a storage that cannot be opened at all) pass on unchanged.
+// else the compound layout a file or database row holds. A location that holds neither raises CMyException
+// E_FILE_INVALID "Cannot open template file %s." (the path of a file location) or "Cannot open template file.";
+// failures of the attempt (a storage that cannot be opened at all) pass on unchanged.
 std::unique_ptr<CDesign> OpenDesign(const CDesignLocation &location);
 
 // The header of a file found by a folder scan, a template's or a compound layout's (type code 0);

@@ -68,8 +68,7 @@ template <class T> ComPtr<T> createObject(REFCLSID clsid, int line)
 bool sameObject(IUnknown *a, IUnknown *b)
 {
     ComPtr<IUnknown> ua, ub;
-    return a && b && SUCCEEDED(ComPtr<IUnknown>(a).query(ua)) && SUCCEEDED(ComPtr<IUnknown>(b).query(ub))
-           && ua == ub;
+    return a && b && SUCCEEDED(ComPtr<IUnknown>(a).query(ua)) && SUCCEEDED(ComPtr<IUnknown>(b).query(ub)) && ua == ub;
 }
 
 // A hole in the callers' sense: it holds a picture and is not a labeled image.
@@ -101,8 +100,7 @@ THvzRegion mapRegion(const THvzRegion &region, const PageSize &page, const THvzF
 }
 
 // Adds the top-level items of a component's image to the page, placed into `placement`.
-void addComponentItems(IImageItems &page, IImage &image, const PageSize &size, const THvzFrame &placement,
-                       SHORT &key)
+void addComponentItems(IImageItems &page, IImage &image, const PageSize &size, const THvzFrame &placement, SHORT &key)
 {
     const ComPtr<IImageRender> renderer = createObject<IImageRender>(CLSID_ImageRenderer, __LINE__);
     if (size.rotation != 0)
@@ -248,8 +246,8 @@ void CDesignCompoundLayout::LoadComponents() const
         if (i + 1 < files.size() && files[i].cutAfter) {
             const DesignCompoundLayoutFile::Component &next = files[i + 1];
             // Cuts between copies of one layout are marked as such.
-            const bool second = !ownHard && next.file.Compare(files[i].file) == 0
-                                && (next.cutAfter || i + 2 == files.size());
+            const bool second =
+                !ownHard && next.file.Compare(files[i].file) == 0 && (next.cutAfter || i + 2 == files.size());
             cuts.Marks.push_back({length, true, second});
         }
         components.push_back({std::move(design), PageSize{units, w, h, size.rotation}, offset, rotated});

@@ -21,8 +21,8 @@ class CDesignCompoundLayout : public CDesign {
 public:
     struct Component {
         std::shared_ptr<CDesignTemplate> design; // a pack layout
-        PageSize size;      // the layout's units, the design image's width and height in them, its turn
-        double offset = 0;  // start along the sequence
+        PageSize size;     // the layout's units, the design image's width and height in them, its turn
+        double offset = 0; // start along the sequence
         bool rotated = false;
     };
 

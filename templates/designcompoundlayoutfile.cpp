@@ -206,8 +206,8 @@ bool DesignCompoundLayoutFile::Parser::startElement(const QXmlStreamReader &read
     const QXmlStreamAttributes attributes = reader.attributes();
     switch (m_state) {
     case 0:
-        if (!sameName(name, "QuorvaneDesign") || attributes.size() != 1 || !plainName(attributes[0])
-            || !sameName(attributes[0].name(), "Type") || !sameName(attributes[0].value(), "CompoundLayout"))
+        if (!sameName(name, "QuorvaneDesign") || attributes.size() != 1 || !plainName(attributes[0]) ||
+            !sameName(attributes[0].name(), "Type") || !sameName(attributes[0].value(), "CompoundLayout"))
             return false;
         m_state = 1;
         return true;

@@ -11,8 +11,9 @@
 // The reader is strict: element and attribute names and the "Type" value are compared without case;
 // no name may carry a namespace or a prefix; text other than white space, an external entity (none
 // is resolved, so a document declaring one is refused), an unknown element or attribute, a second
-// CompoundLayout, a "CutAfter" other than "0" or "1" each make the file invalid. A component's "File" is relative to the layout's folder; backslashes in it
-// separate folders, and a file that is absolute or climbs out of that folder makes the layout invalid.
+// CompoundLayout, a "CutAfter" other than "0" or "1" each make the file invalid. A component's "File" is relative to
+// the layout's folder; backslashes in it separate folders, and a file that is absolute or climbs out of that folder
+// makes the layout invalid.
 #include "platform/cstring.h"
 
 #include <cstdint>

@@ -63,8 +63,8 @@ ComPtr<IStorage> openFile(const CDesignLocation &location, bool writable, bool t
     ComPtr<IStorage> storage;
     HRESULT hr = STG_E_ACCESSDENIED;
     if (writable)
-        hr = StgOpenStorage(path.c_str(), nullptr, STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr,
-                            0, storage.put());
+        hr = StgOpenStorage(path.c_str(), nullptr, STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0,
+                            storage.put());
     if (hr == STG_E_ACCESSDENIED)
         hr = StgOpenStorage(path.c_str(), nullptr, STGM_SHARE_DENY_WRITE, nullptr, 0, storage.put());
     if (FAILED(hr))
@@ -203,8 +203,8 @@ void WriteDesignHeader(IStorage *storage, const CDesignHeader &header)
     ar.WriteWord(header.identifier.Data3);
     writeExactly(ar, header.identifier.Data4, 8);
     ar.WriteDword(header.saveCounter);
-    for (const CString *text : {&header.description, &header.key, &header.priceCode, &header.sizeCode,
-                                &header.itemTags, &header.defaultItem})
+    for (const CString *text :
+         {&header.description, &header.key, &header.priceCode, &header.sizeCode, &header.itemTags, &header.defaultItem})
         ar.WriteString(*text);
     // An older header may have been longer: its tail must not stay behind the new strings.
     ar.Truncate();

@@ -18,7 +18,6 @@
 
 #include <QByteArray>
 
-
 // The header of a template in memory. Type code -1 means no header.
 struct CDesignHeader {
     static constexpr uint32_t FlagOrientationVersions = 0x1; // version 0 has horizontal and vertical variants
@@ -40,10 +39,7 @@ struct CDesignHeader {
 // StgOpenStorageOnILockBytes; the storage keeps it alive as long as it lives.
 class ByteArrayLockBytes : public CBytes_ILockBytes {
 public:
-    explicit ByteArrayLockBytes(const QByteArray &bytes = QByteArray())
-        : CBytes_ILockBytes(&m_bytes), m_bytes(bytes)
-    {
-    }
+    explicit ByteArrayLockBytes(const QByteArray &bytes = QByteArray()) : CBytes_ILockBytes(&m_bytes), m_bytes(bytes) {}
 
 private:
     QByteArray m_bytes;

@@ -61,8 +61,8 @@ ComPtr<IPrintScript> OpenImageStore(IStorage *storage, bool create)
     ComPtr<IStorage> images;
     HRESULT hr = storage->OpenStorage(u"@Images", nullptr, mode, nullptr, 0, images.put());
     if (hr == STG_E_FILENOTFOUND && create)
-        hr = storage->CreateStorage(u"@Images", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                    images.put());
+        hr =
+            storage->CreateStorage(u"@Images", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, images.put());
     if (FAILED(hr))
         raise(hr, "hr", __LINE__);
     ComPtr<IPrintScript> store;

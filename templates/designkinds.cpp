@@ -21,8 +21,8 @@ CString CDesignRotatedKind::GetVerticalImageName(int version) const
 
 std::unique_ptr<CDesignTemplate> CreateDesignTemplate(int typeCode)
 {
-#define DESIGN_KIND(Class, Base, type, ...)                                                        \
-    if (typeCode == type)                                                                          \
+#define DESIGN_KIND(Class, Base, type, ...)                                                                            \
+    if (typeCode == type)                                                                                              \
         return std::make_unique<Class>();
 #include "templates/designkinds.def"
 #undef DESIGN_KIND

@@ -44,11 +44,11 @@ public:
     CString GetVerticalImageName(int version) const override;
 };
 
-#define DESIGN_KIND(Class, Base, type, ...)                                                        \
-    extern const DesignKindInfo k##Class;                                                          \
-    class Class : public Base {                                                                    \
-    public:                                                                                        \
-        Class() : Base(k##Class) {}                                                                \
+#define DESIGN_KIND(Class, Base, type, ...)                                                                            \
+    extern const DesignKindInfo k##Class;                                                                              \
+    class Class : public Base {                                                                                        \
+    public:                                                                                                            \
+        Class() : Base(k##Class) {}                                                                                    \
     };
 #include "templates/designkinds.def"
 #undef DESIGN_KIND

@@ -18,7 +18,8 @@ bool sameText(const CString &a, const CString &b, Qt::CaseSensitivity cs)
 bool sameFile(const CString &a, const CString &b)
 {
     const QString pa = NativePath(a), pb = NativePath(b);
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(QFile::encodeName(pa).constData(), &sa) == 0 && ::stat(QFile::encodeName(pb).constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return QFileInfo(pa).absoluteFilePath() == QFileInfo(pb).absoluteFilePath();

@@ -19,8 +19,7 @@ public:
     // Fills `bytes` with the column of the row whose key is `key` (UTF-8, bound as a parameter).
     // `table` and `column` must name a table and a column the source knows from its own fixed list;
     // any other name reads no row. True when a row was found.
-    virtual bool ReadBlob(const CString &table, const CString &column, const QByteArray &key,
-                          QByteArray &bytes) = 0;
+    virtual bool ReadBlob(const CString &table, const CString &column, const QByteArray &key, QByteArray &bytes) = 0;
 };
 
 // Turns a component file name into a further location of the same store (compound layouts).

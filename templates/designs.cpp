@@ -37,7 +37,10 @@ DesignsTimerHook &timerHook()
     return hook;
 }
 
-bool monitorFolders() { return GetOptions().MonitorTemplatePaths; }
+bool monitorFolders()
+{
+    return GetOptions().MonitorTemplatePaths;
+}
 
 // Relative template folders are taken from the parent of the program's folder. The current
 // directory is left alone: other threads read relative paths while a scan runs.
@@ -141,7 +144,10 @@ void CDesigns::MakeWatcher()
     m_watcher = std::make_unique<FolderChangeWatcher>(m_onFolderChanged, uintptr_t(this));
 }
 
-void CDesigns::DropWatcher() { m_watcher.reset(); }
+void CDesigns::DropWatcher()
+{
+    m_watcher.reset();
+}
 
 void CDesigns::reloadAndTell()
 {
@@ -182,7 +188,10 @@ void CDesigns::SetSourceDefault()
     reloadAndTell();
 }
 
-void CDesigns::SetSourceNone() { setSource(SourceNone, false, CString(), CString(), CString()); }
+void CDesigns::SetSourceNone()
+{
+    setSource(SourceNone, false, CString(), CString(), CString());
+}
 
 bool CDesigns::Reload(bool force)
 {
@@ -260,8 +269,7 @@ bool CDesigns::ScanFolder(const CString &folder, const CString &prefix, Listing 
     return changed;
 }
 
-bool CDesigns::AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing,
-                       size_t folderIndex)
+bool CDesigns::AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing, size_t folderIndex)
 {
     const QString name = path.qstring();
     const auto cached = m_cache.find(name);
@@ -304,8 +312,8 @@ bool CDesigns::AddTemplate(const CDesignLocation &location, const CString &prefi
         const CString &path = location.path;
         const int component = (h.flags & CDesignHeader::FlagComponent) ? 1 : 0;
         auto fileAll = [&](int position, int variant) {
-            m_sets[size_t(position)].Add(key, location, prefix, displayName, h.key, h.priceCode, h.sizeCode,
-                                         h.itemTags, h.defaultItem, variant);
+            m_sets[size_t(position)].Add(key, location, prefix, displayName, h.key, h.priceCode, h.sizeCode, h.itemTags,
+                                         h.defaultItem, variant);
         };
         switch (h.type) {
         case 0:
@@ -361,7 +369,10 @@ bool CDesigns::Prune()
     return changed;
 }
 
-std::vector<CString> CDesigns::GetFolders() const { return m_listing.folders; }
+std::vector<CString> CDesigns::GetFolders() const
+{
+    return m_listing.folders;
+}
 
 int CDesigns::GetTemplateCount(int folderIndex) const
 {
@@ -441,4 +452,7 @@ void RefreshAllDesigns()
         AppChannel().Broadcast(DesignsChange());
 }
 
-void SetDatabaseTemplateFolders(const std::vector<CString> &folders) { TemplateFilePaths[1] = folders; }
+void SetDatabaseTemplateFolders(const std::vector<CString> &folders)
+{
+    TemplateFilePaths[1] = folders;
+}

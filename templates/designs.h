@@ -119,16 +119,14 @@ private:
         bool Has(const CString &folder) const;
     };
 
-    void setSource(int mode, bool databaseFolders, const CString &name, const CString &folders,
-                   const CString &extra);
+    void setSource(int mode, bool databaseFolders, const CString &name, const CString &folders, const CString &extra);
     void reloadAndTell();
     // Lists the folder (unless listed already or reached again through a link) and offers each of
     // its files, then its sub-folders in turn with the prefix extended by "/" and their names.
     bool ScanFolder(const CString &folder, const CString &prefix, Listing &listing, std::set<QString> &visited);
     // Files one file from the cache when its time did not change, else reads its header; true when
     // it was read and filed.
-    bool AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing,
-                 size_t folderIndex);
+    bool AddFile(const CString &path, const CString &prefix, qint64 time, Listing &listing, size_t folderIndex);
     bool AddTemplate(const CDesignLocation &location, const CString &prefix, const CString &key,
                      const CDesignHeader &header, const CString &displayName);
     bool Prune();

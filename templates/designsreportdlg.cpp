@@ -30,7 +30,14 @@ const ui::DialogTemplate &reportTemplate()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD_DESIGNS_REPORT, CString("Template Report"), 497, 330, CString("MS Shell Dlg"), 8, false, true,
+        IDD_DESIGNS_REPORT,
+        CString("Template Report"),
+        497,
+        330,
+        CString("MS Shell Dlg"),
+        8,
+        false,
+        true,
         {
             {UINT(-1), K::Static, CString("&Search:"), 7, 9, 30, 8, SS_LEFT},
             {IDC_REPORT_SEARCH, K::Edit, CString(), 40, 7, 150, 14, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
@@ -89,14 +96,15 @@ CDesignsReportDlg::CDesignsReportDlg(const CDesignSets *designs, QWidget *parent
     OnBnClicked(IDC_REPORT_ISSUES_ONLY, [this] { onOptionClicked(); });
     OnEnChange(IDC_REPORT_SEARCH, [this] { onSearchChanged(); });
     OnBnClicked(IDC_REPORT_EXPORT, [this] { onExport(); });
-    OnNotifyCode(GVN_DBLCLICK, IDC_REPORT_GRID, [this](NMHDR &record, LRESULT &result) { onGridDblClick(record, result); });
+    OnNotifyCode(GVN_DBLCLICK, IDC_REPORT_GRID,
+                 [this](NMHDR &record, LRESULT &result) { onGridDblClick(record, result); });
 }
 
 CString CDesignsReportDlg::TypeText(int type)
 {
-    static const char16_t *const texts[] = {u"P/layout", u"P/item",   u"P/item",   u"dummy",    u"G/page",
-                                            u"C/Page",   u"C/block",  u"C/board",  u"S/strip",  u"F/header",
-                                            u"S/layout", u"O/item",   u"O/header"};
+    static const char16_t *const texts[] = {u"P/layout", u"P/item",  u"P/item",  u"dummy",   u"G/page",
+                                            u"C/Page",   u"C/block", u"C/board", u"S/strip", u"F/header",
+                                            u"S/layout", u"O/item",  u"O/header"};
     return type >= 0 && type <= 12 ? CString(texts[type]) : CString();
 }
 
@@ -361,8 +369,8 @@ bool CDesignsReportDlg::ExportTo(const CString &path) const
 
 void CDesignsReportDlg::onExport()
 {
-    const CString filter = TemplateString(IDS_TEXT_FILES) + u" (*.txt)|*.txt|" + TemplateString(IDS_ALL_FILES) +
-                           u" (*.*)|*.*||";
+    const CString filter =
+        TemplateString(IDS_TEXT_FILES) + u" (*.txt)|*.txt|" + TemplateString(IDS_ALL_FILES) + u" (*.*)|*.*||";
     ui::FileDialog dialog(false, u"txt", CString(),
                           OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
                               OFN_CREATEPROMPT | OFN_ENABLESIZING,

@@ -15,8 +15,6 @@
 #include "templates/imagingobject.h"
 #include "templates/templatestrings.h"
 
-
-
 namespace {
 
 constexpr const char *kSource = "jzb/ostrel/design";
@@ -246,8 +244,7 @@ std::unique_ptr<CDesignTemplate> NewDesignTemplate(int typeCode)
     return design;
 }
 
-std::unique_ptr<CDesignTemplate> OpenDesignTemplate(const CDesignLocation &location, bool writable,
-                                                    bool throwIfInvalid)
+std::unique_ptr<CDesignTemplate> OpenDesignTemplate(const CDesignLocation &location, bool writable, bool throwIfInvalid)
 {
     CDesignHeader header;
     {
@@ -276,12 +273,14 @@ std::unique_ptr<CDesign> OpenDesign(const CDesignLocation &location)
     if (std::unique_ptr<CDesignTemplate> design = OpenDesignTemplate(location, false, false))
         return design;
     // Compound layouts come only from files and database rows.
-    const bool layoutPlace = location.kind == CDesignLocation::KindFile || location.kind == CDesignLocation::KindDatabase;
+    const bool layoutPlace =
+        location.kind == CDesignLocation::KindFile || location.kind == CDesignLocation::KindDatabase;
     if (layoutPlace)
         if (std::unique_ptr<CDesignCompoundLayout> layout = OpenCompoundLayout(location, false))
             return layout;
     if (location.kind == CDesignLocation::KindFile && !location.path.IsEmpty())
-        throw CMyException(E_FILE_INVALID, QStringLiteral("Cannot open template file %1.").arg(location.path.qstring()));
+        throw CMyException(E_FILE_INVALID,
+                           QStringLiteral("Cannot open template file %1.").arg(location.path.qstring()));
     throw CMyException(E_FILE_INVALID, "Cannot open template file.");
 }
 

@@ -102,7 +102,10 @@ void CTemplateSet::Clear()
     m_entries.clear();
 }
 
-bool CTemplateSet::Contains(const CString &key) const { return m_byKey.count(key) != 0; }
+bool CTemplateSet::Contains(const CString &key) const
+{
+    return m_byKey.count(key) != 0;
+}
 
 std::shared_ptr<CDesign> CTemplateSet::GetDesign(const CString &key)
 {
@@ -114,11 +117,20 @@ std::shared_ptr<CDesign> CTemplateSet::GetDesign(const CString &key)
     return it->design;
 }
 
-CString CTemplateSet::GetEntryName(const CString &key) const { return entry(key).displayName; }
+CString CTemplateSet::GetEntryName(const CString &key) const
+{
+    return entry(key).displayName;
+}
 
-CString CTemplateSet::GetFilePath(const CString &key) const { return entry(key).location.Describe(); }
+CString CTemplateSet::GetFilePath(const CString &key) const
+{
+    return entry(key).location.Describe();
+}
 
-CCutMarks CTemplateSet::GetCutMarks(const CString &key) { return GetDesign(key)->GetCutMarks(); }
+CCutMarks CTemplateSet::GetCutMarks(const CString &key)
+{
+    return GetDesign(key)->GetCutMarks();
+}
 
 void CTemplateSet::GetComponentFiles(std::vector<CString> &files, const CString &key)
 {
@@ -130,9 +142,15 @@ bool CTemplateSet::GetVersionFlag(const CString &key, int version)
     return GetDesign(key)->HasOrientationVersions(version);
 }
 
-bool CTemplateSet::HasPreviewVersion(const CString &key) { return GetDesign(key)->HasVersion(1); }
+bool CTemplateSet::HasPreviewVersion(const CString &key)
+{
+    return GetDesign(key)->HasVersion(1);
+}
 
-bool CTemplateSet::HasCustomerVersion(const CString &key) { return GetDesign(key)->HasVersion(2); }
+bool CTemplateSet::HasCustomerVersion(const CString &key)
+{
+    return GetDesign(key)->HasVersion(2);
+}
 
 namespace {
 // A copy of the chosen image that the caller owns.

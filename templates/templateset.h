@@ -72,9 +72,9 @@ public:
     // exactly one of them is of kind 0 changes nothing; otherwise the entry keeps its location and
     // folder, takes the new texts and variant (re-indexed when the display name changed with regard
     // to case) and drops its design.
-    void Add(const CString &key, const CDesignLocation &location, const CString &folder,
-             const CString &displayName, const CString &Key, const CString &priceCode, const CString &sizeCode,
-             const CString &itemTags, const CString &defaultItem, int variant);
+    void Add(const CString &key, const CDesignLocation &location, const CString &folder, const CString &displayName,
+             const CString &Key, const CString &priceCode, const CString &sizeCode, const CString &itemTags,
+             const CString &defaultItem, int variant);
     // Takes the entry of the key out of the list and the three indexes; the folder texts stay.
     // Nothing happens for a key that is not in the set.
     void Remove(const CString &key);

@@ -18,7 +18,10 @@ std::map<UINT, ToolbarResource> &tables()
     return registered;
 }
 
-int gammaChannel(int c, double exponent) { return int(255.0 * std::pow(c / 255.0, exponent)); }
+int gammaChannel(int c, double exponent)
+{
+    return int(255.0 * std::pow(c / 255.0, exponent));
+}
 
 // The strip as stored: straight alpha for strips that have it, RGB32 for the others.
 QImage loadStrip(const ToolbarResource &table)
@@ -38,7 +41,10 @@ QImage loadStrip(const ToolbarResource &table)
 
 } // namespace
 
-void RegisterToolbarResource(const ToolbarResource &resource) { tables()[resource.id] = resource; }
+void RegisterToolbarResource(const ToolbarResource &resource)
+{
+    tables()[resource.id] = resource;
+}
 
 const ToolbarResource *FindToolbarResource(UINT id)
 {

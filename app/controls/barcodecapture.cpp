@@ -24,15 +24,18 @@ struct ScanType {
     void (*raise)(const CString &code);
 };
 const ScanType kTypes[] = {
-    {u'S', raiseScan<BCSubjectEvent>}, {u'I', raiseScan<BCImageEvent>},  {u'O', raiseScan<BCOrderEvent>},
-    {u'R', raiseScan<BCRetouchEvent>}, {u'D', raiseScan<BCDetailsEvent>}, {u'P', raiseScan<BCPoseEvent>},
-    {u'C', raiseScan<BCCommandEvent>}, {u'T', raiseScan<BCTicketEvent>}, {u'K', raiseScan<BCKeyEvent>},
+    {u'S', raiseScan<BCSubjectEvent>}, {u'I', raiseScan<BCImageEvent>},    {u'O', raiseScan<BCOrderEvent>},
+    {u'R', raiseScan<BCRetouchEvent>}, {u'D', raiseScan<BCDetailsEvent>},  {u'P', raiseScan<BCPoseEvent>},
+    {u'C', raiseScan<BCCommandEvent>}, {u'T', raiseScan<BCTicketEvent>},   {u'K', raiseScan<BCKeyEvent>},
     {u'H', raiseScan<BCHeightEvent>},  {u'.', raiseScan<BCCustomerEvent>},
 };
 constexpr int kFirstTypeState = 3;
 constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
 
-bool collecting(int state) { return state >= kFirstTypeState && state < kFirstTypeState + kTypeCount; }
+bool collecting(int state)
+{
+    return state >= kFirstTypeState && state < kFirstTypeState + kTypeCount;
+}
 
 BarcodeCapture::KeyData keyDataOf(const QKeyEvent &key)
 {
@@ -51,9 +54,8 @@ void BarcodeCapture::Install(ui::WinApp &app)
 {
     Uninstall();
     m_app = &app;
-    m_hook = app.AddPreTranslateHook(kHookOrder, [this](QObject *, QEvent *event, const ui::Msg &msg) {
-        return preTranslate(event, msg);
-    });
+    m_hook = app.AddPreTranslateHook(
+        kHookOrder, [this](QObject *, QEvent *event, const ui::Msg &msg) { return preTranslate(event, msg); });
 }
 
 void BarcodeCapture::Uninstall()

@@ -15,7 +15,14 @@ const ui::DialogTemplate &busyTemplate()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD_BUSY, CString(), 186, 51, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD_BUSY,
+        CString(),
+        186,
+        51,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_BUSY_MESSAGE, K::Static, CString(), 7, 7, 172, 16, SS_CENTER | SS_NOPREFIX},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 67, 30, 50, 14, WS_TABSTOP},
@@ -48,7 +55,10 @@ bool CBusyDlg::CreateBox(QWidget *parent)
     return true;
 }
 
-QPushButton *CBusyDlg::cancelButton() const { return qobject_cast<QPushButton *>(GetDlgItem(IDCANCEL)); }
+QPushButton *CBusyDlg::cancelButton() const
+{
+    return qobject_cast<QPushButton *>(GetDlgItem(IDCANCEL));
+}
 
 void CBusyDlg::enableCancel(bool enable)
 {

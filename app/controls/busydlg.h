@@ -15,7 +15,7 @@ class QPushButton;
 
 constexpr UINT IDD_BUSY = 692;
 constexpr UINT IDC_BUSY_MESSAGE = 3515;
-constexpr UINT WM_BUSY_SHOW = 0x7FFF;        // wParam delay in ms, lParam const BusyEntry * or 0
+constexpr UINT WM_BUSY_SHOW = 0x7FFF;         // wParam delay in ms, lParam const BusyEntry * or 0
 constexpr UINT WM_BUSY_QUERY_CANCEL = 0x7FFD; // answers the cancel flag
 
 class CBusyDlg : public ui::Dialog, public BusyBox {

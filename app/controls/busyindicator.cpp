@@ -15,9 +15,15 @@
 
 namespace {
 
-bool before(DWORD a, DWORD b) { return int32_t(a - b) < 0; }
+bool before(DWORD a, DWORD b)
+{
+    return int32_t(a - b) < 0;
+}
 
-DWORD milliseconds(int seconds) { return DWORD(seconds) * 1000u; }
+DWORD milliseconds(int seconds)
+{
+    return DWORD(seconds) * 1000u;
+}
 
 struct BusyState {
     std::vector<BusyEntry> stack; // innermost last
@@ -136,7 +142,10 @@ EnableFrameInputHook RegisterEnableFrameInput(EnableFrameInputHook hook)
     return previous;
 }
 
-void SetBusyBoxExecutable(const QString &path) { state().executable = path; }
+void SetBusyBoxExecutable(const QString &path)
+{
+    state().executable = path;
+}
 
 qint64 BusyBoxProcessId()
 {
@@ -242,4 +251,7 @@ void CBusyIndicator::SetText(const CString &message)
     }
 }
 
-void CBusyIndicator::SetText(UINT messageId) { SetText(ui::LoadString(messageId)); }
+void CBusyIndicator::SetText(UINT messageId)
+{
+    SetText(ui::LoadString(messageId));
+}

@@ -43,7 +43,10 @@ QString UnescapeBusyText(const QByteArray &field)
 
 // ---- The main side ----
 
-BusyProcess::~BusyProcess() { end(); }
+BusyProcess::~BusyProcess()
+{
+    end();
+}
 
 bool BusyProcess::Start(const QString &executable, int limitMs)
 {
@@ -229,9 +232,11 @@ int RunBusyBox(int &argc, char **argv)
         std::string line;
         while (std::getline(std::cin, line)) {
             const QByteArray bytes = QByteArray::fromStdString(line);
-            QMetaObject::invokeMethod(&app, [&server, bytes] { server.Handle(bytes); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &app, [&server, bytes] { server.Handle(bytes); }, Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     const int code = app.exec();
     reader.join();

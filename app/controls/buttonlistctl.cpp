@@ -12,7 +12,10 @@ void CButtonListCtlOwner::OnListDblClick(CButtonListCtl &) {}
 namespace {
 
 // Pixels of `dlu` vertical dialog units, computed once as the list's sizes are.
-int verticalUnits(double dlu) { return int(std::trunc(ui::DialogUnits::Standard().BaseY() * dlu * 0.125)); }
+int verticalUnits(double dlu)
+{
+    return int(std::trunc(ui::DialogUnits::Standard().BaseY() * dlu * 0.125));
+}
 
 } // namespace
 
@@ -37,9 +40,8 @@ bool CButtonListCtl::RegisterButtonListClass()
 {
     static bool registered = false;
     if (!registered) {
-        ui::ControlFactory::Register(CString("hvzButtonListCtl"), [](QWidget *parent) -> QWidget * {
-            return new CButtonListCtl(nullptr, parent);
-        });
+        ui::ControlFactory::Register(CString("hvzButtonListCtl"),
+                                     [](QWidget *parent) -> QWidget * { return new CButtonListCtl(nullptr, parent); });
         registered = true;
     }
     return true;
@@ -82,7 +84,10 @@ int CButtonListCtl::AddEntry(const CString &key, const CString &caption, bool se
     return row;
 }
 
-void CButtonListCtl::RemoveAllEntries() { DeleteNonFixedRows(); }
+void CButtonListCtl::RemoveAllEntries()
+{
+    DeleteNonFixedRows();
+}
 
 BOOL CButtonListCtl::FilterNotification(NMHDR *record, LRESULT *result)
 {

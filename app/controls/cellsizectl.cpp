@@ -13,7 +13,10 @@
 namespace {
 
 // Twips to pixels, rounded as MulDiv rounds.
-int twipsToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }
+int twipsToPixels(int twips, int dpi)
+{
+    return (twips * dpi + 720) / 1440;
+}
 
 // The widest of the fixed, sizing and edge frames of a window (3, 4 and 2 pixels).
 constexpr int kLargestFrame = 4;
@@ -37,8 +40,10 @@ CCellSizeCtl::CCellSizeCtl(const Screen &screen)
       m_cellHeight(twipsToPixels(450, screen.dpiY)), m_gapWidth(twipsToPixels(16, screen.dpiX)),
       m_gapHeight(twipsToPixels(16, screen.dpiY))
 {
-    m_maxColumns = std::max(1, (screen.virtualScreen.width() - kLargestFrame - m_gapWidth) / (m_cellWidth + m_gapWidth));
-    m_maxRows = std::max(1, (screen.virtualScreen.height() - kLargestFrame - m_gapHeight) / (m_cellHeight + m_gapHeight));
+    m_maxColumns =
+        std::max(1, (screen.virtualScreen.width() - kLargestFrame - m_gapWidth) / (m_cellWidth + m_gapWidth));
+    m_maxRows =
+        std::max(1, (screen.virtualScreen.height() - kLargestFrame - m_gapHeight) / (m_cellHeight + m_gapHeight));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -109,7 +114,10 @@ void CCellSizeCtl::applyGeometry()
     setGeometry(x, y, width, height);
 }
 
-QPoint CCellSizeCtl::clientOrigin() const { return geometry().topLeft() + QPoint(kFrame / 2, kFrame / 2); }
+QPoint CCellSizeCtl::clientOrigin() const
+{
+    return geometry().topLeft() + QPoint(kFrame / 2, kFrame / 2);
+}
 
 void CCellSizeCtl::ChangeBy(int dx, int dy)
 {
@@ -171,7 +179,10 @@ void CCellSizeCtl::OnMouseMove(UINT, CPoint point)
     ChangeBy(dx, dy);
 }
 
-void CCellSizeCtl::OnLButtonDown(UINT, CPoint) { m_pressed = true; }
+void CCellSizeCtl::OnLButtonDown(UINT, CPoint)
+{
+    m_pressed = true;
+}
 
 void CCellSizeCtl::OnLButtonUp(UINT, CPoint)
 {

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool contains(const CRect &rect, CPoint point) { return rect.toQRect().contains(point.x, point.y); }
+bool contains(const CRect &rect, CPoint point)
+{
+    return rect.toQRect().contains(point.x, point.y);
+}
 
 constexpr int kColumns = 8;
 constexpr int kMargin = 4;
@@ -25,24 +28,29 @@ const CString kMoreText(u"More Colors...");
 const std::vector<ColourPicker::NamedColour> &ColourPicker::Palette()
 {
     static const std::vector<NamedColour> palette = {
-        {RGB(0, 0, 0), "Black"},          {RGB(105, 105, 105), "Dim Grey"},   {RGB(128, 128, 128), "Grey"},
-        {RGB(169, 169, 169), "Dark Grey"}, {RGB(192, 192, 192), "Silver"},    {RGB(211, 211, 211), "Light Grey"},
+        {RGB(0, 0, 0), "Black"},           {RGB(105, 105, 105), "Dim Grey"},
+        {RGB(128, 128, 128), "Grey"},      {RGB(169, 169, 169), "Dark Grey"},
+        {RGB(192, 192, 192), "Silver"},    {RGB(211, 211, 211), "Light Grey"},
         {RGB(220, 220, 220), "Gainsboro"}, {RGB(255, 255, 255), "White"},
 
-        {RGB(128, 0, 0), "Maroon"},        {RGB(139, 0, 0), "Dark Red"},      {RGB(255, 0, 0), "Red"},
-        {RGB(220, 20, 60), "Crimson"},     {RGB(255, 69, 0), "Orange Red"},   {RGB(255, 99, 71), "Tomato"},
+        {RGB(128, 0, 0), "Maroon"},        {RGB(139, 0, 0), "Dark Red"},
+        {RGB(255, 0, 0), "Red"},           {RGB(220, 20, 60), "Crimson"},
+        {RGB(255, 69, 0), "Orange Red"},   {RGB(255, 99, 71), "Tomato"},
         {RGB(255, 127, 80), "Coral"},      {RGB(250, 128, 114), "Salmon"},
 
-        {RGB(165, 42, 42), "Brown"},       {RGB(210, 105, 30), "Chocolate"},  {RGB(255, 140, 0), "Dark Orange"},
-        {RGB(255, 165, 0), "Orange"},      {RGB(255, 215, 0), "Gold"},        {RGB(255, 255, 0), "Yellow"},
+        {RGB(165, 42, 42), "Brown"},       {RGB(210, 105, 30), "Chocolate"},
+        {RGB(255, 140, 0), "Dark Orange"}, {RGB(255, 165, 0), "Orange"},
+        {RGB(255, 215, 0), "Gold"},        {RGB(255, 255, 0), "Yellow"},
         {RGB(240, 230, 140), "Khaki"},     {RGB(245, 245, 220), "Beige"},
 
-        {RGB(0, 100, 0), "Dark Green"},    {RGB(0, 128, 0), "Green"},         {RGB(128, 128, 0), "Olive"},
-        {RGB(34, 139, 34), "Forest Green"}, {RGB(0, 255, 0), "Lime"},         {RGB(144, 238, 144), "Light Green"},
+        {RGB(0, 100, 0), "Dark Green"},    {RGB(0, 128, 0), "Green"},
+        {RGB(128, 128, 0), "Olive"},       {RGB(34, 139, 34), "Forest Green"},
+        {RGB(0, 255, 0), "Lime"},          {RGB(144, 238, 144), "Light Green"},
         {RGB(0, 128, 128), "Teal"},        {RGB(64, 224, 208), "Turquoise"},
 
-        {RGB(0, 0, 128), "Navy"},          {RGB(0, 0, 139), "Dark Blue"},     {RGB(0, 0, 255), "Blue"},
-        {RGB(65, 105, 225), "Royal Blue"}, {RGB(135, 206, 235), "Sky Blue"},  {RGB(75, 0, 130), "Indigo"},
+        {RGB(0, 0, 128), "Navy"},          {RGB(0, 0, 139), "Dark Blue"},
+        {RGB(0, 0, 255), "Blue"},          {RGB(65, 105, 225), "Royal Blue"},
+        {RGB(135, 206, 235), "Sky Blue"},  {RGB(75, 0, 130), "Indigo"},
         {RGB(128, 0, 128), "Purple"},      {RGB(238, 130, 238), "Violet"},
     };
     return palette;
@@ -66,7 +74,10 @@ void ColourPicker::OpenPopup()
         m_popup = new ColourPopup(this, m_colour);
 }
 
-void ColourPicker::OnLButtonDown(UINT, CPoint) { OpenPopup(); }
+void ColourPicker::OnLButtonDown(UINT, CPoint)
+{
+    OpenPopup();
+}
 
 void ColourPicker::OnPaint()
 {

@@ -97,13 +97,17 @@ void FlatButton::SetMenu(QMenu *menu)
     });
 }
 
-void FlatButton::SetTooltipText(const CString &text) { setToolTip(text.qstring()); }
+void FlatButton::SetTooltipText(const CString &text)
+{
+    setToolTip(text.qstring());
+}
 
 QIcon FlatButton::KeyedIcon(UINT bitmapId)
 {
     constexpr qreal kDisabledOpacity = 0.3;
     QPixmap picture = ui::Resources::Bitmap(bitmapId);
-    picture.setMask(picture.createMaskFromColor(QColor(GetRValue(kKeyColour), GetGValue(kKeyColour), GetBValue(kKeyColour))));
+    picture.setMask(
+        picture.createMaskFromColor(QColor(GetRValue(kKeyColour), GetGValue(kKeyColour), GetBValue(kKeyColour))));
     QIcon icon(picture);
     QPixmap faded(picture.size());
     faded.fill(Qt::transparent);

@@ -63,8 +63,14 @@ CString FromStoredText(const CString &text)
 
 namespace {
 
-bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // The leading decimal integer as the C runtime reads it (spaces, a sign, digits; clamped to 32 bits);
 // 0 without digits.

@@ -129,5 +129,11 @@ CString GridTextFromValue(int type, int typeParam, const VARIANT &value, const G
 // or amount that is not valid); other types answer VT_EMPTY.
 Variant GridValueFromText(int type, const CString &text);
 // Whether the type makes its text from its value (1 to 6) or its value from its text (2 to 6).
-inline bool TextFollowsValue(int type) { return type >= GVT_LIST && type <= GVT_CURRENCY; }
-inline bool ValueFollowsText(int type) { return type >= GVT_STRING && type <= GVT_CURRENCY; }
+inline bool TextFollowsValue(int type)
+{
+    return type >= GVT_LIST && type <= GVT_CURRENCY;
+}
+inline bool ValueFollowsText(int type)
+{
+    return type >= GVT_STRING && type <= GVT_CURRENCY;
+}

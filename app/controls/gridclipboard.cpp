@@ -154,7 +154,10 @@ void CGridCtrl::OnUpdateEditPaste(ui::CmdUI *cmdUI)
 
 namespace {
 
-DWORD effectOf(Qt::KeyboardModifiers keys) { return keys & Qt::ControlModifier ? DROPEFFECT_COPY : DROPEFFECT_MOVE; }
+DWORD effectOf(Qt::KeyboardModifiers keys)
+{
+    return keys & Qt::ControlModifier ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
 
 } // namespace
 
@@ -201,11 +204,15 @@ void CGridCtrl::OnDragLeave()
         RedrawCell(m_lastDropRow, m_lastDropCol);
 }
 
-DWORD CGridCtrl::OnDragScroll(Qt::KeyboardModifiers keys) const { return effectOf(keys); }
+DWORD CGridCtrl::OnDragScroll(Qt::KeyboardModifiers keys) const
+{
+    return effectOf(keys);
+}
 
 BOOL CGridCtrl::OnDrop(const QMimeData *data, CPoint)
 {
-    if (!m_bAllowDragAndDrop || !IsValidCell(m_lastDropRow, m_lastDropCol) || !IsCellEditable(m_lastDropRow, m_lastDropCol))
+    if (!m_bAllowDragAndDrop || !IsValidCell(m_lastDropRow, m_lastDropCol) ||
+        !IsCellEditable(m_lastDropRow, m_lastDropCol))
         return FALSE;
     m_nMouseMode = MOUSE_NOTHING;
     OnDragLeave();
@@ -225,7 +232,10 @@ void answer(QDropEvent *event, DWORD effect)
     event->accept();
 }
 
-CPoint pointOf(const QPoint &p) { return CPoint(p.x(), p.y()); }
+CPoint pointOf(const QPoint &p)
+{
+    return CPoint(p.x(), p.y());
+}
 
 } // namespace
 
@@ -239,7 +249,10 @@ void CGridCtrl::dragMoveEvent(QDragMoveEvent *event)
     answer(event, OnDragOver(event->mimeData(), event->keyboardModifiers(), pointOf(event->pos())));
 }
 
-void CGridCtrl::dragLeaveEvent(QDragLeaveEvent *) { OnDragLeave(); }
+void CGridCtrl::dragLeaveEvent(QDragLeaveEvent *)
+{
+    OnDragLeave();
+}
 
 void CGridCtrl::dropEvent(QDropEvent *event)
 {

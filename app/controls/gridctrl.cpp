@@ -29,7 +29,10 @@ const StartColours &startColours()
     return colours;
 }
 
-int roundUpOdd(int n) { return n % 2 ? n : n + 1; }
+int roundUpOdd(int n)
+{
+    return n % 2 ? n : n + 1;
+}
 
 } // namespace
 
@@ -133,7 +136,10 @@ int CGridCtrl::OnCreate()
     return 0;
 }
 
-CTitleTip *CGridCtrl::GetTitleTip() const { return m_titleTip.data(); }
+CTitleTip *CGridCtrl::GetTitleTip() const
+{
+    return m_titleTip.data();
+}
 
 void DDX_GridControl(ui::DataExchange &dx, UINT id, CGridCtrl &grid)
 {
@@ -210,9 +216,15 @@ void CGridCtrl::changeEvent(QEvent *event)
 
 // Notifications ---------------------------------------------------------------------------------
 
-BOOL CGridCtrl::FilterNotification(NMHDR *, LRESULT *) { return TRUE; }
+BOOL CGridCtrl::FilterNotification(NMHDR *, LRESULT *)
+{
+    return TRUE;
+}
 
-LRESULT CGridCtrl::SendToOwner(NMHDR &record) { return NotifyParent(record); }
+LRESULT CGridCtrl::SendToOwner(NMHDR &record)
+{
+    return NotifyParent(record);
+}
 
 LRESULT CGridCtrl::SendMessageToParent(int row, int col, int code, int param3, int param4)
 {
@@ -233,7 +245,10 @@ LRESULT CGridCtrl::SendMessageToParent(int row, int col, int code, int param3, i
 // Fonts -----------------------------------------------------------------------------------------
 
 namespace {
-bool sameFont(const LOGFONT &a, const LOGFONT &b) { return std::memcmp(&a, &b, sizeof(LOGFONT)) == 0; }
+bool sameFont(const LOGFONT &a, const LOGFONT &b)
+{
+    return std::memcmp(&a, &b, sizeof(LOGFONT)) == 0;
+}
 } // namespace
 
 unsigned short CGridCtrl::FontIndex(const LOGFONT &font)
@@ -400,7 +415,10 @@ Variant CGridCtrl::GetItemValue(int row, int col) const
     return cell ? cell->value : Variant();
 }
 
-CString CGridCtrl::GetItemSortText(int row, int col) const { return GetItemText(row, col).MakeUpper(); }
+CString CGridCtrl::GetItemSortText(int row, int col) const
+{
+    return GetItemText(row, col).MakeUpper();
+}
 
 BOOL CGridCtrl::SetItemText(int row, int col, const char16_t *text)
 {
@@ -455,7 +473,10 @@ BOOL CGridCtrl::SetItemState(int row, int col, UINT state)
     return TRUE;
 }
 
-BOOL CGridCtrl::IsItemReadOnly(int row, int col) const { return (GetItemState(row, col) & GVIS_READONLY) != 0; }
+BOOL CGridCtrl::IsItemReadOnly(int row, int col) const
+{
+    return (GetItemState(row, col) & GVIS_READONLY) != 0;
+}
 
 BOOL CGridCtrl::SetItemStateBit(int row, int col, UINT bit, bool on)
 {
@@ -466,9 +487,15 @@ BOOL CGridCtrl::SetItemStateBit(int row, int col, UINT bit, bool on)
     return TRUE;
 }
 
-BOOL CGridCtrl::SetItemReadOnly(int row, int col, bool readOnly) { return SetItemStateBit(row, col, GVIS_READONLY, readOnly); }
+BOOL CGridCtrl::SetItemReadOnly(int row, int col, bool readOnly)
+{
+    return SetItemStateBit(row, col, GVIS_READONLY, readOnly);
+}
 
-BOOL CGridCtrl::SetItemNoHighlight(int row, int col, bool on) { return SetItemStateBit(row, col, GVIS_NOHIGHLIGHT, on); }
+BOOL CGridCtrl::SetItemNoHighlight(int row, int col, bool on)
+{
+    return SetItemStateBit(row, col, GVIS_NOHIGHLIGHT, on);
+}
 
 BOOL CGridCtrl::SetItemBkColour(int row, int col, COLORREF colour)
 {
@@ -609,7 +636,10 @@ BOOL CGridCtrl::IsModified(int row, int col) const
     return (GetItemState(row, col) & GVIS_MODIFIED) != 0;
 }
 
-BOOL CGridCtrl::IsCellEditable(int row, int col) const { return m_bEditable && !IsItemReadOnly(row, col); }
+BOOL CGridCtrl::IsCellEditable(int row, int col) const
+{
+    return m_bEditable && !IsItemReadOnly(row, col);
+}
 
 Variant CGridCtrl::GetRowData(int row) const
 {

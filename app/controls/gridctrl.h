@@ -25,7 +25,7 @@ class QMimeData;
 namespace ui {
 class CmdUI;
 class DataExchange;
-}
+} // namespace ui
 
 // Notification codes (WM_NOTIFY from the grid to its owner).
 constexpr int GVN_CLICK = -2;
@@ -87,9 +87,9 @@ constexpr DWORD DROPEFFECT_COPY = 1;
 constexpr DWORD DROPEFFECT_MOVE = 2;
 
 // Column flags.
-constexpr BYTE GVCF_NOSORT = 0x1;      // a header click does not sort by the column
-constexpr BYTE GVCF_NOTIEBREAK = 0x2;  // skipped when rows equal on the sort keys are compared further
-constexpr BYTE GVCF_NUMPREFIX = 0x4;   // texts compare by their leading number first
+constexpr BYTE GVCF_NOSORT = 0x1;     // a header click does not sort by the column
+constexpr BYTE GVCF_NOTIEBREAK = 0x2; // skipped when rows equal on the sort keys are compared further
+constexpr BYTE GVCF_NUMPREFIX = 0x4;  // texts compare by their leading number first
 
 // The images cells refer to by index (the grid does not own them).
 using GridImageList = std::vector<QImage>;
@@ -124,13 +124,13 @@ public:
     virtual void PreSubclassWindow();
 
     // Options (plain members the owner or a derived class sets).
-    int m_nGridLines = 3;           // 0 none, 1 horizontal, 2 vertical, 3 both
+    int m_nGridLines = 3; // 0 none, 1 horizontal, 2 vertical, 3 both
     bool m_bEditable = true;
     bool m_bAllowDragAndDrop = false;
-    bool m_bListMode = false;       // whole-row selection
+    bool m_bListMode = false; // whole-row selection
     bool m_bSingleRowSelection = false;
     bool m_bEnableSelection = true;
-    bool m_bFixedRowClicks = true;  // header clicks and sort markers
+    bool m_bFixedRowClicks = true; // header clicks and sort markers
     bool m_bTabMoves = true;
     bool m_bDoubleBuffer = true;
     bool m_bTitleTips = true;

@@ -18,7 +18,10 @@ CRect intersect(const CRect &a, const CRect &b)
     return CRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                  std::min(a.bottom, b.bottom));
 }
-bool overlaps(const CRect &a, const CRect &b) { return !intersect(a, b).IsRectEmpty(); }
+bool overlaps(const CRect &a, const CRect &b)
+{
+    return !intersect(a, b).IsRectEmpty();
+}
 
 UINT ellipsisFlag(int mode)
 {
@@ -49,7 +52,10 @@ void line(CDC *dc, int x1, int y1, int x2, int y2)
 
 } // namespace
 
-CRect CGridCtrl::ClientRect() const { return GetClientRect(); }
+CRect CGridCtrl::ClientRect() const
+{
+    return GetClientRect();
+}
 
 // Geometry --------------------------------------------------------------------------------------
 
@@ -178,10 +184,10 @@ CPoint CGridCtrl::HitTestCell(CPoint point, bool allowFixed) const
         return hidden;
     };
     const CPoint first = GetFirstScrolledCell();
-    const int col = hit(point.x, m_nFixedCols, GetColumnCount(), first.x,
-                        [this](int c) { return m_columns[size_t(c)].width; });
-    const int row = hit(point.y, m_nFixedRows, int(m_rows.size()), first.y,
-                        [this](int r) { return m_rows[size_t(r)].height; });
+    const int col =
+        hit(point.x, m_nFixedCols, GetColumnCount(), first.x, [this](int c) { return m_columns[size_t(c)].width; });
+    const int row =
+        hit(point.y, m_nFixedRows, int(m_rows.size()), first.y, [this](int r) { return m_rows[size_t(r)].height; });
     return CPoint(col, row);
 }
 
@@ -236,11 +242,13 @@ BOOL CGridCtrl::IsCellVisible(int row, int col) const
         return true;
     };
     int left = 0, top = 0;
-    if (!within(m_nFixedCols, first.x, col, client.right, GetFixedColumnsWidth(),
-                [this](int c) { return m_columns[size_t(c)].width; }, &left))
+    if (!within(
+            m_nFixedCols, first.x, col, client.right, GetFixedColumnsWidth(),
+            [this](int c) { return m_columns[size_t(c)].width; }, &left))
         return FALSE;
-    if (!within(m_nFixedRows, first.y, row, client.bottom, GetFixedRowsHeight(),
-                [this](int r) { return m_rows[size_t(r)].height; }, &top))
+    if (!within(
+            m_nFixedRows, first.y, row, client.bottom, GetFixedRowsHeight(),
+            [this](int r) { return m_rows[size_t(r)].height; }, &top))
         return FALSE;
     const int tolerance = m_nDefRowHeight > 0 ? m_nDefRowHeight * 20 / 100 : ui::DialogUnits::Standard().BaseY() / 4;
     return top + m_rows[size_t(row)].height - client.bottom <= tolerance;
@@ -282,14 +290,20 @@ int CGridCtrl::SetScrollPos(int bar, int pos, bool redraw)
     return ScrollWnd::SetScrollPos(bar, pos, redraw);
 }
 
-void CGridCtrl::SetScrollRange(int bar, int min, int max, bool redraw) { ScrollWnd::SetScrollRange(bar, min, max, redraw); }
+void CGridCtrl::SetScrollRange(int bar, int min, int max, bool redraw)
+{
+    ScrollWnd::SetScrollRange(bar, min, max, redraw);
+}
 
 int CGridCtrl::SetScrollInfo(int bar, const ui::SCROLLINFO &info, bool redraw)
 {
     return ScrollWnd::SetScrollInfo(bar, info, redraw);
 }
 
-int CGridCtrl::GetScrollPos(int bar) const { return ScrollWnd::GetScrollPos(bar); }
+int CGridCtrl::GetScrollPos(int bar) const
+{
+    return ScrollWnd::GetScrollPos(bar);
+}
 
 void CGridCtrl::GetScrollRange(int bar, int *min, int *max) const
 {
@@ -301,7 +315,10 @@ void CGridCtrl::GetScrollRange(int bar, int *min, int *max) const
         *max = info.nMax;
 }
 
-bool CGridCtrl::GetScrollInfo(int bar, ui::SCROLLINFO &info) const { return ScrollWnd::GetScrollInfo(bar, info); }
+bool CGridCtrl::GetScrollInfo(int bar, ui::SCROLLINFO &info) const
+{
+    return ScrollWnd::GetScrollInfo(bar, info);
+}
 
 void CGridCtrl::ShowScrollBar(int bar, bool show)
 {
@@ -459,10 +476,10 @@ void CGridCtrl::OnDraw(CDC *dc)
         }
         return out;
     };
-    const std::vector<Span> cols = spans(m_nFixedCols, visible.minCol, visible.maxCol,
-                                         [this](int c) { return m_columns[size_t(c)].width; }, fixedWidth);
-    const std::vector<Span> rows = spans(m_nFixedRows, visible.minRow, visible.maxRow,
-                                         [this](int r) { return m_rows[size_t(r)].height; }, fixedHeight);
+    const std::vector<Span> cols = spans(
+        m_nFixedCols, visible.minCol, visible.maxCol, [this](int c) { return m_columns[size_t(c)].width; }, fixedWidth);
+    const std::vector<Span> rows = spans(
+        m_nFixedRows, visible.minRow, visible.maxRow, [this](int r) { return m_rows[size_t(r)].height; }, fixedHeight);
     const bool vertical = m_nGridLines >= 2;
     const bool horizontal = m_nGridLines == 1 || m_nGridLines == 3;
 
@@ -546,7 +563,8 @@ BOOL CGridCtrl::DrawFixedCell(CDC *dc, int row, int col, CRect rect, bool)
             }
         }
     }
-    dc->DrawText(text, rect, UINT(cell->format) | ellipsisFlag(cell->ellipsis) | DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE);
+    dc->DrawText(text, rect,
+                 UINT(cell->format) | ellipsisFlag(cell->ellipsis) | DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE);
     dc->SelectObject(oldFont);
     return TRUE;
 }
@@ -571,7 +589,8 @@ BOOL CGridCtrl::DrawCell(CDC *dc, int row, int col, CRect rect, bool)
     if (!enabled) {
         dc->FillSolidRect(rect, m_crBkColourDisabled);
         dc->SetTextColor(m_crTextColourDisabled);
-    } else if (focused && !m_bNoFocusRect && (cell->state & GVIS_FOCUSED) && !(cell->state & GVIS_NOFOCUS) && !printing) {
+    } else if (focused && !m_bNoFocusRect && (cell->state & GVIS_FOCUSED) && !(cell->state & GVIS_NOFOCUS) &&
+               !printing) {
         dc->FillSolidRect(rect, back);
         dc->SelectStockObject(BLACK_PEN);
         dc->SelectStockObject(HOLLOW_BRUSH);
@@ -694,7 +713,8 @@ CSize CGridCtrl::GetCellExtent(int row, int col, CDC *dc)
     CFont font;
     font.CreateFontIndirect(&log);
     CFont *old = dc->SelectObject(&font);
-    const CSize text = cell->text.IsEmpty() ? CSize(0, dc->GetTextExtent(CString(" ")).cy) : dc->GetTextExtent(cell->text);
+    const CSize text =
+        cell->text.IsEmpty() ? CSize(0, dc->GetTextExtent(CString(" ")).cy) : dc->GetTextExtent(cell->text);
     dc->SelectObject(old);
     const CSize box = CheckBoxSize();
     CSize extent(std::max(text.cx, box.cx) + 2 * m_nMargin, std::max(text.cy, box.cy) + 2 * m_nMargin);
@@ -729,4 +749,3 @@ bool CGridCtrl::PreTranslateMessage(const ui::Msg &msg)
         return m_titleTip->PreTranslateMessage(msg);
     return ScrollWnd::PreTranslateMessage(msg);
 }
-

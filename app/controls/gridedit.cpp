@@ -11,7 +11,10 @@
 
 namespace {
 
-bool clickOrF2(UINT code) { return code == VK_LBUTTON || code == VK_SPACE; }
+bool clickOrF2(UINT code)
+{
+    return code == VK_LBUTTON || code == VK_SPACE;
+}
 
 // A value read as a boolean; `unreadable` when it cannot be read as one.
 bool readBool(const VARIANT &value, bool unreadable)
@@ -110,8 +113,9 @@ void CGridCtrl::OnEditCell(int row, int col, UINT startCode)
         new CInPlaceList(this, rect, 0, IDC_INPLACE_CONTROL, row, col, texts, text, startCode);
         return;
     }
-    const int mode = type == GVT_INTEGER ? CInPlaceEdit::kInteger : type == GVT_DECIMAL ? CInPlaceEdit::kDecimal
-                                                                                          : CInPlaceEdit::kAnyText;
+    const int mode = type == GVT_INTEGER   ? CInPlaceEdit::kInteger
+                     : type == GVT_DECIMAL ? CInPlaceEdit::kDecimal
+                                           : CInPlaceEdit::kAnyText;
     const bool lineBreaks = type != GVT_TEXT && type != GVT_INTEGER && type != GVT_DECIMAL;
     new CInPlaceEdit(this, rect, style, IDC_INPLACE_CONTROL, row, col, text, startCode, mode, lineBreaks);
 }
@@ -191,8 +195,8 @@ void CGridCtrl::OnEndEdit(const GRIDEDITNOTIFY &record)
     // Read-only cells are passed over: Tab, Left and Right repeat, Ctrl+Enter and End go on as
     // Right, Home as Left; the vertical keys do not repeat.
     const UINT repeatKey = key == 10 || key == VK_END ? VK_RIGHT : key == VK_HOME ? VK_LEFT : key;
-    const bool repeats = key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == 10 || key == VK_END ||
-                         key == VK_HOME;
+    const bool repeats =
+        key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == 10 || key == VK_END || key == VK_HOME;
     while (repeats && IsItemReadOnly(m_focusRow, m_focusCol)) {
         const CPoint before(m_focusCol, m_focusRow);
         HandleKey(repeatKey, 0);

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool keyDown(UINT vk) { return ui::GetKeyState(vk) < 0; }
+bool keyDown(UINT vk)
+{
+    return ui::GetKeyState(vk) < 0;
+}
 
 // The code an editor reports for Ctrl+Enter.
 constexpr UINT kCtrlEnter = 10;
@@ -248,7 +251,8 @@ void CGridCtrl::scrollBy(bool vertical, UINT code)
             viewport()->scroll(delta, 0, QRect(fixed, 0, client.Width() - fixed, client.Height()));
     };
     auto repaintArea = [&] {
-        const CRect area = vertical ? CRect(0, fixed, client.right, client.bottom) : CRect(fixed, 0, client.right, client.bottom);
+        const CRect area =
+            vertical ? CRect(0, fixed, client.right, client.bottom) : CRect(fixed, 0, client.right, client.bottom);
         if (m_bAllowDraw)
             InvalidateRect(&area);
     };

@@ -184,7 +184,10 @@ void CGridCtrl::SetAllRowsSelected(bool select)
     SetSelectedRows(m_nFixedRows, GetRowCount() - 1);
 }
 
-void CGridCtrl::OnEditSelectAll() { SelectAllCells(); }
+void CGridCtrl::OnEditSelectAll()
+{
+    SelectAllCells();
+}
 
 void CGridCtrl::SelectRows(int row, bool thisRowOnly)
 {
@@ -341,7 +344,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point)
         FocusPressedCell(m_pressCell);
     }
     if (m_bAllowDragAndDrop && hadFocus &&
-        (IsRowSelected(row) || ((GetItemState(row, col) & GVIS_SELECTED) && !(GetItemState(row, col) & GVIS_SINGLECLICKEDIT)))) {
+        (IsRowSelected(row) ||
+         ((GetItemState(row, col) & GVIS_SELECTED) && !(GetItemState(row, col) & GVIS_SINGLECLICKEDIT)))) {
         m_nMouseMode = MOUSE_PREPARE_DRAG;
         return;
     }
@@ -424,7 +428,8 @@ void CGridCtrl::OnFixedRowClick(CPoint cell, bool ctrl, bool shift)
         } else if (order.back().column == cell.x) {
             order.back().ascending = !order.back().ascending;
         } else {
-            const auto same = std::find_if(order.begin(), order.end(), [&](const SortPair &p) { return p.column == cell.x; });
+            const auto same =
+                std::find_if(order.begin(), order.end(), [&](const SortPair &p) { return p.column == cell.x; });
             order.erase(same, order.end());
             order.push_back({cell.x, ascending});
         }
@@ -614,11 +619,10 @@ bool CGridCtrl::OnSetCursor(QWidget *, UINT hitTest, UINT)
 {
     if (hitTest != HTCLIENT)
         return false;
-    const Qt::CursorShape shape = m_nMouseMode == MOUSE_OVER_ROW_DIVIDE || m_nMouseMode == MOUSE_SIZING_ROW
-                                      ? Qt::SizeVerCursor
-                                  : m_nMouseMode == MOUSE_OVER_COL_DIVIDE || m_nMouseMode == MOUSE_SIZING_COL
-                                      ? Qt::SizeHorCursor
-                                      : Qt::ArrowCursor;
+    const Qt::CursorShape shape =
+        m_nMouseMode == MOUSE_OVER_ROW_DIVIDE || m_nMouseMode == MOUSE_SIZING_ROW   ? Qt::SizeVerCursor
+        : m_nMouseMode == MOUSE_OVER_COL_DIVIDE || m_nMouseMode == MOUSE_SIZING_COL ? Qt::SizeHorCursor
+                                                                                    : Qt::ArrowCursor;
     if (viewport()->cursor().shape() != shape)
         viewport()->setCursor(shape);
     return true;
@@ -648,7 +652,8 @@ void CGridCtrl::OnTimer(UINT_PTR id)
         SelectionStep(m_nMouseMode, cell.y, cell.x);
     } else if (point.x < GetFixedColumnsWidth()) {
         HandleKey(VK_LEFT, 0);
-        const CPoint cell = HitTestCell(CPoint(GetFixedColumnsWidth(), std::clamp(point.y, 0, client.bottom - 1)), true);
+        const CPoint cell =
+            HitTestCell(CPoint(GetFixedColumnsWidth(), std::clamp(point.y, 0, client.bottom - 1)), true);
         SelectionStep(m_nMouseMode, cell.y, cell.x);
     }
 }

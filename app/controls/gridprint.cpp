@@ -20,7 +20,10 @@ LOGFONT printFont(bool bold)
     return font;
 }
 
-int mulDiv(int a, int b, int c) { return c == 0 ? -1 : int((int64_t(a) * b + (c / 2)) / c); }
+int mulDiv(int a, int b, int c)
+{
+    return c == 0 ? -1 : int((int64_t(a) * b + (c / 2)) / c);
+}
 
 void line(CDC *dc, int x1, int y1, int x2, int y2)
 {
@@ -193,4 +196,7 @@ void CGridCtrl::PrintFooter(CDC *dc, CPrintInfo *info)
     dc->SelectObject(old);
 }
 
-void CGridCtrl::OnEndPrinting(CDC *, CPrintInfo *) { m_printFont.reset(); }
+void CGridCtrl::OnEndPrinting(CDC *, CPrintInfo *)
+{
+    m_printFont.reset();
+}

@@ -91,7 +91,8 @@ private:
             CString text;
             if (m_type == GVT_LIST) {
                 const GridValueListPtr values = m_grid.GetColumnValues(m_col);
-                text = FromStoredText(GridTextFromValue(GVT_LIST, 0, m_grid.GetItemValue(row, m_col), values.get(), CString()));
+                text = FromStoredText(
+                    GridTextFromValue(GVT_LIST, 0, m_grid.GetItemValue(row, m_col), values.get(), CString()));
             } else {
                 text = m_grid.GetItemSortText(row, m_col);
             }

@@ -79,8 +79,8 @@ void CTitleTip::OnPaint()
     dc.TextOut(0, 0, m_text);
 }
 
-void CTitleTip::forwardMouse(QEvent::Type type, const QPoint &global, Qt::MouseButton button,
-                             Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+void CTitleTip::forwardMouse(QEvent::Type type, const QPoint &global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                             Qt::KeyboardModifiers modifiers)
 {
     Hide();
     QWidget *target = QApplication::widgetAt(global);
@@ -121,7 +121,8 @@ bool CTitleTip::PreTranslateMessage(const ui::Msg &msg)
         if (msg.hwnd != this)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(msg.event);
-        forwardMouse(QEvent::MouseButtonPress, mouse->globalPos(), mouse->button(), mouse->buttons(), mouse->modifiers());
+        forwardMouse(QEvent::MouseButtonPress, mouse->globalPos(), mouse->button(), mouse->buttons(),
+                     mouse->modifiers());
         return true;
     }
     case WM_NULL:

@@ -12,7 +12,10 @@
 
 namespace {
 
-bool keyDown(UINT vk) { return ui::GetKeyState(vk) < 0; }
+bool keyDown(UINT vk)
+{
+    return ui::GetKeyState(vk) < 0;
+}
 
 QFont gridFont(CGridCtrl *grid)
 {
@@ -96,9 +99,15 @@ void CInPlaceEdit::Open(const CString &shown, UINT startCode)
     m_bOpening = false;
 }
 
-CString CInPlaceEdit::StartingText() const { return ToStoredText(m_startText); }
+CString CInPlaceEdit::StartingText() const
+{
+    return ToStoredText(m_startText);
+}
 
-CString CInPlaceEdit::ReportedText() const { return FromStoredText(CString(text())); }
+CString CInPlaceEdit::ReportedText() const
+{
+    return FromStoredText(CString(text()));
+}
 
 bool CInPlaceEdit::event(QEvent *e)
 {
@@ -321,9 +330,15 @@ CInPlaceCurrency::CInPlaceCurrency(CGridCtrl *grid, const CRect &rect, DWORD sty
     Open(StartingText(), startCode);
 }
 
-CString CInPlaceCurrency::StartingText() const { return FormatCurrencyText(m_start); }
+CString CInPlaceCurrency::StartingText() const
+{
+    return FormatCurrencyText(m_start);
+}
 
-CString CInPlaceCurrency::ReportedText() const { return FormatCurrencyText(ParseCurrencyText(CString(text()))); }
+CString CInPlaceCurrency::ReportedText() const
+{
+    return FormatCurrencyText(ParseCurrencyText(CString(text())));
+}
 
 CInPlaceDate::CInPlaceDate(CGridCtrl *grid, const CRect &rect, DWORD style, UINT id, int row, int col,
                            std::optional<DATE> date, UINT startCode)
@@ -332,7 +347,10 @@ CInPlaceDate::CInPlaceDate(CGridCtrl *grid, const CRect &rect, DWORD style, UINT
     Open(StartingText(), startCode);
 }
 
-CString CInPlaceDate::StartingText() const { return m_start ? FormatShortDateNumericText(*m_start) : CString(); }
+CString CInPlaceDate::StartingText() const
+{
+    return m_start ? FormatShortDateNumericText(*m_start) : CString();
+}
 
 CString CInPlaceDate::ReportedText() const
 {

@@ -106,8 +106,8 @@ class CInPlaceDate : public CInPlaceEdit {
 public:
     // Shows the date in the short numeric form (empty for a null date); reports the typed text
     // read as a date and written again (empty when it is no date).
-    CInPlaceDate(CGridCtrl *grid, const CRect &rect, DWORD style, UINT id, int row, int col,
-                 std::optional<DATE> date, UINT startCode);
+    CInPlaceDate(CGridCtrl *grid, const CRect &rect, DWORD style, UINT id, int row, int col, std::optional<DATE> date,
+                 UINT startCode);
 
 protected:
     CString StartingText() const override;

@@ -77,7 +77,10 @@ void CInPlaceList::open(const CRect &cellRect, UINT id, int widest)
     setFocus(Qt::PopupFocusReason);
 }
 
-void CInPlaceList::OnItemClicked(int) { end(VK_RETURN); }
+void CInPlaceList::OnItemClicked(int)
+{
+    end(VK_RETURN);
+}
 
 void CInPlaceList::OnKeyDown(UINT vk, UINT repeat, UINT flags)
 {
@@ -122,7 +125,10 @@ void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags)
     }
 }
 
-void CInPlaceList::OnSetFocus(QWidget *oldFocus) { ScrollWnd::OnSetFocus(oldFocus); }
+void CInPlaceList::OnSetFocus(QWidget *oldFocus)
+{
+    ScrollWnd::OnSetFocus(oldFocus);
+}
 
 void CInPlaceList::OnKillFocus(QWidget *newFocus)
 {

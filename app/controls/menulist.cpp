@@ -70,7 +70,10 @@ void CMenuList::SortItems()
               [](const Item &a, const Item &b) { return a.text.CompareNoCase(b.text) < 0; });
 }
 
-Variant CMenuList::GetSelectedValue() const { return m_current ? m_current->value : Variant(); }
+Variant CMenuList::GetSelectedValue() const
+{
+    return m_current ? m_current->value : Variant();
+}
 
 int CMenuList::GetSelectedInt() const
 {
@@ -125,7 +128,10 @@ LRESULT CMenuList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // Menu -------------------------------------------------------------------------------------------
 
-void CMenuList::OnLButtonDown(UINT, CPoint) { openMenu(); }
+void CMenuList::OnLButtonDown(UINT, CPoint)
+{
+    openMenu();
+}
 
 void CMenuList::openMenu()
 {
@@ -177,7 +183,10 @@ void CMenuList::OnEnable(bool enabled)
     Invalidate();
 }
 
-bool CMenuList::OnMouseWheel(UINT, short, CPoint) { return true; }
+bool CMenuList::OnMouseWheel(UINT, short, CPoint)
+{
+    return true;
+}
 
 void CMenuList::OnPaint()
 {

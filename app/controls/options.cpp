@@ -31,8 +31,8 @@ constexpr int kDraftSizeGroup = -2;
 constexpr int kDraftSizeIndividual = -1;
 constexpr UINT IDS_RESTART_TO_APPLY = 1283;
 
-const char16_t *const kKeypadNames[COptions::KeypadKeys] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7",
-                                                            u"8", u"9", u"Divide", u"Multiply", u"Minus", u"Plus", u"Dot"};
+const char16_t *const kKeypadNames[COptions::KeypadKeys] = {
+    u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"Divide", u"Multiply", u"Minus", u"Plus", u"Dot"};
 
 const ui::StringRow kStrings[] = {
 #include "app/controls/strings.inc"
@@ -63,8 +63,8 @@ public:
     }
 
     // A value above `last`, or negative (a large unsigned number as stored), becomes `replacement`.
-    void number(const char16_t *section, const char16_t *key, int &value, Write write = Write::Always,
-                int last = -1, int replacement = 0)
+    void number(const char16_t *section, const char16_t *key, int &value, Write write = Write::Always, int last = -1,
+                int replacement = 0)
     {
         if (!m_saving) {
             const UINT stored = GetProfileInt(section, key, value);
@@ -277,9 +277,9 @@ void exchange(COptions &o, Pass &p)
 
 std::vector<std::pair<int, bool>> COptions::DefaultDetailsColumns()
 {
-    return {{1, true},   {2, true},   {3, true},   {4, false},  {5, false},  {6, false},  {7, false},
-            {8, false},  {20, false}, {19, false}, {9, false},  {10, true},  {11, true},  {12, true},
-            {13, true},  {14, true},  {15, true},  {16, true},  {17, true},  {18, true}};
+    return {{1, true},  {2, true},   {3, true},   {4, false}, {5, false}, {6, false}, {7, false},
+            {8, false}, {20, false}, {19, false}, {9, false}, {10, true}, {11, true}, {12, true},
+            {13, true}, {14, true},  {15, true},  {16, true}, {17, true}, {18, true}};
 }
 
 void COptions::Load()

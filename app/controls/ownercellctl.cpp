@@ -11,7 +11,10 @@
 
 namespace {
 
-bool contains(const CRect &r, CPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool contains(const CRect &r, CPoint p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 CRect intersect(const CRect &a, const CRect &b)
 {
@@ -20,7 +23,10 @@ CRect intersect(const CRect &a, const CRect &b)
     return r.IsRectEmpty() ? CRect() : r;
 }
 
-[[noreturn]] void raiseInvalidArg(int line) { throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line); }
+[[noreturn]] void raiseInvalidArg(int line)
+{
+    throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
+}
 
 } // namespace
 
@@ -678,13 +684,34 @@ void COwnerCellCtl::dispatchButton(Button button, UINT flags, CPoint point)
     }
 }
 
-void COwnerCellCtl::CtlLButtonDown(UINT flags, CPoint point) { dispatchButton(Button::LDown, flags, point); }
-void COwnerCellCtl::CtlLButtonUp(UINT flags, CPoint point) { dispatchButton(Button::LUp, flags, point); }
-void COwnerCellCtl::CtlLButtonDblClk(UINT flags, CPoint point) { dispatchButton(Button::LDbl, flags, point); }
-void COwnerCellCtl::CtlRButtonDown(UINT flags, CPoint point) { dispatchButton(Button::RDown, flags, point); }
-void COwnerCellCtl::CtlRButtonUp(UINT flags, CPoint point) { dispatchButton(Button::RUp, flags, point); }
-void COwnerCellCtl::CtlRButtonDblClk(UINT flags, CPoint point) { dispatchButton(Button::RDbl, flags, point); }
-void COwnerCellCtl::CtlMouseMove(UINT flags, CPoint point) { dispatchButton(Button::Move, flags, point); }
+void COwnerCellCtl::CtlLButtonDown(UINT flags, CPoint point)
+{
+    dispatchButton(Button::LDown, flags, point);
+}
+void COwnerCellCtl::CtlLButtonUp(UINT flags, CPoint point)
+{
+    dispatchButton(Button::LUp, flags, point);
+}
+void COwnerCellCtl::CtlLButtonDblClk(UINT flags, CPoint point)
+{
+    dispatchButton(Button::LDbl, flags, point);
+}
+void COwnerCellCtl::CtlRButtonDown(UINT flags, CPoint point)
+{
+    dispatchButton(Button::RDown, flags, point);
+}
+void COwnerCellCtl::CtlRButtonUp(UINT flags, CPoint point)
+{
+    dispatchButton(Button::RUp, flags, point);
+}
+void COwnerCellCtl::CtlRButtonDblClk(UINT flags, CPoint point)
+{
+    dispatchButton(Button::RDbl, flags, point);
+}
+void COwnerCellCtl::CtlMouseMove(UINT flags, CPoint point)
+{
+    dispatchButton(Button::Move, flags, point);
+}
 
 void COwnerCellCtl::CtlMouseWheel(UINT flags, short delta, CPoint point)
 {
@@ -771,7 +798,10 @@ void COwnerCellCtl::onScroll(UINT code, UINT pos)
 
 void COwnerCellCtl::CellInserted(int, void *) {}
 void COwnerCellCtl::ReleaseCellData(void *) {}
-bool COwnerCellCtl::DrawCell(CDC *, int, const CRect &, const CRect &, int) { return true; }
+bool COwnerCellCtl::DrawCell(CDC *, int, const CRect &, const CRect &, int)
+{
+    return true;
+}
 int COwnerCellCtl::CompareCells(int index1, void *, int index2, void *)
 {
     return index1 == index2 ? 0 : index1 > index2 ? 1 : -1;
@@ -850,9 +880,15 @@ void COwnerCellCtl::CellClicked(UINT flags, int index)
         SelectCell(index, true);
 }
 
-void COwnerCellCtl::CellRClicked(UINT flags, int index) { CellClicked(flags, index); }
+void COwnerCellCtl::CellRClicked(UINT flags, int index)
+{
+    CellClicked(flags, index);
+}
 void COwnerCellCtl::CellDblClicked(int) {}
-void COwnerCellCtl::CellRDblClicked(int index) { CellDblClicked(index); }
+void COwnerCellCtl::CellRDblClicked(int index)
+{
+    CellDblClicked(index);
+}
 void COwnerCellCtl::CellHovered(int) {}
 void COwnerCellCtl::SelectionChanged(int) {}
 void COwnerCellCtl::TopChanged() {}
@@ -863,7 +899,10 @@ void COwnerCellCtl::notifyUpdateScrollBars()
 {
     m_cellOwner ? m_cellOwner->OwnerUpdateScrollBars(this) : UpdateScrollBars();
 }
-void COwnerCellCtl::notifyTopChanged() { m_cellOwner ? m_cellOwner->OwnerTopChanged(this) : TopChanged(); }
+void COwnerCellCtl::notifyTopChanged()
+{
+    m_cellOwner ? m_cellOwner->OwnerTopChanged(this) : TopChanged();
+}
 void COwnerCellCtl::notifySelectionChanged(int index)
 {
     m_cellOwner ? m_cellOwner->OwnerSelectionChanged(this, index) : SelectionChanged(index);
@@ -880,8 +919,14 @@ int COwnerCellCtl::compare(int index1, void *data1, int index2, void *data2)
 
 // ---- Owner defaults ----
 
-void COwnerCellCtlOwner::OwnerCellInserted(COwnerCellCtl *ctl, int index, void *data) { ctl->CellInserted(index, data); }
-void COwnerCellCtlOwner::OwnerReleaseCellData(COwnerCellCtl *ctl, void *data) { ctl->ReleaseCellData(data); }
+void COwnerCellCtlOwner::OwnerCellInserted(COwnerCellCtl *ctl, int index, void *data)
+{
+    ctl->CellInserted(index, data);
+}
+void COwnerCellCtlOwner::OwnerReleaseCellData(COwnerCellCtl *ctl, void *data)
+{
+    ctl->ReleaseCellData(data);
+}
 bool COwnerCellCtlOwner::OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip,
                                        int pass)
 {
@@ -891,7 +936,8 @@ int COwnerCellCtlOwner::OwnerCompareCells(COwnerCellCtl *ctl, int index1, void *
 {
     return ctl->CompareCells(index1, data1, index2, data2);
 }
-void COwnerCellCtlOwner::OwnerCellLButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
+void COwnerCellCtlOwner::OwnerCellLButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags,
+                                              CPoint point)
 {
     ctl->CellLButtonDown(index, cell, flags, point);
 }
@@ -904,7 +950,8 @@ void COwnerCellCtlOwner::OwnerCellLButtonDblClk(COwnerCellCtl *ctl, int index, c
 {
     ctl->CellLButtonDblClk(index, cell, flags, point);
 }
-void COwnerCellCtlOwner::OwnerCellRButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
+void COwnerCellCtlOwner::OwnerCellRButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags,
+                                              CPoint point)
 {
     ctl->CellRButtonDown(index, cell, flags, point);
 }
@@ -938,16 +985,40 @@ void COwnerCellCtlOwner::OwnerCellChar(COwnerCellCtl *ctl, UINT ch, UINT repeat,
 {
     ctl->CellChar(ch, repeat, flags);
 }
-void COwnerCellCtlOwner::OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index) { ctl->CellClicked(flags, index); }
+void COwnerCellCtlOwner::OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index)
+{
+    ctl->CellClicked(flags, index);
+}
 void COwnerCellCtlOwner::OwnerCellRClicked(COwnerCellCtl *ctl, UINT flags, int index)
 {
     OwnerCellClicked(ctl, flags, index);
 }
-void COwnerCellCtlOwner::OwnerCellDblClicked(COwnerCellCtl *ctl, int index) { ctl->CellDblClicked(index); }
-void COwnerCellCtlOwner::OwnerCellRDblClicked(COwnerCellCtl *ctl, int index) { OwnerCellDblClicked(ctl, index); }
-void COwnerCellCtlOwner::OwnerSelectionChanged(COwnerCellCtl *ctl, int index) { ctl->SelectionChanged(index); }
-void COwnerCellCtlOwner::OwnerCellHovered(COwnerCellCtl *ctl, int index) { ctl->CellHovered(index); }
-void COwnerCellCtlOwner::OwnerTopChanged(COwnerCellCtl *ctl) { ctl->TopChanged(); }
-void COwnerCellCtlOwner::OwnerUpdateScrollBars(COwnerCellCtl *ctl) { ctl->UpdateScrollBars(); }
+void COwnerCellCtlOwner::OwnerCellDblClicked(COwnerCellCtl *ctl, int index)
+{
+    ctl->CellDblClicked(index);
+}
+void COwnerCellCtlOwner::OwnerCellRDblClicked(COwnerCellCtl *ctl, int index)
+{
+    OwnerCellDblClicked(ctl, index);
+}
+void COwnerCellCtlOwner::OwnerSelectionChanged(COwnerCellCtl *ctl, int index)
+{
+    ctl->SelectionChanged(index);
+}
+void COwnerCellCtlOwner::OwnerCellHovered(COwnerCellCtl *ctl, int index)
+{
+    ctl->CellHovered(index);
+}
+void COwnerCellCtlOwner::OwnerTopChanged(COwnerCellCtl *ctl)
+{
+    ctl->TopChanged();
+}
+void COwnerCellCtlOwner::OwnerUpdateScrollBars(COwnerCellCtl *ctl)
+{
+    ctl->UpdateScrollBars();
+}
 
-bool RegisterOwnerCellCtlClass() { return ownerctl::RegisterPlaceholderClass("hvzOwnerCellCtl"); }
+bool RegisterOwnerCellCtlClass()
+{
+    return ownerctl::RegisterPlaceholderClass("hvzOwnerCellCtl");
+}

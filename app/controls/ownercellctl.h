@@ -16,10 +16,10 @@
 class COwnerCellCtl;
 
 // Styles of the cell control (fixed at construction).
-constexpr UINT OCS_DEFERRED = 0x1;       // a first pass may leave a cell for idle time
-constexpr UINT OCS_MULTIMARK = 0x2;      // Ctrl toggles and Shift extends marks
-constexpr UINT OCS_HIDESCROLL = 0x4;     // the bar disappears when not needed (else disabled)
-constexpr UINT OCS_REPORTNOSEL = 0x8;    // a selection ending with no cell is reported too
+constexpr UINT OCS_DEFERRED = 0x1;    // a first pass may leave a cell for idle time
+constexpr UINT OCS_MULTIMARK = 0x2;   // Ctrl toggles and Shift extends marks
+constexpr UINT OCS_HIDESCROLL = 0x4;  // the bar disappears when not needed (else disabled)
+constexpr UINT OCS_REPORTNOSEL = 0x8; // a selection ending with no cell is reported too
 
 // Drawing passes.
 constexpr int CELLPASS_FULL = 0;
@@ -44,7 +44,8 @@ public:
     virtual void OwnerCellRButtonUp(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point);
     virtual void OwnerCellRButtonDblClk(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point);
     virtual void OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point);
-    virtual void OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, short delta, CPoint point);
+    virtual void OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, short delta,
+                                     CPoint point);
     virtual void OwnerCellKeyDown(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags);
     virtual void OwnerCellKeyUp(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags);
     virtual void OwnerCellChar(COwnerCellCtl *ctl, UINT ch, UINT repeat, UINT flags);

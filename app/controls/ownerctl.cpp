@@ -17,7 +17,10 @@ Core::Core(COwnerCtlOwner *owner) : m_owner(owner)
 
 Core::~Core() = default;
 
-void Core::RedrawCtl() { Window().InvalidateRect(nullptr); }
+void Core::RedrawCtl()
+{
+    Window().InvalidateRect(nullptr);
+}
 
 void Core::RedrawCtlNow()
 {
@@ -186,25 +189,52 @@ void COwnerCtlOwner::OwnerDraw(ownerctl::Core *ctl, CDC *dc, const CRect &client
 {
     ctl->DrawCtl(dc, client, update);
 }
-void COwnerCtlOwner::OwnerLButtonDown(ownerctl::Core *ctl, UINT flags, CPoint point) { ctl->CtlLButtonDown(flags, point); }
-void COwnerCtlOwner::OwnerLButtonUp(ownerctl::Core *ctl, UINT flags, CPoint point) { ctl->CtlLButtonUp(flags, point); }
+void COwnerCtlOwner::OwnerLButtonDown(ownerctl::Core *ctl, UINT flags, CPoint point)
+{
+    ctl->CtlLButtonDown(flags, point);
+}
+void COwnerCtlOwner::OwnerLButtonUp(ownerctl::Core *ctl, UINT flags, CPoint point)
+{
+    ctl->CtlLButtonUp(flags, point);
+}
 void COwnerCtlOwner::OwnerLButtonDblClk(ownerctl::Core *ctl, UINT flags, CPoint point)
 {
     ctl->CtlLButtonDblClk(flags, point);
 }
-void COwnerCtlOwner::OwnerRButtonDown(ownerctl::Core *ctl, UINT flags, CPoint point) { ctl->CtlRButtonDown(flags, point); }
-void COwnerCtlOwner::OwnerRButtonUp(ownerctl::Core *ctl, UINT flags, CPoint point) { ctl->CtlRButtonUp(flags, point); }
+void COwnerCtlOwner::OwnerRButtonDown(ownerctl::Core *ctl, UINT flags, CPoint point)
+{
+    ctl->CtlRButtonDown(flags, point);
+}
+void COwnerCtlOwner::OwnerRButtonUp(ownerctl::Core *ctl, UINT flags, CPoint point)
+{
+    ctl->CtlRButtonUp(flags, point);
+}
 void COwnerCtlOwner::OwnerRButtonDblClk(ownerctl::Core *ctl, UINT flags, CPoint point)
 {
     ctl->CtlRButtonDblClk(flags, point);
 }
-void COwnerCtlOwner::OwnerMouseMove(ownerctl::Core *ctl, UINT flags, CPoint point) { ctl->CtlMouseMove(flags, point); }
+void COwnerCtlOwner::OwnerMouseMove(ownerctl::Core *ctl, UINT flags, CPoint point)
+{
+    ctl->CtlMouseMove(flags, point);
+}
 void COwnerCtlOwner::OwnerMouseWheel(ownerctl::Core *ctl, UINT flags, short delta, CPoint point)
 {
     ctl->CtlMouseWheel(flags, delta, point);
 }
-void COwnerCtlOwner::OwnerKeyDown(ownerctl::Core *ctl, UINT vk, UINT repeat, UINT flags) { ctl->CtlKeyDown(vk, repeat, flags); }
-void COwnerCtlOwner::OwnerKeyUp(ownerctl::Core *ctl, UINT vk, UINT repeat, UINT flags) { ctl->CtlKeyUp(vk, repeat, flags); }
-void COwnerCtlOwner::OwnerChar(ownerctl::Core *ctl, UINT ch, UINT repeat, UINT flags) { ctl->CtlChar(ch, repeat, flags); }
+void COwnerCtlOwner::OwnerKeyDown(ownerctl::Core *ctl, UINT vk, UINT repeat, UINT flags)
+{
+    ctl->CtlKeyDown(vk, repeat, flags);
+}
+void COwnerCtlOwner::OwnerKeyUp(ownerctl::Core *ctl, UINT vk, UINT repeat, UINT flags)
+{
+    ctl->CtlKeyUp(vk, repeat, flags);
+}
+void COwnerCtlOwner::OwnerChar(ownerctl::Core *ctl, UINT ch, UINT repeat, UINT flags)
+{
+    ctl->CtlChar(ch, repeat, flags);
+}
 
-bool RegisterOwnerCtlClass() { return ownerctl::RegisterPlaceholderClass("hvzOwnerCtl"); }
+bool RegisterOwnerCtlClass()
+{
+    return ownerctl::RegisterPlaceholderClass("hvzOwnerCtl");
+}

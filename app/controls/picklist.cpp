@@ -18,7 +18,10 @@ namespace {
 
 constexpr UINT WM_SETFONT = 0x0030;
 
-QColor sysColour(int index) { return ColorRefToQColor(GetSysColor(index)); }
+QColor sysColour(int index)
+{
+    return ColorRefToQColor(GetSysColor(index));
+}
 
 } // namespace
 
@@ -82,9 +85,8 @@ bool CPickList::RegisterPickListClass()
 {
     static bool registered = false;
     if (!registered) {
-        ui::ControlFactory::Register(CString("jzbPickListCtl"), [](QWidget *parent) -> QWidget * {
-            return new CPickList(parent);
-        });
+        ui::ControlFactory::Register(CString("jzbPickListCtl"),
+                                     [](QWidget *parent) -> QWidget * { return new CPickList(parent); });
         registered = true;
     }
     return true;
@@ -185,7 +187,10 @@ CString CPickList::GetItemText(int index) const
     return index >= 0 && index < GetCount() ? m_items[size_t(index)].text : CString();
 }
 
-bool CPickList::IsSeparator(int index) const { return index >= 0 && index < GetCount() && m_items[size_t(index)].separator; }
+bool CPickList::IsSeparator(int index) const
+{
+    return index >= 0 && index < GetCount() && m_items[size_t(index)].separator;
+}
 
 const VARIANT &CPickList::GetItemValue(int index) const
 {
@@ -224,11 +229,17 @@ void CPickList::EnableRedraw(bool on)
     }
 }
 
-int CPickList::GetVisibleLines() const { return viewport()->height() / GetLineHeight(); }
+int CPickList::GetVisibleLines() const
+{
+    return viewport()->height() / GetLineHeight();
+}
 
 // Lines and scrolling ----------------------------------------------------------------------------
 
-int CPickList::itemAt(CPoint point) const { return m_top + point.y / GetLineHeight(); }
+int CPickList::itemAt(CPoint point) const
+{
+    return m_top + point.y / GetLineHeight();
+}
 
 void CPickList::setTopIndex(int top)
 {
@@ -254,9 +265,15 @@ void CPickList::ensureVisible(int index)
         setTopIndex(index);
 }
 
-void CPickList::pageUp() { setTopIndex(std::max(m_top - GetVisibleLines() + 1, 0)); }
+void CPickList::pageUp()
+{
+    setTopIndex(std::max(m_top - GetVisibleLines() + 1, 0));
+}
 
-void CPickList::pageDown() { setTopIndex(std::min(GetCount(), m_top + GetVisibleLines()) - 1); }
+void CPickList::pageDown()
+{
+    setTopIndex(std::min(GetCount(), m_top + GetVisibleLines()) - 1);
+}
 
 void CPickList::updateScrollBar()
 {
@@ -423,7 +440,10 @@ void CPickList::OnEnable(bool enabled)
     Invalidate();
 }
 
-bool CPickList::OnMouseWheel(UINT, short, CPoint) { return true; }
+bool CPickList::OnMouseWheel(UINT, short, CPoint)
+{
+    return true;
+}
 
 // Messages ---------------------------------------------------------------------------------------
 

@@ -17,7 +17,14 @@ const ui::DialogTemplate &sizesTemplate()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD_PROPERTIES_SIZES, CString("Bitmap sizes"), 222, 120, CString("MS Shell Dlg 2"), 8, true, false,
+        IDD_PROPERTIES_SIZES,
+        CString("Bitmap sizes"),
+        222,
+        120,
+        CString("MS Shell Dlg 2"),
+        8,
+        true,
+        false,
         {
             {1400, K::GroupBox, CString("For images imported and stored in file"), 7, 7, 208, 48},
             {IDC_KEEP_ORIGINAL_SIZE, K::Radio, CString("keep &original size"), 15, 19, 120, 10, WS_TABSTOP | WS_GROUP},

@@ -21,12 +21,24 @@ QRgb CSepiaHueSwatchCtl::StripPixel(int x, int y, int w, int h, bool enabled)
     const int t = int(255.0f * (1.0f - (1.0f - f) * s) * v);
     int r, g, b;
     switch (sector) {
-    case 0: r = V, g = t, b = p; break;
-    case 1: r = q, g = V, b = p; break;
-    case 2: r = p, g = V, b = t; break;
-    case 3: r = p, g = q, b = V; break;
-    case 4: r = t, g = p, b = V; break;
-    default: r = V, g = p, b = q; break;
+    case 0:
+        r = V, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = V, b = p;
+        break;
+    case 2:
+        r = p, g = V, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = V;
+        break;
+    case 4:
+        r = t, g = p, b = V;
+        break;
+    default:
+        r = V, g = p, b = q;
+        break;
     }
     if (!enabled) {
         const int grey = int(0.3 * r + 0.59 * g + 0.11 * b);

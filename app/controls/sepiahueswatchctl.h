@@ -7,8 +7,6 @@
 
 #include <QImage>
 
-
-
 class CSepiaHueSwatchCtl : public COwnerCtl {
 public:
     CSepiaHueSwatchCtl();

@@ -14,13 +14,22 @@
 
 namespace {
 
-bool contains(const CRect &rect, CPoint point) { return rect.toQRect().contains(point.x, point.y); }
-CPoint centre(const CRect &rect) { return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }
+bool contains(const CRect &rect, CPoint point)
+{
+    return rect.toQRect().contains(point.x, point.y);
+}
+CPoint centre(const CRect &rect)
+{
+    return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
 
 // The longest text the change notification reads.
 constexpr int kMaxText = 511;
 
-CRect toCRect(const QRect &r) { return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+CRect toCRect(const QRect &r)
+{
+    return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
 
 } // namespace
 
@@ -409,7 +418,10 @@ void wcSliderPopup::OnLButtonUp(UINT, CPoint)
         Close();
 }
 
-void wcSliderPopup::OnLButtonDblClk(UINT, CPoint) { Close(); }
+void wcSliderPopup::OnLButtonDblClk(UINT, CPoint)
+{
+    Close();
+}
 
 void wcSliderPopup::OnKeyDown(UINT vk, UINT repeat, UINT flags)
 {

@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kNear = 3;
 
-LPARAM pack(QPoint p) { return LPARAM((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16)); }
+LPARAM pack(QPoint p)
+{
+    return LPARAM((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16));
+}
 
 QWidget *clientOf(ui::WndCore *window)
 {

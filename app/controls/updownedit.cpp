@@ -36,7 +36,10 @@ int CUpDownEdit::ParseValue(const CString &text) const
     return int(qBound<long>(INT_MIN, std::strtol(latin.constData(), nullptr, 10), INT_MAX));
 }
 
-CString CUpDownEdit::GetWindowText() const { return CString(text()); }
+CString CUpDownEdit::GetWindowText() const
+{
+    return CString(text());
+}
 
 bool CUpDownEdit::SetValue(int value, bool force)
 {
@@ -80,7 +83,10 @@ bool CUpDownEdit::Step(int count)
     return true;
 }
 
-void CUpDownEdit::Revalidate(bool force) { SetValue(ParseValue(GetWindowText()), force); }
+void CUpDownEdit::Revalidate(bool force)
+{
+    SetValue(ParseValue(GetWindowText()), force);
+}
 
 void CUpDownEdit::SetWindowText(const CString &text)
 {

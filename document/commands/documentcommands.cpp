@@ -62,7 +62,8 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kNotes, [this] { OnJobNotes(); });
     OnUpdate(kNotes, open);
     OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
-    OnUpdate(kDetailFields, [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
+    OnUpdate(kDetailFields,
+             [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });
@@ -137,8 +138,14 @@ std::function<bool()> &detailFieldsSheetCheck()
 }
 } // namespace
 
-void RegisterDetailFieldsSheetCheck(std::function<bool()> check) { detailFieldsSheetCheck() = std::move(check); }
+void RegisterDetailFieldsSheetCheck(std::function<bool()> check)
+{
+    detailFieldsSheetCheck() = std::move(check);
+}
 
-bool DetailFieldsSheetAvailable() { return detailFieldsSheetCheck() && detailFieldsSheetCheck()(); }
+bool DetailFieldsSheetAvailable()
+{
+    return detailFieldsSheetCheck() && detailFieldsSheetCheck()();
+}
 
 } // namespace doccmd

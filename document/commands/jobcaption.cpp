@@ -9,7 +9,10 @@ CJobCaption::CJobCaption(CTheDocument *document, ui::FrameWnd *frame) : CTheDocu
     Update();
 }
 
-CJobCaption::~CJobCaption() { QObject::disconnect(m_failures); }
+CJobCaption::~CJobCaption()
+{
+    QObject::disconnect(m_failures);
+}
 
 int CJobCaption::OnEvent(EventSource *, Event &event)
 {

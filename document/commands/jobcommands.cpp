@@ -53,7 +53,10 @@ void CTheDocument::RegisterStrings()
     (void)registered;
 }
 
-bool CTheDocument::IsJobFilePath(const CString &path) { return !path.qstring().startsWith(kSqlPrefix.qstring()); }
+bool CTheDocument::IsJobFilePath(const CString &path)
+{
+    return !path.qstring().startsWith(kSqlPrefix.qstring());
+}
 
 bool CTheDocument::IsSameJob(const CString &a, const CString &b)
 {
@@ -64,7 +67,8 @@ bool CTheDocument::IsSameJob(const CString &a, const CString &b)
     if (a == b)
         return true;
     // On Linux two names differing only in case are two files: sameness is the file's identity.
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a.qstring()).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b.qstring()).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -76,7 +80,8 @@ bool CTheDocument::OpenJob(const CString &path, UINT32 flags)
     const int kind = IsJobFilePath(path) ? kFileStoreKind : kSqlStoreKind;
     // The job keeps its path while the current directory moves with each open: a relative one (a
     // command line's) is made absolute first.
-    const CString jobPath = kind == kFileStoreKind && !path.IsEmpty() ? CString(QFileInfo(path.qstring()).absoluteFilePath()) : path;
+    const CString jobPath =
+        kind == kFileStoreKind && !path.IsEmpty() ? CString(QFileInfo(path.qstring()).absoluteFilePath()) : path;
     if (!kept || m_implKind != kind) {
         const StoreKind *registered = FindStoreKind(kind);
         std::unique_ptr<CTheDocumentImpl> impl = registered && registered->make ? registered->make(this) : nullptr;
@@ -97,16 +102,21 @@ bool CTheDocument::CloseJob()
     return true;
 }
 
-bool CTheDocument::IsOpen() const { return m_impl && m_impl->IsOpen(); }
+bool CTheDocument::IsOpen() const
+{
+    return m_impl && m_impl->IsOpen();
+}
 
 bool CTheDocument::ChooseJob(int kind, const CString &title, bool isNew, CString &path, JobParameters &params)
 {
     const StoreKind *registered = FindStoreKind(kind);
-    return registered && registered->choose &&
-           registered->choose(ui::AfxGetMainWnd(), title, isNew, path, params);
+    return registered && registered->choose && registered->choose(ui::AfxGetMainWnd(), title, isNew, path, params);
 }
 
-bool CTheDocument::SaveModifiedJob() { return !m_impl || m_impl->SaveModified(); }
+bool CTheDocument::SaveModifiedJob()
+{
+    return !m_impl || m_impl->SaveModified();
+}
 
 void CTheDocument::AfterJobOpened()
 {
@@ -132,10 +142,22 @@ void CTheDocument::OnFileOpen()
         OpenChosenJob(m_configuredKind);
 }
 
-void CTheDocument::OnFileNewJobFile() { NewJob(kFileStoreKind); }
-void CTheDocument::OnFileNewSqlJob() { NewJob(kSqlStoreKind); }
-void CTheDocument::OnFileOpenJobFile() { OpenChosenJob(kFileStoreKind); }
-void CTheDocument::OnFileOpenSqlJob() { OpenChosenJob(kSqlStoreKind); }
+void CTheDocument::OnFileNewJobFile()
+{
+    NewJob(kFileStoreKind);
+}
+void CTheDocument::OnFileNewSqlJob()
+{
+    NewJob(kSqlStoreKind);
+}
+void CTheDocument::OnFileOpenJobFile()
+{
+    OpenChosenJob(kFileStoreKind);
+}
+void CTheDocument::OnFileOpenSqlJob()
+{
+    OpenChosenJob(kSqlStoreKind);
+}
 
 void CTheDocument::NewJob(int kind)
 {

@@ -21,7 +21,14 @@ const ui::DialogTemplate &FileImportSetupPanel::Template()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD, CString(), 300, 20, CString("MS Shell Dlg 2"), 8, true, false,
+        IDD,
+        CString(),
+        300,
+        20,
+        CString("MS Shell Dlg 2"),
+        8,
+        true,
+        false,
         {
             {IDC_SETUP, K::PushButton, CString("&Setup"), 7, 3, 50, 14, WS_TABSTOP},
             {IDC_SETUP_TEXT, K::Static, CString("Press Setup to edit text import parameters"), 64, 6, 220, 8, SS_LEFT},

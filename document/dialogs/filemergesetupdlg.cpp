@@ -26,7 +26,14 @@ const ui::DialogTemplate &CFileMergeSetupDlg::Template()
     using K = ui::ControlKind;
     constexpr UINT tab = WS_TABSTOP, group = WS_TABSTOP | WS_GROUP;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Merge setup"), 252, 262, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD,
+        CString("Merge setup"),
+        252,
+        262,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_DETAILS_GROUP, K::GroupBox, CString("Details of existing objects"), 7, 7, 238, 62},
             {IDC_DETAILS_MODE, K::Radio, CString("&Leave existing details"), 15, 19, 220, 10, group},

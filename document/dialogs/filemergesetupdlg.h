@@ -13,7 +13,7 @@ public:
     static constexpr UINT IDC_PRIMARY_MODE = 3395;   // heads 3395..3397
     static constexpr UINT IDC_PRE_ORDER_MODE = 3398; // heads 3398, 3399, 3400, 3410, values 0 to 3
     static constexpr UINT IDC_SET_NAME = 3411;
-    static constexpr UINT IDC_DEFAULT_SET = 3412;    // heads 3412, 3413; value 1: the named set
+    static constexpr UINT IDC_DEFAULT_SET = 3412; // heads 3412, 3413; value 1: the named set
     static constexpr UINT IDC_NAMED_SET = 3413;
 
     explicit CFileMergeSetupDlg(QWidget *parent = nullptr);

@@ -7,8 +7,9 @@ constexpr DWORD kEverything = 0xFF;
 constexpr DWORD kSubfolders = 0x100;
 
 // The list boxes in template order, with their bits.
-constexpr UINT kListBoxes[4] = {CFolderExcludeOnlineDlg::IDC_SUBJECT_FOLDERS, CFolderExcludeOnlineDlg::IDC_FAMILY_FOLDERS,
-                                CFolderExcludeOnlineDlg::IDC_FOLDER_LIST, CFolderExcludeOnlineDlg::IDC_FOLDER_IMAGES};
+constexpr UINT kListBoxes[4] = {CFolderExcludeOnlineDlg::IDC_SUBJECT_FOLDERS,
+                                CFolderExcludeOnlineDlg::IDC_FAMILY_FOLDERS, CFolderExcludeOnlineDlg::IDC_FOLDER_LIST,
+                                CFolderExcludeOnlineDlg::IDC_FOLDER_IMAGES};
 constexpr DWORD kListBits[4] = {0x1, 0x2, 0x4, 0x10};
 
 } // namespace
@@ -17,7 +18,14 @@ const ui::DialogTemplate &CFolderExcludeOnlineDlg::Template()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Folder exclude online"), 186, 126, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD,
+        CString("Folder exclude online"),
+        186,
+        126,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_EXCLUDE_TEXT, K::Static, CString("Exclude folder(s) from:"), 7, 7, 172, 8, SS_LEFT},
             {IDC_EVERYTHING, K::CheckBox, CString("&Everything"), 14, 20, 160, 10, WS_TABSTOP | WS_GROUP},

@@ -47,10 +47,18 @@ const ui::DialogTemplate &CFolderSelectDlg::Template()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Select Folder"), 186, 194, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD,
+        CString("Select Folder"),
+        186,
+        194,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_FOLDERS_LABEL, K::Static, CString("&Folders"), 7, 7, 172, 8, SS_LEFT},
-            {IDC_FOLDERS, K::Custom, CString(), 7, 17, 172, 150, WS_TABSTOP | WS_BORDER | WS_GROUP, CString("SysTreeView32")},
+            {IDC_FOLDERS, K::Custom, CString(), 7, 17, 172, 150, WS_TABSTOP | WS_BORDER | WS_GROUP,
+             CString("SysTreeView32")},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 75, 173, 50, 14, WS_TABSTOP | WS_GROUP},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 129, 173, 50, 14, WS_TABSTOP},
         }};
@@ -65,7 +73,10 @@ CFolderSelectDlg::CFolderSelectDlg(CTheDocument &doc, const CString &folderId, Q
     ui::Connect(&m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
 }
 
-void CFolderSelectDlg::DoDataExchange(ui::DataExchange &dx) { ui::DDX_Control(dx, IDC_FOLDERS, m_tree); }
+void CFolderSelectDlg::DoDataExchange(ui::DataExchange &dx)
+{
+    ui::DDX_Control(dx, IDC_FOLDERS, m_tree);
+}
 
 bool CFolderSelectDlg::OnInitDialog()
 {

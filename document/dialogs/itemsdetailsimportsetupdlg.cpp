@@ -35,7 +35,17 @@ const CString kKeyField("{key}");
 const CString kGridHeadings("Position|From|To|Field#");
 
 // When a fixed row is enabled, from the dialog's choices.
-enum class RowRule { Always, Key, ImageId, ImageSetting, Order, GroupsFromOne, GroupsFromTwo, GroupNamed, GroupRowName };
+enum class RowRule {
+    Always,
+    Key,
+    ImageId,
+    ImageSetting,
+    Order,
+    GroupsFromOne,
+    GroupsFromTwo,
+    GroupNamed,
+    GroupRowName
+};
 
 struct FixedRow {
     const char *name;
@@ -72,17 +82,39 @@ constexpr int kKeyRow = 9;
 // The image settings with a check box, in m_set order.
 constexpr UINT kSetBoxes[6] = {Dlg::IDC_SET_POSE,     Dlg::IDC_SET_PRIMARY,     Dlg::IDC_SET_BACKGROUND,
                                Dlg::IDC_SET_CROPPING, Dlg::IDC_SET_CORRECTIONS, Dlg::IDC_SET_MASK};
-bool Settings::*const kSetFlags[6] = {&Settings::ImportPose,     &Settings::ImportPrimary,     &Settings::ImportBackground,
-                                      &Settings::ImportCropping, &Settings::ImportCorrections, &Settings::ImportMask};
+bool Settings::*const kSetFlags[6] = {&Settings::ImportPose,        &Settings::ImportPrimary,
+                                      &Settings::ImportBackground,  &Settings::ImportCropping,
+                                      &Settings::ImportCorrections, &Settings::ImportMask};
 
 // Every control whose click re-applies the enabling rules.
 constexpr UINT kClickables[] = {
-    Dlg::IDC_FIXED,          Dlg::IDC_DELIMITED,     Dlg::IDC_BY_TAB,          Dlg::IDC_BY_CHARACTER,   Dlg::IDC_SKIP_FIRST_LINE,
-    Dlg::IDC_LEAVE_EXISTING, IDC_REPLACE_ALL,        IDC_FILL_BLANKS,          IDC_UPDATE_FIELDS,       Dlg::IDC_GROUPS_OFF,
-    IDC_GROUPS_ONE,          IDC_GROUPS_TWO,         Dlg::IDC_GROUP_FOLDER_NAME, Dlg::IDC_GROUP_ROW_NAME, Dlg::IDC_MATCH_IMAGES,
-    Dlg::IDC_MATCH_BY_ORDER, Dlg::IDC_MATCH_BY_ID,   Dlg::IDC_IMAGE_NUMBER,    Dlg::IDC_IMAGE_TAG,      Dlg::IDC_IMAGE_SEQUENCE,
-    Dlg::IDC_SET_POSE,       Dlg::IDC_SET_PRIMARY,   Dlg::IDC_SET_BACKGROUND,  Dlg::IDC_SET_CROPPING,   Dlg::IDC_SET_CORRECTIONS,
-    Dlg::IDC_SET_MASK,       Dlg::IDC_IMPORT_ORDER,
+    Dlg::IDC_FIXED,
+    Dlg::IDC_DELIMITED,
+    Dlg::IDC_BY_TAB,
+    Dlg::IDC_BY_CHARACTER,
+    Dlg::IDC_SKIP_FIRST_LINE,
+    Dlg::IDC_LEAVE_EXISTING,
+    IDC_REPLACE_ALL,
+    IDC_FILL_BLANKS,
+    IDC_UPDATE_FIELDS,
+    Dlg::IDC_GROUPS_OFF,
+    IDC_GROUPS_ONE,
+    IDC_GROUPS_TWO,
+    Dlg::IDC_GROUP_FOLDER_NAME,
+    Dlg::IDC_GROUP_ROW_NAME,
+    Dlg::IDC_MATCH_IMAGES,
+    Dlg::IDC_MATCH_BY_ORDER,
+    Dlg::IDC_MATCH_BY_ID,
+    Dlg::IDC_IMAGE_NUMBER,
+    Dlg::IDC_IMAGE_TAG,
+    Dlg::IDC_IMAGE_SEQUENCE,
+    Dlg::IDC_SET_POSE,
+    Dlg::IDC_SET_PRIMARY,
+    Dlg::IDC_SET_BACKGROUND,
+    Dlg::IDC_SET_CROPPING,
+    Dlg::IDC_SET_CORRECTIONS,
+    Dlg::IDC_SET_MASK,
+    Dlg::IDC_IMPORT_ORDER,
 };
 
 CString cellText(int value)
@@ -100,7 +132,14 @@ const ui::DialogTemplate &CItemsDetailsImportSetupDlg::Template()
     using K = ui::ControlKind;
     constexpr UINT tab = WS_TABSTOP, group = WS_TABSTOP | WS_GROUP;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Setup subject details text file import"), 400, 262, CString("MS Shell Dlg 2"), 8, false, true,
+        IDD,
+        CString("Setup subject details text file import"),
+        400,
+        262,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_FIXED, K::Radio, CString("Fi&xed"), 7, 7, 45, 10, group},
             {IDC_DELIMITED, K::Radio, CString("&Delimited"), 55, 7, 60, 10, tab},
@@ -120,10 +159,12 @@ const ui::DialogTemplate &CItemsDetailsImportSetupDlg::Template()
             {IDC_GROUPS_OFF, K::Radio, CString("O&ff"), 199, 84, 40, 10, group},
             {IDC_GROUPS_ONE, K::Radio, CString("from &1 field"), 242, 84, 60, 10, tab},
             {IDC_GROUPS_TWO, K::Radio, CString("from &2 fields"), 305, 84, 70, 10, tab},
-            {IDC_GROUP_FOLDER_NAME, K::CheckBox, CString("Folder name field (blank = home folder)"), 199, 97, 145, 10, group},
+            {IDC_GROUP_FOLDER_NAME, K::CheckBox, CString("Folder name field (blank = home folder)"), 199, 97, 145, 10,
+             group},
             {IDC_GROUP_ROW_NAME, K::CheckBox, CString("Row name"), 346, 97, 44, 10, tab},
             {IDC_MATCH_IMAGES, K::CheckBox, CString("Match &with images as well"), 192, 119, 200, 10, group},
-            {IDC_MATCH_BY_ORDER, K::Radio, CString("Match according to the &order in the file"), 202, 132, 190, 10, group},
+            {IDC_MATCH_BY_ORDER, K::Radio, CString("Match according to the &order in the file"), 202, 132, 190, 10,
+             group},
             {IDC_MATCH_BY_ID, K::Radio, CString("Match according to the (image-&id) field"), 202, 143, 190, 10, tab},
             {IDC_IMAGE_ID_TEXT, K::Static, CString("image-id is the image:"), 212, 156, 100, 8, SS_LEFT},
             {IDC_IMAGE_NUMBER, K::Radio, CString("&number"), 212, 167, 45, 10, group},
@@ -136,7 +177,8 @@ const ui::DialogTemplate &CItemsDetailsImportSetupDlg::Template()
             {IDC_SET_CROPPING, K::CheckBox, CString("&cropping"), 220, 193, 45, 10, tab},
             {IDC_SET_CORRECTIONS, K::CheckBox, CString("corrections"), 268, 193, 50, 10, tab},
             {IDC_SET_MASK, K::CheckBox, CString("mask"), 321, 193, 60, 10, tab},
-            {IDC_IMPORT_ORDER, K::CheckBox, CString("Import ord&er (a blank field will delete order)"), 192, 210, 200, 10, group},
+            {IDC_IMPORT_ORDER, K::CheckBox, CString("Import ord&er (a blank field will delete order)"), 192, 210, 200,
+             10, group},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 289, 241, 50, 14, group},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 343, 241, 50, 14, tab},
         }};
@@ -273,21 +315,38 @@ void CItemsDetailsImportSetupDlg::applyRules()
     for (UINT id : {IDC_IMAGE_ID_TEXT, IDC_IMAGE_NUMBER, IDC_IMAGE_TAG, IDC_IMAGE_SEQUENCE})
         GetDlgItem(id)->setEnabled(byId);
 
-    const bool imageSettings[9] = {bool(m_set[0]), bool(m_set[1]), bool(m_set[2]), bool(m_set[3]), bool(m_set[4]),
+    const bool imageSettings[9] = {bool(m_set[0]), bool(m_set[1]), bool(m_set[2]),  bool(m_set[3]), bool(m_set[4]),
                                    bool(m_set[5]), m_chromakey,    m_chromaProtect, m_retouch};
     int row = 1;
     for (const FixedRow &fixed : kFixedRows) {
         bool enabled = true;
         switch (fixed.rule) {
-        case RowRule::Always: break;
-        case RowRule::Key: enabled = m_uniqueItem == 1; break;
-        case RowRule::ImageId: enabled = byId; break;
-        case RowRule::ImageSetting: enabled = m_matchImages && imageSettings[fixed.setting]; break;
-        case RowRule::Order: enabled = m_importOrder != 0; break;
-        case RowRule::GroupsFromOne: enabled = m_formGroup == 1; break;
-        case RowRule::GroupsFromTwo: enabled = m_formGroup == 2; break;
-        case RowRule::GroupNamed: enabled = m_formGroupNamed != 0; break;
-        case RowRule::GroupRowName: enabled = m_formGroupRowNames != 0; break;
+        case RowRule::Always:
+            break;
+        case RowRule::Key:
+            enabled = m_uniqueItem == 1;
+            break;
+        case RowRule::ImageId:
+            enabled = byId;
+            break;
+        case RowRule::ImageSetting:
+            enabled = m_matchImages && imageSettings[fixed.setting];
+            break;
+        case RowRule::Order:
+            enabled = m_importOrder != 0;
+            break;
+        case RowRule::GroupsFromOne:
+            enabled = m_formGroup == 1;
+            break;
+        case RowRule::GroupsFromTwo:
+            enabled = m_formGroup == 2;
+            break;
+        case RowRule::GroupNamed:
+            enabled = m_formGroupNamed != 0;
+            break;
+        case RowRule::GroupRowName:
+            enabled = m_formGroupRowNames != 0;
+            break;
         }
         greyRow(row++, enabled);
     }
@@ -302,7 +361,8 @@ void CItemsDetailsImportSetupDlg::showColumns()
     m_grid.SetColumnWidth(2, fixed ? shown : 0);
     m_grid.SetColumnWidth(3, fixed ? 0 : shown);
     // The names take the room the numbers leave, and never less than they need.
-    const int room = m_grid.contentsRect().width() - m_grid.verticalScrollBar()->sizeHint().width() - (fixed ? 2 : 1) * shown;
+    const int room =
+        m_grid.contentsRect().width() - m_grid.verticalScrollBar()->sizeHint().width() - (fixed ? 2 : 1) * shown;
     m_grid.SetColumnWidth(0, std::max(m_nameWidth, room));
     m_grid.ResetScrollBars();
     m_grid.update();

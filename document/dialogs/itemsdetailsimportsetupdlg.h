@@ -29,7 +29,7 @@ public:
     static constexpr UINT IDC_IMAGE_ID_TEXT = 3151;
     static constexpr UINT IDC_IMAGE_NUMBER = 3152; // heads the image-id kind radios 3152, 3153, 3514
     static constexpr UINT IDC_IMAGE_TAG = 3153;
-    static constexpr UINT IDC_GROUPS_OFF = 3156; // heads the group-name radios 3156, 3158, 3159
+    static constexpr UINT IDC_GROUPS_OFF = 3156;     // heads the group-name radios 3156, 3158, 3159
     static constexpr UINT IDC_MATCH_BY_ORDER = 3239; // heads the match-by radios 3239, 3240
     static constexpr UINT IDC_MATCH_BY_ID = 3240;
     static constexpr UINT IDC_GROUP_FOLDER_NAME = 3422;

@@ -7,10 +7,16 @@ const ui::DialogTemplate &CNotesDlg::Template()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Dialog"), 276, 176, CString("MS Shell Dlg"), 8, false, true,
+        IDD,
+        CString("Dialog"),
+        276,
+        176,
+        CString("MS Shell Dlg"),
+        8,
+        false,
+        true,
         {
-            {IDC_NOTES, K::Edit, CString(), 7, 7, 262, 140,
-             WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN},
+            {IDC_NOTES, K::Edit, CString(), 7, 7, 262, 140, WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN},
             {IDOK, K::DefPushButton, CString("OK"), 165, 155, 50, 14, WS_TABSTOP},
             {IDCANCEL, K::PushButton, CString("Cancel"), 219, 155, 50, 14, WS_TABSTOP},
         }};

@@ -20,8 +20,8 @@ bool SameChromaKey(const ChromaKeyParameters &a, const ChromaKeyParameters &b)
         return false;
     if (a.Method == ChromaKeyParameters::ProfileKey)
         return a.Profile == b.Profile;
-    return a.KeyColour == b.KeyColour && a.HueOffset == b.HueOffset && a.HueTolerance == b.HueTolerance
-           && a.HueSoftness == b.HueSoftness && a.LowThreshold == b.LowThreshold && a.HighThreshold == b.HighThreshold;
+    return a.KeyColour == b.KeyColour && a.HueOffset == b.HueOffset && a.HueTolerance == b.HueTolerance &&
+           a.HueSoftness == b.HueSoftness && a.LowThreshold == b.LowThreshold && a.HighThreshold == b.HighThreshold;
 }
 
 void ChromaKeyHistory::Record(ChromaKeyChange change)

@@ -33,8 +33,8 @@ CTheDocument::ImagesExportDialog &imagesExportDialog()
 IBitmapPtr maskedCopy(IBitmap *picture, IBitmap *mask)
 {
     IBitmapPtr copy;
-    ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                              reinterpret_cast<void **>(copy.put())));
+    ComCheck(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put())));
     ComPtr<IBitmapFileStream> fileStream;
     if (!copy || FAILED(copy.query(fileStream)) || !fileStream)
         return nullptr;
@@ -144,7 +144,10 @@ void CTheDocument::EditImages(const IdList &imageIds)
     }
 }
 
-bool CTheDocument::CanEditImages() { return CEditImage::CanEdit(); }
+bool CTheDocument::CanEditImages()
+{
+    return CEditImage::CanEdit();
+}
 
 IBitmapPtr CTheDocument::GetImageBackgroundImage(const CString &imageId)
 {
@@ -225,4 +228,7 @@ CString CTheDocument::GetImageLabel(const CString &imageId)
     return imageLabel(*this, imageId, store().GetImageDetails(imageId));
 }
 
-CString CTheDocument::GetBlankImageLabel() { return imageLabel(*this, CString(), CDetailsValues()); }
+CString CTheDocument::GetBlankImageLabel()
+{
+    return imageLabel(*this, CString(), CDetailsValues());
+}

@@ -15,8 +15,8 @@ struct IntSetting {
     unsigned limit;
 };
 const IntSetting kInts[] = {
-    {"FileType", &Settings::FileType, 2},   {"MatchBy", &Settings::MatchBy, 2},
-    {"MatchImage", &Settings::MatchImage, 4}, {"Different", &Settings::Different, 4},
+    {"FileType", &Settings::FileType, 2},       {"MatchBy", &Settings::MatchBy, 2},
+    {"MatchImage", &Settings::MatchImage, 4},   {"Different", &Settings::Different, 4},
     {"ImportOrder", &Settings::ImportOrder, 0}, {"FormGroup", &Settings::FormGroup, 3},
 };
 
@@ -99,7 +99,10 @@ void writeColumn(const CString &section, const CString &key, const ColumnPositio
     }
 }
 
-CString mapSection(const char *map) { return kSection + "\\FieldMapItem\\" + map; }
+CString mapSection(const char *map)
+{
+    return kSection + "\\FieldMapItem\\" + map;
+}
 
 CString numbered(const char *format, int i)
 {

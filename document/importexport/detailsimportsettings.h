@@ -32,18 +32,18 @@ struct DetailsImportSettings {
         std::map<CString, ColumnPosition> Names;
     };
 
-    CString Path; // folder of the last imported file, with a trailing separator
+    CString Path;     // folder of the last imported file, with a trailing separator
     int FileType = 1; // 0 fixed-width columns, 1 delimited fields
     bool FieldDelimitedTab = false;
     char16_t FieldDelimiter = u','; // 0: none typed
-    char16_t FieldLineBreak = 0; // stands for a line break inside a value; 0 none. Never saved.
+    char16_t FieldLineBreak = 0;    // stands for a line break inside a value; 0 none. Never saved.
     bool SkipFirstLine = false;
     ColumnPosition FieldKey;
     ColumnPosition FieldImage;
     FieldMaps FieldMapItem;
-    int MatchBy = 0; // 0 by the order in the file, 1 by the image-id column
-    int MatchImage = 0; // the image-id column holds 0 the image number, 1 a tag, 2 a sequence code
-    int Different = 2; // existing subjects: 0 leave, 1 replace all, 2 fill blanks, 3 update
+    int MatchBy = 0;          // 0 by the order in the file, 1 by the image-id column
+    int MatchImage = 0;       // the image-id column holds 0 the image number, 1 a tag, 2 a sequence code
+    int Different = 2;        // existing subjects: 0 leave, 1 replace all, 2 fill blanks, 3 update
     ColumnPosition FieldItem; // the value existing subjects are found by
     ColumnPosition FieldFolder;
     ColumnPosition FieldFolder2;
@@ -52,13 +52,13 @@ struct DetailsImportSettings {
     bool ImportPose = false, ImportPrimary = false, ImportCropping = false, ImportCorrections = false,
          ImportMask = false, ImportBackground = false, ImportChromakey = false, ImportChromaProtect = false,
          ImportRetouch = false;
-    ColumnPosition FieldPose, FieldPrimary, FieldCropping, FieldCorrections, FieldMask, FieldBackground,
-        FieldChromakey, FieldChromaProtect, FieldRetouch;
+    ColumnPosition FieldPose, FieldPrimary, FieldCropping, FieldCorrections, FieldMask, FieldBackground, FieldChromakey,
+        FieldChromaProtect, FieldRetouch;
     int ImportOrder = 1; // 1 import the order column into a pre-order set, 0 not
     ColumnPosition FieldOrder;
     bool ItemMatchImage = false;
     CString ItemUniqueField; // empty: not searched; "{key}": by the key; else a subject field's name
-    int FormGroup = 0; // group names: 0 off, 1 from one column, 2 from two
+    int FormGroup = 0;       // group names: 0 off, 1 from one column, 2 from two
     bool FormGroupNamed = false;
     bool FormGroupRowNames = false;
     ColumnPosition FieldGroupRowAndPosition;

@@ -34,8 +34,7 @@ const char16_t kBackupFileTitle[] = u"GQV backup file";
 const char16_t kDeleteQuestion[] =
     u"Are you sure you wish to delete this job?\n\nIf you continue you will be prompted to save to a backup GQV "
     u"file. You must save to a GQV file before the job can be deleted from the SQL database.";
-const char16_t kBackupDiffers[] =
-    u"The backup file does not hold the whole job, so the job was not deleted.";
+const char16_t kBackupDiffers[] = u"The backup file does not hold the whole job, so the job was not deleted.";
 
 // Read-only, without the colour-space check: the job a copy reads from.
 constexpr UINT32 kSourceOpenFlags = kOpenReadOnly | kOpenSkipColourCheck;
@@ -157,7 +156,8 @@ bool CTheDocument::NewJobFromJobFile(const CString &path, bool newKeys)
                 params[CString("FileKey")] = Variant(second.GetJobKey());
             params[CString("Active")] = Variant(false);
             // A job file takes the parameters too: without "FileKey" it could not keep the file's job key.
-            created = kind == kSqlStoreKind ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, params, true);
+            created =
+                kind == kSqlStoreKind ? CreateJob(name, 3, params, true) : CreateJob(std::nullopt, 0, params, true);
         }
         if (!created)
             return false;
@@ -209,7 +209,8 @@ bool CTheDocument::ExportToJobFile(const CString &path, bool includeImages, bool
     try {
         UINT32 scope = 0xF0;
         for (const auto &[included, bit] : {std::pair{includeImages, MergeData::kImages},
-                                            {includeOrders, MergeData::kOrders}, {includeOffer, MergeData::kOffer}})
+                                            {includeOrders, MergeData::kOrders},
+                                            {includeOffer, MergeData::kOffer}})
             scope |= included ? UINT32(bit) : 0;
         second.CopyJobFrom(*this, false, false, true, scope);
         // A file that was not saved whole is no copy of the job: it goes.
@@ -247,7 +248,8 @@ bool CTheDocument::ImportJobFile(const CString &path)
     const CString associated = lookup.findJob(second);
     const ImportOptions &options = GetImportOptions();
     const auto merge = [&] {
-        return MergeFromPath(path, false, false, options.matchImageKeys, options.importOffer, options.importAspectRatios);
+        return MergeFromPath(path, false, false, options.matchImageKeys, options.importOffer,
+                             options.importAspectRatios);
     };
     const auto newJob = [&](bool newKeys) {
         second->CloseJob();
@@ -260,10 +262,17 @@ bool CTheDocument::ImportJobFile(const CString &path)
     if (associated.IsEmpty()) {
         CImportGQVNotExistsDlg dialog(IsOpen(), hasOffer, ui::AfxGetMainWnd());
         switch (dialog.DoModal()) {
-        case CImportGQVDlg::IDC_MERGE_CURRENT: done = merge(); break;
-        case CImportGQVDlg::IDC_NEW_JOB_KEEP_KEYS: done = newJob(false); break;
-        case CImportGQVDlg::IDC_NEW_JOB_NEW_KEYS: done = newJob(true); break;
-        default: return false;
+        case CImportGQVDlg::IDC_MERGE_CURRENT:
+            done = merge();
+            break;
+        case CImportGQVDlg::IDC_NEW_JOB_KEEP_KEYS:
+            done = newJob(false);
+            break;
+        case CImportGQVDlg::IDC_NEW_JOB_NEW_KEYS:
+            done = newJob(true);
+            break;
+        default:
+            return false;
         }
     } else {
         const bool otherJobOpen = IsOpen() && !IsSameJob(GetJobPath(), associated);
@@ -278,9 +287,14 @@ bool CTheDocument::ImportJobFile(const CString &path)
             }
             done = merge();
             break;
-        case CImportGQVDlg::IDC_MERGE_CURRENT: done = merge(); break;
-        case CImportGQVDlg::IDC_NEW_JOB: done = newJob(true); break;
-        default: return false;
+        case CImportGQVDlg::IDC_MERGE_CURRENT:
+            done = merge();
+            break;
+        case CImportGQVDlg::IDC_NEW_JOB:
+            done = newJob(true);
+            break;
+        default:
+            return false;
         }
     }
     return done;
@@ -344,7 +358,8 @@ void CTheDocument::OnFileExportToJobFile()
     RunCommand([this] {
         CString path;
         const JobFileDialogs &dialogs = jobFileDialogs();
-        if (!dialogs.chooseExportFile || !dialogs.chooseExportFile(ui::AfxGetMainWnd(), ui::LoadString(IDS_SAVE_JOB), path))
+        if (!dialogs.chooseExportFile ||
+            !dialogs.chooseExportFile(ui::AfxGetMainWnd(), ui::LoadString(IDS_SAVE_JOB), path))
             return;
         const COptions &options = GetOptions();
         ExportToJobFile(path, options.ExportToGQVIncludeImages, options.ExportToGQVIncludeOrders,
@@ -359,7 +374,8 @@ void CTheDocument::OnFileNewFromJobFile()
             return;
         CString path;
         const JobFileDialogs &dialogs = jobFileDialogs();
-        if (!dialogs.chooseNewFromFile || !dialogs.chooseNewFromFile(ui::AfxGetMainWnd(), ui::LoadString(IDS_OPEN_JOB), path))
+        if (!dialogs.chooseNewFromFile ||
+            !dialogs.chooseNewFromFile(ui::AfxGetMainWnd(), ui::LoadString(IDS_OPEN_JOB), path))
             return;
         if (IsOpen())
             CloseJob();

@@ -30,7 +30,10 @@ const Box kBoxes[] = {
 
 } // namespace
 
-OfferSetupDialog RegisterOfferSetupDialog(OfferSetupDialog dialog) { return std::exchange(offerSetup(), std::move(dialog)); }
+OfferSetupDialog RegisterOfferSetupDialog(OfferSetupDialog dialog)
+{
+    return std::exchange(offerSetup(), std::move(dialog));
+}
 
 ui::DialogTemplate CImportGQVDlg::MakeTemplate(UINT id, const char *question, const Action (&actions)[4])
 {
@@ -48,12 +51,13 @@ ui::DialogTemplate CImportGQVDlg::MakeTemplate(UINT id, const char *question, co
         }
     }
     y += 4;
-    tpl.controls.push_back({IDC_IMPORT_OFFER, K::CheckBox, CString("Import the &offer from the GQV file"), 7, y, 200, 10,
-                            WS_TABSTOP | WS_GROUP});
+    tpl.controls.push_back({IDC_IMPORT_OFFER, K::CheckBox, CString("Import the &offer from the GQV file"), 7, y, 200,
+                            10, WS_TABSTOP | WS_GROUP});
     tpl.controls.push_back({IDC_OFFER_SETUP, K::PushButton, CString("Setup"), 243, y - 2, 50, 14, WS_TABSTOP});
-    tpl.controls.push_back({IDC_IMPORT_ASPECT_RATIOS, K::CheckBox, CString("Import the &aspect ratios from the GQV file"),
-                            7, y + 14, 200, 10, WS_TABSTOP});
-    tpl.controls.push_back({IDC_MATCH_IMAGE_KEYS, K::CheckBox, CString("Match &image keys"), 7, y + 28, 200, 10, WS_TABSTOP});
+    tpl.controls.push_back({IDC_IMPORT_ASPECT_RATIOS, K::CheckBox,
+                            CString("Import the &aspect ratios from the GQV file"), 7, y + 14, 200, 10, WS_TABSTOP});
+    tpl.controls.push_back(
+        {IDC_MATCH_IMAGE_KEYS, K::CheckBox, CString("Match &image keys"), 7, y + 28, 200, 10, WS_TABSTOP});
     tpl.controls.push_back({IDCANCEL, K::PushButton, CString("Cancel"), 243, y + 40, 50, 14, WS_TABSTOP});
     tpl.cy = y + 61;
     return tpl;
@@ -74,7 +78,8 @@ CImportGQVDlg::CImportGQVDlg(const ui::DialogTemplate &tpl, bool mergeAllowed, b
         if (offerSetup())
             offerSetup()(this);
     });
-    for (UINT action : {IDC_MERGE_ASSOCIATED, IDC_MERGE_CURRENT, IDC_NEW_JOB, IDC_NEW_JOB_KEEP_KEYS, IDC_NEW_JOB_NEW_KEYS})
+    for (UINT action :
+         {IDC_MERGE_ASSOCIATED, IDC_MERGE_CURRENT, IDC_NEW_JOB, IDC_NEW_JOB_KEEP_KEYS, IDC_NEW_JOB_NEW_KEYS})
         OnBnClicked(action, [this, action] { EndDialog(int(action)); });
 }
 
@@ -123,7 +128,8 @@ const ui::DialogTemplate &CImportGQVNotExistsDlg::Template()
         {IDC_NEW_JOB_NEW_KEYS, "New Job - &Reallocate keys", "Create an independent job and allocate all new keys."},
     };
     static const ui::DialogTemplate tpl = MakeTemplate(
-        IDD, "What would you like to do with the GQV and incoming keys (for subjects, folders etc.) from this GQV file?",
+        IDD,
+        "What would you like to do with the GQV and incoming keys (for subjects, folders etc.) from this GQV file?",
         actions);
     return tpl;
 }

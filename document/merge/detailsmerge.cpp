@@ -1,7 +1,6 @@
 #include "document/merge/detailsmerge.h"
 
-bool MergeDetailValues(int rule, const CDetailsFields &fields, CDetailsValues &existing,
-                       const CDetailsValues &incoming)
+bool MergeDetailValues(int rule, const CDetailsFields &fields, CDetailsValues &existing, const CDetailsValues &incoming)
 {
     switch (rule) {
     case 0:
@@ -9,10 +8,10 @@ bool MergeDetailValues(int rule, const CDetailsFields &fields, CDetailsValues &e
             return false;
         [[fallthrough]];
     case 1: {
-        const bool same = existing.GetCount() == incoming.GetCount()
-            && std::equal(existing.begin(), existing.end(), incoming.begin(), [](const auto &a, const auto &b) {
-                   return a.first == b.first && a.second == b.second;
-               });
+        const bool same =
+            existing.GetCount() == incoming.GetCount() &&
+            std::equal(existing.begin(), existing.end(), incoming.begin(),
+                       [](const auto &a, const auto &b) { return a.first == b.first && a.second == b.second; });
         existing = incoming;
         return !same;
     }
@@ -43,11 +42,20 @@ bool MergeDetailText(int rule, CString &existing, const CString &incoming)
 {
     bool take = false;
     switch (rule) {
-    case 0: take = existing.IsEmpty(); break;
-    case 1: take = true; break;
-    case 2: take = existing.IsEmpty() && !incoming.IsEmpty(); break;
-    case 3: take = !incoming.IsEmpty(); break;
-    default: break;
+    case 0:
+        take = existing.IsEmpty();
+        break;
+    case 1:
+        take = true;
+        break;
+    case 2:
+        take = existing.IsEmpty() && !incoming.IsEmpty();
+        break;
+    case 3:
+        take = !incoming.IsEmpty();
+        break;
+    default:
+        break;
     }
     if (!take || existing == incoming)
         return false;

@@ -22,11 +22,22 @@ template <class Set> bool MergeIdSets(int rule, Set &existing, const Set &incomi
 {
     const Set before = existing;
     switch (rule) {
-    case 0: if (existing.empty()) existing = incoming; break;
-    case 1: existing = incoming; break;
-    case 2: if (existing.empty() && !incoming.empty()) existing = incoming; break;
-    case 3: existing.insert(incoming.begin(), incoming.end()); break;
-    default: break;
+    case 0:
+        if (existing.empty())
+            existing = incoming;
+        break;
+    case 1:
+        existing = incoming;
+        break;
+    case 2:
+        if (existing.empty() && !incoming.empty())
+            existing = incoming;
+        break;
+    case 3:
+        existing.insert(incoming.begin(), incoming.end());
+        break;
+    default:
+        break;
     }
     return existing != before;
 }

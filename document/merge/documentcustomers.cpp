@@ -5,10 +5,9 @@ namespace {
 
 // The fields a copy over an existing customer may fill: everything after the id and the key.
 constexpr CString CCustomer::*kCopiedFields[] = {
-    &CCustomer::Username, &CCustomer::Lastname, &CCustomer::Firstname, &CCustomer::Password,
-    &CCustomer::Address, &CCustomer::City, &CCustomer::State, &CCustomer::Postal,
-    &CCustomer::Country, &CCustomer::CountryCode, &CCustomer::Email, &CCustomer::Phone,
-    &CCustomer::Notes,
+    &CCustomer::Username, &CCustomer::Lastname, &CCustomer::Firstname, &CCustomer::Password, &CCustomer::Address,
+    &CCustomer::City,     &CCustomer::State,    &CCustomer::Postal,    &CCustomer::Country,  &CCustomer::CountryCode,
+    &CCustomer::Email,    &CCustomer::Phone,    &CCustomer::Notes,
 };
 
 } // namespace

@@ -35,14 +35,20 @@ constexpr int kGroupImages = -1;
 constexpr int kDatabaseStore = 1;
 constexpr int kJobFileStore = 2;
 
-bool AreMarksEmpty(const CImageMarks &marks) { return !marks.head && !marks.feet && !marks.navel; }
+bool AreMarksEmpty(const CImageMarks &marks)
+{
+    return !marks.head && !marks.feet && !marks.navel;
+}
 
 bool IsDefaultViewCrop(const CImageCropScale &crop)
 {
     return crop.x == 0 && crop.y == 0 && crop.scale == 1 && !crop.aspect;
 }
 
-bool IsDefaultColourCorrection(const ColourCorrection &c) { return c == ColourCorrection(); }
+bool IsDefaultColourCorrection(const ColourCorrection &c)
+{
+    return c == ColourCorrection();
+}
 
 CString withText(UINT id, const CString &value)
 {
@@ -82,7 +88,8 @@ void copyBackground(CTheDocument &target, CTheDocument &source, const CString &i
     if (!data.backgrounds.count(background)) {
         OnErrorAbortRetryIgnore ask;
         if (const IBitmapPtr picture = source.GetBackgroundPicture(background, ask)) {
-            key = target.AddBackground(picture.get(), from.GetBackgroundCode(background), from.GetBackgroundKey(background));
+            key = target.AddBackground(picture.get(), from.GetBackgroundCode(background),
+                                       from.GetBackgroundKey(background));
             data.backgrounds[background] = key;
         }
     }
@@ -122,7 +129,8 @@ class ImageCopy {
 public:
     ImageCopy(CTheDocument &target, CTheDocument &source, MergeData &data)
         : m_target(target), m_source(source), m_data(data), m_to(*target.GetImplementation()),
-          m_from(*source.GetImplementation()), m_sameKind(target.GetImplementationKind() == source.GetImplementationKind()),
+          m_from(*source.GetImplementation()),
+          m_sameKind(target.GetImplementationKind() == source.GetImplementationKind()),
           m_bothDatabase(m_sameKind && target.GetImplementationKind() == kDatabaseStore),
           m_bothJobFile(m_sameKind && target.GetImplementationKind() == kJobFileStore),
           m_databaseFromJobFile(target.GetImplementationKind() == kDatabaseStore &&
@@ -257,8 +265,8 @@ private:
                 }
                 if (e.GetResult() != kImageFileNotFound && e.GetResult() != kImageFileUnreadable)
                     throw;
-                const UINT message = e.GetResult() == kImageFileNotFound ? IDS_CANNOT_FIND_IMAGE_FILE
-                                                                         : IDS_CANNOT_OPEN_IMAGE_FILE;
+                const UINT message =
+                    e.GetResult() == kImageFileNotFound ? IDS_CANNOT_FIND_IMAGE_FILE : IDS_CANNOT_OPEN_IMAGE_FILE;
                 if (askRetry(withText(message, m_from.GetImageFile(id))))
                     continue;
                 m_ignoreAll = ui::GetKeyState(VK_SHIFT) < 0;

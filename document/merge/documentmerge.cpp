@@ -104,8 +104,8 @@ void CTheDocument::MergeJobDetails(CTheDocument &source, MergeData &data)
 {
     const int mode = MergeOptions::Current().detailsMode;
     const CDetailsFields &fields = *GetFileDetailFields();
-    const CDetailsValues incoming = TranslateDetailValues(source, data.jobFields, *source.GetFileDetailFields(),
-                                                          fields, source.GetJobDetails());
+    const CDetailsValues incoming =
+        TranslateDetailValues(source, data.jobFields, *source.GetFileDetailFields(), fields, source.GetJobDetails());
     CDetailsValues values = GetJobDetails();
     if (MergeDetailValues(mode, fields, values, incoming))
         SetJobDetails(values);

@@ -7,7 +7,10 @@ namespace {
 
 using IdSet = MergeData::IdSet;
 
-IdSet ToSet(const IdList &ids) { return IdSet(ids.begin(), ids.end()); }
+IdSet ToSet(const IdList &ids)
+{
+    return IdSet(ids.begin(), ids.end());
+}
 
 } // namespace
 
@@ -101,8 +104,8 @@ CString CTheDocument::CopyFamily(CTheDocument &source, const CString &familyId, 
     const bool matched = !target.IsEmpty();
     if (!matched) {
         const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
-            ? MergeData::find(data.folders, sourceHome)
-            : CString();
+                                 ? MergeData::find(data.folders, sourceHome)
+                                 : CString();
         FamilyRecord record = from.GetFamily(familyId);
         record.details = incoming;
         if (data.renewsKeys())

@@ -57,8 +57,8 @@ CString CTheDocument::CopyFolderOnce(CTheDocument &source, const CString &folder
 
     inProgress.insert(folderId);
     const CString sourceParent = from.GetFolderParent(folderId);
-    const CString parent = inProgress.count(sourceParent) ? CString()
-                                                          : CopyFolderOnce(source, sourceParent, data, inProgress);
+    const CString parent =
+        inProgress.count(sourceParent) ? CString() : CopyFolderOnce(source, sourceParent, data, inProgress);
     CString target;
     if (data.matchExisting) {
         if (sameKind && to.FolderExists(folderId))

@@ -50,8 +50,8 @@ CString CTheDocument::CopyItem(CTheDocument &source, const CString &subjectId, M
     const bool matched = !target.IsEmpty();
     if (!matched) {
         const CString home = !sourceHome.IsEmpty() && from.FolderExists(sourceHome)
-            ? MergeData::find(data.folders, sourceHome)
-            : CString();
+                                 ? MergeData::find(data.folders, sourceHome)
+                                 : CString();
         ItemRecord record = from.GetItem(subjectId);
         record.values = incoming;
         if (data.renewsKeys())

@@ -21,10 +21,14 @@ CString setOfName(CTheDocument &target, const CString &name)
 MergeData::IdMap *copiedObjects(MergeData &data, DWORD type)
 {
     switch (type) {
-    case 1: return &data.folders;
-    case 2: return &data.items;
-    case 4: return &data.families;
-    default: return nullptr;
+    case 1:
+        return &data.folders;
+    case 2:
+        return &data.items;
+    case 4:
+        return &data.families;
+    default:
+        return nullptr;
     }
 }
 
@@ -78,17 +82,24 @@ void translateTarget(COrderItem &item, CTheDocumentImpl &source, CTheDocumentImp
     CString sourceId;
     DWORD type = 0;
     switch (item.targetType) {
-    case 0: sourceId = source.FindItemByKey(item.targetKey), type = 2; break;
-    case 1: sourceId = source.FindFolderByKey(item.targetKey), type = 1; break;
-    case 4: sourceId = source.FindFamilyByKey(item.targetKey), type = 4; break;
-    default: return;
+    case 0:
+        sourceId = source.FindItemByKey(item.targetKey), type = 2;
+        break;
+    case 1:
+        sourceId = source.FindFolderByKey(item.targetKey), type = 1;
+        break;
+    case 4:
+        sourceId = source.FindFamilyByKey(item.targetKey), type = 4;
+        break;
+    default:
+        return;
     }
     if (sourceId.IsEmpty())
         return;
     const CString copy = data.mapped(CObjectID(type, sourceId)).id;
     if (copy.IsEmpty())
         return;
-    item.targetKey = type == 2 ? target.GetItemKey(copy)
+    item.targetKey = type == 2   ? target.GetItemKey(copy)
                      : type == 1 ? target.EnsureFolderKey(copy)
                                  : target.EnsureFamilyKey(copy);
 }
@@ -98,8 +109,8 @@ bool takesEntry(const CQueueEntry &entry, const MergeData &data)
 {
     if (data.copiesOrders())
         return entry.source == 1;
-    return !(entry.outputKind == 1 && entry.dpi != 0) && !(entry.outputKind == 2 && entry.size1 == -1 && entry.size2 == -1) &&
-           (entry.size1 <= 0 || entry.size2 <= 0);
+    return !(entry.outputKind == 1 && entry.dpi != 0) &&
+           !(entry.outputKind == 2 && entry.size1 == -1 && entry.size2 == -1) && (entry.size1 <= 0 || entry.size2 <= 0);
 }
 
 } // namespace
@@ -257,5 +268,6 @@ void CTheDocument::OrderBackgroundFrom(CTheDocument &source, const CString &back
         return;
     OnErrorAbortRetryIgnore ask;
     const IBitmapPtr picture = source.GetBackgroundPicture(id, ask);
-    data.backgrounds[id] = picture ? AddBackground(picture.get(), source.GetBackgroundCode(id), backgroundKey) : CString();
+    data.backgrounds[id] =
+        picture ? AddBackground(picture.get(), source.GetBackgroundCode(id), backgroundKey) : CString();
 }

@@ -15,7 +15,6 @@ void addCopies(std::map<CString, int> &to, const std::map<CString, int> &counts)
         to[text] += copies;
 }
 
-
 // A composite page of the store as one record.
 CComposite compositeOf(CTheDocumentImpl &store, const CString &pageId)
 {
@@ -173,10 +172,9 @@ void CTheDocument::CopyCompositePagesFrom(CTheDocument &source, MergeData &data)
             CComposite composite = compositeOf(from, page);
             composite.Items = TranslatedItemsSet(composite.Items, data);
             const auto found = byFingerprint.find(composite.Fingerprint());
-            target = found != byFingerprint.end()
-                         ? found->second
-                         : to.CreateCompositePage({composite.Description, composite.SubType}, composite.Items,
-                                                  composite.Versions);
+            target = found != byFingerprint.end() ? found->second
+                                                  : to.CreateCompositePage({composite.Description, composite.SubType},
+                                                                           composite.Items, composite.Versions);
         }
         data.queueType5[page] = target;
     }

@@ -8,14 +8,29 @@ CObjectID MergeData::mapped(const CObjectID &source)
 {
     IdMap *map = nullptr;
     switch (source.type) {
-    case 1: map = &folders; break;
-    case 2: map = &items; break;
-    case 4: map = &families; break;
-    case 5: map = &type5; break;
-    case 6: map = &images; break;
-    case 7: map = &type7; break;
-    case 9: map = &preOrderSets; break;
-    default: throw std::invalid_argument("Invalid object type in merge data::mapped()");
+    case 1:
+        map = &folders;
+        break;
+    case 2:
+        map = &items;
+        break;
+    case 4:
+        map = &families;
+        break;
+    case 5:
+        map = &type5;
+        break;
+    case 6:
+        map = &images;
+        break;
+    case 7:
+        map = &type7;
+        break;
+    case 9:
+        map = &preOrderSets;
+        break;
+    default:
+        throw std::invalid_argument("Invalid object type in merge data::mapped()");
     }
     return CObjectID(source.type, (*map)[source.id]);
 }
@@ -52,7 +67,10 @@ bool MapDetailFields(const CDetailsFields &source, CDetailsFields &target, Merge
     return added;
 }
 
-void MergeOptions::SetDetailsMode(int mode) { detailsMode = mode >= 0 && mode <= 3 ? mode : 0; }
+void MergeOptions::SetDetailsMode(int mode)
+{
+    detailsMode = mode >= 0 && mode <= 3 ? mode : 0;
+}
 
 MergeOptions &MergeOptions::Current()
 {

@@ -27,7 +27,7 @@ struct MergeData {
     enum Scope : UINT32 {
         kImages = 0x1, // images and their matches
         kOrders = 0x2, // pre-orders and orders
-        kOffer = 0x4, // the offer and its products
+        kOffer = 0x4,  // the offer and its products
         kEverything = 0xFF,
     };
 
@@ -66,21 +66,21 @@ struct MergeData {
     UINT32 scope;
 
     FieldMap jobFields;
-    IdMap folderText; // source folder id to its match text
+    IdMap folderText;     // source folder id to its match text
     TextMap folderByText; // match text to target folder id
-    IdMap folders; // type 1
-    IdSet newFolders; // target folders the run created
+    IdMap folders;        // type 1
+    IdSet newFolders;     // target folders the run created
     FieldMap folderFields;
-    IdMap items; // type 2
+    IdMap items;    // type 2
     IdSet newItems; // made empty; no copy fills it
     FieldMap itemFields;
-    IdMap familySetText; // source family-set id to its name
+    IdMap familySetText;     // source family-set id to its name
     TextMap familySetByText; // name to target family-set id
     IdMap familySets;
-    std::map<CString, IdMap, IdLess> familyTextBySet; // source set id: source family id to identity text
+    std::map<CString, IdMap, IdLess> familyTextBySet;     // source set id: source family id to identity text
     std::map<CString, TextMap, IdLess> familyByTextBySet; // target set id: identity text to target family id
-    IdMap families; // type 4
-    IdSet newFamilies; // target families the run created
+    IdMap families;                                       // type 4
+    IdSet newFamilies;                                    // target families the run created
     FieldMap familyFields;
     IdMap images; // type 6
     IdMap imageViewSets;
@@ -89,7 +89,7 @@ struct MergeData {
     IdMap preOrderSets; // type 9; the empty key stands for pre-orders in no set
     IdMap groupPages;
     IdMap queueType5; // composite-page keys, read by the queue copy
-    IdMap orderMap; // source pre-order key to target pre-order key
+    IdMap orderMap;   // source pre-order key to target pre-order key
     IdMap backgrounds;
     IdMap masks;
 };

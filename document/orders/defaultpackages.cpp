@@ -12,7 +12,10 @@ PackagesEditor &editor()
 
 } // namespace
 
-PackagesEditor RegisterPackagesEditor(PackagesEditor editorFn) { return std::exchange(editor(), std::move(editorFn)); }
+PackagesEditor RegisterPackagesEditor(PackagesEditor editorFn)
+{
+    return std::exchange(editor(), std::move(editorFn));
+}
 
 bool EditPackagesWith(QWidget *parent, CPackages &packages)
 {

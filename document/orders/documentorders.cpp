@@ -21,7 +21,10 @@ constexpr UINT IDS_PORTRAIT_PACK = 1667;
 const CString kEverySet("*");
 const CString kBullet(u"\u2022");
 
-CString number(long long n) { return CString(QString::number(n)); }
+CString number(long long n)
+{
+    return CString(QString::number(n));
+}
 
 CString withBullets(CString text)
 {
@@ -30,7 +33,10 @@ CString withBullets(CString text)
 }
 
 // Database jobs, and job files meant for the database, keep image choices in the options form.
-bool parsesIntoOptions(CTheDocument &document) { return document.IsDatabaseJob() || GetOptions().JobSentToSQL; }
+bool parsesIntoOptions(CTheDocument &document)
+{
+    return document.IsDatabaseJob() || GetOptions().JobSentToSQL;
+}
 
 // The pre-orders in IdLess order of their keys (decimal numbers: "9" before "10").
 std::vector<CPreOrders::const_iterator> inKeyOrder(const CPreOrders &preOrders)
@@ -54,7 +60,8 @@ std::vector<std::pair<CString, CString>> selectedPairs(const PreOrderOwners &own
 }
 
 // Every entry of the object's pre-orders in `setKey`, pair by pair and pre-order by pre-order.
-template <class Visit> void forEachEntry(CTheDocument &document, const CObjectID &object, const CString &setKey, Visit visit)
+template <class Visit>
+void forEachEntry(CTheDocument &document, const CObjectID &object, const CString &setKey, Visit visit)
 {
     for (const auto &[set, customer] : selectedPairs(document.GetPreOrderOwners(object), setKey)) {
         const CPreOrders preOrders = document.GetPreOrders(object, customer, set);
@@ -92,8 +99,8 @@ CString selectionLetter(LONG type)
 // Any of the customer's texts that the summary looks at is set.
 bool hasCustomerData(const CCustomer &c)
 {
-    for (const CString *text : {&c.CustomerKey, &c.Username, &c.Lastname, &c.Firstname, &c.Address, &c.City,
-                                &c.State, &c.Postal, &c.Country, &c.CountryCode, &c.Notes})
+    for (const CString *text : {&c.CustomerKey, &c.Username, &c.Lastname, &c.Firstname, &c.Address, &c.City, &c.State,
+                                &c.Postal, &c.Country, &c.CountryCode, &c.Notes})
         if (!text->IsEmpty())
             return true;
     return false;
@@ -147,7 +154,8 @@ void appendSetSummary(CTheDocument &document, const CObjectID &object, const Pre
                     CString component;
                     if (selection.Type == PreOrderSelection::Portrait)
                         component = "pp(" + selection.Key + ")";
-                    else if (selection.Type == PreOrderSelection::Composite || selection.Type == PreOrderSelection::Group)
+                    else if (selection.Type == PreOrderSelection::Composite ||
+                             selection.Type == PreOrderSelection::Group)
                         component = CString(selection.Type == PreOrderSelection::Composite ? "cmp" : "grp") +
                                     (selection.Key.IsEmpty() ? CString() : "(" + selection.Key + ")");
                     if (selection.Copies != 1)
@@ -174,7 +182,8 @@ CString CTheDocument::GetPreOrderCodes(const CObjectID &object, const CString &s
                 text += entry.PackageCode;
                 if (entry.Copies != 1)
                     text += "." + number(entry.Copies);
-                for (const LONG type : {PreOrderSelection::Portrait, PreOrderSelection::Composite, PreOrderSelection::Group}) {
+                for (const LONG type :
+                     {PreOrderSelection::Portrait, PreOrderSelection::Composite, PreOrderSelection::Group}) {
                     const CString key = GetPreOrderOptionsKeyText(entry, type);
                     if (!key.IsEmpty())
                         text += "/" + selectionLetter(type) + key;
@@ -227,9 +236,8 @@ CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CStr
             first = false;
             if (!entry.PackageCode.IsEmpty()) {
                 const CPackages &packages = GetPackages();
-                text += packages.HasPackage(entry.PackageCode)
-                            ? packages.GetPackageDescription(entry.PackageCode)
-                            : ui::LoadString(IDS_PACKAGE) + " " + entry.PackageCode;
+                text += packages.HasPackage(entry.PackageCode) ? packages.GetPackageDescription(entry.PackageCode)
+                                                               : ui::LoadString(IDS_PACKAGE) + " " + entry.PackageCode;
                 return;
             }
             for (int i = 0; i < entry.Selections.size(); ++i) {

@@ -16,4 +16,7 @@ void AddOrderByKey(std::map<CString, COrder> &orders, const CString &key, const 
     orders.emplace(key, order);
 }
 
-bool IsHttpSuccess(uint32_t status) { return status >= 200 && status <= 299; }
+bool IsHttpSuccess(uint32_t status)
+{
+    return status >= 200 && status <= 299;
+}

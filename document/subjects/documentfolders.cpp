@@ -63,8 +63,8 @@ IdList CTheDocument::SortFolderIds(const CIdSet &folderIds)
     std::vector<Row> rows;
     rows.reserve(folderIds.size());
     for (const CString &id : folderIds)
-        rows.push_back({id, CollationKey(GetFolderSortText(id, false)), FolderExists(id) ? GetFolderName(id) : CString(),
-                        CollationKey(GetFolderSortText(id, true))});
+        rows.push_back({id, CollationKey(GetFolderSortText(id, false)),
+                        FolderExists(id) ? GetFolderName(id) : CString(), CollationKey(GetFolderSortText(id, true))});
     return SortRowIds(rows, [](const Row &a, const Row &b) {
         if (const int c = a.shortKey.compare(b.shortKey))
             return c;

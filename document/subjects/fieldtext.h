@@ -16,7 +16,7 @@ constexpr UINT32 kFieldPassThrough = 0x10;
 struct FieldToken {
     CString text;
     bool question = false; // written with a leading "?"
-    bool quoted = false; // written between double quotes or between "<" and ">"
+    bool quoted = false;   // written between double quotes or between "<" and ">"
     UINT32 flags() const { return (quoted ? kFieldQuoted : 0) | (question ? kFieldQuestion : 0); }
 };
 

@@ -11,8 +11,8 @@
 
 // Makes the source of `object` (type 1 folder, 2 subject, 4 family): with `imageId` the source for
 // that picture of the object, without one for the object's own picture.
-using ObjectInfoSourceFactory =
-    std::function<std::unique_ptr<CInfoSource>(CTheDocument &document, const CObjectID &object, const CString *imageId)>;
+using ObjectInfoSourceFactory = std::function<std::unique_ptr<CInfoSource>(
+    CTheDocument &document, const CObjectID &object, const CString *imageId)>;
 
 // Installs the factory (an empty one removes it) and answers the one it replaces, so tests can put
 // it back.

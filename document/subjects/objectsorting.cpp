@@ -10,9 +10,13 @@
 
 namespace {
 
-const CString kPseudoFields[] = {u"{label}", u"{image:tag}", u"{image:no}", u"{height}", u"{relative-height}", u"{sort}"};
+const CString kPseudoFields[] = {u"{label}",  u"{image:tag}",       u"{image:no}",
+                                 u"{height}", u"{relative-height}", u"{sort}"};
 
-template <class T> int sign(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+template <class T> int sign(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
 
 int compareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QCollatorSortKey> &b)
 {
@@ -23,7 +27,10 @@ int compareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QC
 }
 
 // Keys of types 1, 2 and from 256 take part in comparisons; the others are skipped.
-bool isActiveKey(const CSortKey &key) { return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType; }
+bool isActiveKey(const CSortKey &key)
+{
+    return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType;
+}
 
 } // namespace
 
@@ -190,7 +197,7 @@ SortCell SortRowReader::imageCell(const CString &imageId, const CString &pseudoF
         result.kind = SortCell::Number;
         if (result.present)
             result.number = pseudoField == u"{image:no}" ? m_document->GetImageNumber(imageId)
-                                                        : m_document->GetImageMarks(imageId).head.value_or(0);
+                                                         : m_document->GetImageMarks(imageId).head.value_or(0);
     }
     return result;
 }

@@ -151,7 +151,8 @@ void CTheDocument::PopulateItemDetailField(const IdList &subjectIds, const Popul
             CString text = settings.fixedText;
             if (text.Find(u'@') >= 0)
                 text = ExpandFieldText(*MakeObjectInfoSource(*this, CObjectID(2, subject)), text);
-            SetItemDetailValue(subject, field.id, field.type == DetailInteger ? Variant(INT32(_wtoi(text))) : Variant(text));
+            SetItemDetailValue(subject, field.id,
+                               field.type == DetailInteger ? Variant(INT32(_wtoi(text))) : Variant(text));
             continue;
         }
         Variant value = ConvertDetailValue(candidates.next(), field.type);

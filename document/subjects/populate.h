@@ -10,13 +10,13 @@ struct PopulateSettings {
 
     CString fieldName; // the subject field's name, upper-cased
     int mode = Sequential;
-    INT32 start = 0; // the first sequential number
+    INT32 start = 0;          // the first sequential number
     bool leadingZeros = true; // pad sequential numbers of text fields with zeros to `length`
     int randomKind = Mixture;
-    bool bothCases = false; // random letters in upper and lower case
-    INT32 length = 8; // characters of a random value; width of zero-padded numbers
-    CString prefix; // before the sequential numbers and random texts of text fields
-    CString fixedText; // the text of FixedText; "@" references are expanded per subject
+    bool bothCases = false;    // random letters in upper and lower case
+    INT32 length = 8;          // characters of a random value; width of zero-padded numbers
+    CString prefix;            // before the sequential numbers and random texts of text fields
+    CString fixedText;         // the text of FixedText; "@" references are expanded per subject
     bool overwriteAll = false; // also replace values the subjects already have
 };
 

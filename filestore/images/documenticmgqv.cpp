@@ -32,8 +32,7 @@ constexpr HRESULT kNoProfileBytes = HRESULT(0x800707DB);
 
 [[noreturn]] void raiseLastError(int error, int line)
 {
-    throw CMyException(savefile::HResultFromErrno(error), "HRESULT_FROM_WIN32(GetLastError())", "documenticmgqv",
-                       line);
+    throw CMyException(savefile::HResultFromErrno(error), "HRESULT_FROM_WIN32(GetLastError())", "documenticmgqv", line);
 }
 
 void checkStream(HRESULT hr, int line)
@@ -51,7 +50,8 @@ int readCode(IStream *stream)
     checkStream(stream->Read(bytes, sizeof bytes, &read), __LINE__);
     if (read < 4)
         return 0;
-    const INT32 code = INT32(UINT32(bytes[0]) | UINT32(bytes[1]) << 8 | UINT32(bytes[2]) << 16 | UINT32(bytes[3]) << 24);
+    const INT32 code =
+        INT32(UINT32(bytes[0]) | UINT32(bytes[1]) << 8 | UINT32(bytes[2]) << 16 | UINT32(bytes[3]) << 24);
     return code == kEmbedded && read == 4 ? 0 : code;
 }
 
@@ -132,7 +132,10 @@ private:
 
 } // namespace
 
-CTheDocumentGQV::ColorProfileEntry &CTheDocumentGQV::ProfileEntry(int imageType) { return d->m_profiles[imageType]; }
+CTheDocumentGQV::ColorProfileEntry &CTheDocumentGQV::ProfileEntry(int imageType)
+{
+    return d->m_profiles[imageType];
+}
 
 void CTheDocumentGQV::DropTemporaryProfile(ColorProfileEntry &entry)
 {
@@ -315,7 +318,8 @@ void CTheDocumentGQV::WriteColorProfiles()
             seekTo(stream.get(), 0);
             const bool embedded = entry.code == kEmbedded && entry.temporaryFile >= 0;
             const INT32 code = entry.code == kEmbedded && !embedded ? 0 : entry.code;
-            const BYTE bytes[4] = {BYTE(code), BYTE(UINT32(code) >> 8), BYTE(UINT32(code) >> 16), BYTE(UINT32(code) >> 24)};
+            const BYTE bytes[4] = {BYTE(code), BYTE(UINT32(code) >> 8), BYTE(UINT32(code) >> 16),
+                                   BYTE(UINT32(code) >> 24)};
             ULONGLONG size = sizeof bytes;
             checkStream(stream->Write(bytes, sizeof bytes, nullptr), __LINE__);
             if (embedded) {

@@ -17,14 +17,14 @@ bool withinCropLimits(const CImageCropScale &crop)
 bool withinCorrectionLimits(const ColourCorrection &c)
 {
     auto within = [](LONG v, LONG low, LONG high) { return v >= low && v <= high; };
-    return within(c.Red, -40, 40) && within(c.Green, -40, 40) && within(c.Blue, -40, 40)
-        && within(c.Intensity, -40, 40) && within(c.Contrast, -20, 20) && within(c.Saturation, -20, 40);
+    return within(c.Red, -40, 40) && within(c.Green, -40, 40) && within(c.Blue, -40, 40) &&
+           within(c.Intensity, -40, 40) && within(c.Contrast, -20, 20) && within(c.Saturation, -20, 40);
 }
 
 ColourCorrection sum(const ColourCorrection &a, const ColourCorrection &b)
 {
-    return {a.Red + b.Red,           a.Green + b.Green,       a.Blue + b.Blue,
-            a.Intensity + b.Intensity, a.Contrast + b.Contrast, a.Saturation + b.Saturation};
+    return {a.Red + b.Red,           a.Green + b.Green,          a.Blue + b.Blue, a.Intensity + b.Intensity,
+            a.Contrast + b.Contrast, a.Saturation + b.Saturation};
 }
 
 // Whether two keys key alike: a profile key by its profile, a hue key by its numbers.
@@ -34,8 +34,8 @@ bool sameChromaKey(const ChromaKeyParameters &a, const ChromaKeyParameters &b)
         return false;
     if (a.Method == ChromaKeyParameters::ProfileKey)
         return a.Profile == b.Profile;
-    return a.KeyColour == b.KeyColour && a.HueOffset == b.HueOffset && a.HueTolerance == b.HueTolerance
-        && a.HueSoftness == b.HueSoftness && a.LowThreshold == b.LowThreshold && a.HighThreshold == b.HighThreshold;
+    return a.KeyColour == b.KeyColour && a.HueOffset == b.HueOffset && a.HueTolerance == b.HueTolerance &&
+           a.HueSoftness == b.HueSoftness && a.LowThreshold == b.LowThreshold && a.HighThreshold == b.HighThreshold;
 }
 
 } // namespace
@@ -66,16 +66,25 @@ CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const 
     return crop;
 }
 
-CImageMarks CTheDocumentGQV::GetImageMarks(const CString &imageId) { return ImageOf(imageId).marks; }
+CImageMarks CTheDocumentGQV::GetImageMarks(const CString &imageId)
+{
+    return ImageOf(imageId).marks;
+}
 
 ColourCorrection CTheDocumentGQV::GetImageColourCorrection(const CString &imageId)
 {
     return ImageOf(imageId).colourCorrection;
 }
 
-ChromaKeyParameters CTheDocumentGQV::GetImageChromaKey(const CString &imageId) { return ImageOf(imageId).chromaKey; }
+ChromaKeyParameters CTheDocumentGQV::GetImageChromaKey(const CString &imageId)
+{
+    return ImageOf(imageId).chromaKey;
+}
 
-int CTheDocumentGQV::GetImageRotation(const CString &imageId) { return int(ImageOf(imageId).rotation); }
+int CTheDocumentGQV::GetImageRotation(const CString &imageId)
+{
+    return int(ImageOf(imageId).rotation);
+}
 
 ImageAdjustments CTheDocumentGQV::GetImageAdjustments(const CString &imageId)
 {
@@ -134,7 +143,8 @@ void CTheDocumentGQV::AdjustImagesCropScale(const IdList &imageIds, const CImage
         AdjustOwnCrop(id, change, false);
 }
 
-void CTheDocumentGQV::AdjustImagesViewCrop(const IdList &imageIds, const CString &viewSetId, const CImageCropScale &change)
+void CTheDocumentGQV::AdjustImagesViewCrop(const IdList &imageIds, const CString &viewSetId,
+                                           const CImageCropScale &change)
 {
     if (viewSetId.IsEmpty()) {
         AdjustImagesCropScale(imageIds, change, CString());

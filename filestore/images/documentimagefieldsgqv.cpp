@@ -102,7 +102,8 @@ IdList CTheDocumentGQV::FindImageByFilename(const CString &fileName, int kind)
     return ids;
 }
 
-bool CTheDocumentGQV::SetImageFile(const CString &imageId, const CString &imageFile, const std::optional<CString> &maskFile)
+bool CTheDocumentGQV::SetImageFile(const CString &imageId, const CString &imageFile,
+                                   const std::optional<CString> &maskFile)
 {
     if (!ImageExists(imageId))
         return false;
@@ -133,18 +134,27 @@ template <class E> void CTheDocumentGQV::SetImageFlags(const CString &imageId, D
     RaiseEvent(E(imageId, int(record.number)));
 }
 
-bool CTheDocumentGQV::IsImageMissing(const CString &imageId) { return HasImageFlags(imageId, kNoPicture, kNoPicture); }
-bool CTheDocumentGQV::IsImageDuplicate(const CString &imageId) { return HasImageFlags(imageId, kDuplicate, kDuplicate); }
+bool CTheDocumentGQV::IsImageMissing(const CString &imageId)
+{
+    return HasImageFlags(imageId, kNoPicture, kNoPicture);
+}
+bool CTheDocumentGQV::IsImageDuplicate(const CString &imageId)
+{
+    return HasImageFlags(imageId, kDuplicate, kDuplicate);
+}
 bool CTheDocumentGQV::IsImageKeptAsFile(const CString &imageId)
 {
     return HasImageFlags(imageId, CImageRecord::FlagFullPath, CImageRecord::FlagFullPath);
 }
 
-#define TESSALIN_IMAGE_FLAG(Name, Flag, Changed)                                                          \
-    bool CTheDocumentGQV::IsImage##Name(const CString &imageId) { return HasImageFlags(imageId, Flag, Flag); } \
-    void CTheDocumentGQV::SetImage##Name(const CString &imageId, bool on)                                  \
-    {                                                                                                      \
-        SetImageFlags<Changed>(imageId, Flag, on ? DWORD(Flag) : 0u);                                    \
+#define TESSALIN_IMAGE_FLAG(Name, Flag, Changed)                                                                       \
+    bool CTheDocumentGQV::IsImage##Name(const CString &imageId)                                                        \
+    {                                                                                                                  \
+        return HasImageFlags(imageId, Flag, Flag);                                                                     \
+    }                                                                                                                  \
+    void CTheDocumentGQV::SetImage##Name(const CString &imageId, bool on)                                              \
+    {                                                                                                                  \
+        SetImageFlags<Changed>(imageId, Flag, on ? DWORD(Flag) : 0u);                                                  \
     }
 TESSALIN_IMAGE_FLAG(Off, CImageRecord::FlagOff, ImageStatusEvent)
 TESSALIN_IMAGE_FLAG(Tagged, CImageRecord::FlagTagged, ImageStatusEvent)
@@ -153,14 +163,14 @@ TESSALIN_IMAGE_FLAG(MaskOn, CImageRecord::FlagMaskOn, ImageChangedEvent)
 TESSALIN_IMAGE_FLAG(BackgroundOn, CImageRecord::FlagBackgroundOn, ImageChangedEvent)
 #undef TESSALIN_IMAGE_FLAG
 
-#define TESSALIN_IMAGE_PREFERENCE(N)                                                                       \
-    bool CTheDocumentGQV::IsImagePreference##N(const CString &imageId)                                     \
-    {                                                                                                      \
-        return HasImageFlags(imageId, kPreference, N << kPreferenceShift);                                 \
-    }                                                                                                      \
-    void CTheDocumentGQV::SetImagePreference##N(const CString &imageId)                                    \
-    {                                                                                                      \
-        SetImageFlags<ImageStatusEvent>(imageId, kPreference, N << kPreferenceShift);                      \
+#define TESSALIN_IMAGE_PREFERENCE(N)                                                                                   \
+    bool CTheDocumentGQV::IsImagePreference##N(const CString &imageId)                                                 \
+    {                                                                                                                  \
+        return HasImageFlags(imageId, kPreference, N << kPreferenceShift);                                             \
+    }                                                                                                                  \
+    void CTheDocumentGQV::SetImagePreference##N(const CString &imageId)                                                \
+    {                                                                                                                  \
+        SetImageFlags<ImageStatusEvent>(imageId, kPreference, N << kPreferenceShift);                                  \
     }
 TESSALIN_IMAGE_PREFERENCE(0)
 TESSALIN_IMAGE_PREFERENCE(1)
@@ -191,18 +201,30 @@ void CTheDocumentGQV::SetImageMask(const CString &imageId, const CString &maskKe
     SetImageKeyed(d->m_pictures.maskLinks, imageId, maskKey);
 }
 
-CString CTheDocumentGQV::GetImageMask(const CString &imageId) { return d->m_pictures.maskLinks.Get(imageId); }
+CString CTheDocumentGQV::GetImageMask(const CString &imageId)
+{
+    return d->m_pictures.maskLinks.Get(imageId);
+}
 
-void CTheDocumentGQV::RemoveImageMask(const CString &imageId) { RemoveImageKeyed(d->m_pictures.maskLinks, imageId); }
+void CTheDocumentGQV::RemoveImageMask(const CString &imageId)
+{
+    RemoveImageKeyed(d->m_pictures.maskLinks, imageId);
+}
 
 void CTheDocumentGQV::SetImageBackground(const CString &imageId, const CString &backgroundKey)
 {
     SetImageKeyed(d->m_pictures.backgroundLinks, imageId, backgroundKey);
 }
 
-CString CTheDocumentGQV::GetImageBackground(const CString &imageId) { return d->m_pictures.backgroundLinks.Get(imageId); }
+CString CTheDocumentGQV::GetImageBackground(const CString &imageId)
+{
+    return d->m_pictures.backgroundLinks.Get(imageId);
+}
 
-void CTheDocumentGQV::RemoveImageBackground(const CString &imageId) { RemoveImageKeyed(d->m_pictures.backgroundLinks, imageId); }
+void CTheDocumentGQV::RemoveImageBackground(const CString &imageId)
+{
+    RemoveImageKeyed(d->m_pictures.backgroundLinks, imageId);
+}
 
 // ---- Details and extras ----
 

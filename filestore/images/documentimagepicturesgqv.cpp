@@ -34,9 +34,15 @@ IBitmapPtr loadFile(const CString &path, LONG flags)
     return picture->LoadFile(path.GetString(), flags) == S_OK ? picture : nullptr;
 }
 
-bool isFile(const CString &path) { return !path.IsEmpty() && QFileInfo(NativePath(path)).isFile(); }
+bool isFile(const CString &path)
+{
+    return !path.IsEmpty() && QFileInfo(NativePath(path)).isFile();
+}
 
-QDateTime modifiedTime(const CString &path) { return QFileInfo(NativePath(path)).lastModified(); }
+QDateTime modifiedTime(const CString &path)
+{
+    return QFileInfo(NativePath(path)).lastModified();
+}
 
 PictureSize sizeOf(IBitmap *picture)
 {
@@ -85,12 +91,16 @@ IBitmapPtr CTheDocumentGQV::GetCachedImagePicture(const CString &imageId, int mo
     if (ImageOf(imageId).flags & kNoPicture)
         return nullptr;
     switch (mode) {
-    case 0: return d->m_pictureCache.GetImageObject(imageId);
+    case 0:
+        return d->m_pictureCache.GetImageObject(imageId);
     case 1:
-    case 3: return d->m_pictureCache.GetBitmap(imageId, true);
+    case 3:
+        return d->m_pictureCache.GetBitmap(imageId, true);
     case 2:
-    case 4: return d->m_pictureCache.GetBitmap(imageId, false);
-    default: raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+    case 4:
+        return d->m_pictureCache.GetBitmap(imageId, false);
+    default:
+        raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
     }
 }
 

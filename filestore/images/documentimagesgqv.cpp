@@ -25,16 +25,31 @@ constexpr int kSavedKinds[] = {kIndividualImages, -1};
 ImagesImportState *g_importState = nullptr;
 
 // The record keeps an image's separate mask file in its name text.
-CString &maskFileOf(CImageRecord &record) { return record.name; }
-const CString &maskFileOf(const CImageRecord &record) { return record.name; }
+CString &maskFileOf(CImageRecord &record)
+{
+    return record.name;
+}
+const CString &maskFileOf(const CImageRecord &record)
+{
+    return record.name;
+}
 
-bool followsImports() { return g_importState && g_importState->FollowsImportedImages(); }
+bool followsImports()
+{
+    return g_importState && g_importState->FollowsImportedImages();
+}
 
 } // namespace
 
-ImagesImportState *RegisterImagesImportState(ImagesImportState *state) { return std::exchange(g_importState, state); }
+ImagesImportState *RegisterImagesImportState(ImagesImportState *state)
+{
+    return std::exchange(g_importState, state);
+}
 
-ImagesImportState *GetImagesImportState() { return g_importState; }
+ImagesImportState *GetImagesImportState()
+{
+    return g_importState;
+}
 
 struct CTheDocumentGQV::StoredPictures {
     CString id;
@@ -44,7 +59,10 @@ struct CTheDocumentGQV::StoredPictures {
 
 // ---- Lists ----
 
-CImagesList &CTheDocumentGQV::GetImagesList(int kind) { return d->m_imageLists[kind]; }
+CImagesList &CTheDocumentGQV::GetImagesList(int kind)
+{
+    return d->m_imageLists[kind];
+}
 
 int CTheDocumentGQV::LocateImage(const CString &imageId) const
 {
@@ -62,7 +80,10 @@ CImageRecord &CTheDocumentGQV::ImageOf(const CString &imageId)
     return d->m_imageLists[kind].GetImage(imageId);
 }
 
-int CTheDocumentGQV::GetImageType(const CString &imageId) { return LocateImage(imageId); }
+int CTheDocumentGQV::GetImageType(const CString &imageId)
+{
+    return LocateImage(imageId);
+}
 
 void CTheDocumentGQV::ReadImageLists()
 {
@@ -107,7 +128,10 @@ IBitmapPtr CTheDocumentGQV::LoadImagePicture(const CString &imageId, bool final)
     return d->m_imageStorage.Load(imageId, LocateImage(imageId), final);
 }
 
-CString CTheDocumentGQV::FindImageFile(const CString &name) { return ::FindImageFile(name, d->m_path, ImageFilePaths[0]); }
+CString CTheDocumentGQV::FindImageFile(const CString &name)
+{
+    return ::FindImageFile(name, d->m_path, ImageFilePaths[0]);
+}
 
 CString CTheDocumentGQV::ResolveImageFile(const CString &name)
 {
@@ -127,21 +151,27 @@ void CTheDocumentGQV::ReduceFilePathsToNames()
     ReduceGraphicPathsToNames();
 }
 
-void CTheDocumentGQV::EmptyBitmapCache() { d->m_pictureCache.ReleaseAll(); }
+void CTheDocumentGQV::EmptyBitmapCache()
+{
+    d->m_pictureCache.ReleaseAll();
+}
 
-void CTheDocumentGQV::EmptyObjectCaches() { d->m_pictureCache.UnloadAll(); }
+void CTheDocumentGQV::EmptyObjectCaches()
+{
+    d->m_pictureCache.UnloadAll();
+}
 
 // ---- Adding and replacing ----
 
 CTheDocumentGQV::StoredPictures CTheDocumentGQV::StoreNewImagePictures(int kind, const ImageSource &source,
-                                                                         bool keepAsFile, bool reduceDraft,
-                                                                         const ImageAdjustments &adjustments)
+                                                                       bool keepAsFile, bool reduceDraft,
+                                                                       const ImageAdjustments &adjustments)
 {
     StoredPictures stored;
     stored.id = source.id.IsEmpty() ? MakeNewKey() : source.id;
     stored.key = source.key.IsEmpty() ? MakeRandomKeyCode() : source.key;
     stored.draft = d->m_imageStorage.WritePictures(stored.id, kind, source.picture.get(), keepAsFile,
-                                                reduceDraft ? d->m_draftSize : 0, d->m_finalImageSize, adjustments);
+                                                   reduceDraft ? d->m_draftSize : 0, d->m_finalImageSize, adjustments);
     return stored;
 }
 
@@ -169,7 +199,10 @@ void CTheDocumentGQV::RaiseImageAdded(const CString &id, LONG number, bool follo
     RaiseEvent(ImageAddedEvent(id, int(number), follow));
 }
 
-void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position) { list.ShiftNumbersFrom(position, kGroup); }
+void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position)
+{
+    list.ShiftNumbersFrom(position, kGroup);
+}
 
 CString CTheDocumentGQV::InsertImageAt(int kind, int position, const CString &id, const CString &key,
                                        const ImageSource &files, bool hasPicture, bool keptAsFile,
@@ -242,8 +275,7 @@ CString CTheDocumentGQV::InsertImage(int kind, int position, const ImageSource &
     const StoredPictures stored =
         StoreNewImagePictures(kind, source, keepAsFile, !(flags & kUnreducedDraft),
                               (flags & kNeutralAdjustments) ? ImageAdjustments() : adjustments);
-    return InsertImageAt(kind, position, stored.id, stored.key, source, bool(source.picture), keepAsFile,
-                         adjustments);
+    return InsertImageAt(kind, position, stored.id, stored.key, source, bool(source.picture), keepAsFile, adjustments);
 }
 
 CString CTheDocumentGQV::UpdateImage(int kind, int index, const ImageSource &source, UINT32 flags,
@@ -262,11 +294,12 @@ void CTheDocumentGQV::ReplaceImagePicture(const CString &imageId, IBitmap *pictu
 {
     const CImageRecord &record = ImageOf(imageId);
     const int kind = LocateImage(imageId);
-    const IBitmapPtr draft = d->m_imageStorage.ReplacePictures(imageId, kind, picture, record.flags & kKeptAsFile,
-                                                            d->m_draftSize, d->m_finalImageSize, record.GetAdjustments());
+    const IBitmapPtr draft =
+        d->m_imageStorage.ReplacePictures(imageId, kind, picture, record.flags & kKeptAsFile, d->m_draftSize,
+                                          d->m_finalImageSize, record.GetAdjustments());
     if (draft && d->m_pictureCache.Contains(imageId))
         d->m_pictureCache.Add(imageId, draft.get(), record.colourCorrection,
-                           record.chromaKey.IsOn ? record.chromaKey : GetDefaultChromaKey(imageId), record.rotation);
+                              record.chromaKey.IsOn ? record.chromaKey : GetDefaultChromaKey(imageId), record.rotation);
     RaiseEvent(ImageReplacedEvent(imageId, int(record.number)));
     SetModified();
 }
@@ -309,7 +342,7 @@ CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const
     } else {
         const IBitmapPtr full = sourceStore->GetImageFullPicture(record.id);
         d->m_imageStorage.WritePictures(record.id, kind, full.get(), true, d->m_draftSize, d->m_finalImageSize,
-                                     sourceStore->GetImageAdjustments(record.id));
+                                        sourceStore->GetImageAdjustments(record.id));
     }
     GetImagesList(kind).Add(record, kGroup);
     RaiseImageAdded(record.id, record.number, false);

@@ -20,7 +20,10 @@ const CString kDetails("@Details");
 const CString kMatch("@Match");
 const CString kTable("@Table");
 
-[[noreturn]] void raiseOtherTarget(int line) { throw CMyException(E_FAIL, "E_FAIL", "documentmatchgqv", line); }
+[[noreturn]] void raiseOtherTarget(int line)
+{
+    throw CMyException(E_FAIL, "E_FAIL", "documentmatchgqv", line);
+}
 
 // The entry with the target's type, id and text.
 template <class Target> Entry withTarget(Entry e, const Target &target)
@@ -83,7 +86,10 @@ int CTheDocumentGQV::GetMatchImageNumber(const CString &entry)
     return e.HasImage() ? int(e.imageNumber) : -1;
 }
 
-CString CTheDocumentGQV::GetMatchImage(const CString &entry) { return IndividualImageOf(d->m_matches.GetEntry(entry).imageNumber); }
+CString CTheDocumentGQV::GetMatchImage(const CString &entry)
+{
+    return IndividualImageOf(d->m_matches.GetEntry(entry).imageNumber);
+}
 
 CString CTheDocumentGQV::GetMatchFolder(const CString &entry)
 {
@@ -234,7 +240,10 @@ Iterator CTheDocumentGQV::MatchBefore(const Iterator &place) const
 
 // ---- Matching by image number ----
 
-void CTheDocumentGQV::UnmatchImage(int imageNumber) { SetMatchTarget(imageNumber, {}); }
+void CTheDocumentGQV::UnmatchImage(int imageNumber)
+{
+    SetMatchTarget(imageNumber, {});
+}
 
 void CTheDocumentGQV::MatchImageToItem(int imageNumber, const CString &subjectId)
 {
@@ -326,7 +335,10 @@ void CTheDocumentGQV::MatchEntryOrAppend(const CString &entryId, const MatchTarg
 namespace {
 
 // A shift moves the targets of entries that have one and are not locked.
-bool isShifted(const Entry &e) { return e.objectType != CMatchTable::ObjectNone && !e.IsLocked(); }
+bool isShifted(const Entry &e)
+{
+    return e.objectType != CMatchTable::ObjectNone && !e.IsLocked();
+}
 
 // The entry takes the carried target and the carried target becomes the entry's old one.
 template <class Target> Entry exchanged(const Entry &entry, Target &carried)
@@ -418,10 +430,22 @@ std::optional<Iterator> CTheDocumentGQV::RunBackPlace(const CString &entry) cons
     return BackPlace(place);
 }
 
-bool CTheDocumentGQV::CanShiftMatchesOn(const CString &entry) { return MatchesOnStart(entry).has_value(); }
-bool CTheDocumentGQV::CanShiftRunOn(const CString &entry) { return RunOnStart(entry).has_value(); }
-bool CTheDocumentGQV::CanShiftMatchesBack(const CString &entry) { return MatchesBackPlace(entry).has_value(); }
-bool CTheDocumentGQV::CanShiftRunBack(const CString &entry) { return RunBackPlace(entry).has_value(); }
+bool CTheDocumentGQV::CanShiftMatchesOn(const CString &entry)
+{
+    return MatchesOnStart(entry).has_value();
+}
+bool CTheDocumentGQV::CanShiftRunOn(const CString &entry)
+{
+    return RunOnStart(entry).has_value();
+}
+bool CTheDocumentGQV::CanShiftMatchesBack(const CString &entry)
+{
+    return MatchesBackPlace(entry).has_value();
+}
+bool CTheDocumentGQV::CanShiftRunBack(const CString &entry)
+{
+    return RunBackPlace(entry).has_value();
+}
 
 bool CTheDocumentGQV::ShiftMatchesOn(const CString &entry)
 {

@@ -26,7 +26,10 @@ std::vector<CString> poseNames(const CString &poses)
     return names;
 }
 
-IdList idList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList idList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 // The pose text without the name that equals the pose without regard to case and its TAB; nullopt
 // when no name does.
@@ -152,9 +155,18 @@ void CTheDocumentGQV::ClearTargetPrimaryImages(LONG type, const CString &id)
         SetMatchPrimary(entry, false);
 }
 
-bool CTheDocumentGQV::ItemHasImages(const CString &subjectId) { return TargetHasImage(CMatchTable::ObjectSubject, subjectId); }
-bool CTheDocumentGQV::HasFamilyImage(const CString &familyId) { return TargetHasImage(CMatchTable::ObjectFamily, familyId); }
-bool CTheDocumentGQV::HasFolderImages(const CString &folderId) { return TargetHasImage(CMatchTable::ObjectFolder, folderId); }
+bool CTheDocumentGQV::ItemHasImages(const CString &subjectId)
+{
+    return TargetHasImage(CMatchTable::ObjectSubject, subjectId);
+}
+bool CTheDocumentGQV::HasFamilyImage(const CString &familyId)
+{
+    return TargetHasImage(CMatchTable::ObjectFamily, familyId);
+}
+bool CTheDocumentGQV::HasFolderImages(const CString &folderId)
+{
+    return TargetHasImage(CMatchTable::ObjectFolder, folderId);
+}
 
 ImageSummary CTheDocumentGQV::GetItemImageInfo(const CString &subjectId)
 {
@@ -171,13 +183,31 @@ ImageSummary CTheDocumentGQV::GetFolderImageInfo(const CString &folderId)
     return TargetImageInfo(CMatchTable::ObjectFolder, folderId);
 }
 
-CString CTheDocumentGQV::GetItemImage(const CString &subjectId) { return TargetImage(CMatchTable::ObjectSubject, subjectId); }
-CString CTheDocumentGQV::GetFamilyImage(const CString &familyId) { return TargetImage(CMatchTable::ObjectFamily, familyId); }
-CString CTheDocumentGQV::GetFolderImage(const CString &folderId) { return TargetImage(CMatchTable::ObjectFolder, folderId); }
+CString CTheDocumentGQV::GetItemImage(const CString &subjectId)
+{
+    return TargetImage(CMatchTable::ObjectSubject, subjectId);
+}
+CString CTheDocumentGQV::GetFamilyImage(const CString &familyId)
+{
+    return TargetImage(CMatchTable::ObjectFamily, familyId);
+}
+CString CTheDocumentGQV::GetFolderImage(const CString &folderId)
+{
+    return TargetImage(CMatchTable::ObjectFolder, folderId);
+}
 
-IdList CTheDocumentGQV::GetItemImages(const CString &subjectId) { return TargetImages(CMatchTable::ObjectSubject, subjectId); }
-IdList CTheDocumentGQV::GetFamilyImages(const CString &familyId) { return TargetImages(CMatchTable::ObjectFamily, familyId); }
-IdList CTheDocumentGQV::GetFolderImages(const CString &folderId) { return TargetImages(CMatchTable::ObjectFolder, folderId); }
+IdList CTheDocumentGQV::GetItemImages(const CString &subjectId)
+{
+    return TargetImages(CMatchTable::ObjectSubject, subjectId);
+}
+IdList CTheDocumentGQV::GetFamilyImages(const CString &familyId)
+{
+    return TargetImages(CMatchTable::ObjectFamily, familyId);
+}
+IdList CTheDocumentGQV::GetFolderImages(const CString &folderId)
+{
+    return TargetImages(CMatchTable::ObjectFolder, folderId);
+}
 
 void CTheDocumentGQV::ClearItemPrimaryImages(const CString &subjectId)
 {
@@ -209,9 +239,18 @@ PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
     return poses;
 }
 
-PoseSet CTheDocumentGQV::GetSubjectPoses() { return TargetPoses(CMatchTable::ObjectSubject); }
-PoseSet CTheDocumentGQV::GetFamilyPoses() { return TargetPoses(CMatchTable::ObjectFamily); }
-PoseSet CTheDocumentGQV::GetFolderPoses() { return TargetPoses(CMatchTable::ObjectFolder); }
+PoseSet CTheDocumentGQV::GetSubjectPoses()
+{
+    return TargetPoses(CMatchTable::ObjectSubject);
+}
+PoseSet CTheDocumentGQV::GetFamilyPoses()
+{
+    return TargetPoses(CMatchTable::ObjectFamily);
+}
+PoseSet CTheDocumentGQV::GetFolderPoses()
+{
+    return TargetPoses(CMatchTable::ObjectFolder);
+}
 
 PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
 {

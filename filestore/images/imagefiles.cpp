@@ -6,7 +6,10 @@
 
 namespace {
 
-bool exists(const CString &path) { return QFileInfo(NativePath(path)).isFile(); }
+bool exists(const CString &path)
+{
+    return QFileInfo(NativePath(path)).isFile();
+}
 
 } // namespace
 
@@ -34,8 +37,8 @@ CString FindImageFile(const CString &name, const CString &jobFile, const std::ve
     }
     if (jobFolder.IsEmpty())
         return CString();
-    for (const CString &candidate :
-         {CombinePath(jobFolder, fileName), CombinePath(CombinePath(jobFolder, jobName + CString("#images")), fileName)})
+    for (const CString &candidate : {CombinePath(jobFolder, fileName),
+                                     CombinePath(CombinePath(jobFolder, jobName + CString("#images")), fileName)})
         if (exists(candidate))
             return candidate;
     return CString();

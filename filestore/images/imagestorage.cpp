@@ -20,14 +20,17 @@ constexpr char kSignature[6] = {'<', 'h', 'v', 'z', '>', '\0'};
 constexpr WORD kPictureVersion = 0x0100;
 constexpr WORD kStoreWord = 0x0100;
 constexpr DWORD kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE; // 0x1012
-constexpr DWORD kReadWrite = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;          // 0x12
-constexpr DWORD kRead = STGM_SHARE_EXCLUSIVE | STGM_READ;                     // 0x10
+constexpr DWORD kReadWrite = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;            // 0x12
+constexpr DWORD kRead = STGM_SHARE_EXCLUSIVE | STGM_READ;                      // 0x10
 
 const CString kList("@List");
 const CString kFinal("@Bitmap-Final");
 const CString kDraft("@Bitmap-Draft");
 
-[[noreturn]] void fail(HRESULT hr, int line) { throw CMyException(hr, "hr", "documentimagesgqv", line); }
+[[noreturn]] void fail(HRESULT hr, int line)
+{
+    throw CMyException(hr, "hr", "documentimagesgqv", line);
+}
 
 void check(HRESULT hr, int line)
 {
@@ -127,7 +130,10 @@ IStorage *ImageStorage::root() const
     return m_store.d->m_root.get();
 }
 
-bool ImageStorage::readOnly() const { return m_store.d->m_readOnly; }
+bool ImageStorage::readOnly() const
+{
+    return m_store.d->m_readOnly;
+}
 
 ComPtr<IStorage> ImageStorage::openImages(int kind, bool create)
 {
@@ -177,8 +183,8 @@ void ImageStorage::WriteList(int kind, const CImagesList &list)
     });
 }
 
-IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *source, bool skipFinal,
-                                       UINT32 draftBudget, UINT32 finalBudget, const ImageAdjustments &adjustments)
+IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *source, bool skipFinal, UINT32 draftBudget,
+                                       UINT32 finalBudget, const ImageAdjustments &adjustments)
 {
     if (!source)
         return nullptr;

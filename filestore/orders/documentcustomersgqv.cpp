@@ -18,7 +18,10 @@ bool containsNoCase(const CString &text, const CString &part)
 
 } // namespace
 
-bool CTheDocumentGQV::CustomerKeyExists(const CString &customerKey) { return d->m_customers.ContainsKey(customerKey); }
+bool CTheDocumentGQV::CustomerKeyExists(const CString &customerKey)
+{
+    return d->m_customers.ContainsKey(customerKey);
+}
 
 CString CTheDocumentGQV::FindCustomerByKey(const CString &customerKey)
 {
@@ -57,7 +60,10 @@ CString CTheDocumentGQV::AddCustomer(const CCustomer &record, bool)
     return customer.CustomerID;
 }
 
-CCustomer CTheDocumentGQV::GetCustomer(const CString &customerId) { return d->m_customers.GetById(customerId); }
+CCustomer CTheDocumentGQV::GetCustomer(const CString &customerId)
+{
+    return d->m_customers.GetById(customerId);
+}
 
 void CTheDocumentGQV::UpdateCustomer(const CString &customerId, const CCustomer &record)
 {

@@ -42,7 +42,10 @@ CString optionValues(const CString &options)
     return CString(values.join(QStringLiteral("; ")));
 }
 
-bool passes(const QList<INT32> &codes, LONG code) { return codes.isEmpty() || codes.contains(INT32(code)); }
+bool passes(const QList<INT32> &codes, LONG code)
+{
+    return codes.isEmpty() || codes.contains(INT32(code));
+}
 
 } // namespace
 
@@ -132,7 +135,10 @@ IdList CTheDocumentGQV::FindPreOrderOrders()
     return keys;
 }
 
-COrder CTheDocumentGQV::GetOrder(const CString &orderKey) { return d->m_orders.orders.Find(orderKey); }
+COrder CTheDocumentGQV::GetOrder(const CString &orderKey)
+{
+    return d->m_orders.orders.Find(orderKey);
+}
 
 COrderItem CTheDocumentGQV::GetOrderItemOrderKey(const CString &orderItemKey)
 {
@@ -230,8 +236,7 @@ class CTheDocumentGQV::CMyOrderItemIdentifyIterator : public COrderItemIdentifyI
 public:
     using Candidates = std::vector<std::pair<CString, CString>>; // (display text, id)
 
-    CMyOrderItemIdentifyIterator(DWORD type, Candidates candidates)
-        : m_type(type), m_candidates(std::move(candidates))
+    CMyOrderItemIdentifyIterator(DWORD type, Candidates candidates) : m_type(type), m_candidates(std::move(candidates))
     {
     }
 
@@ -268,8 +273,7 @@ CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identif
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // The subject text's first characters, as many as the search text has, equal it.
     const auto beginsWith = [&](const CString &value, const CString &search) {
-        return search.IsEmpty() ||
-               collator.compare(value.qstring().left(search.GetLength()), search.qstring()) == 0;
+        return search.IsEmpty() || collator.compare(value.qstring().left(search.GetLength()), search.qstring()) == 0;
     };
     const CDetailsFields &fields = d->m_structure.fields.itemFields;
     CMyOrderItemIdentifyIterator::Candidates candidates;
@@ -282,8 +286,8 @@ CTheDocumentGQV::FindIdentifyCandidates(const COrderItemIdentifiyObject &identif
         if (!beginsWith(last, subject->lastName) || !beginsWith(first, subject->firstName) ||
             !beginsWith(idText, subject->id) || !beginsWith(folder, subject->folder))
             continue;
-        const QString text = QStringLiteral("%1, %2 (%3) [%4]")
-                                 .arg(last.qstring(), first.qstring(), idText.qstring(), folder.qstring());
+        const QString text =
+            QStringLiteral("%1, %2 (%3) [%4]").arg(last.qstring(), first.qstring(), idText.qstring(), folder.qstring());
         candidates.emplace_back(CString(text), id);
     }
     std::sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {

@@ -46,7 +46,10 @@ bool CTheDocumentGQV::SaveOffer(const COffer &offer, const CString &, const CStr
     return true;
 }
 
-CString CTheDocumentGQV::GetOfferDescription(const CString &) { return d->m_offer.Description; }
+CString CTheDocumentGQV::GetOfferDescription(const CString &)
+{
+    return d->m_offer.Description;
+}
 
 const CTheDocumentGQV::PackageLookup &CTheDocumentGQV::LookUpPackage(const CString &packageKey)
 {
@@ -54,10 +57,9 @@ const CTheDocumentGQV::PackageLookup &CTheDocumentGQV::LookUpPackage(const CStri
         d->m_packageLookup.clear();
         int sequence = 0;
         for (const COfferPackage &package : d->m_offer.Packages)
-            d->m_packageLookup[package.PackageKey] =
-                PackageLookup{package.Code, package.Name,
-                              CString(QStringLiteral("%1: %2").arg(package.Code.qstring(), package.Name.qstring())),
-                              sequence++};
+            d->m_packageLookup[package.PackageKey] = PackageLookup{
+                package.Code, package.Name,
+                CString(QStringLiteral("%1: %2").arg(package.Code.qstring(), package.Name.qstring())), sequence++};
         d->m_packageLookupStale = false;
     }
     const auto found = d->m_packageLookup.find(packageKey);
@@ -67,10 +69,22 @@ const CTheDocumentGQV::PackageLookup &CTheDocumentGQV::LookUpPackage(const CStri
                PackageLookup{CString(), CString(), CString(QStringLiteral("Package #%1").arg(packageKey.qstring())), 0};
 }
 
-CString CTheDocumentGQV::GetPackageCode(const CString &packageKey) { return LookUpPackage(packageKey).code; }
-CString CTheDocumentGQV::GetPackageName(const CString &packageKey) { return LookUpPackage(packageKey).name; }
-CString CTheDocumentGQV::GetPackageTitle(const CString &packageKey) { return LookUpPackage(packageKey).title; }
-int CTheDocumentGQV::GetPackageSequence(const CString &packageKey) { return LookUpPackage(packageKey).sequence; }
+CString CTheDocumentGQV::GetPackageCode(const CString &packageKey)
+{
+    return LookUpPackage(packageKey).code;
+}
+CString CTheDocumentGQV::GetPackageName(const CString &packageKey)
+{
+    return LookUpPackage(packageKey).name;
+}
+CString CTheDocumentGQV::GetPackageTitle(const CString &packageKey)
+{
+    return LookUpPackage(packageKey).title;
+}
+int CTheDocumentGQV::GetPackageSequence(const CString &packageKey)
+{
+    return LookUpPackage(packageKey).sequence;
+}
 
 // ---- Packages ----
 

@@ -24,7 +24,10 @@ constexpr WORD kStreamSchema = 0x0100;
 // The object type a legacy queue's old records give their objects.
 constexpr DWORD kLegacyObjectType = 2;
 
-IdList toIdList(const std::vector<CString> &keys) { return IdList(keys.begin(), keys.end()); }
+IdList toIdList(const std::vector<CString> &keys)
+{
+    return IdList(keys.begin(), keys.end());
+}
 
 // The key of the design a page was made from, by its kind code.
 const CString &designKeyOf(const CQueueEntry &entry)
@@ -252,7 +255,10 @@ IdList CTheDocumentGQV::FindOrderQueuePages(const CString &orderKey)
     return pages;
 }
 
-CQueueEntry CTheDocumentGQV::GetQueueEntry(const CString &pageKey) { return *FindPage(pageKey).second; }
+CQueueEntry CTheDocumentGQV::GetQueueEntry(const CString &pageKey)
+{
+    return *FindPage(pageKey).second;
+}
 
 CString CTheDocumentGQV::GetQueueEntryLayoutName(const CString &pageKey)
 {

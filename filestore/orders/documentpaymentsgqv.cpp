@@ -20,7 +20,10 @@ void CTheDocumentGQV::SetJobPrePaid(bool prePaid)
     SetModified(GqvTopic::Payments);
 }
 
-bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &) { return d->m_payments.GetPaid(object.id); }
+bool CTheDocumentGQV::GetPaidState(const CObjectID &object, const CString &)
+{
+    return d->m_payments.GetPaid(object.id);
+}
 
 void CTheDocumentGQV::SetPaidState(const CObjectID &object, bool paid, const CString &)
 {

@@ -36,7 +36,8 @@ constexpr PreOrderStreams kStreams[] = {
 LONG keyNumber(const CString &key)
 {
     const QString text = key.qstring();
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }))
+    if (text.isEmpty() ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }))
         return 0;
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok);
@@ -278,7 +279,7 @@ std::map<CString, int> CTheDocumentGQV::GetOrderItemTemplates(const CObjectID &o
 }
 
 std::map<CString, std::map<CString, int>> CTheDocumentGQV::GetOrderItemComponents(const CObjectID &object,
-                                                                                 INT32 productType)
+                                                                                  INT32 productType)
 {
     std::map<CString, std::map<CString, int>> components;
     try {
@@ -469,8 +470,8 @@ void CTheDocumentGQV::WritePreOrders(IStorage *root)
     const PreOrderTablesByType *defaults = d->m_orders.Find(kDefaultOwner);
 
     for (const PreOrderStreams &names : kStreams) {
-        const PreOrderObjectTables tables = defaults ? GetPreOrderTablesOfType(*defaults, names.type)
-                                                     : PreOrderObjectTables();
+        const PreOrderObjectTables tables =
+            defaults ? GetPreOrderTablesOfType(*defaults, names.type) : PreOrderObjectTables();
         gqv::RewriteStream(OpenStream(storage.get(), CString(names.oldForm), true).get(), [&](Archive &ar) {
             ar.WriteSchema(kStreamSchema);
             WritePreOrderTable(ar, FlattenPreOrderObjectTables(tables));

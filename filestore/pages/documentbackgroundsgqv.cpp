@@ -15,7 +15,10 @@ namespace {
 constexpr const char *kSource = "documentbackgroundsgqv";
 constexpr const char *kStorage = "@Backgrounds";
 
-[[noreturn]] void fail(HRESULT hr, const char *name, int line) { throw CMyException(hr, name, kSource, line); }
+[[noreturn]] void fail(HRESULT hr, const char *name, int line)
+{
+    throw CMyException(hr, name, kSource, line);
+}
 
 } // namespace
 
@@ -28,8 +31,8 @@ CString CTheDocumentGQV::AddBackgroundWithSource(const CString &key, const CStri
                                                  const QByteArray &fileBytes)
 {
     IBitmapPtr picture;
-    const HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                        reinterpret_cast<void **>(picture.put()));
+    const HRESULT hr =
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()));
     if (hr == E_NOINTERFACE)
         return CString();
     ComCheck(hr);
@@ -123,7 +126,10 @@ CString CTheDocumentGQV::GetBackgroundCode(const CString &backgroundId)
     return gqv::CodeOf(d->m_pictures.backgrounds, backgroundId);
 }
 
-IdList CTheDocumentGQV::GetBackgroundIds() { return gqv::CodedIds(d->m_pictures.backgrounds); }
+IdList CTheDocumentGQV::GetBackgroundIds()
+{
+    return gqv::CodedIds(d->m_pictures.backgrounds);
+}
 
 std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 {
@@ -135,14 +141,17 @@ std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 
 void CTheDocumentGQV::ReadBackgrounds()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds, &d->m_duplicateIds); },
-                         d->m_pictures.backgroundLinks);
+    gqv::ReadListStorage(
+        *this, kStorage, kSource,
+        [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds, &d->m_duplicateIds); },
+        d->m_pictures.backgroundLinks);
 }
 
 void CTheDocumentGQV::WriteBackgrounds()
 {
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); },
-                          d->m_pictures.backgroundLinks);
+    gqv::WriteListStorage(
+        *this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); },
+        d->m_pictures.backgroundLinks);
 }
 
 void CTheDocumentGQV::ClearBackgrounds()

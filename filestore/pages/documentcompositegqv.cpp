@@ -17,7 +17,10 @@ const CString kList("@List");
 const CString kTweaks("@Tweaks");
 constexpr WORD kStoreWord = 0x0100;
 
-gqv::TweakKey tweakKey(const CompositeTweakKey &key) { return {key.pageId, key.versionKey}; }
+gqv::TweakKey tweakKey(const CompositeTweakKey &key)
+{
+    return {key.pageId, key.versionKey};
+}
 
 } // namespace
 
@@ -66,7 +69,10 @@ CString CTheDocumentGQV::EnsureCompositePageKey(const CString &pageId)
     return composite.Key;
 }
 
-CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId) { return RenewPageKey<CComposite>(pageId); }
+CString CTheDocumentGQV::RenewCompositePageKey(const CString &pageId)
+{
+    return RenewPageKey<CComposite>(pageId);
+}
 
 CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
 {
@@ -75,7 +81,10 @@ CString CTheDocumentGQV::GetCompositePageKey(const CString &pageId)
     return CompositeOf(pageId).Key;
 }
 
-CString CTheDocumentGQV::FindCompositePageByKey(const CString &key) { return d->m_pages.composites.FindByKey(key); }
+CString CTheDocumentGQV::FindCompositePageByKey(const CString &key)
+{
+    return d->m_pages.composites.FindByKey(key);
+}
 
 DescriptionPair CTheDocumentGQV::GetCompositePageDescription(const CString &pageId)
 {
@@ -87,7 +96,10 @@ void CTheDocumentGQV::SetCompositePageDescription(const CString &pageId, const D
     SetPageDescription<CComposite>(pageId, description);
 }
 
-CItemsSet CTheDocumentGQV::GetCompositeObjects(const CString &pageId) { return CompositeOf(pageId).Items; }
+CItemsSet CTheDocumentGQV::GetCompositeObjects(const CString &pageId)
+{
+    return CompositeOf(pageId).Items;
+}
 
 void CTheDocumentGQV::SetCompositePageItems(const CString &pageId, const CItemsSet &objects)
 {
@@ -95,7 +107,10 @@ void CTheDocumentGQV::SetCompositePageItems(const CString &pageId, const CItemsS
                  CompositeItemsChangedEvent(pageId, std::make_shared<const CItemsSet>(objects)));
 }
 
-CCompositeVersions CTheDocumentGQV::GetCompositePage(const CString &pageId) { return CompositeOf(pageId).Versions; }
+CCompositeVersions CTheDocumentGQV::GetCompositePage(const CString &pageId)
+{
+    return CompositeOf(pageId).Versions;
+}
 
 void CTheDocumentGQV::SetCompositePageVersions(const CString &pageId, const CCompositeVersions &versions)
 {

@@ -19,7 +19,10 @@ constexpr const char *kStorage = "@Graphics";
 constexpr DWORD kNoColour = 0xFFFFFFFF;
 constexpr LONG kGroup = 0; // the job file keeps every record of an image list under one group
 
-bool exists(const CString &path) { return QFileInfo::exists(NativePath(path)); }
+bool exists(const CString &path)
+{
+    return QFileInfo::exists(NativePath(path));
+}
 
 // Replaces every `marker` in `text`; true when there was one.
 bool replaceMarker(CString &text, const char *marker, const CString &by)
@@ -121,7 +124,8 @@ CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString 
             ComCheck(picture->SetMask(header.mask.get()));
         else if (colour != kNoColour)
             ComCheck(picture->SetMaskColor(LONG(colour)));
-        const CGraphicFile file(CGraphicValue(picture.get(), identity, INT32(colour), header.mask.get()), fileName, path);
+        const CGraphicFile file(CGraphicValue(picture.get(), identity, INT32(colour), header.mask.get()), fileName,
+                                path);
         fulls.Add(key, file);
         return file;
     }
@@ -152,7 +156,10 @@ CString CTheDocumentGQV::GetGraphicFileName(const CString &key)
     return d->m_pictures.graphics.Contains(key) ? d->m_pictures.graphics.Get(key).Code : CString();
 }
 
-CString CTheDocumentGQV::GetGraphicFilePath(const CString &key) { return ResolveGraphicPath(GetGraphicFileName(key)); }
+CString CTheDocumentGQV::GetGraphicFilePath(const CString &key)
+{
+    return ResolveGraphicPath(GetGraphicFileName(key));
+}
 
 IdList CTheDocumentGQV::GetGraphics()
 {
@@ -227,7 +234,10 @@ std::set<CString> CTheDocumentGQV::CollectUsedGraphics()
     return keys;
 }
 
-void CTheDocumentGQV::InitUsedGraphics() { d->m_pictures.usedGraphics = CollectUsedGraphics(); }
+void CTheDocumentGQV::InitUsedGraphics()
+{
+    d->m_pictures.usedGraphics = CollectUsedGraphics();
+}
 
 void CTheDocumentGQV::PurgeUnusedGraphics()
 {
@@ -254,14 +264,16 @@ void CTheDocumentGQV::ReduceGraphicPathsToNames()
 
 void CTheDocumentGQV::ReadGraphics()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, d->m_pictures.graphics); },
-                         d->m_pictures.graphicLinks);
+    gqv::ReadListStorage(
+        *this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, d->m_pictures.graphics); },
+        d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::WriteGraphics()
 {
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); },
-                          d->m_pictures.graphicLinks);
+    gqv::WriteListStorage(
+        *this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); },
+        d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::ClearGraphics()

@@ -18,7 +18,10 @@ const CString kList("@List");
 // each linked to a folder of its own.
 constexpr WORD kStoreWord = 0x0110;
 
-IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList toIdList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 } // namespace
 
@@ -27,7 +30,10 @@ void CTheDocumentGQV::StoreGroupPage(const CString &pageId, const CGroup &group)
     d->m_pages.groupPages.AddOrUpdate(pageId, group);
 }
 
-IdList CTheDocumentGQV::GetGroupPages() { return toIdList(d->m_pages.groupPages.Ids()); }
+IdList CTheDocumentGQV::GetGroupPages()
+{
+    return toIdList(d->m_pages.groupPages.Ids());
+}
 
 CString CTheDocumentGQV::CreateGroupPage(const CString &folderId, const DescriptionPair &description,
                                          const CGroupVersions &versions, const CGroupCopies &copies,
@@ -77,11 +83,20 @@ CString CTheDocumentGQV::EnsureGroupPageKey(const CString &pageId)
     return GroupPageOf(pageId).Key;
 }
 
-CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId) { return RenewPageKey<CGroup>(pageId); }
+CString CTheDocumentGQV::RenewGroupPageKey(const CString &pageId)
+{
+    return RenewPageKey<CGroup>(pageId);
+}
 
-CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId) { return GroupPageOf(pageId).Key; }
+CString CTheDocumentGQV::GetGroupPageStoredKey(const CString &pageId)
+{
+    return GroupPageOf(pageId).Key;
+}
 
-CString CTheDocumentGQV::FindGroupPageByKey(const CString &key) { return d->m_pages.groupPages.FindByKey(key); }
+CString CTheDocumentGQV::FindGroupPageByKey(const CString &key)
+{
+    return d->m_pages.groupPages.FindByKey(key);
+}
 
 DescriptionPair CTheDocumentGQV::GetGroupPageDescription(const CString &pageId)
 {
@@ -93,7 +108,10 @@ void CTheDocumentGQV::SetGroupPageDescription(const CString &pageId, const Descr
     SetPageDescription<CGroup>(pageId, description);
 }
 
-CGroupImages CTheDocumentGQV::GetGroupPageImages(const CString &pageId) { return GroupPageOf(pageId).Images; }
+CGroupImages CTheDocumentGQV::GetGroupPageImages(const CString &pageId)
+{
+    return GroupPageOf(pageId).Images;
+}
 
 void CTheDocumentGQV::SetGroupPageImage(const CString &pageId, const CGroupImages &images)
 {
@@ -101,21 +119,30 @@ void CTheDocumentGQV::SetGroupPageImage(const CString &pageId, const CGroupImage
     SetPageField(pageId, &CGroup::Images, images, GroupChangedEvent(pageId), GroupImagesChangedEvent(pageId, nullptr));
 }
 
-CGroupNames CTheDocumentGQV::GetGroupPageNames(const CString &pageId) { return GroupPageOf(pageId).Names; }
+CGroupNames CTheDocumentGQV::GetGroupPageNames(const CString &pageId)
+{
+    return GroupPageOf(pageId).Names;
+}
 
 void CTheDocumentGQV::SetGroupPageRow(const CString &pageId, const CGroupNames &rows)
 {
     SetPageField(pageId, &CGroup::Names, rows, GroupNamesChangedEvent(pageId), GroupChangedEvent(pageId));
 }
 
-CGroupCopies CTheDocumentGQV::GetGroupPageCopies(const CString &pageId) { return GroupPageOf(pageId).Copies; }
+CGroupCopies CTheDocumentGQV::GetGroupPageCopies(const CString &pageId)
+{
+    return GroupPageOf(pageId).Copies;
+}
 
 void CTheDocumentGQV::SetGroupPageCopies(const CString &pageId, const CGroupCopies &copies)
 {
     SetPageField(pageId, &CGroup::Copies, copies, GroupChangedEvent(pageId));
 }
 
-CGroupVersions CTheDocumentGQV::GetGroupPageVersion(const CString &pageId) { return GroupPageOf(pageId).Versions; }
+CGroupVersions CTheDocumentGQV::GetGroupPageVersion(const CString &pageId)
+{
+    return GroupPageOf(pageId).Versions;
+}
 
 void CTheDocumentGQV::SetGroupPageVersion(const CString &pageId, const CGroupVersions &versions)
 {
@@ -228,4 +255,7 @@ void CTheDocumentGQV::WriteGroupPages()
     });
 }
 
-void CTheDocumentGQV::ClearGroupPages() { d->m_pages.groupPages.Clear(); }
+void CTheDocumentGQV::ClearGroupPages()
+{
+    d->m_pages.groupPages.Clear();
+}

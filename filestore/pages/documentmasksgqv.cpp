@@ -79,9 +79,15 @@ void CTheDocumentGQV::DeleteMask(const CString &maskKey)
     gqv::DestroyPictureStream(*this, kStorage, maskKey);
 }
 
-CString CTheDocumentGQV::GetMaskCode(const CString &maskKey) { return gqv::CodeOf(d->m_pictures.masks, maskKey); }
+CString CTheDocumentGQV::GetMaskCode(const CString &maskKey)
+{
+    return gqv::CodeOf(d->m_pictures.masks, maskKey);
+}
 
-IdList CTheDocumentGQV::GetMasks() { return gqv::CodedIds(d->m_pictures.masks); }
+IdList CTheDocumentGQV::GetMasks()
+{
+    return gqv::CodedIds(d->m_pictures.masks);
+}
 
 IBitmapPtr CTheDocumentGQV::GetImageMaskPicture(const CString &imageId, int mode)
 {
@@ -129,15 +135,16 @@ void CTheDocumentGQV::PurgeMasks()
 
 void CTheDocumentGQV::ReadMasks()
 {
-    gqv::ReadListStorage(*this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
-                         d->m_pictures.maskLinks);
+    gqv::ReadListStorage(
+        *this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
+        d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::WriteMasks()
 {
     PurgeMasks();
-    gqv::WriteListStorage(*this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); },
-                          d->m_pictures.maskLinks);
+    gqv::WriteListStorage(
+        *this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::ClearMasks()

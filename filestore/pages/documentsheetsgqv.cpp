@@ -13,11 +13,17 @@ const CString kSheet("#Sheet");
 const CString kList("@List");
 constexpr WORD kStreamSchema = 0x0100;
 
-IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList toIdList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 } // namespace
 
-IdList CTheDocumentGQV::GetItemSheets() { return toIdList(d->m_sheets.GetKeys()); }
+IdList CTheDocumentGQV::GetItemSheets()
+{
+    return toIdList(d->m_sheets.GetKeys());
+}
 
 CString CTheDocumentGQV::AddItemSheet(const ItemSheetNames &names, const CItemsSet &objects,
                                       const CSheetDesigns &layout, const CItemsSort &sort)
@@ -69,7 +75,10 @@ void CTheDocumentGQV::SetItemSheetNames(const CString &sheetKey, const ItemSheet
     RaiseEvent(SheetNameChangedEvent(sheetKey));
 }
 
-CItemsSet CTheDocumentGQV::GetItemSheetObjects(const CString &sheetKey) { return d->m_sheets.GetSheet(sheetKey).Items; }
+CItemsSet CTheDocumentGQV::GetItemSheetObjects(const CString &sheetKey)
+{
+    return d->m_sheets.GetSheet(sheetKey).Items;
+}
 
 void CTheDocumentGQV::SetItemSheetObjects(const CString &sheetKey, const CItemsSet &objects)
 {
@@ -89,7 +98,10 @@ void CTheDocumentGQV::SetItemSheetSort(const CString &sheetKey, const CItemsSort
     RaiseEvent(SheetChangedEvent(sheetKey));
 }
 
-CSheetDesigns CTheDocumentGQV::GetItemSheet(const CString &sheetKey) { return d->m_sheets.GetSheet(sheetKey).Designs; }
+CSheetDesigns CTheDocumentGQV::GetItemSheet(const CString &sheetKey)
+{
+    return d->m_sheets.GetSheet(sheetKey).Designs;
+}
 
 void CTheDocumentGQV::SetItemSheetLayout(const CString &sheetKey, const CSheetDesigns &layout)
 {

@@ -33,8 +33,8 @@ void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *so
     readStream(kLinks, [&](Archive &ar) { ReadObjectLinksOneMany(ar, links); });
 }
 
-void WriteListStorage(CTheDocumentGQV &store, const char *storage,
-                      const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links)
+void WriteListStorage(CTheDocumentGQV &store, const char *storage, const std::function<void(Archive &)> &writeList,
+                      const CObjectLinksOneMany &links)
 {
     const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), true);
     // Both streams are small beside the pictures; a save writes them only when they changed.

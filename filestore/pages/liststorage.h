@@ -19,8 +19,8 @@ void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *so
                      const std::function<void(Archive &)> &readList, CObjectLinksOneMany &links);
 // Writes both streams (also when empty) unless they hold those bytes already, creating the storage
 // and the streams when missing.
-void WriteListStorage(CTheDocumentGQV &store, const char *storage,
-                      const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links);
+void WriteListStorage(CTheDocumentGQV &store, const char *storage, const std::function<void(Archive &)> &writeList,
+                      const CObjectLinksOneMany &links);
 
 // The ids of a background or mask list, in id order.
 IdList CodedIds(const CodedEntryList &list);

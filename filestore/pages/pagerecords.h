@@ -51,7 +51,8 @@ void CTheDocumentGQV::ChangePageRecord(const CString &pageId, Change change, E &
 template <class Page, class Field, class... E>
 void CTheDocumentGQV::SetPageField(const CString &pageId, Field Page::*field, const Field &value, E &&...events)
 {
-    ChangePageRecord<Page>(pageId, [field, &value](Page &page) { page.*field = value; }, std::forward<E>(events)...);
+    ChangePageRecord<Page>(
+        pageId, [field, &value](Page &page) { page.*field = value; }, std::forward<E>(events)...);
 }
 
 template <class Page> CString CTheDocumentGQV::RenewPageKey(const CString &pageId)

@@ -17,7 +17,10 @@ constexpr WORD kGraphicWithMaskWord = 0x0200;
 constexpr WORD kDrawingWord = 0x0100;
 constexpr DWORD kNoColour = 0xFFFFFFFF;
 
-ULONG position(Archive &ar) { return ar.Seek(0, STREAM_SEEK_CUR); }
+ULONG position(Archive &ar)
+{
+    return ar.Seek(0, STREAM_SEEK_CUR);
+}
 
 // Writes a 4-byte length, then what `write` puts, then goes back to set the length to its size.
 template <class Write> void writeWithLength(IStream *stream, Write write)
@@ -58,8 +61,8 @@ void writePaired(IStream *stream, IBitmap *draft, IBitmap *full)
 IBitmapPtr newPicture(const char *source)
 {
     IBitmapPtr picture;
-    const HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                        reinterpret_cast<void **>(picture.put()));
+    const HRESULT hr =
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put()));
     if (FAILED(hr) || !picture)
         throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", source, __LINE__);
     return picture;

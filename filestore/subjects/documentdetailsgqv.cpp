@@ -38,10 +38,22 @@ const CString kFamilySetLinks("@Links#Folders");
 const CString kFamilyMemberLinks("@Links#Subjects");
 const CString kMemberAttributes("@Subjects#Atts");
 
-bool isEmpty(const CObjectLinksOneMany &links) { return links.IsEmpty(); }
-bool isEmpty(const CObjectLinksOneOne &links) { return links.IsEmpty(); }
-bool isEmpty(const CObjectLinksManyMany &links) { return links.GetAllA().empty(); }
-bool isEmpty(const CItemRelationships &links) { return links.IsEmpty(); }
+bool isEmpty(const CObjectLinksOneMany &links)
+{
+    return links.IsEmpty();
+}
+bool isEmpty(const CObjectLinksOneOne &links)
+{
+    return links.IsEmpty();
+}
+bool isEmpty(const CObjectLinksManyMany &links)
+{
+    return links.GetAllA().empty();
+}
+bool isEmpty(const CItemRelationships &links)
+{
+    return links.IsEmpty();
+}
 
 // One link stream of "@Folders": its name, its table and the stored form's reader (answering whether
 // the stream is due to be rewritten in the current form) and writer.
@@ -221,7 +233,8 @@ bool CTheDocumentGQV::ReadFolderLinks(IStorage *folders)
 {
     bool due = false;
     for (const FolderLinks &links : kFolderLinks)
-        readLinks(*this, folders, CString(links.name), [&](Archive &ar) { due = links.read(ar, d->m_structure) || due; });
+        readLinks(*this, folders, CString(links.name),
+                  [&](Archive &ar) { due = links.read(ar, d->m_structure) || due; });
     return due;
 }
 
@@ -245,7 +258,8 @@ bool CTheDocumentGQV::ReadFamilyStorage(IStorage *details)
     }
     if (s.families.GetCount() == 0)
         return false;
-    readLinks(*this, families.get(), kFamilySetLinks, [&](Archive &ar) { ReadObjectLinksOneMany(ar, s.familySetLinks); });
+    readLinks(*this, families.get(), kFamilySetLinks,
+              [&](Archive &ar) { ReadObjectLinksOneMany(ar, s.familySetLinks); });
     bool due = false;
     readLinks(*this, families.get(), kFamilyMemberLinks, [&](Archive &ar) {
         due = ReadMemberLinks(ar, s.familyMembers, [&](const CString &id) { return s.items.Contains(id); });
@@ -267,7 +281,8 @@ namespace {
 
 // WriteLinksStream: an absent stream is created only for a table that holds links; an existing
 // one is always rewritten, so that a table emptied since is not read back stale.
-template <class Write> void writeLinks(CTheDocumentGQV &store, IStorage *parent, const CString &name, bool empty, Write write)
+template <class Write>
+void writeLinks(CTheDocumentGQV &store, IStorage *parent, const CString &name, bool empty, Write write)
 {
     if (empty && !CTheDocumentGQV::StreamExists(parent, name))
         return;

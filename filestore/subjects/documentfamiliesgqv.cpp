@@ -17,9 +17,15 @@ namespace {
 using Family = CFamiliesList::FAMILY;
 
 // The family-set table and the family list report absent ids under one name.
-[[noreturn]] void refuse(int line) { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "familieslist.cpp", line); }
+[[noreturn]] void refuse(int line)
+{
+    throw CMyException(E_INVALIDARG, "E_INVALIDARG", "familieslist.cpp", line);
+}
 
-IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList toIdList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 bool holdsSet(const CFamilySets &sets, const CString &setId)
 {
@@ -38,7 +44,10 @@ CFamilySet CTheDocumentGQV::FamilySetOf(const CString &setId) const
     return d->m_structure.familySets.GetSet(setId);
 }
 
-IdList CTheDocumentGQV::GetFamilySets() { return toIdList(d->m_structure.familySets.Ids()); }
+IdList CTheDocumentGQV::GetFamilySets()
+{
+    return toIdList(d->m_structure.familySets.Ids());
+}
 
 CString CTheDocumentGQV::AddFamilySet(const CString &name)
 {
@@ -74,9 +83,15 @@ void CTheDocumentGQV::RenameFamilySet(const CString &setId, const CString &name)
     RaiseStructureChange(RenameFamilySetEvent(setId));
 }
 
-CString CTheDocumentGQV::GetFamilySetName(const CString &setId) { return FamilySetOf(setId).name; }
+CString CTheDocumentGQV::GetFamilySetName(const CString &setId)
+{
+    return FamilySetOf(setId).name;
+}
 
-CFamilySet CTheDocumentGQV::GetFamilySetRecord(const CString &setId) { return FamilySetOf(setId); }
+CFamilySet CTheDocumentGQV::GetFamilySetRecord(const CString &setId)
+{
+    return FamilySetOf(setId);
+}
 
 CString CTheDocumentGQV::SetFamilySetKey(const CString &setId)
 {
@@ -87,9 +102,15 @@ CString CTheDocumentGQV::SetFamilySetKey(const CString &setId)
     return set.key;
 }
 
-CString CTheDocumentGQV::GetFamilySetKey(const CString &setId) { return FamilySetOf(setId).key; }
+CString CTheDocumentGQV::GetFamilySetKey(const CString &setId)
+{
+    return FamilySetOf(setId).key;
+}
 
-CString CTheDocumentGQV::FindFamilySetByKey(const CString &key) { return d->m_structure.familySets.FindSetByKey(key); }
+CString CTheDocumentGQV::FindFamilySetByKey(const CString &key)
+{
+    return d->m_structure.familySets.FindSetByKey(key);
+}
 
 // ---- Families ----
 
@@ -282,7 +303,10 @@ void CTheDocumentGQV::SetFamilyDetailValue(const CString &familyId, const CStrin
     RaiseStructureChange(ChangeFamilyEvent(familyId));
 }
 
-TagSet CTheDocumentGQV::GetFamilyTags(const CString &familyId) { return gqv::SplitTags(FamilyOf(familyId).tags); }
+TagSet CTheDocumentGQV::GetFamilyTags(const CString &familyId)
+{
+    return gqv::SplitTags(FamilyOf(familyId).tags);
+}
 
 void CTheDocumentGQV::SetFamilyTags(const CString &familyId, const TagSet &tags)
 {
@@ -293,14 +317,14 @@ void CTheDocumentGQV::SetFamilyTags(const CString &familyId, const TagSet &tags)
 IdList CTheDocumentGQV::FindFamiliesByIdText(const CString &idText)
 {
     const gqv::StructureHoldings &s = d->m_structure;
-    return toIdList(d->m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kFamilyLevel, idText,
-                                                     [&](const gqv::SubjectIndexes::AddEntry &add) {
-                                                         for (const Family &family : s.families.GetRecords()) {
-                                                             const CString text = GetIdText(s.fields.familyFields, family.details);
-                                                             if (!text.IsEmpty())
-                                                                 add(text, family.id);
-                                                         }
-                                                     }));
+    return toIdList(d->m_structure.indexes.FindByIdText(
+        gqv::SubjectIndexes::kFamilyLevel, idText, [&](const gqv::SubjectIndexes::AddEntry &add) {
+            for (const Family &family : s.families.GetRecords()) {
+                const CString text = GetIdText(s.fields.familyFields, family.details);
+                if (!text.IsEmpty())
+                    add(text, family.id);
+            }
+        }));
 }
 
 void CTheDocumentGQV::SetFamilyHomeFolder(const CString &familyId, const CString &folderId)

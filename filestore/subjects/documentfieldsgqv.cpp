@@ -25,14 +25,20 @@ void CTheDocumentGQV::StoreDetailFields(CDetailsFields DetailLevels::*level, con
     SetDetailsChanged();
 }
 
-void CTheDocumentGQV::SetFileDetailFields(const CDetailsFields &fields) { StoreDetailFields(&DetailLevels::fileFields, fields); }
+void CTheDocumentGQV::SetFileDetailFields(const CDetailsFields &fields)
+{
+    StoreDetailFields(&DetailLevels::fileFields, fields);
+}
 
 void CTheDocumentGQV::SetFolderDetailFields(const CDetailsFields &fields)
 {
     StoreDetailFields(&DetailLevels::folderFields, fields);
 }
 
-void CTheDocumentGQV::SetItemDetailFields(const CDetailsFields &fields) { StoreDetailFields(&DetailLevels::itemFields, fields); }
+void CTheDocumentGQV::SetItemDetailFields(const CDetailsFields &fields)
+{
+    StoreDetailFields(&DetailLevels::itemFields, fields);
+}
 
 void CTheDocumentGQV::SetFamilyDetailFields(const CDetailsFields &fields)
 {
@@ -69,7 +75,6 @@ void CTheDocumentGQV::SetImageDetailTags(const CDetailsTags &tags)
     SetDetailsChanged();
 }
 
-
 void CTheDocumentGQV::EditDetailFields(QWidget *parent)
 {
     FileStoreHost *host = GetFileStoreHost();
@@ -83,11 +88,16 @@ void CTheDocumentGQV::EditDetailFields(QWidget *parent)
         std::function<void()> raise;
     };
     const FieldLevel fieldLevels[] = {
-        {&DetailLevels::fileFields, &CTheDocumentGQV::SetFileDetailFields, [this] { RaiseEvent(DetailFileFieldsChangedEvent()); }},
-        {&DetailLevels::folderFields, &CTheDocumentGQV::SetFolderDetailFields, [this] { RaiseEvent(DetailFoldersFieldsChangedEvent()); }},
-        {&DetailLevels::itemFields, &CTheDocumentGQV::SetItemDetailFields, [this] { RaiseEvent(DetailItemsFieldsChangedEvent()); }},
-        {&DetailLevels::familyFields, &CTheDocumentGQV::SetFamilyDetailFields, [this] { RaiseEvent(DetailFamiliesFieldsChangedEvent()); }},
-        {&DetailLevels::imageFields, &CTheDocumentGQV::SetImageDetailFields, [this] { RaiseEvent(DetailImagesFieldsChangedEvent()); }},
+        {&DetailLevels::fileFields, &CTheDocumentGQV::SetFileDetailFields,
+         [this] { RaiseEvent(DetailFileFieldsChangedEvent()); }},
+        {&DetailLevels::folderFields, &CTheDocumentGQV::SetFolderDetailFields,
+         [this] { RaiseEvent(DetailFoldersFieldsChangedEvent()); }},
+        {&DetailLevels::itemFields, &CTheDocumentGQV::SetItemDetailFields,
+         [this] { RaiseEvent(DetailItemsFieldsChangedEvent()); }},
+        {&DetailLevels::familyFields, &CTheDocumentGQV::SetFamilyDetailFields,
+         [this] { RaiseEvent(DetailFamiliesFieldsChangedEvent()); }},
+        {&DetailLevels::imageFields, &CTheDocumentGQV::SetImageDetailFields,
+         [this] { RaiseEvent(DetailImagesFieldsChangedEvent()); }},
     };
     bool fieldsChanged = false;
     for (const FieldLevel &level : fieldLevels) {
@@ -104,10 +114,14 @@ void CTheDocumentGQV::EditDetailFields(QWidget *parent)
         std::function<void()> raise;
     };
     const TagLevel tagLevels[] = {
-        {&DetailLevels::folderTags, &CTheDocumentGQV::SetFolderDetailTags, [this] { RaiseEvent(DetailFoldersTagsChangedEvent()); }},
-        {&DetailLevels::itemTags, &CTheDocumentGQV::SetItemDetailTags, [this] { RaiseEvent(DetailItemsTagsChangedEvent()); }},
-        {&DetailLevels::familyTags, &CTheDocumentGQV::SetFamilyDetailTags, [this] { RaiseEvent(DetailFamiliesTagsChangedEvent()); }},
-        {&DetailLevels::imageTags, &CTheDocumentGQV::SetImageDetailTags, [this] { RaiseEvent(DetailImagesTagsChangedEvent()); }},
+        {&DetailLevels::folderTags, &CTheDocumentGQV::SetFolderDetailTags,
+         [this] { RaiseEvent(DetailFoldersTagsChangedEvent()); }},
+        {&DetailLevels::itemTags, &CTheDocumentGQV::SetItemDetailTags,
+         [this] { RaiseEvent(DetailItemsTagsChangedEvent()); }},
+        {&DetailLevels::familyTags, &CTheDocumentGQV::SetFamilyDetailTags,
+         [this] { RaiseEvent(DetailFamiliesTagsChangedEvent()); }},
+        {&DetailLevels::imageTags, &CTheDocumentGQV::SetImageDetailTags,
+         [this] { RaiseEvent(DetailImagesTagsChangedEvent()); }},
     };
     bool tagsChanged = false;
     for (const TagLevel &level : tagLevels) {
@@ -138,7 +152,10 @@ void CTheDocumentGQV::SetJobDetailValue(const CString &fieldId, const VARIANT &v
     SetDetailsChanged();
 }
 
-TagSet CTheDocumentGQV::GetJobTags() { return gqv::SplitTags(d->m_structure.jobTags); }
+TagSet CTheDocumentGQV::GetJobTags()
+{
+    return gqv::SplitTags(d->m_structure.jobTags);
+}
 
 void CTheDocumentGQV::SetJobTags(const TagSet &tags)
 {

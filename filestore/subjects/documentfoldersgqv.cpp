@@ -11,9 +11,15 @@ namespace {
 
 using Folder = CFoldersList::FOLDER;
 
-[[noreturn]] void refuse(int line) { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentfoldersgqv", line); }
+[[noreturn]] void refuse(int line)
+{
+    throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentfoldersgqv", line);
+}
 
-IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList toIdList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 } // namespace
 
@@ -95,7 +101,10 @@ IdList CTheDocumentGQV::GetChildFolders(const CString &parentId)
     return toIdList(d->m_structure.folderTree.GetMany(parentId));
 }
 
-FolderRecord CTheDocumentGQV::GetFolderRecord(const CString &folderId) { return FolderOf(folderId); }
+FolderRecord CTheDocumentGQV::GetFolderRecord(const CString &folderId)
+{
+    return FolderOf(folderId);
+}
 
 std::string CTheDocumentGQV::GetFolderGID(const CString &folderId)
 {
@@ -125,11 +134,20 @@ CString CTheDocumentGQV::SetFolderKey(const CString &folderId)
     return key;
 }
 
-CString CTheDocumentGQV::GetFolderKey(const CString &folderId) { return FolderOf(folderId).key; }
+CString CTheDocumentGQV::GetFolderKey(const CString &folderId)
+{
+    return FolderOf(folderId).key;
+}
 
-CString CTheDocumentGQV::GetFolderName(const CString &folderId) { return FolderOf(folderId).name; }
+CString CTheDocumentGQV::GetFolderName(const CString &folderId)
+{
+    return FolderOf(folderId).name;
+}
 
-CDetailsValues CTheDocumentGQV::GetFolderDetails(const CString &folderId) { return FolderOf(folderId).details; }
+CDetailsValues CTheDocumentGQV::GetFolderDetails(const CString &folderId)
+{
+    return FolderOf(folderId).details;
+}
 
 Variant CTheDocumentGQV::GetFolderDetailValue(const CString &folderId, const CString &fieldId)
 {
@@ -169,7 +187,10 @@ void CTheDocumentGQV::SetFolderDetailValue(const CString &folderId, const CStrin
     SetDetailsChanged();
 }
 
-TagSet CTheDocumentGQV::GetFolderTags(const CString &folderId) { return gqv::SplitTags(FolderOf(folderId).tags); }
+TagSet CTheDocumentGQV::GetFolderTags(const CString &folderId)
+{
+    return gqv::SplitTags(FolderOf(folderId).tags);
+}
 
 void CTheDocumentGQV::SetFolderTags(const CString &folderId, const TagSet &tags)
 {

@@ -11,7 +11,10 @@ namespace {
 
 using Item = CItemsList::ITEM;
 
-IdList toIdList(const std::vector<CString> &ids) { return IdList(ids.begin(), ids.end()); }
+IdList toIdList(const std::vector<CString> &ids)
+{
+    return IdList(ids.begin(), ids.end());
+}
 
 } // namespace
 
@@ -179,7 +182,10 @@ IdList CTheDocumentGQV::GetItems()
     return ids;
 }
 
-IdList CTheDocumentGQV::GetFolderItems(const CString &folderId) { return toIdList(d->m_structure.itemFolders.GetB(folderId)); }
+IdList CTheDocumentGQV::GetFolderItems(const CString &folderId)
+{
+    return toIdList(d->m_structure.itemFolders.GetB(folderId));
+}
 
 IdList CTheDocumentGQV::GetHomeFolderItems(const CString &folderId)
 {
@@ -220,7 +226,10 @@ CString CTheDocumentGQV::SetItemKey(const CString &subjectId)
     return key;
 }
 
-IdList CTheDocumentGQV::FindItemByLabel(const CString &label) { return toIdList(d->m_structure.items.FindByLabel(label)); }
+IdList CTheDocumentGQV::FindItemByLabel(const CString &label)
+{
+    return toIdList(d->m_structure.items.FindByLabel(label));
+}
 
 Variant CTheDocumentGQV::GetItemDetailValue(const CString &subjectId, const CString &fieldId)
 {
@@ -267,7 +276,10 @@ CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
     });
 }
 
-IdList CTheDocumentGQV::GetItemRelatedFolders(const CString &subjectId) { return GetItemRelationships(subjectId); }
+IdList CTheDocumentGQV::GetItemRelatedFolders(const CString &subjectId)
+{
+    return GetItemRelationships(subjectId);
+}
 
 void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString &folderId)
 {
@@ -283,15 +295,15 @@ void CTheDocumentGQV::SetItemHomeFolder(const CString &subjectId, const CString 
 IdList CTheDocumentGQV::GetItemJob(const CString &idText)
 {
     const gqv::StructureHoldings &s = d->m_structure;
-    return toIdList(d->m_structure.indexes.FindByIdText(gqv::SubjectIndexes::kSubjectLevel, idText,
-                                                     [&](const gqv::SubjectIndexes::AddEntry &add) {
-                                                         for (auto it = s.items.Begin(0); it.valid; s.items.Next(it)) {
-                                                             const Item &item = s.items.GetItem(s.items.Current(it));
-                                                             const CString text = GetIdText(s.fields.itemFields, item.values);
-                                                             if (!text.IsEmpty())
-                                                                 add(text, item.id);
-                                                         }
-                                                     }));
+    return toIdList(d->m_structure.indexes.FindByIdText(
+        gqv::SubjectIndexes::kSubjectLevel, idText, [&](const gqv::SubjectIndexes::AddEntry &add) {
+            for (auto it = s.items.Begin(0); it.valid; s.items.Next(it)) {
+                const Item &item = s.items.GetItem(s.items.Current(it));
+                const CString text = GetIdText(s.fields.itemFields, item.values);
+                if (!text.IsEmpty())
+                    add(text, item.id);
+            }
+        }));
 }
 
 ItemSelection CTheDocumentGQV::SelectItems(const IdList &includedFolders, const IdList &excludedFolders,

@@ -36,8 +36,8 @@ void StructureHoldings::Clear()
     familySets.Clear();
     families.Clear();
     memberAttributes.Clear();
-    for (CObjectLinksOneMany *links : {&folderTree, &imageFolders, &itemHomes, &familyHomes, &familySetLinks,
-                                       &folderGroups, &folderComposites})
+    for (CObjectLinksOneMany *links :
+         {&folderTree, &imageFolders, &itemHomes, &familyHomes, &familySetLinks, &folderGroups, &folderComposites})
         links->Clear();
     folderImage = CObjectLinksOneOne();
     for (CObjectLinksManyMany *links : {&itemFolders, &familyFolders, &familyMembers})

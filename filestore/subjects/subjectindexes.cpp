@@ -4,7 +4,10 @@ namespace gqv {
 
 namespace {
 
-bool knownLevel(int level) { return level == SubjectIndexes::kSubjectLevel || level == SubjectIndexes::kFamilyLevel; }
+bool knownLevel(int level)
+{
+    return level == SubjectIndexes::kSubjectLevel || level == SubjectIndexes::kFamilyLevel;
+}
 
 } // namespace
 

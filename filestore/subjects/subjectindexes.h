@@ -26,7 +26,8 @@ public:
     // The ids whose id text equals `text` without regard to case, equal texts in the order they
     // were added. A stale (or never built) index of the level is emptied and refilled first by
     // `build`, which calls its argument once per object. Levels other than 2 and 4 answer nothing.
-    std::vector<CString> FindByIdText(int level, const CString &text, const std::function<void(const AddEntry &)> &build);
+    std::vector<CString> FindByIdText(int level, const CString &text,
+                                      const std::function<void(const AddEntry &)> &build);
     bool IsStale(int level) const;
 
     void MarkStale(int level);

@@ -44,8 +44,9 @@ public:
     }
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER *at) override
     {
-        const int64_t base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? int64_t(position)
-                                                                                      : int64_t(data.size());
+        const int64_t base = origin == STREAM_SEEK_SET   ? 0
+                             : origin == STREAM_SEEK_CUR ? int64_t(position)
+                                                         : int64_t(data.size());
         if (base + move.QuadPart < 0)
             return STG_E_INVALIDFUNCTION;
         position = size_t(base + move.QuadPart);

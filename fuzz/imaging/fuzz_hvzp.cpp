@@ -14,7 +14,8 @@ namespace {
 ComPtr<IBitmap> newPicture()
 {
     ComPtr<IBitmap> bitmap;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()))))
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(bitmap.put()))))
         __builtin_trap();
     return bitmap;
 }
@@ -43,7 +44,8 @@ void checkRoundTrip(const std::vector<uint8_t> &record, LONG form)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(4'000'000, 128 << 20), true);
+    static const bool ready =
+        (RegisterImagingClasses(), imaging::testing::SetPictureLimits(4'000'000, 128 << 20), true);
     (void)ready;
     if (size > 0xFFFFFFFF)
         return 0;

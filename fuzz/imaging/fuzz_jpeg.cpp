@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     ComPtr<IBitmap> copy;
     LONG width = 0, height = 0;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(copy.put()))) ||
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(copy.put()))) ||
         picture->GetWidth(&width) != S_OK || picture->GetHeight(&height) != S_OK)
         return 0;
     if (copy->CopyFrom(picture.get()) != S_OK || copy->Invert() != S_OK ||

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fclose(file);
     const std::u16string path(inputPath().begin(), inputPath().end());
     ComPtr<IBitmap> bitmap;
-    if (SUCCEEDED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()))))
+    if (SUCCEEDED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                   reinterpret_cast<void **>(bitmap.put()))))
         bitmap->LoadFileImage(path.c_str(), CSize(3, 5), 0);
     return 0;
 }

@@ -19,12 +19,14 @@ inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
     static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(kPixels, kBytes), true);
     (void)ready;
     ComPtr<IStream> in, out;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, in.put())) || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, out.put())))
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, in.put())) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, out.put())))
         return {};
     in->Write(data, ULONG(size), nullptr);
     in->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
     ComPtr<IBitmapStream> bitmap;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmapStream::iid(), reinterpret_cast<void **>(bitmap.put()))))
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmapStream::iid(),
+                                reinterpret_cast<void **>(bitmap.put()))))
         return {};
     if (bitmap->LoadFromStream(in.get(), 0) != S_OK)
         return {};

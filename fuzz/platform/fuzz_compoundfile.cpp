@@ -106,9 +106,9 @@ void Walk(IStorage *root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    for (const DWORD mode : {DWORD(STGM_READ | STGM_SHARE_DENY_WRITE),
-                             DWORD(STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE),
-                             DWORD(STGM_READWRITE | STGM_SHARE_EXCLUSIVE)}) {
+    for (const DWORD mode :
+         {DWORD(STGM_READ | STGM_SHARE_DENY_WRITE), DWORD(STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE),
+          DWORD(STGM_READWRITE | STGM_SHARE_EXCLUSIVE)}) {
         auto bytes = MakeCom<BufferLockBytes>();
         bytes->data.assign(data, data + size);
         ComPtr<IStorage> root;

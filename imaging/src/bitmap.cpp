@@ -27,10 +27,14 @@ QString pathText(LPCWSTR path)
 ColourMode colourMode(LONG flags)
 {
     switch (flags) {
-    case 0: return ColourMode::AsStored;
-    case 8: return ColourMode::Grey;
-    case 24: return ColourMode::Colour;
-    default: fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the flags %1.").arg(flags));
+    case 0:
+        return ColourMode::AsStored;
+    case 8:
+        return ColourMode::Grey;
+    case 24:
+        return ColourMode::Colour;
+    default:
+        fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the flags %1.").arg(flags));
     }
 }
 
@@ -64,7 +68,10 @@ QByteArray readToEnd(IStream *stream)
     }
 }
 
-VARIANT_BOOL variantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+VARIANT_BOOL variantBool(bool b)
+{
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 // Initialize and its aliases on the other interfaces.
 void resetOptions(PictureState &state, LONG options)
@@ -478,7 +485,10 @@ HRESULT Bitmap::LoadFromFileStream(IStream *stream, LONG flags)
     });
 }
 
-Bitmap *Bitmap::of(IBitmap *object) { return dynamic_cast<Bitmap *>(object); }
+Bitmap *Bitmap::of(IBitmap *object)
+{
+    return dynamic_cast<Bitmap *>(object);
+}
 
 void Bitmap::handOut(Picture picture, IBitmap **out)
 {

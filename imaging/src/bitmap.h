@@ -79,7 +79,10 @@ private:
     Bitmap() = default;
     // Runs a method body of IBitmap under the component's guard; the other interfaces' methods name
     // theirs (Object::guarded<I>).
-    template <class Body> static HRESULT guarded(Body &&body) { return Object::guarded<IBitmap>(std::forward<Body>(body)); }
+    template <class Body> static HRESULT guarded(Body &&body)
+    {
+        return Object::guarded<IBitmap>(std::forward<Body>(body));
+    }
 
     // Hands out a new picture object holding the picture, or null for the empty picture.
     static void handOut(Picture picture, IBitmap **out);

@@ -15,8 +15,14 @@ constexpr size_t kFileHeader = 14;
 constexpr uint32_t kCoreHeader = 12, kInfoHeader = 40, kMaxHeader = 124;
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
-uint32_t le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
-uint32_t le32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
+uint32_t le16(const uchar *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+uint32_t le32(const uchar *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 // One channel of a bit-field pixel: its mask, where it starts, and the largest value it holds.
 struct Channel {
@@ -155,7 +161,9 @@ bool readRows(const uchar *p, size_t size, const Layout &l, QImage &image)
                 continue;
             }
             const uchar *q = from + x * (l.bits / 8);
-            const uint32_t pixel = l.bits == 16 ? le16(q) : l.bits == 24 ? uint32_t(q[0] | q[1] << 8 | q[2] << 16) : le32(q);
+            const uint32_t pixel = l.bits == 16   ? le16(q)
+                                   : l.bits == 24 ? uint32_t(q[0] | q[1] << 8 | q[2] << 16)
+                                                  : le32(q);
             to[x] = qRgba(red(pixel), green(pixel), blue(pixel), l.masks[3] ? alpha(pixel) : 255);
         }
     }
@@ -221,7 +229,7 @@ bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
     const int64_t height = std::abs(l.height);
     if (!withinPictureLimitsPerPixel(l.width, height, kDecodeBytesPerPixel))
         return false;
-    const QImage::Format format = l.bits <= 8 ? QImage::Format_Indexed8
+    const QImage::Format format = l.bits <= 8  ? QImage::Format_Indexed8
                                   : l.masks[3] ? QImage::Format_ARGB32
                                                : QImage::Format_RGB32;
     QImage image(int(l.width), int(height), format);

@@ -134,7 +134,10 @@ StreamReader::StreamReader(IStream *stream, const QString &what, QCryptographicH
     }
 }
 
-void StreamReader::damaged() const { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(m_what)); }
+void StreamReader::damaged() const
+{
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(m_what));
+}
 
 QByteArray StreamReader::read(quint64 count)
 {

@@ -102,7 +102,10 @@ void DesignItem::letGo(IImage *item)
         design->removeContainer(this);
 }
 
-DesignItem *designItemOf(IImage *item) { return dynamic_cast<DesignItem *>(item); }
+DesignItem *designItemOf(IImage *item)
+{
+    return dynamic_cast<DesignItem *>(item);
+}
 
 ComPtr<IImage> CloneMemo::copyOf(IImage *item)
 {

@@ -119,9 +119,9 @@ private:
 // class Class, which provides kClassId, kSource and a constructor Class(const Class &original,
 // CloneMemo &memo). QueryInterface denies what DesignItem::answers denies.
 template <class Class, class... Interfaces>
-class DesignObject : public Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2,
-                                   Interfaces...>,
-                     public DesignItem {
+class DesignObject
+    : public Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2, Interfaces...>,
+      public DesignItem {
 public:
     IImage *image() override { return this; }
 

@@ -15,7 +15,7 @@ std::shared_ptr<const colour::Profile> usableProfile(const QByteArray &bytes, co
         return nullptr;
     // Opening reads only the header and the tag table: a profile cut short or missing the tables
     // of its kind fails here. The transform is the one the picture will need, kept by the cache.
-    const PixelFormat input = pixels == ColourSpace::Grey ? PixelFormat::Grey8
+    const PixelFormat input = pixels == ColourSpace::Grey   ? PixelFormat::Grey8
                               : pixels == ColourSpace::Cmyk ? PixelFormat::Cmyk8
                               : pixels == ColourSpace::Lab  ? PixelFormat::Lab8
                                                             : PixelFormat::Rgb8;

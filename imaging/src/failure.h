@@ -7,6 +7,9 @@
 
 namespace imaging {
 
-[[noreturn]] inline void fail(HRESULT hr, const QString &description) { throw ComFailure{hr, description}; }
+[[noreturn]] inline void fail(HRESULT hr, const QString &description)
+{
+    throw ComFailure{hr, description};
+}
 
 } // namespace imaging

@@ -172,8 +172,12 @@ THvzFrame ConvertRectUnits(const THvzFrame &f, int32_t toUnits)
 {
     if (f.units == toUnits)
         return f;
-    return {toUnits, ConvertUnits(f.cx, f.units, toUnits), ConvertUnits(f.cy, f.units, toUnits),
-            ConvertUnits(f.w, f.units, toUnits), ConvertUnits(f.h, f.units, toUnits), f.rotation};
+    return {toUnits,
+            ConvertUnits(f.cx, f.units, toUnits),
+            ConvertUnits(f.cy, f.units, toUnits),
+            ConvertUnits(f.w, f.units, toUnits),
+            ConvertUnits(f.h, f.units, toUnits),
+            f.rotation};
 }
 
 void SetFrameMapping(THvzFrameMapping &mapping, const THvzFrame &frame, const RECT &device)
@@ -213,7 +217,8 @@ THvzFrame MapFrameToDevice(const THvzFrameMapping &mapping, const THvzFrame &fra
     const double dx = ConvertUnits(frame.cx, frame.units, units) - mapping.sourceCentre.x;
     const double dy = ConvertUnits(frame.cy, frame.units, units) - mapping.sourceCentre.y;
     const THvzSize offset = MapFrameToRelative(mapping, {units, dx, dy, 0});
-    return {kDevice, mapping.deviceCentre.x + offset.w, mapping.deviceCentre.y + offset.h, size.w, size.h, frame.rotation};
+    return {kDevice,       mapping.deviceCentre.x + offset.w, mapping.deviceCentre.y + offset.h, size.w, size.h,
+            frame.rotation};
 }
 
 THvzFrame MapFrameThroughPlacement(const THvzFrame &child, const PageSize &page, const THvzFrame &placement)
@@ -253,8 +258,8 @@ THvzFrame MapFrameThroughPlacement(const THvzFrame &child, const PageSize &page,
     const double r = placement.rotation;
     const PlanePoint p = RotatePoint(placement.w * ex + gx, placement.h * ey + gy, gx, gy, r);
     const double turns = child.rotation + r;
-    return THvzFrame{placement.units, p.x, p.y, placement.w * sx, placement.h * sy,
-                     turns == 0 ? 0 : fractionOfTurn(turns)};
+    return THvzFrame{
+        placement.units, p.x, p.y, placement.w * sx, placement.h * sy, turns == 0 ? 0 : fractionOfTurn(turns)};
 }
 
 } // namespace hvzImage

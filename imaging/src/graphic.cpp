@@ -101,9 +101,21 @@ template <class I> HRESULT Graphic::loadRecord(IStream *stream, LONG reserved)
     });
 }
 
-HRESULT Graphic::SaveToStream(IStream *stream, LONG reserved) { return saveRecord<IGraphicStream>(stream, reserved); }
-HRESULT Graphic::LoadFromStream(IStream *stream, LONG reserved) { return loadRecord<IGraphicStream>(stream, reserved); }
-HRESULT Graphic::Save(IStream *stream, LONG reserved) { return saveRecord<IGraphicPersist>(stream, reserved); }
-HRESULT Graphic::Load(IStream *stream, LONG reserved) { return loadRecord<IGraphicPersist>(stream, reserved); }
+HRESULT Graphic::SaveToStream(IStream *stream, LONG reserved)
+{
+    return saveRecord<IGraphicStream>(stream, reserved);
+}
+HRESULT Graphic::LoadFromStream(IStream *stream, LONG reserved)
+{
+    return loadRecord<IGraphicStream>(stream, reserved);
+}
+HRESULT Graphic::Save(IStream *stream, LONG reserved)
+{
+    return saveRecord<IGraphicPersist>(stream, reserved);
+}
+HRESULT Graphic::Load(IStream *stream, LONG reserved)
+{
+    return loadRecord<IGraphicPersist>(stream, reserved);
+}
 
 } // namespace imaging

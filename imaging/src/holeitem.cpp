@@ -38,7 +38,10 @@ HoleObject<Class, Extra...>::HoleObject(const HoleObject &original, CloneMemo &m
     }
 }
 
-template <class Class, class... Extra> HoleObject<Class, Extra...>::~HoleObject() { this->letGo(m_picture.get()); }
+template <class Class, class... Extra> HoleObject<Class, Extra...>::~HoleObject()
+{
+    this->letGo(m_picture.get());
+}
 
 template <class Class, class... Extra> HolderPlacement HoleObject<Class, Extra...>::fill() const
 {
@@ -57,8 +60,7 @@ template <class Class, class... Extra> PageSize HoleObject<Class, Extra...>::cur
     return size;
 }
 
-template <class Class, class... Extra>
-void HoleObject<Class, Extra...>::saveOwn(StoredBodyWriter &out) const
+template <class Class, class... Extra> void HoleObject<Class, Extra...>::saveOwn(StoredBodyWriter &out) const
 {
     Layers::saveOwn(out);
     out.ref(m_picture.get());
@@ -190,8 +192,14 @@ HRESULT PageAreaItem::propertyCopy(const QString &name, VARIANT *value) const
     });
 }
 
-HRESULT PageAreaItem::GetKind(VARIANT *kind) { return propertyCopy(QStringLiteral("kind"), kind); }
+HRESULT PageAreaItem::GetKind(VARIANT *kind)
+{
+    return propertyCopy(QStringLiteral("kind"), kind);
+}
 
-HRESULT PageAreaItem::GetName(VARIANT *name) { return propertyCopy(QStringLiteral("name"), name); }
+HRESULT PageAreaItem::GetName(VARIANT *name)
+{
+    return propertyCopy(QStringLiteral("name"), name);
+}
 
 } // namespace imaging

@@ -25,7 +25,10 @@ constexpr int kObjectHeadBytes = 2 + 4;
 // composition adds three), and what bounds the reader's recursion.
 constexpr int kMaxDepth = 128;
 
-[[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat)); }
+[[noreturn]] void damaged()
+{
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat));
+}
 
 IUnknown *identityOf(IUnknown *object)
 {
@@ -119,7 +122,8 @@ private:
             }));
             return kStoredGraphic;
         }
-        fail(E_INVALIDARG, QStringLiteral("The design holds an object of another implementation, which cannot be stored."));
+        fail(E_INVALIDARG,
+             QStringLiteral("The design holds an object of another implementation, which cannot be stored."));
     }
 
     QByteArray m_out;
@@ -185,15 +189,32 @@ private:
             if (!refs.empty())
                 damaged();
             return code == kStoredPicture ? loadPicture(data) : loadGraphic(data);
-        case kStoredDocument: load = &loadItem<ImageDocument>; break;
-        case kStoredHole: load = &loadItem<HoleItem>; break;
-        case kStoredLabeledImage: load = &loadItem<LabeledImageItem>; break;
-        case kStoredPageArea: load = &loadItem<PageAreaItem>; break;
-        case kStoredCompositeArea: load = &loadItem<CompositeArea>; break;
-        case kStoredImageHolder: load = &loadItem<ImageHolder>; break;
-        case kStoredGraphicHolder: load = &loadItem<GraphicHolder>; break;
-        case kStoredTextItem: load = &loadItem<TextItem>; break;
-        default: return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());
+        case kStoredDocument:
+            load = &loadItem<ImageDocument>;
+            break;
+        case kStoredHole:
+            load = &loadItem<HoleItem>;
+            break;
+        case kStoredLabeledImage:
+            load = &loadItem<LabeledImageItem>;
+            break;
+        case kStoredPageArea:
+            load = &loadItem<PageAreaItem>;
+            break;
+        case kStoredCompositeArea:
+            load = &loadItem<CompositeArea>;
+            break;
+        case kStoredImageHolder:
+            load = &loadItem<ImageHolder>;
+            break;
+        case kStoredGraphicHolder:
+            load = &loadItem<GraphicHolder>;
+            break;
+        case kStoredTextItem:
+            load = &loadItem<TextItem>;
+            break;
+        default:
+            return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());
         }
         StoredBodyReader in(std::move(refs), data);
         return load(in, m_made);
@@ -235,7 +256,10 @@ QByteArray designBytes(IImage *item)
     return Writer().write(item);
 }
 
-void saveDesign(IStream *stream, IImage *item) { writeToStream(stream, designBytes(item), kWhat); }
+void saveDesign(IStream *stream, IImage *item)
+{
+    writeToStream(stream, designBytes(item), kWhat);
+}
 
 ComPtr<IImage> loadDesign(IStream *stream, LoadedItems *made)
 {

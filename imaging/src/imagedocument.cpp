@@ -4,7 +4,10 @@ namespace imaging {
 
 namespace {
 
-[[noreturn]] void noEntry() { fail(E_INVALIDARG, QStringLiteral("The design has no such item.")); }
+[[noreturn]] void noEntry()
+{
+    fail(E_INVALIDARG, QStringLiteral("The design has no such item."));
+}
 
 // The COM identity of an object (not counted: the caller holds the object).
 IUnknown *identityOf(IUnknown *object)
@@ -15,7 +18,10 @@ IUnknown *identityOf(IUnknown *object)
     return unknown.get();
 }
 
-QString text(LPCWSTR name) { return name ? QString::fromUtf16(name) : QString(); }
+QString text(LPCWSTR name)
+{
+    return name ? QString::fromUtf16(name) : QString();
+}
 
 void checkRegion(const hvzImage::THvzRegion &region)
 {
@@ -47,7 +53,10 @@ ImageDocument::ImageDocument(const ImageDocument &original, CloneMemo &memo)
     }
 }
 
-ImageDocument::~ImageDocument() { letGoOfAll(); }
+ImageDocument::~ImageDocument()
+{
+    letGoOfAll();
+}
 
 void ImageDocument::letGoOfAll()
 {
@@ -126,7 +135,8 @@ size_t ImageDocument::find(const VARIANT &key) const
         }
         noEntry();
     }
-    default: noEntry();
+    default:
+        noEntry();
     }
 }
 
@@ -159,8 +169,8 @@ HRESULT ImageDocument::Add(const VARIANT &key, LPCWSTR name, const hvzImage::THv
     });
 }
 
-HRESULT ImageDocument::Insert(const VARIANT &anchor, const VARIANT &key, LPCWSTR name,
-                              const hvzImage::THvzFrame *frame, const hvzImage::THvzRegion *region, IImage *item)
+HRESULT ImageDocument::Insert(const VARIANT &anchor, const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
+                              const hvzImage::THvzRegion *region, IImage *item)
 {
     return guardedItems([&] {
         const size_t above = find(anchor) + 1;
@@ -370,8 +380,14 @@ HRESULT ImageDocument::GetKey(const VARIANT &key, VARIANT *stored)
     });
 }
 
-HRESULT ImageDocument::EnumConnectionPoints(IEnumConnectionPoints **) { return E_NOTIMPL; }
+HRESULT ImageDocument::EnumConnectionPoints(IEnumConnectionPoints **)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT ImageDocument::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) { return m_points.find(riid, ppCP); }
+HRESULT ImageDocument::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP)
+{
+    return m_points.find(riid, ppCP);
+}
 
 } // namespace imaging

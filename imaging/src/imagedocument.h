@@ -11,8 +11,8 @@
 
 namespace imaging {
 
-class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys,
-                                          IPersistStream, IConnectionPointContainer> {
+class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys, IPersistStream,
+                                          IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageDocument;
     static constexpr char16_t kSource[] = u"hvzImage.ImageDocument";

@@ -83,7 +83,10 @@ HRESULT ImageDocument::GetClassID(CLSID *pClassID)
     });
 }
 
-HRESULT ImageDocument::IsDirty() { return m_dirty ? S_OK : S_FALSE; }
+HRESULT ImageDocument::IsDirty()
+{
+    return m_dirty ? S_OK : S_FALSE;
+}
 
 HRESULT ImageDocument::Load(IStream *pStm)
 {

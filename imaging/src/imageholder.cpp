@@ -113,11 +113,26 @@ template <class I> HRESULT ImageHolder::setField(double HolderPlacement::*field,
     });
 }
 
-HRESULT ImageHolder::SetOffsetX(double offset) { return setField<IHolderPlacement>(&HolderPlacement::offsetX, offset); }
-HRESULT ImageHolder::SetOffsetY(double offset) { return setField<IHolderPlacement>(&HolderPlacement::offsetY, offset); }
-HRESULT ImageHolder::SetZoom(double zoom) { return setField<IHolderPlacement>(&HolderPlacement::zoom, zoom); }
-HRESULT ImageHolder::SetTrimX(double x) { return setField<IHolderTrim>(&HolderPlacement::trimX, x); }
-HRESULT ImageHolder::SetTrimY(double y) { return setField<IHolderTrim>(&HolderPlacement::trimY, y); }
+HRESULT ImageHolder::SetOffsetX(double offset)
+{
+    return setField<IHolderPlacement>(&HolderPlacement::offsetX, offset);
+}
+HRESULT ImageHolder::SetOffsetY(double offset)
+{
+    return setField<IHolderPlacement>(&HolderPlacement::offsetY, offset);
+}
+HRESULT ImageHolder::SetZoom(double zoom)
+{
+    return setField<IHolderPlacement>(&HolderPlacement::zoom, zoom);
+}
+HRESULT ImageHolder::SetTrimX(double x)
+{
+    return setField<IHolderTrim>(&HolderPlacement::trimX, x);
+}
+HRESULT ImageHolder::SetTrimY(double y)
+{
+    return setField<IHolderTrim>(&HolderPlacement::trimY, y);
+}
 
 HRESULT ImageHolder::SetTrimOn(LONG on)
 {

@@ -148,10 +148,7 @@ public:
     {
         return bigEndian() ? uint32_t(m_data[at]) << 8 | m_data[at + 1] : uint32_t(m_data[at + 1]) << 8 | m_data[at];
     }
-    uint32_t u32(size_t at) const
-    {
-        return bigEndian() ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at);
-    }
+    uint32_t u32(size_t at) const { return bigEndian() ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at); }
 
 private:
     const JOCTET *m_data;
@@ -259,12 +256,16 @@ enum class JpegColour { Grey, Rgb, Cmyk, Unread };
 JpegColour jpegColour(const jpeg_decompress_struct &cinfo)
 {
     switch (cinfo.jpeg_color_space) {
-    case JCS_GRAYSCALE: return JpegColour::Grey;
+    case JCS_GRAYSCALE:
+        return JpegColour::Grey;
     case JCS_YCbCr:
-    case JCS_RGB: return JpegColour::Rgb;
+    case JCS_RGB:
+        return JpegColour::Rgb;
     case JCS_CMYK:
-    case JCS_YCCK: return JpegColour::Cmyk;
-    default: return JpegColour::Unread;
+    case JCS_YCCK:
+        return JpegColour::Cmyk;
+    default:
+        return JpegColour::Unread;
     }
 }
 
@@ -349,8 +350,7 @@ public:
     }
 
 private:
-    static constexpr uchar kEndOfImage = 0xD9, kStartOfScan = 0xDA, kRestart0 = 0xD0, kRestart7 = 0xD7,
-                           kTem = 0x01;
+    static constexpr uchar kEndOfImage = 0xD9, kStartOfScan = 0xDA, kRestart0 = 0xD0, kRestart7 = 0xD7, kTem = 0x01;
     static constexpr int kMaxComponents = 4;
     static constexpr int kMaxAl = 13;
 
@@ -520,7 +520,7 @@ bool decodePixels(const QByteArray &bytes, ColourMode mode, unsigned denominator
             jpeg_start_decompress(&cinfo);
             while (cinfo.output_scanline < cinfo.output_height) {
                 uchar *to = rows + qsizetype(cinfo.output_scanline) * line;
-                JSAMPROW row = greyFile ? greyRow.data()
+                JSAMPROW row = greyFile   ? greyRow.data()
                                : cmykFile ? cmyk.data() + size_t(cinfo.output_scanline) * size_t(width) * 4
                                           : to;
                 jpeg_read_scanlines(&cinfo, &row, 1);
@@ -617,7 +617,10 @@ struct Encoder {
     Encoder &operator=(const Encoder &) = delete;
 };
 
-UINT16 wholeDpi(uint32_t dpi1000) { return UINT16(std::clamp<uint32_t>((dpi1000 + 500) / 1000, 1, 65535)); }
+UINT16 wholeDpi(uint32_t dpi1000)
+{
+    return UINT16(std::clamp<uint32_t>((dpi1000 + 500) / 1000, 1, 65535));
+}
 
 constexpr int kDefaultLevel = 2;
 constexpr int kMaxLevel = 10;
@@ -625,7 +628,10 @@ constexpr int kFullChromaQuality = 90;
 
 } // namespace
 
-bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
+bool isJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
 
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
 {
@@ -655,7 +661,10 @@ bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
     return true;
 }
 
-QImage decodeJpegPixels(const JpegOrigin &origin) { return decodeOrigin(origin, 1); }
+QImage decodeJpegPixels(const JpegOrigin &origin)
+{
+    return decodeOrigin(origin, 1);
+}
 
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target)
 {
@@ -699,7 +708,8 @@ QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progr
         cinfo.Y_density = wholeDpi(picture.dpiY1000);
         jpeg_start_compress(&cinfo, TRUE);
         if (!profile.isEmpty())
-            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(profile.constData()), unsigned(profile.size()));
+            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(profile.constData()),
+                                   unsigned(profile.size()));
         while (cinfo.next_scanline < cinfo.image_height) {
             JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
             jpeg_write_scanlines(&cinfo, &row, 1);

@@ -5,7 +5,10 @@
 
 namespace imaging {
 
-LutCurve identityCurve() { return {LutPoint{0, 0}, LutPoint{255, 255}}; }
+LutCurve identityCurve()
+{
+    return {LutPoint{0, 0}, LutPoint{255, 255}};
+}
 
 bool isValidCurve(const LutPoint *points, size_t count)
 {

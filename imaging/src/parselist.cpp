@@ -90,8 +90,8 @@ private:
                          QStringLiteral("The holes show one another more than %1 deep.").arg(kMaxHoleDepth));
                 if (queried<IImageItems>(shown.get())) {
                     const hvzImage::THvzRegion none;
-                    m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none)),
-                                         holeSteps});
+                    m_waiting.push_back(
+                        {ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none)), holeSteps});
                     return;
                 }
                 hole = queried<IHoleItem>(shown.get());

@@ -61,15 +61,25 @@ const char *sourceFormat(quint16 code)
 }
 
 // Load flags, as LoadFile takes them, of the colour modes.
-quint16 modeFlags(ColourMode mode) { return mode == ColourMode::Grey ? 8 : mode == ColourMode::Colour ? 24 : 0; }
+quint16 modeFlags(ColourMode mode)
+{
+    return mode == ColourMode::Grey ? 8 : mode == ColourMode::Colour ? 24 : 0;
+}
 
 bool modeOfFlags(quint16 flags, ColourMode &mode)
 {
     switch (flags) {
-    case 0: mode = ColourMode::AsStored; return true;
-    case 8: mode = ColourMode::Grey; return true;
-    case 24: mode = ColourMode::Colour; return true;
-    default: return false;
+    case 0:
+        mode = ColourMode::AsStored;
+        return true;
+    case 8:
+        mode = ColourMode::Grey;
+        return true;
+    case 24:
+        mode = ColourMode::Colour;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -89,7 +99,8 @@ QByteArray qtPng(const QImage &image)
 // A mask plane as an image of its bytes alone (none of the plane's metadata), for the writer.
 QByteArray maskPng(const QImage &plane)
 {
-    return qtPng(QImage(plane.constBits(), plane.width(), plane.height(), plane.bytesPerLine(), QImage::Format_Grayscale8));
+    return qtPng(
+        QImage(plane.constBits(), plane.width(), plane.height(), plane.bytesPerLine(), QImage::Format_Grayscale8));
 }
 
 QByteArray encodedPixels(const Picture &picture, const PictureOptions &options)
@@ -143,8 +154,9 @@ bool parseHead(const QByteArray &bytes, Head &head)
     head.dpiY1000 = in.get<quint32>();
     head.transparency = in.get<quint8>();
     head.keyColour = in.get<quint32>();
-    const bool sizeOk = head.isEmpty() ? (head.flags & ~kFlagGrey) == 0
-                                       : withinPictureLimits(head.width, head.height, int64_t(head.width) * head.height * 3);
+    const bool sizeOk = head.isEmpty()
+                            ? (head.flags & ~kFlagGrey) == 0
+                            : withinPictureLimits(head.width, head.height, int64_t(head.width) * head.height * 3);
     return sizeOk && (head.flags & ~kAllFlags) == 0 && head.dpiX1000 > 0 && head.dpiY1000 > 0 &&
            (head.transparency == 0 || head.transparency == 2 || head.transparency == 3);
 }

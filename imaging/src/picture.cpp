@@ -52,7 +52,10 @@ QImage bareRgbCopy(const QImage &image)
 
 } // namespace
 
-int dotsPerMeter(uint32_t dpi1000) { return int(std::lround(dpi1000 / (kMetresPerInch * 1000))); }
+int dotsPerMeter(uint32_t dpi1000)
+{
+    return int(std::lround(dpi1000 / (kMetresPerInch * 1000)));
+}
 
 // Files that keep dots per metre store a whole dpi rounded (300 dpi as 11811): that dpi is taken back.
 uint32_t dpi1000FromDotsPerMeter(int dpm)

@@ -65,8 +65,8 @@ struct Picture {
     uint32_t dpiY1000 = kDefaultDpi1000;
     QImage mask; // Format_Grayscale8 of the pixels' size, 0 opaque to 255 transparent, or null: none
     RecordedTransparency transparency;
-    KeptSource source;      // empty bytes: none kept
-    QByteArray iccProfile;  // the file's colour profile; empty: sRGB
+    KeptSource source;     // empty bytes: none kept
+    QByteArray iccProfile; // the file's colour profile; empty: sRGB
     // Set while the pixels are those of a JPEG file, decoded or not; null otherwise.
     std::shared_ptr<const JpegOrigin> jpeg;
 
@@ -84,7 +84,10 @@ struct Picture {
 Picture pictureFromImage(const QImage &image, ColourMode mode);
 
 // (77R + 150G + 29B + 128) >> 8 of an RGB pixel.
-inline uchar luma(const uchar *rgb) { return uchar((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8); }
+inline uchar luma(const uchar *rgb)
+{
+    return uchar((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8);
+}
 
 // The pixels as an image for a writer: Grayscale8 when grey, else RGB888, with the resolution in
 // dots per metre.

@@ -33,7 +33,10 @@ bool withinPictureLimitsPerPixel(int64_t width, int64_t height, int64_t bytesPer
     return pixels <= maxPictureBytes() / bytesPerPixel && withinPictureLimits(width, height, pixels * bytesPerPixel);
 }
 
-int64_t maxPictureBytes() { return g_maxBytes.load(std::memory_order_relaxed); }
+int64_t maxPictureBytes()
+{
+    return g_maxBytes.load(std::memory_order_relaxed);
+}
 
 void noteJpegPixels(int64_t pixels)
 {
@@ -50,9 +53,15 @@ void SetPictureLimits(int64_t pixels, int64_t bytes)
     g_maxBytes = bytes;
 }
 
-void ResetPictureLimits() { SetPictureLimits(kMaxPicturePixels, kDefaultMaxPictureBytes); }
+void ResetPictureLimits()
+{
+    SetPictureLimits(kMaxPicturePixels, kDefaultMaxPictureBytes);
+}
 
-int64_t TakeLargestJpegDecode() { return g_largestJpegDecode.exchange(0, std::memory_order_relaxed); }
+int64_t TakeLargestJpegDecode()
+{
+    return g_largestJpegDecode.exchange(0, std::memory_order_relaxed);
+}
 
 } // namespace testing
 

@@ -258,7 +258,8 @@ void PictureState::scale(int32_t width, int32_t height, int32_t bits, ScaleFilte
     checkPictureSize(width, height, bits);
     requirePicture();
     if (scaleTo(QSize(width, height), filter, bits == 8))
-        pixelsChanged(filter == ScaleFilter::Bilinear ? "Resize" : "Resample", identityArguments({width, height, bits}));
+        pixelsChanged(filter == ScaleFilter::Bilinear ? "Resize" : "Resample",
+                      identityArguments({width, height, bits}));
 }
 
 void PictureState::reduceToPixels(int64_t budget, int32_t bits)

@@ -27,7 +27,10 @@ constexpr png_alloc_size_t kMaxChunkBytes = 16 << 20;
 constexpr int kWriteFilters = PNG_ALL_FILTERS;
 
 // libpng reports errors here and never returns: it jumps back to the step that ran (pngStep).
-[[noreturn]] void jumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void jumpBack(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 void ignoreWarning(png_structp, png_const_charp) {}
 
 // Runs a step of libpng calls; false when libpng reported an error. The jump skips the step's frames,
@@ -82,7 +85,10 @@ struct WriteStructs {
     ~WriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
-constexpr uint32_t colourRef(uchar r, uchar g, uchar b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+constexpr uint32_t colourRef(uchar r, uchar g, uchar b)
+{
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+}
 
 // What the header and the ancillary chunks say, and how a row of samples (1 byte per sample below
 // 8 bits, big-endian pairs at 16) becomes RGB and mask values.
@@ -102,10 +108,14 @@ struct Layout {
     int channels() const
     {
         switch (colourType) {
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-        case PNG_COLOR_TYPE_RGB: return 3;
-        case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-        default: return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        default:
+            return 1;
         }
     }
     bool grey() const { return !(colourType & PNG_COLOR_MASK_COLOR); }
@@ -237,7 +247,10 @@ QByteArray iccProfile(png_structp png, png_infop info)
     return QByteArray(reinterpret_cast<const char *>(profile), int(length));
 }
 
-int clampedDpm(uint32_t dpm) { return dpm > uint32_t(INT_MAX) ? 0 : int(dpm); }
+int clampedDpm(uint32_t dpm)
+{
+    return dpm > uint32_t(INT_MAX) ? 0 : int(dpm);
+}
 
 } // namespace
 
@@ -312,8 +325,8 @@ bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out)
         greyPixels(picture.pixels);
     picture.dpiX1000 = dpi1000FromDotsPerMeter(clampedDpm(layout.dpmX));
     picture.dpiY1000 = dpi1000FromDotsPerMeter(clampedDpm(layout.dpmY));
-    picture.iccProfile = keptProfile(iccProfile(s.png, s.info),
-                                     layout.grey() ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
+    picture.iccProfile =
+        keptProfile(iccProfile(s.png, s.info), layout.grey() ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
     if (layout.hasMask()) {
         layout.transparency(picture.transparency);
         picture.transparency.mask = picture.mask;

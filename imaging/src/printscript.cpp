@@ -9,7 +9,10 @@ namespace imaging {
 
 namespace {
 
-const char16_t *units(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+const char16_t *units(const QString &text)
+{
+    return reinterpret_cast<const char16_t *>(text.utf16());
+}
 
 } // namespace
 
@@ -53,11 +56,13 @@ HRESULT PrintScript::Exists(const VARIANT &name)
         if (name.vt != VT_BSTR)
             fail(E_INVALIDARG, QStringLiteral("A design's name must be a text."));
         // A BSTR may hold a zero unit; such a name is as illegal as any other.
-        const std::u16string_view text(name.bstrVal ? name.bstrVal : u"", name.bstrVal ? SysStringLen(name.bstrVal) : 0);
+        const std::u16string_view text(name.bstrVal ? name.bstrVal : u"",
+                                       name.bstrVal ? SysStringLen(name.bstrVal) : 0);
         if (!hvzImage::IsLegalStreamName(text))
             fail(E_INVALIDARG, QStringLiteral("The name cannot name a stream."));
         ComPtr<IStream> stream;
-        const HRESULT hr = storage()->OpenStream(text.data(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
+        const HRESULT hr =
+            storage()->OpenStream(text.data(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
         if (hr == STG_E_FILENOTFOUND)
             return S_FALSE;
         checked(hr, QStringLiteral("The print script's storage cannot be read."));
@@ -121,7 +126,8 @@ HRESULT PrintScript::Remove(LPCWSTR name)
 {
     return guarded<IPrintScript>([&] {
         const QString text = legalName(name);
-        checked(storage()->DestroyElement(units(text)), QStringLiteral("The design \"%1\" cannot be removed.").arg(text));
+        checked(storage()->DestroyElement(units(text)),
+                QStringLiteral("The design \"%1\" cannot be removed.").arg(text));
         m_shared.erase(text);
         return S_OK;
     });

@@ -13,7 +13,10 @@ namespace imaging {
 
 namespace {
 
-constexpr uint32_t colourRef(QRgb rgb) { return uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16; }
+constexpr uint32_t colourRef(QRgb rgb)
+{
+    return uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16;
+}
 
 // The mask of an image with an alpha channel, 255 - alpha; null when every pixel is opaque (an alpha
 // channel says what a pixel may be, not that any is transparent).
@@ -74,10 +77,22 @@ void takeTransparency(const QImage &image, const char *format, Picture &picture)
     }
 }
 
-uint32_t le16(const uchar *p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t le24(const uchar *p) { return le16(p) | uint32_t(p[2]) << 16; }
-uint32_t le32(const uchar *p) { return le16(p) | le16(p + 2) << 16; }
-uint32_t be32(const uchar *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t le16(const uchar *p)
+{
+    return uint32_t(p[0] | p[1] << 8);
+}
+uint32_t le24(const uchar *p)
+{
+    return le16(p) | uint32_t(p[2]) << 16;
+}
+uint32_t le32(const uchar *p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+uint32_t be32(const uchar *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // The size a plugin's decoder allocates, grown to cover each size it is given.
 struct Allocation {
@@ -173,7 +188,7 @@ bool gifWithinLimitsAndWhole(const QByteArray &bytes)
     size_t at = kScreen + ((p[10] & 0x80) ? 3 * (size_t(2) << (p[10] & 7)) : 0);
     bool first = true;
     while (at < size && p[at] != 0x3B) { // up to the trailer
-        if (p[at] == 0x21) { // extension: label, then sub-blocks
+        if (p[at] == 0x21) {             // extension: label, then sub-blocks
             at = at + 2 < size ? afterSubBlocks(p, size, at + 2) : 0;
         } else if (p[at] == 0x2C) { // image: descriptor, local colours, code size, data
             if (at + kDescriptor >= size)

@@ -96,9 +96,15 @@ uint32_t differingFields(const CharFormat96 &a, const CharFormat96 &b, uint32_t 
     return d & mask;
 }
 
-bool sameFormat(const CharFormat96 &a, const CharFormat96 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameFormat(const CharFormat96 &a, const CharFormat96 &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-RichText::RichText() { setText(QString(), defaultCharFormat(), defaultParagraphFormat()); }
+RichText::RichText()
+{
+    setText(QString(), defaultCharFormat(), defaultParagraphFormat());
+}
 
 RichText::RichText(QString text, const std::vector<TextRun> &runs, std::vector<TextParagraph> paragraphs)
     : m_text(std::move(text)), m_paragraphs(std::move(paragraphs))
@@ -196,7 +202,10 @@ void RichText::remove(int start, int end)
     m_paragraphs = std::move(paragraphs);
 }
 
-const CharFormat96 &RichText::formatAt(int position) const { return m_formats[runAt(position)]; }
+const CharFormat96 &RichText::formatAt(int position) const
+{
+    return m_formats[runAt(position)];
+}
 
 CharFormat96 RichText::charFormat(int start, int end, uint32_t mask) const
 {

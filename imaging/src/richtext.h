@@ -3,8 +3,8 @@
 // formats over it and one paragraph format per paragraph. Runs cover the text from position 0, each
 // up to the next; neighbouring runs differ (edits merge them) and every run's format carries all
 // fields (mask kCharFormatAll). Run starts are kept apart from their formats, so that typing, which
-// moves every later start, walks a plain array of integers. Paragraphs start at 0 and after every carriage return. Ranges are
-// half-open [start, end) with 0 <= start <= end <= length; callers clamp and check them first.
+// moves every later start, walks a plain array of integers. Paragraphs start at 0 and after every carriage return.
+// Ranges are half-open [start, end) with 0 <= start <= end <= length; callers clamp and check them first.
 #include "imaging/include/hvz/textitem.h"
 
 #include <QString>
@@ -87,7 +87,7 @@ private:
     void insertRun(size_t index, int32_t start, const CharFormat96 &format);
 
     QString m_text;
-    std::vector<int32_t> m_starts; // of the runs, rising from 0
+    std::vector<int32_t> m_starts;       // of the runs, rising from 0
     std::vector<CharFormat96> m_formats; // of the runs
     // Runs from m_shiftFrom on start m_shift later than m_starts holds (see insert).
     size_t m_shiftFrom = SIZE_MAX;

@@ -12,7 +12,10 @@ namespace imaging {
 
 namespace {
 
-int channelsOf(const QImage &plane) { return plane.format() == QImage::Format_Grayscale8 ? 1 : 3; }
+int channelsOf(const QImage &plane)
+{
+    return plane.format() == QImage::Format_Grayscale8 ? 1 : 3;
+}
 
 // A header over the image's rows; no pixels are copied. The source is only read, and
 // constBits() keeps a shared image from detaching.

@@ -45,7 +45,10 @@ int reflected(int i, int n)
     return i < n ? i : period - i;
 }
 
-int floorDiv100(int a) { return a >= 0 ? a / 100 : -((-a + 99) / 100); }
+int floorDiv100(int a)
+{
+    return a >= 0 ? a / 100 : -((-a + 99) / 100);
+}
 
 } // namespace
 

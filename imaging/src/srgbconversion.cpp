@@ -47,7 +47,8 @@ SrgbConversion SrgbConversion::fromCmyk(bool inverted, std::shared_ptr<const col
 
 SrgbConversion SrgbConversion::fromLab()
 {
-    auto transform = colour::TransformCache::shared().get(srgbRequest(colour::Profile::lab(), colour::PixelFormat::Lab8));
+    auto transform =
+        colour::TransformCache::shared().get(srgbRequest(colour::Profile::lab(), colour::PixelFormat::Lab8));
     if (!transform)
         throw std::bad_alloc(); // built-in profiles: only memory can be short
     return SrgbConversion(colour::PixelFormat::Lab8, std::move(transform));

@@ -28,7 +28,8 @@ public:
     bool throughProfile() const { return m_transform != nullptr; }
 
     // Converts rows of width pixels from the samples into RGB888 rows.
-    void convert(const uchar *samples, qsizetype sampleStride, uchar *rgb, qsizetype rgbStride, int width, int rows) const;
+    void convert(const uchar *samples, qsizetype sampleStride, uchar *rgb, qsizetype rgbStride, int width,
+                 int rows) const;
     // Converts a whole image of samples (rows of sampleStride bytes) into the RGB888 pixels of the same
     // size, on row bands in parallel.
     void convertImage(const uchar *samples, qsizetype sampleStride, QImage &pixels) const;

@@ -367,7 +367,8 @@ void loadFromBytes(const QByteArray &bytes, const std::function<void(IStream *)>
 {
     const ComPtr<IStream> stream = memoryStream();
     writeToStream(stream.get(), bytes, kWhat);
-    checked(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), QStringLiteral("The design's memory stream failed."));
+    checked(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr),
+            QStringLiteral("The design's memory stream failed."));
     load(stream.get());
     if (position(stream.get()) != quint64(bytes.size()))
         fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat));

@@ -28,7 +28,10 @@ Hidden &hidden()
 
 } // namespace
 
-void detail::countObject(int delta) { g_liveObjects.fetch_add(delta, std::memory_order_relaxed); }
+void detail::countObject(int delta)
+{
+    g_liveObjects.fetch_add(delta, std::memory_order_relaxed);
+}
 
 bool detail::isHidden(REFCLSID clsid, REFIID iid)
 {
@@ -55,6 +58,9 @@ void testing::ShowAllInterfaces()
     h.any.store(false, std::memory_order_release);
 }
 
-long testing::LiveObjects() { return g_liveObjects.load(std::memory_order_relaxed); }
+long testing::LiveObjects()
+{
+    return g_liveObjects.load(std::memory_order_relaxed);
+}
 
 } // namespace imaging

@@ -49,7 +49,10 @@ void putFormat(ByteWriter &out, const CharFormat96 &f)
         out.put<uint16_t>(c);
 }
 
-[[noreturn]] void damaged() { fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat)); }
+[[noreturn]] void damaged()
+{
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat));
+}
 
 void require(bool ok)
 {

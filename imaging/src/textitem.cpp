@@ -22,7 +22,10 @@ void requireChoice(bool ok, const QString &what, LONG value)
 }
 
 // What a read or a change search looks at: -1 every field.
-uint32_t fieldMask(LONG mask) { return uint32_t(mask) & kCharFormatAll; }
+uint32_t fieldMask(LONG mask)
+{
+    return uint32_t(mask) & kCharFormatAll;
+}
 
 // The runs or the format-change positions of a range, read when asked and handed out in turn.
 class TextSpans final : public ComObject<IRichTextRunEnum, IEnumTextPositions> {
@@ -105,7 +108,8 @@ std::pair<int, int> TextItem::range(LONG start, LONG count) const
 {
     const int length = m_body.text.length();
     if (start < 0 || start > length)
-        fail(E_INVALIDARG, QStringLiteral("Position %1 lies outside the text of %2 characters.").arg(start).arg(length));
+        fail(E_INVALIDARG,
+             QStringLiteral("Position %1 lies outside the text of %2 characters.").arg(start).arg(length));
     const qint64 end = count < 0 ? length : std::min<qint64>(length, qint64(start) + count);
     return {int(start), int(end)};
 }
@@ -420,8 +424,7 @@ HRESULT TextItem::SetFormat(LONG start, LONG count, const ParagraphFormat16 *for
         requireSize(format->size, sizeof(ParagraphFormat16));
         if (!(format->mask & ParagraphFormat16::MaskAlignment))
             return S_OK;
-        requireChoice(format->alignment >= 0 && format->alignment <= 2, QStringLiteral("Alignment"),
-                      format->alignment);
+        requireChoice(format->alignment >= 0 && format->alignment <= 2, QStringLiteral("Alignment"), format->alignment);
         const auto [s, e] = range(start, count);
         m_body.text.setParagraphFormat(s, e, *format);
         edited();
@@ -447,9 +450,15 @@ HRESULT TextItem::SetFitToFrame(BOOL fit)
     });
 }
 
-HRESULT TextItem::GetSizeReference(SizeMeasure *reference) { return GetSizeMeasure(reference); }
+HRESULT TextItem::GetSizeReference(SizeMeasure *reference)
+{
+    return GetSizeMeasure(reference);
+}
 
-HRESULT TextItem::SetSizeReference(const SizeMeasure *reference) { return PutSizeMeasure(reference); }
+HRESULT TextItem::SetSizeReference(const SizeMeasure *reference)
+{
+    return PutSizeMeasure(reference);
+}
 
 HRESULT TextItem::GetScale(double *scale)
 {
@@ -552,7 +561,10 @@ HRESULT TextItem::GetClassID(CLSID *pClassID)
     });
 }
 
-HRESULT TextItem::IsDirty() { return m_dirty ? S_OK : S_FALSE; }
+HRESULT TextItem::IsDirty()
+{
+    return m_dirty ? S_OK : S_FALSE;
+}
 
 HRESULT TextItem::Load(IStream *pStm)
 {
@@ -585,8 +597,14 @@ HRESULT TextItem::GetSizeMax(ULARGE_INTEGER *pcbSize)
     });
 }
 
-HRESULT TextItem::EnumConnectionPoints(IEnumConnectionPoints **) { return E_NOTIMPL; }
+HRESULT TextItem::EnumConnectionPoints(IEnumConnectionPoints **)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT TextItem::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) { return m_points.find(riid, ppCP); }
+HRESULT TextItem::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP)
+{
+    return m_points.find(riid, ppCP);
+}
 
 } // namespace imaging

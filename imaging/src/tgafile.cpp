@@ -18,7 +18,10 @@ constexpr uchar kTopDown = 0x20, kRightToLeft = 0x10;
 constexpr uchar kRunPacket = 0x80, kAttributeBits = 0x0F;
 constexpr size_t kLongestRun = 128;
 
-uint32_t le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+uint32_t le16(const uchar *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
 
 struct Header {
     int idLength, mapType, type;
@@ -36,17 +39,24 @@ struct Header {
     bool runLength() const { return type & kRunLength; }
 };
 
-bool colourDepth(uint32_t depth) { return depth == 15 || depth == 16 || depth == 24 || depth == 32; }
+bool colourDepth(uint32_t depth)
+{
+    return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
 
 bool readable(const Header &h)
 {
     if (h.mapType > 1 || h.width < 1 || h.height < 1 || (h.type != h.kind() && h.type != (h.kind() | kRunLength)))
         return false;
     switch (h.kind()) {
-    case kColourMapped: return h.mapType == 1 && h.depth == 8 && colourDepth(h.mapDepth);
-    case kTrueColour: return colourDepth(h.depth);
-    case kGrey: return h.depth == 8;
-    default: return false;
+    case kColourMapped:
+        return h.mapType == 1 && h.depth == 8 && colourDepth(h.mapDepth);
+    case kTrueColour:
+        return colourDepth(h.depth);
+    case kGrey:
+        return h.depth == 8;
+    default:
+        return false;
     }
 }
 
@@ -58,12 +68,17 @@ QRgb colourOf(const uchar *p, uint32_t bytes)
         const uint32_t v = le16(p);
         return qRgb(int((v >> 10 & 31) * 255 / 31), int((v >> 5 & 31) * 255 / 31), int((v & 31) * 255 / 31));
     }
-    case 3: return qRgb(p[2], p[1], p[0]);
-    default: return qRgba(p[2], p[1], p[0], p[3]);
+    case 3:
+        return qRgb(p[2], p[1], p[0]);
+    default:
+        return qRgba(p[2], p[1], p[0], p[3]);
     }
 }
 
-uint32_t bytesOf(uint32_t depth) { return (depth + 7) / 8; }
+uint32_t bytesOf(uint32_t depth)
+{
+    return (depth + 7) / 8;
+}
 
 // The pixels in file order, each of pixelBytes, run-length packets expanded; false when the bytes end
 // first or a packet runs past the end of its row, which the format forbids (PIL refuses such files
@@ -136,10 +151,10 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
     if (!pixelBytes(p, size, at, h, pixels))
         return false;
 
-    const QImage::Format format = h.kind() == kGrey ? QImage::Format_Grayscale8
+    const QImage::Format format = h.kind() == kGrey           ? QImage::Format_Grayscale8
                                   : h.kind() == kColourMapped ? QImage::Format_Indexed8
-                                  : alpha ? QImage::Format_ARGB32
-                                          : QImage::Format_RGB32;
+                                  : alpha                     ? QImage::Format_ARGB32
+                                                              : QImage::Format_RGB32;
     QImage image(int(h.width), int(h.height), format);
     if (image.isNull())
         throw std::bad_alloc();
@@ -156,7 +171,8 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
             if (format == QImage::Format_Grayscale8 || format == QImage::Format_Indexed8)
                 to[x] = pixel[0];
             else
-                reinterpret_cast<QRgb *>(to)[x] = alpha ? colourOf(pixel, pixelSize) : colourOf(pixel, pixelSize) | 0xFF000000;
+                reinterpret_cast<QRgb *>(to)[x] =
+                    alpha ? colourOf(pixel, pixelSize) : colourOf(pixel, pixelSize) | 0xFF000000;
         }
     }
     out = pictureOfDecodedImage(std::move(image), "tga", mode);

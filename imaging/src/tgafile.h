@@ -15,9 +15,9 @@ bool looksLikeTga(const QByteArray &bytes);
 // rows from the bottom or the top, right to left when the descriptor says so. As PIL reads them,
 // 15/16-bit colours widen each 5-bit channel as v * 255 / 31, rounded down; 32-bit map entries, and
 // 32-bit pixels when the descriptor counts attribute bits, carry alpha, which gives the picture a mask
-// (255 - alpha, transparency kind 3) unless every pixel is opaque; indices past the map are black. False, with out untouched, when the header is
-// not one of these, the size is above the limits, the bytes end before the pixels do, or a run-length
-// packet runs past the end of its row.
+// (255 - alpha, transparency kind 3) unless every pixel is opaque; indices past the map are black. False, with out
+// untouched, when the header is not one of these, the size is above the limits, the bytes end before the pixels do, or
+// a run-length packet runs past the end of its row.
 bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out);
 
 } // namespace imaging

@@ -35,13 +35,19 @@ constexpr double kCentimetresPerInch = 2.54;
 uint64_t maxExpansion(uint16_t compression)
 {
     switch (compression) {
-    case COMPRESSION_NONE: return 1;
-    case COMPRESSION_PACKBITS: return 64;
-    case COMPRESSION_LZW: return 4096;
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_LZW:
+        return 4096;
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return 1100;
-    case COMPRESSION_JPEG: return 2048;
-    default: return 0; // not read
+    case COMPRESSION_DEFLATE:
+        return 1100;
+    case COMPRESSION_JPEG:
+        return 2048;
+    default:
+        return 0; // not read
     }
 }
 
@@ -99,7 +105,10 @@ struct MemoryFile {
     uint64_t size() const { return uint64_t(out ? out->size() : bytes->size()); }
 };
 
-MemoryFile &fileOf(thandle_t handle) { return *static_cast<MemoryFile *>(handle); }
+MemoryFile &fileOf(thandle_t handle)
+{
+    return *static_cast<MemoryFile *>(handle);
+}
 
 tmsize_t readFile(thandle_t handle, void *to, tmsize_t count)
 {
@@ -151,8 +160,14 @@ toff_t seekFile(thandle_t handle, toff_t offset, int whence)
     return file.at;
 }
 
-int closeFile(thandle_t) { return 0; }
-toff_t sizeOfFile(thandle_t handle) { return fileOf(handle).size(); }
+int closeFile(thandle_t)
+{
+    return 0;
+}
+toff_t sizeOfFile(thandle_t handle)
+{
+    return fileOf(handle).size();
+}
 
 // Reading maps the bytes, so libtiff decodes from them without copies.
 int mapFile(thandle_t handle, void **base, toff_t *size)
@@ -182,8 +197,8 @@ TiffHandle openTiff(const char *mode, MemoryFile &file, Messages &messages)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(maxPictureBytes()));
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, &messages);
-    TIFF *tif = TIFFClientOpenExt("TIFF", mode, &file, readFile, writeFile, seekFile, closeFile, sizeOfFile,
-                                  mapFile, unmapFile, options);
+    TIFF *tif = TIFFClientOpenExt("TIFF", mode, &file, readFile, writeFile, seekFile, closeFile, sizeOfFile, mapFile,
+                                  unmapFile, options);
     TIFFOpenOptionsFree(options);
     return TiffHandle(tif);
 }
@@ -192,7 +207,10 @@ TiffHandle openTiff(const char *mode, MemoryFile &file, Messages &messages)
 struct NotRead {
     QString why;
 };
-[[noreturn]] void refuse(const QString &why) { throw NotRead{why}; }
+[[noreturn]] void refuse(const QString &why)
+{
+    throw NotRead{why};
+}
 
 // Cmyk and Lab pages are read as samples first and then converted to sRGB (srgbconversion.h).
 enum class Kind { Grey, Palette, Rgb, Cmyk, Lab, RgbaImage };
@@ -204,13 +222,13 @@ struct Page {
     Kind kind = Kind::Grey;
     bool minIsWhite = false;
     bool signedLab = false; // CIELab's a* and b* are signed; ICCLab's are offset by 128
-    int colours = 1;  // colour samples per pixel
-    int alpha = -1;   // the sample holding alpha, or -1
+    int colours = 1;        // colour samples per pixel
+    int alpha = -1;         // the sample holding alpha, or -1
     bool associated = false;
     bool tiled = false;
-    uint32_t bandRows = 0;  // rows per strip or tile
+    uint32_t bandRows = 0; // rows per strip or tile
     uint32_t tileWidth = 0;
-    uint64_t rowBytes = 0;  // a row of one plane
+    uint64_t rowBytes = 0; // a row of one plane
     int planes = 1;
     uchar palette[256][3] = {};
 
@@ -283,11 +301,20 @@ void convertRow(const Page &page, const uchar *const *planes, Channels &ch, ucha
     const uchar labOffset = page.signedLab ? 0x80 : 0;
     for (uint32_t x = 0; x < w; ++x, rgb += page.converted() ? page.colours : 3) {
         switch (page.kind) {
-        case Kind::Cmyk: rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x], rgb[3] = c3[x]; break;
-        case Kind::Lab: rgb[0] = c0[x], rgb[1] = c1[x] ^ labOffset, rgb[2] = c2[x] ^ labOffset; break;
-        case Kind::Palette: std::memcpy(rgb, page.palette[c0[x]], 3); break;
-        case Kind::Grey: rgb[0] = rgb[1] = rgb[2] = page.minIsWhite ? uchar(255 - c0[x]) : c0[x]; break;
-        default: rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x];
+        case Kind::Cmyk:
+            rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x], rgb[3] = c3[x];
+            break;
+        case Kind::Lab:
+            rgb[0] = c0[x], rgb[1] = c1[x] ^ labOffset, rgb[2] = c2[x] ^ labOffset;
+            break;
+        case Kind::Palette:
+            std::memcpy(rgb, page.palette[c0[x]], 3);
+            break;
+        case Kind::Grey:
+            rgb[0] = rgb[1] = rgb[2] = page.minIsWhite ? uchar(255 - c0[x]) : c0[x];
+            break;
+        default:
+            rgb[0] = c0[x], rgb[1] = c1[x], rgb[2] = c2[x];
         }
         if (!page.hasMask())
             continue;
@@ -348,7 +375,8 @@ Page readPage(TIFF *tif, uint64_t fileSize)
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height);
     // The size first, so that every product below stays far from overflowing.
     if (!withinPictureLimits(page.width, page.height, 0))
-        refuse(QStringLiteral("The page of %1 x %2 pixels is above the picture limits.").arg(page.width).arg(page.height));
+        refuse(
+            QStringLiteral("The page of %1 x %2 pixels is above the picture limits.").arg(page.width).arg(page.height));
     page.bits = field16(tif, TIFFTAG_BITSPERSAMPLE);
     page.samples = field16(tif, TIFFTAG_SAMPLESPERPIXEL);
     page.planar = field16(tif, TIFFTAG_PLANARCONFIG);
@@ -370,8 +398,12 @@ Page readPage(TIFF *tif, uint64_t fileSize)
         page.kind = Kind::Grey;
         page.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
         break;
-    case PHOTOMETRIC_PALETTE: page.kind = Kind::Palette; break;
-    case PHOTOMETRIC_RGB: page.kind = Kind::Rgb, page.colours = 3; break;
+    case PHOTOMETRIC_PALETTE:
+        page.kind = Kind::Palette;
+        break;
+    case PHOTOMETRIC_RGB:
+        page.kind = Kind::Rgb, page.colours = 3;
+        break;
     case PHOTOMETRIC_SEPARATED:
         if (field16(tif, TIFFTAG_INKSET) != INKSET_CMYK)
             refuse(QStringLiteral("Separated pages of other inks than CMYK are not read."));
@@ -385,8 +417,10 @@ Page readPage(TIFF *tif, uint64_t fileSize)
         page.kind = Kind::Lab, page.colours = 3;
         page.signedLab = photometric == PHOTOMETRIC_CIELAB;
         break;
-    case PHOTOMETRIC_ITULAB: refuse(QStringLiteral("ITU Lab pages are not read."));
-    default: page.kind = Kind::RgbaImage;
+    case PHOTOMETRIC_ITULAB:
+        refuse(QStringLiteral("ITU Lab pages are not read."));
+    default:
+        page.kind = Kind::RgbaImage;
     }
     if (page.kind != Kind::RgbaImage) {
         const bool bitsRead = page.bits == 1 || page.bits == 2 || page.bits == 4 || page.bits == 8 || page.bits == 16;
@@ -451,8 +485,7 @@ void checkLimits(TIFF *tif, const Page &page)
     if (page.kind == Kind::RgbaImage)
         bytes += w * h * 4; // libtiff's raster
     else
-        bytes += int64_t(page.rowBytes) * page.bandRows * page.planes + (page.tiled ? TIFFTileSize64(tif) : 0) +
-                 4 * w;
+        bytes += int64_t(page.rowBytes) * page.bandRows * page.planes + (page.tiled ? TIFFTileSize64(tif) : 0) + 4 * w;
     if (!withinPictureLimits(w, h, bytes) || w * 3 > INT_MAX)
         refuse(QStringLiteral("The page of %1 x %2 pixels is above the picture limits.").arg(w).arg(h));
 }
@@ -590,10 +623,12 @@ QByteArray iccProfile(TIFF *tif)
 QByteArray settleColour(TIFF *tif, const Page &page, const std::vector<uchar> &samples, Picture &picture)
 {
     if (!page.converted())
-        return keptProfile(iccProfile(tif), page.kind == Kind::Grey ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
-    const SrgbConversion conversion = page.kind == Kind::Lab
-                                          ? SrgbConversion::fromLab()
-                                          : SrgbConversion::fromCmyk(false, usableProfile(iccProfile(tif), colour::ColourSpace::Cmyk));
+        return keptProfile(iccProfile(tif),
+                           page.kind == Kind::Grey ? colour::ColourSpace::Grey : colour::ColourSpace::Rgb);
+    const SrgbConversion conversion =
+        page.kind == Kind::Lab
+            ? SrgbConversion::fromLab()
+            : SrgbConversion::fromCmyk(false, usableProfile(iccProfile(tif), colour::ColourSpace::Cmyk));
     conversion.convertImage(samples.data(), qsizetype(page.width) * page.colours, picture.pixels);
     return conversion.throughProfile() ? colour::Profile::srgb()->bytes() : QByteArray();
 }
@@ -711,9 +746,10 @@ bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage
             refuse(messages.error.isEmpty() ? QStringLiteral("The TIFF file cannot be opened.") : messages.error);
         const int index = result.size.isEmpty() ? 0 : findPage(tif.get(), result.size, messages);
         if (index < 0)
-            refuse(messages.error.isEmpty()
-                       ? QStringLiteral("The file has no page of %1 x %2 pixels.").arg(result.size.width()).arg(result.size.height())
-                       : messages.error);
+            refuse(messages.error.isEmpty() ? QStringLiteral("The file has no page of %1 x %2 pixels.")
+                                                  .arg(result.size.width())
+                                                  .arg(result.size.height())
+                                            : messages.error);
         Picture picture = decodePage(tif.get(), file.size(), mode, messages);
         result.index = index;
         out = std::move(picture);

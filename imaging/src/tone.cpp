@@ -27,7 +27,8 @@ template <class Row> void rewriteRows(QImage &image, Row row)
     // Row addresses are taken here: scanLine() on the threads would race on the image's detach count.
     const uchar *source = image.constBits();
     uchar *written = target.isNull() ? image.bits() : target.bits();
-    const qsizetype sourceStride = image.bytesPerLine(), writtenStride = target.isNull() ? sourceStride : target.bytesPerLine();
+    const qsizetype sourceStride = image.bytesPerLine(),
+                    writtenStride = target.isNull() ? sourceStride : target.bytesPerLine();
     const int width = image.width();
     inBands(image.height(), int(sourceStride), [=](int first, int last) {
         for (int y = first; y < last; ++y)

@@ -9,10 +9,19 @@ constexpr int FirstGenerationLast = 0x0600;
 // Versions 7 to 9 are the versioned generation.
 constexpr int kNewestVersion = 9;
 
-bool sameText(const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; }
+bool sameText(const CString &a, const CString &b)
+{
+    return a.CompareNoCase(b) == 0;
+}
 
-bool hasView(const CCompositeVersion &v) { return !v.ImageView.IsEmpty() || !v.ImageViewMain.IsEmpty(); }
-bool hasRows(const CCompositeVersion &v) { return v.HasTopRow() || v.HasBottomRow(); }
+bool hasView(const CCompositeVersion &v)
+{
+    return !v.ImageView.IsEmpty() || !v.ImageViewMain.IsEmpty();
+}
+bool hasRows(const CCompositeVersion &v)
+{
+    return v.HasTopRow() || v.HasBottomRow();
+}
 
 // Every version in stored order: First, then the further ones by key (a default for a missing one).
 template <class F> void forEachVersion(const CCompositeVersions &versions, F f)
@@ -193,7 +202,8 @@ void writeVersioned(Archive &ar, const CComposite &c)
 
 void fingerprintVersion(DigestBytes &f, const CCompositeVersion &v)
 {
-    for (const CString *text : {&v.Code, &v.Description, &v.ImagePose, &v.ImagePoseMain, &v.ImageView, &v.ImageViewMain})
+    for (const CString *text :
+         {&v.Code, &v.Description, &v.ImagePose, &v.ImagePoseMain, &v.ImageView, &v.ImageViewMain})
         f.textComma(*text);
     for (const CSortKey &key : v.Settings.Sort.keys) {
         f.dword(uint32_t(key.Type));
@@ -268,14 +278,18 @@ CString CCompositeVersions::FindKeyByCode(const CString &code) const
 bool CCompositeVersions::HasCustomFirstVersion() const
 {
     const CCompositeVersion &f = First;
-    for (const CString *text : {&f.ImagePose, &f.ImageView, &f.ImagePoseMain, &f.ImageViewMain, &f.Code, &f.Description})
+    for (const CString *text :
+         {&f.ImagePose, &f.ImageView, &f.ImagePoseMain, &f.ImageViewMain, &f.Code, &f.Description})
         if (!text->IsEmpty())
             return true;
     return f.ExcludeOnline != 0 || !(f.Settings == CCompositeSettings()) || !(f.Designs == CCompositeDesigns()) ||
            f.LayoutFlags != 1 || f.OverlapX != 0.0 || f.OverlapY != 0.0 || hasRows(f);
 }
 
-void CCompositeVersions::Clear() { m_further = std::make_shared<Further>(); }
+void CCompositeVersions::Clear()
+{
+    m_further = std::make_shared<Further>();
+}
 
 void CCompositeVersions::SetFurther(const std::vector<std::pair<CString, CCompositeVersion>> &versions)
 {

@@ -1,7 +1,10 @@
 // Part of model/composite/composite.h: the composite's settings and their stored form.
 #include "model/composite/composite.h"
 
-CCompositeSettings::CCompositeSettings() { Sort.keys[0].Type = 1; }
+CCompositeSettings::CCompositeSettings()
+{
+    Sort.keys[0].Type = 1;
+}
 
 bool operator==(const CCompositeSettings &a, const CCompositeSettings &b)
 {

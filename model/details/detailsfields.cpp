@@ -7,7 +7,10 @@
 
 namespace {
 
-[[noreturn]] void InvalidArgument(int line) { throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line); }
+[[noreturn]] void InvalidArgument(int line)
+{
+    throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
+}
 
 CString Upper(const CString &name)
 {
@@ -60,7 +63,10 @@ const CDetailsField &CDetailsFields::GetAt(int index) const
     return *m_data->fields.at(size_t(index));
 }
 
-bool CDetailsFields::Contains(const CString &id) const { return Find(m_data->byId, id) != nullptr; }
+bool CDetailsFields::Contains(const CString &id) const
+{
+    return Find(m_data->byId, id) != nullptr;
+}
 
 const CDetailsField &CDetailsFields::Lookup(const CString &id) const
 {
@@ -69,7 +75,10 @@ const CDetailsField &CDetailsFields::Lookup(const CString &id) const
     InvalidArgument(__LINE__);
 }
 
-bool CDetailsFields::ContainsKey(const CString &name) const { return Find(m_data->byName, Upper(name)) != nullptr; }
+bool CDetailsFields::ContainsKey(const CString &name) const
+{
+    return Find(m_data->byName, Upper(name)) != nullptr;
+}
 
 const CDetailsField &CDetailsFields::LookupKey(const CString &name) const
 {
@@ -78,7 +87,10 @@ const CDetailsField &CDetailsFields::LookupKey(const CString &name) const
     InvalidArgument(__LINE__);
 }
 
-bool CDetailsFields::ContainsNumber(int special) const { return Find(m_data->bySpecial, special) != nullptr; }
+bool CDetailsFields::ContainsNumber(int special) const
+{
+    return Find(m_data->bySpecial, special) != nullptr;
+}
 
 const CDetailsField &CDetailsFields::LookupNumber(int special) const
 {
@@ -89,7 +101,8 @@ const CDetailsField &CDetailsFields::LookupNumber(int special) const
 
 bool CDetailsFields::canAdd(const CDetailsField &field, const CString &upperName) const
 {
-    return !m_data->byName.count(upperName) && (field.special == SpecialNone || !m_data->bySpecial.count(field.special));
+    return !m_data->byName.count(upperName) &&
+           (field.special == SpecialNone || !m_data->bySpecial.count(field.special));
 }
 
 void CDetailsFields::Add(const CDetailsField &field)
@@ -177,7 +190,10 @@ void CDetailsFields::Merge(const CDetailsFields &other)
     }
 }
 
-void CDetailsFields::Clear() { m_data = std::make_shared<Data>(); }
+void CDetailsFields::Clear()
+{
+    m_data = std::make_shared<Data>();
+}
 
 bool operator==(const CDetailsFields &a, const CDetailsFields &b)
 {

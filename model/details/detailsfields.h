@@ -41,13 +41,13 @@ struct CDetailsField {
     // Where the definition was made: 2 the job, 1 a season, workspace or account, 0 none of these.
     // Not stored in job files; definitions read from one have 2.
     int scope = 2;
-    CString id; // detail values are keyed by it
-    CString name; // unique in a set without regard to case
+    CString id;            // detail values are keyed by it
+    CString name;          // unique in a set without regard to case
     int type = DetailText; // DetailValueType
-    CString extra1; // stored and compared, not interpreted here
+    CString extra1;        // stored and compared, not interpreted here
     CString extra2;
     int special = SpecialNone; // DetailSpecial
-    CString value; // filled by the database store; neither stored in job files nor compared
+    CString value;             // filled by the database store; neither stored in job files nor compared
 
     // Compares everything but the value text.
     friend bool operator==(const CDetailsField &a, const CDetailsField &b);
@@ -101,7 +101,7 @@ private:
         std::vector<std::unique_ptr<CDetailsField>> fields;
         std::map<CString, CDetailsField *, IdLess> byId;
         std::map<CString, CDetailsField *> byName; // upper-cased names
-        std::map<int, CDetailsField *> bySpecial; // non-zero specials only
+        std::map<int, CDetailsField *> bySpecial;  // non-zero specials only
     };
 
     // Gives this handle its own copy of the data when it is shared.

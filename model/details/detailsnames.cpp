@@ -26,9 +26,15 @@ const CDetailsField *FindField(const CDetailsFields &fields, int special, std::i
     return fields.ContainsNumber(special) ? &fields.LookupNumber(special) : FindNamed(fields, names);
 }
 
-CString FieldId(const CDetailsField *field) { return field ? field->id : CString(); }
+CString FieldId(const CDetailsField *field)
+{
+    return field ? field->id : CString();
+}
 
-CString ValueText(const CDetailsValues &values, const CDetailsField &field) { return DetailValueToText(values.Get(field.id)); }
+CString ValueText(const CDetailsValues &values, const CDetailsField &field)
+{
+    return DetailValueToText(values.Get(field.id));
+}
 
 enum class NamePart { First, Middle, Last };
 

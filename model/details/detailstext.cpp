@@ -13,12 +13,15 @@ struct PseudoField {
 
 // Searched in this order.
 constexpr PseudoField kPseudoFields[] = {
-    {"name", SpecialWholeName},     {"firstname", SpecialFirstName},  {"first-name", SpecialFirstName},
-    {"surname", SpecialLastName},   {"lastname", SpecialLastName},    {"last-name", SpecialLastName},
-    {"middlename", SpecialMiddleName}, {"middle-name", SpecialMiddleName}, {"birthdate", SpecialBirthdate},
-    {"birthday", SpecialBirthdate}, {"unique", SpecialUnique},        {"order", SpecialOrder},
-    {"password", SpecialPassword},  {"email", SpecialEmail},          {"e-mail", SpecialEmail},
-    {"sort", SpecialSort},          {"height", SpecialHeight},
+    {"name", SpecialWholeName},        {"firstname", SpecialFirstName},
+    {"first-name", SpecialFirstName},  {"surname", SpecialLastName},
+    {"lastname", SpecialLastName},     {"last-name", SpecialLastName},
+    {"middlename", SpecialMiddleName}, {"middle-name", SpecialMiddleName},
+    {"birthdate", SpecialBirthdate},   {"birthday", SpecialBirthdate},
+    {"unique", SpecialUnique},         {"order", SpecialOrder},
+    {"password", SpecialPassword},     {"email", SpecialEmail},
+    {"e-mail", SpecialEmail},          {"sort", SpecialSort},
+    {"height", SpecialHeight},
 };
 
 // Where an unquoted reference ends.
@@ -35,7 +38,10 @@ CString FieldValueText(const CDetailsField &field, const CDetailsValues &values)
     return DetailValueToText(ConvertDetailValue(value, field.type));
 }
 
-CString Initial(const CString &name) { return name.IsEmpty() ? CString() : name.Left(1); }
+CString Initial(const CString &name)
+{
+    return name.IsEmpty() ? CString() : name.Left(1);
+}
 
 CString Expand(const CString &text, const CDetailsFields &fields, const CDetailsValues &values, const CString *nameText,
                const CString *keyText);

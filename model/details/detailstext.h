@@ -15,8 +15,8 @@
 
 struct DetailFieldRef {
     const CDetailsField *field = nullptr; // the set's field that answers the reference, or none
-    CString id; // that field's id, or empty
-    int special = SpecialNone; // the pseudo-field's role, or 0
+    CString id;                           // that field's id, or empty
+    int special = SpecialNone;            // the pseudo-field's role, or 0
 };
 
 // An unquoted reference that is a pseudo-field name ("name", "firstname", "surname", "email",

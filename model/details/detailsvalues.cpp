@@ -94,7 +94,10 @@ void CDetailsValues::Remove(const CString &id)
     m_data->ranks.erase(m_data->ranks.begin() + ptrdiff_t(at));
 }
 
-void CDetailsValues::Clear() { m_data = emptyData(); }
+void CDetailsValues::Clear()
+{
+    m_data = emptyData();
+}
 
 void CDetailsValues::Reserve(size_t count)
 {

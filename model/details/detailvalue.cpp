@@ -16,7 +16,10 @@ Variant Converted(const VARIANT &value, VARTYPE vt)
     return out;
 }
 
-template <class T> int Sign(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+template <class T> int Sign(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
 
 } // namespace
 

@@ -22,7 +22,10 @@ using ItemFrameMap = std::map<CString, hvzImage::THvzFrame, CaseSensitiveLess>;
 // happens for a null design or an empty map. Failing calls of the design raise _com_error; frames
 // set before stay set.
 void ApplyDesignHolderFrames(IImageItems *design, const ItemFrameMap &frames);
-inline void ApplyItemFrames(IImageItems *design, const ItemFrameMap &frames) { ApplyDesignHolderFrames(design, frames); }
+inline void ApplyItemFrames(IImageItems *design, const ItemFrameMap &frames)
+{
+    ApplyDesignHolderFrames(design, frames);
+}
 
 // The frames of the design's named items by index; items without a name are skipped, and of items
 // sharing a name the first wins. A null design gives the empty map. Failures raise _com_error.

@@ -67,5 +67,11 @@ void ReadGroupCopies(Archive &ar, CGroupCopies &copies);
 void WriteGroupCopies(Archive &ar, const CGroupCopies &copies);
 
 // The group page record as the groups list reads and writes it.
-inline void ReadGroupPage(Archive &ar, CGroup &group) { ReadGroup(ar, group); }
-inline void WriteGroupPage(Archive &ar, const CGroup &group) { WriteGroup(ar, group); }
+inline void ReadGroupPage(Archive &ar, CGroup &group)
+{
+    ReadGroup(ar, group);
+}
+inline void WriteGroupPage(Archive &ar, const CGroup &group)
+{
+    WriteGroup(ar, group);
+}

@@ -64,7 +64,10 @@ void CGroupNames::SetRow(UINT row, const CString &description, LONG type)
     r.Type = type;
 }
 
-void CGroupNames::SetRowDescription(UINT row, const CString &description) { rowToChange(row).Description = description; }
+void CGroupNames::SetRowDescription(UINT row, const CString &description)
+{
+    rowToChange(row).Description = description;
+}
 
 UINT CGroupNames::AddPosition(UINT row, const POSITION &position)
 {
@@ -79,7 +82,10 @@ void CGroupNames::SetPosition(UINT row, UINT index, const POSITION &position)
     rowToChange(row).Positions[index] = position;
 }
 
-void CGroupNames::SetPositionCount(UINT row, UINT count) { rowToChange(row).Positions.resize(count); }
+void CGroupNames::SetPositionCount(UINT row, UINT count)
+{
+    rowToChange(row).Positions.resize(count);
+}
 
 void ReadGroupNames(Archive &ar, CGroupNames &names)
 {

@@ -13,14 +13,14 @@ public:
     struct POSITION {
         enum : LONG { TypeEmpty = 0, TypeText = 1, TypeSubject = 2 };
         LONG Type = TypeEmpty;
-        CString Text; // the typed-in name (TypeText)
+        CString Text;       // the typed-in name (TypeText)
         CString SubjectKey; // the subject's id (TypeSubject)
         CString Prefix;
         CString Suffix;
     };
     struct ROW {
         CString Description; // the row's caption
-        LONG Type = 0; // carried and stored
+        LONG Type = 0;       // carried and stored
         std::vector<POSITION> Positions;
     };
     using DATA = std::vector<ROW>;

@@ -6,7 +6,10 @@ namespace {
 
 constexpr const char *SourceFile = "groupslist.cpp";
 
-bool holds(const std::vector<CString> &ids, const CString &id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool holds(const std::vector<CString> &ids, const CString &id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 } // namespace
 

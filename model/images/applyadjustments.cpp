@@ -56,10 +56,14 @@ public:
 double turnOf(LONG orientation)
 {
     switch (orientation) {
-    case 1: return 0.25;
-    case 2: return 0.5;
-    case 3: return 0.75;
-    default: return 0;
+    case 1:
+        return 0.25;
+    case 2:
+        return 0.5;
+    case 3:
+        return 0.75;
+    default:
+        return 0;
     }
 }
 

@@ -23,8 +23,8 @@ void readSectionSchema(Archive &ar, int line)
 bool CHeadGuide::IsDefault() const
 {
     const CHeadGuide defaults;
-    return !IsOn && Center == defaults.Center && Top == defaults.Top && Bottom == defaults.Bottom &&
-           X == defaults.X && Y == defaults.Y;
+    return !IsOn && Center == defaults.Center && Top == defaults.Top && Bottom == defaults.Bottom && X == defaults.X &&
+           Y == defaults.Y;
 }
 
 HeadOvalSettings &GetHeadOvalSettings()

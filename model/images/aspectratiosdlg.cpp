@@ -52,7 +52,14 @@ const ui::DialogTemplate &CAspectRatiosDlg::Template()
     using K = ui::ControlKind;
     constexpr UINT tab = WS_TABSTOP;
     static const ui::DialogTemplate tpl{
-        IDD, CString("Aspect Ratio Guides"), 236, 172, CString("MS Shell Dlg"), 8, false, true,
+        IDD,
+        CString("Aspect Ratio Guides"),
+        236,
+        172,
+        CString("MS Shell Dlg"),
+        8,
+        false,
+        true,
         {
             {IDC_TRIM, K::CheckBox, CString("&Trim images to an aspect ratio of"), 7, 9, 126, 10, tab | WS_GROUP},
             {IDC_TRIM_X, K::Edit, CString(), 135, 7, 24, 14, tab | WS_BORDER | ES_NUMBER},
@@ -239,9 +246,8 @@ void CAspectRatiosDlg::move(int by)
 {
     const int row = m_grid.GetFocusRow();
     const int other = row + by;
-    const bool movable = row > 0 && row < m_grid.GetRowCount(false) && other > 0 &&
-                         other < m_grid.GetRowCount(false) && !m_grid.IsItemReadOnly(row, 0) &&
-                         !m_grid.IsItemReadOnly(other, 0);
+    const bool movable = row > 0 && row < m_grid.GetRowCount(false) && other > 0 && other < m_grid.GetRowCount(false) &&
+                         !m_grid.IsItemReadOnly(row, 0) && !m_grid.IsItemReadOnly(other, 0);
     if (movable) {
         m_grid.SwapRows(row, other);
         m_grid.SetFocusRow(other);

@@ -8,9 +8,15 @@ constexpr const char16_t *Section = u"Backgrounds";
 
 } // namespace
 
-void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds, DuplicateIdsReport *duplicates) { backgrounds.Read(ar, duplicates); }
+void ReadBackgrounds(Archive &ar, CBackgrounds &backgrounds, DuplicateIdsReport *duplicates)
+{
+    backgrounds.Read(ar, duplicates);
+}
 
-void WriteBackgrounds(Archive &ar, const CBackgrounds &backgrounds) { backgrounds.Write(ar); }
+void WriteBackgrounds(Archive &ar, const CBackgrounds &backgrounds)
+{
+    backgrounds.Write(ar);
+}
 
 BackgroundsSettings &GetBackgroundsSettings()
 {

@@ -25,10 +25,10 @@ LONG tokenValue(const QByteArray &token)
 bool ChromaKeyParameters::IsDefault() const
 {
     const ChromaKeyParameters defaults;
-    return IsOn == defaults.IsOn && Method == defaults.Method && Opaque.empty() && Garbage.empty()
-        && KeyColour == defaults.KeyColour && HueOffset == defaults.HueOffset
-        && HueTolerance == defaults.HueTolerance && HueSoftness == defaults.HueSoftness
-        && LowThreshold == defaults.LowThreshold && HighThreshold == defaults.HighThreshold && Profile.empty();
+    return IsOn == defaults.IsOn && Method == defaults.Method && Opaque.empty() && Garbage.empty() &&
+           KeyColour == defaults.KeyColour && HueOffset == defaults.HueOffset &&
+           HueTolerance == defaults.HueTolerance && HueSoftness == defaults.HueSoftness &&
+           LowThreshold == defaults.LowThreshold && HighThreshold == defaults.HighThreshold && Profile.empty();
 }
 
 void ReadChromaKey(Archive &ar, ChromaKeyParameters &key)

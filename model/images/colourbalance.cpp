@@ -13,14 +13,26 @@ namespace {
 
 using Curve = std::array<BYTE, 256>;
 
-float gammaOfStep(float v) { return v >= 0 ? 1.0f + 2.0f * v / 40.0f : 1.0f - 0.5f * v / -40.0f; }
+float gammaOfStep(float v)
+{
+    return v >= 0 ? 1.0f + 2.0f * v / 40.0f : 1.0f - 0.5f * v / -40.0f;
+}
 
-float contrastOfStep(float v) { return v >= 0 ? v / 20.0f * 0.4f : v / -20.0f * -0.4f; }
+float contrastOfStep(float v)
+{
+    return v >= 0 ? v / 20.0f * 0.4f : v / -20.0f * -0.4f;
+}
 
-float saturationOfStep(float v) { return v >= 0 ? v / 40.0f * 0.8f : v / -20.0f * -0.4f; }
+float saturationOfStep(float v)
+{
+    return v >= 0 ? v / 40.0f * 0.8f : v / -20.0f * -0.4f;
+}
 
 // A step of one channel against the mean of the other two, in double precision, kept in single.
-float balance(LONG own, LONG other1, LONG other2) { return float(0.5 * own - 0.25 * other1 - 0.25 * other2); }
+float balance(LONG own, LONG other1, LONG other2)
+{
+    return float(0.5 * own - 0.25 * other1 - 0.25 * other2);
+}
 
 // The tone curve of gamma g mapping the input window [inLo, inHi] onto the output window [outLo, outHi].
 Curve toneCurve(float g, int inLo, int inHi, int outLo, int outHi)
@@ -87,7 +99,10 @@ Variant ComputeColourBalance(const ColourCorrection &c)
     return result;
 }
 
-float CorrectionToFactor(const ColourCorrection &correction) { return saturationOfStep(float(correction.Saturation)); }
+float CorrectionToFactor(const ColourCorrection &correction)
+{
+    return saturationOfStep(float(correction.Saturation));
+}
 
 void ApplyColourTable(const VARIANT &table, IBitmap *picture)
 {

@@ -7,7 +7,10 @@ namespace {
 constexpr WORD Version1 = 0x0100;
 constexpr WORD Version2 = 0x0200;
 
-LONG roundHalfAway(double value) { return LONG(std::lround(value)); }
+LONG roundHalfAway(double value)
+{
+    return LONG(std::lround(value));
+}
 
 float readFloat(Archive &ar)
 {
@@ -18,9 +21,15 @@ float readFloat(Archive &ar)
 
 } // namespace
 
-float StepToGamma(LONG step) { return 1.0f + float(step) / (step >= 0 ? 20.0f : 80.0f); }
+float StepToGamma(LONG step)
+{
+    return 1.0f + float(step) / (step >= 0 ? 20.0f : 80.0f);
+}
 
-float StepToFactor(LONG step) { return float(step) / 50.0f; }
+float StepToFactor(LONG step)
+{
+    return float(step) / 50.0f;
+}
 
 LONG GammaToStep(float gamma)
 {
@@ -28,7 +37,10 @@ LONG GammaToStep(float gamma)
     return roundHalfAway(offset * (gamma >= 1.0f ? 20.0 : 80.0));
 }
 
-LONG FactorToStep(float factor) { return roundHalfAway(double(factor) * 50.0); }
+LONG FactorToStep(float factor)
+{
+    return roundHalfAway(double(factor) * 50.0);
+}
 
 void ReadColourCorrection(Archive &ar, ColourCorrection &correction)
 {

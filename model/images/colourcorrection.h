@@ -14,8 +14,8 @@ struct ColourCorrection {
 
     friend bool operator==(const ColourCorrection &a, const ColourCorrection &b)
     {
-        return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue && a.Intensity == b.Intensity
-            && a.Contrast == b.Contrast && a.Saturation == b.Saturation;
+        return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue && a.Intensity == b.Intensity &&
+               a.Contrast == b.Contrast && a.Saturation == b.Saturation;
     }
     friend bool operator!=(const ColourCorrection &a, const ColourCorrection &b) { return !(a == b); }
 };

@@ -5,8 +5,8 @@
 #include "platform/types.h"
 
 struct CImageCropScale {
-    double x = 0;     // horizontal offset
-    double y = 0;     // vertical offset
+    double x = 0; // horizontal offset
+    double y = 0; // vertical offset
     double scale = 1;
     bool aspect = false;
     LONG aspectX = 1;

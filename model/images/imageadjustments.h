@@ -8,7 +8,7 @@ struct ImageAdjustments {
     LONG Orientation = 0; // quarter turns: 0 to 3
     BYTE FlipVertical = 0;
     BYTE FlipHorizontal = 0;
-    LUTEntry Lut; // empty: no table
+    LUTEntry Lut;          // empty: no table
     SharpenValues Sharpen; // off, kernel 3, strength 100
 
     // A turn, a flip, a table object or sharpening is set.

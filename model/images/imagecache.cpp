@@ -14,7 +14,10 @@ namespace {
 
 constexpr COLORREF kWhite = 0x00FFFFFF;
 
-bool isZero(const ColourCorrection &c) { return c == ColourCorrection(); }
+bool isZero(const ColourCorrection &c)
+{
+    return c == ColourCorrection();
+}
 
 // The interface when the picture offers it; null when it does not; any other failure raises.
 template <class I> ComPtr<I> optionalInterface(IBitmap *picture)
@@ -56,7 +59,10 @@ COLORREF profileKeyColour(const ChromaKeyParameters &key)
 }
 
 // The remainder with the sign of the dividend, over 360.
-float hueFraction(int value) { return float(value % 360) / 360.0f; }
+float hueFraction(int value)
+{
+    return float(value % 360) / 360.0f;
+}
 
 } // namespace
 
@@ -76,8 +82,8 @@ bool ApplyHueKey(IBitmap *picture, const ChromaKeyParameters &key)
     if (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour == 0)
         return true;
     const int hue = key.KeyColour == 1 ? key.HueOffset + 120 : key.KeyColour == 2 ? key.HueOffset + 240 : -1;
-    return SUCCEEDED(picture->SetMaskHue(hueFraction(hue), hueFraction(key.HueTolerance),
-                                         hueFraction(key.HueSoftness), key.LowThreshold, key.HighThreshold));
+    return SUCCEEDED(picture->SetMaskHue(hueFraction(hue), hueFraction(key.HueTolerance), hueFraction(key.HueSoftness),
+                                         key.LowThreshold, key.HighThreshold));
 }
 
 void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction)
@@ -91,8 +97,8 @@ void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction)
 ComPtr<IBitmap> CreateBitmapObject()
 {
     ComPtr<IUnknown> object;
-    HRESULT hr = CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                                  reinterpret_cast<void **>(object.put()));
+    HRESULT hr =
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
     if (SUCCEEDED(hr))
         hr = OleRun(object.get());
     if (FAILED(hr))

@@ -49,13 +49,17 @@ void readMark(Archive &ar, std::optional<double> &mark)
     }
 }
 
-bool hasMark(const CImageMarks &marks) { return marks.head || marks.feet || marks.navel; }
+bool hasMark(const CImageMarks &marks)
+{
+    return marks.head || marks.feet || marks.navel;
+}
 
 // Whether the values only version 7 stores differ from their defaults.
 bool hasVersion7Values(const CImageRecord &image)
 {
     const CImageRecord defaults;
-    return !image.name.IsEmpty() || image.extraWords != defaults.extraWords || image.extraDoubles != defaults.extraDoubles;
+    return !image.name.IsEmpty() || image.extraWords != defaults.extraWords ||
+           image.extraDoubles != defaults.extraDoubles;
 }
 
 } // namespace

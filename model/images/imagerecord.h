@@ -38,8 +38,8 @@ struct CImageRecord {
     };
 
     CString id;
-    std::string gid;  // made from the id on first use; never stored
-    LONG group = 0;   // the group the list keeps the record under; not stored
+    std::string gid; // made from the id on first use; never stored
+    LONG group = 0;  // the group the list keeps the record under; not stored
     LONG number = -1;
     CString key;
     CString file;

@@ -17,7 +17,10 @@ const char *const BadSubscript = "invalid vector<T> subscript";
 
 // Names and titles are compared without regard to case: the indexes hold them case-folded, so that
 // they compare code unit by code unit.
-QString noCaseKey(const CString &text) { return text.qstring().toCaseFolded(); }
+QString noCaseKey(const CString &text)
+{
+    return text.qstring().toCaseFolded();
+}
 
 QString nameKeyOf(const CImageRecord &image)
 {
@@ -116,7 +119,8 @@ void CImagesList::DATA::add(IMAGE &&image, LONG group)
     // A bare file name is its own title: one case-folded copy serves both indexes.
     const QString nameKey = nameKeyOf(image);
     const QString titleKey = image.flags & CImageRecord::FlagFullPath ? titleKeyOf(image) : nameKey;
-    auto entry = std::make_unique<Entry>(Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid});
+    auto entry =
+        std::make_unique<Entry>(Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid});
     Entry *const e = entry.get();
     e->image = std::move(image);
 
@@ -274,9 +278,15 @@ CImageRecord &CImagesList::GetImage(const CString &id)
     return own().byIdOrThrow(id, __LINE__).image;
 }
 
-const CImageRecord &CImagesList::GetImage(const CString &id) const { return m_data->byIdOrThrow(id, __LINE__).image; }
+const CImageRecord &CImagesList::GetImage(const CString &id) const
+{
+    return m_data->byIdOrThrow(id, __LINE__).image;
+}
 
-bool CImagesList::Contains(const CString &id) const { return m_data->byId.count(id) != 0; }
+bool CImagesList::Contains(const CString &id) const
+{
+    return m_data->byId.count(id) != 0;
+}
 
 int CImagesList::GetCount(LONG group) const
 {
@@ -290,7 +300,10 @@ CImageRecord &CImagesList::GetAt(int index, LONG group)
     return own().at(index, group).image;
 }
 
-const CImageRecord &CImagesList::GetAt(int index, LONG group) const { return m_data->at(index, group).image; }
+const CImageRecord &CImagesList::GetAt(int index, LONG group) const
+{
+    return m_data->at(index, group).image;
+}
 
 bool CImagesList::ContainsNumber(LONG number, LONG group) const
 {
@@ -312,7 +325,10 @@ const CImageRecord &CImagesList::GetByNumber(LONG number, LONG group) const
     return m_data->byNumber.at(group).at(number)->image;
 }
 
-bool CImagesList::ContainsKey(const CString &key) const { return m_data->byKey.count(key) != 0; }
+bool CImagesList::ContainsKey(const CString &key) const
+{
+    return m_data->byKey.count(key) != 0;
+}
 
 CImageRecord &CImagesList::GetByKey(const CString &key)
 {
@@ -325,7 +341,10 @@ const CImageRecord &CImagesList::GetByKey(const CString &key) const
     return DATA::getOrThrow(m_data->byKey, key, __LINE__).image;
 }
 
-bool CImagesList::ContainsGid(const std::string &gid) const { return m_data->byGid.count(gid) != 0; }
+bool CImagesList::ContainsGid(const std::string &gid) const
+{
+    return m_data->byGid.count(gid) != 0;
+}
 
 CImageRecord &CImagesList::GetByGid(const std::string &gid)
 {

@@ -82,5 +82,6 @@ private:
 // its order. The reader clears the whole list and adds every record read under the group; records
 // read before a failure stay. Records whose ids compare equal are all kept and, with a report, their
 // later ids reported after a complete read.
-void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, DuplicateIdsReport *duplicates = nullptr);
+void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group,
+                    DuplicateIdsReport *duplicates = nullptr);
 void WriteImagesList(Archive &ar, const CImagesList &list, bool extraText, LONG group);

@@ -17,7 +17,10 @@ constexpr BYTE Marker = 42;
 // The table's bytes are read in pieces of this size, so memory follows the bytes that exist.
 constexpr ULONG Piece = 64 * 1024;
 
-LONG kindOf(BYTE output) { return output ? LUT_KIND_OUTPUT : LUT_KIND_INPUT; }
+LONG kindOf(BYTE output)
+{
+    return output ? LUT_KIND_OUTPUT : LUT_KIND_INPUT;
+}
 
 // The table object as OleSaveToStream writes it, or nothing when it cannot be saved.
 std::vector<BYTE> persisted(ILut *lut)
@@ -29,7 +32,8 @@ std::vector<BYTE> persisted(ILut *lut)
         return {};
     ULARGE_INTEGER end{};
     HGLOBAL block = nullptr;
-    if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end)) || FAILED(GetHGlobalFromStream(stream.get(), &block)))
+    if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end)) ||
+        FAILED(GetHGlobalFromStream(stream.get(), &block)))
         return {};
     const BYTE *bytes = static_cast<const BYTE *>(GlobalLock(block));
     if (!bytes)
@@ -85,7 +89,8 @@ ComPtr<ILut> LUTEntry::GetLut()
     if (Lut)
         return Lut;
     ComPtr<IUnknown> object;
-    ComCheck(CoCreateInstance(CLSID_Lut, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put())));
+    ComCheck(
+        CoCreateInstance(CLSID_Lut, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put())));
     ComCheck(OleRun(object.get()));
     ComPtr<ILut> lut;
     if (FAILED(object.query(lut)))

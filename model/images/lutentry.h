@@ -6,9 +6,9 @@
 #include "platform/cstring.h"
 
 struct LUTEntry {
-    CString Id; // a key made from a new GUID (22 characters)
-    CString Name; // the user's description
-    BYTE Output = 0; // 1 for a table used on output (export, print), 0 on input: the table's kind
+    CString Id;       // a key made from a new GUID (22 characters)
+    CString Name;     // the user's description
+    BYTE Output = 0;  // 1 for a table used on output (export, print), 0 on input: the table's kind
     ComPtr<ILut> Lut; // none: the entry is empty
 
     // Whether the entry holds a table object.

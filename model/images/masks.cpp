@@ -8,9 +8,15 @@ constexpr const char16_t *Section = u"Masks";
 
 } // namespace
 
-void ReadMasks(Archive &ar, CMasks &masks, DuplicateIdsReport *duplicates) { masks.Read(ar, duplicates); }
+void ReadMasks(Archive &ar, CMasks &masks, DuplicateIdsReport *duplicates)
+{
+    masks.Read(ar, duplicates);
+}
 
-void WriteMasks(Archive &ar, const CMasks &masks) { masks.Write(ar); }
+void WriteMasks(Archive &ar, const CMasks &masks)
+{
+    masks.Write(ar);
+}
 
 MasksSettings &GetMasksSettings()
 {

@@ -19,14 +19,17 @@ bool hasObjectId(LONG type)
     return type == CMatchTable::ObjectFolder || type == CMatchTable::ObjectSubject || type == CMatchTable::ObjectFamily;
 }
 
-[[noreturn]] void raise(HRESULT hr, const char *name, int line) { throw CMyException(hr, name, __FILE__, line); }
+[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+{
+    throw CMyException(hr, name, __FILE__, line);
+}
 
 } // namespace
 
 bool operator==(const CMatchTable::ENTRY &a, const CMatchTable::ENTRY &b)
 {
-    return a.id == b.id && a.imageId == b.imageId && a.imageNumber == b.imageNumber && a.objectType == b.objectType
-        && a.objectId == b.objectId && a.text == b.text && a.flags == b.flags && a.furtherText == b.furtherText;
+    return a.id == b.id && a.imageId == b.imageId && a.imageNumber == b.imageNumber && a.objectType == b.objectType &&
+           a.objectId == b.objectId && a.text == b.text && a.flags == b.flags && a.furtherText == b.furtherText;
 }
 
 bool operator==(const CMatchTable::Iterator &a, const CMatchTable::Iterator &b)
@@ -96,7 +99,10 @@ void CMatchTable::eraseId(Pos pos)
         m_ids.erase(it);
 }
 
-void CMatchTable::Add(const ENTRY &entry) { insert(m_nodes.end(), entry); }
+void CMatchTable::Add(const ENTRY &entry)
+{
+    insert(m_nodes.end(), entry);
+}
 
 void CMatchTable::InsertBefore(const Iterator &before, const ENTRY &entry)
 {
@@ -134,7 +140,10 @@ void CMatchTable::update(Pos pos, const ENTRY &entry)
     m_changed = true;
 }
 
-void CMatchTable::Update(const CString &id, const ENTRY &entry) { update(find(id, __LINE__), entry); }
+void CMatchTable::Update(const CString &id, const ENTRY &entry)
+{
+    update(find(id, __LINE__), entry);
+}
 
 void CMatchTable::Update(const Iterator &it, const ENTRY &entry)
 {
@@ -153,7 +162,10 @@ void CMatchTable::Clear()
     m_changed = true;
 }
 
-const CMatchTable::ENTRY &CMatchTable::GetEntry(const CString &id) const { return find(id, __LINE__)->entry; }
+const CMatchTable::ENTRY &CMatchTable::GetEntry(const CString &id) const
+{
+    return find(id, __LINE__)->entry;
+}
 
 CMatchTable::Pos CMatchTable::find(const CString &id, int line) const
 {
@@ -199,7 +211,10 @@ CMatchTable::Iterator CMatchTable::at(Nodes::const_iterator pos) const
     return it;
 }
 
-CMatchTable::Iterator CMatchTable::Begin() const { return at(m_nodes.begin()); }
+CMatchTable::Iterator CMatchTable::Begin() const
+{
+    return at(m_nodes.begin());
+}
 
 CMatchTable::Iterator CMatchTable::Last() const
 {
@@ -290,9 +305,15 @@ void CMatchTable::Prev(Iterator &it) const
     }
 }
 
-const CString &CMatchTable::Current(const Iterator &it) const { return nodeOf(it, __LINE__).entry.id; }
+const CString &CMatchTable::Current(const Iterator &it) const
+{
+    return nodeOf(it, __LINE__).entry.id;
+}
 
-const CMatchTable::ENTRY &CMatchTable::CurrentEntry(const Iterator &it) const { return nodeOf(it, __LINE__).entry; }
+const CMatchTable::ENTRY &CMatchTable::CurrentEntry(const Iterator &it) const
+{
+    return nodeOf(it, __LINE__).entry;
+}
 
 void ReadMatchTable(Archive &ar, CMatchTable &table)
 {

@@ -10,11 +10,20 @@ void CCustomersList::Add(const CCustomer &customer)
     m_list.Add(std::move(entry));
 }
 
-bool CCustomersList::ContainsId(const CString &id) const { return !m_list.Find<&CCustomer::CustomerID>(id).IsEmpty(); }
+bool CCustomersList::ContainsId(const CString &id) const
+{
+    return !m_list.Find<&CCustomer::CustomerID>(id).IsEmpty();
+}
 
-bool CCustomersList::ContainsKey(const CString &key) const { return !m_list.FindAll<&CCustomer::CustomerKey>(key).empty(); }
+bool CCustomersList::ContainsKey(const CString &key) const
+{
+    return !m_list.FindAll<&CCustomer::CustomerKey>(key).empty();
+}
 
-const CCustomer &CCustomersList::GetById(const CString &id) const { return m_list.Get(serialOf(id)); }
+const CCustomer &CCustomersList::GetById(const CString &id) const
+{
+    return m_list.Get(serialOf(id));
+}
 
 const CCustomer &CCustomersList::GetByKey(const CString &key) const
 {
@@ -24,7 +33,10 @@ const CCustomer &CCustomersList::GetByKey(const CString &key) const
     return m_list.Get(serials.front());
 }
 
-void CCustomersList::Remove(const CString &id) { m_list.Remove(serialOf(id)); }
+void CCustomersList::Remove(const CString &id)
+{
+    m_list.Remove(serialOf(id));
+}
 
 const CString &CCustomersList::serialOf(const CString &id) const
 {

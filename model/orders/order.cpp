@@ -22,14 +22,12 @@ COrderComponent::COrderComponent(const CString &productKey, const CString &produ
                                  const CString &templateCode, const COrderComponentImages &images, LONG copies,
                                  LONG digitalDpi)
     : productKey(productKey), productCode(productCode), productDescription(productDescription),
-      productOptions(productOptions), templateCode(templateCode), images(images), copies(copies),
-      digitalDpi(digitalDpi)
+      productOptions(productOptions), templateCode(templateCode), images(images), copies(copies), digitalDpi(digitalDpi)
 {
 }
 
-COrderComponent::COrderComponent(const CString &productKey, const CString &productOptions,
-                                 const CString &templateCode, const COrderComponentImages &images, LONG copies,
-                                 LONG digitalDpi)
+COrderComponent::COrderComponent(const CString &productKey, const CString &productOptions, const CString &templateCode,
+                                 const COrderComponentImages &images, LONG copies, LONG digitalDpi)
     : COrderComponent(productKey, {}, {}, productOptions, templateCode, images, copies, digitalDpi)
 {
 }
@@ -122,11 +120,10 @@ const COrderItemIdentifiyObject &COrderItem::GetIdentification() const
 bool operator==(const COrderItem &a, const COrderItem &b)
 {
     const auto sameText = [](const auto &x, const auto &y) { return x.first == y.first && x.second == y.second; };
-    return a.key == b.key && a.orderKey == b.orderKey && a.targetType == b.targetType &&
-           a.targetKey == b.targetKey && a.packageKey == b.packageKey && a.packageCode == b.packageCode &&
-           a.packageName == b.packageName && a.packageQualifier == b.packageQualifier &&
-           a.packageOptions == b.packageOptions && a.copies == b.copies && a.cost == b.cost &&
-           a.preOrder == b.preOrder && a.components == b.components &&
+    return a.key == b.key && a.orderKey == b.orderKey && a.targetType == b.targetType && a.targetKey == b.targetKey &&
+           a.packageKey == b.packageKey && a.packageCode == b.packageCode && a.packageName == b.packageName &&
+           a.packageQualifier == b.packageQualifier && a.packageOptions == b.packageOptions && a.copies == b.copies &&
+           a.cost == b.cost && a.preOrder == b.preOrder && a.components == b.components &&
            std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), b.texts.end(), sameText) &&
            a.identifyStatus == b.identifyStatus && a.contact.HasContact() == b.contact.HasContact() &&
            a.identification == b.identification;
@@ -140,8 +137,8 @@ double COrderCharges::GetTotal() const
 bool operator==(const COrderCharges &a, const COrderCharges &b)
 {
     return a.productsCost == b.productsCost && a.optionsCost == b.optionsCost && a.discount == b.discount &&
-           a.deductions == b.deductions && a.postage == b.postage && a.surcharge == b.surcharge &&
-           a.tax == b.tax && a.taxIncluded == b.taxIncluded && a.cardSurcharge == b.cardSurcharge;
+           a.deductions == b.deductions && a.postage == b.postage && a.surcharge == b.surcharge && a.tax == b.tax &&
+           a.taxIncluded == b.taxIncluded && a.cardSurcharge == b.cardSurcharge;
 }
 
 COrder::COrder(LONG kind, DATE date, const CString &key, const CString &customerKey, const CObjectID &customer)
@@ -181,14 +178,13 @@ QList<CString> COrder::GetItemKeys() const
 
 bool operator==(const COrder &a, const COrder &b)
 {
-    return a.key == b.key && a.customer == b.customer && a.customerKey == b.customerKey &&
-           a.language == b.language && a.charges == b.charges && a.currency == b.currency &&
-           a.firstName == b.firstName && a.lastName == b.lastName && a.address == b.address && a.city == b.city &&
-           a.state == b.state && a.postalCode == b.postalCode && a.country == b.country &&
-           a.countryCode == b.countryCode && a.deliveryOptionCode == b.deliveryOptionCode && a.email == b.email &&
-           a.notes == b.notes && a.paid == b.paid && a.paymentMethod == b.paymentMethod &&
-           a.paymentReference == b.paymentReference && a.cardType == b.cardType && a.cardNumber == b.cardNumber &&
-           a.paymentAmount == b.paymentAmount && a.paymentCurrency == b.paymentCurrency &&
-           a.paymentFailureReason == b.paymentFailureReason && a.existence == b.existence &&
-           a.preOrderSet == b.preOrderSet && a.items == b.items;
+    return a.key == b.key && a.customer == b.customer && a.customerKey == b.customerKey && a.language == b.language &&
+           a.charges == b.charges && a.currency == b.currency && a.firstName == b.firstName &&
+           a.lastName == b.lastName && a.address == b.address && a.city == b.city && a.state == b.state &&
+           a.postalCode == b.postalCode && a.country == b.country && a.countryCode == b.countryCode &&
+           a.deliveryOptionCode == b.deliveryOptionCode && a.email == b.email && a.notes == b.notes &&
+           a.paid == b.paid && a.paymentMethod == b.paymentMethod && a.paymentReference == b.paymentReference &&
+           a.cardType == b.cardType && a.cardNumber == b.cardNumber && a.paymentAmount == b.paymentAmount &&
+           a.paymentCurrency == b.paymentCurrency && a.paymentFailureReason == b.paymentFailureReason &&
+           a.existence == b.existence && a.preOrderSet == b.preOrderSet && a.items == b.items;
 }

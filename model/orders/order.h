@@ -91,8 +91,8 @@ struct COrderItem {
     // The identification, or the shared COrderItemIdentifiyNone when there is none.
     const COrderItemIdentifiyObject &GetIdentification() const;
 
-    CString key;      // unique within the job
-    CString orderKey; // the order that holds the item
+    CString key;          // unique within the job
+    CString orderKey;     // the order that holds the item
     LONG targetType = -1; // -1 nothing, 0 subject, 1 folder, 2 ticket, 3 job, 4 family
     CString targetKey;
     CString offerKey; // not kept by job files

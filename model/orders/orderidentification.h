@@ -69,7 +69,9 @@ protected:
 class COrderItemIdentifiyFolder : public OrderItemIdentificationFields {
 public:
     COrderItemIdentifiyFolder(const CString &name, const CString &id, const CString &folder, const CString &extra)
-        : name(name), id(id), folder(folder), extra(extra) {}
+        : name(name), id(id), folder(folder), extra(extra)
+    {
+    }
 
     LONG GetType() const override { return 1; }
     std::unique_ptr<COrderItemIdentifiyObject> Clone() const override;
@@ -90,7 +92,9 @@ class COrderItemIdentifiySubject : public OrderItemIdentificationFields {
 public:
     COrderItemIdentifiySubject(const CString &lastName, const CString &firstName, const CString &id,
                                const CString &folder, const CString &extra)
-        : lastName(lastName), firstName(firstName), id(id), folder(folder), extra(extra) {}
+        : lastName(lastName), firstName(firstName), id(id), folder(folder), extra(extra)
+    {
+    }
 
     LONG GetType() const override { return 2; }
     std::unique_ptr<COrderItemIdentifiyObject> Clone() const override;
@@ -109,9 +113,11 @@ protected:
 // Type 4.
 class COrderItemIdentifiyFamily : public OrderItemIdentificationFields {
 public:
-    COrderItemIdentifiyFamily(const CString &name, const CString &members, const CString &id,
-                              const CString &folder, const CString &extra)
-        : name(name), members(members), id(id), folder(folder), extra(extra) {}
+    COrderItemIdentifiyFamily(const CString &name, const CString &members, const CString &id, const CString &folder,
+                              const CString &extra)
+        : name(name), members(members), id(id), folder(folder), extra(extra)
+    {
+    }
 
     LONG GetType() const override { return 4; }
     std::unique_ptr<COrderItemIdentifiyObject> Clone() const override;

@@ -123,8 +123,8 @@ COrderItem readItem(Archive &ar, int version, const CString &orderKey)
     ReadId(ar, item.preOrder);
     ar.ReadString(item.key);
     item.targetType = readShort(ar);
-    readStrings(ar, {&item.targetKey, &item.packageKey, &item.packageCode, &item.packageName,
-                     &item.packageQualifier, &item.packageOptions});
+    readStrings(ar, {&item.targetKey, &item.packageKey, &item.packageCode, &item.packageName, &item.packageQualifier,
+                     &item.packageOptions});
     item.copies = readLong(ar);
     item.cost = readDouble(ar);
     for (LONG n = readLong(ar); n > 0; --n) {
@@ -158,8 +158,8 @@ void writeItem(Archive &ar, int version, const COrderItem &item)
     WriteId(ar, item.preOrder);
     ar.WriteString(item.key);
     ar.WriteWord(SHORT(item.targetType));
-    writeStrings(ar, {&item.targetKey, &item.packageKey, &item.packageCode, &item.packageName,
-                      &item.packageQualifier, &item.packageOptions});
+    writeStrings(ar, {&item.targetKey, &item.packageKey, &item.packageCode, &item.packageName, &item.packageQualifier,
+                      &item.packageOptions});
     ar.WriteDword(item.copies);
     ar.WriteQword(item.cost);
     ar.WriteDword(LONG(item.components.size()));
@@ -215,8 +215,7 @@ COrder readOrder(Archive &ar, int version)
     readLong(ar); // reserved
     if (version >= 2)
         readStrings(ar, {&order.firstName, &order.lastName});
-    readStrings(ar, {&order.address, &order.city, &order.state, &order.postalCode, &order.country,
-                     &order.countryCode});
+    readStrings(ar, {&order.address, &order.city, &order.state, &order.postalCode, &order.country, &order.countryCode});
     if (version >= 4)
         ar.ReadString(order.deliveryOptionCode);
     ar.ReadString(order.notes);
@@ -287,9 +286,8 @@ void writeOrder(Archive &ar, int version, const COrder &order)
     ar.WriteQword(charges.cardSurcharge);
     ar.WriteString(order.currency);
     ar.WriteDword(LONG(0)); // reserved
-    writeStrings(ar, {&order.firstName, &order.lastName, &order.address, &order.city, &order.state,
-                      &order.postalCode, &order.country, &order.countryCode, &order.deliveryOptionCode,
-                      &order.notes});
+    writeStrings(ar, {&order.firstName, &order.lastName, &order.address, &order.city, &order.state, &order.postalCode,
+                      &order.country, &order.countryCode, &order.deliveryOptionCode, &order.notes});
     ar.WriteWord(order.paid);
     writeStrings(ar, {&order.paymentMethod, &order.paymentReference, &order.cardType, &order.cardNumber});
     ar.WriteQword(order.paymentAmount);

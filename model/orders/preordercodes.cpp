@@ -207,11 +207,20 @@ bool SetPreOrderDefaults(const CString &text)
     return true;
 }
 
-void ClearPreOrderDefaults() { defaults().clear(); }
+void ClearPreOrderDefaults()
+{
+    defaults().clear();
+}
 
-bool PreOrderCodeStartsWithDollar(const CString &text) { return !text.IsEmpty() && text[0] == u'$'; }
+bool PreOrderCodeStartsWithDollar(const CString &text)
+{
+    return !text.IsEmpty() && text[0] == u'$';
+}
 
-bool IsPreOrderModifierCode(const CString &text) { return text.Left(2) == "+/" || (!text.IsEmpty() && text[0] == u'%'); }
+bool IsPreOrderModifierCode(const CString &text)
+{
+    return text.Left(2) == "+/" || (!text.IsEmpty() && text[0] == u'%');
+}
 
 PreOrderModifier ParsePreOrderModifier(const CString &text)
 {

@@ -119,7 +119,10 @@ bool CPackages::FirstPackage(int &position) const
     return NextPackage(position);
 }
 
-bool CPackages::NextPackage(int &position) const { return step(position, m_packages.size()); }
+bool CPackages::NextPackage(int &position) const
+{
+    return step(position, m_packages.size());
+}
 
 bool CPackages::FirstProduct(int &position) const
 {
@@ -127,7 +130,10 @@ bool CPackages::FirstProduct(int &position) const
     return NextProduct(position);
 }
 
-bool CPackages::NextProduct(int &position) const { return step(position, m_products.size()); }
+bool CPackages::NextProduct(int &position) const
+{
+    return step(position, m_products.size());
+}
 
 bool CPackages::LoadFromProfile()
 {

@@ -7,7 +7,10 @@
 
 namespace {
 
-bool sameText(const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; }
+bool sameText(const CString &a, const CString &b)
+{
+    return a.CompareNoCase(b) == 0;
+}
 
 template <class Record> void setRecord(std::vector<Record> &records, const Record &record)
 {
@@ -39,12 +42,15 @@ template <class Record> const Record &recordAt(const std::vector<Record> &record
 
 template <class Record> void removeSource(std::vector<Record> &records, const CString &source)
 {
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&](const Record &r) { return sameText(r.source, source); }),
-                  records.end());
+    records.erase(
+        std::remove_if(records.begin(), records.end(), [&](const Record &r) { return sameText(r.source, source); }),
+        records.end());
 }
 
-bool isEmptyKey(const CPacks::KEY &key) { return key.index == -1 && key.key.IsEmpty(); }
+bool isEmptyKey(const CPacks::KEY &key)
+{
+    return key.index == -1 && key.key.IsEmpty();
+}
 
 } // namespace
 
@@ -64,9 +70,15 @@ const CPacks::DATA &CPacks::GetData() const
     return *m_data;
 }
 
-void CPacks::SetLayout(const LAYOUT &layout) { setRecord(Detach().layouts, layout); }
+void CPacks::SetLayout(const LAYOUT &layout)
+{
+    setRecord(Detach().layouts, layout);
+}
 
-void CPacks::SetPlate(const PLATE &plate) { setRecord(Detach().plates, plate); }
+void CPacks::SetPlate(const PLATE &plate)
+{
+    setRecord(Detach().plates, plate);
+}
 
 void CPacks::RemoveSource(const CString &source)
 {
@@ -80,21 +92,45 @@ void CPacks::RemoveSource(const CString &source)
     removeSource(own.plates, source);
 }
 
-void CPacks::ClearLayouts() { Detach().layouts.clear(); }
+void CPacks::ClearLayouts()
+{
+    Detach().layouts.clear();
+}
 
-void CPacks::ClearPlates() { Detach().plates.clear(); }
+void CPacks::ClearPlates()
+{
+    Detach().plates.clear();
+}
 
-void CPacks::ClearSets() { Detach().sets.clear(); }
+void CPacks::ClearSets()
+{
+    Detach().sets.clear();
+}
 
-void CPacks::AddSet(const CSet &set) { Detach().sets.push_back(set); }
+void CPacks::AddSet(const CSet &set)
+{
+    Detach().sets.push_back(set);
+}
 
-LONG CPacks::FindLayout(const KEY &key) const { return findRecord(GetData().layouts, key); }
+LONG CPacks::FindLayout(const KEY &key) const
+{
+    return findRecord(GetData().layouts, key);
+}
 
-LONG CPacks::FindPlate(const KEY &key) const { return findRecord(GetData().plates, key); }
+LONG CPacks::FindPlate(const KEY &key) const
+{
+    return findRecord(GetData().plates, key);
+}
 
-bool CPacks::HasPlate(const KEY &key) const { return isEmptyKey(key) || FindPlate(key) != -1; }
+bool CPacks::HasPlate(const KEY &key) const
+{
+    return isEmptyKey(key) || FindPlate(key) != -1;
+}
 
-const CPacks::LAYOUT &CPacks::GetEntry(const KEY &key) const { return recordAt(GetData().layouts, FindLayout(key)); }
+const CPacks::LAYOUT &CPacks::GetEntry(const KEY &key) const
+{
+    return recordAt(GetData().layouts, FindLayout(key));
+}
 
 const CPacks::PLATE &CPacks::GetPlate(const KEY &key) const
 {

@@ -46,9 +46,10 @@ void writeSheetBlock(Archive &ar, const CQueueEntry &entry)
 // The texts of the extension record, in stored order.
 std::vector<CString CQueueEntry::*> extensionTexts()
 {
-    return {&CQueueEntry::productCode, &CQueueEntry::productDescription, &CQueueEntry::packageCode,
-            &CQueueEntry::packageName, &CQueueEntry::featuredSubject, &CQueueEntry::image,
-            &CQueueEntry::background, &CQueueEntry::version};
+    return {&CQueueEntry::productCode,     &CQueueEntry::productDescription,
+            &CQueueEntry::packageCode,     &CQueueEntry::packageName,
+            &CQueueEntry::featuredSubject, &CQueueEntry::image,
+            &CQueueEntry::background,      &CQueueEntry::version};
 }
 
 std::vector<CString CQueueEntry::*> orderTexts()

@@ -14,8 +14,14 @@
 
 struct CQueueEntry {
     // Page kinds.
-    enum : LONG { KindByObject = -1, KindCollage = 2, KindSheet = 3, KindGroupPage = 4, KindCompositePage = 5,
-                  KindImagePage = 6 };
+    enum : LONG {
+        KindByObject = -1,
+        KindCollage = 2,
+        KindSheet = 3,
+        KindGroupPage = 4,
+        KindCompositePage = 5,
+        KindImagePage = 6
+    };
     // Status bits.
     enum : DWORD { StatusHeld = 0x1, StatusPrinted = 0x2 };
     // The status of `time`, as COleDateTime has it.
@@ -24,16 +30,16 @@ struct CQueueEntry {
     CString key;      // the pack page key; unique within the queue
     CString queueKey; // the queue holding the entry
     LONG kind = KindByObject;
-    CObjectID object;        // what the page is made for
-    LONG objectsType = 0;    // the type of the ids in objects
+    CObjectID object;     // what the page is made for
+    LONG objectsType = 0; // the type of the ids in objects
     std::vector<CString> objects;
-    LONG number = 0;         // the key as a number (database only)
-    CString customer;        // (database only)
-    CObjectID owner;         // ticket (5), subject (2), family (4), folder (1); old records give 3
+    LONG number = 0;  // the key as a number (database only)
+    CString customer; // (database only)
+    CObjectID owner;  // ticket (5), subject (2), family (4), folder (1); old records give 3
     LONG copies = 0;
-    LONG outputKind = 0;     // 0 none; 1 and 2 digital outputs
+    LONG outputKind = 0; // 0 none; 1 and 2 digital outputs
     LONG dpi = 0;
-    LONG size1 = 0;          // digital output size; -1 in both: none given
+    LONG size1 = 0; // digital output size; -1 in both: none given
     LONG size2 = 0;
     CString email;
     CString productCode, productDescription, packageCode, packageName; // (database only)
@@ -45,19 +51,19 @@ struct CQueueEntry {
     CString item;              // key of the pack plate; empty for none
     CString groupPage;
     CString compositePage;
-    CString version;           // (database only)
-    CObjectID subject;         // the subject a group or composite page is made for
+    CString version;            // (database only)
+    CObjectID subject;          // the subject a group or composite page is made for
     CSheetDesigns sheetDesigns; // for a sheet
-    LONG sheetIndex = -1;      // for a sheet: this page among the sheet's pages (-1 none), and their number
+    LONG sheetIndex = -1;       // for a sheet: this page among the sheet's pages (-1 none), and their number
     LONG sheetCount = 0;
     DWORD status = 0;
-    LONG source = 1;           // 1 default, 2 pre-order, 3 order sources 1 and 2, 4 sources 3 and 4 (database only)
-    DATE time = 0.0;           // (database only)
+    LONG source = 1; // 1 default, 2 pre-order, 3 order sources 1 and 2, 4 sources 3 and 4 (database only)
+    DATE time = 0.0; // (database only)
     TimeStatus timeStatus = TimeValid;
     CString orderKey, orderItemKey, orderCustomer, deliveryCode; // (database only)
-    CIdSet objectIds;          // (database only)
-    CString preOrderSet;       // (database only)
-    CString printer, printerFamily; // (database only)
+    CIdSet objectIds;                                            // (database only)
+    CString preOrderSet;                                         // (database only)
+    CString printer, printerFamily;                              // (database only)
 
     // {objectsType, the index-th id of objects}; an index outside them raises std::out_of_range.
     CObjectID GetObjectAt(int index) const;

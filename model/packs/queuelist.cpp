@@ -164,8 +164,7 @@ std::vector<CObjectID> CQueueList::GetObjects() const
     std::vector<CObjectID> objects;
     if (!m_data)
         return objects;
-    for (auto it = m_data->byObject.begin(); it != m_data->byObject.end();
-         it = m_data->byObject.upper_bound(it->first))
+    for (auto it = m_data->byObject.begin(); it != m_data->byObject.end(); it = m_data->byObject.upper_bound(it->first))
         objects.push_back(it->first);
     return objects;
 }

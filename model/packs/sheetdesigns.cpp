@@ -25,8 +25,8 @@ void ReadSheetDesign(Archive &ar, CSheetDesign &d)
     ar.ReadByte(d.FormLandscape);
     ar.ReadDword(d.FormUnits);
     ar.ReadByte(d.FormExplicitSize);
-    for (double *length : {&d.FormWidth, &d.FormHeight, &d.FormGapVertical, &d.FormGapHorizontal,
-                           &d.FormMarginLeft, &d.FormMarginTop})
+    for (double *length :
+         {&d.FormWidth, &d.FormHeight, &d.FormGapVertical, &d.FormGapHorizontal, &d.FormMarginLeft, &d.FormMarginTop})
         ar.ReadQword(*length);
     ar.ReadDword(d.Flow);
     ar.ReadWord(d.DuplicateCount);
@@ -43,8 +43,8 @@ void WriteSheetDesign(Archive &ar, const CSheetDesign &d)
     ar.WriteByte(d.FormLandscape);
     ar.WriteDword(d.FormUnits);
     ar.WriteByte(d.FormExplicitSize);
-    for (double length : {d.FormWidth, d.FormHeight, d.FormGapVertical, d.FormGapHorizontal, d.FormMarginLeft,
-                          d.FormMarginTop})
+    for (double length :
+         {d.FormWidth, d.FormHeight, d.FormGapVertical, d.FormGapHorizontal, d.FormMarginLeft, d.FormMarginTop})
         ar.WriteQword(length);
     ar.WriteDword(d.Flow);
     ar.WriteWord(d.DuplicateCount);

@@ -25,7 +25,7 @@ struct CSheetDesign {
     double FormGapHorizontal = 0.0;
     double FormMarginLeft = 0.0;
     double FormMarginTop = 0.0;
-    LONG Flow = 0;          // 0 across first, 1 down first
+    LONG Flow = 0; // 0 across first, 1 down first
     SHORT DuplicateCount = 1;
     LONG DuplicatePlace = 0; // 0 consecutive cells, 1 the page that many times
 

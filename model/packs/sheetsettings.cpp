@@ -4,11 +4,17 @@ namespace {
 
 enum : unsigned { WhatImagesMask = 0x03, PageBreakShift = 4, FilterOrderedBit = 0x08, HasFilterOrderedBit = 0x80 };
 
-LONG twoBits(unsigned value) { return value == 3 ? 0 : LONG(value); }
+LONG twoBits(unsigned value)
+{
+    return value == 3 ? 0 : LONG(value);
+}
 
 } // namespace
 
-CSheetSettings::CSheetSettings() { Sort.keys[0].Type = 1; }
+CSheetSettings::CSheetSettings()
+{
+    Sort.keys[0].Type = 1;
+}
 
 bool operator==(const CSheetSettings &a, const CSheetSettings &b)
 {

@@ -10,13 +10,13 @@ struct CSheetSettings {
     CSheetSettings();
 
     CItemsSort Sort;
-    LONG UnmatchedWhat = 0;     // 0 or 1
-    BYTE ExtraFlag = 0;         // kept and fingerprinted; nothing acts on it
-    LONG WhatImages = 0;        // 0, 1 or 2
-    LONG PageBreak = 0;         // 0, 1 or 2
-    BYTE HasFilterOrdered = 0;  // whether FilterOrdered holds a value
+    LONG UnmatchedWhat = 0;    // 0 or 1
+    BYTE ExtraFlag = 0;        // kept and fingerprinted; nothing acts on it
+    LONG WhatImages = 0;       // 0, 1 or 2
+    LONG PageBreak = 0;        // 0, 1 or 2
+    BYTE HasFilterOrdered = 0; // whether FilterOrdered holds a value
     BYTE FilterOrdered = 0;
-    CString FilterOrder;        // empty: no filter text; "\t": a filter text present but empty
+    CString FilterOrder; // empty: no filter text; "\t": a filter text present but empty
 
     friend bool operator==(const CSheetSettings &a, const CSheetSettings &b);
 };

@@ -39,5 +39,11 @@ void FamiliesTraits::WriteFields(Archive &ar, const FamilyRecord &family, WORD s
     }
 }
 
-void ReadFamilies(Archive &ar, CFamiliesList &list, DuplicateIdsReport *duplicates) { list.Read(ar, duplicates); }
-void WriteFamilies(Archive &ar, const CFamiliesList &list) { list.Write(ar); }
+void ReadFamilies(Archive &ar, CFamiliesList &list, DuplicateIdsReport *duplicates)
+{
+    list.Read(ar, duplicates);
+}
+void WriteFamilies(Archive &ar, const CFamiliesList &list)
+{
+    list.Write(ar);
+}

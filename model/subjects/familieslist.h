@@ -20,9 +20,9 @@ struct FamilyRecord {
 
 struct FamiliesTraits {
     static constexpr const char *SourceFile = "familieslist.cpp";
-    using Indexes = std::tuple<NameIndex<&FamilyRecord::name>, LabelIndex<&FamilyRecord::label>,
-                               GlobalIdIndex<&FamilyRecord::gid>, KeyIndex<&FamilyRecord::key>,
-                               FlagSet<&FamilyRecord::flag>>;
+    using Indexes =
+        std::tuple<NameIndex<&FamilyRecord::name>, LabelIndex<&FamilyRecord::label>, GlobalIdIndex<&FamilyRecord::gid>,
+                   KeyIndex<&FamilyRecord::key>, FlagSet<&FamilyRecord::flag>>;
     // Kind 1: name order; kind 2: label order (families with a label).
     using Orders = std::tuple<NameIndex<&FamilyRecord::name>, LabelIndex<&FamilyRecord::label>>;
 

@@ -11,7 +11,10 @@ void CFamilyMemberAttributes::SetAttributes(const CString &family, const CString
     m_families[family][item] = attributes;
 }
 
-void CFamilyMemberAttributes::RemoveFamily(const CString &family) { m_families.erase(family); }
+void CFamilyMemberAttributes::RemoveFamily(const CString &family)
+{
+    m_families.erase(family);
+}
 
 void CFamilyMemberAttributes::RemoveMember(const CString &item)
 {
@@ -19,7 +22,10 @@ void CFamilyMemberAttributes::RemoveMember(const CString &item)
         entry.second.erase(item);
 }
 
-void CFamilyMemberAttributes::Clear() { m_families.clear(); }
+void CFamilyMemberAttributes::Clear()
+{
+    m_families.clear();
+}
 
 void ReadMemberAttributes(Archive &ar, CFamilyMemberAttributes &attributes)
 {

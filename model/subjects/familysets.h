@@ -11,7 +11,7 @@ struct CFamilySet {
     CString id;
     CString key;
     CString name;
-    CString extra; // carried and stored
+    CString extra;   // carried and stored
     LONG number = 0; // carried and stored
 };
 

@@ -27,8 +27,14 @@ void FoldersTraits::WriteFields(Archive &ar, const FolderRecord &folder, WORD sc
     }
 }
 
-void ReadFolders(Archive &ar, CFoldersList &list, DuplicateIdsReport *duplicates) { list.Read(ar, duplicates); }
-void WriteFolders(Archive &ar, const CFoldersList &list) { list.Write(ar); }
+void ReadFolders(Archive &ar, CFoldersList &list, DuplicateIdsReport *duplicates)
+{
+    list.Read(ar, duplicates);
+}
+void WriteFolders(Archive &ar, const CFoldersList &list)
+{
+    list.Write(ar);
+}
 
 CString GetFolderFilterName(DWORD filter)
 {

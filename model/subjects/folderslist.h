@@ -13,13 +13,14 @@ struct FolderRecord {
     CString name;
     CString tags; // tag words separated by TAB characters
     CDetailsValues details;
-    CDetails extras; // carried and stored with the record
+    CDetails extras;        // carried and stored with the record
     LONG excludeOnline = 0; // not 0: left out of online ordering; not stored
 };
 
 struct FoldersTraits {
     static constexpr const char *SourceFile = "folderslist.cpp";
-    using Indexes = std::tuple<NameIndex<&FolderRecord::name>, GlobalIdIndex<&FolderRecord::gid>, KeyIndex<&FolderRecord::key>>;
+    using Indexes =
+        std::tuple<NameIndex<&FolderRecord::name>, GlobalIdIndex<&FolderRecord::gid>, KeyIndex<&FolderRecord::key>>;
     using Orders = std::tuple<NameIndex<&FolderRecord::name>>; // kind 1: name order
 
     static bool KnowsVersion(int version) { return version == 1 || version == 2; }

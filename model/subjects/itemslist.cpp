@@ -73,5 +73,11 @@ void CItemsList::Read(Archive &ar, DuplicateIdsReport *duplicates)
     Base::Read(ar, duplicates);
 }
 
-void ReadItemsList(Archive &ar, CItemsList &list, DuplicateIdsReport *duplicates) { list.Read(ar, duplicates); }
-void WriteItemsList(Archive &ar, const CItemsList &list) { list.Write(ar); }
+void ReadItemsList(Archive &ar, CItemsList &list, DuplicateIdsReport *duplicates)
+{
+    list.Read(ar, duplicates);
+}
+void WriteItemsList(Archive &ar, const CItemsList &list)
+{
+    list.Write(ar);
+}

@@ -15,7 +15,7 @@ struct ItemRecord {
     CString key;
     CString label;
     CDetailsValues values;
-    CDetails details; // a details block carried and stored with the item
+    CDetails details;            // a details block carried and stored with the item
     bool retouchPending = false; // stored in the schema word
 };
 

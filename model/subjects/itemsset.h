@@ -17,11 +17,11 @@ public:
     // With `allFolders`, the included folders hold one empty id, which stands for all folders.
     explicit CItemsSet(bool allFolders = false);
 
-    std::vector<CString> includedFolders; // an empty id stands for all folders
+    std::vector<CString> includedFolders;  // an empty id stands for all folders
     std::vector<CString> includedSubjects; // an empty id stands for all subjects
     std::vector<CString> excludedFolders;
     std::vector<CString> excludedSubjects;
-    CIdSet firstIds; // folder ids, as the owner uses them
+    CIdSet firstIds;  // folder ids, as the owner uses them
     CIdSet secondIds; // subject ids, as the owner uses them
     bool flag = false;
     WORD number = 0;

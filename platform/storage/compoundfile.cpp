@@ -61,8 +61,8 @@ HRESULT StgCreateDocfile(const WCHAR *pwcsName, DWORD grfMode, DWORD, IStorage *
     return CreateFile(pwcsName, grfMode, 4, ppstgOpen);
 }
 
-HRESULT StgCreateStorageEx(const WCHAR *pwcsName, DWORD grfMode, DWORD stgfmt, DWORD, STGOPTIONS *pStgOptions,
-                           void *, REFIID riid, void **ppObjectOpen)
+HRESULT StgCreateStorageEx(const WCHAR *pwcsName, DWORD grfMode, DWORD stgfmt, DWORD, STGOPTIONS *pStgOptions, void *,
+                           REFIID riid, void **ppObjectOpen)
 {
     if (!ppObjectOpen)
         return STG_E_INVALIDPOINTER;

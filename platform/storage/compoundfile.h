@@ -39,13 +39,13 @@ HRESULT StgCreateDocfile(const WCHAR *pwcsName, DWORD grfMode, DWORD reserved, I
 
 // Creates a compound file with the sector size of the options (512 when there are none). Only the
 // docfile and storage formats and the IStorage interface are offered.
-HRESULT StgCreateStorageEx(const WCHAR *pwcsName, DWORD grfMode, DWORD stgfmt, DWORD grfAttrs,
-                           STGOPTIONS *pStgOptions, void *pSecurityDescriptor, REFIID riid, void **ppObjectOpen);
+HRESULT StgCreateStorageEx(const WCHAR *pwcsName, DWORD grfMode, DWORD stgfmt, DWORD grfAttrs, STGOPTIONS *pStgOptions,
+                           void *pSecurityDescriptor, REFIID riid, void **ppObjectOpen);
 
 // Opens a compound file of either version. A file that is not a compound file gives
 // STG_E_FILEALREADYEXISTS; a damaged one STG_E_DOCFILECORRUPT.
-HRESULT StgOpenStorage(const WCHAR *pwcsName, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude,
-                       DWORD reserved, IStorage **ppstgOpen);
+HRESULT StgOpenStorage(const WCHAR *pwcsName, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+                       IStorage **ppstgOpen);
 
 // The same over a lock-bytes object, which the storage keeps a reference to. New ones have
 // 512-byte sectors.

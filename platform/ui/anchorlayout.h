@@ -27,8 +27,8 @@ private:
     struct Item {
         QPointer<QWidget> control;
         int anchors;
-        QRect start;  // geometry when added
-        QSize host;   // host size when added
+        QRect start; // geometry when added
+        QSize host;  // host size when added
     };
     QWidget *m_host;
     std::vector<Item> m_items;

@@ -27,7 +27,10 @@ Clock *installed = nullptr;
 
 } // namespace
 
-Clock &GetClock() { return installed ? *installed : systemClock(); }
+Clock &GetClock()
+{
+    return installed ? *installed : systemClock();
+}
 
 Clock *SetClock(Clock *clock)
 {
@@ -36,6 +39,9 @@ Clock *SetClock(Clock *clock)
     return previous;
 }
 
-DWORD GetTickCount() { return DWORD(GetClock().Milliseconds()); }
+DWORD GetTickCount()
+{
+    return DWORD(GetClock().Milliseconds());
+}
 
 } // namespace ui

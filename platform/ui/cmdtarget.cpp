@@ -103,7 +103,10 @@ void CmdTarget::OnCommandEx(UINT id, std::function<bool(UINT)> fn)
     m_map.push_back({CN_COMMAND, id, id, [fn = std::move(fn)](UINT id, CmdUI *) { return fn(id); }});
 }
 
-void CmdTarget::OnUpdate(UINT id, std::function<void(CmdUI &)> fn) { OnUpdateRange(id, id, std::move(fn)); }
+void CmdTarget::OnUpdate(UINT id, std::function<void(CmdUI &)> fn)
+{
+    OnUpdateRange(id, id, std::move(fn));
+}
 
 void CmdTarget::OnUpdateRange(UINT first, UINT last, std::function<void(CmdUI &)> fn)
 {

@@ -155,7 +155,10 @@ void DDX_Check(DataExchange &dx, UINT id, int &value)
         throw std::invalid_argument("control " + std::to_string(id) + " is not a button");
     auto *box = qobject_cast<QCheckBox *>(button);
     if (dx.m_bSaveAndValidate) {
-        value = box ? int(box->checkState() == Qt::PartiallyChecked ? 2 : box->isChecked() ? 1 : 0) : button->isChecked();
+        value = box ? int(box->checkState() == Qt::PartiallyChecked ? 2
+                          : box->isChecked()                        ? 1
+                                                                    : 0)
+                    : button->isChecked();
         return;
     }
     if (box)
@@ -230,7 +233,8 @@ void DDX_Control(DataExchange &dx, UINT id, QWidget &member)
 
 namespace {
 
-template <class T> void checkRange(DataExchange &dx, T value, T min, T max, UINT id, const QString &low, const QString &high)
+template <class T>
+void checkRange(DataExchange &dx, T value, T min, T max, UINT id, const QString &low, const QString &high)
 {
     if (dx.m_bSaveAndValidate && (value < min || value > max))
         dx.Fail(message(id, low, high));

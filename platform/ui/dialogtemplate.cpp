@@ -96,7 +96,9 @@ QWidget *makeStatic(const ControlRow &row, QWidget *window)
     }
     label->setText(row.text.qstring());
     label->setWordWrap(type != SS_LEFTNOWORDWRAP);
-    label->setAlignment((type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    label->setAlignment((type == SS_CENTER  ? Qt::AlignHCenter
+                         : type == SS_RIGHT ? Qt::AlignRight
+                                            : Qt::AlignLeft) |
                         Qt::AlignTop);
     return label;
 }
@@ -360,10 +362,13 @@ void WireNotifications(QWidget *control)
         QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), control,
                          [control] { sendCommand(control, CBN_SELCHANGE); });
         if (QLineEdit *line = combo->lineEdit())
-            QObject::connect(line, &QLineEdit::textEdited, control, [control] { sendCommand(control, CBN_EDITCHANGE); });
+            QObject::connect(line, &QLineEdit::textEdited, control,
+                             [control] { sendCommand(control, CBN_EDITCHANGE); });
     } else if (auto *list = qobject_cast<QListWidget *>(control)) {
-        QObject::connect(list, &QListWidget::itemSelectionChanged, control, [control] { sendCommand(control, LBN_SELCHANGE); });
-        QObject::connect(list, &QListWidget::itemDoubleClicked, control, [control] { sendCommand(control, LBN_DBLCLK); });
+        QObject::connect(list, &QListWidget::itemSelectionChanged, control,
+                         [control] { sendCommand(control, LBN_SELCHANGE); });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, control,
+                         [control] { sendCommand(control, LBN_DBLCLK); });
     }
 }
 

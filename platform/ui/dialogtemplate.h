@@ -52,27 +52,28 @@ namespace ui {
 constexpr UINT TS_HIDDEN = 0x10000000;
 
 enum class ControlKind {
-    Static,        // text (SS_LEFT/CENTER/RIGHT/LEFTNOWORDWRAP, SS_NOPREFIX), picture (SS_BITMAP, SS_ICON: text = resource id) or frame
-    Edit,          // ES_* styles
+    Static, // text (SS_LEFT/CENTER/RIGHT/LEFTNOWORDWRAP, SS_NOPREFIX), picture (SS_BITMAP, SS_ICON: text = resource id)
+            // or frame
+    Edit,   // ES_* styles
     PushButton,
     DefPushButton, // the template's default button
     CheckBox,
     ThreeState,
     Radio,
     GroupBox,
-    ComboList,     // drop-down list
-    ComboEdit,     // drop-down with an edit
+    ComboList, // drop-down list
+    ComboEdit, // drop-down with an edit
     ListBox,
     ScrollBar,
-    Custom,        // className names a ControlFactory entry
+    Custom, // className names a ControlFactory entry
 };
 
 struct ControlRow {
     UINT id;
     ControlKind kind;
     CString text;
-    int x, y, cx, cy; // dialog units
-    UINT style = 0;   // WS_*, TS_HIDDEN and the kind's own styles
+    int x, y, cx, cy;              // dialog units
+    UINT style = 0;                // WS_*, TS_HIDDEN and the kind's own styles
     CString className = CString(); // Custom only
 };
 
@@ -82,7 +83,7 @@ struct DialogTemplate {
     int cx = 0, cy = 0; // dialog units
     CString fontFace = CString("MS Shell Dlg 2");
     int fontPoints = 8;
-    bool child = false;  // a child window (page, panel, form) rather than a pop-up
+    bool child = false; // a child window (page, panel, form) rather than a pop-up
     bool border = true;
     std::vector<ControlRow> controls;
 };
@@ -113,8 +114,8 @@ UINT GetDlgCtrlID(const QWidget *control);
 // Gives `control` id `id` (object name and, for ui windows, the window id).
 void SetDlgCtrlID(QWidget *control, UINT id);
 // Puts `member` in the place of control `id` of `window`: geometry, id, tab position, visibility,
-// enabled state and the label whose buddy it was; the old control is deleted and `member` gets the same notifications wiring as a
-// control of its kind. False, nothing changed, when `window` has no control `id`.
+// enabled state and the label whose buddy it was; the old control is deleted and `member` gets the same notifications
+// wiring as a control of its kind. False, nothing changed, when `window` has no control `id`.
 bool Subclass(QWidget *window, UINT id, QWidget *member);
 // The exclusive group of a template radio button; null for other controls.
 QButtonGroup *RadioGroupOf(const QWidget *radio);

@@ -31,7 +31,10 @@ QString existingFolder(const CString &folder)
 
 } // namespace
 
-void RegisterDefaultDialogFolder(std::function<CString()> folder) { defaultFolderSource() = std::move(folder); }
+void RegisterDefaultDialogFolder(std::function<CString()> folder)
+{
+    defaultFolderSource() = std::move(folder);
+}
 
 QString DefaultDialogFolder()
 {
@@ -200,7 +203,8 @@ bool BrowseForFolder(QWidget *owner, const CString &initialFolder, const CString
 
 bool ChooseColour(QWidget *owner, COLORREF &colour)
 {
-    QColorDialog dialog(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), owner ? owner->window() : nullptr);
+    QColorDialog dialog(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)),
+                        owner ? owner->window() : nullptr);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (GetPrompter().RunDialog(dialog) != QDialog::Accepted)
         return false;

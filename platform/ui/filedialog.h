@@ -16,17 +16,17 @@ class QWidget;
 
 // Flags (Windows values). Those without effect here are kept so callers compile unchanged.
 constexpr UINT OFN_READONLY = 0x00000001;
-constexpr UINT OFN_OVERWRITEPROMPT = 0x00000002;   // ask before replacing a file (save)
-constexpr UINT OFN_HIDEREADONLY = 0x00000004;      // no effect
-constexpr UINT OFN_NOCHANGEDIR = 0x00000008;       // we never change the current folder
-constexpr UINT OFN_ENABLETEMPLATE = 0x00000040;    // set by SetPanel
-constexpr UINT OFN_ALLOWMULTISELECT = 0x00000200;  // open: several existing files
-constexpr UINT OFN_PATHMUSTEXIST = 0x00000800;     // the file's folder must exist on accept
-constexpr UINT OFN_FILEMUSTEXIST = 0x00001000;     // open: an existing file
-constexpr UINT OFN_CREATEPROMPT = 0x00002000;      // no effect
-constexpr UINT OFN_EXPLORER = 0x00080000;          // no effect
-constexpr UINT OFN_ENABLESIZING = 0x00800000;      // no effect
-constexpr UINT OFN_DONTADDTORECENT = 0x02000000;   // no effect
+constexpr UINT OFN_OVERWRITEPROMPT = 0x00000002;  // ask before replacing a file (save)
+constexpr UINT OFN_HIDEREADONLY = 0x00000004;     // no effect
+constexpr UINT OFN_NOCHANGEDIR = 0x00000008;      // we never change the current folder
+constexpr UINT OFN_ENABLETEMPLATE = 0x00000040;   // set by SetPanel
+constexpr UINT OFN_ALLOWMULTISELECT = 0x00000200; // open: several existing files
+constexpr UINT OFN_PATHMUSTEXIST = 0x00000800;    // the file's folder must exist on accept
+constexpr UINT OFN_FILEMUSTEXIST = 0x00001000;    // open: an existing file
+constexpr UINT OFN_CREATEPROMPT = 0x00002000;     // no effect
+constexpr UINT OFN_EXPLORER = 0x00080000;         // no effect
+constexpr UINT OFN_ENABLESIZING = 0x00800000;     // no effect
+constexpr UINT OFN_DONTADDTORECENT = 0x02000000;  // no effect
 
 namespace ui {
 
@@ -58,9 +58,9 @@ public:
     // IDOK or IDCANCEL.
     int DoModal();
     CString GetPathName() const;
-    CString GetFileName() const;  // without the folder
-    CString GetFileExt() const;   // without the dot
-    CString GetFileTitle() const; // without folder and extension
+    CString GetFileName() const;      // without the folder
+    CString GetFileExt() const;       // without the dot
+    CString GetFileTitle() const;     // without folder and extension
     QStringList GetPathNames() const; // OFN_ALLOWMULTISELECT
 
     // The widget dialog (for tests and screenshots).

@@ -50,7 +50,10 @@ template <class Fn> bool Guard(const Policy &policy, Fn &&fn)
         return false;
     }
 }
-template <class Fn> bool Guard(Fn &&fn) { return Guard(Policy::Report(), std::forward<Fn>(fn)); }
+template <class Fn> bool Guard(Fn &&fn)
+{
+    return Guard(Policy::Report(), std::forward<Fn>(fn));
+}
 
 // Runs `fn` and answers its result, or `failure` when it threw.
 template <class T, class Fn> T GuardResult(const Policy &policy, T failure, Fn &&fn)
@@ -76,12 +79,10 @@ template <class Sender, class Signal, class Fn>
 QMetaObject::Connection Connect(const Sender *sender, Signal signal, const QObject *receiver, Fn fn,
                                 Policy policy = Policy::Report())
 {
-    return QObject::connect(sender, signal, receiver,
-                            [fn = std::move(fn), policy = std::move(policy)](auto &&...args) mutable {
-                                Guard(policy, [&] {
-                                    detail::callWithOrWithout(fn, std::forward<decltype(args)>(args)...);
-                                });
-                            });
+    return QObject::connect(
+        sender, signal, receiver, [fn = std::move(fn), policy = std::move(policy)](auto &&...args) mutable {
+            Guard(policy, [&] { detail::callWithOrWithout(fn, std::forward<decltype(args)>(args)...); });
+        });
 }
 
 } // namespace ui

@@ -9,7 +9,10 @@ namespace ui {
 
 IdleDriver::IdleDriver(std::function<bool(long)> onIdle) : m_onIdle(std::move(onIdle)) {}
 
-IdleDriver::~IdleDriver() { stopRearm(); }
+IdleDriver::~IdleDriver()
+{
+    stopRearm();
+}
 
 void IdleDriver::Arm()
 {

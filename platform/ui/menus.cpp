@@ -56,17 +56,32 @@ void fill(QMenu *menu, const MenuItems &items, const MenuRoute &route)
 
 } // namespace
 
-MenuItem Item(UINT id, const CString &text) { return MenuItem{id, text, {}, false}; }
-MenuItem Separator() { return MenuItem{}; }
-MenuItem Popup(const CString &text, MenuItems items) { return MenuItem{0, text, std::move(items), true}; }
+MenuItem Item(UINT id, const CString &text)
+{
+    return MenuItem{id, text, {}, false};
+}
+MenuItem Separator()
+{
+    return MenuItem{};
+}
+MenuItem Popup(const CString &text, MenuItems items)
+{
+    return MenuItem{0, text, std::move(items), true};
+}
 
-void RegisterMenu(UINT id, MenuItems items) { menus()[id] = std::move(items); }
+void RegisterMenu(UINT id, MenuItems items)
+{
+    menus()[id] = std::move(items);
+}
 const MenuItems *FindMenu(UINT id)
 {
     auto it = menus().find(id);
     return it == menus().end() ? nullptr : &it->second;
 }
-void RegisterAccelerators(UINT id, AcceleratorTable table) { accelerators()[id] = std::move(table); }
+void RegisterAccelerators(UINT id, AcceleratorTable table)
+{
+    accelerators()[id] = std::move(table);
+}
 const AcceleratorTable *FindAccelerators(UINT id)
 {
     auto it = accelerators().find(id);
@@ -94,8 +109,7 @@ void TidyMenu(MenuItems &items)
     for (size_t i = 0; i < items.size();) {
         if (items[i].isPopup)
             TidyMenu(items[i].popup);
-        const bool doubleSeparator =
-            items[i].IsSeparator() && i + 1 < items.size() && items[i + 1].IsSeparator();
+        const bool doubleSeparator = items[i].IsSeparator() && i + 1 < items.size() && items[i + 1].IsSeparator();
         const bool emptyPopup = items[i].isPopup && items[i].popup.empty();
         if (doubleSeparator || emptyPopup) {
             items.erase(items.begin() + long(i));

@@ -24,8 +24,8 @@ namespace ui {
 class CmdTarget;
 
 struct MenuItem {
-    UINT id = 0;              // 0 for a separator or a popup
-    CString text;             // "&Text\tShortcut"; empty for a separator
+    UINT id = 0;  // 0 for a separator or a popup
+    CString text; // "&Text\tShortcut"; empty for a separator
     std::vector<MenuItem> popup;
     bool isPopup = false;
 

@@ -70,9 +70,15 @@ int AfxMessageBox(const CString &text, UINT flags)
     return MessageBox(AfxGetMainWnd(), text, caption, flags);
 }
 
-int AfxMessageBox(UINT id, UINT flags) { return AfxMessageBox(LoadString(id), flags); }
+int AfxMessageBox(UINT id, UINT flags)
+{
+    return AfxMessageBox(LoadString(id), flags);
+}
 
-void MessageBeep(UINT) { GetPrompter().Beep(); }
+void MessageBeep(UINT)
+{
+    GetPrompter().Beep();
+}
 
 bool InputText(QWidget *parent, const CString &caption, const CString &label, CString &text)
 {

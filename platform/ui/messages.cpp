@@ -52,7 +52,10 @@ UINT mouseMessage(QEvent::Type type, Qt::MouseButton button)
     }
 }
 
-LPARAM pointParam(int x, int y) { return LPARAM((uint32_t(uint16_t(x))) | (uint32_t(uint16_t(y)) << 16)); }
+LPARAM pointParam(int x, int y)
+{
+    return LPARAM((uint32_t(uint16_t(x))) | (uint32_t(uint16_t(y)) << 16));
+}
 
 } // namespace
 
@@ -153,7 +156,10 @@ void RemovePostedMessages(QObject *window, UINT message)
     QCoreApplication::removePostedEvents(window, EventTypeOf(message));
 }
 
-bool PostCommand(HWND handle, UINT id) { return PostMessage(handle, WM_COMMAND, id, 0); }
+bool PostCommand(HWND handle, UINT id)
+{
+    return PostMessage(handle, WM_COMMAND, id, 0);
+}
 
 void BroadcastToDescendants(QWidget *window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -197,7 +203,10 @@ UINT RegisterWindowMessage(const QString &name)
     return number;
 }
 
-UINT RegisterClipboardFormat(const QString &name) { return RegisterWindowMessage(name); }
+UINT RegisterClipboardFormat(const QString &name)
+{
+    return RegisterWindowMessage(name);
+}
 
 QString ClipboardFormatName(UINT format)
 {

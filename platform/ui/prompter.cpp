@@ -85,7 +85,10 @@ int answerOf(int standard)
     }
 }
 
-bool widgetsAvailable() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+bool widgetsAvailable()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
 
 class QtPrompter : public Prompter {
 public:
@@ -122,8 +125,8 @@ public:
             return false;
         QPointer<QWidget> focus = QApplication::focusWidget();
         bool ok = false;
-        const QString answer = QInputDialog::getText(parent, caption.qstring(), label.qstring(),
-                                                     QLineEdit::Normal, text.qstring(), &ok);
+        const QString answer =
+            QInputDialog::getText(parent, caption.qstring(), label.qstring(), QLineEdit::Normal, text.qstring(), &ok);
         if (focus)
             focus->setFocus();
         if (ok)
@@ -162,7 +165,10 @@ QMessageBox::StandardButton QtMessageBoxButton(int answer)
     }
 }
 
-Prompter &GetPrompter() { return installed ? *installed : qtPrompter(); }
+Prompter &GetPrompter()
+{
+    return installed ? *installed : qtPrompter();
+}
 
 Prompter *SetPrompter(Prompter *prompter)
 {

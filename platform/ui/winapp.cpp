@@ -66,21 +66,42 @@ WinApp::WinApp(int &argc, char **argv) : QApplication(disableHighDpiScaling(argc
     m_idle = new IdleDriver([this](long count) { return OnIdle(count); });
 }
 
-WinApp::~WinApp() { delete m_idle; }
+WinApp::~WinApp()
+{
+    delete m_idle;
+}
 
-bool WinApp::OnIdle(long count) { return count == 0; }
+bool WinApp::OnIdle(long count)
+{
+    return count == 0;
+}
 
 void WinApp::AddToRecentFileList(const CString &) {}
 
-bool WinApp::OpenDocumentFile(const CString &) { return false; }
+bool WinApp::OpenDocumentFile(const CString &)
+{
+    return false;
+}
 
-CString WinApp::GetAppName() const { return applicationName(); }
+CString WinApp::GetAppName() const
+{
+    return applicationName();
+}
 
-void WinApp::SetAppName(const CString &name) { setApplicationName(name.qstring()); }
+void WinApp::SetAppName(const CString &name)
+{
+    setApplicationName(name.qstring());
+}
 
-void WinApp::PumpWaitingMessages() { QCoreApplication::processEvents(); }
+void WinApp::PumpWaitingMessages()
+{
+    QCoreApplication::processEvents();
+}
 
-void WinApp::RunIdleUntilDone() { m_idle->RunUntilDone(); }
+void WinApp::RunIdleUntilDone()
+{
+    m_idle->RunUntilDone();
+}
 
 int WinApp::AddPreTranslateHook(int order, PreTranslateHook hook)
 {
@@ -99,7 +120,10 @@ void WinApp::RemovePreTranslateHook(int id)
     }
 }
 
-QWidget *WinApp::LastFocusLost() { return lastFocusLost; }
+QWidget *WinApp::LastFocusLost()
+{
+    return lastFocusLost;
+}
 
 bool WinApp::notify(QObject *receiver, QEvent *event)
 {
@@ -184,7 +208,10 @@ bool WinApp::runChain(QObject *receiver, QEvent *event)
     return false;
 }
 
-WinApp *AfxGetApp() { return dynamic_cast<WinApp *>(QCoreApplication::instance()); }
+WinApp *AfxGetApp()
+{
+    return dynamic_cast<WinApp *>(QCoreApplication::instance());
+}
 
 QWidget *AfxGetMainWnd()
 {

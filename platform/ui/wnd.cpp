@@ -46,7 +46,10 @@ private:
     bool m_oldDone;
 };
 
-CPoint pointOf(const QPoint &p) { return CPoint(p.x(), p.y()); }
+CPoint pointOf(const QPoint &p)
+{
+    return CPoint(p.x(), p.y());
+}
 
 } // namespace
 
@@ -56,9 +59,15 @@ WndCore::~WndCore()
         UnregisterWindow(m_handle);
 }
 
-WndCore *WndCore::FromWidget(QObject *widget) { return dynamic_cast<WndCore *>(widget); }
+WndCore *WndCore::FromWidget(QObject *widget)
+{
+    return dynamic_cast<WndCore *>(widget);
+}
 
-void WndCore::RegisterHandle() { m_handle = RegisterWindow(GetWidget()); }
+void WndCore::RegisterHandle()
+{
+    m_handle = RegisterWindow(GetWidget());
+}
 
 bool WndCore::Create(QWidget *parent, const CRect &rect, UINT id, UINT classStyle)
 {
@@ -76,7 +85,10 @@ bool WndCore::Create(QWidget *parent, const CRect &rect, UINT id, UINT classStyl
     return true;
 }
 
-bool WndCore::IsWindowEnabled() const { return !GetWidget()->testAttribute(Qt::WA_ForceDisabled); }
+bool WndCore::IsWindowEnabled() const
+{
+    return !GetWidget()->testAttribute(Qt::WA_ForceDisabled);
+}
 
 bool WndCore::EnableWindow(bool enable)
 {
@@ -85,7 +97,10 @@ bool WndCore::EnableWindow(bool enable)
     return wasDisabled;
 }
 
-bool WndCore::IsWindowVisible() const { return GetWidget()->isVisible(); }
+bool WndCore::IsWindowVisible() const
+{
+    return GetWidget()->isVisible();
+}
 
 void WndCore::destroyTree()
 {
@@ -202,7 +217,10 @@ void WndCore::RedrawNow(const CRect *rect)
         client->repaint();
 }
 
-bool WndCore::PreTranslateMessage(const Msg &) { return false; }
+bool WndCore::PreTranslateMessage(const Msg &)
+{
+    return false;
+}
 
 LRESULT WndCore::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -241,18 +259,54 @@ CRect WndCore::GetClientRect() const
     return CRect(0, 0, client->width(), client->height());
 }
 
-void WndCore::OnSize(UINT, int, int) { Default(); }
-void WndCore::OnPaint() { Default(); }
-void WndCore::OnLButtonDown(UINT, CPoint) { Default(); }
-void WndCore::OnLButtonUp(UINT, CPoint) { Default(); }
-void WndCore::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void WndCore::OnRButtonDown(UINT, CPoint) { Default(); }
-void WndCore::OnRButtonUp(UINT, CPoint) { Default(); }
-void WndCore::OnRButtonDblClk(UINT, CPoint) { Default(); }
-void WndCore::OnMButtonDown(UINT, CPoint) { Default(); }
-void WndCore::OnMButtonUp(UINT, CPoint) { Default(); }
-void WndCore::OnMButtonDblClk(UINT, CPoint) { Default(); }
-void WndCore::OnMouseMove(UINT, CPoint) { Default(); }
+void WndCore::OnSize(UINT, int, int)
+{
+    Default();
+}
+void WndCore::OnPaint()
+{
+    Default();
+}
+void WndCore::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnLButtonUp(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnLButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnRButtonDown(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnRButtonUp(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnRButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnMButtonDown(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnMButtonUp(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnMButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+void WndCore::OnMouseMove(UINT, CPoint)
+{
+    Default();
+}
 
 bool WndCore::OnMouseWheel(UINT, short, CPoint)
 {
@@ -266,16 +320,37 @@ void WndCore::OnKeyDown(UINT, UINT, UINT)
         Default();
 }
 
-void WndCore::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void WndCore::OnChar(UINT, UINT, UINT) { Default(); }
-void WndCore::OnSetFocus(QWidget *) { Default(); }
-void WndCore::OnKillFocus(QWidget *) { Default(); }
+void WndCore::OnKeyUp(UINT, UINT, UINT)
+{
+    Default();
+}
+void WndCore::OnChar(UINT, UINT, UINT)
+{
+    Default();
+}
+void WndCore::OnSetFocus(QWidget *)
+{
+    Default();
+}
+void WndCore::OnKillFocus(QWidget *)
+{
+    Default();
+}
 void WndCore::OnTimer(UINT_PTR) {}
-void WndCore::OnEnable(bool) { Default(); }
-bool WndCore::OnSetCursor(QWidget *, UINT, UINT) { return false; }
+void WndCore::OnEnable(bool)
+{
+    Default();
+}
+bool WndCore::OnSetCursor(QWidget *, UINT, UINT)
+{
+    return false;
+}
 void WndCore::OnHScroll(UINT, UINT, QScrollBar *) {}
 void WndCore::OnVScroll(UINT, UINT, QScrollBar *) {}
-void WndCore::OnContextMenu(QWidget *, CPoint) { Default(); }
+void WndCore::OnContextMenu(QWidget *, CPoint)
+{
+    Default();
+}
 
 bool WndCore::OnNotify(NMHDR &record, LRESULT &result)
 {
@@ -543,14 +618,17 @@ int ScrollInfo::SetPos(int pos)
     return previous;
 }
 
-void ScrollInfo::Restore() { Bar()->setValue(m_info.nPos); }
+void ScrollInfo::Restore()
+{
+    Bar()->setValue(m_info.nPos);
+}
 
 void ScrollInfo::apply()
 {
     QScrollBar *bar = Bar();
     const int last = qMax(m_info.nMin, m_info.nMax - qMax(int(m_info.nPage) - 1, 0));
-    const bool needed = m_info.nPage == 0 ? m_info.nMax > m_info.nMin
-                                          : m_info.nMax - m_info.nMin + 1 > int(m_info.nPage);
+    const bool needed =
+        m_info.nPage == 0 ? m_info.nMax > m_info.nMin : m_info.nMax - m_info.nMin + 1 > int(m_info.nPage);
     const Qt::ScrollBarPolicy policy = needed || m_disableNoScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (m_orientation == Qt::Horizontal)
         m_area->setHorizontalScrollBarPolicy(policy);
@@ -577,7 +655,10 @@ ScrollWnd::ScrollWnd(QWidget *parent)
     }
 }
 
-bool ScrollWnd::viewportEvent(QEvent *e) { return Dispatch(e, true) || QAbstractScrollArea::viewportEvent(e); }
+bool ScrollWnd::viewportEvent(QEvent *e)
+{
+    return Dispatch(e, true) || QAbstractScrollArea::viewportEvent(e);
+}
 
 bool ScrollWnd::BaseEvent(QEvent *e, bool viewportEvent)
 {
@@ -652,9 +733,15 @@ bool ScrollWnd::GetScrollInfo(int bar, SCROLLINFO &scrollInfo) const
     return true;
 }
 
-int ScrollWnd::SetScrollPos(int bar, int pos, bool) { return info(bar).SetPos(pos); }
+int ScrollWnd::SetScrollPos(int bar, int pos, bool)
+{
+    return info(bar).SetPos(pos);
+}
 
-int ScrollWnd::GetScrollPos(int bar) const { return info(bar).GetPos(); }
+int ScrollWnd::GetScrollPos(int bar) const
+{
+    return info(bar).GetPos();
+}
 
 void ScrollWnd::SetScrollRange(int bar, int min, int max, bool)
 {
@@ -669,7 +756,10 @@ void ScrollWnd::SetScrollRange(int bar, int min, int max, bool)
 
 FrameWnd::FrameWnd(QWidget *parent, Qt::WindowFlags flags) : WndT<QMainWindow>(parent, flags) {}
 
-CString FrameWnd::GetDefaultTitle() const { return LoadString(IDS_APPLICATION_TITLE); }
+CString FrameWnd::GetDefaultTitle() const
+{
+    return LoadString(IDS_APPLICATION_TITLE);
+}
 
 void FrameWnd::SetWindowTitleSuffix(const CString &suffix)
 {

@@ -11,8 +11,14 @@
 #include <iterator>
 
 namespace {
-void loadOptions() { GetOptions().Load(); }
-void saveOptions() { GetOptions().Save(); }
+void loadOptions()
+{
+    GetOptions().Load();
+}
+void saveOptions()
+{
+    GetOptions().Save();
+}
 } // namespace
 
 // Rows of modules that are not built yet are empty until their subsystems fill them.

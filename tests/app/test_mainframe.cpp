@@ -58,7 +58,10 @@ void collect(QMenu *menu, std::set<UINT> &ids)
     }
 }
 
-void showPopup(QMenu *menu) { emit menu->aboutToShow(); }
+void showPopup(QMenu *menu)
+{
+    emit menu->aboutToShow();
+}
 
 bool enabledIn(QMenu *menu, UINT id)
 {
@@ -80,9 +83,9 @@ TEST_F(MainFrame, ModeKeysAndModeMenuSwitchModes)
         int mode;
     };
     const Case cases[] = {
-        {"F4 Details", Qt::Key_F4, Qt::NoModifier, 1},     {"Shift+F4 Orders", Qt::Key_F4, Qt::ShiftModifier, 2},
-        {"F5 Images", Qt::Key_F5, Qt::NoModifier, 3},      {"F6 Names", Qt::Key_F6, Qt::NoModifier, 4},
-        {"F7 Form pages", Qt::Key_F7, Qt::NoModifier, 5},  {"F10 Template designer", Qt::Key_F10, Qt::NoModifier, 6},
+        {"F4 Details", Qt::Key_F4, Qt::NoModifier, 1},    {"Shift+F4 Orders", Qt::Key_F4, Qt::ShiftModifier, 2},
+        {"F5 Images", Qt::Key_F5, Qt::NoModifier, 3},     {"F6 Names", Qt::Key_F6, Qt::NoModifier, 4},
+        {"F7 Form pages", Qt::Key_F7, Qt::NoModifier, 5}, {"F10 Template designer", Qt::Key_F10, Qt::NoModifier, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,8 +136,8 @@ TEST_F(MainFrame, MenuBarOfEachMode)
     for (int mode = 1; mode <= 6; ++mode) {
         SCOPED_TRACE(mode);
         frame.SwitchMode(mode);
-        const QStringList expected = mode == 3 ? QStringList{"&File", "Chroma &key", "&Mode", "&Help"}
-                                               : QStringList{"&File", "&Mode", "&Help"};
+        const QStringList expected =
+            mode == 3 ? QStringList{"&File", "Chroma &key", "&Mode", "&Help"} : QStringList{"&File", "&Mode", "&Help"};
         EXPECT_EQ(titles(frame.menuBar()), expected);
     }
     ui::RegisterMenu(IDR_CHROMA_KEY_MENU, {});
@@ -145,8 +148,8 @@ TEST_F(MainFrame, FileMenuPrunedByJobTypes)
     // The Orders mode's menu with the look-up popup its subsystem will bring.
     ui::MenuItems orders = JobFilePopup();
     orders.push_back(ui::Separator());
-    orders.push_back(ui::Popup("Loo&kup", {ui::Item(35400, "&Subject ...\tAlt+Shift+S"),
-                                          ui::Item(35401, "&Image ...\tAlt+Shift+I")}));
+    orders.push_back(ui::Popup(
+        "Loo&kup", {ui::Item(35400, "&Subject ...\tAlt+Shift+S"), ui::Item(35401, "&Image ...\tAlt+Shift+I")}));
     orders.push_back(ui::Separator());
     ui::RegisterMenu(821, {ui::Popup("&File", orders)});
     struct Case {
@@ -186,8 +189,8 @@ TEST_F(MainFrame, MenuItemsAreUpdatedWhenShown)
     CMainFrame_Group &frame = start();
     QMenu *file = popupOf(frame.menuBar(), QStringLiteral("&File"));
     showPopup(file);
-    EXPECT_TRUE(enabledIn(file, ID_FILE_SAVE));  // the document's, a job file is open
-    EXPECT_FALSE(enabledIn(file, 32823));        // print setup: nobody handles it yet
+    EXPECT_TRUE(enabledIn(file, ID_FILE_SAVE));           // the document's, a job file is open
+    EXPECT_FALSE(enabledIn(file, 32823));                 // print setup: nobody handles it yet
     EXPECT_FALSE(enabledIn(file, ui::ID_FILE_MRU_FILE1)); // no recent job
     EXPECT_EQ(file->actions().at(0)->statusTip(), QStringLiteral("Create a new job"));
     QMenu *help = popupOf(frame.menuBar(), QStringLiteral("&Help"));
@@ -260,9 +263,8 @@ public:
 TEST_F(MainFrame, InactiveModeStillAnswersItsCommands)
 {
     OrdersOnlyFrame *orders = nullptr;
-    ModeFrameMaker previous = RegisterModeFrame(2, [&](CTheDocument *document, QWidget *parent) {
-        return orders = new OrdersOnlyFrame(document, parent);
-    });
+    ModeFrameMaker previous = RegisterModeFrame(
+        2, [&](CTheDocument *document, QWidget *parent) { return orders = new OrdersOnlyFrame(document, parent); });
     CMainFrame_Group &frame = start();
     RegisterModeFrame(2, previous);
     ASSERT_TRUE(orders);
@@ -504,7 +506,10 @@ public:
         return 0;
     }
     // Everything seen so far, as one number.
-    int Seen() const { return windows + events + m_prompter.dialogs + int(m_prompter.boxes.size()) + m_frame.GetMode(); }
+    int Seen() const
+    {
+        return windows + events + m_prompter.dialogs + int(m_prompter.boxes.size()) + m_frame.GetMode();
+    }
 
     int windows = 0;
     int events = 0;

@@ -33,12 +33,18 @@ TEST_F(RecentList, DatabasePathsMatchExactlyAndMoveToTheTop)
     };
     const QString a = m_dir.filePath("a.gqv"), b = m_dir.filePath("b.gqv");
     const Case cases[] = {
-        {"held at place 3 moves to place 1", {"SQL:1", "SQL:2", "SQL:3", "SQL:4"}, "SQL:3",
+        {"held at place 3 moves to place 1",
+         {"SQL:1", "SQL:2", "SQL:3", "SQL:4"},
+         "SQL:3",
          {"SQL:3", "SQL:1", "SQL:2", "SQL:4"}},
-        {"not held: the last entry goes", {"SQL:1", "SQL:2", "SQL:3", "SQL:4"}, "SQL:9",
+        {"not held: the last entry goes",
+         {"SQL:1", "SQL:2", "SQL:3", "SQL:4"},
+         "SQL:9",
          {"SQL:9", "SQL:1", "SQL:2", "SQL:3"}},
-        {"held only as the last entry: replaced in place of the last", {"SQL:1", "SQL:2", "SQL:3", "SQL:4"},
-         "SQL:4", {"SQL:4", "SQL:1", "SQL:2", "SQL:3"}},
+        {"held only as the last entry: replaced in place of the last",
+         {"SQL:1", "SQL:2", "SQL:3", "SQL:4"},
+         "SQL:4",
+         {"SQL:4", "SQL:1", "SQL:2", "SQL:3"}},
         {"case matters", {"SQL:abc", "", "", ""}, "SQL:ABC", {"SQL:ABC", "SQL:abc", "", ""}},
         {"a job file already held moves up", {a, b, "", ""}, b, {b, a, "", ""}},
     };

@@ -61,15 +61,24 @@ struct ChangeCounter : EventSink {
     }
 };
 
-template <class T> T *item(QWidget &page, UINT id) { return dynamic_cast<T *>(ui::GetDlgItem(&page, id)); }
+template <class T> T *item(QWidget &page, UINT id)
+{
+    return dynamic_cast<T *>(ui::GetDlgItem(&page, id));
+}
 QString text(QWidget &page, UINT id)
 {
     if (auto *edit = item<QLineEdit>(page, id))
         return edit->text();
     return item<QPlainTextEdit>(page, id)->toPlainText();
 }
-void setText(QWidget &page, UINT id, const QString &value) { item<QLineEdit>(page, id)->setText(value); }
-bool checked(QWidget &page, UINT id) { return item<QAbstractButton>(page, id)->isChecked(); }
+void setText(QWidget &page, UINT id, const QString &value)
+{
+    item<QLineEdit>(page, id)->setText(value);
+}
+bool checked(QWidget &page, UINT id)
+{
+    return item<QAbstractButton>(page, id)->isChecked();
+}
 QStringList captions(COptionsDlg &sheet)
 {
     QStringList list;
@@ -77,7 +86,10 @@ QStringList captions(COptionsDlg &sheet)
         list << sheet.GetPage(i)->GetCaption().qstring();
     return list;
 }
-bool enabled(QWidget &page, UINT id) { return ui::GetDlgItem(&page, id)->isEnabled(); }
+bool enabled(QWidget &page, UINT id)
+{
+    return ui::GetDlgItem(&page, id)->isEnabled();
+}
 // Clicks near the left end, where a check box or radio button has its mark.
 void click(QWidget &page, UINT id)
 {
@@ -150,8 +162,8 @@ private:
 
 TEST_F(OptionsDlg, PageSelection)
 {
-    const QStringList all = {"General", "GQV Default", "GQV Paths", "Group Rows", "Image Correct",
-                             "Send File", "My details", "Job/file types", "Portal"};
+    const QStringList all = {"General",   "GQV Default", "GQV Paths",      "Group Rows", "Image Correct",
+                             "Send File", "My details",  "Job/file types", "Portal"};
     struct Case {
         const char *what;
         UINT page;
@@ -165,7 +177,10 @@ TEST_F(OptionsDlg, PageSelection)
         {"no page has number 7", 7, 1, true, {}},
         {"portal", 9, 1, true, {"Portal"}},
         {"no portal before the options are loaded", 9, 0, true, {}},
-        {"no file-send pages without their settings", 0, 0, false,
+        {"no file-send pages without their settings",
+         0,
+         0,
+         false,
          {"General", "GQV Default", "GQV Paths", "Group Rows", "Image Correct", "Job/file types"}},
     };
     for (const Case &c : cases) {
@@ -214,7 +229,10 @@ TEST_F(OptionsDlg, EachPageRoundTrip)
              EXPECT_FALSE(r.UseMetricUnits);
              EXPECT_FALSE(GetOptions().ResizeDraftOnly);
          }},
-        {"Group Rows", [](COptions::Record &r) { r.GroupRows = {u"Back", u"Middle", u"Front"}; },
+        {"Group Rows",
+         [](COptions::Record &r) {
+             r.GroupRows = {u"Back", u"Middle", u"Front"};
+         },
          [](QWidget &p) {
              auto *grid = item<CGridCtrl>(p, IDC_ROWS_GRID);
              ASSERT_NE(grid, nullptr);
@@ -451,10 +469,15 @@ TEST_F(OptionsDlg, ViewSizeUnits)
         std::vector<Step> steps;
         double storedWidth;
     } cases[] = {
-        {"11 in shown in millimetres and back", true,
-         {{0, nullptr, "279", "279"}, {IDC_UNITS_IMPERIAL, nullptr, "11.0", "11.0"}}, 11.0},
+        {"11 in shown in millimetres and back",
+         true,
+         {{0, nullptr, "279", "279"}, {IDC_UNITS_IMPERIAL, nullptr, "11.0", "11.0"}},
+         11.0},
         {"100 mm to inches", true, {{0, "100", "100", "279"}, {IDC_UNITS_IMPERIAL, nullptr, "3.9", "11.0"}}, 3.9},
-        {"inches as typed to millimetres", false, {{0, "3.94", "3.94", "11.0"}, {IDC_UNITS_METRIC, nullptr, "100", "279"}}, 3.94},
+        {"inches as typed to millimetres",
+         false,
+         {{0, "3.94", "3.94", "11.0"}, {IDC_UNITS_METRIC, nullptr, "100", "279"}},
+         3.94},
         {"the unit already shown changes nothing", false, {{IDC_UNITS_IMPERIAL, "7.25", "7.25", "11.0"}}, 7.25},
     };
     for (const Case &c : cases) {
@@ -545,7 +568,7 @@ TEST_F(OptionsDlg, FtpEnabling)
         const char *what;
         bool viaFtp;
         UINT logon;
-        bool server; // host, port, logon radios, directory, passive
+        bool server;  // host, port, logon radios, directory, passive
         bool account; // user and password
     } cases[] = {
         {"normal logon with FTP off", false, IDC_FTP_NORMAL, false, false},
@@ -565,7 +588,8 @@ TEST_F(OptionsDlg, FtpEnabling)
                 click(page, c.logon);
             else
                 item<QAbstractButton>(page, c.logon)->setChecked(true);
-            for (UINT id : {IDC_FTP_HOST, IDC_FTP_PORT, IDC_FTP_ANONYMOUS, IDC_FTP_NORMAL, IDC_FTP_DIRECTORY, IDC_FTP_PASSIVE})
+            for (UINT id :
+                 {IDC_FTP_HOST, IDC_FTP_PORT, IDC_FTP_ANONYMOUS, IDC_FTP_NORMAL, IDC_FTP_DIRECTORY, IDC_FTP_PASSIVE})
                 EXPECT_EQ(enabled(page, id), c.server) << id;
             for (UINT id : {IDC_FTP_USER, IDC_FTP_PASSWORD})
                 EXPECT_EQ(enabled(page, id), c.account) << id;
@@ -698,7 +722,8 @@ TEST_F(OptionsDlg, ImportDefaultsFromAJobFile)
         s.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(titles, (QStringList{"Import aspect ratios from", "Import aspect ratios from", "Import detail fields from"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Import aspect ratios from", "Import aspect ratios from", "Import detail fields from"}));
     ASSERT_EQ(GetDefaultAspectRatios().Guides.size(), 1u);
     EXPECT_EQ(GetDefaultAspectRatios().Guides[0].Description, CString(u"Portrait 4:5"));
     EXPECT_EQ(GetDefaultDetailLevels(2).itemFields.GetCount(), jobItemFields);
@@ -845,7 +870,8 @@ TEST_F(OptionsDlg, Screenshots)
         for (int i = 0; i < s.GetPageCount(); ++i) {
             s.SetActivePage(i);
             QCoreApplication::processEvents();
-            const QString name = s.GetPage(i)->GetCaption().qstring().toLower().replace(QRegularExpression("[^a-z]+"), "-");
+            const QString name =
+                s.GetPage(i)->GetCaption().qstring().toLower().replace(QRegularExpression("[^a-z]+"), "-");
             SCOPED_TRACE(name.toStdString());
             const QImage shot = uitest::ExpectWindowShot(s, folder + "/options-" + name + ".png");
             EXPECT_TRUE(shot != previous) << "the page did not change";

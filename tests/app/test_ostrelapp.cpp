@@ -13,9 +13,16 @@
 namespace {
 
 std::vector<std::string> passCalls;
-template <int N> void loadRow() { passCalls.push_back("load" + std::to_string(N)); }
-template <int N> void saveRow() { passCalls.push_back("save" + std::to_string(N)); }
-const SettingsRow kRows[] = {{"one", loadRow<1>, saveRow<1>}, {"two", loadRow<2>, saveRow<2>}, {"three", loadRow<3>, saveRow<3>}};
+template <int N> void loadRow()
+{
+    passCalls.push_back("load" + std::to_string(N));
+}
+template <int N> void saveRow()
+{
+    passCalls.push_back("save" + std::to_string(N));
+}
+const SettingsRow kRows[] = {
+    {"one", loadRow<1>, saveRow<1>}, {"two", loadRow<2>, saveRow<2>}, {"three", loadRow<3>, saveRow<3>}};
 
 StartupHooks recordingHooks()
 {
@@ -69,8 +76,8 @@ TEST_F(StartUp, RegistersTheControlsWindowClasses)
     COstrelApp &app = make({QStringLiteral("-Embedding")}, hooks);
     ASSERT_TRUE(app.InitInstance());
     QWidget parent;
-    for (const char *name : {"jzbMenuListCtl", "jzbPickListCtl", "hvzOwnerCtl", "hvzOwnerCellCtl", "jzbGridCtl",
-                             "hvzButtonListCtl"}) {
+    for (const char *name :
+         {"jzbMenuListCtl", "jzbPickListCtl", "hvzOwnerCtl", "hvzOwnerCellCtl", "jzbGridCtl", "hvzButtonListCtl"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(ui::ControlFactory::Make(CString(name), &parent), nullptr);
     }

@@ -39,11 +39,15 @@ protected:
     // Runs the dialog; `act` works it while it shows.
     int run(CSelectFieldDlg &dlg, const std::function<void(CSelectFieldDlg &)> &act)
     {
-        QMetaObject::invokeMethod(&dlg, [&] { act(dlg); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dlg, [&] { act(dlg); }, Qt::QueuedConnection);
         return dlg.DoModal();
     }
     static CMenuList *list(CSelectFieldDlg &dlg) { return dynamic_cast<CMenuList *>(dlg.GetDlgItem(IDC_FIELD_LIST)); }
-    static QString typeText(CSelectFieldDlg &dlg) { return qobject_cast<QLabel *>(dlg.GetDlgItem(IDC_FIELD_TYPE))->text(); }
+    static QString typeText(CSelectFieldDlg &dlg)
+    {
+        return qobject_cast<QLabel *>(dlg.GetDlgItem(IDC_FIELD_TYPE))->text();
+    }
     static bool okEnabled(CSelectFieldDlg &dlg) { return dlg.GetDlgItem(IDOK)->isEnabled(); }
     // Opens the list's menu with a click and chooses entry `index`; answers the entries' texts.
     static QStringList choose(CSelectFieldDlg &dlg, int index)

@@ -8,15 +8,18 @@ namespace {
 
 std::vector<std::string> calls;
 
-template <int N> void load() { calls.push_back("load" + std::to_string(N)); }
-template <int N> void save() { calls.push_back("save" + std::to_string(N)); }
+template <int N> void load()
+{
+    calls.push_back("load" + std::to_string(N));
+}
+template <int N> void save()
+{
+    calls.push_back("save" + std::to_string(N));
+}
 
 const SettingsRow kRows[] = {
-    {"first", load<1>, save<1>},
-    {"load only", load<2>, nullptr},
-    {"empty row", nullptr, nullptr},
-    {"save only", nullptr, save<4>},
-    {"last", load<5>, save<5>},
+    {"first", load<1>, save<1>},     {"load only", load<2>, nullptr}, {"empty row", nullptr, nullptr},
+    {"save only", nullptr, save<4>}, {"last", load<5>, save<5>},
 };
 
 TEST(SettingsPass, LoadsAndSavesInTableOrder)

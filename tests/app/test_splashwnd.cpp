@@ -34,13 +34,16 @@ TEST_F(Splash, TextsFromTheVersionBlock)
          block(0, {{u"ProductName", u"Tessalin"}, {u"ProductVersion", u"4.0.0"}, {u"LegalCopyright", u"(c) Q"}}),
          "Tessalin Version 4.0.0", "(c) Q"},
         {"private build: version and date, not who or where it was built", true,
-         block(VersionBlock::kPrivateBuild, {{u"ProductName", u"Tessalin"}, {u"ProductVersion", u"4.1.0"},
-                                             {u"BuildComputer", u"host"}, {u"BuildUser", u"ann"},
-                                             {u"BuildDate", u"2026-12-14"}, {u"LegalCopyright", u"(c) Q"}}),
+         block(VersionBlock::kPrivateBuild, {{u"ProductName", u"Tessalin"},
+                                             {u"ProductVersion", u"4.1.0"},
+                                             {u"BuildComputer", u"host"},
+                                             {u"BuildUser", u"ann"},
+                                             {u"BuildDate", u"2026-12-14"},
+                                             {u"LegalCopyright", u"(c) Q"}}),
          QString::fromUtf8("Tessalin Version 4.1.0 \u00B7 Private build \u00B7 2026-12-14"), "(c) Q"},
         {"private build with its own text", true,
-         block(VersionBlock::kPrivateBuild, {{u"BuildComputer", u"host"}, {u"PrivateBuild", u"nightly"}}),
-         "nightly", ""},
+         block(VersionBlock::kPrivateBuild, {{u"BuildComputer", u"host"}, {u"PrivateBuild", u"nightly"}}), "nightly",
+         ""},
     };
     make();
     for (const Case &c : cases) {

@@ -46,7 +46,8 @@ TEST_F(Placement, RecordIsWindowsLayoutLittleEndian)
     // Read back by Python's struct module, from the Windows layout: eleven little-endian int32.
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys,struct; print(struct.unpack('<11i', bytes.fromhex(sys.argv[1])))"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys,struct; print(struct.unpack('<11i', bytes.fromhex(sys.argv[1])))"),
                   QString::fromLatin1(bytes.toHex())});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("(44, 0, 3, -1, -1, -1, -1, 10, 20, 810, 620)"));

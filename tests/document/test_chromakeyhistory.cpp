@@ -170,14 +170,26 @@ TEST(SameChromaKey, ComparesWhatTheMethodUses)
     } cases[] = {
         {"profile key ignores the hue fields", profile("p"), profileOtherHue, true},
         {"profile key compares the profile", profile("p"), profile("q"), false},
-        {"hue key ignores the profile", hueKey(1), [] { auto k = hueKey(1); k.Profile = "x"; return k; }(), true},
+        {"hue key ignores the profile", hueKey(1),
+         [] {
+             auto k = hueKey(1);
+             k.Profile = "x";
+             return k;
+         }(),
+         true},
         {"hue key compares the colour", hueKey(1), hueKey(2), false},
         {"hue key compares the angles", hueKey(1), hueOtherTolerance, false},
         {"hue key compares the thresholds", hueKey(1), hueOtherHigh, false},
         {"opaque areas", hueKey(1), withOpaque, false},
         {"garbage areas", hueKey(1), withGarbage, false},
         {"on flag", hueKey(1), off, false},
-        {"method", hueKey(1), [] { auto k = hueKey(1); k.Method = ChromaKeyParameters::ProfileKey; return k; }(), false},
+        {"method", hueKey(1),
+         [] {
+             auto k = hueKey(1);
+             k.Method = ChromaKeyParameters::ProfileKey;
+             return k;
+         }(),
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -224,14 +224,15 @@ TEST(DocumentForwarders, ArgumentsPassInOrderAndAddBackgroundHoldsThePicture)
               CString(u"key|code|/src.png|bytes"));
 
     IBitmapPtr picture;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
+        S_OK);
     picture->AddRef();
     const ULONG before = picture->Release();
     EXPECT_EQ(document.AddBackground(picture.get(), u"SKY", u"k1"), CString(u"SKY|k1"));
     EXPECT_EQ(store.referencesDuringCall, before + 1); // the document's own reference
     picture->AddRef();
-    EXPECT_EQ(picture->Release(), before);             // and given back
+    EXPECT_EQ(picture->Release(), before); // and given back
 }
 
 // The background's file is unreadable for the first `failures` calls, then the picture comes back.
@@ -271,8 +272,9 @@ TEST(DocumentBackground, UnreadableFileAsksTheCallbackWhetherToTryAgain)
 {
     RegisterImagingClasses();
     IBitmapPtr picture;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
+        S_OK);
     const struct {
         const char *what;
         int failures;

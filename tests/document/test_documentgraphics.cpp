@@ -35,7 +35,8 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // A picture file of the given width, 8 pixels high, last written at `written`.
-    void writePicture(const QString &name, int width, const QDateTime &written = QDateTime(QDate(2024, 5, 1), QTime(12, 0)))
+    void writePicture(const QString &name, int width,
+                      const QDateTime &written = QDateTime(QDate(2024, 5, 1), QTime(12, 0)))
     {
         QImage image(width, 8, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -122,7 +123,7 @@ TEST_F(DocumentGraphics, SeventeenthNameDropsTheLeastRecentlyUsed)
     for (int i = 0; i < 16; ++i)
         loaded.push_back(store.GetGraphic(CString(QString("g%1.png").arg(i)), false).value.GetPicture());
     EXPECT_EQ(store.GetGraphic(u"g0.png", false).value.GetPicture(), loaded[0].get()); // g0 used again
-    store.GetGraphic(u"g16.png", false);                                        // g1 is now the oldest
+    store.GetGraphic(u"g16.png", false);                                               // g1 is now the oldest
     EXPECT_EQ(store.GetGraphic(u"g0.png", false).value.GetPicture(), loaded[0].get());
     EXPECT_EQ(store.GetGraphic(u"g2.png", false).value.GetPicture(), loaded[2].get());
     EXPECT_NE(store.GetGraphic(u"g1.png", false).value.GetPicture(), loaded[1].get());
@@ -130,10 +131,10 @@ TEST_F(DocumentGraphics, SeventeenthNameDropsTheLeastRecentlyUsed)
 
 TEST_F(DocumentGraphics, DrawingFileGivesAVectorAndTextFileTheEmptyGraphic)
 {
-    const QByteArray out = RunPython(
-        "import runpy, sys\nsys.argv = ['graphic_fixtures.py', sys.stdin.read()]\n"
-        "runpy.run_path('" TEST_SOURCE_DIR "/../imaging/graphic_fixtures.py', run_name='__main__')",
-        m_dir.path().toUtf8());
+    const QByteArray out =
+        RunPython("import runpy, sys\nsys.argv = ['graphic_fixtures.py', sys.stdin.read()]\n"
+                  "runpy.run_path('" TEST_SOURCE_DIR "/../imaging/graphic_fixtures.py', run_name='__main__')",
+                  m_dir.path().toUtf8());
     (void)out;
     QFile text(path("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -199,7 +200,7 @@ TEST_F(DocumentGraphics, GraphicFieldsAnswerTheDesignItemWithTheFilesIdentity)
     EXPECT_TRUE(store.GetInfo(nullptr, u"seal.bmp", 0, &result, 1));
     EXPECT_EQ(itemIdentity(result), identity);
     result.clear();
-    EXPECT_FALSE(store.GetInfo(nullptr, u"seal.bmp", 0, &result, 0));  // a value request
+    EXPECT_FALSE(store.GetInfo(nullptr, u"seal.bmp", 0, &result, 0));    // a value request
     EXPECT_FALSE(store.GetInfo(nullptr, u"missing.bmp", 0, &result, 1)); // no such file
 
     const struct {

@@ -119,8 +119,9 @@ TEST(Document, FindObjectByKeyTriesSubjectFamilyFolderThenImage)
         std::vector<int> typesHoldingKey;
         DWORD expected;
     } cases[] = {
-        {"subject and family", {2, 4}, 2}, {"family and folder", {4, 1}, 4}, {"folder and image", {6, 1}, 1},
-        {"image only", {6}, 6},            {"all four", {6, 1, 4, 2}, 2},    {"none", {}, 0},
+        {"subject and family", {2, 4}, 2}, {"family and folder", {4, 1}, 4},
+        {"folder and image", {6, 1}, 1},   {"image only", {6}, 6},
+        {"all four", {6, 1, 4, 2}, 2},     {"none", {}, 0},
     };
     ScopedStoreKinds kinds(factoryOf<KeyStore>());
     for (const auto &c : cases) {
@@ -177,8 +178,9 @@ TEST_F(InfoFields, DatesAndTimesAgreeWithPython)
 {
     // Python's datetime computes every expected text from the same clock, in the US short date
     // (M/d/yy) and time (h:mm:ss AM/PM) formats.
-    const QStringList fields = {"date", "DATE", "date(1)", "date(-1)", "date(366)", "date(-36500)", "date(3615897)",
-                                "time", "time(31)", "time(-86400)", "time(3600)", "date(x)", "Time(45"};
+    const QStringList fields = {"date",         "DATE",          "date(1)", "date(-1)", "date(366)",
+                                "date(-36500)", "date(3615897)", "time",    "time(31)", "time(-86400)",
+                                "time(3600)",   "date(x)",       "Time(45"};
     const QByteArray expected = RunPython(R"(
 import datetime, json, re, sys
 now = datetime.datetime(2024, 2, 28, 23, 59, 30)

@@ -63,7 +63,8 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 seed = seed * 1664525 + 1013904223;
-                image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, ((x / 3 + y / 3) % 2) * 192 + (seed >> 26)));
+                image.setPixel(x, y,
+                               qRgb(x * 255 / width, y * 255 / height, ((x / 3 + y / 3) % 2) * 192 + (seed >> 26)));
             }
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -159,7 +160,6 @@ TEST_F(RuntimePictures, CopiesToABudget)
     }
 }
 
-
 TEST_F(RuntimePictures, FailuresGiveNoPictureAndReleaseTheSource)
 {
     // 40000 x 40000 colour pixels take 4.8 GB, more than any 32-bit budget: the picture must be
@@ -244,13 +244,12 @@ TEST_F(RuntimePictures, AFailedWriteAnswersFalseAndLeavesNoFile)
         {"no picture", [&] { return WriteBitmapThroughTempFile(nullptr, MakeCom<CBytes_IStream>(&bytes).get(), 0); }},
         {"an empty picture does not save",
          [&] { return WriteBitmapThroughTempFile(newPicture().get(), MakeCom<CBytes_IStream>(&bytes).get(), 0); }},
-        {"a quality JPEG has no level for", [&] {
-             return WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), 100);
-         }},
-        {"a stream that fails", [&] { return WriteBitmapThroughTempFile(picture.get(), MakeCom<ShortStream>(0).get(), 0); }},
-        {"a stream that takes part", [&] {
-             return WriteBitmapThroughTempFile(picture.get(), MakeCom<ShortStream>(1000).get(), 0);
-         }},
+        {"a quality JPEG has no level for",
+         [&] { return WriteBitmapThroughTempFile(picture.get(), MakeCom<CBytes_IStream>(&bytes).get(), 100); }},
+        {"a stream that fails",
+         [&] { return WriteBitmapThroughTempFile(picture.get(), MakeCom<ShortStream>(0).get(), 0); }},
+        {"a stream that takes part",
+         [&] { return WriteBitmapThroughTempFile(picture.get(), MakeCom<ShortStream>(1000).get(), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,10 +291,20 @@ TEST(ParseHeightText, FeetAndInchesOrTheLeadingNumber)
         const char *text;
         int height;
     } cases[] = {
-        {"5'6\"", 167}, {"5-6", 167},        {"5'", 152},           {"5' 6\"", 167},
-        {"5''6", 167},  {"about 5'6\" tall", 167}, {"170", 170},    {" 170 cm", 170},
-        {"5 ft", 5},    {"tall", 0},         {"", 0},               {"6'0\"", 182},
-        {"99999999999", 2147483647}, {"99999999999'", 2147483647},
+        {"5'6\"", 167},
+        {"5-6", 167},
+        {"5'", 152},
+        {"5' 6\"", 167},
+        {"5''6", 167},
+        {"about 5'6\" tall", 167},
+        {"170", 170},
+        {" 170 cm", 170},
+        {"5 ft", 5},
+        {"tall", 0},
+        {"", 0},
+        {"6'0\"", 182},
+        {"99999999999", 2147483647},
+        {"99999999999'", 2147483647},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

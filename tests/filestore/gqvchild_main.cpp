@@ -58,7 +58,10 @@ void limitFileSize(rlim_t bytes)
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-void liftFileSizeLimit() { limitFileSize(RLIM_INFINITY); }
+void liftFileSizeLimit()
+{
+    limitFileSize(RLIM_INFINITY);
+}
 
 // Picks one file in every file dialog.
 class Picker : public ui::Prompter {

@@ -75,7 +75,10 @@ inline const QJsonObject DecodeDetails(const QString &path)
 }
 
 // One encoder value of Build.
-inline QJsonArray V(const char *kind, const QJsonValue &value) { return QJsonArray{QString::fromLatin1(kind), value}; }
+inline QJsonArray V(const char *kind, const QJsonValue &value)
+{
+    return QJsonArray{QString::fromLatin1(kind), value};
+}
 
 // The values of a readable "@Header" stream.
 inline QJsonArray HeaderStream(int version = 0x0100, const char *magic = "406771764000", bool complete = true)

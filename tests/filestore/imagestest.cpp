@@ -60,7 +60,8 @@ ImagesTest::~ImagesTest()
 
 CString ImagesTest::add(const char *label, int kind, bool withPicture)
 {
-    const CString id = store().InsertImage(kind, -1, withPicture ? ImageSource(MakePicture(12, 8).get()) : ImageSource());
+    const CString id =
+        store().InsertImage(kind, -1, withPicture ? ImageSource(MakePicture(12, 8).get()) : ImageSource());
     imageEvents.labels[id] = label;
     return id;
 }

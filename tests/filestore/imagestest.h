@@ -35,13 +35,22 @@ public:
     bool KeepsImageNumbers(int kind) override { return keepNumbers && kind == kIndividualImages; }
     void SetImageDetails(const CString &id, const CDetailsValues &) override { note("SetDetails", id); }
     void SetImageExtras(const CString &id, const CDetails &) override { note("SetExtras", id); }
-    void SetImageCropScale(const CString &id, const CImageCropScale &, const CString &) override { note("SetCropScale", id); }
-    void SetImageColourCorrection(const CString &id, const ColourCorrection &) override { note("SetColourCorrection", id); }
+    void SetImageCropScale(const CString &id, const CImageCropScale &, const CString &) override
+    {
+        note("SetCropScale", id);
+    }
+    void SetImageColourCorrection(const CString &id, const ColourCorrection &) override
+    {
+        note("SetColourCorrection", id);
+    }
     void SetImageChromaKey(const CString &id, const ChromaKeyParameters &) override { note("SetChromaKey", id); }
     void SetImageRotation(const CString &id, int) override { note("SetRotation", id); }
     void SetImageMask(const CString &id, const CString &key) override { note("SetMask=" + key.toUtf8(), id); }
     void SetImageMaskOn(const CString &id, bool) override { note("SetMaskOn", id); }
-    void SetImageBackground(const CString &id, const CString &key) override { note("SetBackground=" + key.toUtf8(), id); }
+    void SetImageBackground(const CString &id, const CString &key) override
+    {
+        note("SetBackground=" + key.toUtf8(), id);
+    }
     void SetImageBackgroundOn(const CString &id, bool) override { note("SetBackgroundOn", id); }
     CString GetImageMask(const CString &) override { return CString("M1"); }
     CString GetImageBackground(const CString &) override { return CString("B1"); }

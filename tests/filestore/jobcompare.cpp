@@ -17,10 +17,16 @@ template <class Write> QByteArray bytesOf(Write write)
     return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
 }
 
-std::string text(const CString &s) { return s.toUtf8(); }
+std::string text(const CString &s)
+{
+    return s.toUtf8();
+}
 
 // Link lists come back from a file in id order rather than in the order of linking.
-std::set<CString> asSet(const IdList &ids) { return std::set<CString>(ids.begin(), ids.end()); }
+std::set<CString> asSet(const IdList &ids)
+{
+    return std::set<CString>(ids.begin(), ids.end());
+}
 
 template <class E> bool named(Event &e, const char *name, std::string &out)
 {
@@ -43,13 +49,13 @@ void expectSameDetailDefinitions(CTheDocumentImpl &a, CTheDocumentImpl &b)
 {
     SCOPED_TRACE("detail definitions");
     const DetailLevels &x = a.GetDetailFieldSet(), &y = b.GetDetailFieldSet();
-    for (CDetailsFields DetailLevels::*level : {&DetailLevels::fileFields, &DetailLevels::folderFields,
-                                                &DetailLevels::itemFields, &DetailLevels::familyFields,
-                                                &DetailLevels::imageFields})
+    for (CDetailsFields DetailLevels::*level :
+         {&DetailLevels::fileFields, &DetailLevels::folderFields, &DetailLevels::itemFields,
+          &DetailLevels::familyFields, &DetailLevels::imageFields})
         EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsFields(ar, x.*level); }),
                   bytesOf([&](Archive &ar) { WriteDetailsFields(ar, y.*level); }));
-    for (CDetailsTags DetailLevels::*level : {&DetailLevels::folderTags, &DetailLevels::itemTags,
-                                              &DetailLevels::familyTags, &DetailLevels::imageTags})
+    for (CDetailsTags DetailLevels::*level :
+         {&DetailLevels::folderTags, &DetailLevels::itemTags, &DetailLevels::familyTags, &DetailLevels::imageTags})
         EXPECT_TRUE(x.*level == y.*level);
     EXPECT_EQ(bytesOf([&](Archive &ar) { WriteDetailsValues(ar, a.GetJobDetails()); }),
               bytesOf([&](Archive &ar) { WriteDetailsValues(ar, b.GetJobDetails()); }));
@@ -259,7 +265,8 @@ void expectSameMatches(CTheDocumentImpl &a, CTheDocumentImpl &b)
                                  : store.IsMatchedToFamily(entry) ? "family " + text(store.GetMatchFamily(entry))
                                                                   : "text " + text(store.GetMatchMiscellaneous(entry));
             std::string line = text(entry) + " #" + std::to_string(store.GetMatchImageNumber(entry)) + " " + target +
-                               (store.IsMatchLocked(entry) ? " locked" : "") + (store.IsMatchFlagged(entry) ? " primary" : "");
+                               (store.IsMatchLocked(entry) ? " locked" : "") +
+                               (store.IsMatchFlagged(entry) ? " primary" : "");
             for (const CString &pose : poses)
                 line += " pose " + text(pose);
             entries.push_back(line);
@@ -327,27 +334,31 @@ std::string StructureEventName(Event &e)
     if (auto *move = dynamic_cast<MoveFolderEvent *>(&e))
         return "MoveFolder:" + text(move->id) + ":" + text(move->oldParentId) + ":" + text(move->newParentId);
     (void)(namedWithId<AddFolderEvent>(e, "AddFolder", out) || namedWithId<RemoveFolderEvent>(e, "RemoveFolder", out) ||
-        namedWithId<RenameFolderEvent>(e, "RenameFolder", out) || namedWithId<ChangeFolderEvent>(e, "ChangeFolder", out) ||
-        namedWithId<FolderChangedEvent>(e, "FolderChanged", out) || namedWithId<FolderTagsEvent>(e, "FolderTags", out) ||
-        named<FolderEvent>(e, "Folder", out) || namedWithId<AddItemEvent>(e, "AddItem", out) ||
-        namedWithId<ChangeItemEvent>(e, "ChangeItem", out) || namedWithId<RemoveItemEvent>(e, "RemoveItem", out) ||
-        named<ItemEvent>(e, "Item", out) || namedWithId<AddFamilyEvent>(e, "AddFamily", out) ||
-        namedWithId<ChangeFamilyEvent>(e, "ChangeFamily", out) || namedWithId<RemoveFamilyEvent>(e, "RemoveFamily", out) ||
-        namedWithId<RenameFamilyEvent>(e, "RenameFamily", out) || namedWithId<FamilyTagsEvent>(e, "FamilyTags", out) ||
-        namedWithId<FamilyItemsEvent>(e, "FamilyItems", out) || named<FamilyEvent>(e, "Family", out) ||
-        namedWithId<AddFamilySetEvent>(e, "AddFamilySet", out) ||
-        namedWithId<RenameFamilySetEvent>(e, "RenameFamilySet", out) ||
-        namedWithId<RemoveFamilySetEvent>(e, "RemoveFamilySet", out) || named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) || named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
-        named<DetailFileFieldsChangedEvent>(e, "DetailFileFieldsChanged", out) ||
-        named<DetailFoldersFieldsChangedEvent>(e, "DetailFoldersFieldsChanged", out) ||
-        named<DetailItemsFieldsChangedEvent>(e, "DetailItemsFieldsChanged", out) ||
-        named<DetailFamiliesFieldsChangedEvent>(e, "DetailFamiliesFieldsChanged", out) ||
-        named<DetailImagesFieldsChangedEvent>(e, "DetailImagesFieldsChanged", out) ||
-        named<DetailTagsChangedEvent>(e, "DetailTagsChanged", out) ||
-        named<DetailFoldersTagsChangedEvent>(e, "DetailFoldersTagsChanged", out) ||
-        named<DetailItemsTagsChangedEvent>(e, "DetailItemsTagsChanged", out) ||
-        named<DetailFamiliesTagsChangedEvent>(e, "DetailFamiliesTagsChanged", out) ||
-        named<DetailImagesTagsChangedEvent>(e, "DetailImagesTagsChanged", out));
+           namedWithId<RenameFolderEvent>(e, "RenameFolder", out) ||
+           namedWithId<ChangeFolderEvent>(e, "ChangeFolder", out) ||
+           namedWithId<FolderChangedEvent>(e, "FolderChanged", out) ||
+           namedWithId<FolderTagsEvent>(e, "FolderTags", out) || named<FolderEvent>(e, "Folder", out) ||
+           namedWithId<AddItemEvent>(e, "AddItem", out) || namedWithId<ChangeItemEvent>(e, "ChangeItem", out) ||
+           namedWithId<RemoveItemEvent>(e, "RemoveItem", out) || named<ItemEvent>(e, "Item", out) ||
+           namedWithId<AddFamilyEvent>(e, "AddFamily", out) || namedWithId<ChangeFamilyEvent>(e, "ChangeFamily", out) ||
+           namedWithId<RemoveFamilyEvent>(e, "RemoveFamily", out) ||
+           namedWithId<RenameFamilyEvent>(e, "RenameFamily", out) ||
+           namedWithId<FamilyTagsEvent>(e, "FamilyTags", out) || namedWithId<FamilyItemsEvent>(e, "FamilyItems", out) ||
+           named<FamilyEvent>(e, "Family", out) || namedWithId<AddFamilySetEvent>(e, "AddFamilySet", out) ||
+           namedWithId<RenameFamilySetEvent>(e, "RenameFamilySet", out) ||
+           namedWithId<RemoveFamilySetEvent>(e, "RemoveFamilySet", out) ||
+           named<HeightSettingsChangeEvent>(e, "HeightSettingsChange", out) ||
+           named<DetailFieldsChangedEvent>(e, "DetailFieldsChanged", out) ||
+           named<DetailFileFieldsChangedEvent>(e, "DetailFileFieldsChanged", out) ||
+           named<DetailFoldersFieldsChangedEvent>(e, "DetailFoldersFieldsChanged", out) ||
+           named<DetailItemsFieldsChangedEvent>(e, "DetailItemsFieldsChanged", out) ||
+           named<DetailFamiliesFieldsChangedEvent>(e, "DetailFamiliesFieldsChanged", out) ||
+           named<DetailImagesFieldsChangedEvent>(e, "DetailImagesFieldsChanged", out) ||
+           named<DetailTagsChangedEvent>(e, "DetailTagsChanged", out) ||
+           named<DetailFoldersTagsChangedEvent>(e, "DetailFoldersTagsChanged", out) ||
+           named<DetailItemsTagsChangedEvent>(e, "DetailItemsTagsChanged", out) ||
+           named<DetailFamiliesTagsChangedEvent>(e, "DetailFamiliesTagsChanged", out) ||
+           named<DetailImagesTagsChangedEvent>(e, "DetailImagesTagsChanged", out));
     return out;
 }
 

@@ -62,8 +62,11 @@ protected:
 TEST_F(Damage, EveryDamagedListIsRefusedAsInvalidAndNeverWritten)
 {
     const char *const streams[] = {
-        "@Details/@Subjects/@List", "@Details/@Folders/@List", "@Details/@Attributes",
-        "@Images-Individual/@List", "@Notes",
+        "@Details/@Subjects/@List",
+        "@Details/@Folders/@List",
+        "@Details/@Attributes",
+        "@Images-Individual/@List",
+        "@Notes",
     };
     struct Kind {
         const char *what;

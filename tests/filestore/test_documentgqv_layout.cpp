@@ -19,7 +19,10 @@ double OleNow()
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QJsonArray v(const char *kind, const QJsonValue &value) { return V(kind, value); }
+QJsonArray v(const char *kind, const QJsonValue &value)
+{
+    return V(kind, value);
+}
 
 QJsonArray header(int version = 0x0100, const char *magic = "406771764000", bool complete = true)
 {
@@ -138,7 +141,9 @@ TEST_F(Layout, FilesTheReaderRefusesGiveTheTwoUserMessagesAndLeaveTheStoreClosed
         {"usage version 2", {{"@Header", header()}, {"@Usage", QJsonArray{v("schema", 0x0200)}}}, newer},
         {"attributes version 4", {{"@Header", header()}, {"@Attributes", attributesV1(0x0400, 0)}}, newer},
         {"short attributes", {{"@Header", header()}, {"@Attributes", shortAttributes}}, invalid},
-        {"notes version 2", {{"@Header", header()}, {"@Notes", QJsonArray{v("schema", 0x0200), v("string", "n")}}}, newer},
+        {"notes version 2",
+         {{"@Header", header()}, {"@Notes", QJsonArray{v("schema", 0x0200), v("string", "n")}}},
+         newer},
     };
     for (const Unreadable &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,10 +211,10 @@ TEST_F(Layout, StoredKeepImageNumbersFlagIsClearedOnOpenAndSavedCleared)
 TEST_F(Layout, ViewSetNamesDifferingInCaseCollapseAndRewrittenStreamsLoseOldTails)
 {
     const CString file = path("views.gqv");
-    const QJsonArray views{v("schema", 0x0100), v("dword", 2),     v("string", "Front"), v("schema", 0x0100),
-                           v("string", "ID1"),  v("string", "FRONT"), v("schema", 0x0100), v("string", "ID2")};
-    const QJsonArray heights{v("schema", 0x0100), v("word", int('A')), v("string", "1.80"), v("word", int('B')),
-                             v("string", "1.20"), v("raw", "deadbeefdeadbeef")};
+    const QJsonArray views{v("schema", 0x0100), v("dword", 2),        v("string", "Front"), v("schema", 0x0100),
+                           v("string", "ID1"),  v("string", "FRONT"), v("schema", 0x0100),  v("string", "ID2")};
+    const QJsonArray heights{v("schema", 0x0100), v("word", int('A')), v("string", "1.80"),
+                             v("word", int('B')), v("string", "1.20"), v("raw", "deadbeefdeadbeef")};
     Build(file.qstring(), {{"@Header", header()}, {"@ImageViews", views}, {"@HeightSettings", heights}});
     ASSERT_TRUE(store().OpenJob(file, 0));
     ASSERT_TRUE(store().SaveJob());

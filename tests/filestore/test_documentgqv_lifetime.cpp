@@ -113,7 +113,7 @@ TEST_F(Lifetime, SaveAsOfAnUntitledJobMovesItsFileOverTheChosenOne)
     store().SetJobNotes(CString("moved"));
     pickInDialog(chosen);
     events.names.clear();
-    ASSERT_TRUE(store().SaveJob()); // untitled: saved as
+    ASSERT_TRUE(store().SaveJob());                                // untitled: saved as
     EXPECT_EQ(events.names, (Names{"FileSavingAs", "FileSaved"})); // "saving as" once
     EXPECT_EQ(store().GetJobPath(), chosen);
     EXPECT_FALSE(store().IsUntitled());

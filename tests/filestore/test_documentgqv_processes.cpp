@@ -67,9 +67,9 @@ class Processes : public StoreTest {
 protected:
     // Files beside the jobs that are not leftovers of their saves (another job's temporary file,
     // names that only look alike, another program's file), all older than any process of the test.
-    const QStringList kDecoys{QStringLiteral("~kqother.gqv.AbC123.TMP"), QStringLiteral("~kqsource.gqv.AbC12.TMP"),
+    const QStringList kDecoys{QStringLiteral("~kqother.gqv.AbC123.TMP"),  QStringLiteral("~kqsource.gqv.AbC12.TMP"),
                               QStringLiteral("~kqsource.gqv.AbC123.tmp"), QStringLiteral("~kqsource.gqvx.AbC123.TMP"),
-                              QStringLiteral("source.gqv.cmp.keep"), QStringLiteral("~kq1234.TMP")};
+                              QStringLiteral("source.gqv.cmp.keep"),      QStringLiteral("~kq1234.TMP")};
     void makeDecoys()
     {
         for (const QString &name : kDecoys) {
@@ -176,7 +176,7 @@ TEST_F(Processes, FailedSaveLeavesTheOldJobWhole)
     Child child({QStringLiteral("savefull"), file.qstring(), QStringLiteral("N")});
     ASSERT_EQ(child.line(), "ready");
     EXPECT_TRUE(child.line().startsWith("error ")); // the save raised
-    child.finish(); // the child holds the job open until it ends
+    child.finish();                                 // the child holds the job open until it ends
     EXPECT_EQ(notesOf(file), kOld);
     EXPECT_EQ(QFileInfo(file.qstring()).size(), bytes.size());
 }
@@ -185,13 +185,14 @@ TEST_F(Processes, KilledSaveAsLeavesTheSourceAndNoHalfWrittenTarget)
 {
     const CString file = path("source.gqv"), target = path("target.gqv");
     makeJob(file);
-    killAtManyPoints({QStringLiteral("saveas"), file.qstring(), target.qstring(), QStringLiteral("N")}, [&](bool completed) {
-        EXPECT_EQ(notesOf(file), kOld);
-        if (completed || QFileInfo::exists(target.qstring())) {
-            EXPECT_EQ(notesOf(target), kNew); // a file of that name is the whole new job
-        }
-        QFile::remove(target.qstring());
-    });
+    killAtManyPoints({QStringLiteral("saveas"), file.qstring(), target.qstring(), QStringLiteral("N")},
+                     [&](bool completed) {
+                         EXPECT_EQ(notesOf(file), kOld);
+                         if (completed || QFileInfo::exists(target.qstring())) {
+                             EXPECT_EQ(notesOf(target), kNew); // a file of that name is the whole new job
+                         }
+                         QFile::remove(target.qstring());
+                     });
 }
 
 TEST_F(Processes, KilledCloseAndCompactLeavesTheJobWhole)
@@ -249,8 +250,8 @@ TEST_F(Processes, SavesUnderAFileSizeLimitSayTheDiskIsFullAndARetrySaves)
         SCOPED_TRACE(extra);
         makeJob(file);
         const QByteArray bytes = ReadAll(file.qstring());
-        Child child({QStringLiteral("savelimit"), file.qstring(), QStringLiteral("N"),
-                     QString::number(bytes.size() + extra)});
+        Child child(
+            {QStringLiteral("savelimit"), file.qstring(), QStringLiteral("N"), QString::number(bytes.size() + extra)});
         ASSERT_EQ(child.line(), "ready");
         const QString failure = child.line();
         EXPECT_TRUE(failure.startsWith(QLatin1String("error ")));
@@ -273,7 +274,8 @@ TEST_F(Processes, AnAddThatFailsForSpaceLeavesNothingInTheFile)
     EXPECT_TRUE(child.line().startsWith(QLatin1String("error ")));
     EXPECT_EQ(child.line(), "done");
     child.finish();
-    const QJsonObject digests = QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("digests"), file.qstring()})).object();
+    const QJsonObject digests =
+        QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("digests"), file.qstring()})).object();
     // An image's pictures are a storage of the images storage.
     for (const QString &name : digests.keys())
         EXPECT_FALSE(name.startsWith(QLatin1String("@Images-Individual/")) && digests[name] == "storage")
@@ -354,7 +356,8 @@ TEST_F(Processes, AJobReplacedOrRemovedBehindItsStoreIsNotSavedInto)
         Child holder({QStringLiteral("hold"), file.qstring(), QStringLiteral("0")});
         ASSERT_EQ(holder.line(), "open 0");
         if (c.replace)
-            ASSERT_EQ(std::rename(other.qstring().toLocal8Bit().constData(), file.qstring().toLocal8Bit().constData()), 0);
+            ASSERT_EQ(std::rename(other.qstring().toLocal8Bit().constData(), file.qstring().toLocal8Bit().constData()),
+                      0);
         else
             ASSERT_TRUE(QFile::remove(file.qstring()));
         holder.send("save\n");

@@ -71,7 +71,8 @@ TEST_F(Dialogs, MultiSelectionIsSortedWhateverTheOrderPicked)
 TEST_F(Dialogs, PanelsShowTheOptionsAndStoreThemEvenOnCancel)
 {
     COptions &o = GetOptions();
-    const bool images = o.ExportToGQVIncludeImages, offer = o.ExportToGQVIncludeOffer, independent = o.JobIndependentFromFrom;
+    const bool images = o.ExportToGQVIncludeImages, offer = o.ExportToGQVIncludeOffer,
+               independent = o.JobIndependentFromFrom;
     o.ExportToGQVIncludeImages = true;
     o.ExportToGQVIncludeOffer = false;
     auto exportDialog = CreateExportToJobFileDialog();

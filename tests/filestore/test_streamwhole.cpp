@@ -40,7 +40,6 @@ QByteArray Pattern(int size, char seed)
     return bytes;
 }
 
-
 std::string held(IStream *stream)
 {
     gqv::WholeStream whole(stream);
@@ -65,8 +64,10 @@ TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
     } cases[] = {
         {"same bytes: nothing written", old, 0, 0},
         {"one byte changed: its block", QByteArray(old).replace(3000, 1, "#"), 1, 512},
-        {"two far changes: two blocks", QByteArray(old).replace(10, 1, "#").replace(4990, 1, "#"), 2, 512 + 5000 - 4608},
-        {"changes in neighbouring blocks: one write", QByteArray(old).replace(600, 1, "#").replace(1100, 1, "#"), 1, 1024},
+        {"two far changes: two blocks", QByteArray(old).replace(10, 1, "#").replace(4990, 1, "#"), 2,
+         512 + 5000 - 4608},
+        {"changes in neighbouring blocks: one write", QByteArray(old).replace(600, 1, "#").replace(1100, 1, "#"), 1,
+         1024},
         {"shorter: cut, nothing written", old.left(1000), 0, 0},
         {"longer: the new tail and the old partial block", old + Pattern(700, 'z'), 1, 5700 - 4608},
         {"all new", Pattern(5000, 'q'), 1, 5000},
@@ -103,9 +104,8 @@ TEST(StreamWhole, ARewriteOfTheSameBytesWritesNothing)
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
-        const bool written = gqv::RewriteStreamIfChanged(stream.get(), [&](Archive &ar) {
-            ar.Write(step.bytes.data(), ULONG(step.bytes.size()));
-        });
+        const bool written = gqv::RewriteStreamIfChanged(
+            stream.get(), [&](Archive &ar) { ar.Write(step.bytes.data(), ULONG(step.bytes.size())); });
         EXPECT_EQ(written, step.written);
         EXPECT_EQ(held(stream.get()), step.bytes);
     }

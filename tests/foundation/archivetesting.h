@@ -16,11 +16,17 @@
 // "03 41 42 43" for the valid bytes of a memory archive.
 inline std::string Hex(const ArchiveMemory &ar)
 {
-    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex(' ').toUpper().toStdString();
+    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()))
+        .toHex(' ')
+        .toUpper()
+        .toStdString();
 }
 
 // The bytes of "03 41 42 43".
-inline QByteArray Bytes(const std::string &hex) { return QByteArray::fromHex(QByteArray::fromStdString(hex)); }
+inline QByteArray Bytes(const std::string &hex)
+{
+    return QByteArray::fromHex(QByteArray::fromStdString(hex));
+}
 
 // The "file(line)" that the Archive::BadSchema raised by `read` names; empty, and a test failure,
 // when it raises none.
@@ -58,7 +64,8 @@ inline QJsonArray DecodeWithPython(const ArchiveMemory &ar, const QStringList &k
     file.flush();
     QProcess python;
     python.start("/usr/bin/python3",
-                 QStringList{QStringLiteral(TEST_SOURCE_DIR "/../foundation/archive_decoder.py"), file.fileName()} + kinds);
+                 QStringList{QStringLiteral(TEST_SOURCE_DIR "/../foundation/archive_decoder.py"), file.fileName()} +
+                     kinds);
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << "decoder failed: " << python.readAllStandardError().toStdString();
         return {};

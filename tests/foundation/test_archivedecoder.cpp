@@ -14,7 +14,10 @@ struct Sample {
     QJsonValue expected;
 };
 
-QJsonObject Text(const char *form, const QString &text) { return {{"form", form}, {"text", text}}; }
+QJsonObject Text(const char *form, const QString &text)
+{
+    return {{"form", form}, {"text", text}};
+}
 
 void ExpectDecoded(const std::vector<Sample> &samples)
 {
@@ -72,28 +75,32 @@ TEST(ArchiveDecoder, VariantsAndArrays)
     gridValue.vt = VT_ARRAY | VT_I4;
     gridValue.parray = grid;
     const QJsonArray gridElements{QJsonArray{1, -1, 10}, QJsonArray{2, -1, 20}, QJsonArray{1, 0, 30},
-                                  QJsonArray{2, 0, 40}, QJsonArray{1, 1, 50}, QJsonArray{2, 1, 60}};
-    const QJsonObject gridJson{{"vt", VT_I4}, {"bounds", QJsonArray{QJsonArray{1, 2}, QJsonArray{-1, 3}}},
-                               {"elements", gridElements}};
+                                  QJsonArray{2, 0, 40},  QJsonArray{1, 1, 50},  QJsonArray{2, 1, 60}};
+    const QJsonObject gridJson{
+        {"vt", VT_I4}, {"bounds", QJsonArray{QJsonArray{1, 2}, QJsonArray{-1, 3}}}, {"elements", gridElements}};
     Variant strings;
     strings.vt = VT_ARRAY | VT_BSTR;
     strings.parray = SafeArrayCreateVector(VT_BSTR, 0, 4);
 
     ExpectDecoded({
         {"variant", [](Archive &ar) { ar.WriteVariant(Variant()); }, QJsonObject{{"vt", VT_EMPTY}}},
-        {"variant", [](Archive &ar) { ar.WriteVariant(Variant(int32_t(-5))); }, QJsonObject{{"vt", VT_I4}, {"value", -5}}},
+        {"variant", [](Archive &ar) { ar.WriteVariant(Variant(int32_t(-5))); },
+         QJsonObject{{"vt", VT_I4}, {"value", -5}}},
         {"variant", [](Archive &ar) { ar.WriteVariant(Variant(0.125)); }, QJsonObject{{"vt", VT_R8}, {"value", 0.125}}},
         {"variant", [](Archive &ar) { ar.WriteVariant(Variant(false)); }, QJsonObject{{"vt", VT_BOOL}, {"value", 0}}},
         {"variant", [&](Archive &ar) { ar.WriteVariant(Variant::fromCy(cy)); },
          QJsonObject{{"vt", VT_CY}, {"value", -1234567}}},
         {"variant", [](Archive &ar) { ar.WriteVariant(Variant(u"Stra\u00DFe")); },
          QJsonObject{{"vt", VT_BSTR}, {"value", QString::fromUtf16(u"Stra\u00DFe")}}},
-        {"variant", [](Archive &ar) { ar.WriteVariant(Variant(u"")); }, QJsonObject{{"vt", VT_BSTR}, {"value", QJsonValue()}}},
+        {"variant", [](Archive &ar) { ar.WriteVariant(Variant(u"")); },
+         QJsonObject{{"vt", VT_BSTR}, {"value", QJsonValue()}}},
         {"variant", [&](Archive &ar) { ar.WriteVariant(gridValue); },
          QJsonObject{{"vt", VT_ARRAY | VT_I4}, {"array", gridJson}}},
         {"safearray", [&](Archive &ar) { ar.WriteSafeArray(grid); }, gridJson},
         {"variant", [&](Archive &ar) { ar.WriteVariant(strings); },
-         QJsonObject{{"vt", VT_ARRAY | VT_BSTR},
-                     {"array", QJsonObject{{"vt", VT_BSTR}, {"bounds", QJsonArray{QJsonArray{0, 4}}}, {"elements", QJsonArray()}}}}},
+         QJsonObject{
+             {"vt", VT_ARRAY | VT_BSTR},
+             {"array",
+              QJsonObject{{"vt", VT_BSTR}, {"bounds", QJsonArray{QJsonArray{0, 4}}}, {"elements", QJsonArray()}}}}},
     });
 }

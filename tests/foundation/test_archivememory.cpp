@@ -16,9 +16,12 @@ void ExpectRaised(const std::function<void()> &operation, const char *systemText
     } catch (const Archive::EndOfFile &e) {
         ADD_FAILURE() << "end of file raised: " << e.what();
     } catch (const Archive::Exception &e) {
-        const QString pattern = QStringLiteral("Archive Exception \\[%1\\]\narchivememory\\.cpp\\(\\d+\\): iostream stream error")
-                                    .arg(QRegularExpression::escape(QString::fromUtf8(systemText)));
-        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(QString::fromUtf8(e.what())).hasMatch())
+        const QString pattern =
+            QStringLiteral("Archive Exception \\[%1\\]\narchivememory\\.cpp\\(\\d+\\): iostream stream error")
+                .arg(QRegularExpression::escape(QString::fromUtf8(systemText)));
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                        .match(QString::fromUtf8(e.what()))
+                        .hasMatch())
             << e.what();
     }
 }

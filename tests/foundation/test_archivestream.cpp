@@ -47,7 +47,9 @@ TEST(ArchiveStream, Failures)
         ArchiveStream ar(nullptr);
         FAIL();
     } catch (const Archive::Exception &e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Archive Exception [An invalid pointer was passed.]\narchivestream.cpp(", 0), 0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("Archive Exception [An invalid pointer was passed.]\narchivestream.cpp(", 0),
+            0u)
             << e.what();
     }
 
@@ -62,7 +64,8 @@ TEST(ArchiveStream, Failures)
     try {
         ar.Read(&byte, 1);
     } catch (const Archive::Exception &e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Archive Exception [Access to the storage is denied.]\n", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Archive Exception [Access to the storage is denied.]\n", 0), 0u)
+            << e.what();
     }
 }
 

@@ -79,20 +79,17 @@ TEST(ArchiveValues, KnownSchemaWordsAndWhatAnUnknownOneIs)
         enum { Read, Newer, Damaged } outcome;
     };
     const Case cases[] = {
-        {"the only version", "0001", 1, 1, Case::Read},
-        {"low byte kept", "4503", 3, 1, Case::Read},
-        {"oldest of a range", "0002", 3, 2, Case::Read},
-        {"one above the newest", "0002", 1, 1, Case::Newer},
-        {"far above", "0040", 3, 1, Case::Newer},
-        {"zeroed", "0000", 1, 1, Case::Damaged},
-        {"all ones", "ffff", 1, 1, Case::Damaged},
-        {"below the oldest", "0001", 3, 2, Case::Damaged},
+        {"the only version", "0001", 1, 1, Case::Read},  {"low byte kept", "4503", 3, 1, Case::Read},
+        {"oldest of a range", "0002", 3, 2, Case::Read}, {"one above the newest", "0002", 1, 1, Case::Newer},
+        {"far above", "0040", 3, 1, Case::Newer},        {"zeroed", "0000", 1, 1, Case::Damaged},
+        {"all ones", "ffff", 1, 1, Case::Damaged},       {"below the oldest", "0001", 3, 2, Case::Damaged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Reader r(c.hex);
         try {
-            EXPECT_EQ(r.ar.ReadKnownSchema(c.newest, "reader.cpp", 12, c.oldest), qFromLittleEndian<quint16>(r.bytes.data()));
+            EXPECT_EQ(r.ar.ReadKnownSchema(c.newest, "reader.cpp", 12, c.oldest),
+                      qFromLittleEndian<quint16>(r.bytes.data()));
             EXPECT_EQ(c.outcome, Case::Read);
         } catch (const Archive::BadSchema &e) {
             EXPECT_EQ(e.Newer(), c.outcome == Case::Newer);
@@ -188,9 +185,13 @@ TEST(ArchiveValues, StringsCrossTheAnsiCodePage)
         std::string narrow;
     } cases[] = {
         {"00", "", ""},
-        {"03 80 E9 41", u"\u20AC\u00E9A", "\x80\xE9" "A"},
+        {"03 80 E9 41", u"\u20AC\u00E9A",
+         "\x80\xE9"
+         "A"},
         {"FF FE FF 00", "", ""},
-        {"FF FE FF 03 AC 20 E9 00 41 00", u"\u20AC\u00E9A", "\x80\xE9" "A"},
+        {"FF FE FF 03 AC 20 E9 00 41 00", u"\u20AC\u00E9A",
+         "\x80\xE9"
+         "A"},
     };
     for (const Case &c : cases) {
         Reader wide(c.hex);

@@ -71,17 +71,40 @@ TEST(ArchiveVariant, StoredValues)
         const char *hex;
     } cases[] = {
         {Variant(), "00 00"},
-        {[] { Variant v; v.vt = VT_NULL; return v; }(), "01 00"},
-        {[] { Variant v; v.vt = VT_I2; v.iVal = -2; return v; }(), "02 00 FE FF"},
+        {[] {
+             Variant v;
+             v.vt = VT_NULL;
+             return v;
+         }(),
+         "01 00"},
+        {[] {
+             Variant v;
+             v.vt = VT_I2;
+             v.iVal = -2;
+             return v;
+         }(),
+         "02 00 FE FF"},
         {Variant(int32_t(0x12345678)), "03 00 78 56 34 12"},
-        {[] { Variant v; v.vt = VT_R4; v.fltVal = 1.0f; return v; }(), "04 00 00 00 80 3F"},
+        {[] {
+             Variant v;
+             v.vt = VT_R4;
+             v.fltVal = 1.0f;
+             return v;
+         }(),
+         "04 00 00 00 80 3F"},
         {Variant(1.0), "05 00 00 00 00 00 00 00 F0 3F"},
         {Variant::fromCy(cy), "06 00 08 07 06 05 04 03 02 01"},
         {Variant::fromDate(2.5), "07 00 00 00 00 00 00 00 04 40"},
         {Variant(u"Hi\u00E9"), "08 00 06 00 00 00 48 00 69 00 E9 00"},
         {Variant::fromError(E_FAIL), "0A 00 05 40 00 80"},
         {Variant(true), "0B 00 FF FF"},
-        {[] { Variant v; v.vt = VT_UI1; v.bVal = 0xAB; return v; }(), "11 00 AB"},
+        {[] {
+             Variant v;
+             v.vt = VT_UI1;
+             v.bVal = 0xAB;
+             return v;
+         }(),
+         "11 00 AB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hex);

@@ -8,7 +8,10 @@
 
 namespace {
 
-std::string encode(const std::string &bytes, bool urlSafe) { return Base64Encode(bytes.data(), bytes.size(), urlSafe); }
+std::string encode(const std::string &bytes, bool urlSafe)
+{
+    return Base64Encode(bytes.data(), bytes.size(), urlSafe);
+}
 
 } // namespace
 
@@ -41,9 +44,9 @@ TEST(Base64, DecodesByTheLenientRules)
         {"YQ=====", true, "a"},
         {"+/+/", true, "\xfb\xff\xbf"},
         {"-_-_", true, "\xfb\xff\xbf"},
-        {"-/+_", true, "\xfb\xff\xbf"},      // the two alphabets mixed
+        {"-/+_", true, "\xfb\xff\xbf"},          // the two alphabets mixed
         {"YQ=A", true, std::string("a\0\0", 3)}, // "=" inside the text counts as 0
-        {"YWJjZ", false, ""},                 // 5 significant characters
+        {"YWJjZ", false, ""},                    // 5 significant characters
         {"YWJjZ===", false, ""},
         {"==", false, ""},
         {"=", false, ""},

@@ -210,11 +210,7 @@ TEST(BytesLockBytes, ReadAtTable)
         ULONG count;
         QByteArray expected;
     } cases[] = {
-        {0, 4, "0123"},
-        {8, 4, "89"},
-        {10, 4, ""},
-        {11, 4, ""},
-        {0x100000003ULL, 2, "34"}, // low 32 bits of the offset
+        {0, 4, "0123"}, {8, 4, "89"}, {10, 4, ""}, {11, 4, ""}, {0x100000003ULL, 2, "34"}, // low 32 bits of the offset
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset);

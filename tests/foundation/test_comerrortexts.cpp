@@ -35,9 +35,9 @@ protected:
         ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, keyPath.GetString(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                   KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE *>(data.constData()),
-                                 DWORD(data.size())),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size())),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
     static void setText(const CString &keyPath, const QString &text)
@@ -78,7 +78,8 @@ TEST_F(ComErrorTexts, TextComesFromTheDescriptionOrTheCode)
         {HRESULT(0x80041234), nullptr, "", "#{00000000-0000-0000-0000-000000000000}#80041234#"},
         {E_CANNOT_CREATE_BITMAP, makeErrorInfo(u"Tessalin.Image", u"", guid), "Tessalin.Image",
          "#{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}#80040201#"},
-        {E_FAIL, makeErrorInfo(u"Tessalin.Image", u"The picture is damaged."), "Tessalin.Image", "The picture is damaged."},
+        {E_FAIL, makeErrorInfo(u"Tessalin.Image", u"The picture is damaged."), "Tessalin.Image",
+         "The picture is damaged."},
         {E_FAIL, makeErrorInfo(u"", u""), "", sys(E_FAIL)},
     };
     for (const Case &c : cases)
@@ -122,10 +123,8 @@ TEST_F(ComErrorTexts, RegKeyReadsTextValuesOnly)
         std::string value;
     };
     const Case cases[] = {
-        {"Key.Text", ERROR_SUCCESS, "value"},
-        {"Key.Expand", ERROR_SUCCESS, "%T%"},
-        {"Key.Unterminated", ERROR_SUCCESS, "ab"},
-        {"Key.Empty", ERROR_SUCCESS, ""},
+        {"Key.Text", ERROR_SUCCESS, "value"},      {"Key.Expand", ERROR_SUCCESS, "%T%"},
+        {"Key.Unterminated", ERROR_SUCCESS, "ab"}, {"Key.Empty", ERROR_SUCCESS, ""},
         {"Key.Binary", ERROR_INVALID_DATA, ""},
     };
     RegKey key;
@@ -151,11 +150,15 @@ TEST(Win32Message, InsertsTakeTheArgumentsInTurn)
         const char *want;
     };
     const Case cases[] = {
-        {"one insert", 193, [](QString &t) { FormatWin32MessageQString(t, 193, u"edit.sh"); }, "edit.sh is not a program this system can run."},
-        {"an HRESULT, narrow argument", 0x800700C1, [](QString &t) { FormatWin32MessageQString(t, 0x800700C1, "a%1b"); },
+        {"one insert", 193, [](QString &t) { FormatWin32MessageQString(t, 193, u"edit.sh"); },
+         "edit.sh is not a program this system can run."},
+        {"an HRESULT, narrow argument", 0x800700C1,
+         [](QString &t) { FormatWin32MessageQString(t, 0x800700C1, "a%1b"); },
          "a%1b is not a program this system can run."},
-        {"insert without an argument", 193, [](QString &t) { FormatWin32MessageQString(t, 193); }, "%1 is not a program this system can run."},
-        {"text without inserts", 5, [](QString &t) { FormatWin32MessageQString(t, 5, u"unused"); }, "Access is denied."},
+        {"insert without an argument", 193, [](QString &t) { FormatWin32MessageQString(t, 193); },
+         "%1 is not a program this system can run."},
+        {"text without inserts", 5, [](QString &t) { FormatWin32MessageQString(t, 5, u"unused"); },
+         "Access is denied."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

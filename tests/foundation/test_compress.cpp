@@ -8,7 +8,10 @@
 
 namespace {
 
-QByteArray toBytes(const std::vector<uint8_t> &v) { return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size())); }
+QByteArray toBytes(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+}
 
 std::vector<uint8_t> compress(const QByteArray &bytes, int level = -1)
 {

@@ -13,7 +13,10 @@ namespace {
 
 class TestFrameworkException : public CException {
 public:
-    TestFrameworkException(QString message, HRESULT hr, bool *deleted) : m_message(std::move(message)), m_hr(hr), m_deleted(deleted) {}
+    TestFrameworkException(QString message, HRESULT hr, bool *deleted)
+        : m_message(std::move(message)), m_hr(hr), m_deleted(deleted)
+    {
+    }
     ~TestFrameworkException() override { *m_deleted = true; }
     bool GetErrorMessage(CString &message) const override
     {
@@ -36,7 +39,10 @@ ComPtr<IErrorInfo> takeThreadErrorInfo()
     return info;
 }
 
-void leaveStaleErrorInfo() { SetErrorInfo(0, makeErrorInfo(u"stale", u"stale").get()); }
+void leaveStaleErrorInfo()
+{
+    SetErrorInfo(0, makeErrorInfo(u"stale", u"stale").get());
+}
 
 struct Outcome {
     HRESULT textResult;

@@ -13,8 +13,7 @@ using testing::Return;
 
 namespace {
 
-class PlainView : public QWidget, public CDragDropTarget {
-};
+class PlainView : public QWidget, public CDragDropTarget {};
 
 class View : public QWidget, public CDragDropTarget {
 public:

@@ -77,7 +77,8 @@ protected:
     ComPtr<IBitmap> loadPicture(const QString &path)
     {
         ComPtr<IBitmap> picture;
-        ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
+        ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                  reinterpret_cast<void **>(picture.put())));
         EXPECT_EQ(picture->LoadFile(CString(path), 24), S_OK);
         return picture;
     }
@@ -223,7 +224,8 @@ TEST_F(EditImageTest, ImagesOwnTheirTemporaryFiles)
 TEST_F(EditImageTest, AFailedSaveLeavesNoFileAndRaisesItsError)
 {
     ComPtr<IBitmap> empty; // a picture without pixels cannot be saved
-    ComCheck(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(empty.put())));
+    ComCheck(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(empty.put())));
     CEditImage edit;
     EXPECT_THROW(edit.AddImage(u"x", empty.get()), _com_error);
     EXPECT_FALSE(edit.Contains(u"x"));

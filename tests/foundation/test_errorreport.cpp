@@ -118,7 +118,8 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
     const Case cases[] = {
         {"CMyException", [] { throw CMyException(E_INVALIDARG, "E_INVALIDARG", "list.cpp", 4); },
          HResultText(E_INVALIDARG) + QStringLiteral(" list.cpp(4)"), QMessageBox::Critical},
-        {"standard", [] { throw std::runtime_error("disk on fire"); }, QStringLiteral("disk on fire"), QMessageBox::Critical},
+        {"standard", [] { throw std::runtime_error("disk on fire"); }, QStringLiteral("disk on fire"),
+         QMessageBox::Critical},
         {"standard, empty text", [] { throw std::runtime_error(""); }, unexpected, QMessageBox::Critical},
         {"bad_alloc", [] { throw std::bad_alloc(); }, QStringLiteral("std::bad_alloc"), QMessageBox::Critical},
         {"integer", [] { throw 42; }, unexpected, QMessageBox::Critical},

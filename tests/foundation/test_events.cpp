@@ -10,7 +10,17 @@
 namespace {
 
 // What a scripted sink does on one of its calls; `target` is a sink index (0 = A).
-enum class Act { None, AttachTarget, DetachTarget, DetachSelf, ReattachSelf, RaiseNested, DeleteTarget, Throw, ThrowInt };
+enum class Act {
+    None,
+    AttachTarget,
+    DetachTarget,
+    DetachSelf,
+    ReattachSelf,
+    RaiseNested,
+    DeleteTarget,
+    Throw,
+    ThrowInt
+};
 struct Step {
     Act act = Act::None;
     int target = 0;
@@ -86,17 +96,30 @@ TEST(EventSource, ReentrancyDuringRaise)
         const char *delivered;
         const char *after; // delivery order of a second, unscripted raise
     } cases[] = {
-        {"attached during the raise: reached after all earlier sinks", {{{Act::AttachTarget, 3}}, {}, {}, {}}, "ABCD", "ABCD"},
+        {"attached during the raise: reached after all earlier sinks",
+         {{{Act::AttachTarget, 3}}, {}, {}, {}},
+         "ABCD",
+         "ABCD"},
         {"detached before its turn: skipped, order kept", {{{Act::DetachTarget, 1}}, {}, {}, {}}, "AC", "AC"},
         {"detaches itself: nothing skipped or repeated", {{}, {{Act::DetachSelf}}, {}, {}}, "ABC", "AC"},
-        {"detaches and re-attaches after its turn: gets the event again", {{}, {{Act::ReattachSelf}}, {}, {}}, "ABCB", "ACB"},
+        {"detaches and re-attaches after its turn: gets the event again",
+         {{}, {{Act::ReattachSelf}}, {}, {}},
+         "ABCB",
+         "ACB"},
         {"attached twice: two deliveries; one detach leaves one entry",
-         {{{Act::AttachTarget, 0}, {Act::DetachSelf}}, {}, {}, {}}, "ABCA", "BCA"},
+         {{{Act::AttachTarget, 0}, {Act::DetachSelf}}, {}, {}, {}},
+         "ABCA",
+         "BCA"},
         {"throwing sink does not stop the raise", {{}, {{Act::Throw}}, {{Act::ThrowInt}}, {}}, "ABC", "ABC"},
         {"nested raise reaches every current sink", {{{Act::RaiseNested}}, {}, {}, {}}, "AABCBC", "ABC"},
-        {"compaction waits for the outer raise", {{none, {Act::DetachSelf}}, {{Act::RaiseNested}}, {}, {}}, "ABABCC", "BC"},
+        {"compaction waits for the outer raise",
+         {{none, {Act::DetachSelf}}, {{Act::RaiseNested}}, {}, {}},
+         "ABABCC",
+         "BC"},
         {"detached inside a nested raise: the outer raise skips it too",
-         {{{Act::RaiseNested}}, {{Act::DetachTarget, 2}}, {}, {}}, "AABB", "AB"},
+         {{{Act::RaiseNested}}, {{Act::DetachTarget, 2}}, {}, {}},
+         "AABB",
+         "AB"},
         {"destroyed by another sink during the raise", {{{Act::DeleteTarget, 1}}, {}, {}, {}}, "AC", "AC"},
         {"destroys itself during the raise", {{}, {{Act::DeleteTarget, 1}}, {}, {}}, "ABC", "AC"},
     };

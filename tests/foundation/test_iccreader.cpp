@@ -263,7 +263,10 @@ QByteArray desc(uint32_t asciiCount, const QByteArray &ascii, uint32_t unicodeCo
            units + be16(0x1234) + QByteArray(1, char(scriptCount)) + script;
 }
 
-QByteArray textTag(const QByteArray &text) { return QByteArray("text") + QByteArray(4, '\0') + text; }
+QByteArray textTag(const QByteArray &text)
+{
+    return QByteArray("text") + QByteArray(4, '\0') + text;
+}
 
 TEST(IccParseText, Table)
 {

@@ -17,7 +17,10 @@ namespace {
 // Makes `name` the locale of QLocale() for one test.
 class ScopedLocale {
 public:
-    explicit ScopedLocale(const char *name) : m_old(QLocale()) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    explicit ScopedLocale(const char *name) : m_old(QLocale())
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
     ~ScopedLocale() { QLocale::setDefault(m_old); }
 
 private:
@@ -115,7 +118,7 @@ for row in json.load(sys.stdin):
             faults.append(f'{loc}: {amount} as {text!r} against {want!r}')
 print(json.dumps(faults))
 )"),
-                                                  QJsonDocument(rows));
+                                               QJsonDocument(rows));
     ASSERT_TRUE(faults.isArray());
     EXPECT_TRUE(faults.array().isEmpty()) << faults.toJson().constData();
 }

@@ -7,7 +7,10 @@
 
 namespace {
 
-QByteArray hex(const uint8_t digest[16]) { return QByteArray(reinterpret_cast<const char *>(digest), 16).toHex(); }
+QByteArray hex(const uint8_t digest[16])
+{
+    return QByteArray(reinterpret_cast<const char *>(digest), 16).toHex();
+}
 
 QByteArray digestOf(const QByteArray &bytes)
 {

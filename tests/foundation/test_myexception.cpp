@@ -4,7 +4,10 @@
 
 namespace {
 
-std::string systemText(HRESULT hr) { return HResultText(hr).toStdString(); }
+std::string systemText(HRESULT hr)
+{
+    return HResultText(hr).toStdString();
+}
 
 } // namespace
 
@@ -22,7 +25,8 @@ TEST(MyException, TextNamesTheFailureAndWhereItWasRaised)
          systemText(E_INVALIDARG) + " compositeslist.cpp(36)"},
         {E_HANDLE, "E_HANDLE", "C:\\src\\model\\joblist.cpp", 7, systemText(E_HANDLE) + " joblist.cpp(7)"},
         {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "hr", "a.cpp", 1, systemText(HR_ERROR_FILE_NOT_FOUND) + " a.cpp(1)"},
-        {E_CANNOT_OPEN_IMAGE_FILE, "E_CANNOT_OPEN_IMAGE_FILE", "images.cpp", 120, "E_CANNOT_OPEN_IMAGE_FILE images.cpp(120)"},
+        {E_CANNOT_OPEN_IMAGE_FILE, "E_CANNOT_OPEN_IMAGE_FILE", "images.cpp", 120,
+         "E_CANNOT_OPEN_IMAGE_FILE images.cpp(120)"},
         {E_FILE_INVALID, "E_FILE_INVALID", "template.cpp", 9, "E_FILE_INVALID template.cpp(9)"},
         {MAKE_HRESULT(1, FACILITY_ITF, 0x300), "", "x.cpp", 5, "Error x.cpp(5)"},
         {MAKE_HRESULT(1, FACILITY_ITF, 0x300), nullptr, "x.cpp", 5, "Error x.cpp(5)"},
@@ -42,9 +46,9 @@ TEST(MyException, TextsStayUtf8WhateverTheirCharacters)
 {
     const QString message = QStringLiteral("Kann \u201eB\u00fcro \u65e5\u672c \U0001F4F7.jpg\u201c nicht \u00f6ffnen");
     const QByteArray utf8 = message.toUtf8();
-    for (const CMyException &e : {CMyException(E_FAIL, message), CMyException(E_FAIL, CString(message)),
-                                   CMyException(E_FAIL, CString(message).GetString()),
-                                   CMyException(E_FAIL, utf8.constData())}) {
+    for (const CMyException &e :
+         {CMyException(E_FAIL, message), CMyException(E_FAIL, CString(message)),
+          CMyException(E_FAIL, CString(message).GetString()), CMyException(E_FAIL, utf8.constData())}) {
         EXPECT_EQ(QByteArray(e.what()), utf8);
         EXPECT_EQ(QString::fromUtf8(e.what()), message);
     }

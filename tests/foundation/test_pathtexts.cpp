@@ -130,10 +130,14 @@ TEST(PathTexts, StripCurrentFolderPrefix)
     struct Case {
         const char *path, *stripped;
     } cases[] = {
-        {".\\\\a.jpg", "a.jpg"},    {".\\photos\\a.jpg", "photos\\a.jpg"},
-        {"./photos/a.jpg", "photos/a.jpg"}, {".", ""},
-        {"..\\a.jpg", "..\\a.jpg"}, {".profile", ".profile"},
-        {"a\\.\\b", "a\\.\\b"},     {"", ""},
+        {".\\\\a.jpg", "a.jpg"},
+        {".\\photos\\a.jpg", "photos\\a.jpg"},
+        {"./photos/a.jpg", "photos/a.jpg"},
+        {".", ""},
+        {"..\\a.jpg", "..\\a.jpg"},
+        {".profile", ".profile"},
+        {"a\\.\\b", "a\\.\\b"},
+        {"", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

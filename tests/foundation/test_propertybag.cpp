@@ -206,8 +206,11 @@ TEST_F(PropertyBag, ReadFailuresClearTheVariantOrLeaveIt)
         HRESULT hr;
         bool cleared;
     } cases[] = {
-        {u"Missing", E_INVALIDARG, true},   {u"Binary", E_FAIL, false}, {u"Multi", E_FAIL, false},
-        {u"Expand", E_FAIL, false},         {u"Qword", HRESULT(0x8007070C), true},
+        {u"Missing", E_INVALIDARG, true},
+        {u"Binary", E_FAIL, false},
+        {u"Multi", E_FAIL, false},
+        {u"Expand", E_FAIL, false},
+        {u"Qword", HRESULT(0x8007070C), true},
         {u"None", E_INVALIDARG, true},
     };
     for (const Case &c : cases) {

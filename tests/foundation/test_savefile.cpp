@@ -99,13 +99,10 @@ TEST_F(SaveFileTest, LeftoversAreOnlyTheOldUnwrittenFilesOfTheExactPattern)
         bool removed;
     };
     const Case cases[] = {
-        {"~kqjob.gqv.a1B2c3.TMP", 1, true},
-        {"~kqjob.gqv.a1B2c3.TMP.keep", 1, false},
-        {"~kqjob.gqv.a1B2c.TMP", 1, false},
-        {"~kqjob.gqv.a1B2c3.tmp", 1, false},
-        {"~kqjob.gqvx.a1B2c3.TMP", 1, false},
-        {"~kqother.gqv.a1B2c3.TMP", 1, false},
-        {"~kqa1B2c3.TMP", 1, false}, // an untitled job's file
+        {"~kqjob.gqv.a1B2c3.TMP", 1, true},   {"~kqjob.gqv.a1B2c3.TMP.keep", 1, false},
+        {"~kqjob.gqv.a1B2c.TMP", 1, false},   {"~kqjob.gqv.a1B2c3.tmp", 1, false},
+        {"~kqjob.gqvx.a1B2c3.TMP", 1, false}, {"~kqother.gqv.a1B2c3.TMP", 1, false},
+        {"~kqa1B2c3.TMP", 1, false},         // an untitled job's file
         {"~kqjob.gqv.Z9y8X7.TMP", 0, false}, // younger than this process: a writer's, maybe elsewhere
     };
     for (const Case &c : cases)

@@ -14,7 +14,10 @@
 
 namespace {
 
-std::string str(const CString &s) { return s.toUtf8(); }
+std::string str(const CString &s)
+{
+    return s.toUtf8();
+}
 
 } // namespace
 
@@ -83,8 +86,9 @@ TEST(TextHelpers, UnescapeXmlReadsTheReferencesOnce)
 
 TEST(TextHelpers, EscapedXmlReadsBackInPython)
 {
-    QList<CString> texts = {"a&b<c>d\"e'f", CString(u"line\nnext\r\nend\ttab"), "&amp; &lt;",
-                            CString(u"\u00e9\u20ac\U0001F600 \u4e2d"), "]]> --> <!-- -->", ""};
+    QList<CString> texts = {"a&b<c>d\"e'f",     CString(u"line\nnext\r\nend\ttab"),
+                            "&amp; &lt;",       CString(u"\u00e9\u20ac\U0001F600 \u4e2d"),
+                            "]]> --> <!-- -->", ""};
     QString controls;
     for (char16_t c = 1; c < 32; ++c)
         controls += QChar(c);
@@ -138,7 +142,7 @@ TEST(TextHelpers, NextCsvFieldTakesOneFieldOffTheFront)
         {" a ,b", u',', " a ", "b"},
         {"\"x,y\",z", u',', "x,y", "z"},
         {"\"say \"\"hi\"\"\",z", u',', "say \"hi\"", "z"},
-        {"\"x,y\"", u',', "x,y", ""},       // no quote and separator: up to the last quote
+        {"\"x,y\"", u',', "x,y", ""}, // no quote and separator: up to the last quote
         {"\"x\"y\"", u',', "x\"y", ""},
         {"\"open,end", u',', "open,end", ""}, // the opening quote is the only one
         {"\"", u',', "", ""},
@@ -234,7 +238,7 @@ TEST(TextHelpers, TrimmingRemovesBlanksOnly)
     };
     const Case mids[] = {
         {" abc ", -5, 100, "abc"}, {" abc ", 3, 1, ""}, {" abc ", 0, 3, "ab"},
-        {"abcde", 1, 3, "bc"},     {"abcde", 5, 9, ""},  {"a   b", 1, 4, ""},
+        {"abcde", 1, 3, "bc"},     {"abcde", 5, 9, ""}, {"a   b", 1, 4, ""},
     };
     for (const Case &c : mids)
         EXPECT_EQ(str(MidTrimmed(c.text, c.start, c.end)), str(c.result)) << str(c.text) << c.start << c.end;
@@ -267,8 +271,9 @@ public:
     GermanNumbers()
     {
         if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && m_folder.isValid()) {
-            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                            QStringLiteral("UTF-8"), m_folder.filePath(QStringLiteral("de_DE.UTF-8"))});
+            QProcess::execute(QStringLiteral("localedef"),
+                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                               QStringLiteral("UTF-8"), m_folder.filePath(QStringLiteral("de_DE.UTF-8"))});
             qputenv("LOCPATH", QFile::encodeName(m_folder.path()));
             m_ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
         } else {
@@ -292,29 +297,12 @@ private:
 TEST(TextHelpers, ParseNumberAcceptsOneNumberAndNothingElse)
 {
     expectNumbers({
-        {"2.5", 2.5, 0},
-        {"  2.5 ", 2.5, 0},
-        {"\t-7\n", -7, 0},
-        {"+3", 3, 0},
-        {".5", 0.5, 0},
-        {"5.", 5, 0},
-        {"1e3", 1000, 0},
-        {"1.5E-2", 0.015, 0},
-        {"1d3", 1000, 0}, // "d" marks an exponent as "e" does
-        {"2.5D1", 25, 0},
-        {"", 0, ERANGE},
-        {"   ", 0, ERANGE},
-        {"12a", 0, ERANGE},
-        {"1-2", 0, ERANGE},
-        {"1.2.3", 0, ERANGE},
-        {"1,5", 0, ERANGE},
-        {".", 0, ERANGE},
-        {"e", 0, ERANGE},
-        {"1e", 0, ERANGE},
-        {"0x10", 0, ERANGE},
-        {"inf", 0, ERANGE},
-        {"1 2", 0, ERANGE},
-        {"1e999", 0, ERANGE},
+        {"2.5", 2.5, 0},      {"  2.5 ", 2.5, 0}, {"\t-7\n", -7, 0},    {"+3", 3, 0},         {".5", 0.5, 0},
+        {"5.", 5, 0},         {"1e3", 1000, 0},   {"1.5E-2", 0.015, 0}, {"1d3", 1000, 0}, // "d" marks an exponent as
+                                                                                          // "e" does
+        {"2.5D1", 25, 0},     {"", 0, ERANGE},    {"   ", 0, ERANGE},   {"12a", 0, ERANGE},   {"1-2", 0, ERANGE},
+        {"1.2.3", 0, ERANGE}, {"1,5", 0, ERANGE}, {".", 0, ERANGE},     {"e", 0, ERANGE},     {"1e", 0, ERANGE},
+        {"0x10", 0, ERANGE},  {"inf", 0, ERANGE}, {"1 2", 0, ERANGE},   {"1e999", 0, ERANGE},
     });
 }
 
@@ -335,9 +323,8 @@ TEST(TextHelpers, ParseNumberTakesTheLocaleDecimalPoint)
 TEST(TextHelpers, FormatNumberKeepsADecimalPlace)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0.0"},          {100, "100.0"},       {2.5, "2.5"},        {0.1, "0.1"},
-        {1234567.8, "1234568.0"}, {-3, "-3.0"},    {0.125, "0.125"},    {1.0 / 3, "0.3333333"},
-        {1e20, "1.0e+20"},   {1.5e-7, "1.5e-07"},
+        {0, "0.0"},   {100, "100.0"},   {2.5, "2.5"},           {0.1, "0.1"},      {1234567.8, "1234568.0"},
+        {-3, "-3.0"}, {0.125, "0.125"}, {1.0 / 3, "0.3333333"}, {1e20, "1.0e+20"}, {1.5e-7, "1.5e-07"},
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(str(FormatNumber(value)), text) << value;

@@ -140,9 +140,9 @@ public:
         setIdentity(graphicHolder.get(), 70);
         if (withPictures) {
             ComPtr<IGraphic> graphic = newGraphic();
-            EXPECT_EQ(as<IGraphicStream>(graphic)->LoadFromStream(
-                          streamOver(fixture("graphic-v1-frame.hvzg")).get(), 0),
-                      S_OK);
+            EXPECT_EQ(
+                as<IGraphicStream>(graphic)->LoadFromStream(streamOver(fixture("graphic-v1-frame.hvzg")).get(), 0),
+                S_OK);
             EXPECT_EQ(graphicHolder->SetGraphic(graphic.get()), S_OK);
         }
         add(document, Variant(), u"graphic", f, nullptr, graphicHolder);

@@ -19,10 +19,10 @@ inline const GoodMetafile kGoodMetafiles[] = {
 };
 // Its damaged files: none is a valid metafile.
 inline const char *const kDamagedMetafiles[] = {
-    "bad-wmf-truncated.wmf",   "bad-wmf-past-end.wmf",     "bad-wmf-zero-record.wmf", "bad-wmf-short-record.wmf",
-    "bad-wmf-huge-record.wmf", "bad-wmf-short-extent.wmf", "bad-wmf-type.wmf",        "bad-wmf-header-size.wmf",
-    "bad-wmf-version.wmf",     "bad-wmf-header-only.wmf",  "bad-placeable-inch.wmf",  "bad-placeable-cut.wmf",
-    "bad-emf-signature.emf",   "bad-emf-truncated.emf",    "bad-emf-zero-record.emf", "bad-emf-past-end.emf",
+    "bad-wmf-truncated.wmf",   "bad-wmf-past-end.wmf",     "bad-wmf-zero-record.wmf",   "bad-wmf-short-record.wmf",
+    "bad-wmf-huge-record.wmf", "bad-wmf-short-extent.wmf", "bad-wmf-type.wmf",          "bad-wmf-header-size.wmf",
+    "bad-wmf-version.wmf",     "bad-wmf-header-only.wmf",  "bad-placeable-inch.wmf",    "bad-placeable-cut.wmf",
+    "bad-emf-signature.emf",   "bad-emf-truncated.emf",    "bad-emf-zero-record.emf",   "bad-emf-past-end.emf",
     "bad-emf-no-eof.emf",      "bad-emf-small-header.emf", "bad-emf-declared-size.emf",
 };
 

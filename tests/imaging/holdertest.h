@@ -16,9 +16,9 @@ public:
     template <class I> static ComPtr<I> make(REFCLSID clsid)
     {
         ComPtr<IUnknown> unknown;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                                   reinterpret_cast<void **>(unknown.put())),
-                  S_OK);
+        EXPECT_EQ(
+            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
+            S_OK);
         EXPECT_EQ(OleRun(unknown.get()), S_OK);
         ComPtr<I> object;
         EXPECT_EQ(unknown.query(object), S_OK);

@@ -18,7 +18,10 @@ using Curve = std::vector<LutPoint>;
 using Curves = std::array<Curve, 4>;
 using Table = std::array<std::array<int, 256>, 4>; // columns: master, red, green, blue
 
-inline bool operator==(const LutPoint &a, const LutPoint &b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const LutPoint &a, const LutPoint &b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 class LutTest : public PictureTest {
 protected:
@@ -116,7 +119,8 @@ protected:
     {
         static constexpr char kRun[] = "import runpy, sys\nsys.argv = sys.argv[1:]\n"
                                        "runpy.run_path(sys.argv[0], run_name='__main__')";
-        return QJsonDocument::fromJson(python(kRun, QStringList{QString(TEST_SOURCE_DIR) + "/lut_reference.py"} + args));
+        return QJsonDocument::fromJson(
+            python(kRun, QStringList{QString(TEST_SOURCE_DIR) + "/lut_reference.py"} + args));
     }
 
     static QJsonArray pointsJson(const Curve &curve)

@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 
 // A wide path for the interface.
-inline std::u16string wide(const QString &s) { return s.toStdU16String(); }
+inline std::u16string wide(const QString &s)
+{
+    return s.toStdU16String();
+}
 
 class PictureTest : public ImagingTest {
 public:
@@ -135,7 +138,10 @@ inline QByteArray fileBytes(const QString &path)
 }
 
 // The bytes of a file of the source tree's tests/imaging/fixtures.
-inline QByteArray fixture(const char *name) { return fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/" + name); }
+inline QByteArray fixture(const char *name)
+{
+    return fileBytes(QString(TEST_SOURCE_DIR) + "/fixtures/" + name);
+}
 
 // The picture's width, height and whether it keeps its file's bytes, checking each call succeeds.
 inline LONG widthOf(IBitmap *bitmap)

@@ -15,9 +15,9 @@ TEST_F(Bitmap, CreatedAsTheCallersDo)
 {
     // Asked for IUnknown, run, then asked for IBitmap.
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
-                               reinterpret_cast<void **>(unknown.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
+        S_OK);
     ASSERT_EQ(OleRun(unknown.get()), S_OK);
     ComPtr<IBitmap> bitmap;
     ASSERT_EQ(unknown.query(bitmap), S_OK);
@@ -104,8 +104,7 @@ TEST_F(Bitmap, SavedTiffReadsBackInPil)
         LONG bits;
         const char *dpi;
     } cases[] = {
-        {"colour.png", 24, 24, "300"},
-        {"colour.png", 24, 8, "300"},
+        {"colour.png", 24, 24, "300"}, {"colour.png", 24, 8, "300"},
         {"colour.png", 8, 24, "300"}, // grey picture written as colour: equal channels
         {"grey.png", 0, 24, "96"},    // no resolution in the file: 96 dpi
         {"grey.png", 0, 8, "96"},

@@ -44,7 +44,8 @@ TEST_F(HueKey, MaskEqualsNumpysHueKey)
         const char *what;
         const char *values[5];
     } cases[] = {
-        {"key colour 2 at a first angle of 200 degrees (80 of 360)", {"0.22222222", "0.083333336", "0.055555556", "0.05", "0.2"}},
+        {"key colour 2 at a first angle of 200 degrees (80 of 360)",
+         {"0.22222222", "0.083333336", "0.055555556", "0.05", "0.2"}},
         {"red across the wrap", {"0.98", "0.05", "0.1", "0", "0.5"}},
         {"hard edges", {"0.6", "0.02", "0", "0.3", "0.3"}},
         {"a hue beyond one turn", {"1.5", "0.2", "0.1", "0.1", "0.9"}},

@@ -36,18 +36,36 @@ TEST_F(Masks, ProbeTable)
         std::vector<int> row0; // mask values of row 0 of the 4 x 2 picture; empty: no mask
     } cases[] = {
         {"mask of half the width, stretched bilinearly",
-         [](IBitmap *b) { return b->SetMask(pictureOf(2, 1, {0x000000, 0xFFFFFF}).get()); }, {0, 64, 191, 255}},
+         [](IBitmap *b) {
+             return b->SetMask(pictureOf(2, 1, {0x000000, 0xFFFFFF}).get());
+         },
+         {0, 64, 191, 255}},
         {"mask of the same size is its luma",
          [](IBitmap *b) {
              return b->SetMask(pictureOf(4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0, 0, 0, 0}).get());
          },
          {77, 149, 29, 128}},
         {"colour key: exact match only",
-         [](IBitmap *b) { return b->SetMaskColor(LONG(RGB(10, 20, 30))); }, {255, 0, 255, 0}},
-        {"colour -1 clears", [](IBitmap *b) { b->SetMaskColor(LONG(RGB(10, 20, 30))); return b->SetMaskColor(-1); },
+         [](IBitmap *b) { return b->SetMaskColor(LONG(RGB(10, 20, 30))); },
+         {255, 0, 255, 0}},
+        {"colour -1 clears",
+         [](IBitmap *b) {
+             b->SetMaskColor(LONG(RGB(10, 20, 30)));
+             return b->SetMaskColor(-1);
+         },
          {}},
-        {"null mask clears", [](IBitmap *b) { b->SetMaskColor(0); return b->SetMask(nullptr); }, {}},
-        {"ClearMask", [](IBitmap *b) { b->SetMaskColor(0); return b->ClearMask(); }, {}},
+        {"null mask clears",
+         [](IBitmap *b) {
+             b->SetMaskColor(0);
+             return b->SetMask(nullptr);
+         },
+         {}},
+        {"ClearMask",
+         [](IBitmap *b) {
+             b->SetMaskColor(0);
+             return b->ClearMask();
+         },
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

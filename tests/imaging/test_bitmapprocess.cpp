@@ -48,8 +48,9 @@ TEST_F(Process, ReadingProcessorSeesTheLinesInOrder)
     auto reader = MakeCom<TestProcessor>();
     ASSERT_EQ(bitmap->Process(reader.get(), 1), S_OK);
 
-    const std::vector<std::string> expected{"GetProperty(0)", "GetRasterFlags", "GetChannels", "GetRasterOptions",
-                                            "ProcessRaster(0)", "ProcessRaster(1)", "ProcessRaster(2)"};
+    const std::vector<std::string> expected{"GetProperty(0)",   "GetRasterFlags",   "GetChannels",
+                                            "GetRasterOptions", "ProcessRaster(0)", "ProcessRaster(1)",
+                                            "ProcessRaster(2)"};
     EXPECT_EQ(reader->calls, expected);
     ASSERT_EQ(reader->lines.size(), 3u);
     for (int y = 0; y < 3; ++y) {
@@ -144,7 +145,11 @@ TEST_F(Process, RefusedBeforeAnyCall)
         {"line of 21,846 pixels", 21846, 1, [](TestProcessor &) {}, E_INVALIDARG},
         {"mode 0", 4, 0, [](TestProcessor &) {}, E_INVALIDARG},
         {"raster flags 1", 4, 1, [](TestProcessor &p) { p.flags = 1; }, E_INVALIDARG},
-        {"red first", 4, 1, [](TestProcessor &p) { p.channels = {0, 1, 2}; }, E_INVALIDARG},
+        {"red first", 4, 1,
+         [](TestProcessor &p) {
+             p.channels = {0, 1, 2};
+         },
+         E_INVALIDARG},
         {"raster options 1", 4, 1, [](TestProcessor &p) { p.options = 1; }, E_INVALIDARG},
     };
     for (const Case &c : cases) {

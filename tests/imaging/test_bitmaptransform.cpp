@@ -66,9 +66,12 @@ TEST_F(Transform, QuarterTurnsAndMirrorsEqualNumpyMasksIncluded)
         return [call](IBitmap *b) { return (as<IBitmapTransform>(b).get()->*call)(); };
     };
     const GeometryCase cases[] = {
-        {"Rotate(0.25)", rotate(0.25), "rot1"},   {"Rotate(0.5)", rotate(0.5), "rot2"},
-        {"Rotate(0.75)", rotate(0.75), "rot3"},   {"Rotate(-0.25)", rotate(-0.25), "rot3"},
-        {"Rotate(1.25)", rotate(1.25), "rot1"},   {"FlipX", transform(&IBitmapTransform::FlipX), "lr"},
+        {"Rotate(0.25)", rotate(0.25), "rot1"},
+        {"Rotate(0.5)", rotate(0.5), "rot2"},
+        {"Rotate(0.75)", rotate(0.75), "rot3"},
+        {"Rotate(-0.25)", rotate(-0.25), "rot3"},
+        {"Rotate(1.25)", rotate(1.25), "rot1"},
+        {"FlipX", transform(&IBitmapTransform::FlipX), "lr"},
         {"FlipY", transform(&IBitmapTransform::FlipY), "ud"},
     };
     makeNoise(37, 23);
@@ -159,9 +162,9 @@ TEST_F(Transform, FreeTurnsAreCloseToPilsBicubicTurn)
             ASSERT_EQ(bitmap->Rotate(degrees / 360), S_OK);
             bitmap->GetWidth(&turnedWidth);
             EXPECT_EQ(turnedWidth, width);
-            EXPECT_EQ(python(kCheckFreeTurn, {path(name), savedForPil(bitmap.get(), "turned.tif"),
-                                              QString::number(degrees)}),
-                      "ok");
+            EXPECT_EQ(
+                python(kCheckFreeTurn, {path(name), savedForPil(bitmap.get(), "turned.tif"), QString::number(degrees)}),
+                "ok");
         }
 }
 
@@ -214,8 +217,9 @@ TEST_F(Transform, SharpenEqualsANumpyUnsharpMask)
         int width, height;
         USHORT kernel, strength;
     } cases[] = {
-        {37, 23, 3, 100}, {37, 23, 5, 250}, {37, 23, 7, 37}, {40, 30, 5, 65535}, {2, 3, 7, 100}, {1, 1, 3, 100},
-        {1000, 1100, 7, 150}, // several megabytes: sharpened in bands on several threads
+        {37, 23, 3, 100}, {37, 23, 5, 250}, {37, 23, 7, 37},      {40, 30, 5, 65535},
+        {2, 3, 7, 100},   {1, 1, 3, 100},   {1000, 1100, 7, 150}, // several megabytes: sharpened in bands on several
+                                                                  // threads
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " k " << c.kernel << " s " << c.strength);
@@ -283,8 +287,8 @@ bool applyAdjustment(IBitmap *bitmap, const Adjustment &a)
     ComPtr<IBitmapTransform> transform;
     const HRESULT hr = ComPtr<IBitmap>(bitmap).query(transform);
     if (hr == S_OK)
-        return (!a.flipVertical || SUCCEEDED(transform->FlipY()))
-            && (!a.flipHorizontal || SUCCEEDED(transform->FlipX())) && turn(bitmap, a.orientation);
+        return (!a.flipVertical || SUCCEEDED(transform->FlipY())) &&
+               (!a.flipHorizontal || SUCCEEDED(transform->FlipX())) && turn(bitmap, a.orientation);
     EXPECT_EQ(hr, E_NOINTERFACE);
     bool verticalPending = a.flipVertical;
     if (a.flipVertical && (a.orientation == 1 || a.orientation == 3)) {
@@ -336,10 +340,9 @@ TEST_F(Transform, ImportAdjustmentOrdersEqualNumpyWithAndWithoutTheTransformInte
                                             << " horizontal " << a.flipHorizontal << " transform " << withTransform);
             ComPtr<IBitmap> bitmap = loaded("noise.png");
             ASSERT_TRUE(applyAdjustment(bitmap.get(), a));
-            EXPECT_EQ(python(kCheckAdjustment,
-                             {path("noise.png"), savedForPil(bitmap.get(), "adjusted.tif"),
-                              QString::number(a.orientation), QString::number(a.flipVertical),
-                              QString::number(a.flipHorizontal), QString::number(withTransform)}),
+            EXPECT_EQ(python(kCheckAdjustment, {path("noise.png"), savedForPil(bitmap.get(), "adjusted.tif"),
+                                                QString::number(a.orientation), QString::number(a.flipVertical),
+                                                QString::number(a.flipHorizontal), QString::number(withTransform)}),
                       "ok");
         }
     }

@@ -59,8 +59,9 @@ public:
     // The profile PIL reads from a file, as hex ("" when it has none).
     static QByteArray pilProfile(const QString &file)
     {
-        return python("import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info.get('icc_profile', b'').hex())",
-                      {file});
+        return python(
+            "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info.get('icc_profile', b'').hex())",
+            {file});
     }
 
 private:
@@ -146,13 +147,15 @@ TEST_F(ColourProfiles, TheProfileStaysThroughCopiesScalingTurnsMirrorsAndCrops)
         const char *what;
         std::function<HRESULT(ComPtr<IBitmap> &)> change;
     } cases[] = {
-        {"CopyFrom", [](ComPtr<IBitmap> &b) {
+        {"CopyFrom",
+         [](ComPtr<IBitmap> &b) {
              ComPtr<IBitmap> copy = newBitmap();
              const HRESULT hr = copy->CopyFrom(b.get());
              b = copy;
              return hr;
          }},
-        {"CopyRect", [](ComPtr<IBitmap> &b) {
+        {"CopyRect",
+         [](ComPtr<IBitmap> &b) {
              ComPtr<IBitmap> copy = newBitmap();
              const CRect rect(3, 4, 20, 15);
              const HRESULT hr = copy->CopyRect(b.get(), &rect);
@@ -164,7 +167,8 @@ TEST_F(ColourProfiles, TheProfileStaysThroughCopiesScalingTurnsMirrorsAndCrops)
         {"ReduceToPixels", [](ComPtr<IBitmap> &b) { return b->ReduceToPixels(500, 24); }},
         {"quarter turn", [](ComPtr<IBitmap> &b) { return b->Rotate(0.25); }},
         {"free turn", [](ComPtr<IBitmap> &b) { return b->Rotate(0.1); }},
-        {"mirror", [](ComPtr<IBitmap> &b) {
+        {"mirror",
+         [](ComPtr<IBitmap> &b) {
              ComPtr<IBitmapTransform> transform;
              EXPECT_EQ(b.query(transform), S_OK);
              return transform->FlipX();
@@ -190,12 +194,9 @@ TEST_F(ColourProfiles, WritersEmbedTheProfileWhereItFitsTheFile)
         LONG bits;
         const QByteArray &expected;
     } cases[] = {
-        {"adobe.jpg", BITMAP_FILE_JPEG, "jpg", 24, adobe},
-        {"adobe.png", BITMAP_FILE_PNG, "png", 24, adobe},
-        {"adobe.tif", BITMAP_FILE_TIFF, "tif", 24, adobe},
-        {"grey.png", BITMAP_FILE_JPEG, "jpg", 8, grey},
-        {"grey.jpg", BITMAP_FILE_PNG, "png", 8, grey},
-        {"grey.tif", BITMAP_FILE_TIFF, "tif", 8, grey},
+        {"adobe.jpg", BITMAP_FILE_JPEG, "jpg", 24, adobe}, {"adobe.png", BITMAP_FILE_PNG, "png", 24, adobe},
+        {"adobe.tif", BITMAP_FILE_TIFF, "tif", 24, adobe}, {"grey.png", BITMAP_FILE_JPEG, "jpg", 8, grey},
+        {"grey.jpg", BITMAP_FILE_PNG, "png", 8, grey},     {"grey.tif", BITMAP_FILE_TIFF, "tif", 8, grey},
     };
     const QByteArray none;
     for (const auto &c : cases) {
@@ -211,7 +212,8 @@ TEST_F(ColourProfiles, WritersEmbedTheProfileWhereItFitsTheFile)
 
     // exiftool reads the profile we wrote and names it.
     ComPtr<IBitmap> bitmap = loadedFixture("adobe.tif");
-    for (const auto &[type, suffix] : {std::pair{BITMAP_FILE_JPEG, "jpg"}, {BITMAP_FILE_PNG, "png"}, {BITMAP_FILE_TIFF, "tif"}}) {
+    for (const auto &[type, suffix] :
+         {std::pair{BITMAP_FILE_JPEG, "jpg"}, {BITMAP_FILE_PNG, "png"}, {BITMAP_FILE_TIFF, "tif"}}) {
         SCOPED_TRACE(suffix);
         const QString file = path(QStringLiteral("described.%1").arg(suffix));
         ASSERT_EQ(bitmap->SaveFile(wide(file).c_str(), type, 24, 90), S_OK);

@@ -40,8 +40,9 @@ QJsonArray reference(const std::vector<MapCase> &cases)
         input.append(QJsonArray{frameJson(c.child), QJsonArray{c.page.units, c.page.width, c.page.height},
                                 frameJson(c.placement)});
     QProcess process;
-    process.start("/usr/bin/python3", QStringList{QString(TEST_SOURCE_DIR) + "/framemaths_reference.py",
-                                                  QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
+    process.start("/usr/bin/python3",
+                  QStringList{QString(TEST_SOURCE_DIR) + "/framemaths_reference.py",
+                              QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
@@ -282,7 +283,8 @@ struct Calls {
 
     template <class Fn, class... Args> Call &add(std::string what, const char *operation, Fn fn, const Args &...args)
     {
-        list.push_back({std::move(what), QJsonArray{operation, enc(args)...}, outcome([&] { return fn(args...); }), {}});
+        list.push_back(
+            {std::move(what), QJsonArray{operation, enc(args)...}, outcome([&] { return fn(args...); }), {}});
         return list.back();
     }
 
@@ -293,7 +295,8 @@ struct Calls {
         for (const Call &c : list)
             input.append(c.call);
         QProcess process;
-        process.start("/usr/bin/python3", QStringList{QString(TEST_SOURCE_DIR) + "/framemaths_reference.py", "--operations"});
+        process.start("/usr/bin/python3",
+                      QStringList{QString(TEST_SOURCE_DIR) + "/framemaths_reference.py", "--operations"});
         process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(120000));
@@ -311,8 +314,8 @@ struct Calls {
             EXPECT_EQ(c.got, expected[int(i)]) << "got " << readable(c.got).toStdString() << ", the reference "
                                                << readable(expected[int(i)]).toStdString();
             if (c.stated) {
-                EXPECT_EQ(c.got, *c.stated) << "got " << readable(c.got).toStdString() << ", stated "
-                                            << readable(*c.stated).toStdString();
+                EXPECT_EQ(c.got, *c.stated)
+                    << "got " << readable(c.got).toStdString() << ", stated " << readable(*c.stated).toStdString();
             }
         }
     }
@@ -350,7 +353,8 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
     calls.add("an eighth, rounded", "RotatePoint", RotatePoint, 3.123456789, 7.0, 1.0, 2.0, 0.125);
     stated(calls.add("a whole turn rounds in place", "RotatePoint", RotatePoint, 3.123456789, 7.0, 1.0, 2.0, 1.0),
            enc(PlanePoint{3.12346, 7.0}));
-    calls.add("a negative quarter takes the general path", "RotatePoint", RotatePoint, 3.123456789, 7.0, 1.0, 2.0, -0.25);
+    calls.add("a negative quarter takes the general path", "RotatePoint", RotatePoint, 3.123456789, 7.0, 1.0, 2.0,
+              -0.25);
     calls.add("a point at 30000 turned by 0.1", "RotatePoint", RotatePoint, 30000.0, 30000.0, 0.0, 0.0, 0.1);
     calls.add("a turn of 2.3 is a turn of 0.3", "RotatePoint", RotatePoint, 5.0, -4.0, 0.5, 0.5, 2.3);
 
@@ -375,7 +379,8 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
            enc(RECT{9, 9, 12, 12}));
     stated(calls.add("0.3 wide at 0 grows left", "FrameToRect", FrameToRect, THvzFrame{0, 0.0, 0.0, 0.3, 0.3, 0.0}),
            enc(RECT{-1, 0, 0, 1}));
-    stated(calls.add("-0.3 wide at 0 shrinks right and top", "FrameToRect", FrameToRect, THvzFrame{0, 0.0, 0.0, -0.3, -0.3, 0.0}),
+    stated(calls.add("-0.3 wide at 0 shrinks right and top", "FrameToRect", FrameToRect,
+                     THvzFrame{0, 0.0, 0.0, -0.3, -0.3, 0.0}),
            enc(RECT{0, 1, -1, 0}));
     stated(calls.add("a tie shrinks at the right and the top", "FrameToRect", FrameToRect,
                      THvzFrame{0, 0.5, 0.5, 2.0, 2.0, 0.0}),
@@ -383,8 +388,9 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
     calls.add("the larger rounding error moves", "FrameToRect", FrameToRect, THvzFrame{0, 0.45, 7.3, 2.1, 3.49, 0.0});
     stated(calls.add("rotation is ignored", "FrameToRect", FrameToRect, THvzFrame{0, 10.5, 10.5, 3.0, 3.0, 0.3}),
            enc(RECT{9, 9, 12, 12}));
-    stated(calls.add("edges beyond 32 bits clamp", "FrameToRect", FrameToRect, THvzFrame{0, 3e9, -3e9, 10.0, 10.0, 0.0}),
-           enc(RECT{kLongMax, kLongMin, kLongMax, kLongMin}));
+    stated(
+        calls.add("edges beyond 32 bits clamp", "FrameToRect", FrameToRect, THvzFrame{0, 3e9, -3e9, 10.0, 10.0, 0.0}),
+        enc(RECT{kLongMax, kLongMin, kLongMax, kLongMin}));
     stated(calls.add("a size beyond 32 bits clamps", "FrameToRect", FrameToRect, THvzFrame{0, 0.0, 0.0, 5e9, 5e9, 0.0}),
            enc(RECT{kLongMin, kLongMin, kLongMax, kLongMax}));
 
@@ -394,11 +400,13 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
     calls.add("4 x 3 filled into 10 x 10", "FrameFillSize", FrameFillSize, tenByTen, THvzSize{4, 4.0, 3.0, 0.0});
     const THvzFrame odd{3, 1.0, 2.0, 7.3, 2.1, 0.2};
     stated(calls.add("relative 1 x 1 fitted", "FrameFitSize", FrameFitSize, odd, THvzSize{2, 1.0, 1.0, 0.0}), enc(odd));
-    stated(calls.add("relative 1 x 1 filled", "FrameFillSize", FrameFillSize, odd, THvzSize{2, 1.0, 1.0, 0.0}), enc(odd));
+    stated(calls.add("relative 1 x 1 filled", "FrameFillSize", FrameFillSize, odd, THvzSize{2, 1.0, 1.0, 0.0}),
+           enc(odd));
     calls.add("inches fitted into millimetres", "FrameFitSize", FrameFitSize, tenByTen, THvzSize{3, 2.0, 1.0, 0.0});
     calls.add("inches fitted into device units as they stand", "FrameFitSize", FrameFitSize,
               THvzFrame{0, 50.0, 50.0, 100.0, 80.0, 0.0}, THvzSize{3, 2.0, 1.0, 0.0});
-    calls.add("a size outside the domain as it stands", "FrameFitSize", FrameFitSize, tenByTen, THvzSize{9, 2.0, 1.0, 0.0});
+    calls.add("a size outside the domain as it stands", "FrameFitSize", FrameFitSize, tenByTen,
+              THvzSize{9, 2.0, 1.0, 0.0});
     stated(calls.add("fitted into a relative container", "FrameFitSize", FrameFitSize,
                      THvzFrame{2, 0.5, 0.5, 1.0, 1.0, 0.0}, THvzSize{4, 4.0, 3.0, 0.0}),
            throws("IllegalParentFrameUnits"));
@@ -411,13 +419,15 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
                      THvzPoint{2, 0.5, 0.5}),
            enc(THvzPoint{4, 50.0, 50.0}));
     calls.add("a relative point off centre", "MapPointIntoParent", MapPointIntoParent, parent, THvzPoint{2, 0.1, 0.9});
-    calls.add("an inch point in a millimetre parent", "MapPointIntoParent", MapPointIntoParent, parent, THvzPoint{3, 0.5, 0.2});
+    calls.add("an inch point in a millimetre parent", "MapPointIntoParent", MapPointIntoParent, parent,
+              THvzPoint{3, 0.5, 0.2});
     stated(calls.add("millimetres in a device parent as they stand", "MapPointIntoParent", MapPointIntoParent,
                      THvzFrame{0, 100.0, 100.0, 40.0, 20.0, 0.0}, THvzPoint{4, 3.0, 4.0}),
            enc(THvzPoint{0, 83.0, 94.0}));
     calls.add("a device point in a device parent, a quarter turn", "MapPointIntoParent", MapPointIntoParent,
               THvzFrame{0, 100.0, 100.0, 40.0, 20.0, 0.25}, THvzPoint{0, 3.0, 4.0});
-    stated(calls.add("a point outside the domain", "MapPointIntoParent", MapPointIntoParent, parent, THvzPoint{6, 3.0, 4.0}),
+    stated(calls.add("a point outside the domain", "MapPointIntoParent", MapPointIntoParent, parent,
+                     THvzPoint{6, 3.0, 4.0}),
            enc(THvzPoint{4, 0.0, 0.0}));
     stated(calls.add("a point in a relative parent", "MapPointIntoParent", MapPointIntoParent,
                      THvzFrame{2, 0.5, 0.5, 1.0, 1.0, 0.0}, THvzPoint{2, 0.5, 0.5}),
@@ -502,7 +512,9 @@ TEST(FrameMaths, EdgeCasesMatchTheReferenceExactly)
 TEST(FrameMaths, SeededFramesMatchTheReferenceToTheLastBit)
 {
     std::mt19937_64 random(20261214);
-    auto uniform = [&random](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
     auto pick = [&random](std::initializer_list<double> values) {
         return values.begin()[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
     };
@@ -515,10 +527,11 @@ TEST(FrameMaths, SeededFramesMatchTheReferenceToTheLastBit)
         const LONG left = LONG(uniform(-2000, 2000));
         const LONG top = LONG(uniform(-2000, 2000));
         const RECT rect{left, top, left + LONG(uniform(1, 8000)), top + LONG(uniform(1, 8000))};
-        const THvzFrame source{units(), uniform(-100, 100), uniform(-100, 100), uniform(0.5, 500), uniform(0.5, 500), 0};
+        const THvzFrame source{units(),           uniform(-100, 100), uniform(-100, 100),
+                               uniform(0.5, 500), uniform(0.5, 500),  0};
         const THvzFrameMapping mapping = setFrameMapping(kNeverSetFrameMapping, source, rect);
-        const THvzFrame frame{units(), uniform(-300, 300), uniform(-300, 300), uniform(-50, 500), uniform(-50, 500),
-                              pick({0, 0.25, 0.5, 0.75, uniform(-1, 1)})};
+        const THvzFrame frame{units(),           uniform(-300, 300), uniform(-300, 300),
+                              uniform(-50, 500), uniform(-50, 500),  pick({0, 0.25, 0.5, 0.75, uniform(-1, 1)})};
         calls.add("frame " + std::to_string(i), "MapFrameToDevice", MapFrameToDevice, mapping, frame);
 
         // Device frames around halves and below one unit, where rounding decides.

@@ -10,7 +10,10 @@
 
 namespace {
 
-QString fixturePath(const char *name) { return QString(TEST_SOURCE_DIR) + "/fixtures/" + name; }
+QString fixturePath(const char *name)
+{
+    return QString(TEST_SOURCE_DIR) + "/fixtures/" + name;
+}
 
 class GoldenFiles : public PictureTest {
 protected:
@@ -42,7 +45,10 @@ print(json.dumps([list(p) if isinstance(p, tuple) else p for p in image.getdata(
     }
 };
 
-QJsonArray strings(const QStringList &list) { return QJsonArray::fromStringList(list); }
+QJsonArray strings(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
 
 TEST_F(GoldenFiles, PersistedPicturesHoldTheirFields)
 {
@@ -58,10 +64,26 @@ TEST_F(GoldenFiles, PersistedPicturesHoldTheirFields)
     } cases[] = {
         {"picture-v1-colour.hvzp", {"HEAD", "PIXL"}, 3, 2, {}, 300, 300, 0, 0xFFFFFFFF, "RGB"},
         {"picture-v1-grey.hvzp", {"HEAD", "PIXL"}, 3, 2, {"grey"}, 200, 150, 0, 0xFFFFFFFF, "L"},
-        {"picture-v1-lossless-alpha.hvzp", {"HEAD", "PIXL", "MASK", "ICCP"}, 6, 4, {"mask", "filemask"}, 200, 200,
-         3, 0xFFFFFFFF, "RGB"},
-        {"picture-v1-lossless-source.hvzp", {"HEAD", "PIXL", "MASK", "TMSK", "SRC "}, 6, 4,
-         {"mask", "source", "filemask"}, 96, 96, 2, 0, "RGB"},
+        {"picture-v1-lossless-alpha.hvzp",
+         {"HEAD", "PIXL", "MASK", "ICCP"},
+         6,
+         4,
+         {"mask", "filemask"},
+         200,
+         200,
+         3,
+         0xFFFFFFFF,
+         "RGB"},
+        {"picture-v1-lossless-source.hvzp",
+         {"HEAD", "PIXL", "MASK", "TMSK", "SRC "},
+         6,
+         4,
+         {"mask", "source", "filemask"},
+         96,
+         96,
+         2,
+         0,
+         "RGB"},
         {"picture-v1-compact-jpeg.hvzp", {"HEAD", "PIXL"}, 6, 4, {}, 96, 96, 0, 0xFFFFFFFF, "RGB"},
         {"picture-v1-compact-source.hvzp", {"HEAD", "SRC "}, 16, 8, {"source"}, 96, 96, 0, 0xFFFFFFFF, "RGB"},
     };
@@ -118,7 +140,8 @@ TEST_F(GoldenFiles, PersistedPicturesHoldTheirPixels)
 
     // The kept file bytes of the source forms: a 16 x 8 JPEG at quality 90 (type code 10, 24-bit load)
     // and a PNG (code 75) whose pixels are those of the record.
-    const QJsonObject compact = read("hvzp_reader.py", "picture-v1-compact-source.hvzp")["records"][0]["src"].toObject();
+    const QJsonObject compact =
+        read("hvzp_reader.py", "picture-v1-compact-source.hvzp")["records"][0]["src"].toObject();
     EXPECT_EQ(compact["format"].toString(), "JPEG");
     EXPECT_EQ(compact["quality"].toInt(), 90);
     EXPECT_EQ(compact["code"].toInt(), 10);
@@ -168,7 +191,9 @@ TEST_F(GoldenFiles, DesignsHoldEveryClassAndShareWhatTheyShare)
         QJsonArray back;
     } cases[] = {
         {"design-v1-items.hvzd", 11, {1, 2, 6, 3, 4, 5, 7, 8, 2, 1, 6}, {QJsonArray{0, 1}, QJsonArray{0, 1}}},
-        {"design-v1-pictures.hvzd", 13, {1, 2, 6, 16, 3, 4, 5, 7, 17, 8, 2, 1, 6},
+        {"design-v1-pictures.hvzd",
+         13,
+         {1, 2, 6, 16, 3, 4, 5, 7, 17, 8, 2, 1, 6},
          {QJsonArray{0, 1}, QJsonArray{12, 3}, QJsonArray{0, 1}}},
     };
     const QString graphicMd5 = read("hvzg_reader.py", "graphic-v1-frame.hvzg")["md5"].toString();

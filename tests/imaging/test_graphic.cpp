@@ -81,7 +81,12 @@ TEST_F(Graphic, LoadFileAnswersFalseForAnythingElseAndKeepsTheGraphic)
     QDir(path(".")).mkdir("folder.wmf");
 
     QStringList others(std::begin(kDamagedMetafiles), std::end(kDamagedMetafiles));
-    others << "notes.txt" << "colour.png" << "colour.bmp" << "empty.wmf" << "huge.emf" << "folder.wmf"
+    others << "notes.txt"
+           << "colour.png"
+           << "colour.bmp"
+           << "empty.wmf"
+           << "huge.emf"
+           << "folder.wmf"
            << "missing.wmf";
     ComPtr<IGraphic> graphic = newGraphic();
     ASSERT_EQ(graphic->LoadFile(wide(path("frame.emf")).c_str()), S_OK);
@@ -305,8 +310,9 @@ TEST_F(Graphic, DamagedRecordsAreRefusedAndChangeNothing)
         {"length one long", record(1, wmf, quint32(wmf.size() + 1)), HR_ERROR_INVALID_DATA},
         {"length above the limit", record(1, wmf, (64u << 20) + 1), HR_ERROR_INVALID_DATA},
         {"length near 4 GiB", record(1, wmf, 0xFFFFFFF0u), HR_ERROR_INVALID_DATA},
-        {"damaged metafile", record(1, bytesOf("bad-wmf-zero-record.wmf"),
-                                    quint32(bytesOf("bad-wmf-zero-record.wmf").size())), HR_ERROR_INVALID_DATA},
+        {"damaged metafile",
+         record(1, bytesOf("bad-wmf-zero-record.wmf"), quint32(bytesOf("bad-wmf-zero-record.wmf").size())),
+         HR_ERROR_INVALID_DATA},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,8 +66,8 @@ QByteArray wmfOfSize(qint64 total, int trailing = 0)
     const quint32 fillerWords = quint32((total - 18 - 6) / 2);
     QByteArray out;
     out.reserve(int(total) + trailing);
-    out += le<quint16>(1) + le<quint16>(9) + le<quint16>(0x0300) + le<quint32>(quint32(total / 2)) +
-           le<quint16>(0) + le<quint32>(fillerWords) + le<quint16>(0);
+    out += le<quint16>(1) + le<quint16>(9) + le<quint16>(0x0300) + le<quint32>(quint32(total / 2)) + le<quint16>(0) +
+           le<quint32>(fillerWords) + le<quint16>(0);
     out += le<quint32>(fillerWords) + le<quint16>(0x041B);
     out.resize(int(total - 6));
     out += le<quint32>(3) + le<quint16>(0);

@@ -304,8 +304,8 @@ TEST_F(HolderData, HoldersHoldWhatTheyAreGiven)
 // Filter, item mask and effects of every class that has them.
 TEST_F(HolderData, ItemLayersAreHeld)
 {
-    for (const CLSID *clsid : {&CLSID_HoleItem, &CLSID_LabeledImageItem, &CLSID_PageAreaItem, &CLSID_ImageHolder,
-                               &CLSID_GraphicHolder}) {
+    for (const CLSID *clsid :
+         {&CLSID_HoleItem, &CLSID_LabeledImageItem, &CLSID_PageAreaItem, &CLSID_ImageHolder, &CLSID_GraphicHolder}) {
         SCOPED_TRACE(GuidToString(*clsid).toStdString());
         const ComPtr<IUnknown> item = make<IUnknown>(*clsid);
 

@@ -54,8 +54,8 @@ struct Kind {
 };
 
 const std::set<QString> kEveryItem{"IImage", "IImageIdentity", "ISourcedItem", "ISourcedItem2"};
-const std::set<QString> kHoleApi{"IHoleItem",   "IPictureHolder", "IImageArea",   "IConnectionPointContainer",
-                                 "IItemFilter", "IHolderFilter",  "IItemMask",    "ILayerEffects"};
+const std::set<QString> kHoleApi{"IHoleItem",   "IPictureHolder", "IImageArea", "IConnectionPointContainer",
+                                 "IItemFilter", "IHolderFilter",  "IItemMask",  "ILayerEffects"};
 
 std::set<QString> joined(std::initializer_list<std::set<QString>> sets)
 {
@@ -102,9 +102,12 @@ TEST_F(HolderInterfaces, DesignOnlyFollowsItsProperty)
         bool designOnly;
     };
     const Value values[] = {
-        {"true", Variant(true), true},         {"false", Variant(false), false},
-        {"1", Variant(int32_t(1)), true},      {"0", Variant(int32_t(0)), false},
-        {"text", DocumentTest::textKey("x"), false}, {"missing", Variant(), false},
+        {"true", Variant(true), true},
+        {"false", Variant(false), false},
+        {"1", Variant(int32_t(1)), true},
+        {"0", Variant(int32_t(0)), false},
+        {"text", DocumentTest::textKey("x"), false},
+        {"missing", Variant(), false},
     };
     std::vector<const CLSID *> classes{&CLSID_ImageDocument};
     for (const Kind &kind : kKinds)
@@ -126,7 +129,7 @@ TEST_F(HolderInterfaces, CompositeAreaKindFollowsItsProperty)
 {
     struct Value {
         const char *what;
-        Variant value; // VT_EMPTY: the property is removed
+        Variant value;        // VT_EMPTY: the property is removed
         const char *answered; // null: none of the four
     };
     const Value values[] = {

@@ -6,8 +6,14 @@ namespace {
 
 using StoredDesign = DesignTest;
 
-QByteArray le16(uint16_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); }
-QByteArray le32(uint32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); }
+QByteArray le16(uint16_t v)
+{
+    return QByteArray(reinterpret_cast<const char *>(&v), 2);
+}
+QByteArray le32(uint32_t v)
+{
+    return QByteArray(reinterpret_cast<const char *>(&v), 4);
+}
 
 // An object written by hand from the layout: code, length, references, data.
 QByteArray object(uint16_t code, const QList<QByteArray> &refs, const QByteArray &data)
@@ -22,7 +28,10 @@ QByteArray record(uint32_t count, const QByteArray &top, uint16_t version = 1)
 {
     return "HVZD" + le16(version) + le32(count) + top;
 }
-QByteArray backTo(uint32_t index) { return le16(0xFFFF) + le32(index); }
+QByteArray backTo(uint32_t index)
+{
+    return le16(0xFFFF) + le32(index);
+}
 // The common part of an item: identity, page size {2, 1, 1, 0}, fill mode, no properties.
 QByteArray common(char identity)
 {
@@ -149,11 +158,9 @@ TEST_F(StoredDesign, AnUnknownClassIsKeptAndWrittenBackUnchanged)
 {
     // A document of two entries: an object of class 200 holding the hole and odd data, then the same
     // hole again.
-    const QByteArray hole = object(2, {le16(0), le16(0), le16(0)},
-                                   common('h') + le32(0) + QByteArray(8 + 56, 0));
+    const QByteArray hole = object(2, {le16(0), le16(0), le16(0)}, common('h') + le32(0) + QByteArray(8 + 56, 0));
     const QByteArray unknown = object(200, {hole, le16(0)}, "odd data");
-    const QByteArray bytes =
-        record(3, object(1, {unknown, backTo(2)}, documentData('d', {"future", "hole"})));
+    const QByteArray bytes = record(3, object(1, {unknown, backTo(2)}, documentData('d', {"future", "hole"})));
     ASSERT_EQ(walked(bytes)["count"].toInt(), 3);
 
     ComPtr<IImageItems> document = loaded(bytes);
@@ -199,7 +206,8 @@ TEST_F(StoredDesign, DamagedDesignsAreRefusedAndChangeNothing)
         {"version 2", record(1, empty, 2), STG_E_OLDDLL},
         {"more objects than declared", record(1, object(1, {hole}, documentData('d', {"a"}))), HR_ERROR_INVALID_DATA},
         {"fewer objects than declared", record(3, object(1, {hole}, documentData('d', {"a"}))), HR_ERROR_INVALID_DATA},
-        {"reference forward", record(2, object(1, {backTo(1), hole}, documentData('d', {"a", "b"}))), HR_ERROR_INVALID_DATA},
+        {"reference forward", record(2, object(1, {backTo(1), hole}, documentData('d', {"a", "b"}))),
+         HR_ERROR_INVALID_DATA},
         {"reference to itself", record(1, object(1, {backTo(0)}, documentData('d', {"a"}))), HR_ERROR_INVALID_DATA},
         {"a top that is a reference", record(1, backTo(0)), HR_ERROR_INVALID_DATA},
         {"a top that is not a document", record(1, hole), HR_ERROR_INVALID_DATA},
@@ -250,10 +258,14 @@ TEST_F(StoredDesign, PropertiesOfEveryStorableTypeComeBack)
         const char *name;
         Variant value;
     } cases[] = {
-        {"bool", Variant(false)},           {"date", Variant::fromDate(45000.5)},
-        {"money", Variant::fromCy(CY{{12345, 0}})}, {"error", Variant::fromError(E_FAIL)},
-        {"grid", grid},                     {"odd", odd},
-        {"texts", texts},                   {"null", nothing},
+        {"bool", Variant(false)},
+        {"date", Variant::fromDate(45000.5)},
+        {"money", Variant::fromCy(CY{{12345, 0}})},
+        {"error", Variant::fromError(E_FAIL)},
+        {"grid", grid},
+        {"odd", odd},
+        {"texts", texts},
+        {"null", nothing},
     };
     ComPtr<IImageItems> document = DocumentTest::newDocument();
     for (const auto &c : cases)

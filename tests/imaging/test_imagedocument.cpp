@@ -286,7 +286,8 @@ TEST_F(ImageDocument, FramesByNameRoundTrip)
         const char *names[] = {"title", "photo", "logo"};
         for (int i = 0; i < 3; ++i) {
             const auto f = frame(0.1 * i, 0.5, 0.2, 0.2);
-            EXPECT_EQ(design->Add(shortKey(int16_t(i)), wide(names[i]), &f, nullptr, imageOf(newDocument()).get()), S_OK);
+            EXPECT_EQ(design->Add(shortKey(int16_t(i)), wide(names[i]), &f, nullptr, imageOf(newDocument()).get()),
+                      S_OK);
         }
         return design;
     };
@@ -336,7 +337,7 @@ TEST_F(ImageDocument, Properties)
     ComPtr<IImage> image = imageOf(newDocument());
     ComPtr<IImageItems> other = newDocument();
     const Variant two(int32_t(2)), three(int32_t(3)), big = textKey("big"),
-        object(static_cast<IUnknown *>(imageOf(other).get()));
+                                                      object(static_cast<IUnknown *>(imageOf(other).get()));
     EXPECT_EQ(image->SetProperty(wide("fill"), &two), S_OK);
     EXPECT_EQ(image->SetProperty(wide("Fill"), &big), S_OK);
     EXPECT_EQ(image->SetProperty(wide("image"), &object), S_OK);

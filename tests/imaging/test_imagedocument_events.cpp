@@ -59,26 +59,48 @@ TEST_F(DocumentEvents, OneEventPerChange)
     const Variant value(int32_t(4));
     const BYTE digest[kImageIdentityBytes] = {};
     const Case cases[] = {
-        {"Add", [&](IImageItems *d, IImage *, IImage *s) { return d->Add(Variant(), nullptr, &f, nullptr, s); }, S_OK, 1},
-        {"Insert", [&](IImageItems *d, IImage *, IImage *s) { return d->Insert(shortKey(0), Variant(), nullptr, &f, nullptr, s); }, S_OK, 1},
+        {"Add", [&](IImageItems *d, IImage *, IImage *s) { return d->Add(Variant(), nullptr, &f, nullptr, s); }, S_OK,
+         1},
+        {"Insert",
+         [&](IImageItems *d, IImage *, IImage *s) {
+             return d->Insert(shortKey(0), Variant(), nullptr, &f, nullptr, s);
+         },
+         S_OK, 1},
         {"Remove", [](IImageItems *d, IImage *, IImage *) { return d->Remove(shortKey(1)); }, S_OK, 1},
         {"RemoveAll", [](IImageItems *d, IImage *, IImage *) { return d->RemoveAll(); }, S_OK, 1},
         {"Replace", [](IImageItems *d, IImage *, IImage *s) { return d->Replace(shortKey(0), s); }, S_OK, 1},
         {"SetItemFrame", [&](IImageItems *d, IImage *, IImage *) { return d->SetItemFrame(shortKey(0), &f); }, S_OK, 1},
-        {"SetItemClip", [&](IImageItems *d, IImage *, IImage *) { return d->SetItemClip(shortKey(0), &clip); }, S_OK, 1},
-        {"SetItemName", [](IImageItems *d, IImage *, IImage *) { return as<IImageItems2>(d)->SetItemName(shortKey(0), wide("n")); }, S_OK, 1},
-        {"SetNamedObject", [](IImageItems *d, IImage *, IImage *s) { return d->SetNamedObject(wide("n"), s); }, S_OK, 1},
-        {"forgetting an unknown name", [](IImageItems *d, IImage *, IImage *) { return d->SetNamedObject(wide("n"), nullptr); }, S_OK, 0},
+        {"SetItemClip", [&](IImageItems *d, IImage *, IImage *) { return d->SetItemClip(shortKey(0), &clip); }, S_OK,
+         1},
+        {"SetItemName",
+         [](IImageItems *d, IImage *, IImage *) { return as<IImageItems2>(d)->SetItemName(shortKey(0), wide("n")); },
+         S_OK, 1},
+        {"SetNamedObject", [](IImageItems *d, IImage *, IImage *s) { return d->SetNamedObject(wide("n"), s); }, S_OK,
+         1},
+        {"forgetting an unknown name",
+         [](IImageItems *d, IImage *, IImage *) { return d->SetNamedObject(wide("n"), nullptr); }, S_OK, 0},
         {"MoveUp", [](IImageItems *d, IImage *, IImage *) { return d->MoveUp(shortKey(0)); }, S_OK, 1},
         {"MoveUp at the top", [](IImageItems *d, IImage *, IImage *) { return d->MoveUp(shortKey(1)); }, S_FALSE, 0},
         {"MoveToBottom", [](IImageItems *d, IImage *, IImage *) { return d->MoveToBottom(shortKey(1)); }, S_OK, 1},
         {"SetSize", [&](IImageItems *, IImage *i, IImage *) { return i->SetSize(&size); }, S_OK, 1},
         {"SetProperty", [&](IImageItems *, IImage *i, IImage *) { return i->SetProperty(wide("p"), &value); }, S_OK, 1},
-        {"RemoveProperty of a missing name", [](IImageItems *, IImage *i, IImage *) { return i->RemoveProperty(wide("p")); }, S_FALSE, 0},
+        {"RemoveProperty of a missing name",
+         [](IImageItems *, IImage *i, IImage *) { return i->RemoveProperty(wide("p")); }, S_FALSE, 0},
         {"SetFillMode", [](IImageItems *, IImage *i, IImage *) { return i->SetFillMode(1); }, S_OK, 1},
-        {"SetIdentity", [&](IImageItems *, IImage *i, IImage *) { ComPtr<IImageIdentity> id; i->QueryInterface(IID_IImageIdentity, reinterpret_cast<void **>(id.put())); return id->SetIdentity(digest); }, S_OK, 1},
+        {"SetIdentity",
+         [&](IImageItems *, IImage *i, IImage *) {
+             ComPtr<IImageIdentity> id;
+             i->QueryInterface(IID_IImageIdentity, reinterpret_cast<void **>(id.put()));
+             return id->SetIdentity(digest);
+         },
+         S_OK, 1},
         {"a refused key", [](IImageItems *d, IImage *, IImage *) { return d->Remove(shortKey(9)); }, E_INVALIDARG, 0},
-        {"Clone", [](IImageItems *, IImage *i, IImage *) { ComPtr<IImage> c; return i->Clone(c.put()); }, S_OK, 0},
+        {"Clone",
+         [](IImageItems *, IImage *i, IImage *) {
+             ComPtr<IImage> c;
+             return i->Clone(c.put());
+         },
+         S_OK, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

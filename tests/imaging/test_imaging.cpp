@@ -74,8 +74,9 @@ TEST_F(Creation, AsTheCallersDoWithAHiddenInterface)
 TEST_F(Creation, FailingCallNamesItsInterface)
 {
     ComPtr<IBitmap> bitmap;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put())),
+        S_OK);
     try {
         ComCheck(bitmap->Initialize(5));
         FAIL() << "nothing raised";
@@ -104,8 +105,9 @@ TEST_F(Creation, EveryInterfaceHasItsName)
 TEST_F(Creation, ObjectsOnFourThreads)
 {
     ComPtr<IBitmap> shared;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(shared.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(shared.put())),
+        S_OK);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&shared] {

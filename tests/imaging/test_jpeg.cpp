@@ -68,8 +68,11 @@ private:
     QJsonObject m_dpi;
 };
 
-const char *const kReadable[] = {"baseline.jpg", "444.jpg",    "422.jpg",         "440.jpg", "411.jpg",
-                                 "progressive.jpg", "restart.jpg", "grey.jpg",     "rgb.jpg", "pil-progressive.jpg",
+const char *const kReadable[] = {"baseline.jpg", "444.jpg",
+                                 "422.jpg",      "440.jpg",
+                                 "411.jpg",      "progressive.jpg",
+                                 "restart.jpg",  "grey.jpg",
+                                 "rgb.jpg",      "pil-progressive.jpg",
                                  "pil-422.jpg",  "big-progressive.jpg"};
 
 TEST_F(Jpeg, DecodesAsDjpegWholeAndAtEveryDctScale)
@@ -124,7 +127,10 @@ TEST_F(Jpeg, ResolutionComesFromTheJfifDensityElseExif)
 }
 
 // The bytes cut at a fraction of their length, or with the bits of the byte there flipped.
-QByteArray cut(const QByteArray &bytes, double fraction) { return bytes.left(int(bytes.size() * fraction)); }
+QByteArray cut(const QByteArray &bytes, double fraction)
+{
+    return bytes.left(int(bytes.size() * fraction));
+}
 QByteArray flipped(const QByteArray &bytes, double fraction, uchar bits)
 {
     QByteArray damaged = bytes;
@@ -217,7 +223,8 @@ TEST_F(Jpeg, DamagedDataFailsTheFirstNeedAtEveryScale)
                 BSTR description = nullptr;
                 ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
                 ASSERT_EQ(info->GetDescription(&description), S_OK);
-                EXPECT_TRUE(QString::fromUtf16(description).contains("The picture's JPEG file is damaged (Corrupt JPEG data"))
+                EXPECT_TRUE(
+                    QString::fromUtf16(description).contains("The picture's JPEG file is damaged (Corrupt JPEG data"))
                     << QString::fromUtf16(description).toStdString();
                 SysFreeString(description);
             }
@@ -335,8 +342,8 @@ TEST_F(Jpeg, WrittenFilesHaveTheQualitySamplingAndFormOfCjpeg)
     const QList<QByteArray> lines = python(kInspect, files).split('\n');
     ASSERT_EQ(lines.size(), int(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(lines[int(i)].toStdString(), cases[i].inspected) << "type " << cases[i].type << " quality "
-                                                                    << cases[i].argument;
+        EXPECT_EQ(lines[int(i)].toStdString(), cases[i].inspected)
+            << "type " << cases[i].type << " quality " << cases[i].argument;
 }
 
 TEST_F(Jpeg, WrittenFilesCarryTheResolutionAndProfileAndNothingElse)
@@ -379,11 +386,17 @@ TEST_F(Jpeg, ReductionsOfAJpegPictureDecodeAtADctScale)
         QSize size;
         imaging::ScaleFilter filter;
     } cases[] = {
-        {"an import thumbnail from 1/8", [](IBitmap *b) { return b->Resample(127, 127, 24); }, {127, 127},
+        {"an import thumbnail from 1/8",
+         [](IBitmap *b) { return b->Resample(127, 127, 24); },
+         {127, 127},
          imaging::ScaleFilter::Quality},
-        {"a budget from 1/4", [](IBitmap *b) { return b->ReduceToPixels(65536, 24); }, {256, 256},
+        {"a budget from 1/4",
+         [](IBitmap *b) { return b->ReduceToPixels(65536, 24); },
+         {256, 256},
          imaging::ScaleFilter::Quality},
-        {"a fast resize from 1/2", [](IBitmap *b) { return b->Resize(300, 200, 24); }, {300, 200},
+        {"a fast resize from 1/2",
+         [](IBitmap *b) { return b->Resize(300, 200, 24); },
+         {300, 200},
          imaging::ScaleFilter::Bilinear},
     };
     for (const auto &c : cases) {
@@ -393,9 +406,8 @@ TEST_F(Jpeg, ReductionsOfAJpegPictureDecodeAtADctScale)
         // The way does not depend on whether the full pixels were decoded already.
         ComPtr<IBitmap> decoded = loaded("big-progressive.jpg");
         ASSERT_FALSE(stateOf(decoded.get()).picture().pixels.isNull());
-        const QImage expected =
-            imaging::scaledPlane(imaging::jpegPixelsCovering(*stateOf(bitmap.get()).content().jpeg, c.size), c.size,
-                                 c.filter);
+        const QImage expected = imaging::scaledPlane(
+            imaging::jpegPixelsCovering(*stateOf(bitmap.get()).content().jpeg, c.size), c.size, c.filter);
         for (IBitmap *reduced : {bitmap.get(), copy.get(), decoded.get()}) {
             ASSERT_EQ(c.reduce(reduced), S_OK);
             EXPECT_TRUE(stateOf(reduced).picture().pixels == expected);

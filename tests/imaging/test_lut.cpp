@@ -70,7 +70,10 @@ QByteArray curve(const Curve &points, quint8 interpolation = 1, int count = -1)
         out.append(char(p.x)).append(char(p.y));
     return out;
 }
-QList<QByteArray> identityCurves() { return {curve(kIdentity), curve(kIdentity), curve(kIdentity), curve(kIdentity)}; }
+QList<QByteArray> identityCurves()
+{
+    return {curve(kIdentity), curve(kIdentity), curve(kIdentity), curve(kIdentity)};
+}
 
 } // namespace
 
@@ -117,8 +120,8 @@ TEST_F(Lut, TheKindIsKeptAndDoesNotChangeTheTable)
         LONG kind;
         HRESULT hr;
         LONG after;
-    } cases[] = {{LUT_KIND_OUTPUT, S_OK, 2}, {0, E_INVALIDARG, 2}, {3, E_INVALIDARG, 2}, {-1, E_INVALIDARG, 2},
-                 {LUT_KIND_INPUT, S_OK, 1}, {LUT_KIND_OUTPUT, S_OK, 2}};
+    } cases[] = {{LUT_KIND_OUTPUT, S_OK, 2}, {0, E_INVALIDARG, 2},      {3, E_INVALIDARG, 2},
+                 {-1, E_INVALIDARG, 2},      {LUT_KIND_INPUT, S_OK, 1}, {LUT_KIND_OUTPUT, S_OK, 2}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(lut->SetKind(c.kind), c.hr);
@@ -323,7 +326,9 @@ TEST_F(Lut, APayloadOfAnotherFormIsKeptAndAppliedAsTheIdentity)
     const struct {
         const char *what;
         QByteArray payload;
-    } cases[] = {{"a long payload", windows}, {"empty", QByteArray()}, {"shorter than a magic", "HV"},
+    } cases[] = {{"a long payload", windows},
+                 {"empty", QByteArray()},
+                 {"shorter than a magic", "HV"},
                  {"another magic", "HVZP" + windows.left(40)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -164,7 +164,11 @@ TEST_F(PersistedPicture, DamagedRecordsAreRefused)
         HRESULT hr;
     } cases[] = {
         {"intact", [](Record &) {}, S_OK},
-        {"unknown chunk", [&](Record &r) { r.chunks.insert(1, {unknownChunk, "12345"}); }, S_OK},
+        {"unknown chunk",
+         [&](Record &r) {
+             r.chunks.insert(1, {unknownChunk, "12345"});
+         },
+         S_OK},
         {"other magic", [](Record &r) { r.magic = "HVZD"; }, HR_ERROR_INVALID_DATA},
         {"version 2", [](Record &r) { r.version = 2; }, STG_E_OLDDLL},
         {"version 0", [](Record &r) { r.version = 0; }, HR_ERROR_INVALID_DATA},
@@ -181,8 +185,8 @@ TEST_F(PersistedPicture, DamagedRecordsAreRefused)
         {"unknown flag", [](Record &r) { r.payload("HEAD")[8] = 4; }, HR_ERROR_INVALID_DATA},
         {"unknown transparency kind", [](Record &r) { r.payload("HEAD")[18] = 7; }, HR_ERROR_INVALID_DATA},
         {"zero dpi", [](Record &r) { r.payload("HEAD").replace(10, 4, le32(0)); }, HR_ERROR_INVALID_DATA},
-        {"over the pixel limit",
-         [](Record &r) { r.payload("HEAD").replace(0, 8, le32(100000) + le32(100000)); }, HR_ERROR_INVALID_DATA},
+        {"over the pixel limit", [](Record &r) { r.payload("HEAD").replace(0, 8, le32(100000) + le32(100000)); },
+         HR_ERROR_INVALID_DATA},
         {"other encoding", [](Record &r) { r.payload("PIXL")[0] = 1; }, HR_ERROR_INVALID_DATA},
         {"damaged PNG", [](Record &r) { r.payload("PIXL").truncate(60); }, HR_ERROR_INVALID_DATA},
         {"not a PNG", [](Record &r) { r.payload("PIXL") = QByteArray(1, '\0') + "garbage"; }, HR_ERROR_INVALID_DATA},

@@ -68,7 +68,10 @@ void setOptions(IBitmap *bitmap, LONG form, LONG level, LONG fileMode)
     ASSERT_EQ(stream->SetFileMode(fileMode), S_OK);
 }
 
-QByteArray md5Hex(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+QByteArray md5Hex(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
 
 // MD5 of an image's rows without padding: RGB888, or channel 0 only when grey, or a Grayscale8 plane.
 QByteArray rowsMd5(const QImage &image, bool greyChannel)
@@ -142,16 +145,31 @@ std::vector<FormCase> formCases()
         {"noise compact at level 2", "noise.png", 24, kNoChange, 1, 2, 0, lossless, 90},
         {"noise compact at level 0", "noise.png", 24, kNoChange, 1, 0, 0, lossless, 98},
         {"noise compact below -1", "noise.png", 24, kNoChange, 1, -7, 0, lossless, 90},
-        {"changed grey compact", "grey.jpg", 0, [](IBitmap *b) { ASSERT_EQ(b->Invert(), S_OK); }, 1, 2, 0, lossless, 90},
+        {"changed grey compact", "grey.jpg", 0, [](IBitmap *b) { ASSERT_EQ(b->Invert(), S_OK); }, 1, 2, 0, lossless,
+         90},
         {"photo compact", "photo.jpg", 24, kNoChange, 1, 2, 0, compactSource, 0},
         {"alpha lossless", "alpha.png", 0, kNoChange, 0, 0, 0, {"HEAD", "PIXL", "MASK", "ICCP"}, 0},
-        {"alpha compact with another mask", "alpha.png", 0,
-         [](IBitmap *b) { ASSERT_EQ(b->SetMaskColor(0x00000000), S_OK); }, 1, 2, 0,
-         {"HEAD", "MASK", "TMSK", "ICCP", "SRC "}, 0},
-        {"alpha without its mask", "alpha.png", 0, [](IBitmap *b) { ASSERT_EQ(b->ClearMask(), S_OK); }, 0, 0, 0,
-         {"HEAD", "PIXL", "TMSK", "ICCP"}, 0},
+        {"alpha compact with another mask",
+         "alpha.png",
+         0,
+         [](IBitmap *b) { ASSERT_EQ(b->SetMaskColor(0x00000000), S_OK); },
+         1,
+         2,
+         0,
+         {"HEAD", "MASK", "TMSK", "ICCP", "SRC "},
+         0},
+        {"alpha without its mask",
+         "alpha.png",
+         0,
+         [](IBitmap *b) { ASSERT_EQ(b->ClearMask(), S_OK); },
+         0,
+         0,
+         0,
+         {"HEAD", "PIXL", "TMSK", "ICCP"},
+         0},
         {"key colour lossless", "trns.png", 0, kNoChange, 0, 0, 0, {"HEAD", "PIXL", "MASK"}, 0},
-        {"new grey compact", nullptr, 8, [](IBitmap *b) { ASSERT_EQ(b->Create(5, 3, 8, 0), S_OK); }, 1, 0, 0, lossless, 98},
+        {"new grey compact", nullptr, 8, [](IBitmap *b) { ASSERT_EQ(b->Create(5, 3, 8, 0), S_OK); }, 1, 0, 0, lossless,
+         98},
         {"empty compact", nullptr, 0, kNoChange, 1, 2, 0, {"HEAD"}, 0},
     };
 }
@@ -170,8 +188,9 @@ TEST_F(PersistedForms, IndependentReaderFindsEveryPayload)
         out.close();
 
         const QJsonObject found =
-            QJsonDocument::fromJson(python("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')",
-                                           {QString(TEST_SOURCE_DIR) + "/hvzp_reader.py", out.fileName()}))
+            QJsonDocument::fromJson(
+                python("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')",
+                       {QString(TEST_SOURCE_DIR) + "/hvzp_reader.py", out.fileName()}))
                 .object();
         ASSERT_EQ(found["records"].toArray().size(), 1);
         EXPECT_EQ(found["rest"].toString(), QByteArray("tail").toHex());
@@ -287,9 +306,9 @@ TEST_F(PersistedForms, OptionsAreCheckedAndNeverTouchPixels)
     struct Case {
         LONG form, level;
         HRESULT hr;
-    } cases[] = {{0, 0, S_OK}, {1, 2, S_OK},         {1, -100, S_OK},        {1, 100, S_OK},
-                 {0, 100, S_OK}, {1, 101, E_INVALIDARG}, {0, 101, E_INVALIDARG}, {2, 0, E_INVALIDARG},
-                 {-1, 0, E_INVALIDARG}};
+    } cases[] = {{0, 0, S_OK},           {1, 2, S_OK},         {1, -100, S_OK},
+                 {1, 100, S_OK},         {0, 100, S_OK},       {1, 101, E_INVALIDARG},
+                 {0, 101, E_INVALIDARG}, {2, 0, E_INVALIDARG}, {-1, 0, E_INVALIDARG}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.form << ", " << c.level);
         ASSERT_EQ(bitmap->PrepareLoad(0, 0), S_OK);
@@ -338,7 +357,9 @@ TEST_F(PersistedForms, DamagedRecordsAreRefusedAndChangeNothing)
         qToLittleEndian<quint16>(page, b.data() + 4);
         return b;
     };
-    const auto setFlags = [](Record &r, quint16 flags) { qToLittleEndian<quint16>(flags, r.payload("HEAD").data() + 8); };
+    const auto setFlags = [](Record &r, quint16 flags) {
+        qToLittleEndian<quint16>(flags, r.payload("HEAD").data() + 8);
+    };
     ASSERT_EQ(Record::parse(good).payload("HEAD")[8], char(2 | 4 | 8));
 
     struct Case {
@@ -348,12 +369,17 @@ TEST_F(PersistedForms, DamagedRecordsAreRefusedAndChangeNothing)
     } cases[] = {
         {"intact", [](Record &) {}, S_OK},
         {"no profile", [](Record &r) { r.chunks.removeAt(3); }, S_OK},
-        {"unknown type code", [&](Record &r) { r.payload("SRC ").replace(0, 2, srcHeader(9, 0, 0).left(2)); }, HR_ERROR_INVALID_DATA},
+        {"unknown type code", [&](Record &r) { r.payload("SRC ").replace(0, 2, srcHeader(9, 0, 0).left(2)); },
+         HR_ERROR_INVALID_DATA},
         {"type code of another format",
-         [&](Record &r) { r.payload("SRC ").replace(0, 2, srcHeader(BITMAP_FILE_JPEG, 0, 0).left(2)); }, HR_ERROR_INVALID_DATA},
-        {"unknown load flags", [&](Record &r) { r.payload("SRC ").replace(2, 2, srcHeader(0, 16, 0).mid(2, 2)); }, HR_ERROR_INVALID_DATA},
-        {"second page of a PNG", [&](Record &r) { r.payload("SRC ").replace(4, 2, srcHeader(0, 0, 1).mid(4, 2)); }, HR_ERROR_INVALID_DATA},
-        {"file of another picture", [&](Record &r) { r.payload("SRC ") = srcHeader(BITMAP_FILE_PNG, 0, 0) + otherPng; }, HR_ERROR_INVALID_DATA},
+         [&](Record &r) { r.payload("SRC ").replace(0, 2, srcHeader(BITMAP_FILE_JPEG, 0, 0).left(2)); },
+         HR_ERROR_INVALID_DATA},
+        {"unknown load flags", [&](Record &r) { r.payload("SRC ").replace(2, 2, srcHeader(0, 16, 0).mid(2, 2)); },
+         HR_ERROR_INVALID_DATA},
+        {"second page of a PNG", [&](Record &r) { r.payload("SRC ").replace(4, 2, srcHeader(0, 0, 1).mid(4, 2)); },
+         HR_ERROR_INVALID_DATA},
+        {"file of another picture", [&](Record &r) { r.payload("SRC ") = srcHeader(BITMAP_FILE_PNG, 0, 0) + otherPng; },
+         HR_ERROR_INVALID_DATA},
         {"file cut short", [](Record &r) { r.payload("SRC ").chop(20); }, HR_ERROR_INVALID_DATA},
         {"persisted picture as the file",
          [&](Record &r) { r.payload("SRC ") = srcHeader(BITMAP_FILE_PNG, 0, 0) + greyRecord; }, HR_ERROR_INVALID_DATA},
@@ -367,9 +393,10 @@ TEST_F(PersistedForms, DamagedRecordsAreRefusedAndChangeNothing)
         {"mask of another size", [&](Record &r) { r.payload("MASK") = otherPng; }, HR_ERROR_INVALID_DATA},
         {"file mask cut short", [](Record &r) { r.payload("TMSK").chop(13); }, HR_ERROR_INVALID_DATA},
         {"two masks", [](Record &r) { r.chunks.insert(1, r.chunks[1]); }, HR_ERROR_INVALID_DATA},
-        {"pixels and file of other sizes",
-         [&](Record &r) { r.payload("HEAD").replace(0, 8, le32(60) + le32(40)); }, HR_ERROR_INVALID_DATA},
-        {"empty picture with a file", [&](Record &r) { r.payload("HEAD").replace(0, 8, le32(0) + le32(0)); }, HR_ERROR_INVALID_DATA},
+        {"pixels and file of other sizes", [&](Record &r) { r.payload("HEAD").replace(0, 8, le32(60) + le32(40)); },
+         HR_ERROR_INVALID_DATA},
+        {"empty picture with a file", [&](Record &r) { r.payload("HEAD").replace(0, 8, le32(0) + le32(0)); },
+         HR_ERROR_INVALID_DATA},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,7 +511,8 @@ QByteArray recordDigests()
         EXPECT_EQ(stream->LoadFromStream(MakeCom<CBytes_IStream>(&copy).get(), flags), S_OK);
         return bitmap;
     };
-    ComPtr<IBitmap> colour = loaded(png, 24), grey = loaded(png, 8), masked = loaded(png, 24), changed = loaded(png, 24);
+    ComPtr<IBitmap> colour = loaded(png, 24), grey = loaded(png, 8), masked = loaded(png, 24),
+                    changed = loaded(png, 24);
     EXPECT_EQ(masked->SetMaskColor(0x000000FF), S_OK);
     EXPECT_EQ(changed->Invert(), S_OK);
     QByteArray jpeg;
@@ -532,7 +560,8 @@ TEST_F(PersistedDigests, EqualInAnotherProcessAndWithoutVectorUnits)
         std::printf("digests:%s\n", mine.toHex().constData());
         return;
     }
-    const QStringList noVectors{"JSIMD_FORCENONE=1", "OPENCV_CPU_DISABLE=SSE4_1,SSE4_2,POPCNT,AVX,FP16,AVX2,FMA3,AVX512F"};
+    const QStringList noVectors{"JSIMD_FORCENONE=1",
+                                "OPENCV_CPU_DISABLE=SSE4_1,SSE4_2,POPCNT,AVX,FP16,AVX2,FMA3,AVX512F"};
     for (const QStringList &extra : {QStringList(), noVectors}) {
         SCOPED_TRACE(extra.join(' ').toStdString());
         QProcess child;

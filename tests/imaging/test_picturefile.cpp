@@ -91,11 +91,8 @@ TEST_F(PictureFile, TheContentDecidesTheFormat)
         const char *source;
         const char *misnamed;
     } cases[] = {
-        {"rgb.bmp", "bmp-named.png"},
-        {"rgb.png", "png-named.bmp"},
-        {"trns.gif", "gif-named.tga"},
-        {"rgb.tga", "tga-named.gif"},
-        {"rgb.webp", "webp-named.jpg"},
+        {"rgb.bmp", "bmp-named.png"}, {"rgb.png", "png-named.bmp"},   {"trns.gif", "gif-named.tga"},
+        {"rgb.tga", "tga-named.gif"}, {"rgb.webp", "webp-named.jpg"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.misnamed);

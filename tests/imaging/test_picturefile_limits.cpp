@@ -69,14 +69,14 @@ QByteArray greyPng(uint32_t width, uint32_t height, const QByteArray &before = {
 // A BMP header (BITMAPINFOHEADER, 24 bits) for a picture of width x height, without pixels.
 QByteArray bmpHeader(int32_t width, int32_t height)
 {
-    return "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) +
-           le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+    return "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) +
+           le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
 }
 
 QByteArray gifHeader(uint16_t width, uint16_t height)
 {
-    return "GIF89a" + le16(width) + le16(height) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, 0) + "," +
-           le16(0) + le16(0) + le16(width) + le16(height) + QByteArray("\x00\x02\x02\x4C\x01\x00\x3B", 7);
+    return "GIF89a" + le16(width) + le16(height) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, 0) + "," + le16(0) +
+           le16(0) + le16(width) + le16(height) + QByteArray("\x00\x02\x02\x4C\x01\x00\x3B", 7);
 }
 
 QByteArray tgaHeader(uint16_t width, uint16_t height)
@@ -105,7 +105,8 @@ TEST_F(PictureFileLimits, BombsAreRefusedBeforeTheirMemoryIsTaken)
         QByteArray bytes;
         int64_t maxPixels; // the limit in force; 0 for the default
     } cases[] = {
-        {"PNG of 100000 x 100000", kPngSignature + ihdr(100000, 100000, 8, 0) + chunk("IDAT", zlibOf(QByteArray(1000, 0))), 0},
+        {"PNG of 100000 x 100000",
+         kPngSignature + ihdr(100000, 100000, 8, 0) + chunk("IDAT", zlibOf(QByteArray(1000, 0))), 0},
         {"PNG of 30000 x 30000", kPngSignature + ihdr(30000, 30000) + chunk("IDAT", zlibOf("\0")), 0},
         {"PNG inflating to 64 MP above a 1 MP limit", greyPng(8000, 8000), 1'000'000},
         {"PNG chunk claiming 2 GB", kPngSignature + ihdr(1, 1) + chunk("abCd", "x", 0x7FFFFFF0) + chunk("IEND", {}), 0},
@@ -142,7 +143,8 @@ TEST_F(PictureFileLimits, TheLimitsHoldForEveryFormat)
     };
     for (const char *file : {"rgb.png", "interlaced.png", "rgb.bmp", "trns.gif", "pil.ico", "rgb.tga", "rgb.webp"}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(file) + " within " + std::to_string(c.pixels) + " px, " + std::to_string(c.bytes) + " bytes");
+            SCOPED_TRACE(std::string(file) + " within " + std::to_string(c.pixels) + " px, " + std::to_string(c.bytes) +
+                         " bytes");
             PictureLimitsScope limits(c.pixels, c.bytes);
             ComPtr<IBitmap> bitmap = newBitmap();
             EXPECT_EQ(bitmap->LoadFile(wide(path(file)).c_str(), 0), c.hr);
@@ -151,7 +153,10 @@ TEST_F(PictureFileLimits, TheLimitsHoldForEveryFormat)
 }
 
 // The offset of a chunk's data in a PNG.
-int chunkData(const QByteArray &png, const char *tag) { return png.indexOf(tag) + 4; }
+int chunkData(const QByteArray &png, const char *tag)
+{
+    return png.indexOf(tag) + 4;
+}
 
 TEST_F(PictureFileLimits, DamagedPngIsNotLoaded)
 {
@@ -211,7 +216,8 @@ TEST_F(PictureFileLimits, IconWhoseEntryOverrunsTheFileIsNotLoaded)
     for (const quint32 extra : {1u, 0x7FFFFFF0u}) {
         SCOPED_TRACE(extra);
         QByteArray damaged = icon;
-        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(icon.constData() + kLength) + extra, damaged.data() + kLength);
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(icon.constData() + kLength) + extra,
+                                 damaged.data() + kLength);
         ComPtr<IBitmap> bitmap = newBitmap();
         EXPECT_EQ(loadFromStream(bitmap.get(), damaged), HR_ERROR_INVALID_DATA);
     }

@@ -56,9 +56,9 @@ TEST_F(PictureFileWrite, PilReadsEveryPngWeWrite)
     } cases[] = {
         {"rgb.png", 24, BITMAP_FILE_PNG, 24, -1, "RGB"},
         {"rgb.png", 24, BITMAP_FILE_PNG, 8, 1, "L"},
-        {"rgb.png", 24, BITMAP_FILE_PNG, 0, 9, "RGB"},       // as the picture is
-        {"grey.png", 0, BITMAP_FILE_PNG, 0, 0, "L"},         // as the picture is
-        {"rgba.png", 24, BITMAP_FILE_PNG, 24, 6, "RGBA"},    // alpha = 255 - mask
+        {"rgb.png", 24, BITMAP_FILE_PNG, 0, 9, "RGB"},    // as the picture is
+        {"grey.png", 0, BITMAP_FILE_PNG, 0, 0, "L"},      // as the picture is
+        {"rgba.png", 24, BITMAP_FILE_PNG, 24, 6, "RGBA"}, // alpha = 255 - mask
         {"rgba.png", 24, BITMAP_FILE_PNG, 8, 6, "LA"},
         {"rgb-trns.png", 24, BITMAP_FILE_PNG, 24, 2, "RGBA"}, // a key colour's mask
         {"palette.png", 0, BITMAP_FILE_PNG_ARCHIVE, 24, -1, "RGB"},

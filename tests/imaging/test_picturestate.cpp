@@ -126,8 +126,7 @@ TEST_F(PictureState, CopyFailuresLeaveTheTarget)
     } cases[] = {
         {"CopyFrom an empty picture", [&](IBitmap *t) { return t->CopyFrom(empty.get()); }, E_INVALIDARG},
         {"CopyFrom null", [&](IBitmap *t) { return t->CopyFrom(nullptr); }, E_POINTER},
-        {"CopyRect of an empty picture", [&](IBitmap *t) { return t->CopyRect(empty.get(), &outside); },
-         E_INVALIDARG},
+        {"CopyRect of an empty picture", [&](IBitmap *t) { return t->CopyRect(empty.get(), &outside); }, E_INVALIDARG},
         {"CopyRect wholly outside", [&](IBitmap *t) { return t->CopyRect(source.get(), &outside); }, E_INVALIDARG},
         {"CopyRect upside down", [&](IBitmap *t) { return t->CopyRect(source.get(), &inverted); }, E_INVALIDARG},
         {"CopyRect without a rect", [&](IBitmap *t) { return t->CopyRect(source.get(), nullptr); }, E_POINTER},
@@ -217,12 +216,28 @@ TEST_F(PictureState, IdentityTable)
         bool equal;
     } cases[] = {
         {"the same file loaded twice", load, load, true},
-        {"the same chain twice", then([](IBitmap *b) { b->Invert(); b->SetMaskColor(0); b->MakeGrey(); }),
-         then([](IBitmap *b) { b->Invert(); b->SetMaskColor(0); b->MakeGrey(); }), true},
+        {"the same chain twice", then([](IBitmap *b) {
+             b->Invert();
+             b->SetMaskColor(0);
+             b->MakeGrey();
+         }),
+         then([](IBitmap *b) {
+             b->Invert();
+             b->SetMaskColor(0);
+             b->MakeGrey();
+         }),
+         true},
         {"a copy", load, copied([](IBitmap *t, IBitmap *s) { return t->CopyFrom(s); }), true},
         {"another operation", then([](IBitmap *b) { b->Invert(); }), then([](IBitmap *b) { b->MakeGrey(); }), false},
-        {"the same operations in another order", then([](IBitmap *b) { b->Invert(); b->MakeGrey(); }),
-         then([](IBitmap *b) { b->MakeGrey(); b->Invert(); }), false},
+        {"the same operations in another order", then([](IBitmap *b) {
+             b->Invert();
+             b->MakeGrey();
+         }),
+         then([](IBitmap *b) {
+             b->MakeGrey();
+             b->Invert();
+         }),
+         false},
         {"another key colour", then([](IBitmap *b) { b->SetMaskColor(0); }),
          then([](IBitmap *b) { b->SetMaskColor(1); }), false},
         {"another rect", copied([&](IBitmap *t, IBitmap *s) { return t->CopyRect(s, &left); }),

@@ -73,7 +73,7 @@ ole = olefile.OleFileIO(sys.argv[1])
 print(json.dumps(['%s:%d' % (e[1], hvzd.walk(ole.openstream(e).read())['count'])
                   for e in sorted(ole.listdir()) if e[0] == '@Images']))
 )",
-                                                   {path("template.tgt"), TEST_SOURCE_DIR}))
+                                              {path("template.tgt"), TEST_SOURCE_DIR}))
             .array();
     }
 
@@ -187,9 +187,9 @@ TEST_F(PrintScriptTest, AFailedAddKeepsTheStoredDesignAndADamagedOneLoadsNothing
     EXPECT_EQ(widthOf(image.get()), 10);
 
     ComPtr<IStream> stream;
-    ASSERT_EQ(m_images->CreateStream(u"Broken", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                     stream.put()),
-              S_OK);
+    ASSERT_EQ(
+        m_images->CreateStream(u"Broken", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put()),
+        S_OK);
     ULONG written = 0;
     ASSERT_EQ(stream->Write("HVZD\1\0\5\0\0\0", 10, &written), S_OK);
     stream = nullptr;
@@ -229,7 +229,7 @@ def name(key):
     return '#' + hashlib.md5(key.encode('utf-16-le')).hexdigest()[:30]
 print(json.dumps([name(k) for k in json.loads(sys.argv[1])]))
 )",
-                                                                  {QJsonDocument(keys).toJson(QJsonDocument::Compact)}))
+                                                               {QJsonDocument(keys).toJson(QJsonDocument::Compact)}))
                                     .array();
     ASSERT_EQ(expected.size(), int(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -61,8 +61,8 @@ public:
         return region;
     }
     // Parses the whole design into renderer with region {1, page frame}.
-    template <class T> static HRESULT renderInto(const ComPtr<IImageRender> &renderer, const ComPtr<T> &design,
-                                                LONG flags = kRenderLayout)
+    template <class T>
+    static HRESULT renderInto(const ComPtr<IImageRender> &renderer, const ComPtr<T> &design, LONG flags = kRenderLayout)
     {
         const RenderContext context{};
         const THvzFrame target = pageFrame(design);
@@ -134,8 +134,9 @@ public:
         }
     }
 
-    template <class T> static void add(const ComPtr<IImageItems> &list, const ComPtr<T> &item, const THvzFrame &frame,
-                                       const THvzRegion *clip = nullptr)
+    template <class T>
+    static void add(const ComPtr<IImageItems> &list, const ComPtr<T> &item, const THvzFrame &frame,
+                    const THvzRegion *clip = nullptr)
     {
         EXPECT_EQ(list->Add(Variant(), nullptr, &frame, clip, as<IImage>(item).get()), S_OK);
     }
@@ -355,7 +356,8 @@ TEST_F(Render, RefusesBadArgumentsAndLeavesTheRendererAsItWas)
                  {"no target", renderer.get(), 0, &context, nullptr, E_POINTER}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DocumentTest::imageOf(d.design)->Render(c.renderer, c.parentPart, c.context, c.target, nullptr, 0), c.hr);
+        EXPECT_EQ(DocumentTest::imageOf(d.design)->Render(c.renderer, c.parentPart, c.context, c.target, nullptr, 0),
+                  c.hr);
         EXPECT_EQ(countOf(renderer), 9);
     }
 
@@ -501,7 +503,11 @@ THvzFrame placeOnPage(const THvzFrame &child, const THvzFrame &placement, bool h
 {
     const double px = placement.w * (child.cx - 0.5) + placement.cx;
     const double py = placement.h * (child.cy - 0.5) + placement.cy;
-    THvzFrame f{placement.units, px, py, placement.w * child.w, placement.h * child.h,
+    THvzFrame f{placement.units,
+                px,
+                py,
+                placement.w * child.w,
+                placement.h * child.h,
                 std::fmod(child.rotation + placement.rotation, 1.0)};
     if (placement.rotation == 0.25) {
         f.cx = placement.cx - placement.cy + py;
@@ -547,8 +553,8 @@ TEST_F(Render, CompoundLayoutTakesEachComponentsTopLevelItems)
         for (const Part &p : parts) {
             if (p.parent < 0 || identity(parts[size_t(p.parent)].image) != identity(component.image))
                 continue;
-            const bool hole = answers(p.image.get(), IID_IPictureHolder)
-                              && !answers(p.image.get(), IID_ILabeledImageItem);
+            const bool hole =
+                answers(p.image.get(), IID_IPictureHolder) && !answers(p.image.get(), IID_ILabeledImageItem);
             const THvzFrame frame = placeOnPage(p.frame, component.placement, hole);
             THvzRegion clip = p.clip;
             if (clip.kind == 1)

@@ -155,8 +155,8 @@ TEST_F(Scaling, TheMaskScalesBilinearlyWithThePixels)
             ASSERT_EQ((bitmap.get()->*call)(size.width(), size.height(), 24), S_OK);
             const QString after = savedForPil(maskOf(bitmap.get()).get(), "after.tif", 8);
             const QList<QByteArray> measured =
-                python(kCompare, {before, after, "bilinear", QString::number(size.width()),
-                                  QString::number(size.height())})
+                python(kCompare,
+                       {before, after, "bilinear", QString::number(size.width()), QString::number(size.height())})
                     .split(' ');
             EXPECT_LE(measured[0].toDouble(), 1);
         }
@@ -424,12 +424,10 @@ QByteArray scalingDigests(const QString &photo)
 {
     const std::function<HRESULT(IBitmap *)> scalings[] = {
         [](IBitmap *b) { return b->Resample(1024, 682, 24); }, // the draft of 24 MP (3:2) in 2 MiB
-        [](IBitmap *b) { return b->Resample(181, 120, 24); },  // an import thumbnail
-        [](IBitmap *b) { return b->Resample(750, 500, 24); },  // a whole factor
-        [](IBitmap *b) { return b->Resample(3001, 1999, 24); },
-        [](IBitmap *b) { return b->Resample(2500, 900, 8); },
-        [](IBitmap *b) { return b->Resize(1024, 682, 24); },
-        [](IBitmap *b) { return b->Resize(2999, 2001, 8); },
+        [](IBitmap *b) { return b->Resample(181, 120, 24); }, // an import thumbnail
+        [](IBitmap *b) { return b->Resample(750, 500, 24); }, // a whole factor
+        [](IBitmap *b) { return b->Resample(3001, 1999, 24); },    [](IBitmap *b) { return b->Resample(2500, 900, 8); },
+        [](IBitmap *b) { return b->Resize(1024, 682, 24); },       [](IBitmap *b) { return b->Resize(2999, 2001, 8); },
         [](IBitmap *b) { return b->ReduceToPixels(300'000, 24); },
     };
     QByteArray lines;

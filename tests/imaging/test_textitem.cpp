@@ -10,7 +10,10 @@ namespace {
 using TextItem = TextTest;
 using Edit = std::function<void(const ComPtr<ITextItem> &)>;
 
-std::string str(const QString &s) { return s.toStdString(); }
+std::string str(const QString &s)
+{
+    return s.toStdString();
+}
 
 // Text "abcdefghij": plain 0-1, bold 2-3, bold italic 4-5, italic 6-7, plain from 8 (mark at 10).
 ComPtr<ITextItem> mixed()
@@ -60,25 +63,41 @@ TEST_F(TextItem, RunsFollowFormatsAndEdits)
     const Case cases[] = {
         {"bold over a mixed range", {}, "abcdefghij\r", "0: 2:B 4:BI 6:I 8:"},
         {"clearing bold over everything joins runs", {setFormat(0, -1, bold(false))}, "abcdefghij\r", "0: 4:I 8:"},
-        {"a format equal to its neighbours disappears", {setFormat(6, 2, italic(false)), setFormat(4, 2, italic(false))},
-         "abcdefghij\r", "0: 2:B 6:"},
-        {"a range past the end stops at the mark", {setFormat(9, 0x7FFFFFFF, bold())}, "abcdefghij\r",
+        {"a format equal to its neighbours disappears",
+         {setFormat(6, 2, italic(false)), setFormat(4, 2, italic(false))},
+         "abcdefghij\r",
+         "0: 2:B 6:"},
+        {"a range past the end stops at the mark",
+         {setFormat(9, 0x7FFFFFFF, bold())},
+         "abcdefghij\r",
          "0: 2:B 4:BI 6:I 8: 9:B"},
         {"delete across three runs", {removeRange(3, 4)}, "abchij\r", "0: 2:B 3:I 4:"},
-        {"delete of a whole run joins equal neighbours", {setFormat(8, 1, bold()), removeRange(4, 4)},
-         "abcdij\r", "0: 2:B 5:"},
+        {"delete of a whole run joins equal neighbours",
+         {setFormat(8, 1, bold()), removeRange(4, 4)},
+         "abcdij\r",
+         "0: 2:B 5:"},
         {"delete of everything keeps the mark in the last format", {removeRange(0, -1)}, "\r", "0:"},
         {"typing inside a run takes its format", {typeAt(5, "xy")}, "abcdexyfghij\r", "0: 2:B 4:BI 8:I 10:"},
         {"typing one at a time", {typeEach(5, "xy")}, "abcdexyfghij\r", "0: 2:B 4:BI 8:I 10:"},
-        {"formats and deletes after typing one at a time", {typeEach(5, "xy"), setFormat(9, 1, bold()), removeRange(0, 1)},
-         "bcdexyfghij\r", "0: 1:B 3:BI 7:I 8:BI 9:"},
-        {"typing one at a time in two places", {typeEach(1, "xy"), typeEach(9, "z")}, "axybcdefgzhij\r",
+        {"formats and deletes after typing one at a time",
+         {typeEach(5, "xy"), setFormat(9, 1, bold()), removeRange(0, 1)},
+         "bcdexyfghij\r",
+         "0: 1:B 3:BI 7:I 8:BI 9:"},
+        {"typing one at a time in two places",
+         {typeEach(1, "xy"), typeEach(9, "z")},
+         "axybcdefgzhij\r",
          "0: 4:B 6:BI 8:I 11:"},
-        {"typing after a run boundary takes the format before it", {typeAt(4, "x")}, "abcdxefghij\r",
+        {"typing after a run boundary takes the format before it",
+         {typeAt(4, "x")},
+         "abcdxefghij\r",
          "0: 2:B 5:BI 7:I 9:"},
-        {"typing at the start takes the first character's format", {typeAt(0, "x")}, "xabcdefghij\r",
+        {"typing at the start takes the first character's format",
+         {typeAt(0, "x")},
+         "xabcdefghij\r",
          "0: 3:B 5:BI 7:I 9:"},
-        {"a pasted paragraph keeps the runs after it in place", {typeAt(6, "1\r2")}, "abcdef1\r2ghij\r",
+        {"a pasted paragraph keeps the runs after it in place",
+         {typeAt(6, "1\r2")},
+         "abcdef1\r2ghij\r",
          "0: 2:B 4:BI 9:I 11:"},
     };
     for (const Case &c : cases) {
@@ -357,9 +376,16 @@ TEST_F(TextItem, FontRecordAndText)
 TEST_F(TextItem, InterfacesOfTheItem)
 {
     const ComPtr<ITextItem> item = newItem();
-    const IID answered[] = {IID_ITextItem,         IID_IRichText,    IID_IRichTextParagraphs, IID_ITextItem2,
-                            IID_ITextItem3,        IID_ITextItemOptions, IPersistStream::iid(), IID_IDispatch,
-                            IID_IImage,            IConnectionPointContainer::iid()};
+    const IID answered[] = {IID_ITextItem,
+                            IID_IRichText,
+                            IID_IRichTextParagraphs,
+                            IID_ITextItem2,
+                            IID_ITextItem3,
+                            IID_ITextItemOptions,
+                            IPersistStream::iid(),
+                            IID_IDispatch,
+                            IID_IImage,
+                            IConnectionPointContainer::iid()};
     ComPtr<IUnknown> identity;
     ASSERT_EQ(item.query(identity), S_OK);
     for (const IID &iid : answered) {

@@ -163,9 +163,10 @@ TEST_F(TextItemStore, AnIndependentReaderParsesTheRecord)
         const char *face;
         int colour, opacity;
     };
-    const Run expectedRuns[] = {
-        {0, 1, "Times New Roman", 0, 255}, {5, 0, "Times New Roman", 0, 255}, {6, 0, "Arial", 0x336699, 100},
-        {10, 0, "Times New Roman", 0, 255}};
+    const Run expectedRuns[] = {{0, 1, "Times New Roman", 0, 255},
+                                {5, 0, "Times New Roman", 0, 255},
+                                {6, 0, "Arial", 0x336699, 100},
+                                {10, 0, "Times New Roman", 0, 255}};
     const QJsonArray runs = got["runs"].toArray();
     ASSERT_EQ(runs.size(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -205,7 +206,7 @@ TEST_F(TextItemStore, AnIndependentReaderParsesTheRecord)
 
 // A record taken apart into its chunks, to be damaged and put together again.
 struct Record {
-    QByteArray head; // magic and version
+    QByteArray head;                             // magic and version
     QList<QPair<QByteArray, QByteArray>> chunks; // without the end chunk
 
     explicit Record(const QByteArray &bytes) : head(bytes.left(6))
@@ -240,7 +241,10 @@ struct Record {
     }
 };
 
-void putInt(QByteArray &bytes, int at, qint32 value) { qToLittleEndian<qint32>(value, bytes.data() + at); }
+void putInt(QByteArray &bytes, int at, qint32 value)
+{
+    qToLittleEndian<qint32>(value, bytes.data() + at);
+}
 
 TEST_F(TextItemStore, DamagedRecordsFailAndLeaveTheItemAsItWas)
 {
@@ -278,9 +282,12 @@ TEST_F(TextItemStore, DamagedRecordsFailAndLeaveTheItemAsItWas)
          HR_ERROR_INVALID_DATA},
         {"a paragraph inside a paragraph", [](Record &r) { putInt(r.payload("PARA"), kPara2, 2); },
          HR_ERROR_INVALID_DATA},
-        {"a paragraph beyond the text", [](Record &r) { putInt(r.payload("PARA"), kPara2, 9); },
-         HR_ERROR_INVALID_DATA},
-        {"a paragraph missing", [](Record &r) { r.payload("PARA") = r.payload("PARA").left(kPara2); putInt(r.payload("PARA"), 0, 1); },
+        {"a paragraph beyond the text", [](Record &r) { putInt(r.payload("PARA"), kPara2, 9); }, HR_ERROR_INVALID_DATA},
+        {"a paragraph missing",
+         [](Record &r) {
+             r.payload("PARA") = r.payload("PARA").left(kPara2);
+             putInt(r.payload("PARA"), 0, 1);
+         },
          HR_ERROR_INVALID_DATA},
         {"alignment 3", [](Record &r) { putInt(r.payload("PARA"), kPara2 + 12, 3); }, HR_ERROR_INVALID_DATA},
         {"a caret past the mark", [](Record &r) { putInt(r.payload("EDIT"), 0, 5); }, HR_ERROR_INVALID_DATA},

@@ -67,7 +67,10 @@ TEST_F(Tiff, EveryLayoutLoadsAsItsMakersReadIt)
     }
 }
 
-QByteArray md5(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+QByteArray md5(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
 
 TEST_F(Tiff, PagesAreFoundBySize)
 {

@@ -51,15 +51,22 @@ TEST_F(TiffLimits, BombsAreRefusedBeforeTheirMemoryIsTaken)
         {"20000 x 20000 in LZW, 64 bytes of data", onePage(20000, 20000, small, {{259, Builder::Short, {5}}})},
         {"strip beyond the end of the file", onePage(8, 8, small, {{273, Builder::Long, {1 << 30}}})},
         // libtiff mends the byte counts of one uncompressed strip from the file; compressed ones stay.
-        {"strip byte count beyond the end", onePage(8, 8, small, {{259, Builder::Short, {5}}, {279, Builder::Long, {0xFFFFFFF0}}})},
+        {"strip byte count beyond the end",
+         onePage(8, 8, small, {{259, Builder::Short, {5}}, {279, Builder::Long, {0xFFFFFFF0}}})},
         {"zero strip byte count", onePage(8, 8, small, {{259, Builder::Short, {5}}, {279, Builder::Long, {0}}})},
         {"one strip for 10000 strips of rows", onePage(100, 10000, QByteArray(100, 0), {{278, Builder::Long, {1}}})},
-        {"tiles of 2^20 x 2^20", onePage(64, 64, small, {{322, Builder::Long, {1 << 20}}, {323, Builder::Long, {1 << 20}}, {324, Builder::Long, {0}, 0}, {325, Builder::Long, {64}}})},
+        {"tiles of 2^20 x 2^20", onePage(64, 64, small,
+                                         {{322, Builder::Long, {1 << 20}},
+                                          {323, Builder::Long, {1 << 20}},
+                                          {324, Builder::Long, {0}, 0},
+                                          {325, Builder::Long, {64}}})},
         {"32-bit samples", onePage(4, 4, small, {{258, Builder::Short, {32}}})},
         {"floating-point samples", onePage(4, 4, small, {{339, Builder::Short, {3}}})},
-        {"4-bit palette without a colour map", onePage(8, 8, small, {{258, Builder::Short, {4}}, {262, Builder::Short, {3}}})},
+        {"4-bit palette without a colour map",
+         onePage(8, 8, small, {{258, Builder::Short, {4}}, {262, Builder::Short, {3}}})},
         {"unread compression", onePage(8, 8, small, {{259, Builder::Short, {34712}}})},
-        {"no photometric interpretation", [&] {
+        {"no photometric interpretation",
+         [&] {
              Builder b;
              Builder::Directory d = Builder::page(8, 8, b.addBlock(small), 64);
              d.entries.erase(d.entries.begin() + 4);
@@ -100,7 +107,8 @@ TEST_F(TiffLimits, TheLimitsHoldForTiff)
     };
     for (const char *file : {"rgb-lzw.tif", "rgb-tiles-separate.tif", "rgb-jpeg.tif", "rgba.tif", "ycbcr.tif"}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(file) + " within " + std::to_string(c.pixels) + " px, " + std::to_string(c.bytes) + " bytes");
+            SCOPED_TRACE(std::string(file) + " within " + std::to_string(c.pixels) + " px, " + std::to_string(c.bytes) +
+                         " bytes");
             PictureLimitsScope limits(c.pixels, c.bytes);
             ComPtr<IBitmap> bitmap = newBitmap();
             EXPECT_EQ(bitmap->LoadFile(wide(path(file)).c_str(), 0), c.hr);
@@ -165,7 +173,10 @@ TEST_F(TiffLimits, TruncatedFilesNeverGiveAPartPicture)
 }
 
 // A page whose LZW strip holds bytes that are no LZW codes.
-QByteArray garbageLzw(const QByteArray &bytes) { return onePage(64, 64, bytes.left(100), {{259, Builder::Short, {5}}}); }
+QByteArray garbageLzw(const QByteArray &bytes)
+{
+    return onePage(64, 64, bytes.left(100), {{259, Builder::Short, {5}}});
+}
 
 TEST_F(TiffLimits, EachOpenKeepsItsOwnMessagesAndPrintsNone)
 {
@@ -173,7 +184,8 @@ TEST_F(TiffLimits, EachOpenKeepsItsOwnMessagesAndPrintsNone)
     const QByteArray good = fileBytes(path("rgb-lzw.tif"));
     const QByteArray other = fileBytes(path("rgb-tiles-separate.tif"));
     const QByteArray damagedLzw = garbageLzw(good);
-    const QByteArray outside = onePage(8, 8, QByteArray(64, 0), {{259, Builder::Short, {5}}, {273, Builder::Long, {1 << 30}}});
+    const QByteArray outside =
+        onePage(8, 8, QByteArray(64, 0), {{259, Builder::Short, {5}}, {273, Builder::Long, {1 << 30}}});
     const QByteArray inputs[4] = {good, damagedLzw, other, outside};
 
     // Each input alone: its result and its text; stderr stays empty while libtiff complains.

@@ -46,7 +46,10 @@ public:
         f.effects = effects;
         return f;
     }
-    static CharFormat96 bold(bool on = true) { return effects(CharFormat96::MaskBold, on ? CharFormat96::EffectBold : 0); }
+    static CharFormat96 bold(bool on = true)
+    {
+        return effects(CharFormat96::MaskBold, on ? CharFormat96::EffectBold : 0);
+    }
     static CharFormat96 italic(bool on = true)
     {
         return effects(CharFormat96::MaskItalic, on ? CharFormat96::EffectItalic : 0);

@@ -16,11 +16,14 @@ struct Conversion {
 TEST(ConvertUnits, ConvertsBetweenInchesMillimetresAndTwipsAndLeavesOtherCodes)
 {
     const Conversion cases[] = {
-        {1.0, UnitInches, UnitMillimetres, 25.4},   {127.0, UnitMillimetres, UnitInches, 5.0},
-        {2.0, UnitInches, UnitTwips, 2880.0},       {2880.0, UnitTwips, UnitInches, 2.0},
+        {1.0, UnitInches, UnitMillimetres, 25.4},
+        {127.0, UnitMillimetres, UnitInches, 5.0},
+        {2.0, UnitInches, UnitTwips, 2880.0},
+        {2880.0, UnitTwips, UnitInches, 2.0},
         {1.0, UnitMillimetres, UnitTwips, 56.69291338582677},
         {56.69291338582677, UnitTwips, UnitMillimetres, 1.0},
-        {7.5, UnitInches, UnitInches, 7.5},         {7.5, 2, UnitInches, 7.5},
+        {7.5, UnitInches, UnitInches, 7.5},
+        {7.5, 2, UnitInches, 7.5},
         {7.5, UnitMillimetres, 6, 7.5},
     };
     for (const Conversion &c : cases)
@@ -76,16 +79,18 @@ TEST(CutMarksSplit, MarksInMillimetresGiveThePiecesInTheCallersInches)
 
 TEST(CutMarksSplit, SoftMarksBecomePositionsFromThePiecesStart)
 {
-    expectPieces(marks(true, UnitInches, {{2, false, false}, {5, true, false}, {7, false, false}}).Split(UnitInches, 10, 8),
-                 {{2.5, 4, 5, 8, {2}, false}, {7.5, 4, 5, 8, {2}, false}}, 1);
+    expectPieces(
+        marks(true, UnitInches, {{2, false, false}, {5, true, false}, {7, false, false}}).Split(UnitInches, 10, 8),
+        {{2.5, 4, 5, 8, {2}, false}, {7.5, 4, 5, 8, {2}, false}}, 1);
 }
 
 TEST(CutMarksSplit, MarksAtTheEdgesMakeNoEmptyPiecesAndTheFirstMarkPastTheEndGivesItsFlag)
 {
     expectPieces(marks(true, UnitInches, {{0, true, true}}).Split(UnitInches, 10, 8), {{5, 4, 10, 8, {}, false}}, 1);
     expectPieces(marks(true, UnitInches, {{10, true, true}}).Split(UnitInches, 10, 8), {{5, 4, 10, 8, {}, true}}, 1);
-    expectPieces(marks(true, UnitInches, {{4, true, true}, {12, false, true}, {14, true, false}}).Split(UnitInches, 10, 8),
-                 {{2, 4, 4, 8, {}, true}, {7, 4, 6, 8, {}, true}}, 1);
+    expectPieces(
+        marks(true, UnitInches, {{4, true, true}, {12, false, true}, {14, true, false}}).Split(UnitInches, 10, 8),
+        {{2, 4, 4, 8, {}, true}, {7, 4, 6, 8, {}, true}}, 1);
 }
 
 TEST(CutMarksSplit, VerticalMarksStackThePieces)

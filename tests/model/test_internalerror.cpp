@@ -86,17 +86,18 @@ TEST_F(InternalError, ReportsAreAppendedOnTheDesktopAndShown)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(caption, "Tessalin");
     EXPECT_EQ(detail, "detailsvalues.cpp(42): second");
-    EXPECT_TRUE(message.startsWith("Sorry! An internal error occurred saving this file.\n\n"
-                                   "The information below has been saved to `Tessalin Internal Error.txt' on your Desktop."));
+    EXPECT_TRUE(
+        message.startsWith("Sorry! An internal error occurred saving this file.\n\n"
+                           "The information below has been saved to `Tessalin Internal Error.txt' on your Desktop."));
     EXPECT_TRUE(message.endsWith("asap.\n\nYou should do File - Save to try again as soon as possible."));
 
     QFile file(reportPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString content = QString::fromUtf8(file.readAll());
-    const QRegularExpression expected(
-        "^earlier report\n"
-        "--- \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d --- Internal Error ---\ndetailsvalues.cpp\\(42\\): count\\[1\\] != size\\[2\\]\n"
-        "--- [0-9/: ]+ --- Internal Error ---\ndetailsvalues.cpp\\(42\\): second\n$");
+    const QRegularExpression expected("^earlier report\n"
+                                      "--- \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d --- Internal Error "
+                                      "---\ndetailsvalues.cpp\\(42\\): count\\[1\\] != size\\[2\\]\n"
+                                      "--- [0-9/: ]+ --- Internal Error ---\ndetailsvalues.cpp\\(42\\): second\n$");
     EXPECT_TRUE(expected.match(content).hasMatch()) << content.toStdString();
 }
 

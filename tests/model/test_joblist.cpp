@@ -67,24 +67,56 @@ Step Add(const char *id, const char *name, const char *label, const char *key, c
 {
     return {Step::Add, {id, name, label, key, gid, flag, ""}};
 }
-Step Remove(const char *id) { return {Step::Remove, {id, "", "", "", "", false, ""}}; }
-Step SetLabel(const char *id, const char *label) { return {Step::SetLabel, {id, "", label, "", "", false, ""}}; }
-Step SetKey(const char *id, const char *key) { return {Step::SetKey, {id, "", "", key, "", false, ""}}; }
-Step SetName(const char *id, const char *name) { return {Step::SetName, {id, name, "", "", "", false, ""}}; }
-Step SetGlobalId(const char *id, const char *gid) { return {Step::SetGlobalId, {id, "", "", "", gid, false, ""}}; }
-Step SetFlag(const char *id, bool flag) { return {Step::SetFlag, {id, "", "", "", "", flag, ""}}; }
+Step Remove(const char *id)
+{
+    return {Step::Remove, {id, "", "", "", "", false, ""}};
+}
+Step SetLabel(const char *id, const char *label)
+{
+    return {Step::SetLabel, {id, "", label, "", "", false, ""}};
+}
+Step SetKey(const char *id, const char *key)
+{
+    return {Step::SetKey, {id, "", "", key, "", false, ""}};
+}
+Step SetName(const char *id, const char *name)
+{
+    return {Step::SetName, {id, name, "", "", "", false, ""}};
+}
+Step SetGlobalId(const char *id, const char *gid)
+{
+    return {Step::SetGlobalId, {id, "", "", "", gid, false, ""}};
+}
+Step SetFlag(const char *id, bool flag)
+{
+    return {Step::SetFlag, {id, "", "", "", "", flag, ""}};
+}
 
 void Apply(TestList &list, const Step &step)
 {
     const Record &r = step.record;
     switch (step.kind) {
-    case Step::Add: list.Add(r); break;
-    case Step::Remove: list.Remove(r.id); break;
-    case Step::SetName: list.Set<&Record::name>(r.id, r.name); break;
-    case Step::SetLabel: list.Set<&Record::label>(r.id, r.label); break;
-    case Step::SetKey: list.Set<&Record::key>(r.id, r.key); break;
-    case Step::SetGlobalId: list.Set<&Record::globalId>(r.id, r.globalId); break;
-    case Step::SetFlag: list.Set<&Record::flag>(r.id, r.flag); break;
+    case Step::Add:
+        list.Add(r);
+        break;
+    case Step::Remove:
+        list.Remove(r.id);
+        break;
+    case Step::SetName:
+        list.Set<&Record::name>(r.id, r.name);
+        break;
+    case Step::SetLabel:
+        list.Set<&Record::label>(r.id, r.label);
+        break;
+    case Step::SetKey:
+        list.Set<&Record::key>(r.id, r.key);
+        break;
+    case Step::SetGlobalId:
+        list.Set<&Record::globalId>(r.id, r.globalId);
+        break;
+    case Step::SetFlag:
+        list.Set<&Record::flag>(r.id, r.flag);
+        break;
     }
 }
 
@@ -98,12 +130,18 @@ struct Expect {
 std::string Answer(const TestList &list, const Expect &e)
 {
     switch (e.query) {
-    case Expect::Key: return list.Find<&Record::key>(e.text).qstring().toStdString();
-    case Expect::Label: return Joined(list.FindAll<&Record::label>(e.text));
-    case Expect::Name: return Joined(list.FindAll<&Record::name>(e.text));
-    case Expect::GlobalId: return list.Find<&Record::globalId>(e.text).qstring().toStdString();
-    case Expect::Flagged: return Joined(list.IdsIn<&Record::flag>());
-    case Expect::Ids: return Joined(list.Ids());
+    case Expect::Key:
+        return list.Find<&Record::key>(e.text).qstring().toStdString();
+    case Expect::Label:
+        return Joined(list.FindAll<&Record::label>(e.text));
+    case Expect::Name:
+        return Joined(list.FindAll<&Record::name>(e.text));
+    case Expect::GlobalId:
+        return list.Find<&Record::globalId>(e.text).qstring().toStdString();
+    case Expect::Flagged:
+        return Joined(list.IdsIn<&Record::flag>());
+    case Expect::Ids:
+        return Joined(list.Ids());
     }
     return {};
 }
@@ -295,10 +333,10 @@ TEST(JobList, EachRecordTakesTheLowestVersionThatHoldsIt)
     TestList list;
     list.Add({"1", "n", "", "K", "", true, ""});
     list.Add({"2", "", "", "", "g", false, "note"});
-    const std::string expected = "00 01 02 00 00 00"          // schema, count
-                                 " 00 01 00 01 01 31"          // version 1, id "1"
-                                 " 01 6E 00 01 4B 00 01"       // name, label, key, global id, flag
-                                 " 00 02 00 01 01 32"          // version 2, id "2"
+    const std::string expected = "00 01 02 00 00 00"                  // schema, count
+                                 " 00 01 00 01 01 31"                 // version 1, id "1"
+                                 " 01 6E 00 01 4B 00 01"              // name, label, key, global id, flag
+                                 " 00 02 00 01 01 32"                 // version 2, id "2"
                                  " 00 00 00 01 67 00 04 6E 6F 74 65"; // ..., global id "g", flag, note
     EXPECT_EQ(Written([&](Archive &ar) { list.Write(ar); }), expected);
 

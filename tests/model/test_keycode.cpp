@@ -68,7 +68,10 @@ TEST(RandomKeyCode, WordCheckReplacesWhereTheRuleSays)
         {"three letters between digits", "ABC2EFG3", {}, "ABC2EFG3", {}},
         {"a vowel in the fourth letter", "BCDAFGHK", {3, 1, 0, 8}, "3CDAAGHK", {3, -8, 3, -8}},
         {"the run starts after a digit", "AB2CDEF3", {2, 4}, "AB2C6EF3", {3, -8}},
-        {"the check goes on right after each replacement", "ABCDEFGH", {1, 2, 3, 5, 0, 1}, "AB47EFG3",
+        {"the check goes on right after each replacement",
+         "ABCDEFGH",
+         {1, 2, 3, 5, 0, 1},
+         "AB47EFG3",
          {3, -8, 3, -8, 3, -8}},
         {"a vowel after seven consonants", "BCDFGHJE", {4, 2, 0, 3}, "BCD4GHJ5", {7, -8, 3, -8}},
     };

@@ -8,7 +8,10 @@
 
 namespace {
 
-ArchiveMemory View(QByteArray &bytes) { return ArchiveMemory(bytes.data(), ULONG(bytes.size())); }
+ArchiveMemory View(QByteArray &bytes)
+{
+    return ArchiveMemory(bytes.data(), ULONG(bytes.size()));
+}
 
 } // namespace
 
@@ -88,7 +91,10 @@ TEST(ObjectId, ReadByTheIndependentDecoder)
 namespace {
 
 // Equal under the order: neither sorts before the other.
-bool Same(const CString &a, const CString &b) { return !IdLess()(a, b) && !IdLess()(b, a); }
+bool Same(const CString &a, const CString &b)
+{
+    return !IdLess()(a, b) && !IdLess()(b, a);
+}
 
 } // namespace
 
@@ -96,8 +102,8 @@ TEST(IdLess, Order)
 {
     // Each id sorts before the next.
     const CString ascending[] = {
-        "0", "2", "10", "4000000000", "-1", "", "+", "-", "007 ", "1 ", "10000000000", "12345678901", "1a", "4294967296",
-        "7 ", "A", "B", "a", "b", u"\u00E9",
+        "0",           "2",           "10", "4000000000", "-1", "",  "+", "-", "007 ", "1 ",
+        "10000000000", "12345678901", "1a", "4294967296", "7 ", "A", "B", "a", "b",    u"\u00E9",
     };
     const int n = int(std::size(ascending));
     for (int i = 0; i < n; ++i)
@@ -111,14 +117,8 @@ TEST(IdLess, NumericForms)
     struct Case {
         CString a, b;
     } same[] = {
-        {"7", "07"},
-        {"7", "+7"},
-        {"7", " 7"},
-        {"7", "\t7"},
-        {"0", "-0"},
-        {"4294967295", "-1"},
-        {"7", "0000000007"},
-        {"4294967294", "-2"},
+        {"7", "07"}, {"7", "+7"},          {"7", " 7"},         {"7", "\t7"},
+        {"0", "-0"}, {"4294967295", "-1"}, {"7", "0000000007"}, {"4294967294", "-2"},
     };
     for (const Case &c : same)
         EXPECT_TRUE(Same(c.a, c.b)) << c.a.toUtf8() << " / " << c.b.toUtf8();

@@ -39,28 +39,61 @@ TEST(ObjectLinksManyMany, InsertRemoveAndReverseLookUp)
         const char *bOfA1, *bOfA2, *aOfB1, *aOfB2, *allA;
     } cases[] = {
         {"links in the order of adding",
-         [](auto &t) { t.AddLink("a1", "b2"); t.AddLink("a1", "b1"); t.AddLink("a2", "b1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b2");
+             t.AddLink("a1", "b1");
+             t.AddLink("a2", "b1");
+         },
          "b2,b1", "b1", "a1,a2", "a1", "a1,a1,a2"},
         {"AddLink twice keeps one link",
-         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.AddLink("a1", "b1");
+         },
          "b1", "", "a1", "", "a1"},
         {"AddLinkUnchecked twice keeps two; RemoveLink removes one",
-         [](auto &t) { t.AddLinkUnchecked("a1", "b1"); t.AddLinkUnchecked("a1", "b1"); t.RemoveLink("a1", "b1"); },
+         [](auto &t) {
+             t.AddLinkUnchecked("a1", "b1");
+             t.AddLinkUnchecked("a1", "b1");
+             t.RemoveLink("a1", "b1");
+         },
          "b1", "", "a1", "", "a1"},
         {"RemoveLink leaves the other links of both sides",
-         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveLink("a1", "b1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.AddLink("a1", "b2");
+             t.AddLink("a2", "b1");
+             t.RemoveLink("a1", "b1");
+         },
          "b2", "b1", "a2", "a1", "a1,a2"},
         {"a missing link changes nothing",
-         [](auto &t) { t.AddLink("a1", "b1"); t.RemoveLink("a2", "b1"); t.RemoveLink("a1", "B1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.RemoveLink("a2", "b1");
+             t.RemoveLink("a1", "B1");
+         },
          "b1", "", "a1", "", "a1"},
         {"RemoveA takes every link of A from both indexes",
-         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveA("a1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.AddLink("a1", "b2");
+             t.AddLink("a2", "b1");
+             t.RemoveA("a1");
+         },
          "", "b1", "a2", "", "a2"},
         {"RemoveB takes every link of B from both indexes",
-         [](auto &t) { t.AddLink("a1", "b1"); t.AddLink("a1", "b2"); t.AddLink("a2", "b1"); t.RemoveB("b1"); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.AddLink("a1", "b2");
+             t.AddLink("a2", "b1");
+             t.RemoveB("b1");
+         },
          "b2", "", "", "a1", "a1"},
         {"Clear empties both indexes",
-         [](auto &t) { t.AddLink("a1", "b1"); t.Clear(); },
+         [](auto &t) {
+             t.AddLink("a1", "b1");
+             t.Clear();
+         },
          "", "", "", "", ""},
     };
     for (const Case &c : cases) {
@@ -126,22 +159,46 @@ TEST(ObjectLinksOneMany, InsertRemoveAndReverseLookUp)
         const char *ofM1, *ofM2, *manyOfO1, *manyOfO2, *allOne;
     } cases[] = {
         {"links and their reverse, in the order of adding",
-         [](auto &t) { t.Set("m2", "o1"); t.Set("m1", "o1"); },
+         [](auto &t) {
+             t.Set("m2", "o1");
+             t.Set("m1", "o1");
+         },
          "o1", "o1", "m2,m1", "", "o1"},
         {"a new partner replaces the old one on both sides",
-         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m1", "o2"); },
+         [](auto &t) {
+             t.Set("m1", "o1");
+             t.Set("m2", "o1");
+             t.Set("m1", "o2");
+         },
          "o2", "o1", "m2", "m1", "o1,o2"},
         {"setting the partner it has changes nothing, not even the reverse order",
-         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m1", "o1"); },
+         [](auto &t) {
+             t.Set("m1", "o1");
+             t.Set("m2", "o1");
+             t.Set("m1", "o1");
+         },
          "o1", "o1", "m1,m2", "", "o1"},
         {"Remove takes the link from both indexes",
-         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Remove("m1"); t.Remove("m9"); },
+         [](auto &t) {
+             t.Set("m1", "o1");
+             t.Set("m2", "o1");
+             t.Remove("m1");
+             t.Remove("m9");
+         },
          "", "o1", "m2", "", "o1"},
         {"RemoveOne takes every link to that partner",
-         [](auto &t) { t.Set("m1", "o1"); t.Set("m2", "o1"); t.Set("m3", "o2"); t.RemoveOne("o1"); },
+         [](auto &t) {
+             t.Set("m1", "o1");
+             t.Set("m2", "o1");
+             t.Set("m3", "o2");
+             t.RemoveOne("o1");
+         },
          "", "", "", "m3", "o2"},
         {"Clear",
-         [](auto &t) { t.Set("m1", "o1"); t.Clear(); },
+         [](auto &t) {
+             t.Set("m1", "o1");
+             t.Clear();
+         },
          "", "", "", "", ""},
     };
     for (const Case &c : cases) {
@@ -170,9 +227,26 @@ TEST(ObjectLinksOneOne, InsertRemoveAndReverseLookUp)
         bool empty;
     } cases[] = {
         {"both sides", [](auto &t) { t.Set("a", "b"); }, "b", "", "a", "", false},
-        {"a former partner's entry stays", [](auto &t) { t.Set("a", "b"); t.Set("a", "d"); }, "d", "", "a", "a", false},
-        {"RemoveA takes the partner's entry", [](auto &t) { t.Set("a", "b"); t.Set("c", "d"); t.RemoveA("a"); }, "", "d", "", "c", false},
-        {"RemoveB takes the partner's entry", [](auto &t) { t.Set("a", "b"); t.RemoveB("b"); t.RemoveB("x"); }, "", "", "", "", true},
+        {"a former partner's entry stays",
+         [](auto &t) {
+             t.Set("a", "b");
+             t.Set("a", "d");
+         },
+         "d", "", "a", "a", false},
+        {"RemoveA takes the partner's entry",
+         [](auto &t) {
+             t.Set("a", "b");
+             t.Set("c", "d");
+             t.RemoveA("a");
+         },
+         "", "d", "", "c", false},
+        {"RemoveB takes the partner's entry",
+         [](auto &t) {
+             t.Set("a", "b");
+             t.RemoveB("b");
+             t.RemoveB("x");
+         },
+         "", "", "", "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,8 +340,9 @@ TEST(ObjectLinks, ReadFailures)
 
     // A short count or id ends the read; what was read stays.
     EXPECT_THROW(ReadFrom("00 01 02 00", manyMany, ReadObjectLinksManyMany), Archive::EndOfFile);
-    EXPECT_THROW(ReadFrom("00 01 02 00 00 00 " + Id("a") + " " + Id("b") + " 00 01 05", oneMany, ReadObjectLinksOneMany),
-                 Archive::EndOfFile);
+    EXPECT_THROW(
+        ReadFrom("00 01 02 00 00 00 " + Id("a") + " " + Id("b") + " 00 01 05", oneMany, ReadObjectLinksOneMany),
+        Archive::EndOfFile);
     EXPECT_EQ(oneMany.Get("a"), "b");
 }
 
@@ -288,8 +363,7 @@ TEST(ObjectLinks, MemberLinksAreWrittenMemberFirstAndReadInEitherOrder)
         {"group first, as files were written before", groupFirst, "m1,m2", "g1,g2", ""},
         {"a pair that cannot be told follows the table",
          "00 01 02 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("x") + " " + Id("y"), "m1", "", ""},
-        {"no side can be told: read group first",
-         "00 01 01 00 00 00 " + Id("x") + " " + Id("y"), "", "", "y"},
+        {"no side can be told: read group first", "00 01 01 00 00 00 " + Id("x") + " " + Id("y"), "", "", "y"},
         {"more member-first pairs than group-first ones decide",
          "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g1") + " " + Id("g2") + " " +
              Id("m3"),
@@ -314,8 +388,8 @@ TEST(ObjectLinks, MemberLinksAreWrittenMemberFirstAndReadInEitherOrder)
     links.AddLink("g1", "m1");
     links.AddLink("g1", "m2");
     EXPECT_EQ(Written([&](Archive &ar) { WriteMemberLinks(ar, links); }),
-              "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g2") + " " + Id("m2") + " " +
-                  Id("g1"));
+              "00 01 03 00 00 00 " + Id("m1") + " " + Id("g1") + " " + Id("m2") + " " + Id("g2") + " " + Id("m2") +
+                  " " + Id("g1"));
     EXPECT_EQ(Written([&](Archive &ar) { WriteMemberLinks(ar, CObjectLinksManyMany()); }), "00 01 00 00 00 00");
 
     // The many-to-many reader's failures.

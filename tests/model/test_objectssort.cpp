@@ -22,9 +22,9 @@ const std::string DefaultBytes = "00 01 01 00 00 00 00 00 00 00 00"
 TEST(ObjectsSort, DefaultIsStoredIn35Bytes)
 {
     for (const std::shared_ptr<CObjectsSort> &sort : {std::shared_ptr<CObjectsSort>(std::make_shared<CObjectsSort>()),
-                                                     std::shared_ptr<CObjectsSort>(std::make_shared<CItemsSort>()),
-                                                     std::shared_ptr<CObjectsSort>(std::make_shared<CFamiliesSort>()),
-                                                     std::shared_ptr<CObjectsSort>(std::make_shared<CQueueSort>())}) {
+                                                      std::shared_ptr<CObjectsSort>(std::make_shared<CItemsSort>()),
+                                                      std::shared_ptr<CObjectsSort>(std::make_shared<CFamiliesSort>()),
+                                                      std::shared_ptr<CObjectsSort>(std::make_shared<CQueueSort>())}) {
         ArchiveMemory ar(4000);
         WriteObjectsSort(ar, *sort);
         EXPECT_EQ(ar.GetSize(), 35u);
@@ -126,7 +126,7 @@ TEST(QueueSort, LoadedKeysKeepOnlyKnownTypesAndSelectors)
         LONG type, by;
         LONG typeKept, byKept;
     } cases[] = {
-        {0, 0, 0, 0},  {1, 1, 1, 1},     {2, 0, 2, 0},   {3, 0, 0, 0},       {-1, 2, 0, 0},
+        {0, 0, 0, 0},   {1, 1, 1, 1},     {2, 0, 2, 0},   {3, 0, 0, 0},       {-1, 2, 0, 0},
         {255, 0, 0, 0}, {256, 1, 256, 1}, {257, 0, 0, 0}, {100000, -1, 0, 0},
     };
     for (const Case &c : cases) {

@@ -4,8 +4,14 @@
 
 namespace {
 
-int millimetres() { return UnitMillimetres; }
-int inches() { return UnitInches; }
+int millimetres()
+{
+    return UnitMillimetres;
+}
+int inches()
+{
+    return UnitInches;
+}
 
 TEST(DefaultUnits, InchesUntilASourceIsRegistered)
 {

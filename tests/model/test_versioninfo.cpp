@@ -51,10 +51,8 @@ VersionBlock blockWith(DWORD flags, const CString &computer, const CString &user
     VersionBlock block;
     block.fileFlags = flags;
     block.translations = {{0x0409, 1200}};
-    block.strings[{0x0409, 1200}] = {{u"ProductVersion", u"4.0.0"},
-                                     {u"BuildComputer", computer},
-                                     {u"BuildUser", user},
-                                     {u"BuildDate", date}};
+    block.strings[{0x0409, 1200}] = {
+        {u"ProductVersion", u"4.0.0"}, {u"BuildComputer", computer}, {u"BuildUser", user}, {u"BuildDate", date}};
     return block;
 }
 
@@ -88,7 +86,8 @@ TEST(UsageRecordBuild, KeepsTheWholeHostNameAndTheUser)
 {
     CUsageRecord record;
     record.Build();
-    const QByteArray expected = RunPython("import os, pwd, socket\nprint(socket.gethostname())\nprint(pwd.getpwuid(os.geteuid()).pw_name)", {});
+    const QByteArray expected =
+        RunPython("import os, pwd, socket\nprint(socket.gethostname())\nprint(pwd.getpwuid(os.geteuid()).pw_name)", {});
     const QList<QByteArray> lines = expected.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(record.computer.qstring(), QString::fromUtf8(lines[0]));

@@ -78,6 +78,5 @@ inline LSTATUS SetDword(HKEY key, const char16_t *name, DWORD value)
 
 inline LSTATUS SetText(HKEY key, const char16_t *name, const QString &text, DWORD type = REG_SZ)
 {
-    return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE *>(text.utf16()),
-                          DWORD(text.size() + 1) * 2);
+    return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE *>(text.utf16()), DWORD(text.size() + 1) * 2);
 }

@@ -26,15 +26,18 @@ inline QByteArray Pattern(qint64 n, int seed)
     return out;
 }
 
-inline std::u16string U(const QString &s) { return s.toStdU16String(); }
+inline std::u16string U(const QString &s)
+{
+    return s.toStdU16String();
+}
 
 inline ComPtr<IStorage> CreateFileStorage(const QString &path, DWORD mode, ULONG sectorSize = 4096)
 {
     STGOPTIONS options;
     options.ulSectorSize = sectorSize;
     void *out = nullptr;
-    const HRESULT hr = StgCreateStorageEx(U(path).c_str(), mode, STGFMT_DOCFILE, 0, &options, nullptr,
-                                          IStorage::iid(), &out);
+    const HRESULT hr =
+        StgCreateStorageEx(U(path).c_str(), mode, STGFMT_DOCFILE, 0, &options, nullptr, IStorage::iid(), &out);
     EXPECT_EQ(hr, S_OK) << path.toStdString();
     return ComPtr<IStorage>::attach(static_cast<IStorage *>(out));
 }
@@ -47,9 +50,9 @@ inline HRESULT OpenFileStorage(const QString &path, DWORD mode, ComPtr<IStorage>
 inline ComPtr<IStream> NewStream(IStorage *parent, const QString &name, const QByteArray &data)
 {
     ComPtr<IStream> stream;
-    EXPECT_EQ(parent->CreateStream(U(name).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                   stream.put()),
-              S_OK);
+    EXPECT_EQ(
+        parent->CreateStream(U(name).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put()),
+        S_OK);
     if (stream && !data.isEmpty()) {
         ULONG written = 0;
         EXPECT_EQ(stream->Write(data.constData(), ULONG(data.size()), &written), S_OK);
@@ -70,8 +73,7 @@ inline ComPtr<IStorage> NewStorage(IStorage *parent, const QString &name)
 inline ComPtr<IStorage> SubStorage(IStorage *parent, const QString &name, DWORD access = STGM_READWRITE)
 {
     ComPtr<IStorage> storage;
-    EXPECT_EQ(parent->OpenStorage(U(name).c_str(), nullptr, access | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                  storage.put()),
+    EXPECT_EQ(parent->OpenStorage(U(name).c_str(), nullptr, access | STGM_SHARE_EXCLUSIVE, nullptr, 0, storage.put()),
               S_OK)
         << name.toStdString();
     return storage;
@@ -96,8 +98,7 @@ inline QByteArray ReadAll(IStream *stream)
 inline QByteArray ReadStream(IStorage *parent, const QString &name)
 {
     ComPtr<IStream> stream;
-    const HRESULT hr = parent->OpenStream(U(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                          stream.put());
+    const HRESULT hr = parent->OpenStream(U(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
     EXPECT_EQ(hr, S_OK) << name.toStdString();
     return stream ? ReadAll(stream.get()) : QByteArray();
 }
@@ -142,12 +143,13 @@ inline QStringList ExpectedListing(const Tree &tree)
 {
     QStringList lines;
     for (auto it = tree.begin(); it != tree.end(); ++it)
-        lines << (it.value().isNull() ? QStringLiteral("d ") + it.key()
-                                      : QStringLiteral("f %1 %2 %3")
-                                            .arg(it.key())
-                                            .arg(it.value().size())
-                                            .arg(QString::fromLatin1(
-                                                QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex())));
+        lines << (it.value().isNull()
+                      ? QStringLiteral("d ") + it.key()
+                      : QStringLiteral("f %1 %2 %3")
+                            .arg(it.key())
+                            .arg(it.value().size())
+                            .arg(QString::fromLatin1(
+                                QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex())));
     lines.sort();
     return lines;
 }
@@ -178,8 +180,9 @@ inline Tree ReadTree(IStorage *root, const QString &prefix = QString())
 // The olefile listings of several files, in one run of python.
 inline QList<QStringList> OlefileListings(const QStringList &files)
 {
-    const QByteArray out = storagetest::Run(QStringLiteral("/usr/bin/python3"),
-                                            QStringList{QStringLiteral("-c"), QString::fromLatin1(kOlefileLister)} + files);
+    const QByteArray out =
+        storagetest::Run(QStringLiteral("/usr/bin/python3"),
+                         QStringList{QStringLiteral("-c"), QString::fromLatin1(kOlefileLister)} + files);
     QList<QStringList> listings;
     QStringList current;
     for (const QString &line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
@@ -193,7 +196,10 @@ inline QList<QStringList> OlefileListings(const QStringList &files)
     return listings;
 }
 
-inline QStringList OlefileListing(const QString &file) { return OlefileListings({file}).value(0); }
+inline QStringList OlefileListing(const QString &file)
+{
+    return OlefileListings({file}).value(0);
+}
 
 } // namespace storagetest
 

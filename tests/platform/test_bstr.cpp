@@ -30,7 +30,7 @@ TEST(Bstr, LengthsCountBytesAndUnits)
     } cases[] = {
         {"", 0, 0},
         {"A\0", 2, 1},
-        {"A\0B\0C", 5, 2}, // an odd byte length keeps its last byte
+        {"A\0B\0C", 5, 2},    // an odd byte length keeps its last byte
         {"A\0\0\0B\0", 6, 3}, // embedded NUL units count
     };
     for (const Case &c : cases) {

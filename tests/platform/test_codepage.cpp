@@ -5,10 +5,10 @@
 TEST(CodePage, Windows1252HighHalf)
 {
     // Bytes 0x80-0x9F, including the five undefined ones that map to C1 controls of the same value.
-    const char16_t expected[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    const char16_t expected[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     for (int b = 0x80; b <= 0x9F; ++b) {
         EXPECT_EQ(AnsiToUnicode(uint8_t(b)), expected[b - 0x80]) << std::hex << b;
         EXPECT_EQ(UnicodeToAnsi(expected[b - 0x80]), std::optional<uint8_t>(uint8_t(b))) << std::hex << b;
@@ -39,7 +39,7 @@ TEST(CodePage, MultiByteToWideCharInTheWindowsManner)
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, 8), 5);
     EXPECT_EQ(std::u16string(buffer), u"caf\u00E9");
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, 4), 0); // too small
-    EXPECT_EQ(MultiByteToWideChar(1250, 0, text, -1, buffer, 8), 0); // unsupported code page
+    EXPECT_EQ(MultiByteToWideChar(1250, 0, text, -1, buffer, 8), 0);   // unsupported code page
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, 0, buffer, 8), 0);
 
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "caf\xC3\xA9", 5, buffer, 8), 4);
@@ -47,7 +47,11 @@ TEST(CodePage, MultiByteToWideCharInTheWindowsManner)
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xF0\x9F\x98\x80", 4, buffer, 8), 2);
     EXPECT_EQ(std::u16string(buffer, 2), u"\U0001F600");
     // A byte-order mark is kept as U+FEFF.
-    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xEF\xBB\xBF" "a", 4, buffer, 8), 2);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "\xEF\xBB\xBF"
+                                  "a",
+                                  4, buffer, 8),
+              2);
     EXPECT_EQ(buffer[0], 0xFEFF);
     // Invalid UTF-8: replaced, or rejected on request.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFFz", 3, buffer, 8), 3);
@@ -80,7 +84,8 @@ TEST(CodePage, WideCharToMultiByteInTheWindowsManner)
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, buffer, 8, "?", nullptr), 0);
     const char16_t lone[] = {u'a', 0xD800, u'b'};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, buffer, 8, nullptr, nullptr), 5);
-    EXPECT_EQ(std::string(buffer, 5), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::string(buffer, 5), "a\xEF\xBF\xBD"
+                                      "b");
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, buffer, 8, nullptr, nullptr), 0);
 }
 

@@ -21,7 +21,10 @@ using colour::PixelFormat;
 using colour::Profile;
 
 const char kIcc[] = "/usr/share/color/icc/";
-QString iccFile(const char *name) { return QString(kIcc) + name; }
+QString iccFile(const char *name)
+{
+    return QString(kIcc) + name;
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -38,8 +41,14 @@ colour::TransformRequest request(std::shared_ptr<const Profile> source, std::sha
     return r;
 }
 
-std::shared_ptr<const Profile> adobe() { return Profile::fromFile(iccFile("compatibleWithAdobeRGB1998.icc")); }
-std::shared_ptr<const Profile> cmyk() { return Profile::fromFile(iccFile("ghostscript/default_cmyk.icc")); }
+std::shared_ptr<const Profile> adobe()
+{
+    return Profile::fromFile(iccFile("compatibleWithAdobeRGB1998.icc"));
+}
+std::shared_ptr<const Profile> cmyk()
+{
+    return Profile::fromFile(iccFile("ghostscript/default_cmyk.icc"));
+}
 
 QByteArray runPython(const char *script, const QStringList &args)
 {
@@ -153,8 +162,14 @@ TEST(ColourTransforms, EqualRequestsShareOneTransformAndEachKeyPartMakesAnother)
         {"a proof", with([](auto &r) { r.proof = cmyk(); })},
         {"other intent", with([](auto &r) { r.intent = colour::kRelativeColorimetric; })},
         {"black-point compensation", with([](auto &r) { r.blackPointCompensation = true; })},
-        {"other input", with([](auto &r) { r.input = PixelFormat::Grey8; r.source = Profile::fromFile(iccFile("ghostscript/default_gray.icc")); })},
-        {"other output", with([](auto &r) { r.output = PixelFormat::Lab8; r.destination = Profile::lab(); })},
+        {"other input", with([](auto &r) {
+             r.input = PixelFormat::Grey8;
+             r.source = Profile::fromFile(iccFile("ghostscript/default_gray.icc"));
+         })},
+        {"other output", with([](auto &r) {
+             r.output = PixelFormat::Lab8;
+             r.destination = Profile::lab();
+         })},
     };
     std::vector<std::shared_ptr<const colour::Transform>> made{first};
     for (const auto &c : cases) {
@@ -206,8 +221,8 @@ TEST(ColourTransforms, TheLeastRecentlyAskedLeavesAFullCache)
 TEST(ColourTransforms, ThreadsAskAndUseTransformsAtOnce)
 {
     colour::TransformCache cache;
-    const colour::TransformRequest request{cmyk(), Profile::srgb(), nullptr, colour::kPerceptual, true, PixelFormat::Cmyk8,
-                                           PixelFormat::Rgb8};
+    const colour::TransformRequest request{cmyk(), Profile::srgb(),    nullptr,          colour::kPerceptual,
+                                           true,   PixelFormat::Cmyk8, PixelFormat::Rgb8};
     std::vector<uchar> cmykPixels(4 * 64 * 64);
     for (size_t i = 0; i < cmykPixels.size(); ++i)
         cmykPixels[i] = uchar(i * 37 + i / 251);
@@ -252,7 +267,8 @@ TEST(ColourTransforms, AdobeRgbToSrgbAsPilConvertsIt)
         toSrgb.intent = intent;
         std::vector<uchar> ours(grid.size());
         cache.get(toSrgb)->apply(grid.data(), 3 * pixels, ours.data(), 3 * pixels, pixels, 1);
-        const QByteArray pil = QByteArray::fromHex(runPython(R"(
+        const QByteArray pil = QByteArray::fromHex(
+            runPython(R"(
 import sys
 from PIL import Image, ImageCms
 data = bytes.fromhex(sys.argv[1])
@@ -260,8 +276,8 @@ im = Image.frombytes('RGB', (len(data) // 3, 1), data)
 out = ImageCms.profileToProfile(im, sys.argv[2], ImageCms.createProfile('sRGB'), renderingIntent=int(sys.argv[3]))
 print(out.tobytes().hex())
 )",
-                                                             {QByteArray(reinterpret_cast<const char *>(grid.data()), int(grid.size())).toHex(),
-                                                              iccFile("compatibleWithAdobeRGB1998.icc"), QString::number(intent)}));
+                      {QByteArray(reinterpret_cast<const char *>(grid.data()), int(grid.size())).toHex(),
+                       iccFile("compatibleWithAdobeRGB1998.icc"), QString::number(intent)}));
         ASSERT_EQ(pil.size(), int(ours.size()));
         int largest = 0;
         for (size_t i = 0; i < ours.size(); ++i)

@@ -131,8 +131,11 @@ TEST(ComError, GuardTurnsEveryExceptionIntoAResultWithErrorInfo)
         const char *description; // empty: no error information
     } cases[] = {
         {"result", [] { return S_FALSE; }, S_FALSE, ""},
-        {"own failure", []() -> HRESULT { throw ComFailure{STG_E_OLDDLL, QStringLiteral("Too new.")}; }, STG_E_OLDDLL,
-         "ITestGuarded: Too new."},
+        {"own failure",
+         []() -> HRESULT {
+             throw ComFailure{STG_E_OLDDLL, QStringLiteral("Too new.")};
+         },
+         STG_E_OLDDLL, "ITestGuarded: Too new."},
         {"no memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY,
          "ITestGuarded: There is not enough memory for the operation."},
         {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, "ITestGuarded: The operation failed unexpectedly."},

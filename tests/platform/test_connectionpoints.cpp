@@ -117,12 +117,23 @@ TEST(ConnectionPoints, EventTable)
     } cases[] = {
         {"all called in advise order", [](auto &, auto *, auto &) {}, {1, 2, 3}, S_OK},
         {"a failing sink between two good ones", [](auto &, auto *, auto &) {}, {1, 2, 3}, E_FAIL},
-        {"a sink unadvises itself", [](auto &s, auto *p, auto &c) { s[0]->action = [p, &c] { p->Unadvise(c[0]); }; },
-         {1, 2, 3}, S_OK},
-        {"a sink unadvises a later one", [](auto &s, auto *p, auto &c) { s[0]->action = [p, &c] { p->Unadvise(c[1]); }; },
-         {1, 3}, S_OK},
+        {"a sink unadvises itself",
+         [](auto &s, auto *p, auto &c) { s[0]->action = [p, &c] { p->Unadvise(c[0]); }; },
+         {1, 2, 3},
+         S_OK},
+        {"a sink unadvises a later one",
+         [](auto &s, auto *p, auto &c) { s[0]->action = [p, &c] { p->Unadvise(c[1]); }; },
+         {1, 3},
+         S_OK},
         {"a sink unadvises everyone",
-         [](auto &s, auto *p, auto &c) { s[1]->action = [p, &c] { for (DWORD k : c) p->Unadvise(k); }; }, {1, 2}, S_OK},
+         [](auto &s, auto *p, auto &c) {
+             s[1]->action = [p, &c] {
+                 for (DWORD k : c)
+                     p->Unadvise(k);
+             };
+         },
+         {1, 2},
+         S_OK},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

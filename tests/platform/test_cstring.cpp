@@ -24,7 +24,7 @@ TEST(CString, FormatFollowsTheWindowsRuntime)
     const Case cases[] = {
         {f(u"%s=%d", CString(u"a"), 5), "a=5"},
         {f("%s|%S", u"wide", "narrow"), "wide|narrow"},
-        {f("%d", 4294967295u), "-1"},          // %d reads 32 bits
+        {f("%d", 4294967295u), "-1"}, // %d reads 32 bits
         {f("%u", -1), "4294967295"},
         {f("%I64d", int64_t(1) << 40), "1099511627776"},
         {f("%lld", -5LL), "-5"},

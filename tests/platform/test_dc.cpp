@@ -4,7 +4,10 @@
 
 namespace {
 
-QRgb pixel(const CBitmap &bitmap, int x, int y) { return bitmap.GetImage().pixel(x, y) & 0xFFFFFF; }
+QRgb pixel(const CBitmap &bitmap, int x, int y)
+{
+    return bitmap.GetImage().pixel(x, y) & 0xFFFFFF;
+}
 
 } // namespace
 

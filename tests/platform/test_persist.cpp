@@ -80,7 +80,9 @@ protected:
     static QByteArray savedNote(const QString &text)
     {
         ComPtr<INote> note;
-        EXPECT_EQ(CoCreateInstance(kNoteClass, nullptr, CLSCTX_ALL, INote::iid(), reinterpret_cast<void **>(note.put())), S_OK);
+        EXPECT_EQ(
+            CoCreateInstance(kNoteClass, nullptr, CLSCTX_ALL, INote::iid(), reinterpret_cast<void **>(note.put())),
+            S_OK);
         note->setText(text);
         ComPtr<IPersistStream> persist;
         EXPECT_EQ(note.query(persist), S_OK);
@@ -119,7 +121,8 @@ clsid = uuid.UUID(bytes_le=data[:16])
 text = data[20:20 + 2 * units].decode('utf-16-le')
 assert len(data) == 20 + 2 * units
 print('{%s} %s' % (str(clsid).upper(), text))
-)", QString::fromLatin1(bytes.toHex())});
+)",
+                                      QString::fromLatin1(bytes.toHex())});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput().trimmed()),

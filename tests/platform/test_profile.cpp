@@ -164,8 +164,8 @@ TEST_F(Profile, QSettingsKeepsWhatItDidNotChange)
               ERROR_SUCCESS);
     ASSERT_EQ(SetText(key, u"Home", QStringLiteral("%HOME%"), REG_EXPAND_SZ), ERROR_SUCCESS);
     ScopedKey classes;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{1}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &classes.key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{1}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes.key,
+                              nullptr),
               ERROR_SUCCESS);
 
     QSettings settings;

@@ -175,7 +175,7 @@ TEST_F(Registry, OpenAndDeleteKeys)
     ASSERT_EQ(RegCreateKeyExW(m_key, u"A\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child.key, nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(SetDword(child, u"V", 7), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteKeyW(m_key, u"A"), ERROR_ACCESS_DENIED);  // still has B
+    EXPECT_EQ(RegDeleteKeyW(m_key, u"A"), ERROR_ACCESS_DENIED); // still has B
     EXPECT_EQ(RegDeleteKeyW(m_key, u"A\\B"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyW(m_key, u"A\\B"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(SetDword(child, u"V", 8), ERROR_KEY_DELETED);
@@ -213,8 +213,8 @@ TEST_F(Registry, ClosingTwiceIsAnInvalidHandle)
 TEST_F(Registry, RootsAreSeparate)
 {
     ScopedKey classes;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{X}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &classes.key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{X}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes.key,
+                              nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(SetText(classes, nullptr, QStringLiteral("Class name")), ERROR_SUCCESS);
     ScopedKey other;
@@ -271,8 +271,7 @@ TEST_F(Registry, ABatchSavesOnceAtItsEndOnTopOfOtherWriters)
             ASSERT_EQ(RegDeleteValueW(m_key, u"Before"), ERROR_SUCCESS);
         }
         ScopedKey sub;
-        ASSERT_EQ(RegCreateKeyExW(m_key, u"Made\\In\\Batch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub.key,
-                                  nullptr),
+        ASSERT_EQ(RegCreateKeyExW(m_key, u"Made\\In\\Batch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub.key, nullptr),
                   ERROR_SUCCESS);
         // The process sees its changes at once; the file does not have them yet.
         EXPECT_EQ(query(m_key, u"InBatch"), QByteArray("\2\0\0\0", 4));

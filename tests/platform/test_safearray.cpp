@@ -20,11 +20,26 @@ TEST(SafeArray, ElementSizePerType)
         UINT size;
         USHORT feature;
     } cases[] = {
-        {VT_I1, 1, 0}, {VT_UI1, 1, 0}, {VT_I2, 2, 0}, {VT_UI2, 2, 0}, {VT_BOOL, 2, 0},
-        {VT_I4, 4, 0}, {VT_UI4, 4, 0}, {VT_INT, 4, 0}, {VT_UINT, 4, 0}, {VT_R4, 4, 0},
-        {VT_ERROR, 4, 0}, {VT_R8, 8, 0}, {VT_CY, 8, 0}, {VT_DATE, 8, 0}, {VT_I8, 8, 0},
-        {VT_UI8, 8, 0}, {VT_DECIMAL, 16, 0}, {VT_BSTR, sizeof(void *), FADF_BSTR},
-        {VT_UNKNOWN, sizeof(void *), FADF_UNKNOWN}, {VT_DISPATCH, sizeof(void *), FADF_DISPATCH},
+        {VT_I1, 1, 0},
+        {VT_UI1, 1, 0},
+        {VT_I2, 2, 0},
+        {VT_UI2, 2, 0},
+        {VT_BOOL, 2, 0},
+        {VT_I4, 4, 0},
+        {VT_UI4, 4, 0},
+        {VT_INT, 4, 0},
+        {VT_UINT, 4, 0},
+        {VT_R4, 4, 0},
+        {VT_ERROR, 4, 0},
+        {VT_R8, 8, 0},
+        {VT_CY, 8, 0},
+        {VT_DATE, 8, 0},
+        {VT_I8, 8, 0},
+        {VT_UI8, 8, 0},
+        {VT_DECIMAL, 16, 0},
+        {VT_BSTR, sizeof(void *), FADF_BSTR},
+        {VT_UNKNOWN, sizeof(void *), FADF_UNKNOWN},
+        {VT_DISPATCH, sizeof(void *), FADF_DISPATCH},
         {VT_VARIANT, sizeof(VARIANT), FADF_VARIANT},
     };
     for (const Case &c : cases) {

@@ -56,8 +56,8 @@ TEST_P(StorageTest, SetSizeAndWriteMoveDataAcrossTheCutoff)
         qint64 size;
         bool viaWrite;
     };
-    const QList<Step> steps{{100, true}, {5000, false}, {4095, false}, {4096, true}, {10, false},
-                            {70000, true}, {0, false}, {4097, true}};
+    const QList<Step> steps{{100, true}, {5000, false}, {4095, false}, {4096, true},
+                            {10, false}, {70000, true}, {0, false},    {4097, true}};
     auto root = create();
     auto stream = NewStream(root.get(), QStringLiteral("s"), {});
     QByteArray expected;
@@ -418,9 +418,9 @@ TEST(StorageOnLockBytes, CreateAndOpenOverMemory)
     copy->data = bytes->data;
     bytes.reset();
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                         root.put()),
-              S_OK);
+    ASSERT_EQ(
+        StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()),
+        S_OK);
     copy.reset(); // the storage keeps its own reference
     auto sub = SubStorage(root.get(), QStringLiteral("design"), STGM_READ);
     EXPECT_EQ(ReadStream(sub.get(), QStringLiteral("data")), Pattern(20000, 5));

@@ -42,7 +42,8 @@ public:
             for (int i = 0; i < 4; ++i) {
                 const qint64 at = sector(s) + 128 * i;
                 const int units = qFromLittleEndian<uint16_t>(data.constData() + at + 64) / 2 - 1;
-                if (units > 0 && QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at), units) == name)
+                if (units > 0 &&
+                    QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at), units) == name)
                     return at;
             }
         ADD_FAILURE() << "no entry " << name.toStdString();
@@ -67,7 +68,8 @@ HRESULT OpenAndReadAll(const QByteArray &data)
     auto bytes = MakeCom<MemoryLockBytes>();
     bytes->data = data;
     ComPtr<IStorage> root;
-    HRESULT hr = StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put());
+    HRESULT hr =
+        StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put());
     std::vector<ComPtr<IStorage>> pending{root};
     while (SUCCEEDED(hr) && !pending.empty()) {
         ComPtr<IStorage> storage = pending.back();
@@ -79,7 +81,8 @@ HRESULT OpenAndReadAll(const QByteArray &data)
             const std::u16string name = U(st.pwcsName);
             if (st.type == STGTY_STORAGE) {
                 ComPtr<IStorage> sub;
-                hr = storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.put());
+                hr = storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                          sub.put());
                 pending.push_back(sub);
             } else {
                 ComPtr<IStream> stream;
@@ -197,7 +200,8 @@ Layout LayoutOf(const QByteArray &file)
             continue;
         const qint64 e = entries[sid];
         const int units = qFromLittleEndian<uint16_t>(file.constData() + e + 64) / 2 - 1;
-        const QString name = prefix + QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e), units);
+        const QString name =
+            prefix + QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e), units);
         pending.emplace_back(u32(e + 68), prefix);
         pending.emplace_back(u32(e + 72), prefix);
         if (file[int(e + 66)] == 1) {
@@ -253,11 +257,11 @@ QByteArray TailCutSource(ULONG sectorSize, bool transacted)
     return f.readAll();
 }
 
-#define RETURN_FAILED(expr)                                                                                \
-    do {                                                                                                   \
-        const HRESULT hr_ = (expr);                                                                        \
-        if (FAILED(hr_))                                                                                   \
-            return hr_;                                                                                    \
+#define RETURN_FAILED(expr)                                                                                            \
+    do {                                                                                                               \
+        const HRESULT hr_ = (expr);                                                                                    \
+        if (FAILED(hr_))                                                                                               \
+            return hr_;                                                                                                \
     } while (0)
 
 // The first failure of reading a stream by path to its end, and what was read.
@@ -267,11 +271,13 @@ HRESULT ReadPath(IStorage *root, const QString &path, QByteArray &data)
     const QStringList parts = path.split(QLatin1Char('/'));
     for (int i = 0; i + 1 < parts.size(); ++i) {
         ComPtr<IStorage> sub;
-        RETURN_FAILED(storage->OpenStorage(U(parts[i]).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.put()));
+        RETURN_FAILED(storage->OpenStorage(U(parts[i]).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                           sub.put()));
         storage = sub;
     }
     ComPtr<IStream> stream;
-    RETURN_FAILED(storage->OpenStream(U(parts.last()).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()));
+    RETURN_FAILED(
+        storage->OpenStream(U(parts.last()).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()));
     data.clear();
     char buf[3000]; // not a multiple of a sector: reads start and end inside sectors
     for (;;) {
@@ -289,7 +295,10 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
         const char *what;
         ULONG sectorSize;
         bool transacted;
-    } sources[] = {{"v3 direct", 512, false}, {"v3 transacted", 512, true}, {"v4 direct", 4096, false}, {"v4 transacted", 4096, true}};
+    } sources[] = {{"v3 direct", 512, false},
+                   {"v3 transacted", 512, true},
+                   {"v4 direct", 4096, false},
+                   {"v4 transacted", 4096, true}};
     for (const auto &source : sources) {
         SCOPED_TRACE(source.what);
         const QByteArray whole = TailCutSource(source.sectorSize, source.transacted);
@@ -299,7 +308,9 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
             auto bytes = MakeCom<MemoryLockBytes>();
             bytes->data = whole;
             ComPtr<IStorage> root;
-            ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.put()), S_OK);
+            ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                                 root.put()),
+                      S_OK);
             tree = ReadTree(root.get());
         }
         for (auto it = tree.begin(); it != tree.end(); ++it)
@@ -314,7 +325,7 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
             ComPtr<IStorage> root;
             const HRESULT opened = StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
                                                               nullptr, 0, root.put());
-            const HRESULT openWanted = length == 0 ? STG_E_FILEALREADYEXISTS
+            const HRESULT openWanted = length == 0                    ? STG_E_FILEALREADYEXISTS
                                        : length < layout.structureEnd ? STG_E_DOCFILECORRUPT
                                                                       : S_OK;
             if (opened != openWanted) {
@@ -340,8 +351,8 @@ TEST(StorageCorrupt, EveryTailCutIsReportedAndIntactStreamsStillRead)
             lostCount += lost;
             // A writer would fill the missing bytes with its own: it may not open such a file.
             root.reset();
-            const HRESULT writable = StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                                                nullptr, 0, root.put());
+            const HRESULT writable = StgOpenStorageOnILockBytes(
+                bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.put());
             EXPECT_EQ(writable, lost ? STG_E_DOCFILECORRUPT : S_OK) << "cut to " << length << " bytes";
         }
         if (source.transacted)

@@ -176,10 +176,11 @@ TEST(FullMediumClose, DirectFileReportsAFailedFinalWriteAtCommitAndLogsItAtRelea
 
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg)
-            warnings << text;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
     {
         FileSizeLimit limit(QFileInfo(path).size());
         EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_MEDIUMFULL);

@@ -76,8 +76,8 @@ public:
         for (size_t i = 0; i < cut; ++i) {
             const Op &op = log[i];
             const bool durable = i < flushed;
-            const bool survives = survivors == All || (survivors == HeaderOnly && op.touchesHeader())
-                                  || (survivors == AllButHeader && !op.touchesHeader());
+            const bool survives = survivors == All || (survivors == HeaderOnly && op.touchesHeader()) ||
+                                  (survivors == AllButHeader && !op.touchesHeader());
             if (op.kind == Op::Flush || (!durable && !survives))
                 continue;
             if (op.kind == Op::Size) {

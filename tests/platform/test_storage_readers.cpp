@@ -18,7 +18,8 @@ constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 QStringList GsfListing(const QString &file)
 {
     QStringList lines;
-    const QStringList out = QString::fromUtf8(storagetest::Run(QStringLiteral("gsf"), {QStringLiteral("list"), file})).split('\n', Qt::SkipEmptyParts);
+    const QStringList out = QString::fromUtf8(storagetest::Run(QStringLiteral("gsf"), {QStringLiteral("list"), file}))
+                                .split('\n', Qt::SkipEmptyParts);
     for (const QString &line : out.mid(1)) {
         const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
         if (parts.size() < 3 || parts.last() == QLatin1String("*root*"))
@@ -146,7 +147,7 @@ TEST(ReaderGsf, WeReadWhatGsfWrites)
     }
     const QString file = dir.filePath(QStringLiteral("gsf.ole"));
     storagetest::Run(QStringLiteral("gsf"), {QStringLiteral("createole"), file, src + QStringLiteral("/empty"),
-                                src + QStringLiteral("/small"), src + QStringLiteral("/folder")});
+                                             src + QStringLiteral("/small"), src + QStringLiteral("/folder")});
     ComPtr<IStorage> root;
     ASSERT_EQ(OpenFileStorage(file, STGM_READ | STGM_SHARE_DENY_WRITE, root), S_OK);
     EXPECT_EQ(ReadStream(root.get(), QStringLiteral("empty")), QByteArray());
@@ -177,8 +178,9 @@ TEST(ReaderGsf, WeReadWhatGsfWrites)
     ASSERT_EQ(root->DestroyElement(u"small"), S_OK);
     root.reset();
     const QStringList listing = OlefileListing(file);
-    EXPECT_TRUE(listing.contains(QStringLiteral("f added 5000 ") +
-                                 QString::fromLatin1(QCryptographicHash::hash(Pattern(5000, 9), QCryptographicHash::Md5).toHex())))
+    EXPECT_TRUE(listing.contains(
+        QStringLiteral("f added 5000 ") +
+        QString::fromLatin1(QCryptographicHash::hash(Pattern(5000, 9), QCryptographicHash::Md5).toHex())))
         << listing.join('\n').toStdString();
     EXPECT_EQ(listing.filter(QStringLiteral("small")).size(), 0);
 }

@@ -72,13 +72,15 @@ protected:
         auto images = SubStorage(root, QStringLiteral("@Images"), STGM_READ);
         EXPECT_EQ(ReadStream(images.get(), QStringLiteral("1")), Pattern(300000, 1));
         ComPtr<IStream> absent;
-        EXPECT_EQ(images->OpenStream(u"2", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()), STG_E_FILENOTFOUND);
+        EXPECT_EQ(images->OpenStream(u"2", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()),
+                  STG_E_FILENOTFOUND);
     }
     static void ExpectChanged(IStorage *root)
     {
         EXPECT_EQ(ReadStream(root, QStringLiteral("@Header")), "changed");
         ComPtr<IStream> absent;
-        EXPECT_EQ(root->OpenStream(u"@Notes", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()), STG_E_FILENOTFOUND);
+        EXPECT_EQ(root->OpenStream(u"@Notes", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, absent.put()),
+                  STG_E_FILENOTFOUND);
         auto images = SubStorage(root, QStringLiteral("@Images"), STGM_READ);
         QByteArray first = Pattern(300000, 1);
         first.replace(1000, 3, "XYZ");
@@ -254,7 +256,8 @@ TEST(TransactedCost, CacheOnlyCommitsDoNotSync)
         auto copy = MakeCom<MemoryLockBytes>();
         copy->data = bytes->data;
         ComPtr<IStorage> reader;
-        ASSERT_EQ(StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader.put()),
+        ASSERT_EQ(StgOpenStorageOnILockBytes(copy.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                             reader.put()),
                   S_OK);
         EXPECT_EQ(ReadStream(reader.get(), QStringLiteral("picture")), Pattern(100000, 1));
         NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
@@ -479,8 +482,10 @@ protected:
                 _exit(3);
             ComPtr<IStream> stream;
             const QByteArray data = State(k);
-            if (FAILED(root->CreateStream(u"data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put()))
-                || FAILED(stream->Write(data.constData(), ULONG(data.size()), nullptr)) || FAILED(root->Commit(STGC_DEFAULT)))
+            if (FAILED(root->CreateStream(u"data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                          stream.put())) ||
+                FAILED(stream->Write(data.constData(), ULONG(data.size()), nullptr)) ||
+                FAILED(root->Commit(STGC_DEFAULT)))
                 _exit(4);
             if (step && write(m_done[1], "c", 1) != 1)
                 _exit(5);
@@ -511,7 +516,8 @@ protected:
     int m_go[2] = {-1, -1}, m_done[2] = {-1, -1};
 };
 
-INSTANTIATE_TEST_SUITE_P(Readers, SharedReaderTest, ::testing::Values(DWORD(kReadShared), DWORD(STGM_TRANSACTED | kReadShared)),
+INSTANTIATE_TEST_SUITE_P(Readers, SharedReaderTest,
+                         ::testing::Values(DWORD(kReadShared), DWORD(STGM_TRANSACTED | kReadShared)),
                          [](const auto &info) { return info.param & STGM_TRANSACTED ? "Transacted" : "Direct"; });
 
 TEST_P(SharedReaderTest, AForeignCommitEndsReadsOfTheOldState)

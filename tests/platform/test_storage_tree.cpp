@@ -196,7 +196,9 @@ import sys, olefile
 ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
 print(len(ole.listdir(streams=True, storages=True)))
 )";
-    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file}).trimmed().toInt();
+    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file})
+        .trimmed()
+        .toInt();
 }
 
 int GsfCount(const QString &file)

@@ -21,7 +21,10 @@ Variant cy(int64_t tenThousandths)
     c.int64 = tenThousandths;
     return Variant::fromCy(c);
 }
-Variant boolean(bool b) { return Variant(b); }
+Variant boolean(bool b)
+{
+    return Variant(b);
+}
 Variant real4(float f)
 {
     Variant v;
@@ -192,7 +195,8 @@ void runCases(const std::vector<ChangeCase> &cases)
 {
     for (size_t i = 0; i < cases.size(); ++i) {
         const ChangeCase &c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << " from " << testing::PrintToString(c.from) << " to vt " << c.to);
+        SCOPED_TRACE(testing::Message() << "case " << i << " from " << testing::PrintToString(c.from) << " to vt "
+                                        << c.to);
         Variant out;
         EXPECT_EQ(VariantChangeTypeEx(&out, &c.from, c.lcid, c.flags, c.to), c.hr);
         if (SUCCEEDED(c.hr))

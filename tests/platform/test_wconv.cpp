@@ -101,14 +101,10 @@ TEST(WideConversions, Wcstod)
         double value;
         int consumed;
     } cases[] = {
-        {u"1.5", 1.5, 3},
-        {u"  -2.25e2x", -225.0, 9},
-        {u".5", 0.5, 2},
-        {u"1,5", 1.0, 1}, // the decimal point is always "."
-        {u"1e", 1.0, 1},
-        {u"0x10", 16.0, 4},
-        {u"abc", 0.0, 0},
-        {u"7\u00E9", 7.0, 1},
+        {u"1.5", 1.5, 3}, {u"  -2.25e2x", -225.0, 9},
+        {u".5", 0.5, 2},  {u"1,5", 1.0, 1}, // the decimal point is always "."
+        {u"1e", 1.0, 1},  {u"0x10", 16.0, 4},
+        {u"abc", 0.0, 0}, {u"7\u00E9", 7.0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(CString(c.text).toUtf8());

@@ -41,7 +41,7 @@ inline PageSize UnpackSize(const QByteArray &bytes)
 
 class FakeImageStore : public ComObject<IPrintScript, IPrintScript2> {
 public:
-    static inline int loads = 0;       // documents made from the store, new or shared
+    static inline int loads = 0; // documents made from the store, new or shared
     static inline bool offerShared = true;
     static inline bool failAdds = false; // Add answers E_FAIL, as a component failing mid-save
 
@@ -105,8 +105,8 @@ public:
         image->GetSize(&size);
         const QByteArray bytes = PackSize(size);
         ComPtr<IStream> stream;
-        const HRESULT hr = m_storage->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                                   stream.put());
+        const HRESULT hr =
+            m_storage->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put());
         if (FAILED(hr))
             return hr;
         m_shared.erase(QString::fromUtf16(name));
@@ -136,8 +136,8 @@ public:
 private:
     bool open(LPCWSTR name, ComPtr<IStream> &stream)
     {
-        return m_storage && SUCCEEDED(m_storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                                            stream.put()));
+        return m_storage &&
+               SUCCEEDED(m_storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()));
     }
 
     ComPtr<IStorage> m_storage;

@@ -55,7 +55,8 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
 // Runs a Python script with arguments; its standard output.
 inline QByteArray Python(const char *script, const QStringList &args = {})
 {
-    return storagetest::Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    return storagetest::Run(QStringLiteral("/usr/bin/python3"),
+                            QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
 }
 
 // The header decoder, written from the stored layout: prints marker, schema, type, flags, GUID,
@@ -114,8 +115,9 @@ for t in sys.argv[6:]:
     out += struct.pack('<B', len(b)) + b
 sys.stdout.buffer.write(out)
 )";
-    return Python(packer, QStringList{marker, schema, QString::number(type), QString::number(flags),
-                                      QString::number(counter)} + texts);
+    return Python(packer,
+                  QStringList{marker, schema, QString::number(type), QString::number(flags), QString::number(counter)} +
+                      texts);
 }
 
 class TemplateTest : public ::testing::Test {
@@ -158,10 +160,7 @@ protected:
     }
 
     // The bytes the fake store keeps for an image of that size.
-    static QByteArray SizeBytes(int units, double width, double height)
-    {
-        return PackSize({units, width, height, 0});
-    }
+    static QByteArray SizeBytes(int units, double width, double height) { return PackSize({units, width, height, 0}); }
 
     // A template file made by hand: a header packed by struct (type, flags), "@Attributes" with
     // schema 0x0100 and "@Images" holding the named images (each 10 x 8 inches unless given).

@@ -90,7 +90,8 @@ protected:
                 ComPtr<IImageItems> document;
                 EXPECT_EQ(CreateImagingObject(CLSID_ImageDocument, document), S_OK);
                 const THvzFrame whole{2, 0.5, 0.5, 1, 1, 0};
-                EXPECT_EQ(document->Add(Variant(int32_t(0)), nullptr, &whole, nullptr, makeItem(CLSID_HoleItem).get()), S_OK);
+                EXPECT_EQ(document->Add(Variant(int32_t(0)), nullptr, &whole, nullptr, makeItem(CLSID_HoleItem).get()),
+                          S_OK);
                 ComPtr<IHoleItem> hole;
                 EXPECT_EQ(item.query(hole), S_OK);
                 ComPtr<IImage> shown;
@@ -108,11 +109,11 @@ protected:
         return path;
     }
 
-    static QByteArray layoutXml(const QByteArray &paper, const QByteArray &orientation, const std::vector<Entry> &entries,
-                                const QByteArray &texts = QByteArray())
+    static QByteArray layoutXml(const QByteArray &paper, const QByteArray &orientation,
+                                const std::vector<Entry> &entries, const QByteArray &texts = QByteArray())
     {
-        QByteArray xml = "<QuorvaneDesign Type=\"CompoundLayout\">\n <CompoundLayout PaperSize=\"" + paper
-                         + "\" Orientation=\"" + orientation + "\" " + texts + ">\n";
+        QByteArray xml = "<QuorvaneDesign Type=\"CompoundLayout\">\n <CompoundLayout PaperSize=\"" + paper +
+                         "\" Orientation=\"" + orientation + "\" " + texts + ">\n";
         for (const Entry &e : entries) {
             xml += "  <Layout File=\"" + QByteArray(e.file) + "\"";
             if (*e.cutAfter)
@@ -181,7 +182,8 @@ TEST_F(CompoundLayoutTest, TurnedWhenThatFitsThePaperBetter)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         makeTemplate(QStringLiteral("c.tgt"), c.component);
-        const auto layout = open(writeLayout(QStringLiteral("l.cmp"), layoutXml(c.paper, c.orientation, {{"c.tgt", ""}})));
+        const auto layout =
+            open(writeLayout(QStringLiteral("l.cmp"), layoutXml(c.paper, c.orientation, {{"c.tgt", ""}})));
         const ComPtr<IImageItems> page = layout->GetImage(false);
         ASSERT_TRUE(layout->IsLoaded());
         ASSERT_EQ(layout->GetComponents().size(), 1u);
@@ -215,7 +217,9 @@ TEST_F(CompoundLayoutTest, CutsBetweenComponents)
         std::vector<Entry> entries;
         std::vector<Cut> cuts; // all hard
     } cases[] = {
-        {"three of one file, cut after each", {{"a.tgt", "1"}, {"a.tgt", "1"}, {"a.tgt", "1"}}, {{50, true}, {100, true}}},
+        {"three of one file, cut after each",
+         {{"a.tgt", "1"}, {"a.tgt", "1"}, {"a.tgt", "1"}},
+         {{50, true}, {100, true}}},
         {"two files", {{"a.tgt", ""}, {"b.tgt", ""}}, {{50, false}}},
         {"next one not cut and not last", {{"a.tgt", "1"}, {"a.tgt", "0"}, {"a.tgt", "1"}}, {{50, false}}},
         {"next one not cut but last", {{"a.tgt", "1"}, {"a.tgt", "0"}}, {{50, true}}},
@@ -252,16 +256,17 @@ TEST_F(CompoundLayoutTest, AComponentsOwnCutsDecideItsTurnAndJoinThePage)
     makeTemplate(QStringLiteral("s.tgt"), {4, 30, 100, 0}, {}, &softCuts);
 
     const auto layout = open(writeLayout(
-        QStringLiteral("l.cmp"), layoutXml("300 mm", "LeftRight", {{"h.tgt", "1"}, {"h.tgt", "1"}, {"s.tgt", "1"}, {"s.tgt", "1"}})));
+        QStringLiteral("l.cmp"),
+        layoutXml("300 mm", "LeftRight", {{"h.tgt", "1"}, {"h.tgt", "1"}, {"s.tgt", "1"}, {"s.tgt", "1"}})));
     const CCutMarks &marks = layout->GetCutMarks();
     const struct {
         double offset;
         bool hard, second;
     } expected[] = {
-        {25.4, false, false}, {50.8, true, false}, {50.8, true, false},  // first h; own hard cut: second false
-        {76.2, false, false}, {101.6, true, false}, {101.6, true, false}, // second h, then the cut before s
-        {111.6, false, false}, {131.6, true, true},                      // first s: soft cuts only
-        {141.6, false, false},                                            // last s: no cut after
+        {25.4, false, false},  {50.8, true, false},  {50.8, true, false},  // first h; own hard cut: second false
+        {76.2, false, false},  {101.6, true, false}, {101.6, true, false}, // second h, then the cut before s
+        {111.6, false, false}, {131.6, true, true},                        // first s: soft cuts only
+        {141.6, false, false},                                             // last s: no cut after
     };
     ASSERT_EQ(marks.Marks.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -281,7 +286,8 @@ TEST_F(CompoundLayoutTest, AComponentOfAnotherKindFailsEachRequestUntilMended)
 {
     makeTemplate(QStringLiteral("a.tgt"), {4, 100, 50, 0});
     makeTemplate(QStringLiteral("g.tgt"), {4, 100, 50, 0}, {}, nullptr, 4); // a group template
-    const auto layout = open(writeLayout(QStringLiteral("l.cmp"), layoutXml("300 mm", "LeftRight", {{"a.tgt", ""}, {"g.tgt", ""}})));
+    const auto layout =
+        open(writeLayout(QStringLiteral("l.cmp"), layoutXml("300 mm", "LeftRight", {{"a.tgt", ""}, {"g.tgt", ""}})));
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         try {
@@ -304,7 +310,8 @@ TEST_F(CompoundLayoutTest, AComponentOfAnotherKindFailsEachRequestUntilMended)
     writeLayout(QStringLiteral("text.tgt"), "not a template");
     const auto text = open(writeLayout(QStringLiteral("t.cmp"), layoutXml("300 mm", "LeftRight", {{"text.tgt", ""}})));
     EXPECT_THROW(text->GetCutMarks(), CMyException);
-    const auto missing = open(writeLayout(QStringLiteral("m.cmp"), layoutXml("300 mm", "LeftRight", {{"none.tgt", ""}})));
+    const auto missing =
+        open(writeLayout(QStringLiteral("m.cmp"), layoutXml("300 mm", "LeftRight", {{"none.tgt", ""}})));
     try {
         missing->GetCutMarks();
         ADD_FAILURE() << "no exception";
@@ -336,16 +343,17 @@ TEST_F(CompoundLayoutTest, AsADesignAndInTheFolderScan)
     makeTemplate(QStringLiteral("sub/b.tgt"), {4, 80, 60, 0});
     const QString path = writeLayout(
         QStringLiteral("pair.cmp"),
-        layoutXml("300 mm", "LeftRight", {{"a.tgt", ""}, {"sub\\b.tgt", ""}},
-                  "Description=\"Pair\" Key=\"PAIR\" PriceCode=\"P\" SizeCode=\"S\" LimitCode=\"L\" DefaultItem=\"D\""));
+        layoutXml(
+            "300 mm", "LeftRight", {{"a.tgt", ""}, {"sub\\b.tgt", ""}},
+            "Description=\"Pair\" Key=\"PAIR\" PriceCode=\"P\" SizeCode=\"S\" LimitCode=\"L\" DefaultItem=\"D\""));
 
     const CDesignHeader header = ReadCompoundLayoutHeader(CString(path), true);
     EXPECT_EQ(header.type, 0);
     EXPECT_EQ(header.flags, 0u);
     EXPECT_EQ(header.identifier, GUID());
     EXPECT_EQ(header.saveCounter, 0u);
-    const QStringList texts{header.description.qstring(), header.key.qstring(), header.priceCode.qstring(),
-                            header.sizeCode.qstring(), header.itemTags.qstring(), header.defaultItem.qstring()};
+    const QStringList texts{header.description.qstring(), header.key.qstring(),      header.priceCode.qstring(),
+                            header.sizeCode.qstring(),    header.itemTags.qstring(), header.defaultItem.qstring()};
     EXPECT_EQ(texts, (QStringList{"Pair", "PAIR", "P", "S", "L", "D"}));
     EXPECT_EQ(ReadDesignFileHeader(CString(path)).type, 0);
     EXPECT_EQ(ReadDesignFileHeader(CString(path)).key.qstring(), QStringLiteral("PAIR"));
@@ -399,7 +407,10 @@ TEST_F(CompoundLayoutTest, ALayoutInADatabaseRowResolvesItsComponentsThroughTheS
         QByteArray xml;
     } rows;
     struct Resolver : DesignLocationResolver {
-        CDesignLocation Resolve(const CString &file) const override { return CDesignLocation(CString(folder + file.qstring())); }
+        CDesignLocation Resolve(const CString &file) const override
+        {
+            return CDesignLocation(CString(folder + file.qstring()));
+        }
         QString folder;
     };
     makeTemplate(QStringLiteral("a.tgt"), {4, 100, 50, 0});
@@ -433,8 +444,8 @@ TEST_P(CompoundPageTest, ItemsArePlacedWithTheirComponentAndHolesStayUpright)
     const bool leftRight = QByteArray(GetParam()) == "LeftRight";
     // On 300 mm paper a (254 x 203.2) is turned, b (203.2 x 254) is not.
     const std::vector<ItemSpec> aItems = {
-        {&CLSID_HoleItem, {2, 0.3, 0.4, 0.4, 0.3, 0}, {}},   // 101.6 x 60.96: kept upright
-        {&CLSID_HoleItem, {2, 0.7, 0.7, 0.2, 0.25, 0}, {}},  // 50.8 x 50.8: turns with the page
+        {&CLSID_HoleItem, {2, 0.3, 0.4, 0.4, 0.3, 0}, {}},  // 101.6 x 60.96: kept upright
+        {&CLSID_HoleItem, {2, 0.7, 0.7, 0.2, 0.25, 0}, {}}, // 50.8 x 50.8: turns with the page
         {&CLSID_LabeledImageItem, {4, 100, 80, 60, 40, 0}, oneFrame({2, 0.5, 0.5, 0.9, 0.9, 0})},
         {&CLSID_TextItem, {2, 0.5, 0.1, 0.8, 0.1, 0.05}, twoFrames({4, 10, 10, 5, 5, 0}, {2, 0.2, 0.2, 0.1, 0.3, 0})},
         {&CLSID_HoleItem, {2, 0.8, 0.3, 0.2, 0.1, 0}, {}, true}, // its document's item stays inside it
@@ -445,7 +456,8 @@ TEST_P(CompoundPageTest, ItemsArePlacedWithTheirComponentAndHolesStayUpright)
     };
     makeTemplate(QStringLiteral("a.tgt"), {4, 254, 203.2, 0}, aItems);
     makeTemplate(QStringLiteral("b.tgt"), {4, 203.2, 254, 0}, bItems);
-    const auto layout = open(writeLayout(QStringLiteral("l.cmp"), layoutXml("300 mm", GetParam(), {{"b.tgt", ""}, {"a.tgt", ""}})));
+    const auto layout =
+        open(writeLayout(QStringLiteral("l.cmp"), layoutXml("300 mm", GetParam(), {{"b.tgt", ""}, {"a.tgt", ""}})));
     const ComPtr<IImageItems> page = layout->GetImage(true);
 
     // The reference: every item frame and clip frame, component by component.
@@ -469,10 +481,13 @@ TEST_P(CompoundPageTest, ItemsArePlacedWithTheirComponentAndHolesStayUpright)
         components.append(QJsonObject{{"w", w}, {"h", h}, {"rotated", rotated}, {"frames", frames}});
     }
     const QJsonObject input{{"orientation", leftRight ? 0 : 1}, {"units", 4}, {"components", components}};
-    const QJsonObject reference = QJsonDocument::fromJson(storagetest::Run(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(TEST_SOURCE_DIR "/compoundlayout_reference.py"), QStringLiteral(TEST_SOURCE_DIR "/../imaging"),
-         QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))})).object();
+    const QJsonObject reference =
+        QJsonDocument::fromJson(
+            storagetest::Run(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(TEST_SOURCE_DIR "/compoundlayout_reference.py"),
+                              QStringLiteral(TEST_SOURCE_DIR "/../imaging"),
+                              QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))}))
+            .object();
     const QJsonArray expected = reference["frames"].toArray();
 
     const PageSize size = sizeOf(page);

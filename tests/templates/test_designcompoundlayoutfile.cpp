@@ -57,8 +57,8 @@ protected:
 
     static QByteArray layoutWith(const QByteArray &attributes, const QByteArray &layouts = QByteArray())
     {
-        return "<QuorvaneDesign Type=\"CompoundLayout\"><CompoundLayout " + attributes + ">" + layouts
-               + "</CompoundLayout></QuorvaneDesign>";
+        return "<QuorvaneDesign Type=\"CompoundLayout\"><CompoundLayout " + attributes + ">" + layouts +
+               "</CompoundLayout></QuorvaneDesign>";
     }
 
     QTemporaryDir dir;
@@ -186,14 +186,8 @@ TEST_F(CompoundLayoutFileTest, OrientationText)
         int before;
         int orientation;
     } cases[] = {
-        {"TopDown", 0, 1},
-        {"TopDown and then some", 0, 1},
-        {"topdown", 0, 1},
-        {"LeftRight", 1, 0},
-        {"Vertical", 0, 0},
-        {"Vertical", 1, 1},
-        {"TopDownward", 0, 0},
-        {"", 1, 1},
+        {"TopDown", 0, 1},  {"TopDown and then some", 0, 1}, {"topdown", 0, 1}, {"LeftRight", 1, 0}, {"Vertical", 0, 0},
+        {"Vertical", 1, 1}, {"TopDownward", 0, 0},           {"", 1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.before));

@@ -117,8 +117,8 @@ TEST_F(DesignFile, HandMadeHeaders)
     struct Case {
         const char *what;
         QByteArray bytes;
-        int type;       // -1: invalid
-        int textsRead;  // of the six
+        int type;      // -1: invalid
+        int textsRead; // of the six
     } cases[] = {
         {"schema 0100 reads two texts", PackedHeader("0100", 4, 1, 9, six), 4, 2},
         {"schema 0120 reads four", PackedHeader("0120", 4, 1, 9, six), 4, 4},
@@ -147,8 +147,8 @@ TEST_F(DesignFile, HandMadeHeaders)
         EXPECT_EQ(header.identifier.Data1, 0x11223344u);
         EXPECT_EQ(header.identifier.Data2, 0x5566);
         EXPECT_EQ(header.identifier.Data4[7], 7);
-        const CString texts[] = {header.description, header.key, header.priceCode,
-                                 header.sizeCode, header.itemTags, header.defaultItem};
+        const CString texts[] = {header.description, header.key,      header.priceCode,
+                                 header.sizeCode,    header.itemTags, header.defaultItem};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(texts[i], i < c.textsRead ? CString(six[i]) : CString()) << i;
     }

@@ -75,8 +75,8 @@ TEST_F(DesignImages, VersionsReadFromTheFile)
 
 TEST_F(DesignImages, ImagesAreLoadedOnDemandFreshOrCached)
 {
-    const QString file = MakeTemplate(QStringLiteral("lazy.tgt"), 0, 0, {"Default", "Preview", "Customer"},
-                                      SizeBytes(3, 7, 5));
+    const QString file =
+        MakeTemplate(QStringLiteral("lazy.tgt"), 0, 0, {"Default", "Preview", "Customer"}, SizeBytes(3, 7, 5));
     const std::unique_ptr<CDesignTemplate> readOnly = open(file, false);
     EXPECT_EQ(FakeImageStore::loads, 0);
     const ComPtr<IImageItems> cached = readOnly->GetImage(false);
@@ -106,9 +106,10 @@ TEST_F(DesignImages, ImagesAreLoadedOnDemandFreshOrCached)
 
 TEST_F(DesignImages, AFileWithoutImagesStorageFailsToLoad)
 {
-    const QString file = MakeByGsf(QStringLiteral("noimages.tgt"),
-                                   {{QStringLiteral("@Header"), PackedHeader(QStringLiteral("0100"), 4, 0, 1, {"a", "b"})},
-                                    {QStringLiteral("@Attributes"), QByteArray("\x00\x01", 2)}});
+    const QString file =
+        MakeByGsf(QStringLiteral("noimages.tgt"),
+                  {{QStringLiteral("@Header"), PackedHeader(QStringLiteral("0100"), 4, 0, 1, {"a", "b"})},
+                   {QStringLiteral("@Attributes"), QByteArray("\x00\x01", 2)}});
     // Opening reads the versions from "@Images", which is missing.
     try {
         OpenDesignTemplate(CDesignLocation(CString(file)), false, true);
@@ -131,8 +132,8 @@ TEST_F(DesignImages, OrientationVersionsFromAPlainImage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = MakeTemplate(QStringLiteral("o%1.tgt").arg(&c - cases), 4, 0, {"Default"},
-                                          SizeBytes(3, c.width, c.height));
+        const QString file =
+            MakeTemplate(QStringLiteral("o%1.tgt").arg(&c - cases), 4, 0, {"Default"}, SizeBytes(3, c.width, c.height));
         const std::unique_ptr<CDesignTemplate> design = open(file, true);
         EXPECT_THROW(design->MakeOrientationVersions(0), _com_error) << "the plain image is not loaded";
         const ComPtr<IImageItems> plain = design->GetImage(false);
@@ -184,17 +185,18 @@ TEST_F(DesignImages, PreviewAndCustomerCopyTheLoadedImages)
 
 TEST_F(DesignImages, SavingWritesLoadedImagesAndRemovesStaleNames)
 {
-    const QString file = MakeTemplate(QStringLiteral("stale.tgt"), 0, 0,
-                                      {"Default", "Horizontal", "Vertical", "Preview", "Preview-Horizontal",
-                                       "Preview-Vertical", "Customer"},
-                                      SizeBytes(3, 6, 4));
+    const QString file = MakeTemplate(
+        QStringLiteral("stale.tgt"), 0, 0,
+        {"Default", "Horizontal", "Vertical", "Preview", "Preview-Horizontal", "Preview-Vertical", "Customer"},
+        SizeBytes(3, 6, 4));
     const QStringList before = Listing(file);
     std::unique_ptr<CDesignTemplate> design = open(file, true);
     ASSERT_TRUE(design->Save(nullptr));
     // Nothing loaded: plain names stay byte for byte; the stale orientation names go.
     EXPECT_EQ(images(file), (QStringList{"Customer", "Default", "Preview"}));
     for (const QString &name : {QStringLiteral("Default"), QStringLiteral("Preview"), QStringLiteral("Customer")})
-        EXPECT_EQ(Listing(file).filter("@Images/" + name + " "), before.filter("@Images/" + name + " ")) << name.toStdString();
+        EXPECT_EQ(Listing(file).filter("@Images/" + name + " "), before.filter("@Images/" + name + " "))
+            << name.toStdString();
 
     design->DiscardPreviewVersion();
     design->GetImage(false);
@@ -210,8 +212,9 @@ TEST_F(DesignImages, SavingWritesLoadedImagesAndRemovesStaleNames)
 
 TEST_F(DesignImages, SaveAsCopiesImagesNeverLoaded)
 {
-    const QString file = MakeTemplate(QStringLiteral("old.tgt"), 0, 0, {"Default", "Preview-Horizontal",
-                                      "Preview-Vertical", "Customer"}, SizeBytes(4, 254, 203.2));
+    const QString file =
+        MakeTemplate(QStringLiteral("old.tgt"), 0, 0, {"Default", "Preview-Horizontal", "Preview-Vertical", "Customer"},
+                     SizeBytes(4, 254, 203.2));
     const QStringList before = Listing(file);
     std::unique_ptr<CDesignTemplate> design = open(file, true);
     design->GetVersionImage(2, false); // loaded: written by the store, the others copied
@@ -220,7 +223,9 @@ TEST_F(DesignImages, SaveAsCopiesImagesNeverLoaded)
     ASSERT_TRUE(design->SaveAs(nullptr));
     EXPECT_EQ(images(copy), (QStringList{"Customer", "Default", "Preview-Horizontal", "Preview-Vertical"}));
     for (const char *name : {"Default", "Preview-Horizontal", "Customer"})
-        EXPECT_EQ(Listing(copy).filter(QString("@Images/") + name + " "), before.filter(QString("@Images/") + name + " ")) << name;
+        EXPECT_EQ(Listing(copy).filter(QString("@Images/") + name + " "),
+                  before.filter(QString("@Images/") + name + " "))
+            << name;
     EXPECT_EQ(Listing(file), before) << "the old file is untouched";
     EXPECT_EQ(design->GetPath(), CString(copy));
     // The next image comes from the new file.

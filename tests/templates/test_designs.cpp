@@ -117,8 +117,8 @@ TEST_F(DesignsHolderTest, FilesEveryKindIntoItsSetsWithFolderTextsAndCatalogueRe
         int position;
         std::vector<std::string> keys;
     } sets[] = {
-        {0, {"Layout"}}, {1, {"plate", "sized"}}, {2, {"plate"}}, {3, {"sized"}}, {4, {}},      {5, {}},
-        {6, {"group"}},  {7, {"page"}},           {8, {"block"}}, {9, {"board"}}, {10, {}},     {11, {}},
+        {0, {"Layout"}}, {1, {"plate", "sized"}}, {2, {"plate"}}, {3, {"sized"}}, {4, {}},  {5, {}},
+        {6, {"group"}},  {7, {"page"}},           {8, {"block"}}, {9, {"board"}}, {10, {}}, {11, {}},
         {12, {"sheet"}},
     };
     for (const auto &s : sets) {
@@ -132,7 +132,7 @@ TEST_F(DesignsHolderTest, FilesEveryKindIntoItsSetsWithFolderTextsAndCatalogueRe
     EXPECT_EQ(layout.variant, 1);
     const CTemplateSet::Entry &plate = designs->GetPackPlates(false).GetEntries().front();
     EXPECT_EQ(plate.displayName, CString(u"plate")); // no description: the key
-    EXPECT_EQ(plate.itemTags, CString());             // the plate sets keep three texts
+    EXPECT_EQ(plate.itemTags, CString());            // the plate sets keep three texts
     EXPECT_EQ(designs->GetSet(1).GetEntries().front().itemTags, CString(u"T2"));
     EXPECT_EQ(designs->GetSheetLayouts().GetEntries().front().itemTags, CString(u"T4"));
     EXPECT_EQ(designs->GetSheetLayouts().GetEntries().front().defaultItem, CString());
@@ -149,13 +149,13 @@ TEST_F(DesignsHolderTest, FilesEveryKindIntoItsSetsWithFolderTextsAndCatalogueRe
     EXPECT_EQ(packs.plates[1].key, CString(u"sized"));
     EXPECT_EQ(packs.plates[1].sizeCode, CString(u"S3"));
 
-    EXPECT_EQ(designs->GetFolders(),
-              (std::vector<CString>{path("root"), path("root/old"), path("root/old/inner")}));
+    EXPECT_EQ(designs->GetFolders(), (std::vector<CString>{path("root"), path("root/old"), path("root/old/inner")}));
     // The listing holds what was filed, each under its own folder.
     std::vector<std::string> listed;
     for (int f = 0; f < 3; ++f)
         for (int i = 0; i < designs->GetTemplateCount(f); ++i)
-            listed.push_back(std::to_string(f) + " " + GetFileName(designs->GetTemplatePath(f, i)).qstring().toStdString());
+            listed.push_back(std::to_string(f) + " " +
+                             GetFileName(designs->GetTemplatePath(f, i)).qstring().toStdString());
     EXPECT_EQ(listed, (std::vector<std::string>{"0 board.tgt", "0 group.tgt", "0 Layout.tgt", "0 plate.tgt",
                                                 "0 sheet.tgt", "0 sized.tgt", "1 page.tgt", "2 block.tgt"}));
     EXPECT_EQ(designs->GetTemplateHeader(2, 0).type, 6);
@@ -224,8 +224,13 @@ TEST_F(DesignsHolderTest, SourceSettersReloadOnlyOnAChange)
         {"same folder", [&] { designs->SetSourceFolder(CString(path("extra"))); }, 1, 1},
         {"other case", [&] { designs->SetSourceFolder(CString(path("EXTRA"))); }, 1, 2},
         {"back", [&] { designs->SetSourceFolder(CString(path("extra"))); }, 2, 3},
-        {"job", [&] { designs->SetSourceJob(u"Studio", u"\"" + CString(path("")) + u"\"\t", CString(path("extra"))); }, 3, 4},
-        {"job in other case", [&] { designs->SetSourceJob(u"STUDIO", u"\"" + CString(path("")).MakeUpper() + u"\"\t", CString(path("extra"))); }, 3, 4},
+        {"job", [&] { designs->SetSourceJob(u"Studio", u"\"" + CString(path("")) + u"\"\t", CString(path("extra"))); },
+         3, 4},
+        {"job in other case",
+         [&] {
+             designs->SetSourceJob(u"STUDIO", u"\"" + CString(path("")).MakeUpper() + u"\"\t", CString(path("extra")));
+         },
+         3, 4},
         {"default always", [&] { designs->SetSourceDefault(); }, 3, 5},
         {"default again", [&] { designs->SetSourceDefault(); }, 3, 5},
     };
@@ -378,7 +383,8 @@ TEST_F(DesignsHolderTest, ABurstOfChangesGivesOneRefreshASecondAfterTheLast)
         DesignsTimerHook old;
     } hook([&] {
         lastNotice = clock.elapsed();
-        QMetaObject::invokeMethod(&timer, [&] { timer.start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &timer, [&] { timer.start(); }, Qt::QueuedConnection);
     });
     DesignsChangeCounter changes;
 

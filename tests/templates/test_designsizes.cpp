@@ -25,9 +25,8 @@ protected:
         SettingsTest::SetUp();
         m_metric = GetOptions().record.UseMetricUnits;
         // The unit source the program registers at start-up.
-        m_units = RegisterDefaultUnits([]() -> int {
-            return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches;
-        });
+        m_units = RegisterDefaultUnits(
+            []() -> int { return GetOptions().record.UseMetricUnits ? UnitMillimetres : UnitInches; });
     }
     void TearDown() override
     {
@@ -62,8 +61,10 @@ TEST_F(DesignSizes, GroupSizeFromTheProfile)
         const PageSize size = GetDefaultDesignSize(4);
         const int units = c.expected.units == 4 ? 4 : 3;
         EXPECT_EQ(size.units, units);
-        EXPECT_NEAR(size.width, units == 4 ? c.expected.width : (c.expected.units == 5 ? 10.0 : c.expected.width), 1e-9);
-        EXPECT_NEAR(size.height, units == 4 ? c.expected.height : (c.expected.units == 5 ? 8.0 : c.expected.height), 1e-9);
+        EXPECT_NEAR(size.width, units == 4 ? c.expected.width : (c.expected.units == 5 ? 10.0 : c.expected.width),
+                    1e-9);
+        EXPECT_NEAR(size.height, units == 4 ? c.expected.height : (c.expected.units == 5 ? 8.0 : c.expected.height),
+                    1e-9);
         EXPECT_EQ(size.rotation, 0.0);
     }
 }

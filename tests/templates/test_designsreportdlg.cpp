@@ -111,10 +111,7 @@ protected:
     {
         static_cast<QLineEdit *>(dlg.GetDlgItem(IDC_REPORT_SEARCH))->setText(text);
     }
-    static void click(CDesignsReportDlg &dlg, UINT id)
-    {
-        static_cast<QAbstractButton *>(dlg.GetDlgItem(id))->click();
-    }
+    static void click(CDesignsReportDlg &dlg, UINT id) { static_cast<QAbstractButton *>(dlg.GetDlgItem(id))->click(); }
 
     struct StepCounter : QObject {
         StepCounter(int &count, QEvent::Type type) : count(count), type(type) {}
@@ -146,11 +143,13 @@ TEST_F(DesignsReportTest, DuplicateGroupsAndSummary)
          {" | /a |  |  | ", "1 | same.tgt | G/page |  | ", "2 | same.cmp | P/layout |  | ", " | /b |  |  | "},
          "Summary: 2 folders, 2 templates"},
         {"keys: empty never, other kinds not",
-         {{0, "a.tgt", 5, "", ""}, {0, "b.tgt", 5, "", ""}, {0, "c.tgt", 5, "", "k"}, {1, "d.tgt", 5, "", "K"},
+         {{0, "a.tgt", 5, "", ""},
+          {0, "b.tgt", 5, "", ""},
+          {0, "c.tgt", 5, "", "k"},
+          {1, "d.tgt", 5, "", "K"},
           {1, "e.tgt", 6, "", "K"}},
-         {" | /a |  |  | ", "1 | a.tgt | C/Page |  | ", "2 | b.tgt | C/Page |  | ",
-          "3 | c.tgt | C/Page | k | dup/key", " | /b |  |  | ", "4 | d.tgt | C/Page | K | dup/key",
-          "5 | e.tgt | C/block | K | "},
+         {" | /a |  |  | ", "1 | a.tgt | C/Page |  | ", "2 | b.tgt | C/Page |  | ", "3 | c.tgt | C/Page | k | dup/key",
+          " | /b |  |  | ", "4 | d.tgt | C/Page | K | dup/key", "5 | e.tgt | C/block | K | "},
          "Summary: 2 folders, 5 templates, 1 duplicate keys"},
         {"packages counted, not listed; both issues",
          {{0, "p.tgt", 13, "", ""}, {0, "x.tgt", 1, "", "K"}, {1, "X.tgt", 1, "", "k"}, {1, "y.tgt", 2, "", ""}},
@@ -216,19 +215,20 @@ TEST_F(DesignsReportFilterTest, OptionsAndSearch)
     click(*dlg, IDC_REPORT_FOLDERS_ONLY);
     click(*dlg, IDC_REPORT_ISSUES_ONLY);
     finishFilter(*dlg);
-    EXPECT_EQ(shown(*dlg), (std::vector<std::string>{"/jobs/one", "Class.tgt (Class photo)", "/jobs/two", "class.tgt"}));
+    EXPECT_EQ(shown(*dlg),
+              (std::vector<std::string>{"/jobs/one", "Class.tgt (Class photo)", "/jobs/two", "class.tgt"}));
     click(*dlg, IDC_REPORT_ISSUES_ONLY);
 
     const struct {
         const char *text;
         std::vector<std::string> shown;
     } searches[] = {
-        {"sheet", {"/jobs/one", "sheet.tgt", "/jobs/two"}},           // file name
-        {"PHOTO", {"/jobs/one", "Class.tgt (Class photo)", "/jobs/two"}}, // description
-        {"p/lay", {"/jobs/one", "/jobs/two", "pack.tgt (Twelve)"}},    // type text
-        {"ab", {"/jobs/one", "/jobs/two", "class.tgt"}},               // key
+        {"sheet", {"/jobs/one", "sheet.tgt", "/jobs/two"}},                           // file name
+        {"PHOTO", {"/jobs/one", "Class.tgt (Class photo)", "/jobs/two"}},             // description
+        {"p/lay", {"/jobs/one", "/jobs/two", "pack.tgt (Twelve)"}},                   // type text
+        {"ab", {"/jobs/one", "/jobs/two", "class.tgt"}},                              // key
         {"dup/", {"/jobs/one", "Class.tgt (Class photo)", "/jobs/two", "class.tgt"}}, // issue
-        {"jobs", {"/jobs/one", "/jobs/two"}},                          // folder rows are not searched
+        {"jobs", {"/jobs/one", "/jobs/two"}},                                         // folder rows are not searched
         {"", all},
     };
     for (const auto &s : searches) {
@@ -271,8 +271,8 @@ TEST_F(DesignsReportFilterTest, ANewSearchCancelsTheStepsStillPending)
 
 TEST_F(DesignsReportFilterTest, ExportIsReadBackByPythonsCsvReader)
 {
-    const FakeListing quotes({u"/jobs/one"}, {{0, "q.tgt", 4, "The \"big\" one, 2026", "K,1"},
-                                              {0, "Q.tgt", 4, "", ""}});
+    const FakeListing quotes({u"/jobs/one"},
+                             {{0, "q.tgt", 4, "The \"big\" one, 2026", "K,1"}, {0, "Q.tgt", 4, "", ""}});
     auto dlg = open(quotes);
     const QString file = path("report.txt");
     ASSERT_TRUE(dlg->ExportTo(CString(file)));
@@ -333,7 +333,8 @@ TEST_F(DesignsReportFilterTest, ADoubleClickOnATemplateRowChoosesItsPath)
     auto doubleClick = [&](int row) {
         CRect rect;
         ASSERT_TRUE(grid.GetCellRect(row, 1, rect));
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
+                           QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
     };
     doubleClick(1); // a folder row
     EXPECT_EQ(prompter.beeps, 1);
@@ -346,8 +347,8 @@ TEST_F(DesignsReportFilterTest, ADoubleClickOnATemplateRowChoosesItsPath)
 
 TEST_F(DesignsReportFilterTest, TypeTexts)
 {
-    const char *const expected[] = {"P/layout", "P/item",   "P/item", "dummy",    "G/page", "C/Page", "C/block",
-                                    "C/board",  "S/strip",  "F/header", "S/layout", "O/item", "O/header"};
+    const char *const expected[] = {"P/layout", "P/item",  "P/item",   "dummy",    "G/page", "C/Page",  "C/block",
+                                    "C/board",  "S/strip", "F/header", "S/layout", "O/item", "O/header"};
     for (int type = 0; type <= 12; ++type)
         EXPECT_EQ(CDesignsReportDlg::TypeText(type).qstring().toStdString(), expected[type]) << type;
     EXPECT_TRUE(CDesignsReportDlg::TypeText(13).IsEmpty());

@@ -98,7 +98,8 @@ TEST_F(DesignTemplateTest, SavingANewDocumentAsksForAFileAndWritesTheTemplate)
     QStringList h = header(file);
     EXPECT_EQ(h[0], "@kqt@");
     EXPECT_EQ(h[1], "0100 4 0");
-    EXPECT_EQ(h[2].remove(u'-'), GuidToString(design->GetIdentifier()).remove(u'-').remove(u'{').remove(u'}').toLower());
+    EXPECT_EQ(h[2].remove(u'-'),
+              GuidToString(design->GetIdentifier()).remove(u'-').remove(u'{').remove(u'}').toLower());
     EXPECT_EQ(h[3], "1");
     EXPECT_EQ(h[4], "Class of 2026");
     EXPECT_EQ(h[5], "G2026");

@@ -15,8 +15,8 @@ protected:
     // Adds a template entry without a file behind it.
     void add(const CString &key, const CString &folder, const CString &name, const CString &Key = CString())
     {
-        set.Add(key, CDesignLocation(CString(path(key.qstring() + ".tgt"))), folder, name, Key, u"P", u"S", u"T",
-                u"D", 0);
+        set.Add(key, CDesignLocation(CString(path(key.qstring() + ".tgt"))), folder, name, Key, u"P", u"S", u"T", u"D",
+                0);
     }
     std::vector<std::string> walk(CTemplateSet::Iterator it) const
     {

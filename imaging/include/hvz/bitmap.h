@@ -37,9 +37,9 @@ struct IBitmap : IUnknown {
     // samples are rounded to 8 bits. An alpha channel becomes the mask (255 - alpha) and transparency
     // kind 3; a key colour (PNG tRNS, GIF transparent index) becomes a mask of 255 where the pixels
     // are that colour, kind 2 with the colour (IBitmapAdjust). The resolution is the file's (PNG pHYs,
-    // BMP pels per metre, TIFF resolution tags), else 96 dpi. A TIFF file gives its first page. S_OK when loaded; S_FALSE when not (unreadable, damaged or
-    // truncated, unknown format, above the picture limits, checked from the header before pixel
-    // memory is taken), leaving the picture as it was. A loaded picture keeps the file's bytes as
+    // BMP pels per metre, TIFF resolution tags), else 96 dpi. A TIFF file gives its first page. S_OK when loaded;
+    // S_FALSE when not (unreadable, damaged or truncated, unknown format, above the picture limits, checked from the
+    // header before pixel memory is taken), leaving the picture as it was. A loaded picture keeps the file's bytes as
     // IBitmapStream::SetFileMode says, and its identity is derived from the file's canonical path,
     // size, modification time and the flags. Other flags E_INVALIDARG.
     virtual HRESULT LoadFile(LPCWSTR path, LONG flags) = 0;

@@ -152,7 +152,6 @@ THvzFrame MapFrameToDevice(const THvzFrameMapping &mapping, const THvzFrame &fra
 // IllegalChildFrameUnits. The page's own rotation is not used.
 THvzFrame MapFrameThroughPlacement(const THvzFrame &child, const PageSize &page, const THvzFrame &placement);
 
-
 // Inline definitions ------------------------------------------------------------------------------
 
 namespace frameMathsDetail {
@@ -270,9 +269,9 @@ inline THvzPoint MapPointIntoParent(const THvzFrame &p, const THvzPoint &q)
     using namespace frameMathsDetail;
     if (!checkChildUnits(p, q.units))
         return {p.units, 0, 0};
-    const PlanePoint turned = RotatePoint((p.cx - p.w * 0.5) + lengthInParent(q.units, q.x, p.units, p.w),
-                                          (p.cy - p.h * 0.5) + lengthInParent(q.units, q.y, p.units, p.h), p.cx,
-                                          p.cy, p.rotation);
+    const PlanePoint turned =
+        RotatePoint((p.cx - p.w * 0.5) + lengthInParent(q.units, q.x, p.units, p.w),
+                    (p.cy - p.h * 0.5) + lengthInParent(q.units, q.y, p.units, p.h), p.cx, p.cy, p.rotation);
     return {p.units, turned.x, turned.y};
 }
 
@@ -290,11 +289,15 @@ inline THvzFrame MapFrameIntoParent(const THvzFrame &p, const THvzFrame &c)
     using namespace frameMathsDetail;
     if (!checkChildUnits(p, c.units))
         return {p.units, 0, 0, 1.0, 1.0, sumOfTurns(p.rotation, c.rotation)};
-    const PlanePoint centre = RotatePoint((p.cx - p.w * 0.5) + lengthInParent(c.units, c.cx, p.units, p.w),
-                                          (p.cy - p.h * 0.5) + lengthInParent(c.units, c.cy, p.units, p.h), p.cx,
-                                          p.cy, p.rotation);
-    return {p.units, centre.x, centre.y, lengthInParent(c.units, c.w, p.units, p.w),
-            lengthInParent(c.units, c.h, p.units, p.h), sumOfTurns(p.rotation, c.rotation)};
+    const PlanePoint centre =
+        RotatePoint((p.cx - p.w * 0.5) + lengthInParent(c.units, c.cx, p.units, p.w),
+                    (p.cy - p.h * 0.5) + lengthInParent(c.units, c.cy, p.units, p.h), p.cx, p.cy, p.rotation);
+    return {p.units,
+            centre.x,
+            centre.y,
+            lengthInParent(c.units, c.w, p.units, p.w),
+            lengthInParent(c.units, c.h, p.units, p.h),
+            sumOfTurns(p.rotation, c.rotation)};
 }
 
 } // namespace hvzImage

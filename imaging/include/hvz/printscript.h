@@ -5,7 +5,8 @@
 // shared object per name, for read-only users who duplicate before changing it.
 //
 // Names are stream names of a compound file: 1 to 31 UTF-16 units, none of / \ : !. Any other name
-// gives E_INVALIDARG. The storage compares them (a compound file without regard to case). BitmapStreamName gives the stream name of a picture in "@Bitmaps".
+// gives E_INVALIDARG. The storage compares them (a compound file without regard to case). BitmapStreamName gives the
+// stream name of a picture in "@Bitmaps".
 #include "imaging/include/hvz/image.h"
 #include "platform/storageinterfaces.h"
 

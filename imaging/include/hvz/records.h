@@ -146,7 +146,8 @@ struct SizeMeasure {
     double value = 0;
 };
 
-#define HVZ_RECORD_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "::" #field " at " #offset)
+#define HVZ_RECORD_AT(type, field, offset)                                                                             \
+    static_assert(offsetof(type, field) == (offset), #type "::" #field " at " #offset)
 static_assert(sizeof(hvzImage::THvzFrame) == 48, "THvzFrame is 48 bytes");
 HVZ_RECORD_AT(hvzImage::THvzFrame, cx, 8);
 HVZ_RECORD_AT(hvzImage::THvzFrame, cy, 16);

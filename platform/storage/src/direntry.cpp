@@ -9,8 +9,14 @@ namespace cfb {
 
 namespace {
 
-uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
-void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
+uint32_t Get32(const uint8_t *p)
+{
+    return qFromLittleEndian<uint32_t>(p);
+}
+void Put32(uint8_t *p, uint32_t v)
+{
+    qToLittleEndian<uint32_t>(v, p);
+}
 
 void GetGuid(const uint8_t *p, GUID &g)
 {

@@ -19,8 +19,14 @@ constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
 constexpr int kLoadAttempts = 8;
 constexpr uint64_t kKeptFreeTail = 1 << 20;
 
-uint32_t Get32(const uint8_t *p) { return qFromLittleEndian<uint32_t>(p); }
-void Put32(uint8_t *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
+uint32_t Get32(const uint8_t *p)
+{
+    return qFromLittleEndian<uint32_t>(p);
+}
+void Put32(uint8_t *p, uint32_t v)
+{
+    qToLittleEndian<uint32_t>(v, p);
+}
 
 } // namespace
 
@@ -176,8 +182,8 @@ HRESULT Docfile::loadOnce()
     const uint16_t shift = qFromLittleEndian<uint16_t>(h + 30);
     if ((major != 3 && major != 4) || shift != (major == 4 ? 12 : 9))
         return STG_E_DOCFILECORRUPT;
-    if (qFromLittleEndian<uint16_t>(h + 28) != 0xFFFE || qFromLittleEndian<uint16_t>(h + 32) != 6
-        || Get32(h + 56) != kMiniStreamCutoff)
+    if (qFromLittleEndian<uint16_t>(h + 28) != 0xFFFE || qFromLittleEndian<uint16_t>(h + 32) != 6 ||
+        Get32(h + 56) != kMiniStreamCutoff)
         return STG_E_DOCFILECORRUPT;
     setSectorSize(major);
     m_counter = Get32(h + kCounterOffset);
@@ -319,8 +325,8 @@ HRESULT Docfile::claimSectors()
                 setFat(s, value);
         return claim(sectors, false);
     };
-    if (!mark(m_fatSectors, kFatSect) || !mark(m_difatSectors, kDifSect) || !claim(m_dirChain.sectors, false)
-        || !claim(m_miniFatChain.sectors, false))
+    if (!mark(m_fatSectors, kFatSect) || !mark(m_difatSectors, kDifSect) || !claim(m_dirChain.sectors, false) ||
+        !claim(m_miniFatChain.sectors, false))
         return STG_E_DOCFILECORRUPT;
     if (onDemand)
         return S_OK;
@@ -367,8 +373,7 @@ HRESULT Docfile::readFat(size_t page)
     return S_OK;
 }
 
-HRESULT Docfile::walk(bool mini, uint32_t start, uint64_t count, uint64_t limit, bool toEnd,
-                      std::vector<uint32_t> &out)
+HRESULT Docfile::walk(bool mini, uint32_t start, uint64_t count, uint64_t limit, bool toEnd, std::vector<uint32_t> &out)
 {
     const std::vector<uint32_t> &table = mini ? m_miniFat : m_fat;
     out.clear();

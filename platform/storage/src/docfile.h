@@ -52,7 +52,7 @@ class Docfile {
 public:
     // A new empty compound file of major version 3 (512-byte sectors) or 4 (4096-byte sectors).
     [[nodiscard]] static HRESULT create(std::unique_ptr<Medium> medium, uint16_t majorVersion, DWORD grfMode,
-                          std::shared_ptr<Docfile> &out);
+                                        std::shared_ptr<Docfile> &out);
     [[nodiscard]] static HRESULT open(std::unique_ptr<Medium> medium, DWORD grfMode, std::shared_ptr<Docfile> &out);
     ~Docfile();
 
@@ -162,8 +162,7 @@ private:
     [[nodiscard]] HRESULT resizeStream(uint32_t sid, uint64_t size, uint64_t zeroUpTo);
     // Runs a change of one stream; when it fails, the stream, the allocation tables and the mini
     // stream are put back as they were (see Journal).
-    template <class Change>
-    [[nodiscard]] HRESULT undoable(uint32_t sid, Change change);
+    template <class Change> [[nodiscard]] HRESULT undoable(uint32_t sid, Change change);
     void rollBack();
 
     // Readers that let others write see their commits through the header's transaction counter.
@@ -205,15 +204,15 @@ private:
     // FAT pages (m_epc entries each) changed since the last successful commit: the only places
     // where m_pinned may differ from "the FAT entry is in use", so a commit re-pins just these.
     std::vector<uint32_t> m_repinPages;
-    std::vector<bool> m_repinListed; // by page: in m_repinPages
+    std::vector<bool> m_repinListed;            // by page: in m_repinPages
     std::vector<bool> m_claimed, m_miniClaimed; // sectors of the chains followed so far (see claim)
     uint32_t m_freeHint = 0;
     uint64_t m_sectorCount = 0; // sectors after the header that the file holds
     uint64_t m_committedSize = 0;
-    uint64_t m_fileSize = 0;   // the medium's size as this file last set or found it
-    uint32_t m_counter = 0;    // transaction counter of the header
-    bool m_announced = false;  // direct: the counter on disk is ahead of the last commit
-    bool m_lostData = false;   // some chain needs bytes past the end of the file
+    uint64_t m_fileSize = 0;  // the medium's size as this file last set or found it
+    uint32_t m_counter = 0;   // transaction counter of the header
+    bool m_announced = false; // direct: the counter on disk is ahead of the last commit
+    bool m_lostData = false;  // some chain needs bytes past the end of the file
     Journal *m_journal = nullptr;
 
     std::vector<uint32_t> m_miniFat;

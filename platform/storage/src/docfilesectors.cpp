@@ -16,7 +16,7 @@ struct Docfile::Journal {
     struct ChainEdit {
         enum Kind { Replace, Truncate, Grow, Mini } kind;
         Chain *chain;
-        size_t index; // Replace: the position; Truncate, Grow: the length before
+        size_t index;   // Replace: the position; Truncate, Grow: the length before
         uint32_t value; // Replace: the old sector; Mini: the old flag
         std::vector<uint32_t> removed;
     };
@@ -30,13 +30,24 @@ struct Docfile::Journal {
     std::unordered_set<uint32_t> freed, miniFreed;
 };
 
-template <class Change>
-HRESULT Docfile::undoable(uint32_t sid, Change change)
+template <class Change> HRESULT Docfile::undoable(uint32_t sid, Change change)
 {
     if (m_journal)
         return change(); // part of a larger change, which keeps the journal
-    Journal journal{sid, m_nodes[sid].e, m_nodes[0].e, m_fat.size(), m_miniFat.size(), m_freeHint, m_miniFreeHint,
-                    m_miniCount, m_sectorCount, {}, {}, {}, {}, {}};
+    Journal journal{sid,
+                    m_nodes[sid].e,
+                    m_nodes[0].e,
+                    m_fat.size(),
+                    m_miniFat.size(),
+                    m_freeHint,
+                    m_miniFreeHint,
+                    m_miniCount,
+                    m_sectorCount,
+                    {},
+                    {},
+                    {},
+                    {},
+                    {}};
     m_journal = &journal;
     const HRESULT hr = change();
     if (FAILED(hr))
@@ -51,10 +62,18 @@ void Docfile::rollBack()
     for (auto it = j.chains.rbegin(); it != j.chains.rend(); ++it) {
         std::vector<uint32_t> &sectors = it->chain->sectors;
         switch (it->kind) {
-        case Journal::ChainEdit::Replace: sectors[it->index] = it->value; break;
-        case Journal::ChainEdit::Truncate: sectors.insert(sectors.end(), it->removed.begin(), it->removed.end()); break;
-        case Journal::ChainEdit::Grow: sectors.resize(it->index); break;
-        case Journal::ChainEdit::Mini: it->chain->mini = it->value != 0; break;
+        case Journal::ChainEdit::Replace:
+            sectors[it->index] = it->value;
+            break;
+        case Journal::ChainEdit::Truncate:
+            sectors.insert(sectors.end(), it->removed.begin(), it->removed.end());
+            break;
+        case Journal::ChainEdit::Grow:
+            sectors.resize(it->index);
+            break;
+        case Journal::ChainEdit::Mini:
+            it->chain->mini = it->value != 0;
+            break;
         }
     }
     for (auto it = j.fat.rbegin(); it != j.fat.rend(); ++it)

@@ -345,7 +345,7 @@ bool Docfile::validTree(uint32_t storage) const
     int height = -1;
     struct Frame {
         uint32_t sid;
-        int blacks;  // black entries above it
+        int blacks; // black entries above it
         bool redAbove;
         bool visited;
     };

@@ -82,7 +82,8 @@ HRESULT CopyStreamData(Docfile &file, uint32_t sid, IStream *dest)
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
     for (uint64_t at = 0; at < size;) {
         size_t got = 0;
-        HRESULT hr = file.readStream(sid, at, buffer.data(), size_t(std::min<uint64_t>(size - at, buffer.size())), &got);
+        HRESULT hr =
+            file.readStream(sid, at, buffer.data(), size_t(std::min<uint64_t>(size - at, buffer.size())), &got);
         if (FAILED(hr))
             return hr;
         if (got == 0)
@@ -285,8 +286,8 @@ HRESULT DocStorage::OpenStorage(const char16_t *pwcsName, IStorage *, DWORD grfM
 HRESULT DocStorage::checkOverlap(uint32_t src, IStorage *dest) const
 {
     const auto *target = dynamic_cast<const Element *>(dest);
-    if (target && target->file() == m_file.get()
-        && (m_file->within(target->sid(), src) || m_file->within(src, target->sid())))
+    if (target && target->file() == m_file.get() &&
+        (m_file->within(target->sid(), src) || m_file->within(src, target->sid())))
         return STG_E_ACCESSDENIED;
     return S_OK;
 }
@@ -324,9 +325,9 @@ HRESULT DocStorage::MoveElementTo(const char16_t *pwcsName, IStorage *pstgDest, 
     if (const auto *target = dynamic_cast<const Element *>(pstgDest); target && target->file() == m_file.get()) {
         // The copy may neither land inside itself nor replace an element that holds it.
         uint32_t replaced = 0;
-        if (m_file->within(target->sid(), sid)
-            || (SUCCEEDED(m_file->find(target->sid(), QString::fromUtf16(pwcsNewName), &replaced))
-                && m_file->within(sid, replaced)))
+        if (m_file->within(target->sid(), sid) ||
+            (SUCCEEDED(m_file->find(target->sid(), QString::fromUtf16(pwcsNewName), &replaced)) &&
+             m_file->within(sid, replaced)))
             return STG_E_ACCESSDENIED;
     }
     if (m_file->entry(sid).type == Stream) {

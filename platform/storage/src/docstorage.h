@@ -19,8 +19,8 @@ public:
                        IStream **ppstm) override;
     HRESULT CreateStorage(const char16_t *pwcsName, DWORD grfMode, DWORD reserved1, DWORD reserved2,
                           IStorage **ppstg) override;
-    HRESULT OpenStorage(const char16_t *pwcsName, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude,
-                        DWORD reserved, IStorage **ppstg) override;
+    HRESULT OpenStorage(const char16_t *pwcsName, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+                        IStorage **ppstg) override;
     HRESULT CopyTo(DWORD ciidExclude, const IID *rgiidExclude, SNB snbExclude, IStorage *pstgDest) override;
     HRESULT MoveElementTo(const char16_t *pwcsName, IStorage *pstgDest, const char16_t *pwcsNewName,
                           DWORD grfFlags) override;

@@ -56,10 +56,17 @@ HRESULT DocStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER *
         return hr;
     int64_t base;
     switch (dwOrigin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = int64_t(m_position); break;
-    case STREAM_SEEK_END: base = int64_t(m_file->entry(m_sid).size); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+        base = 0;
+        break;
+    case STREAM_SEEK_CUR:
+        base = int64_t(m_position);
+        break;
+    case STREAM_SEEK_END:
+        base = int64_t(m_file->entry(m_sid).size);
+        break;
+    default:
+        return STG_E_INVALIDFUNCTION;
     }
     const int64_t target = base + dlibMove.QuadPart;
     if (target < 0)
@@ -88,8 +95,8 @@ HRESULT DocStream::CopyTo(IStream *pstm, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbR
     LARGE_INTEGER zero{};
     ULARGE_INTEGER destStart{}, destSize{};
     STATSTG destStat;
-    const bool undoable = SUCCEEDED(pstm->Seek(zero, STREAM_SEEK_CUR, &destStart))
-                          && SUCCEEDED(pstm->Stat(&destStat, STATFLAG_NONAME));
+    const bool undoable =
+        SUCCEEDED(pstm->Seek(zero, STREAM_SEEK_CUR, &destStart)) && SUCCEEDED(pstm->Stat(&destStat, STATFLAG_NONAME));
     destSize = destStat.cbSize;
     const uint64_t start = m_position;
     uint64_t written = 0;
@@ -107,9 +114,8 @@ HRESULT DocStream::CopyTo(IStream *pstm, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbR
     }
     if (FAILED(hr) && undoable) {
         // Bytes written over what the destination held stay (and are counted); what was appended goes.
-        const uint64_t kept = destStart.QuadPart >= destSize.QuadPart
-                                  ? 0
-                                  : std::min(written, destSize.QuadPart - destStart.QuadPart);
+        const uint64_t kept =
+            destStart.QuadPart >= destSize.QuadPart ? 0 : std::min(written, destSize.QuadPart - destStart.QuadPart);
         if (written > kept && SUCCEEDED(pstm->SetSize(destSize))) {
             written = kept;
             LARGE_INTEGER at;
@@ -137,9 +143,15 @@ HRESULT DocStream::Revert()
     return live();
 }
 
-HRESULT DocStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return STG_E_INVALIDFUNCTION; }
+HRESULT DocStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return STG_E_INVALIDFUNCTION;
+}
 
-HRESULT DocStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return STG_E_INVALIDFUNCTION; }
+HRESULT DocStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+{
+    return STG_E_INVALIDFUNCTION;
+}
 
 HRESULT DocStream::Stat(STATSTG *pstatstg, DWORD grfStatFlag)
 {
@@ -154,6 +166,9 @@ HRESULT DocStream::Stat(STATSTG *pstatstg, DWORD grfStatFlag)
     return S_OK;
 }
 
-HRESULT DocStream::Clone(IStream **) { return STG_E_INVALIDFUNCTION; }
+HRESULT DocStream::Clone(IStream **)
+{
+    return STG_E_INVALIDFUNCTION;
+}
 
 } // namespace cfb

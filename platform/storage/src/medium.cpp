@@ -15,20 +15,28 @@ namespace {
 HRESULT FromErrno(int error, HRESULT fallback)
 {
     switch (error) {
-    case ENOENT: return STG_E_FILENOTFOUND;
-    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case ENOENT:
+        return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+        return STG_E_PATHNOTFOUND;
     case EACCES:
     case EROFS:
     case EPERM:
-    case EISDIR: return STG_E_ACCESSDENIED;
-    case EEXIST: return STG_E_FILEALREADYEXISTS;
+    case EISDIR:
+        return STG_E_ACCESSDENIED;
+    case EEXIST:
+        return STG_E_FILEALREADYEXISTS;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return STG_E_MEDIUMFULL;
+    case EFBIG:
+        return STG_E_MEDIUMFULL;
     case EMFILE:
-    case ENFILE: return STG_E_TOOMANYOPENFILES;
-    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
-    default: return fallback;
+    case ENFILE:
+        return STG_E_TOOMANYOPENFILES;
+    case ENOMEM:
+        return STG_E_INSUFFICIENTMEMORY;
+    default:
+        return fallback;
     }
 }
 
@@ -74,11 +82,11 @@ HRESULT TakeShareLocks(int fd, DWORD grfMode)
         if (errno != EINTR)
             return STG_E_LOCKVIOLATION;
     HRESULT hr = S_OK;
-    if ((read && LockedByOthers(fd, DenyRead)) || (write && LockedByOthers(fd, DenyWrite))
-        || (denyRead && LockedByOthers(fd, AccessRead)) || (denyWrite && LockedByOthers(fd, AccessWrite)))
+    if ((read && LockedByOthers(fd, DenyRead)) || (write && LockedByOthers(fd, DenyWrite)) ||
+        (denyRead && LockedByOthers(fd, AccessRead)) || (denyWrite && LockedByOthers(fd, AccessWrite)))
         hr = STG_E_LOCKVIOLATION;
-    else if ((read && !TakeShared(fd, AccessRead)) || (write && !TakeShared(fd, AccessWrite))
-             || (denyRead && !TakeShared(fd, DenyRead)) || (denyWrite && !TakeShared(fd, DenyWrite)))
+    else if ((read && !TakeShared(fd, AccessRead)) || (write && !TakeShared(fd, AccessWrite)) ||
+             (denyRead && !TakeShared(fd, DenyRead)) || (denyWrite && !TakeShared(fd, DenyWrite)))
         hr = STG_E_LOCKVIOLATION;
     flock(fd, LOCK_UN);
     return hr;
@@ -243,8 +251,7 @@ private:
 
 } // namespace
 
-HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate,
-                       std::unique_ptr<Medium> &out)
+HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate, std::unique_ptr<Medium> &out)
 {
     const DWORD access = grfMode & 3;
     int flags = O_CLOEXEC | (access == STGM_READ ? O_RDONLY : O_RDWR);

@@ -34,7 +34,7 @@ public:
 // (create == true) makes the file when it is missing; with truncate it also empties an existing one,
 // after the share locks are held. Lock conflicts give STG_E_LOCKVIOLATION.
 [[nodiscard]] HRESULT OpenFileMedium(const QString &path, DWORD grfMode, bool create, bool truncate,
-                       std::unique_ptr<Medium> &out);
+                                     std::unique_ptr<Medium> &out);
 
 // A medium over a caller's lock-bytes object (held by reference).
 std::unique_ptr<Medium> MakeLockBytesMedium(ILockBytes *bytes);

@@ -53,12 +53,10 @@ inline std::string KindOf(const Event &event)
 {
     const std::type_info &type = typeid(event);
     const std::pair<const std::type_info *, const char *> kinds[] = {
-        {&typeid(BCSubjectEvent), "Subject"}, {&typeid(BCImageEvent), "Image"},
-        {&typeid(BCOrderEvent), "Order"},     {&typeid(BCRetouchEvent), "Retouch"},
-        {&typeid(BCDetailsEvent), "Details"}, {&typeid(BCPoseEvent), "Pose"},
-        {&typeid(BCCommandEvent), "Command"}, {&typeid(BCTicketEvent), "Ticket"},
-        {&typeid(BCKeyEvent), "Key"},         {&typeid(BCHeightEvent), "Height"},
-        {&typeid(BCCustomerEvent), "Customer"},
+        {&typeid(BCSubjectEvent), "Subject"}, {&typeid(BCImageEvent), "Image"},       {&typeid(BCOrderEvent), "Order"},
+        {&typeid(BCRetouchEvent), "Retouch"}, {&typeid(BCDetailsEvent), "Details"},   {&typeid(BCPoseEvent), "Pose"},
+        {&typeid(BCCommandEvent), "Command"}, {&typeid(BCTicketEvent), "Ticket"},     {&typeid(BCKeyEvent), "Key"},
+        {&typeid(BCHeightEvent), "Height"},   {&typeid(BCCustomerEvent), "Customer"},
     };
     for (const auto &kind : kinds)
         if (*kind.first == type)

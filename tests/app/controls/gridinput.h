@@ -118,7 +118,10 @@ struct LiveGrid {
 };
 
 // The in-place editor that has the focus, when it is a T.
-template <class T> T *focusedEditor() { return dynamic_cast<T *>(QApplication::focusWidget()); }
+template <class T> T *focusedEditor()
+{
+    return dynamic_cast<T *>(QApplication::focusWidget());
+}
 
 // Lets closed editors go (they close through a posted message).
 inline void settle()

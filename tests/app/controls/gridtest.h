@@ -63,8 +63,8 @@ public:
     const std::set<int> &PreviousRows() const { return m_prevSelectedRows; }
     bool filterAll = false; // FilterNotification keeps every record from the owner
     std::vector<int> filtered;
-    std::vector<CPoint> presses;      // left-button presses, client points
-    std::vector<UINT> keys;           // keys pressed
+    std::vector<CPoint> presses; // left-button presses, client points
+    std::vector<UINT> keys;      // keys pressed
     int drawCalls = 0, fixedDrawCalls = 0, drawAlls = 0;
 
 protected:
@@ -123,6 +123,9 @@ struct GridWindow {
     }
 };
 
-inline std::string text(const CString &s) { return s.toUtf8(); }
+inline std::string text(const CString &s)
+{
+    return s.toUtf8();
+}
 
 } // namespace gridtest

@@ -17,9 +17,15 @@ namespace {
 
 constexpr UINT kTable = 9001;
 
-QImage argb(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32); }
+QImage argb(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 // Pixmaps keep premultiplied colours: pictures are compared in that form.
-QImage premultiplied(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+QImage premultiplied(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 // Runs ImageMagick's convert with `arguments`; true when it succeeded.
 bool convert(const QStringList &arguments)
@@ -104,7 +110,8 @@ TEST_F(AlphaToolBarTest, HotAndDisabledEqualImageMagick)
     };
     const Case cases[] = {
         {"32-bit with alpha",
-         {"(", "-size", "48x16", "gradient:white-gray30", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite"},
+         {"(", "-size", "48x16", "gradient:white-gray30", ")", "-alpha", "off", "-compose", "CopyOpacity",
+          "-composite"},
          32},
         {"24-bit with light grey", {"-fill", "rgb(192,192,192)", "-draw", "rectangle 0,0 47,3"}, 24},
     };
@@ -113,15 +120,18 @@ TEST_F(AlphaToolBarTest, HotAndDisabledEqualImageMagick)
         const QString strip = dir.filePath(QStringLiteral("strip%1.png").arg(c.depth));
         const QString hot = dir.filePath(QStringLiteral("hot%1.png").arg(c.depth));
         const QString disabled = dir.filePath(QStringLiteral("disabled%1.png").arg(c.depth));
-        ASSERT_TRUE(convert(QStringList{plasma} + c.make + QStringList{c.depth == 32 ? "PNG32:" + strip : "PNG24:" + strip}));
+        ASSERT_TRUE(
+            convert(QStringList{plasma} + c.make + QStringList{c.depth == 32 ? "PNG32:" + strip : "PNG24:" + strip}));
         ASSERT_TRUE(convert({strip, "-channel", "RGB", "-gamma", QString::number(1 / 1.4, 'g', 10), "PNG32:" + hot}));
-        ASSERT_TRUE(convert({strip, "-channel", "RGB", "-grayscale", "Rec601Luma", "-gamma", "2", "PNG32:" + disabled}));
+        ASSERT_TRUE(
+            convert({strip, "-channel", "RGB", "-grayscale", "Rec601Luma", "-gamma", "2", "PNG32:" + disabled}));
 
         toolbar::RegisterToolbarResource({kTable, 16, 16, {100, 0, 101, 102}, strip});
         ASSERT_TRUE(bar.LoadTrueColorToolBar(kTable, true));
         EXPECT_EQ(bar.GetColourDepth(), c.depth);
 
-        QImage expectedNormal = argb(QImage(strip)), expectedHot = argb(QImage(hot)), expectedDisabled = argb(QImage(disabled));
+        QImage expectedNormal = argb(QImage(strip)), expectedHot = argb(QImage(hot)),
+               expectedDisabled = argb(QImage(disabled));
         if (c.depth == 24)
             for (QImage *image : {&expectedNormal, &expectedHot, &expectedDisabled})
                 for (int y = 0; y < 4; ++y)
@@ -196,7 +206,6 @@ TEST_F(AlphaToolBarTest, MissingTableOrStripLoadsNothing)
     }
 }
 
-
 // The three strips of a 32-bit toolbar (drawn here with alpha) and of the 24-bit strip 1, enlarged,
 // and the toolbars as they show, enabled and disabled.
 TEST_F(ToolbarTabsXvfb, ToolbarStrips)
@@ -248,7 +257,8 @@ TEST_F(ToolbarTabsXvfb, ToolbarStrips)
         painter.drawImage(0, h, bar->GetHotImages());
         painter.drawImage(0, 2 * h, bar->GetDisabledImages());
         painter.end();
-        const char *name = bar == &alpha ? "toolbar-32bit-normal-hot-disabled.png" : "toolbar-24bit-normal-hot-disabled.png";
+        const char *name =
+            bar == &alpha ? "toolbar-32bit-normal-hot-disabled.png" : "toolbar-24bit-normal-hot-disabled.png";
         uitest::ExpectShows(sheet, QSize(w, h * 3));
         // The normal, hot and disabled strips differ.
         EXPECT_TRUE(sheet.copy(0, 0, w, h) != sheet.copy(0, 2 * h, w, h)) << "disabled looks normal";

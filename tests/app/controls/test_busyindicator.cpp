@@ -17,11 +17,11 @@ TEST(BusyDelay, RuleOnWrappingTicks)
 {
     struct Row {
         const char *what;
-        DWORD start;        // when the first entry began (delay `outer`)
+        DWORD start; // when the first entry began (delay `outer`)
         int outer;
-        DWORD nestedAt;     // ms after start
+        DWORD nestedAt; // ms after start
         int inner;
-        DWORD expectNested; // the nested entry's delay
+        DWORD expectNested;    // the nested entry's delay
         DWORD expectRemaining; // the outer entry shown again at nestedAt + 100
     };
     const Row rows[] = {

@@ -13,11 +13,15 @@
 
 namespace {
 
-bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == -1 && errno == ESRCH; }
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+}
 
 TEST(BusyText, EscapedTextComesBackWhole)
 {
-    const QString rows[] = {"", "plain", "two  spaces ", "back\\slash", "line\nbreak", "\\n is no break", "Größe 10×15"};
+    const QString rows[] = {"",           "plain", "two  spaces ", "back\\slash", "line\nbreak", "\\n is no break",
+                            "Größe 10×15"};
     for (const QString &text : rows) {
         SCOPED_TRACE(text.toStdString());
         const QByteArray field = EscapeBusyText(text);

@@ -29,7 +29,14 @@ public:
 
 ui::DialogTemplate listTemplate(UINT id)
 {
-    return ui::DialogTemplate{0, CString("Pages"), 140, 120, CString("MS Shell Dlg 2"), 8, false, true,
+    return ui::DialogTemplate{0,
+                              CString("Pages"),
+                              140,
+                              120,
+                              CString("MS Shell Dlg 2"),
+                              8,
+                              false,
+                              true,
                               {{id, ui::ControlKind::Custom, CString(), 7, 7, 120, 100, WS_TABSTOP | WS_BORDER,
                                 CString("hvzButtonListCtl")}}};
 }
@@ -152,21 +159,25 @@ TEST(ButtonList, UserInputReachesTheOwnerAndNotTheParent)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a click on a row", [](ListDialog &d) {
+        {"a click on a row",
+         [](ListDialog &d) {
              press(d.list->viewport(), d.at(1));
              release(d.list->viewport(), d.at(1));
          },
          {"click", "select b"}},
-        {"a double click", [](ListDialog &d) { doubleClick(d.list->viewport(), d.at(0)); },
+        {"a double click",
+         [](ListDialog &d) { doubleClick(d.list->viewport(), d.at(0)); },
          {"click", "select a", "double click"}},
-        {"Down from the first row", [](ListDialog &d) {
+        {"Down from the first row",
+         [](ListDialog &d) {
              press(d.list->viewport(), d.at(0));
              release(d.list->viewport(), d.at(0));
              d.recorder.calls.clear();
              key(d.list, Qt::Key_Down);
          },
          {"select b"}},
-        {"a click below the rows", [](ListDialog &d) {
+        {"a click below the rows",
+         [](ListDialog &d) {
              const QPoint below(5, d.list->viewport()->height() - 3);
              press(d.list->viewport(), below);
              release(d.list->viewport(), below);

@@ -119,33 +119,60 @@ TEST_F(CellSizeTest, KeysAndClicksEndThePopup)
         int columns, rows;
     };
     const Case cases[] = {
-        {"Escape after enlarging restores the counts", {300, 200},
-         [](CCellSizeCtl &p) { p.ChangeBy(2, 1); QTest::keyClick(&p, Qt::Key_Escape); }, false, 3, 2},
-        {"arrows grow toward the free corner, Enter accepts", {300, 200},
+        {"Escape after enlarging restores the counts",
+         {300, 200},
+         [](CCellSizeCtl &p) {
+             p.ChangeBy(2, 1);
+             QTest::keyClick(&p, Qt::Key_Escape);
+         },
+         false,
+         3,
+         2},
+        {"arrows grow toward the free corner, Enter accepts",
+         {300, 200},
          [](CCellSizeCtl &p) {
              QTest::keyClick(&p, Qt::Key_Right);
              QTest::keyClick(&p, Qt::Key_Down);
              QTest::keyClick(&p, Qt::Key_Return);
          },
-         false, 4, 3},
-        {"growing up and left, Left adds a column", {1000, 800},
+         false,
+         4,
+         3},
+        {"growing up and left, Left adds a column",
+         {1000, 800},
          [](CCellSizeCtl &p) {
              QTest::keyClick(&p, Qt::Key_Left);
              QTest::keyClick(&p, Qt::Key_Up);
              QTest::keyClick(&p, Qt::Key_Up);
              QTest::keyClick(&p, Qt::Key_Return);
          },
-         false, 4, 4},
-        {"counts never go below 1 x 1", {300, 200},
-         [](CCellSizeCtl &p) { p.ChangeBy(-9, -9); QTest::keyClick(&p, Qt::Key_Return); }, false, 1, 1},
-        {"press and release without moving accept the counts", {300, 200},
+         false,
+         4,
+         4},
+        {"counts never go below 1 x 1",
+         {300, 200},
+         [](CCellSizeCtl &p) {
+             p.ChangeBy(-9, -9);
+             QTest::keyClick(&p, Qt::Key_Return);
+         },
+         false,
+         1,
+         1},
+        {"press and release without moving accept the counts",
+         {300, 200},
          [this](CCellSizeCtl &p) {
              mouse(p, QEvent::MouseButtonPress);
              mouse(p, QEvent::MouseButtonRelease);
          },
-         false, 3, 2},
-        {"the opening click's release leaves it open", {300, 200},
-         [this](CCellSizeCtl &p) { mouse(p, QEvent::MouseButtonRelease); }, true, 3, 2},
+         false,
+         3,
+         2},
+        {"the opening click's release leaves it open",
+         {300, 200},
+         [this](CCellSizeCtl &p) { mouse(p, QEvent::MouseButtonRelease); },
+         true,
+         3,
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

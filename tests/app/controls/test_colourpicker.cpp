@@ -14,7 +14,10 @@
 
 namespace {
 
-CPoint centre(const CRect &rect) { return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }
+CPoint centre(const CRect &rect)
+{
+    return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
 
 constexpr UINT kId = 1311;
 
@@ -59,9 +62,9 @@ TEST(ColourPicker, ChoicesFromThePalette)
     };
     const Case cases[] = {
         {"Automatic", [](ColourPopup &p) { click(&p, p.CellRect(-1)); }, nullptr, ColourPicker::kAutomatic, 0},
-        {"a palette cell", [](ColourPopup &p) { click(&p, p.CellRect(34)); }, nullptr, ColourPicker::Palette()[34].colour, 0},
-        {"More Colors... accepted",
-         [](ColourPopup &p) { click(&p, p.CellRect(-2)); },
+        {"a palette cell", [](ColourPopup &p) { click(&p, p.CellRect(34)); }, nullptr,
+         ColourPicker::Palette()[34].colour, 0},
+        {"More Colors... accepted", [](ColourPopup &p) { click(&p, p.CellRect(-2)); },
          [](QDialog &d) {
              auto &colours = static_cast<QColorDialog &>(d);
              EXPECT_EQ(colours.currentColor(), QColor(255, 0, 0)) << "starts at the picker's colour";
@@ -97,7 +100,14 @@ TEST(ColourPicker, DataExchangeBothWays)
 {
     uitest::AppReady app;
     using K = ui::ControlKind;
-    const ui::DialogTemplate tpl{1, CString(), 120, 40, CString("MS Shell Dlg 2"), 8, true, false,
+    const ui::DialogTemplate tpl{1,
+                                 CString(),
+                                 120,
+                                 40,
+                                 CString("MS Shell Dlg 2"),
+                                 8,
+                                 true,
+                                 false,
                                  {{kId, K::PushButton, CString(), 10, 10, 40, 14, WS_TABSTOP}}};
     ui::Dialog dialog(&tpl);
     dialog.EnsureBuilt();
@@ -123,7 +133,6 @@ TEST(ColourPicker, DataExchangeBothWays)
         EXPECT_EQ(shot.pixel(6, 6), ColorRefToQColor(expected).rgb());
     }
 }
-
 
 // The palette open under a picker.
 TEST_F(SmallControlsXvfb, ColourPalette)

@@ -14,7 +14,10 @@
 
 namespace {
 
-QImage premultiplied(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+QImage premultiplied(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 // A 4 x 1 picture: key colour, red, a near-key colour, white.
 QImage sample(QRgb second = qRgb(255, 0, 0))
@@ -99,7 +102,6 @@ TEST(FlatButton, MenuChoiceIsACommandOfTheParent)
     button.SetMenu(nullptr);
     EXPECT_TRUE(owned.isNull()) << "the button owns its menu";
 }
-
 
 // Three flat buttons: normal, under the pointer (hot picture and frame) and disabled (grey copy).
 TEST_F(SmallControlsXvfb, FlatButtons)

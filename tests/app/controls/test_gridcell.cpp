@@ -30,7 +30,10 @@ struct TypedRow : GridWindow {
 
 class ScopedLocale {
 public:
-    explicit ScopedLocale(const char *name) : m_old(QLocale()) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    explicit ScopedLocale(const char *name) : m_old(QLocale())
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
     ~ScopedLocale() { QLocale::setDefault(m_old); }
 
 private:

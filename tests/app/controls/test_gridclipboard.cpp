@@ -42,10 +42,15 @@ TEST(GridClipboard, PasteSplitsLinesAndFields)
     const PasteCase cases[] = {
         {"comma and Tab", "a,b\tc", {{"a", "b", "c"}, {"2,1", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
         {"runs of separators count once", "a,,\t,b", {{"a", "b", "1,3"}, {"2,1", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
-        {"an empty middle line empties the start column", "x\n\ny",
+        {"an empty middle line empties the start column",
+         "x\n\ny",
          {{"x", "1,2", "1,3"}, {"", "2,2", "2,3"}, {"y", "3,2", "3,3"}}},
-        {"spaces and carriage returns are trimmed", " p \r\nq\r", {{"p", "1,2", "1,3"}, {"q", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
-        {"cells past the grid are skipped", "1,2,3,4,5", {{"1", "2", "3"}, {"2,1", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
+        {"spaces and carriage returns are trimmed",
+         " p \r\nq\r",
+         {{"p", "1,2", "1,3"}, {"q", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
+        {"cells past the grid are skipped",
+         "1,2,3,4,5",
+         {{"1", "2", "3"}, {"2,1", "2,2", "2,3"}, {"3,1", "3,2", "3,3"}}},
     };
     for (const PasteCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,7 +60,8 @@ TEST(GridClipboard, PasteSplitsLinesAndFields)
         EXPECT_TRUE(g.grid->PasteTextToGrid(1, 1, &data));
         for (int r = 1; r <= 3; ++r)
             for (int col = 1; col <= 3; ++col)
-                EXPECT_EQ(text(g.grid->GetItemText(r, col)), c.expected[size_t(r - 1)][size_t(col - 1)]) << r << "," << col;
+                EXPECT_EQ(text(g.grid->GetItemText(r, col)), c.expected[size_t(r - 1)][size_t(col - 1)])
+                    << r << "," << col;
     }
 }
 

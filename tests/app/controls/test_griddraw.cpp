@@ -13,9 +13,15 @@ using gridtest::GridWindow;
 
 namespace {
 
-QRgb rgb(COLORREF colour) { return ColorRefToQColor(colour).rgb(); }
+QRgb rgb(COLORREF colour)
+{
+    return ColorRefToQColor(colour).rgb();
+}
 
-QImage picture(CGridCtrl &grid) { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage picture(CGridCtrl &grid)
+{
+    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // Widths 30 (fixed), 50, 0, 40, 0 and heights 20 (fixed), 20, 0, 20.
 struct Shaped : GridWindow {

@@ -97,9 +97,9 @@ TEST(GridKeys, ScrollMessagesMoveByRowsAndPages)
         g.grid->GetScrollInfo(ui::SB_VERT, info);
         return info.nMax - int(info.nPage) + 1;
     }();
-    const Step steps[] = {{ui::SB_LINEDOWN, 20}, {ui::SB_LINEDOWN, 40}, {ui::SB_LINEUP, 20},
-                          {ui::SB_PAGEDOWN, 20 + page}, {ui::SB_PAGEUP, 20}, {ui::SB_BOTTOM, last},
-                          {ui::SB_LINEDOWN, last}, {ui::SB_TOP, 0}, {ui::SB_LINEUP, 0}};
+    const Step steps[] = {{ui::SB_LINEDOWN, 20},        {ui::SB_LINEDOWN, 40}, {ui::SB_LINEUP, 20},
+                          {ui::SB_PAGEDOWN, 20 + page}, {ui::SB_PAGEUP, 20},   {ui::SB_BOTTOM, last},
+                          {ui::SB_LINEDOWN, last},      {ui::SB_TOP, 0},       {ui::SB_LINEUP, 0}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.code);
         g.grid->SendMessage(WM_VSCROLL, s.code);
@@ -112,8 +112,8 @@ TEST(GridKeys, WheelNotchPostsItsLinesOrAPage)
 {
     LiveGrid g(100, 3, 1, 300, 200);
     auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(50, 50), QPointF(g.client()->mapToGlobal(QPoint(50, 50))), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(50, 50), QPointF(g.client()->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         sendSpontaneous(g.client(), wheel);
     };
     g.grid->m_nWheelLines = 3;

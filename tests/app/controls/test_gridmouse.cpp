@@ -19,13 +19,31 @@ struct ModeCase {
     int modeAfterRelease = CGridCtrl::MOUSE_NOTHING;
 };
 
-QPoint cell22(LiveGrid &g) { return g.at(2, 2); }
-QPoint corner(LiveGrid &g) { return g.at(0, 0); }
-QPoint columnHeader(LiveGrid &g) { return g.at(0, 2); }
-QPoint rowHeader(LiveGrid &g) { return g.at(2, 0); }
+QPoint cell22(LiveGrid &g)
+{
+    return g.at(2, 2);
+}
+QPoint corner(LiveGrid &g)
+{
+    return g.at(0, 0);
+}
+QPoint columnHeader(LiveGrid &g)
+{
+    return g.at(0, 2);
+}
+QPoint rowHeader(LiveGrid &g)
+{
+    return g.at(2, 0);
+}
 // Just inside the right edge of column 1's header, and the bottom edge of row 1's header.
-QPoint columnBorder(LiveGrid &) { return QPoint(2 * LiveGrid::kWidth - 1, 5); }
-QPoint rowBorder(LiveGrid &) { return QPoint(5, 2 * LiveGrid::kHeight - 1); }
+QPoint columnBorder(LiveGrid &)
+{
+    return QPoint(2 * LiveGrid::kWidth - 1, 5);
+}
+QPoint rowBorder(LiveGrid &)
+{
+    return QPoint(5, 2 * LiveGrid::kHeight - 1);
+}
 
 TEST(GridMouse, PressesEnterTheirModes)
 {
@@ -38,10 +56,9 @@ TEST(GridMouse, PressesEnterTheirModes)
          CGridCtrl::MOUSE_SIZING_COL, CGridCtrl::MOUSE_OVER_COL_DIVIDE},
         {"row border sizes", [](LiveGrid &g) { g.grid->m_bAllowRowResize = true; }, rowBorder, true,
          CGridCtrl::MOUSE_SIZING_ROW, CGridCtrl::MOUSE_OVER_ROW_DIVIDE},
-        {"column border without resizing is a header",
-         {}, columnBorder, true, CGridCtrl::MOUSE_SELECT_COL},
-        {"press on the focus cell prepares an edit",
-         [](LiveGrid &g) { g.grid->SetFocusCell(2, 2); }, cell22, false, CGridCtrl::MOUSE_PREPARE_EDIT},
+        {"column border without resizing is a header", {}, columnBorder, true, CGridCtrl::MOUSE_SELECT_COL},
+        {"press on the focus cell prepares an edit", [](LiveGrid &g) { g.grid->SetFocusCell(2, 2); }, cell22, false,
+         CGridCtrl::MOUSE_PREPARE_EDIT},
         {"press on a selected cell with drag and drop prepares a drag",
          [](LiveGrid &g) {
              g.grid->m_bAllowDragAndDrop = true;
@@ -115,8 +132,12 @@ TEST(GridMouse, HeaderClicksSortWithCtrlAndShift)
     const Click clicks[] = {
         {"a click sorts ascending", 1, {}, {{1, true}}, "aabbc", ""},
         {"again inverts a one-column order", 1, {}, {{1, false}}, "cbbaa", ""},
-        {"Ctrl+Shift appends descending", 2, Qt::ControlModifier | Qt::ShiftModifier, {{1, false}, {2, false}},
-         "cbbaa", "53142"},
+        {"Ctrl+Shift appends descending",
+         2,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         {{1, false}, {2, false}},
+         "cbbaa",
+         "53142"},
         {"Ctrl on the last pair inverts it", 2, Qt::ControlModifier, {{1, false}, {2, true}}, "cbbaa", "51324"},
         {"Ctrl on an earlier column drops the pairs from it", 1, Qt::ControlModifier, {{1, true}}, "aabbc", ""},
         {"without Ctrl the order restarts", 2, Qt::ShiftModifier, {{2, false}}, "cabab", "54321"},

@@ -43,8 +43,8 @@ protected:
 // A grid of every cell type, one per row, with a fixed header row and a fixed first column.
 void fillTypes(CGridCtrl &grid)
 {
-    static const char *names[] = {"plain text", "list",     "string",   "integer",      "decimal", "date",
-                                  "currency",   "check box", "parent-drawn", "expand", "push button"};
+    static const char *names[] = {"plain text", "list",      "string",       "integer", "decimal",    "date",
+                                  "currency",   "check box", "parent-drawn", "expand",  "push button"};
     grid.SetColumnCount(4);
     grid.SetFixedColumnCount(1);
     grid.SetRowCount(12);
@@ -167,7 +167,8 @@ TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
     // Each grid-line mode draws its own lines: the four pictures differ.
     std::vector<QImage> lineShots;
     for (int mode = 0; mode <= 3; ++mode) {
-        lineShots.push_back(uitest::ExpectGrabbed(*lines[size_t(mode)], folder + QString("/grid-lines-%1.png").arg(mode)));
+        lineShots.push_back(
+            uitest::ExpectGrabbed(*lines[size_t(mode)], folder + QString("/grid-lines-%1.png").arg(mode)));
         for (int other = 0; other < mode; ++other)
             EXPECT_TRUE(lineShots[size_t(other)] != lineShots.back()) << "modes " << other << " and " << mode;
     }

@@ -51,8 +51,8 @@ TEST(GridSort, NumericPrefixFlag)
         if (flag)
             w.grid->SetColumnFlags(0, GVCF_NUMPREFIX);
         w.grid->SortByColumn(0, true);
-        EXPECT_EQ(column(*w.grid, 0), (flag ? std::vector<std::string>{"9 a", "10 a"}
-                                            : std::vector<std::string>{"10 a", "9 a"}));
+        EXPECT_EQ(column(*w.grid, 0),
+                  (flag ? std::vector<std::string>{"9 a", "10 a"} : std::vector<std::string>{"10 a", "9 a"}));
     }
 }
 

@@ -44,7 +44,8 @@ TEST(GridStructure, ShrinkingSendsRowThenCells)
 {
     GridWindow w(3, 2);
     w.grid->SetRowCount(2);
-    const std::vector<Note> expected = {{GVN_DELETEROW, 2, -1, -1}, {GVN_DELETEITEM, 2, 0, -1}, {GVN_DELETEITEM, 2, 1, -1}};
+    const std::vector<Note> expected = {
+        {GVN_DELETEROW, 2, -1, -1}, {GVN_DELETEITEM, 2, 0, -1}, {GVN_DELETEITEM, 2, 1, -1}};
     EXPECT_EQ(w.owner.notes, expected);
     w.owner.notes.clear();
     w.grid->SetColumnCount(1);
@@ -62,8 +63,8 @@ TEST(GridStructure, SelectionSetsFollowInsertDeleteAndSwap)
         Rows rows, previousRows;
         const char *row2text;
     } cases[] = {
-        {"insert above the focus row", [](CGridCtrl &g) { g.InsertRow(u"in", 2); }, 4,
-         Cells{{1, 1}, {4, 0}}, Cells{{5, 1}}, Rows{1, 5}, Rows{4}, "in"},
+        {"insert above the focus row", [](CGridCtrl &g) { g.InsertRow(u"in", 2); }, 4, Cells{{1, 1}, {4, 0}},
+         Cells{{5, 1}}, Rows{1, 5}, Rows{4}, "in"},
         {"insert at the focus row keeps it on its row", [](CGridCtrl &g) { g.InsertRow(u"in", 3); }, 4,
          Cells{{1, 1}, {4, 0}}, Cells{{5, 1}}, Rows{1, 5}, Rows{4}, "2,0"},
         {"delete above", [](CGridCtrl &g) { g.DeleteRow(2); }, 2, Cells{{1, 1}, {2, 0}}, Cells{{3, 1}}, Rows{1, 3},
@@ -90,7 +91,8 @@ TEST(GridStructure, SelectionSetsFollowInsertDeleteAndSwap)
         EXPECT_EQ(w.grid->PreviousRows(), c.previousRows);
         EXPECT_EQ(text(w.grid->GetItemText(2, 0)), c.row2text);
         for (const auto &cell : c.cells)
-            EXPECT_TRUE(w.grid->GetItemState(cell.first, cell.second) & GVIS_SELECTED) << cell.first << "," << cell.second;
+            EXPECT_TRUE(w.grid->GetItemState(cell.first, cell.second) & GVIS_SELECTED)
+                << cell.first << "," << cell.second;
     }
 }
 

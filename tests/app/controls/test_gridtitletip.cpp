@@ -58,8 +58,9 @@ TEST(GridTitleTip, LeavingTheCellHidesItAndTheGridHearsTheMove)
     w.grid->ShowTitleTip(1, 1);
     ASSERT_TRUE(w.tip->IsShown());
     const CPoint inside = w.centre(1, 1);
-    QMouseEvent stay(QEvent::MouseMove, w.tip->mapFromGlobal(w.grid->viewport()->mapToGlobal(QPoint(inside.x, inside.y))),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent stay(QEvent::MouseMove,
+                     w.tip->mapFromGlobal(w.grid->viewport()->mapToGlobal(QPoint(inside.x, inside.y))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w.tip, &stay);
     EXPECT_TRUE(w.tip->IsShown());
     const CPoint outside = w.centre(2, 2);

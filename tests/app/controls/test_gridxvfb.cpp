@@ -44,7 +44,8 @@ protected:
     // Puts text on the X clipboard from another program and waits until this one sees it.
     static bool offer(const QByteArray &text)
     {
-        QProcess::startDetached("sh", {"-c", "printf '%s' \"$0\" | xclip -selection clipboard", QString::fromUtf8(text)});
+        QProcess::startDetached("sh",
+                                {"-c", "printf '%s' \"$0\" | xclip -selection clipboard", QString::fromUtf8(text)});
         return QTest::qWaitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(text); }, 20000);
     }
     // The whole screen (the Xvfb screen of the CTest entry), checked to show `shown` drawn.
@@ -145,8 +146,8 @@ TEST_F(XvfbGridInteraction, Screenshots)
         g.grid->SetItemValue(2, 2, Variant(int32_t(3)));
         g.grid->OnEditCell(2, 2, VK_LBUTTON);
         ASSERT_NE(dynamic_cast<CInPlaceList *>(QApplication::focusWidget()), nullptr);
-        screenshot("list-editor-popup.png", QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                                              : QApplication::focusWidget());
+        screenshot("list-editor-popup.png",
+                   QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget());
         key(QApplication::focusWidget(), Qt::Key_Escape, {}, "\x1b");
     }
     {
@@ -155,9 +156,9 @@ TEST_F(XvfbGridInteraction, Screenshots)
         parent.move(40, 40);
         auto *list = new CPickList;
         list->Create(0, WS_BORDER | PLS_SIZABLE, CRect(10, 10, 210, 150), &parent, 1);
-        for (const char16_t *t : {u"Alpha", u"Beta", static_cast<const char16_t *>(nullptr), u"Gamma (greyed)",
-                                  u"Delta", static_cast<const char16_t *>(nullptr), u"Epsilon", u"Zeta", u"Eta",
-                                  u"Theta", u"Iota"})
+        for (const char16_t *t :
+             {u"Alpha", u"Beta", static_cast<const char16_t *>(nullptr), u"Gamma (greyed)", u"Delta",
+              static_cast<const char16_t *>(nullptr), u"Epsilon", u"Zeta", u"Eta", u"Theta", u"Iota"})
             list->AddItem(t, t && QString::fromUtf16(t).contains("greyed"));
         list->SetCurSel(1);
         parent.show();

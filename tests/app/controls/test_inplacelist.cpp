@@ -49,22 +49,29 @@ TEST(InPlaceList, EndingsReportTheirChoice)
         CPoint expectedFocus;
     };
     const Case cases[] = {
-        {"Down and Enter", [](ListGrid &, CInPlaceList *l) { key(l, Qt::Key_Down), key(l, Qt::Key_Return, {}, "\r"); },
-         3, {1, 1}},
+        {"Down and Enter",
+         [](ListGrid &, CInPlaceList *l) { key(l, Qt::Key_Down), key(l, Qt::Key_Return, {}, "\r"); },
+         3,
+         {1, 1}},
         {"Escape reports the start after hot tracking",
          [](ListGrid &, CInPlaceList *l) {
              moveTo(l->viewport(), QPoint(10, 2));
              key(l, Qt::Key_Escape, {}, "\x1b");
          },
-         2, {1, 1}},
-        {"a click on an item", [](ListGrid &, CInPlaceList *l) {
+         2,
+         {1, 1}},
+        {"a click on an item",
+         [](ListGrid &, CInPlaceList *l) {
              press(l->viewport(), QPoint(10, 2));
              release(l->viewport(), QPoint(10, 2));
          },
-         1, {1, 1}},
+         1,
+         {1, 1}},
         {"Right ends and the grid moves right", [](ListGrid &, CInPlaceList *l) { key(l, Qt::Key_Right); }, 2, {2, 1}},
         {"Ctrl+Down ends and the grid moves down, a list opens on no code",
-         [](ListGrid &, CInPlaceList *l) { key(l, Qt::Key_Down, Qt::ControlModifier); }, 2, {1, 2}},
+         [](ListGrid &, CInPlaceList *l) { key(l, Qt::Key_Down, Qt::ControlModifier); },
+         2,
+         {1, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

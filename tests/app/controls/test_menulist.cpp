@@ -108,18 +108,23 @@ TEST(MenuList, MenuEntriesAndCheckMarks)
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"no current item: no mark", {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", false}},
+        {"no current item: no mark",
+         {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", false}},
          {{"One", false}, {"Two", false}}},
-        {"the current item is marked", {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", true}},
+        {"the current item is marked",
+         {{MenuListInt(1), u"One", false}, {MenuListInt(2), u"Two", true}},
          {{"One", false}, {"Two", true}}},
-        {"no current item marks an empty value", {{Variant(), u"None", false}, {MenuListInt(1), u"One", false}},
+        {"no current item marks an empty value",
+         {{Variant(), u"None", false}, {MenuListInt(1), u"One", false}},
          {{"None", true}, {"One", false}}},
         {"every item equal to the current value is marked",
          {{MenuListInt(1), u"One", true}, {MenuListInt(2), u"Two", false}, {MenuListInt(1), u"Uno", false}},
          {{"One", true}, {"Two", false}, {"Uno", true}}},
-        {"a value of another type is not equal", {{Variant(int32_t(1)), u"Long", false}, {MenuListInt(1), u"Int", true}},
+        {"a value of another type is not equal",
+         {{Variant(int32_t(1)), u"Long", false}, {MenuListInt(1), u"Int", true}},
          {{"Long", false}, {"Int", true}}},
-        {"the last selected add wins", {{MenuListInt(1), u"One", true}, {MenuListInt(2), u"Two", true}},
+        {"the last selected add wins",
+         {{MenuListInt(1), u"One", true}, {MenuListInt(2), u"Two", true}},
          {{"One", false}, {"Two", true}}},
     };
     for (const Case &c : cases) {
@@ -224,10 +229,8 @@ TEST(MenuList, CurrentValueAsAnInteger)
         bool raises;
     };
     const Case cases[] = {
-        {"VT_INT as it is", MenuListInt(-7), -7, false},
-        {"VT_I4 converted", Variant(int32_t(42)), 42, false},
-        {"a numeric string converted", Variant(u"12"), 12, false},
-        {"a real rounded", Variant(2.5), 2, false},
+        {"VT_INT as it is", MenuListInt(-7), -7, false},           {"VT_I4 converted", Variant(int32_t(42)), 42, false},
+        {"a numeric string converted", Variant(u"12"), 12, false}, {"a real rounded", Variant(2.5), 2, false},
         {"a string that is no number", Variant(u"abc"), 0, true},
     };
     for (const Case &c : cases) {
@@ -332,8 +335,8 @@ TEST(MenuList, KeysAndWheel)
     QTest::keyClick(w.list, Qt::Key_Down);
     QTest::keyClick(w.list, Qt::Key_Up);
     EXPECT_EQ(w.list->GetSelectedInt(), 1);
-    QWheelEvent wheel(QPointF(5, 5), QPointF(w.list->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(w.list->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.list, &wheel);
     EXPECT_TRUE(wheel.isAccepted()) << "the wheel is swallowed";
     EXPECT_EQ(w.list->GetSelectedInt(), 1);
@@ -344,9 +347,16 @@ TEST(MenuList, DataExchangeAndTheWindowClass)
 {
     uitest::AppReady app;
     CMenuList::RegisterMenuListClass();
-    const ui::DialogTemplate tpl{0, CString("Menu list"), 120, 40, CString("MS Shell Dlg 2"), 8, false, true,
-                                 {{44, ui::ControlKind::Custom, CString(), 7, 7, 80, 12, WS_TABSTOP,
-                                   CString("jzbMenuListCtl")}}};
+    const ui::DialogTemplate tpl{
+        0,
+        CString("Menu list"),
+        120,
+        40,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
+        {{44, ui::ControlKind::Custom, CString(), 7, 7, 80, 12, WS_TABSTOP, CString("jzbMenuListCtl")}}};
     ui::Wnd window;
     ui::TemplateBuilder::Build(tpl, &window);
     auto *list = dynamic_cast<CMenuList *>(ui::GetDlgItem(&window, 44));
@@ -383,7 +393,8 @@ TEST_F(MenuListXvfb, MenuListOpenAndItsLooks)
     focused->setFocus();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
     const QImage shot = grab(w.parent, "menulist-states.png");
-    for (QWidget *list : {static_cast<QWidget *>(w.list), static_cast<QWidget *>(disabled), static_cast<QWidget *>(focused)})
+    for (QWidget *list :
+         {static_cast<QWidget *>(w.list), static_cast<QWidget *>(disabled), static_cast<QWidget *>(focused)})
         uitest::ExpectAreaShows(shot, list->geometry());
     EXPECT_TRUE(shot.copy(disabled->geometry()) != shot.copy(focused->geometry()))
         << "the disabled list looks like the focused one";

@@ -207,7 +207,6 @@ TEST_F(MySplitterWndTest, ParentHearsOfEveryLayoutChange)
     EXPECT_EQ(splitter.sizes(), dragged);
 }
 
-
 // Two columns, the right one split again into two rows, as the details frame nests them.
 TEST_F(ToolbarTabsXvfb, NestedSplitters)
 {
@@ -240,7 +239,8 @@ TEST_F(ToolbarTabsXvfb, NestedSplitters)
     const struct {
         QWidget *pane;
         const char *colour;
-    } panes[] = {{columns.GetPane(0, 0), "#dde8f4"}, {rows->GetPane(0, 0), "#f4eedd"}, {rows->GetPane(1, 0), "#e2f4dd"}};
+    } panes[] = {
+        {columns.GetPane(0, 0), "#dde8f4"}, {rows->GetPane(0, 0), "#f4eedd"}, {rows->GetPane(1, 0), "#e2f4dd"}};
     for (const auto &p : panes) {
         SCOPED_TRACE(p.colour);
         EXPECT_EQ(QColor(shot.pixel(p.pane->mapTo(&frame, QPoint(3, 3)))), QColor(p.colour));

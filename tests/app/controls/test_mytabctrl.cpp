@@ -8,7 +8,10 @@
 
 namespace {
 
-QRgb sys(int index) { return ColorRefToQColor(GetSysColor(index)).rgb(); }
+QRgb sys(int index)
+{
+    return ColorRefToQColor(GetSysColor(index)).rgb();
+}
 
 // Where the flat paint puts the face and the border colour, read from the painted control.
 TEST(MyTabCtrl, FlatTabsOpenIntoThePage)
@@ -57,7 +60,6 @@ TEST(MyTabCtrl, FlatTabsOpenIntoThePage)
         }
     }
 }
-
 
 TEST_F(ToolbarTabsXvfb, FlatTabs)
 {

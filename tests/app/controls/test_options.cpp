@@ -27,7 +27,10 @@ struct OptionsChanges : EventSink {
 // Puts a C runtime locale in place for one test.
 class ScopedCLocale {
 public:
-    explicit ScopedCLocale(const char *name) : m_old(std::setlocale(LC_ALL, nullptr)) { m_ok = std::setlocale(LC_ALL, name); }
+    explicit ScopedCLocale(const char *name) : m_old(std::setlocale(LC_ALL, nullptr))
+    {
+        m_ok = std::setlocale(LC_ALL, name);
+    }
     ~ScopedCLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
     bool ok() const { return m_ok; }
 
@@ -114,7 +117,8 @@ store('Queue Statistics', {'GroupBy': 2, 'All': 1, 'ExportPath': '/tmp/stats'})
         {"keypad code 13 reads as 0", [&] { return o.record.ImagesCorrect[3] == 0; }},
         {"a negative keypad code reads as 0", [&] { return o.record.ImagesCorrect[14] == 0; }},
         {"keypad code 12 stays", [&] { return o.record.ImagesCorrect[13] == 12; }},
-        {"untouched keypad keys keep their defaults", [&] { return o.record.ImagesCorrect[0] == 8 && o.record.ImagesCorrect[10] == 9; }},
+        {"untouched keypad keys keep their defaults",
+         [&] { return o.record.ImagesCorrect[0] == 8 && o.record.ImagesCorrect[10] == 9; }},
         {"view width 0 reads as 11", [&] { return o.record.ViewSizeWidth == 11.0; }},
         {"view height -2 reads as 11", [&] { return o.record.ViewSizeHeight == 11.0; }},
         {"an empty print character reads as 0", [&] { return o.PrintSectionChar == u'\0'; }},
@@ -128,7 +132,10 @@ store('Queue Statistics', {'GroupBy': 2, 'All': 1, 'ExportPath': '/tmp/stats'})
         {"DbName", [&] { return o.SQLDbName == CString(u"studio"); }},
         {"spill colour", [&] { return o.KeyerSpillSuppressColor == 0x123456u; }},
         {"DefaultDraftSize", [&] { return o.DefaultDraftSize == 1000; }},
-        {"a trailing TAB adds no empty row name", [&] { return o.record.GroupRows == names({u"Front", u"Back"}); }},
+        {"a trailing TAB adds no empty row name",
+         [&] {
+             return o.record.GroupRows == names({u"Front", u"Back"});
+         }},
         {"queue statistics", [&] { return o.GroupBy == 2 && o.All && o.ExportPath == CString(u"/tmp/stats"); }},
         {"missing keys keep their defaults",
          [&] { return o.record.ViewImageTagExt && o.ExportToGQVIncludeImages && o.SQLHost.IsEmpty(); }},
@@ -140,10 +147,10 @@ store('Queue Statistics', {'GroupBy': 2, 'All': 1, 'ExportPath': '/tmp/stats'})
 
     // The stored details columns 5,1 then 5,0, 25,1, x and 3: column 5 first and visible, then
     // every other default column in default order.
-    std::vector<std::pair<int, bool>> columns = {{5, true}, {1, true},   {2, true},   {3, true},  {4, false},
-                                                 {6, false}, {7, false}, {8, false},  {20, false}, {19, false},
-                                                 {9, false}, {10, true}, {11, true},  {12, true}, {13, true},
-                                                 {14, true}, {15, true}, {16, true},  {17, true}, {18, true}};
+    std::vector<std::pair<int, bool>> columns = {{5, true},  {1, true},  {2, true},  {3, true},   {4, false},
+                                                 {6, false}, {7, false}, {8, false}, {20, false}, {19, false},
+                                                 {9, false}, {10, true}, {11, true}, {12, true},  {13, true},
+                                                 {14, true}, {15, true}, {16, true}, {17, true},  {18, true}};
     EXPECT_EQ(o.DetailsColumns, columns);
 }
 
@@ -250,7 +257,8 @@ TEST_F(OptionsTest, PasswordsLiveInThePasswordStore)
 
 TEST_F(OptionsTest, PasswordsLeftInTheSettingsFileAreMovedToThePasswordStore)
 {
-    ASSERT_TRUE(runPython(withSettings(R"(store('Settings', {'SQL\\Password': 'old db', 'SQL\\PortalPassword': 'old portal'}))")));
+    ASSERT_TRUE(runPython(
+        withSettings(R"(store('Settings', {'SQL\\Password': 'old db', 'SQL\\PortalPassword': 'old portal'}))")));
     COptions o;
     o.Load();
     EXPECT_EQ(o.SQLPassword, CString(u"old db"));
@@ -321,9 +329,15 @@ TEST_F(OptionsDialog, OkCopiesTheRecordBackAndRaisesTheChange)
         {"spin buttons", [](COptions &, COptions::Record &r) { r.ImagesCorrectSpins = true; }, 1, 0},
         {"both", [](COptions &o, COptions::Record &r) { o.JobTypes = 0, r.ImagesCorrectSpins = true; }, 1, 0},
         {"template folders differ in case only",
-         [](COptions &, COptions::Record &) { TemplateFilePaths[0] = {u"/DESIGNS/a", u"/designs/b"}; }, 0, 1},
+         [](COptions &, COptions::Record &) {
+             TemplateFilePaths[0] = {u"/DESIGNS/a", u"/designs/b"};
+         },
+         0, 1},
         {"template folders reordered",
-         [](COptions &, COptions::Record &) { TemplateFilePaths[0] = {u"/designs/B", u"/designs/A"}; }, 0, 1},
+         [](COptions &, COptions::Record &) {
+             TemplateFilePaths[0] = {u"/designs/B", u"/designs/A"};
+         },
+         0, 1},
         {"a template folder added",
          [](COptions &, COptions::Record &) { TemplateFilePaths[0].push_back(u"/designs/C"); }, 0, 1},
     };

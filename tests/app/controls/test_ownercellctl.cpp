@@ -103,7 +103,10 @@ protected:
     std::unique_ptr<COwnerCellCtl> ctl;
 };
 
-Variant intValue(int v) { return Variant(int32_t(v)); }
+Variant intValue(int v)
+{
+    return Variant(int32_t(v));
+}
 
 TEST_F(CellCtlTest, InsertingShiftsIdsAndMarksAndIdsAreNeverReused)
 {

@@ -49,7 +49,10 @@ public:
     void OwnerLButtonDblClk(ownerctl::Core *, UINT, CPoint) override { m_log->push_back("owner ldbl"); }
     void OwnerRButtonDown(ownerctl::Core *, UINT, CPoint) override { m_log->push_back("owner rdown"); }
     void OwnerRButtonUp(ownerctl::Core *, UINT, CPoint) override { m_log->push_back("owner rup"); }
-    void OwnerKeyDown(ownerctl::Core *, UINT vk, UINT, UINT) override { m_log->push_back("owner key " + std::to_string(vk)); }
+    void OwnerKeyDown(ownerctl::Core *, UINT vk, UINT, UINT) override
+    {
+        m_log->push_back("owner key " + std::to_string(vk));
+    }
 
     int draws = 0;
     bool throwOnDraw = false;
@@ -139,11 +142,11 @@ TEST_F(OwnerCtlTest, DelayedRedrawIsOneShotRestartedAndCancelledByPaint)
 {
     struct Case {
         const char *what;
-        std::vector<UINT> delays;  // RedrawCtlAfter calls in a row
-        bool paintBefore;          // a paint arrives before the timer
-        qint64 advance;            // then the clock moves
+        std::vector<UINT> delays; // RedrawCtlAfter calls in a row
+        bool paintBefore;         // a paint arrives before the timer
+        qint64 advance;           // then the clock moves
         bool pendingAfter;
-        int paintsAfter;           // paints from the timer
+        int paintsAfter; // paints from the timer
     };
     const Case cases[] = {
         {"one request paints once after its delay", {100}, false, 100, false, 1},

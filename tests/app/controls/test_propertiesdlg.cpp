@@ -25,7 +25,8 @@ protected:
     // Runs the sheet with the sizes; `act` works the shown page and ends it.
     int run(CPropertiesDlg &sheet, const std::function<void(CPropertiesDlg &)> &act)
     {
-        QMetaObject::invokeMethod(&sheet, [&] { act(sheet); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &sheet, [&] { act(sheet); }, Qt::QueuedConnection);
         return sheet.DoModal();
     }
     static QWidget *control(CPropertiesDlg &sheet, UINT id) { return sheet.GetPage(0)->GetDlgItem(id); }
@@ -75,7 +76,7 @@ TEST_F(PropertiesSheet, OkGivesBackTheSizes)
     struct Case {
         const char *what;
         int stored;
-        UINT click; // a radio, or 0
+        UINT click;         // a radio, or 0
         QString storedText; // typed into the stored-size edit unless empty
         QString previewText;
         int storedAfter;

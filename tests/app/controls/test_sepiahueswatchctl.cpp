@@ -69,10 +69,10 @@ TEST_F(HueSwatchTest, BothLooksEqualColorsysWithinOne)
             QPainter(&padded).drawImage(part.first, 0, picture.copy(2 + part.first, 2, part.second - part.first, h));
             ASSERT_TRUE(padded.save(file, "PPM"));
             QProcess python;
-            python.start("/usr/bin/python3", {QString(TEST_SOURCE_DIR) + "/hue_reference.py", file,
-                                              QString::number(part.first), "0",
-                                              QString::number(part.second - part.first), QString::number(h),
-                                              QString::number(enabled ? 1 : 0), QString::number(w)});
+            python.start("/usr/bin/python3",
+                         {QString(TEST_SOURCE_DIR) + "/hue_reference.py", file, QString::number(part.first), "0",
+                          QString::number(part.second - part.first), QString::number(h),
+                          QString::number(enabled ? 1 : 0), QString::number(w)});
             ASSERT_TRUE(python.waitForFinished(30000));
             EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString();
         }

@@ -14,7 +14,10 @@
 
 namespace {
 
-CPoint centre(const CRect &rect) { return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }
+CPoint centre(const CRect &rect)
+{
+    return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
 
 constexpr UINT kId = 1207;
 
@@ -181,9 +184,13 @@ TEST_F(SliderButtonTest, DraggingStopsAtTheEndsAndClosesOnRelease)
     EXPECT_EQ(popup->GetValue(), 0);
     mouse(popup, QEvent::MouseButtonRelease, QPoint(-200, y), Qt::NoButton);
     // Each slider value twice (the text change and the slider's own message), then the close.
-    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, WPARAM(middle), kId}, {2225, WPARAM(middle), kId}, {2225, 100, kId},
-                                                      {2225, 100, kId}, {2225, 0, kId}, {2225, 0, kId},
-                                                      {2226, 0, kId}}));
+    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, WPARAM(middle), kId},
+                                                     {2225, WPARAM(middle), kId},
+                                                     {2225, 100, kId},
+                                                     {2225, 100, kId},
+                                                     {2225, 0, kId},
+                                                     {2225, 0, kId},
+                                                     {2226, 0, kId}}));
     EXPECT_EQ(button.text(), "0");
     EXPECT_EQ(button.GetPopup(), nullptr);
 }
@@ -225,7 +232,14 @@ TEST(SliderButtonExchange, TakesOverTheDialogsEditOnce)
 {
     uitest::AppReady app;
     using K = ui::ControlKind;
-    const ui::DialogTemplate tpl{1, CString(), 120, 40, CString("MS Shell Dlg 2"), 8, true, false,
+    const ui::DialogTemplate tpl{1,
+                                 CString(),
+                                 120,
+                                 40,
+                                 CString("MS Shell Dlg 2"),
+                                 8,
+                                 true,
+                                 false,
                                  {{kId, K::Edit, CString(), 10, 10, 60, 12, WS_TABSTOP}}};
     ui::Dialog dialog(&tpl);
     dialog.EnsureBuilt();
@@ -248,7 +262,6 @@ TEST(SliderButtonExchange, TakesOverTheDialogsEditOnce)
         e->Delete();
     }
 }
-
 
 // The slider button in a small window, then with its pop-up open (dragged to 70).
 TEST_F(SmallControlsXvfb, SliderPopup)

@@ -87,7 +87,11 @@ TEST_F(SplitterTest, GrabsClampsAndCommits)
         size_t posts;
     };
     const Case cases[] = {
-        {"a press between lines lying together grabs both; below the first moves the first", 101, 90, {90, 102, 200}, 1},
+        {"a press between lines lying together grabs both; below the first moves the first",
+         101,
+         90,
+         {90, 102, 200},
+         1},
         {"to the first line's place or beyond moves the second", 101, 100, {100, 100, 200}, 1},
         {"beyond the first", 101, 150, {100, 150, 200}, 1},
         {"a press 2 px from the first only grabs it, stopped by the next line", 98, 150, {102, 102, 200}, 1},

@@ -43,8 +43,8 @@ struct Case {
     Range range;
     int start; // shown unchecked first
     std::function<void(Edit &)> act;
-    const char *shown;       // right after
-    const char *afterLeave;  // once the focus left
+    const char *shown;      // right after
+    const char *afterLeave; // once the focus left
 };
 
 void run(const Case &c)
@@ -78,8 +78,12 @@ TEST(UpDownEdit, RangeWrapAndSignRules)
         {"wrap: typed -181", kAngles, 0, [](Edit &e) { e.setText("-181"); }, "-181", "+179"},
         {"wrap: far below wraps more than once", kAngles, -1000, nothing, "-1000", "+80"},
         {"clamp: Up at 100 stays", kPercent, 100, key(Qt::Key_Up), "100", "100"},
-        {"clamp: typed 150 becomes 100 on Enter",
-         kPercent, 0, [](Edit &e) { e.setText("150"); QTest::keyClick(&e, Qt::Key_Return); }, "100", "100"},
+        {"clamp: typed 150 becomes 100 on Enter", kPercent, 0,
+         [](Edit &e) {
+             e.setText("150");
+             QTest::keyClick(&e, Qt::Key_Return);
+         },
+         "100", "100"},
         {"clamp: typed 150 stays until the focus leaves", kPercent, 0, [](Edit &e) { e.setText("150"); }, "150", "100"},
         {"clamp: below the minimum", kPercent, -5, nothing, "-5", "0"},
         {"negative minimum: positive with a plus", kSigned, 4, key(Qt::Key_Up), "+5", "+5"},
@@ -91,7 +95,12 @@ TEST(UpDownEdit, RangeWrapAndSignRules)
         {"star and slash step", kPercent, 4, keys("**/*"), "6", "6"},
         {"period empties", kPercent, 4, keys("."), "", "0"},
         {"letters and spaces are dropped", kPercent, 4, keys("a b"), "4", "4"},
-        {"digits are typed", kPercent, 4, [](Edit &e) { e.end(false); QTest::keyClicks(&e, "2"); }, "42", "42"},
+        {"digits are typed", kPercent, 4,
+         [](Edit &e) {
+             e.end(false);
+             QTest::keyClicks(&e, "2");
+         },
+         "42", "42"},
         {"half a wheel notch does nothing", kPercent, 4, [](Edit &e) { wheel(e, 60); }, "4", "4"},
         {"two notches up", kPercent, 4, [](Edit &e) { wheel(e, 240); }, "6", "6"},
         {"one and a half notches down", kPercent, 4, [](Edit &e) { wheel(e, -180); }, "3", "3"},

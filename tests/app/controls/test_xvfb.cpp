@@ -41,7 +41,10 @@ protected:
         EXPECT_EQ(process.exitCode(), 0) << program.toStdString();
         return process.readAllStandardOutput();
     }
-    void screenshot(const QString &window, const char *name) { run("import", {"-window", window, folder + "/" + name}); }
+    void screenshot(const QString &window, const char *name)
+    {
+        run("import", {"-window", window, folder + "/" + name});
+    }
 
     QString folder;
 };
@@ -108,12 +111,13 @@ TEST_F(Xvfb, HelperBoxTakesCancelWhileTheMainThreadBlocks)
         ASSERT_GT(pid, 0);
         // This thread handles no event until the clicker has found the box, photographed it and
         // pressed its Cancel button.
-        const QString clicker = QString("id=$(xdotool search --sync --onlyvisible --classname tessalin_busybox | head -n 1)\n"
-                                        "import -window \"$id\" '%1/busy-box-helper.png'\n"
-                                        "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
-                                        "xdotool mousemove --window \"$id\" $((WIDTH / 2)) $((HEIGHT * 37 / 51)) click 1\n"
-                                        "echo \"$id\"")
-                                    .arg(folder);
+        const QString clicker =
+            QString("id=$(xdotool search --sync --onlyvisible --classname tessalin_busybox | head -n 1)\n"
+                    "import -window \"$id\" '%1/busy-box-helper.png'\n"
+                    "eval $(xdotool getwindowgeometry --shell \"$id\")\n"
+                    "xdotool mousemove --window \"$id\" $((WIDTH / 2)) $((HEIGHT * 37 / 51)) click 1\n"
+                    "echo \"$id\"")
+                .arg(folder);
         QProcess blocking;
         blocking.start("sh", {"-c", clicker});
         ASSERT_TRUE(blocking.waitForFinished(30000));

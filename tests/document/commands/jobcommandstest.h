@@ -158,14 +158,13 @@ private:
 inline QStringList OleEntries(const QString &file)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"(
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import olefile, sys
 ole = olefile.OleFileIO(sys.argv[1])
 for entry in ole.listdir(streams=True, storages=True):
     print('/'.join(entry) + ('/' if ole.get_type(entry) == olefile.STGTY_STORAGE else ''))
 )"),
-                  file});
+                                                      file});
     python.waitForFinished(60000);
     if (python.exitCode() != 0)
         ADD_FAILURE() << python.readAllStandardError().toStdString();

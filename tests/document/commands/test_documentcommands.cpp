@@ -46,7 +46,10 @@ QPlainTextEdit *notesEdit(CNotesDlg &dialog)
     return qobject_cast<QPlainTextEdit *>(dialog.GetDlgItem(CNotesDlg::IDC_NOTES));
 }
 
-void pressOk(CNotesDlg &dialog) { static_cast<QPushButton *>(dialog.GetDlgItem(IDOK))->click(); }
+void pressOk(CNotesDlg &dialog)
+{
+    static_cast<QPushButton *>(dialog.GetDlgItem(IDOK))->click();
+}
 
 } // namespace
 
@@ -54,16 +57,36 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
 {
     using namespace doccmd;
     const Enabling rows[] = {
-        {kNew, true, true},           {kOpen, true, true},          {kNewJobFile, true, true},
-        {kOpenJobFile, true, true},   {kNewSqlJob, false, false},   {kOpenSqlJob, false, false},
-        {kClose, false, true},        {kSave, false, true},         {kSaveAs, false, true},
-        {kCloseAndCompact, false, true}, {kProperties, false, true}, {kNotes, false, true},
-        {kQueueFromTextFile, false, true}, {kPackages, false, true}, {kAspectRatioGuides, false, true},
-        {kEditQueues, false, true},   {kPurgeImages, false, true},  {kDigitalUpload, false, false},
-        {kDetailFields, false, false}, {kLookupSubject, false, false}, {kLookupImage, false, false},
-        {kImagePreviews, false, false}, {kGroupImagePreviews, false, false}, {kImagePreviewsToo, false, false},
-        {kMerge, false, true},        {kMergeJobFile, false, true}, {kImportJobFile, true, true},
-        {kNewFromJobFile, true, true}, {kExportToJobFile, false, false}, {kDeleteJob, false, false},
+        {kNew, true, true},
+        {kOpen, true, true},
+        {kNewJobFile, true, true},
+        {kOpenJobFile, true, true},
+        {kNewSqlJob, false, false},
+        {kOpenSqlJob, false, false},
+        {kClose, false, true},
+        {kSave, false, true},
+        {kSaveAs, false, true},
+        {kCloseAndCompact, false, true},
+        {kProperties, false, true},
+        {kNotes, false, true},
+        {kQueueFromTextFile, false, true},
+        {kPackages, false, true},
+        {kAspectRatioGuides, false, true},
+        {kEditQueues, false, true},
+        {kPurgeImages, false, true},
+        {kDigitalUpload, false, false},
+        {kDetailFields, false, false},
+        {kLookupSubject, false, false},
+        {kLookupImage, false, false},
+        {kImagePreviews, false, false},
+        {kGroupImagePreviews, false, false},
+        {kImagePreviewsToo, false, false},
+        {kMerge, false, true},
+        {kMergeJobFile, false, true},
+        {kImportJobFile, true, true},
+        {kNewFromJobFile, true, true},
+        {kExportToJobFile, false, false},
+        {kDeleteJob, false, false},
     };
     for (int open = 0; open < 2; ++open) {
         if (open)
@@ -99,8 +122,16 @@ TEST_F(JobCommands, SqlAndDetailFieldCommandsAreGreyUntilTheirPartsAreRegistered
     auto make = [](CTheDocument *owner) { return std::make_unique<TestStore>(owner); };
     const Row rows[] = {
         {"nothing registered", [] {}, false, false},
-        {"a database kind without a chooser", [&] { CTheDocument::RegisterStoreKind(1, {make, {}}); }, false, false},
-        {"a database kind with its chooser", [&] { CTheDocument::RegisterStoreKind(1, {make, {}, chooser}); }, true, false},
+        {"a database kind without a chooser",
+         [&] {
+             CTheDocument::RegisterStoreKind(1, {make, {}});
+         },
+         false, false},
+        {"a database kind with its chooser",
+         [&] {
+             CTheDocument::RegisterStoreKind(1, {make, {}, chooser});
+         },
+         true, false},
         {"a host with the detail-fields sheet", [this] { host.hasDetailFieldsSheet = true; }, true, true},
     };
     for (const Row &r : rows) {

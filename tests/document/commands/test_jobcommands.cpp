@@ -29,7 +29,8 @@ void buildContents(CTheDocument &doc, int subjects = 3)
     doc.SetJobDetails(CDetailsValues().With(CString("school"), Variant(CString("Northfield"))));
     doc.SetJobTags({CString("spring"), CString("portraits")});
     const CString top = doc->AddFolder(CString(), CString("School"), CDetailsValues());
-    const CString room = doc->AddFolder(top, CString("Room 4"), CDetailsValues().With(CString("room"), Variant(CString("4"))));
+    const CString room =
+        doc->AddFolder(top, CString("Room 4"), CDetailsValues().With(CString("room"), Variant(CString("4"))));
     doc.SetFamilyDetailFields(CDetailsFields().With(field("phone", "Phone")));
     const CString set = doc->AddFamilySet(CString("Siblings"));
     const CString family = doc->AddFamily(set, room, CString("Brown"),
@@ -87,8 +88,10 @@ TEST_F(JobCommands, AJobMadeThroughTheDocumentIsSavedClosedAndReopenedTheSame)
 
     // python-olefile reads the container: the header, the file-level streams and the details tree.
     const QStringList entries = OleEntries(file.qstring());
-    for (const char *expected : {"@Header", "@Usage", "@Notes", "@Details/", "@Details/@Folders/", "@Details/@Subjects/"})
-        EXPECT_TRUE(entries.contains(QString::fromLatin1(expected))) << expected << " in " << entries.join(' ').toStdString();
+    for (const char *expected :
+         {"@Header", "@Usage", "@Notes", "@Details/", "@Details/@Folders/", "@Details/@Subjects/"})
+        EXPECT_TRUE(entries.contains(QString::fromLatin1(expected)))
+            << expected << " in " << entries.join(' ').toStdString();
 }
 
 TEST_F(JobCommands, UsersSeeTheEventsOfEachCommandInOrder)
@@ -159,7 +162,7 @@ TEST(JobPaths, SqlReferencesAreCaseSensitivePrefixesAndSamenessFollowsTheFile)
     struct Row {
         const char *path;
         bool jobFile;
-    } rows[] = {{"SQL:job=4", false}, {"SQL:", false}, {"sql:job=4", true}, {"Sql:x", true},
+    } rows[] = {{"SQL:job=4", false}, {"SQL:", false}, {"sql:job=4", true},     {"Sql:x", true},
                 {"SQL", true},        {"", true},      {"/tmp/SQL:x.gqv", true}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path);
@@ -176,8 +179,8 @@ TEST(JobPaths, SqlReferencesAreCaseSensitivePrefixesAndSamenessFollowsTheFile)
     struct Same {
         QString a, b;
         bool same;
-    } pairs[] = {{upper, lower, false},      // two files on Linux
-                 {upper, link, true},        // one file, two names
+    } pairs[] = {{upper, lower, false}, // two files on Linux
+                 {upper, link, true},   // one file, two names
                  {upper, upper, true},
                  {dir.filePath("./Job.gqv"), upper, true},
                  {dir.filePath("none.gqv"), dir.filePath("None.gqv"), false},
@@ -198,8 +201,8 @@ struct EdgeCase {
 
 class EdgeCases : public JobCommands, public ::testing::WithParamInterface<EdgeCase> {
 public:
-    using JobCommands::document;
     using JobCommands::dir;
+    using JobCommands::document;
     using JobCommands::frame;
     using JobCommands::path;
     using JobCommands::pickInDialog;
@@ -211,9 +214,15 @@ public:
     void saved(const char *name, const char *notes = "notes") { makeSavedJob(path(name), CString(notes)); }
 };
 
-void PrintTo(const EdgeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EdgeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-TEST_P(EdgeCases, Run) { GetParam().run(*this); }
+TEST_P(EdgeCases, Run)
+{
+    GetParam().run(*this);
+}
 
 const EdgeCase kEdgeCases[] = {
     {"OpeningTheOpenJobAgainDoesNothing",
@@ -221,7 +230,8 @@ const EdgeCase kEdgeCases[] = {
          t.saved("a.gqv");
          const CTheDocumentImpl *before = t.document->GetImplementation().data();
          const QString alias = t.dir.filePath("alias.gqv");
-         ASSERT_EQ(::link(QFile::encodeName(t.path("a.gqv").qstring()).constData(), QFile::encodeName(alias).constData()), 0);
+         ASSERT_EQ(
+             ::link(QFile::encodeName(t.path("a.gqv").qstring()).constData(), QFile::encodeName(alias).constData()), 0);
          t.pickInDialog(CString(alias));
          t.document->OnFileOpenJobFile();
          EXPECT_TRUE(t.document->OpenDocumentFile(t.path("a.gqv")));
@@ -393,7 +403,12 @@ TEST_F(JobCommands, TheChangesTheCommandsMakeMarkTheJobModified)
         std::function<void()> change;
         bool modifies;
     } rows[] = {
-        {"properties cancelled", [&] { host.propertiesOk = false; document->OnJobProperties(); }, false},
+        {"properties cancelled",
+         [&] {
+             host.propertiesOk = false;
+             document->OnJobProperties();
+         },
+         false},
         {"properties confirmed",
          [&] {
              host.propertiesOk = true;
@@ -402,7 +417,12 @@ TEST_F(JobCommands, TheChangesTheCommandsMakeMarkTheJobModified)
          },
          true},
         {"notes set to the same text", [&] { document->SetJobNotes(document->GetJobNotes()); }, true},
-        {"detail fields sheet cancelled", [&] { host.detailEdit = nullptr; document->OnCmdMsg(32812); }, false},
+        {"detail fields sheet cancelled",
+         [&] {
+             host.detailEdit = nullptr;
+             document->OnCmdMsg(32812);
+         },
+         false},
         {"detail fields sheet confirmed",
          [&] {
              host.detailEdit = [](DetailLevels &levels) { levels.itemFields.Add(field("grade", "Grade")); };

@@ -95,11 +95,15 @@ protected:
     // Runs `dialog` modally; `act` works it while it shows and should close it.
     template <class D> int run(D &dialog, const std::function<void(D &)> &act)
     {
-        QMetaObject::invokeMethod(&dialog, [&] { act(dialog); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog, [&] { act(dialog); }, Qt::QueuedConnection);
         return dialog.DoModal();
     }
 
-    static void click(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2)); }
+    static void click(QWidget *control)
+    {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
+    }
     static bool checked(QWidget *control) { return qobject_cast<QAbstractButton *>(control)->isChecked(); }
 };
 

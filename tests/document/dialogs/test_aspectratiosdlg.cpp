@@ -124,28 +124,29 @@ TEST_F(AspectRatiosDlgTest, ALockedGuideStaysWhereItIsButItsOnBoxChanges)
 {
     Dlg dlg(ratios, nullptr);
     const CHeadGuide head = ratios.HeadGuide;
-    EXPECT_EQ(run<Dlg>(dlg, [](Dlg &d) {
-                  CGridCtrl &g = d.Grid();
-                  focusRow(d, 1);
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_REMOVE));
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
-                  // Nothing moves above the locked row.
-                  focusRow(d, 2);
-                  EXPECT_TRUE(enabled(d, Dlg::IDC_REMOVE));
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
-                  EXPECT_TRUE(enabled(d, Dlg::IDC_DOWN));
-                  click(d.GetDlgItem(Dlg::IDC_DOWN));
-                  EXPECT_EQ(g.GetItemText(3, Dlg::ColDescription), CString("4:5"));
-                  EXPECT_EQ(g.GetFocusRow(), 3);
-                  EXPECT_TRUE(enabled(d, Dlg::IDC_UP));
-                  click(d.GetDlgItem(Dlg::IDC_REMOVE));
-                  EXPECT_EQ(g.GetRowCount(false), 4);
-                  // The locked guide's On box still changes.
-                  g.OnEditCell(1, Dlg::ColOn, VK_LBUTTON);
-                  EXPECT_EQ(g.GetItemValue(1, Dlg::ColOn), Variant(false));
-                  click(d.GetDlgItem(IDOK));
-              }),
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           CGridCtrl &g = d.Grid();
+                           focusRow(d, 1);
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_REMOVE));
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_DOWN));
+                           // Nothing moves above the locked row.
+                           focusRow(d, 2);
+                           EXPECT_TRUE(enabled(d, Dlg::IDC_REMOVE));
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_UP));
+                           EXPECT_TRUE(enabled(d, Dlg::IDC_DOWN));
+                           click(d.GetDlgItem(Dlg::IDC_DOWN));
+                           EXPECT_EQ(g.GetItemText(3, Dlg::ColDescription), CString("4:5"));
+                           EXPECT_EQ(g.GetFocusRow(), 3);
+                           EXPECT_TRUE(enabled(d, Dlg::IDC_UP));
+                           click(d.GetDlgItem(Dlg::IDC_REMOVE));
+                           EXPECT_EQ(g.GetRowCount(false), 4);
+                           // The locked guide's On box still changes.
+                           g.OnEditCell(1, Dlg::ColOn, VK_LBUTTON);
+                           EXPECT_EQ(g.GetItemValue(1, Dlg::ColOn), Variant(false));
+                           click(d.GetDlgItem(IDOK));
+                       }),
               IDOK);
     EXPECT_EQ(descriptions(ratios), (std::vector<CString>{CString("Studio 8:10"), CString("5:7"), CString("2:3")}));
     EXPECT_TRUE(ratios.Guides[0].Locked);
@@ -161,17 +162,18 @@ TEST_F(AspectRatiosDlgTest, ALockedGuideStaysWhereItIsButItsOnBoxChanges)
 TEST_F(AspectRatiosDlgTest, TheTrimBoxWithAnEmptyWidthDisablesOk)
 {
     Dlg dlg(ratios, nullptr);
-    EXPECT_EQ(run<Dlg>(dlg, [](Dlg &d) {
-                  EXPECT_TRUE(enabled(d, IDOK));
-                  qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_TRIM_X))->setText(QString());
-                  EXPECT_FALSE(enabled(d, IDOK));
-                  click(d.GetDlgItem(Dlg::IDC_TRIM));
-                  EXPECT_TRUE(enabled(d, IDOK));
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_TRIM_X));
-                  EXPECT_FALSE(enabled(d, Dlg::IDC_TRIM_Y));
-                  click(d.GetDlgItem(Dlg::IDC_SOLID));
-                  click(d.GetDlgItem(IDOK));
-              }),
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           EXPECT_TRUE(enabled(d, IDOK));
+                           qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_TRIM_X))->setText(QString());
+                           EXPECT_FALSE(enabled(d, IDOK));
+                           click(d.GetDlgItem(Dlg::IDC_TRIM));
+                           EXPECT_TRUE(enabled(d, IDOK));
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_TRIM_X));
+                           EXPECT_FALSE(enabled(d, Dlg::IDC_TRIM_Y));
+                           click(d.GetDlgItem(Dlg::IDC_SOLID));
+                           click(d.GetDlgItem(IDOK));
+                       }),
               IDOK);
     EXPECT_FALSE(ratios.ImageTrim.IsOn);
     EXPECT_EQ(ratios.ImageTrim.X, 0);
@@ -182,25 +184,26 @@ TEST_F(AspectRatiosDlgTest, TheTrimBoxWithAnEmptyWidthDisablesOk)
 TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
 {
     Dlg dlg(ratios, nullptr);
-    EXPECT_EQ(run<Dlg>(dlg, [](Dlg &d) {
-                  CGridCtrl &g = d.Grid();
-                  d.activateWindow();
-                  EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-                  click(d.GetDlgItem(Dlg::IDC_NEW));
-                  EXPECT_EQ(g.GetRowCount(false), 6);
-                  EXPECT_EQ(g.GetFocusRow(), 5);
-                  if (!g.IsEditorFocused()) {
-                      ADD_FAILURE() << "New opened no editor";
-                      return d.EndDialog(IDCANCEL);
-                  }
-                  QTest::keyClicks(QApplication::focusWidget(), "16:9");
-                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                  QCoreApplication::processEvents();
-                  EXPECT_TRUE(d.isVisible());
-                  EXPECT_FALSE(g.IsEditorFocused());
-                  EXPECT_EQ(g.GetItemText(5, Dlg::ColDescription), CString("16:9"));
-                  click(d.GetDlgItem(IDOK));
-              }),
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           CGridCtrl &g = d.Grid();
+                           d.activateWindow();
+                           EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                           click(d.GetDlgItem(Dlg::IDC_NEW));
+                           EXPECT_EQ(g.GetRowCount(false), 6);
+                           EXPECT_EQ(g.GetFocusRow(), 5);
+                           if (!g.IsEditorFocused()) {
+                               ADD_FAILURE() << "New opened no editor";
+                               return d.EndDialog(IDCANCEL);
+                           }
+                           QTest::keyClicks(QApplication::focusWidget(), "16:9");
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                           QCoreApplication::processEvents();
+                           EXPECT_TRUE(d.isVisible());
+                           EXPECT_FALSE(g.IsEditorFocused());
+                           EXPECT_EQ(g.GetItemText(5, Dlg::ColDescription), CString("16:9"));
+                           click(d.GetDlgItem(IDOK));
+                       }),
               IDOK);
     ASSERT_EQ(ratios.Guides.size(), 5u);
     const CAspectRatioGuide &added = ratios.Guides.back();
@@ -214,16 +217,17 @@ TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
 TEST_F(AspectRatiosDlgTest, ACellThatIsNotAWholeNumberKeepsTheDialogOpenAndTheGuides)
 {
     Dlg dlg(ratios, nullptr);
-    EXPECT_EQ(run<Dlg>(dlg, [](Dlg &d) {
-                  CGridCtrl &g = d.Grid();
-                  g.SetItemValue(3, Dlg::ColHeight, Variant(CString("seven")));
-                  click(d.GetDlgItem(IDOK));
-                  QCoreApplication::processEvents();
-                  EXPECT_TRUE(d.isVisible());
-                  EXPECT_EQ(g.GetFocusRow(), 3);
-                  EXPECT_EQ(g.GetFocusColumn(), int(Dlg::ColHeight));
-                  d.EndDialog(IDCANCEL);
-              }),
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           CGridCtrl &g = d.Grid();
+                           g.SetItemValue(3, Dlg::ColHeight, Variant(CString("seven")));
+                           click(d.GetDlgItem(IDOK));
+                           QCoreApplication::processEvents();
+                           EXPECT_TRUE(d.isVisible());
+                           EXPECT_EQ(g.GetFocusRow(), 3);
+                           EXPECT_EQ(g.GetFocusColumn(), int(Dlg::ColHeight));
+                           d.EndDialog(IDCANCEL);
+                       }),
               IDCANCEL);
     EXPECT_EQ(descriptions(ratios), descriptions(sample()));
     EXPECT_EQ(ratios.Guides[1].Id, CString("J1"));
@@ -237,23 +241,24 @@ TEST_F(AspectRatiosDlgTest, ColourCellsAreSwatchesEditedThroughTheColourDialog)
         box.accept();
         return int(QDialog::Accepted);
     };
-    EXPECT_EQ(run<Dlg>(dlg, [](Dlg &d) {
-                  CGridCtrl &g = d.Grid();
-                  CRect cell;
-                  ASSERT_TRUE(g.GetCellRect(2, Dlg::ColColor, cell));
-                  const QImage shot = g.grab().toImage();
-                  const long base = ui::GetDialogBaseUnits();
-                  const int dx = int(1.1 * (base & 0xFFFF) / 4), dy = int(1.1 * ((base >> 16) & 0xFFFF) / 8);
-                  const int midX = (cell.left + cell.right) / 2, midY = (cell.top + cell.bottom) / 2;
-                  EXPECT_EQ(shot.pixelColor(midX, midY), QColor(255, 0, 0));
-                  EXPECT_EQ(shot.pixelColor(cell.left + dx, midY), QColor(255, 255, 255));
-                  EXPECT_EQ(shot.pixelColor(midX, cell.top + dy), QColor(255, 255, 255));
-                  EXPECT_EQ(shot.pixelColor(cell.right - dx - 1, midY), QColor(255, 255, 255));
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           CGridCtrl &g = d.Grid();
+                           CRect cell;
+                           ASSERT_TRUE(g.GetCellRect(2, Dlg::ColColor, cell));
+                           const QImage shot = g.grab().toImage();
+                           const long base = ui::GetDialogBaseUnits();
+                           const int dx = int(1.1 * (base & 0xFFFF) / 4), dy = int(1.1 * ((base >> 16) & 0xFFFF) / 8);
+                           const int midX = (cell.left + cell.right) / 2, midY = (cell.top + cell.bottom) / 2;
+                           EXPECT_EQ(shot.pixelColor(midX, midY), QColor(255, 0, 0));
+                           EXPECT_EQ(shot.pixelColor(cell.left + dx, midY), QColor(255, 255, 255));
+                           EXPECT_EQ(shot.pixelColor(midX, cell.top + dy), QColor(255, 255, 255));
+                           EXPECT_EQ(shot.pixelColor(cell.right - dx - 1, midY), QColor(255, 255, 255));
 
-                  g.OnEditCell(2, Dlg::ColColor, VK_LBUTTON);
-                  EXPECT_EQ(g.GetItemValue(2, Dlg::ColColor), Variant(int32_t(RGB(0, 128, 255))));
-                  click(d.GetDlgItem(IDOK));
-              }),
+                           g.OnEditCell(2, Dlg::ColColor, VK_LBUTTON);
+                           EXPECT_EQ(g.GetItemValue(2, Dlg::ColColor), Variant(int32_t(RGB(0, 128, 255))));
+                           click(d.GetDlgItem(IDOK));
+                       }),
               IDOK);
     EXPECT_EQ(prompter.dialogs, 1);
     EXPECT_EQ(ratios.Guides[1].Color, RGB(0, 128, 255));
@@ -305,8 +310,8 @@ TEST_F(ThroughTheStore, OkChangesTheJobsGuidesOnce)
     ASSERT_TRUE(store().SaveJob());
     // The job file store's own tests' decoder of job files.
     QProcess python;
-    python.start("/usr/bin/python3", {QString(TEST_SOURCE_DIR "/../../filestore/jobfile.py"), "decode",
-                                      path("dialogs.gqv").qstring()});
+    python.start("/usr/bin/python3",
+                 {QString(TEST_SOURCE_DIR "/../../filestore/jobfile.py"), "decode", path("dialogs.gqv").qstring()});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject decoded = QJsonDocument::fromJson(python.readAllStandardOutput()).object();

@@ -42,19 +42,26 @@ TEST_F(MergeSetup, ControlsOfTheTemplate)
     Dlg dlg;
     run<Dlg>(dlg, [](Dlg &d) {
         ExpectControls(d, Dlg::Template(),
-                       {{3129, is<QRadioButton>(), nullptr}, {3132, is<QRadioButton>(), nullptr},
-                        {3395, is<QRadioButton>(), nullptr}, {3397, is<QRadioButton>(), nullptr},
-                        {3398, is<QRadioButton>(), nullptr}, {3399, is<QRadioButton>(), nullptr},
-                        {3400, is<QRadioButton>(), nullptr}, {3410, is<QRadioButton>(), nullptr},
-                        {3412, is<QRadioButton>(), nullptr}, {3413, is<QRadioButton>(), nullptr},
-                        {3411, is<QLineEdit>(), nullptr},    {IDOK, is<QPushButton>(), "OK"},
+                       {{3129, is<QRadioButton>(), nullptr},
+                        {3132, is<QRadioButton>(), nullptr},
+                        {3395, is<QRadioButton>(), nullptr},
+                        {3397, is<QRadioButton>(), nullptr},
+                        {3398, is<QRadioButton>(), nullptr},
+                        {3399, is<QRadioButton>(), nullptr},
+                        {3400, is<QRadioButton>(), nullptr},
+                        {3410, is<QRadioButton>(), nullptr},
+                        {3412, is<QRadioButton>(), nullptr},
+                        {3413, is<QRadioButton>(), nullptr},
+                        {3411, is<QLineEdit>(), nullptr},
+                        {IDOK, is<QPushButton>(), "OK"},
                         {IDCANCEL, is<QPushButton>(), "Cancel"}});
         // Four groups, each headed by its control and holding its values.
         struct Group {
             UINT head, last;
             int size;
         };
-        for (const Group &g : {Group{3129, 3132, 4}, Group{3395, 3397, 3}, Group{3398, 3410, 4}, Group{3412, 3413, 2}}) {
+        for (const Group &g :
+             {Group{3129, 3132, 4}, Group{3395, 3397, 3}, Group{3398, 3410, 4}, Group{3412, 3413, 2}}) {
             SCOPED_TRACE(g.head);
             QButtonGroup *group = ui::RadioGroupOf(d.GetDlgItem(g.head));
             ASSERT_NE(group, nullptr);

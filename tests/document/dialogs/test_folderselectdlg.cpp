@@ -33,7 +33,10 @@ QString treeText(QTreeWidget &tree)
     return top.join(",");
 }
 
-QTreeWidget &treeOf(Dlg &d) { return *dynamic_cast<QTreeWidget *>(d.GetDlgItem(Dlg::IDC_FOLDERS)); }
+QTreeWidget &treeOf(Dlg &d)
+{
+    return *dynamic_cast<QTreeWidget *>(d.GetDlgItem(Dlg::IDC_FOLDERS));
+}
 
 QTreeWidgetItem *find(QTreeWidget &tree, const char *text)
 {
@@ -43,7 +46,10 @@ QTreeWidgetItem *find(QTreeWidget &tree, const char *text)
 
 class FolderSelect : public DialogTest {
 protected:
-    CString add(const CString &parent, const char *name) { return store().AddFolder(parent, CString(name), CDetailsValues()); }
+    CString add(const CString &parent, const char *name)
+    {
+        return store().AddFolder(parent, CString(name), CDetailsValues());
+    }
     // Folders added out of order, with names that differ in case.
     void makeFolders()
     {

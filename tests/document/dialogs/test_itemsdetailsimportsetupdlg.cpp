@@ -15,11 +15,26 @@ namespace {
 using namespace dialogtest;
 using Dlg = CItemsDetailsImportSetupDlg;
 
-const char *const kFixedNames[] = {"Folder", "Folder (extra)", "Family", "Group - name row & position",
-                                   "Group - name row", "Group - name position in row", "Group folder name",
-                                   "Group row name", "Key", "Image-id (number/tag/filename)", "Image-pose",
-                                   "Image-primary", "Image-background", "Image-cropping", "Image-corrections",
-                                   "Image-mask", "Image-chromakey", "Image-chromakey-protect", "Retouch-flag", "Order"};
+const char *const kFixedNames[] = {"Folder",
+                                   "Folder (extra)",
+                                   "Family",
+                                   "Group - name row & position",
+                                   "Group - name row",
+                                   "Group - name position in row",
+                                   "Group folder name",
+                                   "Group row name",
+                                   "Key",
+                                   "Image-id (number/tag/filename)",
+                                   "Image-pose",
+                                   "Image-primary",
+                                   "Image-background",
+                                   "Image-cropping",
+                                   "Image-corrections",
+                                   "Image-mask",
+                                   "Image-chromakey",
+                                   "Image-chromakey-protect",
+                                   "Retouch-flag",
+                                   "Order"};
 
 int rowNamed(CGridCtrl &grid, const char *name)
 {
@@ -121,8 +136,12 @@ TEST_F(ImportSetup, ControlsOfTheTemplate)
                         {IDOK, is<QPushButton>(), "OK"},
                         {IDCANCEL, is<QPushButton>(), "Cancel"}});
         // The radio groups the exchange relies on.
-        for (auto [head, member] : {std::pair{2001u, 2002u}, {2004u, 2005u}, {3129u, 3132u}, {3156u, 3159u},
-                                    {3239u, 3240u}, {3152u, 3514u}}) {
+        for (auto [head, member] : {std::pair{2001u, 2002u},
+                                    {2004u, 2005u},
+                                    {3129u, 3132u},
+                                    {3156u, 3159u},
+                                    {3239u, 3240u},
+                                    {3152u, 3514u}}) {
             SCOPED_TRACE(head);
             EXPECT_EQ(ui::RadioGroupOf(d.GetDlgItem(head)), ui::RadioGroupOf(d.GetDlgItem(member)));
         }
@@ -157,16 +176,19 @@ TEST_F(ImportSetup, GridShowsTheSettings)
         QStringList expectedNames;
         for (const char *name : kFixedNames)
             expectedNames << name;
-        expectedNames << "Client Name" << "Grade" << "Label" << "Label";
+        expectedNames << "Client Name"
+                      << "Grade"
+                      << "Label"
+                      << "Label";
         EXPECT_EQ(names, expectedNames);
         struct Cells {
             int row;
             const char *from, *to, *no;
         };
         const int last = g.GetRowCount(false) - 1;
-        for (const Cells &c : {Cells{1, "3", "8", ""}, Cells{9, "", "", "2"}, Cells{19, "", "", "11"},
-                               Cells{21, "", "", "4"}, Cells{22, "", "", ""}, Cells{23, "1", "1", "7"},
-                               Cells{last, "", "", "9"}}) {
+        for (const Cells &c :
+             {Cells{1, "3", "8", ""}, Cells{9, "", "", "2"}, Cells{19, "", "", "11"}, Cells{21, "", "", "4"},
+              Cells{22, "", "", ""}, Cells{23, "1", "1", "7"}, Cells{last, "", "", "9"}}) {
             SCOPED_TRACE(c.row);
             EXPECT_EQ(g.GetItemText(c.row, 1), CString(c.from));
             EXPECT_EQ(g.GetItemText(c.row, 2), CString(c.to));
@@ -215,7 +237,9 @@ TEST_F(ImportSetup, FixedAndDelimitedSwitchColumnsAndDelimiterAtOnce)
     run<Dlg>(dlg, [](Dlg &d) {
         const int shown = ui::DialogUnits::For(Dlg::Template().fontFace, Dlg::Template().fontPoints).X(20);
         CGridCtrl &g = grid(d);
-        const auto widths = [&g] { return std::vector<int>{g.GetColumnWidth(1), g.GetColumnWidth(2), g.GetColumnWidth(3)}; };
+        const auto widths = [&g] {
+            return std::vector<int>{g.GetColumnWidth(1), g.GetColumnWidth(2), g.GetColumnWidth(3)};
+        };
         const auto enabled = [&d] {
             return std::vector<bool>{d.GetDlgItem(2004)->isEnabled(), d.GetDlgItem(2005)->isEnabled(),
                                      d.GetDlgItem(2003)->isEnabled()};
@@ -243,17 +267,31 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
         std::vector<std::pair<UINT, bool>> controls;
     };
     const Case cases[] = {
-        {"initial settings", [](DetailsImportSettings &) {}, {},
-         {{"Folder", true}, {"Key", false}, {"Image-id (number/tag/filename)", false}, {"Image-pose", false},
-          {"Order", true}, {"Group - name row & position", false}, {"Group folder name", false}, {"Grade", true},
+        {"initial settings",
+         [](DetailsImportSettings &) {},
+         {},
+         {{"Folder", true},
+          {"Key", false},
+          {"Image-id (number/tag/filename)", false},
+          {"Image-pose", false},
+          {"Order", true},
+          {"Group - name row & position", false},
+          {"Group folder name", false},
+          {"Grade", true},
           {"Label", true}},
          {{3239, false}, {3515, false}, {3818, false}, {3152, false}, {3151, false}}},
-        {"matching images without settings", [](DetailsImportSettings &) {}, {Dlg::IDC_MATCH_IMAGES},
+        {"matching images without settings",
+         [](DetailsImportSettings &) {},
+         {Dlg::IDC_MATCH_IMAGES},
          {{"Image-id (number/tag/filename)", false}, {"Image-pose", false}},
          {{3239, true}, {3240, true}, {3515, true}, {3799, true}, {3152, false}, {3514, false}}},
-        {"matching by image-id with pose and mask", [](DetailsImportSettings &) {},
+        {"matching by image-id with pose and mask",
+         [](DetailsImportSettings &) {},
          {Dlg::IDC_MATCH_IMAGES, Dlg::IDC_MATCH_BY_ID, Dlg::IDC_SET_POSE, Dlg::IDC_SET_MASK},
-         {{"Image-id (number/tag/filename)", true}, {"Image-pose", true}, {"Image-mask", true}, {"Image-primary", false}},
+         {{"Image-id (number/tag/filename)", true},
+          {"Image-pose", true},
+          {"Image-mask", true},
+          {"Image-primary", false}},
          {{3151, true}, {3152, true}, {3153, true}, {3514, true}}},
         {"chroma key flags without boxes",
          [](DetailsImportSettings &s) {
@@ -263,15 +301,25 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
          {},
          {{"Image-chromakey", true}, {"Retouch-flag", true}, {"Image-chromakey-protect", false}},
          {}},
-        {"not matching greys the chroma rows", [](DetailsImportSettings &s) { s.ImportChromakey = true; }, {},
-         {{"Image-chromakey", false}}, {}},
+        {"not matching greys the chroma rows",
+         [](DetailsImportSettings &s) { s.ImportChromakey = true; },
+         {},
+         {{"Image-chromakey", false}},
+         {}},
         {"orders off", [](DetailsImportSettings &) {}, {Dlg::IDC_IMPORT_ORDER}, {{"Order", false}}, {}},
-        {"group names from one field", [](DetailsImportSettings &) {}, {3158},
-         {{"Group - name row & position", true}, {"Group - name row", false}, {"Group - name position in row", false}}, {}},
-        {"group names from two fields and both names", [](DetailsImportSettings &) {},
+        {"group names from one field",
+         [](DetailsImportSettings &) {},
+         {3158},
+         {{"Group - name row & position", true}, {"Group - name row", false}, {"Group - name position in row", false}},
+         {}},
+        {"group names from two fields and both names",
+         [](DetailsImportSettings &) {},
          {3159, Dlg::IDC_GROUP_FOLDER_NAME, Dlg::IDC_GROUP_ROW_NAME},
-         {{"Group - name row & position", false}, {"Group - name row", true}, {"Group - name position in row", true},
-          {"Group folder name", true}, {"Group row name", true}},
+         {{"Group - name row & position", false},
+          {"Group - name row", true},
+          {"Group - name position in row", true},
+          {"Group folder name", true},
+          {"Group row name", true}},
          {}},
     };
     for (const Case &c : cases) {
@@ -294,11 +342,11 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
 TEST_F(ImportSetup, OkStoresTheControls)
 {
     DetailsImportSettings &s = settings();
-    s.FieldKey = {0, 0, 2};          // greyed: the list shows "don't search"
-    s.FieldChromakey = {0, 0, 12};   // greyed: images are not matched
-    s.Different = 7;                 // no radio shows it
+    s.FieldKey = {0, 0, 2};        // greyed: the list shows "don't search"
+    s.FieldChromakey = {0, 0, 12}; // greyed: images are not matched
+    s.Different = 7;               // no radio shows it
     s.MatchImage = 3;
-    s.ImportChromaProtect = true;    // no box: carried through
+    s.ImportChromaProtect = true; // no box: carried through
     s.FieldLineBreak = u'|';
     s.SetFieldColumn(u"Gone Field", {0, 0, 30}); // a field the job no longer has stays in the map
     Dlg dlg(*document);
@@ -313,7 +361,7 @@ TEST_F(ImportSetup, OkStoresTheControls)
         g.SetItemText(rowNamed(g, "Folder"), 2, u"6");
         g.SetItemText(rowNamed(g, "Grade"), 3, u"5");
         g.SetItemText(22, 1, u"x"); // not a number
-        g.SetItemText(23, 3, u"8");  // the field named "Label"
+        g.SetItemText(23, 3, u"8"); // the field named "Label"
         g.SetItemText(g.GetRowCount(false) - 1, 3, u"9");
         choose(d, 3); // Grade
         click(d.GetDlgItem(IDOK));
@@ -348,7 +396,7 @@ TEST_F(ImportSetup, OkStoresTheDelimiterTabAndUniqueChoice)
         const char *what;
         const char *delimiter; // typed into the edit
         bool byTab;
-        int unique;            // list entry chosen
+        int unique; // list entry chosen
         char16_t storedDelimiter;
         const char *storedUnique;
         ColumnPosition item;

@@ -29,20 +29,41 @@ TEST_F(AddImageFromPicture, PlacesByTheImportPlacementAndMovesItOn)
     const struct {
         const char *what;
         ImportPlacement before;
-        const char *order;     // the group images afterwards
-        const char *result;    // label of the image answered ("new" for a new one)
+        const char *order;  // the group images afterwards
+        const char *result; // label of the image answered ("new" for a new one)
         ImportPlacement after;
     } cases[] = {
         {"to end", {ImportPlacement::ToEnd, false, 1}, "A:1 B:2 C:3 new:4", "new", {ImportPlacement::ToEnd, false, 1}},
-        {"to end reversed", {ImportPlacement::ToEnd, true, 1}, "new:1 A:2 B:3 C:4", "new", {ImportPlacement::ToEnd, true, 1}},
-        {"insert", {ImportPlacement::Insert, false, 1}, "A:1 new:2 B:3 C:4", "new", {ImportPlacement::Insert, false, 2}},
-        {"insert reversed goes first and keeps the index", {ImportPlacement::Insert, true, 2}, "new:1 A:2 B:3 C:4", "new",
+        {"to end reversed",
+         {ImportPlacement::ToEnd, true, 1},
+         "new:1 A:2 B:3 C:4",
+         "new",
+         {ImportPlacement::ToEnd, true, 1}},
+        {"insert",
+         {ImportPlacement::Insert, false, 1},
+         "A:1 new:2 B:3 C:4",
+         "new",
+         {ImportPlacement::Insert, false, 2}},
+        {"insert reversed goes first and keeps the index",
+         {ImportPlacement::Insert, true, 2},
+         "new:1 A:2 B:3 C:4",
+         "new",
          {ImportPlacement::Insert, true, 2}},
         {"replace", {ImportPlacement::Replace, false, 1}, "A:1 B:2 C:3", "B", {ImportPlacement::Replace, false, 2}},
-        {"replace reaching the end", {ImportPlacement::Replace, false, 2}, "A:1 B:2 C:3", "C",
+        {"replace reaching the end",
+         {ImportPlacement::Replace, false, 2},
+         "A:1 B:2 C:3",
+         "C",
          {ImportPlacement::ToEnd, false, -1}},
-        {"replace reversed", {ImportPlacement::Replace, true, 1}, "A:1 B:2 C:3", "B", {ImportPlacement::Replace, true, 0}},
-        {"replace reversed at the first", {ImportPlacement::Replace, true, 0}, "A:1 B:2 C:3", "A",
+        {"replace reversed",
+         {ImportPlacement::Replace, true, 1},
+         "A:1 B:2 C:3",
+         "B",
+         {ImportPlacement::Replace, true, 0}},
+        {"replace reversed at the first",
+         {ImportPlacement::Replace, true, 0},
+         "A:1 B:2 C:3",
+         "A",
          {ImportPlacement::ToEnd, true, -1}},
     };
     for (const auto &c : cases) {

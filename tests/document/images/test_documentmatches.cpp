@@ -58,9 +58,13 @@ TEST_F(MatchQueries, ImageForObject)
         const char *pose;
         int image; // 0: none
     } cases[] = {
-        {"folder", 1, "", 1},         {"folder with its pose", 1, "side", 1}, {"folder, pose none has", 1, "front", 0},
-        {"subject", 2, "", 2},        {"subject, pose none has", 2, "side", 0},
-        {"family", 4, "", 3},         {"image, whatever the pose", 6, "front", 1},
+        {"folder", 1, "", 1},
+        {"folder with its pose", 1, "side", 1},
+        {"folder, pose none has", 1, "front", 0},
+        {"subject", 2, "", 2},
+        {"subject, pose none has", 2, "side", 0},
+        {"family", 4, "", 3},
+        {"image, whatever the pose", 6, "front", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +91,7 @@ TEST_F(MatchQueries, MatchedObjectOfAnImage)
         int image;
         CObjectID target;
     } cases[] = {
-        {1, CObjectID(1, folder)}, {2, CObjectID(2, subject)}, {3, CObjectID(4, family)},
+        {1, CObjectID(1, folder)},    {2, CObjectID(2, subject)}, {3, CObjectID(4, family)},
         {4, CObjectID(3, CString())}, {5, CObjectID()},
     };
     for (const auto &c : cases) {
@@ -114,7 +118,8 @@ TEST_F(MatchQueries, OtherObjectTypesAreRefused)
     }
     for (DWORD type : {3u, 6u}) {
         SCOPED_TRACE(type);
-        EXPECT_EQ(refusal([&] { document->GetObjectImages(object(type)); }), "Invalid object type in GetObjectImages()");
+        EXPECT_EQ(refusal([&] { document->GetObjectImages(object(type)); }),
+                  "Invalid object type in GetObjectImages()");
         EXPECT_EQ(refusal([&] { document->GetMatchesForObject(object(type)); }),
                   "Invalid object type in GetMatchesForObject()");
     }

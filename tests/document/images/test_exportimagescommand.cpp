@@ -19,9 +19,8 @@ class ExportImagesCommand : public DocumentImages {
 protected:
     ExportImagesCommand()
     {
-        m_previous = CTheDocument::RegisterImagesExportDialog([this](QWidget *, CTheDocument &shownFor) {
-            runs.push_back(&shownFor);
-        });
+        m_previous = CTheDocument::RegisterImagesExportDialog(
+            [this](QWidget *, CTheDocument &shownFor) { runs.push_back(&shownFor); });
     }
     ~ExportImagesCommand() override { CTheDocument::RegisterImagesExportDialog(m_previous); }
 

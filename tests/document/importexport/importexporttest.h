@@ -14,7 +14,10 @@
 
 namespace importtest {
 
-inline std::string u8(const CString &text) { return text.toUtf8(); }
+inline std::string u8(const CString &text)
+{
+    return text.toUtf8();
+}
 
 class TwoJobs : public gqvtest::StoreTest {
 protected:

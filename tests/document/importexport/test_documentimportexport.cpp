@@ -333,8 +333,8 @@ TEST_F(ImportExport, ImportRunsTheChoiceOfAFileWithoutADatabaseJob)
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv"))); // no database to look in
 
     bool connected = true;
-    CTheDocument::RegisterImportLookup({[&connected](QWidget *) { return connected; },
-                                        [](CTheDocument &) { return CString(); }});
+    CTheDocument::RegisterImportLookup(
+        {[&connected](QWidget *) { return connected; }, [](CTheDocument &) { return CString(); }});
     connected = false;
     EXPECT_FALSE(document->ImportJobFile(path("source.gqv")));
     connected = true;
@@ -403,7 +403,9 @@ TEST_F(DeleteJob, StopsWhenAnythingFailsOnTheWay)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        backup = !row.backupName ? CString() : row.backupName[0] == '/' ? CString(row.backupName) : path(row.backupName);
+        backup = !row.backupName            ? CString()
+                 : row.backupName[0] == '/' ? CString(row.backupName)
+                                            : path(row.backupName);
         BentStore::failSave = row.failSave;
         BentStore::dropOrders = row.dropOrders;
         prompter.answers = {row.answer};

@@ -338,11 +338,17 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
         {"copied subject", [](CQueueEntry &e, const CObjectID &from) { e.object = from; }, true,
          [](const CQueueEntry &e, const CObjectID &to) { EXPECT_EQ(e.object, to); }},
         {"owner of an older record (text)",
-         [](CQueueEntry &e, const CObjectID &from) { e.object = from; e.owner = CObjectID(3, CString("Smith")); }, true,
-         [](const CQueueEntry &e, const CObjectID &) { EXPECT_EQ(e.owner, CObjectID(3, CString("Smith"))); }},
+         [](CQueueEntry &e, const CObjectID &from) {
+             e.object = from;
+             e.owner = CObjectID(3, CString("Smith"));
+         },
+         true, [](const CQueueEntry &e, const CObjectID &) { EXPECT_EQ(e.owner, CObjectID(3, CString("Smith"))); }},
         {"ticket owner", [](CQueueEntry &e, const CObjectID &) { e.owner = CObjectID(5, CString("T1")); }, true,
          [](const CQueueEntry &e, const CObjectID &) { EXPECT_EQ(e.owner, CObjectID(5, CString("T1"))); }},
-        {"owner not copied", [](CQueueEntry &e, const CObjectID &) { e.owner = CObjectID(2, CString("gone")); }, false, {}},
+        {"owner not copied",
+         [](CQueueEntry &e, const CObjectID &) { e.owner = CObjectID(2, CString("gone")); },
+         false,
+         {}},
         {"subject mapped", [](CQueueEntry &e, const CObjectID &from) { e.subject = from; }, true,
          [](const CQueueEntry &e, const CObjectID &to) { EXPECT_EQ(e.subject, to); }},
         {"page objects: the uncopied one dropped",
@@ -360,7 +366,8 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
              e.kind = CQueueEntry::KindGroupPage;
              e.groupPage = CString("G");
          },
-         false, {}},
+         false,
+         {}},
         {"group page merged",
          [](CQueueEntry &e, const CObjectID &) {
              e.kind = CQueueEntry::KindGroupPage;
@@ -378,7 +385,8 @@ TEST_F(MergeQueues, ObjectsAreTranslatedOrTheEntryDropped)
              e.kind = CQueueEntry::KindCompositePage;
              e.compositePage = CString("C9");
          },
-         false, {}},
+         false,
+         {}},
     };
     const CString sourceQueue = source->AddQueue(CString("Q"), CString());
     const CString targetQueue = document->AddQueue(CString("Q"), CString());

@@ -81,7 +81,8 @@ ForeignDocument::~ForeignDocument()
 QJsonObject DecodeDetails(const CString &path)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(JOBFILE_TOOL), QStringLiteral("details"), path.qstring()});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(JOBFILE_TOOL), QStringLiteral("details"), path.qstring()});
     python.waitForFinished(60000);
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         ADD_FAILURE() << "jobfile.py details: " << python.readAllStandardError().toStdString();
@@ -144,6 +145,9 @@ CString MergeTest::addFamily(CTheDocument &doc, const CString &set, const CStrin
     return doc->AddFamily(set, home, CString(name), values);
 }
 
-CString MergeTest::text(const VARIANT &value) { return value.vt == VT_EMPTY ? CString() : DetailValueToText(value); }
+CString MergeTest::text(const VARIANT &value)
+{
+    return value.vt == VT_EMPTY ? CString() : DetailValueToText(value);
+}
 
 } // namespace mergetest

@@ -17,7 +17,10 @@
 
 namespace mergetest {
 
-inline std::string u8(const CString &text) { return text.toUtf8(); }
+inline std::string u8(const CString &text)
+{
+    return text.toUtf8();
+}
 
 // The levels of detail definitions by their document accessors.
 struct Level {

@@ -46,11 +46,11 @@ TEST(MergeDetailValues, RulesTable)
         const char *ra, *rb;
         bool changed;
     } cases[] = {
-        {0, "", "", "1", "2", "1", "2", true},   {0, "x", "", "1", "2", "x", "", false},
-        {1, "x", "y", "1", "", "1", "", true},   {1, "x", "", "x", "", "x", "", false},
-        {2, "x", "", "1", "2", "x", "2", true},  {2, "x", "y", "1", "2", "x", "y", false},
-        {3, "x", "y", "", "2", "x", "2", true},  {3, "x", "y", "x", "", "x", "y", false},
-        {4, "x", "", "1", "2", "x", "", false},  {-1, "", "", "1", "", "", "", false},
+        {0, "", "", "1", "2", "1", "2", true},  {0, "x", "", "1", "2", "x", "", false},
+        {1, "x", "y", "1", "", "1", "", true},  {1, "x", "", "x", "", "x", "", false},
+        {2, "x", "", "1", "2", "x", "2", true}, {2, "x", "y", "1", "2", "x", "y", false},
+        {3, "x", "y", "", "2", "x", "2", true}, {3, "x", "y", "x", "", "x", "y", false},
+        {4, "x", "", "1", "2", "x", "", false}, {-1, "", "", "1", "", "", "", false},
     };
     const CDetailsFields fields = TwoFields();
     for (const auto &c : cases) {
@@ -79,10 +79,10 @@ TEST(MergeDetailText, RulesTable)
         const char *existing, *incoming, *result;
         bool changed;
     } cases[] = {
-        {0, "", "in", "in", true}, {0, "old", "in", "old", false}, {1, "old", "", "", true},
-        {1, "old", "old", "old", false}, {2, "", "in", "in", true}, {2, "", "", "", false},
-        {2, "old", "in", "old", false}, {3, "old", "in", "in", true}, {3, "old", "", "old", false},
-        {3, "old", "OLD", "OLD", true}, {7, "old", "in", "old", false},
+        {0, "", "in", "in", true},       {0, "old", "in", "old", false}, {1, "old", "", "", true},
+        {1, "old", "old", "old", false}, {2, "", "in", "in", true},      {2, "", "", "", false},
+        {2, "old", "in", "old", false},  {3, "old", "in", "in", true},   {3, "old", "", "old", false},
+        {3, "old", "OLD", "OLD", true},  {7, "old", "in", "old", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rule << " '" << c.existing << "' + '" << c.incoming << "'");
@@ -100,9 +100,9 @@ TEST(MergeIdSets, RulesTable)
         Set existing, incoming, result;
         bool changed;
     } cases[] = {
-        {0, {}, {1}, {1}, true},          {0, {2}, {1}, {2}, false},      {1, {2}, {1}, {1}, true},
-        {2, {}, {}, {}, false},           {2, {2}, {1}, {2}, false},      {2, {}, {1, 3}, {1, 3}, true},
-        {3, {2}, {1, 2}, {1, 2}, true},   {3, {1, 2}, {2}, {1, 2}, false}, {5, {2}, {1}, {2}, false},
+        {0, {}, {1}, {1}, true},        {0, {2}, {1}, {2}, false},       {1, {2}, {1}, {1}, true},
+        {2, {}, {}, {}, false},         {2, {2}, {1}, {2}, false},       {2, {}, {1, 3}, {1, 3}, true},
+        {3, {2}, {1, 2}, {1, 2}, true}, {3, {1, 2}, {2}, {1, 2}, false}, {5, {2}, {1}, {2}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rule);

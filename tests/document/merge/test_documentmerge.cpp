@@ -261,8 +261,8 @@ TEST_F(WholeJob, AGraphicValueBringsItsGraphicAlong)
 {
     createSource();
     const CString logoField = addField(*source, kItemLevel, "Logo", DetailGraphic);
-    const CString logo =
-        source->GetImplementation()->AddGraphic(CGraphicValue(gqvtest::MakePicture(20, 10).get(), CGraphicValue::Key{}));
+    const CString logo = source->GetImplementation()->AddGraphic(
+        CGraphicValue(gqvtest::MakePicture(20, 10).get(), CGraphicValue::Key{}));
     const CString ann = addItem(*source, CString(), "Ann", values(logoField, logo));
     const CString missing = addItem(*source, CString(), "Bob", values(logoField, CString("NOSUCHGRAPHIC")));
     copy(false);

@@ -120,7 +120,8 @@ TEST_F(FamilyCopy, AMatchedFamilysMembersFollowTheDetailsMode)
         int members;
     } cases[] = {{0, true, 1}, {0, false, 1}, {1, true, 2}, {2, true, 1}, {2, false, 1}, {3, true, 2}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.targetHasMember ? " with" : " without") << " member");
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.targetHasMember ? " with" : " without")
+                                        << " member");
         const CString ann = addItem(*source, CString(), "Ann");
         source->AssignItemKey(ann, CString("ANNKEY01"));
         const CString family = addFamily(*source, CString(), CString(), "Smith");

@@ -28,8 +28,8 @@ TEST_F(ItemCopy, MatchingFindsByKeyOrAnIdTextHeldByExactlyOneSubject)
     const struct {
         const char *what;
         const char *key; // of the source subject; the target's twin gets it too
-        bool twinById; // the target's twin has the source's id text
-        int holders; // target subjects holding the source's id text
+        bool twinById;   // the target's twin has the source's id text
+        int holders;     // target subjects holding the source's id text
         bool found;
     } cases[] = {
         {"by key", "KEY00001", false, 0, true},
@@ -109,12 +109,11 @@ TEST_F(ItemCopy, AMatchedSubjectTakesLabelAndHomeFolderByTheDetailsMode)
         bool targetHasHome;
         bool sourceAtRoot;
         const char *label; // the target's label afterwards (target "Old", source "New")
-        const char *home; // "own", "translated" or "root"
+        const char *home;  // "own", "translated" or "root"
     } cases[] = {
-        {0, true, false, "Old", "own"},        {0, false, false, "Old", "translated"},
-        {1, true, false, "New", "translated"}, {1, true, true, "New", "root"},
-        {2, false, true, "Old", "root"},       {2, false, false, "Old", "translated"},
-        {3, true, true, "New", "own"},         {3, true, false, "New", "translated"},
+        {0, true, false, "Old", "own"}, {0, false, false, "Old", "translated"}, {1, true, false, "New", "translated"},
+        {1, true, true, "New", "root"}, {2, false, true, "Old", "root"},        {2, false, false, "Old", "translated"},
+        {3, true, true, "New", "own"},  {3, true, false, "New", "translated"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.targetHasHome ? " with" : " without")
@@ -131,7 +130,9 @@ TEST_F(ItemCopy, AMatchedSubjectTakesLabelAndHomeFolderByTheDetailsMode)
         ASSERT_EQ(document->CopyItem(*source, subject, data), twin);
         EXPECT_EQ(target().GetItemLabel(twin), CString(c.label));
         const std::string home = c.home;
-        const CString expected = home == "own" ? (c.targetHasHome ? own : CString()) : home == "root" ? CString() : translated;
+        const CString expected = home == "own"    ? (c.targetHasHome ? own : CString())
+                                 : home == "root" ? CString()
+                                                  : translated;
         EXPECT_EQ(target().GetItemHomeFolder(twin), expected);
         for (const CString &id : target().GetItems())
             target().DeleteItem(id);

@@ -32,9 +32,8 @@ TEST(MergeData, MappedLooksInTheMapOfEachTypeAndEntersMissingIdsEmpty)
     const struct {
         DWORD type;
         MergeData::IdMap MergeData::*map;
-    } cases[] = {{1, &MergeData::folders}, {2, &MergeData::items}, {4, &MergeData::families},
-                 {5, &MergeData::type5},   {6, &MergeData::images}, {7, &MergeData::type7},
-                 {9, &MergeData::preOrderSets}};
+    } cases[] = {{1, &MergeData::folders}, {2, &MergeData::items}, {4, &MergeData::families},    {5, &MergeData::type5},
+                 {6, &MergeData::images},  {7, &MergeData::type7}, {9, &MergeData::preOrderSets}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         (data.*c.map)[CString("s")] = CString("t");
@@ -64,9 +63,8 @@ TEST(MergeData, ScopeBitsHaveOneMeaning)
     const struct {
         UINT32 scope;
         bool images, orders, offer;
-    } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false},
-                 {4, false, false, true},  {6, false, true, true},  {240, false, false, false},
-                 {255, true, true, true}};
+    } cases[] = {{0, false, false, false}, {1, true, false, false},    {2, false, true, false}, {4, false, false, true},
+                 {6, false, true, true},   {240, false, false, false}, {255, true, true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scope);
         const MergeData data(0, 0, 0, c.scope);
@@ -85,23 +83,50 @@ TEST(MapDetailFields, TranslatesEachSourceFieldByTheTargetsRules)
         bool database;
         bool added;
         std::vector<std::pair<const char *, const char *>> map; // source id -> name
-        std::vector<CDetailsField> addedFields; // appended to the target, in order
+        std::vector<CDetailsField> addedFields;                 // appended to the target, in order
     } cases[] = {
-        {"same name in another case keeps the source's spelling", Fields({Field("s1", "Grade")}),
-         Fields({Field("t1", "GRADE")}), false, false, {{"s1", "Grade"}}, {}},
+        {"same name in another case keeps the source's spelling",
+         Fields({Field("s1", "Grade")}),
+         Fields({Field("t1", "GRADE")}),
+         false,
+         false,
+         {{"s1", "Grade"}},
+         {}},
         {"job file: a new name of an occupied role maps to the target's field of that role",
-         Fields({Field("s1", "Student No", SpecialUnique)}), Fields({Field("t1", "Id", SpecialUnique)}), false,
-         false, {{"s1", "Id"}}, {}},
+         Fields({Field("s1", "Student No", SpecialUnique)}),
+         Fields({Field("t1", "Id", SpecialUnique)}),
+         false,
+         false,
+         {{"s1", "Id"}},
+         {}},
         {"job file: new names without role are added with empty ids",
-         Fields({Field("s1", "Grade"), Field("s2", "Room")}), Fields({Field("t1", "Name")}), false, true,
-         {{"s1", "Grade"}, {"s2", "Room"}}, {Field("", "Grade"), Field("", "Room")}},
-        {"job file: a new name of a free role is added with its role", Fields({Field("s1", "Mail", SpecialEmail)}),
-         CDetailsFields(), false, true, {{"s1", "Mail"}}, {Field("", "Mail", SpecialEmail)}},
-        {"database: a known id under another name maps to the target's name", Fields({Field("7", "Klasse")}),
-         Fields({Field("7", "Class")}), true, false, {{"7", "Class"}}, {}},
+         Fields({Field("s1", "Grade"), Field("s2", "Room")}),
+         Fields({Field("t1", "Name")}),
+         false,
+         true,
+         {{"s1", "Grade"}, {"s2", "Room"}},
+         {Field("", "Grade"), Field("", "Room")}},
+        {"job file: a new name of a free role is added with its role",
+         Fields({Field("s1", "Mail", SpecialEmail)}),
+         CDetailsFields(),
+         false,
+         true,
+         {{"s1", "Mail"}},
+         {Field("", "Mail", SpecialEmail)}},
+        {"database: a known id under another name maps to the target's name",
+         Fields({Field("7", "Klasse")}),
+         Fields({Field("7", "Class")}),
+         true,
+         false,
+         {{"7", "Class"}},
+         {}},
         {"database: a new id and name is added as it is, its used role cleared",
-         Fields({Field("8", "Pupil No", SpecialUnique)}), Fields({Field("3", "Id", SpecialUnique)}), true, true,
-         {{"8", "Pupil No"}}, {Field("8", "Pupil No")}},
+         Fields({Field("8", "Pupil No", SpecialUnique)}),
+         Fields({Field("3", "Id", SpecialUnique)}),
+         true,
+         true,
+         {{"8", "Pupil No"}},
+         {Field("8", "Pupil No")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

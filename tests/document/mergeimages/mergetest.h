@@ -8,7 +8,10 @@
 
 namespace mergetest {
 
-inline std::string u8(const CString &text) { return text.toUtf8(); }
+inline std::string u8(const CString &text)
+{
+    return text.toUtf8();
+}
 
 // Runs a script of tests/filestore (the independent readers of the job file store's tests); fails
 // the test when it fails and answers its output.
@@ -27,7 +30,8 @@ inline QByteArray RunFileStoreScript(const char *script, const QStringList &args
 // The decoded output of tests/filestore/jobfile.py for a command and a job file.
 inline QJsonObject JobFile(const char *command, const CString &file)
 {
-    return QJsonDocument::fromJson(RunFileStoreScript("jobfile.py", {QString::fromUtf8(command), file.qstring()})).object();
+    return QJsonDocument::fromJson(RunFileStoreScript("jobfile.py", {QString::fromUtf8(command), file.qstring()}))
+        .object();
 }
 
 class TwoJobs : public gqvtest::StoreTest {

@@ -20,7 +20,10 @@ constexpr int kIndividual = -2;
 constexpr int kGroup = -1;
 
 // What a merge that matches nothing passes: keys kept.
-MergeData plainRun() { return MergeData(0, 0, 1, MergeData::kEverything); }
+MergeData plainRun()
+{
+    return MergeData(0, 0, 1, MergeData::kEverything);
+}
 
 // A job file store that logs the correction setters the copy calls, with their values, and whose
 // images come out of an insert carrying `carriedRotation`.
@@ -300,7 +303,9 @@ TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
     };
     const Case cases[] = {
         {"all default", [](const CString &) {}, 0, {}},
-        {"rotation 450 over 100 adds 350", [&](const CString &id) { from().SetImageRotation(id, 450); }, 100,
+        {"rotation 450 over 100 adds 350",
+         [&](const CString &id) { from().SetImageRotation(id, 450); },
+         100,
          {"Rotation 350"}},
         {"every correction",
          [&](const CString &id) {
@@ -311,7 +316,8 @@ TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
              from().SetImageColourCorrection(id, colour);
              from().SetImageMarks(id, CImageMarks{0.25, std::nullopt, std::nullopt});
          },
-         0, {"CropScale", "ColourCorrection", "ViewCrop", "Marks"}},
+         0,
+         {"CropScale", "ColourCorrection", "ViewCrop", "Marks"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,7 +330,8 @@ TEST_F(ImageCopy, CorrectionsAreCopiedOnlyWhenNotDefault)
         EXPECT_EQ(recording.calls, c.calls);
         const CString copy = data.images[image];
         EXPECT_EQ(target().GetImageRotation(copy), from().GetImageRotation(image));
-        EXPECT_EQ(target().GetImageViewCrop(copy, data.imageViewSets[viewSet]).y, from().GetImageViewCrop(image, viewSet).y);
+        EXPECT_EQ(target().GetImageViewCrop(copy, data.imageViewSets[viewSet]).y,
+                  from().GetImageViewCrop(image, viewSet).y);
         from().DeleteImage(image);
     }
 }
@@ -362,9 +369,10 @@ TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice
     pageImages.Insert(0, {group, CString("Class"), CString()});
     CGroupNames rows;
     rows.AddRow(CString("Front"), 0);
-    rows.AddPosition(0, CGroupNames::POSITION{CGroupNames::POSITION::TypeSubject, CString(), subject, CString(), CString()});
-    const CString page = from().CreateGroupPage(folder, {CString("Class 1"), CString()}, CGroupVersions(), CGroupCopies(),
-                                                pageImages);
+    rows.AddPosition(
+        0, CGroupNames::POSITION{CGroupNames::POSITION::TypeSubject, CString(), subject, CString(), CString()});
+    const CString page =
+        from().CreateGroupPage(folder, {CString("Class 1"), CString()}, CGroupVersions(), CGroupCopies(), pageImages);
     from().SetGroupPageRow(page, rows);
     ImageBracket bracket;
     document->Attach(&bracket);
@@ -384,8 +392,8 @@ TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice
         EXPECT_EQ(images[0].ImageID, target().GetImages(kGroup)[0]);
         EXPECT_EQ(target().GetGroupPageNames(copiedPage).GetPosition(0, 0).SubjectKey, copiedSubject);
     }
-    const std::vector<std::string> once = {"MatchBegin", "ImageBegin", "ImportStart", "ImportStop:1", "ImageEnd",
-                                           "MatchEnd"};
+    const std::vector<std::string> once = {"MatchBegin",   "ImageBegin", "ImportStart",
+                                           "ImportStop:1", "ImageEnd",   "MatchEnd"};
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(bracket.names, twice);

@@ -12,8 +12,14 @@ using mergetest::u8;
 using Place = CGroupNames::POSITION;
 using Copies = std::map<std::string, std::map<std::string, int>>;
 
-Place subjectPlace(const CString &subject) { return Place{Place::TypeSubject, CString(), subject, CString(), CString()}; }
-Place namePlace(const char *name) { return Place{Place::TypeText, CString(name), CString(), CString(), CString()}; }
+Place subjectPlace(const CString &subject)
+{
+    return Place{Place::TypeSubject, CString(), subject, CString(), CString()};
+}
+Place namePlace(const char *name)
+{
+    return Place{Place::TypeText, CString(name), CString(), CString(), CString()};
+}
 
 CGroupCopies copiesFrom(LONG from, SHORT explicitCopies = 0, SHORT extra = 0)
 {
@@ -228,9 +234,9 @@ TEST_F(PageCopies, AGroupPageUpdatesTheTargetFoldersPage)
     targetCopies.ExplicitCopies = 2;
     CGroupNames oldRows;
     oldRows.AddRow(CString("Old"), 0);
-    const CString existing = target().CreateGroupPage(targetFolders[0], {CString("Old"), CString("Old type")},
-                                                      version("OLD"), targetCopies,
-                                                      groupImages({{CString("T-own"), "kept"}}));
+    const CString existing =
+        target().CreateGroupPage(targetFolders[0], {CString("Old"), CString("Old type")}, version("OLD"), targetCopies,
+                                 groupImages({{CString("T-own"), "kept"}}));
     target().SetGroupPageRow(existing, oldRows);
 
     const CString sourceUncopiedSubject = from().AddItem(sourceFolders[0], CString("Cat"), CDetailsValues());
@@ -241,9 +247,9 @@ TEST_F(PageCopies, AGroupPageUpdatesTheTargetFoldersPage)
     lost.Text = CString("Cat");
     rows.AddPosition(0, lost);
     rows.AddPosition(0, namePlace("Mr Teacher"));
-    const CString page = from().CreateGroupPage(sourceFolders[0], {CString("Class photo"), CString("Class")},
-                                                version("V2"), copiesFrom(1),
-                                                groupImages({{CString("S1"), "first"}, {CString("S2"), "not copied"}}));
+    const CString page =
+        from().CreateGroupPage(sourceFolders[0], {CString("Class photo"), CString("Class")}, version("V2"),
+                               copiesFrom(1), groupImages({{CString("S1"), "first"}, {CString("S2"), "not copied"}}));
     from().SetGroupPageRow(page, rows);
     data.images[CString("S1")] = CString("T1");
 
@@ -277,8 +283,8 @@ TEST_F(PageCopies, GroupPageCopiesAndFoldersEdgeCases)
     const CString toNewPage = from().CreateGroupPage(sourceFolders[1], {CString("B"), CString()}, version("B"),
                                                      copiesFrom(3, 4, 1), CGroupImages());
     const CString uncopiedFolder = from().AddFolder(CString(), CString("Not copied"), CDetailsValues());
-    const CString dropped = from().CreateGroupPage(uncopiedFolder, {CString("C"), CString()}, version("C"),
-                                                   copiesFrom(1), CGroupImages());
+    const CString dropped =
+        from().CreateGroupPage(uncopiedFolder, {CString("C"), CString()}, version("C"), copiesFrom(1), CGroupImages());
     document->CopyGroupPagesFrom(*source, data);
 
     const CString made = document->GetFolderGroupPage(targetFolders[1]);

@@ -27,23 +27,46 @@ TEST(MergeTranslation, EachIdSetGoesThroughTheMapOfItsKind)
         std::function<Ids(const CItemsSet &)> read;
         Ids expected;
     } cases[] = {
-        {"included folders", [](CItemsSet &s) { s.includedFolders = {CString("2"), CString("1")}; },
-         [](const CItemsSet &s) { return s.includedFolders; }, {CString("F2"), CString("F1")}},
-        {"excluded folders", [](CItemsSet &s) { s.excludedFolders = {CString("1")}; },
-         [](const CItemsSet &s) { return s.excludedFolders; }, {CString("F1")}},
-        {"first ids (folders)", [](CItemsSet &s) { s.firstIds = {CString("2")}; },
-         [](const CItemsSet &s) { return Ids(s.firstIds.begin(), s.firstIds.end()); }, {CString("F2")}},
-        {"included subjects", [](CItemsSet &s) { s.includedSubjects = {CString("1"), CString("2")}; },
-         [](const CItemsSet &s) { return s.includedSubjects; }, {CString("S1"), CString("S2")}},
-        {"excluded subjects", [](CItemsSet &s) { s.excludedSubjects = {CString("2"), CString("1")}; },
-         [](const CItemsSet &s) { return s.excludedSubjects; }, {CString("S2"), CString("S1")}},
-        {"second ids (subjects)", [](CItemsSet &s) { s.secondIds = {CString("1")}; },
-         [](const CItemsSet &s) { return Ids(s.secondIds.begin(), s.secondIds.end()); }, {CString("S1")}},
+        {"included folders",
+         [](CItemsSet &s) {
+             s.includedFolders = {CString("2"), CString("1")};
+         },
+         [](const CItemsSet &s) { return s.includedFolders; },
+         {CString("F2"), CString("F1")}},
+        {"excluded folders",
+         [](CItemsSet &s) { s.excludedFolders = {CString("1")}; },
+         [](const CItemsSet &s) { return s.excludedFolders; },
+         {CString("F1")}},
+        {"first ids (folders)",
+         [](CItemsSet &s) { s.firstIds = {CString("2")}; },
+         [](const CItemsSet &s) { return Ids(s.firstIds.begin(), s.firstIds.end()); },
+         {CString("F2")}},
+        {"included subjects",
+         [](CItemsSet &s) {
+             s.includedSubjects = {CString("1"), CString("2")};
+         },
+         [](const CItemsSet &s) { return s.includedSubjects; },
+         {CString("S1"), CString("S2")}},
+        {"excluded subjects",
+         [](CItemsSet &s) {
+             s.excludedSubjects = {CString("2"), CString("1")};
+         },
+         [](const CItemsSet &s) { return s.excludedSubjects; },
+         {CString("S2"), CString("S1")}},
+        {"second ids (subjects)",
+         [](CItemsSet &s) { s.secondIds = {CString("1")}; },
+         [](const CItemsSet &s) { return Ids(s.secondIds.begin(), s.secondIds.end()); },
+         {CString("S1")}},
         {"an untranslated excluded subject is left out",
-         [](CItemsSet &s) { s.excludedSubjects = {CString("9"), CString("1")}; },
-         [](const CItemsSet &s) { return s.excludedSubjects; }, {CString("S1")}},
-        {"an empty excluded subject stays", [](CItemsSet &s) { s.excludedSubjects = {CString()}; },
-         [](const CItemsSet &s) { return s.excludedSubjects; }, {CString()}},
+         [](CItemsSet &s) {
+             s.excludedSubjects = {CString("9"), CString("1")};
+         },
+         [](const CItemsSet &s) { return s.excludedSubjects; },
+         {CString("S1")}},
+        {"an empty excluded subject stays",
+         [](CItemsSet &s) { s.excludedSubjects = {CString()}; },
+         [](const CItemsSet &s) { return s.excludedSubjects; },
+         {CString()}},
     };
     const MergeData data = OverlappingMaps();
     for (const auto &c : cases) {

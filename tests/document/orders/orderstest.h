@@ -10,7 +10,10 @@
 
 namespace doctest {
 
-inline std::string u8(const CString &text) { return text.toUtf8(); }
+inline std::string u8(const CString &text)
+{
+    return text.toUtf8();
+}
 
 class DocumentOrders : public gqvtest::StoreTest {
 protected:

@@ -36,22 +36,43 @@ TEST_F(DocumentOrders, PreOrderTextsShowEveryEntryInThreeForms)
         {"no pre-orders, every set", {}, "*", "", "", ""},
         {"copies 1 and 2 of packages", {{"A//B.2", 0}}, "", "A//B.2", "[A]  / [B].2 ", "Album / Basic"},
         {"two pre-orders of one pair", {{"A", 0}, {"B.2", 0}}, "", "A//B.2", "[A]  | [B].2 ", "Album / Basic"},
-        {"components with copies", {{"/P%12.2/C.2/G", 0}}, "", "/P%12.2/C.2/G", "pp(•12).2 cmp.2 grp",
+        {"components with copies",
+         {{"/P%12.2/C.2/G", 0}},
+         "",
+         "/P%12.2/C.2/G",
+         "pp(•12).2 cmp.2 grp",
          "Portrait Pack •12 x 2 / Composite Group x 2 / Traditional Group"},
-        {"components with keys", {{"/C%1/G2%3", 0}}, "", "/C%1/G2%3", "cmp(•1) grp(2•3)",
+        {"components with keys",
+         {{"/C%1/G2%3", 0}},
+         "",
+         "/C%1/G2%3",
+         "cmp(•1) grp(2•3)",
          "Composite Group / Traditional Group"},
         {"a package with choices", {{"A/P%12", 0}}, "", "A/P%12", "[A] pp(•12)", "Album"},
-        {"an amendment on the lowest key", {{"A/P1", 0}, {"B/P2", 0}, {"+/P2x", 0}}, "", "A/P1%x//B/P2",
-         "[A] pp(1•x) | [B] pp(2)", "Album / Basic"},
+        {"an amendment on the lowest key",
+         {{"A/P1", 0}, {"B/P2", 0}, {"+/P2x", 0}},
+         "",
+         "A/P1%x//B/P2",
+         "[A] pp(1•x) | [B] pp(2)",
+         "Album / Basic"},
         {"an unknown package", {{"z.3", 0}}, "", "z.3", "[z].3 ", "Package z"},
         {"a package in another letter case", {{"a", 0}}, "", "a", "[a] ", "Album"},
-        {"every set: a set with an empty summary adds nothing", {{"A", 0}, {"B", 1}, {"", 2}}, "*", "A//B",
-         "[A]  Spring: [B] ", "Album / Basic"},
+        {"every set: a set with an empty summary adds nothing",
+         {{"A", 0}, {"B", 1}, {"", 2}},
+         "*",
+         "A//B",
+         "[A]  Spring: [B] ",
+         "Album / Basic"},
         {"every set: the default set empty", {{"B", 2}}, "*", "B", "Autumn: [B] ", "Basic"},
         {"one named set", {{"A", 0}, {"B", 1}}, "1", "B", "[B] ", "Basic"},
         {"the default set", {{"A", 0}, {"B", 1}}, "", "A", "[A] ", "Album"},
-        {"choices kept as options", {{"A.2/P%12%2/C%1", 0}}, "", "A.2/P%12%2/C%1", "[A].2 pp(•12•2) cmp(•1) ",
-         "Album", true},
+        {"choices kept as options",
+         {{"A.2/P%12%2/C%1", 0}},
+         "",
+         "A.2/P%12%2/C%1",
+         "[A].2 pp(•12•2) cmp(•1) ",
+         "Album",
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -249,9 +270,9 @@ TEST(DocumentOrderChecks, CheckAcceptsCommandsAndAsksTheStoreForEntries)
             const char *code;
             bool accepted;
         } rows[] = {
-            {"A", true},        {"A//A.2/P1", true}, {"B", false},    {"A//B", false},  {"", true},
-            {"A/X1", false},    {"A/", false},       {"+/P2x", true}, {"+/Q0", true},   {"%P%1", true},
-            {"%", true},        {"$", true},         {"$junk", true}, {"$/P32", true},
+            {"A", true},     {"A//A.2/P1", true}, {"B", false},    {"A//B", false}, {"", true},
+            {"A/X1", false}, {"A/", false},       {"+/P2x", true}, {"+/Q0", true},  {"%P%1", true},
+            {"%", true},     {"$", true},         {"$junk", true}, {"$/P32", true},
         };
         for (const Row &row : rows) {
             SCOPED_TRACE(row.code);
@@ -322,7 +343,8 @@ TEST_F(DocumentOrders, OrderItemsSummaryNamesOrdersAndProducts)
 {
     const CObjectID subject = newSubject(), other = newSubject();
     const CString key = store().GetItemKey(subject.id);
-    document->ImportOrder(order("O1", 0, {item("a", key, "k1", "Large print", 1), item("b", key, "k2", "Small print", 3)}));
+    document->ImportOrder(
+        order("O1", 0, {item("a", key, "k1", "Large print", 1), item("b", key, "k2", "Small print", 3)}));
     document->ImportOrder(order("O2", 1, {item("c", key, "k1", "Large print", 1), item("d", key, "k9", "Poster", 0)}));
     struct Row {
         const char *what;
@@ -330,7 +352,9 @@ TEST_F(DocumentOrders, OrderItemsSummaryNamesOrdersAndProducts)
         const char *withoutOffer;
         const char *withOffer;
     } rows[] = {
-        {"every order", {}, "#O1 [Large print] [Small print] x 3 / #O2 [Large print] [Poster] x 0",
+        {"every order",
+         {},
+         "#O1 [Large print] [Small print] x 3 / #O2 [Large print] [Poster] x 0",
          "#O1 [L1] [S2] x 3 / #O2 [L1] [] x 0"},
         {"online orders", {1}, "#O2 [Large print] [Poster] x 0", "#O2 [L1] [] x 0"},
         {"none pass", {2}, "", ""},
@@ -365,8 +389,9 @@ TEST_F(DocumentOrders, OrderErrorsShowTheContextAndTheErrorText)
         error = std::current_exception();
     }
     prompter.answers = {IDRETRY};
-    EXPECT_EQ(CTheDocument::ShowOrderError(CString("Cannot download the orders."), error, MB_RETRYCANCEL | MB_ICONERROR),
-              IDRETRY);
+    EXPECT_EQ(
+        CTheDocument::ShowOrderError(CString("Cannot download the orders."), error, MB_RETRYCANCEL | MB_ICONERROR),
+        IDRETRY);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(u8(prompter.boxes[0].text), "Cannot download the orders.\n\nThe connection was reset.");
     EXPECT_EQ(prompter.boxes[0].flags, MB_RETRYCANCEL | MB_ICONERROR);

@@ -11,8 +11,8 @@ TEST(OrderHelpers, HttpSuccessIsTwoHundredToTwoNinetyNine)
     struct Row {
         uint32_t status;
         bool success;
-    } rows[] = {{0, false}, {199, false}, {200, true}, {204, true}, {299, true}, {300, false}, {404, false},
-                {0xFFFFFFFFu, false}};
+    } rows[] = {{0, false},  {199, false}, {200, true},  {204, true},
+                {299, true}, {300, false}, {404, false}, {0xFFFFFFFFu, false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.status);
         EXPECT_EQ(IsHttpSuccess(row.status), row.success);
@@ -22,7 +22,8 @@ TEST(OrderHelpers, HttpSuccessIsTwoHundredToTwoNinetyNine)
 TEST(OrderHelpers, TextsGoToTheContactInOrder)
 {
     COrderItem item;
-    SetOrderItemTexts(item, CString("Ann Smith"), CString("555 0100"), CString("ann@example.org"), CString("Back door"));
+    SetOrderItemTexts(item, CString("Ann Smith"), CString("555 0100"), CString("ann@example.org"),
+                      CString("Back door"));
     EXPECT_EQ(item.contact.name, CString("Ann Smith"));
     EXPECT_EQ(item.contact.phone, CString("555 0100"));
     EXPECT_EQ(item.contact.email, CString("ann@example.org"));
@@ -35,7 +36,8 @@ TEST(OrderHelpers, TextsGoToTheContactInOrder)
 TEST(OrderHelpers, TheItemHoldsItsOwnIdentificationAndReleasesTheOldOne)
 {
     COrderItem item;
-    SetOrderItemIdentifyObject(item, COrderItemIdentifiyFolder(CString("Class 3"), CString("F3"), CString(), CString()));
+    SetOrderItemIdentifyObject(item,
+                               COrderItemIdentifiyFolder(CString("Class 3"), CString("F3"), CString(), CString()));
     const std::weak_ptr<const COrderItemIdentifiyObject> first = item.identification;
     COrderItem copy = item; // shares the record
     {
@@ -44,8 +46,9 @@ TEST(OrderHelpers, TheItemHoldsItsOwnIdentificationAndReleasesTheOldOne)
     }
     ASSERT_NE(item.identification, nullptr);
     EXPECT_EQ(item.identification->GetType(), 2);
-    EXPECT_EQ(item.identification->GetText(), COrderItemIdentifiySubject(CString("Smith"), CString("Ann"), CString("A1"),
-                                                                          CString(), CString()).GetText());
+    EXPECT_EQ(
+        item.identification->GetText(),
+        COrderItemIdentifiySubject(CString("Smith"), CString("Ann"), CString("A1"), CString(), CString()).GetText());
     EXPECT_FALSE(first.expired()); // the copy still holds it
     copy.identification.reset();
     EXPECT_TRUE(first.expired());

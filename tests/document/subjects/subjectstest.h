@@ -12,7 +12,10 @@
 
 namespace subjectstest {
 
-inline std::string u8(const CString &text) { return text.toUtf8(); }
+inline std::string u8(const CString &text)
+{
+    return text.toUtf8();
+}
 
 inline std::vector<std::string> u8(const IdList &ids, const std::map<CString, std::string> &names)
 {
@@ -52,7 +55,8 @@ public:
     {
         if (object || field != "what")
             return false;
-        static_cast<Variant &>(*value) = Variant(CString(std::to_string(m_object.type).c_str()) + "/" + m_object.id + "/" + m_image);
+        static_cast<Variant &>(*value) =
+            Variant(CString(std::to_string(m_object.type).c_str()) + "/" + m_object.id + "/" + m_image);
         return true;
     }
 
@@ -81,9 +85,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(document->CreateJob(path("subjects.gqv"), 0, {}, false));
-        document->SetItemDetailFields(Fields({Field("First", DetailText, SpecialFirstName),
-                                              Field("Last", DetailText, SpecialLastName), Field("Colour"),
-                                              Field("Number", DetailInteger)}));
+        document->SetItemDetailFields(
+            Fields({Field("First", DetailText, SpecialFirstName), Field("Last", DetailText, SpecialLastName),
+                    Field("Colour"), Field("Number", DetailInteger)}));
         document->SetFamilyDetailFields(Fields({Field("Colour"), Field("Size", DetailInteger)}));
         document->SetFolderDetailFields(Fields({Field("Room"), Field("Grade", DetailInteger)}));
     }
@@ -111,7 +115,8 @@ protected:
     CString folder(const char *name, const CString &parent = CString(),
                    std::initializer_list<std::pair<const char *, Variant>> details = {})
     {
-        const CString id = document->AddFolder(parent, CString(name), values(*document->GetFolderDetailFields(), details));
+        const CString id =
+            document->AddFolder(parent, CString(name), values(*document->GetFolderDetailFields(), details));
         names[id] = name;
         return id;
     }

@@ -25,7 +25,8 @@ protected:
 TEST_F(DocumentFamilies, CreatedFromMembersIsNamedAfterTheirLastNames)
 {
     const CString home = folder("Home");
-    const IdList members = {subject("Ann", "Smith"), subject("Bob", "Smith"), subject("Carl", "Jones"), subject("Dee", "")};
+    const IdList members = {subject("Ann", "Smith"), subject("Bob", "Smith"), subject("Carl", "Jones"),
+                            subject("Dee", "")};
     const CString family = document->CreateFamilyFromMembers(CString(), home, members, CDetailsValues());
     EXPECT_EQ(u8(document->GetFamilyName(family)), "Jones, Smith");
     EXPECT_EQ(document->GetFamilyHomeFolder(family), home);
@@ -34,8 +35,9 @@ TEST_F(DocumentFamilies, CreatedFromMembersIsNamedAfterTheirLastNames)
     QList<CString> many;
     for (int i = 0; i < 30; ++i)
         many.append(subject("X", ("Surname" + std::to_string(i) + "xxxxx").c_str()));
-    EXPECT_EQ(document->GetFamilyName(document->CreateFamilyFromMembers(CString(), home, many, CDetailsValues())).GetLength(),
-              255);
+    EXPECT_EQ(
+        document->GetFamilyName(document->CreateFamilyFromMembers(CString(), home, many, CDetailsValues())).GetLength(),
+        255);
 }
 
 TEST_F(DocumentFamilies, TextsFollowTheTemplates)
@@ -53,7 +55,8 @@ TEST_F(DocumentFamilies, TextsFollowTheTemplates)
     tags.entries[3].text = CString("3 @@");
     document->SetFamilyDetailTags(tags);
     EXPECT_EQ(u8(document->GetFamilySortText(f, false)), "         3/3 @//");
-    EXPECT_EQ(u8(document->GetFamilySortText(f, true)), "         3/3 @/" + u8(document->GetFamilyDisplayName(f)) + "/" + u8(key));
+    EXPECT_EQ(u8(document->GetFamilySortText(f, true)),
+              "         3/3 @/" + u8(document->GetFamilyDisplayName(f)) + "/" + u8(key));
     EXPECT_EQ(u8(document->GetFamilySortText(CString("gone"), true)), "");
 }
 
@@ -106,11 +109,11 @@ TEST_F(DocumentFamilies, KeysCompareByTheirKind)
 
     // Keys from 256 go to the caller's comparison with the type less 256 and the field.
     std::set<std::string> asked;
-    const IdList sorted = document->SortFamilies(all(), sortBy(256, "tok"), [&](const CString &x, const CString &y, int type,
-                                                                               const CString &field) {
-        asked.insert(std::to_string(type) + ":" + u8(field));
-        return names[y].compare(names[x]);
-    });
+    const IdList sorted = document->SortFamilies(
+        all(), sortBy(256, "tok"), [&](const CString &x, const CString &y, int type, const CString &field) {
+            asked.insert(std::to_string(type) + ":" + u8(field));
+            return names[y].compare(names[x]);
+        });
     EXPECT_EQ(named(sorted), (Names{"Clark", "Brown", "Adams"}));
     EXPECT_EQ(asked, std::set<std::string>{"0:tok"});
 }
@@ -123,8 +126,8 @@ TEST_F(DocumentFamilies, FieldAssignments)
         const char *field;
         const char *value;
     } const cases[] = {
-        {"2%Blue", "Size", "Blue"}, {"%Blue", "", ""},  {"Colour", "Colour", ""},
-        {"colour%a%b", "Colour", "a%b"}, {"0%x", "", ""}, {"3%x", "", ""},
+        {"2%Blue", "Size", "Blue"},      {"%Blue", "", ""}, {"Colour", "Colour", ""},
+        {"colour%a%b", "Colour", "a%b"}, {"0%x", "", ""},   {"3%x", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

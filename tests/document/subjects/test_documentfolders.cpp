@@ -41,9 +41,9 @@ TEST_F(DocumentFolders, SortsByLeadingNumberThenName)
     const CIdSet ids = {folder("Zed", CString(), {{"Room", Variant(CString("9"))}}),
                         folder("Alpha", CString(), {{"Room", Variant(CString("10"))}}),
                         folder("beta", CString(), {{"Room", Variant(CString("9"))}}),
-                        folder("Gym", CString(), {{"Room", Variant(CString("Gym"))}}),
-                        folder("Nowhere")};
-    EXPECT_EQ(named(document->SortFolderIds(ids)), (std::vector<std::string>{"beta", "Zed", "Alpha", "Gym", "Nowhere"}));
+                        folder("Gym", CString(), {{"Room", Variant(CString("Gym"))}}), folder("Nowhere")};
+    EXPECT_EQ(named(document->SortFolderIds(ids)),
+              (std::vector<std::string>{"beta", "Zed", "Alpha", "Gym", "Nowhere"}));
 
     // A sort field takes over from the label.
     CDetailsFields fields = *document->GetFolderDetailFields();
@@ -64,8 +64,12 @@ TEST_F(DocumentFolders, SetsDetailsFromText)
         const char *field;
         const char *value;
     } const cases[] = {
-        {"2%Blue", "id-Grade", "Blue"}, {"room%1A%b", "id-Room", "1A%b"}, {"Room", "id-Room", ""},
-        {"%Blue", "", ""},              {"3%x", "", ""},                 {"Hall%x", "", ""},
+        {"2%Blue", "id-Grade", "Blue"},
+        {"room%1A%b", "id-Room", "1A%b"},
+        {"Room", "id-Room", ""},
+        {"%Blue", "", ""},
+        {"3%x", "", ""},
+        {"Hall%x", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -59,8 +59,8 @@ TEST_F(Populate, SequentialNumbersSkipValuesInUse)
 
     PopulateSettings integer = settings("number", PopulateSettings::Sequential);
     integer.start = 1;
-    const IdList numbers = subjects("Number", {Variant(), Variant(int32_t(2)), Variant(), Variant(int32_t(3)), Variant(),
-                                               Variant(int32_t(0))});
+    const IdList numbers = subjects(
+        "Number", {Variant(), Variant(int32_t(2)), Variant(), Variant(int32_t(3)), Variant(), Variant(int32_t(0))});
     document->PopulateItemDetailField(numbers, integer);
     EXPECT_EQ(texts(numbers, "Number"), (std::vector<std::string>{"1", "2", "4", "3", "5", "0"}));
     EXPECT_EQ(document->GetItemDetailValue(numbers[0], CString("id-Number")).vt, VT_I4);
@@ -98,8 +98,8 @@ TEST_F(Populate, RandomValuesKeepToTheirKind)
         random.length = c.length;
         random.prefix = CString("P-");
         random.overwriteAll = true;
-        const IdList ids = subjects("Colour", {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
-                                               Variant(), Variant(), Variant(), Variant(), Variant()});
+        const IdList ids = subjects("Colour", {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
+                                               Variant(), Variant(), Variant(), Variant(), Variant(), Variant()});
         document->PopulateItemDetailField(ids, random);
         std::set<std::string> seen;
         for (const std::string &value : texts(ids, "Colour")) {

@@ -112,7 +112,8 @@ inline QString SavePng(IBitmap *picture, const QString &path)
 inline bool PicturesAgree(const QStringList &args)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TEST_SOURCE_DIR "/picturecheck.py")} + args);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral(TEST_SOURCE_DIR "/picturecheck.py")} + args);
     python.waitForFinished(60000);
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << "picturecheck.py " << args.join(' ').toStdString() << ": "

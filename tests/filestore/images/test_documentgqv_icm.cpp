@@ -19,7 +19,9 @@ const CString kSRGB("/usr/share/color/icc/sRGB.icc");
 
 QJsonObject DecodeIcm(const CString &file)
 {
-    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()})).object()["icm"].toObject();
+    return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("sales"), file.qstring()}))
+        .object()["icm"]
+        .toObject();
 }
 
 // Collects what a profile read delivers; stops after `stopAfter` pieces when set.
@@ -112,10 +114,8 @@ TEST_F(ColourProfiles, CodesAreSetOnceAndTheReservedOnesRefused)
     };
     const int before = store().GetColorProfile(-1);
     const Case cases[] = {
-        {"not set", 0, false, false, 0, before},
-        {"embedded without bytes", -2, false, false, 0, before},
-        {"a space", 5, true, true, 1, 5},
-        {"the same space", 5, true, false, 0, 5},
+        {"not set", 0, false, false, 0, before}, {"embedded without bytes", -2, false, false, 0, before},
+        {"a space", 5, true, true, 1, 5},        {"the same space", 5, true, false, 0, 5},
         {"none", -1, true, true, 1, -1},
     };
     for (const Case &c : cases) {
@@ -213,7 +213,10 @@ TEST_F(ColourProfiles, AnOldRootProfileMovesToTheIndividualImages)
         int code;
     };
     const Case cases[] = {
-        {"an embedded profile", "feffffff" "0102030405", -2},
+        {"an embedded profile",
+         "feffffff"
+         "0102030405",
+         -2},
         {"-2 without bytes", "feffffff", 0},
         {"a space", "03000000", 3},
         {"too short", "0300", 0},

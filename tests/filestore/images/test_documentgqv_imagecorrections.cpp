@@ -18,10 +18,8 @@ TEST_F(ImageCorrections, RotationsOf90DegreesOrMoreAreRefused)
         int start, change, expected;
         bool raised;
     } cases[] = {
-        {"450 + 500", 450, 500, 450, false},
-        {"450 - 1400", 450, -1400, 450, false},
-        {"450 - 1000", 450, -1000, -550, true},
-        {"0 + 899", 0, 899, 899, true},
+        {"450 + 500", 450, 500, 450, false},    {"450 - 1400", 450, -1400, 450, false},
+        {"450 - 1000", 450, -1000, -550, true}, {"0 + 899", 0, 899, 899, true},
         {"0 - 900", 0, -900, 0, false},
     };
     for (const Case &c : cases) {
@@ -179,7 +177,11 @@ TEST_F(ImageCorrections, AnEqualChromaKeyChangesNothing)
         {"the same", [](ChromaKeyParameters &) {}, true},
         {"a profile of a hue key", [](ChromaKeyParameters &k) { k.Profile = "HVZK1;alg=0"; }, true},
         {"another angle", [](ChromaKeyParameters &k) { k.HueSoftness = 4; }, false},
-        {"an area", [](ChromaKeyParameters &k) { k.Opaque.push_back({1, 2, 3, 4, 5}); }, false},
+        {"an area",
+         [](ChromaKeyParameters &k) {
+             k.Opaque.push_back({1, 2, 3, 4, 5});
+         },
+         false},
         {"off", [](ChromaKeyParameters &k) { k.IsOn = 0; }, false},
     };
     for (const Case &c : cases) {

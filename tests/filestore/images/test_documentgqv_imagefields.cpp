@@ -102,13 +102,15 @@ TEST_F(ImageFields, GidsAreHashlibDigestsOfOtherIds)
     }
     EXPECT_EQ(gids.back(), "ABCDEFGHIJKLMNOPQRSTUV");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral("-c"),
-                  QString::fromLatin1("import base64, hashlib, sys\n"
-                                 "for i in sys.argv[1:]:\n"
-                                 "    print(i if len(i) == 22 else base64.urlsafe_b64encode("
-                                 "hashlib.md5(i.encode('latin-1')).digest()).decode().rstrip('=').replace('/', '-'))")} +
-                     idTexts);
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{
+            QStringLiteral("-c"),
+            QString::fromLatin1("import base64, hashlib, sys\n"
+                                "for i in sys.argv[1:]:\n"
+                                "    print(i if len(i) == 22 else base64.urlsafe_b64encode("
+                                "hashlib.md5(i.encode('latin-1')).digest()).decode().rstrip('=').replace('/', '-'))")} +
+            idTexts);
     ASSERT_TRUE(python.waitForFinished(60000));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(expected.size(), int(gids.size()));
@@ -210,8 +212,7 @@ TEST_F(ImageFields, MaskAndBackgroundKeysArePerImage)
     store().RemoveImageBackground(b);
     EXPECT_EQ(store().GetImageMask(a), CString());
     EXPECT_EQ(store().GetImageBackground(b), CString());
-    EXPECT_EQ(facetEvents.names,
-              (Names{"Changed:A:1", "Changed:A:1", "Changed:B:2", "Changed:A:1", "Changed:B:2"}));
+    EXPECT_EQ(facetEvents.names, (Names{"Changed:A:1", "Changed:A:1", "Changed:B:2", "Changed:A:1", "Changed:B:2"}));
     EXPECT_TRUE(store().IsModified());
 
     store().SetImageMask(b, CString("M2"));
@@ -311,8 +312,7 @@ TEST_F(ImageFields, EveryFacetSurvivesSaveAndReopen)
 
     const QJsonObject views = Decode(copy.qstring())["@ImageViews"].toObject();
     EXPECT_EQ(views["schema"].toInt(), 0x0100);
-    EXPECT_EQ(views["views"].toArray(),
-              (QJsonArray{QJsonArray{QStringLiteral("Album"), view.qstring()}}));
+    EXPECT_EQ(views["views"].toArray(), (QJsonArray{QJsonArray{QStringLiteral("Album"), view.qstring()}}));
 }
 
 } // namespace

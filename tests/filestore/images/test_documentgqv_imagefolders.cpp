@@ -57,7 +57,8 @@ TEST_F(ImageFolders, GivingAFolderTheImageOfAnotherTakesItAway)
     store().SetFolderImage(folderA, y);
     settle();
     store().SetFolderImage(folderA, x);
-    EXPECT_EQ(facetEvents.names, (Names{"ImageForFolder:" + name(folderA) + ":Y", "ImageForFolder:" + name(folderA) + ":X"}));
+    EXPECT_EQ(facetEvents.names,
+              (Names{"ImageForFolder:" + name(folderA) + ":Y", "ImageForFolder:" + name(folderA) + ":X"}));
     EXPECT_EQ(store().GetImageForFolder(folderA), x);
     EXPECT_FALSE(store().HasFolderImageLink(folderB));
     EXPECT_EQ(store().GetFolderOfFolderImage(x), folderA);
@@ -77,7 +78,8 @@ TEST_F(ImageFolders, AnEmptyImageLeavesTheFolderWithoutOne)
     store().SetFolderImage(folderA, CString());
     EXPECT_FALSE(store().HasFolderImageLink(folderA));
     EXPECT_FALSE(store().IsImageForFolder(x));
-    EXPECT_EQ(facetEvents.names, (Names{"ImageForFolder:" + name(folderA) + ":X", "ImageForFolder:" + name(folderA) + ":"}));
+    EXPECT_EQ(facetEvents.names,
+              (Names{"ImageForFolder:" + name(folderA) + ":X", "ImageForFolder:" + name(folderA) + ":"}));
 }
 
 TEST_F(ImageFolders, TheFolderListEndsWithItsOwnImageAndSurvivesAReopen)

@@ -19,7 +19,10 @@ PictureSize sizeOf(IBitmap *picture)
     return {int(width), int(height)};
 }
 
-bool operator==(const PictureSize &a, const PictureSize &b) { return a.width == b.width && a.height == b.height; }
+bool operator==(const PictureSize &a, const PictureSize &b)
+{
+    return a.width == b.width && a.height == b.height;
+}
 
 class ImagePictures : public ImageFacetsTest {
 protected:
@@ -179,8 +182,11 @@ TEST_F(ImagePictures, TurnsAndMirrorsOfTheFullPictureAreNumpyTurnsAndFlips)
         LONG turns;
         BYTE flipVertical, flipHorizontal;
     } cases[] = {
-        {"none", 0, 0, 0}, {"quarter", 1, 0, 0}, {"half, top-bottom", 2, 1, 0},
-        {"three quarters, left-right", 3, 0, 1}, {"quarter, both", 1, 1, 1},
+        {"none", 0, 0, 0},
+        {"quarter", 1, 0, 0},
+        {"half, top-bottom", 2, 1, 0},
+        {"three quarters, left-right", 3, 0, 1},
+        {"quarter, both", 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,7 +207,7 @@ TEST_F(ImagePictures, TheColourTableIsTheToneCurvesOfTheSteps)
     const CString a = add("A", 40, 30);
     const QString source = png("final.png", store().GetImageFinalPicture(a).get());
     const ColourCorrection cases[] = {
-        {0, 0, 0, 20, 0, 0}, {40, 0, 0, 0, 0, 0}, {-13, 27, -40, -31, 0, 0},
+        {0, 0, 0, 20, 0, 0}, {40, 0, 0, 0, 0, 0},  {-13, 27, -40, -31, 0, 0},
         {0, 0, 0, 0, 20, 0}, {0, 0, 0, 0, -20, 0}, {5, -7, 9, 11, -9, 0},
     };
     for (const ColourCorrection &c : cases) {
@@ -272,8 +278,9 @@ TEST_F(ImagePictures, QuarterTurnsRewriteOnlyTheDraftAndTheRecord)
     EXPECT_TRUE(store().IsModified());
     // The draft is turned by five quarters in all (its stored form is lossy once its pixels
     // change), the stored final not at all.
-    EXPECT_TRUE(PicturesAgree({QStringLiteral("turns"), draft, png("turned.png", store().LoadImagePicture(a, false).get()),
-                               QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8")}));
+    EXPECT_TRUE(
+        PicturesAgree({QStringLiteral("turns"), draft, png("turned.png", store().LoadImagePicture(a, false).get()),
+                       QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8")}));
     EXPECT_EQ(ReadAll(final), ReadAll(png("final2.png", store().GetImageFinalPicture(a).get())));
     EXPECT_TRUE(PicturesAgree({QStringLiteral("turns"), final, png("full.png", store().GetImageFullPicture(a).get()),
                                QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));

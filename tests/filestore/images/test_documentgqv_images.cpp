@@ -79,8 +79,8 @@ TEST_F(Images, PicturesAreStoredWithinTheirBudgetsAsIndependentReadersSee)
             host.editedSizes = {row.finalKB, UINT32(row.draftSize / 1024)};
             store().ShowJobProperties(nullptr);
         }
-        const CString id = store().InsertImage(row.kind, -1, ImageSource(MakePicture(row.source.first, row.source.second).get()),
-                                               row.flags, {});
+        const CString id = store().InsertImage(
+            row.kind, -1, ImageSource(MakePicture(row.source.first, row.source.second).get()), row.flags, {});
         ASSERT_TRUE(store().SaveJob());
 
         const QJsonObject images = imagesOf(file);
@@ -171,8 +171,8 @@ TEST_F(Images, AHandMadeFileWithAnUnknownListAndNoGroupStorageOpensEmpty)
 {
     const CString file = path("handmade.gqv");
     Build(file.qstring(), QJsonObject{{"@Header", HeaderStream()},
-                                       {"@Images-Individual/@List", QJsonArray{V("schema", 0x0200), V("raw", "0001")}},
-                                       {"@Images-Individual/-x/@Bitmap-Draft", QJsonArray{V("raw", "3c68767a3e00")}}});
+                                      {"@Images-Individual/@List", QJsonArray{V("schema", 0x0200), V("raw", "0001")}},
+                                      {"@Images-Individual/-x/@Bitmap-Draft", QJsonArray{V("raw", "3c68767a3e00")}}});
     ASSERT_TRUE(store().OpenJob(file, 0));
     EXPECT_EQ(store().GetImagesList(-2).GetCount(0), 0);
     EXPECT_EQ(store().GetImagesList(-1).GetCount(0), 0);
@@ -189,8 +189,8 @@ TEST_F(Images, ReplacingThePictureOfAnImageKeptAsAFileDropsItsFinalPicture)
     store().ReplaceImagePicture(a, MakePicture(30, 20).get());
     EXPECT_EQ(imageEvents.names, std::vector<std::string>{"Replaced:A:1"});
     ASSERT_TRUE(store().SaveJob());
-    const QJsonObject streams = imagesOf(path("images.gqv"))["@Images-Individual"]["images"]
-                                    [(CString("-") + a).qstring()].toObject();
+    const QJsonObject streams =
+        imagesOf(path("images.gqv"))["@Images-Individual"]["images"][(CString("-") + a).qstring()].toObject();
     EXPECT_EQ(streams.keys(), QStringList{"@Bitmap-Draft"});
     EXPECT_EQ(pictureSize(streams["@Bitmap-Draft"].toObject()), (std::pair<int, int>{30, 20}));
 
@@ -430,7 +430,8 @@ TEST_F(ImageFiles, NamesResolveInTheSearchOrder)
     for (const Case &row : cases) {
         SCOPED_TRACE(row.what);
         const CString found = FindImageFile(row.name, job, folders);
-        EXPECT_EQ(QFileInfo(NativePath(found)).canonicalFilePath(), QFileInfo(NativePath(row.expected)).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(NativePath(found)).canonicalFilePath(),
+                  QFileInfo(NativePath(row.expected)).canonicalFilePath());
         EXPECT_EQ(found.IsEmpty(), row.expected.IsEmpty());
     }
 }

@@ -59,7 +59,9 @@ protected:
     // The table does not look its targets up: ids suffice.
     void SetUp() override
     {
-        targets = {{"S", CString("subject-ann")}, {"T", CString("subject-ben")}, {"D", CString("folder-hall")},
+        targets = {{"S", CString("subject-ann")},
+                   {"T", CString("subject-ben")},
+                   {"D", CString("folder-hall")},
                    {"F", CString("family-brown")}};
         for (const auto &[name, id] : targets)
             targetNames[id] = name;
@@ -119,13 +121,15 @@ protected:
     {
         Names out;
         for (const CString &entry : store().GetMatches()) {
-            std::string target = store().IsMatchedToMiscellaneous(entry) ? "m:" + store().GetMatchMiscellaneous(entry).toUtf8()
-                                 : store().IsMatchedToItem(entry)        ? targetNames[store().GetMatchItem(entry)]
-                                 : store().IsMatchedToFamily(entry)      ? targetNames[store().GetMatchFamily(entry)]
-                                 : store().IsMatchedToFolder(entry)      ? targetNames[store().GetMatchFolder(entry)]
-                                                                         : "-";
+            std::string target = store().IsMatchedToMiscellaneous(entry)
+                                     ? "m:" + store().GetMatchMiscellaneous(entry).toUtf8()
+                                 : store().IsMatchedToItem(entry)   ? targetNames[store().GetMatchItem(entry)]
+                                 : store().IsMatchedToFamily(entry) ? targetNames[store().GetMatchFamily(entry)]
+                                 : store().IsMatchedToFolder(entry) ? targetNames[store().GetMatchFolder(entry)]
+                                                                    : "-";
             out.push_back(matchEvents.label(entry) + " #" + std::to_string(store().GetMatchImageNumber(entry)) + " " +
-                          target + (store().IsMatchLocked(entry) ? " L" : "") + (store().IsMatchFlagged(entry) ? " P" : ""));
+                          target + (store().IsMatchLocked(entry) ? " L" : "") +
+                          (store().IsMatchFlagged(entry) ? " P" : ""));
         }
         return out;
     }
@@ -238,67 +242,114 @@ TEST_F(MatchTable, ShiftsCarryAGapUpToLockedEntriesAndAgreeWithTheirTests)
     const Case cases[] = {
         {"on: a run up to a locked entry gains an entry before it",
          {{5, "S"}, {6, "T"}, {7, "F"}, {8, "D", true, true}},
-         &CTheDocumentImpl::CanShiftMatchesOn, &CTheDocumentImpl::ShiftMatchesOn, "e2", true,
+         &CTheDocumentImpl::CanShiftMatchesOn,
+         &CTheDocumentImpl::ShiftMatchesOn,
+         "e2",
+         true,
          {"Moving", "Changed:e2", "Changed:e3", "Added:new:e4", "Moved"},
          {"e1 #5 S", "e2 #6 -", "e3 #7 T", "new #-1 F", "e4 #8 D L"}},
         {"on: an entry without target takes the last target",
          {{5, "S"}, {6, "T"}, {7, ""}},
-         &CTheDocumentImpl::CanShiftMatchesOn, &CTheDocumentImpl::ShiftMatchesOn, "e1", true,
+         &CTheDocumentImpl::CanShiftMatchesOn,
+         &CTheDocumentImpl::ShiftMatchesOn,
+         "e1",
+         true,
          {"Moving", "Changed:e1", "Changed:e2", "Changed:e3", "Moved"},
          {"e1 #5 -", "e2 #6 S", "e3 #7 T"}},
         {"on: past the last entry one is appended",
          {{5, "S"}, {6, "T"}},
-         &CTheDocumentImpl::CanShiftMatchesOn, &CTheDocumentImpl::ShiftMatchesOn, "e1", true,
+         &CTheDocumentImpl::CanShiftMatchesOn,
+         &CTheDocumentImpl::ShiftMatchesOn,
+         "e1",
+         true,
          {"Moving", "Changed:e1", "Changed:e2", "Added:new:", "Moved"},
          {"e1 #5 -", "e2 #6 S", "new #-1 T"}},
         {"on: a locked entry is refused",
          {{5, "S", true, true}, {6, ""}},
-         &CTheDocumentImpl::CanShiftMatchesOn, &CTheDocumentImpl::ShiftMatchesOn, "e1", false, none,
+         &CTheDocumentImpl::CanShiftMatchesOn,
+         &CTheDocumentImpl::ShiftMatchesOn,
+         "e1",
+         false,
+         none,
          {"e1 #5 S L", "e2 #6 -"}},
         {"on: the end is refused",
          {{5, "S"}},
-         &CTheDocumentImpl::CanShiftMatchesOn, &CTheDocumentImpl::ShiftMatchesOn, "", false, none, {"e1 #5 S"}},
+         &CTheDocumentImpl::CanShiftMatchesOn,
+         &CTheDocumentImpl::ShiftMatchesOn,
+         "",
+         false,
+         none,
+         {"e1 #5 S"}},
         {"run on: starts at the first matched entry of the run",
          {{5, ""}, {6, "S"}, {7, "T"}, {8, ""}},
-         &CTheDocumentImpl::CanShiftRunOn, &CTheDocumentImpl::ShiftRunOn, "e3", true,
+         &CTheDocumentImpl::CanShiftRunOn,
+         &CTheDocumentImpl::ShiftRunOn,
+         "e3",
+         true,
          {"Moving", "Changed:e2", "Changed:e3", "Changed:e4", "Moved"},
          {"e1 #5 -", "e2 #6 -", "e3 #7 S", "e4 #8 T"}},
         {"run on: the run starts after a locked entry",
          {{5, "S", true, true}, {6, "T"}, {7, ""}},
-         &CTheDocumentImpl::CanShiftRunOn, &CTheDocumentImpl::ShiftRunOn, "e2", true,
+         &CTheDocumentImpl::CanShiftRunOn,
+         &CTheDocumentImpl::ShiftRunOn,
+         "e2",
+         true,
          {"Moving", "Changed:e2", "Changed:e3", "Moved"},
          {"e1 #5 S L", "e2 #6 -", "e3 #7 T"}},
         {"back: an entry without target before takes the target",
          {{5, ""}, {6, "S"}, {7, "T"}},
-         &CTheDocumentImpl::CanShiftMatchesBack, &CTheDocumentImpl::ShiftMatchesBack, "e3", true,
+         &CTheDocumentImpl::CanShiftMatchesBack,
+         &CTheDocumentImpl::ShiftMatchesBack,
+         "e3",
+         true,
          {"Moving", "Changed:e2", "Changed:e1", "Moved"},
          {"e1 #5 S", "e2 #6 -", "e3 #7 T"}},
         {"back: past the first entry one is inserted at the start",
          {{5, "S"}, {6, "T"}, {7, "F"}},
-         &CTheDocumentImpl::CanShiftMatchesBack, &CTheDocumentImpl::ShiftMatchesBack, "e3", true,
+         &CTheDocumentImpl::CanShiftMatchesBack,
+         &CTheDocumentImpl::ShiftMatchesBack,
+         "e3",
+         true,
          {"Moving", "Changed:e2", "Changed:e1", "Added:new:e1", "Moved"},
          {"new #-1 S", "e1 #5 T", "e2 #6 -", "e3 #7 F"}},
         {"back: a locked entry gains one after it",
          {{5, "S", true, true}, {6, "T"}, {7, "F"}},
-         &CTheDocumentImpl::CanShiftMatchesBack, &CTheDocumentImpl::ShiftMatchesBack, "e3", true,
+         &CTheDocumentImpl::CanShiftMatchesBack,
+         &CTheDocumentImpl::ShiftMatchesBack,
+         "e3",
+         true,
          {"Moving", "Changed:e2", "Added:new:e2", "Moved"},
          {"e1 #5 S L", "new #-1 T", "e2 #6 -", "e3 #7 F"}},
         {"back: from the first entry is refused",
          {{5, "S"}, {6, "T"}},
-         &CTheDocumentImpl::CanShiftMatchesBack, &CTheDocumentImpl::ShiftMatchesBack, "e1", false, none,
+         &CTheDocumentImpl::CanShiftMatchesBack,
+         &CTheDocumentImpl::ShiftMatchesBack,
+         "e1",
+         false,
+         none,
          {"e1 #5 S", "e2 #6 T"}},
         {"back: a locked entry before is refused",
          {{5, "S", true, true}, {6, "T"}},
-         &CTheDocumentImpl::CanShiftMatchesBack, &CTheDocumentImpl::ShiftMatchesBack, "e2", false, none,
+         &CTheDocumentImpl::CanShiftMatchesBack,
+         &CTheDocumentImpl::ShiftMatchesBack,
+         "e2",
+         false,
+         none,
          {"e1 #5 S L", "e2 #6 T"}},
         {"run back: the run that starts at the entry moves back",
          {{5, ""}, {6, "S"}, {7, "T"}, {8, ""}},
-         &CTheDocumentImpl::CanShiftRunBack, &CTheDocumentImpl::ShiftRunBack, "e2", true,
+         &CTheDocumentImpl::CanShiftRunBack,
+         &CTheDocumentImpl::ShiftRunBack,
+         "e2",
+         true,
          {"Moving", "Changed:e3", "Changed:e2", "Changed:e1", "Moved"},
          {"e1 #5 S", "e2 #6 T", "e3 #7 -", "e4 #8 -"}},
         {"run back: from the end moves the last run",
          {{5, ""}, {6, "S"}, {7, "T"}},
-         &CTheDocumentImpl::CanShiftRunBack, &CTheDocumentImpl::ShiftRunBack, "", true,
+         &CTheDocumentImpl::CanShiftRunBack,
+         &CTheDocumentImpl::ShiftRunBack,
+         "",
+         true,
          {"Moving", "Changed:e3", "Changed:e2", "Changed:e1", "Moved"},
          {"e1 #5 S", "e2 #6 T", "e3 #7 -"}},
     };

@@ -16,7 +16,7 @@ using namespace gqvtest;
 QJsonObject matchEntry(const char *id, int number, int type, const QString &target, int flags = 0,
                        const char *text = "", const char *poses = "")
 {
-    return QJsonObject{{"id", id},       {"number", number}, {"type", type}, {"target", target},
+    return QJsonObject{{"id", id},       {"number", number}, {"type", type},  {"target", target},
                        {"flags", flags}, {"text", text},     {"poses", poses}};
 }
 
@@ -62,9 +62,10 @@ TEST_F(MatchFile, AHandWrittenTableOpensAsWrittenWithItsLock)
         {"entries", QJsonArray{matchEntry("e1", 1, 2, subject.qstring(), 0x8001, "", "Smile\t\tLost\t"),
                                matchEntry("e2", 2, 4, family.qstring()), matchEntry("e3", 0, 3, "", 0, "row 1"),
                                matchEntry("e4", 2, 4, family.qstring(), 0x0100)}}};
-    RunJobFileTool({QStringLiteral("rebuild"), file.qstring(), made.qstring()},
-                   QJsonDocument(QJsonObject{{"@Details/@Match/@Table", QJsonArray{V("schema", 0x0100), V("match", table)}}})
-                       .toJson());
+    RunJobFileTool(
+        {QStringLiteral("rebuild"), file.qstring(), made.qstring()},
+        QJsonDocument(QJsonObject{{"@Details/@Match/@Table", QJsonArray{V("schema", 0x0100), V("match", table)}}})
+            .toJson());
     ASSERT_TRUE(store().OpenJob(file, 0));
 
     EXPECT_TRUE(store().IsMatchTableLocked());
@@ -187,9 +188,10 @@ TEST_F(MatchFile, ATableOfAnotherVersionIsNotRead)
     createWithImages(made);
     ASSERT_TRUE(store().CloseJob());
     const QJsonObject table{{"entries", QJsonArray{}}};
-    RunJobFileTool({QStringLiteral("rebuild"), file.qstring(), made.qstring()},
-                   QJsonDocument(QJsonObject{{"@Details/@Match/@Table", QJsonArray{V("schema", 0x0200), V("match", table)}}})
-                       .toJson());
+    RunJobFileTool(
+        {QStringLiteral("rebuild"), file.qstring(), made.qstring()},
+        QJsonDocument(QJsonObject{{"@Details/@Match/@Table", QJsonArray{V("schema", 0x0200), V("match", table)}}})
+            .toJson());
     try {
         store().OpenJob(file, 0);
         ADD_FAILURE() << "opened";

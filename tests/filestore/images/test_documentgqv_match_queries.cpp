@@ -67,12 +67,13 @@ protected:
         const CString target = kind == 2 ? subject : kind == 4 ? family : folder;
         for (const Place &place : places) {
             if (place.number == 0)
-                kind == 2 ? store().MatchToItem(CString(), target)
-                          : kind == 4 ? store().MatchToFamily(CString(), target) : store().MatchToFolder(CString(), target);
+                kind == 2   ? store().MatchToItem(CString(), target)
+                : kind == 4 ? store().MatchToFamily(CString(), target)
+                            : store().MatchToFolder(CString(), target);
             else
-                kind == 2 ? store().MatchImageToItem(place.number, target)
-                          : kind == 4 ? store().MatchImageToFamily(place.number, target)
-                                      : store().MatchImageToFolder(place.number, target);
+                kind == 2   ? store().MatchImageToItem(place.number, target)
+                : kind == 4 ? store().MatchImageToFamily(place.number, target)
+                            : store().MatchImageToFolder(place.number, target);
             if (place.primary)
                 store().SetMatchPrimary(store().GetMatches().back(), true);
         }
@@ -121,20 +122,24 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
             SCOPED_TRACE(std::string(c.what) + ", target kind " + std::to_string(kind));
             makeJob(c.primaryFirst);
             matchPlaces(kind, c.places);
-            const CString image = kind == 2 ? store().GetItemImage(subject)
-                                  : kind == 4 ? store().GetFamilyImage(family) : store().GetFolderImage(folder);
+            const CString image = kind == 2   ? store().GetItemImage(subject)
+                                  : kind == 4 ? store().GetFamilyImage(family)
+                                              : store().GetFolderImage(folder);
             EXPECT_EQ(numberOf(image), c.main);
             EXPECT_EQ(image.IsEmpty(), c.main == 0);
-            const ImageSummary info = kind == 2 ? store().GetItemImageInfo(subject)
-                                      : kind == 4 ? store().GetFamilyImageInfo(family) : store().GetFolderImageInfo(folder);
+            const ImageSummary info = kind == 2   ? store().GetItemImageInfo(subject)
+                                      : kind == 4 ? store().GetFamilyImageInfo(family)
+                                                  : store().GetFolderImageInfo(folder);
             EXPECT_EQ(info.count, c.info.count);
             EXPECT_EQ(info.primaryFound, c.info.primaryFound);
             EXPECT_EQ(info.missingImage, c.info.missingImage);
-            const bool hasImage = kind == 2 ? store().ItemHasImages(subject)
-                                  : kind == 4 ? store().HasFamilyImage(family) : store().HasFolderImages(folder);
+            const bool hasImage = kind == 2   ? store().ItemHasImages(subject)
+                                  : kind == 4 ? store().HasFamilyImage(family)
+                                              : store().HasFolderImages(folder);
             EXPECT_EQ(hasImage, c.info.count > 0);
-            const bool hasMatches = kind == 2 ? store().ItemHasMatches(subject)
-                                    : kind == 4 ? store().FamilyHasMatches(family) : store().FolderHasMatches(folder);
+            const bool hasMatches = kind == 2   ? store().ItemHasMatches(subject)
+                                    : kind == 4 ? store().FamilyHasMatches(family)
+                                                : store().FolderHasMatches(folder);
             EXPECT_EQ(hasMatches, !c.places.empty());
         }
     }
@@ -267,7 +272,8 @@ TEST_F(MatchQueries, SelectedSubjectsWithoutImage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const ItemSelection selection = store().SelectItems(c.includedFolders, {}, c.includedSubjects, c.excludedSubjects);
+        const ItemSelection selection =
+            store().SelectItems(c.includedFolders, {}, c.includedSubjects, c.excludedSubjects);
         EXPECT_EQ(selection.selected, c.selected);
         EXPECT_EQ(selection.withoutImage, c.withoutImage);
     }

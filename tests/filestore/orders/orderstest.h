@@ -36,7 +36,8 @@ public:
         else if (dynamic_cast<ProcessOrdersEndEvent *>(&e))
             names.push_back("End");
         else if (auto *o = dynamic_cast<ObjectOrderChangeEvent *>(&e))
-            names.push_back("ObjectOrderChange:" + std::to_string(o->objectType) + ":" + t(o->objectId) + ":" + t(o->setId));
+            names.push_back("ObjectOrderChange:" + std::to_string(o->objectType) + ":" + t(o->objectId) + ":" +
+                            t(o->setId));
         else if (auto *a = dynamic_cast<AddOrderSetEvent *>(&e))
             names.push_back("AddOrderSet:" + t(a->setId));
         else if (auto *r = dynamic_cast<RemoveOrderSetEvent *>(&e))
@@ -110,9 +111,9 @@ protected:
     {
         ASSERT_TRUE(store().CreateJob(path("orders.gqv"), 0, {}, false));
         CDetailsFields fields;
-        for (const auto &[id, name, special] : {std::tuple{"last", "Lastname", SpecialLastName},
-                                               std::tuple{"first", "Firstname", SpecialFirstName},
-                                               std::tuple{"code", "ID", SpecialUnique}}) {
+        for (const auto &[id, name, special] :
+             {std::tuple{"last", "Lastname", SpecialLastName}, std::tuple{"first", "Firstname", SpecialFirstName},
+              std::tuple{"code", "ID", SpecialUnique}}) {
             CDetailsField field;
             field.id = CString(id);
             field.name = CString(name);

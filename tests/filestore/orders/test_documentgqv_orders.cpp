@@ -30,8 +30,14 @@ QStringList elementsOf(const QJsonObject &decoded)
     return names;
 }
 
-const QStringList kBase{"@Orders",        "@Orders/@Table",         "@Orders/@Table2",         "@Orders/@TableFamilies",
-                        "@Orders/@TableFamilies2", "@Orders/@TableFolders1", "@Orders/@TableFolders2", "@Orders2",
+const QStringList kBase{"@Orders",
+                        "@Orders/@Table",
+                        "@Orders/@Table2",
+                        "@Orders/@TableFamilies",
+                        "@Orders/@TableFamilies2",
+                        "@Orders/@TableFolders1",
+                        "@Orders/@TableFolders2",
+                        "@Orders2",
                         "@Orders2/@Table"};
 
 QStringList withBase(QStringList more)
@@ -45,8 +51,10 @@ QStringList withBase(QStringList more)
 QJsonObject items(const char *code)
 {
     return QJsonObject{{"schema", 0x0100},
-                       {"items", QJsonArray{QJsonObject{{"packageCode", code}, {"auxText", QJsonValue()},
-                                                        {"options", QJsonValue()}, {"copies", QJsonValue()},
+                       {"items", QJsonArray{QJsonObject{{"packageCode", code},
+                                                        {"auxText", QJsonValue()},
+                                                        {"options", QJsonValue()},
+                                                        {"copies", QJsonValue()},
                                                         {"selections", QJsonArray()}}}}};
 }
 
@@ -153,7 +161,8 @@ TEST_F(OrdersFile, TheStreamsHoldLookUpsDefaultTablesAndOtherSetsAsLaidOut)
 
     const QJsonObject lookups = streams["@Orders2/@ItemIdentifies"].toObject();
     EXPECT_EQ(lookups["count"].toInt(), 2);
-    EXPECT_EQ(lookups["entries"], (QJsonArray{QJsonArray{"sigA", ann.qstring(), 2}, QJsonArray{"sigB", family.qstring(), 4}}));
+    EXPECT_EQ(lookups["entries"],
+              (QJsonArray{QJsonArray{"sigA", ann.qstring(), 2}, QJsonArray{"sigB", family.qstring(), 4}}));
     EXPECT_EQ(streams["@Orders/@Sets"]["sets"], (QJsonArray{QJsonArray{set.qstring(), "Spring"}}));
 
     EXPECT_EQ(streams["@Orders/@Table2"]["objects"],
@@ -169,9 +178,12 @@ TEST_F(OrdersFile, TheStreamsHoldLookUpsDefaultTablesAndOtherSetsAsLaidOut)
     };
     const QJsonArray none;
     const Others cases[] = {
-        {"@Orders/@TableX", {none, none, QJsonArray{QJsonArray{ann.qstring(), QJsonArray{QJsonArray{k2.qstring(), items("P2")}}}}}},
-        {"@Orders/@TableFamiliesX", {QJsonArray{QJsonArray{family.qstring(), QJsonArray{QJsonArray{k3.qstring(), items("P3")}}}}, none, none}},
-        {"@Orders/@TableFoldersX", {none, QJsonArray{QJsonArray{home.qstring(), QJsonArray{QJsonArray{k4.qstring(), items("P4")}}}}, none}},
+        {"@Orders/@TableX",
+         {none, none, QJsonArray{QJsonArray{ann.qstring(), QJsonArray{QJsonArray{k2.qstring(), items("P2")}}}}}},
+        {"@Orders/@TableFamiliesX",
+         {QJsonArray{QJsonArray{family.qstring(), QJsonArray{QJsonArray{k3.qstring(), items("P3")}}}}, none, none}},
+        {"@Orders/@TableFoldersX",
+         {none, QJsonArray{QJsonArray{home.qstring(), QJsonArray{QJsonArray{k4.qstring(), items("P4")}}}}, none}},
     };
     // IdLess puts decimal keys before all others, the empty key too.
     const std::pair<QString, QString> pairs[] = {{set.qstring(), ""}, {set.qstring(), "c2"}, {"", "c1"}};
@@ -198,7 +210,8 @@ TEST_F(OrdersFile, OldFormObjectsTheNewFormLacksAreAddedUnderNewKeys)
         std::map<CString, CPreOrders> expected;
     };
     const Case cases[] = {
-        {"forms agree", QJsonArray{QJsonArray{ann.qstring(), items("P1")}},
+        {"forms agree",
+         QJsonArray{QJsonArray{ann.qstring(), items("P1")}},
          {{ann, {{CString("7"), {Entry("P1")}}}}, {john, {}}}},
         {"the old form has one more",
          QJsonArray{QJsonArray{ann.qstring(), items("P9")}, QJsonArray{john.qstring(), items("P2")}},
@@ -232,8 +245,8 @@ TEST_F(OrdersFile, LegacyPaperOrdersAreIdentifiedByTheLastItemThatResolves)
         const char *key;
         CObjectID identification;
     };
-    for (const Case &c : {Case{"A", CObjectID(1, other)}, Case{"B", subjectObject(ann)}, Case{"C", CObjectID(4, family)},
-                          Case{"D", CObjectID()}}) {
+    for (const Case &c : {Case{"A", CObjectID(1, other)}, Case{"B", subjectObject(ann)},
+                          Case{"C", CObjectID(4, family)}, Case{"D", CObjectID()}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(store().GetOrder(CString(c.key)).customer, c.identification);
     }
@@ -244,7 +257,8 @@ TEST_F(OrdersFile, PreOrdersOfObjectsThatNoLongerExistAreDropped)
 {
     const auto one = [](const char *key, const char *code) { return QJsonArray{QJsonArray{key, items(code)}}; };
     openChanged(QJsonObject{
-        {"@Orders/@Table2", preOrderStream("objects", objects({{ann, one("1", "P")}, {CString("gone"), one("2", "P")}}))},
+        {"@Orders/@Table2",
+         preOrderStream("objects", objects({{ann, one("1", "P")}, {CString("gone"), one("2", "P")}}))},
         {"@Orders/@TableFamilies2",
          preOrderStream("objects", objects({{family, one("3", "F")}, {CString("nofamily"), one("4", "F")}}))},
         {"@Orders/@TableFolders2",
@@ -270,15 +284,20 @@ TEST_F(OrdersFile, KeyCountersStartAboveEveryKeyFound)
     const Case cases[] = {
         {"no orders storages", {}, "1", "1"},
         {"keys 7, 12 and A3 with set 12",
-         {{"@Orders/@Table2", preOrderStream("objects", objects({{ann, one("7")}, {john, one("12")}, {sam, one("A3")}}))},
-          {"@Orders/@Sets", QJsonArray{V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray{QJsonArray{"12", "S"}}}}})}}},
-         "13", "13"},
+         {{"@Orders/@Table2",
+           preOrderStream("objects", objects({{ann, one("7")}, {john, one("12")}, {sam, one("A3")}}))},
+          {"@Orders/@Sets",
+           QJsonArray{
+               V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray{QJsonArray{"12", "S"}}}}})}}},
+         "13",
+         "13"},
         {"a set key held only by pre-orders",
-         {{"@Orders/@Sets", QJsonArray{V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray{QJsonArray{"2", "S"}}}}})}},
-          {"@Orders/@TableX",
-           QJsonArray{V("schema", 0x0100), V("dword", 1), V("id", "5"), V("id", ""),
-                      V("preorders", QJsonArray{"objects", objects({{ann, one("3")}})})}}},
-         "4", "6"},
+         {{"@Orders/@Sets",
+           QJsonArray{V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray{QJsonArray{"2", "S"}}}}})}},
+          {"@Orders/@TableX", QJsonArray{V("schema", 0x0100), V("dword", 1), V("id", "5"), V("id", ""),
+                                         V("preorders", QJsonArray{"objects", objects({{ann, one("3")}})})}}},
+         "4",
+         "6"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,7 +319,9 @@ TEST_F(OrdersFile, EmptyLookUpsSetsAndOtherSetsLeaveNoStreamOnTheNextSave)
     openChanged(QJsonObject{
         {"@Orders2/@ItemIdentifies", noEntries},
         {"@Orders/@Sets", QJsonArray{V("preorders", QJsonArray{"setnames", QJsonObject{{"sets", QJsonArray()}}})}},
-        {"@Orders/@TableX", noEntries}, {"@Orders/@TableFamiliesX", noEntries}, {"@Orders/@TableFoldersX", noEntries}});
+        {"@Orders/@TableX", noEntries},
+        {"@Orders/@TableFamiliesX", noEntries},
+        {"@Orders/@TableFoldersX", noEntries}});
     EXPECT_TRUE(store().GetIdentifiedLookups().empty());
     EXPECT_TRUE(store().GetPreOrderSets().isEmpty());
     store().AddPreOrder(subjectObject(ann), {Entry("P")}, CString(), CString());
@@ -312,8 +333,8 @@ TEST_F(OrdersFile, StreamsOfAnotherVersionAreRefused)
 {
     const char *newer = "Cannot open file as it was created in a more recent version of the application.";
     const QJsonArray oneEntry{V("schema", 0x0200), V("dword", 0)};
-    for (const char *stream : {"@Orders2/@Table", "@Orders2/@ItemIdentifies", "@Orders/@Table2", "@Orders/@TableFamilies",
-                               "@Orders/@TableFoldersX"}) {
+    for (const char *stream : {"@Orders2/@Table", "@Orders2/@ItemIdentifies", "@Orders/@Table2",
+                               "@Orders/@TableFamilies", "@Orders/@TableFoldersX"}) {
         SCOPED_TRACE(stream);
         const CString saved = path("orders.gqv"), changed = path("changed.gqv");
         ASSERT_TRUE(store().CloseJob());
@@ -333,7 +354,8 @@ TEST_F(OrdersFile, SaveCloseAndReopenKeepOrdersLookUpsSetsAndPreOrders)
 {
     orders().codes = {{CString("k1"), CString("P1")}};
     store().ImportOrder(Order("O1", 0, "1", {Item("i1", 0, keyOf(ann), "k1", "<x>A</x>", 2)}));
-    store().ImportOrder(Order("O2", 1, "", {Item("i2", 4, CString("FAMKEY01")), Item("i3", 1, store().GetFolderKey(home))}));
+    store().ImportOrder(
+        Order("O2", 1, "", {Item("i2", 4, CString("FAMKEY01")), Item("i3", 1, store().GetFolderKey(home))}));
     store().AddIdentifiedLookup(CString("sig"), subjectObject(john));
     const CString one = store().AddPreOrderSet(CString("One")), two = store().AddPreOrderSet(CString("Two"));
     store().AddPreOrder(subjectObject(ann), {Entry("P", 2)}, CString(), CString());

@@ -8,7 +8,10 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text) { return text.toUtf8(); }
+std::string s(const CString &text)
+{
+    return text.toUtf8();
+}
 
 class OrderOperations : public OrdersTest {};
 
@@ -28,7 +31,8 @@ TEST_F(OrderOperations, ItemsDescribeAsGroupsOfCodeAndOptions)
         {"two groups", {Item("a", 0, key, "k2", "", 3), Item("b", 0, key)}, "[P1] / [P2] x 3"},
         {"comma in a value", {Item("a", 0, key, "k1", "<x>A&comma;B</x>")}, "[P1] (A,B)"},
         {"tag never closed", {Item("a", 0, key, "k1", "<x>A</x><y>B")}, "[P1] (A)"},
-        {"same code, other options", {Item("a", 0, key, "k1", "<x>B</x>"), Item("b", 0, key, "k1", "<x>A</x>", 2)},
+        {"same code, other options",
+         {Item("a", 0, key, "k1", "<x>B</x>"), Item("b", 0, key, "k1", "<x>A</x>", 2)},
          "[P1] (A) x 2 / [P1] (B)"},
         {"no copies", {Item("a", 0, key, "k1", "", 0)}, "[P1] x 0"},
     };
@@ -44,8 +48,11 @@ TEST_F(OrderOperations, ItemsDescribeAsGroupsOfCodeAndOptions)
 
 TEST_F(OrderOperations, ObjectDescriptionsTakePaperAndOnlineItemsOfTheSet)
 {
-    orders().codes = {{CString("k1"), CString("P1")}, {CString("k2"), CString("P2")}, {CString("k3"), CString("P3")},
-                      {CString("k4"), CString("P4")}, {CString("k5"), CString("P5")}};
+    orders().codes = {{CString("k1"), CString("P1")},
+                      {CString("k2"), CString("P2")},
+                      {CString("k3"), CString("P3")},
+                      {CString("k4"), CString("P4")},
+                      {CString("k5"), CString("P5")}};
     const CString key = keyOf(ann);
     store().ImportOrder(Order("A", 0, "", {Item("a1", 0, key, "k1")}));
     store().ImportOrder(Order("B", 0, "3", {Item("b1", 0, key, "k2")}));
@@ -156,14 +163,17 @@ TEST_F(OrderOperations, CandidatesMatchThePrefixesWithoutCaseSortedByTextThenId)
     };
     const std::string a = s(ann), j = s(john), m = s(sam), y = s(smythe);
     const Case cases[] = {
-        {"last and first name", {CString("sm"), CString("jo"), CString(), CString(), CString()},
+        {"last and first name",
+         {CString("sm"), CString("jo"), CString(), CString(), CString()},
          {"SMYTHE, Joan (X7) [Home]=" + y, "Smith, John (J1) [Home]=" + j}},
         {"id text", {CString(), CString(), CString("a"), CString(), CString()}, {"Smith, Ann (A1) [Home]=" + a}},
-        {"folder", {CString(), CString(), CString(), CString("HOM"), CString("x")},
+        {"folder",
+         {CString(), CString(), CString(), CString("HOM"), CString("x")},
          {"Jones, Sam (S1) [Home]=" + m, "SMYTHE, Joan (X7) [Home]=" + y, "Smith, Ann (A1) [Home]=" + a,
           "Smith, John (J1) [Home]=" + j}},
         {"no subject", {CString("Q"), CString(), CString(), CString(), CString()}, {}},
-        {"only the extra text: every subject", {CString(), CString(), CString(), CString(), CString("x")},
+        {"only the extra text: every subject",
+         {CString(), CString(), CString(), CString(), CString("x")},
          {"Jones, Sam (S1) [Home]=" + m, "SMYTHE, Joan (X7) [Home]=" + y, "Smith, Ann (A1) [Home]=" + a,
           "Smith, John (J1) [Home]=" + j}},
     };
@@ -178,10 +188,14 @@ TEST_F(OrderOperations, CandidatesMatchThePrefixesWithoutCaseSortedByTextThenId)
         }
         EXPECT_EQ(found, c.expected);
     }
-    EXPECT_FALSE(store().FindIdentifyCandidates(COrderItemIdentifiySubject(CString(), CString(), CString(), CString(), CString())));
-    EXPECT_FALSE(store().FindIdentifyCandidates(COrderItemIdentifiyFamily(CString("F"), CString(), CString(), CString(), CString())));
-    EXPECT_FALSE(store().FindIdentifyCandidates(COrderItemIdentifiyFolder(CString("F"), CString(), CString(), CString())));
-    std::unique_ptr<COrderItemIdentifyIterator> none = store().FindIdentifyCandidates(COrderItemIdentifiyNone::Instance());
+    EXPECT_FALSE(store().FindIdentifyCandidates(
+        COrderItemIdentifiySubject(CString(), CString(), CString(), CString(), CString())));
+    EXPECT_FALSE(store().FindIdentifyCandidates(
+        COrderItemIdentifiyFamily(CString("F"), CString(), CString(), CString(), CString())));
+    EXPECT_FALSE(
+        store().FindIdentifyCandidates(COrderItemIdentifiyFolder(CString("F"), CString(), CString(), CString())));
+    std::unique_ptr<COrderItemIdentifyIterator> none =
+        store().FindIdentifyCandidates(COrderItemIdentifiyNone::Instance());
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->Next());
     EXPECT_EQ(none->GetObjectID().type, 0u);
@@ -191,8 +205,8 @@ TEST_F(OrderOperations, EqualDisplayTextsAreOrderedByIdNumericIdsFirst)
 {
     for (const char *id : {"b", "10", "9", "a"})
         subject("Twin", "Tess", "T", CString(id));
-    std::unique_ptr<COrderItemIdentifyIterator> it =
-        store().FindIdentifyCandidates(COrderItemIdentifiySubject(CString("twin"), CString(), CString(), CString(), CString()));
+    std::unique_ptr<COrderItemIdentifyIterator> it = store().FindIdentifyCandidates(
+        COrderItemIdentifiySubject(CString("twin"), CString(), CString(), CString(), CString()));
     ASSERT_TRUE(it);
     std::vector<std::string> ids;
     while (it->Next())
@@ -221,7 +235,8 @@ TEST_F(OrderOperations, IdentifyingAnItemPointsItsTargetAtTheObject)
         SCOPED_TRACE(c.what);
         orderEvents.names.clear();
         store().IdentifyOrderItem(CString("i1"), 5, c.object);
-        EXPECT_EQ(orderEvents.names, Names{"OrderItemIdentified:O:i1:5:" + std::to_string(c.object.type) + ":" + s(c.object.id)});
+        EXPECT_EQ(orderEvents.names,
+                  Names{"OrderItemIdentified:O:i1:5:" + std::to_string(c.object.type) + ":" + s(c.object.id)});
         const COrderItem item = store().GetOrderItemOrderKey(CString("i1"));
         EXPECT_EQ(item.targetType, c.targetType);
         EXPECT_EQ(item.targetKey, c.targetKey);
@@ -286,21 +301,34 @@ TEST_F(OrderOperations, SetKeysGrowAndSetOperationsRaiseTheirEvents)
         IdList sets;
     };
     const Case cases[] = {
-        {"rename", [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("1"), CString("Uno")); },
-         {"RenameOrderSet:1"}, {CString("1"), CString("2")}},
-        {"rename a new key", [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("5"), CString("Five")); },
-         {"RenameOrderSet:5"}, {CString("1"), CString("2"), CString("5")}},
-        {"delete", [](CTheDocumentGQV &st) { st.DeletePreOrderSet(CString("5")); }, {"RemoveOrderSet:5"},
+        {"rename",
+         [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("1"), CString("Uno")); },
+         {"RenameOrderSet:1"},
+         {CString("1"), CString("2")}},
+        {"rename a new key",
+         [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("5"), CString("Five")); },
+         {"RenameOrderSet:5"},
+         {CString("1"), CString("2"), CString("5")}},
+        {"delete",
+         [](CTheDocumentGQV &st) { st.DeletePreOrderSet(CString("5")); },
+         {"RemoveOrderSet:5"},
          {CString("1"), CString("2")}},
         {"add after the highest, named by a rename, was deleted",
-         [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Third")); }, {"AddOrderSet:6"},
+         [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Third")); },
+         {"AddOrderSet:6"},
          {CString("1"), CString("2"), CString("6")}},
-        {"rename a new key below the counter", [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("4"), CString("Four")); },
-         {"RenameOrderSet:4"}, {CString("1"), CString("2"), CString("4"), CString("6")}},
-        {"add after it", [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Fourth")); }, {"AddOrderSet:7"},
+        {"rename a new key below the counter",
+         [](CTheDocumentGQV &st) { st.RenamePreOrderSet(CString("4"), CString("Four")); },
+         {"RenameOrderSet:4"},
+         {CString("1"), CString("2"), CString("4"), CString("6")}},
+        {"add after it",
+         [](CTheDocumentGQV &st) { st.AddPreOrderSet(CString("Fourth")); },
+         {"AddOrderSet:7"},
          {CString("1"), CString("2"), CString("4"), CString("6"), CString("7")}},
-        {"move", [](CTheDocumentGQV &st) { st.MovePreOrdersToSet(CString("6"), CString("2")); },
-         {"MoveOrderSet:6:2"}, {CString("1"), CString("4"), CString("6"), CString("7")}},
+        {"move",
+         [](CTheDocumentGQV &st) { st.MovePreOrdersToSet(CString("6"), CString("2")); },
+         {"MoveOrderSet:6:2"},
+         {CString("1"), CString("4"), CString("6"), CString("7")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,10 +456,12 @@ TEST_F(OrderOperations, PricesAddPackagesAndComponentsOfTheChosenSets)
     const CString set = store().AddPreOrderSet(CString("S"));
     using Sel = PreOrderSelection;
     store().AddPreOrder(a, {Entry("pk"), Entry("UNKNOWN")}, CString(), CString());
-    store().AddPreOrder(a, {Entry("", 1, {Sel{Sel::Portrait, CString("PR%1%2"), 2}, Sel{Sel::Composite, CString("c"), 1},
-                                          Sel{Sel::Group, CString("g"), 3}, Sel{Sel::Portrait, CString("NONE"), 1},
-                                          Sel{7, CString("x"), 1}})},
-                        CString("c1"), set);
+    store().AddPreOrder(
+        a,
+        {Entry("", 1,
+               {Sel{Sel::Portrait, CString("PR%1%2"), 2}, Sel{Sel::Composite, CString("c"), 1},
+                Sel{Sel::Group, CString("g"), 3}, Sel{Sel::Portrait, CString("NONE"), 1}, Sel{7, CString("x"), 1}})},
+        CString("c1"), set);
     store().AddPreOrder(a, {Entry("PK")}, CString("c2"), set);
     struct Case {
         const char *set;
@@ -452,7 +482,8 @@ TEST_F(OrderOperations, TemplatesAndComponentsFoldEveryPreOrderOfTheObject)
 {
     const CObjectID a = subjectObject(ann);
     using Sel = PreOrderSelection;
-    store().AddPreOrder(a, {Entry("", 1, {Sel{Sel::Composite, CString("Cls%v1"), 2}, Sel{Sel::Group, CString("G"), 1}})},
+    store().AddPreOrder(a,
+                        {Entry("", 1, {Sel{Sel::Composite, CString("Cls%v1"), 2}, Sel{Sel::Group, CString("G"), 1}})},
                         CString(), CString());
     store().AddPreOrder(a, {Entry("", 1, {Sel{Sel::Composite, CString("cls%V1"), 3}})}, CString("c"),
                         store().AddPreOrderSet(CString("S")));

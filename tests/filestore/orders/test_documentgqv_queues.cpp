@@ -13,7 +13,10 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string t(const CString &s) { return s.toUtf8(); }
+std::string t(const CString &s)
+{
+    return s.toUtf8();
+}
 
 // Names the queue events: "QueueAdd:queue:page", "QueuesAdded:key" ...
 class QueueEvents : public EventSink {
@@ -120,7 +123,10 @@ TEST_F(Queues, OperationsRaiseTheirEventsAndMarkTheJobAsTheySay)
         {"sort", [&] { store().SetQueueSort(CQueueSort()); }, {"QueueSortChange"}, true},
         {"copies", [&] { store().SetQueuePageCopies(page, 5); }, {"QueueChange:" + qs + ":" + p}, true},
         {"owner", [&] { store().ChangeInQueueObject(page, CObjectID(2, bob)); }, {"QueueChange:" + qs + ":" + p}, true},
-        {"add object", [&] { store().AddQueueEntryObject(page, CObjectID(2, ann)); }, {"QueueChange:" + qs + ":" + p}, true},
+        {"add object",
+         [&] { store().AddQueueEntryObject(page, CObjectID(2, ann)); },
+         {"QueueChange:" + qs + ":" + p},
+         true},
         {"clear objects", [&] { store().ClearQueueEntryObjects(page); }, {"QueueChange:" + qs + ":" + p}, true},
         {"held", [&] { store().SetQueuePageHeld(page, true); }, {"QueueStatus:" + qs + ":" + p}, true},
         {"held again", [&] { store().SetQueuePageHeld(page, true); }, {}, false},
@@ -314,11 +320,23 @@ TEST_F(Queues, LegacyPacksStorageIsTakenOverWithItsRepairs)
     const CString gone = store().AddItem(CString(), CString("Gone"), CDetailsValues());
     store().DeleteItem(gone);
     const auto entry = [](const char *key, const QJsonArray &object, int status) {
-        QJsonObject e{{"key", key},        {"storedKind", -1}, {"object", object}, {"pose", ""},
-                      {"owner", QJsonArray{0, ""}}, {"objectsType", 0}, {"objects", QJsonArray()},
-                      {"layout", "L1"},    {"item", ""},       {"copies", 3},      {"status", status},
-                      {"compositePage", ""}, {"groupPage", ""}, {"subject", QJsonArray{0, ""}}, {"dpi", 0},
-                      {"email", ""},       {"view", ""}};
+        QJsonObject e{{"key", key},
+                      {"storedKind", -1},
+                      {"object", object},
+                      {"pose", ""},
+                      {"owner", QJsonArray{0, ""}},
+                      {"objectsType", 0},
+                      {"objects", QJsonArray()},
+                      {"layout", "L1"},
+                      {"item", ""},
+                      {"copies", 3},
+                      {"status", status},
+                      {"compositePage", ""},
+                      {"groupPage", ""},
+                      {"subject", QJsonArray{0, ""}},
+                      {"dpi", 0},
+                      {"email", ""},
+                      {"view", ""}};
         return V("queueentry", QJsonObject{{"version", 8}, {"entry", e}});
     };
     QJsonArray first{V("schema", 0x0100), V("schema", 0x0100), V("dword", 3)};
@@ -327,9 +345,9 @@ TEST_F(Queues, LegacyPacksStorageIsTakenOverWithItsRepairs)
     first.append(entry("p3", QJsonArray{0, ""}, 2));
     reopenChanged(QJsonObject{
         {"@Queues", QJsonValue()},
-        {"#Packs*/@List", QJsonArray{V("schema", 0x0100), V("byte", 9), V("id", "Q2"),
-                                     V("queuedefs", QJsonArray{QJsonArray{"Q1", "Studio", "S1"},
-                                                               QJsonArray{"Q2", "Lab", ""}})}},
+        {"#Packs*/@List",
+         QJsonArray{V("schema", 0x0100), V("byte", 9), V("id", "Q2"),
+                    V("queuedefs", QJsonArray{QJsonArray{"Q1", "Studio", "S1"}, QJsonArray{"Q2", "Lab", ""}})}},
         {"#Packs*/-Q1", first},
         // No stream for Q2: that queue opens empty.
     });
@@ -367,8 +385,18 @@ TEST_F(Queues, ABadLegacyQueueListFailsTheOpen)
 TEST_F(Queues, PackDefinitionsComeFromTheProfileOnce)
 {
     // One pack set "S1" with one include, as the stored form has it.
-    const QByteArray packs = QByteArray::fromHex("0001" "01000000" "0001" "000102" "5331" "03" "536574" "01000000"
-                                                 "000102" "4c31" "00" "00");
+    const QByteArray packs = QByteArray::fromHex("0001"
+                                                 "01000000"
+                                                 "0001"
+                                                 "000102"
+                                                 "5331"
+                                                 "03"
+                                                 "536574"
+                                                 "01000000"
+                                                 "000102"
+                                                 "4c31"
+                                                 "00"
+                                                 "00");
     ASSERT_TRUE(WriteProfileBinary(u"General", u"Packs", reinterpret_cast<const BYTE *>(packs.constData()),
                                    UINT(packs.size())));
     const auto setKeys = [&] {

@@ -188,10 +188,12 @@ TEST_F(Sales, AJobWithoutPackagesTakesTheDefaultsAndSavesThem)
     ASSERT_TRUE(store().OpenJob(path("bare.gqv"), 0));
     EXPECT_TRUE(store().GetPackages().HasPackage(CString("a")));
     ASSERT_TRUE(store().SaveJob());
-    const QString expected = RunPacksRecords("packages", QJsonObject{{"packages", QJsonArray{QJsonArray{"A", "Package A", 125000}}},
-                                                        {"products", QJsonArray{QJsonArray{"8x10", 30000}}},
-                                                        {"composite", QJsonValue()},
-                                                        {"traditional", QJsonValue()}})["hex"].toString();
+    const QString expected =
+        RunPacksRecords("packages", QJsonObject{{"packages", QJsonArray{QJsonArray{"A", "Package A", 125000}}},
+                                                {"products", QJsonArray{QJsonArray{"8x10", 30000}}},
+                                                {"composite", QJsonValue()},
+                                                {"traditional", QJsonValue()}})["hex"]
+            .toString();
     EXPECT_EQ(DecodeSales(path("bare.gqv"))["packages"].toString(), expected);
 
     saved(); // nothing

@@ -54,8 +54,14 @@ inline std::string HexOf(const CGraphicValue::Key &key)
     return QByteArray(reinterpret_cast<const char *>(key.data()), int(key.size())).toHex().toStdString();
 }
 
-inline std::string Text(const CString &s) { return s.toUtf8(); }
-inline std::string Text(const QJsonValue &v) { return v.toString().toStdString(); }
+inline std::string Text(const CString &s)
+{
+    return s.toUtf8();
+}
+inline std::string Text(const QJsonValue &v)
+{
+    return v.toString().toStdString();
+}
 
 // The size of a picture, "w x h"; "null" for none.
 std::string SizeOf(IBitmap *picture);

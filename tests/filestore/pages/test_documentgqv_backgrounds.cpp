@@ -14,7 +14,10 @@ namespace {
 
 using BackgroundsTest = PagesTest;
 
-QJsonObject storageOf(const QJsonObject &pages, const char *name) { return pages.value(name).toObject(); }
+QJsonObject storageOf(const QJsonObject &pages, const char *name)
+{
+    return pages.value(name).toObject();
+}
 
 std::vector<std::string> elementsOf(const QJsonObject &storage)
 {
@@ -73,8 +76,7 @@ TEST_F(BackgroundsTest, SamePictureIsStoredOnceUnderItsDigest)
     ASSERT_TRUE(store().SaveJob());
 
     const QJsonObject backgrounds = storageOf(decodePages(), "@Backgrounds");
-    EXPECT_EQ(elementsOf(backgrounds),
-              (std::vector<std::string>{"-B7", "-" + Text(key), "@Links", "@List"}));
+    EXPECT_EQ(elementsOf(backgrounds), (std::vector<std::string>{"-B7", "-" + Text(key), "@Links", "@List"}));
     const QJsonObject stream = backgrounds.value("-" + key.qstring()).toObject();
     expectPairedPictures(stream, "60x40");
     // The key is the digest of the picture's stored bytes, as Python's hashlib makes it.
@@ -146,7 +148,8 @@ TEST_F(BackgroundsTest, PictureFileBytesThatDoNotLoadAddNothing)
     const CString key = store().AddBackgroundWithSource(CString(), CString("file"), CString("/x/y.png"), png);
     EXPECT_EQ(key.GetLength(), 22);
     EXPECT_EQ(SizeOf(store().GetBackgroundFullImage(key).get()), "16x12");
-    EXPECT_TRUE(store().AddBackgroundWithSource(CString(), CString("junk"), CString(), QByteArray("not a picture")).IsEmpty());
+    EXPECT_TRUE(
+        store().AddBackgroundWithSource(CString(), CString("junk"), CString(), QByteArray("not a picture")).IsEmpty());
     EXPECT_EQ(store().GetBackgroundIds().size(), 1);
 }
 
@@ -186,7 +189,9 @@ TEST_F(MasksTest, ImagesWithTheSamePictureShareOneMask)
     expectPairedPictures(stream, "40x30");
     EXPECT_EQ(masks.value("@Links").toObject().value("pairs").toArray().size(), 2);
     // The key is the digest of the graphic stream of the picture: its head, then this paired stream.
-    const QByteArray head = QByteArray::fromHex("0001" "01000000" "ffffffff");
+    const QByteArray head = QByteArray::fromHex("0001"
+                                                "01000000"
+                                                "ffffffff");
     const QByteArray paired = [&] {
         const ComPtr<IStorage> storage = store().OpenStorage(store().Root(), CString("@Masks"), false);
         const ComPtr<IStream> s = store().OpenStream(storage.get(), CString("-") + key, false);

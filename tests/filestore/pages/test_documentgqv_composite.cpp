@@ -11,14 +11,13 @@ using CompositeTest = PagesTest;
 
 TEST_F(CompositeTest, CreatingRaisesTheSettersEventsInOrder)
 {
-    const CString page = store().CreateCompositePage({CString("Class"), CString("t")}, CItemsSet(true),
-                                                     CCompositeVersions());
+    const CString page =
+        store().CreateCompositePage({CString("Class"), CString("t")}, CItemsSet(true), CCompositeVersions());
     const std::string id = Text(page);
     EXPECT_EQ(pageEvents.names,
-              (std::vector<std::string>{"AddComposite:" + id, "CompositeChanged:" + id,
-                                        "CompositeNameChanged:" + id, "CompositeChanged:" + id,
-                                        "CompositeItemsChanged:" + id, "CompositeChanged:" + id,
-                                        "CompositeVersionsChanged:" + id}));
+              (std::vector<std::string>{"AddComposite:" + id, "CompositeChanged:" + id, "CompositeNameChanged:" + id,
+                                        "CompositeChanged:" + id, "CompositeItemsChanged:" + id,
+                                        "CompositeChanged:" + id, "CompositeVersionsChanged:" + id}));
     EXPECT_EQ(Text(store().GetCompositePageDescription(page).second), "t");
     EXPECT_TRUE(store().IsModified());
 }
@@ -57,7 +56,16 @@ TEST_F(CompositeTest, SubjectsOfAPage)
     };
     const Case cases[] = {
         {"every subject but one", {CString()}, {}, {}, {s2}, {}, {}, {s1, s3, s4}, {s4}, {}},
-        {"a folder and a subject", {f1, gone}, {s4, CString("unknown")}, {}, {}, {f1}, {s3}, {s1, s2, s4}, {s2, s4}, {s1, s2}},
+        {"a folder and a subject",
+         {f1, gone},
+         {s4, CString("unknown")},
+         {},
+         {},
+         {f1},
+         {s3},
+         {s1, s2, s4},
+         {s2, s4},
+         {s1, s2}},
         {"excluding a folder", {CString()}, {}, {f2, gone}, {}, {}, {s4}, {s1, s2, s4}, {s2, s4}, {s4}},
     };
     for (const Case &c : cases) {

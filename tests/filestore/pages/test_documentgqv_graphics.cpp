@@ -21,7 +21,10 @@ std::string identityOf(const CString &key, bool full)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
 }
 
-QJsonObject graphicsOf(const QJsonObject &pages) { return pages.value("@Graphics").toObject(); }
+QJsonObject graphicsOf(const QJsonObject &pages)
+{
+    return pages.value("@Graphics").toObject();
+}
 
 TEST_F(GraphicsTest, GraphicsWithoutFilesAreKeptWholeUnderTheirStreamDigest)
 {
@@ -79,7 +82,8 @@ TEST_F(GraphicsTest, AGraphicFromAFileKeepsOnlyItsDraft)
     QImage image(50, 40, QImage::Format_RGB888);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(file));
-    const CString key = store().AddGraphic(CGraphicValue(MakePicture(50, 40).get(), CGraphicValue::Key{}), CString("logo.png"));
+    const CString key =
+        store().AddGraphic(CGraphicValue(MakePicture(50, 40).get(), CGraphicValue::Key{}), CString("logo.png"));
     ASSERT_TRUE(store().SaveJob());
     const QJsonObject stream = graphicsOf(decodePages()).value("-" + key.qstring()).toObject();
     EXPECT_EQ(stream.value("pictures").toObject().value("full_length").toInt(), 0);
@@ -119,11 +123,15 @@ private:
 
 TEST_F(GraphicFilesTest, FoldersAreSearchedInOrder)
 {
-    GraphicFilePaths[0] = {CString(dir.filePath("absolute")), CString("@\\marked"), CString("./dotted"),
-                           CString("art@+"), CString("C:relative"), CString("//server")};
+    GraphicFilePaths[0] = {CString(dir.filePath("absolute")),
+                           CString("@\\marked"),
+                           CString("./dotted"),
+                           CString("art@+"),
+                           CString("C:relative"),
+                           CString("//server")};
     // Where the name is looked for, first to last.
-    const std::vector<QString> order = {"absolute/logo.png", "marked/logo.png", "dotted/logo.png",
-                                        "artpages/logo.png", "logo.png", "pages#graphics/logo.png",
+    const std::vector<QString> order = {"absolute/logo.png",    "marked/logo.png", "dotted/logo.png",
+                                        "artpages/logo.png",    "logo.png",        "pages#graphics/logo.png",
                                         "pages#images/logo.png"};
     for (const QString &relative : order)
         place(relative);

@@ -20,8 +20,8 @@ CGroupImages imagesOf(std::initializer_list<const char *> ids)
 TEST_F(GroupPagesTest, CreatingTakesTheFolderFromItsEarlierPage)
 {
     const CString folder = store().AddFolder(CString(), CString("Class 1"), CDetailsValues());
-    const CString first = store().CreateGroupPage(folder, {CString("A"), CString()}, CGroupVersions(),
-                                                  CGroupCopies(), CGroupImages());
+    const CString first =
+        store().CreateGroupPage(folder, {CString("A"), CString()}, CGroupVersions(), CGroupCopies(), CGroupImages());
     pageEvents.names.clear();
     const CString second = store().CreateGroupPage(folder, {CString("B"), CString("s")}, CGroupVersions(),
                                                    CGroupCopies(), imagesOf({"i1"}));
@@ -72,7 +72,8 @@ TEST_F(GroupPagesTest, NamesComeFromTheDescriptionOrTheFolder)
 
 TEST_F(GroupPagesTest, RemovingAnImageTakesEveryEntryOfItOut)
 {
-    const CString a = store().CreateGroupPage(CString(), {}, CGroupVersions(), CGroupCopies(), imagesOf({"x", "y", "x"}));
+    const CString a =
+        store().CreateGroupPage(CString(), {}, CGroupVersions(), CGroupCopies(), imagesOf({"x", "y", "x"}));
     const CString b = store().CreateGroupPage(CString(), {}, CGroupVersions(), CGroupCopies(), imagesOf({"x"}));
     const CString c = store().CreateGroupPage(CString(), {}, CGroupVersions(), CGroupCopies(), imagesOf({"y"}));
     pageEvents.names.clear();
@@ -90,8 +91,8 @@ TEST_F(GroupPagesTest, DeletingAFolderOrAnImageReachesItsPages)
 {
     const CString folder = store().AddFolder(CString(), CString("F"), CDetailsValues());
     const CString image = store().InsertImage(kIndividualImages, -1, ImageSource(MakePicture(8, 8).get()));
-    const CString page = store().CreateGroupPage(folder, {}, CGroupVersions(), CGroupCopies(),
-                                                 imagesOf({Text(image).c_str()}));
+    const CString page =
+        store().CreateGroupPage(folder, {}, CGroupVersions(), CGroupCopies(), imagesOf({Text(image).c_str()}));
     store().DeleteImage(image);
     EXPECT_EQ(store().GetGroupPageImages(page).GetCount(), 0);
     store().DeleteFolder(folder);

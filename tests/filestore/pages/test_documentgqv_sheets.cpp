@@ -26,8 +26,9 @@ public:
         else if (dynamic_cast<SheetNameChangedEvent *>(&e))
             names.push_back("SheetName");
         else if (auto *i = dynamic_cast<SheetItemsChangedEvent *>(&e))
-            names.push_back("SheetItems:" + (i->items->includedFolders.empty() ? std::string()
-                                                                                : i->items->includedFolders[0].toUtf8()));
+            names.push_back("SheetItems:" + (i->items->includedFolders.empty()
+                                                 ? std::string()
+                                                 : i->items->includedFolders[0].toUtf8()));
         return 0;
     }
     Names names;
@@ -70,8 +71,8 @@ TEST_F(Sheets, OperationsRaiseTheirEventsInOrder)
 {
     sheetEvents.names.clear();
     const CString first = addSheet("Proofs");
-    EXPECT_EQ(sheetEvents.names, (Names{"AddSheet", "SheetChanged", "SheetItems:" + home.toUtf8(), "SheetChanged",
-                                        "SheetChanged"}));
+    EXPECT_EQ(sheetEvents.names,
+              (Names{"AddSheet", "SheetChanged", "SheetItems:" + home.toUtf8(), "SheetChanged", "SheetChanged"}));
     EXPECT_TRUE(store().IsModified());
     const CString second = addSheet("Class");
     EXPECT_EQ(first.GetLength(), 22);
@@ -139,7 +140,8 @@ TEST_F(Sheets, TheSheetStorageIsWrittenEvenEmptyAndReadsBack)
     expected.Designs.Design.FormNoAcross = 3;
     expected.Settings.Sort = CItemsSort();
     EXPECT_EQ(DecodeSales(path("sheets.gqv"))["sheets"].toString(),
-              RunPacksRecords("sheetslist", QJsonObject{{"sheets", QJsonArray{SheetJson(sheet, expected)}}})["hex"].toString());
+              RunPacksRecords("sheetslist", QJsonObject{{"sheets", QJsonArray{SheetJson(sheet, expected)}}})["hex"]
+                  .toString());
     ASSERT_TRUE(store().ReopenJob(0));
     ASSERT_EQ(store().GetItemSheets(), IdList{sheet});
     EXPECT_EQ(store().GetItemSheetNames(sheet).description, CString("Proofs"));

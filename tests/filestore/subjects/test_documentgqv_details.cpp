@@ -10,16 +10,23 @@ namespace {
 
 using namespace gqvtest;
 
-QJsonArray noTags() { return QJsonArray{QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}}; }
+QJsonArray noTags()
+{
+    return QJsonArray{QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}};
+}
 
 // "@Attributes" of version 1 with the given job fields, other levels empty.
 QJsonArray attributesV1(const QJsonArray &jobFields = {})
 {
-    return QJsonArray{V("schema", 0x0100), V("fields", jobFields), V("fields", QJsonArray()), V("fields", QJsonArray()),
-                      V("fields", QJsonArray()), V("tags", noTags()), V("tags", noTags())};
+    return QJsonArray{V("schema", 0x0100),       V("fields", jobFields),    V("fields", QJsonArray()),
+                      V("fields", QJsonArray()), V("fields", QJsonArray()), V("tags", noTags()),
+                      V("tags", noTags())};
 }
 
-QJsonArray listOf(const char *kind, const QJsonArray &records) { return QJsonArray{V("schema", 0x0100), V(kind, records)}; }
+QJsonArray listOf(const char *kind, const QJsonArray &records)
+{
+    return QJsonArray{V("schema", 0x0100), V(kind, records)};
+}
 
 QJsonObject record(const char *id, const char *nameKey, const char *name)
 {
@@ -47,9 +54,18 @@ QJsonArray linkPairs(const QJsonObject &tree, const char *stream)
     return tree["streams"][QString::fromLatin1(stream)]["pairs"].toArray();
 }
 
-const QSet<QString> kAlwaysWritten{"@Attributes", "@File", "@Folders", "@Folders/@List", "@Subjects",
-                                   "@Subjects/@List", "@Subjects/@List_copy", "@Subjects/@List_2", "@Families",
-                                   "@Families/@Sets", "@Families/@List", "@Families/@Subjects#Atts"};
+const QSet<QString> kAlwaysWritten{"@Attributes",
+                                   "@File",
+                                   "@Folders",
+                                   "@Folders/@List",
+                                   "@Subjects",
+                                   "@Subjects/@List",
+                                   "@Subjects/@List_copy",
+                                   "@Subjects/@List_2",
+                                   "@Families",
+                                   "@Families/@Sets",
+                                   "@Families/@List",
+                                   "@Families/@Subjects#Atts"};
 
 class DetailsTree : public StoreTest {
 protected:
@@ -99,15 +115,23 @@ TEST_F(DetailsTree, AttributesAndFileVersionsFollowWhatTheJobHolds)
         {"nothing", [](CTheDocumentGQV &) {}, 1, 1},
         {"image tags", [&](CTheDocumentGQV &s) { s.SetImageDetailTags(someTags); }, 2, 1},
         {"family fields", [&](CTheDocumentGQV &s) { s.SetFamilyDetailFields(familyFields); }, 3, 1},
-        {"family tags and image tags", [&](CTheDocumentGQV &s) {
+        {"family tags and image tags",
+         [&](CTheDocumentGQV &s) {
              s.SetFamilyDetailTags(someTags);
              s.SetImageDetailTags(someTags);
-         }, 3, 1},
-        {"job tags", [](CTheDocumentGQV &s) { s.SetJobTags(TagSet{CString("b"), CString("a")}); }, 1, 2},
-        {"job tags emptied", [](CTheDocumentGQV &s) {
+         },
+         3, 1},
+        {"job tags",
+         [](CTheDocumentGQV &s) {
+             s.SetJobTags(TagSet{CString("b"), CString("a")});
+         },
+         1, 2},
+        {"job tags emptied",
+         [](CTheDocumentGQV &s) {
              s.SetJobTags(TagSet{CString("a")});
              s.SetJobTags(TagSet());
-         }, 1, 1},
+         },
+         1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,8 +193,9 @@ TEST_F(DetailsTree, FoldersAndTheirTreeAreWrittenAndAnEmptiedTableIsRewritten)
 TEST_F(DetailsTree, SubjectListCopiesEqualTheList)
 {
     const CString file = path("subjects.gqv");
-    openBuilt(file, {{"@Attributes", attributesV1()},
-                     {"@Subjects/@List", listOf("items", {record("s1", "label", "Ann"), record("s2", "label", "Ben")})}});
+    openBuilt(file,
+              {{"@Attributes", attributesV1()},
+               {"@Subjects/@List", listOf("items", {record("s1", "label", "Ann"), record("s2", "label", "Ben")})}});
     store().SetJobTags(TagSet{CString("mark")}); // something to save
     ASSERT_TRUE(store().SaveJob());
     const QJsonObject streams = DecodeDetails(file.qstring())["streams"].toObject();
@@ -238,13 +263,14 @@ TEST_F(DetailsTree, DanglingLinksAreDroppedOnOpen)
     EXPECT_TRUE(s.familyHomes.IsEmpty());
     EXPECT_EQ(s.familyMembers.GetB(CString("fam1")), std::vector<CString>{CString("s1")});
     EXPECT_EQ(s.familySetLinks.Get(CString("fam2")), CString("set1"));
-    EXPECT_TRUE(s.familySetLinks.Contains(CString("fam1"))); // no set: linked to ""
+    EXPECT_TRUE(s.familySetLinks.Contains(CString("fam1")));      // no set: linked to ""
     EXPECT_EQ(store().GetFolderParent(CString("f2")), CString()); // rooted
     EXPECT_EQ(store().GetTopLevelFolders(), (IdList{CString("f1"), CString("f2")}));
 
     ASSERT_TRUE(store().SaveJob());
     const QJsonObject saved = DecodeDetails(file.qstring());
-    EXPECT_EQ(linkPairs(saved, "@Folders/@Links#Subjects"), (QJsonArray{QJsonArray{"s1", "f1"}, QJsonArray{"s1", "f2"}}));
+    EXPECT_EQ(linkPairs(saved, "@Folders/@Links#Subjects"),
+              (QJsonArray{QJsonArray{"s1", "f1"}, QJsonArray{"s1", "f2"}}));
     EXPECT_EQ(linkPairs(saved, "@Folders/@Links#SubjectsHome"), (QJsonArray{QJsonArray{"s1", "f1"}}));
     EXPECT_EQ(saved["streams"]["@Folders/@Links#FamiliesHome"]["count"].toInt(), 0);
     EXPECT_EQ(linkPairs(saved, "@Families/@Links#Folders"), (QJsonArray{QJsonArray{"fam2", "set1"}}));
@@ -341,11 +367,12 @@ TEST_F(DetailsTree, RecordsSharingAnIdAreToldOnceAfterTheOpen)
 TEST_F(DetailsTree, ATreeCycleIsCutSoThatEveryParentWalkEnds)
 {
     const CString file = path("cycle.gqv");
-    openBuilt(file, {{"@Attributes", attributesV1()},
-                     {"@Folders/@List", listOf("folders", {record("a", "name", "A"), record("b", "name", "B"),
-                                                           record("c", "name", "C"), record("d", "name", "D")})},
-                     {"@Folders/@Links", QJsonArray{V("schema", 0x0100),
-                                                    V("links", pairs({{"a", "b"}, {"b", "c"}, {"c", "a"}, {"d", "c"}}))}}});
+    openBuilt(file,
+              {{"@Attributes", attributesV1()},
+               {"@Folders/@List", listOf("folders", {record("a", "name", "A"), record("b", "name", "B"),
+                                                     record("c", "name", "C"), record("d", "name", "D")})},
+               {"@Folders/@Links",
+                QJsonArray{V("schema", 0x0100), V("links", pairs({{"a", "b"}, {"b", "c"}, {"c", "a"}, {"d", "c"}}))}}});
     EXPECT_EQ(store().GetTopLevelFolders(), IdList{CString("a")});
     EXPECT_EQ(store().GetFolderParent(CString("c")), CString("a"));
     EXPECT_TRUE(store().IsFolderInside(CString("d"), CString("a")));
@@ -364,14 +391,19 @@ TEST_F(DetailsTree, UnknownVersionsRefuseTheFile)
     const Case cases[] = {
         {"attributes version 4", {{"@Attributes", QJsonArray{V("schema", 0x0400)}}}},
         {"file version 3",
-         {{"@Attributes", attributesV1()}, {"@File", QJsonArray{V("schema", 0x0300)}}, {"@Folders/@List", listOf("folders", {})}}},
-        {"folder list store word 2", {{"@Attributes", attributesV1()}, {"@Folders/@List", QJsonArray{V("schema", 0x0200)}}}},
+         {{"@Attributes", attributesV1()},
+          {"@File", QJsonArray{V("schema", 0x0300)}},
+          {"@Folders/@List", listOf("folders", {})}}},
+        {"folder list store word 2",
+         {{"@Attributes", attributesV1()}, {"@Folders/@List", QJsonArray{V("schema", 0x0200)}}}},
         {"link stream store word 2",
          {{"@Attributes", attributesV1()},
           {"@Folders/@List", listOf("folders", {record("f1", "name", "Hall")})},
           {"@Folders/@Links", QJsonArray{V("schema", 0x0200), V("links", pairs({{"f1", ""}}))}}}},
-        {"subject list store word 2", {{"@Attributes", attributesV1()}, {"@Subjects/@List", QJsonArray{V("schema", 0x0200)}}}},
-        {"family sets store word 0", {{"@Attributes", attributesV1()}, {"@Families/@Sets", QJsonArray{V("schema", 0)}}}},
+        {"subject list store word 2",
+         {{"@Attributes", attributesV1()}, {"@Subjects/@List", QJsonArray{V("schema", 0x0200)}}}},
+        {"family sets store word 0",
+         {{"@Attributes", attributesV1()}, {"@Families/@Sets", QJsonArray{V("schema", 0)}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,30 +433,32 @@ TEST_F(DetailsTree, WithoutDetailsOrFoldersNothingOfThemIsRead)
 
     // "@File" is read only beside "@Folders".
     openBuilt(file, {{"@Attributes", attributesV1()},
-                     {"@File", QJsonArray{V("schema", 0x0200), V("values", QJsonObject()), V("details", 0), V("string", "x")}}});
+                     {"@File",
+                      QJsonArray{V("schema", 0x0200), V("values", QJsonObject()), V("details", 0), V("string", "x")}}});
     EXPECT_TRUE(store().GetJobTags().empty());
 }
 
 TEST_F(DetailsTree, SaveCloseAndReopenKeepsTheStructure)
 {
     const CString built = path("built.gqv"), copy = path("copy.gqv");
-    openBuilt(built, {{"@Attributes", attributesV1()},
-                      {"@Folders/@List", listOf("folders", {record("f1", "name", "Hall")})},
-                      {"@Folders/@Links#SubjectsRelationships",
-                       QJsonArray{V("schema", 0x0100), V("schema", 0x0100), V("dword", 1), V("id", "f1"), V("dword", 1),
-                                  V("id", "s1"), V("string", "teacher")}},
-                      {"@Folders/@Links#Subjects", QJsonArray{V("schema", 0x0100), V("links", pairs({{"f1", "s1"}}))}},
-                      {"@Folders/@Links#ImagesFolder", QJsonArray{V("schema", 0x0100), V("links", pairs({{"img", "f1"}}))}},
-                      {"@Folders/@Links#FolderImage", QJsonArray{V("schema", 0x0100), V("links", pairs({{"f1", "img"}}))}},
-                      {"@Folders/@Links#Groups", QJsonArray{V("schema", 0x0100), V("links", pairs({{"g1", "f1"}}))}},
-                      {"@Folders/@Links#Composites", QJsonArray{V("schema", 0x0100), V("links", pairs({{"c1", "f1"}}))}},
-                      {"@Subjects/@List", listOf("items", {record("s1", "label", "Ann")})},
-                      {"@Families/@Sets", QJsonArray{V("schema", 0x0100), V("schema", 0x0100), V("dword", 1), V("schema", 0x0100),
-                                                     V("id", "set1"), V("string", "School"), V("string", "K1"),
-                                                     V("string", ""), V("dword", 0)}},
-                      {"@Families/@List", listOf("families", {record("fam1", "name", "Brown")})},
-                      {"@Families/@Links#Folders", QJsonArray{V("schema", 0x0100), V("links", pairs({{"fam1", "set1"}}))}},
-                      {"@Families/@Links#Subjects", QJsonArray{V("schema", 0x0100), V("links", pairs({{"fam1", "s1"}}))}}});
+    openBuilt(built,
+              {{"@Attributes", attributesV1()},
+               {"@Folders/@List", listOf("folders", {record("f1", "name", "Hall")})},
+               {"@Folders/@Links#SubjectsRelationships",
+                QJsonArray{V("schema", 0x0100), V("schema", 0x0100), V("dword", 1), V("id", "f1"), V("dword", 1),
+                           V("id", "s1"), V("string", "teacher")}},
+               {"@Folders/@Links#Subjects", QJsonArray{V("schema", 0x0100), V("links", pairs({{"f1", "s1"}}))}},
+               {"@Folders/@Links#ImagesFolder", QJsonArray{V("schema", 0x0100), V("links", pairs({{"img", "f1"}}))}},
+               {"@Folders/@Links#FolderImage", QJsonArray{V("schema", 0x0100), V("links", pairs({{"f1", "img"}}))}},
+               {"@Folders/@Links#Groups", QJsonArray{V("schema", 0x0100), V("links", pairs({{"g1", "f1"}}))}},
+               {"@Folders/@Links#Composites", QJsonArray{V("schema", 0x0100), V("links", pairs({{"c1", "f1"}}))}},
+               {"@Subjects/@List", listOf("items", {record("s1", "label", "Ann")})},
+               {"@Families/@Sets",
+                QJsonArray{V("schema", 0x0100), V("schema", 0x0100), V("dword", 1), V("schema", 0x0100),
+                           V("id", "set1"), V("string", "School"), V("string", "K1"), V("string", ""), V("dword", 0)}},
+               {"@Families/@List", listOf("families", {record("fam1", "name", "Brown")})},
+               {"@Families/@Links#Folders", QJsonArray{V("schema", 0x0100), V("links", pairs({{"fam1", "set1"}}))}},
+               {"@Families/@Links#Subjects", QJsonArray{V("schema", 0x0100), V("links", pairs({{"fam1", "s1"}}))}}});
     CDetailsField field;
     field.name = CString("Colour");
     CDetailsFields fields;
@@ -435,16 +469,23 @@ TEST_F(DetailsTree, SaveCloseAndReopenKeepsTheStructure)
     store().SetItemDetailTags(tags);
     store().SetJobDetailValue(CString("j"), Variant(int32_t(5)));
     store().SetJobTags(TagSet{CString("one"), CString("two")});
-    const CString child = store().AddFolder(CString("f1"), CString("Child"), CDetailsValues().With(CString("k"), Variant(2.5)));
+    const CString child =
+        store().AddFolder(CString("f1"), CString("Child"), CDetailsValues().With(CString("k"), Variant(2.5)));
     store().EnsureFolderKey(child);
     store().SetFolderTags(child, TagSet{CString("t")});
     ASSERT_TRUE(store().SaveJob());
     ASSERT_TRUE(store().SaveCopyToFile(copy));
 
     const QJsonObject tree = DecodeDetails(built.qstring());
-    const QSet<QString> links{"@Folders/@Links", "@Folders/@Links#SubjectsRelationships", "@Folders/@Links#Subjects",
-                              "@Folders/@Links#ImagesFolder", "@Folders/@Links#FolderImage", "@Folders/@Links#Groups",
-                              "@Folders/@Links#Composites", "@Families/@Links#Folders", "@Families/@Links#Subjects"};
+    const QSet<QString> links{"@Folders/@Links",
+                              "@Folders/@Links#SubjectsRelationships",
+                              "@Folders/@Links#Subjects",
+                              "@Folders/@Links#ImagesFolder",
+                              "@Folders/@Links#FolderImage",
+                              "@Folders/@Links#Groups",
+                              "@Folders/@Links#Composites",
+                              "@Families/@Links#Folders",
+                              "@Families/@Links#Subjects"};
     // The match table built at the open (the file had none) is saved with the job.
     const QSet<QString> match{"@Match", "@Match/@Table"};
     EXPECT_EQ(elementNames(tree), kAlwaysWritten + links + match);

@@ -10,9 +10,15 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text) { return text.toUtf8(); }
+std::string s(const CString &text)
+{
+    return text.toUtf8();
+}
 
-CDetailsValues codeOf(const char *code) { return CDetailsValues().With(CString("code"), Variant(CString(code))); }
+CDetailsValues codeOf(const char *code)
+{
+    return CDetailsValues().With(CString("code"), Variant(CString(code)));
+}
 
 FamilyRecord familyRecord(const char *id, const char *name)
 {
@@ -113,35 +119,76 @@ TEST_F(Families, ChangesRaiseTheirEventsInOrder)
         bool modified;
     };
     const Case cases[] = {
-        {"set renamed", [&](CTheDocumentGQV &st) { st.RenameFamilySet(school, CString("College")); },
-         {"RenameFamilySet:" + set}, true},
+        {"set renamed",
+         [&](CTheDocumentGQV &st) { st.RenameFamilySet(school, CString("College")); },
+         {"RenameFamilySet:" + set},
+         true},
         {"set key", [&](CTheDocumentGQV &st) { st.SetFamilySetKey(school); }, {}, true},
-        {"to a folder", [&](CTheDocumentGQV &st) { st.AddFamilyToFolder(brown, other); },
-         {"FamilyAddFolder:" + b + ":" + o, "FamilyFolder:" + b + ":" + o, "Family", "Folder"}, true},
-        {"out of a folder", [&](CTheDocumentGQV &st) { st.RemoveFamilyFromFolder(brown, other); },
-         {"FamilyRemoveFolder:" + b + ":" + o, "FamilyFolder:" + b + ":" + o, "Family", "Folder"}, true},
+        {"to a folder",
+         [&](CTheDocumentGQV &st) { st.AddFamilyToFolder(brown, other); },
+         {"FamilyAddFolder:" + b + ":" + o, "FamilyFolder:" + b + ":" + o, "Family", "Folder"},
+         true},
+        {"out of a folder",
+         [&](CTheDocumentGQV &st) { st.RemoveFamilyFromFolder(brown, other); },
+         {"FamilyRemoveFolder:" + b + ":" + o, "FamilyFolder:" + b + ":" + o, "Family", "Folder"},
+         true},
         {"to folder \"\"", [&](CTheDocumentGQV &st) { st.AddFamilyToFolder(brown, CString()); }, {}, false},
         {"out of folder \"\"", [&](CTheDocumentGQV &st) { st.RemoveFamilyFromFolder(brown, CString()); }, {}, false},
-        {"home", [&](CTheDocumentGQV &st) { st.SetFamilyHomeFolder(brown, other); }, {"FamilyFolder:" + b + ":" + o}, true},
-        {"no home", [&](CTheDocumentGQV &st) { st.SetFamilyHomeFolder(brown, CString()); }, {"FamilyFolder:" + b + ":"}, true},
-        {"to no set", [&](CTheDocumentGQV &st) { st.SetFamilySet(brown, CString()); },
-         {"MoveFamily:" + b + ":" + set + ":", "Family"}, true},
+        {"home",
+         [&](CTheDocumentGQV &st) { st.SetFamilyHomeFolder(brown, other); },
+         {"FamilyFolder:" + b + ":" + o},
+         true},
+        {"no home",
+         [&](CTheDocumentGQV &st) { st.SetFamilyHomeFolder(brown, CString()); },
+         {"FamilyFolder:" + b + ":"},
+         true},
+        {"to no set",
+         [&](CTheDocumentGQV &st) { st.SetFamilySet(brown, CString()); },
+         {"MoveFamily:" + b + ":" + set + ":", "Family"},
+         true},
         {"to its current set", [&](CTheDocumentGQV &st) { st.SetFamilySet(brown, CString()); }, {}, false},
-        {"name", [&](CTheDocumentGQV &st) { st.SetFamilyName(brown, CString("Browne")); }, {"RenameFamily:" + b, "Family"}, true},
-        {"given key", [&](CTheDocumentGQV &st) { st.AssignFamilyKey(brown, CString("K")); }, {"ChangeFamily:" + b, "Family"}, true},
+        {"name",
+         [&](CTheDocumentGQV &st) { st.SetFamilyName(brown, CString("Browne")); },
+         {"RenameFamily:" + b, "Family"},
+         true},
+        {"given key",
+         [&](CTheDocumentGQV &st) { st.AssignFamilyKey(brown, CString("K")); },
+         {"ChangeFamily:" + b, "Family"},
+         true},
         {"new key", [&](CTheDocumentGQV &st) { st.SetFamilyKey(brown); }, {"ChangeFamily:" + b}, true},
         {"key ensured when it has one", [&](CTheDocumentGQV &st) { st.EnsureFamilyKey(brown); }, {}, false},
-        {"label", [&](CTheDocumentGQV &st) { st.SetFamilyLabel(brown, CString("L")); }, {"ChangeFamily:" + b, "Family"}, true},
-        {"details", [&](CTheDocumentGQV &st) { st.SetFamilyDetails(brown, codeOf("F2")); }, {"ChangeFamily:" + b}, true},
-        {"detail value", [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(brown, CString("code"), Variant(CString("F3"))); },
-         {"ChangeFamily:" + b}, true},
+        {"label",
+         [&](CTheDocumentGQV &st) { st.SetFamilyLabel(brown, CString("L")); },
+         {"ChangeFamily:" + b, "Family"},
+         true},
+        {"details",
+         [&](CTheDocumentGQV &st) { st.SetFamilyDetails(brown, codeOf("F2")); },
+         {"ChangeFamily:" + b},
+         true},
+        {"detail value",
+         [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(brown, CString("code"), Variant(CString("F3"))); },
+         {"ChangeFamily:" + b},
+         true},
         {"equal detail value",
-         [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(brown, CString("code"), Variant(CString("F3"))); }, {}, false},
-        {"tags", [&](CTheDocumentGQV &st) { st.SetFamilyTags(brown, TagSet{CString("a")}); }, {"FamilyTags:" + b, "Family"}, true},
-        {"member added", [&](CTheDocumentGQV &st) { st.AddFamilyMember(brown, ann); }, {"FamilyItems:" + b, "Family"}, true},
-        {"member attributes", [&](CTheDocumentGQV &st) { st.SetFamilyMemberOrder(brown, ann, attribute("1", true)); },
-         {"FamilyItems:" + b, "Family"}, true},
-        {"member removed", [&](CTheDocumentGQV &st) { st.RemoveFamilyMember(brown, ann); }, {"FamilyItems:" + b, "Family"}, true},
+         [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(brown, CString("code"), Variant(CString("F3"))); },
+         {},
+         false},
+        {"tags",
+         [&](CTheDocumentGQV &st) { st.SetFamilyTags(brown, TagSet{CString("a")}); },
+         {"FamilyTags:" + b, "Family"},
+         true},
+        {"member added",
+         [&](CTheDocumentGQV &st) { st.AddFamilyMember(brown, ann); },
+         {"FamilyItems:" + b, "Family"},
+         true},
+        {"member attributes",
+         [&](CTheDocumentGQV &st) { st.SetFamilyMemberOrder(brown, ann, attribute("1", true)); },
+         {"FamilyItems:" + b, "Family"},
+         true},
+        {"member removed",
+         [&](CTheDocumentGQV &st) { st.RemoveFamilyMember(brown, ann); },
+         {"FamilyItems:" + b, "Family"},
+         true},
         {"family deleted", [&](CTheDocumentGQV &st) { st.DeleteFamily(brown); }, {"RemoveFamily:" + b, "Family"}, true},
         {"set deleted", [&](CTheDocumentGQV &st) { st.DeleteFamilySet(school); }, {"RemoveFamilySet:" + set}, true},
         {"set inserted",
@@ -150,9 +197,12 @@ TEST_F(Families, ChangesRaiseTheirEventsInOrder)
              copied.id = CString("set7");
              st.InsertFamilySet(copied);
          },
-         {"AddFamilySet:set7"}, true},
-        {"family inserted", [&](CTheDocumentGQV &st) { st.InsertFamily(familyRecord("fam7", "Grey"), CString("set7"), home); },
-         {"AddFamily:fam7", "Family"}, true},
+         {"AddFamilySet:set7"},
+         true},
+        {"family inserted",
+         [&](CTheDocumentGQV &st) { st.InsertFamily(familyRecord("fam7", "Grey"), CString("set7"), home); },
+         {"AddFamily:fam7", "Family"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,17 +234,20 @@ TEST_F(Families, UnknownFamiliesAndSetsAreRefusedWithNothingChanged)
         {"key", [&](CTheDocumentGQV &st) { st.SetFamilyKey(unknown); }},
         {"ensured key", [&](CTheDocumentGQV &st) { st.EnsureFamilyKey(unknown); }},
         {"label", [&](CTheDocumentGQV &st) { st.SetFamilyLabel(unknown, CString("x")); }},
-        {"detail value", [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(unknown, CString("code"), Variant(CString("x"))); }},
+        {"detail value",
+         [&](CTheDocumentGQV &st) { st.SetFamilyDetailValue(unknown, CString("code"), Variant(CString("x"))); }},
         {"tags", [&](CTheDocumentGQV &st) { st.SetFamilyTags(unknown, TagSet{CString("x")}); }},
         {"member", [&](CTheDocumentGQV &st) { st.AddFamilyMember(unknown, ann); }},
         {"member attributes", [&](CTheDocumentGQV &st) { st.SetFamilyMemberOrder(unknown, ann, attribute("", true)); }},
-        {"a held family id inserted again", [&](CTheDocumentGQV &st) { st.InsertFamily(st.GetFamily(brown), school, home); }},
+        {"a held family id inserted again",
+         [&](CTheDocumentGQV &st) { st.InsertFamily(st.GetFamily(brown), school, home); }},
         {"set deleted", [&](CTheDocumentGQV &st) { st.DeleteFamilySet(unknown); }},
         {"set renamed", [&](CTheDocumentGQV &st) { st.RenameFamilySet(unknown, CString("x")); }},
         {"set key", [&](CTheDocumentGQV &st) { st.SetFamilySetKey(unknown); }},
         {"set record", [&](CTheDocumentGQV &st) { st.GetFamilySetRecord(unknown); }},
         {"empty set id", [&](CTheDocumentGQV &st) { st.GetFamilySetName(CString()); }},
-        {"a held set id inserted again", [&](CTheDocumentGQV &st) { st.InsertFamilySet(st.GetFamilySetRecord(school)); }},
+        {"a held set id inserted again",
+         [&](CTheDocumentGQV &st) { st.InsertFamilySet(st.GetFamilySetRecord(school)); }},
     };
     const CString setName = store().GetFamilySetName(school);
     for (const Case &c : cases) {
@@ -255,8 +308,11 @@ TEST_F(Families, FamiliesOfASubjectInASetAreOrderedByNameAndIdOrdinally)
         const char *id, *name;
         CString set;
     };
-    const Family families[] = {{"3", "Brown", school}, {"12", "Brown", school}, {"9", "Adams", school},
-                               {"4", "Aaron", CString()}, {"5", "Zed", CString("other set")}};
+    const Family families[] = {{"3", "Brown", school},
+                               {"12", "Brown", school},
+                               {"9", "Adams", school},
+                               {"4", "Aaron", CString()},
+                               {"5", "Zed", CString("other set")}};
     for (const Family &f : families) {
         store().InsertFamily(familyRecord(f.id, f.name), f.set, CString());
         store().AddFamilyMember(CString(f.id), ann);

@@ -135,8 +135,10 @@ TEST_F(DetailFields, TheSheetRaisesAnEventPerChangedLevelThenTheSummaries)
     const Case cases[] = {
         {"cancelled", nullptr, {}, false},
         {"no change", [](DetailLevels &) {}, {}, false},
-        {"image tags only", [&](DetailLevels &l) { l.imageTags = tags; },
-         {"DetailImagesTagsChanged", "DetailTagsChanged"}, true},
+        {"image tags only",
+         [&](DetailLevels &l) { l.imageTags = tags; },
+         {"DetailImagesTagsChanged", "DetailTagsChanged"},
+         true},
         {"folder and family fields, subject tags",
          [&](DetailLevels &l) {
              l.familyFields = fieldsOf({fieldNamed("Pets")});
@@ -148,9 +150,9 @@ TEST_F(DetailFields, TheSheetRaisesAnEventPerChangedLevelThenTheSummaries)
          true},
         {"every level",
          [&](DetailLevels &l) {
-             for (CDetailsFields DetailLevels::*f : {&DetailLevels::fileFields, &DetailLevels::folderFields,
-                                                     &DetailLevels::itemFields, &DetailLevels::familyFields,
-                                                     &DetailLevels::imageFields})
+             for (CDetailsFields DetailLevels::*f :
+                  {&DetailLevels::fileFields, &DetailLevels::folderFields, &DetailLevels::itemFields,
+                   &DetailLevels::familyFields, &DetailLevels::imageFields})
                  l.*f = fieldsOf({fieldNamed("Every", "every")});
              CDetailsTags other;
              other.entries[3].text = CString("x");

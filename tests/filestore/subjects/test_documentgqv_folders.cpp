@@ -7,7 +7,10 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text) { return text.toUtf8(); }
+std::string s(const CString &text)
+{
+    return text.toUtf8();
+}
 
 class Folders : public StoreTest {
 protected:
@@ -28,7 +31,8 @@ TEST_F(Folders, AddFolderMakesARootOrChildFolderWithAFreshId)
 {
     EXPECT_EQ(a.GetLength(), 22);
     EXPECT_NE(a, b);
-    const CString d = store().AddFolder(CString(), CString("D"), CDetailsValues().With(CString("f"), Variant(int32_t(1))));
+    const CString d =
+        store().AddFolder(CString(), CString("D"), CDetailsValues().With(CString("f"), Variant(int32_t(1))));
     EXPECT_EQ(events.names, (Names{"AddFolder:" + s(d), "Folder"}));
     EXPECT_TRUE(store().IsModified());
     EXPECT_EQ(store().GetTopLevelFolders(), (IdList{a, d}));
@@ -52,26 +56,50 @@ TEST_F(Folders, ChangesRaiseTheirEventsInOrderAndMarkTheJobModified)
     };
     const Case cases[] = {
         {"rename", [&](CTheDocumentGQV &st) { st.SetFolderName(b, CString("Bee")); },
-         [&] { return Names{"RenameFolder:" + s(b), "Folder"}; }, true},
+         [&] {
+             return Names{"RenameFolder:" + s(b), "Folder"};
+         },
+         true},
         {"assign key", [&](CTheDocumentGQV &st) { st.AssignFolderKey(b, CString("KEY")); },
-         [&] { return Names{"ChangeFolder:" + s(b), "Folder"}; }, true},
+         [&] {
+             return Names{"ChangeFolder:" + s(b), "Folder"};
+         },
+         true},
         {"details", [&](CTheDocumentGQV &st) { st.SetFolderDetails(b, CDetailsValues()); },
          [&] { return Names{"FolderChanged:" + s(b)}; }, true},
         {"detail value", [&](CTheDocumentGQV &st) { st.SetFolderDetailValue(b, CString("f"), Variant(CString("x"))); },
          [&] { return Names{"FolderChanged:" + s(b)}; }, true},
         {"tags", [&](CTheDocumentGQV &st) { st.SetFolderTags(b, TagSet{CString("t")}); },
-         [&] { return Names{"FolderTags:" + s(b), "Folder"}; }, true},
+         [&] {
+             return Names{"FolderTags:" + s(b), "Folder"};
+         },
+         true},
         {"exclude online", [&](CTheDocumentGQV &st) { st.SetFolderExcludeOnline(b, 1); },
-         [&] { return Names{"FolderChanged:" + s(b), "Folder"}; }, true},
-        {"new key", [&](CTheDocumentGQV &st) { st.SetFolderKey(b); }, [&] { return Names{"FolderChanged:" + s(b)}; }, true},
+         [&] {
+             return Names{"FolderChanged:" + s(b), "Folder"};
+         },
+         true},
+        {"new key", [&](CTheDocumentGQV &st) { st.SetFolderKey(b); }, [&] { return Names{"FolderChanged:" + s(b)}; },
+         true},
         {"move", [&](CTheDocumentGQV &st) { st.SetFolderParent(c, a); },
-         [&] { return Names{"MoveFolder:" + s(c) + ":" + s(b) + ":" + s(a), "Folder"}; }, true},
+         [&] {
+             return Names{"MoveFolder:" + s(c) + ":" + s(b) + ":" + s(a), "Folder"};
+         },
+         true},
         {"move to the root", [&](CTheDocumentGQV &st) { st.SetFolderParent(b, CString()); },
-         [&] { return Names{"MoveFolder:" + s(b) + ":" + s(a) + ":", "Folder"}; }, true},
+         [&] {
+             return Names{"MoveFolder:" + s(b) + ":" + s(a) + ":", "Folder"};
+         },
+         true},
         {"move to its parent", [&](CTheDocumentGQV &st) { st.SetFolderParent(c, a); }, [] { return Names{}; }, false},
-        {"equal detail value", [&](CTheDocumentGQV &st) { st.SetFolderDetailValue(b, CString("f"), Variant(CString("x"))); },
+        {"equal detail value",
+         [&](CTheDocumentGQV &st) { st.SetFolderDetailValue(b, CString("f"), Variant(CString("x"))); },
          [] { return Names{}; }, false},
-        {"delete", [&](CTheDocumentGQV &st) { st.DeleteFolder(c); }, [&] { return Names{"RemoveFolder:" + s(c), "Folder"}; }, true},
+        {"delete", [&](CTheDocumentGQV &st) { st.DeleteFolder(c); },
+         [&] {
+             return Names{"RemoveFolder:" + s(c), "Folder"};
+         },
+         true},
     };
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -97,7 +125,8 @@ TEST_F(Folders, UnknownIdsAndCyclesAreRefusedWithNothingChanged)
         {"key", [&](CTheDocumentGQV &st) { st.EnsureFolderKey(unknown); }},
         {"new key", [&](CTheDocumentGQV &st) { st.SetFolderKey(unknown); }},
         {"tags", [&](CTheDocumentGQV &st) { st.SetFolderTags(unknown, TagSet()); }},
-        {"detail value", [&](CTheDocumentGQV &st) { st.SetFolderDetailValue(unknown, CString("f"), Variant(int32_t(1))); }},
+        {"detail value",
+         [&](CTheDocumentGQV &st) { st.SetFolderDetailValue(unknown, CString("f"), Variant(int32_t(1))); }},
         {"record", [&](CTheDocumentGQV &st) { st.GetFolderRecord(unknown); }},
         {"move unknown", [&](CTheDocumentGQV &st) { st.SetFolderParent(unknown, a); }},
         {"move under unknown", [&](CTheDocumentGQV &st) { st.SetFolderParent(c, unknown); }},
@@ -132,9 +161,14 @@ TEST_F(Folders, CanSetFolderParentRefusesItselfItsSubtreeAndItsParent)
         const char *what;
         CString folder, parent;
         bool can;
-    } const cases[] = {{"itself", a, a, false},       {"its child", a, b, false}, {"its grandchild", a, c, false},
-                       {"its parent", c, b, false},   {"the root", b, CString(), true}, {"higher up", c, a, true},
-                       {"root to root", a, CString(), false}, {"unknown", CString("x"), a, false}};
+    } const cases[] = {{"itself", a, a, false},
+                       {"its child", a, b, false},
+                       {"its grandchild", a, c, false},
+                       {"its parent", c, b, false},
+                       {"the root", b, CString(), true},
+                       {"higher up", c, a, true},
+                       {"root to root", a, CString(), false},
+                       {"unknown", CString("x"), a, false}};
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.what);
         EXPECT_EQ(store().CanSetFolderParent(cs.folder, cs.parent), cs.can);
@@ -208,13 +242,17 @@ TEST_F(Folders, DeletingAHomeFolderKeepsItsSubjectsWithoutAHome)
     const CString file = path("homes.gqv");
     QJsonObject streams{{"@Header", HeaderStream()}};
     const QJsonArray noTags{QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}, QJsonArray{0, ""}};
-    streams["@Details/@Attributes"] = QJsonArray{V("schema", 0x0100), V("fields", QJsonArray()), V("fields", QJsonArray()),
-                                                 V("fields", QJsonArray()), V("fields", QJsonArray()), V("tags", noTags),
-                                                 V("tags", noTags)};
-    streams["@Details/@Folders/@List"] = QJsonArray{V("schema", 0x0100), V("folders", QJsonArray{QJsonObject{{"id", "f1"}, {"name", "Hall"}}})};
-    streams["@Details/@Folders/@Links#SubjectsHome"] = QJsonArray{V("schema", 0x0100), V("links", QJsonArray{QJsonArray{"s1", "f1"}})};
-    streams["@Details/@Folders/@Links#Subjects"] = QJsonArray{V("schema", 0x0100), V("links", QJsonArray{QJsonArray{"f1", "s1"}})};
-    streams["@Details/@Subjects/@List"] = QJsonArray{V("schema", 0x0100), V("items", QJsonArray{QJsonObject{{"id", "s1"}, {"label", "Ann"}}})};
+    streams["@Details/@Attributes"] = QJsonArray{
+        V("schema", 0x0100),       V("fields", QJsonArray()), V("fields", QJsonArray()), V("fields", QJsonArray()),
+        V("fields", QJsonArray()), V("tags", noTags),         V("tags", noTags)};
+    streams["@Details/@Folders/@List"] =
+        QJsonArray{V("schema", 0x0100), V("folders", QJsonArray{QJsonObject{{"id", "f1"}, {"name", "Hall"}}})};
+    streams["@Details/@Folders/@Links#SubjectsHome"] =
+        QJsonArray{V("schema", 0x0100), V("links", QJsonArray{QJsonArray{"s1", "f1"}})};
+    streams["@Details/@Folders/@Links#Subjects"] =
+        QJsonArray{V("schema", 0x0100), V("links", QJsonArray{QJsonArray{"f1", "s1"}})};
+    streams["@Details/@Subjects/@List"] =
+        QJsonArray{V("schema", 0x0100), V("items", QJsonArray{QJsonObject{{"id", "s1"}, {"label", "Ann"}}})};
     ASSERT_TRUE(store().CloseJob());
     Build(file.qstring(), streams);
     ASSERT_TRUE(store().OpenJob(file, 0));

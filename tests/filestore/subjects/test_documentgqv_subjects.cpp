@@ -7,7 +7,10 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text) { return text.toUtf8(); }
+std::string s(const CString &text)
+{
+    return text.toUtf8();
+}
 
 CDetailsField fieldWith(const char *id, const char *name, int special)
 {
@@ -81,32 +84,58 @@ TEST_F(Subjects, ChangesRaiseTheirEventsInOrder)
         bool modified;
     };
     const Case cases[] = {
-        {"to a folder", [&](CTheDocumentGQV &st) { st.AddItemToFolder(ann, other); },
-         {"ItemAddFolder:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"}, true},
-        {"out of a folder", [&](CTheDocumentGQV &st) { st.RemoveItemFromFolder(ann, other); },
-         {"ItemRemoveFolder:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"}, true},
+        {"to a folder",
+         [&](CTheDocumentGQV &st) { st.AddItemToFolder(ann, other); },
+         {"ItemAddFolder:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"},
+         true},
+        {"out of a folder",
+         [&](CTheDocumentGQV &st) { st.RemoveItemFromFolder(ann, other); },
+         {"ItemRemoveFolder:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"},
+         true},
         {"to folder \"\"", [&](CTheDocumentGQV &st) { st.AddItemToFolder(ann, CString()); }, {}, false},
         {"out of folder \"\"", [&](CTheDocumentGQV &st) { st.RemoveItemFromFolder(ann, CString()); }, {}, false},
-        {"related", [&](CTheDocumentGQV &st) { st.SetItemRelatedFolder(ann, other); },
-         {"ItemAddRelationship:" + a + ":" + o, "ItemRelationship:" + a + ":" + o, "Item", "Folder"}, true},
-        {"relationship text", [&](CTheDocumentGQV &st) { st.SetItemFolderRelationship(ann, other, CString("teacher")); },
-         {"ItemSetRelationship:" + a + ":" + o, "ItemRelationship:" + a + ":" + o, "Item", "Folder"}, true},
-        {"relationship removed", [&](CTheDocumentGQV &st) { st.RemoveItemRelationship(ann, other); },
-         {"ItemRemoveRelationship:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"}, true},
-        {"relationships cleared", [&](CTheDocumentGQV &st) { st.ClearItemRelationships(ann); },
-         {"ItemRemoveRelationship:" + a + ":", "ItemFolder:" + a + ":", "Item", "Folder"}, true},
+        {"related",
+         [&](CTheDocumentGQV &st) { st.SetItemRelatedFolder(ann, other); },
+         {"ItemAddRelationship:" + a + ":" + o, "ItemRelationship:" + a + ":" + o, "Item", "Folder"},
+         true},
+        {"relationship text",
+         [&](CTheDocumentGQV &st) { st.SetItemFolderRelationship(ann, other, CString("teacher")); },
+         {"ItemSetRelationship:" + a + ":" + o, "ItemRelationship:" + a + ":" + o, "Item", "Folder"},
+         true},
+        {"relationship removed",
+         [&](CTheDocumentGQV &st) { st.RemoveItemRelationship(ann, other); },
+         {"ItemRemoveRelationship:" + a + ":" + o, "ItemFolder:" + a + ":" + o, "Item", "Folder"},
+         true},
+        {"relationships cleared",
+         [&](CTheDocumentGQV &st) { st.ClearItemRelationships(ann); },
+         {"ItemRemoveRelationship:" + a + ":", "ItemFolder:" + a + ":", "Item", "Folder"},
+         true},
         {"home", [&](CTheDocumentGQV &st) { st.SetItemHomeFolder(ann, other); }, {"ItemFolder:" + a + ":" + o}, true},
         {"flag", [&](CTheDocumentGQV &st) { st.SetItemFlag(ann, true); }, {"ChangeItem:" + a, "Item"}, true},
         {"new key", [&](CTheDocumentGQV &st) { st.SetItemKey(ann); }, {"ChangeItem:" + a}, true},
-        {"given key", [&](CTheDocumentGQV &st) { st.AssignItemKey(ann, CString("K")); }, {"ChangeItem:" + a, "Item"}, true},
+        {"given key",
+         [&](CTheDocumentGQV &st) { st.AssignItemKey(ann, CString("K")); },
+         {"ChangeItem:" + a, "Item"},
+         true},
         {"label", [&](CTheDocumentGQV &st) { st.SetItemLabel(ann, CString("L")); }, {"ChangeItem:" + a, "Item"}, true},
-        {"details", [&](CTheDocumentGQV &st) { st.SetItemDetails(ann, CDetailsValues()); }, {"ChangeItem:" + a, "Item"}, true},
-        {"detail value", [&](CTheDocumentGQV &st) { st.SetItemDetailValue(ann, CString("code"), Variant(CString("Q"))); },
-         {"ChangeItem:" + a, "Item"}, true},
-        {"equal detail value", [&](CTheDocumentGQV &st) { st.SetItemDetailValue(ann, CString("code"), Variant(CString("Q"))); },
-         {}, false},
-        {"heights", [](CTheDocumentGQV &st) { st.SetHeightIndicators(HeightIndicators{u'A', CString("100"), u'K', CString("150")}); },
-         {"HeightSettingsChange"}, true},
+        {"details",
+         [&](CTheDocumentGQV &st) { st.SetItemDetails(ann, CDetailsValues()); },
+         {"ChangeItem:" + a, "Item"},
+         true},
+        {"detail value",
+         [&](CTheDocumentGQV &st) { st.SetItemDetailValue(ann, CString("code"), Variant(CString("Q"))); },
+         {"ChangeItem:" + a, "Item"},
+         true},
+        {"equal detail value",
+         [&](CTheDocumentGQV &st) { st.SetItemDetailValue(ann, CString("code"), Variant(CString("Q"))); },
+         {},
+         false},
+        {"heights",
+         [](CTheDocumentGQV &st) {
+             st.SetHeightIndicators(HeightIndicators{u'A', CString("100"), u'K', CString("150")});
+         },
+         {"HeightSettingsChange"},
+         true},
         {"delete", [&](CTheDocumentGQV &st) { st.DeleteItem(ann); }, {"RemoveItem:" + a, "Item", "Folder"}, true},
     };
     for (const Case &c : cases) {
@@ -184,7 +213,8 @@ TEST_F(Subjects, NameKeyDropsSpacesDotsAndDashesAndFollowsDetailChanges)
 TEST_F(Subjects, IdTextLookupFollowsChangesAtOnce)
 {
     EXPECT_EQ(store().GetItemJob(CString("abc")), IdList{ann});
-    const CString ben = store().AddItem(CString(), CString("Ben"), CDetailsValues().With(CString("code"), Variant(CString("abc"))));
+    const CString ben =
+        store().AddItem(CString(), CString("Ben"), CDetailsValues().With(CString("code"), Variant(CString("abc"))));
     EXPECT_EQ(store().GetItemJob(CString("ABC")), (IdList{ann, ben}));
     store().SetItemDetailValue(ann, CString("code"), Variant(CString("XYZ")));
     EXPECT_EQ(store().GetItemJob(CString("xyz")), IdList{ann});

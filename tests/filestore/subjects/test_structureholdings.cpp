@@ -77,7 +77,7 @@ TEST(StructureHoldings, IsFolderInsideAnswersProperAncestorsOnly)
     struct Case {
         const char *folder, *ancestor;
         bool inside;
-    } const cases[] = {{"c", "a", true}, {"c", "b", true}, {"b", "c", false}, {"a", "a", false},
+    } const cases[] = {{"c", "a", true},  {"c", "b", true}, {"b", "c", false}, {"a", "a", false},
                        {"c", "d", false}, {"c", "", false}, {"x", "a", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " in " + c.ancestor);
@@ -192,7 +192,8 @@ TEST(SubjectIndexes, IdTextIndexIsRebuiltOnlyWhenStale)
     };
     const int subjects = SubjectIndexes::kSubjectLevel, families = SubjectIndexes::kFamilyLevel;
     EXPECT_TRUE(indexes.IsStale(subjects));
-    EXPECT_EQ(indexes.FindByIdText(subjects, CString("a7"), build), (std::vector<CString>{CString("s1"), CString("s3")}));
+    EXPECT_EQ(indexes.FindByIdText(subjects, CString("a7"), build),
+              (std::vector<CString>{CString("s1"), CString("s3")}));
     EXPECT_EQ(indexes.FindByIdText(subjects, CString("B2"), build), std::vector<CString>{CString("s2")});
     EXPECT_EQ(builds, 1);
 

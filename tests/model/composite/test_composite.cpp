@@ -10,7 +10,10 @@
 
 namespace {
 
-WORD schemaOf(const ArchiveMemory &ar) { return WORD(ar.GetData()[0] | ar.GetData()[1] << 8); }
+WORD schemaOf(const ArchiveMemory &ar)
+{
+    return WORD(ar.GetData()[0] | ar.GetData()[1] << 8);
+}
 
 WORD writtenSchema(const CComposite &c)
 {
@@ -33,7 +36,10 @@ CComposite roundTrip(const CComposite &c)
 
 // ---- the composite as JSON: built from it on this side, fingerprinted from it by the python reference
 
-CString text(const QJsonValue &v) { return CString(v.toString()); }
+CString text(const QJsonValue &v)
+{
+    return CString(v.toString());
+}
 
 CCompositeVersion versionFromJson(const QJsonObject &o)
 {
@@ -48,7 +54,8 @@ CCompositeVersion versionFromJson(const QJsonObject &o)
     const QJsonArray sort = o["sort"].toArray();
     for (int k = 0; k < 4; ++k) {
         const QJsonObject key = sort[k].toObject();
-        v.Settings.Sort.keys[k] = {key["type"].toInt(), key["by"].toInt(), text(key["field"]), key["ascending"].toBool()};
+        v.Settings.Sort.keys[k] = {key["type"].toInt(), key["by"].toInt(), text(key["field"]),
+                                   key["ascending"].toBool()};
     }
     v.Settings.UnmatchedWhat = o["unmatchedWhat"].toInt();
     v.Settings.UnmatchedGetCopy = BYTE(o["unmatchedGetCopy"].toInt());
@@ -216,7 +223,8 @@ TEST(CompositeFingerprint, EqualsTheIndependentReference)
             version[name] = QString();
         QJsonArray sort;
         for (const CSortKey &key : v.Settings.Sort.keys)
-            sort.append(QJsonObject{{"type", int(key.Type)}, {"by", int(key.By)}, {"field", ""}, {"ascending", key.Ascending}});
+            sort.append(
+                QJsonObject{{"type", int(key.Type)}, {"by", int(key.By)}, {"field", ""}, {"ascending", key.Ascending}});
         version["sort"] = sort;
         version["unmatchedWhat"] = 1;
         version["unmatchedGetCopy"] = 0;
@@ -227,9 +235,12 @@ TEST(CompositeFingerprint, EqualsTheIndependentReference)
         version["overlapY"] = 0;
         version["top"] = QJsonArray{"", "", ""};
         version["bottom"] = QJsonArray{"", "", ""};
-        plain = QJsonObject{{"description", ""}, {"subType", ""}, {"versions", QJsonArray{version}},
+        plain = QJsonObject{{"description", ""},
+                            {"subType", ""},
+                            {"versions", QJsonArray{version}},
                             {"lists", QJsonArray{QJsonArray(), QJsonArray(), QJsonArray(), QJsonArray()}},
-                            {"sets", QJsonArray{QJsonArray(), QJsonArray()}}, {"labels", QJsonArray()}};
+                            {"sets", QJsonArray{QJsonArray(), QJsonArray()}},
+                            {"labels", QJsonArray()}};
         EXPECT_EQ(compositeFromJson(plain).Fingerprint(), c.Fingerprint());
     }
     composites.append(plain);
@@ -300,13 +311,20 @@ TEST(CompositeStoredForm, TheFirstGenerationVersionFollowsTheNewestFieldSet)
         {"view", [](CComposite &c) { c.Versions.First.ImageView = "V"; }, 0x0800},
         {"main view", [](CComposite &c) { c.Versions.First.ImageViewMain = "V"; }, 0x0800},
         {"top row", [](CComposite &c) { c.Versions.First.TopRowImageGroup = "G"; }, 0x0900},
-        {"both rows", [](CComposite &c) { c.Versions.First.TopRowImagePose = c.Versions.First.BottomRowImageView = "x"; }, 0x0900},
-        {"further version", [](CComposite &c) { c.Versions.SetFurther({{"k", CCompositeVersion()}}); }, 0x0700},
-        {"row in a further version", [](CComposite &c) {
+        {"both rows",
+         [](CComposite &c) { c.Versions.First.TopRowImagePose = c.Versions.First.BottomRowImageView = "x"; }, 0x0900},
+        {"further version",
+         [](CComposite &c) {
+             c.Versions.SetFurther({{"k", CCompositeVersion()}});
+         },
+         0x0700},
+        {"row in a further version",
+         [](CComposite &c) {
              CCompositeVersion v;
              v.BottomRowImagePose = "B";
              c.Versions.SetFurther({{"k", v}});
-         }, 0x0900},
+         },
+         0x0900},
         // Fields the first generation has no place for keep the versioned layout.
         {"code", [](CComposite &c) { c.Versions.First.Code = "C"; }, 0x0700},
         {"version description", [](CComposite &c) { c.Versions.First.Description = "D"; }, 0x0700},
@@ -508,7 +526,8 @@ TEST(CompositeDesigns, TheVersionIsTheLowestThatHoldsEveryValueAndTheLowByteIsIg
     const Case cases[] = {
         {"defaults", [](CCompositeDesigns &) {}, "00 01"},
         {"page resize", [](CCompositeDesigns &d) { d.PageResize = "r"; }, "00 02"},
-        {"relative heights flag", [](CCompositeDesigns &d) { d.DesignFlags = CCompositeDesigns::RelativeHeights; }, "00 03"},
+        {"relative heights flag", [](CCompositeDesigns &d) { d.DesignFlags = CCompositeDesigns::RelativeHeights; },
+         "00 03"},
         {"randomize flag", [](CCompositeDesigns &d) { d.DesignFlags = CCompositeDesigns::Randomize; }, "00 03"},
         {"place head without a flag", [](CCompositeDesigns &d) { d.PlaceHead = 5; }, "00 03"},
         {"place feet without a flag", [](CCompositeDesigns &d) { d.PlaceFeet = 0.5; }, "00 03"},

@@ -16,7 +16,8 @@ struct Subject {
         Field("p", "Photo", SpecialNone, DetailGraphic),
         Field("a", "Age", SpecialNone, DetailInteger),
     });
-    CDetailsValues values = TextValues({{"l", "Jones"}, {"f", "Mary"}, {"g", "5"}, {"s", "Blue \"A\""}, {"p", "x.jpg"}});
+    CDetailsValues values =
+        TextValues({{"l", "Jones"}, {"f", "Mary"}, {"g", "5"}, {"s", "Blue \"A\""}, {"p", "x.jpg"}});
 };
 
 } // namespace
@@ -66,8 +67,7 @@ TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
 
 TEST(DetailsText, ListAllValues)
 {
-    const CDetailsFields fields =
-        Fields({Field("a", "A"), Field("b", "B", SpecialNone, DetailReal), Field("c", "C")});
+    const CDetailsFields fields = Fields({Field("a", "A"), Field("b", "B", SpecialNone, DetailReal), Field("c", "C")});
     CDetailsValues values = TextValues({{"a", "x"}, {"b", "2.5"}});
     EXPECT_EQ(FormatDetailsTextEx("@<>[, ]", fields, values, "Sam", "k"), "Sam, x, 2.50, ");
     // ", " goes only after a text that is not empty.
@@ -86,7 +86,8 @@ TEST(DetailsText, InitialsFromTheWholeName)
 TEST(DetailsText, FieldTextOfAReference)
 {
     Subject subject;
-    EXPECT_EQ(GetFieldText("nosuch", false, subject.fields, subject.values, nullptr, nullptr), Variant::fromError(E_INVALIDARG));
+    EXPECT_EQ(GetFieldText("nosuch", false, subject.fields, subject.values, nullptr, nullptr),
+              Variant::fromError(E_INVALIDARG));
     EXPECT_EQ(GetFieldText("email", false, subject.fields, subject.values, nullptr, nullptr).vt, VT_EMPTY);
     EXPECT_EQ(GetFieldText("age", false, subject.fields, subject.values, nullptr, nullptr).vt, VT_EMPTY);
     EXPECT_EQ(GetFieldText("grade", false, subject.fields, subject.values, nullptr, nullptr), Variant(CString("5")));

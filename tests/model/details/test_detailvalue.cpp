@@ -6,7 +6,10 @@
 
 namespace {
 
-Variant Text(const char *text) { return Variant(CString(text)); }
+Variant Text(const char *text)
+{
+    return Variant(CString(text));
+}
 
 Variant Date(int year, int month, int day)
 {
@@ -34,15 +37,9 @@ TEST(DetailValue, ToText)
         Variant value;
         const char *text;
     } cases[] = {
-        {Variant(), ""},
-        {Variant(int32_t(-7)), "-7"},
-        {Variant(12.5), "12.50"},
-        {Variant(-0.05), "-0.05"},
-        {Variant(0.004), "0.00"},
-        {Variant(1234.567), "1234.57"},
-        {Text("plain"), "plain"},
-        {Variant(true), "-1"},
-        {Variant::fromError(E_FAIL), ""}, // no text conversion
+        {Variant(), ""},           {Variant(int32_t(-7)), "-7"}, {Variant(12.5), "12.50"},
+        {Variant(-0.05), "-0.05"}, {Variant(0.004), "0.00"},     {Variant(1234.567), "1234.57"},
+        {Text("plain"), "plain"},  {Variant(true), "-1"},        {Variant::fromError(E_FAIL), ""}, // no text conversion
     };
     for (const Case &c : cases)
         EXPECT_EQ(DetailValueToText(c.value), c.text) << c.text;
@@ -57,9 +54,11 @@ TEST(DetailValue, ConvertByFieldType)
     EXPECT_EQ(ConvertDetailValue(Variant(int32_t(3)), DetailCurrency), Currency(30000));
     EXPECT_EQ(ConvertDetailValue(Variant(int32_t(1)), DetailYesNo), Variant(true));
     EXPECT_EQ(ConvertDetailValue(Variant(int32_t(5)), DetailText), Text("5"));
-    EXPECT_EQ(ConvertDetailValue(Date(2025, 4, 3), DetailText), Variant(FormatShortDateNumericText(Date(2025, 4, 3).date)));
+    EXPECT_EQ(ConvertDetailValue(Date(2025, 4, 3), DetailText),
+              Variant(FormatShortDateNumericText(Date(2025, 4, 3).date)));
     // Dates typed as text are read in the user's order; what does not read is empty.
-    EXPECT_EQ(ConvertDetailValue(Variant(FormatShortDateNumericText(Date(2025, 4, 3).date)), DetailDate), Date(2025, 4, 3));
+    EXPECT_EQ(ConvertDetailValue(Variant(FormatShortDateNumericText(Date(2025, 4, 3).date)), DetailDate),
+              Date(2025, 4, 3));
     EXPECT_TRUE(ConvertDetailValue(Text("99/99/99"), DetailDate).isEmpty());
     EXPECT_TRUE(ConvertDetailValue(Variant(), DetailDate).isEmpty());
     // Failures and graphics give empty.

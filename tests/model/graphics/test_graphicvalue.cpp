@@ -31,10 +31,7 @@ protected:
         EXPECT_EQ(graphic->LoadFile(CString(m_dir.filePath("placeable.wmf")).GetString()), S_OK);
         return graphic;
     }
-    static bool isZero(const CGraphicValue::Key &key)
-    {
-        return key == CGraphicValue::Key{};
-    }
+    static bool isZero(const CGraphicValue::Key &key) { return key == CGraphicValue::Key{}; }
 
     QTemporaryDir m_dir;
 };

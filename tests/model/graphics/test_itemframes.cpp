@@ -31,8 +31,7 @@ protected:
     void add(const wchar_t *name, const THvzFrame &at, const THvzRegion &clip = THvzRegion())
     {
         const auto item = CreateImagingObject<IImage>(CLSID_ImageHolder);
-        ASSERT_EQ(design->Add(Variant(), reinterpret_cast<LPCWSTR>(name), &at, clip.kind ? &clip : nullptr,
-                              item.get()),
+        ASSERT_EQ(design->Add(Variant(), reinterpret_cast<LPCWSTR>(name), &at, clip.kind ? &clip : nullptr, item.get()),
                   S_OK);
     }
     THvzFrame frameAt(int index)

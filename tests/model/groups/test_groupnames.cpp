@@ -6,7 +6,8 @@
 
 namespace {
 
-CGroupNames::POSITION Place(LONG type, const char *text, const char *key, const char *prefix = "", const char *suffix = "")
+CGroupNames::POSITION Place(LONG type, const char *text, const char *key, const char *prefix = "",
+                            const char *suffix = "")
 {
     return {type, text, key, prefix, suffix};
 }
@@ -33,8 +34,8 @@ TEST(GroupNames, StoredForm)
     const std::string hex = "00 01 01 00 00 00"
                             " 00 01 04 42 61 63 6B 01 00 00 00 03 00 00 00"
                             " 00 02 02 00 00 00 00 01 02 31 32 02 44 72 00" // subject with a prefix
-                            " 00 01 01 00 00 00 03 41 6E 6E"                 // typed-in name
-                            " 00 01 00 00 00 00";                            // empty place
+                            " 00 01 01 00 00 00 03 41 6E 6E"                // typed-in name
+                            " 00 01 00 00 00 00";                           // empty place
     EXPECT_EQ(Written([&](Archive &ar) { WriteGroupNames(ar, names); }), hex);
 
     CGroupNames back;
@@ -95,13 +96,10 @@ TEST(GroupNames, Ranges)
     names.AddPosition(1, Place(1, "x", ""));
 
     const std::function<void()> failing[] = {
-        [&] { names.InsertRow(5, "d", 0); },
-        [&] { names.SetPosition(4, 0, {}); },
+        [&] { names.InsertRow(5, "d", 0); },  [&] { names.SetPosition(4, 0, {}); },
         [&] { names.SetPosition(1, 1, {}); }, // index equal to the place count
-        [&] { names.AddPosition(4, {}); },
-        [&] { names.SetRowName(4, "x"); },
-        [&] { names.GetPosition(0, 0); },
-        [&] { names.SetPositionCount(4, 1); },
+        [&] { names.AddPosition(4, {}); },    [&] { names.SetRowName(4, "x"); },
+        [&] { names.GetPosition(0, 0); },     [&] { names.SetPositionCount(4, 1); },
     };
     for (const auto &f : failing) {
         SCOPED_TRACE(testing::Message() << "row " << (&f - failing));

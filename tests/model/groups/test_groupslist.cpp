@@ -243,8 +243,8 @@ TEST(GroupsList, StoredInIdOrder)
     list.AddOrUpdate("9", Group("", "", {"A"}));
     const std::string early = " 00 " + EmptyPart + " " + EmptyPart + " 00 01 00 00 00 00 00 " + EmptyValues;
     const std::string hex = "00 01 02 00 00 00"
-                            " 00 01 01 39 00 01 00 00 01 01 00 00 00 00 01 00 01 01 41 00 00 01 00 " + EmptyPart +
-                            " 00 01 00 00 00 00 00 " + EmptyValues + " 00 01 02 31 30 00 01" + early;
+                            " 00 01 01 39 00 01 00 00 01 01 00 00 00 00 01 00 01 01 41 00 00 01 00 " +
+                            EmptyPart + " 00 01 00 00 00 00 00 " + EmptyValues + " 00 01 02 31 30 00 01" + early;
     EXPECT_EQ(Written([&](Archive &ar) { WriteGroups(ar, list); }), hex);
 
     CGroupsList back;

@@ -71,13 +71,13 @@ protected:
     // The table object's record (hex, after the class id) read by lut_reference.py.
     static QJsonObject recordOf(const QString &hex)
     {
-        const QString script = QStringLiteral(
-            "import json, runpy, sys\n"
-            "read = runpy.run_path('" TEST_SOURCE_DIR "/../imaging/lut_reference.py')['read']\n"
-            "data = bytes.fromhex(sys.stdin.read())\n"
-            "record = read(data, 0)\n"
-            "assert record['end'] == len(data), (record['end'], len(data))\n"
-            "print(json.dumps(record))\n");
+        const QString script =
+            QStringLiteral("import json, runpy, sys\n"
+                           "read = runpy.run_path('" TEST_SOURCE_DIR "/../imaging/lut_reference.py')['read']\n"
+                           "data = bytes.fromhex(sys.stdin.read())\n"
+                           "record = read(data, 0)\n"
+                           "assert record['end'] == len(data), (record['end'], len(data))\n"
+                           "print(json.dumps(record))\n");
         return QJsonDocument::fromJson(RunPython(script, hex.toLatin1())).object();
     }
 };

@@ -46,7 +46,11 @@ TEST(ApplyImageAdjustments, WithoutTransformTheMirrorsAreDoneByTurnsAndARasterFl
         {"left-right", 0, false, true, false, {"Mirror"}},
         {"top-bottom with a quarter turn: mirror first", 1, true, false, false, {"Mirror", "Rotate(0.25)"}},
         {"top-bottom with three quarters, left-right", 3, true, true, false, {"Mirror", "Rotate(0.75)", "Mirror"}},
-        {"top-bottom with a half turn: after the turn", 2, true, false, false,
+        {"top-bottom with a half turn: after the turn",
+         2,
+         true,
+         false,
+         false,
          {"Rotate(0.50)", "Rotate(0.25)", "Mirror", "Rotate(0.75)"}},
         {"four turns turn nothing", 4, false, true, false, {"Mirror"}},
     };
@@ -82,7 +86,7 @@ protected:
     static QImage source()
     {
         QImage image(3, 2, QImage::Format_RGB888);
-        const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+        const QRgb colours[] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
                                 qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
         for (int i = 0; i < 6; ++i)
             image.setPixel(i % 3, i / 3, colours[i]);
@@ -93,7 +97,8 @@ protected:
         const QString file = dir.filePath("in.png");
         image.save(file);
         ComPtr<IBitmap> picture;
-        EXPECT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())),
+        EXPECT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                   reinterpret_cast<void **>(picture.put())),
                   S_OK);
         EXPECT_EQ(picture->LoadFile(reinterpret_cast<LPCWSTR>(file.utf16()), 24), S_OK);
         return picture;

@@ -12,7 +12,10 @@ namespace {
 template <class List> struct Names;
 template <> struct Names<CBackgrounds> {
     static constexpr const char *File = "backgrounds.cpp(";
-    static void Read(Archive &ar, CBackgrounds &list, DuplicateIdsReport *report = nullptr) { ReadBackgrounds(ar, list, report); }
+    static void Read(Archive &ar, CBackgrounds &list, DuplicateIdsReport *report = nullptr)
+    {
+        ReadBackgrounds(ar, list, report);
+    }
     static void Write(Archive &ar, const CBackgrounds &list) { WriteBackgrounds(ar, list); }
 };
 template <> struct Names<CMasks> {

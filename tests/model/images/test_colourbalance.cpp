@@ -82,8 +82,14 @@ std::vector<int> identityTable()
 TEST(ColourBalance, TablesEqualNumpysToneCurves)
 {
     const ColourCorrection cases[] = {
-        {}, {0, 0, 0, 20, 0, 0}, {0, 0, 0, 0, 20, 0}, {0, 0, 0, 0, -20, 0}, {40, 0, 0, 0, 0, 0},
-        {-40, 13, 7, -33, 11, 5}, {25, -40, 40, 40, -7, 0}, {-1, -1, -1, -40, -20, 0},
+        {},
+        {0, 0, 0, 20, 0, 0},
+        {0, 0, 0, 0, 20, 0},
+        {0, 0, 0, 0, -20, 0},
+        {40, 0, 0, 0, 0, 0},
+        {-40, 13, 7, -33, 11, 5},
+        {25, -40, 40, 40, -7, 0},
+        {-1, -1, -1, -40, -20, 0},
     };
     QJsonArray input;
     for (const ColourCorrection &c : cases)
@@ -228,8 +234,9 @@ print('same' if Image.open(a[0]).tobytes() == Image.open(a[1]).tobytes() else 'c
 TEST_F(ColourTable, AFailingApplicationRaises)
 {
     ComPtr<IBitmap> empty;
-    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(empty.put())),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(empty.put())),
+        S_OK);
     try {
         ApplyColourTable(ComputeColourBalance({0, 0, 0, 20, 0, 0}), empty.get());
         ADD_FAILURE() << "no error raised";

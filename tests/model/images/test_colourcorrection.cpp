@@ -26,11 +26,17 @@ TEST(ColourCorrection, StoredFactorsToSteps)
         LONG gammaStep;
         LONG factorStep;
     } cases[] = {
-        {0.5f, -40, 25},  {1.0f, 0, 50},       {3.0f, 40, 150},     {0.0f, -80, 0},
+        {0.5f, -40, 25},
+        {1.0f, 0, 50},
+        {3.0f, 40, 150},
+        {0.0f, -80, 0},
         // Halves round away from zero: 20 x 0.125 = 2.5, 80 x -0.03125 = -2.5, 50 x -0.25 = -12.5.
-        {1.125f, 3, 56}, {0.96875f, -3, 48}, {-0.25f, -100, -13},
+        {1.125f, 3, 56},
+        {0.96875f, -3, 48},
+        {-0.25f, -100, -13},
         // Factors written for steps come back as those steps even when the float is not exact.
-        {1.05f, 1, 52},   {0.9875f, -1, 49},
+        {1.05f, 1, 52},
+        {0.9875f, -1, 49},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(GammaToStep(c.stored), c.gammaStep) << c.stored;

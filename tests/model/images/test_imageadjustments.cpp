@@ -28,11 +28,42 @@ TEST_F(ImageAdjustmentsTest, DefaultsAndIsSet)
         ImageAdjustments a;
         bool set;
     } cases[] = {
-        {"turn", [] { ImageAdjustments a; a.Orientation = 3; return a; }(), true},
-        {"flip", [] { ImageAdjustments a; a.FlipHorizontal = 1; return a; }(), true},
-        {"sharpen", [] { ImageAdjustments a; a.Sharpen.On = true; return a; }(), true},
-        {"table", [] { ImageAdjustments a; a.Lut = entryWithTable(u"id", u"n"); return a; }(), true},
-        {"entry without a table", [] { ImageAdjustments a; a.Lut.Id = u"id"; a.Lut.Name = u"n"; return a; }(), false},
+        {"turn",
+         [] {
+             ImageAdjustments a;
+             a.Orientation = 3;
+             return a;
+         }(),
+         true},
+        {"flip",
+         [] {
+             ImageAdjustments a;
+             a.FlipHorizontal = 1;
+             return a;
+         }(),
+         true},
+        {"sharpen",
+         [] {
+             ImageAdjustments a;
+             a.Sharpen.On = true;
+             return a;
+         }(),
+         true},
+        {"table",
+         [] {
+             ImageAdjustments a;
+             a.Lut = entryWithTable(u"id", u"n");
+             return a;
+         }(),
+         true},
+        {"entry without a table",
+         [] {
+             ImageAdjustments a;
+             a.Lut.Id = u"id";
+             a.Lut.Name = u"n";
+             return a;
+         }(),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,8 +126,7 @@ TEST_F(ImageAdjustmentsTest, RecordsWrittenBeforeTheTableObjectStillRead)
         {"an entry without a table", "00 01 00 00 2A 00 00 00 00", false},
         // 16 + 700 bytes: the count 0x02CC.
         {"a table of the Windows program",
-         "00 01 02 69 64 01 77 2A CC 02 00 00 " + lutClass + " " + windows.toHex(' ').toUpper().toStdString(),
-         true},
+         "00 01 02 69 64 01 77 2A CC 02 00 00 " + lutClass + " " + windows.toHex(' ').toUpper().toStdString(), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,7 +32,10 @@ private:
     bool m_extra, m_mask;
 };
 
-ComPtr<IBitmap> sized(LONG width, LONG height) { return ComPtr<IBitmap>(new CountedPicture(width, height)); }
+ComPtr<IBitmap> sized(LONG width, LONG height)
+{
+    return ComPtr<IBitmap>(new CountedPicture(width, height));
+}
 
 TEST(ImageCache, TheByteEstimate)
 {

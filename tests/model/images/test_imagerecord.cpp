@@ -22,7 +22,10 @@ CImageRecord readFrom(QByteArray bytes, bool extraText = false)
     return image;
 }
 
-QByteArray bytesOf(const ArchiveMemory &ar) { return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())); }
+QByteArray bytesOf(const ArchiveMemory &ar)
+{
+    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
+}
 
 // The stored form of detail values or a details block, to compare them.
 template <class T> QByteArray storedForm(void (*write)(Archive &, const T &), const T &value)
@@ -89,19 +92,56 @@ TEST(ImageRecord, WriterVersionChoice)
         bool readsBack = true; // false where the version leaves out what was changed
     } cases[] = {
         {"nothing", [](CImageRecord &) {}, 1},
-        {"colour correction, flags and crop", [](CImageRecord &r) { r.colourCorrection.Red = 5; r.flags = 0x8006; r.crop.scale = 2; }, 1},
+        {"colour correction, flags and crop",
+         [](CImageRecord &r) {
+             r.colourCorrection.Red = 5;
+             r.flags = 0x8006;
+             r.crop.scale = 2;
+         },
+         1},
         {"profile key without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; }, 2},
-        {"profile key on without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.IsOn = 1; }, 2},
+        {"profile key on without a profile",
+         [](CImageRecord &r) {
+             r.chromaKey.Method = 1;
+             r.chromaKey.IsOn = 1;
+         },
+         2},
         {"chroma key on", [](CImageRecord &r) { r.chromaKey.IsOn = 1; }, 2},
-        {"profile key", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Profile = "p"; }, 2},
-        {"areas of a profile key without a profile", [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Garbage = {{0, 1, 2, 3, 4}}; }, 2},
+        {"profile key",
+         [](CImageRecord &r) {
+             r.chromaKey.Method = 1;
+             r.chromaKey.Profile = "p";
+         },
+         2},
+        {"areas of a profile key without a profile",
+         [](CImageRecord &r) {
+             r.chromaKey.Method = 1;
+             r.chromaKey.Garbage = {{0, 1, 2, 3, 4}};
+         },
+         2},
         {"rotation", [](CImageRecord &r) { r.rotation = -15; }, 3},
         {"key", [](CImageRecord &r) { r.key = "K1"; }, 4},
         {"view crop", [](CImageRecord &r) { r.viewCrops["V"] = {}; }, 5},
         {"feet mark", [](CImageRecord &r) { r.marks.feet = 0.75; }, 6},
-        {"name", [](CImageRecord &r) { r.name = "Name"; r.extraWords[2] = 7; r.extraDoubles[0] = 1; }, 7},
-        {"key and rotation", [](CImageRecord &r) { r.key = "K"; r.rotation = 1; }, 4},
-        {"name and view crop", [](CImageRecord &r) { r.name = "N"; r.viewCrops["V"] = {}; }, 7},
+        {"name",
+         [](CImageRecord &r) {
+             r.name = "Name";
+             r.extraWords[2] = 7;
+             r.extraDoubles[0] = 1;
+         },
+         7},
+        {"key and rotation",
+         [](CImageRecord &r) {
+             r.key = "K";
+             r.rotation = 1;
+         },
+         4},
+        {"name and view crop",
+         [](CImageRecord &r) {
+             r.name = "N";
+             r.viewCrops["V"] = {};
+         },
+         7},
         {"version-7 words alone", [](CImageRecord &r) { r.extraWords[0] = 7; }, 7},
         {"version-7 doubles alone", [](CImageRecord &r) { r.extraDoubles[4] = 0.5; }, 7},
     };
@@ -144,7 +184,10 @@ TEST(ImageRecord, ReadingIntoAUsedRecordGivesWhatANewRecordGets)
     // One record of each version: version 1 holds none of the later members.
     const std::function<void(CImageRecord &)> versions[] = {
         [](CImageRecord &) {},
-        [](CImageRecord &r) { r.chromaKey.Method = 1; r.chromaKey.Profile = "p"; },
+        [](CImageRecord &r) {
+            r.chromaKey.Method = 1;
+            r.chromaKey.Profile = "p";
+        },
         [](CImageRecord &r) { r.rotation = 180; },
         [](CImageRecord &r) { r.key = "K"; },
         [](CImageRecord &r) { r.viewCrops["W"] = {}; },
@@ -254,7 +297,8 @@ TEST(ImageRecord, SchemaWords)
     struct Case {
         BYTE low, high;
         bool accepted;
-    } cases[] = {{0x01, 1, true}, {0xFF, 1, true}, {0x00, 0, false}, {0x01, 2, false}, {0x00, 8, false}, {0x05, 7, false}};
+    } cases[] = {{0x01, 1, true},  {0xFF, 1, true},  {0x00, 0, false},
+                 {0x01, 2, false}, {0x00, 8, false}, {0x05, 7, false}};
     for (const Case &c : cases) {
         bytes[0] = char(c.low);
         bytes[1] = char(c.high);

@@ -269,7 +269,9 @@ TEST(ImagesList, RecordsOfEqualIdsAreKeptAndReported)
     } cases[] = {
         {"distinct ids", {"1", "2", "3"}, ""},
         {"\"7\" and \"07\"", {"7", "07", "8"}, "More than one record bears the same id in imageslist.cpp: \"07\""},
-        {"one id three times", {"5", "005", "05"}, "More than one record bears the same id in imageslist.cpp: \"005\", \"05\""},
+        {"one id three times",
+         {"5", "005", "05"},
+         "More than one record bears the same id in imageslist.cpp: \"005\", \"05\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

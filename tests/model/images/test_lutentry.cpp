@@ -206,7 +206,8 @@ TEST_F(LutEntry, StoredEntriesReadBackAndTheIndependentReadersAgree)
         LUTEntry entry;
     } cases[] = {
         {"with a table", entryWithTable(u"Key22Characters_______", u"Warm \u00e9", 1)},
-        {"without a table", [] {
+        {"without a table",
+         [] {
              LUTEntry e;
              e.Id = u"AnotherKey____________";
              e.Name = u"none";
@@ -283,7 +284,8 @@ TEST_F(LutEntry, ReadingFailuresLeaveTheEntryAsItWas)
             EXPECT_EQ(c.hr, S_OK);
         } catch (const Archive::Exception &e) {
             EXPECT_NE(c.hr, S_OK);
-            EXPECT_NE(std::string(e.what()).find(_com_error(c.hr).ErrorMessage().qstring().toStdString()), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(_com_error(c.hr).ErrorMessage().qstring().toStdString()),
+                      std::string::npos)
                 << e.what();
             EXPECT_EQ(ar.GetPosition(), ar.GetSize()); // just after the entry
         }
@@ -299,8 +301,8 @@ TEST_F(LutEntry, ADamagedEntryBetweenTwoGoodOnesIsSkipped)
     WriteLUTEntry(ar, entryWithTable(u"first", u"one"));
     // The middle entry's record claims 33 points on its first curve.
     const QByteArray middle =
-        storedEntry(u"second", u"two", classBytes(CLSID_Lut) + QByteArray("HVZL\x01\x00\x01\x01\x21", 9) +
-                                           QByteArray(2000, '\x05'));
+        storedEntry(u"second", u"two",
+                    classBytes(CLSID_Lut) + QByteArray("HVZL\x01\x00\x01\x01\x21", 9) + QByteArray(2000, '\x05'));
     ar.Write(middle.constData(), ULONG(middle.size()));
     const LUTEntry third = entryWithTable(u"third", u"three");
     WriteLUTEntry(ar, third);

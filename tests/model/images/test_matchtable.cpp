@@ -58,8 +58,10 @@ TEST(MatchTable, IteratorsOfEachOrder)
     fill(table);
     EXPECT_EQ(walk(table, table.Begin()), (std::vector<CString>{"m1", "m2", "m3", "m4", "m5", "m6"}));
     // Object order: by type, then by id; an object's entries in adding order; walking passes on.
-    EXPECT_EQ(walk(table, table.FindByObject(CMatchTable::ObjectSubject, "S1")), (std::vector<CString>{"m2", "m5", "m1", "m3"}));
-    EXPECT_EQ(walk(table, table.FindByObject(CMatchTable::ObjectFolder, "D1")), (std::vector<CString>{"m6", "m2", "m5", "m1", "m3"}));
+    EXPECT_EQ(walk(table, table.FindByObject(CMatchTable::ObjectSubject, "S1")),
+              (std::vector<CString>{"m2", "m5", "m1", "m3"}));
+    EXPECT_EQ(walk(table, table.FindByObject(CMatchTable::ObjectFolder, "D1")),
+              (std::vector<CString>{"m6", "m2", "m5", "m1", "m3"}));
     EXPECT_FALSE(table.FindByObject(CMatchTable::ObjectSubject, "S9").valid);
     EXPECT_FALSE(table.FindByObject(CMatchTable::ObjectText, "").valid);
     // Number order, backwards from 12.
@@ -207,7 +209,8 @@ TEST(MatchTable, WriteThenReadEqualsTheOriginal)
     ASSERT_EQ(read.GetCount(), table.GetCount());
     for (auto a = table.Begin(), b = read.Begin(); a.valid; table.Next(a), read.Next(b))
         EXPECT_EQ(read.CurrentEntry(b), table.CurrentEntry(a)) << table.Current(a).toUtf8();
-    EXPECT_EQ(walk(read, read.FindByObject(CMatchTable::ObjectSubject, "S1")), walk(table, table.FindByObject(CMatchTable::ObjectSubject, "S1")));
+    EXPECT_EQ(walk(read, read.FindByObject(CMatchTable::ObjectSubject, "S1")),
+              walk(table, table.FindByObject(CMatchTable::ObjectSubject, "S1")));
     EXPECT_EQ(walk(read, read.FindByNumber(10)), walk(table, table.FindByNumber(10)));
 }
 
@@ -226,9 +229,9 @@ TEST(MatchTable, StoredFormByTheIndependentDecoder)
     ArchiveMemory ar(4000);
     WriteMatchTable(ar, table);
     const QJsonArray decoded = DecodeWithPython(
-        ar, {"schema", "byte", "dword",                                                  // table
-             "schema", "id", "int32", "schema", "int32", "id", "string", "dword", "string", // entry 1
-             "schema", "id", "int32", "schema", "int32", "string", "dword", "string"});   // entry 2
+        ar, {"schema", "byte", "dword",                                                           // table
+             "schema", "id",   "int32", "schema", "int32", "id",     "string", "dword", "string", // entry 1
+             "schema", "id",   "int32", "schema", "int32", "string", "dword",  "string"});        // entry 2
     EXPECT_EQ(QJsonDocument(decoded).toJson(QJsonDocument::Compact).toStdString(),
               R"([256,0,2,256,"1",7,256,2,"S1",{"form":"8bit","text":""},32768,{"form":"8bit","text":""},)"
               R"(256,"2",8,256,3,{"form":"8bit","text":"free"},0,{"form":"8bit","text":"f"}])");
@@ -252,10 +255,10 @@ TEST(MatchTable, ReadFailuresKeepTheEntriesRead)
 
     struct Case {
         const char *what;
-        int at;          // byte changed, or -1
+        int at; // byte changed, or -1
         char value;
-        int length;      // bytes kept
-        bool badSchema;  // else EndOfFile
+        int length;     // bytes kept
+        bool badSchema; // else EndOfFile
         int entriesLeft;
     } cases[] = {
         {"table version", 1, 2, int(bytes.size()), true, 0},

@@ -11,9 +11,15 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-inline QString OrderRecordsScript() { return QStringLiteral(TEST_SOURCE_DIR "/orders/order_records.py"); }
+inline QString OrderRecordsScript()
+{
+    return QStringLiteral(TEST_SOURCE_DIR "/orders/order_records.py");
+}
 
-inline QString PreOrderRecordsScript() { return QStringLiteral(TEST_SOURCE_DIR "/orders/preorder_records.py"); }
+inline QString PreOrderRecordsScript()
+{
+    return QStringLiteral(TEST_SOURCE_DIR "/orders/preorder_records.py");
+}
 
 // Runs a script of this folder with the arguments (plain words).
 inline QByteArray RunOrderScript(const QString &script, const QStringList &arguments, const QByteArray &input)
@@ -26,8 +32,14 @@ inline QByteArray RunOrderScript(const QString &script, const QStringList &argum
                      input);
 }
 
-inline QJsonValue ToJson(const CString &text) { return text.qstring(); }
-inline CString TextOf(const QJsonValue &value) { return value.toString(); }
+inline QJsonValue ToJson(const CString &text)
+{
+    return text.qstring();
+}
+inline CString TextOf(const QJsonValue &value)
+{
+    return value.toString();
+}
 
 inline QJsonObject IdentificationToJson(const COrderItemIdentifiyObject &object)
 {
@@ -165,10 +177,14 @@ inline std::vector<std::pair<const char *, CString COrder::*>> OrderTexts()
 
 inline std::vector<std::pair<const char *, double COrderCharges::*>> OrderCharges()
 {
-    return {{"productsCost", &COrderCharges::productsCost}, {"optionsCost", &COrderCharges::optionsCost},
-            {"discount", &COrderCharges::discount},         {"deductions", &COrderCharges::deductions},
-            {"postage", &COrderCharges::postage},           {"surcharge", &COrderCharges::surcharge},
-            {"tax", &COrderCharges::tax},                   {"taxIncluded", &COrderCharges::taxIncluded},
+    return {{"productsCost", &COrderCharges::productsCost},
+            {"optionsCost", &COrderCharges::optionsCost},
+            {"discount", &COrderCharges::discount},
+            {"deductions", &COrderCharges::deductions},
+            {"postage", &COrderCharges::postage},
+            {"surcharge", &COrderCharges::surcharge},
+            {"tax", &COrderCharges::tax},
+            {"taxIncluded", &COrderCharges::taxIncluded},
             {"cardSurcharge", &COrderCharges::cardSurcharge}};
 }
 
@@ -214,8 +230,8 @@ inline COrder OrderFromJson(const QJsonObject &json)
     for (const QJsonValue &s : json["surcharges"].toArray())
         order.surcharges.append({TextOf(s["name"]), s["amount"].toDouble()});
     for (const QJsonValue &t : json["taxes"].toArray())
-        order.taxes.append({TextOf(t["name"]), t["rate"].toDouble(), t["amountWithoutTax"].toDouble(),
-                            t["taxAmount"].toDouble()});
+        order.taxes.append(
+            {TextOf(t["name"]), t["rate"].toDouble(), t["amountWithoutTax"].toDouble(), t["taxAmount"].toDouble()});
     for (const QJsonValue &i : json["items"].toArray())
         order.items.append(ItemFromJson(i.toObject(), order.key));
     return order;

@@ -106,8 +106,13 @@ TEST(Customer, PhoneTextsThatHoldANumberAreJoinedSecondFirst)
     const struct {
         const char *second, *third, *expected;
     } cases[] = {
-        {"555-1234", "", "555-1234"}, {"a1", "b2", "b2/a1"}, {"5", "", ""},       {"", "b2", "b2"},
-        {"  ", "x ", ""},             {" 7", "", " 7"},      {"a1", "9", "a1"},
+        {"555-1234", "", "555-1234"},
+        {"a1", "b2", "b2/a1"},
+        {"5", "", ""},
+        {"", "b2", "b2"},
+        {"  ", "x ", ""},
+        {" 7", "", " 7"},
+        {"a1", "9", "a1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(readStored("first", c.second, c.third, "", "").Phone, c.expected) << c.second << "|" << c.third;

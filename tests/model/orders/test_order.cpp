@@ -12,12 +12,8 @@ TEST(Order, KindCodes)
         const char *what;
         LONG source, destination, kind;
     } cases[] = {
-        {"paper to dravik is kind 0", 0, 2, 0},
-        {"online preorder", 1, 1, 1},
-        {"online dravik", 1, 2, 2},
-        {"trunvel preorder", 2, 1, 3},
-        {"trunvel dravik", 2, 2, 4},
-        {"source 3", 3, 2, 6},
+        {"paper to dravik is kind 0", 0, 2, 0}, {"online preorder", 1, 1, 1}, {"online dravik", 1, 2, 2},
+        {"trunvel preorder", 2, 1, 3},          {"trunvel dravik", 2, 2, 4},  {"source 3", 3, 2, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +152,8 @@ TEST(Order, ImagesOfComponents)
 
     const COrderComponentImages shared{image(1, "A"), image(2, "B", "bg")};
     item.components.append(COrderComponent("p1", "", "", shared, 1, 0));
-    item.components.append(COrderComponent("p2", "", "", COrderComponentImages{image(1, "A"), image(2, "B", "bg")}, 1, 0));
+    item.components.append(
+        COrderComponent("p2", "", "", COrderComponentImages{image(1, "A"), image(2, "B", "bg")}, 1, 0));
     EXPECT_TRUE(item.ComponentsShareImages());
     EXPECT_EQ(item.GetImages(), shared);
 
@@ -203,12 +200,28 @@ TEST(Order, ItemEquality)
     } cases[] = {
         {"a copy", [](COrderItem &) {}, true},
         {"offer key takes no part", [](COrderItem &i) { i.offerKey = "other"; }, true},
-        {"contact compared by presence", [](COrderItem &i) { i.contact = {"Bob", "1", "", "x"}; }, true},
-        {"contact lost", [](COrderItem &i) { i.contact = {"", "", "", "notes"}; }, false},
+        {"contact compared by presence",
+         [](COrderItem &i) {
+             i.contact = {"Bob", "1", "", "x"};
+         },
+         true},
+        {"contact lost",
+         [](COrderItem &i) {
+             i.contact = {"", "", "", "notes"};
+         },
+         false},
         {"cost", [](COrderItem &i) { i.cost = 0.01; }, false},
         {"pre-order", [](COrderItem &i) { i.preOrder = "3"; }, false},
-        {"text name case", [](COrderItem &i) { i.texts = {{"name", "Value"}}; }, false},
-        {"text value case", [](COrderItem &i) { i.texts = {{"Name", "value"}}; }, false},
+        {"text name case",
+         [](COrderItem &i) {
+             i.texts = {{"name", "Value"}};
+         },
+         false},
+        {"text value case",
+         [](COrderItem &i) {
+             i.texts = {{"Name", "value"}};
+         },
+         false},
         {"component image", [](COrderItem &i) { i.components[0].images[0].backgroundKey = "bg"; }, false},
         {"component code", [](COrderItem &i) { i.components[0].productCode = "c"; }, false},
         {"identify status", [](COrderItem &i) { i.identifyStatus = 0; }, false},
@@ -236,8 +249,16 @@ TEST(Order, OrderEquality)
         {"kind takes no part", [](COrder &o) { o.kind = 4; }, true},
         {"date takes no part", [](COrder &o) { o.date = 1; }, true},
         {"owner takes no part", [](COrder &o) { o.owner = CObjectID(2, "s"); }, true},
-        {"surcharges take no part", [](COrder &o) { o.surcharges.append({"x", 1}); }, true},
-        {"taxes take no part", [](COrder &o) { o.taxes.append({"x", 1, 2, 3}); }, true},
+        {"surcharges take no part",
+         [](COrder &o) {
+             o.surcharges.append({"x", 1});
+         },
+         true},
+        {"taxes take no part",
+         [](COrder &o) {
+             o.taxes.append({"x", 1, 2, 3});
+         },
+         true},
         {"customer", [](COrder &o) { o.customer.type = 2; }, false},
         {"e-mail", [](COrder &o) { o.email = "a@b"; }, false},
         {"tax included", [](COrder &o) { o.charges.taxIncluded = 1; }, false},

@@ -59,8 +59,7 @@ TEST(OrderIdentification, DisplayTexts)
          "A - B (C) [D] {E}"},
         {"folder", std::make_shared<COrderItemIdentifiyFolder>("5B", "", "", "x"), "5B, {x}"},
         {"folder in a folder", std::make_shared<COrderItemIdentifiyFolder>("", "7", "Year 5", ""), "(7) [Year 5]"},
-        {"a value holding a pattern marker", std::make_shared<COrderItemIdentifiyFolder>("%1%2", "", "", ""),
-         "%1%2,"},
+        {"a value holding a pattern marker", std::make_shared<COrderItemIdentifiyFolder>("%1%2", "", "", ""), "%1%2,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,10 +52,10 @@ TEST(Orders, KeysCompareAsText)
 TEST(Orders, EqualKeysSortBySourceThenCustomerKey)
 {
     COrders orders;
-    orders.Add(order("K", 3, "a"));  // source 2
-    orders.Add(order("K", 1, "z"));  // source 1
-    orders.Add(order("K", 2, "b"));  // source 1
-    orders.Add(order("K", 0, "y"));  // source 0
+    orders.Add(order("K", 3, "a")); // source 2
+    orders.Add(order("K", 1, "z")); // source 1
+    orders.Add(order("K", 2, "b")); // source 1
+    orders.Add(order("K", 0, "y")); // source 0
     orders.Add(order("J", 4, "x"));
     EXPECT_EQ(orders.GetAt(0).key, "J");
     EXPECT_EQ(orders.GetAt(1).customerKey, "y");

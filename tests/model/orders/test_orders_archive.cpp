@@ -55,7 +55,8 @@ Encoded encodedByPython(int version, const QJsonArray &orders, int schema = 0)
     if (schema)
         request["schema"] = schema;
     const QJsonObject encoded =
-        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson())).object();
+        QJsonDocument::fromJson(RunOrderScript(OrderRecordsScript(), {"encode"}, QJsonDocument(request).toJson()))
+            .object();
     return {QByteArray::fromHex(encoded["bytes"].toString().toLatin1()), encoded["expected"].toArray()};
 }
 
@@ -131,8 +132,16 @@ TEST(OrdersArchive, WriterChoosesTheLowestVersionThatHoldsTheOrders)
         {"a language", [](COrder &o) { o.language = "en"; }, 0x0900},
         {"a surcharge amount", [](COrder &o) { o.charges.surcharge = 1; }, 0x0900},
         {"a tax-included amount", [](COrder &o) { o.charges.taxIncluded = -1; }, 0x0900},
-        {"a surcharge breakdown", [](COrder &o) { o.surcharges.append({"x", 0}); }, 0x0900},
-        {"a tax breakdown", [](COrder &o) { o.taxes.append({"x", 0, 0, 0}); }, 0x0900},
+        {"a surcharge breakdown",
+         [](COrder &o) {
+             o.surcharges.append({"x", 0});
+         },
+         0x0900},
+        {"a tax breakdown",
+         [](COrder &o) {
+             o.taxes.append({"x", 0, 0, 0});
+         },
+         0x0900},
         {"existence 2", [](COrder &o) { o.existence = 2; }, 0x0A00},
         {"existence 1 is not stored and needs no version", [](COrder &o) { o.existence = 1; }, 0x0500},
         {"existence -1", [](COrder &o) { o.existence = -1; }, 0x0500},
@@ -226,8 +235,8 @@ TEST(OrdersArchive, SchemaWords)
         const char *hex;
         bool accepted;
     } cases[] = {
-        {"05 01 00 00 00 00", true}, {"FF 01 00 00 00 00", true}, {"00 0A 00 00 00 00", true},
-        {"00 02 FF FF FF FF", true}, {"01 02 00 00 00 00", false}, {"00 0B 00 00 00 00", false},
+        {"05 01 00 00 00 00", true},  {"FF 01 00 00 00 00", true},  {"00 0A 00 00 00 00", true},
+        {"00 02 FF FF FF FF", true},  {"01 02 00 00 00 00", false}, {"00 0B 00 00 00 00", false},
         {"00 00 00 00 00 00", false}, {"00 FF 00 00 00 00", false},
     };
     for (const Case &c : cases) {

@@ -94,8 +94,7 @@ TEST_F(PreOrderCodes, ModifiersChangeTheLastItem)
         {"empty list", "", "+/P2x", false, false, ""},
         {"part digit 0", "A", "+/P0x", false, false, "A.1"},
         {"unknown letter", "A", "+/X2x", false, false, "A.1"},
-        {"every portrait of the last item", "A//B/P1/C/P%%3", "+/P2x", false, true,
-         "A.1 | B.1 1:1%x.1 2:.1 1:%x%3.1"},
+        {"every portrait of the last item", "A//B/P1/C/P%%3", "+/P2x", false, true, "A.1 | B.1 1:1%x.1 2:.1 1:%x%3.1"},
         {"a selection is added", "A", "+/c2v", false, true, "A.1 2:%v.1"},
         {"no package code, no selection", "/C", "+/P2x", false, false, ".1 2:.1"},
         {"an empty value with nothing after it", "A/P%1%2", "+/P3", false, true, "A.1 1:%1.1"},
@@ -157,8 +156,8 @@ TEST_F(PreOrderCodes, DefaultsApplyToEveryLaterItem)
         expectParses(c);
 
     ASSERT_TRUE(ParsePreOrderCodes(items, CString("$/G2v"), false));
-    expectParses({"two defaults", "A", true, "A.1 1:%%2.1 3:%v.1",
-                  "A.1 <group>version=v</group><portrait>pose=2</portrait>"});
+    expectParses(
+        {"two defaults", "A", true, "A.1 1:%%2.1 3:%v.1", "A.1 <group>version=v</group><portrait>pose=2</portrait>"});
     ASSERT_TRUE(ParsePreOrderCodes(items, CString("$/P3"), false)); // removes the pose only
     expectParses({"the pose removed", "A", true, "A.1 3:%v.1", "A.1 <group>version=v</group>"});
     ASSERT_TRUE(ParsePreOrderCodes(items, CString("$"), false));
@@ -177,8 +176,8 @@ TEST(PreOrderCodeKinds, DollarAndModifierCodes)
         const char *code;
         bool dollar;
         bool modifier;
-    } cases[] = {{"", false, false},   {"$", true, false},   {"$/P32", true, false}, {"+/P2x", false, true},
-                 {"+x", false, false}, {"%P%1", false, true}, {"A%", false, false}, {"/+", false, false}};
+    } cases[] = {{"", false, false},   {"$", true, false},    {"$/P32", true, false}, {"+/P2x", false, true},
+                 {"+x", false, false}, {"%P%1", false, true}, {"A%", false, false},   {"/+", false, false}};
     for (const Kind &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(PreOrderCodeStartsWithDollar(CString(c.code)), c.dollar);

@@ -24,9 +24,9 @@ TEST(PreOrderItems, KeyNames)
         int part;
         const char *name;
     } cases[] = {
-        {1, 0, ""},         {1, 1, "item-key"}, {1, 2, "pose"}, {1, 3, "view"}, {1, 4, ""},
-        {2, 0, "subtype"},  {2, 1, "version"},  {2, 2, ""},     {3, 0, "subtype"}, {3, 1, "version"},
-        {0, 1, ""},         {4, 0, ""},         {1, -1, ""},
+        {1, 0, ""},        {1, 1, "item-key"}, {1, 2, "pose"}, {1, 3, "view"},    {1, 4, ""},
+        {2, 0, "subtype"}, {2, 1, "version"},  {2, 2, ""},     {3, 0, "subtype"}, {3, 1, "version"},
+        {0, 1, ""},        {4, 0, ""},         {1, -1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.part));
@@ -51,7 +51,8 @@ TEST(PreOrderItems, FormatWritesTagsAndKeysInOrder)
          {{"portrait", {{"item-key", "12"}, {"pose", "2"}}}, {"composite", {{"version", "1"}}}},
          "<composite>version=1</composite><portrait>item-key=12,pose=2</portrait>"},
         {"an empty tag map is left out", {{"group", {}}, {"portrait", {{"view", "3"}}}}, "<portrait>view=3</portrait>"},
-        {"escaped values", {{"group", {{"subtype", "a,b<c&\"'\n\r\t\x01"}}}},
+        {"escaped values",
+         {{"group", {{"subtype", "a,b<c&\"'\n\r\t\x01"}}}},
          "<group>subtype=a&comma;b&lt;c&amp;&quot;&apos;&#xA;&#xD;\t</group>"},
     };
     for (const Case &c : cases) {
@@ -69,13 +70,16 @@ TEST(PreOrderItems, ParseReadsTheOptionsText)
     } cases[] = {
         {"empty", "", {}},
         {"one tag", "<portrait>item-key=12,pose=2</portrait>", {{"portrait", {{"item-key", "12"}, {"pose", "2"}}}}},
-        {"blanks and doubled brackets", " \r\n\t<<composite>>version=1</composite>\n<group>subtype=x</group>",
+        {"blanks and doubled brackets",
+         " \r\n\t<<composite>>version=1</composite>\n<group>subtype=x</group>",
          {{"composite", {{"version", "1"}}}, {"group", {{"subtype", "x"}}}}},
-        {"no closing tag keeps what came before", "<group>version=1</group><portrait>pose=2",
+        {"no closing tag keeps what came before",
+         "<group>version=1</group><portrait>pose=2",
          {{"group", {{"version", "1"}}}}},
         {"the last pair of a key wins", "<group>version=1,version=2</group>", {{"group", {{"version", "2"}}}}},
         {"a value may hold =", "<group>subtype=a=b</group>", {{"group", {{"subtype", "a=b"}}}}},
-        {"quoted pairs", "<group>\"subtype=a,b\",version=\"x,y\"</group>",
+        {"quoted pairs",
+         "<group>\"subtype=a,b\",version=\"x,y\"</group>",
          {{"group", {{"subtype", "a,b"}, {"version", "\"x"}, {"y\"", ""}}}}},
         {"a pair without =", "<group>subtype</group>", {{"group", {{"subtype", ""}}}}},
     };
@@ -175,7 +179,11 @@ TEST(PreOrderItems, ListEquality)
         {"options", [](PreOrderItem &i) { i.Options["group"]["version"] = "1"; }, false},
         {"selection copies", [](PreOrderItem &i) { i.Selections[0].Copies = 2; }, false},
         {"selection type", [](PreOrderItem &i) { i.Selections[0].Type = 2; }, false},
-        {"one selection more", [](PreOrderItem &i) { i.Selections.append({1, "", 1}); }, false},
+        {"one selection more",
+         [](PreOrderItem &i) {
+             i.Selections.append({1, "", 1});
+         },
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,20 +270,19 @@ TEST(PreOrderItems, ItemListVersion)
 
 TEST(PreOrderItems, ReadsRecordsOfAnIndependentWriter)
 {
-    const QJsonObject record{
-        {"schema", 0x0200},
-        {"items", QJsonArray{QJsonObject{{"packageCode", "B"},
-                                         {"auxText", "O-7"},
-                                         {"options", "<portrait>item-key=12,pose=2</portrait>"},
-                                         {"copies", -3},
-                                         {"selections", QJsonArray{QJsonArray{1, "L%1", 2}}}},
-                             QJsonObject{{"packageCode", "Zoë"},
-                                         {"auxText", ""},
-                                         {"options", ""},
-                                         {"copies", 0},
-                                         {"selections", QJsonArray()}}}}};
-    const PreOrderItemList items = readItems(
-        RunOrderScript(PreOrderRecordsScript(), {"encode", "items"}, QJsonDocument(record).toJson()));
+    const QJsonObject record{{"schema", 0x0200},
+                             {"items", QJsonArray{QJsonObject{{"packageCode", "B"},
+                                                              {"auxText", "O-7"},
+                                                              {"options", "<portrait>item-key=12,pose=2</portrait>"},
+                                                              {"copies", -3},
+                                                              {"selections", QJsonArray{QJsonArray{1, "L%1", 2}}}},
+                                                  QJsonObject{{"packageCode", "Zoë"},
+                                                              {"auxText", ""},
+                                                              {"options", ""},
+                                                              {"copies", 0},
+                                                              {"selections", QJsonArray()}}}}};
+    const PreOrderItemList items =
+        readItems(RunOrderScript(PreOrderRecordsScript(), {"encode", "items"}, QJsonDocument(record).toJson()));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].PackageCode, "B");
     EXPECT_EQ(items[0].AuxText, "O-7");
@@ -287,8 +294,8 @@ TEST(PreOrderItems, ReadsRecordsOfAnIndependentWriter)
 
     QJsonObject version1 = record;
     version1["schema"] = 0x01FF;
-    const PreOrderItemList old = readItems(
-        RunOrderScript(PreOrderRecordsScript(), {"encode", "items"}, QJsonDocument(version1).toJson()));
+    const PreOrderItemList old =
+        readItems(RunOrderScript(PreOrderRecordsScript(), {"encode", "items"}, QJsonDocument(version1).toJson()));
     ASSERT_EQ(old.size(), 2);
     EXPECT_EQ(old[0].AuxText, "");
     EXPECT_TRUE(old[0].Options.empty());
@@ -338,7 +345,8 @@ TEST(PreOrderItems, ConvertToOptions)
     a.PackageCode = "A";
     const PreOrderItemList converted = ConvertPreOrderItemsToOptions({b, a});
     ASSERT_EQ(converted.size(), 2);
-    EXPECT_EQ(FormatPreOrderItem(converted[0]), "<composite>version=1</composite><portrait>item-key=12,pose=2</portrait>");
+    EXPECT_EQ(FormatPreOrderItem(converted[0]),
+              "<composite>version=1</composite><portrait>item-key=12,pose=2</portrait>");
     EXPECT_EQ(converted[0].PackageCode, "B");
     EXPECT_EQ(converted[0].AuxText, "O-1");
     EXPECT_EQ(converted[0].Copies, 3);

@@ -236,8 +236,7 @@ TEST(PreOrderTables, ByType)
     MergePreOrderTablesOfType(byType, 2, subjects);
     byType.Assign(CObjectID(1, "F"), table({{"3", list({"C"})}}));
     byType.Assign(CObjectID(4, "9"), table({{"4", list({"D"})}}));
-    EXPECT_EQ(byType.Keys(),
-              (std::vector<CObjectID>{{1, "F"}, {2, "9"}, {2, "10"}, {4, "9"}}));
+    EXPECT_EQ(byType.Keys(), (std::vector<CObjectID>{{1, "F"}, {2, "9"}, {2, "10"}, {4, "9"}}));
     EXPECT_EQ(byType.Find(CObjectID(2, "9")), subjects["9"]);
     EXPECT_TRUE(byType.Find(CObjectID(1, "9")).IsEmpty());
     EXPECT_EQ(GetPreOrderTablesOfType(byType, 2), subjects);

@@ -15,20 +15,32 @@ inline QJsonArray IdsJson(const std::vector<CString> &ids)
     return out;
 }
 
-inline QJsonArray IdsJson(const CIdSet &ids) { return IdsJson(std::vector<CString>(ids.begin(), ids.end())); }
+inline QJsonArray IdsJson(const CIdSet &ids)
+{
+    return IdsJson(std::vector<CString>(ids.begin(), ids.end()));
+}
 
 inline QJsonObject DesignsJson(const CSheetDesigns &designs)
 {
     const CSheetDesign &d = designs.Design;
-    return {{"value", int(designs.Value)},         {"item", designs.Item.qstring()},
-            {"flags", int(d.Flags)},                {"layout", d.Layout.qstring()},
-            {"across", d.FormNoAcross},             {"down", d.FormNoDown},
-            {"landscape", d.FormLandscape},         {"units", int(d.FormUnits)},
-            {"explicitSize", d.FormExplicitSize},   {"formWidth", d.FormWidth},
-            {"formHeight", d.FormHeight},           {"formGapVertical", d.FormGapVertical},
-            {"formGapHorizontal", d.FormGapHorizontal}, {"formMarginLeft", d.FormMarginLeft},
-            {"formMarginTop", d.FormMarginTop},     {"flow", int(d.Flow)},
-            {"duplicateCount", d.DuplicateCount},   {"duplicatePlace", int(d.DuplicatePlace)}};
+    return {{"value", int(designs.Value)},
+            {"item", designs.Item.qstring()},
+            {"flags", int(d.Flags)},
+            {"layout", d.Layout.qstring()},
+            {"across", d.FormNoAcross},
+            {"down", d.FormNoDown},
+            {"landscape", d.FormLandscape},
+            {"units", int(d.FormUnits)},
+            {"explicitSize", d.FormExplicitSize},
+            {"formWidth", d.FormWidth},
+            {"formHeight", d.FormHeight},
+            {"formGapVertical", d.FormGapVertical},
+            {"formGapHorizontal", d.FormGapHorizontal},
+            {"formMarginLeft", d.FormMarginLeft},
+            {"formMarginTop", d.FormMarginTop},
+            {"flow", int(d.Flow)},
+            {"duplicateCount", d.DuplicateCount},
+            {"duplicatePlace", int(d.DuplicatePlace)}};
 }
 
 inline QJsonObject SheetJson(const CString &key, const CSheet &sheet)
@@ -44,27 +56,28 @@ inline QJsonObject SheetJson(const CString &key, const CSheet &sheet)
         ascending.append(k.Ascending ? 1 : 0);
     }
     const CSheetSettings &s = sheet.Settings;
-    return {{"key", key.qstring()},
-            {"description", sheet.Description.qstring()},
-            {"pose", sheet.ImagePose.qstring()},
-            {"view", sheet.ImageView.qstring()},
-            {"items", QJsonObject{{"lists", QJsonArray{IdsJson(items.includedFolders), IdsJson(items.includedSubjects),
-                                                      IdsJson(items.excludedFolders), IdsJson(items.excludedSubjects)}},
-                                  {"first", IdsJson(items.firstIds)},
-                                  {"second", IdsJson(items.secondIds)},
-                                  {"labels", labels}}},
-            {"settings", QJsonObject{{"sortTypes", types},
-                                     {"sortFields", fields},
-                                     {"sortAscending", ascending},
-                                     {"unmatched", int(s.UnmatchedWhat)},
-                                     {"extra", s.ExtraFlag},
-                                     {"whatImages", int(s.WhatImages)},
-                                     {"pageBreak", int(s.PageBreak)},
-                                     {"hasFilterOrdered", s.HasFilterOrdered},
-                                     {"filterOrdered", s.FilterOrdered},
-                                     {"filterOrder", s.FilterOrder.qstring()}}},
-            {"designs", DesignsJson(sheet.Designs)},
-            {"value", int(sheet.Value)}};
+    return {
+        {"key", key.qstring()},
+        {"description", sheet.Description.qstring()},
+        {"pose", sheet.ImagePose.qstring()},
+        {"view", sheet.ImageView.qstring()},
+        {"items", QJsonObject{{"lists", QJsonArray{IdsJson(items.includedFolders), IdsJson(items.includedSubjects),
+                                                   IdsJson(items.excludedFolders), IdsJson(items.excludedSubjects)}},
+                              {"first", IdsJson(items.firstIds)},
+                              {"second", IdsJson(items.secondIds)},
+                              {"labels", labels}}},
+        {"settings", QJsonObject{{"sortTypes", types},
+                                 {"sortFields", fields},
+                                 {"sortAscending", ascending},
+                                 {"unmatched", int(s.UnmatchedWhat)},
+                                 {"extra", s.ExtraFlag},
+                                 {"whatImages", int(s.WhatImages)},
+                                 {"pageBreak", int(s.PageBreak)},
+                                 {"hasFilterOrdered", s.HasFilterOrdered},
+                                 {"filterOrdered", s.FilterOrdered},
+                                 {"filterOrder", s.FilterOrder.qstring()}}},
+        {"designs", DesignsJson(sheet.Designs)},
+        {"value", int(sheet.Value)}};
 }
 
 // A sheet that sets every field from `n`, with texts beyond 7-bit ASCII.

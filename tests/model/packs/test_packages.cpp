@@ -109,7 +109,8 @@ TEST(Packages, PythonEncoderReadBack)
     EXPECT_EQ(offer.GetDefaultPrice().GetStatus(), COleCurrency::null);
     EXPECT_EQ(offer.GetDefaultProductPrice().GetInt64(), 70000);
     // Our writer makes the same bytes as the independent one.
-    EXPECT_EQ(WrittenHex([&](Archive &ar) { WritePackages(ar, offer); }), RunPacksScript("packages", doc)["hex"].toString());
+    EXPECT_EQ(WrittenHex([&](Archive &ar) { WritePackages(ar, offer); }),
+              RunPacksScript("packages", doc)["hex"].toString());
 }
 
 using PackagesProfile = SettingsTest;

@@ -12,10 +12,19 @@ CPacks::LAYOUT layout(const CString &source, const CString &key, const CString &
     return {source, key, description, u"dk", u"price", u"size", u"item"};
 }
 
-CPacks::PLATE plate(const CString &source, const CString &key) { return {source, key, u"", u"", u"", u""}; }
+CPacks::PLATE plate(const CString &source, const CString &key)
+{
+    return {source, key, u"", u"", u"", u""};
+}
 
-CPacks::KEY byKey(const CString &key) { return {-1, key}; }
-CPacks::KEY byIndex(LONG index) { return {index, u""}; }
+CPacks::KEY byKey(const CString &key)
+{
+    return {-1, key};
+}
+CPacks::KEY byIndex(LONG index)
+{
+    return {index, u""};
+}
 
 } // namespace
 
@@ -41,10 +50,8 @@ TEST(Packs, LookupsByKeyAndIndex)
         LONG found;
         bool has;
     } cases[] = {
-        {"key text wins", {0, u"c"}, 2, true},
-        {"missing text", byKey(u"Z"), -1, false},
-        {"empty text, index 2", byIndex(2), 2, true},
-        {"index past the end is taken as it is", byIndex(5), 5, true},
+        {"key text wins", {0, u"c"}, 2, true},        {"missing text", byKey(u"Z"), -1, false},
+        {"empty text, index 2", byIndex(2), 2, true}, {"index past the end is taken as it is", byIndex(5), 5, true},
         {"empty key", byIndex(-1), -1, false},
     };
     for (const Case &c : cases) {
@@ -107,8 +114,8 @@ TEST(Packs, PackSetsFromThePythonEncoder)
     const QJsonObject doc{
         {"sets", QJsonArray{QJsonObject{{"key", "Set1"},
                                         {"description", "School \u00e9"},
-                                        {"includes", QJsonArray{QJsonArray{"L1", "Layout one", "A"},
-                                                                QJsonArray{"L2", "", "B"}}}},
+                                        {"includes",
+                                         QJsonArray{QJsonArray{"L1", "Layout one", "A"}, QJsonArray{"L2", "", "B"}}}},
                             QJsonObject{{"key", ""}, {"description", "no key"}, {"includes", QJsonArray{}}},
                             QJsonObject{{"key", ""}, {"description", "no key either"}, {"includes", QJsonArray{}}}}}};
     CPacks packs;

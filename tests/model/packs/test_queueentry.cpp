@@ -9,7 +9,10 @@
 
 namespace {
 
-QJsonArray objectJson(const CObjectID &o) { return {int(o.type), o.id.qstring()}; }
+QJsonArray objectJson(const CObjectID &o)
+{
+    return {int(o.type), o.id.qstring()};
+}
 
 // The stored fields of an entry for the encoder, with the kind as stored.
 QJsonObject entryJson(const CQueueEntry &e, LONG storedKind)
@@ -65,8 +68,9 @@ CQueueEntry sampleEntry(LONG kind)
 CQueueEntry readEncoded(int version, const CQueueEntry &source, LONG storedKind, DWORD oldType = 2, int low = 0)
 {
     CQueueEntry e;
-    ReadScriptHex(RunPacksScript("entry", {{"version", version}, {"low", low}, {"entry", entryJson(source, storedKind)}}),
-                  [&](Archive &ar) { ReadQueueEntry(ar, e, oldType); });
+    ReadScriptHex(
+        RunPacksScript("entry", {{"version", version}, {"low", low}, {"entry", entryJson(source, storedKind)}}),
+        [&](Archive &ar) { ReadQueueEntry(ar, e, oldType); });
     return e;
 }
 
@@ -131,15 +135,19 @@ TEST(QueueEntry, KindsOfOldAndNewRecords)
 TEST(QueueEntry, ReaderFailures)
 {
     CQueueEntry e;
-    EXPECT_THROW(ReadHex("05 09", e, [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }), Archive::BadSchema);
-    EXPECT_THROW(ReadHex("00 00", e, [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }), Archive::BadSchema);
+    EXPECT_THROW(ReadHex("05 09", e, [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }),
+                 Archive::BadSchema);
+    EXPECT_THROW(ReadHex("00 00", e, [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }),
+                 Archive::BadSchema);
     // Version 4 with a huge objects count: ends at the data's end.
-    EXPECT_THROW(ReadHex("00 04 00 01 01 4B 02 00 00 00 00 01 00 00 00 FF FF FF FF 00 01 01 41",
-                         e, [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }),
+    EXPECT_THROW(ReadHex("00 04 00 01 01 4B 02 00 00 00 00 01 00 00 00 FF FF FF FF 00 01 01 41", e,
+                         [](Archive &ar, CQueueEntry &x) { ReadQueueEntry(ar, x, 0); }),
                  Archive::EndOfFile);
     // A copies block of version 2.
-    QByteArray bytes = QByteArray::fromHex(
-        RunPacksScript("entry", {{"version", 1}, {"entry", entryJson(sampleEntry(2), 2)}})["hex"].toString().toLatin1());
+    QByteArray bytes =
+        QByteArray::fromHex(RunPacksScript("entry", {{"version", 1}, {"entry", entryJson(sampleEntry(2), 2)}})["hex"]
+                                .toString()
+                                .toLatin1());
     const int copies = bytes.indexOf(QByteArray::fromHex("0001014c")) - 2; // schema word before the layout id
     ASSERT_GT(copies, 0);
     bytes[copies + 1] = 2;
@@ -205,7 +213,8 @@ TEST(QueueEntry, PageListKeepsEveryFieldAndPythonReadsIt)
     EXPECT_EQ(back.GetEntry(u"18").sheetCount, 4);
 
     const QJsonArray decoded =
-        RunPacksScript("pagelist", {{"hex", WrittenHex([&](Archive &a) { WriteQueuePageList(a, queue); })}})["entries"].toArray();
+        RunPacksScript("pagelist", {{"hex", WrittenHex([&](Archive &a) { WriteQueuePageList(a, queue); })}})["entries"]
+            .toArray();
     ASSERT_EQ(decoded.size(), 2);
     const QJsonObject first = decoded[0].toObject();
     EXPECT_EQ(first["kind"].toInt(), -1);

@@ -117,9 +117,9 @@ TEST(QueueList, StoredQueue)
     // type come from the caller. The second, announced entry is missing.
     const std::string one = "00 01 00 01 01 4B 00 00 00 00 00 01 01 53 00 01 00 01 00 00 01 00 00 01 00 00 00 00 "
                             "02 00 00 00 01 00 00 00";
-    EXPECT_THROW(ReadHex("00 01 02 00 00 00 " + one, queue,
-                         [](Archive &ar, CQueueList &q) { ReadQueueList(ar, q, u"Q", 2); }),
-                 Archive::EndOfFile);
+    EXPECT_THROW(
+        ReadHex("00 01 02 00 00 00 " + one, queue, [](Archive &ar, CQueueList &q) { ReadQueueList(ar, q, u"Q", 2); }),
+        Archive::EndOfFile);
     ASSERT_EQ(queue.GetCount(), 1);
     const CQueueEntry &e = queue.GetEntry(u"K");
     EXPECT_EQ(e.queueKey, CString(u"Q"));
@@ -132,9 +132,21 @@ TEST(QueueList, StoredQueue)
 TEST(QueueList, QueueArchiveGivesQueueKeyAndOldObjectType)
 {
     // A version-5 entry of stored kind 1 in a queue of "#Packs+": its object is an image.
-    QByteArray bytes = QByteArray::fromHex("0001" "01000000"
-                                           "0005" "0001014b" "01000000" "00010149" "00" "00" "00000000"
-                                           "0001" "000100" "000100" "000100000000" "01000000" "00000000");
+    QByteArray bytes = QByteArray::fromHex("0001"
+                                           "01000000"
+                                           "0005"
+                                           "0001014b"
+                                           "01000000"
+                                           "00010149"
+                                           "00"
+                                           "00"
+                                           "00000000"
+                                           "0001"
+                                           "000100"
+                                           "000100"
+                                           "000100000000"
+                                           "01000000"
+                                           "00000000");
     auto stream = MakeCom<CBytes_IStream>(&bytes);
     QueueArchive ar(stream.get(), u"Q+", 6);
     CQueueList queue;
@@ -164,7 +176,8 @@ TEST(Queues, SetAndStoredForm)
     EXPECT_EQ(queues.GetCount(), 3);
 
     const QJsonArray decoded =
-        RunPacksScript("queues", {{"hex", WrittenHex([&](Archive &ar) { WriteQueues(ar, queues); })}})["queues"].toArray();
+        RunPacksScript("queues", {{"hex", WrittenHex([&](Archive &ar) { WriteQueues(ar, queues); })}})["queues"]
+            .toArray();
     EXPECT_EQ(decoded, (QJsonArray{QJsonArray{"10", "Main \u00e9", "set1"}, QJsonArray{"9", "Second", ""},
                                    QJsonArray{"9", "Repeated", "x"}}));
     ArchiveMemory ar(4000);

@@ -144,7 +144,8 @@ TEST(Sheet, FingerprintEqualsThePythonDigest)
     for (int n = 0; n < 6; ++n) {
         SCOPED_TRACE(n);
         const CSheet sheet = SampleSheet(n);
-        EXPECT_EQ(sheet.GetFingerprint().qstring(), RunPacksScript("fingerprint", SheetJson(u"", sheet))["key"].toString());
+        EXPECT_EQ(sheet.GetFingerprint().qstring(),
+                  RunPacksScript("fingerprint", SheetJson(u"", sheet))["key"].toString());
     }
     const CSheet empty;
     EXPECT_EQ(empty.GetFingerprint().qstring(), RunPacksScript("fingerprint", SheetJson(u"", empty))["key"].toString());

@@ -19,9 +19,8 @@ TEST(ColorManagementMappings, IntentAndSpace)
         const char *what;
         int bitmapSpace, bitmapSpaceStd, space;
     } spaces[] = {
-        {"none", -1, 0, -1},         {"profile", 1, 0, -2},       {"other non-zero", 5, 0, 1},
-        {"standard 1", 0, 1, 1},     {"standard 12", 0, 12, 1},   {"standard 4", 0, 4, 4},
-        {"absent std", 0, 0, 1},
+        {"none", -1, 0, -1},       {"profile", 1, 0, -2},   {"other non-zero", 5, 0, 1}, {"standard 1", 0, 1, 1},
+        {"standard 12", 0, 12, 1}, {"standard 4", 0, 4, 4}, {"absent std", 0, 0, 1},
     };
     for (const SpaceCase &c : spaces) {
         SCOPED_TRACE(c.what);

@@ -51,7 +51,7 @@ TEST(FamilySets, StoredFormAndAbsentSet)
     sets.SetSet({"10", "k", "School", "x", -2});
     sets.SetSet({"9", "", "", "", 7});
     const std::string hex = "00 01 02 00 00 00"
-                            " 00 01 00 01 01 39 00 00 00 07 00 00 00"                     // 9
+                            " 00 01 00 01 01 39 00 00 00 07 00 00 00"                             // 9
                             " 00 01 00 01 02 31 30 06 53 63 68 6F 6F 6C 01 6B 01 78 FE FF FF FF"; // 10
     EXPECT_EQ(Written([&](Archive &ar) { WriteFamilySets(ar, sets); }), hex);
 
@@ -74,7 +74,7 @@ TEST(FamilyMemberAttributes, LookUpCreatesThePair)
     EXPECT_EQ(attributes.GetAttributes("F", "2"), CFamilyMemberAttribute());
     attributes.SetAttributes("F", "10", {"b", true});
     const std::string hex = "00 01 01 00 00 00 00 01 01 46 02 00 00 00"
-                            " 00 01 01 32 00 01 00 00 00"       // 2: created by the look-up
+                            " 00 01 01 32 00 01 00 00 00"        // 2: created by the look-up
                             " 00 01 02 31 30 00 01 01 62 01 00"; // 10
     EXPECT_EQ(Written([&](Archive &ar) { WriteMemberAttributes(ar, attributes); }), hex);
 

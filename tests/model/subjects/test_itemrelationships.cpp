@@ -74,7 +74,7 @@ TEST(ItemRelationships, StoredForm)
     r.Set("10", "F");
     r.Set("2", "E", CString("y"));
     const std::string hex = "00 01 02 00 00 00"
-                            " 00 01 01 45 01 00 00 00 00 01 01 32 01 79"                       // E: 2 "y"
+                            " 00 01 01 45 01 00 00 00 00 01 01 32 01 79"                    // E: 2 "y"
                             " 00 01 01 46 02 00 00 00 00 01 01 32 01 78 00 01 02 31 30 00"; // F: 2 "x", 10 ""
     EXPECT_EQ(Written([&](Archive &ar) { WriteItemRelationships(ar, r); }), hex);
 

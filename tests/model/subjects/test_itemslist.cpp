@@ -8,7 +8,8 @@ namespace {
 
 using Ids = std::vector<CString>;
 
-CItemsList::ITEM Item(const char *id, const char *label = "", const char *key = "", bool flag = false, bool retouch = false)
+CItemsList::ITEM Item(const char *id, const char *label = "", const char *key = "", bool flag = false,
+                      bool retouch = false)
 {
     CItemsList::ITEM item;
     item.id = id;
@@ -73,16 +74,20 @@ TEST(ItemsList, VersionThreeLosesItsExtraText)
 {
     CItemsList list;
     ReadHex("00 01 02 00 00 00"
-            " 00 03 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails + " 00 00 00 00 00 03 78 79 7A"
-            " FE 03 00 01 01 32 00 " + EmptyValues + " " + EmptyDetails + " 01 4B 01 00 00 00 00",
+            " 00 03 00 01 01 31 00 " +
+                EmptyValues + " " + EmptyDetails +
+                " 00 00 00 00 00 03 78 79 7A"
+                " FE 03 00 01 01 32 00 " +
+                EmptyValues + " " + EmptyDetails + " 01 4B 01 00 00 00 00",
             list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_EQ(list.GetItem("2").key, "K");
     EXPECT_TRUE(list.GetItem("2").flag);
     // Low bits other than retouching are ignored.
     EXPECT_EQ(list.GetRetouchIds(), Ids{});
     EXPECT_EQ(WrittenList(list), "00 01 02 00 00 00"
-                                 " 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails +
-                                 " 00 02 00 01 01 32 00 " + EmptyValues + " " + EmptyDetails + " 01 4B 01 00 00 00");
+                                 " 00 01 00 01 01 31 00 " +
+                                     EmptyValues + " " + EmptyDetails + " 00 02 00 01 01 32 00 " + EmptyValues + " " +
+                                     EmptyDetails + " 01 4B 01 00 00 00");
 }
 
 TEST(ItemsList, DetailPartsRoundTrip)
@@ -115,7 +120,8 @@ TEST(ItemsList, ChangedFlag)
     list.SetChanged();
     ReadHex("00 01 00 00 00 00", list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_FALSE(list.IsChanged());
-    ReadHex("00 01 01 00 00 00 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails, list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
+    ReadHex("00 01 01 00 00 00 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails, list,
+            [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
     EXPECT_TRUE(list.IsChanged());
 }
 

@@ -39,10 +39,10 @@ TEST(ItemsSet, StoredForms)
         {flagged, "10 01 " + EmptyPart + " " + EmptyPart + " " + EmptyPart + " " + EmptyPart + " " + EmptyPart + " " +
                       EmptyPart + " " + EmptyPart},
         {full, "10 02 00 01 01 00 00 00 00 01 00 " + EmptyPart + " " + EmptyPart +
-                   " 00 01 01 00 00 00 00 01 01 37"            // excluded subjects
+                   " 00 01 01 00 00 00 00 01 01 37"                 // excluded subjects
                    " 00 01 02 00 00 00 00 01 01 39 00 01 02 31 30 " // first ids in id order
-                   + EmptyPart +                                 // second ids
-                   " 00 01 01 00 00 00 00 01 01 37 02 41 62"     // labels
+                   + EmptyPart +                                    // second ids
+                   " 00 01 01 00 00 00 00 01 01 37 02 41 62"        // labels
                    " 05 00"},
     };
     for (const Case &c : cases) {

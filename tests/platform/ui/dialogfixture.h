@@ -27,7 +27,14 @@ inline const ui::DialogTemplate &FixtureTemplate()
 {
     using K = ui::ControlKind;
     static const ui::DialogTemplate tpl{
-        692, CString("Fixture"), 186, 186, CString("MS Shell Dlg 2"), 8, false, true,
+        692,
+        CString("Fixture"),
+        186,
+        186,
+        CString("MS Shell Dlg 2"),
+        8,
+        false,
+        true,
         {
             {IDC_MESSAGE, K::Static, CString("Working..."), 7, 7, 172, 16, SS_CENTER},
             {IDCANCEL, K::PushButton, CString("Cancel"), 67, 30, 50, 14, WS_TABSTOP},

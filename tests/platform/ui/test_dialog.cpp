@@ -57,7 +57,14 @@ TEST(Dialog, EnterAndEscapeRules)
     App();
     using K = ui::ControlKind;
     // Without a default button Enter sends IDOK.
-    const ui::DialogTemplate plain{2, CString("Plain"), 100, 50, CString("MS Shell Dlg 2"), 8, false, true,
+    const ui::DialogTemplate plain{2,
+                                   CString("Plain"),
+                                   100,
+                                   50,
+                                   CString("MS Shell Dlg 2"),
+                                   8,
+                                   false,
+                                   true,
                                    {{10, K::Edit, CString(), 5, 5, 60, 12, WS_TABSTOP | WS_BORDER},
                                     {11, K::PushButton, CString("Other"), 5, 25, 40, 14, WS_TABSTOP}}};
     const struct {
@@ -69,7 +76,8 @@ TEST(Dialog, EnterAndEscapeRules)
         int oks, cancels;
         bool open;
     } cases[] = {
-        {"Enter in an edit presses the default button", &FixtureTemplate(), IDC_NAME, Qt::Key_Return, false, 1, 0, false},
+        {"Enter in an edit presses the default button", &FixtureTemplate(), IDC_NAME, Qt::Key_Return, false, 1, 0,
+         false},
         {"Enter on a push button presses it", &FixtureTemplate(), IDCANCEL, Qt::Key_Return, false, 0, 1, false},
         {"Enter without default button sends IDOK", &plain, 10, Qt::Key_Return, false, 1, 0, false},
         {"Escape sends IDCANCEL", &FixtureTemplate(), IDC_NAME, Qt::Key_Escape, false, 0, 1, false},

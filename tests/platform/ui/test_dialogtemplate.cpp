@@ -87,11 +87,16 @@ TEST_F(DialogTemplateTest, EveryRowMadeWithItsKindTextAndDluRectangle)
         const char *className;
         QString text;
     } kinds[] = {
-        {IDC_MESSAGE, "QLabel", "Working..."},  {IDCANCEL, "QPushButton", "Cancel"},
-        {IDC_SIZEBOX, "QGroupBox", "Size"},     {IDC_SMALL, "QRadioButton", "&Small"},
-        {IDC_REMEMBER, "QCheckBox", "&Remember"}, {IDC_NAME, "QLineEdit", ""},
-        {IDC_KIND, "QComboBox", ""},            {IDC_LIST, "QListWidget", ""},
-        {IDC_OTHER, "QWidget", ""},             {IDOK, "QPushButton", "OK"},
+        {IDC_MESSAGE, "QLabel", "Working..."},
+        {IDCANCEL, "QPushButton", "Cancel"},
+        {IDC_SIZEBOX, "QGroupBox", "Size"},
+        {IDC_SMALL, "QRadioButton", "&Small"},
+        {IDC_REMEMBER, "QCheckBox", "&Remember"},
+        {IDC_NAME, "QLineEdit", ""},
+        {IDC_KIND, "QComboBox", ""},
+        {IDC_LIST, "QListWidget", ""},
+        {IDC_OTHER, "QWidget", ""},
+        {IDOK, "QPushButton", "OK"},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.id);
@@ -121,7 +126,7 @@ TEST_F(DialogTemplateTest, TabOrderIsTemplateOrderOfTabStops)
             order.push_back(ui::GetDlgCtrlID(w));
         w = w->nextInFocusChain();
     } while (w != first);
-    const std::vector<UINT> expected = {IDCANCEL, IDC_SMALL, IDC_REMEMBER, IDC_NAME, IDC_COUNT, IDC_RATIO,
+    const std::vector<UINT> expected = {IDCANCEL, IDC_SMALL, IDC_REMEMBER, IDC_NAME,  IDC_COUNT, IDC_RATIO,
                                         IDC_KIND, IDC_LIST,  IDC_SWATCH,   IDC_OTHER, IDOK};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(dialog.GetDlgItem(IDC_MEDIUM)->focusPolicy(), Qt::ClickFocus);
@@ -167,7 +172,14 @@ TEST(TemplateBuilder, StaticStylesAndMnemonicsWithoutBuddy)
 {
     App();
     using K = ui::ControlKind;
-    const ui::DialogTemplate tpl{1, CString(), 100, 40, CString("MS Shell Dlg 2"), 8, true, false,
+    const ui::DialogTemplate tpl{1,
+                                 CString(),
+                                 100,
+                                 40,
+                                 CString("MS Shell Dlg 2"),
+                                 8,
+                                 true,
+                                 false,
                                  {{10, K::Static, CString("A && B &here"), 0, 0, 100, 8, SS_LEFTNOWORDWRAP},
                                   {11, K::Static, CString("Keep &this"), 0, 10, 100, 8, SS_NOPREFIX},
                                   {12, K::Edit, CString(), 0, 20, 50, 12, ui::TS_HIDDEN | WS_DISABLED}}};

@@ -27,8 +27,12 @@ TEST(DialogUnits, MulDivRoundsHalfAwayFromZero)
         const char *what;
         int a, b, c, expected;
     } cases[] = {
-        {"exact", 8, 6, 4, 12},         {"half up", 5, 7, 2, 18},     {"below half", 1, 1, 3, 0},
-        {"negative half", -5, 7, 2, -18}, {"negative divisor", 5, 7, -2, -18}, {"zero divisor", 5, 7, 0, -1},
+        {"exact", 8, 6, 4, 12},
+        {"half up", 5, 7, 2, 18},
+        {"below half", 1, 1, 3, 0},
+        {"negative half", -5, 7, 2, -18},
+        {"negative divisor", 5, 7, -2, -18},
+        {"zero divisor", 5, 7, 0, -1},
         {"no overflow", 1 << 30, 4, 8, 1 << 29},
     };
     for (const auto &c : cases) {

@@ -113,8 +113,16 @@ public:
 
     static const ui::DialogTemplate &tpl()
     {
-        static const ui::DialogTemplate t{185, CString(), 200, 20, CString("MS Shell Dlg 2"), 8, true, false,
-                                          {{1, ui::ControlKind::CheckBox, CString("&Setup"), 7, 4, 80, 10, WS_TABSTOP}}};
+        static const ui::DialogTemplate t{
+            185,
+            CString(),
+            200,
+            20,
+            CString("MS Shell Dlg 2"),
+            8,
+            true,
+            false,
+            {{1, ui::ControlKind::CheckBox, CString("&Setup"), 7, 4, 80, 10, WS_TABSTOP}}};
         return t;
     }
 

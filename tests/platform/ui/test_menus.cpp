@@ -106,15 +106,25 @@ TEST(MenuTables, RemoveAndTidy)
         return out;
     };
     const Case cases[] = {
-        {"two separators keep one", {Item(1, "a"), Separator(), Item(2, "b"), Separator(), Item(3, "c")}, {2},
+        {"two separators keep one",
+         {Item(1, "a"), Separator(), Item(2, "b"), Separator(), Item(3, "c")},
+         {2},
          {"1", "-", "3"}},
         {"an emptied popup goes, with the double separator it leaves",
-         {Item(1, "a"), Separator(), Popup("P", {Item(2, "b")}), Separator(), Item(3, "c")}, {2}, {"1", "-", "3"}},
+         {Item(1, "a"), Separator(), Popup("P", {Item(2, "b")}), Separator(), Item(3, "c")},
+         {2},
+         {"1", "-", "3"}},
         {"nested popups empty from the inside out",
-         {Popup("Outer", {Popup("Inner", {Item(7, "x")})}), Item(8, "y")}, {7}, {"8"}},
-        {"a command in a popup, any depth", {Popup("P", {Item(5, "e"), Popup("Q", {Item(6, "f"), Item(5, "e")})})}, {5},
+         {Popup("Outer", {Popup("Inner", {Item(7, "x")})}), Item(8, "y")},
+         {7},
+         {"8"}},
+        {"a command in a popup, any depth",
+         {Popup("P", {Item(5, "e"), Popup("Q", {Item(6, "f"), Item(5, "e")})})},
+         {5},
          {"[P]", "[Q]", "6", "[/]", "[/]"}},
-        {"nothing to remove changes nothing", {Item(1, "a"), Separator(), Separator(), Item(2, "b")}, {},
+        {"nothing to remove changes nothing",
+         {Item(1, "a"), Separator(), Separator(), Item(2, "b")},
+         {},
          {"1", "-", "-", "2"}},
     };
     for (const Case &c : cases) {
@@ -137,8 +147,9 @@ TEST(Accelerators, FirstEntryOfAKeyWinsAndDisabledCommandsDoNothing)
     QMainWindow window;
     window.show();
     QApplication::setActiveWindow(&window);
-    ui::AcceleratorSet set({{QKeySequence(Qt::Key_F2), 1}, {QKeySequence(Qt::Key_F2), 4}, {QKeySequence(Qt::Key_F3), 2}},
-                           &window, [&](UINT id) { ui::ExecuteCommand(route, id); });
+    ui::AcceleratorSet set(
+        {{QKeySequence(Qt::Key_F2), 1}, {QKeySequence(Qt::Key_F2), 4}, {QKeySequence(Qt::Key_F3), 2}}, &window,
+        [&](UINT id) { ui::ExecuteCommand(route, id); });
     ASSERT_EQ(set.Keys().size(), 2u);
     QTest::keyClick(&window, Qt::Key_F2);
     QTest::keyClick(&window, Qt::Key_F3); // command 2 is disabled
@@ -153,9 +164,9 @@ TEST(Menus, BuiltPopupUpdatesItsItemsAndRunsThem)
     uitest::App();
     Route route;
     QMenuBar bar;
-    QMenu *menu = ui::AppendPopup(bar, "&Edit",
-                                  {ui::Item(1, "&One\tCtrl+1"), ui::Separator(), ui::Item(2, "&Two"), ui::Item(9, "&Nine")},
-                                  ui::RouteOf(route));
+    QMenu *menu = ui::AppendPopup(
+        bar, "&Edit", {ui::Item(1, "&One\tCtrl+1"), ui::Separator(), ui::Item(2, "&Two"), ui::Item(9, "&Nine")},
+        ui::RouteOf(route));
     emit menu->aboutToShow();
     const QList<QAction *> actions = menu->actions();
     ASSERT_EQ(actions.size(), 4);

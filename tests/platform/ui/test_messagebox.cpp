@@ -47,13 +47,25 @@ TEST(MessageBox, FlagTable)
     const Case cases[] = {
         {"ok", MB_OK, {IDOK}, QMessageBox::NoIcon, IDOK, IDOK},
         {"ok cancel, error", MB_OKCANCEL | MB_ICONERROR, {IDOK, IDCANCEL}, QMessageBox::Critical, IDOK, IDCANCEL},
-        {"abort retry ignore", MB_ABORTRETRYIGNORE | MB_ICONWARNING, {IDABORT, IDRETRY, IDIGNORE},
-         QMessageBox::Warning, IDABORT, IDIGNORE},
-        {"yes no cancel, second default", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, {IDYES, IDNO, IDCANCEL},
-         QMessageBox::Question, IDNO, IDNO},
+        {"abort retry ignore",
+         MB_ABORTRETRYIGNORE | MB_ICONWARNING,
+         {IDABORT, IDRETRY, IDIGNORE},
+         QMessageBox::Warning,
+         IDABORT,
+         IDIGNORE},
+        {"yes no cancel, second default",
+         MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2,
+         {IDYES, IDNO, IDCANCEL},
+         QMessageBox::Question,
+         IDNO,
+         IDNO},
         {"yes no, information", MB_YESNO | MB_ICONINFORMATION, {IDYES, IDNO}, QMessageBox::Information, IDYES, IDYES},
-        {"retry cancel, third default is none", MB_RETRYCANCEL | MB_ICONSTOP | MB_DEFBUTTON3, {IDRETRY, IDCANCEL},
-         QMessageBox::Critical, IDRETRY, IDRETRY},
+        {"retry cancel, third default is none",
+         MB_RETRYCANCEL | MB_ICONSTOP | MB_DEFBUTTON3,
+         {IDRETRY, IDCANCEL},
+         QMessageBox::Critical,
+         IDRETRY,
+         IDRETRY},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,7 +154,9 @@ TEST(WaitCursor, ShowsTheWaitCursorWhileItLives)
         ui::WaitCursor outer;
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        { ui::WaitCursor inner; }
+        {
+            ui::WaitCursor inner;
+        }
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr) << "nested cursors unwind one at a time";
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

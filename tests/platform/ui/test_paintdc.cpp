@@ -148,10 +148,14 @@ TEST_F(DrawingTest, EdgesFocusRectanglesAndInversion)
         COLORREF colour;
     };
     const Probe probes[] = {
-        {"outer top", 15, 10, light},        {"outer left", 10, 15, light},
-        {"outer bottom", 15, 29, dark},      {"outer right", 29, 15, dark},
-        {"outer bottom-left corner", 10, 29, dark}, {"outer top-right corner", 29, 10, dark},
-        {"inner top", 15, 11, highlight},    {"inner bottom", 15, 28, shadow},
+        {"outer top", 15, 10, light},
+        {"outer left", 10, 15, light},
+        {"outer bottom", 15, 29, dark},
+        {"outer right", 29, 15, dark},
+        {"outer bottom-left corner", 10, 29, dark},
+        {"outer top-right corner", 29, 10, dark},
+        {"inner top", 15, 11, highlight},
+        {"inner bottom", 15, 28, shadow},
         {"inside untouched", 20, 20, RGB(255, 255, 255)},
     };
     for (const Probe &p : probes) {
@@ -296,8 +300,10 @@ TEST(Fonts, FacesAndHeights)
         const char *family;
     };
     const Case cases[] = {
-        {u"MS Shell Dlg", -11, "DejaVu Sans"}, {u"Tahoma", -11, "Liberation Sans"},
-        {u"helv", -11, "Liberation Sans"},     {u"MS Sans Serif", 16, "Liberation Sans"},
+        {u"MS Shell Dlg", -11, "DejaVu Sans"},
+        {u"Tahoma", -11, "Liberation Sans"},
+        {u"helv", -11, "Liberation Sans"},
+        {u"MS Sans Serif", 16, "Liberation Sans"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(CString(c.face).toUtf8());
@@ -323,7 +329,8 @@ TEST_F(DrawingTest, TextExtentAndMetricsFollowTheSelectedFont)
     CFont font;
     ASSERT_TRUE(font.CreatePointFont(100, "Tahoma", &dc));
     const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
-    EXPECT_EQ(font.GetQFont().pixelSize(), int(std::lround(10.0 * dpi / 72))) << "10 points at the context's resolution";
+    EXPECT_EQ(font.GetQFont().pixelSize(), int(std::lround(10.0 * dpi / 72)))
+        << "10 points at the context's resolution";
     CFont *old = dc.SelectObject(&font);
     ASSERT_NE(old, nullptr);
     const QFontMetrics metrics(font.GetQFont());

@@ -19,7 +19,14 @@ constexpr UINT IDC_VALUE = 100;
 
 ui::DialogTemplate PageTemplate(const char *caption)
 {
-    return ui::DialogTemplate{0, CString(caption), 200, 80, CString("MS Shell Dlg 2"), 8, true, false,
+    return ui::DialogTemplate{0,
+                              CString(caption),
+                              200,
+                              80,
+                              CString("MS Shell Dlg 2"),
+                              8,
+                              true,
+                              false,
                               {{101, ui::ControlKind::Static, CString("&Value:"), 7, 9, 40, 8, SS_LEFT},
                                {IDC_VALUE, ui::ControlKind::Edit, CString(), 50, 7, 60, 12, WS_TABSTOP | WS_BORDER}}};
 }

@@ -45,7 +45,14 @@ protected:
 ui::DialogTemplate PageTemplate(const char *caption, const char *label)
 {
     using K = ui::ControlKind;
-    return ui::DialogTemplate{0, CString(caption), 220, 110, CString("MS Shell Dlg 2"), 8, true, false,
+    return ui::DialogTemplate{0,
+                              CString(caption),
+                              220,
+                              110,
+                              CString("MS Shell Dlg 2"),
+                              8,
+                              true,
+                              false,
                               {{10, K::GroupBox, CString(label), 7, 7, 206, 60, 0},
                                {11, K::Static, CString("&Folder:"), 14, 22, 40, 8, SS_LEFT},
                                {12, K::Edit, CString("/srv/studio/jobs"), 56, 20, 150, 12, WS_TABSTOP | WS_BORDER},
@@ -135,7 +142,14 @@ TEST_F(Screenshots, WarningBox)
 TEST_F(Screenshots, FileDialogWithPanel)
 {
     static const ui::DialogTemplate panelTemplate{
-        185, CString(), 300, 22, CString("MS Shell Dlg 2"), 8, true, false,
+        185,
+        CString(),
+        300,
+        22,
+        CString("MS Shell Dlg 2"),
+        8,
+        true,
+        false,
         {{1, ui::ControlKind::CheckBox, CString("&Setup after opening"), 7, 5, 120, 10, WS_TABSTOP},
          {2, ui::ControlKind::CheckBox, CString("&Read only"), 140, 5, 80, 10, WS_TABSTOP}}};
     ui::Dialog panel(&panelTemplate);

@@ -310,12 +310,22 @@ TEST(VirtualKeys, Table)
         UINT vk;
     };
     const Case cases[] = {
-        {Qt::Key_Return, {}, VK_RETURN},      {Qt::Key_Escape, {}, VK_ESCAPE},   {Qt::Key_PageUp, {}, VK_PRIOR},
-        {Qt::Key_Down, {}, VK_DOWN},          {Qt::Key_Delete, {}, VK_DELETE},   {Qt::Key_A, {}, 'A'},
-        {Qt::Key_7, {}, '7'},                 {Qt::Key_7, Qt::KeypadModifier, VK_NUMPAD0 + 7},
-        {Qt::Key_Slash, Qt::KeypadModifier, VK_DIVIDE}, {Qt::Key_F12, {}, VK_F1 + 11},
-        {Qt::Key_Semicolon, {}, VK_OEM_1},    {Qt::Key_Colon, {}, VK_OEM_1},     {Qt::Key_Slash, {}, VK_OEM_2},
-        {Qt::Key_Question, {}, VK_OEM_2},     {Qt::Key_BracketLeft, {}, VK_OEM_4}, {Qt::Key_Apostrophe, {}, VK_OEM_7},
+        {Qt::Key_Return, {}, VK_RETURN},
+        {Qt::Key_Escape, {}, VK_ESCAPE},
+        {Qt::Key_PageUp, {}, VK_PRIOR},
+        {Qt::Key_Down, {}, VK_DOWN},
+        {Qt::Key_Delete, {}, VK_DELETE},
+        {Qt::Key_A, {}, 'A'},
+        {Qt::Key_7, {}, '7'},
+        {Qt::Key_7, Qt::KeypadModifier, VK_NUMPAD0 + 7},
+        {Qt::Key_Slash, Qt::KeypadModifier, VK_DIVIDE},
+        {Qt::Key_F12, {}, VK_F1 + 11},
+        {Qt::Key_Semicolon, {}, VK_OEM_1},
+        {Qt::Key_Colon, {}, VK_OEM_1},
+        {Qt::Key_Slash, {}, VK_OEM_2},
+        {Qt::Key_Question, {}, VK_OEM_2},
+        {Qt::Key_BracketLeft, {}, VK_OEM_4},
+        {Qt::Key_Apostrophe, {}, VK_OEM_7},
         {Qt::Key_Exclam, {}, '1'},
     };
     for (const Case &c : cases) {
