@@ -105,6 +105,10 @@ if mode == 'RGB':
     image = Image.new('RGB', (width, height))
     image.putdata([(x * 255 // max(width - 1, 1), y * 255 // max(height - 1, 1), 96)
                    for y in range(height) for x in range(width)])
+elif mode == 'blocks':
+    image = Image.new('RGB', (width, height))
+    image.putdata([(40 + 100 * (x // 8 % 2), 60 + 120 * (y // 8 % 2), 200 - 80 * (x // 8 % 2))
+                   for y in range(height) for x in range(width)])
 elif mode == 'L':
     image = Image.new('L', (width, height))
     image.putdata([0 if x < width // 2 else 255 for y in range(height) for x in range(width)])

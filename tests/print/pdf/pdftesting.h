@@ -51,7 +51,8 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     std::string pathText(const QString &name) const { return path(name).toStdString(); }
 
-    // A JPEG made by PIL, quality 95 without chroma subsampling: `mode` "RGB" (a colour ramp), "L"
+    // A JPEG made by PIL, quality 95 without chroma subsampling: `mode` "RGB" (a colour ramp),
+    // "blocks" (a flat colour per 8 by 8 block, which JPEG keeps exactly), "L"
     // (8-bit grey, the left half 0 and the right half 255: a mask), "ramp" (8-bit grey ramp) or
     // "CMYK" (one colour).
     QString jpeg(const QString &name, const QString &mode, int width, int height) const;

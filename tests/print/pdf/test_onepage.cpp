@@ -3,9 +3,11 @@
 // fixed, and as qpdf and poppler read it.
 #include "pdftesting.h"
 
+#include "tests/foundation/python.h"
 #include "print/pdf/content.h"
 #include "print/pdf/document.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 using namespace pdftest;
@@ -15,6 +17,8 @@ namespace {
 constexpr double kA4Width = 595.2756;
 constexpr double kA4Height = 841.8898;
 constexpr int kImageSize = 16;
+// How far two JPEG decoders (poppler's and PIL's libjpeg) may differ on one sample.
+constexpr int kJpegTolerance = 3;
 
 class OnePage : public PdfTest {
 protected:
@@ -23,7 +27,7 @@ protected:
         PdfTest::SetUp();
         m_profile = SrgbProfile();
         const QString mask = jpeg(QStringLiteral("mask.jpg"), QStringLiteral("L"), kImageSize, kImageSize);
-        const QString image = jpeg(QStringLiteral("image.jpg"), QStringLiteral("RGB"), kImageSize, kImageSize);
+        const QString image = jpeg(QStringLiteral("image.jpg"), QStringLiteral("blocks"), kImageSize, kImageSize);
         m_imageBytes = ReadFile(image);
         m_maskBytes = ReadFile(mask);
         m_pdf = path(QStringLiteral("one.pdf"));
@@ -118,6 +122,92 @@ TEST_F(OnePage, ObjectsComeInTheOrderOfWriting)
     }
     const QByteArray content = ObjectText(m_file, 8);
     EXPECT_TRUE(content.contains("/Filter /FlateDecode")) << content.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnePage, QpdfReadsThePageTreeTheMaskAndTheColourSpace)
+{
+    expectQpdfClean(m_pdf);
+    const QJsonObject objects = QpdfObjects(m_pdf);
+    const auto value = [&](int number) {
+        return objects.value(QStringLiteral("obj:%1 0 R").arg(number)).toObject().value(QStringLiteral("value"));
+    };
+    const QJsonObject tree = value(7).toObject();
+    EXPECT_EQ(tree.value(QStringLiteral("/Kids")).toArray(), QJsonArray{QStringLiteral("9 0 R")});
+    EXPECT_EQ(tree.value(QStringLiteral("/Count")).toInt(), 1);
+    EXPECT_EQ(value(1).toArray(), (QJsonArray{QStringLiteral("/ICCBased"), QStringLiteral("2 0 R")}));
+    const QJsonObject image = objects.value(QStringLiteral("obj:5 0 R"))
+                                  .toObject()
+                                  .value(QStringLiteral("stream"))
+                                  .toObject()
+                                  .value(QStringLiteral("dict"))
+                                  .toObject();
+    EXPECT_EQ(image.value(QStringLiteral("/SMask")).toString(), QStringLiteral("3 0 R"));
+    EXPECT_EQ(image.value(QStringLiteral("/ColorSpace")).toString(), QStringLiteral("1 0 R"));
+    EXPECT_EQ(value(10).toObject().value(QStringLiteral("/Pages")).toString(), QStringLiteral("7 0 R"));
+}
+
+TEST_F(OnePage, PopplerListsTheImageAndItsMaskAndTheA4Size)
+{
+    const ToolRun images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf});
+    ASSERT_EQ(images.exitCode, 0) << images.errors.toStdString();
+    EXPECT_TRUE(images.errors.isEmpty()) << images.errors.toStdString();
+    const QRegularExpression image(QStringLiteral(R"(\n\s+1\s+0\s+image\s+16\s+16\s+icc\s+3\s+8\s+jpeg\s)"));
+    const QRegularExpression mask(QStringLiteral(R"(\n\s+1\s+1\s+smask\s+16\s+16\s+gray\s+1\s+8\s+jpeg\s)"));
+    EXPECT_TRUE(image.match(QString::fromLatin1(images.out)).hasMatch()) << images.out.toStdString();
+    EXPECT_TRUE(mask.match(QString::fromLatin1(images.out)).hasMatch()) << images.out.toStdString();
+    const ToolRun info = RunTool(QStringLiteral("pdfinfo"), {m_pdf});
+    EXPECT_TRUE(info.out.contains("Page size:       595.3 x 841.9 pts")) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains("PDF version:     1.5")) << info.out.toStdString();
+}
+
+// A page of 16 by 16 points at 72 dpi puts one image pixel on one rendered pixel: where the mask
+// JPEG is 0 the page shows the image as PIL decodes it, where it is 255 the page stays white. The
+// image is interpolated, so the pixels beside a change of colour or mask are left out.
+TEST_F(OnePage, PopplerShowsTheImageWhereTheMaskIsZeroAndWhiteWhereItIsFull)
+{
+    const QString small = path(QStringLiteral("small.pdf"));
+    {
+        pdf::Document document(small.toStdString(), 1.5);
+        const pdf::ObjectRef space = document.AddColorProfile(m_profile.data(), m_profile.size());
+        const pdf::ImageRef mask = document.AddMaskImage(path(QStringLiteral("mask.jpg")).toStdString(), false);
+        const pdf::ImageRef image =
+            document.AddImage(path(QStringLiteral("image.jpg")).toStdString(), false, space, mask.object);
+        pdf::Page page(kImageSize, kImageSize);
+        page.DrawXObject(image.object, 0, 0, kImageSize, kImageSize, 0);
+        document.AddPage(page, 1);
+        ASSERT_TRUE(document.Finish());
+    }
+    const ToolRun render = RunTool(QStringLiteral("pdftoppm"),
+                                   {QStringLiteral("-r"), QStringLiteral("72"), small, path(QStringLiteral("page"))});
+    ASSERT_EQ(render.exitCode, 0) << render.errors.toStdString();
+    const QByteArray report = RunPython(QStringLiteral(R"(
+import sys, glob
+from PIL import Image
+folder = sys.stdin.read()
+page = Image.open(glob.glob(folder + '/page*.ppm')[0]).convert('RGB')
+image = Image.open(folder + '/image.jpg').convert('RGB')
+mask = Image.open(folder + '/mask.jpg').convert('L')
+assert page.size == image.size == mask.size, (page.size, image.size)
+shown = white = 0
+inner = [i for i in range(16) if i % 8 not in (0, 7)]
+for y in inner:
+    for x in inner:
+        p = page.getpixel((x, y))
+        if mask.getpixel((x, y)) == 0:
+            shown = max(shown, max(abs(a - b) for a, b in zip(p, image.getpixel((x, y)))))
+        elif mask.getpixel((x, y)) == 255:
+            white = max(white, max(255 - c for c in p))
+print(shown, white)
+)"),
+                                        m_pdf.left(m_pdf.lastIndexOf('/')).toUtf8());
+    const QList<QByteArray> differences = report.trimmed().split(' ');
+    ASSERT_EQ(differences.size(), 2) << report.toStdString();
+    EXPECT_LE(differences[0].toInt(), kJpegTolerance) << "largest difference from the image";
+    EXPECT_LE(differences[1].toInt(), kJpegTolerance) << "largest difference from white";
 }
 
 } // namespace
