@@ -117,10 +117,4 @@ Object &Dictionary::operator[](const std::string &key)
     return m_entries[at->second].value;
 }
 
-const Object *Dictionary::Find(const std::string &key) const
-{
-    const auto at = m_index.find(key);
-    return at == m_index.end() ? nullptr : &m_entries[at->second].value;
-}
-
 } // namespace pdf

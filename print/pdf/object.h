@@ -84,7 +84,6 @@ public:
 
     void Append(Object value) { m_elements.push_back(std::move(value)); }
     const std::vector<Object> &Elements() const { return m_elements; }
-    size_t Size() const { return m_elements.size(); }
 
 private:
     std::vector<Object> m_elements;
@@ -104,12 +103,9 @@ public:
     // The value under `key`, found through the key index; a missing key is appended with a null
     // value. Assigning to the answer replaces the value where the entry stands.
     Object &operator[](const std::string &key);
-    // The value under `key`, or nullptr when the dictionary has none.
-    const Object *Find(const std::string &key) const;
 
     // In the order the keys were first set.
     const std::vector<Entry> &Entries() const { return m_entries; }
-    size_t Size() const { return m_entries.size(); }
 
 private:
     std::vector<Entry> m_entries;

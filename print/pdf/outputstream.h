@@ -34,7 +34,6 @@ public:
     uint64_t CopyFrom(const std::string &path);
 
     uint64_t Offset() const { return m_offset; }
-    bool Failed() const { return m_failed; }
 
     // Writes what is buffered and closes the file; answers whether every write and the close
     // succeeded. Later calls answer the same without doing anything.

@@ -64,6 +64,7 @@ TEST_F(Documents, NumbersAreDenseFromOneAndAnIntegerObjectIsFourLines)
     const QByteArray file = ReadFile(pdfPath());
     EXPECT_EQ(file.mid(19, 25), QByteArray("9 0 obj\r\n4182\r\nendobj\r\n\r\n"));
     EXPECT_EQ(ObjectText(file, 10), QByteArray("10 0 obj\r\ntrue\r\nendobj\r\n\r\n"));
+    expectQpdfClean(pdfPath());
 }
 
 TEST_F(Documents, StreamsGetTheirLengthDirectOrAsTheObjectRightAfterACopiedFile)

@@ -151,6 +151,8 @@ TEST_F(Graphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
         }
     }
     EXPECT_EQ(document.AllocateObject(), 1u);
+    EXPECT_TRUE(document.Finish());
+    expectQpdfClean(pdfPath());
 }
 
 TEST_F(Graphics, AColourProfileIsAnIccBasedArrayAndItsBytesUnchanged)
@@ -169,6 +171,7 @@ TEST_F(Graphics, AColourProfileIsAnIccBasedArrayAndItsBytesUnchanged)
     EXPECT_EQ(ObjectText(file, 2), "2 0 obj\r\n<<\r\n\t/N 3\r\n\t/Alternate /DeviceRGB\r\n\t/Length 3144\r\n>>\r\n"
                                    "stream\r\n" +
                                        profile + "\r\nendstream\r\nendobj\r\n\r\n");
+    expectQpdfClean(pdfPath());
 }
 
 TEST_F(Graphics, AFormKeepsItsLengthBeforeTheFilterAndWritesAMatrixOnlyWhenNotIdentity)

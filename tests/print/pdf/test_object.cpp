@@ -31,10 +31,10 @@ TEST(Dictionary, ATypeNameGivesTheFirstEntryAndAnEmptyOneNone)
     Dictionary page("Page");
     page["Parent"] = Object::Reference(7);
     ASSERT_EQ(keysOf(page), (std::vector<std::string>{"Type", "Parent"}));
-    EXPECT_EQ(page.Find("Type")->GetKind(), Object::Kind::Name);
-    EXPECT_EQ(page.Find("Type")->Text(), "Page");
-    EXPECT_EQ(Dictionary().Size(), 0u);
-    EXPECT_EQ(Dictionary("").Find("Type"), nullptr);
+    EXPECT_EQ(page.Entries()[0].value.GetKind(), Object::Kind::Name);
+    EXPECT_EQ(page.Entries()[0].value.Text(), "Page");
+    EXPECT_TRUE(Dictionary().Entries().empty());
+    EXPECT_TRUE(Dictionary("").Entries().empty());
 }
 
 TEST(Dictionary, SettingAKeyAgainReplacesItsValueInPlace)
@@ -45,16 +45,16 @@ TEST(Dictionary, SettingAKeyAgainReplacesItsValueInPlace)
     form["Length"] = Object::Integer(42);
     form["Filter"] = Object::Name("FlateDecode");
     EXPECT_EQ(keysOf(form), (std::vector<std::string>{"Type", "Length", "Resources", "Filter"}));
-    EXPECT_EQ(form.Find("Length")->IntegerValue(), 42);
+    EXPECT_EQ(form.Entries()[1].value.IntegerValue(), 42);
 }
 
-TEST(Dictionary, LookingUpAMissingKeyAppendsANullAndFindAddsNothing)
+TEST(Dictionary, LookingUpAMissingKeyAppendsANull)
 {
     Dictionary dictionary;
-    EXPECT_EQ(dictionary.Find("Missing"), nullptr);
-    EXPECT_EQ(dictionary.Size(), 0u);
+    dictionary["First"] = Object::Integer(1);
     EXPECT_EQ(dictionary["Missing"].GetKind(), Object::Kind::Null);
-    EXPECT_EQ(keysOf(dictionary), (std::vector<std::string>{"Missing"}));
+    EXPECT_EQ(dictionary["First"].IntegerValue(), 1);
+    EXPECT_EQ(keysOf(dictionary), (std::vector<std::string>{"First", "Missing"}));
 }
 
 TEST(Object, CopiesAreDeepAndAMovedFromValueIsNull)
