@@ -1,13 +1,13 @@
 #include "print/pdf/content.h"
 
 #include "print/pdf/numbers.h"
+#include "print/pdf/objectwriter.h"
 
 #include <cmath>
 
 namespace pdf {
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
 constexpr char kImagePrefix[] = "Img";
 constexpr double kPi = 3.14159265358979323846;
 

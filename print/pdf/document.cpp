@@ -15,7 +15,6 @@
 namespace pdf {
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
 // A comment of bytes above 127 right after the version tells file transfers that the file is binary.
 constexpr char kBinaryComment[] = "%\x7F\x80\x81\x82";
 constexpr size_t kIdentifierSize = 16;

@@ -5,7 +5,6 @@
 namespace pdf {
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void appendLiteralString(std::string &out, const std::string &bytes)

@@ -19,6 +19,9 @@
 
 namespace pdf {
 
+// Every line end the writer emits, in the file and in content streams.
+constexpr char kLineEnd[] = "\r\n";
+
 // Appends the value as written at `level`.
 void AppendObject(std::string &out, const Object &value, int level);
 
