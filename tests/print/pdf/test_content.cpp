@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Content, TransformWritesTheScaleAndMoveThenTheTurn)
+TEST(PdfContent, TransformWritesTheScaleAndMoveThenTheTurn)
 {
     const struct {
         const char *what;
@@ -31,7 +31,7 @@ TEST(Content, TransformWritesTheScaleAndMoveThenTheTurn)
     }
 }
 
-TEST(Content, APlainDrawIsTheNameAloneAndAnyOtherIsWrappedInQ)
+TEST(PdfContent, APlainDrawIsTheNameAloneAndAnyOtherIsWrappedInQ)
 {
     pdf::Page page(595.2756, 841.8898);
     page.DrawXObject(5, 0, 0, 1, 1, 0);
@@ -46,7 +46,7 @@ TEST(Content, APlainDrawIsTheNameAloneAndAnyOtherIsWrappedInQ)
     EXPECT_EQ(turned.Text(), "q\r\n-1 0 -0 -1 0 0 cm\r\n/Img1 Do\r\nQ\r\n");
 }
 
-TEST(Content, NamesFollowTheOrderOfFirstUseAndTheTableTheNumbers)
+TEST(PdfContent, NamesFollowTheOrderOfFirstUseAndTheTableTheNumbers)
 {
     pdf::Page page(100, 100);
     page.DrawXObject(9, 0, 0, 1, 1, 0);

@@ -18,7 +18,7 @@ using namespace pdftest;
 
 namespace {
 
-class Documents : public PdfTest {
+class PdfDocuments : public PdfTest {
 protected:
     QString pdfPath() const { return path(QStringLiteral("out.pdf")); }
     std::string target() const { return pdfPath().toStdString(); }
@@ -51,7 +51,7 @@ private:
     sighandler_t m_handler;
 };
 
-TEST_F(Documents, NumbersAreDenseFromOneAndAnIntegerObjectIsFourLines)
+TEST_F(PdfDocuments, NumbersAreDenseFromOneAndAnIntegerObjectIsFourLines)
 {
     pdf::Document document(target(), 1.5);
     for (pdf::ObjectRef expected = 1; expected <= 9; ++expected)
@@ -67,7 +67,7 @@ TEST_F(Documents, NumbersAreDenseFromOneAndAnIntegerObjectIsFourLines)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Documents, StreamsGetTheirLengthDirectOrAsTheObjectRightAfterACopiedFile)
+TEST_F(PdfDocuments, StreamsGetTheirLengthDirectOrAsTheObjectRightAfterACopiedFile)
 {
     const QString jpegFile = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 8, 8);
     const QByteArray jpegBytes = ReadFile(jpegFile);
@@ -102,7 +102,7 @@ TEST_F(Documents, StreamsGetTheirLengthDirectOrAsTheObjectRightAfterACopiedFile)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Documents, CopiesArePagesOfTheirOwnSharingOneContentStream)
+TEST_F(PdfDocuments, CopiesArePagesOfTheirOwnSharingOneContentStream)
 {
     const QString image = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 8, 8);
     {
@@ -135,7 +135,7 @@ TEST_F(Documents, CopiesArePagesOfTheirOwnSharingOneContentStream)
     EXPECT_TRUE(info.contains("Pages:           3")) << info.toStdString();
 }
 
-TEST_F(Documents, APageThatDrawsNothingHasAnEmptyCompressedStream)
+TEST_F(PdfDocuments, APageThatDrawsNothingHasAnEmptyCompressedStream)
 {
     {
         pdf::Document document(target(), 1.5);
@@ -150,7 +150,7 @@ TEST_F(Documents, APageThatDrawsNothingHasAnEmptyCompressedStream)
     EXPECT_TRUE(info.contains("Page size:       595.3 x 841.9 pts")) << info.toStdString();
 }
 
-TEST_F(Documents, ADocumentWithoutPagesHasAnEmptyTreeAndACatalog)
+TEST_F(PdfDocuments, ADocumentWithoutPagesHasAnEmptyTreeAndACatalog)
 {
     pdf::Document document(target(), 1.5);
     ASSERT_TRUE(document.Finish());
@@ -165,7 +165,7 @@ TEST_F(Documents, ADocumentWithoutPagesHasAnEmptyTreeAndACatalog)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Documents, ANumberTakenButNeverWrittenBecomesANullObject)
+TEST_F(PdfDocuments, ANumberTakenButNeverWrittenBecomesANullObject)
 {
     pdf::Document document(target(), 1.5);
     document.AllocateObject();
@@ -187,7 +187,7 @@ TEST_F(Documents, ANumberTakenButNeverWrittenBecomesANullObject)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Documents, NullValuesAndParenthesesInStringsReadBackAsWritten)
+TEST_F(PdfDocuments, NullValuesAndParenthesesInStringsReadBackAsWritten)
 {
     {
         pdf::Document document(target(), 1.5);
@@ -208,7 +208,7 @@ TEST_F(Documents, NullValuesAndParenthesesInStringsReadBackAsWritten)
     EXPECT_EQ(value.value(QStringLiteral("/After")).toInt(), 7);
 }
 
-TEST_F(Documents, AFailedCompressionLeavesThePageContentPlainWithoutFilter)
+TEST_F(PdfDocuments, AFailedCompressionLeavesThePageContentPlainWithoutFilter)
 {
     {
         pdf::Document document(target(), 1.5);
@@ -223,7 +223,7 @@ TEST_F(Documents, AFailedCompressionLeavesThePageContentPlainWithoutFilter)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Documents, TheFileTakesItsNameOnlyWhenFinished)
+TEST_F(PdfDocuments, TheFileTakesItsNameOnlyWhenFinished)
 {
     QFile old(pdfPath());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -249,7 +249,7 @@ TEST_F(Documents, TheFileTakesItsNameOnlyWhenFinished)
     EXPECT_TRUE(info.contains("Pages:           2")) << info.toStdString();
 }
 
-TEST_F(Documents, AFailedWriteMakesFinishAnswerFalseAndLeavesTheTargetAsItWas)
+TEST_F(PdfDocuments, AFailedWriteMakesFinishAnswerFalseAndLeavesTheTargetAsItWas)
 {
     const QString image = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 64, 64);
     QFile old(pdfPath());
@@ -269,7 +269,7 @@ TEST_F(Documents, AFailedWriteMakesFinishAnswerFalseAndLeavesTheTargetAsItWas)
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("out.pdf")}));
 }
 
-TEST_F(Documents, AFileThatCannotBeMadeWritesNothingAndFinishAnswersFalse)
+TEST_F(PdfDocuments, AFileThatCannotBeMadeWritesNothingAndFinishAnswersFalse)
 {
     pdf::Document document(path(QStringLiteral("no folder/out.pdf")).toStdString(), 1.5);
     EXPECT_EQ(document.AllocateObject(), 1u);
@@ -279,7 +279,7 @@ TEST_F(Documents, AFileThatCannotBeMadeWritesNothingAndFinishAnswersFalse)
 }
 
 // Everything but the random file identifier is the same from run to run, whatever the locale.
-TEST_F(Documents, TwoRunsDifferOnlyInTheIdentifierEvenUnderAGermanLocale)
+TEST_F(PdfDocuments, TwoRunsDifferOnlyInTheIdentifierEvenUnderAGermanLocale)
 {
     const QString image = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 8, 8);
     const auto write = [&](const QString &name) {

@@ -11,7 +11,7 @@ using namespace pdftest;
 
 namespace {
 
-class Graphics : public PdfTest {
+class PdfGraphics : public PdfTest {
 protected:
     QString pdfPath() const { return path(QStringLiteral("out.pdf")); }
     std::string target() const { return pdfPath().toStdString(); }
@@ -30,7 +30,7 @@ QList<QByteArray> keysOf(const QByteArray &objectText)
     return keys;
 }
 
-TEST_F(Graphics, AnImageDictionaryFollowsItsDepthColourSpaceAndMask)
+TEST_F(PdfGraphics, AnImageDictionaryFollowsItsDepthColourSpaceAndMask)
 {
     const std::string grey = jpeg(QStringLiteral("grey.jpg"), QStringLiteral("ramp"), 8, 8).toStdString();
     const std::string colour = jpeg(QStringLiteral("colour.jpg"), QStringLiteral("RGB"), 12, 10).toStdString();
@@ -72,7 +72,7 @@ TEST_F(Graphics, AnImageDictionaryFollowsItsDepthColourSpaceAndMask)
     }
 }
 
-TEST_F(Graphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
+TEST_F(PdfGraphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
 {
     const QByteArray jpegBytes = ReadFile(jpeg(QStringLiteral("source.jpg"), QStringLiteral("RGB"), 8, 8));
     // Backslashes and parentheses are ordinary characters of Linux file names.
@@ -126,7 +126,7 @@ TEST_F(Graphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
     QDir::setCurrent(before);
 }
 
-TEST_F(Graphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
+TEST_F(PdfGraphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
 {
     QFile png(path(QStringLiteral("picture.png")));
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
@@ -155,7 +155,7 @@ TEST_F(Graphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Graphics, AColourProfileIsAnIccBasedArrayAndItsBytesUnchanged)
+TEST_F(PdfGraphics, AColourProfileIsAnIccBasedArrayAndItsBytesUnchanged)
 {
     QByteArray profile(3144, '\0');
     for (int i = 0; i < profile.size(); ++i)
@@ -174,7 +174,7 @@ TEST_F(Graphics, AColourProfileIsAnIccBasedArrayAndItsBytesUnchanged)
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Graphics, AFormKeepsItsLengthBeforeTheFilterAndWritesAMatrixOnlyWhenNotIdentity)
+TEST_F(PdfGraphics, AFormKeepsItsLengthBeforeTheFilterAndWritesAMatrixOnlyWhenNotIdentity)
 {
     const std::string image = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 8, 8).toStdString();
     {
@@ -202,7 +202,7 @@ TEST_F(Graphics, AFormKeepsItsLengthBeforeTheFilterAndWritesAMatrixOnlyWhenNotId
     expectQpdfClean(pdfPath());
 }
 
-TEST_F(Graphics, ASoftMaskStateIsWrittenOnceAndSharedByThePagesThatNameIt)
+TEST_F(PdfGraphics, ASoftMaskStateIsWrittenOnceAndSharedByThePagesThatNameIt)
 {
     const std::string mask = jpeg(QStringLiteral("mask.jpg"), QStringLiteral("L"), 8, 8).toStdString();
     pdf::ObjectRef first = 0;
@@ -241,7 +241,7 @@ TEST_F(Graphics, ASoftMaskStateIsWrittenOnceAndSharedByThePagesThatNameIt)
     EXPECT_EQ(content.out, QByteArray("/Img1 Do\r\n"));
 }
 
-TEST_F(Graphics, NamesFollowTheDrawingOrderAndTheResourcesTheNumberOrder)
+TEST_F(PdfGraphics, NamesFollowTheDrawingOrderAndTheResourcesTheNumberOrder)
 {
     const std::string image = jpeg(QStringLiteral("a.jpg"), QStringLiteral("RGB"), 8, 8).toStdString();
     {

@@ -37,7 +37,7 @@ std::optional<pdf::JpegHeader> read(const std::string &bytes)
     return pdf::ReadJpegHeader(in);
 }
 
-TEST(JpegHeader, TheWalkFindsTheFirstFrameHeaderOrRefuses)
+TEST(PdfJpegHeader, TheWalkFindsTheFirstFrameHeaderOrRefuses)
 {
     const std::string rgb = frame(0xC0, 8, 3508, 2480, 3);
     const struct {
@@ -90,9 +90,9 @@ TEST(JpegHeader, TheWalkFindsTheFirstFrameHeaderOrRefuses)
     }
 }
 
-using JpegFiles = PdfTest;
+using PdfJpegFiles = PdfTest;
 
-TEST_F(JpegFiles, FilesPilWritesGiveTheirSizeAndDepth)
+TEST_F(PdfJpegFiles, FilesPilWritesGiveTheirSizeAndDepth)
 {
     const struct {
         const char *mode;

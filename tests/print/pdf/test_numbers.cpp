@@ -46,7 +46,7 @@ const struct {
     {"huge", 1e20, "100000000000000000000.0", "100000000000000000000"},
 };
 
-TEST(Numbers, FileRealsHaveOneDecimalAndContentNumbersSixDigitsWithoutExponent)
+TEST(PdfNumbers, FileRealsHaveOneDecimalAndContentNumbersSixDigitsWithoutExponent)
 {
     for (const auto &c : kNumbers) {
         SCOPED_TRACE(c.what);
@@ -55,7 +55,7 @@ TEST(Numbers, FileRealsHaveOneDecimalAndContentNumbersSixDigitsWithoutExponent)
     }
 }
 
-TEST(Numbers, IntegersAreDecimal)
+TEST(PdfNumbers, IntegersAreDecimal)
 {
     std::string text;
     pdf::AppendInteger(text, std::numeric_limits<int64_t>::min());
@@ -64,7 +64,7 @@ TEST(Numbers, IntegersAreDecimal)
     EXPECT_EQ(text, "-9223372036854775808 18446744073709551615");
 }
 
-TEST(Numbers, AGermanLocaleChangesNoByte)
+TEST(PdfNumbers, AGermanLocaleChangesNoByte)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";

@@ -26,7 +26,7 @@ std::vector<std::string> keysOf(const Dictionary &dictionary)
     return keys;
 }
 
-TEST(Dictionary, ATypeNameGivesTheFirstEntryAndAnEmptyOneNone)
+TEST(PdfDictionary, ATypeNameGivesTheFirstEntryAndAnEmptyOneNone)
 {
     Dictionary page("Page");
     page["Parent"] = Object::Reference(7);
@@ -37,7 +37,7 @@ TEST(Dictionary, ATypeNameGivesTheFirstEntryAndAnEmptyOneNone)
     EXPECT_TRUE(Dictionary("").Entries().empty());
 }
 
-TEST(Dictionary, SettingAKeyAgainReplacesItsValueInPlace)
+TEST(PdfDictionary, SettingAKeyAgainReplacesItsValueInPlace)
 {
     Dictionary form("XObject");
     form["Length"] = Object::Integer(1);
@@ -48,7 +48,7 @@ TEST(Dictionary, SettingAKeyAgainReplacesItsValueInPlace)
     EXPECT_EQ(form.Entries()[1].value.IntegerValue(), 42);
 }
 
-TEST(Dictionary, LookingUpAMissingKeyAppendsANull)
+TEST(PdfDictionary, LookingUpAMissingKeyAppendsANull)
 {
     Dictionary dictionary;
     dictionary["First"] = Object::Integer(1);
@@ -57,7 +57,7 @@ TEST(Dictionary, LookingUpAMissingKeyAppendsANull)
     EXPECT_EQ(keysOf(dictionary), (std::vector<std::string>{"First", "Missing"}));
 }
 
-TEST(Object, CopiesAreDeepAndAMovedFromValueIsNull)
+TEST(PdfObject, CopiesAreDeepAndAMovedFromValueIsNull)
 {
     Dictionary inner("Inner");
     inner["List"] = Array{Object::Integer(1)};
@@ -75,7 +75,7 @@ TEST(Object, CopiesAreDeepAndAMovedFromValueIsNull)
     EXPECT_EQ(written(moved, 0), written(original, 0));
 }
 
-TEST(Object, EachKindIsWrittenAsTheFileSyntaxNeedsIt)
+TEST(PdfObject, EachKindIsWrittenAsTheFileSyntaxNeedsIt)
 {
     Dictionary nested("Filespec");
     nested["F"] = Object::String("a.jpg");

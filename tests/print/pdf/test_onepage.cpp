@@ -20,7 +20,7 @@ constexpr int kImageSize = 16;
 // How far two JPEG decoders (poppler's and PIL's libjpeg) may differ on one sample.
 constexpr int kJpegTolerance = 3;
 
-class OnePage : public PdfTest {
+class PdfOnePage : public PdfTest {
 protected:
     void SetUp() override
     {
@@ -57,13 +57,13 @@ QByteArray lines(const std::vector<const char *> &texts)
     return joined;
 }
 
-TEST_F(OnePage, StartsWithTheNineteenByteHeader)
+TEST_F(PdfOnePage, StartsWithTheNineteenByteHeader)
 {
     EXPECT_EQ(m_file.left(19), QByteArray("%PDF-1.5\r\n%\x7F\x80\x81\x82\r\n\r\n"));
     EXPECT_TRUE(m_file.mid(19).startsWith("1 0 obj\r\n[ /ICCBased 2 0 R ]\r\nendobj\r\n\r\n"));
 }
 
-TEST_F(OnePage, PageObjectNineIsAsTheTableGivesIt)
+TEST_F(PdfOnePage, PageObjectNineIsAsTheTableGivesIt)
 {
     EXPECT_EQ(ObjectText(m_file, 9),
               lines({"9 0 obj", "<<", "\t/Type /Page", "\t/Parent 7 0 R", "\t/MediaBox [ 0.0 0.0 595.3 841.9 ]",
@@ -71,7 +71,7 @@ TEST_F(OnePage, PageObjectNineIsAsTheTableGivesIt)
                      "\t\t\t/Img1 5 0 R", "\t\t>>", "\t>>", "\t/Contents 8 0 R", ">>", "endobj", ""}));
 }
 
-TEST_F(OnePage, ImageObjectFiveCarriesTheJpegBytesAndObjectSixTheirCount)
+TEST_F(PdfOnePage, ImageObjectFiveCarriesTheJpegBytesAndObjectSixTheirCount)
 {
     const QByteArray expected =
         lines({"5 0 obj", "<<", "\t/Type /XObject", "\t/Subtype /Image", "\t/Width 16", "\t/Height 16",
@@ -83,7 +83,7 @@ TEST_F(OnePage, ImageObjectFiveCarriesTheJpegBytesAndObjectSixTheirCount)
     EXPECT_EQ(m_file.mid(start, expected.size()), expected);
 }
 
-TEST_F(OnePage, ProfileStreamHoldsTheProfileUnchanged)
+TEST_F(PdfOnePage, ProfileStreamHoldsTheProfileUnchanged)
 {
     const QByteArray profile(reinterpret_cast<const char *>(m_profile.data()), int(m_profile.size()));
     const QByteArray expected = lines({"2 0 obj", "<<", "\t/N 3", "\t/Alternate /DeviceRGB"}) + "\t/Length " +
@@ -92,7 +92,7 @@ TEST_F(OnePage, ProfileStreamHoldsTheProfileUnchanged)
     EXPECT_EQ(ObjectText(m_file, 2), expected);
 }
 
-TEST_F(OnePage, EndsWithTheTableTrailerAndTheOffsetOfXref)
+TEST_F(PdfOnePage, EndsWithTheTableTrailerAndTheOffsetOfXref)
 {
     const int xref = m_file.lastIndexOf("\r\nxref\r\n") + 2;
     QByteArray expected = "endobj\r\n\r\n\r\nxref\r\n0 11\r\n0000000000 65535 f\r\n";
@@ -112,7 +112,7 @@ TEST_F(OnePage, EndsWithTheTableTrailerAndTheOffsetOfXref)
     EXPECT_EQ(m_file.mid(xref, 4), QByteArray("xref"));
 }
 
-TEST_F(OnePage, ObjectsComeInTheOrderOfWriting)
+TEST_F(PdfOnePage, ObjectsComeInTheOrderOfWriting)
 {
     int previous = 0;
     for (const int number : {1, 2, 3, 4, 5, 6, 8, 9, 7, 10}) {
@@ -128,7 +128,7 @@ TEST_F(OnePage, ObjectsComeInTheOrderOfWriting)
 
 namespace {
 
-TEST_F(OnePage, QpdfReadsThePageTreeTheMaskAndTheColourSpace)
+TEST_F(PdfOnePage, QpdfReadsThePageTreeTheMaskAndTheColourSpace)
 {
     expectQpdfClean(m_pdf);
     const QJsonObject objects = QpdfObjects(m_pdf);
@@ -150,7 +150,7 @@ TEST_F(OnePage, QpdfReadsThePageTreeTheMaskAndTheColourSpace)
     EXPECT_EQ(value(10).toObject().value(QStringLiteral("/Pages")).toString(), QStringLiteral("7 0 R"));
 }
 
-TEST_F(OnePage, PopplerListsTheImageAndItsMaskAndTheA4Size)
+TEST_F(PdfOnePage, PopplerListsTheImageAndItsMaskAndTheA4Size)
 {
     const ToolRun images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf});
     ASSERT_EQ(images.exitCode, 0) << images.errors.toStdString();
@@ -167,7 +167,7 @@ TEST_F(OnePage, PopplerListsTheImageAndItsMaskAndTheA4Size)
 // A page of 16 by 16 points at 72 dpi puts one image pixel on one rendered pixel: where the mask
 // JPEG is 0 the page shows the image as PIL decodes it, where it is 255 the page stays white. The
 // image is interpolated, so the pixels beside a change of colour or mask are left out.
-TEST_F(OnePage, PopplerShowsTheImageWhereTheMaskIsZeroAndWhiteWhereItIsFull)
+TEST_F(PdfOnePage, PopplerShowsTheImageWhereTheMaskIsZeroAndWhiteWhereItIsFull)
 {
     const QString small = path(QStringLiteral("small.pdf"));
     {

@@ -11,7 +11,7 @@ using namespace pdftest;
 
 namespace {
 
-class StreamObjects : public PdfTest {
+class PdfStreamObjects : public PdfTest {
 protected:
     // The bytes `data` writes into a new file.
     QByteArray writtenBy(const pdf::StreamObject &data, bool *failed = nullptr)
@@ -42,7 +42,7 @@ std::string inflated(const QByteArray &stream)
     return text;
 }
 
-TEST_F(StreamObjects, EachKindAnswersAndWritesItsData)
+TEST_F(PdfStreamObjects, EachKindAnswersAndWritesItsData)
 {
     const char block[] = "profile bytes";
     const QString file = path(QStringLiteral("data.bin"));
@@ -76,7 +76,7 @@ TEST_F(StreamObjects, EachKindAnswersAndWritesItsData)
     }
 }
 
-TEST_F(StreamObjects, ACompressedBufferIsAZlibStreamMadeAgainOnlyWhenItGrows)
+TEST_F(PdfStreamObjects, ACompressedBufferIsAZlibStreamMadeAgainOnlyWhenItGrows)
 {
     pdf::BufferStreamObject buffer(true);
     buffer.Append("q\r\n1 0 0 1 0 0 cm\r\n/Img1 Do\r\nQ\r\n");
@@ -92,7 +92,7 @@ TEST_F(StreamObjects, ACompressedBufferIsAZlibStreamMadeAgainOnlyWhenItGrows)
     EXPECT_EQ(inflated(second), "q\r\n1 0 0 1 0 0 cm\r\n/Img1 Do\r\nQ\r\n/Img2 Do\r\n");
 }
 
-TEST_F(StreamObjects, AFileThatCannotBeReadOrIsEmptyCopiesNothingAndFailsTheOutput)
+TEST_F(PdfStreamObjects, AFileThatCannotBeReadOrIsEmptyCopiesNothingAndFailsTheOutput)
 {
     const QString empty = path(QStringLiteral("empty.jpg"));
     QFile(empty).open(QIODevice::WriteOnly);
@@ -104,7 +104,7 @@ TEST_F(StreamObjects, AFileThatCannotBeReadOrIsEmptyCopiesNothingAndFailsTheOutp
     }
 }
 
-TEST_F(StreamObjects, AFailedCompressionWritesTheTextPlain)
+TEST_F(PdfStreamObjects, AFailedCompressionWritesTheTextPlain)
 {
     pdf::BufferStreamObject buffer(true);
     buffer.Append("/Img1 Do\r\n");
