@@ -19,6 +19,7 @@ constexpr double kA4Height = 841.8898;
 constexpr int kImageSize = 16;
 // How far two JPEG decoders (poppler's and PIL's libjpeg) may differ on one sample.
 constexpr int kJpegTolerance = 3;
+constexpr int kComparedPerHalf = 72;
 
 class PdfOnePage : public PdfTest {
 protected:
@@ -192,20 +193,25 @@ page = Image.open(glob.glob(folder + '/page*.ppm')[0]).convert('RGB')
 image = Image.open(folder + '/image.jpg').convert('RGB')
 mask = Image.open(folder + '/mask.jpg').convert('L')
 assert page.size == image.size == mask.size, (page.size, image.size)
-shown = white = 0
+shown = white = shownCount = whiteCount = 0
 inner = [i for i in range(16) if i % 8 not in (0, 7)]
 for y in inner:
     for x in inner:
         p = page.getpixel((x, y))
         if mask.getpixel((x, y)) == 0:
             shown = max(shown, max(abs(a - b) for a, b in zip(p, image.getpixel((x, y)))))
+            shownCount += 1
         elif mask.getpixel((x, y)) == 255:
             white = max(white, max(255 - c for c in p))
-print(shown, white)
+            whiteCount += 1
+print(shown, white, shownCount, whiteCount)
 )"),
                                         m_pdf.left(m_pdf.lastIndexOf('/')).toUtf8());
     const QList<QByteArray> differences = report.trimmed().split(' ');
-    ASSERT_EQ(differences.size(), 2) << report.toStdString();
+    ASSERT_EQ(differences.size(), 4) << report.toStdString();
+    // Six of every eight rows and columns of each half: the mask JPEG keeps its flat blocks exactly.
+    EXPECT_EQ(differences[2].toInt(), kComparedPerHalf);
+    EXPECT_EQ(differences[3].toInt(), kComparedPerHalf);
     EXPECT_LE(differences[0].toInt(), kJpegTolerance) << "largest difference from the image";
     EXPECT_LE(differences[1].toInt(), kJpegTolerance) << "largest difference from white";
 }
