@@ -132,6 +132,11 @@ TEST_F(PdfGraphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.write("\x89PNG\r\n\x1A\n");
     png.close();
+    // The frame header of a 12-bit colour JPEG, as far as a header reader goes.
+    QFile deep(path(QStringLiteral("twelve-bit.jpg")));
+    ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+    deep.write(QByteArray("\xFF\xD8\xFF\xC1\x00\x11\x0C\x00\x08\x00\x08\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 21));
+    deep.close();
     const struct {
         const char *what;
         QString file;
@@ -139,6 +144,7 @@ TEST_F(PdfGraphics, AFileThatIsNoEmbeddableJpegTakesNoNumber)
         {"missing", path(QStringLiteral("missing.jpg"))},
         {"not a JPEG", png.fileName()},
         {"CMYK", jpeg(QStringLiteral("cmyk.jpg"), QStringLiteral("CMYK"), 8, 8)},
+        {"12-bit samples", deep.fileName()},
     };
     pdf::Document document(target(), 1.5);
     for (const auto &c : cases) {
