@@ -46,19 +46,19 @@ CString joined(const PoseSet &poses, const CString &separator)
 // The text of a picture field; empty without a picture.
 bool pictureText(CTheDocument &document, const CString &imageId, const CString &field, CString &text)
 {
-    if (NameIs(field, {u"imageno"}))
+    if (NameIs(field, {"imageno"}))
         text = imageId.IsEmpty() ? CString() : decimal(document.GetImageNumber(imageId));
-    else if (NameIs(field, {u"imageno0"}))
+    else if (NameIs(field, {"imageno0"}))
         text = imageId.IsEmpty()
                    ? CString()
                    : PaddedImageNumber(document.GetImageNumber(imageId), document.GetImageCount(kIndividualPictures));
-    else if (NameIs(field, {u"imagetag"}))
+    else if (NameIs(field, {"imagetag"}))
         text = imageId.IsEmpty() ? CString() : document.GetImageTag(imageId, false);
-    else if (NameIs(field, {u"imagefilename"}))
+    else if (NameIs(field, {"imagefilename"}))
         text = imageId.IsEmpty() ? CString() : FileNamePart(document.GetImageTag(imageId, true));
-    else if (NameIs(field, {u"imagepathfilename"}))
+    else if (NameIs(field, {"imagepathfilename"}))
         text = imageId.IsEmpty() ? CString() : document.GetImageFile(imageId);
-    else if (NameIs(field, {u"pose"}))
+    else if (NameIs(field, {"pose"}))
         text = imageId.IsEmpty() ? CString() : joined(document.GetImagePose(imageId), CString(u"; "));
     else
         return false;
@@ -72,28 +72,28 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
         return document.HasOrders(object, filter) ? FormatCurrencyText(document.GetOrdersCost(object, filter))
                                                   : CString();
     };
-    if (NameIs(field, {u"order"}))
+    if (NameIs(field, {"order"}))
         text = document.IsDatabaseJob() ? document.GetObjectOrdersDescription(object, kEverySet)
                                         : document.GetOrderSummary(object, kEverySet);
-    else if (NameIs(field, {u"retouch"}))
+    else if (NameIs(field, {"retouch"}))
         text = document.IsRetouchPending(object) ? CString(u"1") : CString(u"0");
-    else if (NameIs(field, {u"ordercode"}))
+    else if (NameIs(field, {"ordercode"}))
         text = document.GetOrderCodes(object, kDefaultSet);
-    else if (NameIs(field, {u"orderscode"}))
+    else if (NameIs(field, {"orderscode"}))
         text = document.GetOrderCodes(object, kEverySet);
-    else if (NameIs(field, {u"orderdecoded", u"orderdescription", u"package"}))
+    else if (NameIs(field, {"orderdecoded", "orderdescription", "package"}))
         text = document.GetPreOrderDescription(object, kDefaultSet);
-    else if (NameIs(field, {u"ordersdecoded", u"ordersdescription", u"packages"}))
+    else if (NameIs(field, {"ordersdecoded", "ordersdescription", "packages"}))
         text = document.GetPreOrderDescription(object, kEverySet);
-    else if (NameIs(field, {u"ordercost"}))
+    else if (NameIs(field, {"ordercost"}))
         text = cost(kDefaultSet);
-    else if (NameIs(field, {u"orderscost"}))
+    else if (NameIs(field, {"orderscost"}))
         text = cost(kEverySet);
-    else if (NameIs(field, {u"orderpaid"}))
+    else if (NameIs(field, {"orderpaid"}))
         text = !document.HasOrders(object, kDefaultSet)          ? CString()
                : document.GetPaidState(object, kDefaultSet) != 0 ? CString(u"1")
                                                                  : CString(u"0");
-    else if (NameIs(field, {u"ordercomment"}))
+    else if (NameIs(field, {"ordercomment"}))
         text = document.GetPaymentComment(object, kDefaultSet);
     else
         return false;
@@ -102,10 +102,12 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
 
 } // namespace
 
-bool NameIs(const CString &name, std::initializer_list<const char16_t *> names)
+bool NameIs(const CString &name, std::initializer_list<const char *> names)
 {
-    for (const char16_t *candidate : names)
-        if (name.CompareNoCase(CString(candidate)) == 0)
+    // Compared in place: a lookup tries some thirty names, and a text made for each would cost more
+    // than the lookup.
+    for (const char *candidate : names)
+        if (name.qstring().compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -140,14 +142,21 @@ bool FindDetailValue(CTheDocument &document, const CDetails &details, const CStr
     return true;
 }
 
+FolderChain::FolderChain(const CString &folderId, const CDetails &details) : m_start(folderId)
+{
+    if (!folderId.IsEmpty())
+        m_folders.push_back(details);
+}
+
 bool FolderChain::Find(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value, int kind)
 {
-    if (!m_read) {
-        m_read = true;
-        std::set<CString> visited;
-        for (CString id = m_start; !id.IsEmpty() && visited.insert(id).second; id = document.GetFolderParent(id))
+    if (!m_read && !m_start.IsEmpty()) {
+        std::set<CString> visited{m_start};
+        for (CString id = document.GetFolderParent(m_start); !id.IsEmpty() && visited.insert(id).second;
+             id = document.GetFolderParent(id))
             m_folders.push_back(FolderDetails(document, id));
     }
+    m_read = true;
     for (const CDetails &folder : m_folders)
         if (FindDetailValue(document, folder, field, flags, value, kind))
             return true;

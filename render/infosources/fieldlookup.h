@@ -13,8 +13,8 @@
 
 namespace infosource {
 
-// The name is one of the given names, compared without regard to case.
-bool NameIs(const CString &name, std::initializer_list<const char16_t *> names);
+// The name is one of the given (ASCII) names, compared without regard to case.
+bool NameIs(const CString &name, std::initializer_list<const char *> names);
 
 // Replaces the value by the text (VT_BSTR).
 void PutText(VARIANT *value, const CString &text);
@@ -29,11 +29,13 @@ CDetails FolderDetails(CTheDocument &document, const CString &folderId);
 bool FindDetailValue(CTheDocument &document, const CDetails &details, const CString &field, UINT32 flags,
                      VARIANT *value, int kind);
 
-// The details of a folder and of its parents up to a top folder, read on the first search and kept.
-// A parent met a second time ends the chain, so a cycle of parents in a damaged job ends too.
+// The details of a folder and of its parents up to a top folder: the folder's own as the source
+// read them, its parents' read on the first search and kept. A parent met a second time ends the
+// chain, so a cycle of parents in a damaged job ends too.
 class FolderChain {
 public:
-    explicit FolderChain(const CString &folderId = CString()) : m_start(folderId) {}
+    FolderChain() = default;
+    FolderChain(const CString &folderId, const CDetails &details);
     // The first folder of the chain whose details have the field with a value, as FindDetailValue.
     bool Find(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value, int kind);
 

@@ -34,25 +34,25 @@ void CFolderInfoSource::Load(CTheDocument &document)
         m_imageId = document.GetFolderImage(folderId);
     m_folderDetails = FolderDetails(document, folderId);
     m_jobDetails = JobDetails(document);
-    m_folders = FolderChain(folderId);
+    m_folders = FolderChain(folderId, m_folderDetails);
 }
 
 bool CFolderInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                           UINT32 flags, VARIANT *value, int kind)
 {
-    return NameIs(object, {u"file"}) && document.GetDetailValue(m_jobDetails, field, flags, value, kind);
+    return NameIs(object, {"file"}) && document.GetDetailValue(m_jobDetails, field, flags, value, kind);
 }
 
 bool CFolderInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
     const CString &folderId = m_object.id;
-    if (NameIs(field, {u"subjectscount"}))
+    if (NameIs(field, {"subjectscount"}))
         text = count(document.GetFolderItems(folderId).size());
-    else if (NameIs(field, {u"homesubjectscount"}))
+    else if (NameIs(field, {"homesubjectscount"}))
         text = count(document.GetHomeFolderItems(folderId).size());
-    else if (NameIs(field, {u"homefamiliescount"}))
+    else if (NameIs(field, {"homefamiliescount"}))
         text = count(document.GetFolderFamilies(folderId).size());
-    else if (NameIs(field, {u"familiescount"}))
+    else if (NameIs(field, {"familiescount"}))
         // The folder id taken as a family set id: a job file has no such set, so this answers "0".
         text = count(document.GetFamiliesInSet(folderId).size());
     else
@@ -64,11 +64,11 @@ bool CFolderInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStr
                                               VARIANT *value, int kind)
 {
     const CString &folderId = m_object.id;
-    if (NameIs(field, {u"folder"})) {
+    if (NameIs(field, {"folder"})) {
         PutText(value, folderId.IsEmpty() ? CString() : document.GetFolderName(folderId));
         return true;
     }
-    if (NameIs(field, {u"key", u"folderkey"})) {
+    if (NameIs(field, {"key", "folderkey"})) {
         PutText(value, folderId.IsEmpty() ? CString() : document.GetFolderKey(folderId));
         return true;
     }

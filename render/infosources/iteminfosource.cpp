@@ -38,34 +38,34 @@ void CItemInfoSource::Load(CTheDocument &document)
         m_folderDetails = FolderDetails(document, m_folderId);
     if (!m_familyId.IsEmpty() && document.FamilyExists(m_familyId))
         m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(m_familyId)};
-    m_folders = FolderChain(m_folderId);
+    m_folders = FolderChain(m_folderId, m_folderDetails);
 }
 
 bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                         UINT32 flags, VARIANT *value, int kind)
 {
-    if (NameIs(object, {u"folder"})) {
+    if (NameIs(object, {"folder"})) {
         if (document.GetDetailValue(m_folderDetails, field, flags, value, kind))
             return true;
         return !m_folderId.IsEmpty() &&
                CFolderInfoSource(&document, m_folderId).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {u"family"})) {
+    if (NameIs(object, {"family"})) {
         if (document.GetDetailValue(m_familyDetails, field, flags, value, kind))
             return true;
         return !m_familyId.IsEmpty() &&
                CFamilyInfoSource(&document, m_familyId).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {u"file"}))
+    if (NameIs(object, {"file"}))
         return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
     return false;
 }
 
 bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {u"folder"}))
+    if (NameIs(field, {"folder"}))
         text = m_folderId.IsEmpty() ? CString() : document.GetFolderName(m_folderId);
-    else if (NameIs(field, {u"family"}))
+    else if (NameIs(field, {"family"}))
         text = m_familyId.IsEmpty() ? CString() : document.GetFamilyName(m_familyId);
     else
         return false;
@@ -74,17 +74,17 @@ bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &fie
 
 bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {u"jobkey"}))
+    if (NameIs(field, {"jobkey"}))
         text = document.GetJobKey();
     else if (!m_exists) // the subject's own fields need the subject
         return false;
-    else if (NameIs(field, {u"key"}))
+    else if (NameIs(field, {"key"}))
         text = document.GetItemKey(m_object.id);
-    else if (NameIs(field, {u"folderkey"}))
+    else if (NameIs(field, {"folderkey"}))
         text = m_folderId.IsEmpty() ? CString() : document.GetFolderKey(m_folderId);
-    else if (NameIs(field, {u"familykey"}))
+    else if (NameIs(field, {"familykey"}))
         text = m_familyId.IsEmpty() ? CString() : document.GetFamilyKey(m_familyId);
-    else if (NameIs(field, {u"height"}))
+    else if (NameIs(field, {"height"}))
         text = document.GetItemHeight(m_object.id);
     else
         return false;
@@ -94,7 +94,7 @@ bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CS
 bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value,
                                             int kind)
 {
-    if (NameIs(field, {u"name"})) {
+    if (NameIs(field, {"name"})) {
         if (document.GetDetailValue(m_itemDetails, field, flags, value, kind))
             return true;
         if (kind == 0 && m_exists) {
