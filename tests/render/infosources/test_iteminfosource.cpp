@@ -4,9 +4,11 @@
 #include "render/infosources/iteminfosource.h"
 
 #include "foundation/localetext.h"
+#include "imaging/include/hvz/imaging.h"
 #include "render/infosources/folderinfosource.h"
 #include "tests/render/infosources/infosourcetest.h"
 
+#include <QImage>
 #include <QLocale>
 
 namespace {
@@ -112,11 +114,21 @@ TEST_F(ItemInfoSource, NamedAndComputedFieldsWithTheirFallThrough)
 
 TEST_F(ItemInfoSource, KeyAskedForAnObjectIsADetailField)
 {
-    const CString s = subject("Ann", "Bell");
+    RegisterImagingClasses();
+    CDetailsFields fields = *document->GetItemDetailFields();
+    fields.Add(Field("key"));
+    document->SetItemDetailFields(fields);
+    // The subject's "key" detail names a picture file.
+    QImage logo(6, 4, QImage::Format_RGB32);
+    logo.fill(Qt::darkCyan);
+    const QString file = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(file, "PNG"));
+    const CString s = subject("Ann", "Bell", CString(), {{"key", Variant(CString(file))}});
     CItemInfoSource source(document.get(), s);
     EXPECT_EQ(ask(source, "key"), u8(document->GetItemKey(s)));
-    // Kind 1 skips the named field: no level has a picture named "key".
-    EXPECT_EQ(ask(source, "key", 1), "(not found)");
+    Variant picture;
+    ASSERT_TRUE(source.GetValue(nullptr, CString("KEY"), 0, &picture, 1));
+    EXPECT_EQ(picture.vt, VT_UNKNOWN);
 }
 
 TEST_F(ItemInfoSource, QualifiersReachTheRelatedObjects)
