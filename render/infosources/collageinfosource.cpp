@@ -10,13 +10,13 @@
 using namespace infosource;
 
 CCollageInfoSource::CCollageInfoSource(CTheDocument *document, const QList<CString> &imageIds)
-    : CInfoSource(document), m_imageIds(QSharedPointer<const QList<CString>>::create(imageIds))
+    : CInfoSource(document), m_imageIds(imageIds)
 {
 }
 
 void CCollageInfoSource::load(CTheDocument &document)
 {
-    const QList<CString> &ids = *m_imageIds;
+    const QList<CString> &ids = m_imageIds;
     if (!ids.isEmpty()) {
         m_folderId = document.GetImageFolder(ids.first());
         for (int i = 1; i < ids.size() && !m_folderId.IsEmpty(); ++i)
@@ -44,7 +44,7 @@ bool CCollageInfoSource::joinedText(CTheDocument &document, const CString &field
         return false;
     text.Empty();
     bool first = true;
-    for (const CString &id : *m_imageIds) {
+    for (const CString &id : m_imageIds) {
         if (id.IsEmpty())
             continue;
         if (!first)
@@ -90,11 +90,11 @@ bool CCollageInfoSource::GetValue(const CString *object, const CString &field, U
 bool CCollageInfoSource::GetCommonImageValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value,
                                              int kind)
 {
-    if (m_imageIds->isEmpty())
+    if (m_imageIds.isEmpty())
         return false;
     Variant common;
     bool first = true;
-    for (const CString &id : *m_imageIds) {
+    for (const CString &id : m_imageIds) {
         Variant answer;
         if (!CImageInfoSource(GetDocument(), id).GetValue(object, field, flags, &answer, kind))
             return false;

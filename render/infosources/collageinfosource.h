@@ -7,11 +7,11 @@
 #include "render/infosources/fieldlookup.h"
 
 #include <QList>
-#include <QSharedPointer>
 
 class CCollageInfoSource : public CInfoSource {
 public:
-    // The pictures in slot order; an empty id is an empty slot. The source keeps a shared copy.
+    // The pictures in slot order; an empty id is an empty slot. The source shares the caller's list
+    // (QList copies on write).
     CCollageInfoSource(CTheDocument *document, const QList<CString> &imageIds);
 
     // Qualifiers: "folder" asks the shared folder's details, "file" the job's, any other is asked of
@@ -28,7 +28,7 @@ private:
     // The picture fields joined over the filled slots; false for another field.
     bool joinedText(CTheDocument &document, const CString &field, CString &text);
 
-    QSharedPointer<const QList<CString>> m_imageIds;
+    QList<CString> m_imageIds;
     CString m_folderId;
     CDetails m_folderDetails;
     CDetails m_jobDetails;

@@ -2,10 +2,34 @@
 
 #include "document/document.h"
 #include "model/details/detailsnames.h"
+#include "model/images/colourcorrection.h"
 
 #include <QString>
 
 using namespace infosource;
+
+namespace {
+
+// The six corrections as "I+5/C0/R-3/G0/B+2/S0": intensity, contrast, red, green, blue and
+// saturation, each with its letter and a "+" above 0.
+CString formatCorrections(const ColourCorrection &correction)
+{
+    const std::pair<char16_t, LONG> parts[] = {{u'I', correction.Intensity}, {u'C', correction.Contrast},
+                                               {u'R', correction.Red},       {u'G', correction.Green},
+                                               {u'B', correction.Blue},      {u'S', correction.Saturation}};
+    CString text;
+    for (const auto &[letter, amount] : parts) {
+        if (!text.IsEmpty())
+            text += u'/';
+        text += letter;
+        if (amount > 0)
+            text += u'+';
+        text += CString(QString::number(amount));
+    }
+    return text;
+}
+
+} // namespace
 
 CImageInfoSource::CImageInfoSource(CTheDocument *document, const CString &imageId)
     : CInfoSource(document), m_imageId(imageId)
@@ -35,7 +59,7 @@ bool CImageInfoSource::computedText(CTheDocument &document, const CString &field
     } else if (NameIs(field, {"pathfilename", "imagepathfilename"})) {
         text = document.GetImageFile(m_imageId);
     } else if (NameIs(field, {"corrections", "imagecorrections"})) {
-        text = FormatImageCorrections(document.GetImageColourCorrection(m_imageId));
+        text = formatCorrections(document.GetImageColourCorrection(m_imageId));
     } else if (NameIs(field, {"folder"})) {
         text.Empty();
         for (const CString &page : document.GetImageGroupPages(m_imageId))
@@ -75,21 +99,4 @@ bool CImageInfoSource::GetValue(const CString *object, const CString &field, UIN
     return FindDetailValue(*document, m_imageDetails, field, flags, value, kind) ||
            m_folders.Find(*document, field, flags, value, kind) ||
            FindInJobOrDocument(*document, {&m_jobDetails}, field, flags, value, kind);
-}
-
-CString FormatImageCorrections(const ColourCorrection &correction)
-{
-    const std::pair<char16_t, LONG> parts[] = {{u'I', correction.Intensity}, {u'C', correction.Contrast},
-                                               {u'R', correction.Red},       {u'G', correction.Green},
-                                               {u'B', correction.Blue},      {u'S', correction.Saturation}};
-    CString text;
-    for (const auto &[letter, amount] : parts) {
-        if (!text.IsEmpty())
-            text += u'/';
-        text += letter;
-        if (amount > 0)
-            text += u'+';
-        text += CString(QString::number(amount));
-    }
-    return text;
 }

@@ -5,7 +5,6 @@
 // and names are asked at every lookup.
 #include "document/subjects/infosource.h"
 #include "model/details/details.h"
-#include "model/images/colourcorrection.h"
 #include "render/infosources/fieldlookup.h"
 
 class CImageInfoSource : public CInfoSource {
@@ -28,7 +27,3 @@ private:
     infosource::FolderChain m_folders;
     bool m_loaded = false;
 };
-
-// The picture's six corrections as "I+5/C0/R-3/G0/B+2/S0": intensity, contrast, red, green, blue
-// and saturation, each with its letter and a "+" above 0.
-CString FormatImageCorrections(const ColourCorrection &correction);

@@ -3,7 +3,8 @@
 #include "render/infosources/fieldlookup.h"
 
 ObjectFieldsSource::ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId)
-    : CInfoSource(document), m_object(object), m_imageId(imageId ? *imageId : CString()), m_imageGiven(imageId)
+    : CInfoSource(document), m_object(object), m_imageId(imageId ? *imageId : CString()),
+      m_imageGiven(imageId != nullptr)
 {
 }
 
