@@ -3,8 +3,9 @@
 // subject of a job file through one new CItemInfoSource per subject, against the same detail
 // lookups made directly on the document (the subject's, its folder's and the job's details read once
 // per subject, each field looked up subject, folder, job in turn) and the same text put together by
-// hand. Goal: caption_vs_direct at most 2. Reported: the time of one pass over all subjects and the
-// ratio. Sizes: BENCH_CAPTION_SUBJECTS (default 5000) in 50 folders under one top folder.
+// hand. Goal: caption_vs_direct at most 2. Reported: the time of one pass and the ratio. Sizes: the
+// first 500, 1,000 and 5,000 subjects of a job of BENCH_CAPTION_SUBJECTS (default 5000) in 50
+// folders under one top folder.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,13 +131,15 @@ void ExpandSubjectCaptions(benchmark::State &state)
     }
     CTheDocument &document = *job.document;
     const CString caption(kCaption);
+    const std::vector<CString> subjects(job.subjects.begin(),
+                                        job.subjects.begin() + std::min<size_t>(state.range(0), job.subjects.size()));
     double ours = 0, direct = 0;
     for (auto _ : state) {
         std::vector<CString> expanded, made;
-        expanded.reserve(job.subjects.size());
-        made.reserve(job.subjects.size());
+        expanded.reserve(subjects.size());
+        made.reserve(subjects.size());
         auto t = Clock::now();
-        for (const CString &subject : job.subjects) {
+        for (const CString &subject : subjects) {
             CItemInfoSource source(&document, subject);
             expanded.push_back(ExpandFieldText(source, caption));
         }
@@ -143,7 +147,7 @@ void ExpandSubjectCaptions(benchmark::State &state)
 
         t = Clock::now();
         const CDetails jobDetails{*document.GetFileDetailFields(), document.GetJobDetails()};
-        for (const CString &subject : job.subjects)
+        for (const CString &subject : subjects)
             made.push_back(DirectCaption(document, jobDetails, subject));
         direct += Seconds(t);
         if (expanded != made) {
@@ -155,6 +159,6 @@ void ExpandSubjectCaptions(benchmark::State &state)
     state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
     state.counters["caption_vs_direct"] = ours / direct;
 }
-BENCHMARK(ExpandSubjectCaptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpandSubjectCaptions)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
