@@ -43,26 +43,29 @@ CString joined(const PoseSet &poses, const CString &separator)
     return text;
 }
 
+// The picture fields every object answers from its picture.
+using PictureField = CString (*)(CTheDocument &document, const CString &imageId);
+const std::pair<const char *, PictureField> kPictureFields[] = {
+    {"imageno", [](CTheDocument &d, const CString &id) { return decimal(d.GetImageNumber(id)); }},
+    {"imageno0",
+     [](CTheDocument &d, const CString &id) {
+         return PaddedImageNumber(d.GetImageNumber(id), d.GetImageCount(kIndividualPictures));
+     }},
+    {"imagetag", [](CTheDocument &d, const CString &id) { return d.GetImageTag(id, false); }},
+    {"imagefilename", [](CTheDocument &d, const CString &id) { return FileNamePart(d.GetImageTag(id, true)); }},
+    {"imagepathfilename", [](CTheDocument &d, const CString &id) { return d.GetImageFile(id); }},
+    {"pose", [](CTheDocument &d, const CString &id) { return joined(d.GetImagePose(id), CString(u"; ")); }},
+};
+
 // The text of a picture field; empty without a picture.
 bool pictureText(CTheDocument &document, const CString &imageId, const CString &field, CString &text)
 {
-    if (NameIs(field, {"imageno"}))
-        text = imageId.IsEmpty() ? CString() : decimal(document.GetImageNumber(imageId));
-    else if (NameIs(field, {"imageno0"}))
-        text = imageId.IsEmpty()
-                   ? CString()
-                   : PaddedImageNumber(document.GetImageNumber(imageId), document.GetImageCount(kIndividualPictures));
-    else if (NameIs(field, {"imagetag"}))
-        text = imageId.IsEmpty() ? CString() : document.GetImageTag(imageId, false);
-    else if (NameIs(field, {"imagefilename"}))
-        text = imageId.IsEmpty() ? CString() : FileNamePart(document.GetImageTag(imageId, true));
-    else if (NameIs(field, {"imagepathfilename"}))
-        text = imageId.IsEmpty() ? CString() : document.GetImageFile(imageId);
-    else if (NameIs(field, {"pose"}))
-        text = imageId.IsEmpty() ? CString() : joined(document.GetImagePose(imageId), CString(u"; "));
-    else
-        return false;
-    return true;
+    for (const auto &[name, read] : kPictureFields)
+        if (NameIs(field, {name})) {
+            text = imageId.IsEmpty() ? CString() : read(document, imageId);
+            return true;
+        }
+    return false;
 }
 
 // The text of an order or retouch field of the object.
