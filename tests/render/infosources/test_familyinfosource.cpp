@@ -23,6 +23,12 @@ TEST_F(FamilyInfoSource, AnswersItsNamesKeysAndChain)
               "Bells|Bells|Home|" + u8(document->GetFamilyKey(f)) + "|" + u8(document->GetFamilyKey(f)) +
                   "|blue|top|job x");
     EXPECT_EQ(expand(source, "@folder:room|@family:colour|@file:x|@file:jobname|@other:x"), "R1|blue|job x||");
+    // A family without a set answers "set" from the chain; one in a set with the set's name.
+    EXPECT_EQ(expand(source, "@set"), "");
+    const CString set = document->AddFamilySet(CString("Siblings"));
+    const CString inSet = document->AddFamily(set, home, CString("Dunns"), CDetailsValues());
+    CFamilyInfoSource setSource(document.get(), inSet);
+    EXPECT_EQ(expand(setSource, "@SET|@name"), "Siblings|Dunns");
     CFamilyInfoSource missing(document.get(), CString("404"));
     EXPECT_EQ(expand(missing, "@name|@x"), "|job x");
 }

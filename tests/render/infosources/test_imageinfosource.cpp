@@ -2,13 +2,20 @@
 // its name, its qualifiers and its detail chain through its folder and the job.
 #include "render/infosources/imageinfosource.h"
 
+#include "imaging/include/hvz/imaging.h"
+#include "render/infosources/iteminfosource.h"
 #include "tests/render/infosources/infosourcetest.h"
+
+#include <QImage>
 
 namespace {
 
 using namespace infosourcetest;
 
 using ImageInfoSource = InfoSourceTest;
+
+// The store's flag that keeps a picture as its file.
+constexpr UINT32 kKeepAsFile = 1;
 
 TEST_F(ImageInfoSource, NumberNameAndChain)
 {
@@ -24,6 +31,38 @@ TEST_F(ImageInfoSource, NumberNameAndChain)
     EXPECT_EQ(expand(source, "@no|@ImageNo|@name|@folder|@room|@x"), "12|12|Ann Bell|own folder|R1|job x");
     // "folder" asks only the folder's details; "file" is not a qualifier of pictures.
     EXPECT_EQ(expand(source, "@folder:room|@folder:imageno|@file:x"), "R1||");
+}
+
+TEST_F(ImageInfoSource, TagAndFileNamesOfAPictureFile)
+{
+    RegisterImagingClasses();
+    QImage photo(8, 6, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString file = dir.filePath(QStringLiteral("Portrait 7.png"));
+    ASSERT_TRUE(photo.save(file, "PNG"));
+    struct Case {
+        const char *what;
+        UINT32 flags;
+        const char *fileName;
+    };
+    // A picture kept as its file shows the file name with its extension; a stored one its title.
+    const Case cases[] = {{"stored in the job", 0, "Portrait 7"}, {"kept as its file", kKeepAsFile, "Portrait 7.png"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSource source;
+        source.imageFile = CString(file);
+        const CString id = (*document)->StoreImageAt(-2, 3, source, c.flags, {});
+        const std::string path = u8(document->GetImageFile(id));
+        CImageInfoSource picture(document.get(), id);
+        EXPECT_EQ(expand(picture, "@tag|@imagetag|@filename|@ImageFileName|@pathfilename|@imagepathfilename"),
+                  std::string("Portrait 7|Portrait 7|") + c.fileName + "|" + c.fileName + "|" + path + "|" + path);
+        const CString ann = subject("Ann", "Bell");
+        document->MatchImageToItem(3, ann);
+        CItemInfoSource owner(document.get(), ann);
+        EXPECT_EQ(expand(owner, "@imagetag|@imagefilename|@imagepathfilename"),
+                  std::string("Portrait 7|") + c.fileName + "|" + path);
+        (*document)->DeleteImage(id);
+    }
 }
 
 TEST_F(ImageInfoSource, CorrectionsInTheOrderICRGBS)
