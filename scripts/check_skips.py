@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a test of the last CTest run was skipped and never ran, unless tests/skips-allowed.txt
-lists it.
+lists it, and when a test program holds disabled tests (GoogleTest's DISABLED_ prefix), which never
+run and are never reported as skipped.
 
 A GoogleTest case skipped in one entry is fine when another entry ran it: the tests that need an X
 server skip in the plain run and run in the *UnderXvfb entries, those of file permissions run as an
@@ -14,6 +15,7 @@ import sys
 
 RAN = re.compile(r'^\[       OK \] (\S+)', re.M)
 SKIPPED = re.compile(r'^\[  SKIPPED \] (\S+) \(', re.M)
+DISABLED = re.compile(r'^  YOU HAVE (\d+) DISABLED TESTS?$', re.M)
 
 
 def allowed_patterns(path):
@@ -35,7 +37,10 @@ def main():
         print('skipped and never run:', test)
     print('%d tests skipped in some entry, %d of them never ran and are not allowed to' %
           (len(skipped), len(never_ran)))
-    return 1 if never_ran else 0
+    disabled = sum(int(n) for n in DISABLED.findall(log))
+    if disabled:
+        print('%d disabled tests reported (git grep DISABLED_ tests/): mend them or delete them' % disabled)
+    return 1 if never_ran or disabled else 0
 
 
 if __name__ == '__main__':
