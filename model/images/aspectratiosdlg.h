@@ -46,6 +46,8 @@ private:
     void setRow(int row, const CAspectRatioGuide &guide);
     // The guides of the rows; none, with the focus on the first cell that is not a whole number.
     std::optional<std::vector<CAspectRatioGuide>> readRows();
+    // A locked guide's row: read-only but for its On box.
+    bool isLocked(int row) const;
     void updateButtons();
     void trimClicked();
     void add();

@@ -214,6 +214,79 @@ TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
     EXPECT_TRUE(added.IsOn);
 }
 
+// Typed into a number cell's editor and ended by Enter: only whole numbers are taken (anything else
+// beeps and is dropped), and the Enter ends the edit, never the dialog.
+TEST_F(AspectRatiosDlgTest, NumberCellsTakeWholeNumbersAndEnterEndsOnlyTheirEdit)
+{
+    const struct Case {
+        Dlg::Column col;
+        const char *typed;
+        int32_t value;
+        int beeps;
+    } cases[] = {
+        {Dlg::ColWidth, "12", 12, 0},
+        {Dlg::ColHeight, "1.5x", 15, 2},
+        {Dlg::ColWidth, "-3", -3, 0},
+        {Dlg::ColHeight, "e7", 7, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CAspectRatios edited = sample();
+        Dlg dlg(edited, nullptr);
+        prompter.beeps = 0;
+        EXPECT_EQ(run<Dlg>(dlg,
+                           [&c](Dlg &d) {
+                               CGridCtrl &g = d.Grid();
+                               d.activateWindow();
+                               EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                               g.SetFocusCell(2, c.col);
+                               g.OnEditCell(2, c.col, VK_LBUTTON);
+                               if (!g.IsEditorFocused()) {
+                                   ADD_FAILURE() << "no editor";
+                                   return d.EndDialog(IDCANCEL);
+                               }
+                               QTest::keyClicks(QApplication::focusWidget(), c.typed);
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                               QCoreApplication::processEvents();
+                               EXPECT_TRUE(d.isVisible());
+                               EXPECT_FALSE(g.IsEditorFocused());
+                               EXPECT_EQ(g.GetItemValue(2, c.col), Variant(c.value));
+                               click(d.GetDlgItem(IDOK));
+                           }),
+                  IDOK);
+        EXPECT_EQ(prompter.beeps, c.beeps);
+        const CAspectRatioGuide &g = edited.Guides[1];
+        EXPECT_EQ(c.col == Dlg::ColWidth ? g.X : g.Y, c.value);
+    }
+}
+
+TEST_F(AspectRatiosDlgTest, AnEmptiedNumberCellKeepsTheDialogOpenWithTheFocusOnIt)
+{
+    Dlg dlg(ratios, nullptr);
+    EXPECT_EQ(run<Dlg>(dlg,
+                       [](Dlg &d) {
+                           CGridCtrl &g = d.Grid();
+                           d.activateWindow();
+                           EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                           g.SetFocusCell(4, Dlg::ColWidth);
+                           g.OnEditCell(4, Dlg::ColWidth, VK_LBUTTON);
+                           ASSERT_TRUE(g.IsEditorFocused());
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                           EXPECT_EQ(g.GetItemValue(4, Dlg::ColWidth), Variant());
+                           g.SetFocusCell(1, Dlg::ColOn);
+                           click(d.GetDlgItem(IDOK));
+                           QCoreApplication::processEvents();
+                           EXPECT_TRUE(d.isVisible());
+                           EXPECT_EQ(g.GetFocusRow(), 4);
+                           EXPECT_EQ(g.GetFocusColumn(), int(Dlg::ColWidth));
+                           d.EndDialog(IDCANCEL);
+                       }),
+              IDCANCEL);
+    EXPECT_EQ(descriptions(ratios), descriptions(sample()));
+    EXPECT_EQ(ratios.Guides[3].X, 2);
+}
+
 TEST_F(AspectRatiosDlgTest, ACellThatIsNotAWholeNumberKeepsTheDialogOpenAndTheGuides)
 {
     Dlg dlg(ratios, nullptr);
@@ -262,6 +335,36 @@ TEST_F(AspectRatiosDlgTest, ColourCellsAreSwatchesEditedThroughTheColourDialog)
               IDOK);
     EXPECT_EQ(prompter.dialogs, 1);
     EXPECT_EQ(ratios.Guides[1].Color, RGB(0, 128, 255));
+}
+
+// The choice of solid lines as the settings file holds it, read by Python's json.
+TEST_F(AspectRatiosDlgTest, SolidLinesAreStoredInTheSettingsFile)
+{
+    struct Profile : gqvtest::IsolatedSettings {
+        using SettingsTest::runPython;
+    } profile;
+    for (const UINT choice : {Dlg::IDC_SOLID, Dlg::IDC_DOTTED}) {
+        const bool solid = choice == Dlg::IDC_SOLID;
+        SCOPED_TRACE(solid ? "solid" : "dotted");
+        Dlg dlg(ratios, nullptr);
+        EXPECT_EQ(run<Dlg>(dlg,
+                           [choice](Dlg &d) {
+                               click(d.GetDlgItem(choice));
+                               click(d.GetDlgItem(IDOK));
+                           }),
+                  IDOK);
+        GetOptions().Save();
+        EXPECT_TRUE(profile.runPython(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+node = doc['roots']['HKEY_CURRENT_USER']
+for part in ['Software', 'Brand', 'Product', 'Settings']:
+    node = node['keys'][part]
+value = node['values']['SolidARLines']
+assert value == {'type': 'REG_DWORD', 'data': %1}, value
+)")
+                                          .arg(solid ? 1 : 0)));
+    }
 }
 
 TEST_F(AspectRatiosDlgTest, HeadOvalSettingsStartAsTheViewsExpect)
