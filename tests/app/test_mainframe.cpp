@@ -4,13 +4,16 @@
 #include "app/appstrings.h"
 #include "app/childframe.h"
 #include "app/splashwnd.h"
+#include "model/images/aspectratiosdlg.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -566,6 +569,42 @@ TEST_F(MainFrame, EveryEnabledMenuCommandShowsOrDoesSomething)
     }
     EXPECT_FALSE(tried.empty());
     document.Detach(&seen);
+}
+
+// "Aspect ratio guides ..." is grey without a job; with one it runs the guides dialog over the main
+// frame, and OK there changes the job's guides.
+TEST_F(MainFrame, TheGuidesCommandEditsTheOpenJobsGuides)
+{
+    CMainFrame_Group &frame = start();
+    CTheDocument &document = *m_app->GetDocument();
+    const auto enabled = [&frame] {
+        ui::CmdUI state(ID_ASPECT_RATIO_GUIDES);
+        ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+        frame.OnCmdMsg(ID_ASPECT_RATIO_GUIDES, update);
+        return state.handled && state.enabled;
+    };
+    if (document.IsOpen())
+        ASSERT_TRUE(document.CloseJob());
+    EXPECT_FALSE(enabled());
+    document.OnFileNewJobFile();
+    ASSERT_TRUE(document.IsOpen());
+    EXPECT_TRUE(enabled());
+    const bool on = document.GetAspectRatios(-2).Guides.at(0).IsOn;
+
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<CAspectRatiosDlg *>(w); dialog && dialog->isVisible()) {
+                parent = dialog->parentWidget();
+                dialog->Grid().OnEditCell(1, CAspectRatiosDlg::ColOn, VK_LBUTTON);
+                return qobject_cast<QAbstractButton *>(dialog->GetDlgItem(IDOK))->click();
+            }
+        ADD_FAILURE() << "no guides dialog";
+    });
+    ui::ExecuteCommand(frame, ID_ASPECT_RATIO_GUIDES);
+    EXPECT_EQ(parent, &frame);
+    EXPECT_EQ(document.GetAspectRatios(-2).Guides.at(0).IsOn, !on);
+    EXPECT_TRUE(document.IsModified());
 }
 
 // A picture for a person to look at: About, written to the folder TESSALIN_SCREENSHOTS names
