@@ -7,11 +7,9 @@
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"
-#include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAbstractButton>
-#include <QTimer>
 
 namespace {
 
@@ -97,19 +95,6 @@ CAspectRatiosDlg::CAspectRatiosDlg(CAspectRatios &ratios, QWidget *parent)
         if (cell.iColumn == ColColor)
             chooseColour(cell.iRow, cell.iColumn);
     });
-    m_grid.enterEndedEdit = [this] {
-        m_enterEndedEdit = true;
-        // Only the Enter being handled now: any later one presses OK again.
-        QTimer::singleShot(0, this, [this] { m_enterEndedEdit = false; });
-    };
-}
-
-bool CAspectRatiosDlg::GuideGrid::OnNotify(NMHDR &record, LRESULT &result)
-{
-    if (record.code == GVN_ENDLABELEDIT && record.idFrom == IDC_INPLACE_CONTROL &&
-        UINT(reinterpret_cast<const GRIDEDITNOTIFY &>(record).item.nUserValue) == VK_RETURN && enterEndedEdit)
-        enterEndedEdit();
-    return CGridCtrl::OnNotify(record, result);
 }
 
 bool CAspectRatiosDlg::OnInitDialog()
@@ -288,10 +273,6 @@ std::optional<std::vector<CAspectRatioGuide>> CAspectRatiosDlg::readRows()
 
 void CAspectRatiosDlg::OnOK()
 {
-    if (m_enterEndedEdit) {
-        m_enterEndedEdit = false;
-        return;
-    }
     m_grid.EndEditing();
     std::optional<std::vector<CAspectRatioGuide>> guides = readRows();
     if (!guides || !UpdateData(true))

@@ -223,7 +223,8 @@ TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
                            EXPECT_TRUE(d.isVisible());
                            EXPECT_FALSE(g.IsEditorFocused());
                            EXPECT_EQ(g.GetItemText(5, Dlg::ColDescription), CString("16:9"));
-                           click(d.GetDlgItem(IDOK));
+                           // With no edit open, Enter presses OK.
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                        }),
               IDOK);
     ASSERT_EQ(ratios.Guides.size(), 5u);
