@@ -19,10 +19,8 @@
 #include <QBrush>
 
 class CDC;
-class DeviceContext;
 class QPainter;
 class QPrinter;
-using HDC = DeviceContext *;
 
 // Raster operations of BitBlt and PatBlt, with their Windows codes.
 constexpr DWORD SRCCOPY = 0x00CC0020;
