@@ -1,5 +1,7 @@
 #include "platform/dc.h"
 
+#include "platform/dccolour.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -96,6 +98,7 @@ public:
     QPainter &painter() { return *m_painter; }
     bool active() const { return m_painter && m_painter->isActive(); }
     DrawState &state() { return m_state; }
+    DeviceColourState &colourState() { return m_colour; }
     QPrinter *printer() { return m_printer; }
 
     CBitmap *select(CBitmap *bitmap)
@@ -228,6 +231,7 @@ private:
     QTransform m_base;
     DrawState m_state;
     std::vector<DrawState> m_saved;
+    DeviceColourState m_colour;
 };
 
 namespace {
@@ -615,10 +619,38 @@ int CDC::AbortDoc()
 
 int CDC::GetDeviceCaps(int index) const
 {
-    if (!m_hDC)
+    return ::GetDeviceCaps(m_hDC, index);
+}
+
+QPainter *GetDCPainter(HDC hdc)
+{
+    return hdc && hdc->active() ? &hdc->painter() : nullptr;
+}
+
+bool GetDeviceColourState(HDC hdc, DeviceColourState *state)
+{
+    if (!hdc || !state)
+        return false;
+    *state = hdc->colourState();
+    return true;
+}
+
+bool SetDeviceColourState(HDC hdc, const DeviceColourState &state)
+{
+    if (!hdc)
+        return false;
+    hdc->colourState() = state;
+    return true;
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    if (!hdc)
         return 0;
-    const QPaintDevice *device = m_hDC->active() ? m_hDC->painter().device() : nullptr;
-    QPrinter *printer = m_hDC->printer();
+    if (index == TECHNOLOGY)
+        return hdc->target() == DeviceContext::Target::Printer ? DT_RASPRINTER : DT_RASDISPLAY;
+    const QPaintDevice *device = hdc->active() ? hdc->painter().device() : nullptr;
+    QPrinter *printer = hdc->printer();
     if (!device && printer)
         device = printer;
     if (!device)
