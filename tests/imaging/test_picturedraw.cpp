@@ -384,6 +384,7 @@ TEST_F(PictureDraw, ThePicturesOwnContextChangesItsPixelsAndIdentity)
     EXPECT_EQ(rgbAt(picture.get(), 0, 0), 0u);
     EXPECT_NE(identityOf(picture.get()), before);
     EXPECT_FALSE(stateOf(picture.get()).picture().grey); // colour was drawn into it
+    EXPECT_EQ(rgbAt(twin.get(), 1, 1), 0u);              // the copy shared the pixels until then
 
     // The same drawing on the same picture gives the same identity.
     ASSERT_EQ(twin->GetDC(&hdc), S_OK);

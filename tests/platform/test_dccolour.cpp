@@ -123,3 +123,40 @@ TEST(DeviceColour, AStateWhoseTransformCannotBeMadeConvertsNothing)
     EXPECT_EQ(pixels.pixel(0, 0), qRgb(200, 30, 90));
     EXPECT_EQ(DeviceColour(dc.hdc(), RGB(200, 30, 90)), RGB(200, 30, 90));
 }
+
+TEST(DeviceColour, TheContextsOwnSolidColoursGoThroughItsColourManagement)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 6, 2));
+    dc.SelectObject(&bitmap);
+    CPen pen(PS_SOLID, 0, RGB(12, 34, 56));
+    CBrush brush(RGB(0, 255, 0));
+    dc.SelectObject(&pen);
+    dc.SelectObject(&brush);
+    const auto drawAll = [&] {
+        dc.FillSolidRect(0, 0, 1, 2, RGB(200, 30, 90)); // column 0
+        dc.MoveTo(1, 0);                                // column 1: the pen
+        dc.LineTo(1, 2);
+        dc.FillRect(CRect(2, 0, 3, 2), &brush); // column 2: the brush
+        dc.Rectangle(3, 0, 6, 2);               // the pen's outline only, 2 pixels high
+    };
+    const auto at = [&](int x) {
+        const QRgb p = bitmap.GetImage().pixel(x, 0);
+        return RGB(qRed(p), qGreen(p), qBlue(p));
+    };
+
+    drawAll();
+    EXPECT_EQ(at(0), RGB(200, 30, 90));
+    EXPECT_EQ(at(1), RGB(12, 34, 56));
+    EXPECT_EQ(at(2), RGB(0, 255, 0));
+
+    ASSERT_TRUE(SetDeviceColourState(dc.GetSafeHdc(), managedFrom(kAdobe)));
+    drawAll();
+    EXPECT_EQ(at(0), DeviceColour(dc.GetSafeHdc(), RGB(200, 30, 90)));
+    EXPECT_EQ(at(1), DeviceColour(dc.GetSafeHdc(), RGB(12, 34, 56)));
+    EXPECT_EQ(at(2), DeviceColour(dc.GetSafeHdc(), RGB(0, 255, 0)));
+    EXPECT_EQ(at(4), DeviceColour(dc.GetSafeHdc(), RGB(12, 34, 56)));
+    EXPECT_NE(at(0), RGB(200, 30, 90));
+}
