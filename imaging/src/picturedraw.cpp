@@ -53,16 +53,27 @@ QImage owned(const QImage &plane, const QImage &part)
     return copy;
 }
 
-// Bilinear samples of plane stretched to `target` on the device, only for the pixels of `visible`
-// (inside target): pixel centres aligned, edges repeated.
-QImage enlarged(const QImage &plane, const QRect &target, const QRect &visible)
+// Where the part of the picture lands on the device: its rectangle in device pixels, the same with its
+// edges rounded (64-bit: an enlargement may reach far past the device), and the pixels of that to make
+// (raster devices: those the device shows; a printer takes the picture whole and stretches it itself).
+struct Placement {
+    QRect part; // of the picture
+    QRectF onDevice;
+    int64_t left = 0, top = 0, width = 0, height = 0;
+    QRect visible;
+    bool raster = true;
+};
+
+// Bilinear samples of plane stretched over the placement's rounded rectangle, only for its visible
+// pixels: pixel centres aligned, edges repeated.
+QImage enlarged(const QImage &plane, const Placement &p)
 {
-    QImage out(visible.size(), plane.format());
+    QImage out(p.visible.size(), plane.format());
     if (out.isNull())
         throw std::bad_alloc();
-    const double ax = double(plane.width()) / target.width(), ay = double(plane.height()) / target.height();
-    const cv::Matx23d toSource(ax, 0, (visible.left() - target.left() + 0.5) * ax - 0.5, 0, ay,
-                               (visible.top() - target.top() + 0.5) * ay - 0.5);
+    const double ax = double(plane.width()) / double(p.width), ay = double(plane.height()) / double(p.height);
+    const cv::Matx23d toSource(ax, 0, (double(p.visible.left() - p.left) + 0.5) * ax - 0.5, 0, ay,
+                               (double(p.visible.top() - p.top) + 0.5) * ay - 0.5);
     const int type = plane.format() == QImage::Format_Grayscale8 ? CV_8UC1 : CV_8UC3;
     const cv::Mat from(plane.height(), plane.width(), type, const_cast<uchar *>(plane.constBits()),
                        size_t(plane.bytesPerLine()));
@@ -71,30 +82,68 @@ QImage enlarged(const QImage &plane, const QRect &target, const QRect &visible)
     return out;
 }
 
-// How the part of the picture reaches the device: its rectangle there (device pixels), the part of
-// that to make, and the size to make the picture in before the painter stretches it (a printer's,
-// which the picture never exceeds).
-struct Placement {
-    QRectF onDevice;
-    QRect target;  // onDevice with its edges rounded
-    QRect visible; // the pixels of target to make (raster devices), in device pixels
-    bool raster = true;
-};
-
-// The plane's part scaled for the device: a raster device gets the visible pixels of the target; a
-// printer gets the part at the device's resolution or its own, whichever is lower along each side.
-QImage scaledForDevice(const QImage &plane, const QRect &part, const Placement &p)
+// A plane's part scaled for the device. Where it shrinks, the area average down to the device's size
+// (on a printer never below the part's own, which the printer stretches); where it grows, on a raster
+// device, bilinear samples of the visible pixels.
+QImage scaledForDevice(const QImage &plane, const Placement &p)
 {
-    const QImage view = partOf(plane, part);
-    const QSize size = p.raster ? p.target.size() : p.target.size().boundedTo(part.size());
-    const QImage shrunk = owned(scaledPlane(view, size.boundedTo(part.size()), ScaleFilter::Quality), view);
+    const QImage view = partOf(plane, p.part);
+    const QSize size(int(std::min<int64_t>(p.part.width(), p.width)),
+                     int(std::min<int64_t>(p.part.height(), p.height)));
+    const QImage shrunk = owned(scaledPlane(view, size, ScaleFilter::Quality), view);
     if (!p.raster)
         return shrunk;
-    if (shrunk.size() != size)
-        return enlarged(shrunk, p.target, p.visible);
-    if (p.visible == p.target)
-        return shrunk;
-    return shrunk.copy(p.visible.translated(-p.target.topLeft()));
+    if (size.width() < p.width || size.height() < p.height)
+        return enlarged(shrunk, p);
+    const QRect visible = p.visible.translated(-int(p.left), -int(p.top)); // within the shrunk plane
+    return visible == shrunk.rect() ? shrunk : shrunk.copy(visible);
+}
+
+// The placement of the part source of the picture drawn onto destination through the painter's
+// transform; false when nothing of it is to be drawn.
+bool place(const QPainter &painter, const QSize &picture, const CRect &destination, const CRect &source, Placement &p)
+{
+    if (destination.IsRectEmpty() || source.IsRectEmpty())
+        return false;
+    // The part of the source inside the picture (64-bit: the rectangles may span more than an int).
+    const int64_t left = std::max<int64_t>(source.left, 0), top = std::max<int64_t>(source.top, 0);
+    const int64_t right = std::min<int64_t>(source.right, picture.width());
+    const int64_t bottom = std::min<int64_t>(source.bottom, picture.height());
+    if (left >= right || top >= bottom)
+        return false;
+    p.part = QRect(int(left), int(top), int(right - left), int(bottom - top));
+    const double sx =
+        double(int64_t(destination.right) - destination.left) / double(int64_t(source.right) - source.left);
+    const double sy =
+        double(int64_t(destination.bottom) - destination.top) / double(int64_t(source.bottom) - source.top);
+    const QRectF landing(destination.left + double(left - source.left) * sx,
+                         destination.top + double(top - source.top) * sy, double(right - left) * sx,
+                         double(bottom - top) * sy);
+    const QTransform toDevice = painter.combinedTransform();
+    p.onDevice = toDevice.mapRect(landing);
+    // Edges beyond this lie far outside any device; rounding them stays exact.
+    constexpr double kFar = double(int64_t(1) << 52);
+    const auto edge = [&](double v) { return int64_t(std::llround(qBound(-kFar, v, kFar))); };
+    p.left = edge(p.onDevice.left());
+    p.top = edge(p.onDevice.top());
+    p.width = edge(p.onDevice.right()) - p.left;
+    p.height = edge(p.onDevice.bottom()) - p.top;
+    if (p.width <= 0 || p.height <= 0)
+        return false;
+    if (!p.raster)
+        return true;
+    // The device's pixels, within its clip, that the rounded rectangle covers.
+    QRect shown(0, 0, painter.device() ? painter.device()->width() : 0,
+                painter.device() ? painter.device()->height() : 0);
+    if (painter.hasClipping())
+        shown &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    const int64_t x0 = std::max<int64_t>(p.left, shown.left()), y0 = std::max<int64_t>(p.top, shown.top());
+    const int64_t x1 = std::min<int64_t>(p.left + p.width, int64_t(shown.left()) + shown.width());
+    const int64_t y1 = std::min<int64_t>(p.top + p.height, int64_t(shown.top()) + shown.height());
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    p.visible = QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    return true;
 }
 
 // The picture with its mask as premultiplied alpha (255 - mask).
@@ -129,39 +178,15 @@ void drawPicture(HDC hdc, const Picture &picture, const CRect &destination, cons
                painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     if (rop != SRCCOPY && !p.raster)
         fail(E_FAIL, QStringLiteral("The device cannot combine pixels."));
-    if (destination.IsRectEmpty() || source.IsRectEmpty())
+    if (!place(*painter, picture.pixels.size(), destination, source, p))
         return;
 
-    // The part of the source inside the picture, and where it lands.
-    const QRect part = source.toQRect() & picture.pixels.rect();
-    if (part.isEmpty())
-        return;
-    const double sx = double(destination.Width()) / source.Width();
-    const double sy = double(destination.Height()) / source.Height();
-    const QRectF landing(destination.left + (part.left() - source.left) * sx,
-                         destination.top + (part.top() - source.top) * sy, part.width() * sx, part.height() * sy);
-    const QTransform toDevice = painter->combinedTransform();
-    p.onDevice = toDevice.mapRect(landing);
-    p.target = QRect(QPoint(int(std::lround(p.onDevice.left())), int(std::lround(p.onDevice.top()))),
-                     QPoint(int(std::lround(p.onDevice.right())) - 1, int(std::lround(p.onDevice.bottom())) - 1));
-    if (p.target.isEmpty())
-        return;
-    p.visible = p.target;
-    if (p.raster) {
-        if (const QPaintDevice *device = painter->device())
-            p.visible &= QRect(0, 0, device->width(), device->height());
-        if (painter->hasClipping())
-            p.visible &= toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect();
-        if (p.visible.isEmpty())
-            return;
-    }
-
-    QImage pixels = scaledForDevice(picture.pixels, part, p);
+    QImage pixels = scaledForDevice(picture.pixels, p);
     QString why;
     if (manageColours && !ConvertDevicePixels(hdc, pixels, &why))
         fail(E_FAIL, why);
     const bool masked = rop == SRCCOPY && !picture.mask.isNull();
-    const QImage drawn = masked ? withAlpha(pixels, scaledForDevice(picture.mask, part, p)) : pixels;
+    const QImage drawn = masked ? withAlpha(pixels, scaledForDevice(picture.mask, p)) : pixels;
 
     painter->save();
     painter->resetTransform();

@@ -167,7 +167,11 @@ PictureState PictureState::cropped(const CRect &rect, uint32_t fill) const
     if (rect.IsRectEmpty())
         fail(E_INVALIDARG, QStringLiteral("A crop needs a rectangle that is not empty."));
     requirePicture();
-    checkPictureSize(rect.Width(), rect.Height(), 24);
+    // 64-bit sides: the rect may span more than an int.
+    const int64_t width = int64_t(rect.right) - rect.left, height = int64_t(rect.bottom) - rect.top;
+    if (width * height > kMaxPicturePixels)
+        fail(E_OUTOFMEMORY, QStringLiteral("A crop of %1 x %2 pixels is above the limit.").arg(width).arg(height));
+    checkPictureSize(int32_t(width), int32_t(height), 24);
     const Picture &from = picture();
     const QRect area = rect.toQRect();
     const QRect inside = area & from.pixels.rect();

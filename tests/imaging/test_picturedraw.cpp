@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -288,6 +289,13 @@ TEST_F(PictureDraw, ThePartOfTheSourceIsStretchedOntoTheDestinationThroughTheMap
     EXPECT_EQ(dc.at(2, 2), qRgb(255, 0, 0));
     EXPECT_EQ(dc.at(25, 25), qRgb(7, 7, 7));
 
+    // Rectangles spanning more than an int: the part of the picture inside lands in proportion.
+    MemoryDc wide(40, 40, RGB(7, 7, 7));
+    const CRect widest(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    ASSERT_EQ(picture->Draw(wide.hdc(), &widest, &widest, SRCCOPY), S_OK);
+    EXPECT_EQ(wide.at(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(wide.at(30, 30), qRgb(7, 7, 7));
+
     // An empty source or destination draws nothing; null arguments are refused.
     const CRect empty(5, 5, 5, 9);
     EXPECT_EQ(picture->Draw(dc.hdc(), &empty, &source, SRCCOPY), S_OK);
@@ -442,11 +450,12 @@ TEST_F(PictureDraw, CropsTakeTheRectangleAndFillWhatLiesOutside)
     EXPECT_EQ(maskAt(masked.get(), 2, 2), 255);
 
     ComPtr<IBitmap> none;
-    const CRect empty(5, 5, 5, 10), huge(0, 0, 100000, 100000);
+    const CRect empty(5, 5, 5, 10), huge(0, 0, 100000, 100000), widest(INT_MIN, 0, INT_MAX, 1);
     EXPECT_EQ(transform->Crop(&empty, fill, none.put()), E_INVALIDARG);
     EXPECT_EQ(transform->Crop(&corner, -1, none.put()), E_INVALIDARG);
     EXPECT_EQ(transform->Crop(&corner, 0x1000000, none.put()), E_INVALIDARG);
     EXPECT_EQ(transform->Crop(&huge, fill, none.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(transform->Crop(&widest, fill, none.put()), E_OUTOFMEMORY);
     EXPECT_EQ(transform->Crop(&corner, fill, nullptr), E_POINTER);
     EXPECT_EQ(none.get(), nullptr);
     ComPtr<IBitmapTransform> emptyTransform;
