@@ -215,7 +215,9 @@ PictureState PictureState::cropped(const CRect &rect, uint32_t fill) const
 void PictureState::drawn(const QImage &pixels)
 {
     requirePicture();
-    Q_ASSERT(pixels.size() == m_picture.size() && pixels.format() == QImage::Format_RGB888);
+    if (pixels.size() != m_picture.size())
+        fail(E_UNEXPECTED, QStringLiteral("The picture changed its size while its device context was out; what was "
+                                          "drawn is dropped."));
     m_picture.pixels = pixels;
     m_picture.grey = m_picture.grey && allGrey(pixels);
     pixelsChanged("ReleaseDC", identityBytes(pixelsIdentity(pixels)));

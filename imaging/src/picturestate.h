@@ -61,8 +61,9 @@ public:
     void copyRect(const PictureState &source, const CRect &rect);
     // See IBitmapTransform::Crop: the part rect of this picture, fill (0x00BBGGRR) outside it.
     PictureState cropped(const CRect &rect, uint32_t fill) const;
-    // The pixels drawn through a device context replace the picture's (of the same size); the grey
-    // flag stays only while they are grey.
+    // The pixels drawn through a device context replace the picture's; the grey flag stays only while
+    // they are grey. Fails with E_UNEXPECTED, changing nothing, when the picture's size is no longer
+    // theirs.
     void drawn(const QImage &pixels);
 
     void invert();

@@ -402,6 +402,14 @@ TEST_F(PictureDraw, ThePicturesOwnContextChangesItsPixelsAndIdentity)
     ASSERT_EQ(twin->ReleaseDC(hdc), S_OK);
     EXPECT_EQ(identityOf(twin.get()), identityOf(picture.get()));
 
+    // A picture that changes its size while its context is out keeps that size: the drawing is dropped.
+    ASSERT_EQ(twin->GetDC(&hdc), S_OK);
+    ASSERT_EQ(twin->Resize(2, 2, 24), S_OK);
+    EXPECT_EQ(twin->ReleaseDC(hdc), E_UNEXPECTED);
+    EXPECT_EQ(widthOf(twin.get()), 2);
+    EXPECT_EQ(twin->GetDC(&hdc), S_OK); // the context was given back all the same
+    ASSERT_EQ(twin->ReleaseDC(hdc), S_OK);
+
     // A context left out when the picture goes is deleted with it; an empty picture has none.
     ASSERT_EQ(twin->GetDC(&hdc), S_OK);
     HDC none = nullptr;

@@ -174,7 +174,8 @@ struct IBitmap : IUnknown {
     // it changes the picture. One context at a time: another GetDC before ReleaseDC gives E_UNEXPECTED;
     // an empty picture too. ReleaseDC takes the drawn pixels (the mask, the resolution and the colour
     // profile stay, the kept file bytes go) and derives the identity from them; a context that is not
-    // the picture's gives E_INVALIDARG.
+    // the picture's gives E_INVALIDARG. When the picture changed its size while the context was out,
+    // ReleaseDC still deletes the context but drops what was drawn (E_UNEXPECTED).
     virtual HRESULT GetDC(HDC *hdc) = 0;
     virtual HRESULT ReleaseDC(HDC hdc) = 0;
 
