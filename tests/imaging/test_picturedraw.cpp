@@ -8,7 +8,6 @@
 #include "platform/dc.h"
 #include "platform/dccolour.h"
 
-#include <QGuiApplication>
 #include <QPrinter>
 
 #include <climits>
@@ -79,16 +78,6 @@ QImage imageOf(IBitmap *bitmap)
 }
 
 const CRect kWhole40x30(0, 0, 40, 30);
-
-// Printers need an application object.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_imaging";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 } // namespace
 
@@ -325,7 +314,7 @@ TEST_F(PictureDraw, AHugeEnlargementMakesOnlyWhatTheContextShows)
 
 TEST_F(PictureDraw, APrinterGetsThePictureAtItsOwnOrTheDevicesResolutionWhicheverIsLower)
 {
-    ensureApplication();
+    EnsureGuiApplication();
     makeNoise(400, 300);
     makeNoise(4000, 3000, "large.png");
     const struct {
