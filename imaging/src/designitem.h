@@ -247,6 +247,10 @@ public:
             return S_OK;
         });
     }
+    HRESULT Draw(HDC, const DrawingRecord *, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
+    {
+        return guardedImage([]() -> HRESULT { fail(E_NOTIMPL, QStringLiteral("The item does not draw yet.")); });
+    }
     // ISourcedItem, ISourcedItem2
     HRESULT GetSourceId(GUID *id) override
     {

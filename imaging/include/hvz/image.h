@@ -56,6 +56,14 @@ struct IImage : IUnknown {
     // leaves the renderer as it was.
     virtual HRESULT Render(IImageRender *renderer, LONG parentPart, const RenderContext *context,
                            const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags) = 0;
+
+    // Draws the item into hdc: into the target frame through the record's mapping, clipped to region
+    // (null: no clip) and the record's device rectangle, in z-order. flags as for Render (render.h),
+    // where 0x1 asks for final quality. A draw that fails draws nothing more and returns the
+    // failure; what was drawn stays. E_POINTER for a null hdc, record or target; E_NOTIMPL for items
+    // that do not draw yet.
+    virtual HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                         const hvzImage::THvzRegion *region, LONG flags) = 0;
 };
 
 struct IImageIdentity : IUnknown {
