@@ -1,6 +1,7 @@
 // A medium that fills up (a file size limit): a failed Write, SetSize, CopyTo or Commit leaves the
 // file and the open view as they were, as our reader and python3-olefile see them; a direct file
 // reports a failed final write at Commit, and a release that cannot write is logged.
+#include "filesizelimit.h"
 #include "storagetesthelpers.h"
 
 #include <QFileInfo>
@@ -16,31 +17,6 @@ namespace {
 
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
-// Limits the size of the files this process writes, for as long as it lives; writes past the limit
-// fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = rlim_t(bytes);
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    sighandler_t m_handler;
-};
 
 ComPtr<IStream> Open(IStorage *storage, const char16_t *name)
 {

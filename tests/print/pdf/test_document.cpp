@@ -1,6 +1,7 @@
 // The document: numbering, the framing of objects and streams, pages and copies, the end of the
 // file, and what Finish and Discard answer and leave behind.
 #include "pdftesting.h"
+#include "tests/platform/filesizelimit.h"
 
 #include "print/pdf/content.h"
 #include "print/pdf/document.h"
@@ -24,31 +25,6 @@ protected:
     std::string target() const { return pdfPath().toStdString(); }
     // The names in the test folder, to see what a document left behind.
     QStringList folderNames() const { return QDir(path(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-};
-
-// Limits the size of the files this process writes while it lives; writes past the limit fail
-// with EFBIG instead of raising SIGXFSZ, as writes fail on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    sighandler_t m_handler;
 };
 
 TEST_F(PdfDocuments, NumbersAreDenseFromOneAndAnIntegerObjectIsFourLines)
