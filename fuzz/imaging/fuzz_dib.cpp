@@ -2,6 +2,7 @@
 // picture limits low enough for the fuzzer's memory cap: SetHBitmap answers a result and never reads
 // past the block. A refused block stays the caller's and leaves the picture as it was; a taken one is
 // the picture's, and the picture's own DIB is taken again with the same pixels.
+#include "picturefuzz.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                reinterpret_cast<void **>(bitmap.put()))))
-        __builtin_trap();
-    return bitmap;
-}
 
 // The picture's packed DIB, as bytes.
 std::vector<uint8_t> dibOf(IBitmap *bitmap)

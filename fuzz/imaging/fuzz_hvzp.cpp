@@ -3,6 +3,7 @@
 // never crashes, and a failure leaves the picture as it was. What loads is saved in both forms, and
 // each of those records loads again. A kept JPEG file is decoded only when its pixels are needed, so
 // the lossless save, the first to need them, may refuse damaged data with HR_ERROR_INVALID_DATA.
+#include "picturefuzz.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-ComPtr<IBitmap> newPicture()
-{
-    ComPtr<IBitmap> bitmap;
-    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                reinterpret_cast<void **>(bitmap.put()))))
-        __builtin_trap();
-    return bitmap;
-}
 
 // The record a save writes; empty when the save refuses a kept JPEG file found damaged at its decode.
 std::vector<uint8_t> savedRecord(IBitmap *bitmap)

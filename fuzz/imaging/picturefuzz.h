@@ -13,6 +13,16 @@
 
 #include <cstddef>
 
+// A new empty picture; a component that cannot make one stops the run.
+inline ComPtr<IBitmap> newPicture()
+{
+    ComPtr<IBitmap> bitmap;
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(bitmap.put()))))
+        __builtin_trap();
+    return bitmap;
+}
+
 inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
 {
     constexpr int64_t kPixels = 4'000'000, kBytes = int64_t(128) << 20;
