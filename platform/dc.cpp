@@ -587,6 +587,11 @@ bool CDC::DeleteDC()
     return true;
 }
 
+QPainter *GetDCPainter(HDC hdc)
+{
+    return hdc && hdc->active() ? &hdc->painter() : nullptr;
+}
+
 bool CDC::IsPrinting() const
 {
     return m_hDC && m_hDC->target() == DeviceContext::Target::Printer;

@@ -247,6 +247,11 @@ public:
             return S_OK;
         });
     }
+    // Items draw from their own class on; until then they answer E_NOTIMPL.
+    HRESULT Draw(HDC, const DrawingRecord &, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
+    {
+        return E_NOTIMPL;
+    }
     // ISourcedItem, ISourcedItem2
     HRESULT GetSourceId(GUID *id) override
     {

@@ -9,6 +9,7 @@
 // a position, 0 at the bottom. A key that matches no entry gives E_INVALIDARG.
 #include "imaging/include/hvz/identifiers.h"
 #include "imaging/include/hvz/records.h"
+#include "platform/dc.h"
 #include "platform/taskmem.h"
 #include "platform/variant.h"
 
@@ -56,6 +57,15 @@ struct IImage : IUnknown {
     // leaves the renderer as it was.
     virtual HRESULT Render(IImageRender *renderer, LONG parentPart, const RenderContext *context,
                            const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags) = 0;
+
+    // Draws the item into the target frame, which record.context's mapping carries onto the device,
+    // in the context's logical coordinates, clipped to the region (null or kind 0: no clip) and to the
+    // record's device rectangle record.rect. A frame that maps to no area draws nothing. E_POINTER for
+    // a null context or target; E_INVALIDARG for a region of another kind or more frames than it
+    // holds; E_NOTIMPL from the items that do not draw yet. A failure draws nothing more; what was
+    // drawn stays.
+    virtual HRESULT Draw(HDC hdc, const DrawingRecord &record, const hvzImage::THvzFrame *target,
+                         const hvzImage::THvzRegion *region, LONG flags) = 0;
 };
 
 struct IImageIdentity : IUnknown {
