@@ -30,9 +30,13 @@ int verticalDpi(HDC hdc)
     return dpi > 0 ? dpi : kScreenDpi;
 }
 
-LONG nearest(double edge)
+// The first pixel whose centre lies at or after the edge: a rectangle then covers exactly the pixels
+// whose centres it holds, and a hit test, which takes a pixel at its centre, finds every pixel of a
+// box in that box.
+LONG pixelEdge(double edge)
 {
-    return LONG(std::lround(edge));
+    constexpr double kHalfPixel = 0.5;
+    return LONG(std::ceil(edge - kHalfPixel));
 }
 
 // Device pixels about a device frame's centre, turned with it: turns count counter-clockwise on a
@@ -86,16 +90,17 @@ RECT TextSpace::deviceRect(const QRectF &design) const
 {
     const QRectF device = m_toDevice.mapRect(design);
     RECT rect;
-    rect.left = nearest(device.left());
-    rect.top = nearest(device.top());
-    rect.right = nearest(device.right());
-    rect.bottom = nearest(device.bottom());
+    rect.left = pixelEdge(device.left());
+    rect.top = pixelEdge(device.top());
+    rect.right = pixelEdge(device.right());
+    rect.bottom = pixelEdge(device.bottom());
     return rect;
 }
 
 QPointF TextSpace::toDesign(LONG x, LONG y) const
 {
-    return m_toDesign.map(QPointF(x, y));
+    constexpr double kHalfPixel = 0.5;
+    return m_toDesign.map(QPointF(x + kHalfPixel, y + kHalfPixel));
 }
 
 QPolygonF deviceQuad(const hvzImage::THvzFrameMapping &mapping, const hvzImage::THvzFrame &frame)

@@ -35,9 +35,9 @@ public:
 
     // Design units to the device pixels of the context.
     const QTransform &toDevice() const { return m_toDevice; }
-    // The device rectangle around a design rectangle, each edge rounded to the nearest pixel.
+    // The device rectangle around a design rectangle: the pixels whose centres it holds.
     RECT deviceRect(const QRectF &design) const;
-    // A device point in design units.
+    // The device pixel at (x, y), at its centre, in design units.
     QPointF toDesign(LONG x, LONG y) const;
 
 private:

@@ -25,7 +25,7 @@ inline bool operator!=(const RECT &a, const RECT &b)
 }
 
 class TextLayoutTest : public TextTest {
-protected:
+public:
     static void SetUpTestSuite()
     {
         TextTest::SetUpTestSuite();

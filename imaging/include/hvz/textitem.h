@@ -36,8 +36,8 @@ struct TextRunSpan {
 };
 
 // Layout. The text is laid out in `frame`, which context's mapping carries onto the device (as
-// IImage::Draw does), and the answers are in device pixels: rectangles have their right and bottom
-// edges outside, each edge rounded to the nearest pixel; a turned frame answers the rectangle
+// IImage::Draw does), and the answers are in device pixels: a rectangle holds the pixels whose
+// centres lie in it, its right and bottom edges outside; a turned frame answers the rectangle
 // around the turned box. The paragraphs follow one another down the frame, each aligned by its
 // ParagraphFormat16 and broken into lines at the frame's width while the wrap mode is on (one line
 // a paragraph while off), and their lines together sit at the frame's top, middle or bottom
@@ -112,10 +112,11 @@ struct ITextItem : IUnknown {
     // The box of the character at the position.
     virtual HRESULT GetCharRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
                                 LONG position, RECT *box) = 0;
-    // The character at the device point (x, y) and its box: on the line whose height holds y (above
-    // them all the first, below them the last), the character whose box holds x; left of them all
-    // the line's first character, right of them the position after the last character it shows (its
-    // paragraph mark, or the first space at its end when the line wraps).
+    // The character at the device pixel (x, y), taken at its centre, and its box: on the line whose
+    // height holds it (above them all the first, below them the last), the character whose box
+    // holds x; left of them all the line's first character, right of them the position after the
+    // last character it shows (its paragraph mark, or the first space at its end when the line
+    // wraps).
     virtual HRESULT HitTest(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags, LONG x,
                             LONG y, LONG *position, RECT *box) = 0;
 };
