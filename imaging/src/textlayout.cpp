@@ -2,6 +2,7 @@
 
 #include "imaging/src/failure.h"
 #include "imaging/src/textspace.h"
+#include "platform/dc.h"
 
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -9,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -20,10 +22,16 @@ namespace {
 // sizes keep their fractions (pixel sizes are whole numbers).
 constexpr int kPointsPerInch = 72;
 // The em sizes Qt is given, in design units: below the smallest nothing shows, and the largest is
-// 64 frames tall.
+// 16 frames tall. Sizes outside (negative, infinite or not a number: the formats take any) are
+// brought to them.
 constexpr double kSmallestEm = 0.01;
-constexpr double kLargestEm = 64 * kDesignHeight;
+constexpr double kLargestEm = 16 * kDesignHeight;
 constexpr int kFullOpacity = 255;
+// Paragraph alignments and vertical alignments; the first of each (0) is left, top.
+constexpr int32_t kCentred = 1;
+constexpr int32_t kRight = 2;
+constexpr int32_t kMiddle = 1;
+constexpr int32_t kBottom = 2;
 
 class DesignDevice final : public QPaintDevice {
 public:
@@ -80,7 +88,8 @@ public:
     QFont font(const CharFormat96 &format) const
     {
         QFont font(faceOf(format));
-        font.setPointSizeF(std::clamp(format.fontSize * m_emPerSize, kSmallestEm, kLargestEm));
+        const double em = format.fontSize * m_emPerSize;
+        font.setPointSizeF(std::isnan(em) ? kSmallestEm : std::clamp(em, kSmallestEm, kLargestEm));
         font.setBold(format.effects & CharFormat96::EffectBold);
         font.setItalic(format.effects & CharFormat96::EffectItalic);
         font.setUnderline(format.effects & CharFormat96::EffectUnderline);
@@ -94,12 +103,29 @@ private:
     std::vector<std::pair<CharFormat96, QTextCharFormat>> m_made;
 };
 
+// The format ranges of the paragraph [start, mark), relative to its start, from the runs: the search
+// begins at the index `run`, which is left at the run the next paragraph begins in.
+QVector<QTextLayout::FormatRange> rangesOf(const std::vector<TextRun> &runs, size_t &run, int start, int mark,
+                                           Formats &formats)
+{
+    QVector<QTextLayout::FormatRange> ranges;
+    for (; run < runs.size() && runs[run].position < mark; ++run) {
+        const int to = run + 1 < runs.size() ? std::min(runs[run + 1].position, mark) : mark;
+        const int from = std::max(runs[run].position, start);
+        if (to > from)
+            ranges.append({from - start, to - from, formats.of(runs[run].format)});
+        if (to == mark)
+            break; // the run may go on into the next paragraph
+    }
+    return ranges;
+}
+
 Qt::Alignment alignmentOf(const ParagraphFormat16 &format)
 {
     switch (format.alignment) {
-    case 1:
+    case kCentred:
         return Qt::AlignHCenter;
-    case 2:
+    case kRight:
         return Qt::AlignRight;
     default:
         return Qt::AlignLeft;
@@ -109,9 +135,9 @@ Qt::Alignment alignmentOf(const ParagraphFormat16 &format)
 double verticalOffset(int32_t alignment, double height)
 {
     switch (alignment) {
-    case 1:
+    case kMiddle:
         return (kDesignHeight - height) / 2;
-    case 2:
+    case kBottom:
         return kDesignHeight - height;
     default:
         return 0;
@@ -152,16 +178,9 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
         option.setAlignment(alignmentOf(paragraphs[p].format));
         layout->setTextOption(option);
 
-        QVector<QTextLayout::FormatRange> ranges;
-        for (; run < runs.size() && runs[run].position < mark; ++run) {
-            const int to = run + 1 < runs.size() ? std::min(runs[run + 1].position, mark) : mark;
-            const int from = std::max(runs[run].position, start);
-            if (to > from)
-                ranges.append({from - start, to - from, formats.of(runs[run].format)});
-            if (to == mark)
-                break;
-        }
-        layout->setFormats(ranges);
+        // Kept whole: measuring and drawing come back to it again and again.
+        layout->setCacheEnabled(true);
+        layout->setFormats(rangesOf(runs, run, start, mark, formats));
 
         layout->beginLayout();
         for (int index = 0;; ++index) {

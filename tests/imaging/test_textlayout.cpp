@@ -209,6 +209,12 @@ TEST_F(TextLayout, ScaleAndHeightThroughITextLayout)
     EXPECT_NEAR(double(width(text.line(0).second)), width(scaled) / 2.0, 2);
     const SizeMeasure abstract{1, 1};
     EXPECT_EQ(layout->SetHeight(&abstract), E_INVALIDARG);
+
+    ComPtr<IRichTextRunEnum> runs;
+    ASSERT_EQ(layout->EnumRuns(0, -1, -1, runs.put()), S_OK);
+    TextRunSpan first{};
+    EXPECT_EQ(runs->Next(1, &first, nullptr), S_OK);
+    EXPECT_EQ(first.length, 4) << "\"The \" in Times New Roman";
 }
 
 class MeasuringSink : public ComObject<IImageEvents> {
@@ -279,6 +285,42 @@ TEST_F(TextLayout, QuarterTurnedFrame)
         const RECT box = text.charRect(p);
         EXPECT_GT(width(box), box.bottom - box.top) << "a character lies on its side";
         EXPECT_EQ(text.hit(centreX(box), centreY(box)).first, p);
+    }
+}
+
+// Formats take any size and the size reference any finite length: nonsense sizes still lay out and
+// draw, at the smallest or largest em.
+TEST_F(TextLayout, NonsenseSizesLayOut)
+{
+    const struct {
+        const char *what;
+        double size;
+        SizeMeasure reference;
+    } cases[] = {{"not a number", std::nan(""), {2, 0.1}},
+                 {"infinite", HUGE_VAL, {2, 0.1}},
+                 {"negative", -3, {2, 0.1}},
+                 {"huge", 1e300, {2, 0.1}},
+                 {"no size unit", 1, {2, 0}},
+                 {"negative size unit", 1, {0, -20}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ComPtr<ITextItem> item = itemWith("Some words\rand more");
+        const CharFormat96 size = withSize(c.size);
+        ASSERT_EQ(item->SetCharFormat(0, 4, &size), S_OK);
+        ASSERT_EQ(as<IRichText>(item)->PutSizeMeasure(&c.reference), S_OK);
+        const Laid text = laid(item, kClient);
+        EXPECT_GE(text.lineCount(), 2);
+        text.hit(50, 50);
+        text.layoutRect();
+        CDC dc;
+        CBitmap bitmap;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, kClient.right, kClient.bottom));
+        dc.SelectObject(&bitmap);
+        DrawingRecord record;
+        record.context = text.context;
+        record.rect = kClient;
+        EXPECT_EQ(as<IImage>(item)->Draw(dc.GetSafeHdc(), record, &text.context.frame, nullptr, 0), S_OK);
     }
 }
 
