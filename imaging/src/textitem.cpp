@@ -671,13 +671,15 @@ namespace {
 // kind or more frames than it holds.
 QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvzFrameMapping &mapping)
 {
-    const bool known =
-        region.kind == 1 || (region.kind == 2 && region.count >= 0 && region.count <= hvzImage::THvzRegion::kMaxFrames);
+    constexpr int32_t kOneFrame = 1;
+    constexpr int32_t kFrames = 2;
+    const bool known = region.kind == kOneFrame || (region.kind == kFrames && region.count >= 0 &&
+                                                    region.count <= hvzImage::THvzRegion::kMaxFrames);
     if (!known)
         fail(E_INVALIDARG,
              QStringLiteral("A region of kind %1 with %2 frames cannot clip.").arg(region.kind).arg(region.count));
-    const hvzImage::THvzFrame *frames = region.kind == 1 ? &region.frame : region.frames;
-    const int count = region.kind == 1 ? 1 : region.count;
+    const hvzImage::THvzFrame *frames = region.kind == kOneFrame ? &region.frame : region.frames;
+    const int count = region.kind == kOneFrame ? 1 : region.count;
     QPainterPath area;
     area.setFillRule(Qt::WindingFill);
     for (int i = 0; i < count; ++i)
@@ -696,14 +698,14 @@ HRESULT TextItem::Draw(HDC hdc, const DrawingRecord &record, const hvzImage::THv
         QPainter *painter = GetDCPainter(hdc);
         if (!painter)
             fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
-        const std::optional<TextSpace> space = TextSpace::onto(record.context, *target);
-        if (!space)
-            return S_OK;
         const RECT &r = record.rect;
         QPainterPath clip;
         clip.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
         if (region && region->kind != 0)
             clip = clip.intersected(deviceArea(*region, record.context.mapping));
+        const std::optional<TextSpace> space = TextSpace::onto(record.context, *target);
+        if (!space)
+            return S_OK;
         const TextLayout &layout = laidOut(*space, hdc);
         painter->save();
         painter->setClipPath(clip, Qt::IntersectClip);
