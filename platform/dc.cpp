@@ -1,5 +1,7 @@
 #include "platform/dc.h"
 
+#include "platform/dcpainter.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -407,8 +407,3 @@ public:
 
     HDC m_hDC = nullptr;
 };
-
-// The painter behind a context, set to its logical coordinates and clipping, for code that draws with
-// Qt itself (the image component's items); save and restore its state around the drawing. Null for a
-// null context or one that cannot draw now (a printer outside StartDoc).
-QPainter *GetDCPainter(HDC hdc);

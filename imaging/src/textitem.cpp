@@ -1,6 +1,7 @@
 #include "imaging/src/textitem.h"
 
 #include "imaging/src/textspace.h"
+#include "platform/dcpainter.h"
 
 #include <QPainter>
 #include <QPainterPath>

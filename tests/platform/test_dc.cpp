@@ -1,4 +1,5 @@
 #include "platform/dc.h"
+#include "platform/dcpainter.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -9,11 +9,12 @@
 // a position, 0 at the bottom. A key that matches no entry gives E_INVALIDARG.
 #include "imaging/include/hvz/identifiers.h"
 #include "imaging/include/hvz/records.h"
-#include "platform/dc.h"
 #include "platform/taskmem.h"
 #include "platform/variant.h"
 
 struct IImageRender;
+class DeviceContext;
+using HDC = DeviceContext *; // platform/dc.h
 
 // The identity of a design item: 16 bytes, random for a new item, copied by Clone.
 constexpr int kImageIdentityBytes = 16;
