@@ -1,16 +1,11 @@
 // The options pages that edit lists in a grid: the paths page with its three folder-list editors,
 // and the group rows page; both through TextListEditor.
-#include "app/controls/flatbutton.h"
+#include "app/controls/gridlist.h"
 #include "app/optionspages.h"
 
 #include "foundation/systemutils.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/resources.h"
 #include "platform/ui/strings.h"
 
-#include <QAbstractButton>
-#include <QBitmap>
-#include <QPainter>
 #include <QTabBar>
 
 namespace {
@@ -19,8 +14,6 @@ constexpr UINT IDS_IMAGE_FILES = 1396;
 constexpr UINT IDS_TEMPLATE_FILES = 1397;
 constexpr UINT IDS_PATHS_HINT = 1398;
 constexpr UINT IDS_GRAPHIC_FILES = 1403;
-constexpr UINT IDB_ARROW_DOWN = 102;
-constexpr UINT IDB_ARROW_UP = 103;
 
 using K = ui::ControlKind;
 constexpr UINT kTab = WS_TABSTOP;
@@ -98,22 +91,13 @@ void TextListEditor::SetUp(const std::vector<CString> &texts)
 {
     ui::DataExchange dx(&m_dialog, false);
     DDX_GridControl(dx, m_ids.grid, m_grid);
-    for (auto [id, picture] : {std::pair{m_ids.up, IDB_ARROW_UP}, std::pair{m_ids.down, IDB_ARROW_DOWN}})
-        if (auto *button = qobject_cast<QAbstractButton *>(m_dialog.GetDlgItem(id)))
-            button->setIcon(FlatButton::KeyedIcon(picture));
+    gridlist::SetArrowIcons(m_dialog, m_ids.up, m_ids.down);
 
-    m_grid.m_bEditable = true;
+    gridlist::SetUp(m_grid, 2, 1);
     m_grid.m_bListMode = true;
-    m_grid.m_bSingleRowSelection = true;
-    m_grid.m_bFixedRowClicks = false;
     m_grid.m_bAllowColumnResize = false;
     m_grid.m_bEditByTyping = true;
     m_grid.m_bEditOnClick = true;
-    m_grid.SetColumnCount(2);
-    m_grid.SetFixedColumnCount(1);
-    const int baseX = int(ui::GetDialogBaseUnits() & 0xFFFF);
-    m_grid.SetColumnWidth(0, int(baseX * 6.5 * 0.25));
-    m_grid.SetStretchColumn(1);
     GRIDITEM defaults;
     defaults.mask = GVIF_TEXT | GVIF_FORMAT;
     defaults.bTextAbsent = false;
@@ -142,13 +126,13 @@ std::vector<CString> TextListEditor::Texts()
 void TextListEditor::Clicked(UINT id)
 {
     if (id == m_ids.up)
-        move(-1);
+        gridlist::MoveFocusRow(m_grid, -1);
     else if (id == m_ids.down)
-        move(1);
+        gridlist::MoveFocusRow(m_grid, 1);
     else if (id == m_ids.add)
-        add();
+        gridlist::AddRow(m_grid, 1, {});
     else if (id == m_ids.remove)
-        remove();
+        gridlist::RemoveFocusRow(m_grid);
     else if (id == m_ids.browse)
         browse();
     EnableButtons();
@@ -166,34 +150,6 @@ void TextListEditor::EnableButtons()
     enable(m_ids.browse, focused);
     enable(m_ids.up, focused && row > m_grid.GetFixedRowCount());
     enable(m_ids.down, focused && row < m_grid.GetRowCount(false) - 1);
-}
-
-void TextListEditor::move(int by)
-{
-    const int row = m_grid.GetFocusRow();
-    const int other = row + by;
-    if (row < m_grid.GetFixedRowCount() || row >= m_grid.GetRowCount(false) || other < m_grid.GetFixedRowCount() ||
-        other >= m_grid.GetRowCount(false))
-        return;
-    m_grid.SwapRows(row, other);
-    m_grid.SetFocusRow(other);
-}
-
-void TextListEditor::add()
-{
-    const int row = m_grid.InsertRow(u"");
-    if (row < 0)
-        return;
-    m_grid.SetFocusRow(row);
-    m_grid.SetFocusCell(row, 1);
-    m_grid.EditFocusCell();
-}
-
-void TextListEditor::remove()
-{
-    const int row = m_grid.GetFocusRow();
-    if (row >= m_grid.GetFixedRowCount() && row < m_grid.GetRowCount(false))
-        m_grid.DeleteRow(row);
 }
 
 void TextListEditor::browse()

@@ -145,9 +145,6 @@ public:
     CGridCtrl &Grid() { return m_grid; }
 
 private:
-    void move(int by);
-    void add();
-    void remove();
     void browse();
 
     ui::Dialog &m_dialog;

@@ -389,6 +389,9 @@ public:
     {
         return store().GetImageFileNames(imageId, withExtension).image;
     }
+    // The image's tag as template fields show it: its file name as GetImageFileName gives it (the
+    // title, or with the extension when the record keeps the file name as the tag).
+    CString GetImageTag(const CString &imageId, bool withExtension) { return GetImageFileName(imageId, withExtension); }
     // The store is the SQL job store.
     bool UsesDatabaseStore() const { return GetImplementationKind() == kSqlStoreKind; }
     // Turn the image a quarter left, a half, a quarter right; the store's SetImageOrientation answer.
@@ -752,6 +755,13 @@ public:
     CString FindFamilyByKey(const CString &key) { return store().FindFamilyByKey(key); }
     IdList GetFolderFamilies(const CString &folderId) { return store().GetFolderFamilies(folderId); }
     CString GetItemFamilyWithoutSet(const CString &subjectId) { return store().GetItemFamilyWithoutSet(subjectId); }
+    // The id of the first family the subject belongs to (the first of the store's GetItemFamilies);
+    // empty when it belongs to none.
+    CString GetItemFamily(const CString &subjectId)
+    {
+        const IdList families = store().GetItemFamilies(subjectId);
+        return families.isEmpty() ? CString() : families.first();
+    }
     IdList GetFamiliesWithoutFolder() { return store().GetFamiliesWithoutFolder(); }
     CString GetFamilySet(const CString &familyId) { return store().GetFamilySet(familyId); }
     bool IsFamilyInFolder(const CString &familyId, const CString &folderId)
@@ -964,6 +974,20 @@ public:
         store().SetRetouchPending(object, pending, status);
     }
     bool IsRetouchPending(const CObjectID &object) { return store().IsRetouchPending(object); }
+
+    // The object's orders within the set filter (empty: the default set, "*": every set) as the
+    // template fields show them. A job's orders are its pre-orders: the summary and codes are
+    // GetPreOrderSummary and GetPreOrderCodes, the cost GetPreOrderPrice.
+    CString GetOrderSummary(const CObjectID &object, const CString &setKey)
+    {
+        return GetPreOrderSummary(object, setKey);
+    }
+    CString GetOrderCodes(const CObjectID &object, const CString &setKey) { return GetPreOrderCodes(object, setKey); }
+    bool HasOrders(const CObjectID &object, const CString &setKey) { return HasPreOrders(object, setKey); }
+    COleCurrency GetOrdersCost(const CObjectID &object, const CString &setKey)
+    {
+        return GetPreOrderPrice(object, setKey);
+    }
 
     // The object's pre-orders in the set ("*": every set) as text. Each walks the object's
     // (set, customer) pairs in GetPreOrderOwners order and each pair's pre-orders in IdLess order of

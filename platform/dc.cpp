@@ -1,6 +1,6 @@
 #include "platform/dc.h"
 
-#include "platform/dcpainter.h"
+#include "platform/dccolour.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -98,6 +98,7 @@ public:
     QPainter &painter() { return *m_painter; }
     bool active() const { return m_painter && m_painter->isActive(); }
     DrawState &state() { return m_state; }
+    DeviceColourState &colourState() { return m_colour; }
     QPrinter *printer() { return m_printer; }
 
     CBitmap *select(CBitmap *bitmap)
@@ -174,8 +175,26 @@ public:
             return;
         applyTransform();
         m_painter->setFont(m_state.font);
-        m_painter->setPen(m_state.pen);
-        m_painter->setBrush(m_state.brush);
+        QPen pen = m_state.pen;
+        pen.setColor(solid(pen.color()));
+        m_painter->setPen(pen);
+        m_painter->setBrush(solid(m_state.brush));
+    }
+
+    // A solid colour as the context's colour management draws it.
+    QColor solid(const QColor &colour)
+    {
+        if (!m_colour.enabled)
+            return colour;
+        const COLORREF converted = DeviceColour(this, QColorToColorRef(colour));
+        return QColor(GetRValue(converted), GetGValue(converted), GetBValue(converted), colour.alpha());
+    }
+    QColor solid(COLORREF colour) { return solid(ColorRefToQColor(colour)); }
+    QBrush solid(QBrush brush)
+    {
+        if (brush.style() != Qt::NoBrush)
+            brush.setColor(solid(brush.color()));
+        return brush;
     }
 
     int save()
@@ -230,6 +249,7 @@ private:
     QTransform m_base;
     DrawState m_state;
     std::vector<DrawState> m_saved;
+    DeviceColourState m_colour;
 };
 
 namespace {
@@ -589,11 +609,6 @@ bool CDC::DeleteDC()
     return true;
 }
 
-QPainter *GetDCPainter(HDC hdc)
-{
-    return hdc && hdc->active() ? &hdc->painter() : nullptr;
-}
-
 bool CDC::IsPrinting() const
 {
     return m_hDC && m_hDC->target() == DeviceContext::Target::Printer;
@@ -622,10 +637,39 @@ int CDC::AbortDoc()
 
 int CDC::GetDeviceCaps(int index) const
 {
-    if (!m_hDC)
+    return ::GetDeviceCaps(m_hDC, index);
+}
+
+QPainter *GetDCPainter(HDC hdc)
+{
+    return hdc && hdc->active() ? &hdc->painter() : nullptr;
+}
+
+bool GetDeviceColourState(HDC hdc, DeviceColourState *state)
+{
+    if (!hdc || !state)
+        return false;
+    *state = hdc->colourState();
+    return true;
+}
+
+bool SetDeviceColourState(HDC hdc, const DeviceColourState &state)
+{
+    if (!hdc)
+        return false;
+    hdc->colourState() = state;
+    hdc->applyState(); // the selected pen and brush in the new colours
+    return true;
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    if (!hdc)
         return 0;
-    const QPaintDevice *device = m_hDC->active() ? m_hDC->painter().device() : nullptr;
-    QPrinter *printer = m_hDC->printer();
+    if (index == TECHNOLOGY)
+        return hdc->target() == DeviceContext::Target::Printer ? DT_RASPRINTER : DT_RASDISPLAY;
+    const QPaintDevice *device = hdc->active() ? hdc->painter().device() : nullptr;
+    QPrinter *printer = hdc->printer();
     if (!device && printer)
         device = printer;
     if (!device)
@@ -916,9 +960,9 @@ int CDC::DrawText(const CString &text, CRect &rect, UINT format)
     const QRect area = rect.toQRect();
     const QRect bounds = painter.boundingRect(area, flags, shown);
     if (s.bkMode == OPAQUE && !shown.isEmpty())
-        painter.fillRect(format & DT_NOCLIP ? bounds : bounds & area, ColorRefToQColor(s.bkColour));
+        painter.fillRect(format & DT_NOCLIP ? bounds : bounds & area, m_hDC->solid(s.bkColour));
     painter.save();
-    painter.setPen(ColorRefToQColor(s.textColour));
+    painter.setPen(m_hDC->solid(s.textColour));
     painter.drawText(area, flags, shown);
     painter.restore();
     const bool fromTop = !(single && (format & (DT_VCENTER | DT_BOTTOM)));
@@ -988,7 +1032,7 @@ bool CDC::LineTo(int x, int y)
         if (s.rop2 == R2_NOT)
             invert(painter, run);
         else
-            painter.fillRect(run, s.pen.color());
+            painter.fillRect(run, m_hDC->solid(s.pen.color()));
         return true;
     }
     painter.save();
@@ -1013,9 +1057,10 @@ bool CDC::Rectangle(int left, int top, int right, int bottom)
         return true;
     }
     if (s.brush.style() != Qt::NoBrush)
-        painter.fillRect(area, s.brush);
+        painter.fillRect(area, m_hDC->solid(s.brush));
     if (s.pen.style() == Qt::SolidLine && s.pen.width() <= 1) {
-        frame3d(painter, area, s.pen.color(), s.pen.color());
+        const QColor colour = m_hDC->solid(s.pen.color());
+        frame3d(painter, area, colour, colour);
     } else if (s.pen.style() != Qt::NoPen) {
         painter.save();
         painter.setBrush(Qt::NoBrush);
@@ -1028,14 +1073,14 @@ bool CDC::Rectangle(int left, int top, int right, int bottom)
 void CDC::FillRect(const CRect &rect, const CBrush *brush)
 {
     if (m_hDC && m_hDC->active() && brush)
-        m_hDC->painter().fillRect(rect.toQRect(), brush->GetQBrush());
+        m_hDC->painter().fillRect(rect.toQRect(), m_hDC->solid(brush->GetQBrush()));
 }
 
 void CDC::FrameRect(const CRect &rect, const CBrush *brush)
 {
     if (!m_hDC || !m_hDC->active() || !brush)
         return;
-    const QColor colour = brush->GetQBrush().color();
+    const QColor colour = m_hDC->solid(brush->GetQBrush().color());
     frame3d(m_hDC->painter(), rect.toQRect(), colour, colour);
 }
 
@@ -1053,7 +1098,7 @@ void CDC::FillSolidRect(const CRect &rect, COLORREF colour)
 void CDC::FillSolidRect(int x, int y, int width, int height, COLORREF colour)
 {
     if (m_hDC && m_hDC->active())
-        m_hDC->painter().fillRect(QRect(x, y, width, height), ColorRefToQColor(colour));
+        m_hDC->painter().fillRect(QRect(x, y, width, height), m_hDC->solid(colour));
 }
 
 void CDC::Draw3dRect(const CRect &rect, COLORREF topLeft, COLORREF bottomRight)
@@ -1064,7 +1109,7 @@ void CDC::Draw3dRect(const CRect &rect, COLORREF topLeft, COLORREF bottomRight)
 void CDC::Draw3dRect(int x, int y, int width, int height, COLORREF topLeft, COLORREF bottomRight)
 {
     if (m_hDC && m_hDC->active())
-        frame3d(m_hDC->painter(), QRect(x, y, width, height), ColorRefToQColor(topLeft), ColorRefToQColor(bottomRight));
+        frame3d(m_hDC->painter(), QRect(x, y, width, height), m_hDC->solid(topLeft), m_hDC->solid(bottomRight));
 }
 
 bool CDC::DrawEdge(CRect *rect, UINT edge, UINT flags)
@@ -1091,8 +1136,8 @@ bool CDC::DrawEdge(CRect *rect, UINT edge, UINT flags)
             topLeft = bottomRight = COLOR_WINDOWTEXT;
         else if (flags & BF_FLAT)
             topLeft = bottomRight = &border == &borders[0] ? COLOR_BTNSHADOW : COLOR_BTNFACE;
-        const QColor tl = ColorRefToQColor(GetSysColor(topLeft));
-        const QColor br = ColorRefToQColor(GetSysColor(bottomRight));
+        const QColor tl = m_hDC->solid(GetSysColor(topLeft));
+        const QColor br = m_hDC->solid(GetSysColor(bottomRight));
         if (r.width() <= 0 || r.height() <= 0)
             break;
         if (flags & BF_TOP)
@@ -1107,7 +1152,7 @@ bool CDC::DrawEdge(CRect *rect, UINT edge, UINT flags)
                  flags & BF_BOTTOM ? -1 : 0);
     }
     if ((flags & BF_MIDDLE) && r.width() > 0 && r.height() > 0)
-        painter.fillRect(r, ColorRefToQColor(GetSysColor(COLOR_BTNFACE)));
+        painter.fillRect(r, m_hDC->solid(GetSysColor(COLOR_BTNFACE)));
     if (flags & BF_ADJUST)
         *rect = CRect(r.left(), r.top(), r.left() + qMax(0, r.width()), r.top() + qMax(0, r.height()));
     return true;

@@ -19,13 +19,16 @@
 #include <QBrush>
 
 class CDC;
-class DeviceContext;
 class QPainter;
 class QPrinter;
-using HDC = DeviceContext *;
 
-// Raster operations of BitBlt and PatBlt, with their Windows codes.
+// Raster operations of BitBlt and PatBlt (and of pictures drawn into a context), with their Windows
+// codes.
 constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
 constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD DSTINVERT = 0x00550009;
@@ -114,6 +117,7 @@ constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int COMPLEXREGION = 3;
 // Device capabilities
+constexpr int TECHNOLOGY = 2;
 constexpr int HORZSIZE = 4;
 constexpr int VERTSIZE = 6;
 constexpr int HORZRES = 8;
@@ -124,6 +128,9 @@ constexpr int PHYSICALWIDTH = 110;
 constexpr int PHYSICALHEIGHT = 111;
 constexpr int PHYSICALOFFSETX = 112;
 constexpr int PHYSICALOFFSETY = 113;
+// Technologies: memory contexts and contexts over a painter are raster displays.
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 // DrawText formats
 constexpr UINT DT_TOP = 0x0;
 constexpr UINT DT_LEFT = 0x0;
@@ -294,6 +301,13 @@ struct PAINTSTRUCT {
     bool fErase = false;
     CRect rcPaint;
 };
+
+// The context's capability `index` (the CDC member's answers); 0 without a context.
+int GetDeviceCaps(HDC hdc, int index);
+// The painter that draws into the context, set to its logical coordinates; null when it draws nowhere
+// (no context, or a printer outside a document). Drawing code may change the painter's state between
+// save() and restore().
+QPainter *GetDCPainter(HDC hdc);
 
 class CDC {
 public:

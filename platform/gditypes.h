@@ -1,9 +1,13 @@
 #pragma once
 // Plain records of the Windows drawing interface that travel inside the image component's records:
-// RECT (right and bottom edges outside) and LOGFONTW. Their layouts are the Windows ones.
+// RECT (right and bottom edges outside) and LOGFONTW. Their layouts are the Windows ones. Also the
+// handle of a device context (platform/dc.h), which drawing interfaces take.
 #include "platform/types.h"
 
 #include <cstddef>
+
+class DeviceContext;
+using HDC = DeviceContext *;
 
 struct RECT {
     LONG left = 0;

@@ -1,7 +1,8 @@
 // A picture's stored form read from arbitrary bytes, under picture limits low enough for the fuzzer's
 // memory cap (a valid record may ask for 400 MP within the default ones): the load answers a result,
 // never crashes, and a failure leaves the picture as it was. What loads is saved in both forms, and
-// each of those records loads again.
+// each of those records loads again. A kept JPEG file is decoded only when its pixels are needed, so
+// the lossless save, the first to need them, may refuse damaged data with HR_ERROR_INVALID_DATA.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
@@ -20,10 +21,14 @@ ComPtr<IBitmap> newPicture()
     return bitmap;
 }
 
+// The record a save writes; empty when the save refuses a kept JPEG file found damaged at its decode.
 std::vector<uint8_t> savedRecord(IBitmap *bitmap)
 {
     ComPtr<IStream> out = streamOver(nullptr, 0);
-    if (FAILED(bitmap->Save(out.get(), FALSE)))
+    const HRESULT saved = bitmap->Save(out.get(), FALSE);
+    if (saved == HR_ERROR_INVALID_DATA)
+        return {};
+    if (FAILED(saved))
         __builtin_trap();
     return written(out.get());
 }
@@ -36,7 +41,7 @@ void checkRoundTrip(const std::vector<uint8_t> &record, LONG form)
     if (again->PrepareLoad(form, 2) != S_OK || again->Load(streamOver(record.data(), record.size()).get(), 0) != S_OK)
         __builtin_trap();
     const std::vector<uint8_t> second = savedRecord(again.get());
-    if (form == 0 && second != record)
+    if (second.empty() || (form == 0 && second != record))
         __builtin_trap();
 }
 
@@ -63,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (LONG form : {0, 1}) {
         if (bitmap->PrepareLoad(form, 2) != S_OK)
             __builtin_trap();
-        checkRoundTrip(savedRecord(bitmap.get()), form);
+        const std::vector<uint8_t> record = savedRecord(bitmap.get());
+        if (record.empty())
+            return 0;
+        checkRoundTrip(record, form);
     }
     return 0;
 }

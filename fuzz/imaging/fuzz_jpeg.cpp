@@ -1,8 +1,8 @@
 // JPEG files from arbitrary bytes (the start-of-image marker put in front when missing): libjpeg's
 // errors, the damage warnings, the scan and memory caps and the limits answer a result and never
-// crash. A load checks the whole file at 1/8 of its size, so a picture that loads must also decode
-// whole (the write-back and a copy's first pixel operation) and at a DCT scale (a reduction to about a
-// fifth of its pixels, decoded at 1/2): a failure there traps.
+// crash. A load checks the markers only and leaves the pixels to the first operation that needs them,
+// which refuses damaged entropy-coded data with HR_ERROR_INVALID_DATA; any other failure of a copy's
+// first pixel operation, or of a reduction to about a fifth of the pixels (decoded at 1/2), traps.
 #include "picturefuzz.h"
 
 #include <algorithm>
@@ -26,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                 reinterpret_cast<void **>(copy.put()))) ||
         picture->GetWidth(&width) != S_OK || picture->GetHeight(&height) != S_OK)
         return 0;
-    if (copy->CopyFrom(picture.get()) != S_OK || copy->Invert() != S_OK ||
-        picture->ReduceToPixels(LONG(std::max<int64_t>(1, int64_t(width) * height / 5)), 24) != S_OK)
+    if (copy->CopyFrom(picture.get()) != S_OK)
+        __builtin_trap();
+    const HRESULT decoded = copy->Invert();
+    if (decoded == HR_ERROR_INVALID_DATA)
+        return 0;
+    if (decoded != S_OK || picture->ReduceToPixels(LONG(std::max<int64_t>(1, int64_t(width) * height / 5)), 24) != S_OK)
         __builtin_trap();
     return 0;
 }

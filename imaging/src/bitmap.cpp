@@ -1,9 +1,11 @@
 #include "imaging/src/bitmap.h"
 
+#include "imaging/src/bmpfile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
 #include "imaging/src/masks.h"
 #include "imaging/src/persistedpicture.h"
+#include "imaging/src/picturedraw.h"
 #include "imaging/src/picturefile.h"
 
 #include <limits>
@@ -481,6 +483,102 @@ HRESULT Bitmap::LoadFromFileStream(IStream *stream, LONG flags)
 {
     return Object::guarded<IBitmapFileStream>([&] {
         loadFromStream(m_state, stream, flags);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::Draw(HDC hdc, const CRect *destination, const CRect *source, DWORD rop)
+{
+    return guarded([&] {
+        requirePointer(hdc);
+        requirePointer(destination);
+        requirePointer(source);
+        drawPicture(hdc, m_state.picture(), *destination, *source, rop, true);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::DrawTo(HDC hdc, const CRect *destination, const CRect *source, DWORD rop)
+{
+    return guarded([&] {
+        requirePointer(hdc);
+        requirePointer(destination);
+        requirePointer(source);
+        drawPicture(hdc, m_state.picture(), *destination, *source, rop, false);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetDC(HDC *hdc)
+{
+    return guarded([&] {
+        requirePointer(hdc);
+        *hdc = nullptr;
+        if (m_lent)
+            fail(E_UNEXPECTED, QStringLiteral("The picture's device context is in use."));
+        m_state.requirePicture();
+        auto lent = std::make_unique<LentContext>();
+        lent->bitmap.Attach(m_state.picture().pixels);
+        lent->dc.CreateCompatibleDC(nullptr);
+        lent->dc.SelectObject(&lent->bitmap);
+        *hdc = lent->dc.GetSafeHdc();
+        m_lent = std::move(lent);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::ReleaseDC(HDC hdc)
+{
+    return guarded([&] {
+        if (!m_lent || hdc != m_lent->dc.GetSafeHdc())
+            fail(E_INVALIDARG, QStringLiteral("The device context is not the picture's."));
+        const QImage drawn = m_lent->bitmap.Detach();
+        m_lent.reset();
+        m_state.drawn(drawn);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::SetHBitmap(HGLOBAL block)
+{
+    return guarded([&] {
+        requirePointer(block);
+        const auto *bytes = static_cast<const uchar *>(GlobalLock(block));
+        const size_t size = GlobalSize(block);
+        Picture taken;
+        const bool read = decodePackedDib(bytes, size, taken);
+        const Identity identity = read ? bytesIdentity(bytes, size) : Identity{};
+        GlobalUnlock(block);
+        if (!read)
+            fail(HR_ERROR_INVALID_DATA, QStringLiteral("The block holds no packed DIB within the picture limits."));
+        m_state.loaded(std::move(taken), identity);
+        GlobalFree(block);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetDIB(HGLOBAL *block)
+{
+    return guarded([&] {
+        requirePointer(block);
+        *block = nullptr;
+        m_state.requirePicture();
+        *block = packedDibOf(m_state.picture());
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::Crop(const CRect *rect, LONG fill, IBitmap **cropped)
+{
+    return Object::guarded<IBitmapTransform>([&] {
+        requirePointer(rect);
+        requirePointer(cropped);
+        *cropped = nullptr;
+        if (fill < 0 || fill > 0xFFFFFF)
+            fail(E_INVALIDARG, QStringLiteral("%1 is not a colour.").arg(fill));
+        ComPtr<Bitmap> bitmap(new Bitmap);
+        bitmap->m_state = m_state.cropped(*rect, uint32_t(fill));
+        *cropped = bitmap.detach();
         return S_OK;
     });
 }

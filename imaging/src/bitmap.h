@@ -9,6 +9,9 @@
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/src/object.h"
 #include "imaging/src/picturestate.h"
+#include "platform/dc.h"
+
+#include <memory>
 
 namespace imaging {
 
@@ -50,6 +53,12 @@ public:
     HRESULT Process(IBitmapProcess *processor, LONG mode) override;
     HRESULT Rotate(double t) override;
     HRESULT SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality) override;
+    HRESULT Draw(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) override;
+    HRESULT DrawTo(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) override;
+    HRESULT GetDC(HDC *hdc) override;
+    HRESULT ReleaseDC(HDC hdc) override;
+    HRESULT SetHBitmap(HGLOBAL block) override;
+    HRESULT GetDIB(HGLOBAL *block) override;
 
     // IBitmapMask
     HRESULT GetMask(IBitmap **mask) override;
@@ -62,6 +71,7 @@ public:
     HRESULT FlipY() override;
     HRESULT FlipX() override;
     HRESULT Sharpen(USHORT kernel, USHORT strength) override;
+    HRESULT Crop(const CRect *rect, LONG fill, IBitmap **cropped) override;
     HRESULT RotateFill(double t, LONG reserved, LONG fill) override;
     // IBitmapLut
     HRESULT ApplyTable(VARIANT table) override;
@@ -87,7 +97,15 @@ private:
     // Hands out a new picture object holding the picture, or null for the empty picture.
     static void handOut(Picture picture, IBitmap **out);
 
+    // The memory context GetDC handed out, over a copy of the pixels that shares their memory until
+    // it is drawn into. The context goes before its bitmap.
+    struct LentContext {
+        CBitmap bitmap;
+        CDC dc;
+    };
+
     PictureState m_state;
+    std::unique_ptr<LentContext> m_lent;
 };
 
 } // namespace imaging

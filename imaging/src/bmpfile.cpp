@@ -3,9 +3,12 @@
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/qtformats.h"
 
+#include "platform/dc.h"
+
 #include <QtEndian>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace imaging {
 
@@ -52,18 +55,23 @@ struct Layout {
     int dpmX = 0, dpmY = 0;
 };
 
-bool readLayout(const uchar *p, size_t size, Layout &l)
+// Where the bytes come from: a file, whose file header says where the rows begin, or a packed DIB
+// (no file header, the rows right after the colour table).
+enum class Source { File, PackedDib };
+
+bool readLayout(const uchar *p, size_t size, Source source, Layout &l)
 {
-    if (size < kFileHeader + 4)
+    const size_t fileHeader = source == Source::File ? kFileHeader : 0;
+    if (size < fileHeader + 4)
         return false;
-    const uint32_t header = le32(p + kFileHeader);
+    const uint32_t header = le32(p + fileHeader);
     const bool core = header == kCoreHeader;
-    if (!core && (header < kInfoHeader || header > kMaxHeader))
+    if (core ? source == Source::PackedDib : header < kInfoHeader || header > kMaxHeader)
         return false;
-    const size_t afterHeader = kFileHeader + header;
+    const size_t afterHeader = fileHeader + header;
     if (afterHeader > size)
         return false;
-    const uchar *h = p + kFileHeader;
+    const uchar *h = p + fileHeader;
     if (core) {
         l.width = le16(h + 4);
         l.height = le16(h + 6);
@@ -98,9 +106,12 @@ bool readLayout(const uchar *p, size_t size, Layout &l)
         l.masks[1] = five ? 0x03E0 : 0x00FF00;
         l.masks[2] = five ? 0x001F : 0x0000FF; // 32 bits: the fourth byte is left over, as PIL reads it
     }
+    const uint32_t used = core ? 0 : le32(h + 32);
     if (l.bits <= 8) {
+        // A packed DIB's rows start after the table its header declares, which must fit the bits.
+        if (source == Source::PackedDib && used > (1u << l.bits))
+            return false;
         const size_t entryBytes = core ? 3 : 4;
-        const uint32_t used = core ? 0 : le32(h + 32);
         const size_t count = used && used <= (1u << l.bits) ? used : size_t(1) << l.bits;
         if (at + entryBytes * count > size)
             return false;
@@ -108,8 +119,11 @@ bool readLayout(const uchar *p, size_t size, Layout &l)
             const uchar *e = p + at + entryBytes * i;
             l.palette.append(qRgb(e[2], e[1], e[0]));
         }
+        at += entryBytes * count;
+    } else {
+        at += 4 * uint64_t(used); // a table that only suggests colours; 64 bits, checked below
     }
-    l.pixelsAt = le32(p + 10);
+    l.pixelsAt = source == Source::File ? le32(p + 10) : at;
     return l.pixelsAt <= size;
 }
 
@@ -217,14 +231,13 @@ bool readRuns(const uchar *p, size_t size, const Layout &l, QImage &image)
     return false;
 }
 
-} // namespace
-
-bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
+bool decode(const uchar *p, size_t size, Source source, ColourMode mode, Picture &out)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const size_t size = size_t(bytes.size());
     Layout l;
-    if (!readLayout(p, size, l) || !plausible(l))
+    if (!readLayout(p, size, source, l) || !plausible(l))
+        return false;
+    // A packed DIB is what the clipboard and other programs hand over: BI_RGB and BI_BITFIELDS only.
+    if (source == Source::PackedDib && l.compression != kRgb && l.compression != kBitFields)
         return false;
     const int64_t height = std::abs(l.height);
     if (!withinPictureLimitsPerPixel(l.width, height, kDecodeBytesPerPixel))
@@ -249,6 +262,52 @@ bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
     image.setDotsPerMeterY(l.dpmY);
     out = pictureOfDecodedImage(std::move(image), "bmp", mode);
     return true;
+}
+
+} // namespace
+
+bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
+{
+    return decode(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), Source::File, mode, out);
+}
+
+bool decodePackedDib(const uchar *bytes, size_t size, Picture &out)
+{
+    return decode(bytes, size, Source::PackedDib, ColourMode::AsStored, out);
+}
+
+HGLOBAL packedDibOf(const Picture &picture)
+{
+    const QImage &pixels = picture.pixels;
+    const size_t stride = (size_t(pixels.width()) * 3 + 3) / 4 * 4;
+    const size_t rowsBytes = stride * size_t(pixels.height());
+    BITMAPINFOHEADER header;
+    header.biSize = sizeof header;
+    header.biWidth = pixels.width();
+    header.biHeight = pixels.height();
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(rowsBytes);
+    header.biXPelsPerMeter = dotsPerMeter(picture.dpiX1000);
+    header.biYPelsPerMeter = dotsPerMeter(picture.dpiY1000);
+    HGLOBAL block = GlobalAlloc(GHND, sizeof header + rowsBytes); // zeroed: the row padding too
+    if (!block)
+        throw std::bad_alloc();
+    auto *to = static_cast<uchar *>(GlobalLock(block));
+    std::memcpy(to, &header, sizeof header);
+    uchar *rows = to + sizeof header;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar *from = pixels.constScanLine(y);
+        uchar *row = rows + stride * size_t(pixels.height() - 1 - y);
+        for (int x = 0; x < pixels.width(); ++x, from += 3, row += 3) {
+            row[0] = from[2];
+            row[1] = from[1];
+            row[2] = from[0];
+        }
+    }
+    GlobalUnlock(block);
+    return block;
 }
 
 } // namespace imaging

@@ -1,9 +1,10 @@
 #pragma once
-// BMP files, read by our own decoder rather than Qt's plugin, which refuses top-down files (negative
+// BMP files and packed DIBs, read by our own decoder rather than Qt's plugin, which refuses top-down files (negative
 // height), widens 5- and 6-bit channels by a shift (white 565 comes out 248) and fills the rows of a
 // file cut short. The header is checked against the picture limits before any pixel memory is taken,
 // and the file must hold every row or run its header describes.
 #include "imaging/src/picture.h"
+#include "platform/globalmemory.h"
 
 namespace imaging {
 
@@ -16,5 +17,16 @@ namespace imaging {
 // metre. False, with out untouched, when the header is not one of these, the size is above the
 // limits, or the bytes end before the pixels do.
 bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out);
+
+// Decodes a packed DIB as decodeBmp decodes a file, without the file header: a header of 40 to 124
+// bytes, BI_RGB or BI_BITFIELDS, the rows right after the bit fields and the colour table the header
+// declares (for 1, 4 and 8 bits no more entries than the bits can index). Greys stay grey pictures.
+// False, with out untouched, for any other header, a size above the limits, or bytes that end
+// before the rows do; nothing is read beyond size.
+bool decodePackedDib(const uchar *bytes, size_t size, Picture &out);
+
+// A new global block holding the picture as a packed DIB: a 40-byte header, 24 bits, bottom-up, rows
+// padded to 4 bytes, the resolution in dots per metre. Throws std::bad_alloc when no block can be had.
+HGLOBAL packedDibOf(const Picture &picture);
 
 } // namespace imaging

@@ -247,10 +247,9 @@ public:
             return S_OK;
         });
     }
-    // Items draw from their own class on; until then they answer E_NOTIMPL.
-    HRESULT Draw(HDC, const DrawingRecord &, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
+    HRESULT Draw(HDC, const DrawingRecord *, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
     {
-        return E_NOTIMPL;
+        return guardedImage([]() -> HRESULT { fail(E_NOTIMPL, QStringLiteral("The item does not draw yet.")); });
     }
     // ISourcedItem, ISourcedItem2
     HRESULT GetSourceId(GUID *id) override

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -36,6 +37,15 @@ Identity bytesIdentity(const QByteArray &bytes)
 {
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(bytes);
+    return digestOf(hash);
+}
+
+Identity bytesIdentity(const uchar *bytes, size_t size)
+{
+    constexpr size_t kSlice = size_t(1) << 30; // what one addData takes
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (size_t at = 0; at < size; at += kSlice)
+        hash.addData(reinterpret_cast<const char *>(bytes + at), int(std::min(kSlice, size - at)));
     return digestOf(hash);
 }
 

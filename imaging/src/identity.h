@@ -17,6 +17,8 @@ using Identity = std::array<uint8_t, 16>;
 Identity randomIdentity();
 // MD5 of the bytes a stream load read.
 Identity bytesIdentity(const QByteArray &bytes);
+// MD5 of bytes taken from memory (a packed DIB's block), of any size.
+Identity bytesIdentity(const uchar *bytes, size_t size);
 // MD5 of the size and the pixel bytes of an RGB888 image, row by row without row padding.
 Identity pixelsIdentity(const QImage &rgb);
 // MD5("file", canonical path, size, modification time in ns, flags) of a file that exists.

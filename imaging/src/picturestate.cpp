@@ -9,7 +9,10 @@
 #include "imaging/src/tone.h"
 #include "imaging/src/turns.h"
 
+#include <QColor>
+
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace imaging {
@@ -157,6 +160,67 @@ void PictureState::copyRect(const PictureState &source, const CRect &rect)
     m_picture = std::move(picture);
     m_identity = derivedIdentity(source.m_identity, "CopyRect",
                                  identityArguments({part.left(), part.top(), part.right() + 1, part.bottom() + 1}));
+}
+
+PictureState PictureState::cropped(const CRect &rect, uint32_t fill) const
+{
+    if (rect.IsRectEmpty())
+        fail(E_INVALIDARG, QStringLiteral("A crop needs a rectangle that is not empty."));
+    requirePicture();
+    // 64-bit sides: the rect may span more than an int.
+    const int64_t width = int64_t(rect.right) - rect.left, height = int64_t(rect.bottom) - rect.top;
+    if (width * height > kMaxPicturePixels)
+        fail(E_OUTOFMEMORY, QStringLiteral("A crop of %1 x %2 pixels is above the limit.").arg(width).arg(height));
+    checkPictureSize(int32_t(width), int32_t(height), 24);
+    const Picture &from = picture();
+    const QRect area = rect.toQRect();
+    const QRect inside = area & from.pixels.rect();
+    const QPoint at = inside.topLeft() - area.topLeft();
+    // Each plane: the part inside the picture copied, the rest of the area filled.
+    const auto crop = [&](const QImage &plane, auto fillPlane) {
+        QImage out(area.size(), plane.format());
+        if (out.isNull())
+            throw std::bad_alloc();
+        fillPlane(out);
+        const int bytesPerPixel = plane.format() == QImage::Format_Grayscale8 ? 1 : 3;
+        for (int y = 0; y < inside.height(); ++y)
+            std::memcpy(out.scanLine(at.y() + y) + at.x() * bytesPerPixel,
+                        plane.constScanLine(inside.top() + y) + inside.left() * bytesPerPixel,
+                        size_t(inside.width()) * bytesPerPixel);
+        return out;
+    };
+    const auto fillColour = [&](QImage &plane) {
+        plane.fill(QColor(int(fill & 0xFF), int(fill >> 8 & 0xFF), int(fill >> 16 & 0xFF)));
+    };
+    const auto opaque = [](QImage &plane) { plane.fill(0); };
+
+    PictureState result;
+    Picture &picture = result.m_picture;
+    picture.pixels = crop(from.pixels, fillColour);
+    const bool greyFill = (fill & 0xFF) == (fill >> 8 & 0xFF) && (fill & 0xFF) == (fill >> 16 & 0xFF);
+    picture.grey = from.grey && (inside == area || greyFill);
+    picture.dpiX1000 = from.dpiX1000;
+    picture.dpiY1000 = from.dpiY1000;
+    if (!from.mask.isNull())
+        picture.mask = crop(from.mask, opaque);
+    picture.transparency = from.transparency;
+    if (!from.transparency.mask.isNull())
+        picture.transparency.mask = crop(from.transparency.mask, opaque);
+    picture.iccProfile = from.iccProfile;
+    result.m_identity =
+        derivedIdentity(m_identity, "Crop", identityArguments({rect.left, rect.top, rect.right, rect.bottom, fill}));
+    return result;
+}
+
+void PictureState::drawn(const QImage &pixels)
+{
+    requirePicture();
+    if (pixels.size() != m_picture.size())
+        fail(E_UNEXPECTED, QStringLiteral("The picture changed its size while its device context was out; what was "
+                                          "drawn is dropped."));
+    m_picture.pixels = pixels;
+    m_picture.grey = m_picture.grey && allGrey(pixels);
+    pixelsChanged("ReleaseDC", identityBytes(pixelsIdentity(pixels)));
 }
 
 void PictureState::invert()

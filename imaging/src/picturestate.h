@@ -59,6 +59,12 @@ public:
     void create(int32_t width, int32_t height, int32_t bits);
     void copyFrom(const PictureState &source);
     void copyRect(const PictureState &source, const CRect &rect);
+    // See IBitmapTransform::Crop: the part rect of this picture, fill (0x00BBGGRR) outside it.
+    PictureState cropped(const CRect &rect, uint32_t fill) const;
+    // The pixels drawn through a device context replace the picture's; the grey flag stays only while
+    // they are grey. Fails with E_UNEXPECTED, changing nothing, when the picture's size is no longer
+    // theirs.
+    void drawn(const QImage &pixels);
 
     void invert();
     void makeGrey();
@@ -91,9 +97,10 @@ public:
     // See IBitmap::Process.
     void process(IBitmapProcess *processor);
 
-private:
     // Fails with E_UNEXPECTED when the picture is empty.
     void requirePicture() const;
+
+private:
     // The pixels, decoded first when they are not yet, for an operation on them; fails as
     // requirePicture() does.
     QImage &decodedPixels();

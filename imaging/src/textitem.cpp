@@ -1,7 +1,7 @@
 #include "imaging/src/textitem.h"
 
 #include "imaging/src/textspace.h"
-#include "platform/dcpainter.h"
+#include "platform/dc.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -690,12 +690,14 @@ QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvz
 
 } // namespace
 
-HRESULT TextItem::Draw(HDC hdc, const DrawingRecord &record, const hvzImage::THvzFrame *target,
+HRESULT TextItem::Draw(HDC hdc, const DrawingRecord *drawing, const hvzImage::THvzFrame *target,
                        const hvzImage::THvzRegion *region, LONG)
 {
     return guardedImage([&] {
         requirePointer(hdc);
+        requirePointer(drawing);
         requirePointer(target);
+        const DrawingRecord &record = *drawing;
         QPainter *painter = GetDCPainter(hdc);
         if (!painter)
             fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));

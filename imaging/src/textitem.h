@@ -94,7 +94,7 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints **ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) override;
     // IImage
-    HRESULT Draw(HDC hdc, const DrawingRecord &record, const hvzImage::THvzFrame *target,
+    HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                  const hvzImage::THvzRegion *region, LONG flags) override;
 
 private:

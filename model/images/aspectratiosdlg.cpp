@@ -1,28 +1,25 @@
 #include "model/images/aspectratiosdlg.h"
 
-#include "app/controls/flatbutton.h"
+#include "app/controls/gridlist.h"
 #include "app/controls/options.h"
 #include "foundation/localetext.h"
 #include "foundation/texthelpers.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/filedialog.h"
-#include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/resources.h"
 
 #include <QAbstractButton>
-#include <QBitmap>
-#include <QPainter>
-#include <QTimer>
 
 namespace {
 
-constexpr UINT IDB_ARROW_DOWN = 102;
-constexpr UINT IDB_ARROW_UP = 103;
 const CString kGridHeadings("Description|Width|Height|Color|On");
 constexpr UINT kLabel = UINT(-1);
 constexpr COLORREF kSwatchOutline = 0xFFFFFF;
+// In dialog units: the heading row's height, the number columns' width, the swatch's margin.
+constexpr double kHeadingUnits = 9;
+constexpr double kNumberColumnUnits = 20;
+constexpr double kSwatchMarginUnits = 1.1;
 
 // One dialog unit across and down, in pixels, from the system's dialog base units.
 double horizontalUnit()
@@ -98,19 +95,6 @@ CAspectRatiosDlg::CAspectRatiosDlg(CAspectRatios &ratios, QWidget *parent)
         if (cell.iColumn == ColColor)
             chooseColour(cell.iRow, cell.iColumn);
     });
-    m_grid.enterEndedEdit = [this] {
-        m_enterEndedEdit = true;
-        // Only the Enter being handled now: any later one presses OK again.
-        QTimer::singleShot(0, this, [this] { m_enterEndedEdit = false; });
-    };
-}
-
-bool CAspectRatiosDlg::GuideGrid::OnNotify(NMHDR &record, LRESULT &result)
-{
-    if (record.code == GVN_ENDLABELEDIT && record.idFrom == IDC_INPLACE_CONTROL &&
-        UINT(reinterpret_cast<const GRIDEDITNOTIFY &>(record).item.nUserValue) == VK_RETURN && enterEndedEdit)
-        enterEndedEdit();
-    return CGridCtrl::OnNotify(record, result);
 }
 
 bool CAspectRatiosDlg::OnInitDialog()
@@ -120,9 +104,7 @@ bool CAspectRatiosDlg::OnInitDialog()
     m_trimY = m_ratios.ImageTrim.Y;
     m_lines = GetOptions().record.SolidARLines ? 1 : 0;
     ui::Dialog::OnInitDialog();
-    for (auto [id, picture] : {std::pair{IDC_UP, IDB_ARROW_UP}, std::pair{IDC_DOWN, IDB_ARROW_DOWN}})
-        if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id)))
-            button->setIcon(FlatButton::KeyedIcon(picture));
+    gridlist::SetArrowIcons(*this, IDC_UP, IDC_DOWN);
     setUpGrid();
     for (UINT id : {IDC_TRIM_X, IDC_TRIM_Y})
         GetDlgItem(id)->setEnabled(m_trim != 0);
@@ -141,19 +123,11 @@ void CAspectRatiosDlg::DoDataExchange(ui::DataExchange &dx)
 
 void CAspectRatiosDlg::setUpGrid()
 {
-    m_grid.m_bEditable = true;
-    m_grid.m_bSingleRowSelection = true;
-    m_grid.m_bFixedRowClicks = false;
-    m_grid.SetColumnCount(ColumnCount);
+    gridlist::SetUp(m_grid, ColumnCount, ColDescription);
     m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
-
-    const double hu = horizontalUnit();
-    m_grid.SetRowHeight(0, int(9 * verticalUnit()));
-    m_grid.SetColumnWidth(0, int(6.5 * hu));
+    m_grid.SetRowHeight(0, int(kHeadingUnits * verticalUnit()));
     for (int col = ColWidth; col < ColumnCount; ++col)
-        m_grid.SetColumnWidth(col, int(20 * hu));
-    m_grid.SetStretchColumn(ColDescription);
+        m_grid.SetColumnWidth(col, int(kNumberColumnUnits * horizontalUnit()));
 
     CString headings = kGridHeadings;
     for (int col = ColDescription; col < ColumnCount && !headings.IsEmpty(); ++col)
@@ -188,14 +162,18 @@ void CAspectRatiosDlg::setRow(int row, const CAspectRatioGuide &guide)
             m_grid.SetItemReadOnly(row, col);
 }
 
+bool CAspectRatiosDlg::isLocked(int row) const
+{
+    return m_grid.IsItemReadOnly(row, 0) != FALSE;
+}
+
 void CAspectRatiosDlg::updateButtons()
 {
     const int rows = m_grid.GetRowCount(false);
     const int sel = m_grid.GetFocusRow() > 0 && m_grid.GetFocusRow() < rows ? m_grid.GetFocusRow() : -1;
-    const auto readOnly = [this](int row) { return m_grid.IsItemReadOnly(row, 0) != FALSE; };
-    const bool locked = sel != -1 && readOnly(sel);
+    const bool locked = sel != -1 && isLocked(sel);
     GetDlgItem(IDC_REMOVE)->setEnabled(!locked && sel > 0);
-    GetDlgItem(IDC_UP)->setEnabled(!locked && sel >= 2 && !readOnly(sel - 1));
+    GetDlgItem(IDC_UP)->setEnabled(!locked && sel >= 2 && !isLocked(sel - 1));
     GetDlgItem(IDC_DOWN)->setEnabled(!locked && sel > 0 && sel + 1 < rows);
 
     const bool trim = GetDlgItem(IDC_TRIM) && qobject_cast<QAbstractButton *>(GetDlgItem(IDC_TRIM))->isChecked();
@@ -222,36 +200,19 @@ void CAspectRatiosDlg::trimClicked()
 
 void CAspectRatiosDlg::add()
 {
-    CAspectRatioGuide guide;
-    const int row = m_grid.InsertRow(u"");
-    if (row >= 0) {
-        setRow(row, guide);
-        m_grid.SetFocusRow(row);
-        m_grid.SetFocusCell(row, ColDescription);
-        m_grid.EnsureVisible(row, ColDescription);
-        m_grid.EditFocusCell();
-    }
+    gridlist::AddRow(m_grid, ColDescription, [this](int row) { setRow(row, CAspectRatioGuide()); });
     updateButtons();
 }
 
 void CAspectRatiosDlg::remove()
 {
-    const int row = m_grid.GetFocusRow();
-    if (row > 0 && row < m_grid.GetRowCount(false) && !m_grid.IsItemReadOnly(row, 0))
-        m_grid.DeleteRow(row);
+    gridlist::RemoveFocusRow(m_grid, [this](int row) { return isLocked(row); });
     updateButtons();
 }
 
 void CAspectRatiosDlg::move(int by)
 {
-    const int row = m_grid.GetFocusRow();
-    const int other = row + by;
-    const bool movable = row > 0 && row < m_grid.GetRowCount(false) && other > 0 && other < m_grid.GetRowCount(false) &&
-                         !m_grid.IsItemReadOnly(row, 0) && !m_grid.IsItemReadOnly(other, 0);
-    if (movable) {
-        m_grid.SwapRows(row, other);
-        m_grid.SetFocusRow(other);
-    }
+    gridlist::MoveFocusRow(m_grid, by, [this](int row) { return isLocked(row); });
     updateButtons();
 }
 
@@ -262,8 +223,8 @@ void CAspectRatiosDlg::drawSwatch(const NMHDR &record)
     if (draw.iColumn != ColColor || !draw.pDC || !m_grid.GetCellRect(draw.iRow, draw.iColumn, cell))
         return;
     const std::optional<LONG> colour = wholeNumber(m_grid.GetItemValue(draw.iRow, draw.iColumn));
-    const int dx = int(1.1 * horizontalUnit());
-    const int dy = int(1.1 * verticalUnit());
+    const int dx = int(kSwatchMarginUnits * horizontalUnit());
+    const int dy = int(kSwatchMarginUnits * verticalUnit());
     const CRect swatch(cell.left + dx, cell.top + dy, cell.right - dx, cell.bottom - dy);
     draw.pDC->FillSolidRect(swatch, COLORREF(colour.value_or(0)));
     draw.pDC->Draw3dRect(swatch, kSwatchOutline, kSwatchOutline);
@@ -297,7 +258,7 @@ std::optional<std::vector<CAspectRatioGuide>> CAspectRatiosDlg::readRows()
             numbers[i] = *number;
         }
         CAspectRatioGuide guide;
-        guide.Locked = m_grid.IsItemReadOnly(row, 0) != FALSE;
+        guide.Locked = isLocked(row);
         guide.Description = m_grid.GetItemText(row, ColDescription);
         guide.X = numbers[0];
         guide.Y = numbers[1];
@@ -312,10 +273,6 @@ std::optional<std::vector<CAspectRatioGuide>> CAspectRatiosDlg::readRows()
 
 void CAspectRatiosDlg::OnOK()
 {
-    if (m_enterEndedEdit) {
-        m_enterEndedEdit = false;
-        return;
-    }
     m_grid.EndEditing();
     std::optional<std::vector<CAspectRatioGuide>> guides = readRows();
     if (!guides || !UpdateData(true))

@@ -5,12 +5,12 @@
 // read-only except its On box; it is neither removed nor moved, and nothing moves above it. OK
 // reads every row before it changes anything: a Width, Height or Color cell that is not a whole
 // number keeps the dialog open with the focus on that cell. The head guide is never touched;
-// Cancel changes nothing.
+// Cancel changes nothing. An Enter that ends a cell edit is the cell editor's (it never reaches the
+// dialog); Enter elsewhere presses OK.
 #include "app/controls/gridctrl.h"
 #include "model/images/aspectratios.h"
 #include "platform/ui/dialog.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +46,8 @@ private:
     void setRow(int row, const CAspectRatioGuide &guide);
     // The guides of the rows; none, with the focus on the first cell that is not a whole number.
     std::optional<std::vector<CAspectRatioGuide>> readRows();
+    // A locked guide's row: read-only but for its On box.
+    bool isLocked(int row) const;
     void updateButtons();
     void trimClicked();
     void add();
@@ -54,21 +56,10 @@ private:
     void drawSwatch(const NMHDR &record);
     void chooseColour(int row, int col);
 
-    // The grid, telling the dialog when an Enter closed a cell editor.
-    class GuideGrid : public CGridCtrl {
-    public:
-        std::function<void()> enterEndedEdit;
-
-    protected:
-        bool OnNotify(NMHDR &record, LRESULT &result) override;
-    };
-
     CAspectRatios &m_ratios;
-    GuideGrid m_grid;
+    CGridCtrl m_grid;
     int m_trim = 0;
     int m_trimX = 0;
     int m_trimY = 0;
     int m_lines = 0; // 0 dotted, 1 solid
-    // An Enter that closed a cell editor ends that edit only, never the dialog.
-    bool m_enterEndedEdit = false;
 };

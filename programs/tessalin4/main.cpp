@@ -3,6 +3,7 @@
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
 #include "programs/tessalin4/settingstable.h"
+#include "render/renderstart.h"
 
 #include <QStringList>
 #include <csignal>
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // The layers above the application register what the layers below ask of them.
+    StartRender();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;

@@ -1,13 +1,19 @@
 #include "tests/app/apptest.h"
 
 #include "app/appmenus.h"
+#include "app/appstrings.h"
 #include "app/childframe.h"
 #include "app/splashwnd.h"
+#include "model/images/aspectratiosdlg.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/resources.h"
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -565,20 +571,66 @@ TEST_F(MainFrame, EveryEnabledMenuCommandShowsOrDoesSomething)
     document.Detach(&seen);
 }
 
-// A picture for a person to look at: About, written to the folder TESSALIN_SCREENSHOTS names (run
-// under Xvfb); skipped without it.
+// "Aspect ratio guides ..." is grey without a job; with one it runs the guides dialog over the main
+// frame, and OK there changes the job's guides.
+TEST_F(MainFrame, TheGuidesCommandEditsTheOpenJobsGuides)
+{
+    CMainFrame_Group &frame = start();
+    CTheDocument &document = *m_app->GetDocument();
+    const auto enabled = [&frame] {
+        ui::CmdUI state(ID_ASPECT_RATIO_GUIDES);
+        ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+        frame.OnCmdMsg(ID_ASPECT_RATIO_GUIDES, update);
+        return state.handled && state.enabled;
+    };
+    if (document.IsOpen())
+        ASSERT_TRUE(document.CloseJob());
+    EXPECT_FALSE(enabled());
+    document.OnFileNewJobFile();
+    ASSERT_TRUE(document.IsOpen());
+    EXPECT_TRUE(enabled());
+    const bool on = document.GetAspectRatios(-2).Guides.at(0).IsOn;
+
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<CAspectRatiosDlg *>(w); dialog && dialog->isVisible()) {
+                parent = dialog->parentWidget();
+                dialog->Grid().OnEditCell(1, CAspectRatiosDlg::ColOn, VK_LBUTTON);
+                return qobject_cast<QAbstractButton *>(dialog->GetDlgItem(IDOK))->click();
+            }
+        ADD_FAILURE() << "no guides dialog";
+    });
+    ui::ExecuteCommand(frame, ID_ASPECT_RATIO_GUIDES);
+    EXPECT_EQ(parent, &frame);
+    EXPECT_EQ(document.GetAspectRatios(-2).Guides.at(0).IsOn, !on);
+    EXPECT_TRUE(document.IsModified());
+}
+
+// A picture for a person to look at: About, written to the folder TESSALIN_SCREENSHOTS names
+// (ctest -R AboutUnderXvfb); skipped without an X server. It is the splash picture, with the texts
+// drawn in white over its lower part.
 TEST_F(MainFrame, ScreenshotOfAbout)
 {
+    if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+        GTEST_SKIP() << "needs an X server: ctest -R AboutUnderXvfb";
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
     QDir().mkpath(folder);
     CMainFrame_Group &frame = start();
     QTimer::singleShot(0, [&] {
         CSplashWnd *splash = CSplashWnd::Current();
-        ASSERT_TRUE(splash);
-        QApplication::processEvents();
-        EXPECT_TRUE(splash->grab().save(folder + "/about.png"));
+        if (!splash)
+            return ADD_FAILURE() << "About showed no splash";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(splash));
+        const QImage shot =
+            uitest::ExpectWindowShot(*splash, folder + "/about.png").convertToFormat(QImage::Format_RGB32);
+        const QImage picture = ui::Resources::Bitmap(IDB_SPLASH).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), picture.size());
+        const int half = picture.height() / 2;
+        EXPECT_EQ(shot.copy(0, 0, picture.width(), half), picture.copy(0, 0, picture.width(), half));
+        const QRect lower(0, half, shot.width(), shot.height() - half);
+        EXPECT_NE(shot.copy(lower), picture.copy(lower)) << "no texts drawn";
+        EXPECT_TRUE(uitest::HasColour(shot, lower, Qt::white));
         QTest::keyClick(splash, Qt::Key_Space);
     });
     ui::ExecuteCommand(frame, ID_APP_ABOUT);

@@ -182,7 +182,7 @@ TEST_F(SelectField, TypeTexts)
 }
 
 // For a person to look at: run under Xvfb (ctest SelectFieldUnderXvfb).
-TEST_F(SelectField, DISABLED_Screenshot)
+TEST_F(SelectField, Screenshot)
 {
     if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
         GTEST_SKIP() << "needs an X server: ctest -R SelectFieldUnderXvfb";
@@ -192,9 +192,16 @@ TEST_F(SelectField, DISABLED_Screenshot)
     run(dlg, [&](CSelectFieldDlg &d) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         QCoreApplication::processEvents();
-        uitest::ExpectWindowShot(d, folder + "/select-field.png");
-        // The chosen field shows in the list of fields.
-        uitest::ExpectListsText(d, "Background");
+        const QImage shot = uitest::ExpectWindowShot(d, folder + "/select-field.png");
+        // The chosen field shows in the field list, which draws its current text itself, and its
+        // type beside it.
+        if (CMenuList *l = list(d)) {
+            EXPECT_EQ(l->GetItemText(l->GetSelectedValue()).qstring(), "Background");
+            uitest::ExpectAreaShows(shot, l->geometry());
+        } else {
+            ADD_FAILURE() << "no field list";
+        }
+        uitest::ExpectShowsText(d, "text");
         d.EndDialog(IDCANCEL);
     });
 }

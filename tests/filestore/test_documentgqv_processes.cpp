@@ -45,6 +45,11 @@ public:
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     void send(const char *text) { m_process.write(text); }
+    // Whether it still runs and has written no further line.
+    bool quiet()
+    {
+        return !m_process.waitForReadyRead(0) && !m_process.canReadLine() && m_process.state() != QProcess::NotRunning;
+    }
     void kill()
     {
         m_process.kill();
@@ -130,15 +135,22 @@ protected:
         return ours;
     }
     // Runs `args` once to time it from "ready" to its end, then kills runs at spread points of it;
-    // `check` looks at the files after each kill and prepares the next run.
-    template <class Check> void killAtManyPoints(const QStringList &args, Check check)
+    // `check` looks at the files after each kill and prepares the next run. Given the job whose
+    // temporary files the operation makes, one more run is killed the moment one shows, so that a
+    // kill inside the operation does not depend on the machine's load.
+    template <class Check> void killAtManyPoints(const QStringList &args, Check check, const QString &job = {})
     {
         qint64 runNs = 0;
-        for (int round = 0; round <= kKills; ++round) {
+        const int rounds = job.isEmpty() ? kKills : kKills + 1;
+        for (int round = 0; round <= rounds; ++round) {
             SCOPED_TRACE(round);
             Child child(args);
             ASSERT_EQ(child.line(), "ready");
-            if (round == 0) {
+            if (round == kKills + 1) {
+                while (child.quiet() && leftoversOf(job).isEmpty()) {
+                }
+                child.kill();
+            } else if (round == 0) {
                 QElapsedTimer timer;
                 timer.start();
                 ASSERT_EQ(child.line(), "done");
@@ -223,14 +235,17 @@ TEST_F(Processes, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
     for (const Operation &op : operations) {
         SCOPED_TRACE(op.what);
         int left = 0;
-        killAtManyPoints(op.args, [&](bool) {
-            left += leftoversOf(op.job).size();
-            // The next open and save of that job, in a process started after the killed one.
-            ASSERT_TRUE(runToEnd(op.args));
-            EXPECT_EQ(leftoversOf(op.job), QStringList());
-            EXPECT_EQ(notesOf(file), kOld);
-            expectDecoysKept();
-        });
+        killAtManyPoints(
+            op.args,
+            [&](bool) {
+                left += leftoversOf(op.job).size();
+                // The next open and save of that job, in a process started after the killed one.
+                ASSERT_TRUE(runToEnd(op.args));
+                EXPECT_EQ(leftoversOf(op.job), QStringList());
+                EXPECT_EQ(notesOf(file), kOld);
+                expectDecoysKept();
+            },
+            op.job);
         EXPECT_GT(left, 0); // some kill came while the temporary file existed
     }
     // A ".cmp" copy an earlier version's killed compaction left goes with the next save too.

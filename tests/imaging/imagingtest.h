@@ -6,6 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+// The application object that printers (and fonts) need, made on first use unless one exists.
+inline void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_imaging";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+}
+
 class ImagingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterImagingClasses(); }

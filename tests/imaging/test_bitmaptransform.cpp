@@ -5,6 +5,7 @@
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -371,4 +372,75 @@ print('ok')
                          {before, after, QString::number(quarters)}),
                   "ok");
     }
+}
+
+TEST_F(Transform, CropsTakeTheRectangleAndFillWhatLiesOutside)
+{
+    // 1000 x 800 of smooth ramps; crops as a holder's placement asks for them (zoom 2; offset 0.1).
+    makeSmooth(1000, 800);
+    ComPtr<IBitmap> picture = loaded("smooth.png");
+    ComPtr<IBitmapTransform> transform;
+    ASSERT_EQ(picture.query(transform), S_OK);
+    const LONG fill = RGB(10, 20, 30);
+    const struct {
+        const char *name;
+        CRect rect;
+    } cases[] = {
+        {"zoom 2", CRect(250, 200, 750, 600)},
+        {"offset 0.1", CRect(-100, 0, 900, 800)},
+        {"past every edge", CRect(-5, -7, 1010, 803)},
+        {"wholly outside", CRect(2000, 0, 2010, 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IBitmap> cropped;
+        ASSERT_EQ(transform->Crop(&c.rect, fill, cropped.put()), S_OK);
+        ASSERT_EQ(widthOf(cropped.get()), c.rect.Width());
+        ASSERT_EQ(heightOf(cropped.get()), c.rect.Height());
+        for (int y = 0; y < c.rect.Height(); y += 7)
+            for (int x = 0; x < c.rect.Width(); x += 13) {
+                const int sx = c.rect.left + x, sy = c.rect.top + y;
+                const bool inside = sx >= 0 && sx < 1000 && sy >= 0 && sy < 800;
+                const uint32_t expected = inside ? rgbAt(picture.get(), sx, sy) : 0x0A141Eu;
+                ASSERT_EQ(rgbAt(cropped.get(), x, y), expected) << x << ", " << y;
+            }
+    }
+    EXPECT_EQ(widthOf(picture.get()), 1000); // the picture itself is unchanged
+
+    // A mask comes along, opaque outside the picture.
+    ASSERT_EQ(picture->SetMaskColor(LONG(colourAt(picture.get(), 0, 0))), S_OK);
+    ComPtr<IBitmap> masked;
+    const CRect corner(-2, -2, 3, 3);
+    ASSERT_EQ(transform->Crop(&corner, fill, masked.put()), S_OK);
+    EXPECT_EQ(maskAt(masked.get(), 0, 0), 0);
+    EXPECT_EQ(maskAt(masked.get(), 2, 2), 255);
+
+    ComPtr<IBitmap> none;
+    const CRect empty(5, 5, 5, 10), huge(0, 0, 100000, 100000), widest(INT_MIN, 0, INT_MAX, 1);
+    EXPECT_EQ(transform->Crop(&empty, fill, none.put()), E_INVALIDARG);
+    EXPECT_EQ(transform->Crop(&corner, -1, none.put()), E_INVALIDARG);
+    EXPECT_EQ(transform->Crop(&corner, 0x1000000, none.put()), E_INVALIDARG);
+    EXPECT_EQ(transform->Crop(&huge, fill, none.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(transform->Crop(&widest, fill, none.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(transform->Crop(&corner, fill, nullptr), E_POINTER);
+    EXPECT_EQ(none.get(), nullptr);
+    ComPtr<IBitmapTransform> emptyTransform;
+    ASSERT_EQ(newBitmap().query(emptyTransform), S_OK);
+    EXPECT_EQ(emptyTransform->Crop(&corner, fill, none.put()), E_UNEXPECTED);
+}
+
+TEST_F(Transform, TheSameCropGivesTheSameIdentity)
+{
+    makeSmooth(30, 20);
+    ComPtr<IBitmap> picture = loaded("smooth.png");
+    ComPtr<IBitmapTransform> transform;
+    ASSERT_EQ(picture.query(transform), S_OK);
+    const CRect rect(-3, 2, 10, 12);
+    ComPtr<IBitmap> a, b, c;
+    ASSERT_EQ(transform->Crop(&rect, 0, a.put()), S_OK);
+    ASSERT_EQ(transform->Crop(&rect, 0, b.put()), S_OK);
+    ASSERT_EQ(transform->Crop(&rect, 1, c.put()), S_OK);
+    EXPECT_EQ(identityOf(a.get()), identityOf(b.get()));
+    EXPECT_NE(identityOf(a.get()), identityOf(c.get()));
+    EXPECT_NE(identityOf(a.get()), identityOf(picture.get()));
 }

@@ -51,7 +51,7 @@ DrawingRecord recordFor(const hvzImage::THvzFrame &page, const RECT &device)
 HRESULT draw(const ComPtr<ITextItem> &item, Canvas &canvas, const DrawingRecord &record,
              const hvzImage::THvzRegion *region = nullptr)
 {
-    return TextTest::as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), record, &record.context.frame, region, 0);
+    return TextTest::as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), &record, &record.context.frame, region, 0);
 }
 
 // The pixels of the area that differ from white.
@@ -140,7 +140,7 @@ TEST_F(TextDraw, ColourAndOpacity)
         DrawingRecord record;
         record.context = context;
         record.rect = all;
-        ASSERT_EQ(as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), record, &context.frame, nullptr, 0), S_OK);
+        ASSERT_EQ(as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), &record, &context.frame, nullptr, 0), S_OK);
         RECT box{};
         ASSERT_EQ(item->GetCharRect(nullptr, &context, &context.frame, 0, 0, &box), S_OK);
         const QColor stem = canvas.image().pixelColor((box.left + box.right) / 2, (box.top + box.bottom) / 2);
@@ -161,7 +161,7 @@ TEST_F(TextDraw, SelectionIsHighlighted)
     DrawingRecord record;
     record.context = context;
     record.rect = canvas.rect();
-    ASSERT_EQ(as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), record, &context.frame, nullptr, 0), S_OK);
+    ASSERT_EQ(as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), &record, &context.frame, nullptr, 0), S_OK);
     const QRgb highlight = ColorRefToQColor(GetSysColor(COLOR_HIGHLIGHT)).rgb();
     RECT first{}, last{}, after{};
     item->GetCharRect(nullptr, &context, &context.frame, 0, 4, &first);
@@ -231,8 +231,9 @@ TEST_F(TextDraw, Failures)
     Canvas canvas(384, 192);
     const DrawingRecord record = recordFor(kPage, canvas.rect());
     const ComPtr<IImage> image = as<IImage>(item);
-    EXPECT_EQ(image->Draw(nullptr, record, &kPage, nullptr, 0), E_POINTER);
-    EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), record, nullptr, nullptr, 0), E_POINTER);
+    EXPECT_EQ(image->Draw(nullptr, &record, &kPage, nullptr, 0), E_POINTER);
+    EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), &record, nullptr, nullptr, 0), E_POINTER);
+    EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), nullptr, &kPage, nullptr, 0), E_POINTER);
     hvzImage::THvzRegion region;
     region.kind = 3;
     EXPECT_EQ(draw(item, canvas, record, &region), E_INVALIDARG);
@@ -240,13 +241,13 @@ TEST_F(TextDraw, Failures)
     region.count = 9;
     EXPECT_EQ(draw(item, canvas, record, &region), E_INVALIDARG);
     const hvzImage::THvzFrame flat{3, 2, 1, 4, 0, 0};
-    EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), record, &flat, nullptr, 0), S_OK) << "nothing to draw";
+    EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), &record, &flat, nullptr, 0), S_OK) << "nothing to draw";
     EXPECT_EQ(inked(canvas.image(), canvas.image().rect()), 0);
 
     ComPtr<IImage> hole;
     ASSERT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IID_IImage, reinterpret_cast<void **>(hole.put())),
               S_OK);
-    EXPECT_EQ(hole->Draw(canvas.dc.GetSafeHdc(), record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
+    EXPECT_EQ(hole->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
 }
 
 } // namespace

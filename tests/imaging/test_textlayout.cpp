@@ -320,7 +320,7 @@ TEST_F(TextLayout, NonsenseSizesLayOut)
         DrawingRecord record;
         record.context = text.context;
         record.rect = kClient;
-        EXPECT_EQ(as<IImage>(item)->Draw(dc.GetSafeHdc(), record, &text.context.frame, nullptr, 0), S_OK);
+        EXPECT_EQ(as<IImage>(item)->Draw(dc.GetSafeHdc(), &record, &text.context.frame, nullptr, 0), S_OK);
     }
 }
 

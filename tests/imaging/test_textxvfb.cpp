@@ -36,7 +36,8 @@ protected:
         hvzImage::THvzRegion region;
         region.kind = 1;
         region.frame = record.context.frame;
-        EXPECT_EQ(TextTest::as<IImage>(m_item)->Draw(dc.GetSafeHdc(), record, &record.context.frame, &region, 0), S_OK);
+        EXPECT_EQ(TextTest::as<IImage>(m_item)->Draw(dc.GetSafeHdc(), &record, &record.context.frame, &region, 0),
+                  S_OK);
     }
 
 private:

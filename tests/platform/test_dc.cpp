@@ -1,5 +1,4 @@
 #include "platform/dc.h"
-#include "platform/dcpainter.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

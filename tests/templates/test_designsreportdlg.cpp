@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using namespace templatetest;
@@ -356,7 +358,7 @@ TEST_F(DesignsReportFilterTest, TypeTexts)
 }
 
 // A picture of the report for a person: two folders, duplicates of both kinds, a search under way.
-TEST_F(DesignsReportFilterTest, DISABLED_XvfbScreenshot)
+TEST_F(DesignsReportFilterTest, XvfbScreenshot)
 {
     if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
         GTEST_SKIP() << "needs an X server: scripts/xvfb-controls";
@@ -374,25 +376,22 @@ TEST_F(DesignsReportFilterTest, DISABLED_XvfbScreenshot)
     auto dlg = open(studio);
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    // The grid draws its rows itself: its texts say what the picture shows.
+    // The grid draws its rows itself: the texts of the rows that show say what the picture shows.
     const auto gridShows = [&](const char *text) {
-        CGridCtrl &grid = dlg->GetGrid();
-        for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
-            for (int column = 0; column < grid.GetColumnCount(); ++column)
-                if (grid.GetItemText(row, column) == CString(text))
-                    return true;
-        return false;
+        const std::vector<std::string> rows = shown(*dlg);
+        return std::find(rows.begin(), rows.end(), text) != rows.end();
     };
     const QImage full = uitest::ExpectGrabbed(*dlg, folder + "/report.png");
-    EXPECT_TRUE(gridShows("Class photo.tgt"));
-    EXPECT_TRUE(gridShows("Package.tgt"));
+    EXPECT_TRUE(gridShows("Class photo.tgt (Class of 2026)"));
+    EXPECT_TRUE(gridShows("Sheet A4.tgt"));
+    EXPECT_FALSE(gridShows("Package.tgt")) << "a template of no known type is not listed";
     uitest::ExpectAreaShows(full, dlg->GetGrid().geometry());
     search(*dlg, "class");
     finishFilter(*dlg);
     QCoreApplication::processEvents();
     const QImage searched = uitest::ExpectGrabbed(*dlg, folder + "/report-search.png");
-    EXPECT_TRUE(gridShows("Class photo.tgt"));
-    EXPECT_FALSE(gridShows("Package.tgt")) << "the search keeps only what matches";
+    EXPECT_TRUE(gridShows("Class photo.tgt (Class of 2026)"));
+    EXPECT_FALSE(gridShows("Sheet A4.tgt")) << "the search keeps only what matches";
     EXPECT_TRUE(full != searched);
 }
 

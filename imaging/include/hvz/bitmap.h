@@ -1,11 +1,14 @@
 #pragma once
 // A picture of the image component: colour or grey pixels with a resolution, an optional mask plane
 // and a 16-byte identity. Pixels enter and leave only as picture files, the picture's own persisted
-// form in a stream and raster lines (Process). Calls that change the pixels drop the file bytes a load
-// kept and derive a new identity from the old one, the operation and its arguments, so that equal
-// chains of operations give equal identities.
+// form in a stream, packed DIBs (SetHBitmap, GetDIB), raster lines (Process) and drawing on a device
+// context (platform/dc.h). Calls that change the pixels drop the file bytes a load kept and derive a
+// new identity from the old one, the operation and its arguments, so that equal chains of operations
+// give equal identities.
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/include/hvz/identifiers.h"
+#include "platform/gditypes.h"
+#include "platform/globalmemory.h"
 #include "platform/rect.h"
 #include "platform/storageinterfaces.h"
 
@@ -151,4 +154,41 @@ struct IBitmap : IUnknown {
     // Writes the same bytes as SaveFile at the stream's position. A failing stream gives its own
     // failure (STG_E_MEDIUMFULL when it takes fewer bytes than given); what it took stays in it.
     virtual HRESULT SaveToStream(IStream *stream, LONG type, LONG bits, LONG quality) = 0;
+
+    // Draws the part source of the picture (right and bottom edges outside; clipped to the picture)
+    // stretched onto destination, in the context's logical coordinates. SRCCOPY lays the picture over
+    // what is there through its mask; SRCAND, SRCPAINT and SRCINVERT combine the two bit by bit (and,
+    // or, exclusive or), NOTSRCCOPY copies the inverted picture, all four without the mask and on
+    // raster devices only (E_FAIL on a printer). The picture is scaled to its size on the device: on a
+    // printer as Resample scales, at the device's resolution or the picture's own, whichever is
+    // lower; elsewhere the area average where it shrinks and bilinear samples where it grows. Then
+    // the context's colour management converts it (platform/dccolour.h). Only the part the device
+    // shows is scaled up. An empty source or destination draws nothing. Other raster operations give
+    // E_INVALIDARG, an empty picture E_UNEXPECTED, a context that draws nowhere E_FAIL, and a colour
+    // transform that cannot be made E_FAIL, before anything is drawn.
+    virtual HRESULT Draw(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) = 0;
+    // As Draw, but the colours are never converted: the picture's own values reach the device.
+    virtual HRESULT DrawTo(HDC hdc, const CRect *destination, const CRect *source, DWORD rop) = 0;
+
+    // A memory context over the pixels (a raster display, colour management off): what is drawn into
+    // it changes the picture. One context at a time: another GetDC before ReleaseDC gives E_UNEXPECTED;
+    // an empty picture too. ReleaseDC takes the drawn pixels (the mask, the resolution and the colour
+    // profile stay, the kept file bytes go) and derives the identity from them; a context that is not
+    // the picture's gives E_INVALIDARG. When the picture changed its size while the context was out,
+    // ReleaseDC still deletes the context but drops what was drawn (E_UNEXPECTED).
+    virtual HRESULT GetDC(HDC *hdc) = 0;
+    virtual HRESULT ReleaseDC(HDC hdc) = 0;
+
+    // Takes over a packed DIB (a BITMAPINFOHEADER or a larger header, bit fields, colour table and
+    // rows, in a global memory block): 1, 4 and 8 bits through the colour table, 16 bits (5-5-5
+    // unless bit fields say otherwise), 24 bits, 32 bits (the fourth byte left over unless bit fields
+    // say otherwise), BI_RGB or BI_BITFIELDS, bottom-up or top-down. The header is checked against the
+    // block (every size in 64 bits) and the picture limits before anything is read: a header that
+    // claims more rows or colours than the block holds gives HR_ERROR_INVALID_DATA, and the block
+    // stays the caller's. Taken (S_OK), the block is freed; the pixels, the resolution of its dots
+    // per metre and an identity from its bytes replace the picture. E_POINTER for a null block.
+    virtual HRESULT SetHBitmap(HGLOBAL block) = 0;
+    // A new packed DIB of the pixels, which the caller frees: a 40-byte header, 24 bits, bottom-up,
+    // rows padded to 4 bytes, the resolution in dots per metre. E_UNEXPECTED for an empty picture.
+    virtual HRESULT GetDIB(HGLOBAL *block) = 0;
 };

@@ -1,10 +1,13 @@
 #pragma once
-// IBitmapTransform: mirrors and sharpening of a picture. IBitmapRotator (IID_IBitmapRotateFill): turns
+// IBitmapTransform: mirrors, sharpening and crops of a picture. IBitmapRotator (IID_IBitmapRotateFill): turns
 // with a chosen colour for the uncovered corners. Each call changes the pixels as IBitmap's calls do
 // (new identity, kept file bytes dropped, resolution and colour profile kept); an empty picture gives
 // E_UNEXPECTED.
 #include "imaging/include/hvz/identifiers.h"
+#include "platform/rect.h"
 #include "platform/unknown.h"
+
+struct IBitmap;
 
 struct IBitmapTransform : IUnknown {
     static const IID &iid() { return IID_IBitmapTransform; }
@@ -19,6 +22,12 @@ struct IBitmapTransform : IUnknown {
     // The mask is not touched; a grey picture stays grey. A kernel other than 3, 5 or 7 gives
     // E_INVALIDARG; strength 0 changes nothing (identity included).
     virtual HRESULT Sharpen(USHORT kernel, USHORT strength) = 0;
+    // A new picture of the part rect (right and bottom edges outside), which may reach beyond the
+    // picture: what lies outside takes fill (a COLORREF) and is opaque. The mask, the resolution and the
+    // colour profile come along; the identity is derived from this picture's. The picture itself does
+    // not change. An empty rect or a fill that is not a colour gives E_INVALIDARG, a rect above the
+    // picture limit E_OUTOFMEMORY, an empty picture E_UNEXPECTED.
+    virtual HRESULT Crop(const CRect *rect, LONG fill, IBitmap **cropped) = 0;
 };
 
 struct IBitmapRotator : IUnknown {

@@ -13,8 +13,6 @@
 #include "platform/variant.h"
 
 struct IImageRender;
-class DeviceContext;
-using HDC = DeviceContext *; // platform/dc.h
 
 // The identity of a design item: 16 bytes, random for a new item, copied by Clone.
 constexpr int kImageIdentityBytes = 16;
@@ -59,13 +57,12 @@ struct IImage : IUnknown {
     virtual HRESULT Render(IImageRender *renderer, LONG parentPart, const RenderContext *context,
                            const hvzImage::THvzFrame *target, const hvzImage::THvzRegion *region, LONG flags) = 0;
 
-    // Draws the item into the target frame, which record.context's mapping carries onto the device,
-    // in the context's logical coordinates, clipped to the region (null or kind 0: no clip) and to the
-    // record's device rectangle record.rect. A frame that maps to no area draws nothing. E_POINTER for
-    // a null context or target; E_INVALIDARG for a region of another kind or more frames than it
-    // holds; E_NOTIMPL from the items that do not draw yet. A failure draws nothing more; what was
-    // drawn stays.
-    virtual HRESULT Draw(HDC hdc, const DrawingRecord &record, const hvzImage::THvzFrame *target,
+    // Draws the item into hdc: into the target frame through the record's mapping, clipped to region
+    // (null: no clip) and the record's device rectangle, in z-order. flags as for Render (render.h),
+    // where 0x1 asks for final quality. A draw that fails draws nothing more and returns the
+    // failure; what was drawn stays. E_POINTER for a null hdc, record or target; E_NOTIMPL for items
+    // that do not draw yet.
+    virtual HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                          const hvzImage::THvzRegion *region, LONG flags) = 0;
 };
 

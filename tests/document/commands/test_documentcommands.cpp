@@ -4,6 +4,7 @@
 
 #include "document/commands/documentcommands.h"
 #include "document/dialogs/notesdlg.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -216,22 +217,27 @@ TEST_F(JobCommands, TabInTheNotesBoxMovesTheFocusAndCtrlTabTypesATab)
 }
 
 // A picture for a person to look at: the notes box after Tab moved the focus to OK, written to the
-// folder TESSALIN_SCREENSHOTS names (run under Xvfb); skipped without it.
+// folder TESSALIN_SCREENSHOTS names (ctest -R NotesUnderXvfb); skipped without an X server.
 TEST_F(JobCommands, ScreenshotOfTheNotesBoxAfterTab)
 {
+    if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+        GTEST_SKIP() << "needs an X server: ctest -R NotesUnderXvfb";
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TESSALIN_SCREENSHOTS names no folder";
     QDir().mkpath(folder);
     CNotesDlg dialog(CString("Retakes for the Brown family\nBring the blue backdrop"), true, &frame);
     QTimer::singleShot(0, [&] {
         QApplication::setActiveWindow(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QPlainTextEdit *edit = notesEdit(dialog);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
         EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(IDOK));
-        EXPECT_TRUE(dialog.grab().save(folder + "/notes-after-tab.png"));
+        const QImage shot = uitest::ExpectWindowShot(dialog, folder + "/notes-after-tab.png");
+        // The notes are drawn in their box, unchanged by the Tab.
+        EXPECT_EQ(edit->toPlainText(), "Retakes for the Brown family\nBring the blue backdrop");
+        uitest::ExpectAreaShows(shot, edit->geometry());
+        uitest::ExpectShowsText(dialog, "OK");
         dialog.EndDialog(IDCANCEL);
     });
     dialog.DoModal();

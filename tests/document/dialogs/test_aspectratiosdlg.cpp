@@ -1,7 +1,8 @@
 // The aspect-ratio guides dialog through the real grid: its controls and rows, a locked guide that
 // is neither removed nor moved (and nothing moves above it) while its On box still changes, the trim
-// box and OK, New with a typed description and Enter, a cell that is not a whole number, the colour
-// swatches and the colour dialog, and the dialog reached through a job file's store.
+// box and OK, New with a typed description and Enter, number cells typed into, a cell that is not a
+// whole number, the colour swatches and the colour dialog, the solid-lines choice in the settings
+// file, and the dialog reached through a job file's store.
 #include "model/images/aspectratiosdlg.h"
 
 #include "app/controls/options.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +73,26 @@ protected:
 
     static bool enabled(Dlg &d, UINT id) { return d.GetDlgItem(id)->isEnabled(); }
     static void focusRow(Dlg &d, int row) { d.Grid().SetFocusCell(row, Dlg::ColDescription); }
+    // Activates the dialog and opens the editor of a cell as a click does; false, with a failure,
+    // when no editor opened.
+    static bool editCell(Dlg &d, int row, int col)
+    {
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.Grid().SetFocusCell(row, col);
+        d.Grid().OnEditCell(row, col, VK_LBUTTON);
+        if (d.Grid().IsEditorFocused())
+            return true;
+        ADD_FAILURE() << "no editor opened";
+        return false;
+    }
+    // Types `keys` into the open editor and ends the edit with `end`.
+    static void typeAndEnd(const char *keys, Qt::Key end)
+    {
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QTest::keyClick(QApplication::focusWidget(), end);
+        QCoreApplication::processEvents();
+    }
 
     CAspectRatios ratios = sample();
 
@@ -196,13 +219,12 @@ TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
                                ADD_FAILURE() << "New opened no editor";
                                return d.EndDialog(IDCANCEL);
                            }
-                           QTest::keyClicks(QApplication::focusWidget(), "16:9");
-                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                           QCoreApplication::processEvents();
+                           typeAndEnd("16:9", Qt::Key_Return);
                            EXPECT_TRUE(d.isVisible());
                            EXPECT_FALSE(g.IsEditorFocused());
                            EXPECT_EQ(g.GetItemText(5, Dlg::ColDescription), CString("16:9"));
-                           click(d.GetDlgItem(IDOK));
+                           // With no edit open, Enter presses OK.
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                        }),
               IDOK);
     ASSERT_EQ(ratios.Guides.size(), 5u);
@@ -214,23 +236,88 @@ TEST_F(AspectRatiosDlgTest, NewEditsItsDescriptionAndEnterEndsOnlyTheEdit)
     EXPECT_TRUE(added.IsOn);
 }
 
-TEST_F(AspectRatiosDlgTest, ACellThatIsNotAWholeNumberKeepsTheDialogOpenAndTheGuides)
+// Typed into a number cell's editor and ended by Enter: only whole numbers are taken (anything else
+// beeps and is dropped), and the Enter ends the edit, never the dialog.
+TEST_F(AspectRatiosDlgTest, NumberCellsTakeWholeNumbersAndEnterEndsOnlyTheirEdit)
 {
-    Dlg dlg(ratios, nullptr);
-    EXPECT_EQ(run<Dlg>(dlg,
-                       [](Dlg &d) {
-                           CGridCtrl &g = d.Grid();
-                           g.SetItemValue(3, Dlg::ColHeight, Variant(CString("seven")));
-                           click(d.GetDlgItem(IDOK));
-                           QCoreApplication::processEvents();
-                           EXPECT_TRUE(d.isVisible());
-                           EXPECT_EQ(g.GetFocusRow(), 3);
-                           EXPECT_EQ(g.GetFocusColumn(), int(Dlg::ColHeight));
-                           d.EndDialog(IDCANCEL);
-                       }),
-              IDCANCEL);
-    EXPECT_EQ(descriptions(ratios), descriptions(sample()));
-    EXPECT_EQ(ratios.Guides[1].Id, CString("J1"));
+    const struct Case {
+        Dlg::Column col;
+        const char *typed;
+        int32_t value;
+        int beeps;
+    } cases[] = {
+        {Dlg::ColWidth, "12", 12, 0},
+        {Dlg::ColHeight, "1.5x", 15, 2},
+        {Dlg::ColWidth, "-3", -3, 0},
+        {Dlg::ColHeight, "e7", 7, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CAspectRatios edited = sample();
+        Dlg dlg(edited, nullptr);
+        prompter.beeps = 0;
+        EXPECT_EQ(run<Dlg>(dlg,
+                           [&c](Dlg &d) {
+                               CGridCtrl &g = d.Grid();
+                               if (!editCell(d, 2, c.col))
+                                   return d.EndDialog(IDCANCEL);
+                               typeAndEnd(c.typed, Qt::Key_Return);
+                               EXPECT_TRUE(d.isVisible());
+                               EXPECT_FALSE(g.IsEditorFocused());
+                               EXPECT_EQ(g.GetItemValue(2, c.col), Variant(c.value));
+                               click(d.GetDlgItem(IDOK));
+                           }),
+                  IDOK);
+        EXPECT_EQ(prompter.beeps, c.beeps);
+        const CAspectRatioGuide &g = edited.Guides[1];
+        EXPECT_EQ(c.col == Dlg::ColWidth ? g.X : g.Y, c.value);
+    }
+}
+
+// OK reads every row before it changes anything: a number cell without a whole number keeps the
+// dialog open with the focus on that cell, and the guides as they were.
+TEST_F(AspectRatiosDlgTest, ACellWithoutAWholeNumberKeepsTheDialogOpenAndTheGuides)
+{
+    const struct Case {
+        const char *what;
+        int row;
+        Dlg::Column col;
+        std::function<void(Dlg &)> spoil;
+    } cases[] = {
+        {"a width emptied in its editor", 4, Dlg::ColWidth,
+         [](Dlg &d) {
+             if (!editCell(d, 4, Dlg::ColWidth))
+                 return;
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+             typeAndEnd("", Qt::Key_Tab);
+             EXPECT_EQ(d.Grid().GetItemValue(4, Dlg::ColWidth), Variant());
+         }},
+        {"a height holding text", 3, Dlg::ColHeight,
+         [](Dlg &d) { d.Grid().SetItemValue(3, Dlg::ColHeight, Variant(CString("seven"))); }},
+        {"a colour holding text", 2, Dlg::ColColor,
+         [](Dlg &d) { d.Grid().SetItemValue(2, Dlg::ColColor, Variant(CString("red"))); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CAspectRatios edited = sample();
+        Dlg dlg(edited, nullptr);
+        EXPECT_EQ(run<Dlg>(dlg,
+                           [&c](Dlg &d) {
+                               CGridCtrl &g = d.Grid();
+                               c.spoil(d);
+                               g.SetFocusCell(1, Dlg::ColOn);
+                               click(d.GetDlgItem(IDOK));
+                               QCoreApplication::processEvents();
+                               EXPECT_TRUE(d.isVisible());
+                               EXPECT_EQ(g.GetFocusRow(), c.row);
+                               EXPECT_EQ(g.GetFocusColumn(), int(c.col));
+                               d.EndDialog(IDCANCEL);
+                           }),
+                  IDCANCEL);
+        ASSERT_EQ(descriptions(edited), descriptions(sample()));
+        EXPECT_EQ(edited.Guides[1].Id, CString("J1"));
+        EXPECT_EQ(edited.Guides[3].X, 2);
+    }
 }
 
 TEST_F(AspectRatiosDlgTest, ColourCellsAreSwatchesEditedThroughTheColourDialog)
@@ -262,6 +349,36 @@ TEST_F(AspectRatiosDlgTest, ColourCellsAreSwatchesEditedThroughTheColourDialog)
               IDOK);
     EXPECT_EQ(prompter.dialogs, 1);
     EXPECT_EQ(ratios.Guides[1].Color, RGB(0, 128, 255));
+}
+
+// The choice of solid lines as the settings file holds it, read by Python's json.
+TEST_F(AspectRatiosDlgTest, SolidLinesAreStoredInTheSettingsFile)
+{
+    struct Profile : gqvtest::IsolatedSettings {
+        using SettingsTest::runPython;
+    } profile;
+    for (const UINT choice : {Dlg::IDC_SOLID, Dlg::IDC_DOTTED}) {
+        const bool solid = choice == Dlg::IDC_SOLID;
+        SCOPED_TRACE(solid ? "solid" : "dotted");
+        Dlg dlg(ratios, nullptr);
+        EXPECT_EQ(run<Dlg>(dlg,
+                           [choice](Dlg &d) {
+                               click(d.GetDlgItem(choice));
+                               click(d.GetDlgItem(IDOK));
+                           }),
+                  IDOK);
+        GetOptions().Save();
+        EXPECT_TRUE(profile.runPython(QStringLiteral(R"(
+import json, sys
+doc = json.load(open(sys.argv[1]))
+node = doc['roots']['HKEY_CURRENT_USER']
+for part in ['Software', 'Brand', 'Product', 'Settings']:
+    node = node['keys'][part]
+value = node['values']['SolidARLines']
+assert value == {'type': 'REG_DWORD', 'data': %1}, value
+)")
+                                          .arg(solid ? 1 : 0)));
+    }
 }
 
 TEST_F(AspectRatiosDlgTest, HeadOvalSettingsStartAsTheViewsExpect)

@@ -96,7 +96,21 @@ TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
     locked.Color = 0x00FF0000;
     ratios.Guides.insert(ratios.Guides.begin(), locked);
     CAspectRatiosDlg guides(ratios, nullptr);
-    shoot(guides, "aspect-ratio-guides.png", {"Indicate the following guides:"});
+    run<CAspectRatiosDlg>(guides, [&ratios](CAspectRatiosDlg &d) {
+        Screenshot(d, "aspect-ratio-guides.png", {"Indicate the following guides:"});
+        // Each guide's swatch in its colour, in the picture the X server shows.
+        const QImage shot(qEnvironmentVariable("TESSALIN_SCREENSHOTS") + "/aspect-ratio-guides.png");
+        CGridCtrl &grid = d.Grid();
+        for (int row = 1; row < grid.GetRowCount(false); ++row) {
+            SCOPED_TRACE(row);
+            CRect cell;
+            EXPECT_TRUE(grid.GetCellRect(row, CAspectRatiosDlg::ColColor, cell));
+            const QPoint middle = grid.viewport()->mapTo(&d, cell.toQRect().center());
+            const COLORREF colour = ratios.Guides[size_t(row - 1)].Color;
+            EXPECT_EQ(shot.pixelColor(middle), QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        }
+        d.EndDialog(IDCANCEL);
+    });
 }
 
 } // namespace

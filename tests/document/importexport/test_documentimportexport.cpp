@@ -226,12 +226,14 @@ TEST_F(ImportExport, AFileThatCannotBeMergedIsReportedAndTheNextOneMerged)
     EXPECT_EQ(document->GetOrderKeys().size(), 1);
 }
 
-TEST_F(ImportExport, DISABLED_NewFromSentAsACommandRunsAsTheMenuItemDoes)
+TEST_F(ImportExport, NewFromSentAsACommandRunsAsTheMenuItemDoes)
 {
     fill(*source, sourceHome);
     const CString sourceKey = source->GetJobKey();
     ASSERT_TRUE(source->CloseJob());
     ASSERT_TRUE(document->SaveJob());
+    // The program's document as "JobTypes" 1 makes it: its new jobs are job files.
+    document = std::make_unique<CTheDocument>(2, 1);
     CTheDocument::JobFileDialogs dialogs;
     dialogs.chooseNewFromFile = [this](QWidget *, const CString &, CString &chosen) {
         chosen = path("source.gqv");
@@ -253,13 +255,14 @@ TEST_F(ImportExport, DISABLED_NewFromSentAsACommandRunsAsTheMenuItemDoes)
     GetOptions().JobIndependentFromFrom = saved;
 }
 
-TEST_F(ImportExport, DISABLED_NewJobFromAFileKeepsOrRenewsKeys)
+TEST_F(ImportExport, NewJobFromAFileKeepsOrRenewsKeys)
 {
     fill(*source, sourceHome);
     const CString family = (*source)->AddFamily(CString(), sourceHome, CString("Brown"), CDetailsValues());
     const CString familyKey = (*source)->GetFamilyKey(family);
     const CString sourceKey = source->GetJobKey();
     const CString subjectKey = (*source)->GetItemKey((*source)->GetItems().first());
+    ASSERT_TRUE(source->SaveJob());
     ASSERT_TRUE(source->CloseJob());
     GetOptions().DefaultDraftSize = 12345;
     for (const bool newKeys : {false, true}) {

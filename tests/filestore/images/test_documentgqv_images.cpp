@@ -336,17 +336,36 @@ QByteArray StreamPlace(const CString &file, const char *stream)
     return python.readAllStandardOutput().trimmed();
 }
 
+// The bytes this process has read so far through read(2) and its kin, as the kernel counts them.
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 TEST_F(Images, ASaveWithoutImageChangesLeavesTheImageListUnwritten)
 {
-    // A list longer than the mini-stream cutoff lies in whole sectors, which a transacted save never
-    // overwrites: written again, even with the same bytes, it moves.
-    constexpr int kImages = 150;
+    // Blocks of a stream written again with the same bytes are left as they are, so neither the
+    // file nor the list's place shows a needless rewrite; the bytes read show it: a rewrite reads
+    // the whole list to compare it, and a list of this length outweighs the rest of such a save.
+    constexpr int kImages = 300;
     for (int i = 0; i < kImages; ++i)
         add("I", kIndividualImages, false);
     ASSERT_TRUE(store().SaveJob());
     const char *const list = "@Images-Individual/@List";
     const QByteArray first = StreamPlace(path("images.gqv"), list);
-    ASSERT_GT(first.split(' ').value(1).toInt(), 4096) << first.constData();
+    const qint64 listBytes = first.split(' ').value(1).toLongLong();
+    ASSERT_GT(listBytes, 4096) << first.constData();
+    const auto bytesReadBySave = [this] {
+        const qint64 before = BytesReadSoFar();
+        EXPECT_TRUE(store().SaveJob());
+        return BytesReadSoFar() - before;
+    };
 
     const struct {
         const char *what;
@@ -358,12 +377,14 @@ TEST_F(Images, ASaveWithoutImageChangesLeavesTheImageListUnwritten)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
-        ASSERT_TRUE(store().SaveJob());
+        const qint64 read = bytesReadBySave();
+        EXPECT_GE(read, 0) << "no count of the bytes read";
+        EXPECT_LT(read, listBytes / 2);
         EXPECT_EQ(StreamPlace(path("images.gqv"), list), first);
     }
-    // The check sees a rewrite: an added image writes the list anew, elsewhere.
+    // The checks see a rewrite: an added image reads the list, and writes it anew elsewhere.
     add("late", kIndividualImages, false);
-    ASSERT_TRUE(store().SaveJob());
+    EXPECT_GE(bytesReadBySave(), listBytes);
     const QByteArray rewritten = StreamPlace(path("images.gqv"), list);
     EXPECT_NE(rewritten.split(' ').value(0), first.split(' ').value(0));
     EXPECT_EQ(imagesOf(path("images.gqv"))["@Images-Individual"]["list"]["count"].toInt(), kImages + 1);

@@ -45,6 +45,12 @@ public:
     HRESULT Process(IBitmapProcess *, LONG) override { return E_NOTIMPL; }
     HRESULT Rotate(double) override { return E_NOTIMPL; }
     HRESULT SaveToStream(IStream *, LONG, LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT Draw(HDC, const CRect *, const CRect *, DWORD) override { return E_NOTIMPL; }
+    HRESULT DrawTo(HDC, const CRect *, const CRect *, DWORD) override { return E_NOTIMPL; }
+    HRESULT GetDC(HDC *) override { return E_NOTIMPL; }
+    HRESULT ReleaseDC(HDC) override { return E_NOTIMPL; }
+    HRESULT SetHBitmap(HGLOBAL) override { return E_NOTIMPL; }
+    HRESULT GetDIB(HGLOBAL *) override { return E_NOTIMPL; }
 
 private:
     LONG m_width, m_height;

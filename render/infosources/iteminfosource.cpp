@@ -1,0 +1,116 @@
+#include "render/infosources/iteminfosource.h"
+
+#include "document/document.h"
+#include "render/infosources/familyinfosource.h"
+#include "render/infosources/folderinfosource.h"
+
+using namespace infosource;
+
+namespace {
+
+constexpr DWORD kSubjectObject = 2;
+
+} // namespace
+
+CItemInfoSource::CItemInfoSource(CTheDocument *document, const CString &itemId, const CString &imageId)
+    : ObjectFieldsSource(document, CObjectID(kSubjectObject, itemId), &imageId)
+{
+}
+
+CItemInfoSource::CItemInfoSource(CTheDocument *document, const CString &itemId)
+    : ObjectFieldsSource(document, CObjectID(kSubjectObject, itemId), nullptr)
+{
+}
+
+void CItemInfoSource::Load(CTheDocument &document)
+{
+    const CString &itemId = m_object.id;
+    m_jobDetails = JobDetails(document);
+    m_exists = document.ItemExists(itemId);
+    if (!m_exists)
+        return;
+    if (!m_imageGiven)
+        m_imageId = document.GetItemImage(itemId);
+    m_folderId = document.GetItemHomeFolder(itemId);
+    m_familyId = document.GetItemFamily(itemId);
+    m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
+    if (!m_folderId.IsEmpty() && document.FolderExists(m_folderId))
+        m_folderDetails = FolderDetails(document, m_folderId);
+    if (!m_familyId.IsEmpty() && document.FamilyExists(m_familyId))
+        m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(m_familyId)};
+    m_folders = FolderChain(m_folderId, m_folderDetails);
+}
+
+bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
+                                        UINT32 flags, VARIANT *value, int kind)
+{
+    if (NameIs(object, {"folder"})) {
+        if (document.GetDetailValue(m_folderDetails, field, flags, value, kind))
+            return true;
+        return !m_folderId.IsEmpty() &&
+               CFolderInfoSource(&document, m_folderId).GetValue(nullptr, field, flags, value, kind);
+    }
+    if (NameIs(object, {"family"})) {
+        if (document.GetDetailValue(m_familyDetails, field, flags, value, kind))
+            return true;
+        return !m_familyId.IsEmpty() &&
+               CFamilyInfoSource(&document, m_familyId).GetValue(nullptr, field, flags, value, kind);
+    }
+    if (NameIs(object, {"file"}))
+        return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
+    return false;
+}
+
+bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
+{
+    if (NameIs(field, {"folder"}))
+        text = m_folderId.IsEmpty() ? CString() : document.GetFolderName(m_folderId);
+    else if (NameIs(field, {"family"}))
+        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyName(m_familyId);
+    else
+        return false;
+    return true;
+}
+
+bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CString &text)
+{
+    if (NameIs(field, {"jobkey"}))
+        text = document.GetJobKey();
+    else if (!m_exists) // the subject's own fields need the subject
+        return false;
+    else if (NameIs(field, {"key"}))
+        text = document.GetItemKey(m_object.id);
+    else if (NameIs(field, {"folderkey"}))
+        text = m_folderId.IsEmpty() ? CString() : document.GetFolderKey(m_folderId);
+    else if (NameIs(field, {"familykey"}))
+        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyKey(m_familyId);
+    else if (NameIs(field, {"height"}))
+        text = document.GetItemHeight(m_object.id);
+    else
+        return false;
+    return true;
+}
+
+bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value,
+                                            int kind)
+{
+    if (NameIs(field, {"name"})) {
+        if (document.GetDetailValue(m_itemDetails, field, flags, value, kind))
+            return true;
+        if (kind == 0 && m_exists) {
+            const CString first = document.GetItemFirstName(m_object.id);
+            PutText(value,
+                    first + (first.IsEmpty() ? CString() : CString(u" ")) + document.GetItemLastName(m_object.id));
+            return true;
+        }
+    } else if (kind == 0) {
+        CString text;
+        if (namedText(document, field, text)) {
+            PutText(value, text);
+            return true;
+        }
+    }
+    return FindDetailValue(document, m_itemDetails, field, flags, value, kind) ||
+           m_folders.Find(document, field, flags, value, kind) ||
+           FindInJobOrDocument(document, {&m_familyDetails, &m_jobDetails}, field, flags, value, kind);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The lookup order that the subject, family and folder sources share: the precondition, the
+// first-use load, an object qualifier, the computed fields (kind 0; an empty text falls through
+// with the same name), the named fields and the detail chain. Each source supplies the steps.
+#include "document/subjects/infosource.h"
+#include "model/objectid.h"
+#include "platform/cstring.h"
+
+class ObjectFieldsSource : public CInfoSource {
+public:
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) final;
+
+protected:
+    // `imageId` null: the object's own picture, which the load asks of the document.
+    ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId);
+
+    // Without an id only a folder source answers (a subject or family source needs its object).
+    virtual bool NeedsId() const { return true; }
+    // Reads the related ids and the detail values once; m_imageId when it was not given.
+    virtual void Load(CTheDocument &document) = 0;
+    // A field of the related object the qualifier names ("folder", "family", "file").
+    virtual bool GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field, UINT32 flags,
+                                   VARIANT *value, int kind) = 0;
+    // The source's own computed fields beside the picture and order fields every object has.
+    virtual bool OwnComputedText(CTheDocument &document, const CString &field, CString &text) = 0;
+    // The named fields, then the detail chain ending at the document's own GetValue.
+    virtual bool GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value,
+                                       int kind) = 0;
+
+    CObjectID m_object;
+    CString m_imageId;
+    bool m_imageGiven;
+
+private:
+    bool m_loaded = false;
+};
