@@ -171,6 +171,26 @@ TEST_F(TextLayout, SizeReferencesInEveryUnitLayOutAlike)
         EXPECT_EQ(text.boxes(), relative);
     }
 
+    // Inches on a context of 300 dots per inch, the mapping in device pixels: the context converts.
+    const SizeMeasure inches300{3, pixels / 300};
+    ASSERT_EQ(as<IRichText>(item)->PutSizeMeasure(&inches300), S_OK);
+    CDC dc;
+    CBitmap bitmap;
+    BITMAPINFOHEADER header;
+    header.biSize = sizeof header;
+    header.biWidth = header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biXPelsPerMeter = header.biYPelsPerMeter = LONG(std::lround(300 / 0.0254));
+    ASSERT_TRUE(bitmap.CreateDIBSection(header));
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    dc.SelectObject(&bitmap);
+    for (LONG p = 0; p < length(item); p += 17) {
+        RECT box{};
+        ASSERT_EQ(item->GetCharRect(dc.GetSafeHdc(), &text.context, &text.context.frame, 0, p, &box), S_OK);
+        EXPECT_EQ(box, relative[size_t(p)]) << p;
+    }
+
     // The frame in inches on a 300-per-inch device: the mapping converts, whatever the context says.
     const SizeMeasure inch{3, 0.3}; // a tenth of the page's height
     ASSERT_EQ(as<IRichText>(item)->PutSizeMeasure(&inch), S_OK);
