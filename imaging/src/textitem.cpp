@@ -1,5 +1,11 @@
 #include "imaging/src/textitem.h"
 
+#include "imaging/src/textspace.h"
+#include "platform/dc.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +99,8 @@ HRESULT TextItem::QueryInterface(REFIID riid, void **ppv)
 
 void TextItem::raiseChanged(LONG hint)
 {
+    // Sinks measure again as they hear of the change, so the old layout goes first.
+    m_layout.reset();
     m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
         return sink->OnChanged(hint);
     });
@@ -395,13 +403,26 @@ HRESULT TextItem::GetSizeMeasure(SizeMeasure *measure)
     });
 }
 
+void TextItem::putSizeReference(const SizeMeasure *reference)
+{
+    requirePointer(reference);
+    requireChoice(isValidSizeReference(*reference), QStringLiteral("A size in unit"), reference->unit);
+    m_body.layout.sizeReference = *reference;
+    edited();
+}
+
+void TextItem::putScale(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        fail(E_INVALIDARG, QStringLiteral("A scale of %1 is not allowed.").arg(scale));
+    m_body.layout.scale = scale;
+    edited();
+}
+
 HRESULT TextItem::PutSizeMeasure(const SizeMeasure *measure)
 {
     return guardedText<IRichText>([&] {
-        requirePointer(measure);
-        requireChoice(isValidSizeReference(*measure), QStringLiteral("A size in unit"), measure->unit);
-        m_body.layout.sizeReference = *measure;
-        edited();
+        putSizeReference(measure);
         return S_OK;
     });
 }
@@ -472,10 +493,23 @@ HRESULT TextItem::GetScale(double *scale)
 HRESULT TextItem::SetScale(double scale)
 {
     return guardedText<ITextItem2>([&] {
-        if (!std::isfinite(scale) || scale <= 0)
-            fail(E_INVALIDARG, QStringLiteral("A scale of %1 is not allowed.").arg(scale));
-        m_body.layout.scale = scale;
-        edited();
+        putScale(scale);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetHeight(const SizeMeasure *reference)
+{
+    return guardedText<ITextLayout>([&] {
+        putSizeReference(reference);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetParameterA(double scale)
+{
+    return guardedText<ITextLayout>([&] {
+        putScale(scale);
         return S_OK;
     });
 }
@@ -533,6 +567,156 @@ HRESULT TextItem::GetMultipleSourceOption(LONG *option)
     return guardedText<ITextItemOptions>([&] {
         requirePointer(option);
         *option = m_body.layout.multipleSource;
+        return S_OK;
+    });
+}
+
+int TextItem::checkedPosition(LONG position) const
+{
+    const int length = m_body.text.length();
+    if (position < 0 || position >= length)
+        fail(E_INVALIDARG,
+             QStringLiteral("Position %1 lies outside the text of %2 characters.").arg(position).arg(length));
+    return int(position);
+}
+
+const TextLayout &TextItem::laidOut(const TextSpace &space, HDC hdc)
+{
+    const double unit = space.unitLength(m_body.layout.sizeReference, hdc);
+    if (!m_layout || !m_layout->madeFor(space.designWidth(), unit))
+        m_layout = std::make_unique<TextLayout>(m_body, space.designWidth(), unit);
+    return *m_layout;
+}
+
+template <class I, class Answer>
+HRESULT TextItem::measured(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, Answer &&answer)
+{
+    return guardedText<I>([&] {
+        requirePointer(context);
+        requirePointer(frame);
+        const std::optional<TextSpace> space = TextSpace::onto(*context, *frame);
+        if (!space)
+            fail(E_INVALIDARG, QStringLiteral("The frame maps to no area on the device."));
+        answer(laidOut(*space, hdc), *space);
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::GetLineCount(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG,
+                               LONG *count)
+{
+    return measured<ITextItem>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &) {
+        requirePointer(count);
+        *count = layout.lineCount();
+    });
+}
+
+HRESULT TextItem::GetLineFromPosition(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG,
+                                      LONG position, LONG *line, LONG *height)
+{
+    return measured<ITextItem>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &space) {
+        requirePointer(line);
+        requirePointer(height);
+        const int index = layout.lineOf(checkedPosition(position));
+        const RECT rect = space.deviceRect(layout.lineRect(index));
+        *line = index + 1;
+        *height = rect.bottom - rect.top;
+    });
+}
+
+HRESULT TextItem::GetCharRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG,
+                              LONG position, RECT *box)
+{
+    return measured<ITextItem>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &space) {
+        requirePointer(box);
+        *box = space.deviceRect(layout.charBox(checkedPosition(position)));
+    });
+}
+
+HRESULT TextItem::HitTest(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG, LONG x, LONG y,
+                          LONG *position, RECT *box)
+{
+    return measured<ITextItem>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &space) {
+        requirePointer(position);
+        requirePointer(box);
+        const int hit = layout.hitTest(space.toDesign(x, y));
+        *position = hit;
+        *box = space.deviceRect(layout.charBox(hit));
+    });
+}
+
+HRESULT TextItem::GetLineRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG,
+                              LONG position, LONG *line, RECT *rect)
+{
+    return measured<ITextItemLines>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &space) {
+        requirePointer(line);
+        requirePointer(rect);
+        const int index = layout.lineOf(checkedPosition(position));
+        *line = index + 1;
+        *rect = space.deviceRect(layout.lineRect(index));
+    });
+}
+
+HRESULT TextItem::GetLayoutRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG,
+                                RECT *rect)
+{
+    return measured<IRichText>(hdc, context, frame, [&](const TextLayout &layout, const TextSpace &space) {
+        requirePointer(rect);
+        *rect = space.deviceRect(layout.bounds());
+    });
+}
+
+namespace {
+
+// The region's frames on the device, as one area; fails with E_INVALIDARG for a region of another
+// kind or more frames than it holds.
+QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvzFrameMapping &mapping)
+{
+    constexpr int32_t kOneFrame = 1;
+    constexpr int32_t kFrames = 2;
+    const bool known = region.kind == kOneFrame || (region.kind == kFrames && region.count >= 0 &&
+                                                    region.count <= hvzImage::THvzRegion::kMaxFrames);
+    if (!known)
+        fail(E_INVALIDARG,
+             QStringLiteral("A region of kind %1 with %2 frames cannot clip.").arg(region.kind).arg(region.count));
+    const hvzImage::THvzFrame *frames = region.kind == kOneFrame ? &region.frame : region.frames;
+    const int count = region.kind == kOneFrame ? 1 : region.count;
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < count; ++i)
+        area.addPolygon(deviceQuad(mapping, frames[i]));
+    return area;
+}
+
+} // namespace
+
+HRESULT TextItem::Draw(HDC hdc, const DrawingRecord *drawing, const hvzImage::THvzFrame *target,
+                       const hvzImage::THvzRegion *region, LONG)
+{
+    return guardedImage([&] {
+        requirePointer(hdc);
+        requirePointer(drawing);
+        requirePointer(target);
+        const DrawingRecord &record = *drawing;
+        QPainter *painter = GetDCPainter(hdc);
+        if (!painter)
+            fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
+        const RECT &r = record.rect;
+        QPainterPath clip;
+        clip.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
+        if (region && region->kind != 0)
+            clip = clip.intersected(deviceArea(*region, record.context.mapping));
+        const std::optional<TextSpace> space = TextSpace::onto(record.context, *target);
+        if (!space)
+            return S_OK;
+        const TextLayout &layout = laidOut(*space, hdc);
+        painter->save();
+        painter->setClipPath(clip, Qt::IntersectClip);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        painter->setTransform(space->toDevice(), true);
+        layout.draw(*painter, std::min(m_body.selStart, m_body.selEnd), std::max(m_body.selStart, m_body.selEnd));
+        painter->restore();
         return S_OK;
     });
 }

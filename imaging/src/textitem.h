@@ -1,16 +1,23 @@
 #pragma once
 // The rich text item (CLSID_TextItem, imaging/include/hvz/textitem.h): a design item over a TextBody,
 // with its own connection point for IImageEvents. It answers ITextItem and IRichTextItem through
-// IRichText, and IDispatch with its IUnknown.
+// IRichText, and IDispatch with its IUnknown. It keeps the layout it last made (textlayout.h) until its
+// next change.
 #include "imaging/include/hvz/textitem.h"
 #include "imaging/src/designitem.h"
 #include "imaging/src/textbody.h"
+#include "imaging/src/textlayout.h"
 #include "platform/connectionpoints.h"
+
+#include <memory>
 
 namespace imaging {
 
-class TextItem final : public DesignObject<TextItem, IRichText, IRichTextParagraphs, ITextItem2, ITextItem3,
-                                           ITextItemOptions, IPersistStream, IConnectionPointContainer> {
+class TextSpace;
+
+class TextItem final
+    : public DesignObject<TextItem, IRichText, ITextItemLines, IRichTextParagraphs, ITextItem2, ITextItem3, ITextLayout,
+                          ITextItemOptions, IPersistStream, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_TextItem;
     static constexpr char16_t kSource[] = u"hvzImage.TextItem";
@@ -36,6 +43,17 @@ public:
     HRESULT DeleteRange(LONG start, LONG count) override;
     HRESULT GetCharFormat(LONG start, LONG count, CharFormat96 *format) override;
     HRESULT SetCharFormat(LONG start, LONG count, const CharFormat96 *format) override;
+    HRESULT GetLineCount(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                         LONG *count) override;
+    HRESULT GetLineFromPosition(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                                LONG position, LONG *line, LONG *height) override;
+    HRESULT GetCharRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                        LONG position, RECT *box) override;
+    HRESULT HitTest(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags, LONG x, LONG y,
+                    LONG *position, RECT *box) override;
+    // ITextItemLines
+    HRESULT GetLineRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                        LONG position, LONG *line, RECT *rect) override;
     // IRichText, ITextItem2::EnumRuns
     HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) override;
     HRESULT GetFormatChanges(LONG start, LONG count, LONG kind, IEnumTextPositions **positions) override;
@@ -43,6 +61,8 @@ public:
     HRESULT SetLayoutFlag(BOOL fixed) override;
     HRESULT GetSizeMeasure(SizeMeasure *measure) override;
     HRESULT PutSizeMeasure(const SizeMeasure *measure) override;
+    HRESULT GetLayoutRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                          RECT *rect) override;
     // IRichTextParagraphs
     HRESULT GetFormat(LONG start, LONG count, ParagraphFormat16 *format) override;
     HRESULT SetFormat(LONG start, LONG count, const ParagraphFormat16 *format) override;
@@ -53,6 +73,9 @@ public:
     HRESULT SetSizeReference(const SizeMeasure *reference) override;
     HRESULT GetScale(double *scale) override;
     HRESULT SetScale(double scale) override;
+    // ITextLayout
+    HRESULT SetHeight(const SizeMeasure *reference) override;
+    HRESULT SetParameterA(double scale) override;
     // ITextItem3
     HRESULT GetVerticalAlignment(LONG *alignment) override;
     HRESULT SetVerticalAlignment(LONG alignment) override;
@@ -70,6 +93,9 @@ public:
     // IConnectionPointContainer
     HRESULT EnumConnectionPoints(IEnumConnectionPoints **ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP) override;
+    // IImage
+    HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                 const hvzImage::THvzRegion *region, LONG flags) override;
 
 private:
     friend Base;
@@ -84,6 +110,18 @@ private:
     void loadOwn(StoredBodyReader &in) override;
     // Marks the item changed and raises the change event.
     void edited();
+    // The size reference and the scale, through whichever interface sets them.
+    void putSizeReference(const SizeMeasure *reference);
+    void putScale(double scale);
+
+    // The layout in the frame of the space, made anew unless the one kept was made for it.
+    const TextLayout &laidOut(const TextSpace &space, HDC hdc);
+    // Runs a layout query of interface I: the space of frame under context (E_INVALIDARG without an
+    // area), the layout in it, then answer(layout, space).
+    template <class I, class Answer>
+    HRESULT measured(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, Answer &&answer);
+    // A position of the text (0 to length - 1), else fails with E_INVALIDARG.
+    int checkedPosition(LONG position) const;
 
     template <class I, class Body> static HRESULT guardedText(Body &&body)
     {
@@ -98,6 +136,7 @@ private:
     std::vector<int> changes(LONG start, LONG count, LONG kind) const;
 
     TextBody m_body;
+    std::unique_ptr<TextLayout> m_layout; // dropped by every change
     bool m_dirty = false;
     ConnectionPoints m_points;
 };

@@ -1,5 +1,6 @@
 #include "platform/dc.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +63,21 @@ TEST(DeviceContext, WindowOriginShiftsLogicalCoordinates)
     EXPECT_EQ(pixel(bitmap, 1, 0), 0xFF0000u);
     EXPECT_EQ(pixel(bitmap, 2, 0), 0u) << "right edge lies outside";
     EXPECT_EQ(pixel(bitmap, 0, 1), 0u) << "bottom edge lies outside";
+}
+
+TEST(DeviceContext, PainterDrawsInLogicalCoordinates)
+{
+    EXPECT_EQ(GetDCPainter(nullptr), nullptr);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 20, 20));
+    dc.SelectObject(&bitmap);
+    dc.SetWindowOrg(5, 3);
+    QPainter *painter = GetDCPainter(dc.GetSafeHdc());
+    ASSERT_NE(painter, nullptr);
+    painter->fillRect(QRect(5, 3, 1, 1), Qt::red);
+    EXPECT_EQ(pixel(bitmap, 0, 0), 0xFF0000u) << "logical (5, 3) is the first pixel";
 }
 
 TEST(DeviceContext, BitBltCopiesBetweenLogicalPositions)

@@ -1,9 +1,12 @@
 #pragma once
 // The rich text item (CLSID_TextItem): UTF-16 text in runs of character formats (CharFormat96) and
 // paragraphs with their formats (ParagraphFormat16), an editing state (caret, selection, insertion
-// format) and the parameters its later layout reads. The text always ends with one paragraph mark
+// format) and the parameters its layout reads. The text always ends with one paragraph mark
 // (a carriage return, 13) that nothing deletes; lengths count it and positions are UTF-16 units, so
 // the last caret position is length - 1. A paragraph starts at 0 and after every carriage return.
+//
+// The item lays its text out and draws it (IImage::Draw) through the layout operations of ITextItem,
+// ITextItemLines and IRichText, described before ITextItem.
 //
 // The item is a design item (IImage) and raises IImageEvents::OnChanged through its own connection
 // point, and on every document holding it, after each change of its text, formats or parameters;
@@ -32,6 +35,26 @@ struct TextRunSpan {
     LONG length;
 };
 
+// Layout. The text is laid out in `frame`, which context's mapping carries onto the device (as
+// IImage::Draw does), and the answers are in device pixels: a rectangle holds the pixels whose
+// centres lie in it, its right and bottom edges outside; a turned frame answers the rectangle
+// around the turned box. The paragraphs follow one another down the frame, each aligned by its
+// ParagraphFormat16 and broken into lines at the frame's width while the wrap mode is on (one line
+// a paragraph while off), and their lines together sit at the frame's top, middle or bottom
+// (ITextItem3); text may reach out of the frame. A character of size s is s x the size reference x
+// the scale tall (its font's em): a relative size reference is a fraction of the frame's height,
+// one in device pixels stands as it is, and one in inches, millimetres or twips goes through the
+// mapping when its units are physical, else through hdc's vertical resolution (96 per inch without
+// a context). Fonts are found by face through fontconfig, which gives metric-equal faces for the
+// Windows ones and DejaVu for those it lacks; the layout is measured without hinting in a space
+// tied to the frame, so its breaks and proportions do not depend on the device's resolution. The
+// layout is kept until the item changes. A character's box is as tall as its line and runs from its
+// leading to its trailing edge; the paragraph mark and the spaces at the end of a wrapped line take
+// no width, at the end of what the line shows. A line's rectangle spans its characters' boxes.
+// Positions run from 0 to length - 1: another is E_INVALIDARG, and so is a frame that maps to no
+// area. flags are reserved (0). E_POINTER for a null context, frame or result; E_UNEXPECTED in a
+// process without a QGuiApplication.
+//
 // Ranges are (start, count); a count of -1 reaches to the end of the text, mark included, and a range
 // reaching past the end stops there. A start below 0 or beyond the length is E_INVALIDARG. Formats
 // passed in must have their size field set (96 or 16), else E_INVALIDARG; only the fields their mask
@@ -79,6 +102,31 @@ struct ITextItem : IUnknown {
     // The character format of a range, and setting its masked fields over a range.
     virtual HRESULT GetCharFormat(LONG start, LONG count, CharFormat96 *format) = 0;
     virtual HRESULT SetCharFormat(LONG start, LONG count, const CharFormat96 *format) = 0;
+
+    // The number of lines of the layout (see Layout above).
+    virtual HRESULT GetLineCount(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                                 LONG *count) = 0;
+    // The line holding the position, the first line being 1, and its height.
+    virtual HRESULT GetLineFromPosition(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame,
+                                        LONG flags, LONG position, LONG *line, LONG *height) = 0;
+    // The box of the character at the position.
+    virtual HRESULT GetCharRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                                LONG position, RECT *box) = 0;
+    // The character at the device pixel (x, y), taken at its centre, and its box: on the line whose
+    // height holds it (above them all the first, below them the last), the character whose box
+    // holds x; left of them all the line's first character, right of them the position after the
+    // last character it shows (its paragraph mark, or the first space at its end when the line
+    // wraps).
+    virtual HRESULT HitTest(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags, LONG x,
+                            LONG y, LONG *position, RECT *box) = 0;
+};
+
+// The lines of the layout by rectangle.
+struct ITextItemLines : ITextItem {
+    static const IID &iid() { return IID_ITextItemLines; }
+    // The line holding the position, the first line being 1, and its rectangle.
+    virtual HRESULT GetLineRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                                LONG position, LONG *line, RECT *rect) = 0;
 };
 
 // Positions where the character format changes, from an IRichText: the range's start, then each
@@ -115,6 +163,9 @@ struct IRichText : ITextItem {
     // value as ITextItem2's size reference. E_INVALIDARG for another unit or a value not finite.
     virtual HRESULT GetSizeMeasure(SizeMeasure *measure) = 0;
     virtual HRESULT PutSizeMeasure(const SizeMeasure *measure) = 0;
+    // The rectangle around every line of the layout.
+    virtual HRESULT GetLayoutRect(HDC hdc, const RenderContext *context, const hvzImage::THvzFrame *frame, LONG flags,
+                                  RECT *rect) = 0;
 };
 // Both names are used for the same interface.
 using IRichTextItem = IRichText;
@@ -141,6 +192,17 @@ struct ITextItem2 : IUnknown {
     // The scale of the text: 1.0 by default; E_INVALIDARG unless finite and above 0.
     virtual HRESULT GetScale(double *scale) = 0;
     virtual HRESULT SetScale(double scale) = 0;
+    virtual HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) = 0;
+};
+
+// The layout settings the renderer sets on the texts it fills.
+struct ITextLayout : IUnknown {
+    static const IID &iid() { return IID_ITextLayout; }
+    // The size reference (ITextItem2::SetSizeReference): the height one size unit stands for.
+    virtual HRESULT SetHeight(const SizeMeasure *reference) = 0;
+    // The scale (ITextItem2::SetScale).
+    virtual HRESULT SetParameterA(double scale) = 0;
+    // As IRichText::EnumRuns.
     virtual HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) = 0;
 };
 

@@ -1,0 +1,311 @@
+#include "imaging/src/textlayout.h"
+
+#include "imaging/src/failure.h"
+#include "imaging/src/textspace.h"
+#include "platform/dc.h"
+
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace imaging {
+
+namespace {
+
+// Fonts are resolved for a device of 72 dots per inch, where a point is one design unit, so that
+// sizes keep their fractions (pixel sizes are whole numbers).
+constexpr int kPointsPerInch = 72;
+// The em sizes Qt is given, in design units: below the smallest nothing shows, and the largest is
+// 16 frames tall. Sizes outside (negative, infinite or not a number: the formats take any) are
+// brought to them.
+constexpr double kSmallestEm = 0.01;
+constexpr double kLargestEm = 16 * kDesignHeight;
+constexpr int kFullOpacity = 255;
+// Paragraph alignments and vertical alignments; the first of each (0) is left, top.
+constexpr int32_t kCentred = 1;
+constexpr int32_t kRight = 2;
+constexpr int32_t kMiddle = 1;
+constexpr int32_t kBottom = 2;
+
+class DesignDevice final : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return kPointsPerInch;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+};
+
+QPaintDevice *designDevice()
+{
+    static DesignDevice device;
+    return &device;
+}
+
+QString faceOf(const CharFormat96 &format)
+{
+    const WCHAR *face = format.face;
+    const WCHAR *end = std::find(face, face + std::size(format.face), WCHAR(0));
+    return ResolveFontFace(CString(face, int(end - face)));
+}
+
+// The character formats of one layout, each made into Qt's form once.
+class Formats {
+public:
+    explicit Formats(double emPerSize) : m_emPerSize(emPerSize) {}
+
+    const QTextCharFormat &of(const CharFormat96 &format)
+    {
+        for (const auto &made : m_made) {
+            if (sameFormat(made.first, format))
+                return made.second;
+        }
+        QTextCharFormat qt;
+        qt.setFont(font(format));
+        QColor colour = ColorRefToQColor(format.colour);
+        colour.setAlpha(std::min<int>(format.opacity, kFullOpacity));
+        qt.setForeground(colour);
+        m_made.emplace_back(format, qt);
+        return m_made.back().second;
+    }
+
+    QFont font(const CharFormat96 &format) const
+    {
+        QFont font(faceOf(format));
+        const double em = format.fontSize * m_emPerSize;
+        font.setPointSizeF(std::isnan(em) ? kSmallestEm : std::clamp(em, kSmallestEm, kLargestEm));
+        font.setBold(format.effects & CharFormat96::EffectBold);
+        font.setItalic(format.effects & CharFormat96::EffectItalic);
+        font.setUnderline(format.effects & CharFormat96::EffectUnderline);
+        font.setStrikeOut(format.effects & CharFormat96::EffectStrikeout);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return font;
+    }
+
+private:
+    double m_emPerSize;
+    std::vector<std::pair<CharFormat96, QTextCharFormat>> m_made;
+};
+
+// The format ranges of the paragraph [start, mark), relative to its start, from the runs: the search
+// begins at the index `run`, which is left at the run the next paragraph begins in.
+QVector<QTextLayout::FormatRange> rangesOf(const std::vector<TextRun> &runs, size_t &run, int start, int mark,
+                                           Formats &formats)
+{
+    QVector<QTextLayout::FormatRange> ranges;
+    for (; run < runs.size() && runs[run].position < mark; ++run) {
+        const int to = run + 1 < runs.size() ? std::min(runs[run + 1].position, mark) : mark;
+        const int from = std::max(runs[run].position, start);
+        if (to > from)
+            ranges.append({from - start, to - from, formats.of(runs[run].format)});
+        if (to == mark)
+            break; // the run may go on into the next paragraph
+    }
+    return ranges;
+}
+
+Qt::Alignment alignmentOf(const ParagraphFormat16 &format)
+{
+    switch (format.alignment) {
+    case kCentred:
+        return Qt::AlignHCenter;
+    case kRight:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+double verticalOffset(int32_t alignment, double height)
+{
+    switch (alignment) {
+    case kMiddle:
+        return (kDesignHeight - height) / 2;
+    case kBottom:
+        return kDesignHeight - height;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+struct TextLayout::Paragraph {
+    int start; // the position of its first character
+    int mark;  // the position of its mark
+    std::unique_ptr<QTextLayout> layout;
+};
+
+TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : m_width(width), m_unitLength(unitLength)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        fail(E_UNEXPECTED, QStringLiteral("Text is laid out only in a program with a QGuiApplication."));
+
+    const RichText &text = body.text;
+    const std::vector<TextRun> runs = text.runs();
+    const std::vector<TextParagraph> &paragraphs = text.paragraphs();
+    Formats formats(unitLength * body.layout.scale);
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(body.layout.wrapMode == TEXT_WRAP_ON ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                            : QTextOption::NoWrap);
+
+    double y = 0;
+    size_t run = 0;
+    m_paragraphs.reserve(paragraphs.size());
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const int start = paragraphs[p].position;
+        const int mark = p + 1 < paragraphs.size() ? paragraphs[p + 1].position - 1 : text.length() - 1;
+        // An empty line takes the height of the layout's own font: the mark's.
+        auto layout = std::make_unique<QTextLayout>(text.text().mid(start, mark - start),
+                                                    formats.font(text.formatAt(mark)), designDevice());
+        option.setAlignment(alignmentOf(paragraphs[p].format));
+        layout->setTextOption(option);
+
+        // Kept whole: measuring and drawing come back to it again and again.
+        layout->setCacheEnabled(true);
+        layout->setFormats(rangesOf(runs, run, start, mark, formats));
+
+        layout->beginLayout();
+        for (int index = 0;; ++index) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            const int from = start + line.textStart();
+            const int to = from + line.textLength();
+            int shown = to;
+            while (shown > from && text.text().at(shown - 1).isSpace())
+                --shown;
+            m_lines.push_back(Line{int(p), index, from, to, shown});
+        }
+        layout->endLayout();
+        // The paragraph's last line holds its mark and shows every character before it.
+        m_lines.back().end = mark + 1;
+        m_lines.back().shown = mark;
+        m_paragraphs.push_back(Paragraph{start, mark, std::move(layout)});
+    }
+    m_top = verticalOffset(body.layout.verticalAlignment, y);
+}
+
+TextLayout::~TextLayout() = default;
+
+int TextLayout::lineOf(int position) const
+{
+    const auto after = std::upper_bound(m_lines.begin(), m_lines.end(), position,
+                                        [](int p, const Line &line) { return p < line.start; });
+    return int(after - m_lines.begin()) - 1;
+}
+
+QTextLine TextLayout::qtLine(const Line &line) const
+{
+    return m_paragraphs[size_t(line.paragraph)].layout->lineAt(line.index);
+}
+
+double TextLayout::lineX(const Line &line, int position) const
+{
+    return qtLine(line).cursorToX(position - m_paragraphs[size_t(line.paragraph)].start);
+}
+
+double TextLayout::lineBottom(const Line &line) const
+{
+    const QTextLine qt = qtLine(line);
+    return m_top + qt.y() + qt.height();
+}
+
+QRectF TextLayout::charBox(int position) const
+{
+    const Line &line = m_lines[size_t(lineOf(position))];
+    const QTextLine qt = qtLine(line);
+    double left, right;
+    if (position >= line.shown) {
+        left = right = lineX(line, line.shown);
+    } else {
+        const double a = lineX(line, position);
+        const double b = lineX(line, position + 1);
+        left = std::min(a, b);
+        right = std::max(a, b);
+    }
+    const double top = m_top + qt.y();
+    return QRectF(QPointF(left, top), QPointF(right, top + qt.height()));
+}
+
+QRectF TextLayout::lineRect(int index) const
+{
+    const Line &line = m_lines[size_t(index)];
+    QRectF rect = charBox(line.start);
+    for (int position = line.start + 1; position <= line.shown && position < line.end; ++position) {
+        const QRectF box = charBox(position);
+        rect.setLeft(std::min(rect.left(), box.left()));
+        rect.setRight(std::max(rect.right(), box.right()));
+    }
+    return rect;
+}
+
+int TextLayout::hitTest(const QPointF &point) const
+{
+    size_t index = 0;
+    while (index + 1 < m_lines.size() && lineBottom(m_lines[index]) <= point.y())
+        ++index;
+    const Line &line = m_lines[index];
+    double left = std::numeric_limits<double>::infinity();
+    int leftmost = line.start;
+    for (int position = line.start; position < line.shown; ++position) {
+        const QRectF box = charBox(position);
+        if (box.left() <= point.x() && point.x() < box.right())
+            return position;
+        if (box.left() < left) {
+            left = box.left();
+            leftmost = position;
+        }
+    }
+    return point.x() < left ? leftmost : line.shown;
+}
+
+QRectF TextLayout::bounds() const
+{
+    QRectF rect = lineRect(0);
+    for (int line = 1; line < lineCount(); ++line) {
+        const QRectF next = lineRect(line);
+        rect.setLeft(std::min(rect.left(), next.left()));
+        rect.setRight(std::max(rect.right(), next.right()));
+        rect.setBottom(next.bottom());
+    }
+    return rect;
+}
+
+void TextLayout::draw(QPainter &painter, int selectionFrom, int selectionTo) const
+{
+    QTextCharFormat highlight;
+    highlight.setBackground(ColorRefToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+    highlight.setForeground(ColorRefToQColor(GetSysColor(COLOR_HIGHLIGHTTEXT)));
+    for (const Paragraph &paragraph : m_paragraphs) {
+        QVector<QTextLayout::FormatRange> selection;
+        const int from = std::max(selectionFrom, paragraph.start);
+        const int to = std::min(selectionTo, paragraph.mark);
+        if (to > from)
+            selection.append({from - paragraph.start, to - from, highlight});
+        paragraph.layout->draw(&painter, QPointF(0, m_top), selection);
+    }
+}
+
+} // namespace imaging
