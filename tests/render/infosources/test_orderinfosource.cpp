@@ -1,0 +1,229 @@
+// The order and order-item info sources over a real job file: the order, customer and gathered
+// fields, the item fields and their fall-backs, dates, pictures by index and the repeat.
+#include "render/infosources/orderinfosource.h"
+
+#include "render/infosources/orderfields.h"
+#include "render/infosources/orderiteminfosource.h"
+#include "render/itemproperties.h"
+#include "tests/render/infosources/ordertest.h"
+
+#include <QProcess>
+
+#include <clocale>
+#include <set>
+
+namespace {
+
+using namespace ordertest;
+
+// A job with a subject Ann Bell (home "Home S"), a family Bells (home "Home F"), a folder Room 1
+// and an order for customer Smith whose items are for each of them, and one with no target.
+class OrderInfoSource : public OrderSourceTest {
+protected:
+    void SetUp() override
+    {
+        OrderSourceTest::SetUp();
+        ann = subject("Ann", "Bell", folder("Home S"));
+        bells = family("Bells", folder("Home F"));
+        room = folder("Room 1");
+        customer("C1", "", "Smith");
+        const CString page = (*document)->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
+        COrder o = newOrder("O1", "C1");
+        SYSTEMTIME time;
+        time.wYear = 2019, time.wMonth = 3, time.wDay = 2, time.wHour = 14, time.wMinute = 5, time.wSecond = 9;
+        SystemTimeToVariantTime(&time, &o.date);
+        o.charges.productsCost = 10.0;
+        o.charges.postage = 2.5;
+        o.firstName = CString(u"Jo");
+        o.lastName = CString(u"Bell");
+        o.address = CString(u"1 High St\nLeeds");
+        COrderItem first =
+            Item("i1", kSubject, document->GetItemKey(ann), "B", 3,
+                 ("<composite>" + (*document)->EnsureCompositePageKey(page).toUtf8() + "</composite>").c_str());
+        first.components = {Component("P1"), Component("P1")};
+        orderId =
+            order(o, {first, Item("i2", kFamily, document->GetFamilyKey(bells), "A"),
+                      Item("i3", kFolder, (*document)->EnsureFolderKey(room), "B"), Item("i4", kNoTarget, {}, "Z")});
+    }
+
+    CString ann, bells, room, orderId;
+};
+
+TEST_F(OrderInfoSource, FieldsOfTheOrderItsCustomerAndItsItems)
+{
+    COrderInfoSource source(document.get(), orderId);
+    COrderItemInfoSource first(document.get(), itemId("i1"), CString());
+    COrderItemInfoSource family(document.get(), itemId("i2"), CString());
+    COrderItemInfoSource room(document.get(), itemId("i3"), CString());
+    COrderItemInfoSource untargeted(document.get(), itemId("i4"), CString());
+    COrderItemInfoSource withText(document.get(), itemId("i1"), CString(u"x"));
+    struct Case {
+        CInfoSource &source;
+        const char *text;
+        std::string expected;
+    };
+    const std::string annKey = u8(document->GetItemKey(ann)), bellsKey = u8(document->GetFamilyKey(bells)),
+                      roomKey = u8(document->GetFolderKey(this->room));
+    const std::set<std::string> shootKeys = {annKey, bellsKey, roomKey};
+    const Case cases[] = {
+        {source, "@order:cost|@COST|@key|@Order:Key", "12.50|12.50|O1|O1"},
+        {source, "@customer:name|@customer:email|@customer:mobilephone", " Smith|s@example.org|555 0101"},
+        {source, "@name|@customer:key|@source|@destination", "Jo Bell|C1|paper|preorder"},
+        {source, "@address|@addressline", "1 High St\rLeeds|1 High St, Leeds"},
+        {source, "@items:packagecode|@items:copies|@items:nothing", "A; B; Z|1; 3|"},
+        {source, "@datetimez", "2019-03-02T14:05:09Z"},
+        {source, "@items:shootname|@items:shootkey",
+         "Ann Bell; Bells|" + *shootKeys.begin() + "; " + *std::next(shootKeys.begin()) + "; " + *shootKeys.rbegin()},
+        {source, "@homefolders|@items:homefolder", "Home F; Home S|Home F; Home S"},
+        {source, "@?key|@order:file|@file|@customer:password|@unknown:key", "||job file||"},
+        {source, "@item:copies", ""},
+        {first, "@copies|@description", "3|B: Pack B - Class 5 x3 - i1"},
+        {family, "@description|@homefolder", "A: Pack A - i2|Home F"},
+        {first, "@productcodes|@productdescriptions|@packagename", "P1,P1|Print P1,Print P1|Pack B"},
+        {first, "@shoot:name|@shoot:key|@name|@folder", "Ann Bell|" + annKey + "|Ann Bell|Home S"},
+        {first, "@order:cost|@order:file|@file|@order:key", "12.50|job file|job file|O1"},
+        {withText, "@name|@shoot:name|@copies", "Jo Bell|Ann Bell|3"},
+        {untargeted, "@shoot:name|@name|@homefolder", "|Jo Bell|"},
+        {room, "@homefolder|@folder|@shoot:folder", "|Room 1|Room 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(expand(c.source, c.text), c.expected);
+    }
+}
+
+TEST_F(OrderInfoSource, AnUnansweredItemsNameIsAnsweredEmptyAndQuestionNamesAreNot)
+{
+    COrderInfoSource source(document.get(), orderId);
+    const CString items(u"items"), order(u"order");
+    Variant value(CString(u"stale"));
+    EXPECT_TRUE(source.GetValue(&items, CString(u"nothing"), 0, &value, 0));
+    EXPECT_EQ(value.vt, VT_BSTR);
+    EXPECT_EQ(u8(value.toText()), "");
+    EXPECT_EQ(ask(source, "file"), "job file");
+    EXPECT_EQ(ask(source, "file", 0, &order), "(not found)");
+    Variant key;
+    EXPECT_FALSE(source.GetValue(nullptr, CString(u"key"), kFieldQuestion, &key, 0));
+    // Text fields answer no picture request.
+    EXPECT_EQ(ask(source, "key", 1), "(not found)");
+    EXPECT_EQ(ask(source, "packagecode", 1, &items), "(not found)");
+}
+
+TEST_F(OrderInfoSource, ListsHaveNoRepeatsAndSortByCodeUnit)
+{
+    // Tickets (type 2) have no source of their own; their keys still count.
+    constexpr LONG kTicket = 2;
+    const CString id =
+        order(newOrder("O2"), {Item("j1", kTicket, CString(u"a"), "b"), Item("j2", kTicket, CString(u"Z"), "B"),
+                               Item("j3", kTicket, CString(u"a"), "b")});
+    COrderInfoSource source(document.get(), id);
+    EXPECT_EQ(expand(source, "@shootkeys|@items:packagecode"), "Z; a|B; b");
+    COrderInfoSource empty(document.get(), order(newOrder("O3"), {}));
+    EXPECT_EQ(expand(empty, "[@shootkeys|@images|@backgrounds|@items:key]"), "[|||]");
+}
+
+TEST_F(OrderInfoSource, CostKeepsAPointUnderAGermanNumericLocale)
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    COrderInfoSource source(document.get(), orderId);
+    const std::string cost = expand(source, "@cost");
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(cost, "12.50");
+}
+
+// The date text of each OLE date as Python's datetime writes it from 1899-12-30.
+std::string pythonDates(const QList<double> &dates)
+{
+    QStringList list;
+    for (double d : dates)
+        list << QString::number(d, 'g', 17);
+    const QString script = QStringLiteral(R"(
+from datetime import datetime, timedelta
+out = []
+for d in [%1]:
+    t = datetime(1899, 12, 30) + timedelta(days=d)
+    t = t.replace(microsecond=0) + timedelta(seconds=1 if t.microsecond >= 500000 else 0)
+    out.append(t.strftime("%Y-%m-%dT%H:%M:%SZ"))
+print("|".join(out), end="")
+)")
+                               .arg(list.join(','));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().toStdString();
+}
+
+TEST_F(OrderInfoSource, DateTimeZOfEachOrderMatchesPython)
+{
+    const QList<double> dates = {43526.586909722222, 0.0, 1.5, 36526.999988, 45658.25, 2958465.5, 100.0000001};
+    std::string ours;
+    int n = 0;
+    for (double d : dates) {
+        COrder o = newOrder(("D" + std::to_string(++n)).c_str());
+        o.date = d;
+        COrderInfoSource source(document.get(), order(o, {}));
+        ours += (ours.empty() ? "" : "|") + expand(source, "@datetimez");
+    }
+    EXPECT_EQ(ours, pythonDates(dates));
+}
+
+TEST_F(OrderInfoSource, TheRepeatStepsThroughTheItemsAndStartsAgain)
+{
+    COrderInfoSource source(document.get(),
+                            order(newOrder("R1"), {Item("r1", kNoTarget, {}, "A"), Item("r2", kNoTarget, {}, "B"),
+                                                   Item("r3", kNoTarget, {}, "C")}));
+    EXPECT_TRUE(source.IsMultiple());
+    std::string seen;
+    for (int step = 0; step < 5; ++step) {
+        const bool more = source.NextRecord();
+        seen += (more ? "+" : "-") + expand(source, "@item:packagecode") + " ";
+    }
+    EXPECT_EQ(seen, "+A +B +C - +A ");
+    source.EndRecords();
+    EXPECT_EQ(expand(source, "[@item:packagecode]"), "[]");
+    // After a rewind the repeat starts at the first item.
+    source.NextRecord();
+    source.Rewind();
+    source.NextRecord();
+    EXPECT_EQ(expand(source, "@ITEM:packagecode"), "A");
+}
+
+TEST_F(OrderInfoSource, AnEmptyOrderIdOrNoDocumentAnswersNothing)
+{
+    COrderInfoSource none(document.get(), CString());
+    COrderInfoSource noDocument(nullptr, orderId);
+    COrderItemInfoSource noItem(document.get(), CString(), CString());
+    for (CInfoSource *source : std::initializer_list<CInfoSource *>{&none, &noDocument, &noItem})
+        EXPECT_EQ(ask(*source, "jobname"), "(not found)");
+    EXPECT_FALSE(none.NextRecord());
+}
+
+TEST(OrderFields, ContextIndexAndQualifiedNameReadings)
+{
+    struct Case {
+        const char *text;
+        int index;
+    };
+    const Case cases[] = {{"", 0},   {"1", 0},    {"#1", 0}, {" 1 ", 0}, {"#2", 1},           {"x1", -1},
+                          {"#", -1}, {"##1", -1}, {"0", -1}, {"-3", -4}, {"99999999999", -1}, {"# 2", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(infosource::ContextItemIndex(CString(c.text)), c.index);
+    }
+    struct Split {
+        const char *name, *first, *second;
+    };
+    const Split splits[] = {{"name", "name", ""}, {"a:b", "a", "b"},         {"a:b:c", "a", "b"}, {":b", "", "b"},
+                            {"a:", "a", ""},      {"\"x:y\":z", "x:y", "z"}, {"", "", ""}};
+    for (const Split &s : splits) {
+        SCOPED_TRACE(s.name);
+        CString first, second;
+        infosource::SplitQualifiedName(CString(s.name), first, second);
+        EXPECT_EQ(u8(first), s.first);
+        EXPECT_EQ(u8(second), s.second);
+    }
+}
+
+} // namespace
