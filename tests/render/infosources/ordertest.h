@@ -5,9 +5,8 @@
 #include "imaging/include/hvz/imaging.h"
 #include "model/orders/customer.h"
 #include "model/orders/order.h"
+#include "tests/filestore/noisepicture.h"
 #include "tests/render/infosources/infosourcetest.h"
-
-#include <QImage>
 
 namespace ordertest {
 
@@ -67,15 +66,12 @@ protected:
         return document->AddCustomer(c);
     }
 
-    // A picture of that size stored in the job at the number, with its title as its name.
-    CString photo(int number, const char *title, int width = 8, int height = 6, Qt::GlobalColor colour = Qt::red)
+    // A picture of that size stored in the job at the number, named by its file's title.
+    CString photo(int number, const char *title, int width = 12, int height = 8)
     {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(colour);
-        const QString file = dir.filePath(QString::fromUtf8(title) + QStringLiteral(".png"));
-        EXPECT_TRUE(picture.save(file, "PNG"));
         ImageSource source;
-        source.imageFile = CString(file);
+        source.imageFile = CString(dir.filePath(QString::fromUtf8(title) + QStringLiteral(".png")));
+        source.picture = gqvtest::MakeNoisePicture(width, height);
         return (*document)->StoreImageAt(-2, number, source, 0, {});
     }
     CString imageKey(const CString &imageId) { return (*document)->EnsureImageKey(imageId); }

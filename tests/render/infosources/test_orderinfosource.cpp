@@ -4,6 +4,7 @@
 
 #include "render/infosources/orderfields.h"
 #include "render/infosources/orderiteminfosource.h"
+#include "imaging/include/hvz/holders.h"
 #include "render/itemproperties.h"
 #include "tests/render/infosources/ordertest.h"
 
@@ -224,6 +225,126 @@ TEST(OrderFields, ContextIndexAndQualifiedNameReadings)
         EXPECT_EQ(u8(first), s.first);
         EXPECT_EQ(u8(second), s.second);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ordertest;
+
+TEST_F(OrderInfoSource, ImagesAndBackgroundsOfTheOrderAndOfEachItem)
+{
+    const CString p1 = photo(1, "Red one"), p2 = photo(2, "Blue two");
+    background(p1, "BG-SKY", "bk1");
+    background(p2, "BG-WALL", "bk2");
+    const COrderComponentImages both = {{1, imageKey(p1), CString(u"bk1")}, {2, imageKey(p2), CString(u"bk2")}};
+    const COrderComponentImages one = {{1, imageKey(p2), CString(u"bk2")}};
+    COrderItem first = Item("k1", kSubject, document->GetItemKey(ann), "A"), second = Item("k2", kNoTarget, {}, "A");
+    first.components = {Component("P1", both)};
+    second.components = {Component("P2", one), Component("P3", one)};
+    COrderInfoSource source(document.get(), order(newOrder("O4"), {first, second}));
+    EXPECT_EQ(expand(source, "@images|@backgrounds"), "Blue two; Red one|BG-SKY; BG-WALL");
+    COrderItemInfoSource item(document.get(), itemId("k2"), CString());
+    EXPECT_EQ(expand(item, "@images|@backgrounds"), "Blue two|BG-WALL");
+}
+
+// An order of one item for Ann whose component shows a picture larger than the prepared size.
+class OrderPictures : public OrderInfoSource {
+protected:
+    void SetUp() override
+    {
+        OrderInfoSource::SetUp();
+        picture = photo(5, "Large", kWidth, kHeight);
+        background(picture, "BG", "bg");
+        COrderItem item = Item("p1", kSubject, document->GetItemKey(ann), "A");
+        item.components = {Component("P1", {{1, imageKey(picture), CString(u"bg")}})};
+        pictureOrder = order(newOrder("P"), {item});
+    }
+
+    // The picture a request answers: its size, or "none" without an answer.
+    static std::string answeredSize(const Variant &value)
+    {
+        if (value.vt != VT_UNKNOWN)
+            return "none";
+        ComPtr<IImageHolder> holder;
+        ComPtr<IUnknown>(value.punkVal).query(holder);
+        IBitmapPtr held;
+        if (!holder || FAILED(holder->GetImage(held.put())) || !held)
+            return "empty holder";
+        return sizeOf(held.get());
+    }
+    static std::string sizeOf(IBitmap *bitmap)
+    {
+        LONG width = 0, height = 0;
+        bitmap->GetWidth(&width);
+        bitmap->GetHeight(&height);
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
+
+    static constexpr int kWidth = 2400;
+    static constexpr int kHeight = 1600;
+    CString picture, pictureOrder;
+};
+
+TEST_F(OrderPictures, TheContextIndexNamesTheItemCountingFromOne)
+{
+    COrderInfoSource source(document.get(), pictureOrder);
+    const std::string prepared = sizeOf(document->GetImagePicture(picture, 2).get());
+    struct Case {
+        const char *index; // null: no "index"
+        std::string expected;
+    };
+    const Case cases[] = {{nullptr, prepared}, {"1", prepared}, {"#1", prepared}, {" 1 ", prepared},
+                          {"", prepared},      {"#2", "none"},  {"x1", "none"},   {"0", "none"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index ? c.index : "(no index)");
+        ItemProperties properties;
+        if (c.index)
+            properties[CString(u"index")] = Variant(CString(c.index));
+        EXPECT_EQ(answeredSize(GetFieldValue(source, nullptr, false, &properties)), c.expected);
+    }
+    // Without properties at all, as without "index".
+    EXPECT_EQ(answeredSize(GetFieldValue(source, nullptr, false, nullptr)), prepared);
+}
+
+TEST_F(OrderPictures, FullResolutionOnRequestAndTheImageTypeAsAProperty)
+{
+    COrderItemInfoSource item(document.get(), itemId("p1"), CString());
+    const std::string prepared = sizeOf(document->GetImagePicture(picture, 2).get());
+    ASSERT_NE(prepared, "2400x1600");
+    Variant full, draft;
+    ASSERT_TRUE(item.GetValue(nullptr, CString(), kFieldPassThrough, &full, 1));
+    ASSERT_TRUE(item.GetValue(nullptr, CString(), 0, &draft, 1));
+    EXPECT_EQ(answeredSize(full), "2400x1600");
+    EXPECT_EQ(answeredSize(draft), prepared);
+    ComPtr<IImage> image;
+    ComPtr<IUnknown>(draft.punkVal).query(image);
+    ASSERT_TRUE(image);
+    Variant type;
+    ASSERT_TRUE(SUCCEEDED(image->GetProperty(u"_Ostrel_IcmTransform", &type)));
+    EXPECT_EQ(type.vt, VT_I4);
+    EXPECT_EQ(type.lVal, document->GetImageType(picture));
+    // A named picture request is the target's own business.
+    EXPECT_EQ(ask(item, "nosuchgraphic", 1), "(not found)");
+}
+
+TEST_F(OrderPictures, AnItemWithoutImagesShowsItsSubjectsOwnPictureOrNothing)
+{
+    const CString own = photo(9, "Own", 40, 30);
+    const CString amy = subject("Amy", "Low");
+    const CString id = order(newOrder("Q"), {Item("q1", kSubject, document->GetItemKey(ann), "A"),
+                                             Item("q2", kSubject, document->GetItemKey(amy), "A")});
+    (void)id;
+    document->MatchImageToItem(9, ann);
+    Variant withOwn, without;
+    EXPECT_TRUE(COrderItemInfoSource(document.get(), itemId("q1"), CString())
+                    .GetValue(nullptr, CString(), kFieldPassThrough, &withOwn, 1));
+    EXPECT_EQ(answeredSize(withOwn), "40x30");
+    EXPECT_FALSE(
+        COrderItemInfoSource(document.get(), itemId("q2"), CString()).GetValue(nullptr, CString(), 0, &without, 1));
+    EXPECT_EQ(answeredSize(without), "none");
+    (void)own;
 }
 
 } // namespace
