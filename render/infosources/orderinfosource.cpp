@@ -199,7 +199,7 @@ CString COrderInfoSource::gatheredItemValues(CTheDocument &document, const CStri
     const bool viaShoot = shootRequest(field, shootName);
     std::set<CString> texts;
     for (const CString &itemId : m_itemIds) {
-        COrderItemInfoSource item(&document, itemId, CString());
+        COrderItemInfoSource item(&document, itemId, COrderItemInfoSource::AskedAtOnce());
         Variant value;
         if (viaShoot ? item.GetValue(&shoot, shootName, 0, &value, 0) : item.GetValue(nullptr, field, 0, &value, 0))
             texts.insert(value.toText());
@@ -248,7 +248,7 @@ bool COrderInfoSource::GetItemValue(const ItemProperties *properties, const CStr
     const int index = ContextItemIndex(indexText);
     if (index < 0 || size_t(index) >= m_itemIds.size())
         return false;
-    return COrderItemInfoSource(document, m_itemIds[size_t(index)], CString())
+    return COrderItemInfoSource(document, m_itemIds[size_t(index)], COrderItemInfoSource::AskedAtOnce())
         .GetValue(nullptr, CString(), flags, value, 1);
 }
 

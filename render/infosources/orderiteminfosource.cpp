@@ -83,14 +83,27 @@ template class COrderItemTargetSource<CFamilyInfoSource, &CTheDocument::GetFamil
 template class COrderItemTargetSource<CFolderInfoSource, &CTheDocument::GetFolderImage>;
 
 COrderItemInfoSource::COrderItemInfoSource(CTheDocument *document, const CString &orderItemId, const CString &text)
-    : CInfoSource(document), m_itemId(orderItemId), m_noTargetFallback(!text.IsEmpty())
+    : COrderItemInfoSource(document, orderItemId, AskedAtOnce())
+{
+    m_noTargetFallback = !text.IsEmpty();
+    orderSource(); // the order as it is now
+}
+
+COrderItemInfoSource::COrderItemInfoSource(CTheDocument *document, const CString &orderItemId, AskedAtOnce)
+    : CInfoSource(document), m_itemId(orderItemId), m_noTargetFallback(false)
 {
     if (!document)
         return;
     const COrderItem item = document->GetOrderItemOrderKey(document->GetOrderItemKey(orderItemId));
     m_orderId = document->FindOrderByKey(item.orderKey);
-    m_orderSource = std::make_unique<COrderInfoSource>(document, m_orderId);
     m_targetSource = makeTargetSource(*document, item);
+}
+
+COrderInfoSource &COrderItemInfoSource::orderSource()
+{
+    if (!m_orderSource)
+        m_orderSource = std::make_unique<COrderInfoSource>(GetDocument(), m_orderId);
+    return *m_orderSource;
 }
 
 COrderItemInfoSource::~COrderItemInfoSource() = default;
@@ -151,7 +164,7 @@ bool COrderItemInfoSource::GetValue(const CString *object, const CString &field,
     if (!document || m_itemId.IsEmpty() || (flags & kFieldQuestion))
         return false;
     if (object && NameIs(*object, {"order"})) {
-        if (m_orderSource->GetValue(nullptr, field, flags, value, kind))
+        if (orderSource().GetValue(nullptr, field, flags, value, kind))
             return true;
     } else if ((!object || NameIs(*object, {"orderitem"})) && kind == 0) {
         CString text;
@@ -176,5 +189,5 @@ bool COrderItemInfoSource::fallBack(const CString *object, const CString &field,
     }
     if (m_targetSource && !m_noTargetFallback && m_targetSource->GetValue(object, field, flags, value, kind))
         return true;
-    return m_orderSource->GetValue(object, field, flags, value, kind);
+    return orderSource().GetValue(object, field, flags, value, kind);
 }

@@ -40,6 +40,13 @@ public:
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
 
 private:
+    friend class COrderInfoSource;
+    // For a source asked at once and then dropped (the order's gathered values and pictures by
+    // index): the order's source is made at its first use, which is then the same moment.
+    struct AskedAtOnce {};
+    COrderItemInfoSource(CTheDocument *document, const CString &orderItemId, AskedAtOnce);
+
+    COrderInfoSource &orderSource();
     // The item's own field; false for another name. `fallBack` false: nothing else may answer.
     bool itemText(CTheDocument &document, const CString &field, CString &text, bool &fallBack);
     CString description(CTheDocument &document, const COrderItem &item);
@@ -48,6 +55,6 @@ private:
     CString m_itemId;
     CString m_orderId;
     bool m_noTargetFallback;
-    std::unique_ptr<COrderInfoSource> m_orderSource;
+    std::unique_ptr<COrderInfoSource> m_orderSource; // made by orderSource()
     std::unique_ptr<CInfoSource> m_targetSource;
 };
