@@ -348,3 +348,43 @@ TEST_F(OrderPictures, AnItemWithoutImagesShowsItsSubjectsOwnPictureOrNothing)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ordertest;
+
+TEST_F(OrderInfoSource, TheDescriptionNamesTheCompositeOrElseTheGroupPageAndTheIdentification)
+{
+    const CString composite = (*document)->CreateCompositePage({CString(u"Class 5"), CString()}, CItemsSet(), {});
+    const CString group = document->CreateGroupPage(room, {CString(u"Team photo"), CString()}, CGroupVersions(),
+                                                    CGroupCopies(), CGroupImages());
+    const std::string compositeTag =
+        "<composite>" + u8((*document)->EnsureCompositePageKey(composite)) + "</composite>";
+    const std::string groupTag = "<group>" + u8((*document)->EnsureGroupPageKey(group)) + "</group>";
+    struct Case {
+        const char *what;
+        std::string qualifier;
+        LONG copies;
+        bool contact;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"plain, one copy", "", 1, false, "A: Pack A - d"},
+        {"the group page", groupTag, 2, false, "A: Pack A - Team photo x2 - d"},
+        {"the composite before the group", groupTag + compositeTag, 1, false, "A: Pack A - Class 5 - d"},
+        {"an empty composite element", "<composite></composite>" + groupTag, 1, false, "A: Pack A - Team photo - d"},
+        {"a contact without an identification", "", 1, true, "A: Pack A - d ()"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        COrderItem item = Item("d", kNoTarget, {}, "A", c.copies, c.qualifier.c_str());
+        item.contact.phone = c.contact ? CString(u"555") : CString();
+        COrder o = newOrder(("DS" + std::to_string(++n)).c_str());
+        COrderInfoSource orderSource(document.get(), order(o, {item}));
+        EXPECT_EQ(expand(orderSource, "@items:description"), c.expected);
+        document->DeleteOrder(o.key);
+    }
+}
+
+} // namespace
