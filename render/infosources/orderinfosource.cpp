@@ -95,8 +95,6 @@ COrderInfoSource::~COrderInfoSource() = default;
 bool COrderInfoSource::orderText(CTheDocument &document, const CString &field, CString &text)
 {
     const COrder &o = m_order;
-    std::set<CString> homeFolders;
-    COrderComponentImages images;
     if (NameIs(field, {"key"}))
         text = o.key;
     else if (NameIs(field, {"date"}))
@@ -149,6 +147,7 @@ bool COrderInfoSource::orderText(CTheDocument &document, const CString &field, C
         }
         text = JoinedList(names);
     } else if (NameIs(field, {"images", "backgrounds"})) {
+        COrderComponentImages images;
         for (const COrderItem &item : o.items)
             images += item.GetAllImages();
         text = NameIs(field, {"images"}) ? ImageNamesList(document, images) : BackgroundCodesList(document, images);
