@@ -125,8 +125,7 @@ TEST_F(OrderInfoSource, ListsHaveNoRepeatsAndSortByCodeUnit)
 
 TEST_F(OrderInfoSource, CostKeepsAPointUnderAGermanNumericLocale)
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "the de_DE.UTF-8 locale is not installed";
     COrderInfoSource source(document.get(), orderId);
     const std::string cost = expand(source, "@cost");
     std::setlocale(LC_NUMERIC, "C");
