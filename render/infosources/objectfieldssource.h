@@ -8,7 +8,7 @@
 
 class ObjectFieldsSource : public CInfoSource {
 public:
-    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) final;
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
 
 protected:
     // `imageId` null: the object's own picture, which the load asks of the document.

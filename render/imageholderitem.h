@@ -1,0 +1,20 @@
+#pragma once
+// A new image holder item around a picture, as the pages put pictures into their designs.
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/image.h"
+#include "platform/unknown.h"
+
+// Where a picture sits in a new holder. The neutral placement is {0, 0, 1.0, false}.
+struct PicturePlacement {
+    double offsetX = 0; // shift as a fraction of the picture's width
+    double offsetY = 0; // shift as a fraction of the picture's height
+    double zoom = 1.0;
+    bool trimOn = false; // cut to trimX : trimY, the larger side along the picture's longer side
+    UINT32 trimX = 0;
+    UINT32 trimY = 0;
+};
+
+// A holder with the picture, its placement, and the mask and background when given (null: none).
+// A holder that cannot be made raises the COM error E_NOINTERFACE.
+ComPtr<IImage> CreateImageHolderItem(IBitmap *picture, IBitmap *mask, IBitmap *background,
+                                     const PicturePlacement &placement);

@@ -1,0 +1,48 @@
+#include "render/infosources/orderitemimage.h"
+
+#include "document/images/onerror.h"
+#include "model/graphics/graphicvalue.h"
+#include "platform/comerror.h"
+#include "render/imageholderitem.h"
+
+namespace {
+
+// The size code of the prepared pictures that pages show.
+constexpr int kPreparedSize = 2;
+// The property by which the renderer's colour management knows the picture's type.
+constexpr const OLECHAR *kIcmTransformProperty = u"_Ostrel_IcmTransform";
+
+} // namespace
+
+ComPtr<IImage> MakeOrderItemImage(CTheDocument &document, const CString &imageId, const CString &backgroundId,
+                                  bool full)
+{
+    const IBitmapPtr picture =
+        full ? document.GetImageFullPicture(imageId) : document.GetImagePicture(imageId, kPreparedSize);
+    const auto bitmap = CreateImagingObject<IBitmap>(CLSID_Bitmap);
+    ComCheck(OleRun(bitmap.get()));
+    if (FAILED(bitmap->CopyFrom(picture.get())))
+        return nullptr;
+    const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
+    const CString background = backgroundId.IsEmpty() ? document.GetImageBackground(imageId) : backgroundId;
+    IBitmapPtr backgroundPicture;
+    if (!background.IsEmpty()) {
+        if (full) {
+            OnErrorIgnore ignore;
+            backgroundPicture = document.GetBackgroundPicture(background, ignore);
+        }
+        if (!backgroundPicture)
+            backgroundPicture = document.GetBackgroundImage(background, kPreparedSize);
+    }
+    const CImageCropScale crop = document.GetImageCropScale(imageId, CString());
+    const PicturePlacement placement{
+        crop.x, crop.y, crop.scale, crop.aspect, UINT32(crop.aspectX), UINT32(crop.aspectY)};
+    const ComPtr<IImage> item = CreateImageHolderItem(bitmap.get(), mask.get(), backgroundPicture.get(), placement);
+    if (!item)
+        RaiseComError(E_POINTER);
+    const Variant type(int32_t(document.GetImageType(imageId)));
+    const HRESULT hr = item->SetProperty(kIcmTransformProperty, &type);
+    if (FAILED(hr))
+        RaiseComError(hr);
+    return item;
+}
