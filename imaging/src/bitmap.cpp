@@ -14,12 +14,6 @@ namespace imaging {
 
 namespace {
 
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
-
 QString pathText(LPCWSTR path)
 {
     requirePointer(path);

@@ -59,15 +59,6 @@ bool hasAt(const QByteArray &bytes, int offset, const char *part, int length)
     return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, part, size_t(length)) == 0;
 }
 
-// The format of the bytes by their signature; TGA, which has none, when its header is plausible.
-const char *formatOf(const QByteArray &bytes)
-{
-    for (const Signature &s : kSignatures)
-        if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
-            return s.format;
-    return looksLikeTga(bytes) ? "tga" : nullptr;
-}
-
 bool readPersisted(const QByteArray &bytes, Picture &out)
 {
     ComPtr<IStream> stream;
@@ -93,6 +84,14 @@ bool readFileBytes(const QString &path, QByteArray &bytes)
 }
 
 } // namespace
+
+const char *formatOf(const QByteArray &bytes)
+{
+    for (const Signature &s : kSignatures)
+        if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
+            return s.format;
+    return looksLikeTga(bytes) ? "tga" : nullptr;
+}
 
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out)
 {

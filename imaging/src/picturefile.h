@@ -15,6 +15,9 @@ namespace imaging {
 // Streams may also hold the picture's persisted form (persistedpicture.h); files never do.
 enum class PictureBytes { File, Stream };
 
+// The format of a picture file's first bytes by their signature ("png", "bmp", "gif", "ico", "webp",
+// "jpeg", "tiff"), or "tga" when they are a plausible TGA header; null for none of these.
+const char *formatOf(const QByteArray &bytes);
 // Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
 // for the persisted form). A JPEG file is checked whole but its full pixels are left for first need
 // (readJpeg, jpegfile.h): out.pixels is null and out.jpeg set. False, with out untouched, when they are
