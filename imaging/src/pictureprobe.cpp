@@ -22,6 +22,8 @@ namespace {
 
 std::atomic<int64_t> g_largestProbeRead{0};
 
+constexpr int64_t kFirstProbeBytes = 64 << 10;
+
 // The file type codes of the formats Qt's plugins probe; 0 for those without one.
 LONG qtFormatCode(const char *format)
 {
@@ -53,6 +55,35 @@ bool probeWithQt(const QByteArray &head, const char *format, PictureProbe &out)
     return true;
 }
 
+bool probeBytes(const QByteArray &head, const char *format, PictureProbe &probe)
+{
+    return std::strcmp(format, "jpeg") == 0  ? probeJpeg(head, probe)
+           : std::strcmp(format, "png") == 0 ? probePng(head, probe)
+                                             : probeWithQt(head, format, probe);
+}
+
+// Probes the file's first bytes, from its start: JPEG and PNG headers nearly always lie within the
+// first kFirstProbeBytes, and the rest up to kMaxProbeBytes is read only when they do not; Qt's
+// plugins count GIF frames and ICO entries through the data, so they get it all at once.
+bool probeHead(QFile &file, PictureProbe &probe)
+{
+    QByteArray head = file.read(kFirstProbeBytes);
+    const char *format = formatOf(head);
+    if (!format)
+        return false;
+    const bool staged = std::strcmp(format, "jpeg") == 0 || std::strcmp(format, "png") == 0;
+    bool probed = staged && probeBytes(head, format, probe);
+    if (!probed) {
+        const int before = head.size();
+        if (before == kFirstProbeBytes)
+            head += file.read(kMaxProbeBytes - kFirstProbeBytes);
+        // A staged probe that failed on every byte there is fails again.
+        probed = (!staged || head.size() > before) && probeBytes(head, format, probe);
+    }
+    noteProbeRead(head.size());
+    return probed;
+}
+
 } // namespace
 
 void noteProbeRead(int64_t bytes)
@@ -76,12 +107,7 @@ bool probePictureFile(const QString &path, PictureProbe &out)
         probed = file.seek(0) && probeTiff(file, kMaxProbeBytes, probe, bytesRead);
         noteProbeRead(bytesRead);
     } else {
-        const QByteArray head = file.seek(0) ? file.read(kMaxProbeBytes) : QByteArray();
-        noteProbeRead(head.size());
-        format = formatOf(head);
-        probed = format && (std::strcmp(format, "jpeg") == 0  ? probeJpeg(head, probe)
-                            : std::strcmp(format, "png") == 0 ? probePng(head, probe)
-                                                              : probeWithQt(head, format, probe));
+        probed = file.seek(0) && probeHead(file, probe);
     }
     if (!probed)
         return false;

@@ -328,4 +328,35 @@ subprocess.run(['tiffcp', '-c', 'none', sys.argv[1] + '/big-pil.tif', sys.argv[1
     EXPECT_EQ(second, CSize(300, 200));
 }
 
+TEST_F(BitmapFileTest, JpegHeadersAreSoughtInTheFirst64KiBThenUpToOneMebibyte)
+{
+    // Comment segments of 60,000 bytes between the start of the image and the header.
+    const QByteArray jpeg = fileBytes(fixturePath("baseline.jpg"));
+    const QByteArray comment = QByteArray("\xFF\xFE\xEA\x62", 4) + QByteArray(60000, 'c');
+    const struct {
+        int comments;
+        HRESULT opened;
+        int64_t leastRead, mostRead;
+    } cases[] = {
+        {0, S_OK, 0, jpeg.size()},          // the whole small file
+        {1, S_OK, 64 << 10, 64 << 10},      // the header within the first 64 KiB
+        {4, S_OK, (64 << 10) + 1, 1 << 20}, // beyond them
+        {20, S_FALSE, 1 << 20, 1 << 20},    // beyond 1 MiB: not sought further
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comments);
+        QByteArray bytes = jpeg.left(2);
+        for (int i = 0; i < c.comments; ++i)
+            bytes += comment;
+        bytes += jpeg.mid(2) + QByteArray(c.comments ? 2 << 20 : 0, '\0'); // a large file behind
+        const QString name = written("comments.jpg", bytes);
+        imaging::testing::TakeLargestProbeRead();
+        ComPtr<IBitmapFile> file = newFile();
+        EXPECT_EQ(file->Open(wide(name).c_str()), c.opened);
+        const int64_t read = imaging::testing::TakeLargestProbeRead();
+        EXPECT_GE(read, c.leastRead);
+        EXPECT_LE(read, c.mostRead);
+    }
+}
+
 } // namespace
