@@ -62,15 +62,11 @@ bool probeBytes(const QByteArray &head, const char *format, PictureProbe &probe)
                                              : probeWithQt(head, format, probe);
 }
 
-// Probes the file's first bytes, from its start: JPEG and PNG headers nearly always lie within the
-// first kFirstProbeBytes, and the rest up to kMaxProbeBytes is read only when they do not; Qt's
-// plugins count GIF frames and ICO entries through the data, so they get it all at once.
-bool probeHead(QFile &file, PictureProbe &probe)
+// Probes the file from its first bytes (head, what the file holds up to kFirstProbeBytes): JPEG and
+// PNG headers nearly always lie within them, and the rest up to kMaxProbeBytes is read only when they
+// do not; Qt's plugins count GIF frames and ICO entries through the data, so they get it all at once.
+bool probeHead(QFile &file, QByteArray head, const char *format, PictureProbe &probe)
 {
-    QByteArray head = file.read(kFirstProbeBytes);
-    const char *format = formatOf(head);
-    if (!format)
-        return false;
     const bool staged = std::strcmp(format, "jpeg") == 0 || std::strcmp(format, "png") == 0;
     bool probed = staged && probeBytes(head, format, probe);
     if (!probed) {
@@ -95,19 +91,22 @@ void noteProbeRead(int64_t bytes)
 
 bool probePictureFile(const QString &path, PictureProbe &out)
 {
+    // Unbuffered: the reads are few and large, and libtiff's small ones mostly fall within the head.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray head = file.read(kFirstProbeBytes);
+    const char *format = formatOf(head);
+    if (!format)
         return false;
     PictureProbe probe;
     bool probed = false;
-    const QByteArray start = file.read(qint64(4 * sizeof(uint32_t)));
-    const char *format = formatOf(start);
-    if (format && std::strcmp(format, "tiff") == 0) {
+    if (std::strcmp(format, "tiff") == 0) {
         int64_t bytesRead = 0;
-        probed = file.seek(0) && probeTiff(file, kMaxProbeBytes, probe, bytesRead);
+        probed = probeTiff(file, head, kMaxProbeBytes, probe, bytesRead);
         noteProbeRead(bytesRead);
     } else {
-        probed = file.seek(0) && probeHead(file, probe);
+        probed = probeHead(file, head, format, probe);
     }
     if (!probed)
         return false;

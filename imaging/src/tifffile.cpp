@@ -101,28 +101,40 @@ int onWarning(TIFF *, void *user, const char *module, const char *format, va_lis
     return 1;
 }
 
-// The file libtiff reads (bytes) or writes (out), in memory, or reads from a device (a probe), where
-// it may take at most budget bytes.
+// A probe reads the device beyond the bytes it holds a window at a time: a directory and the values
+// it points at lie together, and libtiff reads them in many small parts.
+constexpr int64_t kProbeWindowBytes = 16 << 10;
+
+// The file libtiff reads (bytes) or writes (out), in memory, or reads from a device (a probe) whose
+// first bytes it holds already (bytes), taking at most budget bytes of it in all.
 struct MemoryFile {
     const QByteArray *bytes = nullptr;
     QByteArray *out = nullptr;
     QIODevice *device = nullptr;
     int64_t budget = 0;
     int64_t taken = 0;
+    QByteArray window; // the device's bytes from windowAt, beyond bytes
+    uint64_t windowAt = 0;
     uint64_t at = 0;
 
     uint64_t size() const { return uint64_t(device ? device->size() : out ? out->size() : bytes->size()); }
 };
 
+// A read of the device beyond the bytes held, through the window.
 tmsize_t readDevice(MemoryFile &file, void *to, tmsize_t count)
 {
-    if (count > file.budget - file.taken || !file.device->seek(qint64(file.at)))
-        return 0;
-    const qint64 n = file.device->read(static_cast<char *>(to), count);
-    if (n <= 0)
-        return 0;
-    file.taken += n;
-    file.at += uint64_t(n);
+    const uint64_t windowEnd = file.windowAt + uint64_t(file.window.size());
+    if (file.at < file.windowAt || file.at + uint64_t(count) > windowEnd) {
+        const int64_t room = file.budget - file.taken;
+        if (count > room || !file.device->seek(qint64(file.at)))
+            return 0;
+        file.window = file.device->read(std::min(std::max<int64_t>(count, kProbeWindowBytes), room));
+        file.windowAt = file.at;
+        file.taken += file.window.size();
+    }
+    const uint64_t n = std::min<uint64_t>(uint64_t(count), file.windowAt + uint64_t(file.window.size()) - file.at);
+    std::memcpy(to, file.window.constData() + (file.at - file.windowAt), size_t(n));
+    file.at += n;
     return tmsize_t(n);
 }
 
@@ -134,7 +146,7 @@ MemoryFile &fileOf(thandle_t handle)
 tmsize_t readFile(thandle_t handle, void *to, tmsize_t count)
 {
     MemoryFile &file = fileOf(handle);
-    if (file.device)
+    if (file.device && (count < 0 || file.at + uint64_t(count) > uint64_t(file.bytes->size())))
         return readDevice(file, to, count);
     const char *data = file.out ? file.out->constData() : file.bytes->constData();
     const uint64_t size = file.size();
@@ -828,12 +840,14 @@ std::optional<QString> userComment(TIFF *tif, toff_t offset)
 
 } // namespace
 
-bool probeTiff(QIODevice &device, int64_t budget, PictureProbe &out, int64_t &bytesRead)
+bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead)
 {
     Messages messages;
     MemoryFile file;
     file.device = &device;
+    file.bytes = &head;
     file.budget = budget;
+    file.taken = head.size();
     PictureProbe probe;
     {
         TiffHandle tif = openTiff("r", file, messages);
