@@ -102,6 +102,27 @@ TEST_F(BitmapFileTest, ProbesGiveWhatPilReadsFromEveryFixture)
     }
 }
 
+TEST_F(BitmapFileTest, TheLargestPageTheProbeNamesIsTheOneLoaded)
+{
+    // As the import picks: the first of the largest pages (a tie keeps the earlier).
+    ComPtr<IBitmapFile> file = opened(fixturePath("pages.tif"));
+    LONG count = 0;
+    ASSERT_EQ(file->GetImageCount(&count), S_OK);
+    CSize wanted;
+    ASSERT_EQ(file->GetImageSize(0, &wanted), S_OK);
+    for (LONG i = 1; i < count; ++i) {
+        CSize size;
+        ASSERT_EQ(file->GetImageSize(i, &size), S_OK);
+        if (int64_t(size.cx) * size.cy > int64_t(wanted.cx) * wanted.cy)
+            wanted = size;
+    }
+    EXPECT_EQ(wanted, CSize(1600, 1200));
+    ComPtr<IBitmap> bitmap = newBitmap();
+    ASSERT_EQ(bitmap->LoadFileImage(wide(fixturePath("pages.tif")).c_str(), wanted, 24), S_OK);
+    EXPECT_EQ(widthOf(bitmap.get()), 1600);
+    EXPECT_EQ(heightOf(bitmap.get()), 1200);
+}
+
 TEST_F(BitmapFileTest, FilesThatAreNotReadableAnswerOneAndLeaveNothingOpen)
 {
     const QByteArray jpeg = fileBytes(fixturePath("baseline.jpg"));
