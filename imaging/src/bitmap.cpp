@@ -14,12 +14,6 @@ namespace imaging {
 
 namespace {
 
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
-
 QString pathText(LPCWSTR path)
 {
     requirePointer(path);
@@ -137,7 +131,7 @@ HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
     return guarded([&] {
         const QString file = pathText(path);
         Picture loaded;
-        if (!readPictureFile(file, colourMode(flags), loaded))
+        if (!readPictureFile(file, colourMode(flags), loaded, fileProgress()))
             return S_FALSE;
         m_state.loaded(std::move(loaded), fileIdentity(file, flags));
         return S_OK;
@@ -149,7 +143,7 @@ HRESULT Bitmap::LoadFileImage(LPCWSTR path, CSize size, LONG flags)
     return guarded([&] {
         const QString file = pathText(path);
         Picture loaded;
-        if (!readPictureFileImage(file, QSize(size.cx, size.cy), colourMode(flags), loaded))
+        if (!readPictureFileImage(file, QSize(size.cx, size.cy), colourMode(flags), loaded, fileProgress()))
             return S_FALSE;
         m_state.loaded(std::move(loaded), derivedIdentity(fileIdentity(file, flags), "LoadFileImage",
                                                           identityArguments({size.cx, size.cy})));
@@ -161,7 +155,7 @@ HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality)
 {
     return guarded([&] {
         const QString file = pathText(path);
-        writeFileAtomically(file, encodePictureFile(type, bits, quality, m_state.picture()));
+        writeFileAtomically(file, encodePictureFile(type, bits, quality, m_state.picture()), fileProgress());
         return S_OK;
     });
 }
@@ -598,6 +592,35 @@ void Bitmap::handOut(Picture picture, IBitmap **out)
     const Identity identity = pixelsIdentity(picture.pixels);
     bitmap->m_state.loaded(std::move(picture), identity);
     *out = bitmap.detach();
+}
+
+FileProgress Bitmap::fileProgress()
+{
+    return m_points ? FileProgress(&m_points->point(IID_IBitmapEvents), this, m_progress) : FileProgress();
+}
+
+HRESULT Bitmap::SetProgressEvents(LONG steps, intptr_t context)
+{
+    return guarded([&] {
+        m_progress = {steps, context};
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::EnumConnectionPoints(IEnumConnectionPoints **points)
+{
+    if (points)
+        *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT Bitmap::FindConnectionPoint(REFIID riid, IConnectionPoint **point)
+{
+    return Object::guarded<IConnectionPointContainer>([&] {
+        if (!m_points)
+            m_points = std::make_unique<ConnectionPoints>(this, std::initializer_list<IID>{IID_IBitmapEvents});
+        return m_points->find(riid, point);
+    });
 }
 
 } // namespace imaging

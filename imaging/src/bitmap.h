@@ -7,16 +7,19 @@
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/src/fileprogress.h"
 #include "imaging/src/object.h"
 #include "imaging/src/picturestate.h"
+#include "platform/connectionpoints.h"
 #include "platform/dc.h"
 
 #include <memory>
 
 namespace imaging {
 
-class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
-                             IBitmapFileStream, IBitmapTransform, IBitmapRotator, IBitmapLut> {
+class Bitmap
+    : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream, IBitmapFileStream,
+                    IBitmapTransform, IBitmapRotator, IBitmapLut, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
@@ -59,6 +62,7 @@ public:
     HRESULT ReleaseDC(HDC hdc) override;
     HRESULT SetHBitmap(HGLOBAL block) override;
     HRESULT GetDIB(HGLOBAL *block) override;
+    HRESULT SetProgressEvents(LONG steps, intptr_t context) override;
 
     // IBitmapMask
     HRESULT GetMask(IBitmap **mask) override;
@@ -83,6 +87,9 @@ public:
     HRESULT LoadFromStream(IStream *stream, LONG flags) override;
     HRESULT SetLoadOption(LONG options) override;
     HRESULT LoadFromFileStream(IStream *stream, LONG flags) override;
+    // IConnectionPointContainer: the point of IBitmapEvents
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints **points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint **point) override;
 
 private:
     friend class Object;
@@ -104,8 +111,13 @@ private:
         CDC dc;
     };
 
+    // The progress of file reads and writes SetProgressEvents asked for.
+    FileProgress fileProgress();
+
     PictureState m_state;
     std::unique_ptr<LentContext> m_lent;
+    ProgressRequest m_progress;
+    std::unique_ptr<ConnectionPoints> m_points; // made when a caller first asks for a point
 };
 
 } // namespace imaging

@@ -12,4 +12,11 @@ namespace imaging {
     throw ComFailure{hr, description};
 }
 
+// Fails with E_POINTER for a null argument the call needs.
+inline void requirePointer(const void *p)
+{
+    if (!p)
+        fail(E_POINTER, QStringLiteral("A required pointer is null."));
+}
+
 } // namespace imaging

@@ -9,12 +9,6 @@ namespace imaging {
 
 namespace {
 
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
-
 void requireReserved(LONG reserved)
 {
     if (reserved != 0)

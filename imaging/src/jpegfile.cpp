@@ -1,6 +1,9 @@
 #include "imaging/src/jpegfile.h"
 
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/src/embeddedprofile.h"
+#include "imaging/src/exiftags.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/srgbconversion.h"
@@ -669,6 +672,48 @@ QImage decodeJpegPixels(const JpegOrigin &origin)
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target)
 {
     return decodeOrigin(origin, coveringDenominator(origin.size, target));
+}
+
+namespace {
+
+// The Exif block of the first APP1 segment that holds one, or an empty array.
+QByteArray exifBlockOf(const jpeg_decompress_struct &cinfo)
+{
+    static const char kExifHeader[] = "Exif\0\0";
+    constexpr unsigned kExifHeaderBytes = sizeof kExifHeader - 1;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > kExifHeaderBytes &&
+            std::memcmp(m->data, kExifHeader, kExifHeaderBytes) == 0)
+            return QByteArray(reinterpret_cast<const char *>(m->data), int(m->data_length));
+    return {};
+}
+
+} // namespace
+
+bool probeJpeg(const QByteArray &head, PictureProbe &out)
+{
+    Decoder d;
+    if (!isJpeg(head) || !d.readHeader(head))
+        return false;
+    const jpeg_decompress_struct &cinfo = d.cinfo;
+    const JpegColour colour = jpegColour(cinfo);
+    const int64_t width = cinfo.image_width, height = cinfo.image_height;
+    if (colour == JpegColour::Unread || !withinPictureLimitsPerPixel(width, height, 3))
+        return false;
+    const bool progressive = cinfo.progressive_mode;
+    const QByteArray exif = exifBlockOf(cinfo);
+    PictureProbe probe;
+    if (cinfo.saw_Adobe_marker || colour == JpegColour::Cmyk)
+        probe.format = progressive ? BITMAP_FILE_JPEG_PROGRESSIVE_ADOBE : BITMAP_FILE_JPEG_ADOBE;
+    else if (!exif.isEmpty())
+        probe.format = progressive ? BITMAP_FILE_JPEG_PROGRESSIVE_EXIF : BITMAP_FILE_JPEG_EXIF;
+    else
+        probe.format = progressive ? BITMAP_FILE_JPEG_PROGRESSIVE : BITMAP_FILE_JPEG;
+    probe.bits = colour == JpegColour::Grey ? 8 : 24;
+    probe.images.push_back(QSize(int(width), int(height)));
+    probe.tags = readExifBlock(exif);
+    out = std::move(probe);
+    return true;
 }
 
 int jpegQuality(long quality)

@@ -7,6 +7,7 @@
 // instead of giving a picture with a grey bottom or garbled rows. libjpeg's own memory and the number
 // of progressive scans are capped.
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureprobe.h"
 
 #include <QSize>
 
@@ -55,5 +56,11 @@ int jpegQuality(long quality);
 // or comments. Equal pictures give equal
 // bytes. Throws std::bad_alloc when memory runs out.
 QByteArray encodeJpeg(const Picture &picture, bool grey, int quality, bool progressive);
+
+// Probes the first bytes of a JPEG file (head), reading its header up to the first scan without
+// decoding: size, grey or colour, the format code (Adobe or CMYK, else with Exif, else plain; baseline
+// or progressive) and the tags of the first APP1 Exif block. False when the header is damaged, lies
+// beyond head, has a colour space readJpeg refuses or exceeds the picture limits.
+bool probeJpeg(const QByteArray &head, PictureProbe &out);
 
 } // namespace imaging

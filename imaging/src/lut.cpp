@@ -8,12 +8,6 @@ namespace imaging {
 
 namespace {
 
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
-
 size_t curveIndex(LONG curve)
 {
     if (curve < LUT_CURVE_MASTER || curve > LUT_CURVE_BLUE)

@@ -11,12 +11,6 @@ namespace {
 // The frame of a composition under the hole that shows it: the whole hole.
 constexpr hvzImage::THvzFrame kWholeHole{2, 0.5, 0.5, 1, 1, 0};
 
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
-
 void check(HRESULT hr)
 {
     if (FAILED(hr))

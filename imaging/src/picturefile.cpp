@@ -59,15 +59,6 @@ bool hasAt(const QByteArray &bytes, int offset, const char *part, int length)
     return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, part, size_t(length)) == 0;
 }
 
-// The format of the bytes by their signature; TGA, which has none, when its header is plausible.
-const char *formatOf(const QByteArray &bytes)
-{
-    for (const Signature &s : kSignatures)
-        if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
-            return s.format;
-    return looksLikeTga(bytes) ? "tga" : nullptr;
-}
-
 bool readPersisted(const QByteArray &bytes, Picture &out)
 {
     ComPtr<IStream> stream;
@@ -83,16 +74,39 @@ bool readPersisted(const QByteArray &bytes, Picture &out)
     }
 }
 
-bool readFileBytes(const QString &path, QByteArray &bytes)
+// Reads the file whole, a progress step at a time (a file that shrinks meanwhile gives what it held).
+bool readFileBytes(const QString &path, QByteArray &bytes, const FileProgress &progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    const int64_t total = file.size();
+    const FileProgress::Run run(progress);
+    QByteArray read(int(total), Qt::Uninitialized);
+    int64_t done = 0;
+    while (done < total) {
+        const qint64 n = file.read(read.data() + done, std::min(progress.stepBytes(total), total - done));
+        if (n <= 0)
+            break;
+        done += n;
+        progress.read(done, total);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    read.truncate(int(done));
+    bytes = std::move(read);
+    return true;
 }
 
 } // namespace
+
+const char *formatOf(const QByteArray &bytes)
+{
+    for (const Signature &s : kSignatures)
+        if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
+            return s.format;
+    return looksLikeTga(bytes) ? "tga" : nullptr;
+}
 
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out)
 {
@@ -115,16 +129,17 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
     return true;
 }
 
-bool readPictureFile(const QString &path, ColourMode mode, Picture &out)
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress)
 {
     QByteArray bytes;
-    return readFileBytes(path, bytes) && readPictureBytes(bytes, mode, PictureBytes::File, out);
+    return readFileBytes(path, bytes, progress) && readPictureBytes(bytes, mode, PictureBytes::File, out);
 }
 
-bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out)
+bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out,
+                          const FileProgress &progress)
 {
     QByteArray bytes;
-    if (size.isEmpty() || !readFileBytes(path, bytes))
+    if (size.isEmpty() || !readFileBytes(path, bytes, progress))
         return false;
     if (!isTiff(bytes)) {
         Picture picture;
@@ -168,7 +183,7 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
     }
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
+void writeFileAtomically(const QString &path, const QByteArray &bytes, const FileProgress &progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -176,8 +191,19 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
         fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
              QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
     }
+    // A step at a time; a stop leaves the temporary file, which goes with file, uncommitted.
+    const int64_t total = bytes.size();
+    const FileProgress::Run run(progress);
+    bool wrote = true;
+    for (int64_t done = 0; wrote && done < total;) {
+        const int64_t step = std::min(progress.stepBytes(total), total - done);
+        wrote = file.write(bytes.constData() + done, step) == step;
+        done += step;
+        if (wrote)
+            progress.written(done, total);
+    }
     // commit() syncs the temporary file before it renames it over the path.
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!wrote || !file.commit()) {
         file.cancelWriting();
         fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
     }

@@ -4,6 +4,7 @@
 // bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), TIFF through libtiff
 // (tifffile.h), JPEG through libjpeg-turbo (jpegfile.h), BMP, GIF, ICO, WebP and TGA through Qt's
 // plugins (qtformats.h).
+#include "imaging/src/fileprogress.h"
 #include "imaging/src/picture.h"
 #include "platform/storageinterfaces.h"
 
@@ -15,18 +16,24 @@ namespace imaging {
 // Streams may also hold the picture's persisted form (persistedpicture.h); files never do.
 enum class PictureBytes { File, Stream };
 
+// The format of a picture file's first bytes by their signature ("png", "bmp", "gif", "ico", "webp",
+// "jpeg", "tiff"), or "tga" when they are a plausible TGA header; null for none of these.
+const char *formatOf(const QByteArray &bytes);
 // Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
 // for the persisted form). A JPEG file is checked whole but its full pixels are left for first need
 // (readJpeg, jpegfile.h): out.pixels is null and out.jpeg set. False, with out untouched, when they are
 // of no known format, damaged, truncated or above the picture limits (picturelimits.h).
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out);
-// Reads a whole file and decodes it as readPictureBytes does; false also when it cannot be read.
-bool readPictureFile(const QString &path, ColourMode mode, Picture &out);
+// Reads a whole file, with its progress, and decodes it as readPictureBytes does; false also when it
+// cannot be read. Fails with ComFailure E_ABORT, out untouched, when the progress is stopped.
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress = {});
 // Reads the first picture of exactly size in a file: the first such page of a TIFF file, or the
 // picture of a file of another format when it has that size. False, with out untouched, when there
 // is none (an empty size matches nothing) or readPictureFile would fail. A page other than a TIFF
 // file's first keeps no file bytes, since they would decode to the first page.
-bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out);
+// Its progress as readPictureFile's.
+bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out,
+                          const FileProgress &progress = {});
 
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of
@@ -40,8 +47,8 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
 // Replaces the file at path with the bytes through a temporary file in the same folder that is synced
 // and then renamed over it, so the path holds the old file or the complete new one, never a part.
 // Fails with ComFailure: HR_ERROR_PATH_NOT_FOUND without the folder, E_ACCESSDENIED when it cannot be
-// written, STG_E_WRITEFAULT when the writing fails.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// written, STG_E_WRITEFAULT when the writing fails, E_ABORT when the progress is stopped.
+void writeFileAtomically(const QString &path, const QByteArray &bytes, const FileProgress &progress = {});
 // Writes the bytes at the stream's position; fails with ComFailure carrying the stream's failure, or
 // STG_E_MEDIUMFULL when it takes fewer bytes than given.
 void writeToStream(IStream *stream, const QByteArray &bytes);

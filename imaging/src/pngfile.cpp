@@ -1,6 +1,8 @@
 #include "imaging/src/pngfile.h"
 
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/embeddedprofile.h"
+#include "imaging/src/exiftags.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/tone.h"
@@ -257,6 +259,37 @@ int clampedDpm(uint32_t dpm)
 bool isPng(const QByteArray &bytes)
 {
     return bytes.size() >= int(sizeof kSignature) && std::memcmp(bytes.constData(), kSignature, sizeof kSignature) == 0;
+}
+
+bool probePng(const QByteArray &head, PictureProbe &out)
+{
+    ReadStructs s;
+    if (!s.info || !isPng(head))
+        return false;
+    MemoryInput input{reinterpret_cast<const uchar *>(head.constData()), size_t(head.size()), 0};
+    png_set_read_fn(s.png, &input, readInput);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0;
+    png_uint_32 exifBytes = 0;
+    png_bytep exif = nullptr;
+    if (!pngStep(s.png, [&] {
+            png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX); // picturelimits decides
+            png_set_chunk_malloc_max(s.png, kMaxChunkBytes);
+            png_read_info(s.png, s.info);
+            png_get_IHDR(s.png, s.info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+            png_get_eXIf_1(s.png, s.info, &exifBytes, &exif);
+        }))
+        return false;
+    if (!withinPictureLimitsPerPixel(width, height, 3))
+        return false;
+    PictureProbe probe;
+    probe.format = BITMAP_FILE_PNG;
+    probe.bits = colourType & PNG_COLOR_MASK_COLOR ? 24 : 8;
+    probe.images.push_back(QSize(int(width), int(height)));
+    if (exif && exifBytes > 0 && exifBytes <= png_uint_32(kMaxExifBlockBytes))
+        probe.tags = readExifBlock(QByteArray(reinterpret_cast<const char *>(exif), int(exifBytes)));
+    out = std::move(probe);
+    return true;
 }
 
 bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out)

@@ -4,6 +4,7 @@
 // instead of giving a half picture. The writer controls every byte: no time or text chunks, fixed
 // filter and zlib settings, so equal pictures give equal files.
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureprobe.h"
 
 namespace imaging {
 
@@ -25,5 +26,11 @@ bool decodePng(const QByteArray &bytes, ColourMode mode, Picture &out);
 // the file (embeddedprofile.h), at zlib level 0 to 9. Throws
 // std::bad_alloc when memory runs out.
 QByteArray encodePng(const Picture &picture, bool grey, int zlibLevel);
+
+// Probes the first bytes of a PNG file (head) through libpng up to its first image data: size, grey
+// (grey or grey and alpha) or colour (RGB, palette) and the tags of an eXIf chunk before the data
+// (one above kMaxExifBlockBytes is left out). False when those chunks are damaged, lie beyond head
+// or the size exceeds the picture limits.
+bool probePng(const QByteArray &head, PictureProbe &out);
 
 } // namespace imaging

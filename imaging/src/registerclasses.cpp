@@ -1,6 +1,7 @@
 #include "imaging/include/hvz/imaging.h"
 
 #include "imaging/src/bitmap.h"
+#include "imaging/src/bitmapfile.h"
 #include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
 #include "imaging/src/graphic.h"
@@ -18,6 +19,7 @@
 void RegisterImagingClasses()
 {
     RegisterComClass(CLSID_Bitmap, &imaging::Bitmap::make);
+    RegisterComClass(CLSID_BitmapFile, &imaging::BitmapFile::make);
     RegisterComClass(CLSID_ChromaKeyer, &imaging::ChromaKeyer::make);
     RegisterComClass(CLSID_Graphic, &imaging::Graphic::make);
     RegisterComClass(CLSID_ImageDocument, &imaging::ImageDocument::make);

@@ -1,12 +1,16 @@
 #include "imaging/src/tifffile.h"
 
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/embeddedprofile.h"
+#include "imaging/src/exiftags.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/srgbconversion.h"
 #include "imaging/src/tone.h"
 
 #include <tiffio.h>
+
+#include <QIODevice>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace imaging {
@@ -96,14 +101,42 @@ int onWarning(TIFF *, void *user, const char *module, const char *format, va_lis
     return 1;
 }
 
-// The file libtiff reads (bytes) or writes (out), in memory.
+// A probe reads the device beyond the bytes it holds a window at a time: a directory and the values
+// it points at lie together, and libtiff reads them in many small parts.
+constexpr int64_t kProbeWindowBytes = 16 << 10;
+
+// The file libtiff reads (bytes) or writes (out), in memory, or reads from a device (a probe) whose
+// first bytes it holds already (bytes), taking at most budget bytes of it in all.
 struct MemoryFile {
     const QByteArray *bytes = nullptr;
     QByteArray *out = nullptr;
+    QIODevice *device = nullptr;
+    int64_t budget = 0;
+    int64_t taken = 0;
+    QByteArray window; // the device's bytes from windowAt, beyond bytes
+    uint64_t windowAt = 0;
     uint64_t at = 0;
 
-    uint64_t size() const { return uint64_t(out ? out->size() : bytes->size()); }
+    uint64_t size() const { return uint64_t(device ? device->size() : out ? out->size() : bytes->size()); }
 };
+
+// A read of the device beyond the bytes held, through the window.
+tmsize_t readDevice(MemoryFile &file, void *to, tmsize_t count)
+{
+    const uint64_t windowEnd = file.windowAt + uint64_t(file.window.size());
+    if (file.at < file.windowAt || file.at + uint64_t(count) > windowEnd) {
+        const int64_t room = file.budget - file.taken;
+        if (count > room || !file.device->seek(qint64(file.at)))
+            return 0;
+        file.window = file.device->read(std::min(std::max<int64_t>(count, kProbeWindowBytes), room));
+        file.windowAt = file.at;
+        file.taken += file.window.size();
+    }
+    const uint64_t n = std::min<uint64_t>(uint64_t(count), file.windowAt + uint64_t(file.window.size()) - file.at);
+    std::memcpy(to, file.window.constData() + (file.at - file.windowAt), size_t(n));
+    file.at += n;
+    return tmsize_t(n);
+}
 
 MemoryFile &fileOf(thandle_t handle)
 {
@@ -113,6 +146,8 @@ MemoryFile &fileOf(thandle_t handle)
 tmsize_t readFile(thandle_t handle, void *to, tmsize_t count)
 {
     MemoryFile &file = fileOf(handle);
+    if (file.device && (count < 0 || file.at + uint64_t(count) > uint64_t(file.bytes->size())))
+        return readDevice(file, to, count);
     const char *data = file.out ? file.out->constData() : file.bytes->constData();
     const uint64_t size = file.size();
     if (count < 0 || file.at >= size)
@@ -173,7 +208,7 @@ toff_t sizeOfFile(thandle_t handle)
 int mapFile(thandle_t handle, void **base, toff_t *size)
 {
     MemoryFile &file = fileOf(handle);
-    if (file.out)
+    if (file.out || file.device)
         return 0;
     *base = const_cast<char *>(file.bytes->constData());
     *size = file.size();
@@ -759,6 +794,90 @@ bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage
         result.error = messages.error.isEmpty() ? notRead.why : messages.error;
         return false;
     }
+}
+
+namespace {
+
+std::optional<QString> textTag(TIFF *tif, uint32_t tag)
+{
+    const char *text = nullptr;
+    if (TIFFGetField(tif, tag, &text) != 1 || !text)
+        return std::nullopt;
+    return QString::fromLatin1(text);
+}
+
+std::optional<double> resolutionTag(TIFF *tif, uint32_t tag)
+{
+    float value = 0;
+    if (TIFFGetField(tif, tag, &value) != 1 || !std::isfinite(value))
+        return std::nullopt;
+    return double(value);
+}
+
+// UserComment of the Exif directory at offset, as libtiff hands out its bytes (the count is 16 or
+// 32 bits wide as the field says).
+std::optional<QString> userComment(TIFF *tif, toff_t offset)
+{
+    if (!TIFFReadEXIFDirectory(tif, offset))
+        return std::nullopt;
+    const TIFFField *field = TIFFFieldWithTag(tif, EXIFTAG_USERCOMMENT);
+    if (!field || !TIFFFieldPassCount(field) || TIFFFieldDataType(field) != TIFF_UNDEFINED)
+        return std::nullopt;
+    const unsigned char *data = nullptr;
+    uint32_t count = 0;
+    bool found = false;
+    if (TIFFFieldSetGetCountSize(field) == 2) {
+        uint16_t count16 = 0;
+        found = TIFFGetField(tif, EXIFTAG_USERCOMMENT, &count16, &data) == 1;
+        count = count16;
+    } else {
+        found = TIFFGetField(tif, EXIFTAG_USERCOMMENT, &count, &data) == 1;
+    }
+    if (!found || !data)
+        return std::nullopt;
+    return userCommentText(data, count, TIFFIsBigEndian(tif));
+}
+
+} // namespace
+
+bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead)
+{
+    Messages messages;
+    MemoryFile file;
+    file.device = &device;
+    file.bytes = &head;
+    file.budget = budget;
+    file.taken = head.size();
+    PictureProbe probe;
+    {
+        TiffHandle tif = openTiff("r", file, messages);
+        bytesRead = file.taken;
+        if (!tif)
+            return false;
+        const QSize first = sizeOf(tif.get());
+        if (first.isEmpty() || !withinPictureLimitsPerPixel(first.width(), first.height(), 4))
+            return false;
+        const uint16_t photometric = field16(tif.get(), TIFFTAG_PHOTOMETRIC);
+        probe.bits = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ? 8 : 24;
+        probe.tags.imageDescription = textTag(tif.get(), TIFFTAG_IMAGEDESCRIPTION);
+        uint16_t orientation = 0;
+        if (TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
+            probe.tags.orientation = orientation;
+        probe.tags.xResolution = resolutionTag(tif.get(), TIFFTAG_XRESOLUTION);
+        probe.tags.yResolution = resolutionTag(tif.get(), TIFFTAG_YRESOLUTION);
+        toff_t exifOffset = 0;
+        const bool hasExif = TIFFGetField(tif.get(), TIFFTAG_EXIFIFD, &exifOffset) == 1;
+        // The pages libtiff reaches within the budget; a chain that breaks or loops ends the list.
+        probe.images.push_back(first);
+        while (int(probe.images.size()) < kMaxPages && !TIFFLastDirectory(tif.get()) && TIFFReadDirectory(tif.get()))
+            probe.images.push_back(sizeOf(tif.get()));
+        if (hasExif)
+            probe.tags.userComment = userComment(tif.get(), exifOffset);
+        bytesRead = file.taken;
+    }
+    probe.format = BITMAP_FILE_TIFF;
+    out = std::move(probe);
+    return true;
 }
 
 QByteArray encodeTiff(const Picture &picture, bool grey)

@@ -5,8 +5,10 @@
 // limits before it takes pixel memory, and refuses a page it cannot read whole. The writer sets
 // every tag itself (no time or software tags), so equal pictures give equal files.
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureprobe.h"
 
 #include <QSize>
+#include <QIODevice>
 #include <QString>
 
 namespace imaging {
@@ -47,5 +49,14 @@ bool decodeTiff(const QByteArray &bytes, ColourMode mode, Picture &out, TiffPage
 // a fixed number of rows per strip, X/YResolution in dots per inch and the picture's colour profile
 // when it fits the file (embeddedprofile.h). Throws std::bad_alloc when memory runs out, ComFailure when libtiff fails.
 QByteArray encodeTiff(const Picture &picture, bool grey);
+
+// Probes a TIFF file on device, whose first bytes head holds, through libtiff's directory readers,
+// taking at most budget bytes of it in all (bytesRead tells how many, head included): the size of
+// every page the directory chain reaches within the budget (a chain that breaks, loops or runs past
+// the budget ends the list), grey or colour from the first page's photometric, its
+// ImageDescription, Orientation and X/YResolution tags and the UserComment of its Exif directory.
+// False when the header or the first directory cannot be read or the first page is empty or above
+// the picture limits.
+bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead);
 
 } // namespace imaging

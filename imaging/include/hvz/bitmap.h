@@ -12,6 +12,8 @@
 #include "platform/rect.h"
 #include "platform/storageinterfaces.h"
 
+#include <cstdint>
+
 // File type codes of IBitmap::SaveFile and IBitmap::SaveToStream.
 constexpr LONG BITMAP_FILE_TIFF = 3;
 constexpr LONG BITMAP_FILE_JPEG = 10;
@@ -191,4 +193,14 @@ struct IBitmap : IUnknown {
     // A new packed DIB of the pixels, which the caller frees: a 40-byte header, 24 bits, bottom-up,
     // rows padded to 4 bytes, the resolution in dots per metre. E_UNEXPECTED for an empty picture.
     virtual HRESULT GetDIB(HGLOBAL *block) = 0;
+
+    // Asks for the progress of the picture's file reads (LoadFile, LoadFileImage) and writes
+    // (SaveFile) from now on, raised as IBitmapEvents (imaging/include/hvz/bitmapevents.h) to the sinks
+    // connected to the picture's connection point for IID_IBitmapEvents (IConnectionPointContainer):
+    // Notify(BITMAP_NOTIFY_START) and Notify(BITMAP_NOTIFY_END) around each one, and between them
+    // about steps ReadProgress or WriteProgress events, each after another part of the file's bytes
+    // (done of total, the last with done = total), with context. A sink answering 0 stops the read or
+    // write: it fails with E_ABORT, the picture stays as it was and no part of a written file is left.
+    // steps 0 or below asks for no progress.
+    virtual HRESULT SetProgressEvents(LONG steps, intptr_t context) = 0;
 };

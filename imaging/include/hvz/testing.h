@@ -22,6 +22,10 @@ void ResetPictureLimits();
 // Tests check with it that loads and reductions of large JPEG files do not decode them whole.
 int64_t TakeLargestJpegDecode();
 
+// The most bytes of one file that a picture-file probe (IBitmapFile::Open) read on any thread since the
+// last call (0 for none). Tests check with it that probes read headers only.
+int64_t TakeLargestProbeRead();
+
 // The number of component objects alive now, on every thread.
 long LiveObjects();
 

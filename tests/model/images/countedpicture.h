@@ -51,6 +51,7 @@ public:
     HRESULT ReleaseDC(HDC) override { return E_NOTIMPL; }
     HRESULT SetHBitmap(HGLOBAL) override { return E_NOTIMPL; }
     HRESULT GetDIB(HGLOBAL *) override { return E_NOTIMPL; }
+    HRESULT SetProgressEvents(LONG, intptr_t) override { return E_NOTIMPL; }
 
 private:
     LONG m_width, m_height;
