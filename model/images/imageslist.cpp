@@ -163,6 +163,7 @@ void CImagesList::DATA::reserve(size_t count, LONG group)
     byId.reserve(byId.size() + count);
     byName[group].reserve(count);
     byTitle[group].reserve(count);
+    byKey.reserve(byKey.size() + count);
     byGid.reserve(byGid.size() + count);
 }
 
