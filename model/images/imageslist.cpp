@@ -61,7 +61,7 @@ public:
     DATA(const DATA &other);
     DATA &operator=(const DATA &) = delete;
 
-    void add(IMAGE &&image, LONG group);
+    bool add(IMAGE &&image, LONG group);
     // Room for `count` records of the group, for a reader that knows how many come.
     void reserve(size_t count, LONG group);
     void removeAt(Group &records, Group::iterator place);
@@ -129,7 +129,7 @@ CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records,
                             [](const std::unique_ptr<Entry> &entry, LONG n) { return entry->number < n; });
 }
 
-void CImagesList::DATA::add(IMAGE &&image, LONG group)
+bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
     GetObjectGid(image);
@@ -147,13 +147,14 @@ void CImagesList::DATA::add(IMAGE &&image, LONG group)
         records.empty() || records.back()->number < e->number ? records.end() : lowerBound(records, e->number);
     records.insert(place, std::move(entry));
     byNumber[group].emplace(e->number, e);
-    byId.emplace(e->id, e);
+    const bool newId = byId.emplace(e->id, e).second;
     byName[group].emplace(e->nameKey, e);
     byTitle[group].emplace(e->titleKey, e);
     if (!e->key.IsEmpty())
         byKey.emplace(e->key, e);
     if (!e->gid.empty())
         byGid.emplace(e->gid, e);
+    return newId;
 }
 
 void CImagesList::DATA::reserve(size_t count, LONG group)
@@ -230,14 +231,16 @@ CImagesList::DATA &CImagesList::own()
     return *m_data;
 }
 
-void CImagesList::Add(IMAGE image, LONG group)
+bool CImagesList::Add(IMAGE image, LONG group)
 {
+    bool newId = false;
     try {
-        own().add(std::move(image), group);
+        newId = own().add(std::move(image), group);
     } catch (const std::bad_alloc &) {
         throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
     }
     m_changed = true;
+    return newId;
 }
 
 void CImagesList::Reserve(int count, LONG group)
@@ -428,9 +431,9 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     for (ULONG i = 0; i < count; ++i) {
         CImageRecord image;
         ReadImageRecord(ar, image, extraText);
-        if (list.Contains(image.id))
-            equalIds.push_back(image.id);
-        list.Add(std::move(image), group);
+        const CString id = image.id;
+        if (!list.Add(std::move(image), group))
+            equalIds.push_back(id);
     }
     if (duplicates)
         duplicates->Add("imageslist.cpp", equalIds);
