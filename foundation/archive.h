@@ -160,6 +160,9 @@ public:
     ArchiveMemory(void *data, ULONG length);
     ArchiveMemory(const ArchiveMemory &other);
     ArchiveMemory &operator=(const ArchiveMemory &other);
+    // Takes the other's bytes over; the other is left empty, with its block size.
+    ArchiveMemory(ArchiveMemory &&other) noexcept;
+    ArchiveMemory &operator=(ArchiveMemory &&other) noexcept;
     ~ArchiveMemory() override;
 
     ULONG Read(void *buffer, ULONG count) override;

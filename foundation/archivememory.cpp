@@ -40,6 +40,20 @@ ArchiveMemory &ArchiveMemory::operator=(const ArchiveMemory &other)
     return *this;
 }
 
+ArchiveMemory::ArchiveMemory(ArchiveMemory &&other) noexcept : Archive(other), m_blockSize(other.m_blockSize)
+{
+    swap(other);
+}
+
+ArchiveMemory &ArchiveMemory::operator=(ArchiveMemory &&other) noexcept
+{
+    if (this != &other) {
+        ArchiveMemory taken(std::move(other));
+        swap(taken);
+    }
+    return *this;
+}
+
 ArchiveMemory::~ArchiveMemory()
 {
     if (!m_readOnly)

@@ -1,8 +1,8 @@
 #pragma once
 // The job list pattern shared by the lists of the job file store (families, folders, items, groups,
 // subjects, images, composites ...): one record per job object kept in the order of adding, an id
-// index ordered by IdLess, secondary indexes over record fields, a changed flag, iterators over the
-// orders, and the reader and writer of the whole list.
+// index hashed by IdLess equality (ids listed in IdLess order), secondary indexes over record fields, a changed flag,
+// iterators over the orders, and the reader and writer of the whole list.
 //
 // A list is declared by its record and a traits class:
 //
@@ -35,6 +35,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -67,9 +68,10 @@ inline bool isEmptyValue(const std::string &bytes)
     return bytes.empty();
 }
 
-// The Compare of a unique index whose order nobody walks: it is a hash table.
+// The Compare of a unique index whose order nobody walks: it is a hash table. Its keys of standard
+// strings are views of the record's own text, which outlives its entry.
 struct Hashed {
-    size_t operator()(const std::string &bytes) const { return std::hash<std::string>()(bytes); }
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     size_t operator()(const QByteArray &bytes) const { return qHash(bytes); }
 };
 
@@ -82,10 +84,12 @@ struct Index {
     using Key = typename MemberOf<decltype(KeyField)>::Type;
     static constexpr auto Field = ChangeField;
     static constexpr bool IsUnique = Unique;
-    static_assert(Unique || !std::is_same_v<Compare, Hashed>, "a hashed index is unique");
+    static constexpr bool IsHashed = std::is_same_v<Compare, Hashed>;
+    static_assert(Unique || !IsHashed, "a hashed index is unique");
+    using HashedKey = std::conditional_t<std::is_same_v<Key, std::string>, std::string_view, Key>;
     template <class Pos>
     using Map =
-        std::conditional_t<std::is_same_v<Compare, Hashed>, std::unordered_map<Key, Pos, Hashed>,
+        std::conditional_t<IsHashed, std::unordered_map<HashedKey, Pos, Hashed>,
                            std::conditional_t<Unique, std::map<Key, Pos, Compare>, std::multimap<Key, Pos, Compare>>>;
 
     static bool takes(const Record &record) { return Takes(record); }
@@ -186,7 +190,10 @@ template <class Record, class Traits, class... Index, class... Order>
 class JobList<Record, Traits, std::tuple<Index...>, std::tuple<Order...>> {
     using Records = std::list<Record>;
     using Pos = typename Records::iterator;
-    using IdIndex = std::map<IdKey, Pos, IdLess>;
+    using IdIndex = std::unordered_map<IdKey, Pos, IdHash, IdEqual>;
+    // A stored count sizes the hashed indexes up to this many records: a damaged count must not
+    // claim memory the stream cannot fill.
+    static constexpr LONG kReservedAtMost = 1 << 20;
 
     template <class I> static constexpr size_t positionOf()
     {
@@ -235,9 +242,7 @@ public:
     {
         m_changed = true;
         const Pos pos = m_records.insert(m_records.end(), std::move(record));
-        // Ids are mostly added in ascending order (new ids count up, lists are stored that way):
-        // trying the end first makes those inserts constant time.
-        const bool added = m_ids.emplace_hint(m_ids.end(), pos->id, pos)->second == pos;
+        const bool added = m_ids.emplace(pos->id, pos).second;
         (enter<Index>(pos), ...);
         return added;
     }
@@ -296,10 +301,15 @@ public:
     // The ids in id order, each once.
     std::vector<CString> Ids() const
     {
-        std::vector<CString> ids;
-        ids.reserve(m_ids.size());
+        std::vector<const IdKey *> keys;
+        keys.reserve(m_ids.size());
         for (const auto &entry : m_ids)
-            ids.push_back(entry.first.id());
+            keys.push_back(&entry.first);
+        std::sort(keys.begin(), keys.end(), [](const IdKey *a, const IdKey *b) { return IdLess()(*a, *b); });
+        std::vector<CString> ids;
+        ids.reserve(keys.size());
+        for (const IdKey *key : keys)
+            ids.push_back(key->id());
         return ids;
     }
 
@@ -374,6 +384,7 @@ public:
         Clear();
         LONG count = 0;
         ar.ReadInt32(count);
+        reserve(std::clamp<LONG>(count, 0, kReservedAtMost));
         std::vector<CString> equalIds;
         for (LONG i = 0; i < count; ++i) {
             const WORD schema = ar.ReadSchema();
@@ -429,6 +440,18 @@ private:
     }
     template <auto Field> using IndexOver = std::tuple_element_t<indexAt<Field>(), std::tuple<Index...>>;
     template <auto Field> const auto &indexOver() const { return indexMap<IndexOver<Field>>(); }
+
+    // Room in the hashed indexes for `count` records, so that a read does not grow them step by step.
+    void reserve(LONG count)
+    {
+        m_ids.reserve(size_t(count));
+        (reserveIndex<Index>(size_t(count)), ...);
+    }
+    template <class I> void reserveIndex(size_t count)
+    {
+        if constexpr (I::IsHashed)
+            indexMap<I>().reserve(count);
+    }
 
     template <class I> void enter(Pos pos)
     {

@@ -4,6 +4,8 @@
 #include "foundation/archive.h"
 #include "platform/cstring.h"
 
+#include <functional>
+
 // A job object: its type code (1 folder, 2 item, 4 family, 6 image) and its key.
 struct CObjectID {
     CObjectID() = default;
@@ -52,6 +54,22 @@ struct IdLess {
         if (ra.numeric != rb.numeric)
             return ra.numeric;
         return ra.numeric ? ra.value < rb.value : a.qstring() < b.qstring();
+    }
+};
+
+// Ids that IdLess takes as equal, hashed alike: the key of id indexes that are only looked up.
+struct IdHash {
+    size_t operator()(const IdKey &key) const
+    {
+        return key.rank().numeric ? std::hash<ULONG>()(key.rank().value) : std::hash<CString>()(key.id());
+    }
+};
+struct IdEqual {
+    bool operator()(const IdKey &a, const IdKey &b) const
+    {
+        if (a.rank().numeric != b.rank().numeric)
+            return false;
+        return a.rank().numeric ? a.rank().value == b.rank().value : a.id() == b.id();
     }
 };
 

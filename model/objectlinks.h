@@ -1,7 +1,8 @@
 #pragma once
 // Link tables between job objects, by id text, each with a forward and a reverse index so that both
-// sides can be asked. Every index is ordered by IdLess; entries with equal keys in a multimap keep
-// the order of adding. No operation fails on ids the table does not hold; only the readers fail.
+// sides can be asked. Every index is ordered by IdLess, but for the one-to-many table's forward
+// index, which is only looked up (a hash) and sorted when written; entries with equal keys in a
+// multimap keep the order of adding. No operation fails on ids the table does not hold; only the readers fail.
 #include "foundation/archive.h"
 #include "model/objectid.h"
 
@@ -14,6 +15,7 @@
 
 using LinkMap = std::map<IdKey, CString, IdLess>;
 using LinkMultimap = std::multimap<IdKey, CString, IdLess>;
+using LinkHash = std::unordered_map<IdKey, CString, IdHash, IdEqual>;
 
 // Any number of links on both sides; the stored form puts A first. Besides the two indexes a hash
 // of the exact (A, B) texts finds a link's entries, so that no operation walks a side's partners.
@@ -89,7 +91,7 @@ private:
     friend void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links);
     friend void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links);
 
-    LinkMap m_byMany;
+    LinkHash m_byMany;
     LinkMultimap m_byOne;
 };
 

@@ -1,6 +1,8 @@
 // Part of model/objectlinks.h: the one-to-many link table.
 #include "model/objectlinks.h"
 
+#include <algorithm>
+
 using objectlinks::RemoveEntry;
 
 void CObjectLinksOneMany::Set(const CString &many, const CString &one)
@@ -82,5 +84,8 @@ void ReadObjectLinksOneMany(Archive &ar, CObjectLinksOneMany &links)
 
 void WriteObjectLinksOneMany(Archive &ar, const CObjectLinksOneMany &links)
 {
-    objectlinks::WritePairs(ar, links.m_byMany);
+    // The pairs go out in IdLess order of the many side, which the hash does not keep.
+    std::vector<std::pair<IdKey, CString>> pairs(links.m_byMany.begin(), links.m_byMany.end());
+    std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return IdLess()(a.first, b.first); });
+    objectlinks::WritePairs(ar, pairs);
 }

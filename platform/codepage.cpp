@@ -189,8 +189,9 @@ QString AnsiToQString(const char *bytes, int length)
     if (length < 0)
         length = int(std::strlen(bytes));
     QString s(length, Qt::Uninitialized);
+    QChar *units = s.data();
     for (int i = 0; i < length; ++i)
-        s[i] = QChar(AnsiToUnicode(uint8_t(bytes[i])));
+        units[i] = QChar(AnsiToUnicode(uint8_t(bytes[i])));
     return s;
 }
 

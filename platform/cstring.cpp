@@ -87,7 +87,22 @@ int CString::Compare(const CString &other) const
 }
 int CString::CompareNoCase(const CString &other) const
 {
-    return sign(m_s.compare(other.m_s, Qt::CaseInsensitive));
+    // The ASCII prefix, what most texts are, is compared here with its letters lower-cased, as Qt's
+    // case folding maps them; from the first other unit on Qt compares the rest.
+    const QChar *a = m_s.constData();
+    const QChar *b = other.m_s.constData();
+    const int common = std::min(m_s.size(), other.m_s.size());
+    const auto lower = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u; };
+    int i = 0;
+    for (; i < common; ++i) {
+        const char16_t ua = a[i].unicode(), ub = b[i].unicode();
+        if (ua >= 0x80 || ub >= 0x80)
+            return sign(QStringView(a + i, m_s.size() - i)
+                            .compare(QStringView(b + i, other.m_s.size() - i), Qt::CaseInsensitive));
+        if (lower(ua) != lower(ub))
+            return lower(ua) < lower(ub) ? -1 : 1;
+    }
+    return sign(m_s.size() - other.m_s.size());
 }
 int CString::Collate(const CString &other) const
 {

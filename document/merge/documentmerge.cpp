@@ -151,7 +151,8 @@ CDetailsValues CTheDocument::TranslateDetailValues(CTheDocument &source, const M
                                                    const CDetailsValues &values)
 {
     CDetailsValues translated;
-    for (const auto &[sourceId, name] : fields) {
+    for (const auto &[sourceKey, name] : fields) {
+        const CString &sourceId = sourceKey.id();
         const VARIANT &value = values.Get(sourceId);
         if (value.vt == VT_EMPTY || !target.ContainsKey(name))
             continue;

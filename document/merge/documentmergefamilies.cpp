@@ -52,7 +52,7 @@ void CTheDocument::CopyFamiliesFrom(CTheDocument &source, MergeData &data)
     CopyFamiliesOfSet(source, CString(), data);
     const MergeData::IdMap sets = data.familySets;
     for (const auto &set : sets)
-        CopyFamiliesOfSet(source, set.first, data);
+        CopyFamiliesOfSet(source, set.first.id(), data);
 }
 
 void CTheDocument::CopyFamiliesOfSet(CTheDocument &source, const CString &setId, MergeData &data)

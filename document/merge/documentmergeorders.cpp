@@ -139,8 +139,8 @@ void CTheDocument::MergeObjectPreOrders(CTheDocument &source, const CObjectID &o
     MergePreOrders(source, object, CString(), MergeOptions::Current().preOrderSetMode, data);
     IdList namedSets;
     for (const auto &[set, target] : data.preOrderSets)
-        if (!set.IsEmpty())
-            namedSets.append(set);
+        if (!set.id().IsEmpty())
+            namedSets.append(set.id());
     for (const CString &set : namedSets)
         MergePreOrders(source, object, set, 1, data);
 }

@@ -15,11 +15,12 @@
 class CDetailsFields;
 
 struct MergeData {
-    // Source id to target id (or key to key), ids ordered by IdLess.
-    using IdMap = std::map<CString, CString, IdLess>;
+    // Source id to target id (or key to key), ids ordered by IdLess; each key keeps its rank, so a
+    // look-up reads the id asked once.
+    using IdMap = std::map<IdKey, CString, IdLess>;
     using IdSet = std::set<CString, IdLess>;
     // Source field id to field name.
-    using FieldMap = std::map<CString, CString, IdLess>;
+    using FieldMap = std::map<IdKey, CString, IdLess>;
     // Match text to target id, texts compared without regard to case.
     using TextMap = std::map<CString, CString, NoCaseLess>;
 

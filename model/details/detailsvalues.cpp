@@ -108,6 +108,19 @@ void CDetailsValues::Reserve(size_t count)
     m_data->ranks.reserve(count);
 }
 
+void CDetailsValues::take(CString &&id, Variant &&value)
+{
+    const IdRank rank = IdRank::Of(id);
+    const std::vector<Entry> &entries = m_data->entries;
+    if (m_data.use_count() != 1 ||
+        (!entries.empty() && !IdLess::Less(m_data->ranks.back(), entries.back().first, rank, id))) {
+        Set(id, value);
+        return;
+    }
+    m_data->entries.emplace_back(std::move(id), std::move(value));
+    m_data->ranks.push_back(rank);
+}
+
 CDetailsValues CDetailsValues::With(const CString &id, const VARIANT &value) const
 {
     CDetailsValues copy = *this;
@@ -132,12 +145,21 @@ void ReadDetailsValues(Archive &ar, CDetailsValues &values)
     // The stated count sizes the block, up to what a record plausibly holds: a damaged count must
     // not claim memory the stream cannot fill.
     values.Reserve(std::min<DWORD>(count, kReservedAtMost));
+    // The objects of a list mostly hold the same fields in the same order: an id equal to the one
+    // the last values read had at the same place shares its text, so that each id is held once.
+    thread_local std::vector<CString> lastIds;
     for (DWORD i = 0; i < count; ++i) {
         CString id;
         ReadId(ar, id);
+        if (i < lastIds.size() && lastIds[i] == id)
+            id = lastIds[i];
+        else if (i < lastIds.size())
+            lastIds[i] = id;
+        else if (i < kReservedAtMost)
+            lastIds.push_back(id);
         Variant value;
         ar.ReadVariant(value);
-        values.Set(id, value);
+        values.take(std::move(id), std::move(value));
     }
 }
 

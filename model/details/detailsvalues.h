@@ -38,6 +38,8 @@ public:
     // Set for every entry of `other`, in its id order.
     void SetAll(const CDetailsValues &other);
 
+    friend void ReadDetailsValues(Archive &ar, CDetailsValues &values);
+
 private:
     // The entries in IdLess order of their ids, in one block (an object has a few values, read far
     // more often than changed), with each id's rank beside it so a look-up parses only the id asked.
@@ -51,6 +53,8 @@ private:
     static const std::shared_ptr<Data> &emptyData();
     // Gives this handle its own copy of the data when it is shared.
     void detach();
+    // Set, taking the id and the value over; an id that comes after every held id is appended.
+    void take(CString &&id, Variant &&value);
 
     std::shared_ptr<Data> m_data;
 };

@@ -8,9 +8,14 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
+
+// A stored count sizes the indexes up to this many records: a damaged count must not claim memory
+// the stream cannot fill.
+constexpr ULONG kReservedAtMost = 1 << 20;
 
 // Out-of-range message of a vector subscript, as the records of a group are reached by index.
 const char *const BadSubscript = "invalid vector<T> subscript";
@@ -36,7 +41,8 @@ QString titleKeyOf(const CImageRecord &image)
 
 class CImagesList::DATA {
 public:
-    // A record and the values it was indexed under when it was added.
+    // A record, the values it was indexed under when it was added, and its place in the order of
+    // adding (which orders the records a name finds).
     struct Entry {
         IMAGE image;
         LONG group;
@@ -45,15 +51,19 @@ public:
         QString nameKey, titleKey;
         CString key;
         std::string gid;
+        uint64_t added;
     };
     using Group = std::vector<std::unique_ptr<Entry>>;
-    using NameMap = std::multimap<QString, Entry *>;
+    // Every index is only looked up, never walked in order: they are hash tables.
+    using NameMap = std::unordered_multimap<QString, Entry *>;
 
     DATA() = default;
     DATA(const DATA &other);
     DATA &operator=(const DATA &) = delete;
 
-    void add(IMAGE &&image, LONG group);
+    bool add(IMAGE &&image, LONG group);
+    // Room for `count` records of the group, for a reader that knows how many come.
+    void reserve(size_t count, LONG group);
     void removeAt(Group &records, Group::iterator place);
     Entry &at(int index, LONG group) const;
     // The entry's place in its group.
@@ -71,15 +81,16 @@ public:
     }
 
     std::map<LONG, Group> byGroup;
-    std::map<LONG, std::map<LONG, Entry *>> byNumber;
-    std::map<IdKey, Entry *, IdLess> byId;
+    std::map<LONG, std::unordered_map<LONG, Entry *>> byNumber;
+    std::unordered_map<IdKey, Entry *, IdHash, IdEqual> byId;
     std::map<LONG, NameMap> byName;
     std::map<LONG, NameMap> byTitle;
-    std::map<CString, Entry *> byKey;
-    std::map<std::string, Entry *> byGid;
+    std::unordered_map<CString, Entry *> byKey;
+    std::unordered_map<std::string_view, Entry *> byGid; // views of the entries' own gid
+    uint64_t added = 0;                                  // records added so far
 };
 
-CImagesList::DATA::DATA(const DATA &other)
+CImagesList::DATA::DATA(const DATA &other) : added(other.added)
 {
     // Copies every record, then every index with its entries pointing at the copies.
     std::unordered_map<const Entry *, Entry *> copies;
@@ -92,8 +103,9 @@ CImagesList::DATA::DATA(const DATA &other)
         }
     }
     const auto translate = [&copies](auto &to, const auto &from) {
+        to.reserve(from.size());
         for (const auto &[key, entry] : from)
-            to.emplace_hint(to.end(), key, copies.at(entry));
+            to.emplace(key, copies.at(entry));
     };
     for (const auto &[group, numbers] : other.byNumber)
         translate(byNumber[group], numbers);
@@ -103,7 +115,12 @@ CImagesList::DATA::DATA(const DATA &other)
     for (const auto &[group, titles] : other.byTitle)
         translate(byTitle[group], titles);
     translate(byKey, other.byKey);
-    translate(byGid, other.byGid);
+    // The gid keys are views of the entries' own text: the copies' text, not the originals'.
+    byGid.reserve(other.byGid.size());
+    for (const auto &[gid, entry] : other.byGid) {
+        Entry *const copy = copies.at(entry);
+        byGid.emplace(copy->gid, copy);
+    }
 }
 
 CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records, LONG number)
@@ -112,30 +129,43 @@ CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records,
                             [](const std::unique_ptr<Entry> &entry, LONG n) { return entry->number < n; });
 }
 
-void CImagesList::DATA::add(IMAGE &&image, LONG group)
+bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
     GetObjectGid(image);
     // A bare file name is its own title: one case-folded copy serves both indexes.
     const QString nameKey = nameKeyOf(image);
     const QString titleKey = image.flags & CImageRecord::FlagFullPath ? titleKeyOf(image) : nameKey;
-    auto entry =
-        std::make_unique<Entry>(Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid});
+    auto entry = std::make_unique<Entry>(
+        Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid, added++});
     Entry *const e = entry.get();
     e->image = std::move(image);
 
     Group &records = byGroup[group];
-    records.insert(lowerBound(records, e->number), std::move(entry));
-    // Records mostly come in ascending numbers and ids (a read, an import): the end is tried first.
-    auto &numbers = byNumber[group];
-    numbers.emplace_hint(numbers.end(), e->number, e);
-    byId.emplace_hint(byId.end(), e->id, e);
+    // Records mostly come in ascending numbers (a read, an import): the end is tried first.
+    const auto place =
+        records.empty() || records.back()->number < e->number ? records.end() : lowerBound(records, e->number);
+    records.insert(place, std::move(entry));
+    byNumber[group].emplace(e->number, e);
+    const bool newId = byId.emplace(e->id, e).second;
     byName[group].emplace(e->nameKey, e);
     byTitle[group].emplace(e->titleKey, e);
     if (!e->key.IsEmpty())
         byKey.emplace(e->key, e);
     if (!e->gid.empty())
         byGid.emplace(e->gid, e);
+    return newId;
+}
+
+void CImagesList::DATA::reserve(size_t count, LONG group)
+{
+    byGroup[group].reserve(count);
+    byNumber[group].reserve(count);
+    byId.reserve(byId.size() + count);
+    byName[group].reserve(count);
+    byTitle[group].reserve(count);
+    byKey.reserve(byKey.size() + count);
+    byGid.reserve(byGid.size() + count);
 }
 
 CImagesList::DATA::Group::iterator CImagesList::DATA::placeOf(const Entry &entry)
@@ -201,14 +231,21 @@ CImagesList::DATA &CImagesList::own()
     return *m_data;
 }
 
-void CImagesList::Add(IMAGE image, LONG group)
+bool CImagesList::Add(IMAGE image, LONG group)
 {
+    bool newId = false;
     try {
-        own().add(std::move(image), group);
+        newId = own().add(std::move(image), group);
     } catch (const std::bad_alloc &) {
         throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
     }
     m_changed = true;
+    return newId;
+}
+
+void CImagesList::Reserve(int count, LONG group)
+{
+    own().reserve(size_t(std::max(count, 0)), group);
 }
 
 void CImagesList::Remove(const CString &id)
@@ -359,18 +396,24 @@ const CImageRecord &CImagesList::GetByGid(const std::string &gid) const
 
 std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) const
 {
-    std::vector<CString> ids;
     const QString key = noCaseKey(text);
+    std::vector<const DATA::Entry *> found;
     for (const auto *index : {&m_data->byName, &m_data->byTitle}) {
         const auto names = index->find(group);
         if (names == index->end())
             continue;
         const auto [first, last] = names->second.equal_range(key);
         for (auto it = first; it != last; ++it)
-            ids.push_back(it->second->id);
-        if (!ids.empty())
+            found.push_back(it->second);
+        if (!found.empty())
             break;
     }
+    std::sort(found.begin(), found.end(),
+              [](const DATA::Entry *a, const DATA::Entry *b) { return a->added < b->added; });
+    std::vector<CString> ids;
+    ids.reserve(found.size());
+    for (const DATA::Entry *entry : found)
+        ids.push_back(entry->id);
     return ids;
 }
 
@@ -383,13 +426,14 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     ar.ReadDword(reserved);
     ULONG count = 0;
     ar.ReadDword(count);
+    list.Reserve(std::min<ULONG>(count, kReservedAtMost), group);
     std::vector<CString> equalIds;
     for (ULONG i = 0; i < count; ++i) {
         CImageRecord image;
         ReadImageRecord(ar, image, extraText);
-        if (list.Contains(image.id))
-            equalIds.push_back(image.id);
-        list.Add(std::move(image), group);
+        const CString id = image.id;
+        if (!list.Add(std::move(image), group))
+            equalIds.push_back(id);
     }
     if (duplicates)
         duplicates->Add("imageslist.cpp", equalIds);

@@ -36,7 +36,10 @@ public:
 
     // Stores a copy of the record under the group, before any record of the group whose number is not
     // less than its number. An id, number, key or global id already held keeps its first record.
-    void Add(IMAGE image, LONG group);
+    // Answers whether the id was new.
+    bool Add(IMAGE image, LONG group);
+    // Room for `count` records of the group, for a reader that knows how many come.
+    void Reserve(int count, LONG group);
     void Remove(const CString &id);
     // Removes the group's first record with the record's number; nothing when the group has none.
     void RemoveImage(const IMAGE &image, LONG group);

@@ -15,6 +15,7 @@
 
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -138,7 +139,7 @@ private:
     bool m_changed = false;
     bool m_locked = false;
     Nodes m_nodes;
-    std::map<CString, Pos, IdLess> m_ids;
+    std::unordered_map<IdKey, Pos, IdHash, IdEqual> m_ids; // only looked up
     ObjectIndex m_objects;
     NumberIndex m_numbers;
 };

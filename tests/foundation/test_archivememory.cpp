@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -241,6 +242,30 @@ TEST(ArchiveMemory, CopiedBufferOwnsItsBlock)
     ArchiveMemory empty(4000);
     assigned = empty;
     EXPECT_EQ(assigned.GetData(), nullptr);
+}
+
+TEST(ArchiveMemory, MovedBufferTakesTheBlockOver)
+{
+    ArchiveMemory source(4000);
+    source.Write("abc", 3);
+    const BYTE *block = source.GetData();
+    ArchiveMemory moved(std::move(source));
+    EXPECT_EQ(moved.GetData(), block);
+    EXPECT_EQ(moved.GetPosition(), 3u);
+    EXPECT_EQ(Hex(moved), "61 62 63");
+    // The source is empty and grows again in its own blocks.
+    EXPECT_EQ(source.GetData(), nullptr);
+    EXPECT_EQ(source.GetSize(), 0u);
+    source.Write("q", 1);
+    EXPECT_EQ(source.GetCapacity(), 4000u);
+    EXPECT_EQ(Hex(source), "71");
+
+    ArchiveMemory assigned(10);
+    assigned.Write("zz", 2);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.GetData(), block);
+    EXPECT_EQ(Hex(assigned), "61 62 63");
+    EXPECT_EQ(moved.GetData(), nullptr);
 }
 
 TEST(ArchiveMemory, RejectsABlockSizeOfZero)

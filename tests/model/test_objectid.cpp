@@ -174,5 +174,9 @@ TEST(IdLess, KeysOrderAsTheirIds)
         EXPECT_EQ(IdLess()(a, b), c.order < 0);
         EXPECT_EQ(IdLess()(b, a), c.order > 0);
         EXPECT_EQ(a.id(), c.a);
+        // The hashed indexes find an id under every spelling the order takes as equal.
+        EXPECT_EQ(IdEqual()(a, b), c.order == 0);
+        if (c.order == 0)
+            EXPECT_EQ(IdHash()(a), IdHash()(b));
     }
 }

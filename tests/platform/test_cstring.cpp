@@ -95,6 +95,21 @@ TEST(CString, EditingAndCopyOnWrite)
     EXPECT_EQ(CString("\xF0\x9F\x98\x80").GetLength(), 2);
 }
 
+// Case-insensitive order agrees with Qt's case folding, ASCII or not.
+TEST(CString, CompareNoCaseFollowsQtFolding)
+{
+    const CString texts[] = {u"",           u"a",         u"A",        u"ab",       u"AB",         u"_",
+                             u"[",          u"Z",         u"z",        u"Smith",    u"SMITHS",     u"smith ",
+                             u"\u00C4",     u"\u00E4",    u"a\u00C4b", u"A\u00E4C", u"\u00E9",     u"\u00C91",
+                             u"\u00DF",     u"SS",        u"\u0130",   u"i",        u"\U0001F600", u"\U0001F601x",
+                             u"Subject 10", u"subject 9", u"7",        u"07"};
+    for (const CString &x : texts)
+        for (const CString &y : texts) {
+            const int qt = x.qstring().compare(y.qstring(), Qt::CaseInsensitive);
+            EXPECT_EQ(x.CompareNoCase(y), qt < 0 ? -1 : (qt > 0 ? 1 : 0)) << x.toUtf8() << " / " << y.toUtf8();
+        }
+}
+
 TEST(CString, BufferRoundTrip)
 {
     CString s;

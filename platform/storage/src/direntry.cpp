@@ -96,8 +96,14 @@ void DirEntry::encode(uint8_t *p) const
 QString NameKey(const QString &name)
 {
     QString key = name;
-    for (QChar &c : key)
-        c = c.toUpper();
+    for (QChar &c : key) {
+        const char16_t unit = c.unicode();
+        // ASCII, what element names mostly are, without the Unicode tables.
+        if (unit < 0x80)
+            c = QChar(unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit);
+        else
+            c = c.toUpper();
+    }
     return key;
 }
 

@@ -128,7 +128,7 @@ TEST_F(WholeJob, MergeIntoACopyOfItselfCreatesNothing)
     EXPECT_TRUE(data.newFamilies.empty());
     for (const auto *map : {&data.folders, &data.items, &data.families})
         for (const auto &[from, to] : *map)
-            EXPECT_EQ(from, to);
+            EXPECT_EQ(from.id(), to);
     EXPECT_EQ(data.items.size(), 2u);
     EXPECT_EQ(target().GetFamilyMembers(family).size(), 2);
 }

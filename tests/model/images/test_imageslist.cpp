@@ -1,9 +1,11 @@
 #include "model/images/imageslist.h"
 #include "model/joblist.h"
+#include "model/objectgid.h"
 #include "foundation/myexception.h"
 #include "tests/foundation/archivetesting.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -206,6 +208,26 @@ TEST(ImagesList, CopiesShareUntilOneChanges)
     EXPECT_EQ(&shared.GetImage("2"), &static_cast<const CImagesList &>(original).GetImage("2"));
     original.GetAt(0, 0).flags = 4;
     EXPECT_EQ(shared.GetImage("1").flags, 0u);
+}
+
+// The global-id index of a copy looks at the copy's records: it still finds them once the original
+// list and its records are gone and their memory serves other records.
+TEST(ImagesList, ACopyFindsGlobalIdsOfItsOwnRecords)
+{
+    auto original = std::make_unique<CImagesList>();
+    for (int i = 1; i <= 20; ++i)
+        original->Add(image(CString(QString::number(i)), i, "a.jpg"), 0);
+    CImagesList copy = *original;
+    copy.GetImage("1").rotation = 90; // the copy takes data of its own
+    original.reset();
+    CImagesList other;
+    for (int i = 101; i <= 120; ++i)
+        other.Add(image(CString(QString::number(i)), i, "b.jpg"), 0);
+    for (int i = 1; i <= 20; ++i) {
+        const std::string gid = MakeObjectGid(CString(QString::number(i)));
+        ASSERT_TRUE(copy.ContainsGid(gid)) << i;
+        EXPECT_EQ(copy.GetByGid(gid).id, CString(QString::number(i)));
+    }
 }
 
 TEST(ImagesList, ShiftingNumbersMakesRoomAndLeavesACopyAlone)
