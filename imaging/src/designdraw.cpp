@@ -369,7 +369,11 @@ void drawDesign(IImage *item, HDC hdc, const DrawingRecord *record, const hvzIma
     }
     if (region && region->kind != 0)
         painter->setClipPath(regionArea(record->context.mapping, *target, *region, false), Qt::IntersectClip);
-    Drawing(hdc, *painter, *record, flags, callback, Session::current()).item(item, *target, nullptr, 0);
+    try {
+        Drawing(hdc, *painter, *record, flags, callback, Session::current()).item(item, *target, nullptr, 0);
+    } catch (const hvzImage::hvzimage_exception &e) {
+        fail(E_INVALIDARG, QString::fromLatin1(e.what()));
+    }
 }
 
 } // namespace imaging
