@@ -149,6 +149,13 @@ private:
 
 thread_local Session *Session::t_current = nullptr;
 
+// What a hole asks of the holder it shows: its fill record (fill mode and alignment) and whether it
+// corrects placements.
+struct Showing {
+    HolderPlacement fill;
+    bool corrected = false;
+};
+
 // One draw: the context, its painter, the record and what the flags ask.
 class Drawing {
 public:
@@ -158,15 +165,15 @@ public:
     {
     }
 
-    // The item in frame (root units); fill: the fill record of the hole showing it, else null.
-    void item(IImage *item, const hvzImage::THvzFrame &frame, const HolderPlacement *fill, int holeSteps)
+    // The item in frame (root units); showing: what the hole showing it asks, else null.
+    void item(IImage *item, const hvzImage::THvzFrame &frame, const Showing *showing, int holeSteps)
     {
         if (const ComPtr<IImageItems> list = queried<IImageItems>(item))
             items(list.get(), frame, holeSteps);
         else if (const ComPtr<IHoleItem> hole = queried<IHoleItem>(item))
             this->hole(hole.get(), frame, holeSteps);
         else if (ImageHolder *holder = holderOf(item))
-            this->holder(*holder, frame, fill);
+            this->holder(*holder, frame, showing);
         else
             other(item, frame);
     }
@@ -198,41 +205,49 @@ private:
     {
         if (++holeSteps > kMaxHoleDepth)
             fail(E_UNEXPECTED, QStringLiteral("The holes show one another more than %1 deep.").arg(kMaxHoleDepth));
-        HolderPlacement fill;
-        check(hole->GetPlacement(&fill), QStringLiteral("The hole's fill cannot be read."));
+        Showing showing;
+        check(hole->GetPlacement(&showing.fill), QStringLiteral("The hole's fill cannot be read."));
+        const DesignItem *own = designItemOf(queried<IImage>(hole).get());
+        showing.corrected = own && own->placementCorrected();
         ComPtr<IImage> shown;
         check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
         const bool empty = !shown || (holderOf(shown.get()) && !holderOf(shown.get())->picture());
-        if (empty && m_session && !(m_flags & kStructural) && !(shown && cached(*holderOf(shown.get()), frame, fill))) {
+        if (empty && m_session && !(m_flags & kStructural) &&
+            !(shown && cached(*holderOf(shown.get()), frame, showing))) {
             m_session->request(hole);
             check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
         }
         if (shown)
-            item(shown.get(), frame, &fill, holeSteps);
+            item(shown.get(), frame, &showing, holeSteps);
     }
 
     // How the holder shows its picture: its own placement, with the fill mode and alignment of the
     // hole showing it.
-    static HolderPlacement lookOf(const ImageHolder &holder, const HolderPlacement *fill)
+    static HolderPlacement lookOf(const ImageHolder &holder, const Showing *showing)
     {
         HolderPlacement look = holder.placement();
-        if (fill) {
-            look.fillMode = fill->fillMode;
-            look.alignX = fill->alignX;
-            look.alignY = fill->alignY;
+        if (showing) {
+            look.fillMode = showing->fill.fillMode;
+            look.alignX = showing->fill.alignX;
+            look.alignY = showing->fill.alignY;
         }
         return look;
     }
+    static bool corrected(const ImageHolder &holder, const Showing *showing)
+    {
+        return holder.placementCorrected() || (showing && showing->corrected);
+    }
 
-    void holder(ImageHolder &holder, const hvzImage::THvzFrame &frame, const HolderPlacement *fill)
+    void holder(ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing *showing)
     {
         prepare(holder.image());
         QSize size;
         const QTransform place = placement(frame, size);
         if (size.isEmpty())
             return;
-        const HolderPlacement look = lookOf(holder, fill);
-        const QByteArray key = renditionKey(holder, look, size, frame);
+        const HolderPlacement look = lookOf(holder, showing);
+        const bool correct = corrected(holder, showing);
+        const QByteArray key = renditionKey(holder, look, correct, size, frame);
         QImage rendition = key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
@@ -244,7 +259,7 @@ private:
                 layers.mask = &mask->state().picture();
             if (Bitmap *back = Bitmap::of(holder.background()); back && !back->state().isEmpty())
                 layers.background = &back->state().picture();
-            rendition = holderRendition(m_hdc, layers, look, size);
+            rendition = holderRendition(m_hdc, layers, look, correct, size);
             RenditionCache::instance().insert(key, rendition);
         }
         const SavedPainter saved(m_painter);
@@ -283,17 +298,19 @@ private:
     }
 
     // Whether the holder's rendition in frame is in the cache.
-    bool cached(const ImageHolder &holder, const hvzImage::THvzFrame &frame, const HolderPlacement &fill) const
+    bool cached(const ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing &showing) const
     {
         QSize size;
         placement(frame, size);
-        const QByteArray key = size.isEmpty() ? QByteArray() : renditionKey(holder, lookOf(holder, &fill), size, frame);
+        const QByteArray key =
+            size.isEmpty() ? QByteArray()
+                           : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing), size, frame);
         return !key.isEmpty() && !RenditionCache::instance().find(key).isNull();
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a
     // self-assigned identity and no picture).
-    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, const QSize &size,
+    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct, const QSize &size,
                             const hvzImage::THvzFrame &frame) const
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
@@ -318,7 +335,7 @@ private:
         for (const double value :
              {look.offsetX, look.offsetY, look.zoom, look.trimX, look.trimY, look.alignX, look.alignY})
             add(&value, sizeof value);
-        const int32_t pixels[] = {size.width(), size.height()};
+        const int32_t pixels[] = {size.width(), size.height(), correct ? 1 : 0};
         add(pixels, sizeof pixels);
         const hvzImage::THvzFrame device = hvzImage::MapFrameToDevice(m_record.context.mapping, frame);
         add(&device.rotation, sizeof device.rotation);

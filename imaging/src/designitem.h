@@ -38,6 +38,8 @@ public:
     // Whether the identity was given (SetIdentity, or copied by Clone from a given one), so that it
     // vouches for the item's whole content; a self-assigned one does not.
     bool identityGiven() const { return m_identityGiven; }
+    // Whether CorrectPlacement(0) was called.
+    bool placementCorrected() const { return m_placementCorrected; }
 
     // Raises the change event once on every document that holds this item, directly or deeper, and
     // on this item itself when it is a document.
@@ -95,6 +97,7 @@ protected:
     PageSize m_size;
     Identity m_identity;
     bool m_identityGiven = false;
+    bool m_placementCorrected = false;
     std::map<QString, Variant> m_properties; // in name order
     LONG m_fillMode = 0;
 
@@ -260,6 +263,15 @@ public:
     {
         return guardedImage([&] {
             drawDesign(this, hdc, record, target, region, flags, nullptr);
+            return S_OK;
+        });
+    }
+    HRESULT CorrectPlacement(LONG mode) override
+    {
+        return guardedImage([&] {
+            if (mode != 0)
+                fail(E_INVALIDARG, QStringLiteral("There is no placement correction %1.").arg(mode));
+            m_placementCorrected = true;
             return S_OK;
         });
     }

@@ -135,14 +135,26 @@ QRect placementWindow(int width, int height, const HolderPlacement &p)
     return window.width() > 0 && window.height() > 0 ? window : QRect();
 }
 
-QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, const QSize &size)
+QRect correctedWindow(const QRect &window, int width, int height)
+{
+    const auto along = [](int start, int length, int room) {
+        return length <= room ? std::clamp(start, 0, room - length) : (room - length) / 2;
+    };
+    return QRect(along(window.left(), window.width(), width), along(window.top(), window.height(), height),
+                 window.width(), window.height());
+}
+
+QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
+                       const QSize &size)
 {
     QImage out(size, QImage::Format_ARGB32);
     if (out.isNull())
         throw std::bad_alloc();
     out.fill(Qt::transparent);
     const Picture &picture = *layers.picture;
-    const QRect window = placementWindow(picture.width(), picture.height(), placement);
+    QRect window = placementWindow(picture.width(), picture.height(), placement);
+    if (corrected && !window.isEmpty())
+        window = correctedWindow(window, picture.width(), picture.height());
     if (!window.isEmpty()) {
         double sx = 1;
         double sy = 1;

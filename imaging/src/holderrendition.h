@@ -18,6 +18,8 @@ namespace imaging {
 // when nothing is shown. Offsets move by whole pixels, zoom grows or shrinks about the centre, and a
 // trim cuts the largest centred part of its proportion, its larger side along the longer side.
 QRect placementWindow(int width, int height, const HolderPlacement &placement);
+// The window moved inside the picture where it fits (else centred on it): no empty band.
+QRect correctedWindow(const QRect &window, int width, int height);
 
 // What a rendition is made of: the picture, the holder's mask (null: the picture's own) and
 // background (null: none), all with their pixels.
@@ -27,11 +29,12 @@ struct HolderLayers {
     const Picture *background = nullptr;
 };
 
-// The holder drawn into size device pixels: the window placed by fill mode (1 fit, 3 stretch, else
-// fill) and alignment, the picture over the background through the mask (stretched over the whole
+// The holder drawn into size device pixels: the window (corrected: correctedWindow) placed by fill mode (1 fit, 3
+// stretch, else fill) and alignment, the picture over the background through the mask (stretched over the whole
 // picture; the background fills the picture's area), converted by hdc's colour management, as
 // premultiplied ARGB. Uncovered pixels are transparent. Fails (failure.h) when the colours cannot be
 // converted.
-QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, const QSize &size);
+QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
+                       const QSize &size);
 
 } // namespace imaging

@@ -229,6 +229,42 @@ TEST_F(DesignDraw, HolderShowsTheCropPixelForPixel)
     }
 }
 
+// CorrectPlacement(0) on the holder, or on the hole showing it, moves the shown part back inside the
+// picture; a window larger than the picture stays centred on it.
+TEST_F(DesignDraw, CorrectPlacementLeavesNoEmptyBand)
+{
+    const ComPtr<IBitmap> picture = ramp(100, 80);
+    struct Case {
+        double offsetX, offsetY, zoom;
+        bool onHole;
+        QPoint firstPixel; // of the picture, at the device's top-left
+    } cases[] = {
+        {0.1, 0, 1, false, {0, 0}},      {-0.3, 0.2, 1, true, {0, 0}},   {0.6, 0, 2, false, {0, 20}},
+        {-0.6, -0.7, 2, true, {50, 40}}, {0, 0, 0.5, false, {-50, -40}},
+    };
+    for (const Case &c : cases) {
+        const ComPtr<IImageHolder> holder = holderOf(picture);
+        as<IImage>(holder)->SetFillMode(3);
+        as<IHolderPlacement>(holder)->SetOffsetX(c.offsetX);
+        as<IHolderPlacement>(holder)->SetOffsetY(c.offsetY);
+        as<IHolderPlacement>(holder)->SetZoom(c.zoom);
+        const ComPtr<IHoleItem> hole = holeShowing(holder);
+        HolderPlacement stretch = placement(3, 0, 0, 1, 0, 0, 0.5, 0.5);
+        ASSERT_EQ(as<IImageArea>(hole)->SetFill(&stretch), S_OK);
+        ASSERT_EQ(c.onHole ? as<IImage>(hole)->CorrectPlacement(0) : as<IImage>(holder)->CorrectPlacement(0), S_OK);
+        const QRect window = imaging::placementWindow(100, 80, placement(0, c.offsetX, c.offsetY, c.zoom, 0, 0, 0, 0));
+        Device device(window.width(), window.height());
+        ASSERT_EQ(device.draw(hole.get()), S_OK);
+        const QPoint p = c.firstPixel;
+        const bool inside = p.x() >= 0 && p.y() >= 0;
+        EXPECT_EQ(device.at(0, 0), inside ? qRgb(p.x(), p.y(), 200) : kPaperRgb) << c.offsetX << ' ' << c.zoom;
+        const int last = window.width() - 1;
+        if (inside)
+            EXPECT_EQ(device.at(last, 0), qRgb(p.x() + last, p.y(), 200)) << c.offsetX << ' ' << c.zoom;
+    }
+    EXPECT_EQ(as<IImage>(holderOf(picture))->CorrectPlacement(1), E_INVALIDARG);
+}
+
 // The mask blends the picture over the background, which fills the picture's area.
 TEST_F(DesignDraw, MaskShowsTheBackground)
 {

@@ -64,6 +64,11 @@ struct IImage : IUnknown {
     // that do not draw yet.
     virtual HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                          const hvzImage::THvzRegion *region, LONG flags) = 0;
+
+    // Mode 0 (the only one; E_INVALIDARG for others): from now on, where this item shows a picture
+    // (an image holder, or a hole and the holders later set into it), the drawing moves the shown part
+    // back inside the picture, so that no offset leaves an empty band. Kept by Clone, not stored.
+    virtual HRESULT CorrectPlacement(LONG mode) = 0;
 };
 
 struct IImageIdentity : IUnknown {
