@@ -259,7 +259,7 @@ private:
                 layers.mask = &mask->state().picture();
             if (Bitmap *back = Bitmap::of(holder.background()); back && !back->state().isEmpty())
                 layers.background = &back->state().picture();
-            rendition = holderRendition(m_hdc, layers, look, correct, size);
+            rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size);
             RenditionCache::instance().insert(key, rendition);
         }
         const SavedPainter saved(m_painter);

@@ -50,18 +50,41 @@ QImage withMask(const QImage &rgb, const QImage &grey)
     return out;
 }
 
-// The picture's layer: its pixels through the holder's mask, else its own.
-QImage pictureLayer(const HolderLayers &layers)
+// A part of a plane, scaled to size by area average where it shrinks.
+QImage partOf(const QImage &plane, const QRect &part, const QSize &size)
+{
+    const QImage cut = part == plane.rect() ? plane : plane.copy(part);
+    if (cut.isNull())
+        throw std::bad_alloc();
+    return size == part.size() ? cut : scaledPlane(cut, size, ScaleFilter::Quality);
+}
+
+// The picture's layer over part of it, scaled to size: its pixels through the holder's mask, else its
+// own.
+QImage pictureLayer(const HolderLayers &layers, const QRect &part, const QSize &size)
 {
     const Picture &picture = *layers.picture;
     QImage mask = picture.mask;
     if (layers.mask && !layers.mask->pixels.isNull())
         mask = layers.mask->pixels.convertToFormat(QImage::Format_Grayscale8);
+    const QImage pixels = partOf(picture.pixels, part, size);
     if (mask.isNull())
-        return picture.pixels;
+        return pixels;
     if (mask.size() != picture.pixels.size())
         mask = scaledPlane(mask, picture.pixels.size(), ScaleFilter::Quality);
-    return withMask(picture.pixels, mask);
+    return withMask(pixels, partOf(mask, part, size));
+}
+
+// The size a part of the picture is drawn from: at final quality, where it shrinks, about its size on
+// the device (area averaged, not sampled); else its own.
+QSize sourceSize(const QRect &part, double sx, double sy, bool finalQuality)
+{
+    if (!finalQuality)
+        return part.size();
+    const auto side = [](int length, double scale) {
+        return scale < 1 ? std::max(1, int(std::ceil(length * scale))) : length;
+    };
+    return QSize(side(part.width(), sx), side(part.height(), sy));
 }
 
 // Where the window lands in the rendition by fill mode and alignment, and its scales.
@@ -145,7 +168,7 @@ QRect correctedWindow(const QRect &window, int width, int height)
 }
 
 QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
-                       const QSize &size)
+                       bool finalQuality, const QSize &size)
 {
     QImage out(size, QImage::Format_ARGB32);
     if (out.isNull())
@@ -176,7 +199,9 @@ QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacemen
                 back);
             painter.restore();
         }
-        painter.drawImage(area, pictureLayer(layers));
+        const QRect part = window & QRect(0, 0, picture.width(), picture.height());
+        if (!part.isEmpty())
+            painter.drawImage(QRectF(part), pictureLayer(layers, part, sourceSize(part, sx, sy, finalQuality)));
     }
     return managed(hdc, out);
 }

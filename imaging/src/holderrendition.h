@@ -32,9 +32,10 @@ struct HolderLayers {
 // The holder drawn into size device pixels: the window (corrected: correctedWindow) placed by fill mode (1 fit, 3
 // stretch, else fill) and alignment, the picture over the background through the mask (stretched over the whole
 // picture; the background fills the picture's area), converted by hdc's colour management, as
-// premultiplied ARGB. Uncovered pixels are transparent. Fails (failure.h) when the colours cannot be
+// premultiplied ARGB. Uncovered pixels are transparent. At final quality a shrinking picture is area
+// averaged, else sampled bilinearly. Fails (failure.h) when the colours cannot be
 // converted.
 QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
-                       const QSize &size);
+                       bool finalQuality, const QSize &size);
 
 } // namespace imaging

@@ -315,6 +315,69 @@ TEST_F(DesignDraw, FillModesPlaceThePicture)
     }
 }
 
+// At final quality (0x1) a picture shrunk ten times is area averaged: a fine checkerboard turns even
+// grey; the draft samples it and keeps black and white.
+TEST_F(DesignDraw, FinalQualityAveragesAShrinkingPicture)
+{
+    QImage checks(200, 200, QImage::Format_RGB888);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            checks.setPixel(x, y, (x / 2 + y / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const ComPtr<IImageHolder> holder = holderOf(pictureOf(checks, "checks"));
+    const auto spread = [&](LONG flags) {
+        Device device(20, 20);
+        EXPECT_EQ(device.draw(holder.get(), flags), S_OK);
+        int low = 255, high = 0;
+        for (int y = 2; y < 18; ++y)
+            for (int x = 2; x < 18; ++x) {
+                low = std::min(low, qGreen(device.at(x, y)));
+                high = std::max(high, qGreen(device.at(x, y)));
+            }
+        return std::make_pair(low, high);
+    };
+    const auto final = spread(0x1);
+    EXPECT_GE(final.first, 120);
+    EXPECT_LE(final.second, 135);
+    const auto draft = spread(0);
+    EXPECT_GT(draft.second - draft.first, 200);
+}
+
+// The region clips the drawing, in the design's units.
+TEST_F(DesignDraw, RegionClips)
+{
+    const ComPtr<IImageHolder> holder = holderOf(plain(4, 4, qRgb(0, 128, 0), "clipped"));
+    hvzImage::THvzRegion left;
+    left.kind = 1;
+    left.frame = hvzImage::THvzFrame{0, 10, 10, 20, 20, 0};
+    Device device(40, 20);
+    ASSERT_EQ(device.draw(holder.get(), 0, &left), S_OK);
+    EXPECT_EQ(device.at(5, 10), qRgb(0, 128, 0));
+    EXPECT_EQ(device.at(35, 10), kPaperRgb);
+
+    // An entry's own clip is relative to the design, as its frame.
+    ComPtr<IImageItems> design = DocumentTest::newDocument();
+    const hvzImage::THvzFrame whole{2, 0.5, 0.5, 1, 1, 0};
+    hvzImage::THvzRegion right;
+    right.kind = 1;
+    right.frame = hvzImage::THvzFrame{2, 0.75, 0.5, 0.5, 1, 0};
+    ASSERT_EQ(design->Add(Variant(), nullptr, &whole, &right, as<IImage>(holder).get()), S_OK);
+    Device clipped(40, 20);
+    ASSERT_EQ(clipped.draw(design.get()), S_OK);
+    EXPECT_EQ(clipped.at(5, 10), kPaperRgb);
+    EXPECT_EQ(clipped.at(35, 10), qRgb(0, 128, 0));
+}
+
+// A hole that shows the design it sits in ends at the depth limit instead of drawing forever.
+TEST_F(DesignDraw, HoleShowingItsOwnDesignEnds)
+{
+    const ComPtr<IHoleItem> hole = make<IHoleItem>(CLSID_HoleItem);
+    const ComPtr<IImageItems> design = designWith(as<IImage>(hole).get());
+    ASSERT_EQ(hole->SetPicture(as<IImage>(design).get()), S_OK);
+    Device device(20, 20);
+    EXPECT_EQ(device.draw(design.get()), E_UNEXPECTED);
+    ASSERT_EQ(hole->SetPicture(nullptr), S_OK); // breaks the reference loop
+}
+
 // Flag 0x20 mirrors the drawing about the device rectangle's vertical centre line.
 TEST_F(DesignDraw, MirrorFlag)
 {
