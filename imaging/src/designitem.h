@@ -258,6 +258,10 @@ public:
             return S_OK;
         });
     }
+    // Items that also answer IRenderIcm (RenderIcmAdapter) have its Draw beside this one, with one more
+    // argument: neither hides the other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                  const hvzImage::THvzRegion *region, LONG flags) override
     {
@@ -266,6 +270,7 @@ public:
             return S_OK;
         });
     }
+#pragma GCC diagnostic pop
     HRESULT CorrectPlacement(LONG mode) override
     {
         return guardedImage([&] {
