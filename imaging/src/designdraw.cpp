@@ -245,9 +245,12 @@ private:
         const QTransform place = placement(frame, size);
         if (size.isEmpty())
             return;
+        const QRect part = shownPart(place, size);
+        if (part.isEmpty())
+            return;
         const HolderPlacement look = lookOf(holder, showing);
         const bool correct = corrected(holder, showing);
-        const QByteArray key = renditionKey(holder, look, correct, size, frame);
+        const QByteArray key = renditionKey(holder, look, correct, size, part, frame);
         QImage rendition = key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
@@ -259,12 +262,28 @@ private:
                 layers.mask = &mask->state().picture();
             if (Bitmap *back = Bitmap::of(holder.background()); back && !back->state().isEmpty())
                 layers.background = &back->state().picture();
-            rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size);
+            rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size, part);
             RenditionCache::instance().insert(key, rendition);
         }
         const SavedPainter saved(m_painter);
         m_painter.setTransform(place, true);
-        m_painter.drawImage(QPointF(-size.width() / 2.0, -size.height() / 2.0), rendition);
+        m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+    }
+
+    // The part of a rendition of size, placed by place, to make: all of it, unless it would take more
+    // than a share of the cache (a frame enlarged far past the device), then the part the device shows.
+    QRect shownPart(const QTransform &place, const QSize &size) const
+    {
+        constexpr int64_t kBytesPerPixel = 4;
+        constexpr int64_t kLargestWhole = int64_t(RenditionCache::kDefaultBudget / 4);
+        const QRect whole(QPoint(0, 0), size);
+        if (int64_t(size.width()) * size.height() * kBytesPerPixel <= kLargestWhole)
+            return whole;
+        // The draw always clips (to the device rectangle at least); the clip is in the painter's
+        // coordinates, where place puts the rendition centred on its origin.
+        const QRectF inRendition =
+            place.inverted().mapRect(m_painter.clipBoundingRect()).translated(size.width() / 2.0, size.height() / 2.0);
+        return inRendition.toAlignedRect() & whole;
     }
 
     // Items that draw themselves (text...); one that does not draw yet is left out.
@@ -301,17 +320,18 @@ private:
     bool cached(const ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing &showing) const
     {
         QSize size;
-        placement(frame, size);
-        const QByteArray key =
-            size.isEmpty() ? QByteArray()
-                           : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing), size, frame);
+        const QTransform place = placement(frame, size);
+        const QRect part = size.isEmpty() ? QRect() : shownPart(place, size);
+        const QByteArray key = part.isEmpty() ? QByteArray()
+                                              : renditionKey(holder, lookOf(holder, &showing),
+                                                             corrected(holder, &showing), size, part, frame);
         return !key.isEmpty() && !RenditionCache::instance().find(key).isNull();
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a
     // self-assigned identity and no picture).
     QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct, const QSize &size,
-                            const hvzImage::THvzFrame &frame) const
+                            const QRect &part, const hvzImage::THvzFrame &frame) const
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
         const auto add = [&](const void *data, size_t bytes) {
@@ -335,7 +355,8 @@ private:
         for (const double value :
              {look.offsetX, look.offsetY, look.zoom, look.trimX, look.trimY, look.alignX, look.alignY})
             add(&value, sizeof value);
-        const int32_t pixels[] = {size.width(), size.height(), correct ? 1 : 0};
+        const int32_t pixels[] = {size.width(), size.height(), part.left(),    part.top(),
+                                  part.width(), part.height(), correct ? 1 : 0};
         add(pixels, sizeof pixels);
         const hvzImage::THvzFrame device = hvzImage::MapFrameToDevice(m_record.context.mapping, frame);
         add(&device.rotation, sizeof device.rotation);

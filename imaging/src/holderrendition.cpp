@@ -168,9 +168,9 @@ QRect correctedWindow(const QRect &window, int width, int height)
 }
 
 QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
-                       bool finalQuality, const QSize &size)
+                       bool finalQuality, const QSize &size, const QRect &part)
 {
-    QImage out(size, QImage::Format_ARGB32);
+    QImage out(part.size(), QImage::Format_ARGB32);
     if (out.isNull())
         throw std::bad_alloc();
     out.fill(Qt::transparent);
@@ -184,6 +184,7 @@ QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacemen
         const QRectF target = landing(window, size, placement, sx, sy);
         QPainter painter(&out);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(-part.left(), -part.top());
         painter.setClipRect(target);
         painter.translate(target.left() - window.left() * sx, target.top() - window.top() * sy);
         painter.scale(sx, sy);
@@ -199,9 +200,9 @@ QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacemen
                 back);
             painter.restore();
         }
-        const QRect part = window & QRect(0, 0, picture.width(), picture.height());
-        if (!part.isEmpty())
-            painter.drawImage(QRectF(part), pictureLayer(layers, part, sourceSize(part, sx, sy, finalQuality)));
+        const QRect shown = window & QRect(0, 0, picture.width(), picture.height());
+        if (!shown.isEmpty())
+            painter.drawImage(QRectF(shown), pictureLayer(layers, shown, sourceSize(shown, sx, sy, finalQuality)));
     }
     return managed(hdc, out);
 }

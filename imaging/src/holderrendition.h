@@ -29,13 +29,13 @@ struct HolderLayers {
     const Picture *background = nullptr;
 };
 
-// The holder drawn into size device pixels: the window (corrected: correctedWindow) placed by fill mode (1 fit, 3
-// stretch, else fill) and alignment, the picture over the background through the mask (stretched over the whole
-// picture; the background fills the picture's area), converted by hdc's colour management, as
-// premultiplied ARGB. Uncovered pixels are transparent. At final quality a shrinking picture is area
-// averaged, else sampled bilinearly. Fails (failure.h) when the colours cannot be
-// converted.
+// The holder drawn into size device pixels, of which only part is made: the window (corrected:
+// correctedWindow) placed by fill mode (1 fit, 3 stretch, else fill) and alignment, the picture over
+// the background through the mask (stretched over the whole picture; the background fills the
+// picture's area), converted by hdc's colour management, as premultiplied ARGB. Uncovered pixels are
+// transparent. At final quality a shrinking picture is area averaged, else sampled bilinearly. Fails
+// (failure.h) when the colours cannot be converted.
 QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacement &placement, bool corrected,
-                       bool finalQuality, const QSize &size);
+                       bool finalQuality, const QSize &size, const QRect &part);
 
 } // namespace imaging

@@ -378,6 +378,23 @@ TEST_F(DesignDraw, HoleShowingItsOwnDesignEnds)
     ASSERT_EQ(hole->SetPicture(nullptr), S_OK); // breaks the reference loop
 }
 
+// A holder enlarged far past the device (10000 x 8000 pixels onto 50 x 50) makes only what the device
+// shows: the right pixels, without the whole rendition's 320 MB.
+TEST_F(DesignDraw, FarEnlargedHolderMakesOnlyWhatShows)
+{
+    const ComPtr<IImageHolder> holder = holderOf(ramp(100, 80));
+    ASSERT_EQ(as<IImage>(holder)->SetFillMode(3), S_OK);
+    Device device(50, 50);
+    // Picture pixel (x, y) covers device pixels from 100 x - 5000 + 25 on: device (25, 25) lands in (50, 40).
+    const hvzImage::THvzFrame huge{0, 25, 25, 10000, 8000, 0};
+    ComPtr<IImage> image = as<IImage>(holder);
+    ASSERT_EQ(image->Draw(device.hdc(), &device.record, &huge, nullptr, 0x1), S_OK);
+    const QRgb middle = device.at(25, 25);
+    EXPECT_LE(std::abs(qRed(middle) - 50), 1);
+    EXPECT_LE(std::abs(qGreen(middle) - 40), 1);
+    EXPECT_EQ(qBlue(middle), 200);
+}
+
 // Flag 0x20 mirrors the drawing about the device rectangle's vertical centre line.
 TEST_F(DesignDraw, MirrorFlag)
 {
