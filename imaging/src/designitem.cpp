@@ -13,7 +13,8 @@ DesignItem::DesignItem() : m_size{2, 1, 1, 0}
 }
 
 DesignItem::DesignItem(const DesignItem &original, CloneMemo &)
-    : m_size(original.m_size), m_identity(original.m_identity), m_properties(original.m_properties),
+    : m_size(original.m_size), m_identity(original.m_identity), m_identityGiven(original.m_identityGiven),
+      m_placementCorrected(original.m_placementCorrected), m_properties(original.m_properties),
       m_fillMode(original.m_fillMode)
 {
 }

@@ -7,6 +7,7 @@
 // (hvzd.h) through save and load.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/itemkinds.h"
+#include "imaging/src/designdraw.h"
 #include "imaging/src/object.h"
 #include "imaging/src/parselist.h"
 #include "imaging/src/storedbody.h"
@@ -32,6 +33,13 @@ public:
 
     // The item as a COM object.
     virtual IImage *image() = 0;
+
+    const Identity &identity() const { return m_identity; }
+    // Whether the identity was given (SetIdentity, or copied by Clone from a given one), so that it
+    // vouches for the item's whole content; a self-assigned one does not.
+    bool identityGiven() const { return m_identityGiven; }
+    // Whether CorrectPlacement(0) was called.
+    bool placementCorrected() const { return m_placementCorrected; }
 
     // Raises the change event once on every document that holds this item, directly or deeper, and
     // on this item itself when it is a document.
@@ -88,6 +96,8 @@ protected:
 
     PageSize m_size;
     Identity m_identity;
+    bool m_identityGiven = false;
+    bool m_placementCorrected = false;
     std::map<QString, Variant> m_properties; // in name order
     LONG m_fillMode = 0;
 
@@ -177,6 +187,7 @@ public:
         return Base::template guarded<IImageIdentity>([&] {
             requirePointer(identity);
             std::copy(identity, identity + kImageIdentityBytes, m_identity.begin());
+            m_identityGiven = true;
             changed();
             return S_OK;
         });
@@ -247,9 +258,27 @@ public:
             return S_OK;
         });
     }
-    HRESULT Draw(HDC, const DrawingRecord *, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
+    // Items that also answer IRenderIcm (RenderIcmAdapter) have its Draw beside this one, with one more
+    // argument: neither hides the other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+    HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                 const hvzImage::THvzRegion *region, LONG flags) override
     {
-        return guardedImage([]() -> HRESULT { fail(E_NOTIMPL, QStringLiteral("The item does not draw yet.")); });
+        return guardedImage([&] {
+            drawDesign(this, hdc, record, target, region, flags, nullptr);
+            return S_OK;
+        });
+    }
+#pragma GCC diagnostic pop
+    HRESULT CorrectPlacement(LONG mode) override
+    {
+        return guardedImage([&] {
+            if (mode != 0)
+                fail(E_INVALIDARG, QStringLiteral("There is no placement correction %1.").arg(mode));
+            m_placementCorrected = true;
+            return S_OK;
+        });
     }
     // ISourcedItem, ISourcedItem2
     HRESULT GetSourceId(GUID *id) override

@@ -9,10 +9,12 @@
 namespace imaging {
 
 template <class Class, class... Extra>
-class HoleObject : public LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer,
-                                        ItemFilterAdapter<Class>, HolderFilterAdapter<Class>, Extra...> {
-    using Layers = LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer,
-                                 ItemFilterAdapter<Class>, HolderFilterAdapter<Class>, Extra...>;
+class HoleObject
+    : public LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer,
+                           ItemFilterAdapter<Class>, HolderFilterAdapter<Class>, RenderIcmAdapter<Class>, Extra...> {
+    using Layers =
+        LayeredObject<Class, IHoleItem, IPictureHolder, IImageArea, IConnectionPointContainer, ItemFilterAdapter<Class>,
+                      HolderFilterAdapter<Class>, RenderIcmAdapter<Class>, Extra...>;
 
 public:
     // IHoleItem

@@ -12,7 +12,7 @@
 namespace imaging {
 
 class ImageDocument : public DesignObject<ImageDocument, IImageItems, IImageItems2, IImageItemKeys, IPersistStream,
-                                          IConnectionPointContainer> {
+                                          IConnectionPointContainer, RenderIcmAdapter<ImageDocument>> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageDocument;
     static constexpr char16_t kSource[] = u"hvzImage.ImageDocument";

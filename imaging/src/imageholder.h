@@ -7,7 +7,8 @@ namespace imaging {
 
 class ImageHolder final
     : public LayeredObject<ImageHolder, IImageHolder, IHolderPlacement, IHolderTrim, HolderMaskAdapter<ImageHolder>,
-                           IHolderBackground, ItemFilterAdapter<ImageHolder>, HolderFilterAdapter<ImageHolder>> {
+                           IHolderBackground, ItemFilterAdapter<ImageHolder>, HolderFilterAdapter<ImageHolder>,
+                           RenderIcmAdapter<ImageHolder>> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ImageHolder;
     static constexpr char16_t kSource[] = u"hvzImage.ImageHolder";
@@ -34,6 +35,7 @@ public:
     // How the picture is shown: the item's fill mode, offsets, zoom, trim (0 : 0 while trim is off) and
     // alignment.
     HolderPlacement placement() const;
+    IBitmap *picture() const { return m_picture.get(); }
     IBitmap *holderMask() const { return m_mask.get(); }
     IBitmap *background() const { return m_background.get(); }
 

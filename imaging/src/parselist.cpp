@@ -1,5 +1,6 @@
 #include "imaging/src/parselist.h"
 
+#include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 
 #include <algorithm>
@@ -31,12 +32,13 @@ template <class I> ComPtr<I> queried(IUnknown *object)
 // however deep, can exhaust the thread's stack.
 class Walk {
 public:
-    explicit Walk(bool shallow) : m_shallow(shallow) {}
+    Walk(bool shallow, const hvzImage::THvzFrameMapping &mapping) : m_shallow(shallow), m_mapping(mapping) {}
 
     ParseList run(IImage *root, const hvzImage::THvzFrame &frame, const hvzImage::THvzRegion &clip)
     {
         ParseList parts;
-        m_waiting.push_back({ComPtr<ParsePart>(new ParsePart(nullptr, ComPtr<IImage>(root), frame, clip)), 0});
+        m_waiting.push_back(
+            {ComPtr<ParsePart>(new ParsePart(nullptr, ComPtr<IImage>(root), frame, clip, m_mapping)), 0});
         while (!m_waiting.empty()) {
             Waiting next = std::move(m_waiting.back());
             m_waiting.pop_back();
@@ -71,7 +73,8 @@ private:
                 check(list->GetItemFrame(at, &frame));
                 check(list->GetItemClip(at, &clip));
                 m_waiting.push_back(
-                    {ComPtr<ParsePart>(new ParsePart(parent.part, std::move(child), frame, clip)), holeSteps});
+                    {ComPtr<ParsePart>(new ParsePart(parent.part, std::move(child), frame, clip, m_mapping)),
+                     holeSteps});
             }
         } else if (ComPtr<IHoleItem> hole = queried<IHoleItem>(item)) {
             // A hole shows what its picture shows, through any number of holes; only a composition at
@@ -85,7 +88,7 @@ private:
                 if (queried<IImageItems>(shown.get())) {
                     const hvzImage::THvzRegion none;
                     m_waiting.push_back(
-                        {ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none)), holeSteps});
+                        {ComPtr<ParsePart>(new ParsePart(parent.part, shown, kWholeHole, none, m_mapping)), holeSteps});
                     return;
                 }
                 hole = queried<IHoleItem>(shown.get());
@@ -97,24 +100,60 @@ private:
     }
 
     const bool m_shallow;
+    const hvzImage::THvzFrameMapping &m_mapping;
     std::vector<Waiting> m_waiting;
 };
 
 } // namespace
 
-ParsePart::ParsePart(ComPtr<IImageParseItem> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
-                     const hvzImage::THvzRegion &clip)
+ParsePart::ParsePart(ComPtr<ParsePart> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
+                     const hvzImage::THvzRegion &clip, const hvzImage::THvzFrameMapping &mapping)
     : m_parent(std::move(parent)), m_image(std::move(image)), m_frame(frame), m_clipKind(clip.kind),
       m_clipFrame(clip.frame),
-      m_clipList(clip.frames, clip.frames + std::clamp<int16_t>(clip.count, 0, hvzImage::THvzRegion::kMaxFrames))
+      m_clipList(clip.frames, clip.frames + std::clamp<int16_t>(clip.count, 0, hvzImage::THvzRegion::kMaxFrames)),
+      m_mapping(mapping)
 {
+}
+
+hvzImage::THvzFrame ParsePart::placement() const
+{
+    // Along the chain of parents, the design's part first; a loop is not possible (parents come first).
+    std::vector<const ParsePart *> chain;
+    for (const ParsePart *part = this; part; part = part->m_parent.get())
+        chain.push_back(part);
+    hvzImage::THvzFrame frame = chain.back()->m_frame;
+    try {
+        for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+            frame = hvzImage::MapFrameIntoParent(frame, (*it)->m_frame);
+    } catch (const hvzImage::hvzimage_exception &e) {
+        fail(E_INVALIDARG, QString::fromLatin1(e.what()));
+    }
+    return frame;
+}
+
+HRESULT ParsePart::GetPlacementFrame(hvzImage::THvzFrame *frame)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(frame);
+        *frame = placement();
+        return S_OK;
+    });
+}
+
+HRESULT ParsePart::GetDeviceFrame(hvzImage::THvzFrame *frame)
+{
+    return guarded<IImageParseItem>([&] {
+        requirePointer(frame);
+        *frame = hvzImage::MapFrameToDevice(m_mapping, placement());
+        return S_OK;
+    });
 }
 
 HRESULT ParsePart::GetParent(IImageParseItem **parent)
 {
     return guarded<IImageParseItem>([&] {
         requirePointer(parent);
-        *parent = ComPtr<IImageParseItem>(m_parent).detach();
+        *parent = ComPtr<IImageParseItem>(m_parent.get()).detach();
         return m_parent ? S_OK : S_FALSE;
     });
 }
@@ -202,7 +241,8 @@ void parseInto(IImage *root, IImageRender *renderer, LONG parentPart, const Rend
         fail(E_INVALIDARG, QStringLiteral("The renderer is not one of this component."));
     if (parentPart != 0)
         fail(E_INVALIDARG, QStringLiteral("A parse starts at the design: the parent part is 0."));
-    list->append(Walk((flags & kRenderShallow) != 0).run(root, *target, region ? *region : hvzImage::THvzRegion()));
+    list->append(Walk((flags & kRenderShallow) != 0, context->mapping)
+                     .run(root, *target, region ? *region : hvzImage::THvzRegion()));
 }
 
 } // namespace imaging

@@ -15,18 +15,23 @@ public:
     static constexpr const CLSID &kClassId = CLSID_ImageRenderer;
     static constexpr char16_t kSource[] = u"hvzImage.ImageRenderer";
 
-    ParsePart(ComPtr<IImageParseItem> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
-              const hvzImage::THvzRegion &clip);
+    ParsePart(ComPtr<ParsePart> parent, ComPtr<IImage> image, const hvzImage::THvzFrame &frame,
+              const hvzImage::THvzRegion &clip, const hvzImage::THvzFrameMapping &mapping);
 
     HRESULT GetParent(IImageParseItem **parent) override;
     HRESULT GetImage(IImage **image) override;
     HRESULT GetFrame(hvzImage::THvzFrame *frame) override;
     HRESULT GetClip(hvzImage::THvzRegion *clip) override;
+    HRESULT GetPlacementFrame(hvzImage::THvzFrame *frame) override;
+    HRESULT GetDeviceFrame(hvzImage::THvzFrame *frame) override;
 
     IImage *image() const { return m_image.get(); }
 
 private:
-    const ComPtr<IImageParseItem> m_parent;
+    // The frame in the design's units; fails with the frame maths' exceptions.
+    hvzImage::THvzFrame placement() const;
+
+    const ComPtr<ParsePart> m_parent;
     const ComPtr<IImage> m_image;
     const hvzImage::THvzFrame m_frame;
     // The clip in the room it needs (a whole region is 448 bytes, mostly unused): its kind, its frame,
@@ -34,6 +39,7 @@ private:
     const int32_t m_clipKind;
     const hvzImage::THvzFrame m_clipFrame;
     const std::vector<hvzImage::THvzFrame> m_clipList;
+    const hvzImage::THvzFrameMapping m_mapping; // of the parse's render context
 };
 
 using ParseList = std::vector<ComPtr<IImageParseItem>>;

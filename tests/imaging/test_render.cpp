@@ -1,5 +1,6 @@
 #include "holdertest.h"
 
+#include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"
 
 #include <cmath>
@@ -590,6 +591,66 @@ TEST_F(Render, CompoundLayoutTakesEachComponentsTopLevelItems)
     EXPECT_EQ(page->GetItemClip(DocumentTest::shortKey(1), &clip), S_OK);
     EXPECT_EQ(clip.kind, 1);
     EXPECT_TRUE(sameFrame(clip.frame, expected[1].frame)) << clip.frame;
+}
+
+} // namespace
+
+namespace {
+
+bool sameResolved(const THvzFrame &a, const THvzFrame &b)
+{
+    constexpr double kClose = 1e-9;
+    return a.units == b.units && std::fabs(a.cx - b.cx) < kClose && std::fabs(a.cy - b.cy) < kClose &&
+           std::fabs(a.w - b.w) < kClose && std::fabs(a.h - b.h) < kClose &&
+           std::fabs(a.rotation - b.rotation) < kClose;
+}
+
+// A 10 x 8 inch page parsed onto 1000 x 800 pixels: each part's frame resolved into inches along its
+// parents, a composition under a hole taking the hole's, and the same in pixels.
+TEST_F(Render, PartsResolveTheirFramesIntoTheDesignAndTheDevice)
+{
+    const ComPtr<IImageItems> page = newPage(3, 10, 8);
+    const ComPtr<IImageItems> left = DocumentTest::newDocument();
+    const ComPtr<IImageItems> composition = DocumentTest::newDocument();
+    const ComPtr<IImageHolder> turned = holderOf(created(2, 2));
+    const ComPtr<IHoleItem> hole = holeShowing(composition);
+    add(page, left, THvzFrame{2, 0.25, 0.5, 0.5, 1, 0});
+    add(left, turned, THvzFrame{2, 0.5, 0.25, 0.5, 0.5, 0.25});
+    add(page, hole, THvzFrame{4, 190.5, 101.6, 50.8, 25.4, 0}); // millimetres: 7.5, 4, 2 x 1 inches
+
+    RenderContext context{};
+    const THvzFrame target = pageFrame(page);
+    hvzImage::SetFrameMapping(context.mapping, target, RECT{0, 0, 1000, 800});
+    const ComPtr<IImageRender> renderer = newRenderer();
+    ASSERT_EQ(as<IImage>(page)->Render(renderer.get(), 0, &context, &target, nullptr, kRenderLayout), S_OK);
+    ASSERT_EQ(countOf(renderer), 5);
+    // Parts: page, left, turned, hole, composition.
+    const THvzFrame placed[] = {
+        {3, 5, 4, 10, 8, 0},  {3, 2.5, 4, 5, 8, 0}, {3, 2.5, 2, 2.5, 4, 0.25},
+        {3, 7.5, 4, 2, 1, 0}, {3, 7.5, 4, 2, 1, 0},
+    };
+    for (int i = 0; i < 5; ++i) {
+        THvzFrame frame;
+        ASSERT_EQ(partAt(renderer, i)->GetPlacementFrame(&frame), S_OK);
+        EXPECT_TRUE(sameResolved(frame, placed[i])) << i << ' ' << frame;
+        ASSERT_EQ(partAt(renderer, i)->GetDeviceFrame(&frame), S_OK);
+        const THvzFrame &p = placed[i];
+        EXPECT_TRUE(sameResolved(frame, THvzFrame{0, p.cx * 100, p.cy * 100, p.w * 100, p.h * 100, p.rotation}))
+            << i << ' ' << frame;
+    }
+}
+
+// Units that do not combine along the chain fail when the frame is asked for, not in the parse.
+TEST_F(Render, UnresolvableFramesAreRefusedWhenAsked)
+{
+    const ComPtr<IImageItems> page = newPage(1, 10, 8);
+    const ComPtr<IImageHolder> holder = holderOf(created(2, 2));
+    add(page, holder, THvzFrame{3, 1, 1, 1, 1, 0}); // inches on an abstract page
+    const ComPtr<IImageRender> renderer = parse(page);
+    THvzFrame frame;
+    EXPECT_EQ(partAt(renderer, 1)->GetPlacementFrame(&frame), E_INVALIDARG);
+    EXPECT_EQ(partAt(renderer, 1)->GetDeviceFrame(&frame), E_INVALIDARG);
+    EXPECT_EQ(partAt(renderer, 0)->GetPlacementFrame(&frame), S_OK);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // Holders: design items around one picture. CLSID_ImageHolder holds a raster picture with how it is
 // shown (HolderPlacement: offsets, zoom, trim, alignment; its fill mode is IImage's), a mask picture
 // and a background picture; it answers IImageHolder, IHolderPlacement, IHolderTrim, IHolderMask,
-// IHolderBackground, IHolderFilter, IItemFilter, IItemMask, ILayerEffects and IImageIdentity.
+// IHolderBackground, IHolderFilter, IItemFilter, IItemMask, ILayerEffects, IImageIdentity and
+// IRenderIcm (rendericm.h).
 // CLSID_GraphicHolder holds a vector graphic; it answers IGraphicHolder, IItemMask and ILayerEffects.
 // Both answer IImage.
 //

@@ -2,9 +2,9 @@
 // Holes: design items that show a picture set into them (an image holder, a design document, another
 // hole...). CLSID_HoleItem is the plain hole, CLSID_LabeledImageItem a hole whose picture a label
 // names, CLSID_PageAreaItem a hole that shows another page. Each answers IHoleItem, IPictureHolder,
-// IImageArea, IItemFilter, IHolderFilter (the same filter), IItemMask, ILayerEffects and a connection
-// point for IImageAccessEvents. A hole, in the callers' sense, answers IPictureHolder but not
-// ILabeledImageItem.
+// IImageArea, IItemFilter, IHolderFilter (the same filter), IItemMask, ILayerEffects, IRenderIcm
+// (rendericm.h) and a connection point for IImageAccessEvents. A hole, in the callers' sense, answers IPictureHolder
+// but not ILabeledImageItem.
 //
 // A hole's size (IImage::GetSize) is its picture's size; without a picture, the size last set (new:
 // {2, 1, 1, 0}). A chain of holes showing holes deeper than kMaxHoleDepth, which is how a chain that
@@ -46,7 +46,11 @@ struct IImageArea : IUnknown {
 };
 
 // The outgoing interface of a hole: raised, synchronously, while the hole is drawn. hole is the hole
-// that raises the event. Answers: −1 handled, 0 not handled.
+// that raises the event. Answers: −1 handled, 0 not handled. A hole with no picture, or showing an
+// image holder without one, asks before it is drawn unless the holder's drawing is in the rendition
+// cache; when the outermost IImage::Draw returns, every hole that asked during it is released. A sink's
+// failure counts as not handled and the hole then draws empty. Render and structural draws (0x8) raise
+// nothing.
 struct IImageAccessEvents : IUnknown {
     static const IID &iid() { return IID_IImageAccessEvents; }
     // The hole is about to be drawn without a picture: the sink may set one.

@@ -59,11 +59,21 @@ struct IImage : IUnknown {
 
     // Draws the item into hdc: into the target frame through the record's mapping, clipped to region
     // (null: no clip) and the record's device rectangle, in z-order. flags as for Render (render.h),
-    // where 0x1 asks for final quality. A draw that fails draws nothing more and returns the
-    // failure; what was drawn stays. E_POINTER for a null hdc, record or target; E_NOTIMPL for items
-    // that do not draw yet.
+    // where 0x1 asks for final quality, 0x8 for a structural draw (no access events, holes.h) and
+    // 0x20 mirrors the drawing about the device rectangle's vertical centre line. Image holders show
+    // their placement's part of the picture (uncovered parts transparent) over their background
+    // through their mask, placed in the frame by fill mode; drawn holders are kept in a process-wide
+    // cache (imaging.h), by their identity (a self-assigned one with their picture's) and everything
+    // else that decides their pixels. A draw that fails draws nothing more and returns the failure;
+    // what was drawn stays. E_POINTER for a null hdc, record or target; E_NOTIMPL for items that do
+    // not draw yet (within a design they are left out).
     virtual HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                          const hvzImage::THvzRegion *region, LONG flags) = 0;
+
+    // Mode 0 (the only one; E_INVALIDARG for others): from now on, where this item shows a picture
+    // (an image holder, or a hole and the holders later set into it), the drawing moves the shown part
+    // back inside the picture, so that no offset leaves an empty band. Kept by Clone, not stored.
+    virtual HRESULT CorrectPlacement(LONG mode) = 0;
 };
 
 struct IImageIdentity : IUnknown {

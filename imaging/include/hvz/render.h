@@ -26,6 +26,12 @@ struct IImageParseItem : IUnknown {
     // units 2). The design's part has the target frame of the parse; a composition under a hole has
     // the relative frame covering the hole, {2, 0.5, 0.5, 1, 1, 0}.
     virtual HRESULT GetFrame(hvzImage::THvzFrame *frame) = 0;
+    // The frame resolved into the design's units: the target frame of the parse, then each part's frame
+    // placed into its parent's (hvzImage::MapFrameIntoParent, framemaths.h). E_INVALIDARG when the
+    // units along the way do not combine.
+    virtual HRESULT GetPlacementFrame(hvzImage::THvzFrame *frame) = 0;
+    // The placement frame in device pixels through the mapping of the parse's render context.
+    virtual HRESULT GetDeviceFrame(hvzImage::THvzFrame *frame) = 0;
     // The clip region its container stored for it (kind 0: none). The design's part has the region
     // of the parse; a composition under a hole has none.
     virtual HRESULT GetClip(hvzImage::THvzRegion *clip) = 0;
