@@ -4,6 +4,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/designitem.h"
+#include "imaging/src/failure.h"
 #include "imaging/src/holderrendition.h"
 #include "imaging/src/imageholder.h"
 #include "imaging/src/renditioncache.h"
@@ -29,12 +30,6 @@ constexpr LONG kStructural = 0x8;
 constexpr LONG kMirror = 0x20;
 constexpr double kDegreesPerTurn = 360;
 constexpr LONG kHandled = -1;
-
-void requirePointer(const void *p)
-{
-    if (!p)
-        fail(E_POINTER, QStringLiteral("A required pointer is null."));
-}
 
 void check(HRESULT hr, const QString &description)
 {
