@@ -45,14 +45,15 @@ cmsCIEXYZ columnOf(const CIEXYZ &fixed)
     return {fixed.ciexyzX / kFixed2Dot30, fixed.ciexyzY / kFixed2Dot30, fixed.ciexyzZ / kFixed2Dot30};
 }
 
-// The bytes of a v2 matrix-shaper RGB profile with a D50 white; empty when lcms2 cannot make them.
+// The bytes of a v4 matrix-shaper RGB profile (its parametric curves keep the gamma exactly) with a D50 white; empty
+// when lcms2 cannot make them.
 QByteArray matrixShaperBytes(const LOGCOLORSPACEW &record)
 {
     const auto context = static_cast<cmsContext>(colour::lcmsContext());
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(context);
     if (!profile)
         return {};
-    cmsSetProfileVersion(profile, 2.1);
+    cmsSetProfileVersion(profile, 4.3);
     cmsSetDeviceClass(profile, cmsSigDisplayClass);
     cmsSetColorSpace(profile, cmsSigRgbData);
     cmsSetPCS(profile, cmsSigXYZData);
