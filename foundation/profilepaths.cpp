@@ -98,14 +98,20 @@ bool GetColorDirectory(CString &directory)
 bool ResolveProfilePath(CString &path)
 {
     CString name = path;
+    if (ClassifyPath(name, false, false) != kPathRelative)
+        return ResolveProfilePath(path, CString());
+    CString directory;
+    return GetColorDirectory(directory) && ResolveProfilePath(path, directory);
+}
+
+bool ResolveProfilePath(CString &path, const CString &directory)
+{
+    CString name = path;
     const int kind = ClassifyPath(name, false, false);
     if (kind == kPathInvalid)
         return false;
     if (kind == kPathAbsolute)
         return true;
-    CString directory;
-    if (!GetColorDirectory(directory))
-        return false;
     QString joined = directory.qstring();
     if (!joined.endsWith('/') && !joined.endsWith('\\'))
         joined += '/';
@@ -117,9 +123,13 @@ bool ResolveProfilePath(CString &path)
 bool MakeProfilePathRelative(CString &path)
 {
     CString directory;
-    if (!GetColorDirectory(directory))
-        return false;
-    ClassifyPath(directory, true, true);
+    return GetColorDirectory(directory) && MakeProfilePathRelative(path, directory);
+}
+
+bool MakeProfilePathRelative(CString &path, const CString &directory)
+{
+    CString prefixPath = directory;
+    ClassifyPath(prefixPath, true, true);
     CString copy = path;
     const int kind = ClassifyPath(copy, true, true);
     if (kind == kPathInvalid)
@@ -127,7 +137,7 @@ bool MakeProfilePathRelative(CString &path)
     if (kind == kPathRelative)
         return true;
     QString text = copy.qstring();
-    const QString &prefix = directory.qstring();
+    const QString &prefix = prefixPath.qstring();
     // Inside the directory only when the prefix ends at a separator: ".../icc2" is not in ".../icc".
     if (!prefix.isEmpty() && text.startsWith(prefix) && text.size() > prefix.size() && text[prefix.size()] == '/')
         text = text.mid(prefix.size() + 1);

@@ -34,6 +34,10 @@ bool ResolveProfilePath(CString &path);
 // an invalid path.
 bool MakeProfilePathRelative(CString &path);
 
+// The same two against a colour directory the caller has already asked for.
+bool ResolveProfilePath(CString &path, const CString &directory);
+bool MakeProfilePathRelative(CString &path, const CString &directory);
+
 // The names of the installed profiles that match the record (EnumColorProfilesW), in order; false
 // with the last error when they cannot be listed.
 bool EnumInstalledProfiles(const ENUMTYPEW &record, std::vector<CString> &names);

@@ -33,6 +33,7 @@ constexpr int kSkipTag = 2;
 constexpr int kStop = 1;
 constexpr int kDeviceClassAt = 12;
 constexpr int kDataSpaceAt = 16;
+constexpr int kHeadBytes = 4096;
 
 [[noreturn]] void raise(HRESULT hr, int line)
 {
@@ -93,9 +94,9 @@ ColorProfile::ColorProfile(const CString &nameOrPath) : m_path(nameOrPath), m_na
     CString given = nameOrPath;
     if (ClassifyPath(given, false, false) == kPathInvalid)
         raise(HRESULT_FROM_WIN32(ERROR_INVALID_NAME), __LINE__);
-    if (!ResolveProfilePath(m_path))
-        raiseLastError(__LINE__);
-    if (!MakeProfilePathRelative(m_name))
+    CString directory;
+    if (!GetColorDirectory(directory) || !ResolveProfilePath(m_path, directory) ||
+        !MakeProfilePathRelative(m_name, directory))
         raiseLastError(__LINE__);
 }
 
@@ -209,45 +210,74 @@ iccFileReader::~iccFileReader()
 
 bool iccFileReader::Open(const CString &path)
 {
-    if (IsStandardSrgbStandIn(path.qstring())) {
-        m_standIn = colour::Profile::describedSrgb()->bytes();
-        return true;
-    }
     m_file = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
     m_lastError = m_file < 0 ? errno : 0;
-    return m_file >= 0;
+    if (m_file < 0 && m_lastError == ENOENT && IsStandardSrgbStandIn(path.qstring())) {
+        m_standIn = colour::Profile::describedSrgb()->bytes();
+        m_lastError = 0;
+    }
+    return m_file >= 0 || !m_standIn.isEmpty();
 }
 
 int iccFileReader::Read(uint32_t offset, uint8_t **data, uint32_t size)
 {
-    if (!m_standIn.isEmpty()) {
-        if (uint64_t(offset) + size > uint64_t(m_standIn.size()))
+    // The file's first bytes are read once and served by pointer (the header, the tag table and
+    // often the text tags): one read where the walk asks for several. What lies past them is read
+    // into the walker's buffer. The first bytes never change, so pointers stay valid.
+    if (m_file >= 0 && m_head.isEmpty()) {
+        m_head.resize(kHeadBytes);
+        const int got = readAt(0, reinterpret_cast<uint8_t *>(m_head.data()), kHeadBytes);
+        if (got < 0) {
+            m_head.clear();
+            return kReadFailed;
+        }
+        m_head.resize(got);
+        m_head.squeeze();
+    }
+    const QByteArray &first = m_standIn.isEmpty() ? m_head : m_standIn;
+    const bool inFirst = uint64_t(offset) + size <= uint64_t(first.size());
+    if (inFirst || !m_standIn.isEmpty() || m_headIsWhole) {
+        if (!inFirst)
             return kEndOfData;
         if (*data)
-            std::memcpy(*data, m_standIn.constData() + offset, size);
+            std::memcpy(*data, first.constData() + offset, size);
         else
-            *data = reinterpret_cast<uint8_t *>(m_standIn.data() + offset);
+            *data = reinterpret_cast<uint8_t *>(const_cast<char *>(first.constData()) + offset);
+        m_lastError = 0;
         return 0;
     }
     if (!*data)
         return kNeedBuffer;
+    const int got = readAt(offset, *data, size);
+    if (got < 0)
+        return kReadFailed;
+    if (uint32_t(got) < size) {
+        m_lastError = ENODATA;
+        return kEndOfData;
+    }
+    m_lastError = 0;
+    return 0;
+}
+
+int iccFileReader::readAt(uint32_t offset, uint8_t *buffer, uint32_t size)
+{
     uint32_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(m_file, *data + done, size - done, off_t(offset) + done);
+        const ssize_t got = ::pread(m_file, buffer + done, size - done, off_t(offset) + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             m_lastError = errno;
-            return kReadFailed;
+            return -1;
         }
         if (got == 0) {
-            m_lastError = ENODATA;
-            return kEndOfData;
+            if (offset == 0)
+                m_headIsWhole = true; // the file ends inside its first bytes
+            break;
         }
         done += uint32_t(got);
     }
-    m_lastError = 0;
-    return 0;
+    return int(done);
 }
 
 // ---- iccDocReader ----

@@ -90,7 +90,9 @@ private:
 };
 
 // Byte ranges of a profile file (the colour directory's standard sRGB too, also when no such file
-// exists). Never raises: -1 a read failure (lastError() says which errno), -2 the file ends early.
+// exists). The file's first 4 KB are read once and handed out by pointer, the rest is read into the
+// caller's buffer. Never raises: -1 a read failure (lastError() says which errno), -2 the file ends
+// early.
 class iccFileReader : public hvz::iccReader {
 public:
     ~iccFileReader() override;
@@ -99,8 +101,13 @@ public:
     int lastError() const { return m_lastError; }
 
 private:
+    // Up to size bytes at offset into buffer: the count read, or -1 (lastError set).
+    int readAt(uint32_t offset, uint8_t *buffer, uint32_t size);
+
     int m_file = -1;
-    QByteArray m_standIn; // the bytes of a standard sRGB that has no file
+    QByteArray m_head;          // the file's first bytes, read once
+    bool m_headIsWhole = false; // the file ends within them
+    QByteArray m_standIn;       // the bytes of a standard sRGB that has no file
     int m_lastError = 0;
 };
 

@@ -207,6 +207,26 @@ TEST_F(ColorProfileTest, DamagedTablesAreRefusedAsInvalidProfiles)
     EXPECT_EQ(profile.GetDescriptions()[0], CString("ok"));
 }
 
+TEST_F(ColorProfileTest, TextsPastTheFirstBytesAreReadFromTheFile)
+{
+    const QByteArray far = QByteArray("text") + QByteArray(4, '\0') + "far";
+    const QByteArray near = QByteArray("text") + QByteArray(4, '\0') + "near";
+    QByteArray bytes = damaged(
+        2, entry("desc", 10000, uint32_t(far.size())) + entry("cprt", 200, uint32_t(near.size())), 10000 + far.size());
+    bytes.replace(10000, far.size(), far);
+    bytes.replace(200, near.size(), near);
+    WriteFile(directory + "/far.icc", bytes);
+    ColorProfile profile{CString("far.icc")};
+    EXPECT_EQ(profile.GetDescriptions()[0], CString("far"));
+    EXPECT_EQ(profile.GetDescriptions()[3], CString("near"));
+
+    // A tag table that claims more bytes than a file shorter than the first block holds.
+    bytes = damaged(1, entry("desc", 200, uint32_t(near.size())), 1000);
+    WriteFile(directory + "/cut.icc", bytes.left(150));
+    ColorProfile cut{CString("cut.icc")};
+    EXPECT_EQ(failureOf([&] { cut.GetDescriptions(); }), kInvalidProfile);
+}
+
 TEST(IccReadDesc, FiltersRejectAProfileAtItsHeader)
 {
     constexpr uint32_t kMonitor = 0x6D6E7472, kPrinter = 0x70727472, kRgb = 0x52474220, kCmyk = 0x434D594B;
