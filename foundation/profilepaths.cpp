@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int kShortestUnc = 5; // "\\a\b"
+constexpr int kShortestUnc = 5;               // "\\a\b"
+constexpr DWORD kFirstBufferCharacters = 260; // most directories fit: one call
 
 bool isSlash(QChar c)
 {
@@ -80,7 +81,7 @@ int ClassifyPath(CString &path, bool normalise, bool strip)
 
 bool GetColorDirectory(CString &directory)
 {
-    DWORD size = 0;
+    DWORD size = kFirstBufferCharacters * sizeof(char16_t);
     std::u16string buffer;
     while (true) {
         buffer.assign(size / sizeof(char16_t), u'\0');

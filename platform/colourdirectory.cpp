@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,13 +34,15 @@ bool knownMachine(LPCWSTR machineName)
 // The data colour space of a profile file's header, or nothing when the file is no profile.
 bool readDataSpace(const QString &path, DWORD &space)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return false;
-    const QByteArray header = file.read(kHeaderBytes);
-    if (header.size() < kHeaderBytes || std::memcmp(header.constData() + kSignatureAt, "acsp", 4) != 0)
+    char header[kHeaderBytes];
+    const ssize_t got = ::pread(file, header, kHeaderBytes, 0);
+    ::close(file);
+    if (got < kHeaderBytes || std::memcmp(header + kSignatureAt, "acsp", 4) != 0)
         return false;
-    space = qFromBigEndian<quint32>(header.constData() + kDataSpaceAt);
+    space = qFromBigEndian<quint32>(header + kDataSpaceAt);
     return true;
 }
 
