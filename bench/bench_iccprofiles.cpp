@@ -1,5 +1,6 @@
 // Listing and describing the profiles of a colour directory (EnumInstalledProfiles, then each
-// profile's four texts) against plain reads of each file's header and tag table in the same run.
+// file's four texts through iccFileReader and iccReadDesc) against plain reads of each file's
+// header and tag table in the same run.
 // Goal: at most 2 x the plain reads (counter ours_vs_plain), for 50, 100 and 200 profiles.
 #include "bench/benchsupport.h"
 #include "foundation/profilepaths.h"
@@ -42,16 +43,22 @@ private:
     QTemporaryDir m_config, m_colour;
 };
 
+// As the colour-management settings list and describe the installed profiles: the names, then each
+// file's texts through the reader.
 size_t describeAll()
 {
     ENUMTYPEW all;
     std::vector<CString> names;
+    CString directory;
     EnumInstalledProfiles(all, names);
+    GetColorDirectory(directory);
     size_t characters = 0;
-    for (const CString &name : names) {
-        ColorProfile profile(name);
-        for (const CString &text : profile.GetDescriptions())
-            characters += size_t(text.GetLength());
+    for (CString &name : names) {
+        ResolveProfilePath(name, directory);
+        iccFileReader file;
+        iccReadDesc texts;
+        if (file.Open(name) && hvz::iccReadProfile(file, texts) >= 0)
+            characters += texts.desc.size() + texts.dmnd.size() + texts.dmdd.size() + texts.cprt.size();
     }
     return characters;
 }
