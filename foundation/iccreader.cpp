@@ -39,6 +39,42 @@ int readBytes(iccReader &reader, uint32_t offset, uint32_t size, std::vector<uin
     return result;
 }
 
+// An ICC v4 'mluc' tag: a record count and size, then records of language, country, length in
+// bytes and offset from the tag's start. The en-US record is taken, else the first.
+int parseMultiLocalized(const uint8_t *data, uint32_t size, iccText &out)
+{
+    constexpr uint32_t kRecordsAt = 16;
+    constexpr uint32_t kRecordSize = 12;
+    constexpr uint16_t kEnglish = 0x656E;      // "en"
+    constexpr uint16_t kUnitedStates = 0x5553; // "US"
+    if (size < kRecordsAt)
+        return iccDamaged;
+    const uint64_t count = be32(data + 8);
+    const uint64_t recordSize = be32(data + 12);
+    if (count == 0)
+        return 0;
+    if (recordSize < kRecordSize || kRecordsAt + count * recordSize > size)
+        return iccDamaged;
+    const uint8_t *chosen = data + kRecordsAt;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t *record = data + kRecordsAt + i * recordSize;
+        if (be16(record) == kEnglish && be16(record + 2) == kUnitedStates) {
+            chosen = record;
+            break;
+        }
+    }
+    const uint64_t length = be32(chosen + 4);
+    const uint64_t offset = be32(chosen + 8);
+    if (offset + length > size)
+        return iccDamaged;
+    uint32_t units = uint32_t(length / 2);
+    const uint8_t *text = data + offset;
+    if (units > 0 && text[2 * units - 2] == 0 && text[2 * units - 1] == 0)
+        --units;
+    out.unicode.push_back({be16(chosen), units, text});
+    return 0;
+}
+
 } // namespace
 
 int iccReadProfile(iccReader &reader, iccReadFn &receiver)
@@ -104,6 +140,8 @@ int iccParseText(const uint8_t *data, uint32_t size, iccText &out)
         out.asciiLength = length;
         return 0;
     }
+    if (std::memcmp(data, "mluc", 4) == 0)
+        return parseMultiLocalized(data, size, out);
     if (std::memcmp(data, "desc", 4) != 0)
         return iccUnsupported;
 

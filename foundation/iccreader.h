@@ -59,7 +59,9 @@ constexpr int iccUnsupported = -5;
 // Throws std::bad_alloc when a buffer cannot be had.
 int iccReadProfile(iccReader &reader, iccReadFn &receiver);
 
-// Parses a "text" or "desc" tag (data starts with the type signature): 0 or a negative error.
+// Parses a "text", "desc" or "mluc" tag (data starts with the type signature): 0 or a negative error.
+// An "mluc" tag gives its en-US record, else its first one, as the one Unicode text (none when it has
+// no records), the language its two letters.
 int iccParseText(const uint8_t *data, uint32_t size, iccText &out);
 
 // The text of count UTF-16 units: big-endian unless they start with a little-endian byte-order mark;

@@ -89,6 +89,20 @@ cmsHPROFILE makeSrgb(cmsContext context)
 {
     return cmsCreate_sRGBProfileTHR(context);
 }
+cmsHPROFILE makeDescribedSrgb(cmsContext context)
+{
+    cmsHPROFILE handle = cmsCreate_sRGBProfileTHR(context);
+    cmsMLU *text = handle ? cmsMLUalloc(context, 1) : nullptr;
+    const bool described = text && cmsMLUsetWide(text, "en", "US", L"sRGB IEC61966-2.1") &&
+                           cmsWriteTag(handle, cmsSigProfileDescriptionTag, text);
+    if (text)
+        cmsMLUfree(text);
+    if (handle && !described) {
+        cmsCloseProfile(handle);
+        return nullptr;
+    }
+    return handle;
+}
 cmsHPROFILE makeLab(cmsContext context)
 {
     return cmsCreateLab4ProfileTHR(context, nullptr);
@@ -170,6 +184,15 @@ std::shared_ptr<const Profile> Profile::srgb()
 {
     static const std::shared_ptr<const Profile> profile = [] {
         BuiltIn made = builtIn(makeSrgb);
+        return adopt(made.handle, std::move(made.bytes));
+    }();
+    return profile;
+}
+
+std::shared_ptr<const Profile> Profile::describedSrgb()
+{
+    static const std::shared_ptr<const Profile> profile = [] {
+        BuiltIn made = builtIn(makeDescribedSrgb);
         return adopt(made.handle, std::move(made.bytes));
     }();
     return profile;

@@ -35,6 +35,9 @@ public:
     // exact tables; their bytes carry a fixed creation date, so they are the same in every run.
     static std::shared_ptr<const Profile> srgb();
     static std::shared_ptr<const Profile> lab();
+    // lcms2's sRGB described "sRGB IEC61966-2.1", the name under which profiles know sRGB: what the
+    // colour directory's standard sRGB file reads as when the machine has none.
+    static std::shared_ptr<const Profile> describedSrgb();
 
     ~Profile();
     Profile(const Profile &) = delete;

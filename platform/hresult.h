@@ -56,9 +56,11 @@ constexpr uint32_t ERROR_SHARING_VIOLATION = 32;
 constexpr uint32_t ERROR_LOCK_VIOLATION = 33;
 constexpr uint32_t ERROR_HANDLE_EOF = 38;
 constexpr uint32_t ERROR_FILE_EXISTS = 80;
+constexpr uint32_t ERROR_NOT_SUPPORTED = 50;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_DISK_FULL = 112;
 constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr uint32_t ERROR_INVALID_NAME = 123;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_MORE_DATA = 234;
 constexpr uint32_t ERROR_NO_MORE_ITEMS = 259;
@@ -72,6 +74,7 @@ constexpr uint32_t ERROR_KEY_DELETED = 1018;
 constexpr uint32_t ERROR_CANCELLED = 1223;
 constexpr uint32_t ERROR_INVALID_USER_BUFFER = 1784;
 constexpr uint32_t ERROR_INVALID_DATATYPE = 1804;
+constexpr uint32_t ERROR_INVALID_PROFILE = 2011;
 
 // The symbolic name of a code ("E_INVALIDARG"), or an empty string for a code without one.
 const char *HResultName(HRESULT hr);

@@ -17,10 +17,6 @@
 #include <locale>
 #include <sstream>
 
-FolderList ImageFilePaths[2];
-FolderList GraphicFilePaths[2];
-FolderList TemplateFilePaths[2];
-
 namespace {
 
 constexpr const char16_t *kSettings = u"Settings";
@@ -311,8 +307,7 @@ bool COptions::ShowOptionsDialog(QWidget *parent, UINT page)
         return false;
     record = working;
     CEditImage::SetEditorProgram(record.EditImageEXE);
-    // Compared with case: folders whose names differ only in case are two folders here.
-    if (templateFolders != TemplateFilePaths[0] && installed.reloadFolderDesigns)
+    if (!PathListsEqual(templateFolders, TemplateFilePaths[0]) && installed.reloadFolderDesigns)
         installed.reloadFolderDesigns();
     if (record.ImagesCorrectSpins != spins || JobTypes != jobTypes) {
         static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);

@@ -131,10 +131,25 @@ struct OptionsDialogHooks {
 // Installs `hooks` and answers the ones installed before.
 OptionsDialogHooks RegisterOptionsDialogHooks(OptionsDialogHooks hooks);
 
-// The image, graphic and template search folders, in order. Index 0 is the user's list (loaded and
-// saved with the path settings, edited on the options' paths page), index 1 the folders of the open
-// database job.
+// The image, graphic, background and template search folders, in order. Index 0 is the user's list
+// (loaded and saved with the path settings, edited on the options' paths page), index 1 the folders
+// of the open database job. Beside them three single folders: design files, design graphics and
+// image masks.
 using FolderList = std::vector<CString>;
 extern FolderList ImageFilePaths[2];
 extern FolderList GraphicFilePaths[2];
+extern FolderList BackgroundFilePaths[2];
 extern FolderList TemplateFilePaths[2];
+extern CString DesignFilesFolder;
+extern CString DesignGraphicsFolder;
+extern CString ImageMasksFolder;
+
+// The path settings: the user's lists in the sections "Paths\Images", "Paths\Graphics",
+// "Paths\Backgrounds" and "Paths\Designs" ("Count" and one "Path%d" per entry from 1; a missing
+// entry loads empty), the single folders as "Design Files", "Design Graphics" and "Image Masks" in
+// "Paths". Saving deletes the entries a shorter list leaves behind.
+void LoadPathSettings();
+void SavePathSettings();
+// Equal lengths and equal entries in order, compared with case: folders whose names differ only in
+// case are two folders here.
+bool PathListsEqual(const FolderList &a, const FolderList &b);

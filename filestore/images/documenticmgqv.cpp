@@ -7,6 +7,7 @@
 #include "filestore/images/imagestorage.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "foundation/profilepaths.h"
 #include "foundation/systemutils.h"
 #include "foundation/savefile.h"
 #include "model/render/colormanagementsettings.h"
@@ -354,9 +355,12 @@ void CTheDocumentGQV::SetDefaultColorSpace(int imageType, bool markModified)
     ColorManagementSettings settings;
     settings.Load();
     const bool wasModified = d->m_modified;
-    if (settings.DefaultSpace == kEmbedded)
-        SetColorProfile(settings.DefaultProfile, imageType);
-    else
+    CString profile = settings.DefaultProfile;
+    if (settings.DefaultSpace == kEmbedded) {
+        // The setting holds a name relative to the colour directory, or a path.
+        if (ResolveProfilePath(profile))
+            SetColorProfile(profile, imageType);
+    } else
         SetColorSpaceKind(settings.DefaultSpace, imageType);
     if (!markModified)
         d->m_modified = wasModified;

@@ -1,7 +1,8 @@
 #pragma once
-// SharpenValues: whether and how strongly a picture is sharpened, and the stored form that other
-// records (an image's adjustments) embed.
+// SharpenValues: whether and how strongly a picture is sharpened, its settings form in the profile
+// section "Sharpen\<name>" and the stored form that other records (an image's adjustments) embed.
 #include "foundation/archive.h"
+#include "platform/cstring.h"
 
 struct SharpenValues {
     bool On = false;
@@ -19,3 +20,9 @@ struct SharpenValues {
 // is not looked at); a short read Archive::EndOfFile, leaving the values partly read.
 void ReadSharpenValuesRecord(Archive &ar, SharpenValues &values);
 void WriteSharpenValuesRecord(Archive &ar, const SharpenValues &values);
+
+// Settings form: "On" (0 or 1), "Kernel" and "Strength" in the profile section "Sharpen\" + `name`
+// ("Print", "ImportFromDisk", "ImportFromHot"). Missing values read as off, 3 and 50; a kernel other
+// than 3, 5 or 7 reads as 3; the strength is taken as stored.
+void ReadSharpenValues(const CString &name, SharpenValues &values);
+void WriteSharpenValues(const CString &name, const SharpenValues &values);

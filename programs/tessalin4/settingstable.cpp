@@ -36,7 +36,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadQueueImportSettings", nullptr, nullptr},
     {"CPrint::LoadSettings", nullptr, nullptr},
     {"LoadIndexLineSettings", nullptr, nullptr},
-    {"LoadPathSettings", nullptr, nullptr},
+    {"LoadPathSettings", LoadPathSettings, SavePathSettings},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
     {"LoadDesignerSettings", nullptr, nullptr},
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},

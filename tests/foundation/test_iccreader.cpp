@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 using namespace hvz;
 
@@ -268,6 +270,20 @@ QByteArray textTag(const QByteArray &text)
     return QByteArray("text") + QByteArray(4, '\0') + text;
 }
 
+// An "mluc" tag of (language, country, big-endian UTF-16 text) records.
+QByteArray mluc(const std::vector<std::tuple<const char *, const char *, QByteArray>> &records)
+{
+    QByteArray head = QByteArray("mluc") + QByteArray(4, '\0') + be32(uint32_t(records.size())) + be32(12);
+    QByteArray texts;
+    const uint32_t textsAt = uint32_t(16 + 12 * records.size());
+    for (const auto &[language, country, text] : records) {
+        head += QByteArray(language, 2) + QByteArray(country, 2) + be32(uint32_t(text.size())) +
+                be32(textsAt + uint32_t(texts.size()));
+        texts += text;
+    }
+    return head + texts;
+}
+
 TEST(IccParseText, Table)
 {
     const QByteArray utf16be("\0H\0i\0\0", 6);
@@ -284,7 +300,14 @@ TEST(IccParseText, Table)
         {"text without NUL", textTag("abc"), 0, "abc", 0, 0},
         {"empty text", textTag(""), 0, "", 0, 0},
         {"too short", QByteArray("text\0\0\0", 7), -4, "", 0, 0},
-        {"mluc", QByteArray("mluc") + QByteArray(20, '\0'), -5, "", 0, 0},
+        {"mluc, en-US among others", mluc({{"de", "DE", QByteArray("\0X", 2)}, {"en", "US", QByteArray("\0H\0i", 4)}}),
+         0, "", 2, 0},
+        {"mluc, first without en-US",
+         mluc({{"en", "GB", QByteArray("\0H\0i\0\0", 6)}, {"fr", "FR", QByteArray("\0X", 2)}}), 0, "", 2, 0},
+        {"mluc, no records", mluc({}), 0, "", 0, 0},
+        {"mluc, shorter than its head", mluc({}).left(12), -4, "", 0, 0},
+        {"mluc, records past the end", mluc({{"en", "US", QByteArray("\0H\0i", 4)}}).left(20), -4, "", 0, 0},
+        {"mluc, text past the end", mluc({{"en", "US", QByteArray("\0H\0i", 4)}}).left(30), -4, "", 0, 0},
         {"other type", QByteArray("XYZ ") + QByteArray(20, '\0'), -5, "", 0, 0},
         {"desc, all parts", desc(4, QByteArray("abc", 4), 3, utf16be, 67, script67), 0, "abc", 2, 66},
         {"desc, nothing", desc(0, "", 0, "", 0, ""), 0, "", 0, 0},

@@ -27,7 +27,8 @@ protected:
     }
 
     // Python that opens the settings file (argv[1]) as `doc` and defines `settings(section)`: the
-    // values of a section as {name: data}, and `store(section, values)`, which writes them.
+    // values of a section as {name: data}, and `store(section, values)`, which writes them. A section
+    // name may hold a backslash to name a key below another.
     static QString withSettings(const QString &body)
     {
         return QStringLiteral(R"(
@@ -37,7 +38,7 @@ doc = json.load(open(path)) if os.path.exists(path) else {
     'format': 'registry', 'version': 1, 'roots': {'HKEY_CURRENT_USER': {}}}
 def section_node(name, make=False):
     node = doc['roots']['HKEY_CURRENT_USER']
-    for part in ['Software', 'Brand', 'Product', name]:
+    for part in ['Software', 'Brand', 'Product'] + name.split('\\'):
         if make:
             node = node.setdefault('keys', {}).setdefault(part, {})
         else:

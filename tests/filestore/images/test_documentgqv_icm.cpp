@@ -280,4 +280,20 @@ TEST_F(ColourProfiles, ADefaultThatCannotBeSetTurnsTheKindsOffWithAWarning)
     EXPECT_EQ(store().GetColorProfile(-2), 1);  // the kind that had one keeps it
 }
 
+TEST_F(ColourProfiles, ADefaultProfileNamedRelativelyIsFoundInTheColourDirectory)
+{
+    rebuild(QJsonObject{{"@Images-Group/@ICM", QJsonValue()}});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("colour"));
+    QFile profile(dir.filePath(QStringLiteral("colour/default.icc")));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(QByteArray::fromHex("0a0b0c"));
+    profile.close();
+    WriteProfileString(u"Color Management", u"ColorDirectory", path("colour").GetString());
+    WriteProfileInt(u"Color Management", u"Enabled", 1);
+    WriteProfileInt(u"Color Management", u"BitmapSpace", 1);
+    WriteProfileString(u"Color Management", u"BitmapSpaceIccFile", u"default.icc");
+    ASSERT_TRUE(store().OpenJob(path("changed.gqv"), 0));
+    EXPECT_EQ(dataOf(-1), QByteArray::fromHex("0a0b0c"));
+}
+
 } // namespace

@@ -1,0 +1,174 @@
+// Profile names: the path forms settings and old jobs hold, names relative to the colour directory
+// and back, and the listing of the installed profiles over a directory the test fills.
+#include "foundation/profilepaths.h"
+#include "platform/hresult.h"
+#include "platform/lasterror.h"
+#include "tests/platform/settingsfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ClassifyPath, Table)
+{
+    struct Case {
+        const char *path;
+        bool normalise, strip;
+        int kind;
+        const char *after; // the text afterwards
+    } cases[] = {
+        {"", true, true, kPathRelative, ""},
+        {"x.icm", true, true, kPathRelative, "x.icm"},
+        {"SUB\\\\y.icc\\", true, true, kPathRelative, "SUB/y.icc"},
+        {"SUB\\y.icc\\", false, true, kPathRelative, "SUB\\y.icc"},
+        {"/usr//share/", true, false, kPathAbsolute, "/usr/share/"},
+        {"/usr//share/", true, true, kPathAbsolute, "/usr/share"},
+        {"/", false, false, kPathAbsolute, "/"},
+        {"C:\\a\\\\b", true, true, kPathAbsolute, "C:/a/b"},
+        {"c:/a", false, false, kPathAbsolute, "c:/a"},
+        {"\\\\server\\\\share\\x", true, true, kPathAbsolute, "//server/share/x"},
+        {"//srv/s", true, false, kPathAbsolute, "//srv/s"},
+        {"\\\\?\\C:\\a//b\\", true, true, kPathAbsolute, "\\\\?\\C:\\a//b\\"},
+        {"C:", true, true, kPathInvalid, "C:"},
+        {"C:x", true, true, kPathInvalid, "C:x"},
+        {"1:\\x", true, true, kPathInvalid, "1:\\x"},
+        {":x", true, true, kPathInvalid, ":x"},
+        {"\\x", true, true, kPathInvalid, "\\x"},
+        {"\\\\ab", true, true, kPathInvalid, "\\\\ab"},
+        {"\\\\\\abc", true, true, kPathInvalid, "\\\\\\abc"},
+        {"\\\\?x\\y", true, true, kPathInvalid, "\\\\?x\\y"},
+    };
+    for (const Case &c : cases) {
+        SetLastError(0);
+        CString path(c.path);
+        EXPECT_EQ(ClassifyPath(path, c.normalise, c.strip), c.kind) << c.path;
+        EXPECT_EQ(path, CString(c.after)) << c.path;
+        EXPECT_EQ(GetLastError(), c.kind == kPathInvalid ? ERROR_INVALID_NAME : 0u) << c.path;
+    }
+}
+
+class ProfilePaths : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(m_colour.isValid());
+        directory = m_colour.path() + "/icc";
+        ASSERT_TRUE(QDir().mkpath(directory));
+        WriteProfileString(u"Color Management", u"ColorDirectory", CString(directory));
+    }
+    QTemporaryDir m_colour;
+    QString directory;
+};
+
+TEST_F(ProfilePaths, TheDirectoryIsTheSettingElseTheSystemFolder)
+{
+    CString found;
+    ASSERT_TRUE(GetColorDirectory(found));
+    EXPECT_EQ(found.qstring(), directory);
+    WriteProfileString(u"Color Management", u"ColorDirectory", nullptr);
+    ASSERT_TRUE(GetColorDirectory(found));
+    EXPECT_EQ(found, CString("/usr/share/color/icc"));
+}
+
+TEST_F(ProfilePaths, ResolvingAndMakingRelative)
+{
+    struct Case {
+        QString given;
+        bool resolved;
+        QString path;     // after ResolveProfilePath
+        QString relative; // after MakeProfilePathRelative of the given text
+    } cases[] = {
+        {"x.icm", true, directory + "/x.icm", "x.icm"},
+        {"SUB\\y.icc", true, directory + "/SUB/y.icc", "SUB\\y.icc"},
+        {directory + "/SUB//y.icc", true, directory + "/SUB//y.icc", "SUB/y.icc"},
+        {directory + "\\SUB\\y.icc", true, directory + "\\SUB\\y.icc", "SUB/y.icc"},
+        // Outside the directory: another folder, one whose name only starts like it, another case.
+        {"/opt/p//q.icc", true, "/opt/p//q.icc", "/opt/p/q.icc"},
+        {directory + "2/x.icc", true, directory + "2/x.icc", directory + "2/x.icc"},
+        {directory.toUpper() + "/x.icc", true, directory.toUpper() + "/x.icc", directory.toUpper() + "/x.icc"},
+        {"\\\\?\\C:\\p\\x.icc", true, "\\\\?\\C:\\p\\x.icc", "\\\\?\\C:\\p\\x.icc"},
+        {"\\\\server\\share\\x.icc", true, "\\\\server\\share\\x.icc", "//server/share/x.icc"},
+        {"C:", false, "C:", "C:"},
+        {":x", false, ":x", ":x"},
+        {"\\\\ab", false, "\\\\ab", "\\\\ab"},
+        {"\\x.icm", false, "\\x.icm", "\\x.icm"},
+    };
+    for (const Case &c : cases) {
+        CString path(c.given);
+        EXPECT_EQ(ResolveProfilePath(path), c.resolved) << c.given.toStdString();
+        EXPECT_EQ(path.qstring(), c.path) << c.given.toStdString();
+        CString relative(c.given);
+        EXPECT_EQ(MakeProfilePathRelative(relative), c.resolved) << c.given.toStdString();
+        EXPECT_EQ(relative.qstring(), c.relative) << c.given.toStdString();
+        if (!c.resolved)
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME) << c.given.toStdString();
+    }
+}
+
+// A file of 128 header bytes (with 'acsp' and the data colour space) and an empty tag table.
+void writeProfile(const QString &path, const char *space, bool signature = true)
+{
+    QByteArray bytes(132, '\0');
+    bytes[3] = char(132);
+    if (signature)
+        bytes.replace(36, 4, "acsp");
+    bytes.replace(16, 4, space);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST_F(ProfilePaths, EnumeratingListsProfilesOfTheTreeSortedWithTheStandardSrgb)
+{
+    ASSERT_TRUE(QDir(directory).mkpath("sub/deeper"));
+    writeProfile(directory + "/b.icc", "RGB ");
+    writeProfile(directory + "/a.icm", "CMYK");
+    writeProfile(directory + "/sub/deeper/c.icc", "RGB ");
+    writeProfile(directory + "/notes.ti3", "RGB ", false);
+
+    ENUMTYPEW all;
+    std::vector<CString> names;
+    ASSERT_TRUE(EnumInstalledProfiles(all, names));
+    EXPECT_EQ(names, (std::vector<CString>{"a.icm", "b.icc", "sRGB Color Space Profile.icm", "sub/deeper/c.icc"}));
+
+    ENUMTYPEW rgb;
+    rgb.dwFields = ET_DATACOLORSPACE;
+    rgb.dwDataColorSpace = 0x52474220;
+    ASSERT_TRUE(EnumInstalledProfiles(rgb, names));
+    EXPECT_EQ(names, (std::vector<CString>{"b.icc", "sRGB Color Space Profile.icm", "sub/deeper/c.icc"}));
+
+    // A real file of the standard name is listed once; a field not offered is refused.
+    writeProfile(directory + "/sRGB Color Space Profile.icm", "CMYK");
+    ASSERT_TRUE(EnumInstalledProfiles(rgb, names));
+    EXPECT_EQ(names, (std::vector<CString>{"b.icc", "sub/deeper/c.icc"}));
+    ENUMTYPEW byClass;
+    byClass.dwFields = 0x200;
+    EXPECT_FALSE(EnumInstalledProfiles(byClass, names));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ProfilePaths, TheWindowsCallsAskForTheBufferTheyNeed)
+{
+    DWORD size = 4;
+    char16_t small[2];
+    EXPECT_FALSE(GetColorDirectoryW(nullptr, small, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, DWORD(directory.size() + 1) * 2);
+    EXPECT_FALSE(GetColorDirectoryW(u"other", nullptr, &size));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+
+    ENUMTYPEW all;
+    DWORD count = 0;
+    size = 0;
+    EXPECT_FALSE(EnumColorProfilesW(nullptr, &all, nullptr, &size, &count));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    const QString standard = QString::fromUtf16(kStandardSrgbProfileName);
+    EXPECT_EQ(size, DWORD(standard.size() + 2) * 2);
+    EXPECT_EQ(count, 1u);
+}
+
+} // namespace

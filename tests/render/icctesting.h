@@ -1,0 +1,18 @@
+#pragma once
+// Profiles the colour tests make with lcms2: sRGB with chosen texts, as v4 'mluc' tags or without a
+// description; and small damaged files for the reader's refusals.
+#include <QByteArray>
+#include <QString>
+
+struct ProfileTexts {
+    const char16_t *description = nullptr; // null: no 'desc' tag
+    const char16_t *manufacturer = nullptr;
+    const char16_t *model = nullptr;
+    const char16_t *copyright = nullptr;
+    double whiteY = 1.0; // a white point other than D65's changes the bytes without changing a text
+};
+
+// An sRGB profile of version 4 whose texts are 'mluc' tags with a de-DE record before the en-US one.
+QByteArray MakeV4Profile(const ProfileTexts &texts);
+
+void WriteFile(const QString &path, const QByteArray &bytes);
