@@ -244,10 +244,11 @@ TEST_F(TextDraw, Failures)
     EXPECT_EQ(image->Draw(canvas.dc.GetSafeHdc(), &record, &flat, nullptr, 0), S_OK) << "nothing to draw";
     EXPECT_EQ(inked(canvas.image(), canvas.image().rect()), 0);
 
-    ComPtr<IImage> hole;
-    ASSERT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IID_IImage, reinterpret_cast<void **>(hole.put())),
+    ComPtr<IImage> graphic;
+    ASSERT_EQ(CoCreateInstance(CLSID_GraphicHolder, nullptr, CLSCTX_ALL, IID_IImage,
+                               reinterpret_cast<void **>(graphic.put())),
               S_OK);
-    EXPECT_EQ(hole->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
+    EXPECT_EQ(graphic->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
 }
 
 } // namespace
