@@ -28,9 +28,9 @@ void replaceAll(std::string &text, const std::string &from, const std::string &t
         text.replace(at, from.size(), to);
 }
 
-// A path as a file specification writes it: every pair of backslashes, then every single one,
+// A path as a Filespec dictionary writes it: every pair of backslashes, then every single one,
 // becomes one slash ("\\server\share\a.jpg" gives "/server/share/a.jpg").
-std::string specificationPath(std::string path)
+std::string filespecPath(std::string path)
 {
     replaceAll(path, "\\\\", "/");
     replaceAll(path, "\\", "/");
@@ -65,9 +65,9 @@ ImageRef Document::AddImage(const std::string &path, bool externalFile, ObjectRe
         image["SMask"] = Object::Reference(softMask);
     if (externalFile) {
         image["FFilter"] = Object::Name("DCTDecode");
-        Dictionary specification("Filespec");
-        specification["F"] = Object::String(specificationPath(path));
-        image["F"] = std::move(specification);
+        Dictionary filespec("Filespec");
+        filespec["F"] = Object::String(filespecPath(path));
+        image["F"] = std::move(filespec);
         WriteStream(number, std::move(image), EmptyStreamObject());
     } else {
         image["Filter"] = Object::Name("DCTDecode");

@@ -79,7 +79,7 @@ TEST_F(PdfGraphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
     const struct {
         const char *what;
         QString name;
-        QByteArray written; // between the parentheses of the file specification
+        QByteArray written; // between the parentheses of the Filespec dictionary
         QString read;       // as qpdf reads the string back
     } cases[] = {
         {"plain", QStringLiteral("a.jpg"), "a.jpg", QStringLiteral("a.jpg")},
@@ -111,16 +111,16 @@ TEST_F(PdfGraphics, AnExternalImageNamesItsFileWithSlashesAndHasNoData)
                                   ")\r\n\t>>\r\n\t/Length 0\r\n>>\r\nstream\r\nendstream\r\nendobj\r\n\r\n"))
             << text.toStdString();
         expectQpdfClean(pdfPath());
-        const QJsonObject specification = QpdfObjects(pdfPath())
-                                              .value(QStringLiteral("obj:1 0 R"))
-                                              .toObject()
-                                              .value(QStringLiteral("stream"))
-                                              .toObject()
-                                              .value(QStringLiteral("dict"))
-                                              .toObject()
-                                              .value(QStringLiteral("/F"))
-                                              .toObject();
-        EXPECT_EQ(specification.value(QStringLiteral("/F")).toString(), QStringLiteral("u:") + c.read);
+        const QJsonObject filespec = QpdfObjects(pdfPath())
+                                         .value(QStringLiteral("obj:1 0 R"))
+                                         .toObject()
+                                         .value(QStringLiteral("stream"))
+                                         .toObject()
+                                         .value(QStringLiteral("dict"))
+                                         .toObject()
+                                         .value(QStringLiteral("/F"))
+                                         .toObject();
+        EXPECT_EQ(filespec.value(QStringLiteral("/F")).toString(), QStringLiteral("u:") + c.read);
         QFile::remove(c.name);
     }
     QDir::setCurrent(before);
