@@ -1,0 +1,135 @@
+#include "render/designdigest.h"
+
+#include "imaging/include/hvz/filters.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/itemlayers.h"
+#include "imaging/include/hvz/render.h"
+#include "render/componentcalls.h"
+#include "render/digestfeed.h"
+#include "render/rendercontext.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace rendercalls;
+
+constexpr int kDigestLine = 514;
+// Lay out, structural, the design and its direct children only: nested compositions are walked by
+// their own call.
+constexpr LONG kDigestParseFlags = kRenderLayout | kRenderStructure | kRenderShallow;
+
+// The parameters of the holder's filter, when it has one of the three kinds.
+void feedFilter(MD5_CTX *context, const ComPtr<IImage> &item)
+{
+    const auto holderFilter = QueryOptional<IHolderFilter>(item);
+    if (!holderFilter)
+        return;
+    ComPtr<IUnknown> filter;
+    ComCheck(holderFilter->GetFilter(filter.put()));
+    if (!filter)
+        return;
+    float a = 0, b = 0, c = 0;
+    if (const auto bw = QueryOptional<IBlackWhiteFilter>(filter)) {
+        ComCheck(bw->GetParameterA(&a));
+        ComCheck(bw->GetParameterB(&b));
+        digestfeed::Tag(context, "bw-filter,");
+    } else if (const auto sepia = QueryOptional<ISepiaFilter>(filter)) {
+        ComCheck(sepia->GetParameterA(&a));
+        ComCheck(sepia->GetParameterB(&b));
+        digestfeed::Tag(context, "sepia-filter,");
+    } else if (const auto cross = QueryOptional<ICrossProcessFilter>(filter)) {
+        ComCheck(cross->GetParameterA(&a));
+        ComCheck(cross->GetParameterC(&c));
+        ComCheck(cross->GetParameterB(&b));
+        digestfeed::Tag(context, "e6xp-filter,");
+        digestfeed::Float(context, a);
+        digestfeed::Float(context, c);
+        digestfeed::Float(context, b);
+        return;
+    } else {
+        return;
+    }
+    digestfeed::Float(context, a);
+    digestfeed::Float(context, b);
+}
+
+// A hole showing a picture: its placement (the filler after the fill mode left out), the picture's
+// identity and its filter. An empty hole feeds nothing.
+void feedHolder(MD5_CTX *context, IHoleItem &hole, const ComPtr<IImage> &item, const hvzImage::THvzFrame &frame,
+                const hvzImage::THvzRegion &clip)
+{
+    ComPtr<IImage> picture;
+    ComCheck(hole.GetPicture(picture.put()));
+    if (!picture)
+        return;
+    HolderPlacement placement;
+    ComCheck(hole.GetPlacement(&placement));
+    BYTE pictureId[kImageIdentityBytes];
+    ComCheck(picture->GetIdentity(pictureId));
+    digestfeed::Tag(context, "holder/");
+    digestfeed::Frame(context, frame);
+    digestfeed::Region(context, clip);
+    digestfeed::Int32(context, placement.fillMode);
+    for (const double value : {placement.offsetX, placement.offsetY, placement.zoom, placement.trimX, placement.trimY,
+                               placement.alignX, placement.alignY})
+        digestfeed::Double(context, value);
+    MD5Update(context, pictureId, sizeof pictureId);
+    feedFilter(context, item);
+}
+
+} // namespace
+
+void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const hvzImage::THvzFrame &view,
+                       MD5_CTX *context)
+{
+    if (!design)
+        RaiseComError(E_POINTER);
+    const RECT viewRect{0, 0, LONG(std::trunc(view.w)), LONG(std::trunc(view.h))};
+    RenderContext renderContext = MakeRenderContext(viewRect);
+    hvzImage::SetFrameMapping(renderContext.mapping, view, viewRect);
+    const auto renderer = CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kDigestLine);
+    hvzImage::THvzRegion region;
+    region.kind = 1;
+    region.frame = target;
+    ComCheck(design->Render(renderer.get(), 0, &renderContext, &target, &region, kDigestParseFlags));
+    const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
+    LONG count = 0;
+    ComCheck(renderer->GetCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IImageParseItem> part;
+        ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
+        Required(part);
+        ComPtr<IImageParseItem> parent;
+        ComCheck(part->GetParent(parent.put()));
+        ComPtr<IImage> item;
+        ComCheck(part->GetImage(item.put()));
+        if (!parent || !item)
+            continue;
+        hvzImage::THvzFrame frame;
+        ComCheck(part->GetFrame(&frame));
+        BYTE id[kImageIdentityBytes];
+        ComCheck(item->GetIdentity(id));
+        const hvzImage::THvzFrame visible = IntersectFrames(hvzImage::FrameBoundingFrame(frame), viewBounds);
+        if (visible.w == 0 || visible.h == 0)
+            continue;
+        hvzImage::THvzFrame placementFrame;
+        ComCheck(part->GetPlacementFrame(&placementFrame));
+        hvzImage::THvzRegion clip;
+        ComCheck(part->GetClip(&clip));
+        if (QueryOptional<IImageItems>(item)) {
+            digestfeed::Tag(context, "composite/");
+            digestfeed::Frame(context, placementFrame);
+            digestfeed::Region(context, clip);
+            HashDesignContent(item.get(), target, view, context);
+        } else if (const auto hole = QueryOptional<IHoleItem>(item)) {
+            feedHolder(context, *hole, item, placementFrame, clip);
+        } else {
+            digestfeed::Tag(context, "item/");
+            digestfeed::Frame(context, placementFrame);
+            digestfeed::Region(context, clip);
+            MD5Update(context, id, sizeof id);
+        }
+    }
+}
