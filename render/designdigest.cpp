@@ -21,7 +21,7 @@ constexpr int kDigestLine = 514;
 constexpr LONG kDigestParseFlags = kRenderLayout | kRenderStructure | kRenderShallow;
 
 // The parameters of the holder's filter, when it has one of the three kinds.
-void feedFilter(MD5_CTX *context, const ComPtr<IImage> &item)
+void feedFilter(DigestBytes &feed, const ComPtr<IImage> &item)
 {
     const auto holderFilter = QueryOptional<IHolderFilter>(item);
     if (!holderFilter)
@@ -34,30 +34,30 @@ void feedFilter(MD5_CTX *context, const ComPtr<IImage> &item)
     if (const auto bw = QueryOptional<IBlackWhiteFilter>(filter)) {
         ComCheck(bw->GetParameterA(&a));
         ComCheck(bw->GetParameterB(&b));
-        digestfeed::Tag(context, "bw-filter,");
+        feed.Tag("bw-filter,");
     } else if (const auto sepia = QueryOptional<ISepiaFilter>(filter)) {
         ComCheck(sepia->GetParameterA(&a));
         ComCheck(sepia->GetParameterB(&b));
-        digestfeed::Tag(context, "sepia-filter,");
+        feed.Tag("sepia-filter,");
     } else if (const auto cross = QueryOptional<ICrossProcessFilter>(filter)) {
         ComCheck(cross->GetParameterA(&a));
         ComCheck(cross->GetParameterC(&c));
         ComCheck(cross->GetParameterB(&b));
-        digestfeed::Tag(context, "e6xp-filter,");
-        digestfeed::Float(context, a);
-        digestfeed::Float(context, c);
-        digestfeed::Float(context, b);
+        feed.Tag("e6xp-filter,");
+        feed.Float(a);
+        feed.Float(c);
+        feed.Float(b);
         return;
     } else {
         return;
     }
-    digestfeed::Float(context, a);
-    digestfeed::Float(context, b);
+    feed.Float(a);
+    feed.Float(b);
 }
 
 // A hole showing a picture: its placement (the filler after the fill mode left out), the picture's
 // identity and its filter. An empty hole feeds nothing.
-void feedHolder(MD5_CTX *context, IHoleItem &hole, const ComPtr<IImage> &item, const hvzImage::THvzFrame &frame,
+void feedHolder(DigestBytes &feed, IHoleItem &hole, const ComPtr<IImage> &item, const hvzImage::THvzFrame &frame,
                 const hvzImage::THvzRegion &clip)
 {
     ComPtr<IImage> picture;
@@ -68,15 +68,15 @@ void feedHolder(MD5_CTX *context, IHoleItem &hole, const ComPtr<IImage> &item, c
     ComCheck(hole.GetPlacement(&placement));
     BYTE pictureId[kImageIdentityBytes];
     ComCheck(picture->GetIdentity(pictureId));
-    digestfeed::Tag(context, "holder/");
-    digestfeed::Frame(context, frame);
-    digestfeed::Region(context, clip);
-    digestfeed::Int32(context, placement.fillMode);
+    feed.Tag("holder/");
+    feed.Frame(frame);
+    feed.Region(clip);
+    feed.Int32(placement.fillMode);
     for (const double value : {placement.offsetX, placement.offsetY, placement.zoom, placement.trimX, placement.trimY,
                                placement.alignX, placement.alignY})
-        digestfeed::Double(context, value);
-    MD5Update(context, pictureId, sizeof pictureId);
-    feedFilter(context, item);
+        feed.Double(value);
+    feed.Bytes(pictureId, sizeof pictureId);
+    feedFilter(feed, item);
 }
 
 } // namespace
@@ -95,6 +95,7 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
     region.frame = target;
     ComCheck(design->Render(renderer.get(), 0, &renderContext, &target, &region, kDigestParseFlags));
     const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
+    DigestBytes feed;
     LONG count = 0;
     ComCheck(renderer->GetCount(&count));
     for (LONG i = 0; i < count; ++i) {
@@ -109,8 +110,6 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
             continue;
         hvzImage::THvzFrame frame;
         ComCheck(part->GetFrame(&frame));
-        BYTE id[kImageIdentityBytes];
-        ComCheck(item->GetIdentity(id));
         const hvzImage::THvzFrame visible = IntersectFrames(hvzImage::FrameBoundingFrame(frame), viewBounds);
         if (visible.w == 0 || visible.h == 0)
             continue;
@@ -119,17 +118,21 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
         hvzImage::THvzRegion clip;
         ComCheck(part->GetClip(&clip));
         if (QueryOptional<IImageItems>(item)) {
-            digestfeed::Tag(context, "composite/");
-            digestfeed::Frame(context, placementFrame);
-            digestfeed::Region(context, clip);
+            feed.Tag("composite/");
+            feed.Frame(placementFrame);
+            feed.Region(clip);
+            feed.FlushInto(context);
             HashDesignContent(item.get(), target, view, context);
         } else if (const auto hole = QueryOptional<IHoleItem>(item)) {
-            feedHolder(context, *hole, item, placementFrame, clip);
+            feedHolder(feed, *hole, item, placementFrame, clip);
         } else {
-            digestfeed::Tag(context, "item/");
-            digestfeed::Frame(context, placementFrame);
-            digestfeed::Region(context, clip);
-            MD5Update(context, id, sizeof id);
+            BYTE id[kImageIdentityBytes];
+            ComCheck(item->GetIdentity(id));
+            feed.Tag("item/");
+            feed.Frame(placementFrame);
+            feed.Region(clip);
+            feed.Bytes(id, sizeof id);
         }
     }
+    feed.FlushInto(context);
 }

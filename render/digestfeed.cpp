@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-namespace digestfeed {
-
 namespace {
 
 constexpr int32_t kOneFrame = 1;
@@ -13,31 +11,29 @@ constexpr int32_t kFrameList = 2;
 
 } // namespace
 
-void Frame(MD5_CTX *context, const hvzImage::THvzFrame &frame)
+void DigestBytes::Frame(const hvzImage::THvzFrame &frame)
 {
     const auto bytes = hvzImage::FrameDigestBytes(frame);
-    MD5Update(context, bytes.data(), bytes.size());
+    Bytes(bytes.data(), bytes.size());
 }
 
-void StoredFrame(MD5_CTX *context, const hvzImage::THvzFrame &frame)
+void DigestBytes::StoredFrame(const hvzImage::THvzFrame &frame)
 {
-    Int32(context, frame.units);
-    Int32(context, 0);
+    Int32(frame.units);
+    Int32(0);
     for (const double value : {frame.cx, frame.cy, frame.w, frame.h, frame.rotation})
-        Double(context, value);
+        Double(value);
 }
 
-void Region(MD5_CTX *context, const hvzImage::THvzRegion &region)
+void DigestBytes::Region(const hvzImage::THvzRegion &region)
 {
-    Int32(context, region.kind);
+    Int32(region.kind);
     if (region.kind == kOneFrame) {
-        StoredFrame(context, region.frame);
+        StoredFrame(region.frame);
     } else if (region.kind == kFrameList) {
-        Int16(context, region.count);
+        Int16(region.count);
         const int count = std::clamp<int>(region.count, 0, hvzImage::THvzRegion::kMaxFrames);
         for (int i = 0; i < count; ++i)
-            StoredFrame(context, region.frames[i]);
+            StoredFrame(region.frames[i]);
     }
 }
-
-} // namespace digestfeed

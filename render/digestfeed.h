@@ -1,62 +1,57 @@
 #pragma once
-// Feeding values into an MD5 context in the byte forms of content identities: tags with their
-// terminating zero, integers and floating-point values little-endian, frames as unit code and five
-// doubles.
+// The bytes that content identities feed to MD5: tags with their terminating zero, integers and
+// floating-point values little-endian, frames as unit code and five doubles. Values are collected
+// and handed to the MD5 context in one update, which costs far less than an update per value.
 #include "foundation/md5.h"
 #include "imaging/include/hvz/records.h"
+
+#include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace digestfeed {
+class DigestBytes {
+public:
+    // A narrow tag with its terminating zero byte.
+    template <size_t N> void Tag(const char (&tag)[N]) { m_bytes.append(tag, int(N)); }
+    void Bytes(const void *bytes, size_t size) { m_bytes.append(static_cast<const char *>(bytes), int(size)); }
+    // The value's low `size` bytes, least significant first.
+    void Bits(uint64_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            m_bytes.append(char(uint8_t(value >> (8 * i))));
+    }
+    void Int32(int32_t value) { Bits(uint32_t(value), 4); }
+    void Int16(int16_t value) { Bits(uint16_t(value), 2); }
+    void Double(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Bits(bits, 8);
+    }
+    void Float(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Bits(bits, 4);
+    }
+    // The unit code (4 bytes) and cx, cy, w, h, rotation (8 bytes each).
+    void Frame(const hvzImage::THvzFrame &frame);
+    // A frame as a region stores it: unit code, 4 filler bytes (fed as zeros, whatever memory held
+    // them), five doubles.
+    void StoredFrame(const hvzImage::THvzFrame &frame);
+    // The kind; kind 1 its frame as stored; kind 2 the 16-bit count and that many stored frames (at
+    // most 8); other kinds nothing more.
+    void Region(const hvzImage::THvzRegion &region);
 
-// A narrow tag with its terminating zero byte.
-template <size_t N> void Tag(MD5_CTX *context, const char (&tag)[N])
-{
-    MD5Update(context, tag, N);
-}
+    // Feeds what was collected into the context and starts empty again.
+    void FlushInto(MD5_CTX *context)
+    {
+        MD5Update(context, m_bytes.constData(), size_t(m_bytes.size()));
+        m_bytes.clear();
+    }
 
-// The value's low `size` bytes, least significant first.
-inline void Bits(MD5_CTX *context, uint64_t value, int size)
-{
-    uint8_t bytes[sizeof(uint64_t)];
-    for (int i = 0; i < size; ++i)
-        bytes[i] = uint8_t(value >> (8 * i));
-    MD5Update(context, bytes, size_t(size));
-}
-
-inline void Int32(MD5_CTX *context, int32_t value)
-{
-    Bits(context, uint32_t(value), 4);
-}
-
-inline void Int16(MD5_CTX *context, int16_t value)
-{
-    Bits(context, uint16_t(value), 2);
-}
-
-inline void Double(MD5_CTX *context, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Bits(context, bits, 8);
-}
-
-inline void Float(MD5_CTX *context, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    Bits(context, bits, 4);
-}
-
-// The unit code (4 bytes) and cx, cy, w, h, rotation (8 bytes each).
-void Frame(MD5_CTX *context, const hvzImage::THvzFrame &frame);
-// A frame as a region stores it: unit code, 4 filler bytes (fed as zeros, whatever memory held
-// them), five doubles.
-void StoredFrame(MD5_CTX *context, const hvzImage::THvzFrame &frame);
-// The kind; kind 1 its frame as stored; kind 2 the 16-bit count and that many stored frames (at most
-// 8); other kinds nothing more.
-void Region(MD5_CTX *context, const hvzImage::THvzRegion &region);
-
-} // namespace digestfeed
+private:
+    QByteArray m_bytes;
+};

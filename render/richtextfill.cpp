@@ -11,6 +11,7 @@
 #include "render/textstyle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -53,10 +54,14 @@ ComPtr<IRichTextParagraphs> paragraphsOf(IRichText &item)
 }
 
 // Text goes in at the item's end, so the paragraph being written is its last one (a template
-// position can lie beyond the item's text).
-void setParagraph(IRichText &item, const ParagraphFormat16 &format)
+// position can lie beyond the item's text). A paragraph split off by an inserted carriage return
+// keeps its format, so a format already given is not given again.
+void setParagraph(const TextContent &t, IRichText &item, const ParagraphFormat16 &format)
 {
+    if (t.paragraphWritten && std::memcmp(&*t.paragraphWritten, &format, sizeof format) == 0)
+        return;
     ComCheck(paragraphsOf(item)->SetFormat(lengthOf(item) - 1, 1, &format));
+    t.paragraphWritten = format;
 }
 
 // Marks the last character the item gained since it had `before` characters, when it gained any.
@@ -172,6 +177,7 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
 {
     required(item);
     const bool multiple = required(source).IsMultiple();
+    templateText.paragraphWritten.reset();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
     if (multiple)
@@ -182,22 +188,27 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
         return;
     BYTE old[kImageIdentityBytes];
     ComCheck(rendercalls::Required(QueryOptional<IImage>(held)).GetIdentity(old));
-    const TextContent written = ReadTextContent(item);
+    // Only the written text counts, so only the text is read back.
+    BSTR written = nullptr;
+    ComCheck(item->GetText(0, lengthOf(*item), &written));
+    DigestBytes feed;
+    feed.Bytes(old, sizeof old);
+    for (UINT i = 0, n = SysStringLen(written); i < n; ++i)
+        feed.Int16(int16_t(written[i]));
+    SysFreeString(written);
+    feed.Int32(int32_t(templateText.paragraphs.size()));
+    for (const auto &[key, format] : templateText.paragraphs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
+    feed.Int32(int32_t(templateText.runs.size()));
+    for (const auto &[key, format] : templateText.runs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
     MD5_CTX context;
     MD5Init(&context);
-    MD5Update(&context, old, sizeof old);
-    const QByteArray text(reinterpret_cast<const char *>(written.text.GetString()), written.text.GetLength() * 2);
-    MD5Update(&context, text.constData(), size_t(text.size()));
-    digestfeed::Int32(&context, int32_t(templateText.paragraphs.size()));
-    for (const auto &[key, format] : templateText.paragraphs) {
-        digestfeed::Int32(&context, key);
-        MD5Update(&context, &format, sizeof format);
-    }
-    digestfeed::Int32(&context, int32_t(templateText.runs.size()));
-    for (const auto &[key, format] : templateText.runs) {
-        digestfeed::Int32(&context, key);
-        MD5Update(&context, &format, sizeof format);
-    }
+    feed.FlushInto(&context);
     uint8_t digest[kImageIdentityBytes];
     MD5Final(&context, digest);
     ComCheck(identity->SetIdentity(digest));
@@ -291,7 +302,7 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
     IRichText &rich = required(item);
     if (start >= end)
         return;
-    setParagraph(rich, t.ParagraphAt(start));
+    setParagraph(t, rich, t.ParagraphAt(start));
     auto run = t.runs.upper_bound(start);
     if (run != t.runs.begin())
         --run;
@@ -311,21 +322,21 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
 void InsertFieldValue(const TextContent &t, IRichText *item, int32_t p, const VARIANT &value)
 {
     IRichText &rich = required(item);
-    setParagraph(rich, t.ParagraphAt(p));
+    setParagraph(t, rich, t.ParagraphAt(p));
     CharFormat96 format;
     if (const CharFormat96 *run = t.RunAt(p))
         format = *run;
     format.mask |= CharFormat96::MaskCodePage;
     format.codePage = kAnsiCodePage;
     ComCheck(rich.SetInsertionFormat(&format));
-    const CString text = value.vt == VT_BSTR ? BstrToCString(value.bstrVal) : CString();
-    insert(rich, text);
+    if (value.vt == VT_BSTR)
+        ComCheck(rich.InsertText(value.bstrVal, LONG(SysStringLen(value.bstrVal))));
 }
 
 void ApplyTextStyle(TextContent &t, IRichText *item, int32_t p, const VARIANT &value)
 {
     IRichText &rich = required(item);
-    setParagraph(rich, t.ParagraphAt(p));
+    setParagraph(t, rich, t.ParagraphAt(p));
     CharFormat96 format;
     if (const CharFormat96 *run = t.RunAt(p))
         format = *run;

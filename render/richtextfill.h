@@ -15,6 +15,7 @@
 #include "platform/variant.h"
 
 #include <map>
+#include <optional>
 
 class CInfoSource;
 
@@ -25,6 +26,9 @@ struct TextContent {
     CString text;
     std::map<int32_t, ParagraphFormat16> paragraphs; // by paragraph start; always has key 0
     std::map<int32_t, CharFormat96> runs;            // by run start
+    // The paragraph format last given to the item this template is being written into, so that an
+    // unchanged one is not given again; RebuildTextItem starts it empty.
+    mutable std::optional<ParagraphFormat16> paragraphWritten;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.
