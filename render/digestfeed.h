@@ -5,22 +5,27 @@
 #include "foundation/md5.h"
 #include "imaging/include/hvz/records.h"
 
-#include <QByteArray>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 class DigestBytes {
 public:
     // A narrow tag with its terminating zero byte.
-    template <size_t N> void Tag(const char (&tag)[N]) { m_bytes.append(tag, int(N)); }
-    void Bytes(const void *bytes, size_t size) { m_bytes.append(static_cast<const char *>(bytes), int(size)); }
+    template <size_t N> void Tag(const char (&tag)[N]) { Bytes(tag, N); }
+    void Bytes(const void *bytes, size_t size)
+    {
+        const auto *first = static_cast<const uint8_t *>(bytes);
+        m_bytes.insert(m_bytes.end(), first, first + size);
+    }
     // The value's low `size` bytes, least significant first.
     void Bits(uint64_t value, int size)
     {
+        uint8_t bytes[sizeof value];
         for (int i = 0; i < size; ++i)
-            m_bytes.append(char(uint8_t(value >> (8 * i))));
+            bytes[i] = uint8_t(value >> (8 * i));
+        Bytes(bytes, size_t(size));
     }
     void Int32(int32_t value) { Bits(uint32_t(value), 4); }
     void Int16(int16_t value) { Bits(uint16_t(value), 2); }
@@ -48,10 +53,10 @@ public:
     // Feeds what was collected into the context and starts empty again.
     void FlushInto(MD5_CTX *context)
     {
-        MD5Update(context, m_bytes.constData(), size_t(m_bytes.size()));
+        MD5Update(context, m_bytes.data(), m_bytes.size());
         m_bytes.clear();
     }
 
 private:
-    QByteArray m_bytes;
+    std::vector<uint8_t> m_bytes;
 };
