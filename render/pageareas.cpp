@@ -70,3 +70,14 @@ std::vector<PageArea> GetPageAreas(IImage *design)
     }
     return areas;
 }
+
+std::vector<PageLink> CollectPageLinks(IImage *layout)
+{
+    std::vector<PageLink> links;
+    for (PageArea &area : GetPageAreas(layout)) {
+        if (area.kind != PageLink::kComposite && area.kind != PageLink::kGroup)
+            continue;
+        links.push_back({area.kind, area.name, std::move(area.properties), area.frame, area.placement.fillMode});
+    }
+    return links;
+}

@@ -61,6 +61,29 @@ TEST_F(PageAreas, OfANestedDesign)
     EXPECT_EQ(areas[1].placement.alignX, 0.5);
 }
 
+TEST_F(PageAreas, PageLinksAreTheCompositeAndGroupAreas)
+{
+    const auto layout = newDesign({3, 8, 10, 0});
+    const HolderPlacement fit{1, 0, 0, 1, 0, 0, 0.5, 0.5};
+    const HolderPlacement fill{2, 0, 0, 1, 0, 0, 0.5, 0.5};
+    add(layout, u"group", {3, 2, 2, 3, 2, 0}, pageArea(Variant(int32_t(2)), u"Team", fill));
+    add(layout, u"other", {3, 6, 2, 3, 2, 0}, pageArea(Variant(int32_t(3)), u"Other", fit));
+    add(layout, u"composite", {3, 4, 7, 6, 4, 0.25}, pageArea(Variant(int32_t(1)), u"Class", fit));
+    add(layout, u"none", {3, 4, 9, 1, 1, 0}, pageArea(Variant(), u"", fit));
+
+    const std::vector<PageLink> links = CollectPageLinks(as<IImage>(layout).get());
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].kind, PageLink::kGroup);
+    EXPECT_EQ(links[0].subtype, "Team");
+    EXPECT_EQ(links[0].fitMode, 2);
+    EXPECT_EQ(links[0].frame.cx, 2);
+    EXPECT_EQ(links[0].options.at(CString("name")).toText(), "Team");
+    EXPECT_EQ(links[1].kind, PageLink::kComposite);
+    EXPECT_EQ(links[1].subtype, "Class");
+    EXPECT_EQ(links[1].fitMode, 1);
+    EXPECT_EQ(links[1].frame.rotation, 0.25);
+}
+
 TEST_F(PageAreas, NoneForANullDesignAndTheRenderersErrorWithoutARenderer)
 {
     EXPECT_TRUE(GetPageAreas(nullptr).empty());
