@@ -306,16 +306,27 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
     auto run = t.runs.upper_bound(start);
     if (run != t.runs.begin())
         --run;
-    int32_t f = start, i = start;
-    while (i < end) {
-        if (run != t.runs.end() && i >= run->first) {
+    // Paragraphs that start inside the range get their own formats too, not the first one's.
+    auto paragraph = t.paragraphs.upper_bound(start);
+    int32_t f = start;
+    while (f < end) {
+        if (run != t.runs.end() && f >= run->first) {
             ComCheck(rich.SetInsertionFormat(&run->second));
             ++run;
         }
-        i = run != t.runs.end() ? std::min(run->first, end) : end;
+        int32_t i = end;
+        if (run != t.runs.end())
+            i = std::min(i, run->first);
+        if (paragraph != t.paragraphs.end())
+            i = std::min(i, paragraph->first);
         i = std::max(i, f + 1);
         ComCheck(rich.InsertText(t.text.GetString() + f, i - f));
         f = i;
+        if (paragraph != t.paragraphs.end() && f >= paragraph->first) {
+            if (f < end)
+                setParagraph(t, rich, paragraph->second);
+            ++paragraph;
+        }
     }
 }
 

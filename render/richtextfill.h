@@ -55,8 +55,8 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
 void ExpandTextItemTemplate(TextContent &templateText, IRichText *item, CInfoSource *source, int32_t start, int32_t end,
                             bool allowRepeats, int depth = 0);
 
-// Writes the template text [start, end) at the item's end, each piece in the character format the
-// template gives it, in the paragraph format in effect at start.
+// Writes the template text [start, end) at the item's end, each piece in the character format and
+// each paragraph in the paragraph format the template gives it.
 void CopyTextRange(const TextContent &templateText, IRichText *item, int32_t start, int32_t end);
 
 // Writes value's text at the item's end in the format in effect at template position p, its code

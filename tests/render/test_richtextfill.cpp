@@ -42,6 +42,28 @@ TEST_F(RichTextFill, AFieldTakesTheFormatAtItsAt)
     EXPECT_EQ(format.codePage, 1252);
 }
 
+// Each paragraph keeps the template's format, wherever the fields before it moved it in the item.
+TEST_F(RichTextFill, ParagraphsKeepTheirFormats)
+{
+    FakeFieldSource source({{u"name", u"a name much longer than its reference"}, {u"short", u"S"}});
+    const auto item = templateItem(u"Title @name\rCentred @short and more\rRight");
+    const auto paragraphs = as<IRichTextParagraphs>(item);
+    for (const auto &[at, alignment] : {std::pair{12, 1}, std::pair{36, 2}}) {
+        ParagraphFormat16 format;
+        format.mask = ParagraphFormat16::MaskAlignment;
+        format.alignment = alignment;
+        ASSERT_EQ(paragraphs->SetFormat(at, 1, &format), S_OK);
+    }
+    FillRichTextItem(item.get(), &source);
+    EXPECT_EQ(textOf(item), "Title a name much longer than its reference\rCentred S and more\rRight");
+    const TextContent written = ReadTextContent(item.get());
+    std::string alignments;
+    for (const auto &[start, format] : written.paragraphs)
+        alignments += std::to_string(start) + ":" + std::to_string(format.alignment) + " ";
+    // (The last entry is the final mark's, read as every position after a carriage return.)
+    EXPECT_EQ(alignments, "0:0 44:1 63:2 69:2 ");
+}
+
 TEST_F(RichTextFill, TextsOfASingleSource)
 {
     FakeFieldSource source({{u"name", u"Ann"},
