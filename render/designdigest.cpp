@@ -108,13 +108,13 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
         ComCheck(part->GetImage(item.put()));
         if (!parent || !item)
             continue;
-        hvzImage::THvzFrame frame;
-        ComCheck(part->GetFrame(&frame));
-        const hvzImage::THvzFrame visible = IntersectFrames(hvzImage::FrameBoundingFrame(frame), viewBounds);
-        if (visible.w == 0 || visible.h == 0)
-            continue;
+        // Visibility is judged where the item lands in the design's units, the view's units: the
+        // frame its container stores may be relative to that container.
         hvzImage::THvzFrame placementFrame;
         ComCheck(part->GetPlacementFrame(&placementFrame));
+        const hvzImage::THvzFrame visible = IntersectFrames(hvzImage::FrameBoundingFrame(placementFrame), viewBounds);
+        if (visible.w == 0 || visible.h == 0)
+            continue;
         hvzImage::THvzRegion clip;
         ComCheck(part->GetClip(&clip));
         if (QueryOptional<IImageItems>(item)) {

@@ -9,9 +9,9 @@
 // turn, after their own entry): a composition as "composite/" with its placement frame and clip; a
 // hole showing a picture as "holder/" with frame, clip, placement, the picture's identity and its
 // filter's parameters; any other item as "item/" with frame, clip and identity. Tags go with their
-// terminating zero byte; numbers little-endian. Items whose bounding box lies outside the view's
-// and empty holes feed nothing. A null design or a part the parse cannot give raises the COM error
-// E_POINTER; a renderer that cannot be made raises CMyException E_NOINTERFACE; a turned view
-// throws hvzImage::IllegalMappingParameter; failing calls raise their COM error.
+// terminating zero byte; numbers little-endian. Items whose bounding box, placed in the design's
+// units, lies outside the view's, and empty holes, feed nothing. A null design or a part the parse cannot give raises
+// the COM error E_POINTER; a renderer that cannot be made raises CMyException E_NOINTERFACE; a turned view throws
+// hvzImage::IllegalMappingParameter; failing calls raise their COM error.
 void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const hvzImage::THvzFrame &view,
                        MD5_CTX *context);

@@ -54,6 +54,10 @@ filters = {
 }
 
 out = {k: hashlib.md5(v).hexdigest() for k, v in filters.items()}
+# A view of the right half: the relative item placed there counts, at (150, 75) in millimetres; the
+# one placed in the left half does not.
+if "right" in ids:
+    out["right half"] = hashlib.md5(item((4, 150, 75, 20, 10, 0), "right")).hexdigest()
 if "inner" in ids:
     out["design"] = hashlib.md5(design()).hexdigest()
 json.dump(out, sys.stdout)

@@ -121,6 +121,18 @@ TEST_F(DesignDigest, TheFilterKindIsTheFirstInterfaceItAnswers)
     }
 }
 
+// Items placed in units relative to the design count where they land in it: a view of the right
+// half takes the item there and leaves out the one in the left half.
+TEST_F(DesignDigest, RelativeItemsCountWhereTheyLand)
+{
+    const auto design = newDesign({4, 200, 100, 0});
+    const ComPtr<IImage> right = add(design, u"right", {2, 0.75, 0.75, 0.1, 0.1, 0}, text(u"Right"));
+    add(design, u"left", {2, 0.25, 0.25, 0.1, 0.1, 0}, text(u"Left"));
+    const THvzFrame rightHalf{4, 150, 50, 100, 100, 0};
+    EXPECT_EQ(digestOf(design, kPage, rightHalf),
+              expected({{"picture", "00"}, {"right", QString(identityOf(right))}})["right half"].toString().toLatin1());
+}
+
 TEST_F(DesignDigest, ErrorsOfTheRequest)
 {
     MD5_CTX context;
