@@ -21,7 +21,6 @@ using rendercalls::QueryOptional;
 constexpr char16_t kCarriageReturn = u'\r';
 constexpr LONG kAllFields = -1;
 constexpr uint16_t kAnsiCodePage = 1252;
-constexpr UINT32 kFieldFlagsText = 0;
 constexpr int kTextKind = 0;
 constexpr LONG kMultipleSource = 1;
 constexpr int kFaceUnits = 31;
@@ -252,8 +251,8 @@ void ExpandTextItemTemplate(TextContent &t, IRichText *item, CInfoSource *source
             if (!r.field.IsEmpty()) {
                 const UINT32 flags = (r.quoted ? kFieldQuoted : 0) | (r.question ? kFieldQuestion : 0);
                 Variant value;
-                const bool found = from.GetValue(r.object.IsEmpty() ? nullptr : &r.object, r.field,
-                                                 flags | kFieldFlagsText, &value, kTextKind);
+                const bool found =
+                    from.GetValue(r.object.IsEmpty() ? nullptr : &r.object, r.field, flags, &value, kTextKind);
                 if (found && !style && value.vt == VT_BSTR)
                     InsertFieldValue(t, item, p, value);
                 else if (found && style && !value.isEmpty())
