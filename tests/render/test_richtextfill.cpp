@@ -118,6 +118,14 @@ TEST_F(RichTextFill, RepeatsOverAMultipleSource)
     EXPECT_EQ(option, 1);
 }
 
+// What a conditional section writes ends like a record; a section that writes nothing marks nothing.
+TEST_F(RichTextFill, ASectionsLastCharacterEndsARecord)
+{
+    FakeFieldSource source({{u"mobile", u"0171"}, {u"phone", u""}});
+    EXPECT_EQ(fill(templateItem(u"a{@mobile|Tel}b"), source), "[]aTe[#]l[]b");
+    EXPECT_EQ(fill(templateItem(u"a{@phone|Tel}b"), source), "[]ab");
+}
+
 TEST_F(RichTextFill, AStyleReferenceChangesTheTemplateTextAfterIt)
 {
     FakeFieldSource source({{u"style", u"/B"}, {u"face", u"//F: " + std::u16string(40, u'W') + u" //I"}});
