@@ -8,3 +8,6 @@ set(fuzz_library_fuzz_iccdesc document)
 set(fuzz_sources_fuzz_iccdesc render/colorprofile.cpp)
 set(fuzz_library_fuzz_orderfields document)
 set(fuzz_sources_fuzz_orderfields render/infosources/orderfields.cpp)
+set(fuzz_library_fuzz_texttemplate document)
+set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.cpp render/textstyle.cpp
+    render/digestfeed.cpp render/componentcalls.cpp)
