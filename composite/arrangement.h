@@ -1,0 +1,104 @@
+#pragma once
+// The arrangement of a composite page: the request records (block areas, subject groups, the area
+// set), the result of each area (its placement) and the solver that turns one into the other. The
+// composite page names this class as its nested CCompositePage::ARRANGEMENT; it needs nothing of the
+// page, so the solver runs and is tested on its own.
+#include "imaging/include/hvz/records.h"
+#include "model/objectid.h"
+#include "platform/cstring.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CArrangement {
+public:
+    // Unit codes of frames and sizes used by arrangements.
+    enum : int32_t { UnitsRelative = 2, UnitsInches = 3, UnitsMillimetres = 4, UnitsTwips = 5 };
+
+    // Flag bits: the low four bits are the layout mode (1 plain rows, 2 rows aligned as a block,
+    // 3 staggered rows, 4 a single row, 5 a pyramid); Overlaps switches the overlaps on. WideGrowth
+    // lets the search add a column whenever that gives larger cells; it and TopDownTrim also choose
+    // the order in which rows give up cells (WideGrowth alone: bottom up; TopDownTrim alone: top
+    // down; otherwise from the middle outwards).
+    enum : int32_t { LayoutModeMask = 0xf, Overlaps = 0x10, WideGrowth = 0x100, TopDownTrim = 0x200 };
+
+    // One block area of the design that takes subject cells.
+    struct AREA {
+        hvzImage::THvzFrame frame;
+        int32_t align = 0;                      // design option "Align": 1 left, 2 right
+        int32_t valign = 0;                     // "VAlign": 1 bottom, 2 top
+        int32_t place = 0;                      // "Place": the order in which a run's cells are filled
+        int32_t mirror = 0;                     // 1 when the page places bottom up
+        int32_t fill = 0;                       // "Fill"
+        std::vector<hvzImage::THvzFrame> holes; // frames inside the area that take no cells
+        int32_t board = 0;                      // position code of a board box reserved inside the area; 0 = none
+        bool grouped = false;                   // the area was given a "Grouping" list
+        std::set<CString> groups;               // group names, compared case-sensitively
+        int32_t firstRow = 0;                   // subject cells wanted in the first row; 0 = free
+        int32_t lastRow = 0;                    // subject cells wanted in the last row; 0 = free
+    };
+
+    // A subject group: its id, its number of subjects and the indices of the areas that show it.
+    struct GROUP {
+        int32_t id = 0;
+        int32_t count = 0;
+        std::set<int32_t> areas;
+    };
+
+    // The first argument of a request. Only the areas, the groups and the scales and offsets (which
+    // map every produced frame) steer the solver; the labels and maps C and D are carried for the
+    // page builder and enter the cache key.
+    struct AREA_SET {
+        std::vector<AREA> areas; // in design order: an area's index is its position
+        std::map<int32_t, std::set<CString>> labels;
+        std::map<std::set<CString>, GROUP> groups;
+        std::map<int32_t, int32_t> areaGroups;            // map C: area index -> group id
+        std::map<CString, int32_t, IdLess> subjectGroups; // map D: subject id -> group id
+        double scaleX = 1;
+        double scaleY = 1;
+        double offsetX = 0;
+        double offsetY = 0;
+    };
+
+    // The result for one area.
+    struct PLACEMENT {
+        hvzImage::THvzSize cellSize{UnitsRelative, 1.0, 1.0, 0};
+        // One frame per subject cell in fill order: rows top to bottom, each run's cells in the
+        // order of its place option.
+        std::vector<hvzImage::THvzFrame> cells;
+        // The cells in reading order as indices into cells: rows top to bottom (bottom to top when
+        // exactly one of mirror and fill is 1), cells left to right.
+        std::vector<int32_t> order;
+        bool hasBoard = false;
+        hvzImage::THvzFrame boardFrame{UnitsRelative, 0, 0, 1.0, 1.0, 0};
+    };
+
+    // What the solver reads: the request as the arrangement holds it.
+    struct REQUEST {
+        AREA_SET areaSet;
+        hvzImage::THvzSize cellShape{UnitsRelative, 1.0, 1.0, 0}; // the proportions of one cell
+        int32_t count = 0;                                        // subjects to place
+        int32_t flags = 0;
+        double horizontalOverlap = 0; // fraction by which neighbouring cells overlap
+        double verticalOverlap = 0;
+        std::set<CString> ownNames; // the group this arrangement is for; empty for a page's own
+        hvzImage::THvzSize boardSize{UnitsRelative, 1.0, 1.0, 0}; // the proportions of a board box
+    };
+
+    // The answer "no acceptable cell size".
+    static constexpr const char *kNoBlockSize = "Could not get valid block size";
+
+    // Solves the request into one placement per area. `cancelled` is polled between the steps;
+    // once it answers true the solve returns (false, "") with no placements when that happens up to
+    // the sharing of subjects over the areas, and with the placements of the areas done so far when
+    // it happens while they are laid out. No acceptable cell size gives (false, kNoBlockSize) and
+    // no placements. Cell sizes that are not positive and finite, frames that are not finite and
+    // grids of more than 2^22 cells are never accepted. Frames in relative units cannot be fitted:
+    // a hole or layout on one throws the frame helpers' IllegalParentFrameUnits.
+    static std::pair<bool, CString> Solve(const REQUEST &request, std::vector<PLACEMENT> &placements,
+                                          const std::function<bool()> &cancelled);
+};
