@@ -418,8 +418,6 @@ int32_t PART::BuildCells()
     const double stepY = usedFrame.h / span(rows, verticalOverlap);
     const auto corner = topLeft(usedFrame);
     const auto far = bottomRight(usedFrame);
-    // Every cell box has the same size: the cell fitted into one step.
-    const THvzFrame cellBox = FrameFitSize({usedFrame.units, 0, 0, stepX, stepY, 0}, cellSize);
     for (const THvzFrame &hole : area.holes) {
         const EdgeBox box = holeBox(hole, usedFrame.units);
         const double l = std::max(box.left, corner.x);
@@ -428,6 +426,8 @@ int32_t PART::BuildCells()
         const double b = std::min(box.bottom, far.y);
         if (!(l < r && t < b))
             continue;
+        // Every cell box has the same size: the cell fitted into one step.
+        const THvzFrame cellBox = FrameFitSize({usedFrame.units, 0, 0, stepX, stepY, 0}, cellSize);
         const int64_t c0 = std::max<int64_t>(0, int64_t(std::trunc((l - corner.x) / stepX)));
         const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::trunc((r - corner.x) / stepX)));
         const int64_t r0 = std::max<int64_t>(0, int64_t(std::trunc((t - corner.y) / stepY)));

@@ -80,3 +80,204 @@ TEST(ArrangementSolver, NoCellLargerThanBruteForce)
     }
     EXPECT_GT(equal, 10);
 }
+
+namespace {
+
+CArrangement::AREA area(double w, double h, int board = 0)
+{
+    CArrangement::AREA a;
+    a.frame = {CArrangement::UnitsMillimetres, w / 2, h / 2, w, h, 0};
+    a.board = board;
+    return a;
+}
+
+Request single(const CArrangement::AREA &a, int count, int flags)
+{
+    Request r;
+    r.areaSet.areas.push_back(a);
+    r.count = count;
+    r.flags = flags;
+    return r;
+}
+
+// The rows of a placement: the distinct centres y of its cells, top to bottom, each with its cells.
+std::map<double, std::vector<hvzImage::THvzFrame>> rowsOf(const Placement &p)
+{
+    std::map<double, std::vector<hvzImage::THvzFrame>> rows;
+    for (const hvzImage::THvzFrame &f : p.cells)
+        rows[f.cy].push_back(f);
+    for (auto &[y, cells] : rows)
+        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.cx < b.cx; });
+    return rows;
+}
+
+} // namespace
+
+// A pivot whose first cells measure at most 20 mm² is left untried, so a lone small area gives no
+// cell size; relative units are compared unconverted.
+TEST(ArrangementSolver, SmallestCellArea)
+{
+    struct Case {
+        const char *what;
+        int32_t units;
+        double w, h;
+        bool solved;
+    } cases[] = {
+        {"20 mm² exactly", CArrangement::UnitsMillimetres, 4, 5, false},
+        {"just above 20 mm²", CArrangement::UnitsMillimetres, 4, 5.1, true},
+        {"0.2 in square is 25.8 mm²", CArrangement::UnitsInches, 0.2, 0.2, true},
+        {"240 twips square is 17.9 mm²", CArrangement::UnitsTwips, 240, 240, false},
+        {"relative 4 by 5", CArrangement::UnitsRelative, 4, 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CArrangement::AREA a;
+        a.frame = {c.units, 0, 0, c.w, c.h, 0};
+        Request r = single(a, 1, 1);
+        r.cellShape = {CArrangement::UnitsRelative, c.w, c.h, 0};
+        std::vector<Placement> p;
+        const auto [ok, message] = solve(r, p);
+        EXPECT_EQ(ok, c.solved);
+        EXPECT_EQ(message, c.solved ? CString() : CString(CArrangement::kNoBlockSize));
+        EXPECT_EQ(p.size(), c.solved ? 1u : 0u);
+    }
+    // Larger relative cells are tried, but cells cannot be fitted into a relative frame.
+    Request relative = single(area(5, 5), 1, 1);
+    relative.areaSet.areas[0].frame.units = CArrangement::UnitsRelative;
+    std::vector<Placement> p;
+    EXPECT_THROW(solve(relative, p), hvzImage::IllegalParentFrameUnits);
+}
+
+// The board row by code, searched from the top (1 to 3) or the bottom (4, 5); a hole in the row
+// the search starts at moves the board to the next row in the search's direction.
+TEST(ArrangementSolver, BoardRows)
+{
+    struct Case {
+        int board;
+        bool blockStart;
+        double boardY; // centre of the board's row in a 100 mm square of four rows
+    } cases[] = {
+        {1, false, 62.5}, {2, false, 12.5}, {3, false, 37.5}, {4, false, 87.5},
+        {5, false, 62.5}, {2, true, 37.5},  {4, true, 62.5},  {5, true, 37.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board) + (c.blockStart ? " with a hole" : ""));
+        CArrangement::AREA a = area(100, 100, c.board);
+        const double startY[] = {0, 62.5, 12.5, 37.5, 87.5, 62.5};
+        if (c.blockStart)
+            a.holes.push_back({CArrangement::UnitsMillimetres, 50, startY[c.board], 10, 10, 0});
+        Request r = single(a, 12, 1);
+        r.boardSize = {CArrangement::UnitsRelative, 2, 1, 0};
+        std::vector<Placement> p;
+        ASSERT_TRUE(solve(r, p).first);
+        EXPECT_TRUE(p[0].hasBoard);
+        EXPECT_DOUBLE_EQ(p[0].boardFrame.cy, c.boardY);
+        EXPECT_DOUBLE_EQ(p[0].boardFrame.w, 50);
+        for (const hvzImage::THvzFrame &cell : p[0].cells)
+            EXPECT_FALSE(cell.cy == c.boardY && std::fabs(cell.cx - 50) < 25) << cell.cx;
+    }
+}
+
+// A board box wider than the columns offers no cells until the grid has grown wide enough.
+TEST(ArrangementSolver, WideBoardWaitsForColumns)
+{
+    Request r = single(area(100, 100, 2), 2, 1);
+    r.boardSize = {CArrangement::UnitsRelative, 10, 1, 0};
+    std::vector<Placement> p;
+    ASSERT_TRUE(solve(r, p).first);
+    EXPECT_LE(p[0].cellSize.w, 10 + 1e-9);
+    EXPECT_DOUBLE_EQ(p[0].boardFrame.w, 10 * p[0].boardFrame.h);
+    EXPECT_EQ(p[0].cells.size(), 2u);
+}
+
+// Mode 3 with full single-run rows: the second row holds one cell more than its neighbours and
+// their cells sit half a step to the side of its cells.
+TEST(ArrangementSolver, StaggeredRows)
+{
+    for (const int count : {7, 16}) {
+        SCOPED_TRACE(count);
+        std::vector<Placement> p;
+        ASSERT_TRUE(solve(single(area(100, 100), count, 3), p).first);
+        const auto rows = rowsOf(p[0]);
+        ASSERT_GE(rows.size(), 3u);
+        auto row = rows.begin();
+        const auto &first = (row++)->second;
+        const auto &second = (row++)->second;
+        const auto &third = row->second;
+        EXPECT_EQ(second.size(), first.size() + 1);
+        EXPECT_EQ(third.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            EXPECT_DOUBLE_EQ(first[i].cx, (second[i].cx + second[i + 1].cx) / 2);
+            EXPECT_DOUBLE_EQ(third[i].cx, first[i].cx);
+        }
+    }
+}
+
+// A first row wider than any row of the first grids fails CanHold until the pivot has grown; the
+// top row then holds what it wants, more than the share, as no other row can give it up.
+TEST(ArrangementSolver, FirstRowMakesThePivotGrow)
+{
+    CArrangement::AREA a = area(100, 100);
+    a.firstRow = 9;
+    std::vector<Placement> p;
+    ASSERT_TRUE(solve(single(a, 3, 1), p).first);
+    EXPECT_LE(p[0].cellSize.w, 100.0 / 9 + 1e-9);
+    const auto rows = rowsOf(p[0]);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->second.size(), 9u);
+}
+
+// Exactly one of mirror and fill reverses the rows of the reading order.
+TEST(ArrangementSolver, MirrorAndFillReverseTheReadingOrder)
+{
+    struct Case {
+        int mirror, fill;
+        bool reversed;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.mirror) + " " + std::to_string(c.fill));
+        CArrangement::AREA a = area(120, 90);
+        a.mirror = c.mirror;
+        a.fill = c.fill;
+        a.place = 1; // right to left: fill order and reading order differ within each row
+        std::vector<Placement> p;
+        ASSERT_TRUE(solve(single(a, 10, 1), p).first);
+        const std::vector<int32_t> &order = p[0].order;
+        ASSERT_EQ(order.size(), 10u);
+        std::vector<int32_t> sorted(order);
+        std::sort(sorted.begin(), sorted.end());
+        for (int32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(sorted[size_t(i)], i);
+        for (size_t i = 1; i < order.size(); ++i) {
+            const hvzImage::THvzFrame &before = p[0].cells[size_t(order[i - 1])];
+            const hvzImage::THvzFrame &after = p[0].cells[size_t(order[i])];
+            if (before.cy == after.cy)
+                EXPECT_LT(before.cx, after.cx);
+            else
+                EXPECT_EQ(before.cy > after.cy, c.reversed);
+        }
+    }
+}
+
+// A group whose share is 0 empties its area; the ungrouped area takes every subject.
+TEST(ArrangementSolver, ShareOfZeroEmptiesTheArea)
+{
+    Request r;
+    r.areaSet.areas = {area(100, 100, 0), area(100, 100, 3)};
+    r.areaSet.areas[1].grouped = true;
+    r.areaSet.areas[1].groups = {CString("team")};
+    CArrangement::GROUP group;
+    group.id = 7;
+    group.count = 1;
+    group.areas = {1};
+    r.areaSet.groups[{CString("team")}] = group;
+    r.ownNames = {CString("team")}; // the group's one subject is this arrangement's own: quota 0
+    r.count = 6;
+    r.flags = 1;
+    std::vector<Placement> p;
+    ASSERT_TRUE(solve(r, p).first);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].cells.size(), 6u);
+    EXPECT_TRUE(p[1].cells.empty());
+    EXPECT_FALSE(p[1].hasBoard);
+}
