@@ -155,12 +155,15 @@ struct GRID {
     };
     struct ROW {
         std::vector<RUN> runs;
-        bool gap = false; // the row had an unavailable cell when the grid was made
+        bool gap = false;   // the row had an unavailable cell when the grid was made
+        bool board = false; // the row holds the board box
     };
 
-    GRID(int32_t columns, int32_t rowCount, const std::vector<uint8_t> &cells) : width(columns)
+    GRID(int32_t columns, int32_t rowCount, const std::vector<uint8_t> &cells, int32_t boardRow = -1) : width(columns)
     {
         rows.resize(size_t(rowCount));
+        if (boardRow >= 0 && boardRow < rowCount)
+            rows[size_t(boardRow)].board = true;
         for (int32_t r = 0; r < rowCount; ++r) {
             const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
             ROW &row = rows[size_t(r)];
@@ -335,6 +338,7 @@ public:
     int32_t rows = 0;
     std::vector<uint8_t> cells; // rows × columns, row by row; 1 = can take a subject
     int32_t available = 0;
+    int32_t boardRow = -1; // the grid row of the board box
     THvzFrame usedFrame{CArrangement::UnitsRelative, 0, 0, 1, 1, 0};
     THvzSize cellSize{CArrangement::UnitsRelative, 1.0, 1.0, 0};
     THvzFrame boardFrame{CArrangement::UnitsRelative, 0, 0, 1, 1, 0};
@@ -409,6 +413,7 @@ void PART::fitUsedFrame()
 int32_t PART::BuildCells()
 {
     available = 0;
+    boardRow = -1;
     if (rows < 1 || columns < 1)
         return 0;
     const size_t C = size_t(columns);
@@ -496,8 +501,10 @@ int32_t PART::BuildCells()
         for (int64_t j = O; j < E; ++j)
             cells[size_t(found) * C + size_t(j)] = 0;
         left -= E - O;
-        if (left > 0)
+        if (left > 0) {
             boardFrame = {usedFrame.units, usedFrame.cx, found * stepY + corner.y + stepY / 2, F * stepX, stepY, 0};
+            boardRow = found;
+        }
     }
     if (left > 0)
         available = int32_t(left);
@@ -769,7 +776,7 @@ bool PART::trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, in
 
 double PART::Distribute(int64_t share, int32_t flags, bool grouped)
 {
-    grid = std::make_shared<GRID>(columns, rows, cells);
+    grid = std::make_shared<GRID>(columns, rows, cells, boardRow);
     GRID &g = *grid;
     const int32_t mode = flags & CArrangement::LayoutModeMask;
     const int32_t firstFixed = area.firstRow != 0 ? 1 : 0;
@@ -918,11 +925,16 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags) const
         dy = (bottomRight(frame).y + sideY) - (rowCentre(Rg - 1) + h / 2);
     else if (area.valign == 2)
         dy = (topLeft(frame).y - sideY) - (rowCentre(0) - h / 2);
-    // The board box moves with the block and takes the cells' height.
+    // The board box moves with the block, stays in its row when rows above it were given up, and
+    // takes the cells' height.
     if (area.board != 0) {
         out.board.w = out.board.w * (cellBox.h / out.board.h);
         out.board.h = cellBox.h;
         out.board.cx += dx;
+        const auto row = std::find_if(g.rows.begin(), g.rows.end(), [](const GRID::ROW &r) { return r.board; });
+        const int32_t index = int32_t(row - g.rows.begin());
+        if (row != g.rows.end() && (index != boardRow || g.rowCount() != rows))
+            out.board.cy = rowCentre(index);
         out.board.cy += dy;
     }
 
@@ -1078,6 +1090,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
 
     // Shares: each group's quota over its areas, then the rest over the areas without groups, in
     // proportion to their cells; an area that takes the last of its cells takes the rest.
+    remaining = request.count;
     int64_t totalAvailable = bestTotal;
     double fillRatio = 0;
     for (const auto &[names, group] : set.groups) {

@@ -173,9 +173,10 @@ class Run:
 
 
 class Grid:
-    def __init__(self, width, nrows, bits):
+    def __init__(self, width, nrows, bits, board_row=-1):
         self.width, self.total, self.empty_run = width, 0, False
         self.rows = []
+        self.board_row = None
         for r in range(nrows):
             runs, gap, j = [], False, 0
             row = bits[r * width:(r + 1) * width]
@@ -190,7 +191,10 @@ class Grid:
                 runs.append(Run(j + k * 0.5, k))
                 self.total += k
                 j += k
-            self.rows.append([runs, gap])
+            row_entry = [runs, gap]
+            if r == board_row:
+                self.board_row = row_entry
+            self.rows.append(row_entry)
 
     def cells(self, r):
         return sum(run.count for run in self.rows[r][0])
@@ -273,6 +277,7 @@ class Part:
         self.used = [2, 0.0, 0.0, 1.0, 1.0, 0.0]
         self.cell = [f[0], 1.0, 1.0, 0.0]
         self.board_frame = [2, 0.0, 0.0, 1.0, 1.0, 0.0]
+        self.board_row = -1
         self.grid = None
 
     def set_grid(self, c, r):
@@ -289,6 +294,7 @@ class Part:
 
     def build(self):
         self.available = 0
+        self.board_row = -1
         if self.rows < 1 or self.cols < 1:
             return 0
         C, R = self.cols, self.rows
@@ -344,6 +350,7 @@ class Part:
             avail -= E - O
             if avail > 0:
                 self.board_frame = [u[0], u[1], found * sy + tl[1] + sy / 2, F * sx, sy, 0.0]
+                self.board_row = found
         if avail > 0:
             self.available = avail
         return self.available
@@ -421,7 +428,7 @@ class Part:
     # -- Distribute --
 
     def distribute(self, share, flags, grouped):
-        g = Grid(self.cols, self.rows, self.bits)
+        g = Grid(self.cols, self.rows, self.bits, self.board_row)
         self.grid = g
         mode = flags & 0xF
         fr, lr = self.area["firstRow"], self.area["lastRow"]
@@ -668,6 +675,10 @@ class Part:
             board[3] = board[3] * (cb[4] / board[4])
             board[4] = cb[4]
             board[1] += dx
+            # The board stays in its row when rows were given up.
+            index = next((i for i, row in enumerate(g.rows) if row is g.board_row), None)
+            if index is not None and (index != self.board_row or len(g.rows) != self.rows):
+                board[2] = row_y(index)
             board[2] += dy
         frames, fills, segs = [], [], []
         for r, row in enumerate(g.rows):
@@ -831,6 +842,7 @@ def solve(req):
     if best_w == 0 or best_h == 0:
         return False, "Could not get valid block size", []
 
+    remaining = count
     total_av = best_total
     fill = 0.0
     for g in req["groups"]:

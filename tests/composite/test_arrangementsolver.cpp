@@ -281,3 +281,120 @@ TEST(ArrangementSolver, ShareOfZeroEmptiesTheArea)
     EXPECT_TRUE(p[1].cells.empty());
     EXPECT_FALSE(p[1].hasBoard);
 }
+
+namespace {
+
+bool meets(const hvzImage::THvzFrame &a, const hvzImage::THvzFrame &b)
+{
+    constexpr double kTouch = 1e-9;
+    return std::min(a.cx + a.w / 2, b.cx + b.w / 2) - std::max(a.cx - a.w / 2, b.cx - b.w / 2) > kTouch &&
+           std::min(a.cy + a.h / 2, b.cy + b.h / 2) - std::max(a.cy - a.h / 2, b.cy - b.h / 2) > kTouch;
+}
+
+bool finite(const hvzImage::THvzFrame &f)
+{
+    return std::isfinite(f.cx) && std::isfinite(f.cy) && std::isfinite(f.w) && std::isfinite(f.h) &&
+           std::isfinite(f.rotation);
+}
+
+} // namespace
+
+// Large requests keep the layout's promises: without overlaps cells apart, inside their areas and
+// clear of the boards; every subject seated; plain rows even; every number finite.
+TEST(ArrangementSolver, LargeRequestInvariants)
+{
+    std::mt19937 random(kCorpusSeed + 2);
+    int solved = 0;
+    for (const int subjects : {500, 1500, 4000}) {
+        for (int i = 0; i < 10; ++i) {
+            Mix mix;
+            mix.maxAreas = 8;
+            mix.minCount = mix.maxCount = subjects;
+            mix.maxHoles = i % 2 == 0 ? 0 : 40;
+            Request r = randomRequest(random, mix);
+            r.flags = (r.flags & ~CArrangement::LayoutModeMask) | (1 + i % 5);
+            r.areaSet.scaleX = r.areaSet.scaleY = 1;
+            r.areaSet.offsetX = r.areaSet.offsetY = 0;
+            for (CArrangement::AREA &a : r.areaSet.areas) {
+                a.frame = hvzImage::ConvertRectUnits(a.frame, CArrangement::UnitsMillimetres);
+                a.frame.w *= 3;
+                a.frame.h *= 3;
+                for (hvzImage::THvzFrame &hole : a.holes)
+                    hole = hvzImage::ConvertRectUnits(hole, CArrangement::UnitsMillimetres);
+            }
+            SCOPED_TRACE(std::to_string(subjects) + " subjects, request " + std::to_string(i));
+            std::vector<Placement> placements;
+            if (!solve(r, placements).first)
+                continue;
+            ++solved;
+            const bool overlaps = r.flags & CArrangement::Overlaps;
+            size_t cells = 0;
+            for (size_t a = 0; a < placements.size(); ++a) {
+                const Placement &p = placements[a];
+                const CArrangement::AREA &area = r.areaSet.areas[a];
+                cells += p.cells.size();
+                EXPECT_TRUE(finite(p.boardFrame));
+                for (size_t i = 0; i < p.cells.size(); ++i) {
+                    const hvzImage::THvzFrame &c = p.cells[i];
+                    ASSERT_TRUE(finite(c));
+                    if (overlaps)
+                        continue; // overlapping rows reach into the board's row too
+                    if (p.hasBoard)
+                        EXPECT_FALSE(meets(c, p.boardFrame)) << "area " << a << " cell " << i;
+                    const double slack = 1e-9 * (area.frame.w + area.frame.h);
+                    EXPECT_GE(c.cx - c.w / 2, area.frame.cx - area.frame.w / 2 - slack) << "area " << a;
+                    EXPECT_LE(c.cx + c.w / 2, area.frame.cx + area.frame.w / 2 + slack) << "area " << a;
+                    EXPECT_GE(c.cy - c.h / 2, area.frame.cy - area.frame.h / 2 - slack) << "area " << a;
+                    EXPECT_LE(c.cy + c.h / 2, area.frame.cy + area.frame.h / 2 + slack) << "area " << a;
+                    for (size_t j = i + 1; j < p.cells.size(); ++j)
+                        if (meets(c, p.cells[j])) {
+                            ADD_FAILURE() << "area " << a << " cells " << i << " and " << j << " overlap";
+                            break;
+                        }
+                }
+                const bool plain = area.holes.empty() && area.groups.empty() && area.board == 0 && area.firstRow == 0 &&
+                                   area.lastRow == 0;
+                if (plain && (r.flags & CArrangement::LayoutModeMask) == 1 && !p.cells.empty()) {
+                    size_t fewest = SIZE_MAX, most = 0;
+                    for (const auto &[y, row] : rowsOf(p)) {
+                        fewest = std::min(fewest, row.size());
+                        most = std::max(most, row.size());
+                    }
+                    EXPECT_LE(most - fewest, 1u) << "area " << a;
+                }
+            }
+            EXPECT_GE(cells, size_t(subjects));
+        }
+    }
+    EXPECT_GT(solved, 15);
+}
+
+// Rows given up above the board's row close up; the board moves with its row and stays clear of the
+// cells (left where the grid first put it, it would sit across the rows that moved).
+TEST(ArrangementSolver, BoardStaysInItsRow)
+{
+    struct Case {
+        double w, h;
+        int board, firstRow, align, count, flags;
+        double shapeW, shapeH, boardW;
+    } cases[] = {
+        {100, 90, 5, 2, 0, 4, 0x101, 4, 2, 2},
+        {100, 90, 5, 2, 2, 3, 2, 2, 2, 3},
+        {100, 60, 1, 2, 0, 3, 3, 4, 2, 2},
+        {150, 118, 5, 2, 0, 3, 2, 3, 2, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board) + " count " + std::to_string(c.count));
+        CArrangement::AREA a = area(c.w, c.h, c.board);
+        a.firstRow = c.firstRow;
+        a.align = c.align;
+        Request r = single(a, c.count, c.flags);
+        r.cellShape = {CArrangement::UnitsRelative, c.shapeW, c.shapeH, 0};
+        r.boardSize = {CArrangement::UnitsRelative, c.boardW, 1, 0};
+        std::vector<Placement> p;
+        ASSERT_TRUE(solve(r, p).first);
+        ASSERT_TRUE(p[0].hasBoard);
+        for (const hvzImage::THvzFrame &cell : p[0].cells)
+            EXPECT_FALSE(meets(cell, p[0].boardFrame)) << cell.cx << " " << cell.cy;
+    }
+}
