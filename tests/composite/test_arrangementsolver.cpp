@@ -398,3 +398,107 @@ TEST(ArrangementSolver, BoardStaysInItsRow)
             EXPECT_FALSE(meets(cell, p[0].boardFrame)) << cell.cx << " " << cell.cy;
     }
 }
+
+// A cancel test that first answers "cancelled" at its k-th call, for every k until a run
+// completes: each run ends as the reference's does, (false, "") without placements up to the
+// shares and with the placements of the areas done so far after them.
+TEST(ArrangementSolver, CancelledAtEveryPollPoint)
+{
+    std::mt19937 random(kCorpusSeed + 3);
+    Mix mix;
+    mix.minAreas = 3;
+    mix.maxHoles = 2;
+    for (int request = 0; request < 4; ++request) {
+        Request r = randomRequest(random, mix);
+        std::vector<Placement> full;
+        if (!solve(r, full).first) {
+            --request;
+            continue;
+        }
+        QJsonArray json;
+        std::vector<std::pair<bool, CString>> results;
+        std::vector<std::vector<Placement>> placements;
+        for (int k = 1;; ++k) {
+            int calls = 0;
+            std::vector<Placement> p;
+            const auto result = CArrangement::Solve(r, p, [&] { return ++calls >= k; });
+            if (result.first)
+                break;
+            EXPECT_EQ(result.second, CString());
+            if (!p.empty())
+                ASSERT_EQ(p.size(), full.size());
+            results.push_back(result);
+            placements.push_back(p);
+            json.append(toJson(r, k));
+        }
+        ASSERT_GT(results.size(), size_t(r.areaSet.areas.size()));
+        EXPECT_FALSE(placements.front().size());
+        const QJsonArray answers = referenceAnswers(json);
+        ASSERT_EQ(answers.size(), int(results.size()));
+        for (size_t k = 0; k < results.size(); ++k)
+            EXPECT_EQ(
+                compareWithReference(results[k].first, results[k].second, placements[k], answers.at(int(k)).toObject()),
+                "")
+                << "request " << request << " cancelled at call " << k + 1;
+    }
+}
+
+// Requests a template file can carry that no cell size fits: sizes that are not positive and
+// finite end every pivot, as do grids past 2^22 cells; nothing is infinite or NaN in an answer.
+TEST(ArrangementSolver, UnusableSizes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *what;
+        hvzImage::THvzFrame frame;
+        hvzImage::THvzSize shape;
+        hvzImage::THvzSize board;
+        int boardCode;
+    } cases[] = {
+        {"shape width 0", {4, 50, 50, 100, 100, 0}, {2, 0, 1, 0}, {2, 1, 1, 0}, 0},
+        {"negative shape", {4, 50, 50, 100, 100, 0}, {2, -1, 1, 0}, {2, 1, 1, 0}, 0},
+        {"infinite shape", {4, 50, 50, 100, 100, 0}, {2, inf, 1, 0}, {2, 1, 1, 0}, 0},
+        {"NaN shape", {4, 50, 50, 100, 100, 0}, {2, 1, nan, 0}, {2, 1, 1, 0}, 0},
+        {"NaN board size", {4, 50, 50, 100, 100, 0}, {2, 1, 1, 0}, {2, nan, 1, 0}, 1},
+        {"zero board height", {4, 50, 50, 100, 100, 0}, {2, 1, 1, 0}, {2, 1, 0, 0}, 3},
+        {"infinite frame", {4, 50, 50, inf, 100, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}, 0},
+        {"NaN centre", {4, nan, 50, 100, 100, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}, 0},
+        {"near-flat frame", {4, 50, 50, 1e12, 1e-3, 0}, {2, 1, 1, 0}, {2, 1, 1, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CArrangement::AREA a;
+        a.frame = c.frame;
+        a.board = c.boardCode;
+        Request r = single(a, 10, 1);
+        r.cellShape = c.shape;
+        r.boardSize = c.board;
+        std::vector<Placement> p;
+        const auto [ok, message] = solve(r, p);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, CString(CArrangement::kNoBlockSize));
+        EXPECT_TRUE(p.empty());
+    }
+}
+
+// A page whose subjects are not matched yet asks for 0 subjects: its areas get no cells and their
+// boards finite frames.
+TEST(ArrangementSolver, NoSubjectsWithBoards)
+{
+    for (const int flags : {1, 3, 5, 0x12}) {
+        SCOPED_TRACE(flags);
+        Request r;
+        r.areaSet.areas = {area(100, 80, 1), area(60, 120, 4)};
+        r.count = 0;
+        r.flags = flags;
+        r.boardSize = {CArrangement::UnitsRelative, 2, 1, 0};
+        std::vector<Placement> p;
+        ASSERT_TRUE(solve(r, p).first);
+        for (const Placement &placement : p) {
+            EXPECT_TRUE(placement.cells.empty());
+            EXPECT_TRUE(finite(placement.boardFrame));
+            EXPECT_TRUE(std::isfinite(placement.cellSize.w) && std::isfinite(placement.cellSize.h));
+        }
+    }
+}
