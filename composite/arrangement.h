@@ -99,6 +99,12 @@ public:
     // no placements. Cell sizes that are not positive and finite, frames that are not finite and
     // grids of more than 2^22 cells are never accepted. Frames in relative units cannot be fitted:
     // a hole or layout on one throws the frame helpers' IllegalParentFrameUnits.
+    // The work a solve did, the measure of its cost: every cell the search's grids marked over all
+    // passes plus every cell the trimming gave up, and the passes of the search.
+    struct SOLVE_WORK {
+        int64_t cells = 0;
+        int64_t passes = 0;
+    };
     static std::pair<bool, CString> Solve(const REQUEST &request, std::vector<PLACEMENT> &placements,
-                                          const std::function<bool()> &cancelled);
+                                          const std::function<bool()> &cancelled, SOLVE_WORK *work = nullptr);
 };

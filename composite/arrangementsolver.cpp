@@ -228,6 +228,7 @@ struct GRID {
             return false;
         --run.count;
         --total;
+        ++givenUp;
         if (run.count == 0)
             emptyRun = true;
         return true;
@@ -243,6 +244,7 @@ struct GRID {
 
     int32_t width;
     int64_t total = 0;
+    int64_t givenUp = 0; // cells given up, the work of the trimming
     std::vector<ROW> rows;
     bool emptyRun = false; // some run's count has reached 0
 };
@@ -257,6 +259,7 @@ struct LAYOUT {
     std::vector<std::vector<size_t>> fillOrder; // per row the frame indices in fill order
     std::vector<std::vector<SEGMENT>> segments; // per row one segment per run
     THvzFrame board;                            // the board box, sized to the cells
+    bool cancelled = false;                     // the layout stopped before its last row
 };
 
 // The fill order of a run of k cells (positions from the left) by the place option.
@@ -311,15 +314,18 @@ std::vector<int64_t> placeOrder(int64_t k, int32_t place, int32_t align, int32_t
 // The working object of one area during a search pass.
 class PART {
 public:
-    PART(const AREA &area, const THvzSize &boardSize, double horizontalOverlap, double verticalOverlap, bool singleRow);
+    PART(const AREA &area, const THvzSize &boardSize, double horizontalOverlap, double verticalOverlap, bool singleRow,
+         int64_t &marked);
 
     int32_t BuildCells();
     int32_t FitToCells();
     int32_t SetCellSize(const THvzSize &size);
     void Grow(int32_t flags);
     bool CanHold(int32_t count) const;
-    double Distribute(int64_t share, int32_t flags, bool grouped);
-    LAYOUT Layout(double fillRatio, int32_t flags) const;
+    // Polls `cancelled` before each pass of its removal loop and stops trimming once it answers true.
+    double Distribute(int64_t share, int32_t flags, bool grouped, const std::function<bool()> &cancelled);
+    // Polls `cancelled` before each row; once it answers true the layout stops and says so.
+    LAYOUT Layout(double fillRatio, int32_t flags, const std::function<bool()> &cancelled) const;
     // Gives up every cell: the part offers nothing and lays out nothing.
     void Empty();
     void SetShape(const THvzSize &shape);
@@ -343,6 +349,7 @@ public:
     THvzSize cellSize{CArrangement::UnitsRelative, 1.0, 1.0, 0};
     THvzFrame boardFrame{CArrangement::UnitsRelative, 0, 0, 1, 1, 0};
     std::shared_ptr<GRID> grid;
+    int64_t &marked; // the solve's count of cells marked by BuildCells
 
 private:
     void fitUsedFrame();
@@ -351,8 +358,9 @@ private:
     bool trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, int32_t lastFree) const;
 };
 
-PART::PART(const AREA &a, const THvzSize &board, double ho, double vo, bool single)
-    : frame(a.frame), area(a), boardSize(board), horizontalOverlap(ho), verticalOverlap(vo), singleRow(single)
+PART::PART(const AREA &a, const THvzSize &board, double ho, double vo, bool single, int64_t &markedCells)
+    : frame(a.frame), area(a), boardSize(board), horizontalOverlap(ho), verticalOverlap(vo), singleRow(single),
+      marked(markedCells)
 {
     cellSize.units = frame.units;
     // Holes that cover a whole edge cut the frame; the rest are left to BuildCells.
@@ -418,6 +426,7 @@ int32_t PART::BuildCells()
         return 0;
     const size_t C = size_t(columns);
     cells.assign(size_t(rows) * C, 1);
+    marked += int64_t(cells.size());
     int64_t left = int64_t(rows) * columns;
     const double stepX = usedFrame.w / span(columns, horizontalOverlap);
     const double stepY = usedFrame.h / span(rows, verticalOverlap);
@@ -774,7 +783,7 @@ bool PART::trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, in
     return g.GiveUp(row.runs.back());
 }
 
-double PART::Distribute(int64_t share, int32_t flags, bool grouped)
+double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::function<bool()> &cancelled)
 {
     grid = std::make_shared<GRID>(columns, rows, cells, boardRow);
     GRID &g = *grid;
@@ -848,7 +857,7 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped)
         topUp(g, share, firstFree, lastFree);
     }
 
-    while (g.total > share) {
+    while (g.total > share && !cancelled()) {
         if (!trimOnce(g, share, flags, firstFree, lastFree))
             break;
     }
@@ -866,7 +875,7 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped)
     return ratio;
 }
 
-LAYOUT PART::Layout(double fillRatio, int32_t flags) const
+LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()> &cancelled) const
 {
     LAYOUT out;
     out.board = boardFrame;
@@ -941,6 +950,10 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags) const
     out.fillOrder.resize(g.rows.size());
     out.segments.resize(g.rows.size());
     for (size_t r = 0; r < g.rows.size(); ++r) {
+        if (cancelled()) {
+            out.cancelled = true;
+            return out;
+        }
         const std::vector<GRID::RUN> &runs = g.rows[r].runs;
         const double cy = rowCentre(int32_t(r)) + dy;
         for (size_t i = 0; i < runs.size(); ++i) {
@@ -975,7 +988,7 @@ THvzFrame mapFrame(const CArrangement::AREA_SET &set, const THvzFrame &f)
 } // namespace
 
 std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector<PLACEMENT> &placements,
-                                             const std::function<bool()> &cancelled)
+                                             const std::function<bool()> &cancelled, SOLVE_WORK *work)
 {
     placements.clear();
     const AREA_SET &set = request.areaSet;
@@ -986,7 +999,25 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
     const bool singleRow = mode == kModeSingleRow;
     const double ho = request.horizontalOverlap;
     const double vo = request.verticalOverlap;
-    auto newPart = [&](size_t i) { return std::make_shared<PART>(areas[i], request.boardSize, ho, vo, singleRow); };
+    SOLVE_WORK done;
+    auto newPart = [&](size_t i) {
+        return std::make_shared<PART>(areas[i], request.boardSize, ho, vo, singleRow, done.cells);
+    };
+    // The work is reported however the solve ends.
+    struct Report {
+        SOLVE_WORK &done;
+        SOLVE_WORK *work;
+        std::vector<std::shared_ptr<PART>> *best;
+        ~Report()
+        {
+            if (!work)
+                return;
+            *work = done;
+            for (const auto &part : *best)
+                if (part && part->grid)
+                    work->cells += part->grid->givenUp;
+        }
+    };
 
     // Quotas per group name set; the subjects of no group go to the areas without group names.
     std::map<std::set<CString>, int64_t> quotas;
@@ -1006,6 +1037,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                        std::all_of(areas.begin(), areas.end(), [](const AREA &a) { return isFinite(a.frame); });
 
     std::vector<std::shared_ptr<PART>> best;
+    const Report report{done, work, &best};
     double bestWidth = 0;
     double bestHeight = 0;
     int64_t bestTotal = 0;
@@ -1037,6 +1069,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                 if (toMillimetres(p.cellSize.w, p.cellSize.units) * toMillimetres(p.cellSize.h, p.cellSize.units) <=
                     kSmallestCellArea)
                     break;
+                ++done.passes;
                 std::vector<std::shared_ptr<PART>> parts(n);
                 parts[i] = pivot;
                 for (size_t k = 1; k < n; ++k) {
@@ -1113,7 +1146,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
             if (share == 0)
                 part.Empty();
             else
-                fillRatio = std::max(fillRatio, part.Distribute(share, request.flags, true));
+                fillRatio = std::max(fillRatio, part.Distribute(share, request.flags, true, cancelled));
             toPlace -= share;
             groupAvailable -= a;
             remaining -= share;
@@ -1135,7 +1168,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
         if (areas[a].grouped || !areas[a].groups.empty() || part.available <= 0)
             continue;
         const int64_t share = divide(part.available * remaining, totalAvailable);
-        fillRatio = std::max(fillRatio, part.Distribute(share, request.flags, false));
+        fillRatio = std::max(fillRatio, part.Distribute(share, request.flags, false, cancelled));
         remaining -= share;
         totalAvailable -= part.available;
     }
@@ -1150,7 +1183,9 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
             const PART &part = *best[a];
             if (part.available <= 0)
                 continue;
-            const LAYOUT L = part.Layout(fillRatio, request.flags);
+            const LAYOUT L = part.Layout(fillRatio, request.flags, cancelled);
+            if (L.cancelled)
+                return true;
             PLACEMENT &placement = placements[a];
             placement.cellSize = part.cellSize;
             std::vector<int32_t> position(L.frames.size());

@@ -427,7 +427,7 @@ class Part:
 
     # -- Distribute --
 
-    def distribute(self, share, flags, grouped):
+    def distribute(self, share, flags, grouped, cancelled):
         g = Grid(self.cols, self.rows, self.bits, self.board_row)
         self.grid = g
         mode = flags & 0xF
@@ -511,7 +511,7 @@ class Part:
                             due[r - 1] += 1
             top_up()
 
-        while g.total > share:
+        while g.total > share and not cancelled():
             if not self.remove_pass(g, share, flags, first, last):
                 break
         g.rows = [row for row in g.rows if row[1] or any(run.count != 0 for run in row[0])]
@@ -621,7 +621,7 @@ class Part:
 
     # -- Layout --
 
-    def layout(self, fill, flags):
+    def layout(self, fill, flags, cancelled):
         board = list(self.board_frame)
         if self.grid is None:
             return [], [], [], board
@@ -682,6 +682,8 @@ class Part:
             board[2] += dy
         frames, fills, segs = [], [], []
         for r, row in enumerate(g.rows):
+            if cancelled():
+                return None
             runs = row[0]
             y = row_y(r) + dy
             fill_row, seg_row = [], []
@@ -862,7 +864,7 @@ def solve(req):
             if share == 0:
                 part.empty()
             else:
-                fill = max(fill, part.distribute(share, flags, True))
+                fill = max(fill, part.distribute(share, flags, True, cancelled))
             to_place -= share
             group_av -= a
             remaining -= share
@@ -882,7 +884,7 @@ def solve(req):
         if areas[a]["grouped"] or areas[a]["groups"] or part.available <= 0:
             continue
         share = idiv(part.available * remaining, total_av)
-        fill = max(fill, part.distribute(share, flags, False))
+        fill = max(fill, part.distribute(share, flags, False, cancelled))
         remaining -= share
         total_av -= part.available
     if cancelled():
@@ -901,7 +903,10 @@ def solve(req):
         part = best[a]
         if part.available <= 0:
             continue
-        frames, fills, segs, board = part.layout(fill, flags)
+        laid = part.layout(fill, flags, cancelled)
+        if laid is None:
+            return False, "", placements
+        frames, fills, segs, board = laid
         pl = placements[a]
         pl["cellSize"] = list(part.cell)
         position = [0] * len(frames)

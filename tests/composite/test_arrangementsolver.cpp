@@ -339,8 +339,9 @@ TEST(ArrangementSolver, LargeRequestInvariants)
                     ASSERT_TRUE(finite(c));
                     if (overlaps)
                         continue; // overlapping rows reach into the board's row too
-                    if (p.hasBoard)
+                    if (p.hasBoard) {
                         EXPECT_FALSE(meets(c, p.boardFrame)) << "area " << a << " cell " << i;
+                    }
                     const double slack = 1e-9 * (area.frame.w + area.frame.h);
                     EXPECT_GE(c.cx - c.w / 2, area.frame.cx - area.frame.w / 2 - slack) << "area " << a;
                     EXPECT_LE(c.cx + c.w / 2, area.frame.cx + area.frame.w / 2 + slack) << "area " << a;
@@ -425,8 +426,9 @@ TEST(ArrangementSolver, CancelledAtEveryPollPoint)
             if (result.first)
                 break;
             EXPECT_EQ(result.second, CString());
-            if (!p.empty())
+            if (!p.empty()) {
                 ASSERT_EQ(p.size(), full.size());
+            }
             results.push_back(result);
             placements.push_back(p);
             json.append(toJson(r, k));
