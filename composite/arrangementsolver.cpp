@@ -93,6 +93,12 @@ EdgeBox holeBox(const THvzFrame &hole, int32_t units)
     return edgesOf(ConvertRectUnits(hvzImage::FrameBoundingFrame(hole), units));
 }
 
+// A column or row index, truncated and kept within 0 and `last` (NaN gives 0).
+int64_t cellIndex(double q, int32_t last)
+{
+    return q >= 0 ? int64_t(std::min(std::trunc(q), double(last))) : 0;
+}
+
 int64_t truncated(double q)
 {
     if (!(std::fabs(q) < double(kMaxGridCells)))
@@ -442,10 +448,10 @@ int32_t PART::BuildCells()
             continue;
         // Every cell box has the same size: the cell fitted into one step.
         const THvzFrame cellBox = FrameFitSize({usedFrame.units, 0, 0, stepX, stepY, 0}, cellSize);
-        const int64_t c0 = std::max<int64_t>(0, int64_t(std::trunc((l - corner.x) / stepX)));
-        const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::trunc((r - corner.x) / stepX)));
-        const int64_t r0 = std::max<int64_t>(0, int64_t(std::trunc((t - corner.y) / stepY)));
-        const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(std::trunc((b - corner.y) / stepY)));
+        const int64_t c0 = cellIndex((l - corner.x) / stepX, columns);
+        const int64_t c1 = cellIndex((r - corner.x) / stepX, columns - 1);
+        const int64_t r0 = cellIndex((t - corner.y) / stepY, rows);
+        const int64_t r1 = cellIndex((b - corner.y) / stepY, rows - 1);
         for (int64_t row = r0; row <= r1; ++row) {
             const double cy = corner.y + row * stepY + stepY / 2;
             const double cellTop = cy - cellBox.h * 0.5;
