@@ -1,6 +1,10 @@
 #include "arrangementtesting.h"
 #include "imaging/include/hvz/framemaths.h"
 
+#include "tests/foundation/python.h"
+
+#include <QDir>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace arrangementtesting;
@@ -503,4 +507,65 @@ TEST(ArrangementSolver, NoSubjectsWithBoards)
             EXPECT_TRUE(std::isfinite(placement.cellSize.w) && std::isfinite(placement.cellSize.h));
         }
     }
+}
+
+// Twelve arrangements drawn to PNG with PIL (build/tests/composite/arrangements/), one per kind of
+// request, for a person to look at; the test checks only that they were written.
+TEST(ArrangementSolver, DrawsArrangements)
+{
+    std::mt19937 random(kCorpusSeed + 4);
+    const QString folder = QStringLiteral(TEST_BINARY_DIR "/arrangements");
+    QDir().mkpath(folder);
+    QJsonArray drawings;
+    for (int i = 0; drawings.size() < 12; ++i) {
+        Mix mix;
+        mix.minCount = 20;
+        mix.maxCount = 120;
+        Request r = randomRequest(random, mix);
+        r.flags = (r.flags & ~CArrangement::LayoutModeMask) | (1 + drawings.size() % 5);
+        r.areaSet.scaleX = r.areaSet.scaleY = 1;
+        r.areaSet.offsetX = r.areaSet.offsetY = 0;
+        double x = 0; // the areas side by side, so that none hides another
+        for (CArrangement::AREA &a : r.areaSet.areas) {
+            a.frame = hvzImage::ConvertRectUnits(a.frame, CArrangement::UnitsMillimetres);
+            const double dx = x + a.frame.w / 2 - a.frame.cx;
+            const double dy = a.frame.h / 2 - a.frame.cy;
+            a.frame.cx += dx;
+            a.frame.cy += dy;
+            x += a.frame.w + 10;
+            for (hvzImage::THvzFrame &hole : a.holes) {
+                hole = hvzImage::ConvertRectUnits(hvzImage::FrameBoundingFrame(hole), CArrangement::UnitsMillimetres);
+                hole.cx += dx;
+                hole.cy += dy;
+            }
+        }
+        std::vector<Placement> placements;
+        if (!solve(r, placements).first)
+            continue;
+        const QJsonObject request = toJson(r);
+        QJsonArray answers;
+        for (const Placement &p : placements) {
+            QJsonArray cells, order;
+            for (const hvzImage::THvzFrame &f : p.cells)
+                cells.append(QJsonArray{f.units, f.cx, f.cy, f.w, f.h, f.rotation});
+            for (const int32_t k : p.order)
+                order.append(k);
+            const hvzImage::THvzFrame &b = p.boardFrame;
+            answers.append(QJsonObject{{"cells", cells},
+                                       {"order", order},
+                                       {"hasBoard", p.hasBoard},
+                                       {"board", QJsonArray{b.units, b.cx, b.cy, b.w, b.h, b.rotation}}});
+        }
+        drawings.append(
+            QJsonObject{{"name", QStringLiteral("arrangement-%1-mode%2").arg(drawings.size()).arg(r.flags & 0xf)},
+                        {"areas", request["areas"]},
+                        {"placements", answers}});
+    }
+    QFile script(QStringLiteral(TEST_SOURCE_DIR "/draw_arrangements.py"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QByteArray out = RunPython(QString::fromUtf8(script.readAll()),
+                                     QJsonDocument(QJsonObject{{"folder", folder}, {"drawings", drawings}}).toJson());
+    EXPECT_EQ(out.trimmed(), "12");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("arrangement-%1-*.png").arg(i)}).size() == 1) << i;
 }
