@@ -1,16 +1,19 @@
 #pragma once
 // The arrangement of a composite page: the request records (block areas, subject groups, the area
-// set), the result of each area (its placement) and the solver that turns one into the other. The
-// composite page names this class as its nested CCompositePage::ARRANGEMENT; it needs nothing of the
-// page, so the solver runs and is tested on its own.
+// set), the result of each area (its placement), the solver that turns one into the other, and the
+// arrangement object that answers a request from a text stored in the job or else solves it on a
+// worker thread of its own. The composite page names this class as its nested
+// CCompositePage::ARRANGEMENT; it needs nothing of the page, so it runs and is tested on its own.
 #include "imaging/include/hvz/records.h"
 #include "model/objectid.h"
 #include "platform/cstring.h"
+#include "platform/manualresetevent.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,4 +110,84 @@ public:
     };
     static std::pair<bool, CString> Solve(const REQUEST &request, std::vector<PLACEMENT> &placements,
                                           const std::function<bool()> &cancelled, SOLVE_WORK *work = nullptr);
+
+    // Where finished answers are kept, keyed by MakeCacheKey: the job (CArrangementCache) or a test.
+    class CACHE {
+    public:
+        virtual ~CACHE() = default;
+        // The stored text, or an empty one.
+        virtual CString Lookup(const CString &key) = 0;
+        virtual void Store(const CString &key, const CString &text) = 0;
+    };
+
+    // What the worker runs: Solve unless a test gives another.
+    using SolveFunction = std::function<std::pair<bool, CString>(const REQUEST &, std::vector<PLACEMENT> &,
+                                                                 const std::function<bool()> &)>;
+
+    // An idle arrangement (done) over the cache, which may be null and is not owned.
+    explicit CArrangement(CACHE *cache, SolveFunction solve = nullptr);
+    CArrangement(const CArrangement &) = delete;
+    CArrangement &operator=(const CArrangement &) = delete;
+    // Cancels a running solve and waits for its worker.
+    ~CArrangement();
+
+    // Starts an arrangement of the request. A count below 1 is taken as 0; the overlaps count only
+    // with the Overlaps flag. An overlap outside [0, 1) (NaN too) ends it at once with succeeded
+    // false and "Illegal horizontal overlap value" or "Illegal vertical overlap value", the done
+    // event and the placements left as they were. Otherwise a text stored under the request's key
+    // is taken when it reads whole, has one placement per area and its cells add up to `count`;
+    // else a worker solves the request. A worker still running from the previous request is
+    // waited for first (cancel it to make that quick).
+    void Compute(const AREA_SET &areaSet, const hvzImage::THvzSize &cellShape, int32_t count, int32_t flags,
+                 double horizontalOverlap, double verticalOverlap, const hvzImage::THvzSize &boardSize);
+    void Compute(const AREA_SET &areaSet, const hvzImage::THvzSize &cellShape, int32_t count, int32_t flags,
+                 double horizontalOverlap, double verticalOverlap, const std::set<CString> &ownNames,
+                 const hvzImage::THvzSize &boardSize);
+    // Asks a running solve to stop and waits without limit until it has; at once when idle.
+    void Cancel();
+    // Whether the arrangement is done, without waiting; when it is, StoreInCache.
+    bool IsDone();
+    // Waits without limit until the arrangement is done, then StoreInCache.
+    void WaitAndStore();
+    // The result, read only once done: a cancelled solve did not succeed and has an empty message;
+    // a solve that threw did not succeed and carries the exception's text.
+    bool Succeeded() const { return m_succeeded; }
+    CString GetMessage() const { return m_message; }
+    const std::vector<PLACEMENT> &Placements() const { return m_placements; }
+    // Hands the answer of a solve that succeeded to the cache, once per Compute; answers read from
+    // the cache, failed and cancelled solves are not stored.
+    void StoreInCache();
+    // The key of the current request, made on first use after each Compute (see MakeRequestKey).
+    CString MakeCacheKey();
+
+    // The key of a request: the MD5 digest of its bytes (which features the request uses, its
+    // areas, groups, maps, cell shape, count, flags, names, board size and overlaps, names lower-
+    // cased as UTF-16LE) as 22 characters of URL-safe base64 without padding; the keys that job
+    // databases already hold for the same requests. A request with mirrored rows keys the mirror.
+    static CString MakeRequestKey(const REQUEST &request);
+
+    // The text form of placements kept in the job: numbers separated by blanks in the "C" locale,
+    // doubles with 6 significant digits. Version 2456500 when some placement has a reading order,
+    // else 2455206 (no orders); then per placement the cell size (without rotation), the cells,
+    // the order (2456500 only), has-board and the board frame.
+    static CString PartsToText(const std::vector<PLACEMENT> &placements);
+    // Reads such a text whole or not at all: an unknown version, a unit code other than 2 to 4, a
+    // number that does not read or is not finite, or an order that is neither empty nor a
+    // permutation of its cells gives no placements. Text after the last placement is ignored.
+    static std::vector<PLACEMENT> PartsFromText(const CString &text);
+
+private:
+    void start();
+
+    CACHE *m_cache;
+    SolveFunction m_solve;
+    bool m_stored = true; // nothing to store until a solve succeeds
+    REQUEST m_request;
+    CString m_key;
+    std::vector<PLACEMENT> m_placements;
+    bool m_succeeded = false;
+    CString m_message;
+    ManualResetEvent m_cancel{false};
+    ManualResetEvent m_done{true};
+    std::thread m_worker;
 };
