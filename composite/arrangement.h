@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -165,6 +166,8 @@ public:
     // cased as UTF-16LE) as 22 characters of URL-safe base64 without padding; the keys that job
     // databases already hold for the same requests. A request with mirrored rows keys the mirror.
     static CString MakeRequestKey(const REQUEST &request);
+    // The bytes MakeRequestKey digests.
+    static std::string RequestKeyBytes(const REQUEST &request);
 
     // The text form of placements kept in the job: numbers separated by blanks in the "C" locale,
     // doubles with 6 significant digits. Version 2456500 when some placement has a reading order,

@@ -14,31 +14,48 @@ using AREA = CArrangement::AREA;
 // IEEE doubles, names lower-cased UTF-16 with their terminating zero, all little-endian.
 class KeyStream {
 public:
+    KeyStream() { m_bytes.reserve(kExpectedBytes); }
+
     void Short(int64_t value)
     {
         const uint16_t v = uint16_t(value);
-        m_bytes.push_back(char(v & 0xff));
-        m_bytes.push_back(char(v >> 8));
+        const char bytes[] = {char(v & 0xff), char(v >> 8)};
+        m_bytes.append(bytes, sizeof bytes);
     }
 
     void Real(double value)
     {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-            m_bytes.push_back(char(bits >> (8 * i)));
+        char bytes[sizeof bits];
+        for (size_t i = 0; i < sizeof bits; ++i)
+            bytes[i] = char(bits >> (8 * i));
+        m_bytes.append(bytes, sizeof bytes);
     }
 
     void Name(const CString &name)
     {
-        CString lower(name);
-        lower.MakeLower();
-        const char16_t *units = lower.GetString();
-        for (int i = 0; i <= lower.GetLength(); ++i) {
-            const char16_t unit = i < lower.GetLength() ? units[i] : 0;
-            m_bytes.push_back(char(unit & 0xff));
-            m_bytes.push_back(char(unit >> 8));
+        // Units that no lowering changes (digits, marks, lower-case ASCII: most subject ids) are
+        // written as they stand; any other text is lowered as CString does it.
+        const char16_t *units = name.GetString();
+        const int length = name.GetLength();
+        const bool unchanged =
+            std::all_of(units, units + length, [](char16_t u) { return u < 0x80 && !(u >= 'A' && u <= 'Z'); });
+        CString lower;
+        if (!unchanged) {
+            lower = name;
+            lower.MakeLower();
+            units = lower.GetString();
         }
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 2 * size_t(length) + 2);
+        char *out = &m_bytes[at];
+        for (int i = 0; i < length; ++i) {
+            *out++ = char(units[i] & 0xff);
+            *out++ = char(units[i] >> 8);
+        }
+        *out++ = 0;
+        *out = 0;
     }
 
     void Names(const std::set<CString> &names)
@@ -65,6 +82,7 @@ public:
     const std::string &bytes() const { return m_bytes; }
 
 private:
+    static constexpr size_t kExpectedBytes = 8192; // a page of a few hundred subjects
     std::string m_bytes;
 };
 
@@ -107,7 +125,7 @@ int level(const CArrangement::REQUEST &r)
 
 } // namespace
 
-CString CArrangement::MakeRequestKey(const REQUEST &r)
+std::string CArrangement::RequestKeyBytes(const REQUEST &r)
 {
     const int lvl = level(r);
     KeyStream s;
@@ -168,7 +186,13 @@ CString CArrangement::MakeRequestKey(const REQUEST &r)
         s.Real(r.horizontalOverlap);
         s.Real(r.verticalOverlap);
     }
+    return s.bytes();
+}
+
+CString CArrangement::MakeRequestKey(const REQUEST &request)
+{
+    const std::string bytes = RequestKeyBytes(request);
     uint8_t digest[16];
-    MD5Digest(digest, s.bytes().data(), s.bytes().size());
+    MD5Digest(digest, bytes.data(), bytes.size());
     return CString(EncodeDigestBase64(digest).c_str());
 }

@@ -16,10 +16,7 @@ class Bytes {
 public:
     Bytes(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
-    uint8_t byte()
-    {
-        return m_at < m_size ? m_data[m_at++] : 0;
-    }
+    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
 
     int32_t small(int32_t lo, int32_t hi) { return lo + int32_t(byte() % uint32_t(hi - lo + 1)); }
 
