@@ -955,6 +955,7 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()>
 
     out.fillOrder.resize(g.rows.size());
     out.segments.resize(g.rows.size());
+    out.frames.reserve(size_t(std::max<int64_t>(0, g.total)));
     for (size_t r = 0; r < g.rows.size(); ++r) {
         if (cancelled()) {
             out.cancelled = true;
@@ -1195,14 +1196,21 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
             PLACEMENT &placement = placements[a];
             placement.cellSize = part.cellSize;
             std::vector<int32_t> position(L.frames.size());
-            for (const std::vector<size_t> &row : L.fillOrder)
+            placement.cells.reserve(L.frames.size());
+            for (const std::vector<size_t> &row : L.fillOrder) {
+                if (cancelled()) {
+                    placement = PLACEMENT();
+                    return true;
+                }
                 for (const size_t k : row) {
                     position[k] = int32_t(placement.cells.size());
                     placement.cells.push_back(mapFrame(set, L.frames[k]));
                 }
+            }
             placement.order = position;
             if ((areas[a].mirror == 1) != (areas[a].fill == 1)) {
                 placement.order.clear();
+                placement.order.reserve(position.size());
                 for (auto row = L.segments.rbegin(); row != L.segments.rend(); ++row)
                     for (const LAYOUT::SEGMENT &segment : *row)
                         for (size_t k = segment.first; k < segment.first + segment.count; ++k)

@@ -911,6 +911,10 @@ def solve(req):
         pl["cellSize"] = list(part.cell)
         position = [0] * len(frames)
         for row in fills:
+            if cancelled():
+                placements[a] = {"cellSize": [2, 1.0, 1.0, 0.0], "cells": [], "order": [], "hasBoard": False,
+                                 "board": [2, 0.0, 0.0, 1.0, 1.0, 0.0]}
+                return False, "", placements
             for k in row:
                 position[k] = len(pl["cells"])
                 pl["cells"].append(mapped(frames[k]))
