@@ -30,11 +30,12 @@ constexpr double kGrowthSlack = 0.3;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kTwipsPerMillimetre = 56.69291338582677;
 
+// Layout modes.
+constexpr int32_t kModePlain = 1;
+constexpr int32_t kModeBlock = 2;
 constexpr int32_t kModeStaggered = 3;
 constexpr int32_t kModeSingleRow = 4;
 constexpr int32_t kModePyramid = 5;
-constexpr int32_t kModeBlock = 2;
-constexpr int32_t kModePlain = 1;
 
 // Thrown while sizing a grid that would pass kMaxGridCells or whose size is not a number: the
 // pivot being searched ends.
@@ -122,7 +123,7 @@ int32_t countFor(double L, double c, double o)
     return int32_t(k - 1);
 }
 
-int32_t rowsThatFit(double L, double c, double o)
+int32_t RowsThatFit(double L, double c, double o)
 {
     int64_t n = truncated(L / c);
     while (c < L / (double(n + 1) - double(n) * o))
@@ -143,12 +144,6 @@ double toMillimetres(double length, int32_t units)
 int64_t triangle(int64_t rows)
 {
     return rows * (rows + 1) / 2;
-}
-
-// Integer division as the solver's 32-bit arithmetic does it: towards zero.
-int64_t divide(int64_t a, int64_t b)
-{
-    return a / b;
 }
 
 // The rows of a part as runs of consecutive available cells.
@@ -575,7 +570,7 @@ void PART::Grow(int32_t flags)
         if (columnsWin) {
             if (widerC > kMaxGridCells)
                 throw GridOutOfRange();
-            const int32_t newRows = std::max(rowsThatFit(H, hA, vo), R);
+            const int32_t newRows = std::max(RowsThatFit(H, hA, vo), R);
             SetGrid(int32_t(widerC), newRows != 0 ? newRows : 1);
             if (newRows != 0)
                 break;
@@ -804,7 +799,7 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::f
     if ((firstFixed || lastFixed || grouped) && g.rowCount() > keep && singleRuns) {
         do {
             const int64_t r = g.rowCount() - 1;
-            if (r * g.width < share || int64_t(g.width) * 3 / 4 <= divide(share, r))
+            if (r * g.width < share || int64_t(g.width) * 3 / 4 <= share / r)
                 break;
             g.RemoveRow(g.rowCount() - 1);
         } while (g.rowCount() > keep);
@@ -985,7 +980,7 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()>
     return out;
 }
 
-THvzFrame mapFrame(const CArrangement::AREA_SET &set, const THvzFrame &f)
+THvzFrame MapFrame(const CArrangement::AREA_SET &set, const THvzFrame &f)
 {
     return {
         f.units,   f.cx * set.scaleX + set.offsetX, f.cy * set.scaleY + set.offsetY, f.w * set.scaleX, f.h * set.scaleY,
@@ -1149,7 +1144,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                 return {false, CString()};
             PART &part = *best[size_t(index)];
             const int64_t a = part.available;
-            const int64_t share = a >= groupAvailable ? toPlace : divide(a * toPlace, groupAvailable);
+            const int64_t share = a >= groupAvailable ? toPlace : a * toPlace / groupAvailable;
             if (share == 0)
                 part.Empty();
             else
@@ -1174,7 +1169,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
         PART &part = *best[a];
         if (areas[a].grouped || !areas[a].groups.empty() || part.available <= 0)
             continue;
-        const int64_t share = divide(part.available * remaining, totalAvailable);
+        const int64_t share = part.available * remaining / totalAvailable;
         fillRatio = std::max(fillRatio, part.Distribute(share, request.flags, false, cancelled));
         remaining -= share;
         totalAvailable -= part.available;
@@ -1204,7 +1199,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                 }
                 for (const size_t k : row) {
                     position[k] = int32_t(placement.cells.size());
-                    placement.cells.push_back(mapFrame(set, L.frames[k]));
+                    placement.cells.push_back(MapFrame(set, L.frames[k]));
                 }
             }
             placement.order = position;
@@ -1217,7 +1212,7 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                             placement.order.push_back(position[k]);
             }
             placement.hasBoard = areas[a].board != 0;
-            placement.boardFrame = mapFrame(set, L.board);
+            placement.boardFrame = MapFrame(set, L.board);
         }
         return cancelled();
     }();
