@@ -18,19 +18,14 @@ public:
 
     void Short(int64_t value)
     {
-        const uint16_t v = uint16_t(value);
-        const char bytes[] = {char(v & 0xff), char(v >> 8)};
-        m_bytes.append(bytes, sizeof bytes);
+        char bytes[kShortBytes];
+        m_bytes.append(bytes, putShort(bytes, value));
     }
 
     void Real(double value)
     {
-        uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        char bytes[sizeof bits];
-        for (size_t i = 0; i < sizeof bits; ++i)
-            bytes[i] = char(bits >> (8 * i));
-        m_bytes.append(bytes, sizeof bytes);
+        char bytes[kRealBytes];
+        m_bytes.append(bytes, putReal(bytes, value));
     }
 
     void Name(const CString &name)
@@ -47,15 +42,16 @@ public:
             lower.MakeLower();
             units = lower.GetString();
         }
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + 2 * size_t(length) + 2);
-        char *out = &m_bytes[at];
-        for (int i = 0; i < length; ++i) {
-            *out++ = char(units[i] & 0xff);
-            *out++ = char(units[i] >> 8);
+        char chunk[kChunkBytes];
+        size_t used = 0;
+        for (int i = 0; i <= length; ++i) {
+            if (used == sizeof chunk) {
+                m_bytes.append(chunk, used);
+                used = 0;
+            }
+            used += putShort(chunk + used, i < length ? units[i] : 0);
         }
-        *out++ = 0;
-        *out = 0;
+        m_bytes.append(chunk, used);
     }
 
     void Names(const std::set<CString> &names)
@@ -67,22 +63,47 @@ public:
 
     void Frame(const hvzImage::THvzFrame &f)
     {
-        Short(f.units);
+        char bytes[kShortBytes + 5 * kRealBytes];
+        size_t used = putShort(bytes, f.units);
         for (const double v : {f.cx, f.cy, f.w, f.h, f.rotation})
-            Real(v);
+            used += putReal(bytes + used, v);
+        m_bytes.append(bytes, used);
     }
 
     void Size(const hvzImage::THvzSize &s)
     {
-        Short(s.units);
+        char bytes[kShortBytes + 3 * kRealBytes];
+        size_t used = putShort(bytes, s.units);
         for (const double v : {s.w, s.h, s.rotation})
-            Real(v);
+            used += putReal(bytes + used, v);
+        m_bytes.append(bytes, used);
     }
 
     const std::string &bytes() const { return m_bytes; }
 
 private:
+    static constexpr size_t kShortBytes = 2;
+    static constexpr size_t kRealBytes = 8;
+    static constexpr size_t kChunkBytes = 64;
     static constexpr size_t kExpectedBytes = 8192; // a page of a few hundred subjects
+
+    static size_t putShort(char *out, int64_t value)
+    {
+        const uint16_t v = uint16_t(value);
+        out[0] = char(v & 0xff);
+        out[1] = char(v >> 8);
+        return kShortBytes;
+    }
+
+    static size_t putReal(char *out, double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (size_t i = 0; i < kRealBytes; ++i)
+            out[i] = char(bits >> (8 * i));
+        return kRealBytes;
+    }
+
     std::string m_bytes;
 };
 
