@@ -30,6 +30,13 @@ public:
     // down; otherwise from the middle outwards).
     enum : int32_t { LayoutModeMask = 0xf, Overlaps = 0x10, WideGrowth = 0x100, TopDownTrim = 0x200 };
 
+    // Values of the area options: "Align", "VAlign", "Place" (the order in which a run's cells are
+    // filled) and the board position (the row the search for a board box starts at).
+    enum : int32_t { AlignLeft = 1, AlignRight = 2 };
+    enum : int32_t { VAlignBottom = 1, VAlignTop = 2 };
+    enum : int32_t { PlaceRightToLeft = 1, PlaceAlternate = 2, PlaceFromTheEnds = 3, PlaceFromTheMiddle = 4 };
+    enum : int32_t { BoardMiddle = 1, BoardTop = 2, BoardSecond = 3, BoardBottom = 4, BoardSecondLast = 5 };
+
     // One block area of the design that takes subject cells.
     struct AREA {
         hvzImage::THvzFrame frame;

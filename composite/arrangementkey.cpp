@@ -107,16 +107,21 @@ private:
     std::string m_bytes;
 };
 
-// Which features a request uses, from 1 (one plain area) to 11.
+constexpr int32_t kModeBlock = 2;
+constexpr int32_t kModeStaggered = 3;
+
+// Which features a request uses, from 1 (no areas) to 11.
 int level(const CArrangement::REQUEST &r)
 {
     const std::vector<AREA> &areas = r.areaSet.areas;
     const int32_t mode = r.flags & CArrangement::LayoutModeMask;
     const bool overlaps = r.flags & CArrangement::Overlaps;
     auto any = [&areas](auto test) { return std::any_of(areas.begin(), areas.end(), test); };
-    auto placeFromEnds = [](const AREA &a) { return a.place == 3 || a.place == 4; };
+    auto placeFromEnds = [](const AREA &a) {
+        return a.place == CArrangement::PlaceFromTheEnds || a.place == CArrangement::PlaceFromTheMiddle;
+    };
     int found = 1;
-    if (mode == 3 || any([](const AREA &a) { return a.board != 0; }))
+    if (mode == kModeStaggered || any([](const AREA &a) { return a.board != 0; }))
         found = 11;
     else if (any([](const AREA &a) { return a.firstRow != 0 || a.lastRow != 0; }))
         found = 10;
@@ -130,7 +135,7 @@ int level(const CArrangement::REQUEST &r)
         found = 6;
     else if (any(placeFromEnds))
         found = 5;
-    else if (mode == 2 || any([](const AREA &a) { return a.align != 0; }))
+    else if (mode == kModeBlock || any([](const AREA &a) { return a.align != 0; }))
         found = 4;
     else if (overlaps || any([](const AREA &a) { return a.align == 0 || a.place == 0; }))
         found = 3;

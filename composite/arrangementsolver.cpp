@@ -269,15 +269,15 @@ std::vector<int64_t> placeOrder(int64_t k, int32_t place, int32_t align, int32_t
     std::vector<int64_t> order;
     order.reserve(size_t(k));
     switch (place) {
-    case 1:
+    case CArrangement::PlaceRightToLeft:
         for (int64_t p = k - 1; p >= 0; --p)
             order.push_back(p);
         break;
-    case 2: {
+    case CArrangement::PlaceAlternate: {
         int64_t p = row % 2 == 0 ? 1 : 0;
-        if (align == 1)
+        if (align == CArrangement::AlignLeft)
             p = 1;
-        else if (align == 2)
+        else if (align == CArrangement::AlignRight)
             p = k % 2 == 0 ? 0 : 1;
         for (int64_t q = p; q < k; q += 2)
             order.push_back(q);
@@ -285,11 +285,11 @@ std::vector<int64_t> placeOrder(int64_t k, int32_t place, int32_t align, int32_t
             order.push_back(q);
         break;
     }
-    case 3:
+    case CArrangement::PlaceFromTheEnds:
         for (int64_t i = 0; i < k; ++i)
             order.push_back(i % 2 == 0 ? k - 1 - i / 2 : i / 2);
         break;
-    case 4: {
+    case CArrangement::PlaceFromTheMiddle: {
         if (k == 0)
             break;
         int64_t l = k % 2 == 1 ? (k - 1) / 2 : k / 2 - 1;
@@ -476,17 +476,17 @@ int32_t PART::BuildCells()
         int32_t start = 0;
         int32_t d = 1;
         switch (area.board) {
-        case 1:
+        case CArrangement::BoardMiddle:
             start = rows / 2;
             break;
-        case 3:
+        case CArrangement::BoardSecond:
             start = rows > 1 ? 1 : 0;
             break;
-        case 4:
+        case CArrangement::BoardBottom:
             start = rows - 1;
             d = -1;
             break;
-        case 5:
+        case CArrangement::BoardSecondLast:
             start = rows > 1 ? rows - 2 : rows - 1;
             d = -1;
             break;
@@ -927,13 +927,13 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()>
     double dy = 0;
     const double sideX = (s - cellBox.w) / 2;
     const double sideY = (h - cellBox.h) / 2;
-    if (area.align == 1)
+    if (area.align == CArrangement::AlignLeft)
         dx = (topLeft(frame).x - sideX) - blockLeft;
-    else if (area.align == 2)
+    else if (area.align == CArrangement::AlignRight)
         dx = (bottomRight(frame).x + sideX) - blockRight;
-    if (area.valign == 1)
+    if (area.valign == CArrangement::VAlignBottom)
         dy = (bottomRight(frame).y + sideY) - (rowCentre(Rg - 1) + h / 2);
-    else if (area.valign == 2)
+    else if (area.valign == CArrangement::VAlignTop)
         dy = (topLeft(frame).y - sideY) - (rowCentre(0) - h / 2);
     // The board box moves with the block, stays in its row when rows above it were given up, and
     // takes the cells' height.
