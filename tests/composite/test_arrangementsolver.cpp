@@ -569,3 +569,29 @@ TEST(ArrangementSolver, DrawsArrangements)
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("arrangement-%1-*.png").arg(i)}).size() == 1) << i;
 }
+
+// A group whose area list names an area of other group names: the group's cells do not count that
+// area's, and an area holding more cells than the group has left takes the rest of the quota (the
+// proportional share would divide by the group's 0 cells left).
+TEST(ArrangementSolver, GroupListingAnotherArea)
+{
+    Request r;
+    r.areaSet.areas = {area(100, 100), area(100, 100), area(100, 100)};
+    r.areaSet.areas[1].grouped = true;
+    r.areaSet.areas[1].groups = {CString("blue")};
+    r.areaSet.areas[2].grouped = true;
+    r.areaSet.areas[2].groups = {CString("red")};
+    CArrangement::GROUP blue;
+    blue.id = 1;
+    blue.count = 4;
+    blue.areas = {1, 2}; // area 2 shows red
+    r.areaSet.groups[{CString("blue")}] = blue;
+    r.count = 10;
+    r.flags = 1;
+    std::vector<Placement> p;
+    ASSERT_TRUE(solve(r, p).first);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].cells.size(), 6u);
+    EXPECT_EQ(p[1].cells.size(), 4u);
+    EXPECT_TRUE(p[2].cells.empty());
+}
