@@ -213,10 +213,16 @@ TEST_F(RenderDevices, ContextsOfAnotherTechnologyAreRefused)
     MemoryTarget target(kSide, kSide);
     DisplayDevice onMemory(target.hdc());
     EXPECT_EQ(onMemory.DrawImage(space, picture.get(), &rect, &rect, SRCCOPY), S_OK);
-    // A printer takes its own context and a display's.
-    HDC compatible = CreateCompatibleDC(printerDc.GetSafeHdc());
-    EXPECT_EQ(GetDeviceCaps(compatible, TECHNOLOGY), DT_RASPRINTER);
-    DeleteDC(compatible);
+    // A memory context made for the printer is a printer's: the screen refuses it, the printer
+    // takes it, and pictures drawn into it still combine with its pixels.
+    CDC compatible;
+    ASSERT_TRUE(compatible.CreateCompatibleDC(&printerDc));
+    CBitmap pixels;
+    ASSERT_TRUE(pixels.CreateCompatibleBitmap(&compatible, kSide, kSide));
+    compatible.SelectObject(&pixels);
+    EXPECT_EQ(DisplayDevice(compatible.GetSafeHdc()).DrawImage(space, picture.get(), &rect, &rect, SRCCOPY), E_FAIL);
+    ThePrinterDevice printerDevice(compatible.GetSafeHdc(), 1);
+    EXPECT_EQ(printerDevice.DrawImage(space, picture.get(), &rect, &rect, SRCAND), S_OK);
 }
 
 TEST_F(RenderDevices, MissingProfilesRaiseFromTheDraw)
