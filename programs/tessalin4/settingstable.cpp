@@ -5,6 +5,7 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
+#include "model/render/colormanagementsettings.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -25,7 +26,7 @@ void saveOptions()
 const SettingsRow kSettingsTable[] = {
     {"LoadMainWindowPlacement", LoadMainWindowPlacement, SaveMainWindowPlacement},
     {"COptions::Load", loadOptions, saveOptions},
-    {"LoadColorManagementSettings", nullptr, nullptr},
+    {"LoadColorManagementSettings", LoadColorManagementSettings, SaveColorManagementSettings},
     {"ImagesFromDiskSettings::Load", nullptr, nullptr},
     {"ImagesFromHotSettings::Load", nullptr, nullptr},
     {"ImagesExportSettings::Load", nullptr, nullptr},
