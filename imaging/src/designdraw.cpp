@@ -5,8 +5,11 @@
 #include "imaging/src/bitmap.h"
 #include "imaging/src/designitem.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/graphic.h"
+#include "imaging/src/graphicholder.h"
 #include "imaging/src/holderrendition.h"
 #include "imaging/src/imageholder.h"
+#include "imaging/src/metafiledraw.h"
 #include "imaging/src/renditioncache.h"
 #include "platform/connectionpoints.h"
 #include "platform/dc.h"
@@ -49,6 +52,29 @@ template <class I> ComPtr<I> queried(IUnknown *object)
 ImageHolder *holderOf(IImage *item)
 {
     return item ? dynamic_cast<ImageHolder *>(designItemOf(item)) : nullptr;
+}
+
+GraphicHolder *graphicHolderOf(IImage *item)
+{
+    return item ? dynamic_cast<GraphicHolder *>(designItemOf(item)) : nullptr;
+}
+
+// Where a picture of natural size lands in a frame of size centred on the origin, by fill mode (1 fit,
+// 3 stretch, else fill) and alignment (0 left or top, 1 right or bottom). A picture without a natural
+// size is stretched.
+QRectF landingInFrame(const QSizeF &natural, const QSizeF &frame, const HolderPlacement &fill)
+{
+    constexpr LONG kFit = 1;
+    constexpr LONG kStretch = 3;
+    if (fill.fillMode == kStretch || natural.isEmpty())
+        return QRectF(QPointF(-frame.width() / 2, -frame.height() / 2), frame);
+    const double kx = frame.width() / natural.width();
+    const double ky = frame.height() / natural.height();
+    const double k = fill.fillMode == kFit ? std::min(kx, ky) : std::max(kx, ky);
+    const QSizeF landed = natural * k;
+    return QRectF(QPointF(-frame.width() / 2 + (frame.width() - landed.width()) * fill.alignX,
+                          -frame.height() / 2 + (frame.height() - landed.height()) * fill.alignY),
+                  landed);
 }
 
 // The device area of a frame in root units: its rectangle, turned.
@@ -169,6 +195,8 @@ public:
             this->hole(hole.get(), frame, holeSteps);
         else if (ImageHolder *holder = holderOf(item))
             this->holder(*holder, frame, showing);
+        else if (GraphicHolder *graphic = graphicHolderOf(item))
+            this->graphic(*graphic, item, frame, showing);
         else
             other(item, frame);
     }
@@ -263,6 +291,34 @@ private:
         const SavedPainter saved(m_painter);
         m_painter.setTransform(place, true);
         m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+    }
+
+    // The graphic in the frame by the fill mode and alignment of the hole showing it, else by its own
+    // fill mode, centred; clipped to the frame.
+    void graphic(const GraphicHolder &holder, IImage *item, const hvzImage::THvzFrame &frame, const Showing *showing)
+    {
+        prepare(item);
+        const auto *graphic = dynamic_cast<const Graphic *>(holder.graphic());
+        if (!graphic || !graphic->metafile())
+            return;
+        QSize size;
+        const QTransform place = placement(frame, size);
+        if (size.isEmpty())
+            return;
+        HolderPlacement fill = kNeutralPlacement;
+        fill.fillMode = holder.fillMode();
+        if (showing) {
+            fill.fillMode = showing->fill.fillMode;
+            fill.alignX = showing->fill.alignX;
+            fill.alignY = showing->fill.alignY;
+        }
+        const Metafile &metafile = *graphic->metafile();
+        const QRectF area(QPointF(-size.width() / 2.0, -size.height() / 2.0), QSizeF(size));
+        const SavedPainter saved(m_painter);
+        m_painter.setTransform(place, true);
+        m_painter.setClipRect(area, Qt::IntersectClip);
+        drawMetafile(m_hdc, m_painter, metafile,
+                     landingInFrame(QSizeF(metafile.width, metafile.height), area.size(), fill));
     }
 
     // The part of a rendition of size, placed by place, to make: all of it, unless it would take more
@@ -383,7 +439,7 @@ void drawDesign(IImage *item, HDC hdc, const DrawingRecord *record, const hvzIma
     requirePointer(hdc);
     requirePointer(record);
     requirePointer(target);
-    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item))
+    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item) && !graphicHolderOf(item))
         fail(E_NOTIMPL, QStringLiteral("The item does not draw yet."));
     QPainter *painter = GetDCPainter(hdc);
     if (!painter)

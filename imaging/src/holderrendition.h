@@ -21,6 +21,10 @@ QRect placementWindow(int width, int height, const HolderPlacement &placement);
 // The window moved inside the picture where it fits (else centred on it): no empty band.
 QRect correctedWindow(const QRect &window, int width, int height);
 
+// The ARGB pixels with their colours converted by hdc's colour management, premultiplied. Fails
+// (failure.h) when the colours cannot be converted.
+QImage deviceColours(HDC hdc, const QImage &argb);
+
 // What a rendition is made of: the picture, the holder's mask (null: the picture's own) and
 // background (null: none), all with their pixels.
 struct HolderLayers {
