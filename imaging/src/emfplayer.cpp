@@ -54,6 +54,7 @@ constexpr int kFirstStockFont = 10;
 constexpr int kLastStockFont = 17;
 constexpr double kFontDesignSize = 256; // fonts are laid out at this size and scaled to the record's
 constexpr double kTenthsPerTurn = 3600;
+constexpr double kLargestCachedGlyph = 512; // device pixels of an em
 constexpr double kHundredthsMmPerMm = 100;
 constexpr int kMaxTextChars = 1 << 16;
 
@@ -749,9 +750,19 @@ private:
         m_painter.scale(scale, scale);
         if (!m_state.transparentBack && !(options & kTextOpaque))
             m_painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), colour(m_state.backColour));
-        m_painter.setFont(font);
-        m_painter.setPen(colour(m_state.textColour));
-        m_painter.drawText(QPointF(x, y), string);
+        // Very large glyphs go as outlines: Qt's glyph cache fails on them.
+        const QTransform &device = m_painter.deviceTransform();
+        const double glyphPixels =
+            kFontDesignSize * std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+        if (std::isfinite(glyphPixels) && glyphPixels > kLargestCachedGlyph) {
+            QPainterPath outline;
+            outline.addText(QPointF(x, y), font, string);
+            m_painter.fillPath(outline, colour(m_state.textColour));
+        } else if (std::isfinite(glyphPixels) && glyphPixels > 0) {
+            m_painter.setFont(font);
+            m_painter.setPen(colour(m_state.textColour));
+            m_painter.drawText(QPointF(x, y), string);
+        }
         m_painter.restore();
     }
 

@@ -27,6 +27,8 @@ reference pixels (frame 2000 x 1000 hundredths of a millimetre at 10 pixels a mi
                   diamond polygon (1600,750) (2250,100) (2900,750) (2250,1400)
   offset.wmf      placeable, box 3000 x 3000 units, no pen: only a red rectangle over its bottom right
                   quarter (1500,1500)-(3000,3000)
+  huge-text.emf   a red "H" of an em 20,000 units high at (-11000, -10000): the frame shows the
+                  inside of its right stem, all red
 The play-bad-* files each draw a white rectangle (10,10)-(100,50) with the default brush and black
 pen, then hold one damaged record:
   play-bad-object     selects object 7 of a table of 1
@@ -63,7 +65,9 @@ EMR_DELETEOBJECT = 40
 EMR_RECTANGLE = 43
 EMR_BITBLT = 76
 EMR_STRETCHDIBITS = 81
+EMR_EXTCREATEFONTINDIRECTW = 82
 EMR_EXTTEXTOUTW = 84
+EMR_SETTEXTCOLOR = 24
 EMR_POLYGON16 = 86
 EMR_POLYPOLYGON16 = 91
 
@@ -186,6 +190,19 @@ def bitblt(dest, rop, source=(0, 0), picture=None):
     return emf_record(EMR_BITBLT, head + header + rows)
 
 
+def huge_text():
+    """A red "H" whose em is 20,000 units high, its reference point far above and left of the frame,
+    so that the frame shows part of its right stem."""
+    face = "Liberation Sans".encode("utf-16-le").ljust(64, b"\0")
+    logfont = struct.pack("<5i8B", -20000, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0) + face
+    text = struct.pack("<4iiff", 0, 0, 200, 100, 1, 1, 1) + struct.pack("<iiIII4iI", -11000, -10000, 1, 76, 0, 0, 0,
+                                                                         0, 0, 0) + "H".encode("utf-16-le") + b"\0\0"
+    return play_emf([emf_record(EMR_EXTCREATEFONTINDIRECTW, struct.pack("<I", 1) + logfont),
+                     emf_record(EMR_SELECTOBJECT, struct.pack("<I", 1)),
+                     emf_record(EMR_SETTEXTCOLOR, struct.pack("<I", 0x0000FF)),
+                     emf_record(EMR_EXTTEXTOUTW, text)], handles=2)
+
+
 def play_bad():
     white_box = emf_record(EMR_RECTANGLE, struct.pack("<4i", 10, 10, 100, 50))
     select = lambda index: emf_record(EMR_SELECTOBJECT, struct.pack("<I", index))
@@ -255,6 +272,7 @@ def fixtures():
                            wmf_record(META_SELECTOBJECT, 1),
                            wmf_record(META_RECTANGLE, 3000, 3000, 1500, 1500), wmf_eof()],
                           placeable=(0, 0, 3000, 3000, 1000), objects=2),
+        "huge-text.emf": huge_text(),
         **play_bad(),
 
         "bad-wmf-truncated.wmf": plain[:-6],

@@ -143,6 +143,15 @@ TEST_F(GraphicDraw, EmfTextIsDrawnInItsColourAndPlace)
     EXPECT_EQ(outside, 0);
 }
 
+// Glyphs far larger than the device are drawn as outlines (Qt's glyph cache crashes on them).
+TEST_F(GraphicDraw, HugeTextIsDrawn)
+{
+    Canvas canvas(200, 100);
+    const RECT rect{0, 0, 200, 100};
+    ASSERT_EQ(loaded("huge-text.emf")->Draw(canvas.hdc(), &rect), S_OK);
+    expectProbes(canvas, {{{0, 0}, kRed}, {{100, 50}, kRed}, {{199, 99}, kRed}});
+}
+
 // The frame is stretched onto the rectangle given, wherever it lies.
 TEST_F(GraphicDraw, FrameMapsOntoTheRectangle)
 {
