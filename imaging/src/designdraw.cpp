@@ -2,9 +2,11 @@
 
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/itemlayers.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/designitem.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/filteritem.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holderrendition.h"
@@ -175,7 +177,18 @@ thread_local Session *Session::t_current = nullptr;
 struct Showing {
     HolderPlacement fill;
     bool corrected = false;
+    ComPtr<IUnknown> filter; // the hole's, or null
 };
+
+// The filters of a holder shown by a hole: the holder's own, then the hole's.
+std::vector<const ColourFilter *> filtersOf(const ImageHolder &holder, const Showing *showing)
+{
+    std::vector<const ColourFilter *> filters;
+    for (IUnknown *object : {holder.filter(), showing ? showing->filter.get() : nullptr})
+        if (const ColourFilter *filter = colourFilterOf(object))
+            filters.push_back(filter);
+    return filters;
+}
 
 // One draw: the context, its painter, the record and what the flags ask.
 class Drawing {
@@ -232,6 +245,8 @@ private:
         check(hole->GetPlacement(&showing.fill), QStringLiteral("The hole's fill cannot be read."));
         const DesignItem *own = designItemOf(queried<IImage>(hole).get());
         showing.corrected = own && own->placementCorrected();
+        if (const ComPtr<IHolderFilter> filtered = queried<IHolderFilter>(hole))
+            check(filtered->GetFilter(showing.filter.put()), QStringLiteral("The hole's filter cannot be read."));
         ComPtr<IImage> shown;
         check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
         const bool empty = !shown || (holderOf(shown.get()) && !holderOf(shown.get())->picture());
@@ -273,7 +288,8 @@ private:
             return;
         const HolderPlacement look = lookOf(holder, showing);
         const bool correct = corrected(holder, showing);
-        const QByteArray key = renditionKey(holder, look, correct, size, part, frame);
+        const std::vector<const ColourFilter *> filters = filtersOf(holder, showing);
+        const QByteArray key = renditionKey(holder, look, correct, filters, size, part, frame);
         QImage rendition = key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
@@ -285,6 +301,8 @@ private:
                 layers.mask = &mask->state().picture();
             if (Bitmap *back = Bitmap::of(holder.background()); back && !back->state().isEmpty())
                 layers.background = &back->state().picture();
+            for (const ColourFilter *filter : filters)
+                layers.filters.push_back(filter->recipe());
             rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size, part);
             RenditionCache::instance().insert(key, rendition);
         }
@@ -373,16 +391,18 @@ private:
         QSize size;
         const QTransform place = placement(frame, size);
         const QRect part = size.isEmpty() ? QRect() : shownPart(place, size);
-        const QByteArray key = part.isEmpty() ? QByteArray()
-                                              : renditionKey(holder, lookOf(holder, &showing),
-                                                             corrected(holder, &showing), size, part, frame);
+        const QByteArray key = part.isEmpty()
+                                   ? QByteArray()
+                                   : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing),
+                                                  filtersOf(holder, &showing), size, part, frame);
         return !key.isEmpty() && !RenditionCache::instance().find(key).isNull();
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a
     // self-assigned identity and no picture).
-    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct, const QSize &size,
-                            const QRect &part, const hvzImage::THvzFrame &frame) const
+    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct,
+                            const std::vector<const ColourFilter *> &filters, const QSize &size, const QRect &part,
+                            const hvzImage::THvzFrame &frame) const
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
         const auto add = [&](const void *data, size_t bytes) {
@@ -402,6 +422,12 @@ private:
         }
         addPicture(holder.holderMask());
         addPicture(holder.background());
+        for (const ColourFilter *filter : filters) {
+            const QByteArray bytes = filter->key();
+            add(bytes.constData(), size_t(bytes.size()));
+        }
+        const int32_t filterCount = int32_t(filters.size());
+        add(&filterCount, sizeof filterCount);
         add(&look.fillMode, sizeof look.fillMode); // not the filler after it
         for (const double value :
              {look.offsetX, look.offsetY, look.zoom, look.trimX, look.trimY, look.alignX, look.alignY})

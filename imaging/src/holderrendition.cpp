@@ -203,6 +203,9 @@ QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacemen
         if (!shown.isEmpty())
             painter.drawImage(QRectF(shown), pictureLayer(layers, shown, sourceSize(shown, sx, sy, finalQuality)));
     }
+    // Filters are point operations: on the placed composite they give what they give on the composite.
+    for (const FilterRecipe &filter : layers.filters)
+        applyFilter(out, filter);
     return deviceColours(hdc, out);
 }
 

@@ -2,6 +2,7 @@
 // DIB records libEMF cannot write) probed by pixel, a WMF against libwmf's own wmf2gd raster, the
 // damaged-record table, the sRGB source of every graphic, and graphic holders by fill mode. With
 // TESSALIN_SCREENSHOTS set, each drawing is also written there as a PNG for a person to look at.
+#include "canvastest.h"
 #include "graphictest.h"
 #include "holdertest.h"
 
@@ -12,7 +13,6 @@
 #include "platform/dc.h"
 #include "platform/dccolour.h"
 
-#include <QDir>
 #include <QProcess>
 
 #include <cstdlib>
@@ -21,37 +21,6 @@
 namespace {
 
 const QRgb kPaper = qRgb(90, 90, 90);
-
-// A memory context over a width x height picture of one colour.
-struct Canvas {
-    CDC dc;
-    CBitmap bitmap;
-
-    Canvas(int width, int height, QRgb paper = kPaper)
-    {
-        dc.CreateCompatibleDC(nullptr);
-        BITMAPINFOHEADER header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        bitmap.CreateDIBSection(header);
-        dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, width, height, QColorToColorRef(QColor(paper)));
-    }
-    HDC hdc() const { return dc.GetSafeHdc(); }
-    const QImage &image() const { return bitmap.GetImage(); }
-    QRgb at(int x, int y) const { return image().pixel(x, y) | ~RGB_MASK; }
-    // Writes the picture for a person to look at, when the run asks for screenshots.
-    void keep(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image().save(folder + "/" + name));
-    }
-};
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
@@ -116,7 +85,7 @@ TEST_F(GraphicDraw, EmfFixturesProbedByPixel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        Canvas canvas(200, 100);
+        Canvas canvas(200, 100, kPaper);
         const RECT rect{0, 0, 200, 100};
         ASSERT_EQ(loaded(c.file)->Draw(canvas.hdc(), &rect), S_OK);
         expectProbes(canvas, c.probes);
@@ -127,7 +96,7 @@ TEST_F(GraphicDraw, EmfFixturesProbedByPixel)
 // The text lands in its box, red, in glyph-like amounts: some pixels, not a filled block.
 TEST_F(GraphicDraw, EmfTextIsDrawnInItsColourAndPlace)
 {
-    Canvas canvas(200, 100);
+    Canvas canvas(200, 100, kPaper);
     const RECT rect{0, 0, 200, 100};
     ASSERT_EQ(loaded("text.emf")->Draw(canvas.hdc(), &rect), S_OK);
     canvas.keep("graphic-text.png");
@@ -146,7 +115,7 @@ TEST_F(GraphicDraw, EmfTextIsDrawnInItsColourAndPlace)
 // Glyphs far larger than the device are drawn as outlines (Qt's glyph cache crashes on them).
 TEST_F(GraphicDraw, HugeTextIsDrawn)
 {
-    Canvas canvas(200, 100);
+    Canvas canvas(200, 100, kPaper);
     const RECT rect{0, 0, 200, 100};
     ASSERT_EQ(loaded("huge-text.emf")->Draw(canvas.hdc(), &rect), S_OK);
     expectProbes(canvas, {{{0, 0}, kRed}, {{100, 50}, kRed}, {{199, 99}, kRed}});
@@ -155,11 +124,11 @@ TEST_F(GraphicDraw, HugeTextIsDrawn)
 // The frame is stretched onto the rectangle given, wherever it lies.
 TEST_F(GraphicDraw, FrameMapsOntoTheRectangle)
 {
-    Canvas canvas(400, 200);
+    Canvas canvas(400, 200, kPaper);
     const RECT rect{100, 50, 300, 150};
     ASSERT_EQ(loaded("fills.emf")->Draw(canvas.hdc(), &rect), S_OK);
     expectProbes(canvas, {{{135, 100}, kBlue}, {{200, 100}, kGreen}, {{50, 25}, kPaper}, {{350, 175}, kPaper}});
-    Canvas twice(400, 200);
+    Canvas twice(400, 200, kPaper);
     const RECT whole{0, 0, 400, 200};
     ASSERT_EQ(loaded("fills.emf")->Draw(twice.hdc(), &whole), S_OK);
     expectProbes(twice, {{{70, 100}, kBlue}, {{200, 100}, kGreen}, {{10, 100}, kPaper}});
@@ -176,7 +145,7 @@ TEST_F(GraphicDraw, WmfMatchesWmf2gd)
     const QImage reference = QImage(path("drawing.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(reference.isNull());
 
-    Canvas canvas(reference.width(), reference.height());
+    Canvas canvas(reference.width(), reference.height(), kPaper);
     const RECT rect{0, 0, reference.width(), reference.height()};
     ASSERT_EQ(loaded("drawing.wmf")->Draw(canvas.hdc(), &rect), S_OK);
     canvas.keep("graphic-wmf.png");
@@ -189,7 +158,7 @@ TEST_F(GraphicDraw, WmfMatchesWmf2gd)
     expectProbes(canvas, {{{reference.width() / 4, reference.height() / 2}, kRed},
                           {{reference.width() * 3 / 4, reference.height() / 2}, kBlue}});
 
-    Canvas offset(200, 200);
+    Canvas offset(200, 200, kPaper);
     const RECT square{0, 0, 200, 200};
     ASSERT_EQ(loaded("offset.wmf")->Draw(offset.hdc(), &square), S_OK);
     expectProbes(offset, {{{50, 50}, kPaper}, {{150, 50}, kPaper}, {{150, 150}, kRed}, {{105, 105}, kRed}});
@@ -203,7 +172,7 @@ TEST_F(GraphicDraw, DamagedRecordsStopTheDrawing)
                                  "play-bad-points.emf", "play-bad-polypoly.emf"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
-        Canvas canvas(200, 100);
+        Canvas canvas(200, 100, kPaper);
         const RECT rect{0, 0, 200, 100};
         EXPECT_EQ(loaded(file)->Draw(canvas.hdc(), &rect), HR_ERROR_INVALID_DATA);
         expectProbes(canvas, {{{55, 30}, kWhite}, {{150, 80}, kPaper}});
@@ -212,7 +181,7 @@ TEST_F(GraphicDraw, DamagedRecordsStopTheDrawing)
 
 TEST_F(GraphicDraw, EmptyGraphicAndBadArguments)
 {
-    Canvas canvas(20, 20);
+    Canvas canvas(20, 20, kPaper);
     const RECT rect{0, 0, 20, 20};
     EXPECT_EQ(newGraphic()->Draw(canvas.hdc(), &rect), S_OK);
     expectProbes(canvas, {{{10, 10}, kPaper}}, 0);
@@ -246,7 +215,7 @@ TEST_F(GraphicDraw, SourceIsAlwaysSrgb)
 
     for (const char *file : {"fills.emf", "drawing.wmf"}) {
         SCOPED_TRACE(file);
-        Canvas canvas(200, 100);
+        Canvas canvas(200, 100, kPaper);
         DeviceColourState state;
         state.enabled = true;
         state.source = adobe;
@@ -282,15 +251,8 @@ TEST_F(GraphicDraw, GraphicHolderFillsItsFrame)
         ASSERT_EQ(holder->SetGraphic(graphic.get()), S_OK);
         const ComPtr<IImage> item = HolderTest::as<IImage>(holder);
         ASSERT_EQ(item->SetFillMode(c.fillMode), S_OK);
-        Canvas canvas(400, 100);
-        DrawingRecord record;
-        const RECT rect{0, 0, 400, 100};
-        const hvzImage::THvzFrame target{0, 200, 50, 400, 100, 0};
-        record.context.deviceRect = rect;
-        record.context.frame = target;
-        hvzImage::SetFrameMapping(record.context.mapping, target, rect);
-        record.rect = rect;
-        ASSERT_EQ(item->Draw(canvas.hdc(), &record, &target, nullptr, 0), S_OK);
+        Canvas canvas(400, 100, kPaper);
+        ASSERT_EQ(canvas.draw(item.get()), S_OK);
         expectProbes(canvas, c.probes);
         canvas.keep(QString("graphic-holder-%1.png").arg(c.fillMode));
     }
