@@ -58,37 +58,65 @@ double hslChannel(double p, double q, double t)
     return p;
 }
 
-template <class Pixel> void filterRows(QImage &image, const FilterRecipe &r, Pixel pixel)
+template <class Pixel> void filterRows(QImage &image, Pixel pixel)
 {
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int width = image.width();
-    inBands(image.height(), int(stride), [=, &r](int first, int last) {
+    inBands(image.height(), int(stride), [=](int first, int last) {
         for (int y = first; y < last; ++y)
-            pixel(bits + y * stride, width, r);
+            pixel(bits + y * stride, width);
     });
 }
 
-// One pixel's three channels, in place.
-inline void filterPixel(uchar &red, uchar &green, uchar &blue, const FilterRecipe &r)
+inline int lumaOf(int red, int green, int blue)
 {
-    if (r.input == FilterRecipe::Input::Luma) {
-        const int y = (77 * red + 150 * green + 29 * blue + 128) >> 8;
-        red = r.tables.red[size_t(y)];
-        green = r.tables.green[size_t(y)];
-        blue = r.tables.blue[size_t(y)];
-    } else {
-        red = r.tables.red[red];
-        green = r.tables.green[green];
-        blue = r.tables.blue[blue];
+    return (77 * red + 150 * green + 29 * blue + 128) >> 8;
+}
+
+// The pixels of rows whose pixels are Step bytes apart with red at R, green at G and blue at B, each
+// kind of recipe in a loop of its own.
+template <int Step, int R, int G, int B> void filterImage(QImage &image, const FilterRecipe &recipe)
+{
+    const ChannelTables &t = recipe.tables;
+    const int m = recipe.saturation;
+    if (recipe.input == FilterRecipe::Input::Luma && m == 256) {
+        filterRows(image, [&t](uchar *p, int width) {
+            for (int x = 0; x < width; ++x, p += Step) {
+                const int y = lumaOf(p[R], p[G], p[B]);
+                p[R] = t.red[size_t(y)];
+                p[G] = t.green[size_t(y)];
+                p[B] = t.blue[size_t(y)];
+            }
+        });
+        return;
     }
-    if (r.saturation != 256) {
-        const int y = (77 * red + 150 * green + 29 * blue + 128) >> 8;
-        const auto move = [&](uchar c) { return uchar(std::clamp(y + (((c - y) * r.saturation + 128) >> 8), 0, 255)); };
-        red = move(red);
-        green = move(green);
-        blue = move(blue);
-    }
+    // y + (((c - y) m + 128) >> 8) = (c m + y (256 - m) + 128) >> 8, exactly: the 256 y added before
+    // the shift comes out as y. So each channel is one table lookup and one add before the clamp.
+    const bool luma = recipe.input == FilterRecipe::Input::Luma;
+    filterRows(image, [&t, m, luma](uchar *p, int width) {
+        int scaled[3][256]; // the channel's table output times m
+        int base[256];      // y (256 - m) + 128
+        for (int i = 0; i < 256; ++i) {
+            scaled[0][i] = t.red[size_t(i)] * m;
+            scaled[1][i] = t.green[size_t(i)] * m;
+            scaled[2][i] = t.blue[size_t(i)] * m;
+            base[i] = i * (256 - m) + 128;
+        }
+        const auto out = [](int v) { return uchar(std::clamp(v >> 8, 0, 255)); };
+        for (int x = 0; x < width; ++x, p += Step) {
+            int red, green, blue;
+            if (luma) {
+                red = green = blue = lumaOf(p[R], p[G], p[B]);
+            } else {
+                red = p[R], green = p[G], blue = p[B];
+            }
+            const int y = lumaOf(t.red[size_t(red)], t.green[size_t(green)], t.blue[size_t(blue)]);
+            p[R] = out(scaled[0][red] + base[y]);
+            p[G] = out(scaled[1][green] + base[y]);
+            p[B] = out(scaled[2][blue] + base[y]);
+        }
+    });
 }
 
 } // namespace
@@ -139,18 +167,12 @@ void applyFilter(QImage &image, const FilterRecipe &recipe)
 {
     switch (image.format()) {
     case QImage::Format_RGB888:
-        filterRows(image, recipe, [](uchar *row, int width, const FilterRecipe &r) {
-            for (int x = 0; x < width; ++x, row += 3)
-                filterPixel(row[0], row[1], row[2], r);
-        });
+        filterImage<3, 0, 1, 2>(image, recipe);
         break;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
         // 0xAARRGGBB words: blue, green, red, alpha in memory on a little-endian machine.
-        filterRows(image, recipe, [](uchar *row, int width, const FilterRecipe &r) {
-            for (int x = 0; x < width; ++x, row += 4)
-                filterPixel(row[2], row[1], row[0], r);
-        });
+        filterImage<4, 2, 1, 0>(image, recipe);
         break;
     default:
         fail(E_INVALIDARG, QStringLiteral("Filters apply to RGB pixels only."));
