@@ -10,6 +10,10 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/src/colourfilter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 
 namespace {
@@ -273,6 +277,33 @@ TEST_F(Filters, StoredFormRoundTripIsByteIdentical)
     float c = 0;
     ASSERT_EQ(as<ICrossProcessFilter>(filter)->GetParameterC(&c), S_OK);
     EXPECT_EQ(c, -0.4f);
+}
+
+// The golden design with filters (a hole with a sepia filter showing a holder with a black-and-white
+// one, and a labeled item with a cross-processing one): hvzd.py, written from the layout alone, reads
+// the classes and values, and the component loads it and stores it as the same bytes.
+TEST_F(Filters, GoldenDesignWithFilters)
+{
+    const QString file = QString(TEST_SOURCE_DIR) + "/fixtures/design-v1-filters.hvzd";
+    const QJsonObject walk = QJsonDocument::fromJson(python("import runpy, sys\nsys.argv = sys.argv[1:]\n"
+                                                            "runpy.run_path(sys.argv[0], run_name='__main__')",
+                                                            {QString(TEST_SOURCE_DIR) + "/hvzd.py", file}))
+                                 .object();
+    QList<int> codes;
+    QJsonArray values;
+    for (const QJsonValue &o : walk["objects"].toArray()) {
+        codes << o["code"].toInt();
+        if (o.toObject().contains("filter"))
+            values.append(o["filter"]);
+    }
+    EXPECT_EQ(codes, (QList<int>{1, 2, 33, 6, 32, 3, 34}));
+    EXPECT_EQ(values, (QJsonArray{QJsonArray{200, 0.5, double(-0.4f)}, QJsonArray{2.0, double(0.4f)},
+                                  QJsonArray{1.25, double(0.2f), double(0.8f)}}));
+
+    const QByteArray bytes = fileBytes(file);
+    const ComPtr<IImageItems> design = DesignTest::loaded(bytes);
+    ASSERT_TRUE(design);
+    EXPECT_EQ(DesignTest::saved(design.get()), bytes);
 }
 
 } // namespace
