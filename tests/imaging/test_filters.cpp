@@ -80,14 +80,14 @@ protected:
         HolderTest::TearDown();
     }
 
-    // Every 8-bit grey and a spread of colours: 64 x 64.
+    // Every 8-bit grey in the first four rows, then hues across and lightness down: 64 x 64.
     static QImage fixture()
     {
         QImage image(64, 64, QImage::Format_RGB888);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
                 const int i = y * 64 + x;
-                image.setPixel(x, y, i < 256 ? qRgb(i, i, i) : qRgb(i * 37 % 256, i * 91 % 256, i * 53 % 256));
+                image.setPixelColor(x, y, i < 256 ? QColor(i, i, i) : QColor::fromHsl(x * 359 / 63, 220, 20 + y * 3));
             }
         return image;
     }
