@@ -343,6 +343,7 @@ private:
         case U_EMR_BEGINPATH:
             checked(r);
             m_path.emplace();
+            m_pathPoints = 0;
             m_path->setFillRule(m_state.fillRule);
             m_path->moveTo(m_state.position);
             break;

@@ -14,8 +14,7 @@
 //   0.35 and lightness L.
 // - Cross processing: red and green through S-curves (smoothstep in full for red, half for green), blue
 //   lifted to 24 and capped at 224; each channel then through the master curve; then the saturation.
-// A value out of its range, or not a number, is refused with E_INVALIDARG and changes nothing. A
-// change raises the change event of the documents holding the filter's items.
+// A value out of its range, or not a number, is refused with E_INVALIDARG and changes nothing.
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/unknown.h"
 
