@@ -111,9 +111,7 @@ public:
     uint16_t storedClass() const override { return kStoredBlackWhiteFilter; }
 
     HRESULT GetParameterA(float *a) override { return getValue<IBlackWhiteFilter>(&FilterValues::a, a); }
-    HRESULT SetParameterA(float a) override { return setA<IBlackWhiteFilter>(a); }
     HRESULT GetParameterB(float *b) override { return getValue<IBlackWhiteFilter>(&FilterValues::b, b); }
-    HRESULT SetParameterB(float b) override { return setB<IBlackWhiteFilter>(b); }
 
     FilterRecipe recipe() const override;
     QByteArray key() const override;
@@ -140,9 +138,7 @@ public:
     HRESULT GetHue(SHORT *hue) override;
     HRESULT SetHue(SHORT hue) override { return setHue<ISepiaFilter>(hue); }
     HRESULT GetParameterA(float *a) override { return getValue<ISepiaFilter>(&FilterValues::a, a); }
-    HRESULT SetParameterA(float a) override { return setA<ISepiaFilter>(a); }
     HRESULT GetParameterB(float *b) override { return getValue<ISepiaFilter>(&FilterValues::b, b); }
-    HRESULT SetParameterB(float b) override { return setB<ISepiaFilter>(b); }
 
     FilterRecipe recipe() const override;
     QByteArray key() const override;

@@ -108,16 +108,16 @@ protected:
     {
         const QString kind = c.kind;
         if (kind == "bw") {
-            const auto f = newFilter<IBlackWhiteFilter>(CLSID_BlackWhiteFilter);
-            EXPECT_EQ(f->SetParameterA(c.a), S_OK);
-            EXPECT_EQ(f->SetParameterB(c.b), S_OK);
+            const auto f = newFilter<IBlackWhiteFilterTone>(CLSID_BlackWhiteFilter);
+            EXPECT_EQ(f->SetIntensity(c.a), S_OK);
+            EXPECT_EQ(f->SetContrast(c.b), S_OK);
             return as<IUnknown>(f);
         }
         if (kind == "sepia") {
             const auto f = newFilter<ISepiaFilter>(CLSID_SepiaFilter);
             EXPECT_EQ(f->SetHue(SHORT(c.hue)), S_OK);
-            EXPECT_EQ(f->SetParameterA(c.a), S_OK);
-            EXPECT_EQ(f->SetParameterB(c.b), S_OK);
+            EXPECT_EQ(as<ISepiaFilterTone>(f)->SetIntensity(c.a), S_OK);
+            EXPECT_EQ(as<ISepiaFilterTone>(f)->SetContrast(c.b), S_OK);
             return as<IUnknown>(f);
         }
         const auto f = newFilter<ICrossProcessFilter>(CLSID_CrossProcessFilter);
@@ -167,7 +167,7 @@ TEST_F(Filters, ValuesAndTheirChecks)
     ASSERT_EQ(bw->GetParameterB(&v), S_OK);
     EXPECT_EQ(v, -0.25f);
     for (const float bad : {-0.1f, std::nanf(""), INFINITY})
-        EXPECT_EQ(bw->SetParameterA(bad), E_INVALIDARG);
+        EXPECT_EQ(tone->SetIntensity(bad), E_INVALIDARG);
     for (const float bad : {-1.01f, 1.01f, std::nanf("")})
         EXPECT_EQ(tone->SetContrast(bad), E_INVALIDARG);
     ASSERT_EQ(tone->GetIntensity(&v), S_OK);

@@ -2,12 +2,14 @@
 // The colour filters a holder or hole applies to the picture it shows (IItemFilter, itemlayers.h):
 // CLSID_BlackWhiteFilter (IBlackWhiteFilter, IBlackWhiteFilterTone), CLSID_SepiaFilter (ISepiaFilter,
 // ISepiaFilterTone) and CLSID_CrossProcessFilter (ICrossProcessFilter). They are design items, so
-// they also answer IImage: an item stores, clones and compares its filter with itself.
+// they also answer IImage: an item stores, clones and compares its filter with itself. Rendering feeds
+// their parameters to the content digest of a design.
 //
 // The values: A, the intensity, is the gamma of the master curve (1 neutral; 0 counts as 1); B, the
 // contrast, narrows its input window (0 to 1) or its output window (-1 to 0); C, the saturation, moves
-// every channel from the luma by 1 + C (-1 to 4). The Tone interfaces give A and B under the names
-// intensity and contrast. New filters are neutral: A 1, B 0, C 0, hue 30.
+// every channel from the luma by 1 + C (-1 to 4). The black-and-white and sepia filters set A and B
+// through their Tone interfaces, as intensity and contrast. New filters are neutral: A 1, B 0, C 0,
+// hue 30.
 // - Black and white: every pixel becomes its luma (77R + 150G + 29B + 128) >> 8 through the master
 //   curve.
 // - Sepia: that grey level L is coloured at the hue (degrees, taken modulo 360) with HSL saturation
@@ -18,6 +20,31 @@
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/unknown.h"
 
+struct IBlackWhiteFilter : IUnknown {
+    static const IID &iid() { return IID_IBlackWhiteFilter; }
+    virtual HRESULT GetParameterA(float *intensity) = 0;
+    virtual HRESULT GetParameterB(float *contrast) = 0;
+};
+
+struct ISepiaFilter : IUnknown {
+    static const IID &iid() { return IID_ISepiaFilter; }
+    virtual HRESULT GetParameterA(float *intensity) = 0;
+    virtual HRESULT GetParameterB(float *contrast) = 0;
+    // The hue in degrees as it was set; drawing takes it modulo 360.
+    virtual HRESULT GetHue(SHORT *hue) = 0;
+    virtual HRESULT SetHue(SHORT hue) = 0;
+};
+
+struct ICrossProcessFilter : IUnknown {
+    static const IID &iid() { return IID_ICrossProcessFilter; }
+    virtual HRESULT GetParameterA(float *intensity) = 0;
+    virtual HRESULT GetParameterB(float *contrast) = 0;
+    virtual HRESULT GetParameterC(float *saturation) = 0;
+    virtual HRESULT SetParameterA(float intensity) = 0;
+    virtual HRESULT SetParameterB(float contrast) = 0;
+    virtual HRESULT SetParameterC(float saturation) = 0;
+};
+
 // The tone values of the black-and-white and sepia filters: A and B by another name.
 struct IFilterTone : IUnknown {
     virtual HRESULT GetIntensity(float *intensity) = 0;
@@ -26,39 +53,10 @@ struct IFilterTone : IUnknown {
     virtual HRESULT SetContrast(float contrast) = 0;
 };
 
-struct IBlackWhiteFilter : IUnknown {
-    static const IID &iid() { return IID_IBlackWhiteFilter; }
-    virtual HRESULT GetParameterA(float *a) = 0;
-    virtual HRESULT SetParameterA(float a) = 0;
-    virtual HRESULT GetParameterB(float *b) = 0;
-    virtual HRESULT SetParameterB(float b) = 0;
-};
-
 struct IBlackWhiteFilterTone : IFilterTone {
     static const IID &iid() { return IID_IBlackWhiteFilterTone; }
 };
 
-struct ISepiaFilter : IUnknown {
-    static const IID &iid() { return IID_ISepiaFilter; }
-    // The hue as it was set; drawing takes it modulo 360.
-    virtual HRESULT GetHue(SHORT *hue) = 0;
-    virtual HRESULT SetHue(SHORT hue) = 0;
-    virtual HRESULT GetParameterA(float *a) = 0;
-    virtual HRESULT SetParameterA(float a) = 0;
-    virtual HRESULT GetParameterB(float *b) = 0;
-    virtual HRESULT SetParameterB(float b) = 0;
-};
-
 struct ISepiaFilterTone : IFilterTone {
     static const IID &iid() { return IID_ISepiaFilterTone; }
-};
-
-struct ICrossProcessFilter : IUnknown {
-    static const IID &iid() { return IID_ICrossProcessFilter; }
-    virtual HRESULT GetParameterA(float *a) = 0;
-    virtual HRESULT SetParameterA(float a) = 0;
-    virtual HRESULT GetParameterB(float *b) = 0;
-    virtual HRESULT SetParameterB(float b) = 0;
-    virtual HRESULT GetParameterC(float *c) = 0;
-    virtual HRESULT SetParameterC(float c) = 0;
 };
