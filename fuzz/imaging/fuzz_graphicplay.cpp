@@ -36,7 +36,9 @@ void start()
     static int argc = 1;
     static char name[] = "fuzz_graphicplay";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: the run ends by exit(), after which Qt's own statics may be gone.
+    static QGuiApplication *app = new QGuiApplication(argc, argv);
+    (void)app;
     RegisterImagingClasses();
 }
 
