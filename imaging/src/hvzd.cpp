@@ -2,6 +2,7 @@
 
 #include "imaging/src/bitmap.h"
 #include "imaging/src/compositearea.h"
+#include "imaging/src/filteritem.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
@@ -212,6 +213,15 @@ private:
             break;
         case kStoredTextItem:
             load = &loadItem<TextItem>;
+            break;
+        case kStoredBlackWhiteFilter:
+            load = &loadItem<BlackWhiteFilter>;
+            break;
+        case kStoredSepiaFilter:
+            load = &loadItem<SepiaFilter>;
+            break;
+        case kStoredCrossProcessFilter:
+            load = &loadItem<CrossProcessFilter>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

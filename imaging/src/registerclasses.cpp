@@ -5,6 +5,7 @@
 #include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
 #include "imaging/src/graphic.h"
+#include "imaging/src/filteritem.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
@@ -29,6 +30,9 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_ImageHolder, &imaging::ImageHolder::make);
     RegisterComClass(CLSID_GraphicHolder, &imaging::GraphicHolder::make);
     RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
+    RegisterComClass(CLSID_BlackWhiteFilter, &imaging::BlackWhiteFilter::make);
+    RegisterComClass(CLSID_SepiaFilter, &imaging::SepiaFilter::make);
+    RegisterComClass(CLSID_CrossProcessFilter, &imaging::CrossProcessFilter::make);
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);

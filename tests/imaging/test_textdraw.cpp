@@ -248,7 +248,8 @@ TEST_F(TextDraw, Failures)
     ASSERT_EQ(CoCreateInstance(CLSID_GraphicHolder, nullptr, CLSCTX_ALL, IID_IImage,
                                reinterpret_cast<void **>(graphic.put())),
               S_OK);
-    EXPECT_EQ(graphic->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
+    EXPECT_EQ(graphic->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), S_OK) << "an empty graphic holder";
+    EXPECT_EQ(inked(canvas.image(), canvas.image().rect()), 0);
 }
 
 } // namespace

@@ -112,6 +112,11 @@ public:
     HRESULT GetParameterA(float *value) override { return give(value, m_a); }
     HRESULT GetParameterB(float *value) override { return give(value, m_b); }
     HRESULT GetParameterC(float *value) override { return give(value, m_c); }
+    HRESULT GetHue(SHORT *) override { return E_NOTIMPL; }
+    HRESULT SetHue(SHORT) override { return E_NOTIMPL; }
+    HRESULT SetParameterA(float) override { return E_NOTIMPL; }
+    HRESULT SetParameterB(float) override { return E_NOTIMPL; }
+    HRESULT SetParameterC(float) override { return E_NOTIMPL; }
 
     // A new filter, as the holder takes it.
     static ComPtr<IUnknown> make(std::initializer_list<IID> answers, float a, float b, float c)
