@@ -1,5 +1,6 @@
 #include "imaging/src/textitem.h"
 
+#include "imaging/src/textfit.h"
 #include "imaging/src/textspace.h"
 #include "platform/dc.h"
 
@@ -101,6 +102,7 @@ void TextItem::raiseChanged(LONG hint)
 {
     // Sinks measure again as they hear of the change, so the old layout goes first.
     m_layout.reset();
+    m_fitted.reset();
     m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
         return sink->OnChanged(hint);
     });
@@ -183,6 +185,7 @@ HRESULT TextItem::SetText(LPCWSTR text, LONG length)
             requirePointer(text);
         const QString value = QString::fromUtf16(text, int(length));
         m_body.text.setText(value, m_body.insertion, m_body.text.paragraphs().front().format);
+        m_body.labels.clear();
         m_body.caret = m_body.selStart = m_body.selEnd = 0;
         edited();
         return S_OK;
@@ -296,6 +299,7 @@ HRESULT TextItem::InsertText(LPCWSTR text, LONG count)
             return S_OK;
         requirePointer(text);
         m_body.text.insert(m_body.caret, QString::fromUtf16(text, int(count)), m_body.insertion);
+        m_body.labels.inserted(m_body.caret, int(count));
         m_body.caret += count;
         m_body.selStart = m_body.selEnd = m_body.caret;
         edited();
@@ -311,6 +315,7 @@ HRESULT TextItem::DeleteRange(LONG start, LONG count)
         if (e <= s)
             return S_FALSE;
         m_body.text.remove(s, e);
+        m_body.labels.removed(s, e);
         const int n = e - s;
         for (int32_t *p : {&m_body.caret, &m_body.selStart, &m_body.selEnd})
             *p = *p >= e ? *p - n : std::min(*p, int32_t(s));
@@ -514,6 +519,111 @@ HRESULT TextItem::SetParameterA(double scale)
     });
 }
 
+HRESULT TextItem::SetAutoHeight(BOOL automatic)
+{
+    return guardedText<ITextLayout>([&] {
+        m_body.layout.fitToFrame = automatic;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetTextSize(const SizeMeasure *size)
+{
+    return guardedText<ITextFit>([&] {
+        requirePointer(size);
+        if (!isValidSizeReference(*size))
+            fail(E_INVALIDARG, QStringLiteral("The text size is not a size measure."));
+        m_body.layout.sizeReference = *size;
+        m_body.layout.fitToFrame = false;
+        m_body.layout.fitMode = 0;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetParameterA(LONG mode)
+{
+    return guardedText<ITextFit>([&] {
+        requireChoice(mode == 0 || mode == kShrinkToFit, QStringLiteral("Fit mode"), mode);
+        m_body.layout.fitMode = mode;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetParameterB(double minimumScale)
+{
+    return guardedText<ITextFit>([&] {
+        if (!isValidMinimumScale(minimumScale))
+            fail(E_INVALIDARG, QStringLiteral("The minimum scale %1 lies outside 0 to 1.").arg(minimumScale));
+        m_body.layout.minimumScale = minimumScale;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::MeasureFit(HDC, const hvzImage::THvzFrameMapping *mapping, const hvzImage::THvzFrame *frame,
+                             const RECT *rect, LONG, double *size)
+{
+    return guardedText<ITextFit>([&] {
+        requirePointer(mapping);
+        requirePointer(frame);
+        requirePointer(rect);
+        requirePointer(size);
+        RenderContext context{};
+        context.deviceRect = *rect;
+        context.mapping = *mapping;
+        const std::optional<TextSpace> space = TextSpace::onto(context, *frame);
+        if (!space)
+            fail(E_INVALIDARG, QStringLiteral("The frame maps to no area on the device."));
+        const double guess = space->unitLength(m_body.layout.sizeReference, nullptr);
+        *size = fittedUnitLength(m_body, space->designWidth(), guess) * space->scale();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::EnumLabels(LONG start, LONG count, IEnumString **labels)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(labels);
+        const auto [s, e] = range(start, count);
+        return CreateEnumString(m_body.labels.namesIn(s, e), labels);
+    });
+}
+
+HRESULT TextItem::EnumLabelRanges(LPCWSTR label, IRichTextRunEnum **ranges)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(label);
+        requirePointer(ranges);
+        std::vector<TextRunSpan> spans;
+        for (const LabelSpan &span : m_body.labels.rangesOf(QString::fromUtf16(label)))
+            spans.push_back(TextRunSpan{span.start, span.length});
+        return handOut(std::move(spans), IID_IRichTextRunEnum, reinterpret_cast<void **>(ranges));
+    });
+}
+
+HRESULT TextItem::GetLabel(LONG start, LONG count, BSTR *label)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(label);
+        const auto [s, e] = range(start, count);
+        *label = SysAllocString(m_body.labels.labelOf(s, e));
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetLabel(LONG start, LONG count, LPCWSTR label)
+{
+    return guardedText<ITextItem2>([&] {
+        const auto [s, e] = range(start, count);
+        m_body.labels.set(s, e, label ? QString::fromUtf16(label) : QString());
+        edited();
+        return S_OK;
+    });
+}
+
 HRESULT TextItem::GetVerticalAlignment(LONG *alignment)
 {
     return guardedText<ITextItem3>([&] {
@@ -582,8 +692,12 @@ int TextItem::checkedPosition(LONG position) const
 
 const TextLayout &TextItem::laidOut(const TextSpace &space, HDC hdc)
 {
-    const double unit = space.unitLength(m_body.layout.sizeReference, hdc);
-    if (!m_layout || !m_layout->madeFor(space.designWidth(), unit))
+    const double width = space.designWidth();
+    const double declared = space.unitLength(m_body.layout.sizeReference, hdc);
+    if (!m_fitted || m_fitted->width != width || m_fitted->declared != declared)
+        m_fitted = Fitted{width, declared, drawnUnitLength(m_body, width, declared)};
+    const double unit = m_fitted->unit;
+    if (!m_layout || !m_layout->madeFor(width, unit))
         m_layout = std::make_unique<TextLayout>(m_body, space.designWidth(), unit);
     return *m_layout;
 }

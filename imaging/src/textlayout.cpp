@@ -27,6 +27,8 @@ constexpr int kPointsPerInch = 72;
 constexpr double kSmallestEm = 0.01;
 constexpr double kLargestEm = 16 * kDesignHeight;
 constexpr int kFullOpacity = 255;
+// The format flag of a character that ends a record.
+constexpr uint16_t kRecordEnd = 1;
 // Paragraph alignments and vertical alignments; the first of each (0) is left, top.
 constexpr int32_t kCentred = 1;
 constexpr int32_t kRight = 2;
@@ -146,11 +148,73 @@ double verticalOffset(int32_t alignment, double height)
 
 } // namespace
 
+// A paragraph, or a piece of one broken after records.
 struct TextLayout::Paragraph {
     int start; // the position of its first character
-    int mark;  // the position of its mark
+    int mark;  // the position of its mark, or of the next piece
     std::unique_ptr<QTextLayout> layout;
 };
+
+namespace {
+
+// The pieces [from, to) of the paragraph [start, mark) that are laid out as lines of their own: the
+// whole paragraph, or, broken after records, as many records on each line as fit its width (at
+// least one), measured on one unbroken line of the paragraph.
+std::vector<std::pair<int, int>> piecesOf(const RichText &text, int start, int mark, const QTextLayout &unbroken,
+                                          double width, bool afterRecords)
+{
+    const std::vector<int> breaks = afterRecords ? recordBreaks(text, start, mark) : std::vector<int>();
+    if (breaks.empty())
+        return {{start, mark}};
+    const QTextLine line = unbroken.lineAt(0);
+    // The width of [from, to) without the blanks at its end.
+    const auto widthOf = [&](int from, int to) {
+        while (to > from && text.text().at(to - 1).isSpace())
+            --to;
+        return std::abs(line.cursorToX(to - start) - line.cursorToX(from - start));
+    };
+    std::vector<std::pair<int, int>> pieces;
+    int from = start;
+    auto next = breaks.begin();
+    while (next != breaks.end()) {
+        auto end = next;
+        while (std::next(end) != breaks.end() && widthOf(from, *std::next(end)) <= width)
+            ++end;
+        if (widthOf(from, mark) <= width)
+            break; // the rest fits on this line
+        pieces.emplace_back(from, *end);
+        from = *end;
+        next = std::next(end);
+    }
+    pieces.emplace_back(from, mark);
+    return pieces;
+}
+
+} // namespace
+
+std::vector<int> recordBreaks(const RichText &text, int start, int mark)
+{
+    std::vector<int> ends;
+    for (int position = start; position < mark; ++position) {
+        if (text.formatAt(position).formatFlags & kRecordEnd)
+            ends.push_back(position);
+    }
+    std::vector<int> breaks;
+    const QString &chars = text.text();
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int limit = i + 1 < ends.size() ? ends[i + 1] : mark;
+        int at = ends[i] + 1;
+        while (at < limit && !chars.at(at).isSpace())
+            ++at;
+        if (at == limit)
+            at = ends[i] + 1; // no blank before the next record ends
+        while (at < mark && chars.at(at).isSpace())
+            ++at;
+        if (at < mark && (breaks.empty() || at > breaks.back()))
+            breaks.push_back(at);
+    }
+    return breaks;
+}
 
 TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : m_width(width), m_unitLength(unitLength)
 {
@@ -161,10 +225,10 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
     const std::vector<TextRun> runs = text.runs();
     const std::vector<TextParagraph> &paragraphs = text.paragraphs();
     Formats formats(unitLength * body.layout.scale);
+    const bool wrap = body.layout.wrapMode == TEXT_WRAP_ON;
+    const bool afterRecords = wrap && body.layout.multipleSource == 1;
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(body.layout.wrapMode == TEXT_WRAP_ON ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                            : QTextOption::NoWrap);
 
     double y = 0;
     size_t run = 0;
@@ -173,37 +237,54 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
         const int start = paragraphs[p].position;
         const int mark = p + 1 < paragraphs.size() ? paragraphs[p + 1].position - 1 : text.length() - 1;
         // An empty line takes the height of the layout's own font: the mark's.
-        auto layout = std::make_unique<QTextLayout>(text.text().mid(start, mark - start),
-                                                    formats.font(text.formatAt(mark)), designDevice());
+        const QFont markFont = formats.font(text.formatAt(mark));
         option.setAlignment(alignmentOf(paragraphs[p].format));
-        layout->setTextOption(option);
+        const auto newLayout = [&](int from, int to, size_t &fromRun, bool wrapped) {
+            auto layout = std::make_unique<QTextLayout>(text.text().mid(from, to - from), markFont, designDevice());
+            option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+            layout->setTextOption(option);
+            // Kept whole: measuring and drawing come back to it again and again.
+            layout->setCacheEnabled(true);
+            layout->setFormats(rangesOf(runs, fromRun, from, to, formats));
+            return layout;
+        };
 
-        // Kept whole: measuring and drawing come back to it again and again.
-        layout->setCacheEnabled(true);
-        layout->setFormats(rangesOf(runs, run, start, mark, formats));
-
-        layout->beginLayout();
-        for (int index = 0;; ++index) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLeadingIncluded(true);
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            const int from = start + line.textStart();
-            const int to = from + line.textLength();
-            int shown = to;
-            while (shown > from && text.text().at(shown - 1).isSpace())
-                --shown;
-            m_lines.push_back(Line{int(p), index, from, to, shown});
+        std::vector<std::pair<int, int>> pieces{{start, mark}};
+        if (afterRecords && !recordBreaks(text, start, mark).empty()) {
+            size_t measureRun = run;
+            const auto unbroken = newLayout(start, mark, measureRun, false);
+            unbroken->beginLayout();
+            unbroken->createLine();
+            unbroken->endLayout();
+            pieces = piecesOf(text, start, mark, *unbroken, width, true);
         }
-        layout->endLayout();
+        for (const auto &[from, to] : pieces) {
+            auto layout = newLayout(from, to, run, wrap && pieces.size() == 1);
+            layout->beginLayout();
+            for (int index = 0;; ++index) {
+                QTextLine line = layout->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+                m_widest = std::max(m_widest, line.naturalTextWidth());
+                const int lineFrom = from + line.textStart();
+                const int lineTo = lineFrom + line.textLength();
+                int shown = lineTo;
+                while (shown > lineFrom && text.text().at(shown - 1).isSpace())
+                    --shown;
+                m_lines.push_back(Line{int(m_paragraphs.size()), index, lineFrom, lineTo, shown});
+            }
+            layout->endLayout();
+            m_paragraphs.push_back(Paragraph{from, to, std::move(layout)});
+        }
         // The paragraph's last line holds its mark and shows every character before it.
         m_lines.back().end = mark + 1;
         m_lines.back().shown = mark;
-        m_paragraphs.push_back(Paragraph{start, mark, std::move(layout)});
     }
+    m_height = y;
     m_top = verticalOffset(body.layout.verticalAlignment, y);
 }
 
@@ -279,6 +360,11 @@ int TextLayout::hitTest(const QPointF &point) const
         }
     }
     return point.x() < left ? leftmost : line.shown;
+}
+
+bool TextLayout::fits() const
+{
+    return m_height <= kDesignHeight && m_widest <= m_width;
 }
 
 QRectF TextLayout::bounds() const

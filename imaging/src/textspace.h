@@ -27,6 +27,8 @@ public:
     static std::optional<TextSpace> onto(const RenderContext &context, const hvzImage::THvzFrame &frame);
 
     double designWidth() const { return m_designWidth; }
+    // Device pixels per design unit.
+    double scale() const { return m_scale; }
     // The length of one size unit of the reference in design units. Relative units are fractions of
     // the frame's height and device pixels stand as they are; inches, millimetres and twips go
     // through the mapping when its units are physical, else through hdc's vertical resolution (96
