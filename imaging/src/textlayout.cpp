@@ -157,15 +157,12 @@ struct TextLayout::Paragraph {
 
 namespace {
 
-// The pieces [from, to) of the paragraph [start, mark) that are laid out as lines of their own: the
-// whole paragraph, or, broken after records, as many records on each line as fit its width (at
-// least one), measured on one unbroken line of the paragraph.
-std::vector<std::pair<int, int>> piecesOf(const RichText &text, int start, int mark, const QTextLayout &unbroken,
-                                          double width, bool afterRecords)
+// The pieces [from, to) of the paragraph [start, mark), each laid out as one line: as many records
+// as fit the width (at least one), measured on one unbroken line of the paragraph. breaks are
+// recordBreaks'.
+std::vector<std::pair<int, int>> piecesOf(const RichText &text, int start, const std::vector<int> &breaks,
+                                          const QTextLayout &unbroken, double width)
 {
-    const std::vector<int> breaks = afterRecords ? recordBreaks(text, start, mark) : std::vector<int>();
-    if (breaks.empty())
-        return {{start, mark}};
     const QTextLine line = unbroken.lineAt(0);
     // The width of [from, to) without the blanks at its end.
     const auto widthOf = [&](int from, int to) {
@@ -174,19 +171,14 @@ std::vector<std::pair<int, int>> piecesOf(const RichText &text, int start, int m
         return std::abs(line.cursorToX(to - start) - line.cursorToX(from - start));
     };
     std::vector<std::pair<int, int>> pieces;
-    int from = start;
     auto next = breaks.begin();
-    while (next != breaks.end()) {
+    for (int from = start; next != breaks.end(); from = pieces.back().second) {
         auto end = next;
         while (std::next(end) != breaks.end() && widthOf(from, *std::next(end)) <= width)
             ++end;
-        if (widthOf(from, mark) <= width)
-            break; // the rest fits on this line
         pieces.emplace_back(from, *end);
-        from = *end;
         next = std::next(end);
     }
-    pieces.emplace_back(from, mark);
     return pieces;
 }
 
@@ -204,15 +196,13 @@ std::vector<int> recordBreaks(const RichText &text, int start, int mark)
     for (size_t i = 0; i < ends.size(); ++i) {
         const int limit = i + 1 < ends.size() ? ends[i + 1] : mark;
         int at = ends[i] + 1;
-        while (at < limit && !chars.at(at).isSpace())
-            ++at;
-        if (at == limit)
-            at = ends[i] + 1; // no blank before the next record ends
-        while (at < mark && chars.at(at).isSpace())
+        while (at < limit && !chars.at(at).isLetterOrNumber())
             ++at;
         if (at < mark && (breaks.empty() || at > breaks.back()))
             breaks.push_back(at);
     }
+    if (!ends.empty())
+        breaks.push_back(mark);
     return breaks;
 }
 
@@ -250,16 +240,17 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
         };
 
         std::vector<std::pair<int, int>> pieces{{start, mark}};
-        if (afterRecords && !recordBreaks(text, start, mark).empty()) {
+        const std::vector<int> breaks = afterRecords ? recordBreaks(text, start, mark) : std::vector<int>();
+        if (!breaks.empty()) {
             size_t measureRun = run;
             const auto unbroken = newLayout(start, mark, measureRun, false);
             unbroken->beginLayout();
             unbroken->createLine();
             unbroken->endLayout();
-            pieces = piecesOf(text, start, mark, *unbroken, width, true);
+            pieces = piecesOf(text, start, breaks, *unbroken, width);
         }
         for (const auto &[from, to] : pieces) {
-            auto layout = newLayout(from, to, run, wrap && pieces.size() == 1);
+            auto layout = newLayout(from, to, run, wrap && breaks.empty());
             layout->beginLayout();
             for (int index = 0;; ++index) {
                 QTextLine line = layout->createLine();

@@ -87,10 +87,9 @@ private:
     double m_widest = 0;
 };
 
-// Where the lines of the paragraph text[start, mark) may start when it is broken only after records:
-// after each record end (a character whose format flags have bit 0) and the blanks after it, when a
-// blank follows it before the next record end, else right after it. Empty when the paragraph holds no
-// record end.
+// Where the lines of the paragraph text[start, mark) may end when it is broken only after records:
+// after each record end (a character whose format flags have bit 0) and the blanks and punctuation
+// after it (a separator), and at the mark. Empty when the paragraph holds no record end.
 std::vector<int> recordBreaks(const RichText &text, int start, int mark);
 
 } // namespace imaging

@@ -257,9 +257,9 @@ struct ITextItem3 : IUnknown {
 struct ITextItemOptions : IUnknown {
     static const IID &iid() { return IID_ITextItemOptions; }
     // 1 for an item filled from a source of several records, 0 (the default) otherwise; E_INVALIDARG
-    // for another value. With 1, a wrapped line breaks only after a record (a character whose format
-    // flags have bit 0 set ends one), at the first blank after its end when one comes before the next
-    // record's end: a record is never split across lines, even when it is wider than the frame.
+    // for another value. With 1, a wrapped paragraph holding records breaks its lines only after a
+    // record (a character whose format flags have bit 0 set ends one) and the blanks and punctuation
+    // that follow it: a record is never split across lines, even when it is wider than the frame.
     virtual HRESULT SetMultipleSourceOption(LONG option) = 0;
     virtual HRESULT GetMultipleSourceOption(LONG *option) = 0;
 };
