@@ -1,11 +1,11 @@
 #include "imaging/src/textlayout.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/textformats.h"
 #include "imaging/src/textspace.h"
 #include "platform/dc.h"
 
 #include <QGuiApplication>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -18,15 +18,6 @@ namespace imaging {
 
 namespace {
 
-// Fonts are resolved for a device of 72 dots per inch, where a point is one design unit, so that
-// sizes keep their fractions (pixel sizes are whole numbers).
-constexpr int kPointsPerInch = 72;
-// The em sizes Qt is given, in design units: below the smallest nothing shows, and the largest is
-// 16 frames tall. Sizes outside (negative, infinite or not a number: the formats take any) are
-// brought to them.
-constexpr double kSmallestEm = 0.01;
-constexpr double kLargestEm = 16 * kDesignHeight;
-constexpr int kFullOpacity = 255;
 // The format flag of a character that ends a record.
 constexpr uint16_t kRecordEnd = 1;
 // Paragraph alignments and vertical alignments; the first of each (0) is left, top.
@@ -34,93 +25,6 @@ constexpr int32_t kCentred = 1;
 constexpr int32_t kRight = 2;
 constexpr int32_t kMiddle = 1;
 constexpr int32_t kBottom = 2;
-
-class DesignDevice final : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return kPointsPerInch;
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-};
-
-QPaintDevice *designDevice()
-{
-    static DesignDevice device;
-    return &device;
-}
-
-QString faceOf(const CharFormat96 &format)
-{
-    const WCHAR *face = format.face;
-    const WCHAR *end = std::find(face, face + std::size(format.face), WCHAR(0));
-    return ResolveFontFace(CString(face, int(end - face)));
-}
-
-// The character formats of one layout, each made into Qt's form once.
-class Formats {
-public:
-    explicit Formats(double emPerSize) : m_emPerSize(emPerSize) {}
-
-    const QTextCharFormat &of(const CharFormat96 &format)
-    {
-        for (const auto &made : m_made) {
-            if (sameFormat(made.first, format))
-                return made.second;
-        }
-        QTextCharFormat qt;
-        qt.setFont(font(format));
-        QColor colour = ColorRefToQColor(format.colour);
-        colour.setAlpha(std::min<int>(format.opacity, kFullOpacity));
-        qt.setForeground(colour);
-        m_made.emplace_back(format, qt);
-        return m_made.back().second;
-    }
-
-    QFont font(const CharFormat96 &format) const
-    {
-        QFont font(faceOf(format));
-        const double em = format.fontSize * m_emPerSize;
-        font.setPointSizeF(std::isnan(em) ? kSmallestEm : std::clamp(em, kSmallestEm, kLargestEm));
-        font.setBold(format.effects & CharFormat96::EffectBold);
-        font.setItalic(format.effects & CharFormat96::EffectItalic);
-        font.setUnderline(format.effects & CharFormat96::EffectUnderline);
-        font.setStrikeOut(format.effects & CharFormat96::EffectStrikeout);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        return font;
-    }
-
-private:
-    double m_emPerSize;
-    std::vector<std::pair<CharFormat96, QTextCharFormat>> m_made;
-};
-
-// The format ranges of the paragraph [start, mark), relative to its start, from the runs: the search
-// begins at the index `run`, which is left at the run the next paragraph begins in.
-QVector<QTextLayout::FormatRange> rangesOf(const std::vector<TextRun> &runs, size_t &run, int start, int mark,
-                                           Formats &formats)
-{
-    QVector<QTextLayout::FormatRange> ranges;
-    for (; run < runs.size() && runs[run].position < mark; ++run) {
-        const int to = run + 1 < runs.size() ? std::min(runs[run + 1].position, mark) : mark;
-        const int from = std::max(runs[run].position, start);
-        if (to > from)
-            ranges.append({from - start, to - from, formats.of(runs[run].format)});
-        if (to == mark)
-            break; // the run may go on into the next paragraph
-    }
-    return ranges;
-}
 
 Qt::Alignment alignmentOf(const ParagraphFormat16 &format)
 {
@@ -214,7 +118,7 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
     const RichText &text = body.text;
     const std::vector<TextRun> runs = text.runs();
     const std::vector<TextParagraph> &paragraphs = text.paragraphs();
-    Formats formats(unitLength * body.layout.scale);
+    TextFormats formats(unitLength * body.layout.scale);
     const bool wrap = body.layout.wrapMode == TEXT_WRAP_ON;
     const bool afterRecords = wrap && body.layout.multipleSource == 1;
     QTextOption option;
