@@ -8,6 +8,7 @@
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
 #include "imaging/src/opaqueitem.h"
+#include "imaging/src/curvedtextitem.h"
 #include "imaging/src/textitem.h"
 
 #include <unordered_map>
@@ -212,6 +213,9 @@ private:
             break;
         case kStoredTextItem:
             load = &loadItem<TextItem>;
+            break;
+        case kStoredCurvedTextItem:
+            load = &loadItem<CurvedTextItem>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

@@ -4,6 +4,7 @@
 #include "imaging/src/bitmapfile.h"
 #include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
+#include "imaging/src/curvedtextitem.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
@@ -31,6 +32,7 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
+    RegisterComClass(CLSID_CurvedTextItem, &imaging::CurvedTextItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
     RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 

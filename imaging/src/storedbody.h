@@ -32,6 +32,7 @@ enum StoredClass : uint16_t {
     kStoredImageHolder = 6,
     kStoredGraphicHolder = 7,
     kStoredTextItem = 8,
+    kStoredCurvedTextItem = 24,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before

@@ -2,10 +2,10 @@
 
 #include "imaging/src/textfit.h"
 #include "imaging/src/textspace.h"
+#include "imaging/src/textspans.h"
 #include "platform/dc.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -32,47 +32,6 @@ void requireChoice(bool ok, const QString &what, LONG value)
 uint32_t fieldMask(LONG mask)
 {
     return uint32_t(mask) & kCharFormatAll;
-}
-
-// The runs or the format-change positions of a range, read when asked and handed out in turn.
-class TextSpans final : public ComObject<IRichTextRunEnum, IEnumTextPositions> {
-public:
-    explicit TextSpans(std::vector<TextRunSpan> spans) : m_spans(std::move(spans)) {}
-
-    HRESULT Next(ULONG count, TextRunSpan *runs, ULONG *fetched) override
-    {
-        return next(count, runs, fetched, [](const TextRunSpan &s) { return s; });
-    }
-    HRESULT Next(ULONG count, LONG *positions, ULONG *fetched) override
-    {
-        return next(count, positions, fetched, [](const TextRunSpan &s) { return s.start; });
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
-
-private:
-    template <class T, class Take> HRESULT next(ULONG count, T *out, ULONG *fetched, Take take)
-    {
-        if (!out && count > 0)
-            return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && m_next < m_spans.size(); ++n)
-            out[n] = take(m_spans[m_next++]);
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-
-    std::vector<TextRunSpan> m_spans;
-    size_t m_next = 0;
-};
-
-HRESULT handOut(std::vector<TextRunSpan> spans, REFIID iid, void **out)
-{
-    return ComPtr<TextSpans>(new TextSpans(std::move(spans)))->QueryInterface(iid, out);
 }
 
 } // namespace
@@ -358,12 +317,7 @@ HRESULT TextItem::EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum *
         *runs = nullptr;
         const std::vector<int> starts = changes(start, count, kind);
         const int end = starts.empty() ? 0 : range(start, count).second;
-        std::vector<TextRunSpan> spans;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const int next = i + 1 < starts.size() ? starts[i + 1] : end;
-            spans.push_back(TextRunSpan{starts[i], next - starts[i]});
-        }
-        return handOut(std::move(spans), IRichTextRunEnum::iid(), reinterpret_cast<void **>(runs));
+        return handOut(runSpans(starts, end), IRichTextRunEnum::iid(), reinterpret_cast<void **>(runs));
     });
 }
 
@@ -597,10 +551,8 @@ HRESULT TextItem::EnumLabelRanges(LPCWSTR label, IRichTextRunEnum **ranges)
     return guardedText<ITextItem2>([&] {
         requirePointer(label);
         requirePointer(ranges);
-        std::vector<TextRunSpan> spans;
-        for (const LabelSpan &span : m_body.labels.rangesOf(QString::fromUtf16(label)))
-            spans.push_back(TextRunSpan{span.start, span.length});
-        return handOut(std::move(spans), IID_IRichTextRunEnum, reinterpret_cast<void **>(ranges));
+        return handOut(labelSpans(m_body.labels, QString::fromUtf16(label)), IID_IRichTextRunEnum,
+                       reinterpret_cast<void **>(ranges));
     });
 }
 
@@ -780,57 +732,14 @@ HRESULT TextItem::GetLayoutRect(HDC hdc, const RenderContext *context, const hvz
     });
 }
 
-namespace {
-
-// The region's frames on the device, as one area; fails with E_INVALIDARG for a region of another
-// kind or more frames than it holds.
-QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvzFrameMapping &mapping)
-{
-    constexpr int32_t kOneFrame = 1;
-    constexpr int32_t kFrames = 2;
-    const bool known = region.kind == kOneFrame || (region.kind == kFrames && region.count >= 0 &&
-                                                    region.count <= hvzImage::THvzRegion::kMaxFrames);
-    if (!known)
-        fail(E_INVALIDARG,
-             QStringLiteral("A region of kind %1 with %2 frames cannot clip.").arg(region.kind).arg(region.count));
-    const hvzImage::THvzFrame *frames = region.kind == kOneFrame ? &region.frame : region.frames;
-    const int count = region.kind == kOneFrame ? 1 : region.count;
-    QPainterPath area;
-    area.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < count; ++i)
-        area.addPolygon(deviceQuad(mapping, frames[i]));
-    return area;
-}
-
-} // namespace
-
 HRESULT TextItem::Draw(HDC hdc, const DrawingRecord *drawing, const hvzImage::THvzFrame *target,
                        const hvzImage::THvzRegion *region, LONG)
 {
     return guardedImage([&] {
-        requirePointer(hdc);
-        requirePointer(drawing);
-        requirePointer(target);
-        const DrawingRecord &record = *drawing;
-        QPainter *painter = GetDCPainter(hdc);
-        if (!painter)
-            fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
-        const RECT &r = record.rect;
-        QPainterPath clip;
-        clip.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
-        if (region && region->kind != 0)
-            clip = clip.intersected(deviceArea(*region, record.context.mapping));
-        const std::optional<TextSpace> space = TextSpace::onto(record.context, *target);
-        if (!space)
-            return S_OK;
-        const TextLayout &layout = laidOut(*space, hdc);
-        painter->save();
-        painter->setClipPath(clip, Qt::IntersectClip);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->setTransform(space->toDevice(), true);
-        layout.draw(*painter, std::min(m_body.selStart, m_body.selEnd), std::max(m_body.selStart, m_body.selEnd));
-        painter->restore();
+        drawInFrame(hdc, drawing, target, region, [&](QPainter &painter, const TextSpace &space) {
+            laidOut(space, hdc)
+                .draw(painter, std::min(m_body.selStart, m_body.selEnd), std::max(m_body.selStart, m_body.selEnd));
+        });
         return S_OK;
     });
 }

@@ -12,6 +12,9 @@
 #include <QRectF>
 #include <QTransform>
 
+class QPainter;
+
+#include <functional>
 #include <optional>
 
 namespace imaging {
@@ -54,5 +57,12 @@ private:
 
 // The device area of a frame the mapping carries onto the device: its rectangle, turned.
 QPolygonF deviceQuad(const hvzImage::THvzFrameMapping &mapping, const hvzImage::THvzFrame &frame);
+
+// IImage::Draw of a text: draw(painter, space) paints in design units of target's space under the
+// record, clipped to the record's rectangle and the region, antialiased; nothing when target maps to
+// no area. Fails with E_POINTER for a null context, record or target, E_INVALIDARG for a context
+// without a painter or a region it cannot clip to.
+void drawInFrame(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                 const hvzImage::THvzRegion *region, const std::function<void(QPainter &, const TextSpace &)> &draw);
 
 } // namespace imaging
