@@ -1,5 +1,6 @@
 #include "imaging/src/hvzd.h"
 
+#include "imaging/src/barcodeitem.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/compositearea.h"
 #include "imaging/src/graphic.h"
@@ -216,6 +217,12 @@ private:
             break;
         case kStoredCurvedTextItem:
             load = &loadItem<CurvedTextItem>;
+            break;
+        case kStoredBarcodeItem:
+            load = &loadItem<BarcodeItem>;
+            break;
+        case kStoredBarcode2DItem:
+            load = &loadItem<Barcode2DItem>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

@@ -1,5 +1,6 @@
 #include "imaging/include/hvz/imaging.h"
 
+#include "imaging/src/barcodeitem.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/bitmapfile.h"
 #include "imaging/src/chromakeyer.h"
@@ -33,6 +34,8 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
     RegisterComClass(CLSID_CurvedTextItem, &imaging::CurvedTextItem::make);
+    RegisterComClass(CLSID_BarcodeItem, &imaging::BarcodeItem::make);
+    RegisterComClass(CLSID_Barcode2DItem, &imaging::Barcode2DItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
     RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 

@@ -33,6 +33,8 @@ enum StoredClass : uint16_t {
     kStoredGraphicHolder = 7,
     kStoredTextItem = 8,
     kStoredCurvedTextItem = 24,
+    kStoredBarcodeItem = 25,
+    kStoredBarcode2DItem = 26,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before
