@@ -3,6 +3,7 @@
 #include "imaging/src/barcodesymbol.h"
 #include "imaging/src/textspace.h"
 #include "platform/dc.h"
+#include "platform/dccolour.h"
 
 #include <QPainter>
 
@@ -45,7 +46,7 @@ void drawSymbol(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame 
                 drawRefusedBarcode(painter, frame, symbol.error);
             return;
         }
-        drawBarcode(painter, symbol, place(space, frame), ColorRefToQColor(colour));
+        drawBarcode(painter, symbol, place(space, frame), ColorRefToQColor(DeviceColour(hdc, colour)));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/src/barcodeitem.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/compositearea.h"
+#include "imaging/src/fillgrid.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
@@ -223,6 +224,12 @@ private:
             break;
         case kStoredBarcode2DItem:
             load = &loadItem<Barcode2DItem>;
+            break;
+        case kStoredFillItem:
+            load = &loadItem<FillItem>;
+            break;
+        case kStoredGridItem:
+            load = &loadItem<GridItem>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

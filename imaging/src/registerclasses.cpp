@@ -6,6 +6,7 @@
 #include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
 #include "imaging/src/curvedtextitem.h"
+#include "imaging/src/fillgrid.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
@@ -36,6 +37,8 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_CurvedTextItem, &imaging::CurvedTextItem::make);
     RegisterComClass(CLSID_BarcodeItem, &imaging::BarcodeItem::make);
     RegisterComClass(CLSID_Barcode2DItem, &imaging::Barcode2DItem::make);
+    RegisterComClass(CLSID_FillItem, &imaging::FillItem::make);
+    RegisterComClass(CLSID_GridItem, &imaging::GridItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
     RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 

@@ -35,6 +35,8 @@ enum StoredClass : uint16_t {
     kStoredCurvedTextItem = 24,
     kStoredBarcodeItem = 25,
     kStoredBarcode2DItem = 26,
+    kStoredFillItem = 27,
+    kStoredGridItem = 28,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before
