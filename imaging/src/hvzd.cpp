@@ -9,6 +9,7 @@
 #include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
+#include "imaging/src/namesitem.h"
 #include "imaging/src/opaqueitem.h"
 #include "imaging/src/curvedtextitem.h"
 #include "imaging/src/textitem.h"
@@ -230,6 +231,12 @@ private:
             break;
         case kStoredGridItem:
             load = &loadItem<GridItem>;
+            break;
+        case kStoredNamesItem:
+            load = &loadItem<NamesItem>;
+            break;
+        case kStoredVerticalNamesItem:
+            load = &loadItem<VerticalNamesItem>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

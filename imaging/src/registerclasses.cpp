@@ -13,6 +13,7 @@
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
 #include "imaging/src/lut.h"
+#include "imaging/src/namesitem.h"
 #include "imaging/src/parselist.h"
 #include "imaging/src/printscript.h"
 #include "imaging/src/textitem.h"
@@ -39,6 +40,8 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_Barcode2DItem, &imaging::Barcode2DItem::make);
     RegisterComClass(CLSID_FillItem, &imaging::FillItem::make);
     RegisterComClass(CLSID_GridItem, &imaging::GridItem::make);
+    RegisterComClass(CLSID_NamesItem, &imaging::NamesItem::make);
+    RegisterComClass(CLSID_VerticalNamesItem, &imaging::VerticalNamesItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
     RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 

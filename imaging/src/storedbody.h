@@ -37,6 +37,8 @@ enum StoredClass : uint16_t {
     kStoredBarcode2DItem = 26,
     kStoredFillItem = 27,
     kStoredGridItem = 28,
+    kStoredNamesItem = 29,
+    kStoredVerticalNamesItem = 30,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before

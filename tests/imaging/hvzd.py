@@ -5,7 +5,7 @@ Layout: "HVZD", uint16 version, uint32 object count, then the top object. An obj
 code, uint32 length, then that many bytes: uint32 r, r references, then the class's data. A reference
 is uint16 0 (none), 0xFFFF + uint32 index (an object complete before), or an object in full. Objects
 are numbered in the order they begin. Classes this walker does not know are skipped by their length;
-for item classes (1 to 8, 24 to 28) it also reads the common part (identity, page size, fill mode,
+for item classes (1 to 8, 24 to 30) it also reads the common part (identity, page size, fill mode,
 properties), for documents (1) the entries' names and the named objects' names, and for curved texts
 (24) the length of their text record ("HVZT"), their kerning and alignment. Pictures (16) and graphics (17)
 are read by hvzp_reader.py and hvzg_reader.py.
@@ -23,7 +23,7 @@ import hvzp_reader  # noqa: E402
 
 NULL, BACK = 0, 0xFFFF
 CURVED_TEXT = 24
-ITEM_CLASSES = list(range(1, 9)) + list(range(CURVED_TEXT, 29))
+ITEM_CLASSES = list(range(1, 9)) + list(range(CURVED_TEXT, 31))
 DOCUMENT = 1
 PICTURE, GRAPHIC = 16, 17
 

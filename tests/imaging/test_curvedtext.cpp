@@ -267,8 +267,9 @@ TEST_F(CurvedText, EachCharacterStandsOnTheArcInOrder)
         for (size_t i = 0; i < centres.size(); ++i) {
             EXPECT_LT(drawn->ellipse.distance(centres[i].x(), centres[i].y()), 1.0) << "character " << i;
             angles[c.name].push_back(drawn->ellipse.angle(centres[i].x(), centres[i].y()));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(angles[c.name][i], angles[c.name][i - 1]) << "character " << i << " comes before";
+            }
         }
     }
     // Left starts at the left end, right ends at the right end, centre is symmetric about the top.
