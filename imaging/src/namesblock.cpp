@@ -86,8 +86,9 @@ QStringList piecesOf(const QStringList &names)
 // The widths of the block's texts at full size, and the lines' heights; everything grows with its
 // font's scale.
 struct Measures {
-    std::vector<double> labels;             // per row
-    std::vector<std::vector<double>> names; // per row, per piece (horizontal) or name (vertical)
+    std::vector<double> labels; // per row
+    // Per row: per name (vertical), per piece (horizontal, justified), or the row's names together.
+    std::vector<std::vector<double>> names;
     double labelLine = 0, namesLine = 0, labelAscent = 0, namesAscent = 0;
 };
 
@@ -149,7 +150,9 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
         for (const NamesRow &row : rows) {
             m.labels.push_back(widthOf(row.label, labels));
             std::vector<double> widths;
-            for (const QString &piece : vertical ? row.names : piecesOf(row.names))
+            // A row's names are measured apart only where they are placed apart.
+            const QStringList pieces = piecesOf(row.names);
+            for (const QString &piece : vertical ? row.names : justified ? pieces : QStringList{pieces.join(QString())})
                 widths.push_back(widthOf(piece, names));
             m.names.push_back(std::move(widths));
         }
