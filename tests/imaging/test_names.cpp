@@ -160,18 +160,21 @@ TEST_F(Names, LabelsShrinkOnlyWithTheScaleFlag)
     EXPECT_LT(nameHeight, fullHeight) << "the names shrank";
 }
 
-// Screenshots of the sample block of both items, for a person to look at (with TESSALIN_SCREENSHOTS).
-TEST_F(Names, SampleBlocks)
+// The sample block of both items: rows under one another, columns side by side. The pictures are kept
+// for a person to look at when TESSALIN_SCREENSHOTS names a folder.
+TEST_F(Names, RowsAndColumns)
 {
-    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "no screenshot folder";
-    QDir().mkpath(folder);
     QRect frame;
-    drawn(namesItem(CLSID_NamesItem, 18, 0), 6, 2, frame)->image().save(QDir(folder).filePath("names.png"));
-    drawn(namesItem(CLSID_VerticalNamesItem, 18, 0), 6, 2, frame)
-        ->image()
-        .save(QDir(folder).filePath("vertical-names.png"));
+    const QImage rows = drawn(namesItem(CLSID_NamesItem, 18, 0), 6, 2, frame)->image();
+    const QImage columns = drawn(namesItem(CLSID_VerticalNamesItem, 18, 0), 6, 2, frame)->image();
+    // Four labels under one another, or side by side.
+    EXPECT_GT(inkOf(rows, kLabelColour).height(), 3 * inkOf(columns, kLabelColour).height());
+    EXPECT_GT(inkOf(columns, kLabelColour).width(), inkOf(rows, kLabelColour).width());
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        rows.save(QDir(folder).filePath("names.png"));
+        columns.save(QDir(folder).filePath("vertical-names.png"));
+    }
 }
 
 TEST_F(Names, SettingsOutsideTheirRangesAreRefused)
