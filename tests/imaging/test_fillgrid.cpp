@@ -131,6 +131,26 @@ TEST_F(FillGrid, GridShowsItsCellsInDesignViewOnly)
     EXPECT_LT(dotted, 3 * 200 / 2) << "the line is dotted";
 }
 
+// In a design, the fill draws in output and in design view, the grid in design view only: the
+// design's drawing reaches both with its flags.
+TEST_F(FillGrid, ADesignDrawsThemWithItsFlags)
+{
+    const ComPtr<IFillItem> fill = make<IFillItem>(CLSID_FillItem);
+    ASSERT_EQ(fill->SetColors(RGB(0, 128, 0), 0), S_OK);
+    const ComPtr<IGridItem> grid = make<IGridItem>(CLSID_GridItem);
+    ASSERT_EQ(grid->SetAcross(2), S_OK);
+    const ComPtr<IImageItems> design = make<IImageItems>(CLSID_ImageDocument);
+    const hvzImage::THvzFrame left{2, 0.25, 0.5, 0.5, 1, 0}, right{2, 0.75, 0.5, 0.5, 1, 0};
+    ASSERT_EQ(design->Add(Variant(), u"fill", &left, nullptr, asImage(fill).get()), S_OK);
+    ASSERT_EQ(design->Add(Variant(), u"grid", &right, nullptr, asImage(grid).get()), S_OK);
+    for (const LONG flags : {LONG(0), kDesignView}) {
+        SCOPED_TRACE(flags);
+        const auto canvas = drawn(asImage(design), kWidth, kHeight, flags);
+        expectColour(canvas->image(), kWidth / 4, kHeight / 2, QColor(0, 128, 0), 1);
+        EXPECT_EQ(inkIn(canvas->image(), QRect(kWidth / 2 + 2, 0, kWidth / 2 - 2, kHeight)) > 0, flags == kDesignView);
+    }
+}
+
 using FillGridStore = DesignTest;
 
 TEST_F(FillGridStore, RoundTripGivesTheSameBytes)
