@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <functional>
+
 namespace {
 
 using Names = TextLayoutTest;
@@ -174,6 +176,103 @@ TEST_F(Names, RowsAndColumns)
     if (!folder.isEmpty() && QDir().mkpath(folder)) {
         rows.save(QDir(folder).filePath("names.png"));
         columns.save(QDir(folder).filePath("vertical-names.png"));
+    }
+}
+
+// The colour's ink in each band of pixel rows that holds some, top to bottom.
+std::vector<QRect> inkBands(const QImage &image, QRgb colour)
+{
+    std::vector<QRect> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRect row = inkOf(image.copy(0, y, image.width(), 1), colour);
+        if (row.isEmpty()) {
+            inBand = false;
+            continue;
+        }
+        const QRect placed = row.translated(0, y);
+        if (inBand)
+            bands.back() |= placed;
+        else
+            bands.push_back(placed);
+        inBand = true;
+    }
+    return bands;
+}
+
+// Two rows with labels of different lengths and a few names, 12 point fonts: room to spare in the
+// frame, so the alignments decide where everything goes.
+ComPtr<INamesItem> alignedItem(const std::function<void(INamesItem *)> &set)
+{
+    const ComPtr<INamesItem> item = make<INamesItem>(CLSID_NamesItem);
+    const NamesFont normal = font(12);
+    EXPECT_EQ(item->SetLabelsFont(&normal), S_OK);
+    EXPECT_EQ(item->SetNamesFont(&normal), S_OK);
+    EXPECT_EQ(item->SetLabelsColor(RGB(255, 0, 0)), S_OK);
+    EXPECT_EQ(item->SetNamesColor(RGB(0, 0, 255)), S_OK);
+    EXPECT_EQ(item->SetSecondGap(100), S_OK);
+    EXPECT_EQ(item->AddRow(u"Row:", nullptr), S_OK);
+    EXPECT_EQ(item->AddRow(u"A longer row:", nullptr), S_OK);
+    for (const char16_t *name : {u"Ann Lee", u"Bob Stone", u"Carl Jones"}) {
+        EXPECT_EQ(item->AddName(0, name), S_OK);
+        EXPECT_EQ(item->AddName(1, name), S_OK);
+    }
+    set(item.get());
+    return item;
+}
+
+TEST_F(Names, AlignmentsPlaceLabelsNamesAndTheBlock)
+{
+    const int frameWidth = 6 * kDpi, frameHeight = 2 * kDpi;
+    const auto draw = [&](const ComPtr<INamesItem> &item) {
+        QRect frame;
+        const auto canvas = drawn(ComPtr<IUnknown>(item.get()), 6, 2, frame);
+        return canvas->image().copy(frame);
+    };
+    const struct {
+        const char *name;
+        std::function<void(INamesItem *)> set;
+        std::function<void(const std::vector<QRect> &labels, const std::vector<QRect> &names)> check;
+    } cases[] = {
+        // Ink edges of texts aligned alike differ by their first and last glyphs' side bearings.
+        {"labels left", [](INamesItem *) {},
+         [](const auto &labels, const auto &) { EXPECT_NEAR(labels[0].left(), labels[1].left(), 3); }},
+        {"labels right", [](INamesItem *i) { i->SetLabelsAlignment(NAMES_ALIGN_RIGHT); },
+         [](const auto &labels, const auto &) { EXPECT_NEAR(labels[0].right(), labels[1].right(), 3); }},
+        {"labels centred", [](INamesItem *i) { i->SetLabelsAlignment(NAMES_ALIGN_CENTRE); },
+         [](const auto &labels, const auto &) { EXPECT_NEAR(labels[0].center().x(), labels[1].center().x(), 3); }},
+        {"names right: at the frame's right", [](INamesItem *i) { i->SetNamesAlignment(NAMES_ALIGN_RIGHT); },
+         [&](const auto &, const auto &names) { EXPECT_NEAR(names[0].right(), frameWidth - 1, 3); }},
+        {"block centred",
+         [](INamesItem *i) {
+             i->SetOverallAlignmentUsed(1);
+             i->SetOverallHorizontalAlignment(NAMES_ALIGN_CENTRE);
+             i->SetOverallVerticalAlignment(NAMES_ALIGN_CENTRE);
+         },
+         [&](const auto &labels, const auto &names) {
+             const QRect block = labels[0] | labels[1] | names[0] | names[1];
+             EXPECT_NEAR(block.center().x(), frameWidth / 2.0, 3);
+             EXPECT_NEAR(block.center().y(), frameHeight / 2.0, 6);
+         }},
+        {"justified: names spread to the right",
+         [](INamesItem *i) {
+             i->SetOverallAlignmentUsed(1);
+             i->SetOverallHorizontalAlignment(NAMES_ALIGN_JUSTIFIED);
+         },
+         [&](const auto &labels, const auto &names) {
+             EXPECT_NEAR(names[0].right(), frameWidth - 1, 3);
+             EXPECT_NEAR(names[1].right(), frameWidth - 1, 3);
+             EXPECT_NEAR(names[0].left(), names[1].left(), 1);
+             EXPECT_GT(names[0].left(), labels[1].right());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = draw(alignedItem(c.set));
+        const std::vector<QRect> labels = inkBands(image, kLabelColour), names = inkBands(image, kNameColour);
+        ASSERT_EQ(labels.size(), 2u);
+        ASSERT_EQ(names.size(), 2u);
+        c.check(labels, names);
     }
 }
 
