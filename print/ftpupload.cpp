@@ -60,7 +60,8 @@ struct FtpConnection::Impl {
     CURL *curl = nullptr;
     FtpFeedback feedback;
     FtpSettings settings;
-    CString base; // "ftp://host:port"
+    CString base;           // "ftp://host:port"
+    bool uploading = false; // Cancel stops only the sending of data, never the clean-up
     char error[CURL_ERROR_SIZE] = {};
 
     // The URL of an absolute remote path: each component escaped, "%2F" first so that libcurl
@@ -156,7 +157,7 @@ FtpConnection::FtpConnection(const FtpSettings &settings, FtpFeedback feedback) 
     curl_easy_setopt(
         c, CURLOPT_XFERINFOFUNCTION, +[](void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
             auto *impl = static_cast<Impl *>(data);
-            return impl->feedback.cancelled && impl->feedback.cancelled() ? 1 : 0;
+            return impl->uploading && impl->feedback.cancelled && impl->feedback.cancelled() ? 1 : 0;
         });
 }
 
@@ -295,7 +296,9 @@ uint64_t FtpUploadFile(const CString &local, const CString &remotePath, FtpConne
     curl_easy_setopt(d.curl, CURLOPT_READFUNCTION, readBlock);
     curl_easy_setopt(d.curl, CURLOPT_READDATA, &up);
     curl_easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(GetLocalPathSize(local)));
+    d.uploading = true;
     const CURLcode code = d.perform();
+    d.uploading = false;
     ::close(fd);
     if (up.readError)
         throw CMyException(savefile::HResultFromErrno(up.readError), "GetLastError()", __FILE__, __LINE__);
