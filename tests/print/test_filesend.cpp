@@ -7,12 +7,14 @@
 #include "print/sendexceptions.h"
 #include "tests/app/controls/optionstest.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/ui/uitest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -227,4 +229,34 @@ TEST_F(Destinations, LocalPathHelpers)
     EXPECT_EQ(PathScan(CString(path("none"))).kind, PathScanResult::Missing);
     DeleteLocalPath(CString(path("t")));
     EXPECT_FALSE(QFileInfo::exists(path("t")));
+}
+
+// The password in a real desktop store; run by the CTest entry FileSendPasswordKeyring on a private
+// session bus with an unlocked gnome-keyring.
+class FileSendKeyring : public FileSendSettingsTest {
+protected:
+    void SetUp() override
+    {
+        FileSendSettingsTest::SetUp();
+        if (qgetenv("TESSALIN_SECRET_TESTS") != "keyring")
+            GTEST_SKIP() << "runs under with_keyring.sh";
+        uitest::App();
+    }
+    std::unique_ptr<SecretStore> makeSecrets() override
+    {
+        return std::make_unique<SecretStore>(QStringLiteral("Brand/Product-") + QUuid::createUuid().toString());
+    }
+};
+
+TEST_F(FileSendKeyring, ThePasswordRoundTripsThroughTheDesktopStoreOnly)
+{
+    GetFileSendSettings().FTPLogonPassword = u"ftp secret";
+    SaveFileSendSettings();
+    EXPECT_FALSE(Secrets().InMemoryOnly());
+    QByteArray file;
+    ASSERT_TRUE(runPython(withSettings("print(json.dumps(doc))"), &file));
+    EXPECT_FALSE(file.contains("secret")) << file.constData();
+    GetFileSendSettings() = FileSendValues();
+    LoadFileSendSettings();
+    EXPECT_EQ(GetFileSendSettings().FTPLogonPassword, CString(u"ftp secret"));
 }
