@@ -1,6 +1,7 @@
 #include "foundation/myexception.h"
 #include "platform/ui/messagebox.h"
 #include "print/ftpupload.h"
+#include "tests/print/ftpserver.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
@@ -47,37 +48,25 @@ protected:
     void SetUp() override
     {
         uitest::App();
-        ASSERT_TRUE(remoteDir.isValid() && localDir.isValid());
-        server.setProgram(QStringLiteral("/usr/bin/python3"));
-        server.setArguments({QStringLiteral(FTP_SERVER_SCRIPT), remoteDir.path(), logPath()});
-        server.start();
-        ASSERT_TRUE(server.waitForReadyRead(20000)) << server.readAllStandardError().constData();
-        const int port = server.readLine().trimmed().toInt();
-        ASSERT_GT(port, 0);
+        ASSERT_TRUE(localDir.isValid());
+        ASSERT_TRUE(server.Start());
         settings.host = u"127.0.0.1";
-        settings.port = port;
+        settings.port = server.port;
         settings.user = u"lab";
         settings.password = u"lab pass";
         settings.passive = true;
     }
-    void TearDown() override
-    {
-        server.kill();
-        server.waitForFinished(5000);
-    }
-
-    QString logPath() const { return localDir.filePath(QStringLiteral("ftp.log")); }
     QString local(const QString &name) const { return localDir.filePath(QStringLiteral("out/") + name); }
-    QString remote(const QString &name) const { return remoteDir.filePath(name); }
-    QByteArray log() const { return readFile(logPath()); }
+    QString remote(const QString &name) const { return server.Remote(name); }
+    QByteArray log() const { return server.Log(); }
 
     void upload(const QString &localPath, const QString &remoteName, bool isZip)
     {
         UploadToLab(CString(localPath), CString(remoteName), isZip, settings, feedback);
     }
 
-    QTemporaryDir remoteDir, localDir;
-    QProcess server;
+    QTemporaryDir localDir;
+    FtpServer server;
     FtpSettings settings;
     FtpFeedback feedback;
     uitest::ScriptedPrompter prompter;
@@ -176,7 +165,7 @@ TEST_F(FtpUpload, AReadOnlyUserCannotCreateTheFileAndNothingStays)
     }
     EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
     EXPECT_FALSE(QFileInfo::exists(local("f")));
-    EXPECT_EQ(QDir(remoteDir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(server.root.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"incoming"});
 }
 

@@ -2,6 +2,7 @@
 // a graphic, queues, an item sheet, a composite and a group page, whose templates lie in the job's
 // own templates folder, sent as a ZIP archive and as a folder, and its failures.
 #include "document/commands/documentcommands.h"
+#include "app/controls/busyindicator.h"
 #include "filestore/filestore.h"
 #include "foundation/errortexts.h"
 #include "foundation/pathtexts.h"
@@ -15,6 +16,7 @@
 #include "tests/document/commands/jobcommandstest.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
+#include "tests/print/ftpserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,7 +87,11 @@ protected:
 
     QString tmp() const { return dir.filePath(QStringLiteral("tmp")); }
     QString file(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
-    QStringList leftInTmp() const { return QDir(tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    // What the send left in the temporary folder (the busy box's helper keeps files of its own there).
+    QStringList leftInTmp() const
+    {
+        return QDir(tmp()).entryList({QStringLiteral("~kq*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 
     void makeTemplate(const char *key, int type)
     {
@@ -339,4 +345,46 @@ TEST_F(SendToLabTest, FailuresLeaveNothingBehind)
                   QStringList{"mine.txt"});
         EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
     }
+}
+
+// With FTP the archive and the folder are made in the temporary folder, uploaded under the prefix
+// and the job's name, and removed afterwards.
+TEST_F(SendToLabTest, ViaFtpTheZipAndTheFolderReachTheLabAndNothingStaysLocally)
+{
+    makeJob();
+    FtpServer server;
+    ASSERT_TRUE(server.Start());
+    SetBusyBoxExecutable(QStringLiteral(BUSYBOX_EXECUTABLE));
+    FileSendValues &v = GetFileSendSettings();
+    v.ViaFTP = true;
+    v.Prefix = u"Studio ";
+    v.FTPHost = u"127.0.0.1";
+    v.FTPPort = server.port;
+    v.FTPLogonUser = u"lab";
+    v.FTPLogonPassword = u"lab pass";
+    v.FTPPassive = true;
+
+    v.AsZIP = true;
+    onSetupDialog(0, true);
+    document->OnSendToLab();
+    ASSERT_TRUE(QFileInfo::exists(server.Remote("Studio Job.zip"))) << lastBox().toStdString();
+    EXPECT_EQ(prompter.boxes.front().text, CString(u"Do you want create a ZIP file and upload it to the lab?"));
+    const QString script = QStringLiteral("zpath = r'%1'\n").arg(server.Remote("Studio Job.zip")) + QStringLiteral(R"(
+import zipfile
+z = zipfile.ZipFile(zpath)
+assert z.testzip() is None
+print(z.read('Job#Images\\a.jpg') == b'a' * 300000, len(z.infolist()))
+)");
+    EXPECT_EQ(RunPython(script).trimmed(), QByteArray("True 13"));
+
+    prompter.boxes.clear();
+    v.AsZIP = false;
+    onSetupDialog(0, true);
+    document->OnSendToLab();
+    EXPECT_EQ(prompter.boxes.front().text, CString(u"Do you want create a folder and upload it to the lab?"));
+    EXPECT_EQ(readFile(server.Remote("Studio Job/Job#Images/a.jpg")), QByteArray(300000, 'a'));
+    EXPECT_EQ(readFile(server.Remote("Studio Job/Job#Graphics/logo.png")), QByteArray("logo"));
+    EXPECT_TRUE(QFileInfo::exists(server.Remote("Studio Job/Job.gqv")));
+    EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
+    SetBusyBoxExecutable(QString());
 }
