@@ -211,3 +211,28 @@ TEST_F(FtpUpload, AServerThatNeverGreetsEndsTheUploadAsAFailure)
     EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
     ::close(silent);
 }
+
+// A server that stops reading the upload ends it as a failure once the low-speed window has passed,
+// and the local file is deleted all the same.
+TEST_F(FtpUpload, AServerThatStopsReadingEndsTheUploadAfterTheLowSpeedWindow)
+{
+    QProcess stalled;
+    stalled.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STALLED_SERVER_SCRIPT)});
+    ASSERT_TRUE(stalled.waitForReadyRead(20000));
+    settings.port = stalled.readLine().trimmed().toInt();
+    settings.lowSpeedSeconds = 2;
+    writeFile(local("b.zip"), pattern(32 << 20));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        upload(local("b.zip"), QStringLiteral("Job.zip"), true);
+        ADD_FAILURE() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_NE(std::string(e.what()).find("Timeout"), std::string::npos) << e.what();
+    }
+    EXPECT_GE(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    stalled.kill();
+    stalled.waitForFinished(5000);
+}
