@@ -260,3 +260,40 @@ TEST_F(FileSendKeyring, ThePasswordRoundTripsThroughTheDesktopStoreOnly)
     LoadFileSendSettings();
     EXPECT_EQ(GetFileSendSettings().FTPLogonPassword, CString(u"ftp secret"));
 }
+
+// An entry of 4 GiB or more is written with ZIP64 (a sparse file of zeros keeps the test small on
+// disk); the entries beside it stay plain.
+TEST_F(Destinations, AnEntryOfFourGibibytesIsWrittenWithZip64)
+{
+    const QString big = path("big.bin");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize((qint64(1) << 32) + 1));
+    }
+    writeFile(path("small.txt"), QByteArray("small"));
+    const CString zip(path("big.zip"));
+    {
+        CFileSendAs_ZIP as(zip);
+        as.AddFile(CString(path("small.txt")), CString(u"Job#Images\\small.txt"));
+        as.AddFile(CString(big), CString(u"Job#Images\\big.bin"));
+        as.Finish();
+    }
+    QFile::remove(big);
+    const QString script = QStringLiteral("zpath = r'%1'\n").arg(zip.qstring()) + QStringLiteral(R"(
+import zipfile, zlib
+z = zipfile.ZipFile(zpath)
+big = z.getinfo('Job#Images\\big.bin')
+crc, size = 0, 0
+with z.open(big) as f:
+    while True:
+        block = f.read(1 << 24)
+        if not block:
+            break
+        assert block.count(0) == len(block)
+        crc, size = zlib.crc32(block, crc), size + len(block)
+assert size == big.file_size == (1 << 32) + 1 and crc == big.CRC
+print(z.getinfo('Job#Images\\small.txt').extract_version, big.extract_version)
+)");
+    EXPECT_EQ(RunPython(script).trimmed(), QByteArray("20 45"));
+}
