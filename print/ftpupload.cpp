@@ -45,6 +45,15 @@ void refuseLineBreaks(const CString &name)
                                              CString(QString(name.qstring()).simplified()));
 }
 
+// The name of the item at the lab: one name inside the remote folder, never a path out of it.
+void refuseRemoteName(const CString &name)
+{
+    refuseLineBreaks(name);
+    const QString s = name.qstring();
+    if (s.isEmpty() || s.contains(u'/') || s.contains(u'\\') || s == QLatin1String(".") || s == QLatin1String(".."))
+        throw CMyException(E_INVALIDARG, CString(u"The name to send to the lab is not a plain name: ") + name);
+}
+
 // The local names of a folder tree, refused as above.
 void refuseLocalNames(const CString &path)
 {
@@ -127,6 +136,9 @@ FtpConnection::FtpConnection(const FtpSettings &settings, FtpFeedback feedback) 
     d->feedback = std::move(feedback);
     refuseLineBreaks(settings.host);
     refuseLineBreaks(settings.directory);
+    // Not named in the message: it would show the password.
+    if (holdsLineBreak(settings.user) || holdsLineBreak(settings.password))
+        throw CMyException(E_INVALIDARG, "The FTP user name or password holds a line break.");
     d->curl = curl_easy_init();
     if (!d->curl)
         throw CMyException(E_OUTOFMEMORY, "E_OUTOFMEMORY", __FILE__, __LINE__);
@@ -353,7 +365,7 @@ void UploadToLab(const CString &local, const CString &remote, bool isZip, const 
         CString path;
         ~DeleteLocal() { DeleteLocalPath(path); }
     } deleteLocal{local};
-    refuseLineBreaks(remote);
+    refuseRemoteName(remote);
     refuseLocalNames(local);
     const uint64_t total = GetLocalPathSize(local);
     FtpConnection connection(settings, feedback);

@@ -169,11 +169,28 @@ TEST_F(FtpUpload, AReadOnlyUserCannotCreateTheFileAndNothingStays)
               QStringList{"incoming"});
 }
 
-TEST_F(FtpUpload, ANameWithALineBreakIsRefusedBeforeConnecting)
+// A name that would add a command or leave the remote folder, and credentials with a line break,
+// are refused before connecting; the local file goes all the same.
+TEST_F(FtpUpload, NamesThatCouldAddACommandOrLeaveTheFolderAreRefusedBeforeConnecting)
 {
-    writeFile(local("b.zip"), QByteArray("zip"));
-    EXPECT_THROW(upload(local("b.zip"), QStringLiteral("Job\r\nDELE x.zip"), true), CMyException);
-    EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    const struct {
+        const char *remote;
+        const char16_t *user;
+    } rows[] = {{"Job\r\nDELE x.zip", u"lab"},
+                {"../Job.zip", u"lab"},
+                {"a\\b.zip", u"lab"},
+                {"..", u"lab"},
+                {"Job.zip", u"lab\r\nDELE x"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.remote);
+        settings.user = r.user;
+        writeFile(local("b.zip"), QByteArray("zip"));
+        EXPECT_THROW(upload(local("b.zip"), QString::fromUtf8(r.remote), true), CMyException);
+        EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    }
+    writeFile(local("f/a\nb.txt"), QByteArray("x"));
+    settings.user = u"lab";
+    EXPECT_THROW(upload(local("f"), QStringLiteral("Job"), false), CMyException);
     EXPECT_FALSE(log().contains("USER"));
 }
 
