@@ -119,7 +119,7 @@ protected:
                  {"L1", 0}, {"P1", 1}, {"P2", 1}, {"S1", 10}, {"G1", 4}, {"C1", 5}, {"B1", 6}, {"B2", 6}, {"D1", 7}})
             makeTemplate(key, type);
         makeSavedJob(path("Job.gqv"));
-        linkImage(file("pics/a.jpg"), QByteArray(300000, 'a'));
+        const CString used = linkImage(file("pics/a.jpg"), QByteArray(300000, 'a'));
         store().InsertImage(-2, -1, ImageSource(gqvtest::MakeNoisePicture(20, 10).get()));
         m_unusedImage = linkImage(file("other/c.jpg"), QByteArray("image c"));
         writeFile(file("art/logo.png"), QByteArray("logo"));
@@ -151,6 +151,12 @@ protected:
         group.base.PageLayout = u"G1";
         const CString folder = document->AddFolder(CString(), CString("Class 1"), CDetailsValues());
         store().CreateGroupPage(folder, {CString("Group"), CString()}, group, CGroupCopies(), CGroupImages());
+        // A subject with a pre-order and image a matched to it: the image in use.
+        const CString subject = document->AddItem(folder, CString("Anna"), CDetailsValues());
+        document->MatchImageToItem(document->GetImageNumber(used), subject);
+        PreOrderItem item;
+        item.PackageCode = u"A";
+        document->AddPreOrder(CObjectID(2, subject), {item}, CString(), CString());
         ASSERT_TRUE(document->SaveJob());
         ASSERT_TRUE(document->CloseJob());
         ASSERT_TRUE(document->OpenJob(path("Job.gqv"), 8));
@@ -261,7 +267,7 @@ TEST_F(SendToLabTest, ASendFolderHoldsTheSameFilesInRealSubFoldersByTheImagesCho
         int images;
         QStringList sent;
     };
-    const Row rows[] = {{0, {"a.jpg", "c.jpg"}}, {1, {}}, {2, {}}};
+    const Row rows[] = {{0, {"a.jpg", "c.jpg"}}, {1, {"a.jpg"}}, {2, {}}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.images);
         const QString out = file("send") + QString::number(r.images);
