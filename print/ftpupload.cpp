@@ -150,7 +150,6 @@ FtpConnection::FtpConnection(const FtpSettings &settings, FtpFeedback feedback) 
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->error);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(kConnectTimeoutMs / 1000));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedSeconds);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBlock);
