@@ -16,10 +16,12 @@
 #include "tests/document/commands/jobcommandstest.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/print/ftpserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 using namespace doctest;
@@ -393,4 +395,32 @@ print(z.read('Job#Images\\a.jpg') == b'a' * 300000, len(z.infolist()))
     EXPECT_TRUE(QFileInfo::exists(server.Remote("Studio Job/Job.gqv")));
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
     SetBusyBoxExecutable(QString());
+}
+
+// The dialog shows the settings' choice and writes the one made back only with OK.
+TEST_F(SendToLabTest, TheSetupDialogShowsAndTakesTheImagesChoiceAndTheOffer)
+{
+    GetFileSendSettings().IncludeImages = 1;
+    GetFileSendSettings().IncludeOffer = true;
+    CFileSendSetupDlg dialog(&frame);
+    QTimer::singleShot(0, [&] {
+        auto button = [&](UINT id) { return static_cast<QAbstractButton *>(dialog.GetDlgItem(id)); };
+        EXPECT_TRUE(button(CFileSendSetupDlg::IDC_SEND_IMAGES_IN_USE)->isChecked());
+        EXPECT_TRUE(button(CFileSendSetupDlg::IDC_SEND_OFFER)->isChecked());
+        EXPECT_EQ(dialog.windowTitle(), "File Send Setup");
+        if (!qEnvironmentVariableIsEmpty("TESSALIN_XVFB")) {
+            const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+            QDir().mkpath(folder);
+            QApplication::setActiveWindow(&dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            uitest::ExpectWindowShot(dialog, folder + "/file-send-setup.png");
+            uitest::ExpectShowsText(dialog, "Only send images in use");
+        }
+        button(CFileSendSetupDlg::IDC_SEND_NO_IMAGES)->setChecked(true);
+        button(CFileSendSetupDlg::IDC_SEND_OFFER)->setChecked(false);
+        button(IDOK)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(GetFileSendSettings().IncludeImages, 2);
+    EXPECT_FALSE(GetFileSendSettings().IncludeOffer);
 }
