@@ -162,6 +162,11 @@ FtpConnection::FtpConnection(const FtpSettings &settings, FtpFeedback feedback) 
         curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
     else
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    // What libcurl reports of a size request as header lines, and any data, is of no use here: it
+    // would go to standard output.
+    const curl_write_callback discard = [](char *, size_t size, size_t count, void *) { return size * count; };
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, discard);
     // Progress: Cancel is noticed also while a transfer stalls.
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, d.get());

@@ -253,3 +253,41 @@ TEST_F(FtpUpload, AServerThatStopsReadingEndsTheUploadAfterTheLowSpeedWindow)
     stalled.kill();
     stalled.waitForFinished(5000);
 }
+
+// Cancel reaches a transfer that the server stalls: the progress check ends it long before the
+// low-speed window, quietly.
+TEST_F(FtpUpload, ACancelEndsAStalledTransferQuietly)
+{
+    QProcess stalled;
+    stalled.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STALLED_SERVER_SCRIPT)});
+    ASSERT_TRUE(stalled.waitForReadyRead(20000));
+    settings.port = stalled.readLine().trimmed().toInt();
+    writeFile(local("b.zip"), pattern(32 << 20));
+    QElapsedTimer timer;
+    timer.start();
+    feedback.cancelled = [&timer] { return timer.elapsed() > 1500; };
+    EXPECT_NO_THROW(upload(local("b.zip"), QStringLiteral("Job.zip"), true));
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    stalled.kill();
+    stalled.waitForFinished(5000);
+}
+
+// The search for a free name stops after 1,000 names.
+TEST_F(FtpUpload, TheSearchForAFreeNameEnds)
+{
+    writeFile(remote("Job.zip"), QByteArray());
+    for (int n = 2; n < 1002; ++n)
+        writeFile(remote(QStringLiteral("Job.%1.zip").arg(n)), QByteArray());
+    writeFile(local("b.zip"), QByteArray("zip"));
+    prompter.answers = {IDNO};
+    EXPECT_THROW(upload(local("b.zip"), QStringLiteral("Job.zip"), true), CMyException);
+    EXPECT_FALSE(QFileInfo::exists(local("b.zip")));
+    QFile::remove(remote("Job.1001.zip"));
+    writeFile(local("b.zip"), QByteArray("zip"));
+    prompter.answers = {IDNO};
+    testing::internal::CaptureStdout();
+    upload(local("b.zip"), QStringLiteral("Job.zip"), true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the size requests print nothing";
+    EXPECT_EQ(readFile(remote("Job.1001.zip")), QByteArray("zip"));
+}
