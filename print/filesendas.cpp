@@ -1,6 +1,5 @@
 #include "print/filesendas.h"
 
-#include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/savefile.h"
 #include "print/localpath.h"
@@ -30,11 +29,6 @@ constexpr int kTmZipYearBase = 1900;
 QByteArray nativeBytes(const CString &path)
 {
     return QFile::encodeName(NativePath(path));
-}
-
-[[noreturn]] void raiseSystemError(int error)
-{
-    throw CMyException(savefile::HResultFromErrno(error), "GetLastError()", __FILE__, __LINE__);
 }
 
 // Closes a file descriptor when it leaves.
@@ -148,7 +142,7 @@ void CFileSendAs_ZIP::Finish()
     zipFile handle = std::exchange(m_archive->handle, nullptr);
     checkZip(zipClose(handle, nullptr));
     if (const int error = m_archive->file.Commit())
-        raiseSystemError(error);
+        RaiseFileError(error, __FILE__, __LINE__);
 }
 
 // ---- Folder ----
@@ -168,9 +162,9 @@ void mergeInto(const CString &from, const CString &to)
             continue;
         }
         if (there == PathScanResult::Folder)
-            raiseSystemError(EISDIR);
+            RaiseFileError(EISDIR, __FILE__, __LINE__);
         if (const int error = savefile::ReplaceFile(source, target))
-            raiseSystemError(error);
+            RaiseFileError(error, __FILE__, __LINE__);
     }
 }
 
@@ -180,7 +174,7 @@ CFileSendAs_Folder::CFileSendAs_Folder(const CString &root) : m_root(RemoveTrail
 {
     QByteArray pattern = nativeBytes(GetDirectory(m_root) + CString("/~kq") + GetFileName(m_root) + CString(".XXXXXX"));
     if (!::mkdtemp(pattern.data()))
-        raiseSystemError(errno);
+        RaiseFileError(errno, __FILE__, __LINE__);
     m_staging = CString(QFile::decodeName(pattern));
 }
 
@@ -197,9 +191,9 @@ void CFileSendAs_Folder::AddFile(const CString &source, const CString &innerName
     const QString target = QDir(m_staging.qstring()).filePath(relative);
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder))
-        raiseSystemError(errno ? errno : EACCES);
+        RaiseFileError(errno ? errno : EACCES, __FILE__, __LINE__);
     if (const int error = savefile::CopyFileSynced(source, CString(target)))
-        raiseSystemError(error);
+        RaiseFileError(error, __FILE__, __LINE__);
 }
 
 void CFileSendAs_Folder::Finish()
@@ -207,7 +201,7 @@ void CFileSendAs_Folder::Finish()
     const QByteArray root = nativeBytes(m_root);
     if (::rename(nativeBytes(m_staging).constData(), root.constData()) != 0) {
         if (errno != EEXIST && errno != ENOTEMPTY)
-            raiseSystemError(errno);
+            RaiseFileError(errno, __FILE__, __LINE__);
         mergeInto(m_staging, m_root);
         DeleteLocalPath(m_staging);
     }

@@ -3,7 +3,6 @@
 #include "app/controls/busyindicator.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
-#include "foundation/savefile.h"
 #include "platform/ui/messagebox.h"
 #include "print/filesendsettings.h"
 #include "print/localpath.h"
@@ -304,7 +303,7 @@ uint64_t FtpUploadFile(const CString &local, const CString &remotePath, FtpConne
     FtpConnection::Impl &d = connection.impl();
     const int fd = ::open(QFile::encodeName(NativePath(local)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw CMyException(savefile::HResultFromErrno(errno), "GetLastError()", __FILE__, __LINE__);
+        RaiseFileError(errno, __FILE__, __LINE__);
     Upload up{&d, fd, 0, total, before};
     d.reset(remotePath);
     curl_easy_setopt(d.curl, CURLOPT_NOBODY, 0L);
@@ -317,7 +316,7 @@ uint64_t FtpUploadFile(const CString &local, const CString &remotePath, FtpConne
     d.uploading = false;
     ::close(fd);
     if (up.readError)
-        throw CMyException(savefile::HResultFromErrno(up.readError), "GetLastError()", __FILE__, __LINE__);
+        RaiseFileError(up.readError, __FILE__, __LINE__);
     if (code == CURLE_ABORTED_BY_CALLBACK && connection.Cancelled())
         return up.sent;
     if (code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_ACCESS_DENIED)

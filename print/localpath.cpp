@@ -1,6 +1,8 @@
 #include "print/localpath.h"
 
+#include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,4 +65,9 @@ uint64_t GetLocalPathSize(const CString &path)
     for (const CString &entry : scan.entries)
         total += GetLocalPathSize(CombinePath(path, entry));
     return total;
+}
+
+void RaiseFileError(int error, const char *sourceFile, int line)
+{
+    throw CMyException(savefile::HResultFromErrno(error), "GetLastError()", sourceFile, line);
 }

@@ -6,7 +6,6 @@
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/random.h"
-#include "foundation/savefile.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
@@ -35,18 +34,13 @@ constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
 constexpr UINT32 kOpenPlain = 1;
 
-[[noreturn]] void raiseSystemError(int error)
-{
-    throw CMyException(savefile::HResultFromErrno(error), "GetLastError()", __FILE__, __LINE__);
-}
-
 // The temporary folder, with a trailing separator; raises when it is not a folder we can write in.
 CString tempFolder()
 {
     const QString path = QDir::tempPath();
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
-        raiseSystemError(info.exists() ? EACCES : ENOENT);
+        RaiseFileError(info.exists() ? EACCES : ENOENT, __FILE__, __LINE__);
     return AddTrailingBackslash(CString(path));
 }
 
@@ -68,9 +62,9 @@ CString makeTemporaryOutput(const char *extension, bool folder)
             return path;
         }
         if (errno != EEXIST)
-            raiseSystemError(errno);
+            RaiseFileError(errno, __FILE__, __LINE__);
     }
-    raiseSystemError(EEXIST);
+    RaiseFileError(EEXIST, __FILE__, __LINE__);
 }
 
 // The temporary job file, made exclusively in the temporary folder.
@@ -79,7 +73,7 @@ CString makeTemporaryJobFile()
     QByteArray pattern = QFile::encodeName(NativePath(tempFolder() + CString("~kqXXXXXX.tmp")));
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
-        raiseSystemError(errno);
+        RaiseFileError(errno, __FILE__, __LINE__);
     ::close(fd);
     return CString(QFile::decodeName(pattern));
 }
