@@ -102,7 +102,7 @@ struct Destination {
     std::unique_ptr<CFileSendAs> as;
 };
 
-// Step 4: the destination by the settings; false when the user cancelled. With FTP the local output
+// The destination by the settings; false when the user cancelled. With FTP the local output
 // is made in the temporary folder and `made` deletes it unless the upload takes it over.
 bool chooseDestination(CTheDocument &document, const CString &jobName, Destination &d, MadeHere &made)
 {
@@ -154,7 +154,7 @@ bool chooseDestination(CTheDocument &document, const CString &jobName, Destinati
     return true;
 }
 
-// Step 5: the job copy and the files it uses, written into the destination and put in place. False
+// The job copy and the files it uses, written into the destination and put in place. False
 // when the copy of a database job was not made (the export has told the user).
 bool createOutput(CTheDocument &document, const CString &jobName, CFileSendAs &as)
 {
