@@ -100,7 +100,7 @@ protected:
         std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(type);
         ASSERT_TRUE(design) << type;
         const CString path(file("Job#templates/") + key + ".tgt");
-        QDir().mkpath(file("Job#templates"));
+        QDir().mkpath(QFileInfo(path.qstring()).path());
         ComPtr<IStorage> storage = CreateDesignFile(CDesignLocation(path));
         design->SaveContents(storage.get());
         CommitDesignStorage(storage.get());
@@ -120,6 +120,13 @@ protected:
         for (const auto &[key, type] : std::initializer_list<std::pair<const char *, int>>{
                  {"L1", 0}, {"P1", 1}, {"P2", 1}, {"S1", 10}, {"G1", 4}, {"C1", 5}, {"B1", 6}, {"B2", 6}, {"D1", 7}})
             makeTemplate(key, type);
+        // A compound layout whose two parts lie in a folder below.
+        makeTemplate("parts/a", 4);
+        makeTemplate("parts/b", 4);
+        writeFile(file("Job#templates/L2.cmp"), "<QuorvaneDesign Type=\"CompoundLayout\">\n"
+                                                " <CompoundLayout PaperSize=\"300 mm\" Orientation=\"LeftRight\">\n"
+                                                "  <Layout File=\"parts/a.tgt\"/>\n  <Layout File=\"parts\\b.tgt\"/>\n"
+                                                " </CompoundLayout>\n</QuorvaneDesign>\n");
         makeSavedJob(path("Job.gqv"));
         const CString used = linkImage(file("pics/a.jpg"), QByteArray(300000, 'a'));
         store().InsertImage(-2, -1, ImageSource(gqvtest::MakeNoisePicture(20, 10).get()));
@@ -133,6 +140,8 @@ protected:
         page.queueKey = queue;
         page.layout = u"L1";
         page.item = u"P1";
+        document->AddQueueEntry(page);
+        page.layout = u"L2";
         document->AddQueueEntry(page);
         CQueueEntry sheet;
         sheet.queueKey = queue;
@@ -197,7 +206,8 @@ private:
     CTheDocument::SendToLabCommand m_previousCommand;
 };
 
-const char *const kTemplateEntries[] = {"L1", "P1", "S1", "P2", "C1", "B1", "B2", "D1", "G1"};
+// The template files the fixture job sends: nine templates, a compound layout and its two parts.
+constexpr int kTemplateFiles = 12;
 
 } // namespace
 
@@ -209,27 +219,29 @@ TEST_F(SendToLabTest, AZipHoldsTheJobCopyImagesGraphicsAndTemplatesInOrder)
     sendZip(zip);
     ASSERT_TRUE(QFileInfo::exists(zip)) << lastBox().toStdString();
     QStringList expected{"Job.gqv", "Job#Images\\a.jpg", "Job#Images\\c.jpg", "Job#Graphics\\logo.png"};
-    // The queues' pages in the store's order, each queue followed by the item sheet: the layout and
-    // plate of a page, the sheet layout and plate of a sheet, each template once; then the composite
-    // page's four templates and the group page's.
-    auto once = [&expected](std::initializer_list<const char *> keys) {
-        for (const char *key : keys)
-            if (!expected.contains(QString::fromLatin1(key)))
-                expected << QString::fromLatin1(key);
+    // The queues' pages in the store's order, each queue followed by the item sheet: the layout (a
+    // compound one with its parts) and plate of a page, the sheet layout and plate of a sheet, each
+    // file once; then the composite page's four templates and the group page's.
+    auto once = [&expected](std::initializer_list<const char *> files) {
+        for (const char *name : files) {
+            const QString entry = QStringLiteral("Job#Templates\\") + QString::fromLatin1(name);
+            if (!expected.contains(entry))
+                expected << entry;
+        }
     };
     for (const CString &queue : document->GetQueueKeys()) {
         for (const CString &page : document->FindQueuePages(queue)) {
-            if (document->GetQueueEntry(page).kind == CQueueEntry::KindSheet)
-                once({"S1", "P2"});
+            const CQueueEntry entry = document->GetQueueEntry(page);
+            if (entry.kind == CQueueEntry::KindSheet)
+                once({"S1.tgt", "P2.tgt"});
+            else if (entry.layout == CString(u"L2"))
+                once({"L2.cmp", "a.tgt", "b.tgt", "P1.tgt"});
             else
-                once({"L1", "P1"});
+                once({"L1.tgt", "P1.tgt"});
         }
-        once({"S1", "P2"});
+        once({"S1.tgt", "P2.tgt"});
     }
-    for (const char *key : {"C1", "B1", "B2", "D1", "G1"})
-        expected << QString::fromLatin1(key);
-    for (int i = 4; i < expected.size(); ++i)
-        expected[i] = QStringLiteral("Job#Templates\\%1.tgt").arg(expected[i]);
+    once({"C1.tgt", "B1.tgt", "B2.tgt", "D1.tgt", "G1.tgt"});
     const QString script = QStringLiteral("zpath = r'%1'\nbase = r'%2'\n").arg(zip, dir.path()) + QStringLiteral(R"(
 import olefile, os, time, zipfile
 z = zipfile.ZipFile(zpath)
@@ -283,7 +295,7 @@ TEST_F(SendToLabTest, ASendFolderHoldsTheSameFilesInRealSubFoldersByTheImagesCho
         EXPECT_EQ(QDir(out + "/Job.job").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), folders);
         EXPECT_EQ(QDir(out + "/Job.job/Job#Images").entryList(QDir::Files), r.sent);
         EXPECT_EQ(readFile(out + "/Job.job/Job#Graphics/logo.png"), QByteArray("logo"));
-        EXPECT_EQ(QDir(out + "/Job.job/Job#Templates").entryList(QDir::Files).size(), int(std::size(kTemplateEntries)));
+        EXPECT_EQ(QDir(out + "/Job.job/Job#Templates").entryList(QDir::Files).size(), kTemplateFiles);
     }
     EXPECT_TRUE(leftInTmp().isEmpty());
 }
@@ -383,7 +395,7 @@ z = zipfile.ZipFile(zpath)
 assert z.testzip() is None
 print(z.read('Job#Images\\a.jpg') == b'a' * 300000, len(z.infolist()))
 )");
-    EXPECT_EQ(RunPython(script).trimmed(), QByteArray("True 13"));
+    EXPECT_EQ(RunPython(script).trimmed(), QByteArray("True 16"));
 
     prompter.boxes.clear();
     v.AsZIP = false;
