@@ -436,3 +436,23 @@ TEST_F(SendToLabTest, TheSetupDialogShowsAndTakesTheImagesChoiceAndTheOffer)
     EXPECT_EQ(GetFileSendSettings().IncludeImages, 2);
     EXPECT_FALSE(GetFileSendSettings().IncludeOffer);
 }
+
+// A temporary folder that is not there ends the send after its message, with FTP before any name is
+// made in it and without FTP before the archive is put in place.
+TEST_F(SendToLabTest, AMissingTemporaryFolderEndsTheSendAfterItsMessage)
+{
+    makeJob();
+    std::string missing;
+    ASSERT_TRUE(FormatWin32ErrorText(missing, uint32_t(savefile::HResultFromErrno(ENOENT))));
+    qputenv("TMPDIR", file("gone").toUtf8());
+    for (const bool viaFtp : {true, false}) {
+        SCOPED_TRACE(viaFtp);
+        GetFileSendSettings().ViaFTP = viaFtp;
+        prompter.boxes.clear();
+        sendZip(file("Job.zip"));
+        EXPECT_TRUE(lastBox().contains(QString::fromStdString(missing))) << lastBox().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("gone")));
+        EXPECT_FALSE(QFileInfo::exists(file("Job.zip")));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.zip*"), QStringLiteral("~kq*")}), QStringList());
+    }
+}
