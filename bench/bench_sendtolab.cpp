@@ -7,7 +7,8 @@
 //    memory of the child that writes 400 files is that of one writing 40 (peak_growth_mb near 0).
 //  - ftp_file_vs_curl: a 1 GB archive uploaded within 1.15 x `curl -T`; ftp_folder_vs_curl: a
 //    folder of 2,000 files of 200 KB within 1.5 x one `curl -T` invocation with --ftp-create-dirs.
-// The sizes run as a series; every file goes to a temporary folder under TMPDIR and is deleted.
+// The sizes run as a series; every file goes to a temporary folder under TMPDIR and is deleted. The
+// file uploads run twice on each side, alternating, and the faster run of each counts.
 #include "bench/benchsupport.h"
 #include "bench/jpegreference.h"
 #include "print/filesendas.h"
@@ -226,11 +227,13 @@ private:
     QProcess m_process;
 };
 
-// Our upload of a copy of `local` (UploadToLab deletes what it sends) as `remote`; -1 on failure.
+// Our upload of a linked copy of `local` (UploadToLab deletes what it sends) as `remote`; -1 on
+// failure.
 double ourUpload(const QString &local, const QString &remote, bool isZip, const Server &server)
 {
     const QString copy = local + QStringLiteral(".send");
-    if (timed(QStringLiteral("cp"), {QStringLiteral("-r"), local, copy}) < 0)
+    // Hard links: no data is copied, so no write-back of a copy competes with the upload.
+    if (timed(QStringLiteral("cp"), {QStringLiteral("-al"), local, copy}) < 0)
         return -1;
     try {
         const auto start = Clock::now();
@@ -256,12 +259,26 @@ void FtpUploadOfAFile(benchmark::State &state)
         for (qint64 left = state.range(0) * qint64(kMegabyte); left > 0; left -= block.size())
             out.write(block.left(int(std::min<qint64>(left, block.size()))));
     }
-    double ours = 0, curl = 0;
-    for (auto _ : state) {
-        curl =
+    // Each side twice, curl, ours, ours, curl, each upload removed at once; the faster run counts.
+    const auto curlRun = [&] {
+        const double seconds =
             timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-u"), QStringLiteral("lab:lab pass"),
                                            QStringLiteral("-T"), file, server.Url(QStringLiteral("curl.zip"))});
-        ours = ourUpload(file, QStringLiteral("ours.zip"), true, server);
+        QFile::remove(server.root.filePath(QStringLiteral("curl.zip")));
+        return seconds;
+    };
+    const auto ourRun = [&] {
+        const double seconds = ourUpload(file, QStringLiteral("ours.zip"), true, server);
+        QFile::remove(server.root.filePath(QStringLiteral("ours.zip")));
+        return seconds;
+    };
+    const auto faster = [](double a, double b) { return a < 0 || b < 0 ? -1 : std::min(a, b); };
+    double ours = 0, curl = 0;
+    for (auto _ : state) {
+        curl = curlRun();
+        ours = ourRun();
+        ours = faster(ours, ourRun());
+        curl = faster(curl, curlRun());
         if (ours < 0 || curl < 0) {
             state.SkipWithError("an upload failed");
             return;
