@@ -6,6 +6,7 @@
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
+#include "print/filesendsettings.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -47,7 +48,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadGroupNamesImportSettings", nullptr, nullptr},
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},
-    {"LoadFileSendSettings", nullptr, nullptr},
+    {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},
     {"ReleaseLutCache", nullptr, nullptr}, // the save pass only
 };
 const std::size_t kSettingsTableSize = std::size(kSettingsTable);
