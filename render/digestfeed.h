@@ -16,16 +16,24 @@ public:
     template <size_t N> void Tag(const char (&tag)[N]) { Bytes(tag, N); }
     void Bytes(const void *bytes, size_t size)
     {
-        const auto *first = static_cast<const uint8_t *>(bytes);
-        m_bytes.insert(m_bytes.end(), first, first + size);
+        if (size > 0)
+            std::memcpy(grow(size), bytes, size);
     }
     // The value's low `size` bytes, least significant first.
     void Bits(uint64_t value, int size)
     {
-        uint8_t bytes[sizeof value];
+        uint8_t *out = grow(size_t(size));
         for (int i = 0; i < size; ++i)
-            bytes[i] = uint8_t(value >> (8 * i));
-        Bytes(bytes, size_t(size));
+            out[i] = uint8_t(value >> (8 * i));
+    }
+    // UTF-16 units, each as Int16.
+    void Units(const char16_t *units, size_t count)
+    {
+        uint8_t *out = grow(2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = uint8_t(units[i]);
+            out[2 * i + 1] = uint8_t(units[i] >> 8);
+        }
     }
     void Int32(int32_t value) { Bits(uint32_t(value), 4); }
     void Int16(int16_t value) { Bits(uint16_t(value), 2); }
@@ -58,5 +66,13 @@ public:
     }
 
 private:
+    // Room for `size` more bytes at the end, which the caller fills.
+    uint8_t *grow(size_t size)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + size);
+        return m_bytes.data() + at;
+    }
+
     std::vector<uint8_t> m_bytes;
 };

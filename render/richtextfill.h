@@ -29,6 +29,9 @@ struct TextContent {
     // The paragraph format last given to the item this template is being written into, so that an
     // unchanged one is not given again; RebuildTextItem starts it empty.
     mutable std::optional<ParagraphFormat16> paragraphWritten;
+    // Likewise the insertion format last given to that item: giving the same one again changes
+    // nothing, so it is not given again.
+    mutable std::optional<CharFormat96> insertionWritten;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.
@@ -47,7 +50,7 @@ TextContent ReadTextContent(IRichText *item);
 // gives the item its new identity when it answers IImageIdentity: the MD5 digest of the old
 // identity, the written text (UTF-16LE, final mark included), and the template's paragraph and run
 // maps (each its count, then each key as int32 with its record as stored) after style references
-// changed them.
+// changed them. The item's insertion format must be the one its caret gave it when this starts.
 void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *source);
 
 // Writes the template range [start, end) at the item's end, expanding references and sections;
