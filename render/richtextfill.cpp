@@ -199,7 +199,7 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     // Only the written text counts, so only the text is read back.
     BSTR written = nullptr;
     ComCheck(item->GetText(0, lengthOf(*item), &written));
-    DigestBytes feed;
+    DigestFeed feed;
     feed.Bytes(old, sizeof old);
     feed.Units(written, SysStringLen(written));
     SysFreeString(written);
