@@ -50,7 +50,7 @@ TextContent ReadTextContent(IRichText *item);
 // gives the item its new identity when it answers IImageIdentity: the MD5 digest of the old
 // identity, the written text (UTF-16LE, final mark included), and the template's paragraph and run
 // maps (each its count, then each key as int32 with its record as stored) after style references
-// changed them. The item's insertion format must be the one its caret gave it when this starts.
+// changed them.
 void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *source);
 
 // Writes the template range [start, end) at the item's end, expanding references and sections;
