@@ -268,8 +268,12 @@ void RichText::setParagraphFormat(int start, int end, const ParagraphFormat16 &f
 
 size_t RichText::runAt(int position) const
 {
+    // Text mostly goes in at the end (typing, fills), so the last run is tried first.
+    const size_t last = m_starts.size() - 1;
+    if (runStart(last) <= position)
+        return last;
     // The starts rise whether or not a move is pending, so a search over runStart works.
-    size_t low = 0, high = m_starts.size(); // the answer lies in [low, high)
+    size_t low = 0, high = last; // the answer lies in [low, high)
     while (high - low > 1) {
         const size_t middle = low + (high - low) / 2;
         if (runStart(middle) <= position)
@@ -290,6 +294,8 @@ void RichText::settle()
 
 size_t RichText::paragraphAt(int position) const
 {
+    if (m_paragraphs.back().position <= position)
+        return m_paragraphs.size() - 1;
     const auto after = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), position,
                                         [](int p, const TextParagraph &paragraph) { return p < paragraph.position; });
     return size_t(after - m_paragraphs.begin()) - 1;
