@@ -21,7 +21,7 @@ constexpr int kDigestLine = 514;
 constexpr LONG kDigestParseFlags = kRenderLayout | kRenderStructure | kRenderShallow;
 
 // The parameters of the holder's filter, when it has one of the three kinds.
-void feedFilter(DigestBytes &feed, const ComPtr<IImage> &item)
+void feedFilter(DigestFeed &feed, const ComPtr<IImage> &item)
 {
     const auto holderFilter = QueryOptional<IHolderFilter>(item);
     if (!holderFilter)
@@ -57,7 +57,7 @@ void feedFilter(DigestBytes &feed, const ComPtr<IImage> &item)
 
 // A hole showing a picture: its placement (the filler after the fill mode left out), the picture's
 // identity and its filter. An empty hole feeds nothing.
-void feedHolder(DigestBytes &feed, IHoleItem &hole, const ComPtr<IImage> &item, const hvzImage::THvzFrame &frame,
+void feedHolder(DigestFeed &feed, IHoleItem &hole, const ComPtr<IImage> &item, const hvzImage::THvzFrame &frame,
                 const hvzImage::THvzRegion &clip)
 {
     ComPtr<IImage> picture;
@@ -95,7 +95,7 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
     region.frame = target;
     ComCheck(design->Render(renderer.get(), 0, &renderContext, &target, &region, kDigestParseFlags));
     const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
-    DigestBytes feed;
+    DigestFeed feed;
     LONG count = 0;
     ComCheck(renderer->GetCount(&count));
     for (LONG i = 0; i < count; ++i) {

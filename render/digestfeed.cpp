@@ -1,7 +1,5 @@
 #include "render/digestfeed.h"
 
-#include "imaging/include/hvz/framemaths.h"
-
 #include <algorithm>
 
 namespace {
@@ -11,21 +9,27 @@ constexpr int32_t kFrameList = 2;
 
 } // namespace
 
-void DigestBytes::Frame(const hvzImage::THvzFrame &frame)
+void DigestFeed::Frame(const hvzImage::THvzFrame &frame)
 {
-    const auto bytes = hvzImage::FrameDigestBytes(frame);
-    Bytes(bytes.data(), bytes.size());
+    // The bytes of hvzImage::FrameDigestBytes, written in place.
+    Int32(frame.units);
+    FrameValues(frame);
 }
 
-void DigestBytes::StoredFrame(const hvzImage::THvzFrame &frame)
+void DigestFeed::StoredFrame(const hvzImage::THvzFrame &frame)
 {
     Int32(frame.units);
     Int32(0);
+    FrameValues(frame);
+}
+
+void DigestFeed::FrameValues(const hvzImage::THvzFrame &frame)
+{
     for (const double value : {frame.cx, frame.cy, frame.w, frame.h, frame.rotation})
         Double(value);
 }
 
-void DigestBytes::Region(const hvzImage::THvzRegion &region)
+void DigestFeed::Region(const hvzImage::THvzRegion &region)
 {
     Int32(region.kind);
     if (region.kind == kOneFrame) {

@@ -63,6 +63,14 @@ void setParagraph(const TextContent &t, IRichText &item, const ParagraphFormat16
     t.paragraphWritten = format;
 }
 
+void setInsertion(const TextContent &t, IRichText &item, const CharFormat96 &format)
+{
+    if (t.insertionWritten && std::memcmp(&*t.insertionWritten, &format, sizeof format) == 0)
+        return;
+    ComCheck(item.SetInsertionFormat(&format));
+    t.insertionWritten = format;
+}
+
 // Marks the last character the item gained since it had `before` characters, when it gained any.
 void markEndOfWritten(IRichText &item, LONG before)
 {
@@ -177,6 +185,7 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     required(item);
     const bool multiple = required(source).IsMultiple();
     templateText.paragraphWritten.reset();
+    templateText.insertionWritten.reset();
     ExpandTextItemTemplate(templateText, item, source, 0, templateText.length - 1, multiple);
     const ComPtr<IRichText> held(item);
     if (multiple)
@@ -190,10 +199,9 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     // Only the written text counts, so only the text is read back.
     BSTR written = nullptr;
     ComCheck(item->GetText(0, lengthOf(*item), &written));
-    DigestBytes feed;
+    DigestFeed feed;
     feed.Bytes(old, sizeof old);
-    for (UINT i = 0, n = SysStringLen(written); i < n; ++i)
-        feed.Int16(int16_t(written[i]));
+    feed.Units(written, SysStringLen(written));
     SysFreeString(written);
     feed.Int32(int32_t(templateText.paragraphs.size()));
     for (const auto &[key, format] : templateText.paragraphs) {
@@ -310,7 +318,7 @@ void CopyTextRange(const TextContent &t, IRichText *item, int32_t start, int32_t
     int32_t f = start;
     while (f < end) {
         if (run != t.runs.end() && f >= run->first) {
-            ComCheck(rich.SetInsertionFormat(&run->second));
+            setInsertion(t, rich, run->second);
             ++run;
         }
         int32_t i = end;
@@ -338,7 +346,7 @@ void InsertFieldValue(const TextContent &t, IRichText *item, int32_t p, const VA
         format = *run;
     format.mask |= CharFormat96::MaskCodePage;
     format.codePage = kAnsiCodePage;
-    ComCheck(rich.SetInsertionFormat(&format));
+    setInsertion(t, rich, format);
     if (value.vt == VT_BSTR)
         ComCheck(rich.InsertText(value.bstrVal, LONG(SysStringLen(value.bstrVal))));
 }

@@ -29,6 +29,9 @@ struct TextContent {
     // The paragraph format last given to the item this template is being written into, so that an
     // unchanged one is not given again; RebuildTextItem starts it empty.
     mutable std::optional<ParagraphFormat16> paragraphWritten;
+    // Likewise the insertion format last given to that item: giving the same one again changes
+    // nothing, so it is not given again.
+    mutable std::optional<CharFormat96> insertionWritten;
 
     const ParagraphFormat16 &ParagraphAt(int32_t position) const;
     // Null when there are no runs.

@@ -34,6 +34,13 @@ uint32_t fieldMask(LONG mask)
     return uint32_t(mask) & kCharFormatAll;
 }
 
+// The UTF-16 units as they are: a leading byte-order mark is text like any other, never a marker to
+// strip or to swap the rest by, so the item's length grows by exactly the units passed.
+QStringView unitsOf(LPCWSTR text, LONG count)
+{
+    return QStringView(text, qsizetype(count));
+}
+
 } // namespace
 
 TextItem::TextItem() : m_points(this, {IID_IImageEvents}) {}
@@ -142,8 +149,7 @@ HRESULT TextItem::SetText(LPCWSTR text, LONG length)
         requireChoice(length >= 0, QStringLiteral("A text length of"), length);
         if (length > 0)
             requirePointer(text);
-        const QString value = QString::fromUtf16(text, int(length));
-        m_body.text.setText(value, m_body.insertion, m_body.text.paragraphs().front().format);
+        m_body.text.setText(unitsOf(text, length), m_body.insertion, m_body.text.paragraphs().front().format);
         m_body.labels.clear();
         m_body.caret = m_body.selStart = m_body.selEnd = 0;
         edited();
@@ -257,7 +263,7 @@ HRESULT TextItem::InsertText(LPCWSTR text, LONG count)
         if (count == 0)
             return S_OK;
         requirePointer(text);
-        m_body.text.insert(m_body.caret, QString::fromUtf16(text, int(count)), m_body.insertion);
+        m_body.text.insert(m_body.caret, unitsOf(text, count), m_body.insertion);
         m_body.labels.inserted(m_body.caret, int(count));
         m_body.caret += count;
         m_body.selStart = m_body.selEnd = m_body.caret;

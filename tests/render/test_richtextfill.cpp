@@ -42,6 +42,14 @@ TEST_F(RichTextFill, AFieldTakesTheFormatAtItsAt)
     EXPECT_EQ(format.codePage, 1252);
 }
 
+// A template opening with U+FEFF reads it as a character: the formats stay where the item has them.
+TEST_F(RichTextFill, ALeadingByteOrderMarkIsText)
+{
+    FakeFieldSource source({{u"name", u"Ann"}, {u"x", u"y"}});
+    const auto item = templateItem({{u"\uFEFF", kPlain}, {u"Dear ", kBold}, {u"@name", kItalic}});
+    EXPECT_EQ(fill(item, source), "[]\uFEFF[b]Dear [i]Ann");
+}
+
 // Each paragraph keeps the template's format, wherever the fields before it moved it in the item.
 TEST_F(RichTextFill, ParagraphsKeepTheirFormats)
 {
