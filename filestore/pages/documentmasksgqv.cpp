@@ -26,7 +26,7 @@ CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), draft.get(), picture);
     d->m_pictures.masks.Set(key, CodedEntry{code, CString(), 0});
-    SetModified();
+    SetModified(GqvTopic::Masks);
     return key;
 }
 
@@ -75,7 +75,7 @@ void CTheDocumentGQV::DeleteMask(const CString &maskKey)
     d->m_pictures.maskDrafts.RemoveAllOf(maskKey);
     d->m_pictures.maskFulls.RemoveAllOf(maskKey);
     d->m_pictures.masks.Remove(maskKey);
-    SetModified();
+    SetModified(GqvTopic::Masks);
     gqv::DestroyPictureStream(*this, kStorage, maskKey);
 }
 
@@ -142,9 +142,11 @@ void CTheDocumentGQV::ReadMasks()
 
 void CTheDocumentGQV::WriteMasks()
 {
-    PurgeMasks();
+    const bool changed = d->m_changed.test(size_t(GqvTopic::Masks));
+    if (changed)
+        PurgeMasks();
     gqv::WriteListStorage(
-        *this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
+        *this, kStorage, changed, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::ClearMasks()
