@@ -226,8 +226,8 @@ record('cmyk.tif', rgb=[tuple((2 * (255 - p[c]) * (255 - p[3]) + 255) // 510 for
 # for what libtiff fails on (an LZW strip of codes its table never held).
 write_tiff('itulab.tif', 10, 8, 3, bytes(W * H * 3))
 refused('itulab.tif', 'ITU Lab pages are not read.')
-write_tiff('cielab16.tif', 8, 16, 3, bytes(W * H * 6))
-refused('cielab16.tif', 'Lab pages of 16 bits are not read.')
+write_tiff('icclab16.tif', 9, 16, 3, bytes(W * H * 6))
+refused('icclab16.tif', 'Lab pages of 16 bits in this encoding are not read.')
 write_tiff('lzw-codes.tif', 2, 8, 3, b'\xff' * (W * H * 3), compression=5)
 refused('lzw-codes.tif', 'Using code not yet in table')
 
