@@ -3,6 +3,7 @@
 #include "tests/filestore/pages/pagestest.h"
 
 #include "filestore/pages/picturestreams.h"
+#include "filestore/streamwhole.h"
 #include "foundation/bytestreams.h"
 #include "foundation/myexception.h"
 
@@ -328,6 +329,59 @@ TEST_F(MasksTest, SavingPurgesMasksNoImageUses)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(elementsOf(storageOf(decodePages(), "@Masks")), expected);
     EXPECT_FALSE(store().GetMaskImage(orphan, 0, false));
+}
+
+TEST_F(MasksTest, WhatNoImageUsesInAnOpenedFileGoesAtItsFirstSave)
+{
+    const CString used = store().AddMask(MakePicture(20, 20).get(), CString("used"));
+    const CString image = store().InsertImage(kIndividualImages, -1, ImageSource(MakePicture(8, 8).get()));
+    store().MaskLinks().Set(image, used);
+    saveAndReopen();
+    const auto masksStorage = [this] { return store().OpenStorage(store().Root(), CString("@Masks"), false); };
+    const auto elements = [&](std::vector<std::string> names) {
+        names.push_back("-" + Text(used));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Left in the file behind the store's back, each is kept by a save of other changes, found
+    // when the file is read again and taken out by the first save.
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+        std::vector<std::string> left;
+        int pairsLeft;
+    } cases[] = {
+        {"a stream no image links to",
+         [&] { ASSERT_TRUE(store().OpenStream(masksStorage().get(), CString("-stray"), true)); },
+         elements({"-stray", "@Links", "@List"}), 1},
+        {"a link of an image the job does not hold",
+         [&] {
+             CObjectLinksOneMany links;
+             links.Set(image, used);
+             links.Set(CString("gone"), used);
+             gqv::RewriteStream(store().OpenStream(masksStorage().get(), CString("@Links"), true).get(),
+                                [&](Archive &ar) {
+                                    ar.WriteSchema(0x0100);
+                                    WriteObjectLinksOneMany(ar, links);
+                                });
+         },
+         elements({"@Links", "@List"}), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        store().SetJobNotes(CString(c.what));
+        ASSERT_TRUE(store().SaveJob());
+        EXPECT_EQ(elementsOf(storageOf(decodePages(), "@Masks")), c.left);
+        EXPECT_EQ(storageOf(decodePages(), "@Masks").value("@Links").toObject().value("pairs").toArray().size(),
+                  c.pairsLeft);
+
+        saveAndReopen();
+        ASSERT_TRUE(store().SaveJob());
+        const QJsonObject masks = storageOf(decodePages(), "@Masks");
+        EXPECT_EQ(elementsOf(masks), elements({"@Links", "@List"}));
+        EXPECT_EQ(masks.value("@Links").toObject().value("pairs").toArray().size(), 1);
+    }
 }
 
 TEST_F(MasksTest, RotatedPicturesAndCachedAbsence)
