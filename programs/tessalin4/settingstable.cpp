@@ -3,6 +3,7 @@
 #include "app/controls/options.h"
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
+#include "model/groups/pagedefaults.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
 #include "templates/designs.h"
@@ -40,7 +41,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
     {"LoadDesignerSettings", nullptr, nullptr},
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
-    {"LoadPageDefaultsSettings", nullptr, nullptr},
+    {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
     {"LoadReportSettings", nullptr, nullptr},
     {"LoadGroupNamesImportSettings", nullptr, nullptr},
