@@ -4,9 +4,27 @@
 #include "platform/comerror.h"
 #include "platform/variant.h"
 
-namespace {
-
 using Settings = RowNamesSettings;
+
+const RowNamesField kRowNamesFields[15] = {
+    {u"On", &Settings::On},
+    {u"Naming", nullptr, &Settings::Naming},
+    {u"Order", nullptr, &Settings::Order},
+    {u"BackNameOn", &Settings::BackNameOn},
+    {u"BackName", nullptr, nullptr, &Settings::BackName},
+    {u"FrontNameOn", &Settings::FrontNameOn},
+    {u"FrontName", nullptr, nullptr, &Settings::FrontName},
+    {u"Override1On", &Settings::Override1On},
+    {u"Override1Single", nullptr, nullptr, &Settings::Override1Single},
+    {u"Override3On", &Settings::Override3On},
+    {u"Override3Middle", nullptr, nullptr, &Settings::Override3Middle},
+    {u"ReplaceRow", nullptr, nullptr, &Settings::ReplaceRow},
+    {u"Prepend", nullptr, nullptr, &Settings::Prepend},
+    {u"Append", nullptr, nullptr, &Settings::Append},
+    {u"Delimiter", nullptr, nullptr, &Settings::Delimiter},
+};
+
+namespace {
 
 const char *const kCardinalWords[] = {"One",     "Two",     "Three",     "Four",     "Five",    "Six",      "Seven",
                                       "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen", "Fourteen",
@@ -100,32 +118,6 @@ QStringList RowNames::MakeRowNames(int count)
 
 namespace {
 
-// One property of the image item: a flag, a number or a text of the settings.
-struct Property {
-    const char16_t *name;
-    bool Settings::*flag = nullptr;
-    int Settings::*number = nullptr;
-    QString Settings::*text = nullptr;
-};
-
-const Property kProperties[] = {
-    {u"On", &Settings::On},
-    {u"Naming", nullptr, &Settings::Naming},
-    {u"Order", nullptr, &Settings::Order},
-    {u"BackNameOn", &Settings::BackNameOn},
-    {u"BackName", nullptr, nullptr, &Settings::BackName},
-    {u"FrontNameOn", &Settings::FrontNameOn},
-    {u"FrontName", nullptr, nullptr, &Settings::FrontName},
-    {u"Override1On", &Settings::Override1On},
-    {u"Override1Single", nullptr, nullptr, &Settings::Override1Single},
-    {u"Override3On", &Settings::Override3On},
-    {u"Override3Middle", nullptr, nullptr, &Settings::Override3Middle},
-    {u"ReplaceRow", nullptr, nullptr, &Settings::ReplaceRow},
-    {u"Prepend", nullptr, nullptr, &Settings::Prepend},
-    {u"Append", nullptr, nullptr, &Settings::Append},
-    {u"Delimiter", nullptr, nullptr, &Settings::Delimiter},
-};
-
 // What a missing "Delimiter" reads as.
 const QString kDefaultDelimiter = QStringLiteral(": ");
 
@@ -166,7 +158,7 @@ RowNamesSettings ImageRowNames::Read()
 {
     if (!m_cache) {
         Settings read;
-        for (const Property &p : kProperties) {
+        for (const RowNamesField &p : kRowNamesFields) {
             Variant value;
             ComCheck(m_item->GetProperty(p.name, &value));
             if (p.flag)
@@ -183,7 +175,7 @@ RowNamesSettings ImageRowNames::Read()
 
 void ImageRowNames::Write(const RowNamesSettings &settings)
 {
-    for (const Property &p : kProperties) {
+    for (const RowNamesField &p : kRowNamesFields) {
         const Variant value = p.flag     ? shortValue(settings.*p.flag ? 1 : 0)
                               : p.number ? shortValue(settings.*p.number)
                                          : Variant(CString(settings.*p.text));

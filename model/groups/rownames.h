@@ -30,6 +30,16 @@ struct RowNamesSettings {
     QString Delimiter; // between a caption and its names where a page writes both; not used here
 };
 
+// One field of the rules under its stored name: a flag, a number or a text.
+struct RowNamesField {
+    const char16_t *name;
+    bool RowNamesSettings::*flag = nullptr;
+    int RowNamesSettings::*number = nullptr;
+    QString RowNamesSettings::*text = nullptr;
+};
+// The fields in record order, "On" to "Delimiter".
+extern const RowNamesField kRowNamesFields[15];
+
 // Holds one set of rules in memory; the kinds derived from it keep them elsewhere.
 class RowNames {
 public:
