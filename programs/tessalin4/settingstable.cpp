@@ -3,6 +3,7 @@
 #include "app/controls/options.h"
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
+#include "document/importexport/groupnamesimportsettings.h"
 #include "model/groups/pagedefaults.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
@@ -44,7 +45,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
     {"LoadReportSettings", nullptr, nullptr},
-    {"LoadGroupNamesImportSettings", nullptr, nullptr},
+    {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},
     {"LoadFileSendSettings", nullptr, nullptr},
