@@ -79,7 +79,9 @@ int readInt(const CString &section, const CString &key, int current)
     return int(GetProfileInt(section, key, current));
 }
 
-ColumnPosition readColumn(const CString &section, const CString &key)
+} // namespace
+
+ColumnPosition ReadColumnPosition(const CString &section, const CString &key)
 {
     ColumnPosition position;
     for (int i = 0; i < 3; ++i)
@@ -87,8 +89,7 @@ ColumnPosition readColumn(const CString &section, const CString &key)
     return position;
 }
 
-// A member that is 0 has no value of its own.
-void writeColumn(const CString &section, const CString &key, const ColumnPosition &position)
+void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position)
 {
     for (int i = 0; i < 3; ++i) {
         const CString name = key + kMemberSuffixes[i];
@@ -98,6 +99,8 @@ void writeColumn(const CString &section, const CString &key, const ColumnPositio
             WriteProfileString(section, name, nullptr);
     }
 }
+
+namespace {
 
 CString mapSection(const char *map)
 {
@@ -116,7 +119,7 @@ template <class Map> void readMap(const char *name, Map &map)
     const CString section = mapSection(name);
     const int count = readInt(section, CString("Count"), 0);
     for (int i = 1; i <= count; ++i)
-        map[GetProfileString(section, numbered("Key%d", i), u"")] = readColumn(section, numbered("Field%d", i));
+        map[GetProfileString(section, numbered("Key%d", i), u"")] = ReadColumnPosition(section, numbered("Field%d", i));
 }
 
 template <class Map> void writeMap(const char *name, const Map &map)
@@ -127,12 +130,12 @@ template <class Map> void writeMap(const char *name, const Map &map)
     for (const auto &[key, position] : map) {
         ++i;
         WriteProfileString(section, numbered("Key%d", i), key);
-        writeColumn(section, numbered("Field%d", i), position);
+        WriteColumnPosition(section, numbered("Field%d", i), position);
     }
     WriteProfileInt(section, u"Count", i);
     for (int stale = i + 1; stale <= oldCount; ++stale) {
         WriteProfileString(section, numbered("Key%d", stale), nullptr);
-        writeColumn(section, numbered("Field%d", stale), ColumnPosition());
+        WriteColumnPosition(section, numbered("Field%d", stale), ColumnPosition());
     }
 }
 
@@ -185,7 +188,7 @@ void LoadDetailsImportSettings()
     s.FieldLineBreak = char16_t(readInt(kSection, CString("FieldLineBreak"), s.FieldLineBreak));
     s.ClampChoices();
     for (const ColumnSetting &c : kColumns)
-        s.*c.member = readColumn(kSection, CString(c.key));
+        s.*c.member = ReadColumnPosition(kSection, CString(c.key));
     readMap("IDs", s.FieldMapItem.IDs);
     readMap("Names", s.FieldMapItem.Names);
 }
@@ -201,7 +204,7 @@ void SaveDetailsImportSettings()
         WriteProfileInt(kSection, CString(b.key), s.*b.member ? 1 : 0);
     WriteProfileInt(kSection, u"FieldDelimiter", s.FieldDelimiter);
     for (const ColumnSetting &c : kColumns)
-        writeColumn(kSection, CString(c.key), s.*c.member);
+        WriteColumnPosition(kSection, CString(c.key), s.*c.member);
     writeMap("IDs", s.FieldMapItem.IDs);
     writeMap("Names", s.FieldMapItem.Names);
 }

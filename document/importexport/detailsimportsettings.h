@@ -24,6 +24,11 @@ struct ColumnPosition {
     friend bool operator!=(const ColumnPosition &a, const ColumnPosition &b) { return !(a == b); }
 };
 
+// A column position in the profile under the key followed by "_From", "_To" and "_No"; a member
+// that is 0 has no value of its own.
+ColumnPosition ReadColumnPosition(const CString &section, const CString &key);
+void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position);
+
 struct DetailsImportSettings {
     // The columns of the subject detail fields. The import and the dialog use Names, keyed by the
     // field's name in upper case; IDs, keyed by field id, is only read and written back.

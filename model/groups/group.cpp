@@ -1,6 +1,51 @@
 #include "model/groups/group.h"
 
+#include "foundation/myexception.h"
 #include "model/objectid.h"
+
+#include <algorithm>
+
+CGroupVersion CGroupVersions::GetVersionById(LONG id) const
+{
+    return id == 0 ? base : GetVersion(id);
+}
+
+CGroupVersion &CGroupVersions::GetVersionRef(LONG id)
+{
+    return m_versions[id];
+}
+
+CGroupVersion CGroupVersions::GetVersionAt(size_t index) const
+{
+    if (index >= m_order.size())
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", "group.cpp", __LINE__);
+    return GetVersion(m_order[index]);
+}
+
+void CGroupVersions::SetVersion(LONG id, const CGroupVersion &version)
+{
+    m_versions[id] = version;
+}
+
+void CGroupVersions::RemoveVersion(LONG id)
+{
+    m_versions.erase(id);
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), id), m_order.end());
+}
+
+LONG CGroupVersions::FindVersion(const CString &code) const
+{
+    if (code.IsEmpty())
+        return 0;
+    const auto found = std::find_if(m_order.begin(), m_order.end(),
+                                    [&](LONG id) { return GetVersion(id).Code.CompareNoCase(code) == 0; });
+    return found == m_order.end() ? 0 : *found;
+}
+
+CGroupVersion CGroupVersions::GetVersionByCode(const CString &code) const
+{
+    return GetVersionById(FindVersion(code));
+}
 
 LONG CGroupVersions::AddVersion(const CGroupVersion &version)
 {

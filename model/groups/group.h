@@ -23,10 +23,25 @@ class CGroupVersions {
 public:
     CGroupVersion base;
 
+    // Id 0 gives the base version; another id its version, or an empty version.
+    CGroupVersion GetVersionById(LONG id) const;
+    // The version of the id, or an empty version (never the base).
+    CGroupVersion GetVersion(LONG id) const;
+    // The version of the id to change; a missing id is put in the map (not in the order) first.
+    CGroupVersion &GetVersionRef(LONG id);
+    // The version whose id stands at `index` of the order; E_INVALIDARG outside the order.
+    CGroupVersion GetVersionAt(size_t index) const;
     // Stores the version under last id + 1 and appends that id to the order; answers the id.
     LONG AddVersion(const CGroupVersion &version);
-    // The version of the id, or an empty version.
-    CGroupVersion GetVersion(LONG id) const;
+    // Stores the version under the id without touching the order.
+    void SetVersion(LONG id, const CGroupVersion &version);
+    // Removes the id from the map and every place of it from the order.
+    void RemoveVersion(LONG id);
+    // The first id of the order whose code equals `code` without regard to case; 0 for an empty
+    // code or when none does.
+    LONG FindVersion(const CString &code) const;
+    // The version FindVersion names, else the base version.
+    CGroupVersion GetVersionByCode(const CString &code) const;
     // The version ids in display order.
     const std::vector<LONG> &GetOrder() const { return m_order; }
     // No versions; the last id is kept.

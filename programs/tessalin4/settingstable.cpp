@@ -3,6 +3,8 @@
 #include "app/controls/options.h"
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
+#include "document/importexport/groupnamesimportsettings.h"
+#include "model/groups/pagedefaults.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
@@ -42,10 +44,10 @@ const SettingsRow kSettingsTable[] = {
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
     {"LoadDesignerSettings", nullptr, nullptr},
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
-    {"LoadPageDefaultsSettings", nullptr, nullptr},
+    {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
     {"LoadReportSettings", nullptr, nullptr},
-    {"LoadGroupNamesImportSettings", nullptr, nullptr},
+    {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},
     {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},

@@ -6,6 +6,7 @@
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/folderexcludeonlinedlg.h"
 #include "document/dialogs/folderselectdlg.h"
+#include "document/dialogs/groupnamesimportsetupdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
 #include "model/images/aspectratiosdlg.h"
 
@@ -114,3 +115,24 @@ TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
 }
 
 } // namespace
+
+TEST_F(Screenshots, GroupNamesImportSetup)
+{
+    CDetailsFields fields;
+    CDetailsField field;
+    field.id = CString("F1");
+    field.name = CString("Student ID");
+    fields.Add(field);
+    document->SetItemDetailFields(fields);
+    const GroupNamesImportSettings saved = GetGroupNamesImportSettings();
+    GroupNamesImportSettings &s = GetGroupNamesImportSettings();
+    s.HaveRowNames = true;
+    s.FieldItem = {0, 0, 1};
+    s.FieldRow = {0, 0, 2};
+    s.FieldRowPosition = {0, 0, 3};
+    s.FieldRowName = {0, 0, 4};
+    s.UniqueField = u"Student ID";
+    CGroupNamesImportSetupDlg dlg(*document);
+    shoot(dlg, "groupnamesimportsetup.png", {"Field positions", "Subject field to match on"});
+    s = saved;
+}

@@ -260,3 +260,74 @@ TEST(GroupsList, StoredInIdOrder)
     EXPECT_THROW(ReadGroups(ar, back), Archive::EndOfFile);
     EXPECT_EQ(back.Ids(), Ids{"9"});
 }
+
+TEST(Group, StoredFormAsPythonDecodesIt)
+{
+    CGroup group;
+    group.Key = "KEY";
+    group.Images.Insert(0, {"img", "first", "res"});
+    group.Names.AddRow("Back", 1);
+    CGroupNames::POSITION subject;
+    subject.Type = CGroupNames::POSITION::TypeSubject;
+    subject.SubjectKey = "s1";
+    subject.Text = "not stored";
+    subject.Prefix = "Dr ";
+    group.Names.AddPosition(0, subject);
+    group.Reserved = 9;
+    group.Versions.base.NameFormat = "{name}";
+    group.Versions.base.PageLayout = "L0";
+    group.Versions.AddVersion({"V1", "one", "L1", "F1", true});
+    group.Versions.AddVersion({"V2", "two", "L2", "F2", false});
+    group.Versions.RemoveVersion(1);
+    group.Copies = {3, 4, -2, 7};
+
+    ArchiveMemory ar(4000);
+    WriteGroup(ar, group);
+    const QStringList kinds = {"schema",                                               // group 0x0400
+                               "schema", "int32",  "schema", "id",     "string", "id", // images
+                               "schema", "int32",  "schema", "string", "int32",  "int32",
+                               "schema", "int32",  "id",     "string", "string", // names
+                               "int32",  "schema", "int32",                      // details
+                               "string", "id",     "int32",  "dword",  "string", "string",
+                               "string", "id",     "int32",                                 // base, one version
+                               "schema", "int32",  "word",   "word",   "int32",  "string"}; // copies, key
+    const QJsonArray values = DecodeWithPython(ar, kinds);
+    ASSERT_EQ(values.size(), kinds.size());
+    const auto text = [&](int i) { return values[i].isObject() ? values[i]["text"].toString() : values[i].toString(); };
+    EXPECT_EQ(values[0].toInt(), 0x0400);
+    EXPECT_EQ(values[2].toInt(), 1);
+    EXPECT_EQ(text(4), "img");
+    EXPECT_EQ(text(5), "first");
+    EXPECT_EQ(text(6), "res");
+    EXPECT_EQ(text(10), "Back");
+    EXPECT_EQ(values[11].toInt(), 1);
+    EXPECT_EQ(values[13].toInt(), 0x0200);
+    EXPECT_EQ(values[14].toInt(), 2);
+    EXPECT_EQ(text(15), "s1");
+    EXPECT_EQ(text(16), "Dr ");
+    EXPECT_EQ(values[18].toInt(), 9);
+    EXPECT_EQ(text(21), "{name}");
+    EXPECT_EQ(text(22), "L0");
+    EXPECT_EQ(values[23].toInt(), 0);
+    EXPECT_EQ(values[24].toInt(), 1);
+    EXPECT_EQ(text(25), "V2");
+    EXPECT_EQ(text(26), "two");
+    EXPECT_EQ(text(27), "F2");
+    EXPECT_EQ(text(28), "L2");
+    EXPECT_EQ(values[29].toInt(), 0);
+    EXPECT_EQ(values[30].toInt(), 0x0100);
+    EXPECT_EQ(values[31].toInt(), 3);
+    EXPECT_EQ(values[32].toInt(), 4);
+    EXPECT_EQ(values[33].toInt(), 0xFFFE);
+    EXPECT_EQ(values[34].toInt(), 7);
+    EXPECT_EQ(text(35), "KEY");
+
+    // Read back, the one version gets id 1 again.
+    ar.Seek(0, STREAM_SEEK_SET);
+    CGroup back;
+    ReadGroup(ar, back);
+    EXPECT_EQ(back.Versions.GetOrder(), (std::vector<LONG>{1}));
+    EXPECT_EQ(back.Versions.GetVersion(1).Code, "V2");
+    EXPECT_EQ(back.Names.GetPosition(0, 0).Text, "");
+    EXPECT_EQ(back.Copies.ExtraCopies, -2);
+}
