@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <initializer_list>
 #include <utility>
 
@@ -127,4 +129,14 @@ bool CustomerFieldValue(const CCustomer &customer, const CString &name, CString 
         }
     }
     return false;
+}
+
+CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children)
+{
+    CCutMarks merged = layout;
+    merged.Marks.insert(merged.Marks.end(), children.Marks.begin(), children.Marks.end());
+    std::sort(merged.Marks.begin(), merged.Marks.end(), [](const CCutMark &a, const CCutMark &b) {
+        return std::tie(a.Offset, a.Hard, a.PieceFlag) < std::tie(b.Offset, b.Hard, b.PieceFlag);
+    });
+    return merged;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The parts of a pack page's identity and field texts that need nothing of the page itself: the base
 // fields every pack page feeds into its identity digest, the text form of a digest, the colour
-// corrections text, the bracketed code-and-name text, the set name of an "order(...)" field and the
-// customer fields by name.
+// corrections text, the page's cut marks, the bracketed code-and-name text, the set name of an "order(...)" field and
+// the customer fields by name.
 #include "foundation/md5.h"
+#include "model/cutmarks.h"
 #include "model/images/colourcorrection.h"
 #include "model/objectid.h"
 #include "model/orders/customer.h"
@@ -34,3 +35,7 @@ bool OrderSetFieldName(const CString &field, CString &setName);
 // "username", "address" (line feeds as carriage returns), "city", "state", "postal"/"postcode"/
 // "zipcode", "country", "countrycode", "email", "phone"/"mobile"/"cell". False for other names.
 bool CustomerFieldValue(const CCustomer &customer, const CString &name, CString &value);
+
+// The layout's cut marks with the child pages' marks appended to the list (their flags and units
+// are not used), sorted by offset, then the hard flag, then the piece flag.
+CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children);

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 QString python(const char *script, const QStringList &arguments)
@@ -85,6 +88,30 @@ TEST(PackPageFields, CorrectionsTextInTheOrderICRGBS)
     };
     for (const auto &c : cases)
         EXPECT_EQ(text(ColorCorrectionsText(c.correction)), c.expected);
+}
+
+TEST(PackPageFields, CutMarksMergedAndSortedKeepingTheLayoutsFlagsAndUnits)
+{
+    CCutMarks layout;
+    layout.Horizontal = false;
+    layout.Units = 4;
+    layout.Marks = {{5, false, false}, {1.5, true, false}, {5, true, true}};
+    CCutMarks children;
+    children.Horizontal = true;
+    children.Units = 3;
+    children.Marks = {{5, false, true}, {0.25, false, false}, {5, true, false}};
+    const CCutMarks merged = MergeCutMarks(layout, children);
+    EXPECT_FALSE(merged.Horizontal);
+    EXPECT_EQ(merged.Units, 4);
+    const std::vector<std::tuple<double, bool, bool>> expected = {
+        {0.25, false, false}, {1.5, true, false}, {5, false, false},
+        {5, false, true},     {5, true, false},   {5, true, true},
+    };
+    std::vector<std::tuple<double, bool, bool>> marks;
+    for (const CCutMark &mark : merged.Marks)
+        marks.emplace_back(mark.Offset, mark.Hard, mark.PieceFlag);
+    EXPECT_EQ(marks, expected);
+    EXPECT_EQ(MergeCutMarks(layout, CCutMarks()).Marks.size(), 3u);
 }
 
 TEST(PackPageFields, CodeAndNameText)
