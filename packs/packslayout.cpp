@@ -115,11 +115,15 @@ ComPtr<IImage> GetCustomerLayoutImage(CPacks &packs, const CString &key, bool ho
     return preparedVariant(packs, key, kCustomerVariant, horizontal, load);
 }
 
-void GetLayoutSize(CPacks &packs, const CString &key, bool /*horizontal*/, PackSize &size)
+void GetLayoutSize(CPacks &packs, const CString &key, bool horizontal, PackSize &size)
 {
     CTemplateSet &set = layouts(packs);
-    if (set.Contains(key))
-        size = GetImageSize(&Required(asImage(set.GetVersionImage(key, false))));
+    if (!set.Contains(key))
+        return;
+    // A template whose main version is oriented keeps no single picture to measure.
+    const ComPtr<IImageItems> picture =
+        set.GetVersionFlag(key, 0) ? set.GetOrientedImage(key, horizontal, false) : set.GetVersionImage(key, false);
+    size = GetImageSize(&Required(asImage(picture)));
 }
 
 void GetPreviewLayoutSize(CPacks &packs, const CString &key, bool horizontal, PackSize &size)

@@ -35,7 +35,9 @@ ComPtr<IImage> GetPreviewLayoutImage(CPacks &packs, const CString &key, bool hor
 ComPtr<IImage> GetCustomerLayoutImage(CPacks &packs, const CString &key, bool horizontal, bool load);
 
 // Sizes with the load flag false; `size` is left as the caller set it when the key names no pack
-// layout. GetLayoutSize measures the main picture in its single form whatever `horizontal` says.
+// layout. GetLayoutSize measures the main picture in its single form whatever `horizontal` says;
+// a layout whose main picture is oriented has no single form, and the picture of the orientation
+// is measured.
 void GetLayoutSize(CPacks &packs, const CString &key, bool horizontal, PackSize &size);
 void GetPreviewLayoutSize(CPacks &packs, const CString &key, bool horizontal, PackSize &size);
 void GetCustomerLayoutSize(CPacks &packs, const CString &key, bool horizontal, PackSize &size);

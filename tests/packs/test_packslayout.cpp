@@ -123,7 +123,10 @@ TEST_F(PackLayouts, SizesInInchesAtSinglePrecision)
         {u"letter", GetLayoutSize, true, 8.5, 11},
         {u"letter", GetCustomerLayoutSize, false, 8.5, 11},
         {u"twips", GetLayoutSize, true, 0, 0},
-        // The preview follows the orientation; the main size never does.
+        // The preview follows the orientation. The main size takes the single picture, which an
+        // oriented layout does not keep: it measures the picture of the orientation instead.
+        {u"turned", GetLayoutSize, true, 7, 5},
+        {u"turned", GetLayoutSize, false, 5, 7},
         {u"turned", GetPreviewLayoutSize, true, 7, 5},
         {u"turned", GetPreviewLayoutSize, false, 5, 7},
         {u"turned", GetCustomerLayoutSize, false, 5, 7},
