@@ -1,5 +1,7 @@
 #include "packs/packpagefields.h"
 
+#include "foundation/pathtexts.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -139,4 +141,18 @@ CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children)
         return std::tie(a.Offset, a.Hard, a.PieceFlag) < std::tie(b.Offset, b.Hard, b.PieceFlag);
     });
     return merged;
+}
+
+bool FileBesideLayout(const CString &layoutSource, const CString &name, CString &path)
+{
+    static const QString besidePrefix = QStringLiteral(".\\");
+    if (layoutSource.IsEmpty() || !name.qstring().startsWith(besidePrefix))
+        return false;
+    QString file = name.qstring().mid(besidePrefix.size());
+    file.replace(u'\\', u'/');
+    QString folder = GetDirectory(layoutSource).qstring();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    path = CString(folder + file);
+    return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The parts of a pack page's identity and field texts that need nothing of the page itself: the base
 // fields every pack page feeds into its identity digest, the text form of a digest, the colour
-// corrections text, the page's cut marks, the bracketed code-and-name text, the set name of an "order(...)" field and
-// the customer fields by name.
+// corrections text, the page's cut marks, the bracketed code-and-name text, the set name of an
+// "order(...)" field, the customer fields by name and the path of a file beside the layout.
 #include "foundation/md5.h"
 #include "model/cutmarks.h"
 #include "model/images/colourcorrection.h"
@@ -39,3 +39,7 @@ bool CustomerFieldValue(const CCustomer &customer, const CString &name, CString 
 // The layout's cut marks with the child pages' marks appended to the list (their flags and units
 // are not used), sorted by offset, then the hard flag, then the piece flag.
 CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children);
+
+// The path of a field name ".\" + file beside the layout file `layoutSource`: the layout's folder,
+// "/", and the file with its "\" turned into "/". False for other names or an empty source.
+bool FileBesideLayout(const CString &layoutSource, const CString &name, CString &path);

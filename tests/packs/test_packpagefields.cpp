@@ -114,6 +114,27 @@ TEST(PackPageFields, CutMarksMergedAndSortedKeepingTheLayoutsFlagsAndUnits)
     EXPECT_EQ(MergeCutMarks(layout, CCutMarks()).Marks.size(), 3u);
 }
 
+TEST(PackPageFields, FilesBesideTheLayoutAreFoundInItsFolder)
+{
+    const struct {
+        const char16_t *source, *name;
+        const char16_t *expected; // null: not answered
+    } cases[] = {
+        {u"/studio/layouts/8x10.tgt", u".\\logo.png", u"/studio/layouts/logo.png"},
+        {u"/studio/layouts/8x10.tgt", u".\\art\\frames\\gold.png", u"/studio/layouts/art/frames/gold.png"},
+        {u"/8x10.tgt", u".\\logo.png", u"/logo.png"},
+        {u"", u".\\logo.png", nullptr},
+        {u"/studio/layouts/8x10.tgt", u"./logo.png", nullptr},
+        {u"/studio/layouts/8x10.tgt", u"logo.png", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(text(c.source) + " " + text(c.name));
+        CString path = u"untouched";
+        EXPECT_EQ(FileBesideLayout(c.source, c.name, path), c.expected != nullptr);
+        EXPECT_EQ(path, CString(c.expected ? c.expected : u"untouched"));
+    }
+}
+
 TEST(PackPageFields, CodeAndNameText)
 {
     const struct {
