@@ -239,7 +239,16 @@ TEST_F(PackLayouts, SharedHolesThatCannotBeMadeRaiseNoInterface)
 TEST_F(PackLayouts, APictureWithoutItemsIsAPointerError)
 {
     const auto holder = Make<IImage>(CLSID_ImageHolder);
-    EXPECT_THROW(PrepareLayoutImage(holder.get()), _com_error);
+    try {
+        PrepareLayoutImage(holder.get());
+        ADD_FAILURE() << "no error";
+    } catch (const _com_error &e) {
+        EXPECT_EQ(e.Error(), E_POINTER);
+    }
+    // A catalogue without designs has no template sets to ask.
+    CPacks alone;
+    PackSize size;
+    EXPECT_THROW(GetLayoutSize(alone, u"plain", true, size), _com_error);
 }
 
 } // namespace
