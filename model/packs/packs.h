@@ -30,6 +30,8 @@ public:
         CString designKey;
         CString priceCode;
         CString sizeCode;
+        // A plate without a key stands for no plate, whatever its other texts.
+        bool IsEmpty() const { return key.IsEmpty(); }
     };
     // A non-empty text selects by key; an empty text selects the record at the index.
     struct KEY {

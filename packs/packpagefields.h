@@ -1,0 +1,45 @@
+#pragma once
+// The parts of a pack page's identity and field texts that need nothing of the page itself: the base
+// fields every pack page feeds into its identity digest, the text form of a digest, the colour
+// corrections text, the page's cut marks, the bracketed code-and-name text, the set name of an
+// "order(...)" field, the customer fields by name and the path of a file beside the layout.
+#include "foundation/md5.h"
+#include "model/cutmarks.h"
+#include "model/images/colourcorrection.h"
+#include "model/objectid.h"
+#include "model/orders/customer.h"
+#include "platform/cstring.h"
+
+#include <cstdint>
+
+// Feeds, in order: the owner's type (4 bytes little-endian), its id (UTF-16 units, 2 bytes each, no
+// terminator), ",", the layout key, ",", the plate key, ",", the variant (4 bytes little-endian), ",".
+void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
+                      int32_t variant);
+
+// The 16 bytes read as a GUID: bytes 0-3 as one little-endian 32-bit number, 4-5 and 6-7 as
+// little-endian 16-bit numbers, then bytes 8-15; 32 upper-case hexadecimal digits, no braces or dashes.
+CString PageDigestText(const uint8_t digest[16]);
+
+// "I%d/C%d/R%d/G%d/B%d/S%d", each value preceded by "+" when it is greater than 0.
+CString ColorCorrectionsText(const ColourCorrection &correction);
+
+// "[" code "]" when the code is set, then the name, with one blank between them when both are set.
+CString CodeAndNameText(const CString &code, const CString &name);
+
+// The set name of a field "order(" set name ")": "order" in lower case, "(" right after it, and the
+// name up to the first ")". False for any other name.
+bool OrderSetFieldName(const CString &field, CString &setName);
+
+// The customer's field of that name (without regard to case): "key", "firstname", "lastname",
+// "username", "address" (line feeds as carriage returns), "city", "state", "postal"/"postcode"/
+// "zipcode", "country", "countrycode", "email", "phone"/"mobile"/"cell". False for other names.
+bool CustomerFieldValue(const CCustomer &customer, const CString &name, CString &value);
+
+// The layout's cut marks with the child pages' marks appended to the list (their flags and units
+// are not used), sorted by offset, then the hard flag, then the piece flag.
+CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children);
+
+// The path of a field name ".\" + file beside the layout file `layoutSource`: the layout's folder,
+// "/", and the file with its "\" turned into "/". False for other names or an empty source.
+bool FileBesideLayout(const CString &layoutSource, const CString &name, CString &path);
