@@ -1,0 +1,302 @@
+#include "platform/qtprinters.h"
+
+#include "platform/hresult.h"
+#include "platform/lasterror.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/printerproperties.h"
+
+#include <QPageLayout>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTenthsPerMillimetre = 10.0;
+// Codes of the sizes a queue names itself: this one plus the size's place in the queue's list.
+constexpr int kFirstQueuePaperCode = DMPAPER_LAST_STANDARD + 1;
+// Qt's print engine property that carries a CUPS queue's job options ("name", "value" pairs).
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+// Where CUPS keeps its data (CUPS_DATADIR overrides it, as for CUPS itself): a PPD names profiles
+// relative to its "profiles" folder.
+constexpr char kCupsDataFolder[] = "/usr/share/cups";
+
+LONG tenths(double millimetres)
+{
+    return LONG(std::lround(millimetres * kTenthsPerMillimetre));
+}
+
+CSize tenthsSize(const QSizeF &millimetres)
+{
+    return CSize(std::min(tenths(millimetres.width()), kMaxPaperExtent),
+                 std::min(tenths(millimetres.height()), kMaxPaperExtent));
+}
+
+WORD paperCode(const QPageSize &size, const QList<QPageSize> &queuePapers)
+{
+    const int standard = size.windowsId();
+    if (standard > 0 && standard <= DMPAPER_LAST_STANDARD)
+        return WORD(standard);
+    for (int i = 0; i < queuePapers.size(); ++i)
+        if (queuePapers.at(i).isEquivalentTo(size))
+            return WORD(kFirstQueuePaperCode + i);
+    return 0;
+}
+
+// The page size a record asks for: its own width and length, else its paper code; invalid when it
+// names neither.
+QPageSize pageSizeOf(const DEVMODE &settings, const QList<QPageSize> &queuePapers)
+{
+    if (settings.Has(DM_PAPERWIDTH) && settings.Has(DM_PAPERLENGTH))
+        return QPageSize(
+            QSizeF(settings.dmPaperWidth / kTenthsPerMillimetre, settings.dmPaperLength / kTenthsPerMillimetre),
+            QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    if (!settings.Has(DM_PAPERSIZE))
+        return QPageSize();
+    if (settings.dmPaperSize >= kFirstQueuePaperCode) {
+        const int index = settings.dmPaperSize - kFirstQueuePaperCode;
+        return index < queuePapers.size() ? queuePapers.at(index) : QPageSize();
+    }
+    return QPageSize(QPageSize::id(settings.dmPaperSize));
+}
+
+// The driver part: the queue's job options as "name\0value\0" pairs.
+QByteArray storeOptions(const QStringList &options)
+{
+    QByteArray bytes;
+    for (const QString &text : options)
+        bytes += text.toUtf8() + '\0';
+    return bytes;
+}
+
+QStringList readOptions(const QByteArray &bytes)
+{
+    QStringList options;
+    for (const QByteArray &text : bytes.split('\0'))
+        options << QString::fromUtf8(text);
+    options.removeLast(); // after the last terminator
+    if (options.size() % 2)
+        return {};
+    return options;
+}
+
+QList<QPageSize> queuePapers(const QPrinter &printer)
+{
+    return QPrinterInfo::printerInfo(printer.printerName()).supportedPageSizes();
+}
+
+bool applySettings(QPrinter &printer, const DEVMODE &settings)
+{
+    QPageLayout layout = printer.pageLayout();
+    const QPageSize size = pageSizeOf(settings, queuePapers(printer));
+    if (size.isValid())
+        layout.setPageSize(size);
+    if (settings.Has(DM_ORIENTATION))
+        layout.setOrientation(settings.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
+    if (!printer.setPageLayout(layout))
+        return false;
+    if (settings.Has(DM_COPIES))
+        printer.setCopyCount(settings.dmCopies);
+    // The resolution is the document's: it cannot change once painting has started.
+    if (settings.Has(DM_PRINTQUALITY) && settings.dmPrintQuality > 0 && printer.printerState() != QPrinter::Active)
+        printer.setResolution(settings.dmPrintQuality);
+    if (!settings.driverExtra.isEmpty() && printer.printEngine())
+        printer.printEngine()->setProperty(kCupsOptions, readOptions(settings.driverExtra));
+    return true;
+}
+
+DEVMODE settingsOf(QPrinter &printer)
+{
+    DEVMODE settings;
+    const QPageLayout layout = printer.pageLayout();
+    settings.dmFields = DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY;
+    settings.dmOrientation = layout.orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    settings.dmCopies = SHORT(printer.copyCount());
+    settings.dmPrintQuality = SHORT(printer.resolution());
+    const WORD code = paperCode(layout.pageSize(), queuePapers(printer));
+    if (code) {
+        settings.dmFields |= DM_PAPERSIZE;
+        settings.dmPaperSize = SHORT(code);
+    } else {
+        const CSize size = tenthsSize(layout.pageSize().size(QPageSize::Millimeter));
+        settings.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+        settings.dmPaperWidth = SHORT(size.cx);
+        settings.dmPaperLength = SHORT(size.cy);
+    }
+    if (printer.printEngine())
+        settings.driverExtra = storeOptions(printer.printEngine()->property(kCupsOptions).toStringList());
+    return settings;
+}
+
+class QtPrinterDevice : public PrinterDevice {
+public:
+    QtPrinterDevice(QPrinter *printer, std::unique_ptr<QPrinter> owned) : m_printer(printer), m_owned(std::move(owned))
+    {
+    }
+
+    bool Reset(const DEVMODE &settings) override { return applySettings(*m_printer, settings); }
+    int DpiX() const override { return m_printer->logicalDpiX(); }
+    int DpiY() const override { return m_printer->logicalDpiY(); }
+    QSize PhysicalSize() const override { return m_printer->paperRect(QPrinter::DevicePixel).toRect().size(); }
+    QPoint PhysicalOffset() const override { return m_printer->pageRect(QPrinter::DevicePixel).toRect().topLeft(); }
+    QSize PrintableSize() const override { return QSize(m_printer->width(), m_printer->height()); }
+    QPaintDevice *MetricsDevice() override { return m_printer; }
+
+    QPaintDevice *BeginDocument(const QString &documentName, const QString &outputFile) override
+    {
+        m_printer->setDocName(documentName);
+        if (!outputFile.isEmpty())
+            m_printer->setOutputFileName(outputFile);
+        return m_printer;
+    }
+    QPaintDevice *NewPage() override { return m_printer->newPage() ? m_printer : nullptr; }
+    // Qt sends the document when painting ends.
+    bool EndDocument() override { return m_printer->printerState() != QPrinter::Error; }
+    void AbortDocument() override { m_printer->abort(); }
+    int Escape(int, const QByteArray &, QByteArray *, int) override { return 0; }
+
+private:
+    QPrinter *m_printer;
+    std::unique_ptr<QPrinter> m_owned;
+};
+
+// A queue's printer with its own defaults; null when there is no such queue.
+std::unique_ptr<QPrinter> openPrinter(const QString &name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull() || name.isEmpty()) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+// The profile file the queue's PPD names with cupsICCProfile; empty when none.
+QString ppdProfile(const QString &name)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const char *ppdPath = cupsGetPPD(name.toUtf8().constData());
+    if (!ppdPath)
+        return {};
+    const QByteArray path(ppdPath);
+    QString profile;
+    if (ppd_file_t *ppd = ppdOpenFile(path.constData())) {
+        if (ppd_attr_t *attr = ppdFindAttr(ppd, "cupsICCProfile", nullptr); attr && attr->value)
+            profile = QString::fromUtf8(attr->value);
+        ppdClose(ppd);
+    }
+    unlink(path.constData()); // a copy CUPS made for us
+#pragma GCC diagnostic pop
+    if (!profile.isEmpty() && !profile.startsWith(QLatin1Char('/')))
+        profile.prepend(qEnvironmentVariable("CUPS_DATADIR", QLatin1String(kCupsDataFolder)) +
+                        QLatin1String("/profiles/"));
+    return profile;
+}
+
+class QtBackend : public PrinterBackend {
+public:
+    QStringList Printers() override { return QPrinterInfo::availablePrinterNames(); }
+
+    std::optional<QString> DriverName(const QString &printer) override
+    {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+        if (info.isNull())
+            return std::nullopt;
+        return info.makeAndModel();
+    }
+
+    std::optional<DEVMODE> DefaultSettings(const QString &printer) override
+    {
+        const std::unique_ptr<QPrinter> queue = openPrinter(printer);
+        if (!queue)
+            return std::nullopt;
+        return settingsOf(*queue);
+    }
+
+    int EditSettings(QWidget *parent, const QString &printer, DEVMODE &settings) override
+    {
+        const std::unique_ptr<QPrinter> queue = openPrinter(printer);
+        if (!queue || !applySettings(*queue, settings))
+            return IDCANCEL;
+        const int answer = RunPrinterProperties(parent, *queue);
+        if (answer == IDOK)
+            settings = settingsOf(*queue);
+        return answer;
+    }
+
+    std::vector<WORD> PaperCodes(const QString &printer) override
+    {
+        const QList<QPageSize> papers = QPrinterInfo::printerInfo(printer).supportedPageSizes();
+        std::vector<WORD> codes;
+        for (const QPageSize &paper : papers)
+            codes.push_back(paperCode(paper, papers));
+        return codes;
+    }
+
+    std::vector<CSize> PaperSizes(const QString &printer) override
+    {
+        std::vector<CSize> sizes;
+        for (const QPageSize &paper : QPrinterInfo::printerInfo(printer).supportedPageSizes())
+            sizes.push_back(tenthsSize(paper.size(QPageSize::Millimeter)));
+        return sizes;
+    }
+
+    std::optional<PaperExtents> Extents(const QString &printer) override
+    {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+        if (info.isNull())
+            return std::nullopt;
+        if (info.supportsCustomPageSizes())
+            return PaperExtents{tenthsSize(info.minimumPhysicalPageSize().size(QPageSize::Millimeter)),
+                                tenthsSize(info.maximumPhysicalPageSize().size(QPageSize::Millimeter))};
+        // Without custom sizes the extents are those of the papers it has.
+        const std::vector<CSize> sizes = PaperSizes(printer);
+        if (sizes.empty())
+            return PaperExtents{};
+        PaperExtents extents{sizes.front(), sizes.front()};
+        for (const CSize &size : sizes) {
+            extents.smallest = CSize(std::min(extents.smallest.cx, size.cx), std::min(extents.smallest.cy, size.cy));
+            extents.largest = CSize(std::max(extents.largest.cx, size.cx), std::max(extents.largest.cy, size.cy));
+        }
+        return extents;
+    }
+
+    // A CUPS queue turns any page it is sent.
+    bool SupportsOrientation(const QString &printer) override { return !QPrinterInfo::printerInfo(printer).isNull(); }
+
+    QString ProfileFile(const QString &printer) override
+    {
+        return QPrinterInfo::printerInfo(printer).isNull() ? QString() : ppdProfile(printer);
+    }
+
+    std::unique_ptr<PrinterDevice> CreateDevice(const QString &printer, const DEVMODE &settings) override
+    {
+        std::unique_ptr<QPrinter> queue = openPrinter(printer);
+        if (!queue || !applySettings(*queue, settings))
+            return nullptr;
+        QPrinter *raw = queue.get();
+        return std::make_unique<QtPrinterDevice>(raw, std::move(queue));
+    }
+};
+
+} // namespace
+
+PrinterBackend &QtPrinterBackend()
+{
+    static QtBackend backend;
+    return backend;
+}
+
+std::unique_ptr<PrinterDevice> MakeQtPrinterDevice(QPrinter *printer)
+{
+    return std::make_unique<QtPrinterDevice>(printer, nullptr);
+}
