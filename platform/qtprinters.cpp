@@ -94,14 +94,14 @@ QList<QPageSize> queuePapers(const QPrinter &printer)
 
 bool applySettings(QPrinter &printer, const DEVMODE &settings)
 {
-    QPageLayout layout = printer.pageLayout();
+    // The size first, with the margins the printer keeps for it (a layout with the old size's
+    // margins may be refused), then the orientation.
     const QPageSize size = pageSizeOf(settings, queuePapers(printer));
-    if (size.isValid())
-        layout.setPageSize(size);
-    if (settings.Has(DM_ORIENTATION))
-        layout.setOrientation(settings.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait);
-    if (!printer.setPageLayout(layout))
+    if (size.isValid() && !printer.setPageSize(size))
+        return false;
+    if (settings.Has(DM_ORIENTATION) &&
+        !printer.setPageOrientation(settings.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                                 : QPageLayout::Portrait))
         return false;
     if (settings.Has(DM_COPIES))
         printer.setCopyCount(settings.dmCopies);
@@ -176,7 +176,11 @@ std::unique_ptr<QPrinter> openPrinter(const QString &name)
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // Qt starts from the locale's paper; the queue's own is its default.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
+    return printer;
 }
 
 // The profile file the queue's PPD names with cupsICCProfile; empty when none.

@@ -69,7 +69,14 @@ public:
         m_backend.escapes.emplace_back(m_name, input);
         if (escape != kStudioDriverEscape || input.size() < 4)
             return 0;
-        const auto answer = m_printer.escapeAnswers.find(qFromLittleEndian<quint32>(input.constData()));
+        const DWORD command = qFromLittleEndian<quint32>(input.constData());
+        if (m_printer.escapeScript) {
+            if (const auto scripted = m_printer.escapeScript(m_settings, command)) {
+                *output = scripted->second.left(outputSize);
+                return scripted->first;
+            }
+        }
+        const auto answer = m_printer.escapeAnswers.find(command);
         if (answer == m_printer.escapeAnswers.end())
             return 0;
         *output = answer->second.second.left(outputSize);

@@ -33,6 +33,9 @@ struct FakePrinter {
     // Answers to escape kStudioDriverEscape by command code: the result and the answer's bytes.
     // Commands without one are answered 0 (not known).
     std::map<DWORD, std::pair<int, QByteArray>> escapeAnswers;
+    // When set, answers a command first from the settings the device holds; none falls back to
+    // escapeAnswers.
+    std::function<std::optional<std::pair<int, QByteArray>>(const DEVMODE &settings, DWORD command)> escapeScript;
     // What the settings dialog answers and does to the settings.
     int dialogAnswer = IDOK;
     std::function<void(DEVMODE &)> dialogEdit;
