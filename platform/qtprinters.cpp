@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -50,21 +52,9 @@ WORD paperCode(const QPageSize &size, const QList<QPageSize> &queuePapers)
     return 0;
 }
 
-// The page size a record asks for: its own width and length, else its paper code; invalid when it
-// names neither.
-QPageSize pageSizeOf(const DEVMODE &settings, const QList<QPageSize> &queuePapers)
+QList<QPageSize> queuePapers(const QPrinter &printer)
 {
-    if (settings.Has(DM_PAPERWIDTH) && settings.Has(DM_PAPERLENGTH))
-        return QPageSize(
-            QSizeF(settings.dmPaperWidth / kTenthsPerMillimetre, settings.dmPaperLength / kTenthsPerMillimetre),
-            QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    if (!settings.Has(DM_PAPERSIZE))
-        return QPageSize();
-    if (settings.dmPaperSize >= kFirstQueuePaperCode) {
-        const int index = settings.dmPaperSize - kFirstQueuePaperCode;
-        return index < queuePapers.size() ? queuePapers.at(index) : QPageSize();
-    }
-    return QPageSize(QPageSize::id(settings.dmPaperSize));
+    return QPrinterInfo::printerInfo(printer.printerName()).supportedPageSizes();
 }
 
 // The driver part: the queue's job options as "name\0value\0" pairs.
@@ -85,32 +75,6 @@ QStringList readOptions(const QByteArray &bytes)
     if (options.size() % 2)
         return {};
     return options;
-}
-
-QList<QPageSize> queuePapers(const QPrinter &printer)
-{
-    return QPrinterInfo::printerInfo(printer.printerName()).supportedPageSizes();
-}
-
-bool applySettings(QPrinter &printer, const DEVMODE &settings)
-{
-    // The size first, with the margins the printer keeps for it (a layout with the old size's
-    // margins may be refused), then the orientation.
-    const QPageSize size = pageSizeOf(settings, queuePapers(printer));
-    if (size.isValid() && !printer.setPageSize(size))
-        return false;
-    if (settings.Has(DM_ORIENTATION) &&
-        !printer.setPageOrientation(settings.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                                 : QPageLayout::Portrait))
-        return false;
-    if (settings.Has(DM_COPIES))
-        printer.setCopyCount(settings.dmCopies);
-    // The resolution is the document's: it cannot change once painting has started.
-    if (settings.Has(DM_PRINTQUALITY) && settings.dmPrintQuality > 0 && printer.printerState() != QPrinter::Active)
-        printer.setResolution(settings.dmPrintQuality);
-    if (!settings.driverExtra.isEmpty() && printer.printEngine())
-        printer.printEngine()->setProperty(kCupsOptions, readOptions(settings.driverExtra));
-    return true;
 }
 
 DEVMODE settingsOf(QPrinter &printer)
@@ -136,18 +100,43 @@ DEVMODE settingsOf(QPrinter &printer)
     return settings;
 }
 
+// Qt's device over one QPrinter. What the printer holds (layout, copies, resolution, options) is
+// read when the device is made and kept as the device changes it: the printer changes only through
+// the device, and a page set-up then costs about one layout change of Qt's own.
 class QtPrinterDevice : public PrinterDevice {
 public:
-    QtPrinterDevice(QPrinter *printer, std::unique_ptr<QPrinter> owned) : m_printer(printer), m_owned(std::move(owned))
+    QtPrinterDevice(QPrinter *printer, std::unique_ptr<QPrinter> owned)
+        : m_printer(printer), m_owned(std::move(owned)), m_current{printer->pageLayout(), {}, {}},
+          m_copies(printer->copyCount())
     {
+        readResolution();
     }
 
-    bool Reset(const DEVMODE &settings) override { return applySettings(*m_printer, settings); }
-    int DpiX() const override { return m_printer->logicalDpiX(); }
-    int DpiY() const override { return m_printer->logicalDpiY(); }
-    QSize PhysicalSize() const override { return m_printer->paperRect(QPrinter::DevicePixel).toRect().size(); }
-    QPoint PhysicalOffset() const override { return m_printer->pageRect(QPrinter::DevicePixel).toRect().topLeft(); }
-    QSize PrintableSize() const override { return QSize(m_printer->width(), m_printer->height()); }
+    bool Reset(const DEVMODE &settings) override
+    {
+        if (!applyLayout(settings))
+            return false;
+        if (settings.Has(DM_COPIES) && settings.dmCopies != m_copies) {
+            m_printer->setCopyCount(settings.dmCopies);
+            m_copies = settings.dmCopies;
+        }
+        // The resolution is the document's: it cannot change once painting has started.
+        if (settings.Has(DM_PRINTQUALITY) && settings.dmPrintQuality > 0 && settings.dmPrintQuality != m_resolution &&
+            m_printer->printerState() != QPrinter::Active) {
+            m_printer->setResolution(settings.dmPrintQuality);
+            readResolution();
+        }
+        if (!settings.driverExtra.isEmpty() && settings.driverExtra != m_options && m_printer->printEngine()) {
+            m_printer->printEngine()->setProperty(kCupsOptions, readOptions(settings.driverExtra));
+            m_options = settings.driverExtra;
+        }
+        return true;
+    }
+    int DpiX() const override { return m_dpi.width(); }
+    int DpiY() const override { return m_dpi.height(); }
+    QSize PhysicalSize() const override { return m_current.paper.size(); }
+    QPoint PhysicalOffset() const override { return m_current.page.topLeft(); }
+    QSize PrintableSize() const override { return m_current.page.size(); }
     QPaintDevice *MetricsDevice() override { return m_printer; }
 
     QPaintDevice *BeginDocument(const QString &documentName, const QString &outputFile) override
@@ -164,8 +153,113 @@ public:
     int Escape(int, const QByteArray &, QByteArray *, int) override { return 0; }
 
 private:
+    // What a record asks of the layout: paper code or size, and orientation (0: as it is).
+    struct LayoutKey {
+        SHORT code = 0;
+        SHORT width = 0;
+        SHORT length = 0;
+        SHORT orientation = 0;
+        auto tied() const { return std::tie(code, width, length, orientation); }
+        bool operator<(const LayoutKey &other) const { return tied() < other.tied(); }
+        bool operator==(const LayoutKey &other) const { return tied() == other.tied(); }
+    };
+    // A layout the printer took, with its sheet and printable area in device pixels.
+    struct Layout {
+        QPageLayout layout;
+        QRect paper;
+        QRect page;
+    };
+
+    // The page size and orientation a record asks for, as one layout change where the printer takes
+    // it with the margins it has; else the size with the margins the printer keeps for it, then the
+    // orientation (a layout with the old size's margins may be refused). Layouts once taken are
+    // kept, so a job's pages, cycling through a few papers, change the printer and nothing more.
+    bool applyLayout(const DEVMODE &settings)
+    {
+        LayoutKey key;
+        if (settings.Has(DM_PAPERWIDTH) && settings.Has(DM_PAPERLENGTH)) {
+            key.width = settings.dmPaperWidth;
+            key.length = settings.dmPaperLength;
+        } else if (settings.Has(DM_PAPERSIZE)) {
+            key.code = settings.dmPaperSize;
+        }
+        if (settings.Has(DM_ORIENTATION))
+            key.orientation = settings.dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        if (key.code == 0 && key.width == 0 && key.orientation == 0)
+            return true;
+        const auto known = m_layouts.find(key);
+        if (known != m_layouts.end()) {
+            if (m_currentKey == key || m_printer->setPageLayout(known->second.layout)) {
+                m_current = known->second;
+                m_currentKey = key;
+                return true;
+            }
+            m_layouts.erase(known);
+        }
+        const QPageSize size = pageSizeOf(settings);
+        const auto orientation = key.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+        const QPageLayout &current = m_current.layout;
+        const QPageLayout target(size.isValid() ? size : current.pageSize(),
+                                 key.orientation ? orientation : current.orientation(), current.margins(),
+                                 current.units(), current.minimumMargins());
+        bool taken = true;
+        if (target.isEquivalentTo(current) || m_printer->setPageLayout(target))
+            setLayout(target);
+        else {
+            taken = (!size.isValid() || m_printer->setPageSize(size)) &&
+                    (!key.orientation || m_printer->setPageOrientation(orientation));
+            setLayout(m_printer->pageLayout());
+        }
+        m_currentKey.reset();
+        if (taken) {
+            m_layouts[key] = m_current;
+            m_currentKey = key;
+        }
+        return taken;
+    }
+
+    // The page size a record asks for: its own width and length, else its paper code; invalid when
+    // it names neither. Only a size the queue names itself needs the queue's list.
+    QPageSize pageSizeOf(const DEVMODE &settings) const
+    {
+        if (settings.Has(DM_PAPERWIDTH) && settings.Has(DM_PAPERLENGTH))
+            return QPageSize(
+                QSizeF(settings.dmPaperWidth / kTenthsPerMillimetre, settings.dmPaperLength / kTenthsPerMillimetre),
+                QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        if (!settings.Has(DM_PAPERSIZE))
+            return QPageSize();
+        if (settings.dmPaperSize < kFirstQueuePaperCode)
+            return QPageSize(QPageSize::id(settings.dmPaperSize));
+        const QList<QPageSize> papers = queuePapers(*m_printer);
+        const int index = settings.dmPaperSize - kFirstQueuePaperCode;
+        return index < papers.size() ? papers.at(index) : QPageSize();
+    }
+
+    // The resolution sizes every kept layout in pixels: they are made again.
+    void readResolution()
+    {
+        m_resolution = m_printer->resolution();
+        m_dpi = QSize(m_printer->logicalDpiX(), m_printer->logicalDpiY());
+        m_layouts.clear();
+        m_currentKey.reset();
+        setLayout(QPageLayout(m_current.layout));
+    }
+
+    void setLayout(const QPageLayout &layout)
+    {
+        m_current = {layout, layout.fullRectPixels(m_resolution), layout.paintRectPixels(m_resolution)};
+    }
+
     QPrinter *m_printer;
     std::unique_ptr<QPrinter> m_owned;
+    Layout m_current;
+    int m_copies = 0;
+    int m_resolution = 0;
+    QSize m_dpi;
+    QByteArray m_options;
+    std::map<LayoutKey, Layout> m_layouts;
+    // The kept layout the printer holds, if it holds one.
+    std::optional<LayoutKey> m_currentKey;
 };
 
 // A queue's printer with its own defaults; null when there is no such queue.
@@ -229,7 +323,7 @@ public:
     int EditSettings(QWidget *parent, const QString &printer, DEVMODE &settings) override
     {
         const std::unique_ptr<QPrinter> queue = openPrinter(printer);
-        if (!queue || !applySettings(*queue, settings))
+        if (!queue || !QtPrinterDevice(queue.get(), nullptr).Reset(settings))
             return IDCANCEL;
         const int answer = RunPrinterProperties(parent, *queue);
         if (answer == IDOK)
@@ -285,10 +379,15 @@ public:
     std::unique_ptr<PrinterDevice> CreateDevice(const QString &printer, const DEVMODE &settings) override
     {
         std::unique_ptr<QPrinter> queue = openPrinter(printer);
-        if (!queue || !applySettings(*queue, settings))
+        if (!queue)
             return nullptr;
         QPrinter *raw = queue.get();
-        return std::make_unique<QtPrinterDevice>(raw, std::move(queue));
+        auto device = std::make_unique<QtPrinterDevice>(raw, std::move(queue));
+        if (!device->Reset(settings)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        return device;
     }
 };
 

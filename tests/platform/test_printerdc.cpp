@@ -165,3 +165,35 @@ TEST(PrinterDCQt, AResetBetweenPagesSizesTheNextPageOnly)
     EXPECT_TRUE(out.contains(QRegularExpression("Page\\s+1 size:\\s+612 x 792 pts"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("Page\\s+2 size:\\s+432 x 288 pts"))) << out.toStdString();
 }
+
+TEST(PrinterDCQt, EachResetLeavesThePrinterAsItsCapsSay)
+{
+    uitest::App();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
+    const struct {
+        SHORT code;
+        SHORT orientation;
+        QPageSize::PageSizeId size;
+    } steps[] = {{11, DMORIENT_LANDSCAPE, QPageSize::A5}, {1, DMORIENT_PORTRAIT, QPageSize::Letter},
+                 {11, DMORIENT_LANDSCAPE, QPageSize::A5}, {11, DMORIENT_PORTRAIT, QPageSize::A5},
+                 {9, DMORIENT_LANDSCAPE, QPageSize::A4}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.code * 10 + step.orientation);
+        DEVMODE settings;
+        settings.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+        settings.dmPaperSize = step.code;
+        settings.dmOrientation = step.orientation;
+        ASSERT_TRUE(dc.ResetDC(settings));
+        const QPageLayout layout = printer.pageLayout();
+        EXPECT_EQ(layout.pageSize().id(), step.size);
+        EXPECT_EQ(layout.orientation(),
+                  step.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), paper.width());
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), paper.height());
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), int(printer.pageRect(QPrinter::DevicePixel).left()));
+    }
+}
