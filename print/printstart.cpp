@@ -1,0 +1,6 @@
+#include "print/printstart.h"
+
+void StartPrint()
+{
+    // Nothing below asks anything of printing yet.
+}
