@@ -5,6 +5,7 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
+#include "print/print.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -18,6 +19,14 @@ void loadOptions()
 void saveOptions()
 {
     GetOptions().Save();
+}
+void loadPrint()
+{
+    CPrint::GetInstance().LoadSettings();
+}
+void savePrint()
+{
+    CPrint::GetInstance().SaveSettings();
 }
 } // namespace
 
@@ -34,7 +43,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
     {"LoadQueueImportSettings", nullptr, nullptr},
-    {"CPrint::LoadSettings", nullptr, nullptr},
+    {"CPrint::LoadSettings", loadPrint, savePrint},
     {"LoadIndexLineSettings", nullptr, nullptr},
     {"LoadPathSettings", LoadPathSettings, SavePathSettings},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
