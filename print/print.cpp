@@ -1,6 +1,7 @@
 #include "print/print.h"
 
 #include "platform/profile.h"
+#include "print/zkrcutter.h"
 
 namespace {
 
@@ -54,6 +55,17 @@ CPrint &CPrint::GetInstance()
 {
     static CPrint print;
     return print;
+}
+
+CPrint::~CPrint() = default;
+CPrint::CPrint(CPrint &&) noexcept = default;
+CPrint &CPrint::operator=(CPrint &&) noexcept = default;
+
+CPrint::CCutter &CPrint::GetCutter()
+{
+    if (!m_cutter)
+        m_cutter = std::make_unique<CZKRCutter>();
+    return *m_cutter;
 }
 
 CString GetBmpDumpSection()
@@ -180,6 +192,7 @@ void CPrint::SaveSettings()
     writeInt(u"PDF_DPI", PDF_DPI);
     writeInt(u"PDF_References", PDF_References);
     writeInt(u"PrintCutter", PrintCutter);
+    m_cutter.reset();
 }
 
 CString CPrint::GetOutputFolder() const

@@ -7,6 +7,8 @@
 #include "print/printerchoice.h"
 #include "print/printerplugininfo.h"
 
+#include <memory>
+
 // Output types (`ToScript`).
 constexpr int kPrintToPrinter = 0;
 constexpr int kPrintToJobFile = 1;
@@ -16,16 +18,24 @@ constexpr int kPrintToPdf = 4;
 
 class CPrint {
 public:
+    class CCutter;
+
     // The one object, made with the defaults on first use.
     static CPrint &GetInstance();
+    ~CPrint();
+    CPrint(CPrint &&) noexcept;
+    CPrint &operator=(CPrint &&) noexcept;
 
     // Reads every setting; missing values keep their defaults and values out of range read as the
     // defaults the fields name. Legacy values ("IcmProfile", "FilenamePath", "Batch") give the
     // defaults of the settings that replaced them.
     void LoadSettings();
     // Writes every setting but "BitmapQuality", "Headers" and "PrintDPI", and deletes the legacy
-    // values and, with no plug-in chosen, "Current" of "Print\BmpDump".
+    // values and, with no plug-in chosen, "Current" of "Print\BmpDump"; then ends the cutter, which
+    // writes its own settings.
     void SaveSettings();
+    // The cutter, made on first use (the "ZKR" cutter, reading its settings then).
+    CCutter &GetCutter();
 
     // The output folder and the colour profile of the current output type: empty (and not set) for
     // the digital upload's folder and for a type out of range.
@@ -97,6 +107,7 @@ private:
     CPrinterPluginInfo m_plugin;
     CString m_printerProfile; // not stored
     CString m_pluginProfile;  // not stored
+    std::unique_ptr<CCutter> m_cutter;
 };
 
 // "Print\BmpDump", the section of the plug-in choice and of each plug-in's own settings.
