@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -31,9 +33,35 @@ constexpr int kCellsAfterCentre = 15;
 constexpr int kHundredths = 100;
 constexpr char kFixedFields[] = "0,1,0,0,0,0,0,0";
 constexpr char kEndOfLine[] = "\r\n";
+// Records are written a block at a time; a record is far shorter than the room kept past a block.
+constexpr int kBlockBytes = 64 * 1024;
+constexpr int kLineRoom = 1024;
+constexpr int kDigitsRoom = 16;
 
 // Whether cell `index` of a code for `value` is black: start bars black first, the value's bits from
 // the highest, black for 0, stop bars white first.
+// Appends to the gathered records without a check per character.
+class Line {
+public:
+    explicit Line(std::vector<char> &out) : m_out(out) {}
+    Line &number(int value)
+    {
+        char digits[kDigitsRoom];
+        const char *end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        m_out.insert(m_out.end(), static_cast<const char *>(digits), end);
+        return *this;
+    }
+    Line &text(const char *text, int size)
+    {
+        m_out.insert(m_out.end(), text, text + size);
+        return *this;
+    }
+    template <size_t N> Line &text(const char (&literal)[N]) { return text(literal, int(N - 1)); }
+
+private:
+    std::vector<char> &m_out;
+};
+
 bool blackCell(int index, unsigned value)
 {
     if (index < kStartCells)
@@ -78,6 +106,9 @@ float CZKRCutter::GetBarcodeMargin() const
 
 void CZKRCutter::closeBatch()
 {
+    m_pending.clear();
+    m_failed = false;
+    m_file = nullptr;
     m_out.reset();
     m_pages = 0;
     m_pageRecords = 0;
@@ -101,13 +132,15 @@ bool CZKRCutter::BeginBatch(int, bool buffered)
                 return false;
             path = (folder + CString(QString::number(m_batch) + QStringLiteral(".TXT"))).qstring();
             auto file = std::make_unique<QFile>(path);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            // Records are gathered into blocks here; the file needs no buffer of its own.
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                 throw std::runtime_error(file->errorString().toStdString());
             out = std::move(file);
         }
         closeBatch();
         m_out = std::move(out);
-        m_filePath = path;
+        m_file = buffered ? nullptr : static_cast<QFile *>(m_out.get());
+        m_pending.reserve(kBlockBytes + kLineRoom);
         return true;
     } catch (...) {
         ReportCurrentException();
@@ -117,10 +150,11 @@ bool CZKRCutter::BeginBatch(int, bool buffered)
 
 bool CZKRCutter::EndBatch(bool ok)
 {
-    if (auto *file = dynamic_cast<QFile *>(m_out.get())) {
-        ok = file->flush() && ok;
+    if (QFile *file = m_file) {
+        if (!m_pending.empty() && file->write(m_pending.data(), qint64(m_pending.size())) != qint64(m_pending.size()))
+            m_failed = true;
+        ok = !m_failed && ok;
         file->close();
-        ok = ok && file->error() == QFileDevice::NoError;
         if (!ok)
             file->remove();
     }
@@ -136,6 +170,7 @@ bool CZKRCutter::BeginPage(CInfoSource &source)
         QString line = ExpandFieldText(source, m_settings.lines[i]).qstring().left(kLineLength);
         line.replace(QLatin1Char(','), QLatin1Char('_')).replace(QLatin1Char('\t'), QLatin1Char('_'));
         m_pageLines[i] = line;
+        m_pageLinesAnsi[i] = QStringToAnsi(line);
     }
     return true;
 }
@@ -146,19 +181,30 @@ bool CZKRCutter::WriteRecord(const CString &, float length, int value)
     if (!m_out)
         throw std::runtime_error("no batch is open");
     if (index != -1) {
-        QByteArray line = QByteArray::number(index + 1) + ',' + QByteArray::number(m_pages) + ',' +
-                          QByteArray::number(int(length * kHundredths + 0.5f)) + ',' + kFixedFields + ',' +
-                          QByteArray::number(value);
-        for (const CString &text : m_pageLines)
-            line += ',' + (m_pageRecords == 0 ? QStringToAnsi(text.qstring()) : QByteArray());
-        line += kEndOfLine;
-        m_out->write(line);
+        Line line(m_pending);
+        line.number(index + 1).text(",").number(m_pages).text(",");
+        line.number(int(length * kHundredths + 0.5f)).text(",").text(kFixedFields).text(",").number(value);
+        for (const QByteArray &text : m_pageLinesAnsi) {
+            line.text(",");
+            if (m_pageRecords == 0)
+                line.text(text.constData(), text.size());
+        }
+        line.text(kEndOfLine);
         ++m_pageRecords;
     }
-    auto *file = dynamic_cast<QFile *>(m_out.get());
-    if (file && (!file->flush() || file->error() != QFileDevice::NoError))
-        throw std::runtime_error(file->errorString().toStdString());
+    if (m_pending.size() >= kBlockBytes)
+        writePending();
     return true;
+}
+
+void CZKRCutter::writePending()
+{
+    const bool written = m_out->write(m_pending.data(), qint64(m_pending.size())) == qint64(m_pending.size());
+    m_pending.clear(); // keeps its room
+    if (!written) {
+        m_failed = true;
+        throw std::runtime_error(m_out->errorString().toStdString());
+    }
 }
 
 void CZKRCutter::DrawBarcode(CDC &dc, const CRect &rect, const BarcodeScale &scale, int placement)
@@ -209,7 +255,7 @@ bool CZKRCutter::IsBuffered() const
 QByteArray CZKRCutter::GetBuffer() const
 {
     const auto *buffer = dynamic_cast<QBuffer *>(m_out.get());
-    return buffer ? buffer->data() : QByteArray();
+    return buffer ? buffer->data() + QByteArray(m_pending.data(), int(m_pending.size())) : QByteArray();
 }
 
 CString CZKRCutter::GetHeaderText()

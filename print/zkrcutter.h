@@ -12,7 +12,9 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
+class QFile;
 class QIODevice;
 
 class CZKRCutter : public CPrint::CCutter {
@@ -46,7 +48,8 @@ public:
     // commas and tabs made "_").
     bool BeginPage(CInfoSource &source) override;
     // The record of one printed copy of `length` inches; the batch's first copy (its header page)
-    // writes none. Raises std::runtime_error with the system's text when the write fails.
+    // writes none. Records are written a block at a time: one that fills a block raises
+    // std::runtime_error with the system's text when the write fails; EndBatch tells of the last.
     bool WriteRecord(const CString &, float length, int value) override;
     // The record's bar code (the batch number for the header page) in 32 cells beside `rect`.
     void DrawBarcode(CDC &dc, const CRect &rect, const BarcodeScale &scale, int placement) override;
@@ -65,6 +68,8 @@ public:
 
 private:
     void closeBatch();
+    // Writes the gathered records; raises std::runtime_error with the system's text on failure.
+    void writePending();
 
     Settings m_settings;
     int m_batch = 0;
@@ -72,6 +77,9 @@ private:
     int m_record = -1;
     int m_pageRecords = 0;
     std::array<CString, 4> m_pageLines;
+    std::array<QByteArray, 4> m_pageLinesAnsi;
     std::unique_ptr<QIODevice> m_out;
-    QString m_filePath;
+    QFile *m_file = nullptr;     // m_out when the batch has a file
+    std::vector<char> m_pending; // records not written yet
+    bool m_failed = false;       // a write of the batch failed
 };

@@ -132,12 +132,16 @@ TEST_F(CutterTest, AFullDiskRaisesTheSystemsText)
     cutter.WriteRecord("", 1, 0);
     PageSource page;
     cutter.BeginPage(page);
+    // The file is written a buffer at a time: a few hundred records fill one.
+    constexpr int kEnoughRecords = 100000;
     try {
-        cutter.WriteRecord("", 1, 0);
-        FAIL() << "the write should fail";
+        for (int record = 0; record < kEnoughRecords; ++record)
+            cutter.WriteRecord("", 1, record);
+        FAIL() << "the writes should fail";
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "No space left on device");
     }
+    EXPECT_FALSE(cutter.EndBatch(true));
 }
 
 TEST_F(CutterTest, ABufferedBatchWritesIntoMemory)
