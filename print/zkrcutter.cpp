@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
+#include "print/zkrcuttersetupdlg.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -97,6 +98,12 @@ CZKRCutter::~CZKRCutter()
     for (const CString &line : m_settings.lines)
         lines << line.qstring();
     WriteProfileString(kSection, u"Lines", CString(lines.join(QChar(kLineSeparator))).GetString());
+}
+
+bool CZKRCutter::Setup(QWidget *parent)
+{
+    CZKRCutterSetupDlg dialog(m_settings, parent);
+    return dialog.DoModal() != 0;
 }
 
 float CZKRCutter::GetBarcodeMargin() const

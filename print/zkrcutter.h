@@ -34,6 +34,8 @@ public:
     ~CZKRCutter() override;
 
     CString GetName() const override { return CString("ZKR"); }
+    // Shows the setup dialog; true whether it ended with OK or Cancel.
+    bool Setup(QWidget *parent) override;
     float GetBarcodeMargin() const override;
     bool IsOtherSide() const override { return m_settings.otherSide; }
     bool UseOutputText() const override { return false; }
