@@ -136,7 +136,7 @@ void CPrint::LoadSettings()
     PrintCutter = readBool(u"PrintCutter", PrintCutter);
 
     m_printerProfile = m_printer.GetProfileName();
-    m_pluginProfile.Empty();
+    m_pluginProfile = m_plugin.GetColorProfile();
 }
 
 void CPrint::SaveSettings()
@@ -264,6 +264,7 @@ void CPrint::SetColorProfile(const CString &profile)
         break;
     case kPrintToUpload:
         m_pluginProfile = profile;
+        m_plugin.SetColorProfile(profile);
         break;
     case kPrintToPdf:
         IcmProfilePDF = profile;
@@ -282,6 +283,5 @@ void CPrint::SetPrinter(const PrinterChoice &printer)
 void CPrint::SetBmpDumpPlugin(const CPrinterPluginInfo &plugin)
 {
     m_plugin = plugin;
-    // A plug-in's own profile is read from the plug-in object, which no installed library makes yet.
-    m_pluginProfile.Empty();
+    m_pluginProfile = m_plugin.GetColorProfile();
 }
