@@ -5,14 +5,18 @@
 #include "platform/printers.h"
 #include "platform/profile.h"
 #include "platform/qtprinters.h"
+#include "platform/ui/messagebox.h"
 #include "print/pgcontext.h"
 #include "print/printerchoice.h"
 #include "tests/platform/settingsfixture.h"
+#include "tests/platform/ui/uitest.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -123,4 +127,31 @@ TEST_F(CupsQueue, APagePrintedArrivesAsAPdf)
     EXPECT_TRUE(out.contains(QRegularExpression("Pages:\\s+1\\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+612 x 792 pts")))
         << "Letter, the smallest that holds 8 x 10 " << out.toStdString();
+}
+
+TEST_F(CupsQueue, ThePropertiesDialogAnswersForTheRecord)
+{
+    // Qt's page set-up dialog on the queue, worked as a user would. (Qt 5.15 does not hand an
+    // orientation chosen there back to a CUPS queue's printer, so only the answers are checked.)
+    uitest::ScriptedPrompter prompter;
+    const auto choose = [&prompter](bool ok) {
+        prompter.onDialog = [ok](QDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, ok] {
+                if (auto *button = dialog.findChild<QRadioButton *>("landscape"))
+                    button->click();
+                ok ? dialog.accept() : dialog.reject();
+            });
+            return dialog.exec();
+        };
+    };
+    PrinterChoice choice{CString(kQueue)};
+    choose(true);
+    ASSERT_EQ(choice.UpdateDevMode(nullptr, true), IDOK);
+    ASSERT_TRUE(choice.GetDevMode());
+    EXPECT_EQ(choice.GetDevMode()->dmPaperSize, 1) << "the queue's paper";
+    const DEVMODE kept = *choice.GetDevMode();
+    choose(false);
+    EXPECT_EQ(choice.UpdateDevMode(nullptr, true), IDCANCEL);
+    EXPECT_EQ(*choice.GetDevMode(), kept);
+    EXPECT_EQ(prompter.dialogs, 2);
 }
