@@ -3,7 +3,18 @@
 
 #include "platform/lasterror.h"
 #include "platform/ui/messagebox.h"
+#include "print/print.h"
 #include "print/studiodriver.h"
+
+PgContextSettings PrintPgContextSettings()
+{
+    const CPrint &print = CPrint::GetInstance();
+    PgContextSettings settings;
+    settings.printer = print.GetPrinter();
+    settings.useCustomSizesOnly = print.UseCustomSizesOnly;
+    settings.printDpi = print.PrintDPI;
+    return settings;
+}
 
 bool CPgContext::Open()
 {

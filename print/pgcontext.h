@@ -22,6 +22,10 @@ struct PgContextSettings {
 };
 constexpr int kKeepPrinterDpi = -1;
 
+// The print settings' printer, custom-sizes choice and resolution (CPrint), as a job's page
+// context takes them.
+PgContextSettings PrintPgContextSettings();
+
 // The fraction of a full turn by which a file printed by a "(Z)" driver is turned afterwards when the
 // page's orientation is not the driver's own.
 constexpr float kFileDriverTurn = 0.75f;

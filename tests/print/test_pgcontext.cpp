@@ -2,6 +2,7 @@
 
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
+#include "print/print.h"
 #include "print/studiodriver.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printtesting.h"
@@ -397,4 +398,20 @@ TEST_F(PgContextTest, TheCustomSizerTakesTheOtherShapeWhenTheDriverCannotCut)
     EXPECT_EQ(backend.resets.back().dmOrientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(backend.resets.back().dmPaperWidth, 3000) << "the upright clamp";
     EXPECT_EQ(commandsSent(kStudioCapabilities), 1) << "no second check";
+}
+
+TEST_F(PgContextTest, AJobTakesThePrintSettings)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.LoadSettings();
+    print.SetPrinter(PrinterChoice(CString("Photo")));
+    print.UseCustomSizesOnly = true;
+    print.PrintDPI = 600;
+    CPaperPickerPgContext context(PrintPgContextSettings());
+    ASSERT_TRUE(context.Open());
+    EXPECT_EQ(context.GetPrinter().GetName(), "Photo");
+    ASSERT_TRUE(context.SetupPage(8.3, 11, 1, 0));
+    EXPECT_GT(backend.resets.back().dmPaperSize, DMPAPER_LAST_STANDARD);
+    EXPECT_EQ(backend.resets.back().dmPrintQuality, 600);
+    print.LoadSettings();
 }
