@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
@@ -129,15 +130,17 @@ TEST_F(CupsQueue, APagePrintedArrivesAsAPdf)
         << "Letter, the smallest that holds 8 x 10 " << out.toStdString();
 }
 
-TEST_F(CupsQueue, ThePropertiesDialogAnswersForTheRecord)
+TEST_F(CupsQueue, ThePropertiesDialogWritesBackOnOkOnly)
 {
-    // Qt's page set-up dialog on the queue, worked as a user would. (Qt 5.15 does not hand an
-    // orientation chosen there back to a CUPS queue's printer, so only the answers are checked.)
+    // Qt's page set-up dialog on the queue, worked as a user would: a paper and an orientation
+    // chosen, then OK or Cancel.
     uitest::ScriptedPrompter prompter;
-    const auto choose = [&prompter](bool ok) {
-        prompter.onDialog = [ok](QDialog &dialog) {
-            QTimer::singleShot(0, &dialog, [&dialog, ok] {
-                if (auto *button = dialog.findChild<QRadioButton *>("landscape"))
+    const auto choose = [&prompter](const QString &paper, const char *orientation, bool ok) {
+        prompter.onDialog = [paper, orientation, ok](QDialog &dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, paper, orientation, ok] {
+                if (auto *sizes = dialog.findChild<QComboBox *>("pageSizeCombo"))
+                    sizes->setCurrentIndex(sizes->findText(paper));
+                if (auto *button = dialog.findChild<QRadioButton *>(orientation))
                     button->click();
                 ok ? dialog.accept() : dialog.reject();
             });
@@ -145,13 +148,18 @@ TEST_F(CupsQueue, ThePropertiesDialogAnswersForTheRecord)
         };
     };
     PrinterChoice choice{CString(kQueue)};
-    choose(true);
+    choose("A4", "landscape", true);
     ASSERT_EQ(choice.UpdateDevMode(nullptr, true), IDOK);
     ASSERT_TRUE(choice.GetDevMode());
-    EXPECT_EQ(choice.GetDevMode()->dmPaperSize, 1) << "the queue's paper";
-    const DEVMODE kept = *choice.GetDevMode();
-    choose(false);
+    EXPECT_EQ(choice.GetDevMode()->dmPaperSize, 9);
+    EXPECT_EQ(choice.GetDevMode()->dmOrientation, DMORIENT_LANDSCAPE);
+    choose("Letter", "portrait", false);
     EXPECT_EQ(choice.UpdateDevMode(nullptr, true), IDCANCEL);
-    EXPECT_EQ(*choice.GetDevMode(), kept);
-    EXPECT_EQ(prompter.dialogs, 2);
+    EXPECT_EQ(choice.GetDevMode()->dmPaperSize, 9);
+    EXPECT_EQ(choice.GetDevMode()->dmOrientation, DMORIENT_LANDSCAPE);
+    choose("Legal", "portrait", true);
+    ASSERT_EQ(choice.UpdateDevMode(nullptr, true), IDOK);
+    EXPECT_EQ(choice.GetDevMode()->dmPaperSize, 5) << "the dialog starts from the record and takes the change";
+    EXPECT_EQ(choice.GetDevMode()->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(prompter.dialogs, 3);
 }
