@@ -106,11 +106,14 @@ DEVMODE settingsOf(QPrinter &printer)
 class QtPrinterDevice : public PrinterDevice {
 public:
     QtPrinterDevice(QPrinter *printer, std::unique_ptr<QPrinter> owned)
-        : m_printer(printer), m_owned(std::move(owned)), m_current{printer->pageLayout(), {}, {}},
+        : m_printer(printer), m_owned(std::move(owned)), m_free{printer->pageLayout(), {}, {}},
           m_copies(printer->copyCount())
     {
         readResolution();
     }
+    // It points into itself.
+    QtPrinterDevice(const QtPrinterDevice &) = delete;
+    QtPrinterDevice &operator=(const QtPrinterDevice &) = delete;
 
     bool Reset(const DEVMODE &settings) override
     {
@@ -134,9 +137,9 @@ public:
     }
     int DpiX() const override { return m_dpi.width(); }
     int DpiY() const override { return m_dpi.height(); }
-    QSize PhysicalSize() const override { return m_current.paper.size(); }
-    QPoint PhysicalOffset() const override { return m_current.page.topLeft(); }
-    QSize PrintableSize() const override { return m_current.page.size(); }
+    QSize PhysicalSize() const override { return m_current->paper.size(); }
+    QPoint PhysicalOffset() const override { return m_current->page.topLeft(); }
+    QSize PrintableSize() const override { return m_current->page.size(); }
     QPaintDevice *MetricsDevice() override { return m_printer; }
 
     QPaintDevice *BeginDocument(const QString &documentName, const QString &outputFile) override
@@ -190,7 +193,7 @@ private:
         const auto known = m_layouts.find(key);
         if (known != m_layouts.end()) {
             if (m_currentKey == key || m_printer->setPageLayout(known->second.layout)) {
-                m_current = known->second;
+                m_current = &known->second;
                 m_currentKey = key;
                 return true;
             }
@@ -198,7 +201,7 @@ private:
         }
         const QPageSize size = pageSizeOf(settings);
         const auto orientation = key.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
-        const QPageLayout &current = m_current.layout;
+        const QPageLayout current = m_current->layout;
         const QPageLayout target(size.isValid() ? size : current.pageSize(),
                                  key.orientation ? orientation : current.orientation(), current.margins(),
                                  current.units(), current.minimumMargins());
@@ -212,7 +215,7 @@ private:
         }
         m_currentKey.reset();
         if (taken) {
-            m_layouts[key] = m_current;
+            m_current = &(m_layouts[key] = m_free);
             m_currentKey = key;
         }
         return taken;
@@ -240,19 +243,24 @@ private:
     {
         m_resolution = m_printer->resolution();
         m_dpi = QSize(m_printer->logicalDpiX(), m_printer->logicalDpiY());
-        m_layouts.clear();
+        const QPageLayout current = m_current->layout;
         m_currentKey.reset();
-        setLayout(QPageLayout(m_current.layout));
+        setLayout(current);
+        m_layouts.clear();
     }
 
+    // Holds `layout` as the printer's, outside the kept ones.
     void setLayout(const QPageLayout &layout)
     {
-        m_current = {layout, layout.fullRectPixels(m_resolution), layout.paintRectPixels(m_resolution)};
+        m_free = {layout, layout.fullRectPixels(m_resolution), layout.paintRectPixels(m_resolution)};
+        m_current = &m_free;
     }
 
     QPrinter *m_printer;
     std::unique_ptr<QPrinter> m_owned;
-    Layout m_current;
+    // The layout the printer holds: a kept one, or m_free.
+    Layout m_free;
+    const Layout *m_current = &m_free;
     int m_copies = 0;
     int m_resolution = 0;
     QSize m_dpi;

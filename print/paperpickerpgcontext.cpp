@@ -66,7 +66,7 @@ std::optional<CPaperPickerPgContext::Choice> CPaperPickerPgContext::pick(double 
         bool open = false;
         for (const bool turned : {false, true}) {
             const Choice choice{i, turned};
-            if (rejected.count(choice))
+            if (!rejected.empty() && rejected.count(choice))
                 continue;
             open = true;
             const double across = turned ? paper.height : paper.width;
