@@ -298,6 +298,7 @@ public:
     void SetImageTagged(const CString &imageId, bool tagged) { store().SetImageTagged(imageId, tagged); }
     bool IsImageKeptAsFile(const CString &imageId) { return store().IsImageKeptAsFile(imageId); }
     CString GetImageFile(const CString &imageId) { return store().GetImageFile(imageId); }
+    CString GetImageFilePath(const CString &imageId) { return store().GetImageFilePath(imageId); }
     ImageFileNames GetImageFiles(const CString &imageId) { return store().GetImageFiles(imageId); }
     bool RefreshImage(const CString &imageId) { return store().RefreshImage(imageId); }
     bool RefreshRenamedImage(const CString &imageId) { return store().RefreshRenamedImage(imageId); }
@@ -405,6 +406,17 @@ public:
     static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
+
+    // ---- Sending the job to a laboratory (documentsendtolab.cpp) ----
+    // The body of the send command; the printing layer registers it.
+    using SendToLabCommand = std::function<void(CTheDocument &document)>;
+    // Installs the body (empty: none; the command is then grey) and answers the one it replaces.
+    static SendToLabCommand RegisterSendToLab(SendToLabCommand command);
+    // The command: the save question, the warning that the lab gets the job as last saved (Yes
+    // saves, Cancel ends), then the registered body; failures are reported.
+    void OnSendToLab();
+    // A body is registered, a job is open and it has a path.
+    bool CanSendToLab();
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
     IdList GetMatches() { return store().GetMatches(); }
@@ -837,6 +849,10 @@ public:
     // free value turns up within the values in use plus 1000 candidates (earlier subjects keep
     // theirs).
     void PopulateItemDetailField(const IdList &subjectIds, const PopulateSettings &settings = GetPopulateSettings());
+
+    // ---- Graphics ----
+    IdList GetGraphics() { return store().GetGraphics(); }
+    CString GetGraphicFilePath(const CString &key) { return store().GetGraphicFilePath(key); }
 
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,

@@ -5,6 +5,7 @@
 #include "foundation/texthelpers.h"
 #include "model/details/detailstext.h"
 #include "platform/comerror.h"
+#include "platform/olelocale.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -59,14 +60,6 @@ void setText(VARIANT *result, const CString &text)
     *result = value.detach();
 }
 
-// The user's time format without the time zone.
-QString timeFormat()
-{
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
-}
-
 } // namespace
 
 LocalClock SetLocalClock(LocalClock next)
@@ -94,7 +87,7 @@ bool CTheDocumentImpl::GetDateTimeInfo(const CString &fieldName, VARIANT *result
         const QDateTime when = isDate ? now.addDays(offset) : now.addSecs(offset);
         if (when.date().year() >= 100 && when.date().year() <= 9999) // the OLE date range
             text = isDate ? QLocale().toString(when.date(), QLocale::ShortFormat)
-                          : QLocale().toString(when.time(), timeFormat());
+                          : QLocale().toString(when.time(), TimePatternWithSeconds(QLocale()));
     }
     setText(result, text);
     return true;

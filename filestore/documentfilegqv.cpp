@@ -266,6 +266,9 @@ void CTheDocumentGQV::CreateRoot(const CString &target, UINT32 flags)
     d->m_root.reset();
     const DWORD mode = kCreateDirect | ((flags & 4) ? 0 : STGM_TRANSACTED);
     const HRESULT hr = StgCreateDocfile(target, mode, 0, d->m_root.put());
+    // A job file another store holds is left whole and refused as a second open is.
+    if (hr == STG_E_LOCKVIOLATION)
+        throw CMyException(hr, ui::LoadString(IDS_FILE_IN_USE));
     if (FAILED(hr))
         RaiseUserFailure(hr, IDS_CANNOT_CREATE_FILE);
 }

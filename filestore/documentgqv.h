@@ -95,6 +95,9 @@ enum class GqvTopic {
     Customers,
     Packages,
     Payments,
+    Backgrounds,
+    Graphics,
+    Masks,
     Count
 };
 
@@ -472,9 +475,9 @@ private:
     void SetImageKeyTo(const CString &imageId, const CString &key);
     // The several-images forms: each image's new own crop, when within the limits.
     void AdjustOwnCrop(const CString &imageId, const CImageCropScale &change, bool throughSetter);
-    // The mask or background key of an image in `keys` (m_pictures' links), with the event.
-    void SetImageKeyed(CObjectLinksOneMany &keys, const CString &imageId, const CString &key);
-    void RemoveImageKeyed(CObjectLinksOneMany &keys, const CString &imageId);
+    // The mask or background key of an image in `keys` (m_pictures' links, of `topic`), with the event.
+    void SetImageKeyed(CObjectLinksOneMany &keys, GqvTopic topic, const CString &imageId, const CString &key);
+    void RemoveImageKeyed(CObjectLinksOneMany &keys, GqvTopic topic, const CString &imageId);
 
 public:
     // ---- Store internals ----
@@ -1241,8 +1244,9 @@ private:
     // ==== Backgrounds, graphics, masks, group pages and composite pages ====
     // The lists live in memory (filestore/pages/pageholdings.h); every background, graphic and mask picture
     // lives in a stream of its own in "@Backgrounds", "@Graphics" or "@Masks" (filestore/
-    // picturestreams.h), written when added and read when asked for. Backgrounds, graphics and masks
-    // raise no events; group and composite page changes raise theirs and mark their topic.
+    // picturestreams.h), written when added and read when asked for. Changes of backgrounds, graphics
+    // and masks mark their topic and raise no events; group and composite page changes raise theirs
+    // and mark their topic.
 public:
     // ---- Backgrounds (documentbackgroundsgqv.cpp): a background's id is its key ----
     // The picture file's bytes loaded and added as AddBackground; the source is not kept. Empty when
@@ -1399,10 +1403,11 @@ public:
     // group pages for the next save.
     void ReadGroupPages();
     void ReadCompositePages();
-    // The picture topics are rewritten at every save: the image operations change their links.
+    // The picture topics are written when marked, which the image operations that change their
+    // links do too.
     void WriteBackgrounds();
     void WriteGraphics();
-    // Purges unused masks first.
+    // Purges unused masks first, when marked.
     void WriteMasks();
     void WriteGroupPages();
     // Destroys "@Tweaks" when no page has tweaks.

@@ -211,12 +211,15 @@ const CMatchTable &CTheDocumentGQV::Matches() const
 {
     return d->m_matches;
 }
+// Handed out to be changed: the next save writes them.
 CObjectLinksOneMany &CTheDocumentGQV::BackgroundLinks()
 {
+    d->m_changed.set(size_t(GqvTopic::Backgrounds));
     return d->m_pictures.backgroundLinks;
 }
 CObjectLinksOneMany &CTheDocumentGQV::MaskLinks()
 {
+    d->m_changed.set(size_t(GqvTopic::Masks));
     return d->m_pictures.maskLinks;
 }
 const gqv::PictureHoldings &CTheDocumentGQV::Pictures() const

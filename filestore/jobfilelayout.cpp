@@ -395,7 +395,10 @@ void CTheDocumentGQV::WriteJobFile()
         RaiseStoreFailure(E_POINTER, __LINE__);
     const CUsageRecord created = d->m_createdUsage, saved = d->m_savedUsage;
     try {
-        PurgeUnusedGraphics();
+        // Graphics fall out of use only through detail values, the job's, its subjects' and the
+        // like, or its group images'.
+        if (d->m_changed.test(size_t(GqvTopic::Details)) || d->m_changed.test(size_t(GqvTopic::Images)))
+            PurgeUnusedGraphics();
         WriteHeader();
         WriteUsage();
         WriteAttributes();

@@ -103,19 +103,4 @@ void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write)
     writeWhole(stream, memory);
 }
 
-bool RewriteStreamIfChanged(IStream *stream, const std::function<void(Archive &)> &write)
-{
-    ArchiveMemory memory(kFirstBuffer);
-    write(memory);
-    STATSTG stat{};
-    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart == memory.GetSize()) {
-        const QByteArray held = readAll(stream, WholeStream::kMaxSize);
-        if (held.size() == int(memory.GetSize()) &&
-            std::equal(held.begin(), held.end(), reinterpret_cast<const char *>(memory.GetData())))
-            return false;
-    }
-    writeWhole(stream, memory);
-    return true;
-}
-
 } // namespace gqv

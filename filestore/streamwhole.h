@@ -33,8 +33,5 @@ private:
 // Writes the stream as `write(archive)` puts it: the bytes that differ from what the stream holds,
 // in as few writes as there are runs of changed 512-byte blocks, then the new length.
 void RewriteStream(IStream *stream, const std::function<void(Archive &)> &write);
-// The same, but a stream that already holds exactly those bytes is left unwritten; answers whether
-// it wrote.
-bool RewriteStreamIfChanged(IStream *stream, const std::function<void(Archive &)> &write);
 
 } // namespace gqv

@@ -35,19 +35,6 @@ LONGLONG roundedTo(LONGLONG tenThousandths, int digits)
     return whole * unit;
 }
 
-// The locale's time pattern with seconds, as CLDR's medium time has it: Qt has only the short form
-// (no seconds) and the long one (with the time zone, and in some locales with words between the
-// numbers, "H時mm分ss秒"), so the seconds are added to the short form after its minutes with the
-// separator that stands before them.
-QString timePatternWithSeconds(const QLocale &locale)
-{
-    QString pattern = locale.timeFormat(QLocale::ShortFormat);
-    const int minutes = pattern.indexOf(QLatin1String("mm"));
-    if (pattern.contains(u's') || minutes < 1)
-        return pattern;
-    return pattern.insert(minutes + 2, pattern[minutes - 1] + QLatin1String("ss"));
-}
-
 } // namespace
 
 CString GetLocaleText(UINT number, const CString *fallback)
@@ -59,7 +46,7 @@ CString GetLocaleText(UINT number, const CString *fallback)
         return CString(user.locale.language() == QLocale::C ? user.dateFormat
                                                             : user.locale.dateFormat(QLocale::ShortFormat));
     case LOCALE_STIMEFORMAT:
-        return CString(user.locale.language() == QLocale::C ? user.timeFormat : timePatternWithSeconds(user.locale));
+        return CString(user.timeFormat);
     default:
         return fallback ? *fallback : CString();
     }

@@ -1,6 +1,7 @@
 #include "foundation/profilepaths.h"
 
 #include "platform/hresult.h"
+#include "platform/icm.h"
 #include "platform/lasterror.h"
 
 namespace {
@@ -93,6 +94,23 @@ bool GetColorDirectory(CString &directory)
         }
     }
     directory = CString(buffer.c_str());
+    return true;
+}
+
+bool GetDCProfileName(HDC hdc, CString &name)
+{
+    DWORD size = kFirstBufferCharacters;
+    std::u16string buffer;
+    while (true) {
+        buffer.assign(size, u'\0');
+        if (GetICMProfileW(hdc, &size, buffer.data()))
+            break;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            name.Empty();
+            return false;
+        }
+    }
+    name = CString(buffer.c_str());
     return true;
 }
 

@@ -6,6 +6,7 @@
 // colour management gives them: a boolean and the thread's last error (platform/lasterror.h).
 #include "platform/colourdirectory.h"
 #include "platform/cstring.h"
+#include "platform/gditypes.h"
 
 #include <vector>
 
@@ -23,6 +24,10 @@ int ClassifyPath(CString &path, bool normalise, bool strip);
 
 // The colour directory; false, with the string emptied, when it cannot be had.
 bool GetColorDirectory(CString &directory);
+
+// The device profile of a context (GetICMProfileW); false, with the string emptied and the last
+// error, when it cannot be had.
+bool GetDCProfileName(HDC hdc, CString &name);
 
 // A relative profile name becomes its path in the colour directory (with "/" for every separator);
 // a path stays as it is. False (ERROR_INVALID_NAME) for an invalid name.

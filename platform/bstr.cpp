@@ -120,7 +120,8 @@ CString BstrToCString(BSTR text)
 
 QString BstrToQString(BSTR text)
 {
-    return text ? QString::fromUtf16(text, int(SysStringLen(text))) : QString();
+    // The units as they are: a leading U+FEFF or U+FFFE is text here, not a byte-order mark.
+    return text ? QString(reinterpret_cast<const QChar *>(text), int(SysStringLen(text))) : QString();
 }
 
 Bstr::Bstr(const OLECHAR *text) : m_s(checked(SysAllocString(text), text != nullptr)) {}

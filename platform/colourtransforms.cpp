@@ -119,6 +119,7 @@ std::shared_ptr<const Transform> TransformCache::get(const TransformRequest &req
     }
 
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_made;
     const auto found = m_entries.find(key);
     if (found != m_entries.end())
         return found->second.transform;
@@ -140,6 +141,12 @@ size_t TransformCache::size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.size();
+}
+
+size_t TransformCache::made() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_made;
 }
 
 TransformCache &TransformCache::shared()

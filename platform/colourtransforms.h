@@ -64,6 +64,8 @@ public:
 
     // How many transforms the cache holds.
     size_t size() const;
+    // How many transforms it has made since it was created (a test's view of lcms2's work).
+    size_t made() const;
 
     // The cache every part of the program shares.
     static TransformCache &shared();
@@ -79,6 +81,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<Key, Entry> m_entries;
     std::list<Key> m_recent; // most recently asked first
+    size_t m_made = 0;
 };
 
 } // namespace colour

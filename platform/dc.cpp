@@ -1,6 +1,7 @@
 #include "platform/dc.h"
 
 #include "platform/dccolour.h"
+#include "platform/icm.h"
 #include "platform/printers.h"
 #include "platform/qtprinters.h"
 
@@ -57,7 +58,8 @@ class DeviceContext {
 public:
     enum class Target { Memory, Painter, Printer };
 
-    explicit DeviceContext(QImage::Format format) : m_target(Target::Memory), m_format(format)
+    DeviceContext(QImage::Format format, int technology)
+        : m_target(Target::Memory), m_format(format), m_technology(technology)
     {
         m_state.font = defaultFont();
         m_stock.Attach(QImage(1, 1, format));
@@ -68,13 +70,14 @@ public:
     explicit DeviceContext(QPainter *painter) : m_target(Target::Painter), m_painter(painter)
     {
         m_state.font = defaultFont();
+        m_colour.deviceName = ScreenProfileName();
         painter->save();
         m_base = painter->transform();
         applyState();
     }
 
     explicit DeviceContext(std::unique_ptr<PrinterDevice> device)
-        : m_target(Target::Printer), m_painter(&m_own), m_device(std::move(device))
+        : m_target(Target::Printer), m_painter(&m_own), m_device(std::move(device)), m_technology(DT_RASPRINTER)
     {
         m_state.font = defaultFont();
     }
@@ -95,6 +98,7 @@ public:
     }
 
     Target target() const { return m_target; }
+    int technology() const { return m_technology; }
     QImage::Format format() const
     {
         return m_selected == &m_stock || !m_selected ? m_format : m_selected->m_image.format();
@@ -297,6 +301,7 @@ private:
     QString m_outputFile;
     bool m_inDocument = false;
     bool m_inPage = false;
+    int m_technology = DT_RASDISPLAY;
     int m_pages = 0;
     std::function<bool()> m_abortProc;
     QTransform m_base;
@@ -308,10 +313,13 @@ private:
 namespace {
 
 // Bitmaps made for the screen, or for a context without a picture of its own, are 32-bit RGB.
+QImage::Format compatibleFormat(HDC hdc)
+{
+    return hdc && hdc->target() == DeviceContext::Target::Memory ? hdc->format() : QImage::Format_RGB32;
+}
 QImage::Format compatibleFormat(CDC *dc)
 {
-    return dc && dc->m_hDC && dc->m_hDC->target() == DeviceContext::Target::Memory ? dc->m_hDC->format()
-                                                                                   : QImage::Format_RGB32;
+    return compatibleFormat(dc ? dc->m_hDC : nullptr);
 }
 
 QImage blackImage(int width, int height, QImage::Format format)
@@ -629,9 +637,22 @@ HDC CDC::Detach()
 
 bool CDC::CreateCompatibleDC(CDC *reference)
 {
-    QImage::Format format = compatibleFormat(reference);
+    HDC made = ::CreateCompatibleDC(reference ? reference->m_hDC : nullptr);
     DeleteDC();
-    m_hDC = new DeviceContext(format);
+    m_hDC = made;
+    return true;
+}
+
+HDC CreateCompatibleDC(HDC reference)
+{
+    return new DeviceContext(compatibleFormat(reference), reference ? reference->technology() : DT_RASDISPLAY);
+}
+
+BOOL DeleteDC(HDC hdc)
+{
+    if (!hdc)
+        return false;
+    delete hdc;
     return true;
 }
 
@@ -807,7 +828,7 @@ int GetDeviceCaps(HDC hdc, int index)
     if (!hdc)
         return 0;
     if (index == TECHNOLOGY)
-        return hdc->target() == DeviceContext::Target::Printer ? DT_RASPRINTER : DT_RASDISPLAY;
+        return hdc->technology();
     if (PrinterDevice *printer = hdc->printerDevice())
         return printerCaps(*printer, index);
     const QPaintDevice *device = hdc->active() ? hdc->painter().device() : nullptr;

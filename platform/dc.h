@@ -134,9 +134,16 @@ constexpr int PHYSICALOFFSETY = 113;
 // Print job answers
 constexpr int SP_ERROR = -1;
 constexpr int SP_APPABORT = -2;
-// Technologies: memory contexts and contexts over a painter are raster displays.
+// Technologies: contexts over a painter and memory contexts made for the screen are raster
+// displays, printer contexts raster printers; a memory context takes the technology of the context
+// it is made compatible with.
+constexpr int DT_PLOTTER = 0;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
+constexpr int DT_RASCAMERA = 3;
+constexpr int DT_CHARSTREAM = 4;
+constexpr int DT_METAFILE = 5;
+constexpr int DT_DISPFILE = 6;
 // DrawText formats
 constexpr UINT DT_TOP = 0x0;
 constexpr UINT DT_LEFT = 0x0;
@@ -310,6 +317,11 @@ struct PAINTSTRUCT {
 
 // The context's capability `index` (the CDC member's answers); 0 without a context.
 int GetDeviceCaps(HDC hdc, int index);
+// A memory context compatible with `reference` (the screen when it is null), as CDC::CreateCompatibleDC
+// makes it; the caller deletes it with DeleteDC.
+HDC CreateCompatibleDC(HDC reference);
+// FALSE for a null context.
+BOOL DeleteDC(HDC hdc);
 // The painter that draws into the context, set to its logical coordinates; null when it draws nowhere
 // (no context, or a printer outside a document). Drawing code may change the painter's state between
 // save() and restore().

@@ -2,9 +2,15 @@
 
 #include "platform/colourtransforms.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Below this many pixels a picture is converted on the calling thread alone.
+constexpr qsizetype kPixelsPerBand = qsizetype(1) << 18;
 
 // The transform of the context's state; null when nothing is converted or it cannot be made (why
 // says which: empty when nothing is converted).
@@ -26,6 +32,18 @@ std::shared_ptr<const colour::Transform> deviceTransform(HDC hdc, QString &why)
     return transform;
 }
 
+// Converts rows first to last (exclusive) in place, through one spare row, as lcms2 takes no
+// overlapping input and output.
+void convertRows(const colour::Transform &transform, QImage &pixels, int first, int last)
+{
+    std::vector<uchar> row(size_t(pixels.width()) * 3);
+    for (int y = first; y < last; ++y) {
+        uchar *line = pixels.scanLine(y);
+        transform.apply(line, 0, row.data(), 0, pixels.width(), 1);
+        std::copy(row.begin(), row.end(), line);
+    }
+}
+
 } // namespace
 
 bool ConvertDevicePixels(HDC hdc, QImage &pixels, QString *why)
@@ -38,13 +56,26 @@ bool ConvertDevicePixels(HDC hdc, QImage &pixels, QString *why)
         return reason.isEmpty();
     }
     Q_ASSERT(pixels.format() == QImage::Format_RGB888);
-    // Row by row through one spare row, as lcms2 takes no overlapping input and output.
-    std::vector<uchar> row(size_t(pixels.width()) * 3);
-    for (int y = 0; y < pixels.height(); ++y) {
-        uchar *line = pixels.scanLine(y);
-        transform->apply(line, 0, row.data(), 0, pixels.width(), 1);
-        std::copy(row.begin(), row.end(), line);
+    // Large pictures are converted in bands on several threads (lcms2 transforms may be shared);
+    // the picture is made its own first, so that no band detaches it.
+    pixels.bits();
+    const int rows = pixels.height();
+    const qsizetype total = qsizetype(pixels.width()) * rows;
+    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = int(std::clamp<qsizetype>(total / kPixelsPerBand, 1, cores));
+    const int step = (rows + bands - 1) / bands;
+    std::vector<std::thread> workers;
+    int first = step;
+    try {
+        for (; first < rows; first += step)
+            workers.emplace_back(convertRows, std::cref(*transform), std::ref(pixels), first,
+                                 std::min(rows, first + step));
+    } catch (const std::system_error &) {
+        convertRows(*transform, pixels, first, rows); // no more threads: the rest here
     }
+    convertRows(*transform, pixels, 0, std::min(rows, step));
+    for (std::thread &worker : workers)
+        worker.join();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // make of those colours (soft proofing; the target is reached relative colorimetrically). Transforms
 // come from the shared cache of colourtransforms.h.
 #include "platform/colour.h"
+#include "platform/colourspace.h"
 #include "platform/gditypes.h"
 #include "platform/types.h"
 
@@ -15,12 +16,16 @@
 #include <memory>
 
 // Every context starts with management off, sRGB as source and device, and no proof target.
+// `space` and `deviceName` are what the system's colour calls (platform/icm.h) answer: the selected
+// colour-space handle and the device profile's path.
 struct DeviceColourState {
     bool enabled = false;
     std::shared_ptr<const colour::Profile> source; // null: sRGB
     std::shared_ptr<const colour::Profile> device; // null: sRGB
     std::shared_ptr<const colour::Profile> proof;  // null: none
     int intent = colour::kPerceptual;              // ICC numbering
+    HCOLORSPACE space = nullptr;                   // null: the stock sRGB space
+    QString deviceName;                            // empty: the colour directory's standard sRGB
 };
 
 // False without a context.

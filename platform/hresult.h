@@ -76,6 +76,7 @@ constexpr uint32_t ERROR_INVALID_USER_BUFFER = 1784;
 constexpr uint32_t ERROR_INVALID_PRINTER_NAME = 1801;
 constexpr uint32_t ERROR_INVALID_DATATYPE = 1804;
 constexpr uint32_t ERROR_INVALID_PROFILE = 2011;
+constexpr uint32_t ERROR_PROFILE_NOT_FOUND = 2016;
 
 // The symbolic name of a code ("E_INVALIDARG"), or an empty string for a code without one.
 const char *HResultName(HRESULT hr);

@@ -33,14 +33,6 @@ QString withFourDigitYear(QString format)
     return format;
 }
 
-// Qt's long time format without the time zone.
-QString timeWithoutZone(const QLocale &locale)
-{
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
-}
-
 // Tokens of a date text.
 struct Token {
     enum Kind { Number, Month, Weekday, AmPm, DateSep, TimeSep } kind;
@@ -242,8 +234,17 @@ OleLocale OleLocale::fromLcid(LCID lcid)
         return l;
     }
     l.dateFormat = withFourDigitYear(l.locale.dateFormat(QLocale::ShortFormat));
-    l.timeFormat = timeWithoutZone(l.locale);
+    l.timeFormat = TimePatternWithSeconds(l.locale);
     return l;
+}
+
+QString TimePatternWithSeconds(const QLocale &locale)
+{
+    QString pattern = locale.timeFormat(QLocale::ShortFormat);
+    const int minutes = pattern.indexOf(QLatin1String("mm"));
+    if (pattern.contains(u's') || minutes < 1)
+        return pattern;
+    return pattern.insert(minutes + 2, pattern[minutes - 1] + QLatin1String("ss"));
 }
 
 QString OleDateToText(DATE date, const OleLocale &locale)

@@ -10,7 +10,7 @@
 #include <string>
 
 // A locale id resolved to its Qt locale and the date and time formats Automation uses for it: the
-// short date format with a four-digit year and the time format with seconds.
+// short date format with a four-digit year and the short time format with seconds.
 struct OleLocale {
     QLocale locale;
     QString dateFormat; // Qt date format
@@ -20,6 +20,12 @@ struct OleLocale {
     // LOCALE_INVARIANT, and a default locale of C, give "MM/dd/yyyy" and "HH:mm:ss".
     static OleLocale fromLcid(LCID lcid);
 };
+
+// The locale's time pattern with seconds, as CLDR's medium time has it: Qt has only the short form
+// (no seconds) and the long one (with the time zone, and in some locales with words between the
+// numbers, "H時mm分ss秒"), so the seconds are added to the short form after its minutes with the
+// separator that stands before them ("H:mm" gives "H:mm:ss", "HH.mm" "HH.mm.ss").
+QString TimePatternWithSeconds(const QLocale &locale);
 
 // A date as text: the date alone when the time is midnight, the time alone when the day is
 // 1899-12-30 (the zero day), else both with a space between. Empty for an invalid date.

@@ -68,6 +68,17 @@ CPrint::CCutter &CPrint::GetCutter()
     return *m_cutter;
 }
 
+QByteArray CPrint::GetPrinterSettings()
+{
+    const DEVMODE *settings = m_printer.GetDevMode();
+    return settings ? settings->Store() : QByteArray();
+}
+
+CString CPrint::GetUploadName(int which)
+{
+    return which == 0 ? m_plugin.name : which == 1 ? m_plugin.progId : CString();
+}
+
 CString GetBmpDumpSection()
 {
     return CString(kBmpDumpSection);
@@ -82,7 +93,7 @@ void CPrint::LoadSettings()
     if (GuidFromString(GetProfileString(kBmpDumpSection, kCurrent).qstring(), plugin))
         m_plugin = CPrinterPluginInfo::FromClassId(plugin);
 
-    ToScript = readRange(u"ToScript", ToScript, kPrintToPrinter, kPrintToPdf, kPrintToPrinter);
+    ToScript = readRange(u"ToScript", ToScript, kOutputPrinter, kOutputPdf, kOutputPrinter);
     const CString legacyProfile = readText(u"IcmProfile", CString());
     IcmProfileBZX = readText(u"IcmProfileBZX", legacyProfile);
     IcmProfileBitmap = readText(u"IcmProfileBitmap", legacyProfile);
@@ -198,13 +209,13 @@ void CPrint::SaveSettings()
 CString CPrint::GetOutputFolder() const
 {
     switch (ToScript) {
-    case kPrintToPrinter:
+    case kOutputPrinter:
         return FilenamePathPrinter;
-    case kPrintToJobFile:
+    case kOutputPrintJobFile:
         return FilenamePathBZX;
-    case kPrintToBitmaps:
+    case kOutputBitmaps:
         return FilenamePathBitmap;
-    case kPrintToPdf:
+    case kOutputPdf:
         return FilenamePathPDF;
     default:
         return CString();
@@ -214,16 +225,16 @@ CString CPrint::GetOutputFolder() const
 void CPrint::SetOutputFolder(const CString &folder)
 {
     switch (ToScript) {
-    case kPrintToPrinter:
+    case kOutputPrinter:
         FilenamePathPrinter = folder;
         break;
-    case kPrintToJobFile:
+    case kOutputPrintJobFile:
         FilenamePathBZX = folder;
         break;
-    case kPrintToBitmaps:
+    case kOutputBitmaps:
         FilenamePathBitmap = folder;
         break;
-    case kPrintToPdf:
+    case kOutputPdf:
         FilenamePathPDF = folder;
         break;
     default:
@@ -234,15 +245,15 @@ void CPrint::SetOutputFolder(const CString &folder)
 CString CPrint::GetColorProfile() const
 {
     switch (ToScript) {
-    case kPrintToPrinter:
+    case kOutputPrinter:
         return m_printerProfile;
-    case kPrintToJobFile:
+    case kOutputPrintJobFile:
         return IcmProfileBZX;
-    case kPrintToBitmaps:
+    case kOutputBitmaps:
         return IcmProfileBitmap;
-    case kPrintToUpload:
+    case kOutputUpload:
         return m_pluginProfile;
-    case kPrintToPdf:
+    case kOutputPdf:
         return IcmProfilePDF;
     default:
         return CString();
@@ -252,21 +263,21 @@ CString CPrint::GetColorProfile() const
 void CPrint::SetColorProfile(const CString &profile)
 {
     switch (ToScript) {
-    case kPrintToPrinter:
+    case kOutputPrinter:
         m_printerProfile = profile;
         m_printer.SetProfileName(profile);
         break;
-    case kPrintToJobFile:
+    case kOutputPrintJobFile:
         IcmProfileBZX = profile;
         break;
-    case kPrintToBitmaps:
+    case kOutputBitmaps:
         IcmProfileBitmap = profile;
         break;
-    case kPrintToUpload:
+    case kOutputUpload:
         m_pluginProfile = profile;
         m_plugin.SetColorProfile(profile);
         break;
-    case kPrintToPdf:
+    case kOutputPdf:
         IcmProfilePDF = profile;
         break;
     default:

@@ -6,23 +6,19 @@
 #include "platform/cstring.h"
 #include "print/printerchoice.h"
 #include "print/printerplugininfo.h"
+#include "render/printsettingsaccess.h"
 
 #include <memory>
 
-// Output types (`ToScript`).
-constexpr int kPrintToPrinter = 0;
-constexpr int kPrintToJobFile = 1;
-constexpr int kPrintToBitmaps = 2;
-constexpr int kPrintToUpload = 3;
-constexpr int kPrintToPdf = 4;
-
-class CPrint {
+// It answers the renderer's questions about the output (render/printsettingsaccess.h) once
+// StartPrint has registered it.
+class CPrint : public PrintSettingsAccess {
 public:
     class CCutter;
 
     // The one object, made with the defaults on first use.
     static CPrint &GetInstance();
-    ~CPrint();
+    ~CPrint() override;
     CPrint(CPrint &&) noexcept;
     CPrint &operator=(CPrint &&) noexcept;
 
@@ -45,13 +41,22 @@ public:
     // For the printer it is also the printer's own profile name.
     void SetColorProfile(const CString &profile);
 
+    // What the renderer asks: the colour profile and type of the current output, the printer's name
+    // and stored settings, and the chosen plug-in's name (0) and program identifier (1).
+    CString GetIcmProfile() override { return GetColorProfile(); }
+    void SetIcmProfile(const CString &profile) override { SetColorProfile(profile); }
+    int GetOutputType() override { return ToScript; }
+    CString GetPrinterName() override { return m_printer.GetName(); }
+    QByteArray GetPrinterSettings() override;
+    CString GetUploadName(int which) override;
+
     const PrinterChoice &GetPrinter() const { return m_printer; }
     // Takes the printer and refreshes the printer's colour profile from it.
     void SetPrinter(const PrinterChoice &printer);
     const CPrinterPluginInfo &GetBmpDumpPlugin() const { return m_plugin; }
     void SetBmpDumpPlugin(const CPrinterPluginInfo &plugin);
 
-    int ToScript = kPrintToPrinter;
+    int ToScript = kOutputPrinter;
     CString IcmProfileBZX;
     CString IcmProfileBitmap;
     CString IcmProfilePDF;

@@ -1,6 +1,13 @@
 #include "print/printstart.h"
 
+#include "document/document.h"
+#include "print/filesendsettings.h"
+#include "print/print.h"
+#include "print/sendtolab.h"
+
 void StartPrint()
 {
-    // Nothing below asks anything of printing yet.
+    RegisterPrintSettings(&CPrint::GetInstance());
+    RegisterFileSendSettings(&GetFileSendSettingsStore());
+    CTheDocument::RegisterSendToLab(SendToLab);
 }

@@ -14,7 +14,9 @@ struct PicturePlacement {
     UINT32 trimY = 0;
 };
 
-// A holder with the picture, its placement, and the mask and background when given (null: none).
-// A holder that cannot be made raises the COM error E_NOINTERFACE.
+// A holder with the picture, its placement, and the mask and background when given (null: none):
+// the trim's larger side goes with the picture's longer side (a square counts as upright). Null when
+// the holder answers no IImage. A holder that cannot be made raises CMyException E_NOINTERFACE;
+// a failing call of the holder or picture raises its COM error.
 ComPtr<IImage> CreateImageHolderItem(IBitmap *picture, IBitmap *mask, IBitmap *background,
                                      const PicturePlacement &placement);

@@ -1,6 +1,7 @@
 #pragma once
 // The named properties of a design item, which the renderer passes to the info sources with a
 // picture request: a map from property name (ordered by case-sensitive comparison) to value.
+#include "imaging/include/hvz/image.h"
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
@@ -9,3 +10,7 @@
 struct ItemProperties : std::map<CString, Variant> {
     using std::map<CString, Variant>::map;
 };
+
+// Every named property of the item (IImage::EnumPropertyNames, then GetProperty for each name;
+// empty names are skipped). Empty for a null item. A failing call raises its COM error.
+ItemProperties GetItemProperties(IImage *item);

@@ -76,6 +76,8 @@ void CTheDocument::BuildMessageMap()
     }
     OnCommand(kExportImages, [this] { OnExportImages(); });
     OnUpdate(kExportImages, open);
+    OnCommand(kSendToLab, [this] { OnSendToLab(); });
+    OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
 
     // Commands other windows handle; the document gives their enabling.
     OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });

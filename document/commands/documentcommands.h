@@ -26,6 +26,7 @@ constexpr UINT kMergeJobFile = 32842;
 constexpr UINT kMergeSqlJob = 32843;
 constexpr UINT kImportJobFile = 32844;
 constexpr UINT kExportToJobFile = 32836;
+constexpr UINT kSendToLab = 32830;
 // Job commands.
 constexpr UINT kImportTextFile = 34002;
 constexpr UINT kDetailFields = 32812;

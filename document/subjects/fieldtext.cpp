@@ -4,12 +4,6 @@
 
 namespace {
 
-bool isPlainTerminator(char16_t ch)
-{
-    static const CString terminators(u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n");
-    return terminators.Find(ch) >= 0;
-}
-
 // The qualifier and field of a reference whose names were read: with a second name the first is
 // the qualifier (an empty one stays a non-null empty text), else there is none.
 struct FieldRequest {
@@ -35,6 +29,12 @@ struct FieldRequest {
 
 } // namespace
 
+bool IsFieldNameTerminator(char16_t ch)
+{
+    static const CString terminators(u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n");
+    return terminators.Find(ch) >= 0;
+}
+
 FieldToken ReadFieldToken(const CString &text, int &position)
 {
     FieldToken token;
@@ -50,7 +50,7 @@ FieldToken ReadFieldToken(const CString &text, int &position)
         ++position;
     }
     const int start = position;
-    while (position < length && (token.quoted ? text[position] != closing : !isPlainTerminator(text[position])))
+    while (position < length && (token.quoted ? text[position] != closing : !IsFieldNameTerminator(text[position])))
         ++position;
     token.text = text.Mid(start, position - start);
     if (token.quoted && position < length)

@@ -20,9 +20,13 @@ struct FieldToken {
     UINT32 flags() const { return (quoted ? kFieldQuoted : 0) | (question ? kFieldQuestion : 0); }
 };
 
+// Whether the character ends a plain name: space ! ~ @ # $ % ^ & ( ) [ ] { } \ | : ; , . < > ? / +
+// CR LF.
+bool IsFieldNameTerminator(char16_t ch);
+
 // Reads one name at `position` of `text` and moves the position past it. A plain name runs up to the
-// first of space ! ~ @ # $ % ^ & ( ) [ ] { } \ | : ; , . < > ? / + CR LF (left for the caller to
-// read) or the end; a quoted one up to its closing character, which is consumed when present.
+// first terminator (left for the caller to read) or the end; a quoted one up to its closing character, which is
+// consumed when present.
 FieldToken ReadFieldToken(const CString &text, int &position);
 
 // The text with every reference replaced by the text value `source` gives it (GetValue, kind 0).

@@ -352,8 +352,7 @@ void CTheDocumentGQV::WriteColorProfiles()
 
 void CTheDocumentGQV::SetDefaultColorSpace(int imageType, bool markModified)
 {
-    ColorManagementSettings settings;
-    settings.Load();
+    const ColorManagementSettings &settings = GetColorManagementSettings();
     const bool wasModified = d->m_modified;
     CString profile = settings.DefaultProfile;
     if (settings.DefaultSpace == kEmbedded) {
@@ -368,8 +367,7 @@ void CTheDocumentGQV::SetDefaultColorSpace(int imageType, bool markModified)
 
 void CTheDocumentGQV::SetJobDefaultColorSpaces(bool newJob)
 {
-    ColorManagementSettings settings;
-    settings.Load();
+    const ColorManagementSettings &settings = GetColorManagementSettings();
     if (!newJob && !settings.Enabled)
         return;
     bool reading = false;

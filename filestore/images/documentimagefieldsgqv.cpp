@@ -180,25 +180,26 @@ TESSALIN_IMAGE_PREFERENCE(3)
 
 // ---- Mask and background keys ----
 
-void CTheDocumentGQV::SetImageKeyed(CObjectLinksOneMany &keys, const CString &imageId, const CString &key)
+void CTheDocumentGQV::SetImageKeyed(CObjectLinksOneMany &keys, GqvTopic topic, const CString &imageId,
+                                    const CString &key)
 {
     const LONG number = ImageOf(imageId).number;
     keys.Set(imageId, key);
-    SetModified();
+    SetModified(topic);
     RaiseEvent(ImageChangedEvent(imageId, int(number)));
 }
 
-void CTheDocumentGQV::RemoveImageKeyed(CObjectLinksOneMany &keys, const CString &imageId)
+void CTheDocumentGQV::RemoveImageKeyed(CObjectLinksOneMany &keys, GqvTopic topic, const CString &imageId)
 {
     const LONG number = ImageOf(imageId).number;
     keys.Remove(imageId);
-    SetModified();
+    SetModified(topic);
     RaiseEvent(ImageChangedEvent(imageId, int(number)));
 }
 
 void CTheDocumentGQV::SetImageMask(const CString &imageId, const CString &maskKey)
 {
-    SetImageKeyed(d->m_pictures.maskLinks, imageId, maskKey);
+    SetImageKeyed(d->m_pictures.maskLinks, GqvTopic::Masks, imageId, maskKey);
 }
 
 CString CTheDocumentGQV::GetImageMask(const CString &imageId)
@@ -208,12 +209,12 @@ CString CTheDocumentGQV::GetImageMask(const CString &imageId)
 
 void CTheDocumentGQV::RemoveImageMask(const CString &imageId)
 {
-    RemoveImageKeyed(d->m_pictures.maskLinks, imageId);
+    RemoveImageKeyed(d->m_pictures.maskLinks, GqvTopic::Masks, imageId);
 }
 
 void CTheDocumentGQV::SetImageBackground(const CString &imageId, const CString &backgroundKey)
 {
-    SetImageKeyed(d->m_pictures.backgroundLinks, imageId, backgroundKey);
+    SetImageKeyed(d->m_pictures.backgroundLinks, GqvTopic::Backgrounds, imageId, backgroundKey);
 }
 
 CString CTheDocumentGQV::GetImageBackground(const CString &imageId)
@@ -223,7 +224,7 @@ CString CTheDocumentGQV::GetImageBackground(const CString &imageId)
 
 void CTheDocumentGQV::RemoveImageBackground(const CString &imageId)
 {
-    RemoveImageKeyed(d->m_pictures.backgroundLinks, imageId);
+    RemoveImageKeyed(d->m_pictures.backgroundLinks, GqvTopic::Backgrounds, imageId);
 }
 
 // ---- Details and extras ----

@@ -60,7 +60,7 @@ CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, co
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(backgroundKey), true).get(), draft.get(),
                              picture);
     d->m_pictures.backgrounds.Set(backgroundKey, CodedEntry{code, CString(), 0});
-    SetModified();
+    SetModified(GqvTopic::Backgrounds);
     return backgroundKey;
 }
 
@@ -117,7 +117,7 @@ void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
     d->m_pictures.backgroundDrafts.Unload(backgroundId);
     d->m_pictures.backgroundFulls.Unload(backgroundId);
     d->m_pictures.backgrounds.Remove(backgroundId);
-    SetModified();
+    SetModified(GqvTopic::Backgrounds);
     gqv::DestroyPictureStream(*this, kStorage, backgroundId);
 }
 
@@ -150,8 +150,8 @@ void CTheDocumentGQV::ReadBackgrounds()
 void CTheDocumentGQV::WriteBackgrounds()
 {
     gqv::WriteListStorage(
-        *this, kStorage, [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); },
-        d->m_pictures.backgroundLinks);
+        *this, kStorage, d->m_changed.test(size_t(GqvTopic::Backgrounds)),
+        [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); }, d->m_pictures.backgroundLinks);
 }
 
 void CTheDocumentGQV::ClearBackgrounds()

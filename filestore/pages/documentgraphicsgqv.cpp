@@ -55,7 +55,7 @@ CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &s
     gqv::WriteGraphicStream(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), !sourceFile.IsEmpty(),
                             value, d->m_draftSize);
     d->m_pictures.graphics.Set(key, CodedEntry{sourceFile, CString(), 0});
-    SetModified();
+    SetModified(GqvTopic::Graphics);
     return key;
 }
 
@@ -144,7 +144,7 @@ void CTheDocumentGQV::RemoveGraphic(const CString &key)
     d->m_pictures.graphicDrafts.Remove(key);
     d->m_pictures.graphicFulls.Remove(key);
     d->m_pictures.graphics.Remove(key);
-    SetModified();
+    SetModified(GqvTopic::Graphics);
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(key));
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
@@ -259,7 +259,7 @@ void CTheDocumentGQV::ReduceGraphicPathsToNames()
     for (const auto &[key, entry] : reduced)
         d->m_pictures.graphics.Set(key, entry);
     if (!reduced.empty())
-        SetModified();
+        SetModified(GqvTopic::Graphics);
 }
 
 void CTheDocumentGQV::ReadGraphics()
@@ -272,8 +272,8 @@ void CTheDocumentGQV::ReadGraphics()
 void CTheDocumentGQV::WriteGraphics()
 {
     gqv::WriteListStorage(
-        *this, kStorage, [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); },
-        d->m_pictures.graphicLinks);
+        *this, kStorage, d->m_changed.test(size_t(GqvTopic::Graphics)),
+        [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); }, d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::ClearGraphics()

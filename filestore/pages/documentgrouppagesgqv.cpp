@@ -9,6 +9,7 @@
 #include "model/keycode.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -185,8 +186,12 @@ void CTheDocumentGQV::RemoveImageFromGroupPages(const CString &imageId)
 void CTheDocumentGQV::DetachImageFromPages(const CString &imageId)
 {
     RemoveImageFromGroupPages(imageId);
-    d->m_pictures.maskLinks.Remove(imageId);
-    d->m_pictures.backgroundLinks.Remove(imageId);
+    for (const auto &[links, topic] : {std::pair{&d->m_pictures.maskLinks, GqvTopic::Masks},
+                                       std::pair{&d->m_pictures.backgroundLinks, GqvTopic::Backgrounds}})
+        if (links->Contains(imageId)) {
+            links->Remove(imageId);
+            d->m_changed.set(size_t(topic));
+        }
 }
 
 void CTheDocumentGQV::ConvertEarlierGroupPages()

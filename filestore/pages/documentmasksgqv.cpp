@@ -7,10 +7,29 @@
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
 
+#include <vector>
+
 namespace {
 
 constexpr const char *kSource = "documentmasksgqv";
 constexpr const char *kStorage = "@Masks";
+
+// The names of the mask streams of the storage that no image links to.
+std::vector<CString> unlinkedStreams(IStorage *storage, const CObjectLinksOneMany &links)
+{
+    ComPtr<IEnumSTATSTG> elements;
+    const HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.put());
+    if (FAILED(hr))
+        RaiseStoreFailure(hr, __LINE__);
+    std::vector<CString> unlinked;
+    STATSTG element;
+    while (elements->Next(1, &element, nullptr) == S_OK) {
+        const CString name(element.pwcsName);
+        if (name.GetLength() > 1 && name[0] == u'-' && links.GetMany(name.Mid(1)).empty())
+            unlinked.push_back(name);
+    }
+    return unlinked;
+}
 
 } // namespace
 
@@ -26,7 +45,7 @@ CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), draft.get(), picture);
     d->m_pictures.masks.Set(key, CodedEntry{code, CString(), 0});
-    SetModified();
+    SetModified(GqvTopic::Masks);
     return key;
 }
 
@@ -75,7 +94,7 @@ void CTheDocumentGQV::DeleteMask(const CString &maskKey)
     d->m_pictures.maskDrafts.RemoveAllOf(maskKey);
     d->m_pictures.maskFulls.RemoveAllOf(maskKey);
     d->m_pictures.masks.Remove(maskKey);
-    SetModified();
+    SetModified(GqvTopic::Masks);
     gqv::DestroyPictureStream(*this, kStorage, maskKey);
 }
 
@@ -109,22 +128,11 @@ void CTheDocumentGQV::PurgeMasks()
                 SetModified();
             }
     const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
-    ComPtr<IEnumSTATSTG> elements;
-    HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.put());
-    if (FAILED(hr))
-        RaiseStoreFailure(hr, __LINE__);
-    std::vector<CString> unused;
-    STATSTG element;
-    while (elements->Next(1, &element, nullptr) == S_OK) {
-        const CString name(element.pwcsName);
-        if (name.GetLength() > 1 && name[0] == u'-' && links.GetMany(name.Mid(1)).empty())
-            unused.push_back(name);
-    }
-    for (const CString &name : unused) {
+    for (const CString &name : unlinkedStreams(storage.get(), links)) {
         const CString maskKey = name.Mid(1);
         if (d->m_pictures.masks.Contains(maskKey))
             d->m_pictures.masks.Remove(maskKey);
-        hr = DestroyElementIfAny(storage.get(), name);
+        const HRESULT hr = DestroyElementIfAny(storage.get(), name);
         if (FAILED(hr))
             RaiseStoreFailure(hr, __LINE__);
         d->m_pictures.maskDrafts.RemoveAllOf(maskKey);
@@ -138,13 +146,26 @@ void CTheDocumentGQV::ReadMasks()
     gqv::ReadListStorage(
         *this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
         d->m_pictures.maskLinks);
+    if (!StorageExists(d->m_root.get(), CString(kStorage)))
+        return;
+    // What no image uses (a link of a missing image, a stream no image links to) is purged by the
+    // next save; the images are read by now.
+    const CObjectLinksOneMany &links = d->m_pictures.maskLinks;
+    bool unused = !unlinkedStreams(OpenTopicStorage(kStorage, false).get(), links).empty();
+    for (const CString &maskKey : links.GetAllOne())
+        for (const CString &imageId : links.GetMany(maskKey))
+            unused = unused || !ImageExists(imageId);
+    if (unused)
+        d->m_changed.set(size_t(GqvTopic::Masks));
 }
 
 void CTheDocumentGQV::WriteMasks()
 {
-    PurgeMasks();
+    const bool changed = d->m_changed.test(size_t(GqvTopic::Masks));
+    if (changed)
+        PurgeMasks();
     gqv::WriteListStorage(
-        *this, kStorage, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
+        *this, kStorage, changed, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::ClearMasks()

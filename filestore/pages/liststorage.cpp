@@ -33,16 +33,23 @@ void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *so
     readStream(kLinks, [&](Archive &ar) { ReadObjectLinksOneMany(ar, links); });
 }
 
-void WriteListStorage(CTheDocumentGQV &store, const char *storage, const std::function<void(Archive &)> &writeList,
-                      const CObjectLinksOneMany &links)
+void WriteListStorage(CTheDocumentGQV &store, const char *storage, bool changed,
+                      const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links)
 {
-    const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), true);
-    // Both streams are small beside the pictures; a save writes them only when they changed.
-    RewriteStreamIfChanged(store.OpenStream(topic.get(), kList, true).get(), [&](Archive &ar) {
+    IStorage *root = store.Root();
+    const CString name(storage);
+    if (!changed && CTheDocumentGQV::StorageExists(root, name)) {
+        // A save costs an unchanged list nothing.
+        const ComPtr<IStorage> held = store.OpenStorage(root, name, false);
+        if (CTheDocumentGQV::StreamExists(held.get(), kList) && CTheDocumentGQV::StreamExists(held.get(), kLinks))
+            return;
+    }
+    const ComPtr<IStorage> topic = store.OpenStorage(root, name, true);
+    RewriteStream(store.OpenStream(topic.get(), kList, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
         writeList(ar);
     });
-    RewriteStreamIfChanged(store.OpenStream(topic.get(), kLinks, true).get(), [&](Archive &ar) {
+    RewriteStream(store.OpenStream(topic.get(), kLinks, true).get(), [&](Archive &ar) {
         ar.WriteSchema(kStoreWord);
         WriteObjectLinksOneMany(ar, links);
     });

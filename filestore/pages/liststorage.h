@@ -17,10 +17,10 @@ namespace gqv {
 // when present. A store word of a version other than 1 raises Archive::BadSchema with `source`.
 void ReadListStorage(CTheDocumentGQV &store, const char *storage, const char *source,
                      const std::function<void(Archive &)> &readList, CObjectLinksOneMany &links);
-// Writes both streams (also when empty) unless they hold those bytes already, creating the storage
-// and the streams when missing.
-void WriteListStorage(CTheDocumentGQV &store, const char *storage, const std::function<void(Archive &)> &writeList,
-                      const CObjectLinksOneMany &links);
+// Writes both streams (also when empty), creating the storage and the streams when missing. A list
+// not `changed` since the last save is left as the file holds it, unless a stream is missing.
+void WriteListStorage(CTheDocumentGQV &store, const char *storage, bool changed,
+                      const std::function<void(Archive &)> &writeList, const CObjectLinksOneMany &links);
 
 // The ids of a background or mask list, in id order.
 IdList CodedIds(const CodedEntryList &list);

@@ -84,8 +84,9 @@ void loadFromStream(PictureState &state, IStream *stream, LONG flags)
     const ColourMode mode = colourMode(flags);
     const QByteArray bytes = readToEnd(stream);
     Picture loaded;
-    if (!readPictureBytes(bytes, mode, PictureBytes::Stream, loaded))
-        fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture."));
+    QString why;
+    if (!readPictureBytes(bytes, mode, PictureBytes::Stream, loaded, &why))
+        fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stream holds no readable picture: %1").arg(why));
     state.loaded(std::move(loaded), bytesIdentity(bytes));
 }
 
@@ -131,8 +132,9 @@ HRESULT Bitmap::LoadFile(LPCWSTR path, LONG flags)
     return guarded([&] {
         const QString file = pathText(path);
         Picture loaded;
-        if (!readPictureFile(file, colourMode(flags), loaded, fileProgress()))
-            return S_FALSE;
+        QString why;
+        if (!readPictureFile(file, colourMode(flags), loaded, fileProgress(), &why))
+            refuseLoad(why);
         m_state.loaded(std::move(loaded), fileIdentity(file, flags));
         return S_OK;
     });
@@ -143,8 +145,9 @@ HRESULT Bitmap::LoadFileImage(LPCWSTR path, CSize size, LONG flags)
     return guarded([&] {
         const QString file = pathText(path);
         Picture loaded;
-        if (!readPictureFileImage(file, QSize(size.cx, size.cy), colourMode(flags), loaded, fileProgress()))
-            return S_FALSE;
+        QString why;
+        if (!readPictureFileImage(file, QSize(size.cx, size.cy), colourMode(flags), loaded, fileProgress(), &why))
+            refuseLoad(why);
         m_state.loaded(std::move(loaded), derivedIdentity(fileIdentity(file, flags), "LoadFileImage",
                                                           identityArguments({size.cx, size.cy})));
         return S_OK;

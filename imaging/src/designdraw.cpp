@@ -2,11 +2,16 @@
 
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/itemlayers.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/designitem.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/filteritem.h"
+#include "imaging/src/graphic.h"
+#include "imaging/src/graphicholder.h"
 #include "imaging/src/holderrendition.h"
 #include "imaging/src/imageholder.h"
+#include "imaging/src/metafiledraw.h"
 #include "imaging/src/renditioncache.h"
 #include "platform/connectionpoints.h"
 #include "platform/dc.h"
@@ -49,6 +54,29 @@ template <class I> ComPtr<I> queried(IUnknown *object)
 ImageHolder *holderOf(IImage *item)
 {
     return item ? dynamic_cast<ImageHolder *>(designItemOf(item)) : nullptr;
+}
+
+GraphicHolder *graphicHolderOf(IImage *item)
+{
+    return item ? dynamic_cast<GraphicHolder *>(designItemOf(item)) : nullptr;
+}
+
+// Where a picture of natural size lands in a frame of size centred on the origin, by fill mode (1 fit,
+// 3 stretch, else fill) and alignment (0 left or top, 1 right or bottom). A picture without a natural
+// size is stretched.
+QRectF landingInFrame(const QSizeF &natural, const QSizeF &frame, const HolderPlacement &fill)
+{
+    constexpr LONG kFit = 1;
+    constexpr LONG kStretch = 3;
+    if (fill.fillMode == kStretch || natural.isEmpty())
+        return QRectF(QPointF(-frame.width() / 2, -frame.height() / 2), frame);
+    const double kx = frame.width() / natural.width();
+    const double ky = frame.height() / natural.height();
+    const double k = fill.fillMode == kFit ? std::min(kx, ky) : std::max(kx, ky);
+    const QSizeF landed = natural * k;
+    return QRectF(QPointF(-frame.width() / 2 + (frame.width() - landed.width()) * fill.alignX,
+                          -frame.height() / 2 + (frame.height() - landed.height()) * fill.alignY),
+                  landed);
 }
 
 // The device area of a frame in root units: its rectangle, turned.
@@ -149,7 +177,18 @@ thread_local Session *Session::t_current = nullptr;
 struct Showing {
     HolderPlacement fill;
     bool corrected = false;
+    ComPtr<IUnknown> filter; // the hole's, or null
 };
+
+// The filters of a holder shown by a hole: the holder's own, then the hole's.
+std::vector<const ColourFilter *> filtersOf(const ImageHolder &holder, const Showing *showing)
+{
+    std::vector<const ColourFilter *> filters;
+    for (IUnknown *object : {holder.filter(), showing ? showing->filter.get() : nullptr})
+        if (const ColourFilter *filter = colourFilterOf(object))
+            filters.push_back(filter);
+    return filters;
+}
 
 // One draw: the context, its painter, the record and what the flags ask.
 class Drawing {
@@ -169,6 +208,8 @@ public:
             this->hole(hole.get(), frame, holeSteps);
         else if (ImageHolder *holder = holderOf(item))
             this->holder(*holder, frame, showing);
+        else if (GraphicHolder *graphic = graphicHolderOf(item))
+            this->graphic(*graphic, item, frame, showing);
         else
             other(item, frame);
     }
@@ -204,6 +245,8 @@ private:
         check(hole->GetPlacement(&showing.fill), QStringLiteral("The hole's fill cannot be read."));
         const DesignItem *own = designItemOf(queried<IImage>(hole).get());
         showing.corrected = own && own->placementCorrected();
+        if (const ComPtr<IHolderFilter> filtered = queried<IHolderFilter>(hole))
+            check(filtered->GetFilter(showing.filter.put()), QStringLiteral("The hole's filter cannot be read."));
         ComPtr<IImage> shown;
         check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
         const bool empty = !shown || (holderOf(shown.get()) && !holderOf(shown.get())->picture());
@@ -245,7 +288,8 @@ private:
             return;
         const HolderPlacement look = lookOf(holder, showing);
         const bool correct = corrected(holder, showing);
-        const QByteArray key = renditionKey(holder, look, correct, size, part, frame);
+        const std::vector<const ColourFilter *> filters = filtersOf(holder, showing);
+        const QByteArray key = renditionKey(holder, look, correct, filters, size, part, frame);
         QImage rendition = key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
@@ -257,12 +301,42 @@ private:
                 layers.mask = &mask->state().picture();
             if (Bitmap *back = Bitmap::of(holder.background()); back && !back->state().isEmpty())
                 layers.background = &back->state().picture();
+            for (const ColourFilter *filter : filters)
+                layers.filters.push_back(filter->recipe());
             rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size, part);
             RenditionCache::instance().insert(key, rendition);
         }
         const SavedPainter saved(m_painter);
         m_painter.setTransform(place, true);
         m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+    }
+
+    // The graphic in the frame by the fill mode and alignment of the hole showing it, else by its own
+    // fill mode, centred; clipped to the frame.
+    void graphic(const GraphicHolder &holder, IImage *item, const hvzImage::THvzFrame &frame, const Showing *showing)
+    {
+        prepare(item);
+        const auto *graphic = dynamic_cast<const Graphic *>(holder.graphic());
+        if (!graphic || !graphic->metafile())
+            return;
+        QSize size;
+        const QTransform place = placement(frame, size);
+        if (size.isEmpty())
+            return;
+        HolderPlacement fill = kNeutralPlacement;
+        fill.fillMode = holder.fillMode();
+        if (showing) {
+            fill.fillMode = showing->fill.fillMode;
+            fill.alignX = showing->fill.alignX;
+            fill.alignY = showing->fill.alignY;
+        }
+        const Metafile &metafile = *graphic->metafile();
+        const QRectF area(QPointF(-size.width() / 2.0, -size.height() / 2.0), QSizeF(size));
+        const SavedPainter saved(m_painter);
+        m_painter.setTransform(place, true);
+        m_painter.setClipRect(area, Qt::IntersectClip);
+        drawMetafile(m_hdc, m_painter, metafile,
+                     landingInFrame(QSizeF(metafile.width, metafile.height), area.size(), fill));
     }
 
     // The part of a rendition of size, placed by place, to make: all of it, unless it would take more
@@ -317,16 +391,18 @@ private:
         QSize size;
         const QTransform place = placement(frame, size);
         const QRect part = size.isEmpty() ? QRect() : shownPart(place, size);
-        const QByteArray key = part.isEmpty() ? QByteArray()
-                                              : renditionKey(holder, lookOf(holder, &showing),
-                                                             corrected(holder, &showing), size, part, frame);
+        const QByteArray key = part.isEmpty()
+                                   ? QByteArray()
+                                   : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing),
+                                                  filtersOf(holder, &showing), size, part, frame);
         return !key.isEmpty() && !RenditionCache::instance().find(key).isNull();
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a
     // self-assigned identity and no picture).
-    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct, const QSize &size,
-                            const QRect &part, const hvzImage::THvzFrame &frame) const
+    QByteArray renditionKey(const ImageHolder &holder, const HolderPlacement &look, bool correct,
+                            const std::vector<const ColourFilter *> &filters, const QSize &size, const QRect &part,
+                            const hvzImage::THvzFrame &frame) const
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
         const auto add = [&](const void *data, size_t bytes) {
@@ -346,6 +422,12 @@ private:
         }
         addPicture(holder.holderMask());
         addPicture(holder.background());
+        for (const ColourFilter *filter : filters) {
+            const QByteArray bytes = filter->key();
+            add(bytes.constData(), size_t(bytes.size()));
+        }
+        const int32_t filterCount = int32_t(filters.size());
+        add(&filterCount, sizeof filterCount);
         add(&look.fillMode, sizeof look.fillMode); // not the filler after it
         for (const double value :
              {look.offsetX, look.offsetY, look.zoom, look.trimX, look.trimY, look.alignX, look.alignY})
@@ -383,7 +465,7 @@ void drawDesign(IImage *item, HDC hdc, const DrawingRecord *record, const hvzIma
     requirePointer(hdc);
     requirePointer(record);
     requirePointer(target);
-    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item))
+    if (!queried<IImageItems>(item) && !queried<IHoleItem>(item) && !holderOf(item) && !graphicHolderOf(item))
         fail(E_NOTIMPL, QStringLiteral("The item does not draw yet."));
     QPainter *painter = GetDCPainter(hdc);
     if (!painter)

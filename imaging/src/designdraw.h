@@ -1,14 +1,15 @@
 #pragma once
 // Drawing designs on device contexts (IImage::Draw, IRenderIcm::Draw): the walk over a design's items
-// in z-order, the holes with their access events, and the image holders, drawn from the rendition
-// cache (renditioncache.h). RenderIcmAdapter gives a design item class IRenderIcm over the same walk.
+// in z-order, the holes with their access events, the image holders, drawn from the rendition
+// cache (renditioncache.h), and the graphic holders, played into their frames. RenderIcmAdapter gives a design item
+// class IRenderIcm over the same walk.
 #include "imaging/include/hvz/rendericm.h"
 #include "imaging/src/failure.h"
 
 namespace imaging {
 
 // The work of IImage::Draw (callback null) and IRenderIcm::Draw for item, with their contracts;
-// failures are raised. Items that are neither a design, a hole nor an image holder fail with E_NOTIMPL.
+// failures are raised. Items that are neither a design, a hole nor a holder fail with E_NOTIMPL.
 void drawDesign(IImage *item, HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
                 const hvzImage::THvzRegion *region, LONG flags, hvzImage::IRenderIcmCallback *callback);
 

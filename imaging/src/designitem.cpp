@@ -55,6 +55,12 @@ bool DesignItem::isWithin(const DesignItem *other)
 
 void DesignItem::changed()
 {
+    if (m_containers.empty()) {
+        // Held by no design: only the item itself hears of it, and the walk below is not needed.
+        const ComPtr<IImage> held(image());
+        raiseChanged(0);
+        return;
+    }
     const Reached items = reached();
     // A sink may let go of any of them while the event runs.
     QVarLengthArray<ComPtr<IImage>, kUsualContainers> held;

@@ -12,6 +12,12 @@ namespace imaging {
     throw ComFailure{hr, description};
 }
 
+// Refuses a load: the method answers S_FALSE and leaves `why` as the caller's error information.
+[[noreturn]] inline void refuseLoad(const QString &why)
+{
+    throw ComFailure{S_FALSE, why};
+}
+
 // Fails with E_POINTER for a null argument the call needs.
 inline void requirePointer(const void *p)
 {

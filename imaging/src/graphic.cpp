@@ -2,6 +2,8 @@
 
 #include "imaging/src/failure.h"
 #include "imaging/src/hvzg.h"
+#include "imaging/src/metafiledraw.h"
+#include "platform/dc.h"
 
 #include <QFile>
 
@@ -70,6 +72,21 @@ HRESULT Graphic::LoadFile(LPCWSTR path)
         if (!loaded)
             return S_FALSE;
         m_metafile = std::move(loaded);
+        return S_OK;
+    });
+}
+
+HRESULT Graphic::Draw(HDC hdc, const RECT *rect)
+{
+    return guarded<IGraphic>([&] {
+        requirePointer(hdc);
+        requirePointer(rect);
+        QPainter *painter = GetDCPainter(hdc);
+        if (!painter)
+            fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
+        const QRectF target(QPointF(rect->left, rect->top), QPointF(rect->right, rect->bottom));
+        if (m_metafile && !target.normalized().isEmpty())
+            drawMetafile(hdc, *painter, *m_metafile, target);
         return S_OK;
     });
 }

@@ -17,12 +17,16 @@ public:
     HRESULT GetHeight(LONG *height) override;
     HRESULT CopyFrom(IGraphic *source) override;
     HRESULT LoadFile(LPCWSTR path) override;
+    HRESULT Draw(HDC hdc, const RECT *rect) override;
 
     HRESULT SaveToStream(IStream *stream, LONG reserved) override;
     HRESULT LoadFromStream(IStream *stream, LONG reserved) override;
 
     HRESULT Save(IStream *stream, LONG reserved) override;
     HRESULT Load(IStream *stream, LONG reserved) override;
+
+    // The metafile, or none for the empty graphic.
+    const std::optional<Metafile> &metafile() const { return m_metafile; }
 
 private:
     friend class Object;

@@ -14,6 +14,11 @@ public:
     HRESULT SetGraphic(IGraphic *graphic) override;
     HRESULT GetGraphic(IGraphic **graphic) override;
 
+    // The graphic, or null.
+    IGraphic *graphic() const { return m_graphic.get(); }
+    // Its fill mode (IImage::GetFillMode).
+    LONG fillMode() const { return m_fillMode; }
+
 protected:
     // The graphic's natural size in pixels; without one (or for the empty graphic), the size last set.
     PageSize currentSize() override;

@@ -99,8 +99,9 @@ QRectF landing(const QRect &window, const QSize &size, const HolderPlacement &pl
     return QRectF((size.width() - w) * placement.alignX, (size.height() - h) * placement.alignY, w, h);
 }
 
-// The ARGB pixels with their colours converted by the context, premultiplied.
-QImage managed(HDC hdc, const QImage &argb)
+} // namespace
+
+QImage deviceColours(HDC hdc, const QImage &argb)
 {
     QImage rgb = argb.convertToFormat(QImage::Format_RGB888);
     QString why;
@@ -118,8 +119,6 @@ QImage managed(HDC hdc, const QImage &argb)
     }
     return out;
 }
-
-} // namespace
 
 QRect placementWindow(int width, int height, const HolderPlacement &p)
 {
@@ -204,7 +203,10 @@ QImage holderRendition(HDC hdc, const HolderLayers &layers, const HolderPlacemen
         if (!shown.isEmpty())
             painter.drawImage(QRectF(shown), pictureLayer(layers, shown, sourceSize(shown, sx, sy, finalQuality)));
     }
-    return managed(hdc, out);
+    // Filters are point operations: on the placed composite they give what they give on the composite.
+    for (const FilterRecipe &filter : layers.filters)
+        applyFilter(out, filter);
+    return deviceColours(hdc, out);
 }
 
 } // namespace imaging

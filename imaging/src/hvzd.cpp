@@ -1,13 +1,18 @@
 #include "imaging/src/hvzd.h"
 
+#include "imaging/src/barcodeitem.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/compositearea.h"
+#include "imaging/src/filteritem.h"
+#include "imaging/src/fillgrid.h"
 #include "imaging/src/graphic.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
+#include "imaging/src/namesitem.h"
 #include "imaging/src/opaqueitem.h"
+#include "imaging/src/curvedtextitem.h"
 #include "imaging/src/textitem.h"
 
 #include <unordered_map>
@@ -212,6 +217,36 @@ private:
             break;
         case kStoredTextItem:
             load = &loadItem<TextItem>;
+            break;
+        case kStoredBlackWhiteFilter:
+            load = &loadItem<BlackWhiteFilter>;
+            break;
+        case kStoredSepiaFilter:
+            load = &loadItem<SepiaFilter>;
+            break;
+        case kStoredCrossProcessFilter:
+            load = &loadItem<CrossProcessFilter>;
+            break;
+        case kStoredCurvedTextItem:
+            load = &loadItem<CurvedTextItem>;
+            break;
+        case kStoredBarcodeItem:
+            load = &loadItem<BarcodeItem>;
+            break;
+        case kStoredBarcode2DItem:
+            load = &loadItem<Barcode2DItem>;
+            break;
+        case kStoredFillItem:
+            load = &loadItem<FillItem>;
+            break;
+        case kStoredGridItem:
+            load = &loadItem<GridItem>;
+            break;
+        case kStoredNamesItem:
+            load = &loadItem<NamesItem>;
+            break;
+        case kStoredVerticalNamesItem:
+            load = &loadItem<VerticalNamesItem>;
             break;
         default:
             return ComPtr<IUnknown>(OpaqueItem::make(code, std::move(refs), data).get());

@@ -111,6 +111,9 @@ public:
         });
     }
 
+    // The filter object, or null.
+    IUnknown *filter() const { return m_layers.filter.get(); }
+
     // What the adapters forward to.
     template <class I> HRESULT getFilter(IUnknown **filter)
     {

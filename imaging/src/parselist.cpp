@@ -3,6 +3,8 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace imaging {
@@ -11,6 +13,8 @@ namespace {
 
 // The frame of a composition under the hole that shows it: the whole hole.
 constexpr hvzImage::THvzFrame kWholeHole{2, 0.5, 0.5, 1, 1, 0};
+// Parent chains longer than this are rare and go to the heap.
+constexpr int kUsualChain = 8;
 
 void check(HRESULT hr)
 {
@@ -118,7 +122,8 @@ ParsePart::ParsePart(ComPtr<ParsePart> parent, ComPtr<IImage> image, const hvzIm
 hvzImage::THvzFrame ParsePart::placement() const
 {
     // Along the chain of parents, the design's part first; a loop is not possible (parents come first).
-    std::vector<const ParsePart *> chain;
+    // Chains are short, so they are collected without going to the heap.
+    QVarLengthArray<const ParsePart *, kUsualChain> chain;
     for (const ParsePart *part = this; part; part = part->m_parent.get())
         chain.push_back(part);
     hvzImage::THvzFrame frame = chain.back()->m_frame;

@@ -174,7 +174,9 @@ void drawPicture(HDC hdc, const Picture &picture, const CRect &destination, cons
     if (!painter)
         fail(E_FAIL, QStringLiteral("The device context draws nowhere."));
     Placement p;
-    p.raster = GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASPRINTER && painter->paintEngine() &&
+    // A printer's own pages take the picture whole; a memory context made for a printer is still
+    // a picture in memory.
+    p.raster = painter->device() && painter->device()->devType() != QInternal::Printer && painter->paintEngine() &&
                painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     if (rop != SRCCOPY && !p.raster)
         fail(E_FAIL, QStringLiteral("The device cannot combine pixels."));

@@ -74,12 +74,22 @@ bool readPersisted(const QByteArray &bytes, Picture &out)
     }
 }
 
+// Gives the reason of a read that failed to the caller that asks for it; false.
+bool notRead(QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
 // Reads the file whole, a progress step at a time (a file that shrinks meanwhile gives what it held).
-bool readFileBytes(const QString &path, QByteArray &bytes, const FileProgress &progress)
+bool readFileBytes(const QString &path, QByteArray &bytes, const FileProgress &progress, QString *why)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return notRead(why, QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return notRead(why, QStringLiteral("The file is larger than a picture file can be."));
     const int64_t total = file.size();
     const FileProgress::Run run(progress);
     QByteArray read(int(total), Qt::Uninitialized);
@@ -92,7 +102,7 @@ bool readFileBytes(const QString &path, QByteArray &bytes, const FileProgress &p
         progress.read(done, total);
     }
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return notRead(why, QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
     read.truncate(int(done));
     bytes = std::move(read);
     return true;
@@ -108,43 +118,55 @@ const char *formatOf(const QByteArray &bytes)
     return looksLikeTga(bytes) ? "tga" : nullptr;
 }
 
-bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out)
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out, QString *why)
 {
     if (kind == PictureBytes::Stream && hasAt(bytes, 0, kPersistedMagic, 4))
-        return readPersisted(bytes, out);
+        return readPersisted(bytes, out) || notRead(why, QStringLiteral("The stored picture is damaged."));
     const char *format = formatOf(bytes);
     if (!format)
-        return false;
+        return notRead(why, QStringLiteral("The bytes are of no picture format that can be read."));
     Picture picture;
+    TiffPage page;
     const bool read = std::strcmp(format, "png") == 0    ? decodePng(bytes, mode, picture)
-                      : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture)
+                      : std::strcmp(format, "tiff") == 0 ? decodeTiff(bytes, mode, picture, &page)
                       : std::strcmp(format, "jpeg") == 0 ? readJpeg(bytes, mode, picture)
                       : std::strcmp(format, "bmp") == 0  ? decodeBmp(bytes, mode, picture)
                       : std::strcmp(format, "tga") == 0  ? decodeTga(bytes, mode, picture)
                                                          : decodeWithQt(bytes, format, mode, picture);
     if (!read)
-        return false;
+        return notRead(why, page.error.isEmpty()
+                                ? QStringLiteral("The %1 file is damaged, cut short or above the picture limits.")
+                                      .arg(QString::fromLatin1(format).toUpper())
+                                : page.error);
     picture.source = {bytes, format, mode};
     out = std::move(picture);
     return true;
 }
 
-bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress)
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress, QString *why)
 {
     QByteArray bytes;
-    return readFileBytes(path, bytes, progress) && readPictureBytes(bytes, mode, PictureBytes::File, out);
+    return readFileBytes(path, bytes, progress, why) && readPictureBytes(bytes, mode, PictureBytes::File, out, why);
 }
 
 bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out,
-                          const FileProgress &progress)
+                          const FileProgress &progress, QString *why)
 {
+    if (size.isEmpty())
+        return notRead(why, QStringLiteral("No picture size was asked for."));
     QByteArray bytes;
-    if (size.isEmpty() || !readFileBytes(path, bytes, progress))
+    if (!readFileBytes(path, bytes, progress, why))
         return false;
     if (!isTiff(bytes)) {
         Picture picture;
-        if (!readPictureBytes(bytes, mode, PictureBytes::File, picture) || picture.size() != size)
+        if (!readPictureBytes(bytes, mode, PictureBytes::File, picture, why))
             return false;
+        if (picture.size() != size)
+            return notRead(why, QStringLiteral("The picture is %1 x %2 pixels, not %3 x %4.")
+                                    .arg(picture.width())
+                                    .arg(picture.height())
+                                    .arg(size.width())
+                                    .arg(size.height()));
         out = std::move(picture);
         return true;
     }
@@ -152,7 +174,7 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
     page.size = size;
     Picture picture;
     if (!decodeTiff(bytes, mode, picture, &page))
-        return false;
+        return notRead(why, page.error);
     // The kept bytes stand for the picture only when they decode to it: the first page.
     if (page.index == 0)
         picture.source = {bytes, "tiff", mode};

@@ -22,18 +22,21 @@ const char *formatOf(const QByteArray &bytes);
 // Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
 // for the persisted form). A JPEG file is checked whole but its full pixels are left for first need
 // (readJpeg, jpegfile.h): out.pixels is null and out.jpeg set. False, with out untouched, when they are
-// of no known format, damaged, truncated or above the picture limits (picturelimits.h).
-bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out);
+// of no known format, damaged, truncated or above the picture limits (picturelimits.h); `why`, when
+// given, then says why in a sentence: for a TIFF file libtiff's own text where it gave one.
+bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out,
+                      QString *why = nullptr);
 // Reads a whole file, with its progress, and decodes it as readPictureBytes does; false also when it
 // cannot be read. Fails with ComFailure E_ABORT, out untouched, when the progress is stopped.
-bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress = {});
+bool readPictureFile(const QString &path, ColourMode mode, Picture &out, const FileProgress &progress = {},
+                     QString *why = nullptr);
 // Reads the first picture of exactly size in a file: the first such page of a TIFF file, or the
 // picture of a file of another format when it has that size. False, with out untouched, when there
 // is none (an empty size matches nothing) or readPictureFile would fail. A page other than a TIFF
 // file's first keeps no file bytes, since they would decode to the first page.
-// Its progress as readPictureFile's.
+// Its progress and `why` as readPictureFile's.
 bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mode, Picture &out,
-                          const FileProgress &progress = {});
+                          const FileProgress &progress = {}, QString *why = nullptr);
 
 // The bytes of the picture as a file of the type (BITMAP_FILE_* of imaging/include/hvz/bitmap.h):
 // bits 24 colour, 8 grey, 0 as the picture is (8 when grey, else 24); quality is the zlib level of

@@ -1,15 +1,20 @@
 #include "imaging/include/hvz/imaging.h"
 
+#include "imaging/src/barcodeitem.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/bitmapfile.h"
 #include "imaging/src/chromakeyer.h"
 #include "imaging/src/compositearea.h"
+#include "imaging/src/curvedtextitem.h"
+#include "imaging/src/fillgrid.h"
 #include "imaging/src/graphic.h"
+#include "imaging/src/filteritem.h"
 #include "imaging/src/graphicholder.h"
 #include "imaging/src/holeitem.h"
 #include "imaging/src/imagedocument.h"
 #include "imaging/src/imageholder.h"
 #include "imaging/src/lut.h"
+#include "imaging/src/namesitem.h"
 #include "imaging/src/parselist.h"
 #include "imaging/src/printscript.h"
 #include "imaging/src/textitem.h"
@@ -29,8 +34,18 @@ void RegisterImagingClasses()
     RegisterComClass(CLSID_ImageHolder, &imaging::ImageHolder::make);
     RegisterComClass(CLSID_GraphicHolder, &imaging::GraphicHolder::make);
     RegisterComClass(CLSID_CompositeArea, &imaging::CompositeArea::make);
+    RegisterComClass(CLSID_BlackWhiteFilter, &imaging::BlackWhiteFilter::make);
+    RegisterComClass(CLSID_SepiaFilter, &imaging::SepiaFilter::make);
+    RegisterComClass(CLSID_CrossProcessFilter, &imaging::CrossProcessFilter::make);
     RegisterComClass(CLSID_Lut, &imaging::Lut::make);
     RegisterComClass(CLSID_TextItem, &imaging::TextItem::make);
+    RegisterComClass(CLSID_CurvedTextItem, &imaging::CurvedTextItem::make);
+    RegisterComClass(CLSID_BarcodeItem, &imaging::BarcodeItem::make);
+    RegisterComClass(CLSID_Barcode2DItem, &imaging::Barcode2DItem::make);
+    RegisterComClass(CLSID_FillItem, &imaging::FillItem::make);
+    RegisterComClass(CLSID_GridItem, &imaging::GridItem::make);
+    RegisterComClass(CLSID_NamesItem, &imaging::NamesItem::make);
+    RegisterComClass(CLSID_VerticalNamesItem, &imaging::VerticalNamesItem::make);
     RegisterComClass(CLSID_ImageRenderer, &imaging::ImageRenderer::make);
     RegisterComClass(CLSID_PrintScript, &imaging::PrintScript::make);
 

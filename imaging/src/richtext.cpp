@@ -103,7 +103,7 @@ bool sameFormat(const CharFormat96 &a, const CharFormat96 &b)
 
 RichText::RichText()
 {
-    setText(QString(), defaultCharFormat(), defaultParagraphFormat());
+    setText(QStringView(), defaultCharFormat(), defaultParagraphFormat());
 }
 
 RichText::RichText(QString text, const std::vector<TextRun> &runs, std::vector<TextParagraph> paragraphs)
@@ -122,9 +122,11 @@ std::vector<TextRun> RichText::runs() const
     return out;
 }
 
-void RichText::setText(const QString &text, CharFormat96 format, ParagraphFormat16 paragraph)
+void RichText::setText(QStringView text, CharFormat96 format, ParagraphFormat16 paragraph)
 {
-    m_text = text;
+    m_text.clear();
+    m_text.reserve(int(text.size()) + 1);
+    m_text.append(text.data(), int(text.size()));
     m_text.append(QChar(kParagraphMark));
     m_shiftFrom = kNoShift;
     m_shift = 0;
@@ -137,12 +139,12 @@ void RichText::setText(const QString &text, CharFormat96 format, ParagraphFormat
     }
 }
 
-void RichText::insert(int at, const QString &text, const CharFormat96 &format)
+void RichText::insert(int at, QStringView text, const CharFormat96 &format)
 {
-    const int n = text.size();
+    const int n = int(text.size());
     if (n == 0)
         return;
-    m_text.insert(at, text);
+    m_text.insert(at, text.data(), n);
 
     const size_t p = paragraphAt(at);
     for (size_t i = p + 1; i < m_paragraphs.size(); ++i)
@@ -266,8 +268,12 @@ void RichText::setParagraphFormat(int start, int end, const ParagraphFormat16 &f
 
 size_t RichText::runAt(int position) const
 {
+    // Text mostly goes in at the end (typing, fills), so the last run is tried first.
+    const size_t last = m_starts.size() - 1;
+    if (runStart(last) <= position)
+        return last;
     // The starts rise whether or not a move is pending, so a search over runStart works.
-    size_t low = 0, high = m_starts.size(); // the answer lies in [low, high)
+    size_t low = 0, high = last; // the answer lies in [low, high)
     while (high - low > 1) {
         const size_t middle = low + (high - low) / 2;
         if (runStart(middle) <= position)
@@ -288,6 +294,8 @@ void RichText::settle()
 
 size_t RichText::paragraphAt(int position) const
 {
+    if (m_paragraphs.back().position <= position)
+        return m_paragraphs.size() - 1;
     const auto after = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), position,
                                         [](int p, const TextParagraph &paragraph) { return p < paragraph.position; });
     return size_t(after - m_paragraphs.begin()) - 1;

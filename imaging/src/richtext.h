@@ -8,6 +8,7 @@
 #include "imaging/include/hvz/textitem.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -52,9 +53,9 @@ public:
 
     // Replaces the text (without the final mark, which is added) in one format and one paragraph format
     // (taken by value: callers pass the formats of this text).
-    void setText(const QString &text, CharFormat96 format, ParagraphFormat16 paragraph);
+    void setText(QStringView text, CharFormat96 format, ParagraphFormat16 paragraph);
     // Inserts at 0 <= at < length in the format; new paragraphs keep the format of the one split.
-    void insert(int at, const QString &text, const CharFormat96 &format);
+    void insert(int at, QStringView text, const CharFormat96 &format);
     // Removes [start, end), end < length (the final mark stays).
     void remove(int start, int end);
 

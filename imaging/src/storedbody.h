@@ -32,6 +32,16 @@ enum StoredClass : uint16_t {
     kStoredImageHolder = 6,
     kStoredGraphicHolder = 7,
     kStoredTextItem = 8,
+    kStoredCurvedTextItem = 24,
+    kStoredBarcodeItem = 25,
+    kStoredBarcode2DItem = 26,
+    kStoredFillItem = 27,
+    kStoredGridItem = 28,
+    kStoredNamesItem = 29,
+    kStoredVerticalNamesItem = 30,
+    kStoredBlackWhiteFilter = 32,
+    kStoredSepiaFilter = 33,
+    kStoredCrossProcessFilter = 34,
     kStoredPicture = 16,           // the picture's persisted form (HVZP)
     kStoredGraphic = 17,           // the graphic's stored form (HVZG)
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before

@@ -16,7 +16,7 @@ constexpr uint16_t kVersion = 1;
 constexpr uint8_t kFlagFit = 1, kFlagFixed = 2;
 constexpr quint64 kHeadBytes = 6, kChunkHead = 8, kRunBytes = 4 + sizeof(CharFormat96),
                   kParagraphBytes = 4 + sizeof(ParagraphFormat16), kEditBytes = 12 + sizeof(CharFormat96),
-                  kLayoutBytes = 1 + 4 + 8 + 8 + 4 + 4 + 4;
+                  kLayoutBytes = 1 + 4 + 8 + 8 + 4 + 4 + 4, kFitBytes = 4 + 8, kLabelHead = 4 + 4;
 
 void putDouble(ByteWriter &out, double value)
 {
@@ -139,6 +139,32 @@ QByteArray layoutChunk(const TextLayoutSettings &l)
     return out.bytes();
 }
 
+// Written only when they differ from the defaults, so that a text without them keeps its bytes.
+bool hasFitSettings(const TextLayoutSettings &l)
+{
+    return l.fitMode != 0 || l.minimumScale != 0;
+}
+
+QByteArray fitChunk(const TextLayoutSettings &l)
+{
+    ByteWriter out;
+    out.put<int32_t>(l.fitMode);
+    putDouble(out, l.minimumScale);
+    return out.bytes();
+}
+
+QByteArray labelsChunk(const TextLabels &labels)
+{
+    ByteWriter out;
+    out.put<uint32_t>(uint32_t(labels.spans().size()));
+    for (const LabelSpan &span : labels.spans()) {
+        out.put<int32_t>(span.start);
+        out.put<int32_t>(span.length);
+        out.putText(span.name);
+    }
+    return out.bytes();
+}
+
 // The count of a list of fixed-size entries, checked against the bytes that hold them.
 uint32_t entryCount(ByteReader &in, quint64 entryBytes)
 {
@@ -216,7 +242,41 @@ TextLayoutSettings readLayout(ByteReader in)
     return l;
 }
 
+void readFit(ByteReader in, TextLayoutSettings &l)
+{
+    l.fitMode = in.get<int32_t>();
+    l.minimumScale = getDouble(in);
+    require(in.left() == 0 && (l.fitMode == 0 || l.fitMode == 1) && isValidMinimumScale(l.minimumScale));
+}
+
+TextLabels readLabels(ByteReader in, int length)
+{
+    const uint32_t n = in.get<uint32_t>();
+    require(quint64(n) * kLabelHead <= quint64(in.left()));
+    std::vector<LabelSpan> spans;
+    spans.reserve(n);
+    int32_t free = 0; // the first position after the ranges so far
+    for (uint32_t i = 0; i < n; ++i) {
+        LabelSpan span;
+        span.start = in.get<int32_t>();
+        span.length = in.get<int32_t>();
+        span.name = in.text();
+        require(span.start >= free && span.length > 0 && span.length <= length - span.start && !span.name.isEmpty());
+        require(spans.empty() || spans.back().start + spans.back().length < span.start ||
+                spans.back().name != span.name);
+        free = span.start + span.length;
+        spans.push_back(std::move(span));
+    }
+    require(in.left() == 0);
+    return TextLabels(std::move(spans));
+}
+
 } // namespace
+
+bool isValidMinimumScale(double scale)
+{
+    return scale >= 0 && scale <= 1;
+}
 
 bool isValidSizeReference(const SizeMeasure &reference)
 {
@@ -227,8 +287,16 @@ bool isValidSizeReference(const SizeMeasure &reference)
 quint64 savedTextBodySize(const TextBody &body)
 {
     const RichText &t = body.text;
-    return kHeadBytes + 6 * kChunkHead + 4 + 2 * quint64(t.length()) + 4 + kRunBytes * t.runCount() + 4 +
-           kParagraphBytes * t.paragraphs().size() + kEditBytes + kLayoutBytes;
+    quint64 size = kHeadBytes + 6 * kChunkHead + 4 + 2 * quint64(t.length()) + 4 + kRunBytes * t.runCount() + 4 +
+                   kParagraphBytes * t.paragraphs().size() + kEditBytes + kLayoutBytes;
+    if (hasFitSettings(body.layout))
+        size += kChunkHead + kFitBytes;
+    if (!body.labels.empty()) {
+        size += kChunkHead + 4;
+        for (const LabelSpan &span : body.labels.spans())
+            size += kLabelHead + 4 + 2 * quint64(span.name.size());
+    }
+    return size;
 }
 
 void saveTextBody(IStream *stream, const TextBody &body)
@@ -239,15 +307,21 @@ void saveTextBody(IStream *stream, const TextBody &body)
     out.chunk("PARA", paragraphsChunk(body.text.paragraphs()));
     out.chunk("EDIT", editChunk(body));
     out.chunk("LAYT", layoutChunk(body.layout));
+    if (hasFitSettings(body.layout))
+        out.chunk("FIT ", fitChunk(body.layout));
+    if (!body.labels.empty())
+        out.chunk("LABL", labelsChunk(body.labels));
     out.finish(stream, kWhat);
 }
 
 TextBody loadTextBody(IStream *stream)
 {
-    ChunkReader in(stream, "HVZT", kVersion, kWhat, {"TEXT", "RUNS", "PARA", "EDIT", "LAYT"});
-    QByteArray chunks[5];
-    const QByteArray tags[5] = {"TEXT", "RUNS", "PARA", "EDIT", "LAYT"};
-    bool seen[5] = {};
+    // The first five are required, the others optional.
+    constexpr int kTags = 7, kRequired = 5;
+    ChunkReader in(stream, "HVZT", kVersion, kWhat, {"TEXT", "RUNS", "PARA", "EDIT", "LAYT", "FIT ", "LABL"});
+    QByteArray chunks[kTags];
+    const QByteArray tags[kTags] = {"TEXT", "RUNS", "PARA", "EDIT", "LAYT", "FIT ", "LABL"};
+    bool seen[kTags] = {};
     QByteArray tag, payload;
     while (in.next(tag, payload)) {
         const int i = int(std::find(std::begin(tags), std::end(tags), tag) - std::begin(tags));
@@ -255,8 +329,7 @@ TextBody loadTextBody(IStream *stream)
         seen[i] = true;
         chunks[i] = payload;
     }
-    for (const bool s : seen)
-        require(s);
+    require(std::all_of(seen, seen + kRequired, [](bool s) { return s; }));
 
     ByteReader textIn(chunks[0], kWhat);
     const QString text = textIn.text();
@@ -266,6 +339,10 @@ TextBody loadTextBody(IStream *stream)
                          readParagraphs(ByteReader(chunks[2], kWhat), text));
     readEdit(ByteReader(chunks[3], kWhat), body);
     body.layout = readLayout(ByteReader(chunks[4], kWhat));
+    if (seen[5])
+        readFit(ByteReader(chunks[5], kWhat), body.layout);
+    if (seen[6])
+        body.labels = readLabels(ByteReader(chunks[6], kWhat), text.size());
     return body;
 }
 

@@ -3,6 +3,7 @@
 // and the stored form of that state (described with IPersistStream in
 // imaging/include/hvz/textitem.h).
 #include "imaging/src/richtext.h"
+#include "imaging/src/textlabels.h"
 #include "platform/storageinterfaces.h"
 
 namespace imaging {
@@ -15,6 +16,8 @@ struct TextLayoutSettings {
     int32_t verticalAlignment = 0;
     int32_t wrapMode = TEXT_WRAP_ON;
     int32_t multipleSource = 0;
+    int32_t fitMode = 0;     // 0 fixed size, 1 shrink to fit
+    double minimumScale = 0; // of shrink-to-fit: 0 none, up to 1
 };
 
 struct TextBody {
@@ -24,10 +27,13 @@ struct TextBody {
     int32_t selEnd = 0;
     CharFormat96 insertion = defaultCharFormat();
     TextLayoutSettings layout;
+    TextLabels labels;
 };
 
 // Whether a size reference has a known unit (0, 2, 3, 4, 5) and a finite value.
 bool isValidSizeReference(const SizeMeasure &reference);
+// Whether a minimum scale of shrink-to-fit is allowed: 0 to 1.
+bool isValidMinimumScale(double scale);
 
 // The exact number of bytes saveTextBody writes.
 quint64 savedTextBodySize(const TextBody &body);

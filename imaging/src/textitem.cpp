@@ -1,10 +1,11 @@
 #include "imaging/src/textitem.h"
 
+#include "imaging/src/textfit.h"
 #include "imaging/src/textspace.h"
+#include "imaging/src/textspans.h"
 #include "platform/dc.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -33,45 +34,11 @@ uint32_t fieldMask(LONG mask)
     return uint32_t(mask) & kCharFormatAll;
 }
 
-// The runs or the format-change positions of a range, read when asked and handed out in turn.
-class TextSpans final : public ComObject<IRichTextRunEnum, IEnumTextPositions> {
-public:
-    explicit TextSpans(std::vector<TextRunSpan> spans) : m_spans(std::move(spans)) {}
-
-    HRESULT Next(ULONG count, TextRunSpan *runs, ULONG *fetched) override
-    {
-        return next(count, runs, fetched, [](const TextRunSpan &s) { return s; });
-    }
-    HRESULT Next(ULONG count, LONG *positions, ULONG *fetched) override
-    {
-        return next(count, positions, fetched, [](const TextRunSpan &s) { return s.start; });
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
-
-private:
-    template <class T, class Take> HRESULT next(ULONG count, T *out, ULONG *fetched, Take take)
-    {
-        if (!out && count > 0)
-            return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && m_next < m_spans.size(); ++n)
-            out[n] = take(m_spans[m_next++]);
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-
-    std::vector<TextRunSpan> m_spans;
-    size_t m_next = 0;
-};
-
-HRESULT handOut(std::vector<TextRunSpan> spans, REFIID iid, void **out)
+// The UTF-16 units as they are: a leading byte-order mark is text like any other, never a marker to
+// strip or to swap the rest by, so the item's length grows by exactly the units passed.
+QStringView unitsOf(LPCWSTR text, LONG count)
 {
-    return ComPtr<TextSpans>(new TextSpans(std::move(spans)))->QueryInterface(iid, out);
+    return QStringView(text, qsizetype(count));
 }
 
 } // namespace
@@ -101,6 +68,7 @@ void TextItem::raiseChanged(LONG hint)
 {
     // Sinks measure again as they hear of the change, so the old layout goes first.
     m_layout.reset();
+    m_fitted.reset();
     m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
         return sink->OnChanged(hint);
     });
@@ -181,8 +149,8 @@ HRESULT TextItem::SetText(LPCWSTR text, LONG length)
         requireChoice(length >= 0, QStringLiteral("A text length of"), length);
         if (length > 0)
             requirePointer(text);
-        const QString value = QString::fromUtf16(text, int(length));
-        m_body.text.setText(value, m_body.insertion, m_body.text.paragraphs().front().format);
+        m_body.text.setText(unitsOf(text, length), m_body.insertion, m_body.text.paragraphs().front().format);
+        m_body.labels.clear();
         m_body.caret = m_body.selStart = m_body.selEnd = 0;
         edited();
         return S_OK;
@@ -295,7 +263,8 @@ HRESULT TextItem::InsertText(LPCWSTR text, LONG count)
         if (count == 0)
             return S_OK;
         requirePointer(text);
-        m_body.text.insert(m_body.caret, QString::fromUtf16(text, int(count)), m_body.insertion);
+        m_body.text.insert(m_body.caret, unitsOf(text, count), m_body.insertion);
+        m_body.labels.inserted(m_body.caret, int(count));
         m_body.caret += count;
         m_body.selStart = m_body.selEnd = m_body.caret;
         edited();
@@ -311,6 +280,7 @@ HRESULT TextItem::DeleteRange(LONG start, LONG count)
         if (e <= s)
             return S_FALSE;
         m_body.text.remove(s, e);
+        m_body.labels.removed(s, e);
         const int n = e - s;
         for (int32_t *p : {&m_body.caret, &m_body.selStart, &m_body.selEnd})
             *p = *p >= e ? *p - n : std::min(*p, int32_t(s));
@@ -353,12 +323,7 @@ HRESULT TextItem::EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum *
         *runs = nullptr;
         const std::vector<int> starts = changes(start, count, kind);
         const int end = starts.empty() ? 0 : range(start, count).second;
-        std::vector<TextRunSpan> spans;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const int next = i + 1 < starts.size() ? starts[i + 1] : end;
-            spans.push_back(TextRunSpan{starts[i], next - starts[i]});
-        }
-        return handOut(std::move(spans), IRichTextRunEnum::iid(), reinterpret_cast<void **>(runs));
+        return handOut(runSpans(starts, end), IRichTextRunEnum::iid(), reinterpret_cast<void **>(runs));
     });
 }
 
@@ -514,6 +479,109 @@ HRESULT TextItem::SetParameterA(double scale)
     });
 }
 
+HRESULT TextItem::SetAutoHeight(BOOL automatic)
+{
+    return guardedText<ITextLayout>([&] {
+        m_body.layout.fitToFrame = automatic;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetTextSize(const SizeMeasure *size)
+{
+    return guardedText<ITextFit>([&] {
+        requirePointer(size);
+        if (!isValidSizeReference(*size))
+            fail(E_INVALIDARG, QStringLiteral("The text size is not a size measure."));
+        m_body.layout.sizeReference = *size;
+        m_body.layout.fitToFrame = false;
+        m_body.layout.fitMode = 0;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetParameterA(LONG mode)
+{
+    return guardedText<ITextFit>([&] {
+        requireChoice(mode == 0 || mode == kShrinkToFit, QStringLiteral("Fit mode"), mode);
+        m_body.layout.fitMode = mode;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetParameterB(double minimumScale)
+{
+    return guardedText<ITextFit>([&] {
+        if (!isValidMinimumScale(minimumScale))
+            fail(E_INVALIDARG, QStringLiteral("The minimum scale %1 lies outside 0 to 1.").arg(minimumScale));
+        m_body.layout.minimumScale = minimumScale;
+        edited();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::MeasureFit(HDC, const hvzImage::THvzFrameMapping *mapping, const hvzImage::THvzFrame *frame,
+                             const RECT *rect, LONG, double *size)
+{
+    return guardedText<ITextFit>([&] {
+        requirePointer(mapping);
+        requirePointer(frame);
+        requirePointer(rect);
+        requirePointer(size);
+        RenderContext context{};
+        context.deviceRect = *rect;
+        context.mapping = *mapping;
+        const std::optional<TextSpace> space = TextSpace::onto(context, *frame);
+        if (!space)
+            fail(E_INVALIDARG, QStringLiteral("The frame maps to no area on the device."));
+        const double guess = space->unitLength(m_body.layout.sizeReference, nullptr);
+        *size = fittedUnitLength(m_body, space->designWidth(), guess) * space->scale();
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::EnumLabels(LONG start, LONG count, IEnumString **labels)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(labels);
+        const auto [s, e] = range(start, count);
+        return CreateEnumString(m_body.labels.namesIn(s, e), labels);
+    });
+}
+
+HRESULT TextItem::EnumLabelRanges(LPCWSTR label, IRichTextRunEnum **ranges)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(label);
+        requirePointer(ranges);
+        return handOut(labelSpans(m_body.labels, QString::fromUtf16(label)), IID_IRichTextRunEnum,
+                       reinterpret_cast<void **>(ranges));
+    });
+}
+
+HRESULT TextItem::GetLabel(LONG start, LONG count, BSTR *label)
+{
+    return guardedText<ITextItem2>([&] {
+        requirePointer(label);
+        const auto [s, e] = range(start, count);
+        *label = SysAllocString(m_body.labels.labelOf(s, e));
+        return S_OK;
+    });
+}
+
+HRESULT TextItem::SetLabel(LONG start, LONG count, LPCWSTR label)
+{
+    return guardedText<ITextItem2>([&] {
+        const auto [s, e] = range(start, count);
+        m_body.labels.set(s, e, label ? QString::fromUtf16(label) : QString());
+        edited();
+        return S_OK;
+    });
+}
+
 HRESULT TextItem::GetVerticalAlignment(LONG *alignment)
 {
     return guardedText<ITextItem3>([&] {
@@ -582,8 +650,12 @@ int TextItem::checkedPosition(LONG position) const
 
 const TextLayout &TextItem::laidOut(const TextSpace &space, HDC hdc)
 {
-    const double unit = space.unitLength(m_body.layout.sizeReference, hdc);
-    if (!m_layout || !m_layout->madeFor(space.designWidth(), unit))
+    const double width = space.designWidth();
+    const double declared = space.unitLength(m_body.layout.sizeReference, hdc);
+    if (!m_fitted || m_fitted->width != width || m_fitted->declared != declared)
+        m_fitted = Fitted{width, declared, drawnUnitLength(m_body, width, declared)};
+    const double unit = m_fitted->unit;
+    if (!m_layout || !m_layout->madeFor(width, unit))
         m_layout = std::make_unique<TextLayout>(m_body, space.designWidth(), unit);
     return *m_layout;
 }
@@ -666,57 +738,14 @@ HRESULT TextItem::GetLayoutRect(HDC hdc, const RenderContext *context, const hvz
     });
 }
 
-namespace {
-
-// The region's frames on the device, as one area; fails with E_INVALIDARG for a region of another
-// kind or more frames than it holds.
-QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvzFrameMapping &mapping)
-{
-    constexpr int32_t kOneFrame = 1;
-    constexpr int32_t kFrames = 2;
-    const bool known = region.kind == kOneFrame || (region.kind == kFrames && region.count >= 0 &&
-                                                    region.count <= hvzImage::THvzRegion::kMaxFrames);
-    if (!known)
-        fail(E_INVALIDARG,
-             QStringLiteral("A region of kind %1 with %2 frames cannot clip.").arg(region.kind).arg(region.count));
-    const hvzImage::THvzFrame *frames = region.kind == kOneFrame ? &region.frame : region.frames;
-    const int count = region.kind == kOneFrame ? 1 : region.count;
-    QPainterPath area;
-    area.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < count; ++i)
-        area.addPolygon(deviceQuad(mapping, frames[i]));
-    return area;
-}
-
-} // namespace
-
 HRESULT TextItem::Draw(HDC hdc, const DrawingRecord *drawing, const hvzImage::THvzFrame *target,
                        const hvzImage::THvzRegion *region, LONG)
 {
     return guardedImage([&] {
-        requirePointer(hdc);
-        requirePointer(drawing);
-        requirePointer(target);
-        const DrawingRecord &record = *drawing;
-        QPainter *painter = GetDCPainter(hdc);
-        if (!painter)
-            fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
-        const RECT &r = record.rect;
-        QPainterPath clip;
-        clip.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
-        if (region && region->kind != 0)
-            clip = clip.intersected(deviceArea(*region, record.context.mapping));
-        const std::optional<TextSpace> space = TextSpace::onto(record.context, *target);
-        if (!space)
-            return S_OK;
-        const TextLayout &layout = laidOut(*space, hdc);
-        painter->save();
-        painter->setClipPath(clip, Qt::IntersectClip);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->setTransform(space->toDevice(), true);
-        layout.draw(*painter, std::min(m_body.selStart, m_body.selEnd), std::max(m_body.selStart, m_body.selEnd));
-        painter->restore();
+        drawInFrame(hdc, drawing, target, region, [&](QPainter &painter, const TextSpace &space) {
+            laidOut(space, hdc)
+                .draw(painter, std::min(m_body.selStart, m_body.selEnd), std::max(m_body.selStart, m_body.selEnd));
+        });
         return S_OK;
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/connectionpoints.h"
 
 #include <memory>
+#include <optional>
 
 namespace imaging {
 
@@ -17,7 +18,7 @@ class TextSpace;
 
 class TextItem final
     : public DesignObject<TextItem, IRichText, ITextItemLines, IRichTextParagraphs, ITextItem2, ITextItem3, ITextLayout,
-                          ITextItemOptions, IPersistStream, IConnectionPointContainer> {
+                          ITextFit, ITextItemOptions, IPersistStream, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_TextItem;
     static constexpr char16_t kSource[] = u"hvzImage.TextItem";
@@ -73,9 +74,20 @@ public:
     HRESULT SetSizeReference(const SizeMeasure *reference) override;
     HRESULT GetScale(double *scale) override;
     HRESULT SetScale(double scale) override;
+    HRESULT EnumLabels(LONG start, LONG count, IEnumString **labels) override;
+    HRESULT EnumLabelRanges(LPCWSTR label, IRichTextRunEnum **ranges) override;
+    HRESULT GetLabel(LONG start, LONG count, BSTR *label) override;
+    HRESULT SetLabel(LONG start, LONG count, LPCWSTR label) override;
     // ITextLayout
     HRESULT SetHeight(const SizeMeasure *reference) override;
     HRESULT SetParameterA(double scale) override;
+    HRESULT SetAutoHeight(BOOL automatic) override;
+    // ITextFit
+    HRESULT SetTextSize(const SizeMeasure *size) override;
+    HRESULT SetParameterA(LONG mode) override;
+    HRESULT SetParameterB(double minimumScale) override;
+    HRESULT MeasureFit(HDC hdc, const hvzImage::THvzFrameMapping *mapping, const hvzImage::THvzFrame *frame,
+                       const RECT *rect, LONG flags, double *size) override;
     // ITextItem3
     HRESULT GetVerticalAlignment(LONG *alignment) override;
     HRESULT SetVerticalAlignment(LONG alignment) override;
@@ -137,6 +149,12 @@ private:
 
     TextBody m_body;
     std::unique_ptr<TextLayout> m_layout; // dropped by every change
+    // The unit length last drawn at for a frame width and the size reference's unit length; dropped
+    // by every change.
+    struct Fitted {
+        double width, declared, unit;
+    };
+    std::optional<Fitted> m_fitted;
     bool m_dirty = false;
     ConnectionPoints m_points;
 };

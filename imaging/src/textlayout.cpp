@@ -1,11 +1,11 @@
 #include "imaging/src/textlayout.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/textformats.h"
 #include "imaging/src/textspace.h"
 #include "platform/dc.h"
 
 #include <QGuiApplication>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -18,107 +18,13 @@ namespace imaging {
 
 namespace {
 
-// Fonts are resolved for a device of 72 dots per inch, where a point is one design unit, so that
-// sizes keep their fractions (pixel sizes are whole numbers).
-constexpr int kPointsPerInch = 72;
-// The em sizes Qt is given, in design units: below the smallest nothing shows, and the largest is
-// 16 frames tall. Sizes outside (negative, infinite or not a number: the formats take any) are
-// brought to them.
-constexpr double kSmallestEm = 0.01;
-constexpr double kLargestEm = 16 * kDesignHeight;
-constexpr int kFullOpacity = 255;
+// The format flag of a character that ends a record.
+constexpr uint16_t kRecordEnd = 1;
 // Paragraph alignments and vertical alignments; the first of each (0) is left, top.
 constexpr int32_t kCentred = 1;
 constexpr int32_t kRight = 2;
 constexpr int32_t kMiddle = 1;
 constexpr int32_t kBottom = 2;
-
-class DesignDevice final : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return kPointsPerInch;
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-};
-
-QPaintDevice *designDevice()
-{
-    static DesignDevice device;
-    return &device;
-}
-
-QString faceOf(const CharFormat96 &format)
-{
-    const WCHAR *face = format.face;
-    const WCHAR *end = std::find(face, face + std::size(format.face), WCHAR(0));
-    return ResolveFontFace(CString(face, int(end - face)));
-}
-
-// The character formats of one layout, each made into Qt's form once.
-class Formats {
-public:
-    explicit Formats(double emPerSize) : m_emPerSize(emPerSize) {}
-
-    const QTextCharFormat &of(const CharFormat96 &format)
-    {
-        for (const auto &made : m_made) {
-            if (sameFormat(made.first, format))
-                return made.second;
-        }
-        QTextCharFormat qt;
-        qt.setFont(font(format));
-        QColor colour = ColorRefToQColor(format.colour);
-        colour.setAlpha(std::min<int>(format.opacity, kFullOpacity));
-        qt.setForeground(colour);
-        m_made.emplace_back(format, qt);
-        return m_made.back().second;
-    }
-
-    QFont font(const CharFormat96 &format) const
-    {
-        QFont font(faceOf(format));
-        const double em = format.fontSize * m_emPerSize;
-        font.setPointSizeF(std::isnan(em) ? kSmallestEm : std::clamp(em, kSmallestEm, kLargestEm));
-        font.setBold(format.effects & CharFormat96::EffectBold);
-        font.setItalic(format.effects & CharFormat96::EffectItalic);
-        font.setUnderline(format.effects & CharFormat96::EffectUnderline);
-        font.setStrikeOut(format.effects & CharFormat96::EffectStrikeout);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        return font;
-    }
-
-private:
-    double m_emPerSize;
-    std::vector<std::pair<CharFormat96, QTextCharFormat>> m_made;
-};
-
-// The format ranges of the paragraph [start, mark), relative to its start, from the runs: the search
-// begins at the index `run`, which is left at the run the next paragraph begins in.
-QVector<QTextLayout::FormatRange> rangesOf(const std::vector<TextRun> &runs, size_t &run, int start, int mark,
-                                           Formats &formats)
-{
-    QVector<QTextLayout::FormatRange> ranges;
-    for (; run < runs.size() && runs[run].position < mark; ++run) {
-        const int to = run + 1 < runs.size() ? std::min(runs[run + 1].position, mark) : mark;
-        const int from = std::max(runs[run].position, start);
-        if (to > from)
-            ranges.append({from - start, to - from, formats.of(runs[run].format)});
-        if (to == mark)
-            break; // the run may go on into the next paragraph
-    }
-    return ranges;
-}
 
 Qt::Alignment alignmentOf(const ParagraphFormat16 &format)
 {
@@ -146,11 +52,63 @@ double verticalOffset(int32_t alignment, double height)
 
 } // namespace
 
+// A paragraph, or a piece of one broken after records.
 struct TextLayout::Paragraph {
     int start; // the position of its first character
-    int mark;  // the position of its mark
+    int mark;  // the position of its mark, or of the next piece
     std::unique_ptr<QTextLayout> layout;
 };
+
+namespace {
+
+// The pieces [from, to) of the paragraph [start, mark), each laid out as one line: as many records
+// as fit the width (at least one), measured on one unbroken line of the paragraph. breaks are
+// recordBreaks'.
+std::vector<std::pair<int, int>> piecesOf(const RichText &text, int start, const std::vector<int> &breaks,
+                                          const QTextLayout &unbroken, double width)
+{
+    const QTextLine line = unbroken.lineAt(0);
+    // The width of [from, to) without the blanks at its end.
+    const auto widthOf = [&](int from, int to) {
+        while (to > from && text.text().at(to - 1).isSpace())
+            --to;
+        return std::abs(line.cursorToX(to - start) - line.cursorToX(from - start));
+    };
+    std::vector<std::pair<int, int>> pieces;
+    auto next = breaks.begin();
+    for (int from = start; next != breaks.end(); from = pieces.back().second) {
+        auto end = next;
+        while (std::next(end) != breaks.end() && widthOf(from, *std::next(end)) <= width)
+            ++end;
+        pieces.emplace_back(from, *end);
+        next = std::next(end);
+    }
+    return pieces;
+}
+
+} // namespace
+
+std::vector<int> recordBreaks(const RichText &text, int start, int mark)
+{
+    std::vector<int> ends;
+    for (int position = start; position < mark; ++position) {
+        if (text.formatAt(position).formatFlags & kRecordEnd)
+            ends.push_back(position);
+    }
+    std::vector<int> breaks;
+    const QString &chars = text.text();
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int limit = i + 1 < ends.size() ? ends[i + 1] : mark;
+        int at = ends[i] + 1;
+        while (at < limit && !chars.at(at).isLetterOrNumber())
+            ++at;
+        if (at < mark && (breaks.empty() || at > breaks.back()))
+            breaks.push_back(at);
+    }
+    if (!ends.empty())
+        breaks.push_back(mark);
+    return breaks;
+}
 
 TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : m_width(width), m_unitLength(unitLength)
 {
@@ -160,11 +118,11 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
     const RichText &text = body.text;
     const std::vector<TextRun> runs = text.runs();
     const std::vector<TextParagraph> &paragraphs = text.paragraphs();
-    Formats formats(unitLength * body.layout.scale);
+    TextFormats formats(unitLength * body.layout.scale);
+    const bool wrap = body.layout.wrapMode == TEXT_WRAP_ON;
+    const bool afterRecords = wrap && body.layout.multipleSource == 1;
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(body.layout.wrapMode == TEXT_WRAP_ON ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                            : QTextOption::NoWrap);
 
     double y = 0;
     size_t run = 0;
@@ -173,37 +131,55 @@ TextLayout::TextLayout(const TextBody &body, double width, double unitLength) : 
         const int start = paragraphs[p].position;
         const int mark = p + 1 < paragraphs.size() ? paragraphs[p + 1].position - 1 : text.length() - 1;
         // An empty line takes the height of the layout's own font: the mark's.
-        auto layout = std::make_unique<QTextLayout>(text.text().mid(start, mark - start),
-                                                    formats.font(text.formatAt(mark)), designDevice());
+        const QFont markFont = formats.font(text.formatAt(mark));
         option.setAlignment(alignmentOf(paragraphs[p].format));
-        layout->setTextOption(option);
+        const auto newLayout = [&](int from, int to, size_t &fromRun, bool wrapped) {
+            auto layout = std::make_unique<QTextLayout>(text.text().mid(from, to - from), markFont, designDevice());
+            option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+            layout->setTextOption(option);
+            // Kept whole: measuring and drawing come back to it again and again.
+            layout->setCacheEnabled(true);
+            layout->setFormats(rangesOf(runs, fromRun, from, to, formats));
+            return layout;
+        };
 
-        // Kept whole: measuring and drawing come back to it again and again.
-        layout->setCacheEnabled(true);
-        layout->setFormats(rangesOf(runs, run, start, mark, formats));
-
-        layout->beginLayout();
-        for (int index = 0;; ++index) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLeadingIncluded(true);
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            const int from = start + line.textStart();
-            const int to = from + line.textLength();
-            int shown = to;
-            while (shown > from && text.text().at(shown - 1).isSpace())
-                --shown;
-            m_lines.push_back(Line{int(p), index, from, to, shown});
+        std::vector<std::pair<int, int>> pieces{{start, mark}};
+        const std::vector<int> breaks = afterRecords ? recordBreaks(text, start, mark) : std::vector<int>();
+        if (!breaks.empty()) {
+            size_t measureRun = run;
+            const auto unbroken = newLayout(start, mark, measureRun, false);
+            unbroken->beginLayout();
+            unbroken->createLine();
+            unbroken->endLayout();
+            pieces = piecesOf(text, start, breaks, *unbroken, width);
         }
-        layout->endLayout();
+        for (const auto &[from, to] : pieces) {
+            auto layout = newLayout(from, to, run, wrap && breaks.empty());
+            layout->beginLayout();
+            for (int index = 0;; ++index) {
+                QTextLine line = layout->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+                m_widest = std::max(m_widest, line.naturalTextWidth());
+                const int lineFrom = from + line.textStart();
+                const int lineTo = lineFrom + line.textLength();
+                int shown = lineTo;
+                while (shown > lineFrom && text.text().at(shown - 1).isSpace())
+                    --shown;
+                m_lines.push_back(Line{int(m_paragraphs.size()), index, lineFrom, lineTo, shown});
+            }
+            layout->endLayout();
+            m_paragraphs.push_back(Paragraph{from, to, std::move(layout)});
+        }
         // The paragraph's last line holds its mark and shows every character before it.
         m_lines.back().end = mark + 1;
         m_lines.back().shown = mark;
-        m_paragraphs.push_back(Paragraph{start, mark, std::move(layout)});
     }
+    m_height = y;
     m_top = verticalOffset(body.layout.verticalAlignment, y);
 }
 
@@ -279,6 +255,11 @@ int TextLayout::hitTest(const QPointF &point) const
         }
     }
     return point.x() < left ? leftmost : line.shown;
+}
+
+bool TextLayout::fits() const
+{
+    return m_height <= kDesignHeight && m_widest <= m_width;
 }
 
 QRectF TextLayout::bounds() const

@@ -6,6 +6,9 @@
 // the character formats by face through fontconfig (platform's ResolveFontFace), unhinted and with
 // their design metrics, an em of size x unit length x scale design units.
 //
+// With the multiple-source option, a paragraph holding record ends breaks only after records
+// (recordBreaks), measured on one unbroken line of it.
+//
 // Positions are those of the text. Each line holds the positions from its start up to the next
 // line's start, a paragraph's last line its mark too. A character's box is as tall as its line and
 // runs from its leading to its trailing edge; the mark and the spaces at the end of a wrapped line are
@@ -50,6 +53,11 @@ public:
     int hitTest(const QPointF &point) const;
     // The rectangle around every line.
     QRectF bounds() const;
+    // Whether the text fits the frame: its lines together no taller than it, none wider.
+    bool fits() const;
+    // The lines' height together, and the width of the widest line's text.
+    double height() const { return m_height; }
+    double widest() const { return m_widest; }
 
     // Draws the text in design units (the painter set to them), the selection [from, to) highlighted
     // in the system's highlight colours.
@@ -75,6 +83,13 @@ private:
     std::vector<Paragraph> m_paragraphs;
     std::vector<Line> m_lines;
     double m_top = 0; // of the first line
+    double m_height = 0;
+    double m_widest = 0;
 };
+
+// Where the lines of the paragraph text[start, mark) may end when it is broken only after records:
+// after each record end (a character whose format flags have bit 0) and the blanks and punctuation
+// after it (a separator), and at the mark. Empty when the paragraph holds no record end.
+std::vector<int> recordBreaks(const RichText &text, int start, int mark);
 
 } // namespace imaging

@@ -1,6 +1,10 @@
 #include "imaging/src/textspace.h"
 
 #include "imaging/include/hvz/framemaths.h"
+#include "imaging/src/failure.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -107,6 +111,55 @@ QPolygonF deviceQuad(const hvzImage::THvzFrameMapping &mapping, const hvzImage::
 {
     const hvzImage::THvzFrame device = hvzImage::MapFrameToDevice(mapping, frame);
     return turnedAbout(device).map(QPolygonF(QRectF(-device.w / 2, -device.h / 2, device.w, device.h)));
+}
+
+namespace {
+
+// The region's frames on the device, as one area; fails with E_INVALIDARG for a region of another
+// kind or more frames than it holds.
+QPainterPath deviceArea(const hvzImage::THvzRegion &region, const hvzImage::THvzFrameMapping &mapping)
+{
+    constexpr int32_t kOneFrame = 1;
+    constexpr int32_t kFrames = 2;
+    const bool known = region.kind == kOneFrame || (region.kind == kFrames && region.count >= 0 &&
+                                                    region.count <= hvzImage::THvzRegion::kMaxFrames);
+    if (!known)
+        fail(E_INVALIDARG,
+             QStringLiteral("A region of kind %1 with %2 frames cannot clip.").arg(region.kind).arg(region.count));
+    const hvzImage::THvzFrame *frames = region.kind == kOneFrame ? &region.frame : region.frames;
+    const int count = region.kind == kOneFrame ? 1 : region.count;
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < count; ++i)
+        area.addPolygon(deviceQuad(mapping, frames[i]));
+    return area;
+}
+
+} // namespace
+
+void drawInFrame(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                 const hvzImage::THvzRegion *region, const std::function<void(QPainter &, const TextSpace &)> &draw)
+{
+    if (!hdc || !record || !target)
+        fail(E_POINTER, QStringLiteral("A required pointer is null."));
+    QPainter *painter = GetDCPainter(hdc);
+    if (!painter)
+        fail(E_INVALIDARG, QStringLiteral("The device context has nothing to draw on."));
+    const RECT &r = record->rect;
+    QPainterPath clip;
+    clip.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
+    if (region && region->kind != 0)
+        clip = clip.intersected(deviceArea(*region, record->context.mapping));
+    const std::optional<TextSpace> space = TextSpace::onto(record->context, *target);
+    if (!space)
+        return;
+    painter->save();
+    painter->setClipPath(clip, Qt::IntersectClip);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setTransform(space->toDevice(), true);
+    draw(*painter, *space);
+    painter->restore();
 }
 
 } // namespace imaging

@@ -12,6 +12,9 @@
 #include <QRectF>
 #include <QTransform>
 
+class QPainter;
+
+#include <functional>
 #include <optional>
 
 namespace imaging {
@@ -27,6 +30,8 @@ public:
     static std::optional<TextSpace> onto(const RenderContext &context, const hvzImage::THvzFrame &frame);
 
     double designWidth() const { return m_designWidth; }
+    // Device pixels per design unit.
+    double scale() const { return m_scale; }
     // The length of one size unit of the reference in design units. Relative units are fractions of
     // the frame's height and device pixels stand as they are; inches, millimetres and twips go
     // through the mapping when its units are physical, else through hdc's vertical resolution (96
@@ -52,5 +57,12 @@ private:
 
 // The device area of a frame the mapping carries onto the device: its rectangle, turned.
 QPolygonF deviceQuad(const hvzImage::THvzFrameMapping &mapping, const hvzImage::THvzFrame &frame);
+
+// IImage::Draw of a text: draw(painter, space) paints in design units of target's space under the
+// record, clipped to the record's rectangle and the region, antialiased; nothing when target maps to
+// no area. Fails with E_POINTER for a null context, record or target, E_INVALIDARG for a context
+// without a painter or a region it cannot clip to.
+void drawInFrame(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,
+                 const hvzImage::THvzRegion *region, const std::function<void(QPainter &, const TextSpace &)> &draw);
 
 } // namespace imaging

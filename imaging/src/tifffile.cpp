@@ -250,6 +250,10 @@ struct NotRead {
 // Cmyk and Lab pages are read as samples first and then converted to sRGB (srgbconversion.h).
 enum class Kind { Grey, Palette, Rgb, Cmyk, Lab, RgbaImage };
 
+// What a sample holds: a value scaled to 8 bits, a palette index, or a signed value (CIELab's a*
+// and b*) kept as its signed 8-bit value.
+enum class Sample { Value, Index, Signed };
+
 // What a page's tags say and how its rows of samples become RGB and mask values.
 struct Page {
     uint32_t width = 0, height = 0;
@@ -279,21 +283,33 @@ struct Page {
         return uint8_t(v);
     }
 
-    // Samples first, first + stride, ... of a row as 8-bit values.
-    void unpack(const uchar *row, uint32_t first, uint32_t stride, bool index, uchar *out) const
+    // A signed 16-bit sample (CIELab's a* or b*, in steps of 1/256) as the signed 8-bit sample of
+    // the same value, rounded and kept within -128..127, in two's complement as 8-bit pages hold it.
+    static uint8_t signedTo8(uint16_t v)
+    {
+        constexpr int kStep = 256;     // 16-bit steps in one 8-bit step
+        constexpr int kOffset = 32768; // makes the sample non-negative, so that division rounds down
+        const int rounded = (int(int16_t(v)) + kOffset + kStep / 2) / kStep - kOffset / kStep;
+        return uint8_t(int8_t(std::clamp(rounded, -128, 127)));
+    }
+
+    // Samples first, first + stride, ... of a row as 8-bit values; `sample` says what they are.
+    void unpack(const uchar *row, uint32_t first, uint32_t stride, Sample sample, uchar *out) const
     {
         if (bits == 8) {
             for (uint32_t x = 0; x < width; ++x)
                 out[x] = row[first + x * stride];
         } else if (bits == 16) {
             const auto *samples16 = reinterpret_cast<const uint16_t *>(row);
-            for (uint32_t x = 0; x < width; ++x)
-                out[x] = to8(samples16[first + x * stride], false);
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint16_t v = samples16[first + x * stride];
+                out[x] = sample == Sample::Signed ? signedTo8(v) : to8(v, false);
+            }
         } else {
             const uint32_t max = (1u << bits) - 1;
             for (uint32_t x = 0; x < width; ++x) {
                 const uint64_t bit = uint64_t(first + x * stride) * bits;
-                out[x] = to8((row[bit / 8] >> (8 - bits - bit % 8)) & max, index);
+                out[x] = to8((row[bit / 8] >> (8 - bits - bit % 8)) & max, sample == Sample::Index);
             }
         }
     }
@@ -320,16 +336,19 @@ void convertRow(const Page &page, const uchar *const *planes, Channels &ch, ucha
         return;
     }
     const bool contig = page.planar == PLANARCONFIG_CONTIG;
-    auto channel = [&](int sample, uchar *out, bool index) {
+    auto channel = [&](int index, uchar *out, Sample sample) {
         if (contig)
-            page.unpack(planes[0], uint32_t(sample), page.samples, index, out);
+            page.unpack(planes[0], uint32_t(index), page.samples, sample, out);
         else
-            page.unpack(planes[sample], 0, 1, index, out);
+            page.unpack(planes[index], 0, 1, sample, out);
     };
     for (int c = 0; c < page.colours; ++c)
-        channel(c, ch.c[c].data(), page.kind == Kind::Palette);
+        channel(c, ch.c[c].data(),
+                page.kind == Kind::Palette                          ? Sample::Index
+                : page.kind == Kind::Lab && c > 0 && page.signedLab ? Sample::Signed
+                                                                    : Sample::Value);
     if (page.hasMask())
-        channel(page.alpha, ch.c[kAlphaChannel].data(), false);
+        channel(page.alpha, ch.c[kAlphaChannel].data(), Sample::Value);
 
     const uchar *c0 = ch.c[0].data(), *c1 = ch.c[1].data(), *c2 = ch.c[2].data(), *c3 = ch.c[3].data();
     const uchar *a = ch.c[kAlphaChannel].data();
@@ -446,9 +465,10 @@ Page readPage(TIFF *tif, uint64_t fileSize)
         break;
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-        // 16-bit Lab samples are not scaled as other samples: only 8-bit pages are read.
-        if (page.bits != 8)
-            refuse(QStringLiteral("Lab pages of %1 bits are not read.").arg(page.bits));
+        // 16-bit CIELab pages become 8-bit samples (L* scaled, a* and b* rounded to whole steps);
+        // 16-bit ICCLab, whose L* encoding differs between ICC versions, is not read.
+        if (page.bits != 8 && (page.bits != 16 || photometric != PHOTOMETRIC_CIELAB))
+            refuse(QStringLiteral("Lab pages of %1 bits in this encoding are not read.").arg(page.bits));
         page.kind = Kind::Lab, page.colours = 3;
         page.signedLab = photometric == PHOTOMETRIC_CIELAB;
         break;

@@ -29,9 +29,10 @@ struct TiffPage {
 //    JPEG (YCbCr JPEG decoded to RGB), classic or BigTIFF. Raw YCbCr and other photometrics libtiff
 //    converts go through its RGBA-image interface, whose premultiplied colours are divided out.
 //  - CMYK pages (8 or 16 bits) become sRGB through their embedded profile, after which the picture
-//    keeps lcms2's sRGB profile, or by the formula without one; 8-bit CIELab and ICCLab pages through
-//    lcms2's Lab profile (srgbconversion.h). Other pages keep their embedded profile (tag 34675)
-//    when the picture may (embeddedprofile.h) and are never converted.
+//    keeps lcms2's sRGB profile, or by the formula without one; 8-bit CIELab and ICCLab pages and
+//    16-bit CIELab pages (a* and b* rounded to whole steps) through lcms2's Lab profile
+//    (srgbconversion.h); ITU Lab and 16-bit ICCLab pages are refused. Other pages keep their
+//    embedded profile (tag 34675) when the picture may (embeddedprofile.h) and are never converted.
 //  - mode Grey makes luma, Colour RGB; AsStored keeps grey and bilevel pages grey and expands
 //    palettes. 16-bit samples become (v * 255 + 32767) / 65535; palette entries their high byte.
 //  - An alpha extra sample becomes the mask (255 - alpha) with transparency kind 3; associated

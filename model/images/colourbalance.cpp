@@ -1,6 +1,7 @@
 #include "model/images/colourbalance.h"
 
 #include "imaging/include/hvz/bitmaplut.h"
+#include "imaging/include/hvz/tonecurve.h"
 #include "platform/comerror.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Curve = std::array<BYTE, 256>;
+using Curve = hvzImage::ToneCurve;
 
 float gammaOfStep(float v)
 {
@@ -34,40 +35,10 @@ float balance(LONG own, LONG other1, LONG other2)
     return float(0.5 * own - 0.25 * other1 - 0.25 * other2);
 }
 
-// The tone curve of gamma g mapping the input window [inLo, inHi] onto the output window [outLo, outHi].
-Curve toneCurve(float g, int inLo, int inHi, int outLo, int outHi)
-{
-    if (g == 0)
-        g = 1;
-    const int inRange = inHi - inLo, outRange = outHi - outLo;
-    const float exponent = 1.0f / g;
-    Curve curve;
-    for (int i = 0; i < 256; ++i) {
-        int value;
-        if (i < inLo) {
-            value = outLo;
-        } else if (i > inHi) {
-            value = outHi;
-        } else {
-            const float q = float(i - inLo) / float(inRange);
-            const float p = float(std::pow(double(q), double(exponent)));
-            value = outLo + int(double(p * float(outRange)) + 0.5);
-        }
-        curve[size_t(i)] = BYTE(std::clamp(value, 0, 255));
-    }
-    return curve;
-}
-
 Curve masterCurve(const ColourCorrection &correction)
 {
-    const float g = gammaOfStep(float(correction.Intensity));
-    const float k = contrastOfStep(float(correction.Contrast));
-    const int t = int(k * 255) / 2;
-    if (k >= 0 && k <= 1)
-        return toneCurve(g, t, 255 - t, 0, 255);
-    if (k >= -1 && k < 0)
-        return toneCurve(g, 0, 255, -t, 255 + t);
-    return toneCurve(g, 0, 255, 0, 255);
+    return hvzImage::MakeMasterCurve(gammaOfStep(float(correction.Intensity)),
+                                     contrastOfStep(float(correction.Contrast)));
 }
 
 } // namespace
@@ -76,9 +47,9 @@ Variant ComputeColourBalance(const ColourCorrection &c)
 {
     const Curve curves[4] = {
         masterCurve(c),
-        toneCurve(gammaOfStep(balance(c.Red, c.Green, c.Blue)), 0, 255, 0, 255),
-        toneCurve(gammaOfStep(balance(c.Green, c.Red, c.Blue)), 0, 255, 0, 255),
-        toneCurve(gammaOfStep(balance(c.Blue, c.Red, c.Green)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Red, c.Green, c.Blue)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Green, c.Red, c.Blue)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Blue, c.Red, c.Green)), 0, 255, 0, 255),
     };
     const SAFEARRAYBOUND bounds[2] = {{256, 0}, {4, 0}};
     SAFEARRAY *array = SafeArrayCreate(VT_UI1, 2, bounds);

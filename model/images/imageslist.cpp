@@ -6,7 +6,9 @@
 #include "model/objectgid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -27,27 +29,29 @@ QString noCaseKey(const CString &text)
     return text.qstring().toCaseFolded();
 }
 
-QString nameKeyOf(const CImageRecord &image)
+QString nameKeyOf(const CString &file, bool fullPath)
 {
-    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileName(image.file) : image.file);
+    return noCaseKey(fullPath ? GetFileName(file) : file);
 }
 
-QString titleKeyOf(const CImageRecord &image)
+QString titleKeyOf(const CString &file, bool fullPath)
 {
-    return noCaseKey(image.flags & CImageRecord::FlagFullPath ? GetFileTitle(image.file) : image.file);
+    return noCaseKey(fullPath ? GetFileTitle(file) : file);
 }
 
 } // namespace
 
 class CImagesList::DATA {
 public:
-    // A record, the values it was indexed under when it was added, and its place in the order of
-    // adding (which orders the records a name finds).
+    // A record, the values it was indexed under, and its place in the order of adding (which orders
+    // the records a name finds). The name and title keys are set when the lookup indexes are built.
     struct Entry {
         IMAGE image;
         LONG group;
         LONG number;
         CString id;
+        CString file; // as added: the name and title keys are made of it
+        bool fullPath;
         QString nameKey, titleKey;
         CString key;
         std::string gid;
@@ -60,6 +64,10 @@ public:
     DATA() = default;
     DATA(const DATA &other);
     DATA &operator=(const DATA &) = delete;
+
+    // The name, title, key and gid indexes, built at their first look-up: an open reads every
+    // record but seldom looks one up by these. Safe from several readers of one shared list.
+    void ensureLookups() const;
 
     bool add(IMAGE &&image, LONG group);
     // Room for `count` records of the group, for a reader that knows how many come.
@@ -83,11 +91,18 @@ public:
     std::map<LONG, Group> byGroup;
     std::map<LONG, std::unordered_map<LONG, Entry *>> byNumber;
     std::unordered_map<IdKey, Entry *, IdHash, IdEqual> byId;
-    std::map<LONG, NameMap> byName;
-    std::map<LONG, NameMap> byTitle;
-    std::unordered_map<CString, Entry *> byKey;
-    std::unordered_map<std::string_view, Entry *> byGid; // views of the entries' own gid
-    uint64_t added = 0;                                  // records added so far
+    mutable std::map<LONG, NameMap> byName;
+    mutable std::map<LONG, NameMap> byTitle;
+    mutable std::unordered_map<CString, Entry *> byKey;
+    mutable std::unordered_map<std::string_view, Entry *> byGid; // views of the entries' own gid
+    uint64_t added = 0;                                          // records added so far
+
+private:
+    // Puts the entry into the lookup indexes, its name and title keys made from its record now.
+    void indexLookups(Entry &entry) const;
+
+    mutable std::mutex m_lookupsLock;
+    mutable std::atomic<bool> m_lookupsBuilt{false};
 };
 
 CImagesList::DATA::DATA(const DATA &other) : added(other.added)
@@ -110,6 +125,9 @@ CImagesList::DATA::DATA(const DATA &other) : added(other.added)
     for (const auto &[group, numbers] : other.byNumber)
         translate(byNumber[group], numbers);
     translate(byId, other.byId);
+    if (!other.m_lookupsBuilt.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> hold(other.m_lookupsLock);
     for (const auto &[group, names] : other.byName)
         translate(byName[group], names);
     for (const auto &[group, titles] : other.byTitle)
@@ -121,6 +139,41 @@ CImagesList::DATA::DATA(const DATA &other) : added(other.added)
         Entry *const copy = copies.at(entry);
         byGid.emplace(copy->gid, copy);
     }
+    m_lookupsBuilt.store(true, std::memory_order_release);
+}
+
+void CImagesList::DATA::indexLookups(Entry &entry) const
+{
+    // A bare file name is its own title: one case-folded copy serves both indexes.
+    entry.nameKey = nameKeyOf(entry.file, entry.fullPath);
+    entry.titleKey = entry.fullPath ? titleKeyOf(entry.file, true) : entry.nameKey;
+    byName[entry.group].emplace(entry.nameKey, &entry);
+    byTitle[entry.group].emplace(entry.titleKey, &entry);
+    if (!entry.key.IsEmpty())
+        byKey.emplace(entry.key, &entry);
+    if (!entry.gid.empty())
+        byGid.emplace(entry.gid, &entry);
+}
+
+void CImagesList::DATA::ensureLookups() const
+{
+    if (m_lookupsBuilt.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> hold(m_lookupsLock);
+    if (m_lookupsBuilt.load(std::memory_order_relaxed))
+        return;
+    size_t count = 0;
+    for (const auto &[group, records] : byGroup) {
+        byName[group].reserve(records.size());
+        byTitle[group].reserve(records.size());
+        count += records.size();
+    }
+    byKey.reserve(count);
+    byGid.reserve(count);
+    for (const auto &[group, records] : byGroup)
+        for (const auto &entry : records)
+            indexLookups(*entry);
+    m_lookupsBuilt.store(true, std::memory_order_release);
 }
 
 CImagesList::DATA::Group::iterator CImagesList::DATA::lowerBound(Group &records, LONG number)
@@ -133,11 +186,17 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
 {
     image.group = group;
     GetObjectGid(image);
-    // A bare file name is its own title: one case-folded copy serves both indexes.
-    const QString nameKey = nameKeyOf(image);
-    const QString titleKey = image.flags & CImageRecord::FlagFullPath ? titleKeyOf(image) : nameKey;
-    auto entry = std::make_unique<Entry>(
-        Entry{{}, group, image.number, image.id, nameKey, titleKey, image.key, image.gid, added++});
+    auto entry = std::make_unique<Entry>(Entry{{},
+                                               group,
+                                               image.number,
+                                               image.id,
+                                               image.file,
+                                               (image.flags & CImageRecord::FlagFullPath) != 0,
+                                               {},
+                                               {},
+                                               image.key,
+                                               image.gid,
+                                               added++});
     Entry *const e = entry.get();
     e->image = std::move(image);
 
@@ -148,12 +207,8 @@ bool CImagesList::DATA::add(IMAGE &&image, LONG group)
     records.insert(place, std::move(entry));
     byNumber[group].emplace(e->number, e);
     const bool newId = byId.emplace(e->id, e).second;
-    byName[group].emplace(e->nameKey, e);
-    byTitle[group].emplace(e->titleKey, e);
-    if (!e->key.IsEmpty())
-        byKey.emplace(e->key, e);
-    if (!e->gid.empty())
-        byGid.emplace(e->gid, e);
+    if (m_lookupsBuilt.load(std::memory_order_acquire))
+        indexLookups(*e);
     return newId;
 }
 
@@ -162,10 +217,6 @@ void CImagesList::DATA::reserve(size_t count, LONG group)
     byGroup[group].reserve(count);
     byNumber[group].reserve(count);
     byId.reserve(byId.size() + count);
-    byName[group].reserve(count);
-    byTitle[group].reserve(count);
-    byKey.reserve(byKey.size() + count);
-    byGid.reserve(byGid.size() + count);
 }
 
 CImagesList::DATA::Group::iterator CImagesList::DATA::placeOf(const Entry &entry)
@@ -197,12 +248,14 @@ void CImagesList::DATA::removeAt(Group &records, Group::iterator place)
     };
     eraseUnique(byNumber[e->group], e->number);
     eraseUnique(byId, e->id);
-    eraseMulti(byName[e->group], e->nameKey);
-    eraseMulti(byTitle[e->group], e->titleKey);
-    if (!e->key.IsEmpty())
-        eraseUnique(byKey, e->key);
-    if (!e->gid.empty())
-        eraseUnique(byGid, e->gid);
+    if (m_lookupsBuilt.load(std::memory_order_acquire)) {
+        eraseMulti(byName[e->group], e->nameKey);
+        eraseMulti(byTitle[e->group], e->titleKey);
+        if (!e->key.IsEmpty())
+            eraseUnique(byKey, e->key);
+        if (!e->gid.empty())
+            eraseUnique(byGid, e->gid);
+    }
     records.erase(place);
 }
 
@@ -364,38 +417,45 @@ const CImageRecord &CImagesList::GetByNumber(LONG number, LONG group) const
 
 bool CImagesList::ContainsKey(const CString &key) const
 {
+    m_data->ensureLookups();
     return m_data->byKey.count(key) != 0;
 }
 
 CImageRecord &CImagesList::GetByKey(const CString &key)
 {
+    m_data->ensureLookups();
     DATA::getOrThrow(m_data->byKey, key, __LINE__);
     return DATA::getOrThrow(own().byKey, key, __LINE__).image;
 }
 
 const CImageRecord &CImagesList::GetByKey(const CString &key) const
 {
+    m_data->ensureLookups();
     return DATA::getOrThrow(m_data->byKey, key, __LINE__).image;
 }
 
 bool CImagesList::ContainsGid(const std::string &gid) const
 {
+    m_data->ensureLookups();
     return m_data->byGid.count(gid) != 0;
 }
 
 CImageRecord &CImagesList::GetByGid(const std::string &gid)
 {
+    m_data->ensureLookups();
     DATA::getOrThrow(m_data->byGid, gid, __LINE__);
     return DATA::getOrThrow(own().byGid, gid, __LINE__).image;
 }
 
 const CImageRecord &CImagesList::GetByGid(const std::string &gid) const
 {
+    m_data->ensureLookups();
     return DATA::getOrThrow(m_data->byGid, gid, __LINE__).image;
 }
 
 std::vector<CString> CImagesList::FindByName(const CString &text, LONG group) const
 {
+    m_data->ensureLookups();
     const QString key = noCaseKey(text);
     std::vector<const DATA::Entry *> found;
     for (const auto *index : {&m_data->byName, &m_data->byTitle}) {

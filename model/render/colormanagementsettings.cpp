@@ -90,3 +90,21 @@ void ColorManagementSettings::Save() const
     for (const char16_t *gone : {u"BitmapSpaceStdCustom", u"BitmapSpaceIccLink", u"BitmapSpaceIcmBlob"})
         WriteProfileString(Section, gone, nullptr);
 }
+
+ColorManagementSettings &GetColorManagementSettings()
+{
+    static ColorManagementSettings settings;
+    return settings;
+}
+
+void LoadColorManagementSettings()
+{
+    ColorManagementSettings &settings = GetColorManagementSettings();
+    settings = ColorManagementSettings();
+    settings.Load();
+}
+
+void SaveColorManagementSettings()
+{
+    GetColorManagementSettings().Save();
+}

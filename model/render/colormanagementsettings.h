@@ -19,6 +19,12 @@ struct ColorManagementSettings {
     void Save() const;
 };
 
+// The installation's one record, which render devices and the job stores read. The settings passes
+// load it (from the record's initial values) at start-up and save it at exit.
+ColorManagementSettings &GetColorManagementSettings();
+void LoadColorManagementSettings();
+void SaveColorManagementSettings();
+
 // The stored numbers: the intent in the order of the Basics page's list (perceptual, saturation,
 // relative, absolute); the space as "BitmapSpace" (-1 none, 1 a profile, 0 see "BitmapSpaceStd") and
 // "BitmapSpaceStd" (the built-in space).

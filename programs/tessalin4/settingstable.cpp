@@ -5,6 +5,8 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "model/images/backgrounds.h"
 #include "model/images/masks.h"
+#include "model/render/colormanagementsettings.h"
+#include "print/filesendsettings.h"
 #include "print/print.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
@@ -34,7 +36,7 @@ void savePrint()
 const SettingsRow kSettingsTable[] = {
     {"LoadMainWindowPlacement", LoadMainWindowPlacement, SaveMainWindowPlacement},
     {"COptions::Load", loadOptions, saveOptions},
-    {"LoadColorManagementSettings", nullptr, nullptr},
+    {"LoadColorManagementSettings", LoadColorManagementSettings, SaveColorManagementSettings},
     {"ImagesFromDiskSettings::Load", nullptr, nullptr},
     {"ImagesFromHotSettings::Load", nullptr, nullptr},
     {"ImagesExportSettings::Load", nullptr, nullptr},
@@ -55,7 +57,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadGroupNamesImportSettings", nullptr, nullptr},
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},
-    {"LoadFileSendSettings", nullptr, nullptr},
+    {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},
     {"ReleaseLutCache", nullptr, nullptr}, // the save pass only
 };
 const std::size_t kSettingsTableSize = std::size(kSettingsTable);

@@ -3,7 +3,9 @@
 #include "app/appmenus.h"
 #include "app/appstrings.h"
 #include "app/childframe.h"
+#include "app/controls/propertiesdlg.h"
 #include "app/splashwnd.h"
+#include "document/commands/documentcommands.h"
 #include "model/images/aspectratiosdlg.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/keys.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QTimer>
 #include <set>
@@ -604,6 +607,33 @@ TEST_F(MainFrame, TheGuidesCommandEditsTheOpenJobsGuides)
     ui::ExecuteCommand(frame, ID_ASPECT_RATIO_GUIDES);
     EXPECT_EQ(parent, &frame);
     EXPECT_EQ(document.GetAspectRatios(-2).Guides.at(0).IsOn, !on);
+    EXPECT_TRUE(document.IsModified());
+}
+
+// "Properties ..." runs the "File Properties" sheet over the main frame for the open job; OK there
+// changes the job's sizes.
+TEST_F(MainFrame, ThePropertiesCommandShowsTheSheetAndOkChangesTheJobsSizes)
+{
+    CMainFrame_Group &frame = start();
+    CTheDocument &document = *m_app->GetDocument();
+    if (!document.IsOpen())
+        document.OnFileNewJobFile();
+    ASSERT_TRUE(document.IsOpen());
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *sheet = dynamic_cast<CPropertiesDlg *>(w); sheet && sheet->isVisible()) {
+                parent = sheet->parentWidget();
+                EXPECT_EQ(sheet->windowTitle(), "File Properties");
+                qobject_cast<QLineEdit *>(sheet->GetPage(0)->GetDlgItem(IDC_PREVIEW_SIZE))->setText("77");
+                sheet->PressButton(PSBTN_OK);
+                return;
+            }
+        ADD_FAILURE() << "no properties sheet";
+    });
+    ui::ExecuteCommand(frame, doccmd::kProperties);
+    EXPECT_EQ(parent, &frame);
+    EXPECT_EQ(document->GetImageDraftSize(-2), 77u * 1024); // the one draft size of every kind
     EXPECT_TRUE(document.IsModified());
 }
 

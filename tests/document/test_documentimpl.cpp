@@ -213,6 +213,29 @@ print(json.dumps(out))
     }
 }
 
+TEST_F(InfoFields, TimesAreTheShortTimeFormatWithSeconds)
+{
+    // Never the locale's long form, which names the time zone and in some locales writes words
+    // between the numbers.
+    const struct {
+        const char *locale;
+        const char16_t *time;
+    } cases[] = {
+        {"de_DE", u"23:59:30"},
+        {"ja_JP", u"23:59:30"},
+        {"zh_TW", u"\u4E0B\u534811:59:30"},
+        {"fi_FI", u"23.59.30"},
+    };
+    TestStoreBase store;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        Variant result;
+        ASSERT_TRUE(store.GetDateTimeInfo(u"time", &result, 0));
+        EXPECT_EQ(result.toText(), CString(c.time));
+    }
+}
+
 TEST_F(InfoFields, SpanBeyondTheOleLimitGivesAnInvalidDate)
 {
     TestStoreBase store;

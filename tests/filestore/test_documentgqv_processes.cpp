@@ -1,9 +1,9 @@
 // Two processes on one job file: a child killed (SIGKILL) at many points of a save, a save as, a save
 // copy and a close & compact leaves the last saved job, and the next save of that job removes what
-// the killed one left; a second writer is told the file is in use, readers coexist, no save replaces
-// a job another process holds, a job replaced or removed behind its store is not saved into, a job
-// its user may not write opens read-only and saves nothing, and saves under a file size limit fail
-// with a message and leave the job as it was.
+// the killed one left; a second writer is told the file is in use, readers coexist, no save, export
+// or new job replaces a job another process holds, a job replaced or removed behind its store is not
+// saved into, a job its user may not write opens read-only and saves nothing, and saves under a file
+// size limit fail with a message and leave the job as it was.
 #include "gqvtest.h"
 
 #include <QDateTime>
@@ -335,17 +335,28 @@ TEST_F(Processes, NoSaveReplacesAJobAnotherProcessHolds)
              ASSERT_TRUE(store().OpenJob(held, 2));
              store().CloseAndCompactJob();
          }},
+        // Export and a new job at a chosen path (FileOnNew) make the job at the path itself.
+        {"a new job made at the path", "0", [&] { store().CreateJob(held, 0, {}, false); }},
+        {"export", "0",
+         [&] {
+             createSaved(other);
+             EXPECT_FALSE(document->ExportToJobFile(held, true, true, true));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Child holder({QStringLiteral("hold"), held.qstring(), QString::fromLatin1(c.holdFlags)});
         ASSERT_TRUE(holder.line().startsWith(QLatin1String("open ")));
+        // Raised, or reported by the command that catches it.
+        prompter.boxes.clear();
+        QString said;
         try {
             c.replace();
-            ADD_FAILURE() << "replaced";
+            said = prompter.boxes.empty() ? QStringLiteral("replaced") : prompter.boxes.back().text.qstring();
         } catch (const CMyException &e) {
-            EXPECT_STREQ(e.what(), "Cannot open file as it is in use.");
+            said = QString::fromUtf8(e.what());
         }
+        EXPECT_EQ(said, "Cannot open file as it is in use.");
         holder.finish();
         store().CloseJob();
         struct stat after {};

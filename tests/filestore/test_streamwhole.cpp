@@ -1,12 +1,10 @@
-// Whole-stream writes: only the blocks that differ are written, and a rewrite that would put back
+// Whole-stream writes: only the blocks that differ are written, so a rewrite that would put back
 // the bytes a stream already holds writes nothing.
 #include "filestore/streamwhole.h"
 #include "foundation/bytestreams.h"
 #include "platform/globalmemory.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace {
 
@@ -40,17 +38,6 @@ QByteArray Pattern(int size, char seed)
     return bytes;
 }
 
-std::string held(IStream *stream)
-{
-    gqv::WholeStream whole(stream);
-    Archive &ar = whole.archive();
-    std::string bytes;
-    BYTE byte = 0;
-    while (ar.Read(&byte, 1) == 1)
-        bytes += char(byte);
-    return bytes;
-}
-
 } // namespace
 
 TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
@@ -81,32 +68,5 @@ TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
         EXPECT_EQ(file, c.next);
         EXPECT_EQ(stream->writes, c.writes);
         EXPECT_EQ(stream->written, c.written);
-    }
-}
-
-TEST(StreamWhole, ARewriteOfTheSameBytesWritesNothing)
-{
-    ComPtr<IStream> stream;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
-    const struct {
-        const char *what;
-        std::string bytes;
-        bool written;
-    } steps[] = {
-        {"into an empty stream", "list one", true},
-        {"the same bytes", "list one", false},
-        {"other bytes of the same length", "list two", true},
-        {"the same again", "list two", false},
-        {"shorter", "list", true},
-        {"longer", "a longer list", true},
-        {"nothing", "", true},
-        {"nothing again", "", false},
-    };
-    for (const auto &step : steps) {
-        SCOPED_TRACE(step.what);
-        const bool written = gqv::RewriteStreamIfChanged(
-            stream.get(), [&](Archive &ar) { ar.Write(step.bytes.data(), ULONG(step.bytes.size())); });
-        EXPECT_EQ(written, step.written);
-        EXPECT_EQ(held(stream.get()), step.bytes);
     }
 }

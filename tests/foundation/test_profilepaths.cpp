@@ -1,6 +1,8 @@
 // Profile names: the path forms settings and old jobs hold, names relative to the colour directory
 // and back, and the listing of the installed profiles over a directory the test fills.
 #include "foundation/profilepaths.h"
+#include "platform/dc.h"
+#include "platform/icm.h"
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
 #include "tests/platform/settingsfixture.h"
@@ -172,3 +174,24 @@ TEST_F(ProfilePaths, TheWindowsCallsAskForTheBufferTheyNeed)
 }
 
 } // namespace
+
+TEST_F(ProfilePaths, TheContextsProfileNameIsReadWhateverItsLength)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CString name;
+    ASSERT_TRUE(GetDCProfileName(dc.GetSafeHdc(), name));
+    EXPECT_EQ(name.qstring(), directory + "/sRGB Color Space Profile.icm");
+    // A name beyond the first buffer of 260 characters takes a second call.
+    const QString deep = directory + "/" + QString(120, 'a') + "/" + QString(120, 'b');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = deep + "/adobe.icc";
+    ASSERT_TRUE(QFile::copy("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", path));
+    ASSERT_GT(path.size(), 260);
+    ASSERT_TRUE(SetICMProfileW(dc.GetSafeHdc(), path.toStdU16String().c_str()));
+    ASSERT_TRUE(GetDCProfileName(dc.GetSafeHdc(), name));
+    EXPECT_EQ(name.qstring(), path);
+    EXPECT_FALSE(GetDCProfileName(nullptr, name));
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}

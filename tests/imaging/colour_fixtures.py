@@ -90,6 +90,26 @@ def converted(name, references, profile):
     expect['converted'][name] = {'width': W, 'height': H, 'references': references, 'profile': profile}
 
 
+def plain_tiff16(photometric, samples):
+    """An uncompressed one-strip little-endian TIFF of 16-bit samples (H x W x n), from the layout alone."""
+    n = samples.shape[2]
+    ifd = [(256, 4, [W]), (257, 4, [H]), (258, 3, [16] * n), (259, 3, [1]), (262, 3, [photometric]), (273, 4, [0]),
+           (277, 3, [n]), (278, 4, [H]), (279, 4, [samples.nbytes])]
+    data_at = 8 + 2 + 12 * len(ifd) + 4
+    values = struct.pack('<%dH' % n, *([16] * n))
+    pixels_at = data_at + len(values)
+    tiff = b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', len(ifd))
+    for tag, kind, vals in ifd:
+        if tag == 258:
+            tiff += struct.pack('<HHII', tag, kind, n, data_at)
+        elif tag == 273:
+            tiff += struct.pack('<HHII', tag, kind, 1, pixels_at)
+        else:
+            tiff += struct.pack('<HHI', tag, kind, 1) + (struct.pack('<HH', vals[0], 0) if kind == 3
+                                                         else struct.pack('<I', vals[0]))
+    return tiff + bytes(4) + values + samples.astype('<u2').tobytes()
+
+
 def pil_cms(im, source):
     return rgb_hex(ImageCms.profileToProfile(im, source, srgb, renderingIntent=0, outputMode='RGB', flags=bpc))
 
@@ -118,22 +138,7 @@ cmyk.save(at('cmyk-plain.jpg'), quality=95)
 converted('cmyk-plain.tif', {'numpy': formula(Image.open(at('cmyk-plain.tif')))}, False)
 converted('cmyk-plain.jpg', {'numpy': formula(Image.open(at('cmyk-plain.jpg')))}, False)
 # 16-bit CMYK TIFF samples are their high byte, rounded: written here as v * 257.
-samples16 = numpy.asarray(cmyk, dtype=numpy.uint16) * 257
-ifd = [(256, 4, [W]), (257, 4, [H]), (258, 3, [16] * 4), (259, 3, [1]), (262, 3, [5]), (273, 4, [0]),
-       (277, 3, [4]), (278, 4, [H]), (279, 4, [samples16.nbytes])]
-data_at = 8 + 2 + 12 * len(ifd) + 4
-values = struct.pack('<4H', 16, 16, 16, 16)
-pixels_at = data_at + len(values)
-tiff = b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', len(ifd))
-for tag, kind, vals in ifd:
-    if tag == 258:
-        tiff += struct.pack('<HHII', tag, kind, 4, data_at)
-    elif tag == 273:
-        tiff += struct.pack('<HHII', tag, kind, 1, pixels_at)
-    else:
-        tiff += struct.pack('<HHI', tag, kind, 1) + (struct.pack('<HH', vals[0], 0) if kind == 3 else struct.pack('<I', vals[0]))
-tiff += bytes(4) + values + samples16.astype('<u2').tobytes()
-write('cmyk16-plain.tif', tiff)
+write('cmyk16-plain.tif', plain_tiff16(5, numpy.asarray(cmyk, dtype=numpy.uint16) * 257))
 converted('cmyk16-plain.tif', {'numpy': formula(cmyk)}, False)
 
 # CIELab (a* and b* signed in the file) through the Lab profile.
@@ -145,6 +150,15 @@ converted('lab.tif', {
     'tificc': tool('tificc', 'lab.tif', 'tificc-lab.tif', '-i*Lab', '-t0', '-b'),
     'PIL ImageCms': rgb_hex(ImageCms.profileToProfile(Image.open(at('lab.tif')), ImageCms.createProfile('LAB'), srgb,
                                                        renderingIntent=0, outputMode='RGB', flags=bpc))}, True)
+# The same colours as 16-bit CIELab (L* scaled by 257, a* and b* signed in steps of 1/256), through
+# tificc's own 16-bit Lab reading, and against the 8-bit page they round to.
+lab16 = lab_samples.astype(numpy.int32)
+lab16[..., 0] *= 257
+lab16[..., 1:] = lab_samples[..., 1:].view(numpy.int8).astype(numpy.int32) * 256
+write('lab16.tif', plain_tiff16(8, (lab16 & 0xFFFF).astype(numpy.uint16)))
+converted('lab16.tif', {
+    'tificc': tool('tificc', 'lab16.tif', 'tificc-lab16.tif', '-i*Lab', '-t0', '-b'),
+    'the 8-bit page': expect['converted']['lab.tif']['references']['PIL ImageCms']}, True)
 
 # Adobe RGB pictures: never converted, the profile kept.
 photo = Image.fromarray(numpy.random.default_rng(3).integers(0, 256, (H, W, 3), dtype=numpy.uint8), 'RGB')

@@ -5,8 +5,11 @@ Layout: "HVZD", uint16 version, uint32 object count, then the top object. An obj
 code, uint32 length, then that many bytes: uint32 r, r references, then the class's data. A reference
 is uint16 0 (none), 0xFFFF + uint32 index (an object complete before), or an object in full. Objects
 are numbered in the order they begin. Classes this walker does not know are skipped by their length;
-for item classes (1 to 8) it also reads the common part (identity, page size, fill mode, properties),
-and for documents (1) the entries' names and the named objects' names. Pictures (16) and graphics (17)
+for item classes (1 to 8, 24 to 30, 32 to 34) it also reads the common part (identity, page size,
+fill mode, properties), for documents (1) the entries' names and the named objects' names, for curved
+texts (24) the length of their text record ("HVZT"), their kerning and alignment, and for the colour
+filters their values: black and white (32) float A, float B; sepia (33) int16 hue, float A, float B;
+cross processing (34) float A, float B, float C. Pictures (16) and graphics (17)
 are read by hvzp_reader.py and hvzg_reader.py.
 
 Usage: hvzd.py FILE. Exits non-zero on anything that does not fit the layout.
@@ -21,7 +24,9 @@ import hvzg_reader  # noqa: E402
 import hvzp_reader  # noqa: E402
 
 NULL, BACK = 0, 0xFFFF
-ITEM_CLASSES = range(1, 9)
+CURVED_TEXT = 24
+FILTERS = {32: 'ff', 33: 'hff', 34: 'fff'}
+ITEM_CLASSES = list(range(1, 9)) + list(range(CURVED_TEXT, 31)) + list(FILTERS)
 DOCUMENT = 1
 PICTURE, GRAPHIC = 16, 17
 
@@ -131,6 +136,18 @@ def item_summary(code, data):
             region(c)
         summary['entries'] = entries
         summary['named'] = [c.text() for _ in range(c.u32())]
+    if code in FILTERS:
+        summary['filter'] = list(c.unpack(FILTERS[code]))
+        if c.left():
+            raise Damaged('bytes after the filter values')
+    elif code == CURVED_TEXT:
+        record = c.take(c.u32())
+        if record[:4] != b'HVZT':
+            raise Damaged('a curved text without its text record')
+        summary['textRecord'] = len(record)
+        summary['kerning'], summary['alignment'] = c.unpack('di')
+        if c.at != len(c.data):
+            raise Damaged('bytes after the curved text')
     return summary
 
 

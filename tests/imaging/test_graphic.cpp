@@ -177,6 +177,7 @@ TEST_F(Graphic, CopyIsIndependentOfItsSource)
         HRESULT GetHeight(LONG *) override { return E_NOTIMPL; }
         HRESULT CopyFrom(IGraphic *) override { return E_NOTIMPL; }
         HRESULT LoadFile(LPCWSTR) override { return E_NOTIMPL; }
+        HRESULT Draw(HDC, const RECT *) override { return E_NOTIMPL; }
     };
     ASSERT_EQ(copy->LoadFile(wide(path("plain.wmf")).c_str()), S_OK);
     EXPECT_EQ(copy->CopyFrom(MakeCom<Foreign>().get()), E_INVALIDARG);

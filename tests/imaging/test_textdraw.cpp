@@ -11,43 +11,6 @@ namespace {
 
 using TextDraw = TextLayoutTest;
 
-constexpr double kMetresPerInch = 0.0254;
-const COLORREF kWhite = RGB(255, 255, 255);
-
-// A white bitmap selected into a memory context, at a resolution.
-struct Canvas {
-    CDC dc;
-    CBitmap bitmap;
-
-    Canvas(int width, int height, int dpi = 96)
-    {
-        BITMAPINFOHEADER header;
-        header.biSize = sizeof header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        header.biXPelsPerMeter = header.biYPelsPerMeter = LONG(std::lround(dpi / kMetresPerInch));
-        EXPECT_TRUE(bitmap.CreateDIBSection(header));
-        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
-        dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, width, height, kWhite);
-    }
-    const QImage &image() const { return bitmap.GetImage(); }
-    RECT rect() const { return RECT{0, 0, image().width(), image().height()}; }
-};
-
-// The record that puts a page frame onto the whole canvas.
-DrawingRecord recordFor(const hvzImage::THvzFrame &page, const RECT &device)
-{
-    DrawingRecord record;
-    record.context.deviceRect = device;
-    record.context.frame = page;
-    hvzImage::SetFrameMapping(record.context.mapping, page, device);
-    record.rect = device;
-    return record;
-}
-
 HRESULT draw(const ComPtr<ITextItem> &item, Canvas &canvas, const DrawingRecord &record,
              const hvzImage::THvzRegion *region = nullptr)
 {
@@ -248,7 +211,8 @@ TEST_F(TextDraw, Failures)
     ASSERT_EQ(CoCreateInstance(CLSID_GraphicHolder, nullptr, CLSCTX_ALL, IID_IImage,
                                reinterpret_cast<void **>(graphic.put())),
               S_OK);
-    EXPECT_EQ(graphic->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), E_NOTIMPL) << "not drawn yet";
+    EXPECT_EQ(graphic->Draw(canvas.dc.GetSafeHdc(), &record, &kPage, nullptr, 0), S_OK) << "an empty graphic holder";
+    EXPECT_EQ(inked(canvas.image(), canvas.image().rect()), 0);
 }
 
 } // namespace

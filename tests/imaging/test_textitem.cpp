@@ -373,6 +373,36 @@ TEST_F(TextItem, FontRecordAndText)
     EXPECT_EQ(length(item), 1);
 }
 
+// Units that look like a byte-order mark are text: neither dropped nor a cue to swap the rest, so
+// the length, the caret and the text agree with what was passed. The text is compared unit by unit
+// (a conversion to QString would itself take such a unit as a mark).
+TEST_F(TextItem, ByteOrderMarksAreKeptAsText)
+{
+    const auto units = [](const ComPtr<ITextItem> &item) {
+        BSTR value = nullptr;
+        EXPECT_EQ(item->GetText(0, -1, &value), S_OK);
+        std::u16string out(value, SysStringLen(value));
+        SysFreeString(value);
+        return out;
+    };
+    for (const char16_t mark : {u'\uFEFF', u'\uFFFE'}) {
+        SCOPED_TRACE(int(mark));
+        const std::u16string passed{mark, u'a', u'b'};
+        const ComPtr<ITextItem> set = newItem();
+        ASSERT_EQ(set->SetText(passed.data(), LONG(passed.size())), S_OK);
+        EXPECT_TRUE(units(set) == passed + u"\r");
+
+        const ComPtr<ITextItem> typed = itemWith("xy");
+        ASSERT_EQ(typed->SetCaret(1), S_OK);
+        ASSERT_EQ(typed->InsertText(passed.data(), LONG(passed.size())), S_OK);
+        EXPECT_TRUE(units(typed) == u"x" + passed + u"y\r");
+        EXPECT_EQ(length(typed), 6);
+        LONG caret = 0;
+        ASSERT_EQ(typed->GetCaret(&caret), S_OK);
+        EXPECT_EQ(caret, 4);
+    }
+}
+
 TEST_F(TextItem, InterfacesOfTheItem)
 {
     const ComPtr<ITextItem> item = newItem();

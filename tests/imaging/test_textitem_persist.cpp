@@ -83,6 +83,11 @@ ComPtr<ITextItem> richItem()
     EXPECT_EQ(two->SetSizeReference(&inches), S_OK);
     EXPECT_EQ(TextTest::as<ITextItem3>(item)->SetVerticalAlignment(1), S_OK);
     EXPECT_EQ(TextTest::as<ITextItemOptions>(item)->SetMultipleSourceOption(1), S_OK);
+    const ComPtr<ITextFit> fit = TextTest::as<ITextFit>(item);
+    EXPECT_EQ(fit->SetParameterA(1), S_OK);
+    EXPECT_EQ(fit->SetParameterB(0.5), S_OK);
+    EXPECT_EQ(two->SetLabel(0, 5, u"greeting"), S_OK);
+    EXPECT_EQ(two->SetLabel(11, 3, u"name"), S_OK);
     return item;
 }
 
@@ -202,6 +207,25 @@ TEST_F(TextItemStore, AnIndependentReaderParsesTheRecord)
     EXPECT_EQ(layout["verticalAlignment"].toInt(), 1);
     EXPECT_EQ(layout["wrapMode"].toInt(), TEXT_WRAP_ON);
     EXPECT_EQ(layout["multipleSource"].toInt(), 1);
+    EXPECT_EQ(layout["fitMode"].toInt(), 1);
+    EXPECT_EQ(layout["minimumScale"].toDouble(), 0.5);
+
+    const QJsonArray labels = got["labels"].toArray();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0].toObject(), (QJsonObject{{"start", 0}, {"length", 5}, {"name", "greeting"}}));
+    EXPECT_EQ(labels[1].toObject(), (QJsonObject{{"start", 11}, {"length", 3}, {"name", "name"}}));
+}
+
+// A text without fit settings or labels keeps the bytes it had before they existed: no chunk of them.
+TEST_F(TextItemStore, FitAndLabelChunksOnlyWhenSet)
+{
+    const ComPtr<ITextItem> item = itemWith("plain");
+    EXPECT_FALSE(saved(item).contains("FIT "));
+    EXPECT_FALSE(saved(item).contains("LABL"));
+    ASSERT_EQ(as<ITextItem2>(item)->SetLabel(0, 2, u"x"), S_OK);
+    EXPECT_TRUE(saved(item).contains("LABL"));
+    ASSERT_EQ(as<ITextItem2>(item)->SetLabel(0, -1, nullptr), S_OK);
+    EXPECT_FALSE(saved(item).contains("LABL"));
 }
 
 // A record taken apart into its chunks, to be damaged and put together again.
@@ -248,13 +272,19 @@ void putInt(QByteArray &bytes, int at, qint32 value)
 
 TEST_F(TextItemStore, DamagedRecordsFailAndLeaveTheItemAsItWas)
 {
-    // "ab\rc": runs at 0 and 1 (bold), paragraphs at 0 and 3.
+    // "ab\rc": runs at 0 and 1 (bold), paragraphs at 0 and 3, labels "first" on a and "last" on c,
+    // shrink-to-fit.
     const ComPtr<ITextItem> source = itemWith("ab\rc");
     const CharFormat96 b = bold();
     ASSERT_EQ(source->SetCharFormat(1, -1, &b), S_OK);
+    ASSERT_EQ(as<ITextItem2>(source)->SetLabel(0, 1, u"first"), S_OK);
+    ASSERT_EQ(as<ITextItem2>(source)->SetLabel(3, 1, u"last"), S_OK);
+    ASSERT_EQ(as<ITextFit>(source)->SetParameterA(1), S_OK);
+    ASSERT_EQ(as<ITextFit>(source)->SetParameterB(0.5), S_OK);
     const QByteArray good = saved(source);
     constexpr int kRun2 = 4 + 100; // the second run inside "RUNS"
     constexpr int kPara2 = 4 + 20;
+    constexpr int kLabel2 = 4 + 12 + 2 * 5; // the second label inside "LABL", after "first"
 
     struct Case {
         const char *what;
@@ -296,6 +326,21 @@ TEST_F(TextItemStore, DamagedRecordsFailAndLeaveTheItemAsItWas)
         {"a scale of 0", [](Record &r) { r.payload("LAYT").replace(13, 8, QByteArray(8, '\0')); },
          HR_ERROR_INVALID_DATA},
         {"a layout chunk too long", [](Record &r) { r.payload("LAYT").append('\0'); }, HR_ERROR_INVALID_DATA},
+        {"fit mode 2", [](Record &r) { putInt(r.payload("FIT "), 0, 2); }, HR_ERROR_INVALID_DATA},
+        {"a minimum scale above 1",
+         [](Record &r) {
+             const double two = 2;
+             r.payload("FIT ").replace(4, 8, QByteArray(reinterpret_cast<const char *>(&two), 8));
+         },
+         HR_ERROR_INVALID_DATA},
+        {"a fit chunk too short", [](Record &r) { r.payload("FIT ").chop(1); }, HR_ERROR_INVALID_DATA},
+        {"labels overlapping", [](Record &r) { putInt(r.payload("LABL"), kLabel2, 0); }, HR_ERROR_INVALID_DATA},
+        {"a label beyond the text", [](Record &r) { putInt(r.payload("LABL"), kLabel2 + 4, 5); },
+         HR_ERROR_INVALID_DATA},
+        {"an empty labelled range", [](Record &r) { putInt(r.payload("LABL"), kLabel2 + 4, 0); },
+         HR_ERROR_INVALID_DATA},
+        {"an empty label", [](Record &r) { putInt(r.payload("LABL"), kLabel2 + 8, 0); }, HR_ERROR_INVALID_DATA},
+        {"a label count beyond the chunk", [](Record &r) { putInt(r.payload("LABL"), 0, 3); }, HR_ERROR_INVALID_DATA},
     };
     auto expectRefused = [&](const QByteArray &bytes, HRESULT result) {
         const ComPtr<ITextItem> item = itemWith("keep me");

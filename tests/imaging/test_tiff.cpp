@@ -1,5 +1,6 @@
 // Reading TIFF files: every layout PIL, tiffcp and the fixture script make loads with the pixels,
-// mask, grey flag and resolution they give; pages of a multi-page file are found by size.
+// mask, grey flag and resolution they give, or is refused saying why; pages of a multi-page file
+// are found by size.
 #include "tifftest.h"
 
 #include "imaging/include/hvz/bitmapadjust.h"
@@ -20,6 +21,18 @@ QByteArray lumaOf(const QByteArray &rgb)
     return grey;
 }
 
+// The calling thread's error information, taken.
+QString errorText()
+{
+    ComPtr<IErrorInfo> info;
+    BSTR description = nullptr;
+    if (GetErrorInfo(0, info.put()) != S_OK || info->GetDescription(&description) != S_OK)
+        return QString();
+    const QString text = QString::fromUtf16(description);
+    SysFreeString(description);
+    return text;
+}
+
 LONG transparencyKind(IBitmap *bitmap)
 {
     ComPtr<IBitmapAdjust> adjust;
@@ -38,8 +51,15 @@ TEST_F(Tiff, EveryLayoutLoadsAsItsMakersReadIt)
         const std::u16string file = wide(path(it.key()));
         ComPtr<IBitmap> bitmap = newBitmap();
         if (e.contains("loads")) {
+            // Refused, with the reason (libtiff's own text where it gave one) for the caller.
             EXPECT_EQ(bitmap->LoadFile(file.c_str(), 0), S_FALSE);
+            const QString why = errorText();
             EXPECT_EQ(widthOf(bitmap.get()), 0);
+            EXPECT_TRUE(why.startsWith("IBitmap: ")) << why.toStdString();
+            EXPECT_TRUE(why.contains(e["why"].toString())) << why.toStdString();
+            ComPtr<IBitmap> streamed = newBitmap();
+            EXPECT_EQ(loadFromStream(streamed.get(), fileBytes(path(it.key())), 24), HR_ERROR_INVALID_DATA);
+            EXPECT_TRUE(errorText().contains(e["why"].toString()));
             continue;
         }
         ASSERT_EQ(bitmap->LoadFile(file.c_str(), 0), S_OK);
@@ -101,10 +121,17 @@ TEST_F(Tiff, PagesAreFoundBySize)
     ComPtr<IBitmap> bitmap = newBitmap();
     ASSERT_EQ(bitmap->LoadFileImage(file.c_str(), CSize(1200, 1600), 24), S_OK);
     EXPECT_EQ(identityOf(bitmap.get()), identities[2]); // the same page again, the same identity
-    for (const CSize &size : {CSize(1600, 1600), CSize(0, 0), CSize(-640, -480)}) {
-        SCOPED_TRACE(size.cx);
-        EXPECT_EQ(bitmap->LoadFileImage(file.c_str(), size, 24), S_FALSE);
+    const struct {
+        CSize size;
+        const char *why;
+    } missing[] = {{CSize(1600, 1600), "The file has no page of 1600 x 1600 pixels."},
+                   {CSize(0, 0), "No picture size was asked for."},
+                   {CSize(-640, -480), "No picture size was asked for."}};
+    for (const auto &m : missing) {
+        SCOPED_TRACE(m.size.cx);
+        EXPECT_EQ(bitmap->LoadFileImage(file.c_str(), m.size, 24), S_FALSE);
         EXPECT_EQ(identityOf(bitmap.get()), identities[2]);
+        EXPECT_EQ(errorText(), QStringLiteral("IBitmap: ") + m.why);
     }
     EXPECT_EQ(bitmap->LoadFileImage(file.c_str(), CSize(640, 480), 16), E_INVALIDARG);
 }
@@ -115,11 +142,14 @@ TEST_F(Tiff, OtherFormatsGiveTheirPictureOfThatSize)
     const std::u16string file = wide(path("colour.png"));
     ComPtr<IBitmap> bitmap = newBitmap();
     EXPECT_EQ(bitmap->LoadFileImage(file.c_str(), CSize(37, 24), 24), S_FALSE);
+    EXPECT_EQ(errorText(), "IBitmap: The picture is 37 x 23 pixels, not 37 x 24.");
     ASSERT_EQ(bitmap->LoadFileImage(file.c_str(), CSize(37, 23), 24), S_OK);
+    EXPECT_EQ(errorText(), QString());
     ComPtr<IBitmap> loaded = newBitmap();
     ASSERT_EQ(loaded->LoadFile(file.c_str(), 24), S_OK);
     EXPECT_EQ(rgbBytes(bitmap.get()), rgbBytes(loaded.get()));
     EXPECT_EQ(bitmap->LoadFileImage(wide(path("missing.png")).c_str(), CSize(37, 23), 24), S_FALSE);
+    EXPECT_TRUE(errorText().startsWith("IBitmap: The file cannot be opened: "));
 }
 
 } // namespace

@@ -54,6 +54,19 @@ def decode(data):
     flags, unit, value, scale, valign, wrap, multi = struct.unpack('<BiddiiI', chunks['LAYT'])
     out['layout'] = {'fitToFrame': bool(flags & 1), 'layoutFixed': bool(flags & 2), 'unit': unit, 'value': value,
                      'scale': scale, 'verticalAlignment': valign, 'wrapMode': wrap, 'multipleSource': multi}
+    fit_mode, minimum_scale = struct.unpack('<id', chunks['FIT ']) if 'FIT ' in chunks else (0, 0.0)
+    out['layout'].update(fitMode=fit_mode, minimumScale=minimum_scale)
+    out['labels'] = []
+    if 'LABL' in chunks:
+        payload = chunks['LABL']
+        (n,) = struct.unpack_from('<I', payload, 0)
+        at = 4
+        for _ in range(n):
+            start, length, units = struct.unpack_from('<iiI', payload, at)
+            name = payload[at + 12:at + 12 + 2 * units].decode('utf-16-le')
+            out['labels'].append({'start': start, 'length': length, 'name': name})
+            at += 12 + 2 * units
+        assert at == len(payload), 'labels chunk length disagrees'
     return out
 
 

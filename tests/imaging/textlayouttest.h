@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <cmath>
 #include <ostream>
 #include <vector>
 
@@ -23,6 +24,43 @@ inline bool operator==(const RECT &a, const RECT &b)
 inline bool operator!=(const RECT &a, const RECT &b)
 {
     return !(a == b);
+}
+
+inline constexpr double kMetresPerInch = 0.0254;
+inline const COLORREF kWhite = RGB(255, 255, 255);
+
+// A white bitmap selected into a memory context, at a resolution.
+struct Canvas {
+    CDC dc;
+    CBitmap bitmap;
+
+    Canvas(int width, int height, int dpi = 96)
+    {
+        BITMAPINFOHEADER header;
+        header.biSize = sizeof header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biXPelsPerMeter = header.biYPelsPerMeter = LONG(std::lround(dpi / kMetresPerInch));
+        EXPECT_TRUE(bitmap.CreateDIBSection(header));
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, width, height, kWhite);
+    }
+    const QImage &image() const { return bitmap.GetImage(); }
+    RECT rect() const { return RECT{0, 0, image().width(), image().height()}; }
+};
+
+// The record that puts a page frame onto the whole canvas.
+inline DrawingRecord recordFor(const hvzImage::THvzFrame &page, const RECT &device)
+{
+    DrawingRecord record;
+    record.context.deviceRect = device;
+    record.context.frame = page;
+    hvzImage::SetFrameMapping(record.context.mapping, page, device);
+    record.rect = device;
+    return record;
 }
 
 class TextLayoutTest : public TextTest {

@@ -8,8 +8,8 @@ are computed here by rounding.
 Usage: tiff_fixtures.py FOLDER
 Writes FOLDER/<name> for every fixture and FOLDER/expect.json: "files": name -> {width, height,
 grey (as stored), dpi1000 [x, y], kind, rgb (hex), mask (hex of 255 - alpha, or null)}, or
-{"loads": false} for the files that are not read; "pages": the sizes of pages.tif's pages and the
-MD5 of PIL's RGB bytes of each.
+{"loads": false, "why": a part of the refusal's text} for the files that are not read; "pages": the
+sizes of pages.tif's pages and the MD5 of PIL's RGB bytes of each.
 """
 import hashlib
 import json
@@ -50,6 +50,11 @@ def record(name, grey=False, dpi1000=(96000, 96000), mask=False, rgb=None, alpha
     }
 
 
+def refused(name, why):
+    """A file that is not read, with the text its refusal gives."""
+    expect[name] = {'loads': False, 'why': why}
+
+
 def tiffcp(source, name, *options):
     subprocess.run(['tiffcp', *options, path(source), path(name)], check=True)
 
@@ -66,10 +71,12 @@ def rgba_image():
     return im
 
 
-def write_tiff(name, photometric, bits, samples, data, extra=(), colormap=None, big_endian=False):
-    """A one-strip uncompressed TIFF of W x H from the layout alone; data is the strip's bytes."""
+def write_tiff(name, photometric, bits, samples, data, extra=(), colormap=None, big_endian=False, compression=1):
+    """A one-strip TIFF of W x H from the layout alone; data is the strip's bytes (uncompressed
+    unless the compression says otherwise)."""
     e = '>' if big_endian else '<'
-    entries = {256: (4, [W]), 257: (4, [H]), 258: (3, [bits] * samples), 259: (3, [1]), 262: (3, [photometric]),
+    entries = {256: (4, [W]), 257: (4, [H]), 258: (3, [bits] * samples), 259: (3, [compression]),
+               262: (3, [photometric]),
                277: (3, [samples]), 278: (4, [H]), 279: (4, [len(data)]), 273: (4, [0]), 284: (3, [1])}
     if extra:
         entries[338] = (3, list(extra))
@@ -214,6 +221,15 @@ cmyk = rgb_image().convert('CMYK')
 cmyk.save(path('cmyk.tif'))
 record('cmyk.tif', rgb=[tuple((2 * (255 - p[c]) * (255 - p[3]) + 255) // 510 for c in range(3)) for p in cmyk.getdata()],
        alpha=[255] * (W * H))
+
+# Pages that are refused say why: by our reader's text for what it does not read, by libtiff's own
+# for what libtiff fails on (an LZW strip of codes its table never held).
+write_tiff('itulab.tif', 10, 8, 3, bytes(W * H * 3))
+refused('itulab.tif', 'ITU Lab pages are not read.')
+write_tiff('icclab16.tif', 9, 16, 3, bytes(W * H * 6))
+refused('icclab16.tif', 'Lab pages of 16 bits in this encoding are not read.')
+write_tiff('lzw-codes.tif', 2, 8, 3, b'\xff' * (W * H * 3), compression=5)
+refused('lzw-codes.tif', 'Using code not yet in table')
 
 # Three pages of different sizes and content.
 made = []

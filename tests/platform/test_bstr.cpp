@@ -83,3 +83,18 @@ TEST(Bstr, OwnerCopiesAndConverts)
     EXPECT_TRUE(moved.isNull());
     SysFreeString(raw);
 }
+
+// A BSTR holds UTF-16 units: one that looks like a byte-order mark is a character like any other.
+TEST(Bstr, ConversionKeepsEveryUnit)
+{
+    for (const char16_t mark : {u'\uFEFF', u'\uFFFE'}) {
+        SCOPED_TRACE(int(mark));
+        const char16_t units[] = {mark, u'a', u'b'};
+        BSTR s = SysAllocStringLen(units, 3);
+        const QString text = BstrToQString(s);
+        SysFreeString(s);
+        ASSERT_EQ(text.size(), 3);
+        EXPECT_EQ(text[0].unicode(), mark);
+        EXPECT_EQ(text.mid(1), QStringLiteral("ab"));
+    }
+}

@@ -1,6 +1,7 @@
 // The colour state of a device context: off by default, solid colours and pixels converted from the
 // source space to the device as transicc converts them, and a transform that cannot be made refused.
 #include "platform/dc.h"
+#include "platform/colourtransforms.h"
 #include "platform/dccolour.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,31 @@ TEST(DeviceColour, TheContextsOwnSolidColoursGoThroughItsColourManagement)
     EXPECT_EQ(at(2), DeviceColour(dc.GetSafeHdc(), RGB(0, 255, 0)));
     EXPECT_EQ(at(4), DeviceColour(dc.GetSafeHdc(), RGB(12, 34, 56)));
     EXPECT_NE(at(0), RGB(200, 30, 90));
+}
+
+TEST(DeviceColour, ALargePictureConvertedInBandsEqualsOneWholeConversion)
+{
+    MemoryDc dc;
+    const DeviceColourState state = managedFrom(kAdobe);
+    ASSERT_TRUE(SetDeviceColourState(dc.hdc(), state));
+    // Enough pixels for several bands, and a height no band count divides evenly.
+    QImage pixels(1100, 701, QImage::Format_RGB888);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 3) % 256));
+    const QImage shared = pixels; // a copy sharing the pixels stays as it was
+    const QImage original = pixels.copy();
+
+    colour::TransformRequest request;
+    request.source = state.source;
+    request.destination = colour::Profile::srgb();
+    const auto transform = colour::TransformCache::shared().get(request);
+    ASSERT_TRUE(transform);
+    QImage expected(pixels.size(), QImage::Format_RGB888);
+    transform->apply(original.constBits(), original.bytesPerLine(), expected.bits(), expected.bytesPerLine(),
+                     original.width(), original.height());
+
+    ASSERT_TRUE(ConvertDevicePixels(dc.hdc(), pixels));
+    EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(shared, original);
 }

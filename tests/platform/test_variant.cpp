@@ -408,6 +408,10 @@ TEST(VariantChangeType, DatesAndText)
         {Variant::fromDate(45291.5), VT_BSTR, S_OK, Variant(u"31.12.2023 12:00:00"), 0x0407},
         {Variant::fromDate(45291.5), VT_BSTR, S_OK, Variant(u"31/12/2023 12:00:00"), 0x0809},
         {Variant::fromDate(45291.5), VT_BSTR, S_OK, Variant(u"12/31/2023 12:00:00"), LOCALE_INVARIANT},
+        // The time is the locale's short form with seconds, never its long form with words or a zone.
+        {Variant::fromDate(45291.75 + 5.0 / 86400), VT_BSTR, S_OK, Variant(u"2023/12/31 18:00:05"), 0x0411},
+        {Variant::fromDate(45291.75 + 5.0 / 86400), VT_BSTR, S_OK, Variant(u"2023/12/31 \u4E0B\u53486:00:05"), 0x0404},
+        {Variant::fromDate(0.75 + 5.0 / 86400), VT_BSTR, S_OK, Variant(u"18.00.05"), 0x040B},
 
         {Variant(u"12/31/2023"), VT_DATE, S_OK, Variant::fromDate(45291)},
         {Variant(u"12/31/2023 12:00:00 PM"), VT_DATE, S_OK, Variant::fromDate(45291.5)},
@@ -436,7 +440,7 @@ TEST(VariantChangeType, DatesAndText)
 
 TEST(VariantChangeType, DateTextRoundTrips)
 {
-    for (LCID lcid : {LCID(0x0409), LCID(0x0407), LCID(0x0809), LCID(0x040C), LOCALE_INVARIANT}) {
+    for (LCID lcid : {LCID(0x0409), LCID(0x0407), LCID(0x0809), LCID(0x040C), LCID(0x0411), LOCALE_INVARIANT}) {
         for (double date : {45291.0, 45291.0 + 13 * 3600.0 / 86400 + 0.5 / 1440, 36526.25, 2958465.5, -657434.0}) {
             Variant text, back;
             const Variant original = Variant::fromDate(date);

@@ -117,11 +117,11 @@ TEST_F(PrintSettingsTest, EachOutputHasItsFolderAndProfile)
         int type;
         CString CPrint::*folder;
         CString CPrint::*profile;
-    } cases[] = {{kPrintToPrinter, &CPrint::FilenamePathPrinter, nullptr},
-                 {kPrintToJobFile, &CPrint::FilenamePathBZX, &CPrint::IcmProfileBZX},
-                 {kPrintToBitmaps, &CPrint::FilenamePathBitmap, &CPrint::IcmProfileBitmap},
-                 {kPrintToUpload, nullptr, nullptr},
-                 {kPrintToPdf, &CPrint::FilenamePathPDF, &CPrint::IcmProfilePDF},
+    } cases[] = {{kOutputPrinter, &CPrint::FilenamePathPrinter, nullptr},
+                 {kOutputPrintJobFile, &CPrint::FilenamePathBZX, &CPrint::IcmProfileBZX},
+                 {kOutputBitmaps, &CPrint::FilenamePathBitmap, &CPrint::IcmProfileBitmap},
+                 {kOutputUpload, nullptr, nullptr},
+                 {kOutputPdf, &CPrint::FilenamePathPDF, &CPrint::IcmProfilePDF},
                  {9, nullptr, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
@@ -133,10 +133,40 @@ TEST_F(PrintSettingsTest, EachOutputHasItsFolderAndProfile)
         EXPECT_EQ(print.GetOutputFolder(), c.folder ? folder : CString());
         if (c.folder)
             EXPECT_EQ(print.*c.folder, folder);
-        const bool hasProfile = c.type >= kPrintToPrinter && c.type <= kPrintToPdf;
+        const bool hasProfile = c.type >= kOutputPrinter && c.type <= kOutputPdf;
         EXPECT_EQ(print.GetColorProfile(), hasProfile ? profile : CString());
         if (c.profile)
             EXPECT_EQ(print.*c.profile, profile);
     }
     EXPECT_EQ(print.GetPrinter().GetProfileName(), "p0.icc") << "the printer's own profile name too";
+}
+
+TEST_F(PrintSettingsTest, TheRendererAsksThePrintSettingsOnceRegistered)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.LoadSettings();
+    PrintSettingsAccess *before = GetPrintSettings();
+    RegisterPrintSettings(&print);
+    ASSERT_EQ(GetPrintSettings(), &print);
+    print.ToScript = kOutputPdf;
+    print.IcmProfilePDF = "Press.icc";
+    EXPECT_EQ(GetPrintIcmProfile(), "Press.icc");
+    GetPrintSettings()->SetIcmProfile("Proof.icc");
+    EXPECT_EQ(print.IcmProfilePDF, "Proof.icc");
+    EXPECT_EQ(GetPrintSettings()->GetOutputType(), kOutputPdf);
+
+    PrinterChoice photo(CString("Photo"));
+    ASSERT_EQ(photo.UpdateDevMode(nullptr, false), IDOK);
+    print.SetPrinter(photo);
+    EXPECT_EQ(GetPrintSettings()->GetPrinterName(), "Photo");
+    EXPECT_EQ(GetPrintSettings()->GetPrinterSettings(), photo.GetDevMode()->Store());
+    CPrinterPluginInfo plugin;
+    plugin.valid = true;
+    plugin.name = "Lab upload";
+    plugin.progId = "Lab.Upload.1";
+    print.SetBmpDumpPlugin(plugin);
+    EXPECT_EQ(GetPrintSettings()->GetUploadName(0), "Lab upload");
+    EXPECT_EQ(GetPrintSettings()->GetUploadName(1), "Lab.Upload.1");
+    RegisterPrintSettings(before);
+    print.LoadSettings();
 }

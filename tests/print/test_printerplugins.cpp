@@ -58,7 +58,7 @@ assert bag == {'ColorProfile': {'type': 'REG_SZ', 'data': 'Upload sRGB.icc'}}, b
     CPrint &print = CPrint::GetInstance();
     print.LoadSettings();
     print.SetBmpDumpPlugin(info);
-    print.ToScript = kPrintToUpload;
+    print.ToScript = kOutputUpload;
     EXPECT_EQ(print.GetColorProfile(), "Upload sRGB.icc");
     print.SetColorProfile("Other.icc");
     EXPECT_EQ(info.GetColorProfile(), "Other.icc");

@@ -44,15 +44,17 @@ struct IBitmap : IUnknown {
     // are that colour, kind 2 with the colour (IBitmapAdjust). The resolution is the file's (PNG pHYs,
     // BMP pels per metre, TIFF resolution tags), else 96 dpi. A TIFF file gives its first page. S_OK when loaded;
     // S_FALSE when not (unreadable, damaged or truncated, unknown format, above the picture limits, checked from the
-    // header before pixel memory is taken), leaving the picture as it was. A loaded picture keeps the file's bytes as
+    // header before pixel memory is taken), leaving the picture as it was, with the reason as the caller's error
+    // information (for a TIFF file libtiff's own text where it gave one). A loaded picture keeps the file's bytes as
     // IBitmapStream::SetFileMode says, and its identity is derived from the file's canonical path,
     // size, modification time and the flags. Other flags E_INVALIDARG.
     virtual HRESULT LoadFile(LPCWSTR path, LONG flags) = 0;
     // Loads the first picture of exactly size (cx x cy) in the file, as LoadFile loads the first:
     // the first TIFF page of that size (a bounded number of pages is searched; a directory chain
     // that loops ends the search), or the picture of a file of another format when it has that size.
-    // S_FALSE, leaving the picture as it was, when there is none or LoadFile would answer S_FALSE. The
-    // identity is derived from LoadFile's and the size; only the first page keeps the file's bytes.
+    // S_FALSE, leaving the picture as it was and the reason as LoadFile does, when there is none or
+    // LoadFile would answer S_FALSE. The identity is derived from LoadFile's and the size; only the
+    // first page keeps the file's bytes.
     virtual HRESULT LoadFileImage(LPCWSTR path, CSize size, LONG flags) = 0;
     // Writes the picture as a file of the type with bits 24 (colour), 8 (grey) or 0 (8 when the
     // picture is grey, else 24):

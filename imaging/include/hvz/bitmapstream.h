@@ -16,7 +16,8 @@ struct IBitmapStream : IUnknown {
     virtual HRESULT PrepareLoad(LONG options) = 0;
     // Reads the stream from its position to its end and decodes the bytes as IBitmap::LoadFile decodes
     // a file (flags and results alike), or as the picture's persisted form (IBitmap::Save), known by
-    // its magic. Bytes that are not a readable picture give HR_ERROR_INVALID_DATA, a negative answer,
+    // its magic. Bytes that are not a readable picture give HR_ERROR_INVALID_DATA (the reason, as
+    // IBitmap::LoadFile gives it, in the error information), a negative answer,
     // since callers test stream loads for failure; a failing stream gives its own result. A failure
     // leaves the picture as it was.
     virtual HRESULT LoadFromStream(IStream *stream, LONG flags) = 0;

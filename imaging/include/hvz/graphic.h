@@ -4,6 +4,7 @@
 // IGraphicPersist keep it in a stream, both in the same stored form (HVZG), so either may write what
 // the other reads.
 #include "imaging/include/hvz/identifiers.h"
+#include "platform/gditypes.h"
 #include "platform/storageinterfaces.h"
 
 struct IGraphic : IUnknown {
@@ -21,6 +22,15 @@ struct IGraphic : IUnknown {
     // it. S_OK when loaded; S_FALSE, leaving the graphic as it was, for anything else: a missing or
     // unreadable file, another kind of file, a damaged metafile, one above 64 MiB.
     virtual HRESULT LoadFile(LPCWSTR path) = 0;
+    // Plays the metafile into rect on hdc, clipped to it: its picture (a placeable WMF's bounding box,
+    // an EMF's frame) stretched onto the rectangle. The colours are taken to be sRGB whatever source
+    // colour space hdc holds, and are converted by hdc's colour management. An EMF draws the records of
+    // its usual subset (header, mapping, world transform, pens, brushes, fonts, saved states, lines,
+    // polygons, beziers, rectangles, ellipses, paths, text, DIBs) and skips the others; a WMF is drawn
+    // whole. A damaged record stops the drawing with HR_ERROR_INVALID_DATA, what was drawn before it
+    // staying. The empty graphic and an empty rectangle draw nothing (S_OK). E_POINTER for a null
+    // hdc or rect, E_INVALIDARG for a context that draws nowhere.
+    virtual HRESULT Draw(HDC hdc, const RECT *rect) = 0;
 };
 
 // Both interfaces write and read the stored form at the stream's position:

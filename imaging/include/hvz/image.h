@@ -64,7 +64,8 @@ struct IImage : IUnknown {
     // their placement's part of the picture (uncovered parts transparent) over their background
     // through their mask, placed in the frame by fill mode; drawn holders are kept in a process-wide
     // cache (imaging.h), by their identity (a self-assigned one with their picture's) and everything
-    // else that decides their pixels. A draw that fails draws nothing more and returns the failure;
+    // else that decides their pixels. Graphic holders play their graphic (IGraphic::Draw) into the frame by
+    // fill mode, clipped to it. A draw that fails draws nothing more and returns the failure;
     // what was drawn stays. E_POINTER for a null hdc, record or target; E_NOTIMPL for items that do
     // not draw yet (within a design they are left out).
     virtual HRESULT Draw(HDC hdc, const DrawingRecord *record, const hvzImage::THvzFrame *target,

@@ -15,6 +15,7 @@
 #include "imaging/include/hvz/image.h"
 #include "platform/bstr.h"
 #include "platform/persist.h"
+#include "platform/taskmem.h"
 
 // The id of IDispatch, which the platform carries as IUnknown (platform/variant.h).
 inline constexpr IID IID_IDispatch = GuidLiteral("00020400-0000-0000-C000-000000000046");
@@ -193,6 +194,19 @@ struct ITextItem2 : IUnknown {
     virtual HRESULT GetScale(double *scale) = 0;
     virtual HRESULT SetScale(double scale) = 0;
     virtual HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) = 0;
+
+    // Labels: named ranges of the text, each character under one label at most. Text typed inside a
+    // labelled range joins it; text typed at its edge, and text set anew, has none. Ranges are as for
+    // the formats; a label is compared exactly.
+    // The labels of the range's characters, in the order they first come.
+    virtual HRESULT EnumLabels(LONG start, LONG count, IEnumString **labels) = 0;
+    // The ranges under a label, in rising position (none for an unknown label).
+    virtual HRESULT EnumLabelRanges(LPCWSTR label, IRichTextRunEnum **ranges) = 0;
+    // The label every character of the range has (an empty range: the character at start); an empty
+    // text when they differ or have none.
+    virtual HRESULT GetLabel(LONG start, LONG count, BSTR *label) = 0;
+    // Puts the range under the label; null or an empty text takes the range's labels away.
+    virtual HRESULT SetLabel(LONG start, LONG count, LPCWSTR label) = 0;
 };
 
 // The layout settings the renderer sets on the texts it fills.
@@ -204,6 +218,30 @@ struct ITextLayout : IUnknown {
     virtual HRESULT SetParameterA(double scale) = 0;
     // As IRichText::EnumRuns.
     virtual HRESULT EnumRuns(LONG start, LONG count, LONG kind, IRichTextRunEnum **runs) = 0;
+    // Automatic height: fit to frame (ITextItem2::SetFitToFrame).
+    virtual HRESULT SetAutoHeight(BOOL automatic) = 0;
+};
+
+// Fitting the text to its frame. While fit to frame is on, the text is drawn at the largest size at
+// which it fits, whatever its size reference; otherwise at its size, which shrink-to-fit lowers, down
+// to the minimum scale, when the text would not fit. Text fits when its lines together are no taller
+// than the frame and none is wider than it (a word longer than a wrapped line breaks anywhere).
+struct ITextFit : IUnknown {
+    static const IID &iid() { return IID_ITextFit; }
+    // The size reference (ITextItem2::SetSizeReference), with fit to frame and shrink-to-fit off.
+    virtual HRESULT SetTextSize(const SizeMeasure *size) = 0;
+    // 0 fixed size (the default), 1 shrink to fit; E_INVALIDARG otherwise.
+    virtual HRESULT SetParameterA(LONG mode) = 0;
+    // The smallest fraction of its size that shrink-to-fit lowers the text to: 0 (the default) for no
+    // limit, up to 1; E_INVALIDARG otherwise.
+    virtual HRESULT SetParameterB(double minimumScale) = 0;
+    // The largest length of one size unit, in device pixels of rect (where the mapping carries the
+    // frame), at which the text fits the frame: the limit to within 0.1 %, on the safe side. It is
+    // measured in the design space, so it does not depend on the device's resolution, and ignores the
+    // size reference and the fit settings. E_INVALIDARG for a frame that maps to no area; E_POINTER
+    // for a null mapping, frame, rect or result; flags are reserved (0).
+    virtual HRESULT MeasureFit(HDC hdc, const hvzImage::THvzFrameMapping *mapping, const hvzImage::THvzFrame *frame,
+                               const RECT *rect, LONG flags, double *size) = 0;
 };
 
 struct ITextItem3 : IUnknown {
@@ -219,7 +257,9 @@ struct ITextItem3 : IUnknown {
 struct ITextItemOptions : IUnknown {
     static const IID &iid() { return IID_ITextItemOptions; }
     // 1 for an item filled from a source of several records, 0 (the default) otherwise; E_INVALIDARG
-    // for another value.
+    // for another value. With 1, a wrapped paragraph holding records breaks its lines only after a
+    // record (a character whose format flags have bit 0 set ends one) and the blanks and punctuation
+    // that follow it: a record is never split across lines, even when it is wider than the frame.
     virtual HRESULT SetMultipleSourceOption(LONG option) = 0;
     virtual HRESULT GetMultipleSourceOption(LONG *option) = 0;
 };
@@ -235,6 +275,9 @@ struct ITextItemOptions : IUnknown {
 //   "EDIT" int32 caret, selection start, selection end, then the insertion format (as a run's);
 //   "LAYT" uint8 flags (1 fit to frame, 2 layout flag), SizeMeasure as int32 unit and double,
 //          double scale, int32 vertical alignment, wrap mode, multiple-source option;
+//   "FIT " int32 fit mode, double minimum scale (ITextFit), only when either is not 0;
+//   "LABL" uint32 n, then n x {int32 start, int32 length, text label}: the labelled ranges in rising
+//          position, apart, none empty, neighbours of one label joined; only when there are labels;
 //   "END " of length 0.
 // Chunks of other tags are skipped. The item's identity, properties and size are not part of it (a
 // design record keeps them). Equal items give equal bytes; GetSizeMax answers the exact size.

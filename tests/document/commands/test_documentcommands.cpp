@@ -259,3 +259,32 @@ TEST_F(JobCommands, AReadOnlyNotesDialogHasNoOkAndIgnoresTyping)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.m_notes, CString("seen"));
 }
+
+// Send to lab: grey until the printing layer registers its body and a job with a path is open; a
+// changed job is offered for saving, then the warning that the lab gets the last saved file.
+TEST_F(JobCommands, SendToLabAsksAboutAChangedJobBeforeRunningTheRegisteredBody)
+{
+    using doccmd::kSendToLab;
+    int runs = 0;
+    EXPECT_FALSE(update(*document, kSendToLab).enabled) << "nothing registered";
+    const CTheDocument::SendToLabCommand previous =
+        CTheDocument::RegisterSendToLab([&runs](CTheDocument &) { ++runs; });
+    EXPECT_FALSE(update(*document, kSendToLab).enabled) << "no job";
+    makeSavedJob(path("a.gqv"), CString("notes"));
+    EXPECT_TRUE(update(*document, kSendToLab).enabled);
+    EXPECT_TRUE(document->OnCmdMsg(kSendToLab));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(prompter.boxes.empty()) << "a saved job is sent without a question";
+
+    document->SetJobNotes(CString("changed"));
+    prompter.answers = {IDNO, IDCANCEL};
+    document->OnSendToLab();
+    EXPECT_EQ(runs, 1) << "Cancel in the warning ends the command";
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_TRUE(prompter.boxes[1].text.qstring().startsWith("Warning! The lab will receive the job file that was last "
+                                                            "saved."));
+    prompter.answers = {IDNO, IDNO};
+    document->OnSendToLab();
+    EXPECT_EQ(runs, 2) << "No sends the last saved file";
+    CTheDocument::RegisterSendToLab(previous);
+}

@@ -400,6 +400,22 @@ TEST_F(ImageCopy, AMergedJobsGroupPageAndMatchNameTheCopiedImagesOnceMergedTwice
     document->Detach(&bracket);
 }
 
+TEST_F(ImageCopy, ANewJobFromAFileRaisesTheImageBracketsAsAMergeDoes)
+{
+    const CString folder = from().AddFolder(CString(), CString("Class 1"), CDetailsValues());
+    const CString subject = from().AddItem(folder, CString("Ann"), CDetailsValues());
+    from().MatchImageToItem(from().GetImageNumber(addStored()), subject);
+    ASSERT_TRUE(source->SaveJob());
+    ASSERT_TRUE(source->CloseJob());
+    ImageBracket bracket;
+    document->Attach(&bracket);
+    ASSERT_TRUE(document->NewJobFromJobFile(path("source.gqv"), true));
+    ASSERT_EQ(target().GetImages(kIndividual).size(), 1);
+    EXPECT_EQ(bracket.names, (std::vector<std::string>{"MatchBegin", "ImageBegin", "ImportStart", "ImportStop:1",
+                                                       "ImageEnd", "MatchEnd"}));
+    document->Detach(&bracket);
+}
+
 TEST_F(ImageCopy, AChromaKeyIsCopiedWithoutAnUndoStep)
 {
     const CString image = addStored();

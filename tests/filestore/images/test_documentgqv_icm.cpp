@@ -4,6 +4,7 @@
 #include "tests/filestore/gqvtest.h"
 
 #include "foundation/myexception.h"
+#include "model/render/colormanagementsettings.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -75,6 +76,7 @@ protected:
     }
     ~ColourProfiles() override
     {
+        GetColorManagementSettings() = ColorManagementSettings(); // what the next test starts with
         if (m_oldTemp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -244,6 +246,7 @@ TEST_F(ColourProfiles, AnOpenGivesKindsWithoutASpaceTheDefault)
     WriteProfileInt(u"Color Management", u"Enabled", 1);
     WriteProfileInt(u"Color Management", u"BitmapSpace", 0);
     WriteProfileInt(u"Color Management", u"BitmapSpaceStd", 4);
+    LoadColorManagementSettings();
     prompter.boxes.clear();
     ASSERT_TRUE(store().OpenJob(path("changed.gqv"), 0));
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -256,6 +259,7 @@ TEST_F(ColourProfiles, AnOpenGivesKindsWithoutASpaceTheDefault)
 
     // With colour management off an open leaves the kinds as the file has them.
     WriteProfileInt(u"Color Management", u"Enabled", 0);
+    LoadColorManagementSettings();
     ASSERT_TRUE(store().CloseJob());
     RunJobFileTool({QStringLiteral("rebuild"), path("again.gqv").qstring(), path("changed.gqv").qstring()},
                    QJsonDocument(QJsonObject{{"@Images-Group/@ICM", QJsonValue()}}).toJson());
@@ -272,6 +276,7 @@ TEST_F(ColourProfiles, ADefaultThatCannotBeSetTurnsTheKindsOffWithAWarning)
     WriteProfileInt(u"Color Management", u"Enabled", 1);
     WriteProfileInt(u"Color Management", u"BitmapSpace", 1); // the profile file named below
     WriteProfileString(u"Color Management", u"BitmapSpaceIccFile", path("empty.icc").GetString());
+    LoadColorManagementSettings();
     prompter.boxes.clear();
     ASSERT_TRUE(store().OpenJob(path("changed.gqv"), 0));
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -292,6 +297,7 @@ TEST_F(ColourProfiles, ADefaultProfileNamedRelativelyIsFoundInTheColourDirectory
     WriteProfileInt(u"Color Management", u"Enabled", 1);
     WriteProfileInt(u"Color Management", u"BitmapSpace", 1);
     WriteProfileString(u"Color Management", u"BitmapSpaceIccFile", u"default.icc");
+    LoadColorManagementSettings();
     ASSERT_TRUE(store().OpenJob(path("changed.gqv"), 0));
     EXPECT_EQ(dataOf(-1), QByteArray::fromHex("0a0b0c"));
 }

@@ -3,11 +3,15 @@
 #include "tests/filestore/pages/pagestest.h"
 
 #include "filestore/pages/picturestreams.h"
+#include "filestore/streamwhole.h"
 #include "foundation/bytestreams.h"
 #include "foundation/myexception.h"
 
 #include <QBuffer>
 #include <QImage>
+
+#include <functional>
+#include <vector>
 
 namespace gqvtest {
 namespace {
@@ -61,6 +65,83 @@ TEST_F(BackgroundsTest, SavingMakesTheFiveStoragesWithTheirLists)
     EXPECT_EQ(elementsOf(storageOf(pages, "#Group")), Names{"@List"});
     EXPECT_EQ(storageOf(pages, "#Group").value("@List").toObject().value("store_word").toInt(), 0x0110);
     EXPECT_EQ(elementsOf(storageOf(pages, "#Composite")), Names{"@List"});
+}
+
+// The bytes of a stream of a storage of the open job's file, as the store holds them.
+QByteArray streamBytes(CTheDocumentGQV &store, const char *storage, const char *stream)
+{
+    const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), false);
+    const ComPtr<IStream> s = store.OpenStream(topic.get(), CString(stream), false);
+    STATSTG stat{};
+    s->Stat(&stat, STATFLAG_NONAME);
+    QByteArray bytes(int(stat.cbSize.QuadPart), '\0');
+    ULONG read = 0;
+    s->Read(bytes.data(), ULONG(bytes.size()), &read);
+    return bytes;
+}
+
+// Puts bytes behind what the stream holds; a rewrite of the stream cuts them off.
+void appendTo(CTheDocumentGQV &store, const char *storage, const char *stream, const QByteArray &bytes)
+{
+    const ComPtr<IStorage> topic = store.OpenStorage(store.Root(), CString(storage), true);
+    const ComPtr<IStream> s = store.OpenStream(topic.get(), CString(stream), true);
+    LARGE_INTEGER end{};
+    s->Seek(end, STREAM_SEEK_END, nullptr);
+    ASSERT_EQ(s->Write(bytes.constData(), ULONG(bytes.size()), nullptr), S_OK);
+}
+
+// A save costs the lists of backgrounds, graphics and masks nothing unless they changed: bytes put
+// behind their streams stay through saves of other changes and go when the list is written again,
+// by a change of the list or of an image's link to it.
+TEST_F(BackgroundsTest, ASaveWritesTheListsOfBackgroundsGraphicsAndMasksOnlyWhenTheyChanged)
+{
+    const CString image = store().InsertImage(kIndividualImages, -1, ImageSource(MakePicture(8, 8).get()));
+    ASSERT_TRUE(store().SaveJob());
+    const QByteArray marker("unwritten");
+    const char *const streams[] = {"@List", "@Links"};
+    const auto mark = [&](const char *storage) {
+        for (const char *stream : streams)
+            appendTo(store(), storage, stream, marker);
+    };
+    // Whether each stream still ends with the marker.
+    const auto marked = [&](const char *storage) {
+        std::vector<bool> out;
+        for (const char *stream : streams)
+            out.push_back(streamBytes(store(), storage, stream).endsWith(marker));
+        return out;
+    };
+    const std::vector<bool> kept{true, true}, written{false, false};
+    const struct {
+        const char *storage;
+        std::function<void()> change;
+    } topics[] = {
+        {"@Backgrounds",
+         [&] {
+             store().SetImageBackground(image,
+                                        store().AddBackground(MakePicture(30, 20).get(), CString("b"), CString()));
+         }},
+        {"@Graphics", [&] { store().AddGraphic(CGraphicValue(MakePicture(12, 12).get(), CGraphicValue::Key{})); }},
+        {"@Masks", [&] { store().SetImageMask(image, store().AddMask(MakePicture(20, 20).get(), CString("m"))); }},
+        // Taking the image out drops its background and mask links.
+        {"@Backgrounds", [&] { store().DeleteImage(image); }},
+    };
+    for (const auto &t : topics) {
+        SCOPED_TRACE(t.storage);
+        mark(t.storage);
+        store().SetJobNotes(CString("another change"));
+        ASSERT_TRUE(store().SaveJob());
+        EXPECT_EQ(marked(t.storage), kept);
+        t.change();
+        ASSERT_TRUE(store().SaveJob());
+        EXPECT_EQ(marked(t.storage), written);
+    }
+    // What the last saves wrote reads back: no links of the removed image.
+    saveAndReopen();
+    EXPECT_EQ(store().GetBackgroundIds().size(), 1);
+    EXPECT_EQ(store().GetGraphics().size(), 1);
+    EXPECT_TRUE(store().GetMasks().empty()); // purged with the last image that used it
+    EXPECT_TRUE(store().Pictures().backgroundLinks.IsEmpty());
+    EXPECT_TRUE(store().Pictures().maskLinks.IsEmpty());
 }
 
 TEST_F(BackgroundsTest, SamePictureIsStoredOnceUnderItsDigest)
@@ -248,6 +329,59 @@ TEST_F(MasksTest, SavingPurgesMasksNoImageUses)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(elementsOf(storageOf(decodePages(), "@Masks")), expected);
     EXPECT_FALSE(store().GetMaskImage(orphan, 0, false));
+}
+
+TEST_F(MasksTest, WhatNoImageUsesInAnOpenedFileGoesAtItsFirstSave)
+{
+    const CString used = store().AddMask(MakePicture(20, 20).get(), CString("used"));
+    const CString image = store().InsertImage(kIndividualImages, -1, ImageSource(MakePicture(8, 8).get()));
+    store().MaskLinks().Set(image, used);
+    saveAndReopen();
+    const auto masksStorage = [this] { return store().OpenStorage(store().Root(), CString("@Masks"), false); };
+    const auto elements = [&](std::vector<std::string> names) {
+        names.push_back("-" + Text(used));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Left in the file behind the store's back, each is kept by a save of other changes, found
+    // when the file is read again and taken out by the first save.
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+        std::vector<std::string> left;
+        int pairsLeft;
+    } cases[] = {
+        {"a stream no image links to",
+         [&] { ASSERT_TRUE(store().OpenStream(masksStorage().get(), CString("-stray"), true)); },
+         elements({"-stray", "@Links", "@List"}), 1},
+        {"a link of an image the job does not hold",
+         [&] {
+             CObjectLinksOneMany links;
+             links.Set(image, used);
+             links.Set(CString("gone"), used);
+             gqv::RewriteStream(store().OpenStream(masksStorage().get(), CString("@Links"), true).get(),
+                                [&](Archive &ar) {
+                                    ar.WriteSchema(0x0100);
+                                    WriteObjectLinksOneMany(ar, links);
+                                });
+         },
+         elements({"@Links", "@List"}), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        store().SetJobNotes(CString(c.what));
+        ASSERT_TRUE(store().SaveJob());
+        EXPECT_EQ(elementsOf(storageOf(decodePages(), "@Masks")), c.left);
+        EXPECT_EQ(storageOf(decodePages(), "@Masks").value("@Links").toObject().value("pairs").toArray().size(),
+                  c.pairsLeft);
+
+        saveAndReopen();
+        ASSERT_TRUE(store().SaveJob());
+        const QJsonObject masks = storageOf(decodePages(), "@Masks");
+        EXPECT_EQ(elementsOf(masks), elements({"@Links", "@List"}));
+        EXPECT_EQ(masks.value("@Links").toObject().value("pairs").toArray().size(), 1);
+    }
 }
 
 TEST_F(MasksTest, RotatedPicturesAndCachedAbsence)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -208,6 +210,49 @@ TEST(ImagesList, CopiesShareUntilOneChanges)
     EXPECT_EQ(&shared.GetImage("2"), &static_cast<const CImagesList &>(original).GetImage("2"));
     original.GetAt(0, 0).flags = 4;
     EXPECT_EQ(shared.GetImage("1").flags, 0u);
+}
+
+// The name, key and gid look-ups are made at their first use: records added, removed or copied
+// before and after that use are found the same, and a list read from several threads builds them once.
+TEST(ImagesList, LookUpsMadeLateFindWhatEarlyOnesWould)
+{
+    for (const bool lookFirst : {false, true}) {
+        SCOPED_TRACE(lookFirst ? "looked up before the changes" : "first looked up after them");
+        CImagesList list;
+        CImageRecord a = image("1", 1, "/shoot/A.jpg", CImageRecord::FlagFullPath);
+        a.key = "KA";
+        list.Add(a, 0);
+        list.Add(image("2", 2, "b.jpg"), 0);
+        if (lookFirst)
+            EXPECT_EQ(list.FindByName("a", 0), (std::vector<CString>{"1"}));
+        const CImagesList before = list;
+        list.Remove("1");
+        CImageRecord c = image("3", 3, "a.jpg");
+        c.key = "KC";
+        list.Add(c, 0);
+
+        EXPECT_EQ(list.FindByName("A.JPG", 0), (std::vector<CString>{"3"}));
+        EXPECT_FALSE(list.ContainsKey("KA"));
+        EXPECT_EQ(list.GetByKey("KC").id, "3");
+        EXPECT_EQ(list.GetByGid(list.GetImage("2").gid).id, "2");
+        EXPECT_EQ(before.FindByName("a", 0), (std::vector<CString>{"1"}));
+        EXPECT_EQ(before.GetByKey("KA").id, "1");
+    }
+
+    CImagesList big;
+    for (int i = 1; i <= 2000; ++i)
+        big.Add(image(CString(QString::number(i)), i, CString(QString("f%1.jpg").arg(i))), 0);
+    const CImagesList shared = big;
+    std::vector<std::thread> readers;
+    std::atomic<int> found{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&shared, &found, t] {
+            for (int i = 1 + t; i <= 2000; i += 4)
+                found += int(shared.FindByName(CString(QString("F%1.JPG").arg(i)), 0).size());
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(found.load(), 2000);
 }
 
 // The global-id index of a copy looks at the copy's records: it still finds them once the original

@@ -90,3 +90,20 @@ for gone in ('BitmapSpaceStdCustom', 'BitmapSpaceIccLink', 'BitmapSpaceIcmBlob')
     assert gone not in values, values
 )")));
 }
+
+TEST_F(ColorManagementProfile, TheProgramWideRecordIsLoadedAfreshAndSaved)
+{
+    WriteProfileInt(u"Color Management", u"Enabled", 1);
+    WriteProfileInt(u"Color Management", u"Intent", 2);
+    LoadColorManagementSettings();
+    EXPECT_TRUE(GetColorManagementSettings().Enabled);
+    EXPECT_EQ(GetColorManagementSettings().Intent, 1);
+    // A load starts from the record's initial values, so absent values do not keep the last load's.
+    WriteProfileString(u"Color Management", u"Enabled", nullptr);
+    LoadColorManagementSettings();
+    EXPECT_FALSE(GetColorManagementSettings().Enabled);
+    GetColorManagementSettings().SoftProofing = true;
+    SaveColorManagementSettings();
+    EXPECT_EQ(GetProfileInt(u"Color Management", u"SoftProofing", 0), 1u);
+    GetColorManagementSettings() = ColorManagementSettings();
+}

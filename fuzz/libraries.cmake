@@ -1,0 +1,13 @@
+# Fuzz targets whose code sits in a high folder but needs little of the folders below it: they
+# compile that code's own sources and link a lower library, so that the nested fuzz build does not
+# build every library up to their folder (render's library reaches templates, the job file store and
+# the application). Read by the top-level CMakeLists.txt, too, to add only the folders needed.
+#   fuzz_library_<target>  the folder whose library is linked in place of the target's own
+#   fuzz_sources_<target>  sources of the higher folder compiled into the target
+set(fuzz_library_fuzz_iccdesc document)
+set(fuzz_sources_fuzz_iccdesc render/colorprofile.cpp)
+set(fuzz_library_fuzz_orderfields document)
+set(fuzz_sources_fuzz_orderfields render/infosources/orderfields.cpp)
+set(fuzz_library_fuzz_texttemplate document)
+set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.cpp render/textstyle.cpp
+    render/digestfeed.cpp render/componentcalls.cpp)

@@ -1,0 +1,48 @@
+#pragma once
+// The destinations of a job sent to a laboratory: a ZIP archive or a send folder. Each takes the
+// collected files one at a time under their inner names ("<job>#Images\<file>": a "\" between
+// folder and file, also inside the archive, as the laboratory expects) and is put in place whole by
+// Finish. Until then nothing exists under the destination's own path: what was written lies beside
+// it under a name made exclusively for this send, and a destination destroyed unfinished removes
+// exactly that, so a failed send never touches a file or folder that was there before.
+#include "platform/cstring.h"
+
+#include <memory>
+
+class CFileSendAs {
+public:
+    virtual ~CFileSendAs() = default;
+    // Places the existing file `source` under the relative name `innerName`.
+    virtual void AddFile(const CString &source, const CString &innerName) = 0;
+    // Completes the destination after the last file and puts it in place.
+    virtual void Finish() = 0;
+};
+
+// A ZIP archive at `path`, deflated at level 9 with UTF-8 names; an entry of 4 GiB or more is
+// written with ZIP64. Failures raise ZIPError; putting the archive in place raises CMyException.
+class CFileSendAs_ZIP : public CFileSendAs {
+public:
+    explicit CFileSendAs_ZIP(const CString &path);
+    ~CFileSendAs_ZIP() override;
+    void AddFile(const CString &source, const CString &innerName) override;
+    void Finish() override;
+
+private:
+    struct Archive;
+    std::unique_ptr<Archive> m_archive;
+};
+
+// A folder at `root`, inner names as real sub-folders. When the folder exists already, Finish moves
+// the files into it, replacing those of the same name; otherwise it renames the whole folder into
+// place. Failures raise CMyException with the system error.
+class CFileSendAs_Folder : public CFileSendAs {
+public:
+    explicit CFileSendAs_Folder(const CString &root);
+    ~CFileSendAs_Folder() override;
+    void AddFile(const CString &source, const CString &innerName) override;
+    void Finish() override;
+
+private:
+    CString m_root;
+    CString m_staging; // the folder being filled, beside the root; empty once finished
+};

@@ -1,0 +1,50 @@
+#pragma once
+// How the renderer calls the image component: creation failures of its objects raised as the
+// renderer's CMyException with its source name and line, optional interfaces asked for without
+// failing, and required objects that must not come back null.
+#include "platform/comclasses.h"
+#include "platform/comerror.h"
+#include "platform/unknown.h"
+
+namespace rendercalls {
+
+// Raises CMyException(hr, name, "render", line).
+[[noreturn]] void RaiseRenderError(HRESULT hr, const char *name, int line);
+
+// A new object of the component's class, run and asked for I; a failure of any step raises
+// CMyException E_NOINTERFACE at `line`.
+template <class I> ComPtr<I> CreateComponentObject(REFCLSID clsid, int line);
+
+// The object's I, or null when it lacks it (E_NOINTERFACE); another failure raises the COM error.
+template <class I, class From> ComPtr<I> QueryOptional(const ComPtr<From> &object)
+{
+    ComPtr<I> result;
+    if (!object)
+        return result;
+    const HRESULT hr = object.query(result);
+    if (hr == E_NOINTERFACE)
+        return nullptr;
+    ComCheck(hr);
+    return result;
+}
+
+// Raises the COM error E_POINTER for a missing required object.
+template <class T> T &Required(const ComPtr<T> &object)
+{
+    if (!object)
+        RaiseComError(E_POINTER);
+    return *object;
+}
+
+template <class I> ComPtr<I> CreateComponentObject(REFCLSID clsid, int line)
+{
+    ComPtr<IUnknown> object;
+    ComPtr<I> result;
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()))) ||
+        FAILED(OleRun(object.get())) || FAILED(object.query(result)) || !result)
+        RaiseRenderError(E_NOINTERFACE, "E_NOINTERFACE", line);
+    return result;
+}
+
+} // namespace rendercalls

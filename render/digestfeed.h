@@ -1,0 +1,89 @@
+#pragma once
+// The bytes that content identities feed to MD5: tags with their terminating zero, integers and
+// floating-point values little-endian, frames as unit code and five doubles. Values are collected
+// and handed to the MD5 context in one update, which costs far less than an update per value.
+#include "foundation/md5.h"
+#include "imaging/include/hvz/records.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// Named apart from the model's record fingerprint (model/digestbytes.h): both are linked into one
+// program, where two classes of one name would share their implicit members.
+class DigestFeed {
+public:
+    // A narrow tag with its terminating zero byte.
+    template <size_t N> void Tag(const char (&tag)[N]) { Bytes(tag, N); }
+    void Bytes(const void *bytes, size_t size)
+    {
+        if (size > 0)
+            std::memcpy(grow(size), bytes, size);
+    }
+    // The value's low `size` bytes (at most 8), least significant first.
+    void Bits(uint64_t value, int size)
+    {
+        const uint64_t little = qToLittleEndian(value);
+        std::memcpy(grow(size_t(size)), &little, size_t(size));
+    }
+    void Int32(int32_t value) { Bits(uint32_t(value), 4); }
+    void Int16(int16_t value) { Bits(uint16_t(value), 2); }
+    void Double(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Bits(bits, 8);
+    }
+    void Float(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Bits(bits, 4);
+    }
+    // UTF-16 units, each as Int16.
+    void Units(const char16_t *units, size_t count)
+    {
+        uint8_t *out = grow(2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = uint8_t(units[i]);
+            out[2 * i + 1] = uint8_t(units[i] >> 8);
+        }
+    }
+    // The unit code (4 bytes) and cx, cy, w, h, rotation (8 bytes each).
+    void Frame(const hvzImage::THvzFrame &frame);
+    // A frame as a region stores it: unit code, 4 filler bytes (fed as zeros, whatever memory held
+    // them), five doubles.
+    void StoredFrame(const hvzImage::THvzFrame &frame);
+    // The kind; kind 1 its frame as stored; kind 2 the 16-bit count and that many stored frames (at
+    // most 8); other kinds nothing more.
+    void Region(const hvzImage::THvzRegion &region);
+
+    // Feeds what was collected into the context and starts empty again.
+    void FlushInto(MD5_CTX *context)
+    {
+        MD5Update(context, m_bytes.data(), m_used);
+        m_used = 0;
+    }
+
+private:
+    // cx, cy, w, h and rotation.
+    void FrameValues(const hvzImage::THvzFrame &frame);
+    // Room for `size` more bytes at the end, which the caller fills. The buffer only grows, so that
+    // most values are a bounds check and a copy.
+    uint8_t *grow(size_t size)
+    {
+        if (m_used + size > m_bytes.size())
+            m_bytes.resize(std::max({2 * m_bytes.size(), m_used + size, kFirstCapacity}));
+        uint8_t *out = m_bytes.data() + m_used;
+        m_used += size;
+        return out;
+    }
+
+    static constexpr size_t kFirstCapacity = 1024;
+    std::vector<uint8_t> m_bytes;
+    size_t m_used = 0;
+};

@@ -1,0 +1,147 @@
+#include "render/renderbitmap.h"
+
+#include "foundation/fitsize.h"
+#include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/identifiers.h"
+#include "platform/comclasses.h"
+#include "platform/comerror.h"
+#include "platform/dc.h"
+#include "render/icm.h"
+#include "render/renderdevice.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr LONG kBitsPerPixel = 24;
+
+// The size fitted into the maximum keeping its proportions: the scale in single precision and
+// the sides rounded half up, as FitSizeInside fits whole sizes. The real size is fitted, not its
+// whole units, so that a page under one unit or with a fraction keeps its proportions.
+bool hasArea(const PageSize &size)
+{
+    return size.width > 0 && size.height > 0;
+}
+
+QSize fittedSize(const PageSize &size, int maxWidth, int maxHeight)
+{
+    if (!hasArea(size))
+        return QSize(maxWidth, maxHeight);
+    const float k = std::min(float(maxWidth) / float(size.width), float(maxHeight) / float(size.height));
+    return QSize(int(double(float(size.width) * k) + 0.5), int(double(float(size.height) * k) + 0.5));
+}
+
+void fillWhite(HDC hdc, LONG width, LONG height)
+{
+    CDC dc;
+    dc.Attach(hdc);
+    dc.PatBlt(0, 0, width, height, WHITENESS);
+    dc.Detach();
+}
+
+} // namespace
+
+ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int maxWidth, int maxHeight)
+{
+    ComPtr<IBitmap> bitmap;
+    const HRESULT made =
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
+    if (made == E_NOINTERFACE || !bitmap)
+        return nullptr;
+    ComCheck(made);
+
+    PageSize size;
+    QSize fitted(maxWidth, maxHeight);
+    if (item) {
+        ComCheck(item->GetSize(&size));
+        fitted = fittedSize(size, maxWidth, maxHeight);
+    }
+    ComCheck(bitmap->Initialize(0));
+    ComCheck(bitmap->Create(fitted.width(), fitted.height(), kBitsPerPixel, 0));
+    HDC hdc = nullptr;
+    if (FAILED(bitmap->GetDC(&hdc)) || !hdc)
+        return bitmap;
+    LONG width = 0, height = 0;
+    bitmap->GetWidth(&width);
+    bitmap->GetHeight(&height);
+    fillWhite(hdc, width, height);
+    // An item without area draws nothing (its mapping would have no scale).
+    if (!item || !hasArea(size)) {
+        ComCheck(bitmap->ReleaseDC(hdc));
+        return bitmap;
+    }
+    try {
+        const RECT rect{0, 0, width, height};
+        const hvzImage::THvzFrame device{0, width * 0.5, height * 0.5, double(width), double(height), 0};
+        const RECT placed = hvzImage::FrameToRect(
+            hvzImage::FrameBoundingFrame(hvzImage::FrameFitSize(device, {size.units, size.width, size.height, 0})));
+        const hvzImage::THvzFrame source{size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, 0};
+        DrawingRecord record;
+        record.context.deviceRect = rect;
+        record.context.frame = device;
+        hvzImage::SetFrameMapping(record.context.mapping, source, placed);
+        record.rect = rect;
+        hvzImage::THvzRegion region;
+        region.kind = 1;
+        region.frame = source;
+
+        ImageSourceSpace imageSpace(document);
+        sRgbSourceSpace srgbSpace;
+        IcmSourceSpace &space = document ? static_cast<IcmSourceSpace &>(imageSpace) : srgbSpace;
+        HRESULT hr;
+        {
+            sRgbDevice srgbDevice(hdc);
+            hr = srgbDevice.DrawImageRect(space, item, &record, &source, &region, 0);
+        }
+        ComCheck(hr);
+    } catch (...) {
+        bitmap->ReleaseDC(hdc);
+        throw;
+    }
+    ComCheck(bitmap->ReleaseDC(hdc));
+    return bitmap;
+}
+
+ComPtr<IBitmap> CropBitmapByPlacement(IBitmap *picture, const PicturePlacement &placement, LONG fill)
+{
+    if (placement.offsetX == 0 && placement.offsetY == 0 && placement.zoom == 1.0 && !placement.trimOn)
+        return ComPtr<IBitmap>(picture);
+    LONG w = 0, h = 0;
+    picture->GetWidth(&w);
+    picture->GetHeight(&h);
+    if (w == 0 || h == 0)
+        return nullptr;
+    // The zoomed rectangle: moved by the offsets, then grown (zoom above 1) or shrunk about its centre.
+    const int moveX = int(w * placement.offsetX), moveY = int(h * placement.offsetY);
+    CRect r(moveX, moveY, w + moveX, h + moveY);
+    const double shrink = (1 - placement.zoom) * 0.5;
+    const int dx = int((r.left - r.right) * shrink);
+    const int dy = int((r.top - r.bottom) * shrink);
+    r.left -= dx;
+    r.right += dx;
+    r.top -= dy;
+    r.bottom += dy;
+    const int64_t rw = r.Width(), rh = r.Height();
+    if (rw == 0 || rh == 0)
+        return nullptr;
+    // The part of the picture that rectangle shows, in 64 bits as w times a side may pass 2^31.
+    const int64_t x0 = -(int64_t(w) * r.left / rw), x1 = int64_t(w) * (w - r.left) / rw;
+    const int64_t y0 = -(int64_t(h) * r.top / rh), y1 = int64_t(h) * (h - r.top) / rh;
+    QRect crop(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    if (placement.trimOn) {
+        const int longer = int(std::max(placement.trimX, placement.trimY));
+        const int shorter = int(std::min(placement.trimX, placement.trimY));
+        crop = w > h ? FitSizeInside(crop, longer, shorter) : FitSizeInside(crop, shorter, longer);
+    }
+    if (crop.width() <= 0 || crop.height() <= 0)
+        return nullptr;
+    ComPtr<IBitmapTransform> transform;
+    if (FAILED(ComPtr<IBitmap>(picture).query(transform)) || !transform)
+        return nullptr;
+    const CRect rect(crop.left(), crop.top(), crop.left() + crop.width(), crop.top() + crop.height());
+    ComPtr<IBitmap> cropped;
+    ComCheck(transform->Crop(&rect, fill, cropped.put()));
+    return cropped;
+}

@@ -1,0 +1,50 @@
+#include "render/renderitems.h"
+
+#include "render/componentcalls.h"
+#include "render/rendercontext.h"
+
+#include "imaging/include/hvz/framemaths.h"
+
+namespace {
+
+constexpr int kRenderItemLine = 378;
+constexpr int kItemValuesLine = 2341;
+
+} // namespace
+
+ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
+{
+    if (!design)
+        RaiseComError(E_POINTER);
+    PageSize size;
+    ComCheck(design->GetSize(&size));
+    const hvzImage::THvzFrame source{size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, 0};
+    RenderContext context = MakeRenderContext(rect);
+    hvzImage::SetFrameMappingFromFrames(context.mapping, source, FrameFromRect(rect, 0));
+    const auto renderer = rendercalls::CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kRenderItemLine);
+    hvzImage::THvzRegion region;
+    region.kind = 1;
+    region.frame = source;
+    ComCheck(design->Render(renderer.get(), 0, &context, &source, &region, kRenderLayout));
+    return renderer;
+}
+
+ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity)
+{
+    if (!container)
+        rendercalls::RaiseRenderError(E_UNEXPECTED, "E_UNEXPECTED", kItemValuesLine);
+    if (!item)
+        return nullptr;
+    ComPtr<IImage> copy;
+    ComCheck(item->Clone(copy.put()));
+    rendercalls::Required(copy);
+    if (keepIdentity)
+        if (const auto identity = rendercalls::QueryOptional<IImageIdentity>(copy)) {
+            BYTE id[kImageIdentityBytes];
+            ComCheck(item->GetIdentity(id));
+            ComCheck(identity->SetIdentity(id));
+        }
+    const Variant key(static_cast<IUnknown *>(item));
+    ComCheck(container->Replace(key, copy.get()));
+    return copy;
+}

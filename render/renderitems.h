@@ -1,0 +1,20 @@
+#pragma once
+// The component objects the renderer works with: the parse of a whole design stretched onto a
+// device rectangle, and the private copy of a design item that takes the item's place before the
+// renderer fills it, so that the designs the job holds never change.
+#include "imaging/include/hvz/image.h"
+#include "imaging/include/hvz/render.h"
+#include "platform/unknown.h"
+
+// The parse of the design (IImage::Render with flags kRenderLayout) with the design's own size as
+// the source frame mapped onto the rectangle, each axis scaled on its own so the design fills it
+// exactly. Its parts are read with IImageRender::GetCount and Item. A null design raises the COM
+// error E_POINTER; a renderer that cannot be made raises CMyException E_NOINTERFACE; a failing
+// call raises its COM error.
+ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect);
+
+// Puts a copy of item (IImage::Clone) into item's entry of the container and answers the copy;
+// with keepIdentity the copy is given the item's identity when it answers IImageIdentity (it
+// replaces the item either way). Null for a null item. A null container raises CMyException
+// E_UNEXPECTED; a failing call raises its COM error and leaves the container as it was.
+ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity);

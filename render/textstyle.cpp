@@ -1,0 +1,149 @@
+#include "render/textstyle.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kByteMask = 0xFF;
+constexpr int kGreenShift = 8;
+constexpr int kBlueShift = 16;
+
+bool isBlank(char16_t ch)
+{
+    return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n';
+}
+
+bool isDigit(char16_t ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// The next run of digits of the value at p (non-digits before it skipped), as an unsigned number
+// that saturates instead of overflowing; 0 when no digits are left.
+uint32_t nextNumber(const CString &value, int &p)
+{
+    while (p < value.GetLength() && !isDigit(value[p]))
+        ++p;
+    uint32_t number = 0;
+    for (; p < value.GetLength() && isDigit(value[p]); ++p)
+        number = number > (std::numeric_limits<uint32_t>::max() - 9) / 10 ? std::numeric_limits<uint32_t>::max()
+                                                                          : number * 10 + uint32_t(value[p] - u'0');
+    return number;
+}
+
+COLORREF colourOf(const CString &value)
+{
+    int p = 0;
+    const uint32_t red = nextNumber(value, p) & kByteMask;
+    const uint32_t green = nextNumber(value, p) & kByteMask;
+    const uint32_t blue = nextNumber(value, p) & kByteMask;
+    return COLORREF(red | green << kGreenShift | blue << kBlueShift);
+}
+
+// The integer value of the digits at p (an optional sign first), saturated to the int range.
+int32_t integerAt(const CString &text, int p)
+{
+    const int length = text.GetLength();
+    while (p < length && isBlank(text[p]))
+        ++p;
+    bool negative = false;
+    if (p < length && (text[p] == u'-' || text[p] == u'+'))
+        negative = text[p++] == u'-';
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    for (; p < length && isDigit(text[p]); ++p)
+        value = std::min<int64_t>(kLimit, value * 10 + (text[p] - u'0'));
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(value);
+}
+
+// Skips any of ": " and tab after a directive's letter.
+void skipSeparators(const CString &text, int &p)
+{
+    while (p < text.GetLength() && (text[p] == u':' || text[p] == u' ' || text[p] == u'\t'))
+        ++p;
+}
+
+// The value up to the next "/", which is consumed.
+CString valueUpToSlash(const CString &text, int &p)
+{
+    const int start = p;
+    while (p < text.GetLength() && text[p] != u'/')
+        ++p;
+    const CString value = text.Mid(start, p - start);
+    if (p < text.GetLength())
+        ++p;
+    return value;
+}
+
+int32_t onOrOff(const CString &text, int &p)
+{
+    if (p < text.GetLength() && text[p] == u'-') {
+        ++p;
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace
+
+TextStyle ParseTextStyle(const CString &text)
+{
+    TextStyle style;
+    const int length = text.GetLength();
+    int p = 0;
+    while (p < length) {
+        while (p < length && isBlank(text[p]))
+            ++p;
+        const int slashes = p;
+        while (p < length && text[p] == u'/')
+            ++p;
+        if (p == slashes || p >= length)
+            break;
+        const char16_t letter = QChar(text[p++]).toUpper().unicode();
+        switch (letter) {
+        case u'B':
+            style.bold = onOrOff(text, p);
+            break;
+        case u'I':
+            style.italic = onOrOff(text, p);
+            break;
+        case u'U':
+            style.underline = onOrOff(text, p);
+            break;
+        case u'S':
+            style.strikeout = onOrOff(text, p);
+            break;
+        case u'C':
+            skipSeparators(text, p);
+            style.colour = colourOf(valueUpToSlash(text, p));
+            style.hasColour = true;
+            break;
+        case u'F': {
+            skipSeparators(text, p);
+            CString face = valueUpToSlash(text, p);
+            style.face = face.Trim(u" \t\r\n");
+            style.hasFace = true;
+            break;
+        }
+        case u'O':
+            style.styleNumber = uint8_t(uint32_t(integerAt(text, p)) & kByteMask);
+            style.hasStyleNumber = true;
+            style.any = true;
+            return style;
+        default:
+            continue;
+        }
+        style.any = true;
+    }
+    if (!style.any && p < length) {
+        int q = p;
+        style.colour = colourOf(valueUpToSlash(text, q));
+        style.hasColour = true;
+        style.any = true;
+    }
+    return style;
+}

@@ -1,0 +1,25 @@
+# A laboratory's FTP server on loopback for the upload tests: users "lab" (read-write, password
+# "lab pass") and "ro" (read-only), anonymous with write access below "incoming". Serves the root
+# folder given as argv[1], logs every command to argv[2] and prints the port it got.
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+root, log = sys.argv[1], sys.argv[2]
+logging.basicConfig(filename=log, level=logging.DEBUG, format='%(message)s')
+os.makedirs(os.path.join(root, 'incoming'), exist_ok=True)
+authorizer = DummyAuthorizer()
+authorizer.add_user('lab', 'lab pass', root, perm='elradfmwMT')
+authorizer.add_user('ro', 'ro pass', root, perm='elr')
+authorizer.add_anonymous(root, perm='elr')
+authorizer.override_perm('anonymous', os.path.join(root, 'incoming'), perm='elradfmwMT', recursive=True)
+handler = FTPHandler
+handler.authorizer = authorizer
+handler.permit_foreign_addresses = False
+server = FTPServer(('127.0.0.1', 0), handler)
+print(server.address[1], flush=True)
+server.serve_forever()
