@@ -2,6 +2,8 @@
 
 #include "platform/dccolour.h"
 #include "platform/icm.h"
+#include "platform/printers.h"
+#include "platform/qtprinters.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,13 +11,16 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
-#include <QPrinter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -71,8 +76,8 @@ public:
         applyState();
     }
 
-    explicit DeviceContext(QPrinter *printer)
-        : m_target(Target::Printer), m_painter(&m_own), m_printer(printer), m_technology(DT_RASPRINTER)
+    explicit DeviceContext(std::unique_ptr<PrinterDevice> device)
+        : m_target(Target::Printer), m_painter(&m_own), m_device(std::move(device)), m_technology(DT_RASPRINTER)
     {
         m_state.font = defaultFont();
     }
@@ -104,7 +109,15 @@ public:
     bool active() const { return m_painter && m_painter->isActive(); }
     DrawState &state() { return m_state; }
     DeviceColourState &colourState() { return m_colour; }
-    QPrinter *printer() { return m_printer; }
+    PrinterDevice *printerDevice() { return m_device.get(); }
+    // What text is measured against: the device painted on, else the printer's resolution (a printer
+    // context measures before its first page too), else the screen (null).
+    QPaintDevice *metricsDevice()
+    {
+        if (active())
+            return m_painter->device();
+        return m_device ? m_device->MetricsDevice() : nullptr;
+    }
 
     CBitmap *select(CBitmap *bitmap)
     {
@@ -123,34 +136,68 @@ public:
         return previous;
     }
 
-    // Printing
-    int startDoc(const CString &name)
+    // Printing: the device starts painting at the first page, so that a reset before it shapes it.
+    int startDoc(const CString &name, const CString &outputFile)
     {
-        if (!m_printer || m_own.isActive())
-            return -1;
-        m_printer->setDocName(name.qstring());
-        if (!m_own.begin(m_printer))
-            return -1;
+        if (!m_device || m_inDocument)
+            return SP_ERROR;
+        m_documentName = name.qstring();
+        m_outputFile = outputFile.qstring();
+        m_inDocument = true;
         m_pages = 0;
-        applyState();
         return 1;
     }
     int startPage()
     {
-        if (!m_own.isActive())
-            return -1;
-        if (m_pages++ > 0 && !m_printer->newPage())
-            return -1;
+        if (!m_inDocument || m_inPage)
+            return SP_ERROR;
+        QPaintDevice *device =
+            m_pages == 0 ? m_device->BeginDocument(m_documentName, m_outputFile) : m_device->NewPage();
+        if (!device)
+            return SP_ERROR;
+        if (!m_own.isActive() || m_own.device() != device) {
+            // A device that keeps each page apart answers a new one.
+            if (m_own.isActive())
+                m_own.end();
+            if (!m_own.begin(device))
+                return SP_ERROR;
+            applyState();
+        }
+        ++m_pages;
+        m_inPage = true;
+        return 1;
+    }
+    int endPage()
+    {
+        if (!m_inPage)
+            return SP_ERROR;
+        m_inPage = false;
         return 1;
     }
     int endDoc(bool abort)
     {
-        if (!m_own.isActive())
-            return -1;
-        if (abort)
-            m_printer->abort();
-        m_own.end();
-        return 1;
+        if (!m_inDocument)
+            return SP_ERROR;
+        m_inDocument = m_inPage = false;
+        if (abort) {
+            if (m_pages > 0)
+                m_device->AbortDocument();
+            endPainting();
+            return 1;
+        }
+        const bool painted = !m_own.isActive() || m_own.end();
+        m_saved.clear();
+        return m_pages == 0 || (painted && m_device->EndDocument()) ? 1 : SP_ERROR;
+    }
+    bool reset(const DEVMODE &settings) { return m_device && !m_inPage && m_device->Reset(settings); }
+    void setAbortProc(std::function<bool()> proc) { m_abortProc = std::move(proc); }
+    // Runs the abort callback while a document is open; when it asks to stop, the document is dropped.
+    bool queryAbort()
+    {
+        if (!m_inDocument || !m_abortProc || m_abortProc())
+            return true;
+        endDoc(true);
+        return false;
     }
 
     // The transform from logical units to the painter's base coordinates.
@@ -249,9 +296,14 @@ private:
     CBitmap *m_selected = nullptr;
     QPainter m_own;
     QPainter *m_painter = nullptr;
-    QPrinter *m_printer = nullptr;
+    std::unique_ptr<PrinterDevice> m_device;
+    QString m_documentName;
+    QString m_outputFile;
+    bool m_inDocument = false;
+    bool m_inPage = false;
     int m_technology = DT_RASDISPLAY;
     int m_pages = 0;
+    std::function<bool()> m_abortProc;
     QTransform m_base;
     DrawState m_state;
     std::vector<DrawState> m_saved;
@@ -618,8 +670,31 @@ bool CDC::CreatePrinterDC(QPrinter *printer)
     if (!printer)
         return false;
     DeleteDC();
-    m_hDC = new DeviceContext(printer);
+    m_hDC = new DeviceContext(MakeQtPrinterDevice(printer));
     return true;
+}
+
+bool CDC::CreateDC(const CString &printer, const DEVMODE *settings)
+{
+    PrinterBackend &backend = GetPrinterBackend();
+    std::optional<DEVMODE> defaults;
+    if (!settings) {
+        defaults = backend.DefaultSettings(printer.qstring());
+        if (!defaults)
+            return false;
+        settings = &*defaults;
+    }
+    std::unique_ptr<PrinterDevice> device = backend.CreateDevice(printer.qstring(), *settings);
+    if (!device)
+        return false;
+    DeleteDC();
+    m_hDC = new DeviceContext(std::move(device));
+    return true;
+}
+
+bool CDC::ResetDC(const DEVMODE &settings)
+{
+    return m_hDC && m_hDC->reset(settings);
 }
 
 bool CDC::DeleteDC()
@@ -636,25 +711,52 @@ bool CDC::IsPrinting() const
     return m_hDC && m_hDC->target() == DeviceContext::Target::Printer;
 }
 
-int CDC::StartDoc(const CString &documentName)
+int CDC::StartDoc(const CString &documentName, const CString &outputFile)
 {
-    return m_hDC ? m_hDC->startDoc(documentName) : -1;
+    return m_hDC ? m_hDC->startDoc(documentName, outputFile) : SP_ERROR;
 }
 int CDC::StartPage()
 {
-    return m_hDC ? m_hDC->startPage() : -1;
+    if (!m_hDC)
+        return SP_ERROR;
+    return m_hDC->queryAbort() ? m_hDC->startPage() : SP_APPABORT;
 }
 int CDC::EndPage()
 {
-    return m_hDC && m_hDC->active() ? 1 : -1;
+    if (!m_hDC)
+        return SP_ERROR;
+    const int result = m_hDC->endPage();
+    return result > 0 && !m_hDC->queryAbort() ? SP_APPABORT : result;
 }
 int CDC::EndDoc()
 {
-    return m_hDC ? m_hDC->endDoc(false) : -1;
+    return m_hDC ? m_hDC->endDoc(false) : SP_ERROR;
 }
 int CDC::AbortDoc()
 {
-    return m_hDC ? m_hDC->endDoc(true) : -1;
+    return m_hDC ? m_hDC->endDoc(true) : SP_ERROR;
+}
+
+void CDC::SetAbortProc(std::function<bool()> proc)
+{
+    if (m_hDC)
+        m_hDC->setAbortProc(std::move(proc));
+}
+
+bool CDC::QueryAbort()
+{
+    return !m_hDC || m_hDC->queryAbort();
+}
+
+int CDC::ExtEscape(int escape, int inputSize, const char *input, int outputSize, char *output)
+{
+    PrinterDevice *device = m_hDC ? m_hDC->printerDevice() : nullptr;
+    if (!device || inputSize < 0 || outputSize < 0 || (inputSize && !input) || (outputSize && !output))
+        return -1;
+    QByteArray answer;
+    const int result = device->Escape(escape, QByteArray(input, inputSize), &answer, outputSize);
+    std::memcpy(output, answer.constData(), std::min<size_t>(answer.size(), size_t(outputSize)));
+    return result;
 }
 
 int CDC::GetDeviceCaps(int index) const
@@ -684,16 +786,52 @@ bool SetDeviceColourState(HDC hdc, const DeviceColourState &state)
     return true;
 }
 
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+int printerCaps(const PrinterDevice &printer, int index)
+{
+    switch (index) {
+    case LOGPIXELSX:
+        return printer.DpiX();
+    case LOGPIXELSY:
+        return printer.DpiY();
+    case HORZRES:
+        return printer.PrintableSize().width();
+    case VERTRES:
+        return printer.PrintableSize().height();
+    case HORZSIZE:
+        return printer.DpiX() ? int(std::lround(printer.PrintableSize().width() * kMillimetresPerInch / printer.DpiX()))
+                              : 0;
+    case VERTSIZE:
+        return printer.DpiY()
+                   ? int(std::lround(printer.PrintableSize().height() * kMillimetresPerInch / printer.DpiY()))
+                   : 0;
+    case PHYSICALWIDTH:
+        return printer.PhysicalSize().width();
+    case PHYSICALHEIGHT:
+        return printer.PhysicalSize().height();
+    case PHYSICALOFFSETX:
+        return printer.PhysicalOffset().x();
+    case PHYSICALOFFSETY:
+        return printer.PhysicalOffset().y();
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 int GetDeviceCaps(HDC hdc, int index)
 {
     if (!hdc)
         return 0;
     if (index == TECHNOLOGY)
         return hdc->technology();
+    if (PrinterDevice *printer = hdc->printerDevice())
+        return printerCaps(*printer, index);
     const QPaintDevice *device = hdc->active() ? hdc->painter().device() : nullptr;
-    QPrinter *printer = hdc->printer();
-    if (!device && printer)
-        device = printer;
     if (!device)
         return 0;
     switch (index) {
@@ -702,21 +840,15 @@ int GetDeviceCaps(HDC hdc, int index)
     case LOGPIXELSY:
         return device->logicalDpiY();
     case HORZRES:
+    case PHYSICALWIDTH:
         return device->width();
     case VERTRES:
+    case PHYSICALHEIGHT:
         return device->height();
     case HORZSIZE:
         return device->widthMM();
     case VERTSIZE:
         return device->heightMM();
-    case PHYSICALWIDTH:
-        return printer ? printer->paperRect(QPrinter::DevicePixel).toRect().width() : device->width();
-    case PHYSICALHEIGHT:
-        return printer ? printer->paperRect(QPrinter::DevicePixel).toRect().height() : device->height();
-    case PHYSICALOFFSETX:
-        return printer ? int(printer->pageRect(QPrinter::DevicePixel).left()) : 0;
-    case PHYSICALOFFSETY:
-        return printer ? int(printer->pageRect(QPrinter::DevicePixel).top()) : 0;
     default:
         return 0;
     }
@@ -1005,7 +1137,7 @@ CSize CDC::GetTextExtent(const CString &text) const
 {
     if (!m_hDC)
         return CSize();
-    const QFontMetrics metrics(m_hDC->state().font, m_hDC->active() ? m_hDC->painter().device() : nullptr);
+    const QFontMetrics metrics(m_hDC->state().font, m_hDC->metricsDevice());
     return CSize(metrics.horizontalAdvance(text.qstring()), metrics.height());
 }
 
@@ -1014,7 +1146,7 @@ bool CDC::GetTextMetrics(TEXTMETRICW *tm) const
     if (!m_hDC || !tm)
         return false;
     const QFont &font = m_hDC->state().font;
-    const QFontMetrics metrics(font, m_hDC->active() ? m_hDC->painter().device() : nullptr);
+    const QFontMetrics metrics(font, m_hDC->metricsDevice());
     tm->tmAscent = metrics.ascent();
     tm->tmDescent = metrics.descent();
     tm->tmHeight = metrics.ascent() + metrics.descent();

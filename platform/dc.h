@@ -8,6 +8,7 @@
 // CLR_DEFAULT (0xFF000000) means "no colour of its own" and is never drawn.
 // Bitmaps are QImages owned by CBitmap objects; a bitmap can be selected into one context at a time.
 #include "platform/cstring.h"
+#include "platform/devmode.h"
 #include "platform/gditypes.h"
 #include "platform/rect.h"
 #include "platform/types.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 #include <QPen>
 #include <QBrush>
+
+#include <functional>
 
 class CDC;
 class QPainter;
@@ -128,6 +131,9 @@ constexpr int PHYSICALWIDTH = 110;
 constexpr int PHYSICALHEIGHT = 111;
 constexpr int PHYSICALOFFSETX = 112;
 constexpr int PHYSICALOFFSETY = 113;
+// Print job answers
+constexpr int SP_ERROR = -1;
+constexpr int SP_APPABORT = -2;
 // Technologies: contexts over a painter and memory contexts made for the screen are raster
 // displays, printer contexts raster printers; a memory context takes the technology of the context
 // it is made compatible with.
@@ -360,13 +366,33 @@ public:
     // A context for printing on `printer` (which must outlive it): pages come between StartDoc and
     // EndDoc, each between StartPage and EndPage.
     bool CreatePrinterDC(QPrinter *printer);
+    // A context for printing on the printer named `printer` with `settings` (null: the printer's
+    // defaults), through the printer layer (platform/printers.h). False, with the last error set,
+    // when the printer cannot be opened or refuses the settings; the context is then unchanged.
+    bool CreateDC(const CString &printer, const DEVMODE *settings);
+    // Takes the layout of `settings` for the next page. False outside a printer context, inside a
+    // page, or when the printer refuses it.
+    bool ResetDC(const DEVMODE &settings);
     bool IsPrinting() const;
-    // Answers a positive job number, or a value <= 0 when the printer cannot start.
-    int StartDoc(const CString &documentName);
+    // Starts a document, sent to the printer or, with `outputFile`, written to that file (a PDF).
+    // Painting starts with the first page: a failure to start shows there. Answers a positive
+    // number, or SP_ERROR when a document is open already or the context is no printer's.
+    int StartDoc(const CString &documentName, const CString &outputFile = CString());
+    // StartPage and EndPage first and last run the abort callback: when it asks to stop, the
+    // document is dropped and they answer SP_APPABORT.
     int StartPage();
     int EndPage();
+    // Sends the document; SP_ERROR when it could not be sent.
     int EndDoc();
     int AbortDoc();
+    // The callback that tells whether printing goes on (true) or stops (false); the printing code
+    // runs it through QueryAbort between pages and between the pieces of a page.
+    void SetAbortProc(std::function<bool()> proc);
+    // True to go on; false when the callback asked to stop, the document being dropped then.
+    bool QueryAbort();
+    // A driver escape with `inputSize` bytes in and at most `outputSize` bytes out: > 0 when the
+    // driver took it, 0 when it does not know it, < 0 on failure or outside a printer context.
+    int ExtEscape(int escape, int inputSize, const char *input, int outputSize, char *output);
 
     int GetDeviceCaps(int index) const;
 

@@ -73,6 +73,7 @@ constexpr uint32_t ERROR_CANTWRITE = 1013;
 constexpr uint32_t ERROR_KEY_DELETED = 1018;
 constexpr uint32_t ERROR_CANCELLED = 1223;
 constexpr uint32_t ERROR_INVALID_USER_BUFFER = 1784;
+constexpr uint32_t ERROR_INVALID_PRINTER_NAME = 1801;
 constexpr uint32_t ERROR_INVALID_DATATYPE = 1804;
 constexpr uint32_t ERROR_INVALID_PROFILE = 2011;
 constexpr uint32_t ERROR_PROFILE_NOT_FOUND = 2016;

@@ -1,56 +1,10 @@
 #include "model/images/applyadjustments.h"
 
-#include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/include/hvz/bitmaptransform.h"
+#include "model/images/bmpprocflip.h"
 #include "platform/comerror.h"
 
-#include <algorithm>
-
 namespace {
-
-// Reverses the order of the 3-byte pixels of every line it is given.
-class FlipProcessor : public ComObject<IBitmapProcess, IBitmapProcessRaster> {
-public:
-    HRESULT GetName(BSTR *name) override
-    {
-        *name = SysAllocString(u"Flip");
-        return S_OK;
-    }
-    HRESULT GetProperty(SHORT id, VARIANT *value) override
-    {
-        value->vt = VT_EMPTY;
-        if (id == 0) {
-            value->vt = VT_I2;
-            value->iVal = 1; // the lines are written back
-        }
-        return S_OK;
-    }
-    HRESULT Reserved1() override { return S_OK; }
-    HRESULT Reserved2() override { return S_OK; }
-    HRESULT GetRasterFlags(LONG *flags) override
-    {
-        *flags = 0;
-        return S_OK;
-    }
-    HRESULT GetChannels(RasterChannels *channels) override
-    {
-        *channels = RasterChannels{2, 1, 0};
-        return S_OK;
-    }
-    HRESULT GetRasterOptions(LONG *options) override
-    {
-        *options = 0;
-        return S_OK;
-    }
-    HRESULT ProcessRaster(LONG, BYTE *line) override
-    {
-        const int count = line[0] | (line[1] << 8);
-        BYTE *pixels = line + 2;
-        for (int left = 0, right = count / 3 - 1; left < right; ++left, --right)
-            std::swap_ranges(pixels + 3 * left, pixels + 3 * left + 3, pixels + 3 * right);
-        return S_OK;
-    }
-};
 
 // The fraction of a turn of a quarter-turn count; 0 for a value that turns nothing.
 double turnOf(LONG orientation)
@@ -77,7 +31,7 @@ bool turn(IBitmap *picture, LONG orientation)
 
 bool MirrorBitmap(IBitmap *picture)
 {
-    const ComPtr<FlipProcessor> flip(new FlipProcessor);
+    const ComPtr<CBmpProcFlip> flip(new CBmpProcFlip);
     return SUCCEEDED(picture->Process(flip.get(), 1));
 }
 

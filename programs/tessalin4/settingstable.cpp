@@ -9,6 +9,7 @@
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
 #include "print/filesendsettings.h"
+#include "print/print.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -22,6 +23,14 @@ void loadOptions()
 void saveOptions()
 {
     GetOptions().Save();
+}
+void loadPrint()
+{
+    CPrint::GetInstance().LoadSettings();
+}
+void savePrint()
+{
+    CPrint::GetInstance().SaveSettings();
 }
 } // namespace
 
@@ -38,7 +47,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
     {"LoadQueueImportSettings", nullptr, nullptr},
-    {"CPrint::LoadSettings", nullptr, nullptr},
+    {"CPrint::LoadSettings", loadPrint, savePrint},
     {"LoadIndexLineSettings", nullptr, nullptr},
     {"LoadPathSettings", LoadPathSettings, SavePathSettings},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},

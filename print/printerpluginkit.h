@@ -1,0 +1,106 @@
+#pragma once
+// The printer plug-in kit: the interfaces a digital-upload plug-in implements, in their slot order
+// (each after IUnknown's three), with their identifiers, and what its shared library exports. A
+// plug-in library is built against this header and installed in the program's plug-in folder; the
+// program finds its classes through the exported table (printerplugins.h), never through a path or
+// a class table in the settings.
+#include "platform/propertybag.h"
+#include "platform/unknown.h"
+
+// What the plug-in wants the pages saved as (8 bytes).
+struct PluginOutputFormat {
+    SHORT fileType = 0; // a picture-file code, as "BitmapFormat"
+    SHORT dpi = 0;
+    SHORT quality = 0;
+    SHORT unused = 0;
+};
+static_assert(sizeof(PluginOutputFormat) == 8, "the plug-ins' layout");
+
+// How a page is sized (20 bytes): `size` limits the width (mode 1) or the height (mode 2).
+struct PluginPrintSize {
+    float size = 0;
+    LONG mode = 0;
+    USHORT turnA = 0;
+    USHORT turnB = 0;
+    DWORD exact = 0; // bit 0: the limited side is exactly `size`; bit 1: the other side exactly `other`
+    float other = 0;
+};
+static_assert(sizeof(PluginPrintSize) == 20, "the plug-ins' layout");
+
+struct PluginSharpen {
+    SHORT on = 0;
+    SHORT kernel = 3;
+    SHORT strength = 100;
+};
+
+struct IPrinterPlugin : IUnknown {
+    TESSALIN_IID(IPrinterPlugin, "{C825D69B-052E-4B93-B4CA-EF08B8E66980}")
+    virtual HRESULT GetOutputFormat(PluginOutputFormat *format) = 0;
+    virtual HRESULT BeginJob(BSTR applicationTitle, BSTR jobName) = 0;
+    virtual HRESULT BeginPage(BSTR description, LONG files) = 0;
+    virtual HRESULT GetFilePath(BSTR title, BSTR fileTitle, BSTR backprint, float width, float height, LONG copies,
+                                BSTR *path) = 0;
+    virtual HRESULT FileDone(BSTR path, BOOL written) = 0;
+    virtual HRESULT EndPage(BOOL ok) = 0;
+    virtual HRESULT EndJob(BOOL ok) = 0;
+};
+
+struct IPrinterPlugin2 : IPrinterPlugin {
+    TESSALIN_IID(IPrinterPlugin2, "{8A55A75A-61F5-4EFE-8274-99A1B3FE6894}")
+    virtual HRESULT BeginPageEx(BSTR description, LONG files, BSTR backprint, LONG copies) = 0;
+};
+
+struct IPrinterPluginPrintSize : IUnknown {
+    TESSALIN_IID(IPrinterPluginPrintSize, "{F981BB09-B352-4625-B6CB-7ADA1436EFA2}")
+    virtual HRESULT GetPrintSize(PluginPrintSize *size) = 0;
+};
+
+struct IPrinterPluginFit : IUnknown {
+    TESSALIN_IID(IPrinterPluginFit, "{CB912965-7B2C-4200-9AB9-C1C64C988629}")
+    virtual HRESULT FitPage(float width, float height, PluginPrintSize *size) = 0;
+};
+
+struct IPrinterPluginFit2 : IUnknown {
+    TESSALIN_IID(IPrinterPluginFit2, "{AA96022D-5797-4A7B-93B9-8B71D45CA839}")
+    virtual HRESULT FitPage(float width, float height, PluginPrintSize *size) = 0;
+};
+
+// The job's field source is handed over as its IUnknown.
+struct IPrinterPluginInfo : IUnknown {
+    TESSALIN_IID(IPrinterPluginInfo, "{A9CBF6E7-0BF5-4EF7-9D0B-19B0265E5B59}")
+    virtual HRESULT SetInfoSource(IUnknown *source) = 0;
+};
+
+struct IPrinterPluginSetup : IUnknown {
+    TESSALIN_IID(IPrinterPluginSetup, "{6B703347-D2B7-4069-9107-ECDECEE5E8F9}")
+    // S_OK when the user changed the settings.
+    virtual HRESULT ShowProperties(quintptr parentWindow) = 0;
+    virtual HRESULT GetColorProfile(BSTR *profile) = 0;
+    virtual HRESULT SetColorProfile(BSTR profile) = 0;
+    virtual HRESULT GetLut(VARIANT *lut) = 0;
+    virtual HRESULT GetSharpen(PluginSharpen *sharpen) = 0;
+};
+
+// The standard persistence of an object's properties through a property bag.
+struct IPersistPropertyBag : IUnknown {
+    TESSALIN_IID(IPersistPropertyBag, "{37D84F60-42CB-11CE-8135-00AA004BB851}")
+    virtual HRESULT GetClassID(CLSID *classId) = 0;
+    virtual HRESULT InitNew() = 0;
+    virtual HRESULT Load(IPropertyBag *bag, IErrorLog *errorLog) = 0;
+    virtual HRESULT Save(IPropertyBag *bag, BOOL clearDirty, BOOL saveAllProperties) = 0;
+};
+
+// One class of a plug-in library: its identifier, description, program identifier and factory
+// (which answers a new object's IUnknown with one reference).
+struct PrinterPluginClass {
+    const char *classId; // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+    const char16_t *name;
+    const char16_t *progId;
+    HRESULT (*create)(IUnknown **object);
+};
+
+// Every plug-in library exports this function: its classes and their count.
+#define TESSALIN_PRINTER_PLUGIN_EXPORT "TessalinPrinterPluginClasses"
+extern "C" {
+using TessalinPrinterPluginClassesFn = const PrinterPluginClass *(*)(int *count);
+}

@@ -1,0 +1,156 @@
+#include "print/printerplugins.h"
+
+#include "foundation/propertybagreg.h"
+#include "platform/comerror.h"
+#include "platform/profile.h"
+
+#include <QDir>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Where the installation keeps the plug-in libraries (set by the build).
+constexpr char kInstalledFolder[] = TESSALIN_PRINTER_PLUGIN_DIR;
+
+QString &testFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+struct GuidLess {
+    bool operator()(const GUID &a, const GUID &b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+
+using ClassTable = std::map<GUID, const PrinterPluginClass *, GuidLess>;
+
+// Whether `path` belongs to root or to this user and no one else may write it.
+bool trusted(const QString &path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return (info.st_uid == 0 || info.st_uid == geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+ClassTable loadClasses()
+{
+    ClassTable classes;
+    const QString folder = PrinterPluginFolder();
+    if (!trusted(folder))
+        return classes;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        if (!trusted(path))
+            continue;
+        // Libraries stay loaded: their objects may live as long as the process.
+        void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            continue;
+        const auto table =
+            reinterpret_cast<TessalinPrinterPluginClassesFn>(dlsym(library, TESSALIN_PRINTER_PLUGIN_EXPORT));
+        int count = 0;
+        const PrinterPluginClass *entries = table ? table(&count) : nullptr;
+        for (int i = 0; entries && i < count; ++i) {
+            GUID id;
+            if (entries[i].create && GuidFromString(QString::fromLatin1(entries[i].classId), id))
+                classes.emplace(id, &entries[i]);
+        }
+    }
+    return classes;
+}
+
+ClassTable &classTable(bool reload = false)
+{
+    static ClassTable classes = loadClasses();
+    if (reload)
+        classes = loadClasses();
+    return classes;
+}
+
+// The key of a plug-in's settings below the profile key.
+CString settingsKey(const CString &section, const CLSID &classId)
+{
+    return CString(
+        QStringLiteral("Software\\%1\\%2\\%3\\%4")
+            .arg(ProfileRegistryKey().qstring(), ProfileName().qstring(), section.qstring(), GuidToString(classId)));
+}
+
+bool persistSettings(const CString &section, IUnknown *object, bool save)
+{
+    if (!object)
+        return false;
+    ComPtr<IPersistPropertyBag> persist;
+    const HRESULT asked = ComPtr<IUnknown>(object).query(persist);
+    if (asked == E_NOINTERFACE)
+        return false;
+    if (FAILED(asked))
+        RaiseComError(asked);
+    CLSID classId;
+    if (FAILED(persist->GetClassID(&classId)))
+        return false;
+    hvz::PropertyBagReg bag;
+    if (FAILED(bag.Open(HKEY_CURRENT_USER, settingsKey(section, classId).GetString(), save ? KEY_WRITE : KEY_READ)))
+        return false;
+    return SUCCEEDED(save ? persist->Save(&bag, TRUE, TRUE) : persist->Load(&bag, nullptr));
+}
+
+} // namespace
+
+QString PrinterPluginFolder()
+{
+    return testFolder().isEmpty() ? QString::fromUtf8(kInstalledFolder) : testFolder();
+}
+
+void SetPrinterPluginFolderForTests(const QString &folder)
+{
+    testFolder() = folder;
+    classTable(true);
+}
+
+const PrinterPluginClass *FindPrinterPluginClass(const CLSID &classId)
+{
+    const ClassTable &classes = classTable();
+    const auto found = classes.find(classId);
+    return found == classes.end() ? nullptr : found->second;
+}
+
+ComPtr<IPrinterPlugin> CreatePrinterPlugin(const CLSID &classId)
+{
+    const PrinterPluginClass *entry = FindPrinterPluginClass(classId);
+    IUnknown *made = nullptr;
+    if (!entry || FAILED(entry->create(&made)) || !made)
+        return nullptr;
+    // Running it (OleRun) has nothing to start: the object lives in this process.
+    const ComPtr<IUnknown> object = ComPtr<IUnknown>::attach(made);
+    ComPtr<IPrinterPlugin> plugin;
+    if (FAILED(object.query(plugin)))
+        return nullptr;
+    return plugin;
+}
+
+bool LoadPluginSettings(const CString &section, IUnknown *object)
+{
+    return persistSettings(section, object, false);
+}
+
+bool SavePluginSettings(const CString &section, IUnknown *object)
+{
+    return persistSettings(section, object, true);
+}
+
+ComPtr<IPrinterPluginSetup> QueryPrinterPluginSetup(IUnknown *object)
+{
+    ComPtr<IPrinterPluginSetup> setup;
+    const HRESULT asked = ComPtr<IUnknown>(object).query(setup);
+    if (asked != E_NOINTERFACE && FAILED(asked))
+        RaiseComError(asked);
+    return setup;
+}

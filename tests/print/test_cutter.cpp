@@ -1,0 +1,224 @@
+#include "print/zkrcutter.h"
+
+#include "document/subjects/infosource.h"
+#include "platform/dc.h"
+#include "platform/profile.h"
+#include "platform/variant.h"
+#include "tests/foundation/python.h"
+#include "tests/print/printtesting.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+constexpr char16_t kCutterSection[] = u"Print\\Cutter\\ZKR";
+
+// Answers its fields by name.
+class PageSource : public CInfoSource {
+public:
+    PageSource() : CInfoSource(nullptr) {}
+    bool GetValue(const CString *object, const CString &field, UINT32, VARIANT *value, int) override
+    {
+        const auto found = fields.find(field.qstring());
+        if (object || found == fields.end())
+            return false;
+        static_cast<Variant &>(*value) = Variant(CString(found->second));
+        return true;
+    }
+    std::map<QString, QString> fields;
+};
+
+class CutterTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        folder = m_dir.filePath("batches");
+    }
+    CZKRCutter::Settings settings()
+    {
+        CZKRCutter::Settings s;
+        s.path = folder;
+        s.lines = {CString("@name"), CString("Class @class"), CString(), CString("@long")};
+        return s;
+    }
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(CutterTest, APageInThreeCopiesAsCsvReadsIt)
+{
+    CZKRCutter cutter;
+    cutter.SetSettings(settings());
+    ASSERT_TRUE(cutter.BeginBatch(0, false));
+    EXPECT_FALSE(cutter.IsBuffered());
+    EXPECT_TRUE(cutter.WriteRecord("header", 5, 0)) << "the header page writes no line";
+    PageSource page;
+    page.fields = {{"name", "a,b"}, {"class", "4\tB"}, {"long", QString(100, QLatin1Char('x'))}};
+    ASSERT_TRUE(cutter.BeginPage(page));
+    for (int copy = 0; copy < 3; ++copy)
+        EXPECT_TRUE(cutter.WriteRecord("", 6.005f, 7));
+    EXPECT_EQ(cutter.GetRecordText().qstring(), "1\ta_b\tClass 4_B\t\t" + QString(80, QLatin1Char('x')));
+    ASSERT_TRUE(cutter.EndBatch(true));
+
+    const QString file = folder + "/32767.TXT";
+    ASSERT_TRUE(QFile::exists(file));
+    const QByteArray read = RunPython(QStringLiteral(R"(
+import csv, sys
+data = open(sys.stdin.read().strip(), 'rb').read()
+lines = data.split(b'\r\n')
+assert lines[-1] == b'' and all(b'\n' not in line and b'\r' not in line for line in lines), data
+rows = list(csv.reader(data.decode('cp1252').splitlines()))
+assert len(rows) == 3, rows
+assert all(len(row) == 16 for row in rows), rows
+assert rows[0][:12] == ['1', '1', '601', '0', '1', '0', '0', '0', '0', '0', '0', '7'], rows[0]
+assert rows[0][12:] == ['a_b', 'Class 4_B', '', 'x' * 80], rows[0]
+assert [row[0] for row in rows] == ['1', '2', '3'], rows
+assert rows[1][12:] == ['', '', '', ''] and rows[2][12:] == ['', '', '', ''], rows
+print('ok')
+)"),
+                                      file.toUtf8());
+    EXPECT_EQ(read.trimmed(), "ok");
+}
+
+TEST_F(CutterTest, BatchNumbersWrapAndAreSaved)
+{
+    const struct {
+        int from, to, next;
+        int batch, following;
+    } cases[] = {{32767, 32768, 32768, 32768, 32767}, {32767, 65530, 40000, 40000, 40001}, {1, 5, 5, 5, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.next);
+        {
+            CZKRCutter cutter;
+            CZKRCutter::Settings s = settings();
+            s.batchFrom = c.from;
+            s.batchTo = c.to;
+            s.batchNext = c.next;
+            cutter.SetSettings(s);
+            ASSERT_TRUE(cutter.BeginBatch(0, true));
+            EXPECT_EQ(cutter.GetBatch(), c.batch);
+            EXPECT_EQ(cutter.GetSettings().batchNext, c.following);
+        }
+        EXPECT_EQ(int(GetProfileInt(kCutterSection, u"Batch Next", 0)), c.following) << "written when destroyed";
+        CZKRCutter reread;
+        EXPECT_EQ(reread.GetSettings().batchNext, c.following);
+        EXPECT_EQ(reread.GetSettings().lines[1], "Class @class");
+    }
+}
+
+TEST_F(CutterTest, AFailedBatchLeavesNoFile)
+{
+    CZKRCutter cutter;
+    cutter.SetSettings(settings());
+    ASSERT_TRUE(cutter.BeginBatch(0, false));
+    cutter.WriteRecord("", 1, 0);
+    PageSource page;
+    cutter.BeginPage(page);
+    cutter.WriteRecord("", 1, 0);
+    EXPECT_FALSE(cutter.EndBatch(false));
+    EXPECT_FALSE(QFile::exists(folder + "/32767.TXT"));
+}
+
+TEST_F(CutterTest, AFullDiskRaisesTheSystemsText)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link("/dev/full", folder + "/32767.TXT"));
+    CZKRCutter cutter;
+    cutter.SetSettings(settings());
+    ASSERT_TRUE(cutter.BeginBatch(0, false));
+    cutter.WriteRecord("", 1, 0);
+    PageSource page;
+    cutter.BeginPage(page);
+    // The file is written a buffer at a time: a few hundred records fill one.
+    constexpr int kEnoughRecords = 100000;
+    try {
+        for (int record = 0; record < kEnoughRecords; ++record)
+            cutter.WriteRecord("", 1, record);
+        FAIL() << "the writes should fail";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "No space left on device");
+    }
+    EXPECT_FALSE(cutter.EndBatch(true));
+}
+
+TEST_F(CutterTest, ABufferedBatchWritesIntoMemory)
+{
+    CZKRCutter cutter;
+    cutter.SetSettings(settings());
+    ASSERT_TRUE(cutter.BeginBatch(0, true));
+    EXPECT_TRUE(cutter.IsBuffered());
+    EXPECT_TRUE(cutter.WriteRecord("", 1, 0));
+    PageSource page;
+    cutter.BeginPage(page);
+    EXPECT_TRUE(cutter.WriteRecord("", 2.5f, 3));
+    EXPECT_EQ(cutter.GetBuffer(), "1,1,250,0,1,0,0,0,0,0,0,3,,Class ,,\r\n");
+    EXPECT_TRUE(cutter.EndBatch(true));
+    EXPECT_FALSE(QDir(folder).exists()) << "no file";
+}
+
+TEST_F(CutterTest, TheHeaderTextEscapesThePath)
+{
+    CZKRCutter cutter;
+    CZKRCutter::Settings s = settings();
+    s.path = "/srv/a=b|c%4";
+    s.otherSide = true;
+    s.batchNext = 40000;
+    cutter.SetSettings(s);
+    EXPECT_EQ(cutter.GetHeaderText().qstring(),
+              "other-side=1|header-width=5|path=/srv/a&equals;b&upright;c%4|batch=40000");
+    EXPECT_EQ(cutter.GetBatch(), 40000);
+    EXPECT_EQ(cutter.GetSettings().batchNext, 40000) << "not advanced";
+}
+
+TEST_F(CutterTest, BarCodesDecodeToTheBatchAndThenTheRecord)
+{
+    const CRect print(200, 200, 600, 600);
+    for (const int placement : {kBarcodeLeft, kBarcodeRight, kBarcodeAbove, kBarcodeBelow}) {
+        SCOPED_TRACE(placement);
+        CZKRCutter cutter;
+        CZKRCutter::Settings s = settings();
+        s.batchNext = 40123;
+        cutter.SetSettings(s);
+        ASSERT_TRUE(cutter.BeginBatch(0, true));
+        QStringList pictures;
+        for (int record = 0; record < 2; ++record) {
+            cutter.WriteRecord("", 1, 0);
+            QImage picture(800, 800, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            CBitmap bitmap;
+            bitmap.Attach(picture);
+            CDC dc;
+            ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+            dc.SelectObject(&bitmap);
+            cutter.DrawBarcode(dc, print, BarcodeScale{1, 1}, placement);
+            dc.DeleteDC();
+            const QString path = m_dir.filePath(QString("code%1-%2.png").arg(placement).arg(record));
+            ASSERT_TRUE(bitmap.GetImage().save(path));
+            pictures << path;
+        }
+        // Cells of 20 pixels (5 % of 400) from the rules of each side, read at their centres.
+        const QByteArray decoded = RunPython(QStringLiteral(R"(
+import sys
+from PIL import Image
+placement, *paths = sys.stdin.read().split()
+placement = int(placement)
+left, top, right, bottom, w, h = 200, 200, 600, 600, 20, 20
+cx, cy = (left + right) // 2, (top + bottom) // 2
+start = {6: (left - w, cy - 16 * h, 0, h), 7: (right, cy + 15 * h, 0, -h),
+         9: (cx - 16 * w, bottom, w, 0), 8: (cx + 15 * w, top - h, -w, 0)}[placement]
+for path in paths:
+    image = Image.open(path).convert('L')
+    x, y, sx, sy = start
+    cells = []
+    for i in range(32):
+        cells.append(image.getpixel((x + i * sx + w // 2, y + i * sy + h // 2)) < 128)
+    assert cells[:8] == [True, False] * 4 and cells[24:] == [False, True] * 4, cells
+    print(sum((0 if black else 1) << (15 - bit) for bit, black in enumerate(cells[8:24])))
+)"),
+                                             (QString::number(placement) + " " + pictures.join(' ')).toUtf8());
+        EXPECT_EQ(decoded.simplified(), "40123 1");
+    }
+}
