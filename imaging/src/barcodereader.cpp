@@ -1,0 +1,75 @@
+#include "imaging/src/barcodereader.h"
+
+#include "imaging/src/masks.h"
+#include "imaging/src/scaling.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace imaging {
+
+namespace {
+
+// The symbologies a photograph of a school, a class or a team may carry. Check characters are left
+// as each symbology defines them: Code 39's and ITF's optional ones are neither tested nor removed,
+// and Codabar keeps its start and stop characters, which are part of the data a symbol is made from.
+constexpr ZXing::BarcodeFormats kImportFormats = ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::Code128 |
+                                                 ZXing::BarcodeFormat::ITF | ZXing::BarcodeFormat::Codabar |
+                                                 ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::EAN13 |
+                                                 ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::UPCE |
+                                                 ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix;
+
+// Where a symbol starts in reading order: the top edge of its outline, then its left edge.
+std::tuple<int, int> readingPlace(const ZXing::Result &result)
+{
+    const ZXing::Position &outline = result.position();
+    int top = outline[0].y, left = outline[0].x;
+    for (const ZXing::PointI &corner : outline) {
+        top = std::min(top, corner.y);
+        left = std::min(left, corner.x);
+    }
+    return {top, left};
+}
+
+} // namespace
+
+QImage greyCopy(const PictureState &state, int64_t budget)
+{
+    state.requirePicture();
+    const QSize size = sizeWithinPixels(state.content().size(), budget);
+    // Through a JPEG file's reduced decode when it serves; the copy's own pixels otherwise.
+    QImage rgb = scaledFromJpeg(state.content(), size, ScaleFilter::Quality);
+    if (rgb.isNull())
+        rgb = scaledPlane(state.picture().pixels, size, ScaleFilter::Quality);
+    return lumaMask(rgb, rgb.size());
+}
+
+std::optional<QString> firstBarcode(const QImage &grey)
+{
+    ZXing::DecodeHints hints;
+    hints.setFormats(kImportFormats).setTryHarder(true).setTryRotate(true).setReturnCodabarStartEnd(true);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                grey.bytesPerLine());
+    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+    const auto first = std::min_element(results.begin(), results.end(),
+                                        [](const auto &a, const auto &b) { return readingPlace(a) < readingPlace(b); });
+    if (first == results.end())
+        return std::nullopt;
+    return QString::fromStdString(first->text());
+}
+
+QString readBarcode(const PictureState &state)
+{
+    if (state.isEmpty())
+        return QString();
+    const QSize full = state.content().size();
+    const bool reduces = sizeWithinPixels(full, kReducedBarcodePixels) != full;
+    if (reduces)
+        if (std::optional<QString> text = firstBarcode(greyCopy(state, kReducedBarcodePixels)))
+            return *text;
+    return firstBarcode(greyCopy(state, int64_t(full.width()) * full.height())).value_or(QString());
+}
+
+} // namespace imaging
