@@ -19,9 +19,8 @@ READING_SIZE = (2400, 1800)
 PASSES_SIZE = (4000, 3000)
 JPEG_QUALITY = 90
 
-# zint: symbology, data, X-dimension scale (1 is 2 pixels a module); None for the zint default.
-# ImageMagick: the operators applied to the symbol alone, and where its top-left corner goes.
-Symbol = tuple
+# Each symbol: zint's symbology, data and X-dimension scale (1 is 2 pixels a module), then the
+# ImageMagick operators applied to the symbol alone, and where its top-left corner goes.
 
 READING = {
     'code128': [('CODE128', 'TS-4711', 2, [], (300, 400))],
@@ -68,7 +67,7 @@ def main(folder):
         photo = os.path.join(work, 'photo.png')
         photograph(1600, 1200).save(photo)
         for size, table in ((READING_SIZE, READING), (PASSES_SIZE, PASSES)):
-            base = os.path.join(work, f'photo-{size[0]}.png')
+            base = os.path.join(work, f'photo-{size[0]}.ppm')  # uncompressed: read at once by each composite
             run(['convert', photo, '-resize', f'{size[0]}x{size[1]}!', base])
             for name, symbols in table.items():
                 write(folder, work, base, name, symbols)
