@@ -3,7 +3,7 @@
 by ImageMagick into a photograph-like picture (scaling_fixtures.py), turned, scaled and with low
 contrast, saved as JPEG files as a camera writes them. The same bytes on every run.
 
-Usage: barcode_fixtures.py <folder>
+Usage: barcode_fixtures.py <folder> [<name> ...]   (every photograph when no name is given)
 """
 import os
 import subprocess
@@ -62,16 +62,22 @@ def write(folder, work, base, name, symbols):
     run(command + ['-quality', str(JPEG_QUALITY), '-sampling-factor', '2x2', os.path.join(folder, name + '.jpg')])
 
 
-def main(folder):
+def main(folder, names):
     with tempfile.TemporaryDirectory() as work:
         photo = os.path.join(work, 'photo.png')
         photograph(1600, 1200).save(photo)
         for size, table in ((READING_SIZE, READING), (PASSES_SIZE, PASSES)):
+            wanted = [name for name in table if not names or name in names]
+            if not wanted:
+                continue
             base = os.path.join(work, f'photo-{size[0]}.ppm')  # uncompressed: read at once by each composite
             run(['convert', photo, '-resize', f'{size[0]}x{size[1]}!', base])
-            for name, symbols in table.items():
-                write(folder, work, base, name, symbols)
+            for name in wanted:
+                write(folder, work, base, name, table[name])
+        unknown = set(names) - set(READING) - set(PASSES)
+        if unknown:
+            sys.exit(f'no such photograph: {sorted(unknown)}')
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2:])

@@ -7,8 +7,6 @@
 #include "imaging/include/hvz/imagebarcode.h"
 #include "imaging/src/barcodereader.h"
 
-#include <QDir>
-
 #include <thread>
 #include <vector>
 
@@ -16,29 +14,18 @@ namespace {
 
 class ImageBarcode : public PictureTest {
 public:
-    static void SetUpTestSuite()
+    // Writes the photographs of barcode_fixtures.py named.
+    void makePhotographs(const QStringList &names)
     {
-        PictureTest::SetUpTestSuite();
-        s_fixtures = new QTemporaryDir;
         QProcess maker;
-        maker.start("/usr/bin/python3", {QString(TEST_SOURCE_DIR) + "/barcode_fixtures.py", s_fixtures->path()});
+        maker.start("/usr/bin/python3",
+                    QStringList{QString(TEST_SOURCE_DIR) + "/barcode_fixtures.py", path("")} + names);
         ASSERT_TRUE(maker.waitForFinished(300000));
         ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().constData();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_fixtures;
-        s_fixtures = nullptr;
-    }
 
-    // A photograph of barcode_fixtures.py, loaded: its pixels stay those of its JPEG file.
-    static ComPtr<IBitmap> photograph(const char *name)
-    {
-        ComPtr<IBitmap> bitmap = newBitmap();
-        const QString file = QDir(s_fixtures->path()).filePath(QString::fromLatin1(name) + ".jpg");
-        EXPECT_EQ(bitmap->LoadFile(wide(file).c_str(), 24), S_OK) << name;
-        return bitmap;
-    }
+    // A photograph made by makePhotographs, loaded: its pixels stay those of its JPEG file.
+    ComPtr<IBitmap> photograph(const char *name) const { return loaded(QString::fromLatin1(name) + ".jpg"); }
 
     // What GetBarcode reads, checking that it answers S_OK.
     static QString barcodeOf(IBitmap *bitmap)
@@ -57,12 +44,7 @@ public:
         const imaging::PictureState &state = stateOf(bitmap);
         return imaging::firstBarcode(imaging::greyCopy(state, imaging::kReducedBarcodePixels)).has_value();
     }
-
-private:
-    static QTemporaryDir *s_fixtures;
 };
-
-QTemporaryDir *ImageBarcode::s_fixtures = nullptr;
 
 TEST_F(ImageBarcode, ReadsTheDataGivenFromPhotographs)
 {
@@ -86,6 +68,10 @@ TEST_F(ImageBarcode, ReadsTheDataGivenFromPhotographs)
         {"two-side-by-side", "LEFT"},
         {"none", ""},
     };
+    QStringList names;
+    for (const Case &c : cases)
+        names << c.file;
+    makePhotographs(names);
     for (const Case &c : cases) {
         ComPtr<IBitmap> bitmap = photograph(c.file);
         EXPECT_EQ(barcodeOf(bitmap.get()), QString::fromUtf8(c.text)) << c.file;
@@ -105,6 +91,10 @@ TEST_F(ImageBarcode, ReducedPassFindsLargeSymbolsAndFullPassSmallOnes)
         {"passes-small-code128", false, "GROUP-7C"},
         {"passes-small-qr", false, "F0099"},
     };
+    QStringList names;
+    for (const Case &c : cases)
+        names << c.file;
+    makePhotographs(names);
     for (const Case &c : cases) {
         ComPtr<IBitmap> bitmap = photograph(c.file);
         EXPECT_EQ(reducedPassFinds(bitmap.get()), c.reducedFinds) << c.file;
@@ -114,6 +104,7 @@ TEST_F(ImageBarcode, ReducedPassFindsLargeSymbolsAndFullPassSmallOnes)
 
 TEST_F(ImageBarcode, ReducedPassOfJpegPhotographDecodesNoFullPixels)
 {
+    makePhotographs({"passes-large-code128"});
     ComPtr<IBitmap> bitmap = photograph("passes-large-code128");
     const imaging::Identity before = identityOf(bitmap.get());
     EXPECT_EQ(barcodeOf(bitmap.get()), "GROUP-7B");
@@ -123,6 +114,7 @@ TEST_F(ImageBarcode, ReducedPassOfJpegPhotographDecodesNoFullPixels)
 
 TEST_F(ImageBarcode, ReadingLeavesPictureAndIdentityAsTheyWere)
 {
+    makePhotographs({"passes-large-code128", "passes-small-code128"});
     // Turned half round: the pixels are the picture's own, no longer its JPEG file's.
     for (const char *file : {"passes-large-code128", "passes-small-code128"}) {
         ComPtr<IBitmap> bitmap = photograph(file);
@@ -149,6 +141,7 @@ TEST_F(ImageBarcode, ReadersOnSeveralThreadsShareNothing)
 {
     // Copies of one JPEG picture share its undecoded file; each thread reads its own copy, one of
     // them the full-size pass.
+    makePhotographs({"passes-large-code128", "passes-small-qr"});
     ComPtr<IBitmap> large = photograph("passes-large-code128");
     ComPtr<IBitmap> small = photograph("passes-small-qr");
     constexpr int kThreads = 4;
