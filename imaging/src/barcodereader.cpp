@@ -5,9 +5,6 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <algorithm>
-#include <tuple>
-
 namespace imaging {
 
 namespace {
@@ -21,17 +18,10 @@ constexpr ZXing::BarcodeFormats kImportFormats = ZXing::BarcodeFormat::Code39 | 
                                                  ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::UPCE |
                                                  ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix;
 
-// Where a symbol starts in reading order: the top edge of its outline, then its left edge.
-std::tuple<int, int> readingPlace(const ZXing::Result &result)
-{
-    const ZXing::Position &outline = result.position();
-    int top = outline[0].y, left = outline[0].x;
-    for (const ZXing::PointI &corner : outline) {
-        top = std::min(top, corner.y);
-        left = std::min(left, corner.x);
-    }
-    return {top, left};
-}
+// One symbol a pass: zxing-cpp 1.4 (Debian's build keeps its assertions) aborts the process when it
+// compares two linear symbols of the same text while gathering several, as a photograph showing one
+// code twice makes it do; asked for one symbol, it stops at the first and compares none.
+constexpr uint8_t kSymbolsAPass = 1;
 
 } // namespace
 
@@ -49,15 +39,17 @@ QImage greyCopy(const PictureState &state, int64_t budget)
 std::optional<QString> firstBarcode(const QImage &grey)
 {
     ZXing::DecodeHints hints;
-    hints.setFormats(kImportFormats).setTryHarder(true).setTryRotate(true).setReturnCodabarStartEnd(true);
+    hints.setFormats(kImportFormats)
+        .setTryHarder(true)
+        .setTryRotate(true)
+        .setReturnCodabarStartEnd(true)
+        .setMaxNumberOfSymbols(kSymbolsAPass);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 grey.bytesPerLine());
     const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
-    const auto first = std::min_element(results.begin(), results.end(),
-                                        [](const auto &a, const auto &b) { return readingPlace(a) < readingPlace(b); });
-    if (first == results.end())
+    if (results.empty())
         return std::nullopt;
-    return QString::fromStdString(first->text());
+    return QString::fromStdString(results.front().text());
 }
 
 QString readBarcode(const PictureState &state)

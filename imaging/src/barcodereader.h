@@ -21,8 +21,8 @@ constexpr int64_t kReducedBarcodePixels = 2'000'000;
 // PictureState::picture() when they must be and the file's data is damaged.
 QImage greyCopy(const PictureState &state, int64_t budget);
 
-// The text of the first barcode in reading order (the top edge of its outline, then its left edge)
-// that the grey plane shows, of the symbologies read for imports; none when it shows none.
+// The text of the barcode zxing-cpp meets first in the grey plane, of the symbologies read for
+// imports; none when it shows none.
 std::optional<QString> firstBarcode(const QImage &grey);
 
 // The picture's barcode: the first found in a grey copy within kReducedBarcodePixels, else in the

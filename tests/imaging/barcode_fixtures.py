@@ -33,11 +33,9 @@ READING = {
     # zxing-cpp 1.4 finds a Data Matrix symbol only where a centre line of the picture crosses it.
     'datamatrix-low-contrast': [('DATAMATRIX', '/%K00417', 6, ['+level', '38%,62%'], (1100, 820))],
     'code128-low-contrast': [('CODE128', 'Class 4A', 2, ['+level', '35%,65%'], (600, 800))],
-    # Two symbols: the one whose top edge is higher comes first, whichever symbology or side.
-    'two-qr-above': [('QRCODE', 'FIRST-A', 4, [], (250, 200)), ('CODE128', 'SECOND-A', 2, [], (1300, 1200))],
-    'two-code128-above': [('CODE128', 'FIRST-B', 2, [], (1400, 150)), ('QRCODE', 'SECOND-B', 4, [], (200, 1000))],
-    # Tops level: the left one first.
-    'two-side-by-side': [('CODE39', 'LEFT', 2, [], (200, 700)), ('CODE128', 'RIGHT', 2, [], (1300, 700))],
+    # Two symbols in one picture, different or the same.
+    'two-qr-and-code128': [('QRCODE', 'FIRST-A', 4, [], (250, 200)), ('CODE128', 'SECOND-A', 2, [], (1300, 1200))],
+    'two-code128-alike': [('CODE128', 'SAME-1', 2, [], (200, 300)), ('CODE128', 'SAME-1', 2, [], (1300, 1100))],
     'none': [],
 }
 

@@ -7,7 +7,7 @@
 struct IImageBarcode : IUnknown {
     static const IID &iid() { return IID_IImageBarcode; }
 
-    // The text of the picture's first barcode in reading order (top to bottom, then left to right):
+    // The text of a barcode the picture shows, the first the reader meets when it shows several:
     // Code 39, Code 128, ITF, Codabar, EAN/UPC, QR or DataMatrix, turned any way. The picture is read
     // first as a grey copy of at most 2 MP and then, when that finds nothing, at its full size. An
     // empty text and S_OK when the picture, or an empty picture, shows none; the caller frees the
