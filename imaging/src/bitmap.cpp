@@ -1,5 +1,6 @@
 #include "imaging/src/bitmap.h"
 
+#include "imaging/src/barcodereader.h"
 #include "imaging/src/bmpfile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
@@ -440,6 +441,15 @@ HRESULT Bitmap::SetResolution(double x, double y)
 {
     return Object::guarded<IBitmapResolution>([&] {
         m_state.setResolution(x, y);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetBarcode(BSTR *text)
+{
+    return Object::guarded<IImageBarcode>([&] {
+        requirePointer(text);
+        *text = SysAllocString(readBarcode(m_state));
         return S_OK;
     });
 }

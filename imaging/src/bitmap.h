@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/include/hvz/imagebarcode.h"
 #include "imaging/src/fileprogress.h"
 #include "imaging/src/object.h"
 #include "imaging/src/picturestate.h"
@@ -19,7 +20,7 @@ namespace imaging {
 
 class Bitmap
     : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream, IBitmapFileStream,
-                    IBitmapTransform, IBitmapRotator, IBitmapLut, IConnectionPointContainer> {
+                    IBitmapTransform, IBitmapRotator, IBitmapLut, IImageBarcode, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
@@ -81,6 +82,8 @@ public:
     HRESULT ApplyTable(VARIANT table) override;
     // IBitmapResolution
     HRESULT SetResolution(double x, double y) override;
+    // IImageBarcode
+    HRESULT GetBarcode(BSTR *text) override;
     // IBitmapStream, IBitmapFileStream
     HRESULT SetFileMode(LONG mode) override;
     HRESULT PrepareLoad(LONG options) override;
