@@ -274,9 +274,10 @@ QByteArray encodePcx(const Picture &picture, bool grey)
     putLe16(header.data() + kPaletteInfo, grey ? kGreyPaletteInfo : kColourPaletteInfo);
 
     QByteArray bytes;
-    // Room for the pixels as they are; lines of little repetition grow a little beyond.
-    const size_t expected = kHeaderBytes + size_t(height) * size_t(planes) * bytesPerLine + kPcxTrailingPaletteBytes;
-    bytes.reserve(int(std::min<size_t>(expected, size_t(std::numeric_limits<int>::max()))));
+    // Room for lines that all grow to twice their bytes, so that the bytes never move while they grow
+    // (memory is taken only as it is written).
+    const size_t largest = kHeaderBytes + size_t(height) * size_t(planes) * bytesPerLine * 2 + kPcxTrailingPaletteBytes;
+    bytes.reserve(int(std::min<size_t>(largest, size_t(std::numeric_limits<int>::max()))));
     bytes.append(reinterpret_cast<const char *>(header.data()), kHeaderBytes);
     // The planes of a line side by side, each padded, and a line encoded (at most twice its bytes).
     std::vector<uchar> lines(size_t(planes) * bytesPerLine, 0), encoded(2 * lines.size());
