@@ -1,11 +1,16 @@
 #include "imaging/src/bmpfile.h"
 
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/qtformats.h"
 
 #include "platform/dc.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +279,50 @@ bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out)
 bool decodePackedDib(const uchar *bytes, size_t size, Picture &out)
 {
     return decode(bytes, size, Source::PackedDib, ColourMode::AsStored, out);
+}
+
+bool probeBmp(const QByteArray &head, PictureProbe &out)
+{
+    Layout l;
+    if (!readLayout(reinterpret_cast<const uchar *>(head.constData()), size_t(head.size()), Source::File, l) ||
+        !plausible(l) || !withinPictureLimitsPerPixel(l.width, std::abs(l.height), kDecodeBytesPerPixel))
+        return false;
+    const bool grey = l.bits <= 8 && std::all_of(l.palette.begin(), l.palette.end(), [](QRgb c) { return qIsGray(c); });
+    out = PictureProbe();
+    out.format = BITMAP_FILE_BMP;
+    out.bits = grey ? 8 : 24;
+    out.images.push_back(QSize(int(l.width), int(std::abs(l.height))));
+    return true;
+}
+
+QByteArray encodeBmp(const Picture &picture, bool grey)
+{
+    QImage image = imageForWriting(picture, grey);
+    // Qt writes 8-bit files only from indexed images, and writes the padding of their lines: the grey
+    // levels become indices in lines of zeroed padding.
+    QByteArray indices;
+    if (grey) {
+        const int stride = (image.width() + 3) / 4 * 4;
+        indices = QByteArray(stride * image.height(), '\0');
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(indices.data() + size_t(y) * size_t(stride), image.constScanLine(y), size_t(image.width()));
+        QImage indexed(reinterpret_cast<const uchar *>(indices.constData()), image.width(), image.height(), stride,
+                       QImage::Format_Indexed8);
+        QVector<QRgb> levels;
+        for (int i = 0; i < 256; ++i)
+            levels.append(qRgb(i, i, i));
+        indexed.setColorTable(levels);
+        indexed.setDotsPerMeterX(image.dotsPerMeterX());
+        indexed.setDotsPerMeterY(image.dotsPerMeterY());
+        image = indexed;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image))
+        throw std::bad_alloc();
+    return bytes;
 }
 
 HGLOBAL packedDibOf(const Picture &picture)

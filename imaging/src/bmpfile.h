@@ -4,6 +4,7 @@
 // file cut short. The header is checked against the picture limits before any pixel memory is taken,
 // and the file must hold every row or run its header describes.
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureprobe.h"
 #include "platform/globalmemory.h"
 
 namespace imaging {
@@ -24,6 +25,14 @@ bool decodeBmp(const QByteArray &bytes, ColourMode mode, Picture &out);
 // False, with out untouched, for any other header, a size above the limits, or bytes that end
 // before the rows do; nothing is read beyond size.
 bool decodePackedDib(const uchar *bytes, size_t size, Picture &out);
+
+// Probes a BMP file's headers (head, the file's first bytes): size, and 8 bits when its pixels are
+// indices into a grey palette. False when decodeBmp would refuse the headers or the size.
+bool probeBmp(const QByteArray &head, PictureProbe &out);
+
+// Encodes the picture as a BMP file through Qt's writer: 24-bit BGR, or grey as 8-bit indices into a
+// grey palette of 256 entries; the resolution as pels per metre.
+QByteArray encodeBmp(const Picture &picture, bool grey);
 
 // A new global block holding the picture as a packed DIB: a 40-byte header, 24 bits, bottom-up, rows
 // padded to 4 bytes, the resolution in dots per metre. Throws std::bad_alloc when no block can be had.

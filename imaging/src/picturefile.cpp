@@ -4,7 +4,9 @@
 #include "imaging/src/bmpfile.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
+#include "imaging/src/pcxfile.h"
 #include "imaging/src/persistedpicture.h"
+#include "imaging/src/pictfile.h"
 #include "imaging/src/pngfile.h"
 #include "imaging/src/qtformats.h"
 #include "imaging/src/tgafile.h"
@@ -53,6 +55,27 @@ const Signature kSignatures[] = {
 };
 
 const char kPersistedMagic[] = "HVZP";
+
+// The types written besides JPEG.
+const LONG kWrittenTypes[] = {BITMAP_FILE_PCX,         BITMAP_FILE_TIFF, BITMAP_FILE_TGA, BITMAP_FILE_BMP,
+                              BITMAP_FILE_PNG_ARCHIVE, BITMAP_FILE_PICT, BITMAP_FILE_PNG};
+
+// Whether a file of the type can hold a picture of this size: PCX and TGA keep 16-bit sides (PCX
+// lines an even number of bytes), PICT as pictHolds says.
+bool fitsFileType(LONG type, int width, int height)
+{
+    constexpr int kLargest16 = 0xFFFF;
+    switch (type) {
+    case BITMAP_FILE_PCX:
+        return width < kLargest16 && height <= kLargest16 + 1;
+    case BITMAP_FILE_TGA:
+        return width <= kLargest16 && height <= kLargest16;
+    case BITMAP_FILE_PICT:
+        return pictHolds(width, height);
+    default:
+        return true;
+    }
+}
 
 bool hasAt(const QByteArray &bytes, int offset, const char *part, int length)
 {
@@ -115,7 +138,7 @@ const char *formatOf(const QByteArray &bytes)
     for (const Signature &s : kSignatures)
         if (hasAt(bytes, 0, s.bytes, s.length) && (!s.bytes2 || hasAt(bytes, s.offset2, s.bytes2, 4)))
             return s.format;
-    return looksLikeTga(bytes) ? "tga" : nullptr;
+    return looksLikePcx(bytes) ? "pcx" : looksLikeTga(bytes) ? "tga" : nullptr;
 }
 
 bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kind, Picture &out, QString *why)
@@ -132,6 +155,7 @@ bool readPictureBytes(const QByteArray &bytes, ColourMode mode, PictureBytes kin
                       : std::strcmp(format, "jpeg") == 0 ? readJpeg(bytes, mode, picture)
                       : std::strcmp(format, "bmp") == 0  ? decodeBmp(bytes, mode, picture)
                       : std::strcmp(format, "tga") == 0  ? decodeTga(bytes, mode, picture)
+                      : std::strcmp(format, "pcx") == 0  ? decodePcx(bytes, mode, picture)
                                                          : decodeWithQt(bytes, format, mode, picture);
     if (!read)
         return notRead(why, page.error.isEmpty()
@@ -185,13 +209,18 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)
 {
     const bool jpeg = type == BITMAP_FILE_JPEG || type == BITMAP_FILE_JPEG_PROGRESSIVE;
-    if (type != BITMAP_FILE_TIFF && type != BITMAP_FILE_PNG && type != BITMAP_FILE_PNG_ARCHIVE && !jpeg)
+    if (!jpeg && !std::count(std::begin(kWrittenTypes), std::end(kWrittenTypes), type))
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
     if (bits != 24 && bits != 8 && bits != 0)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
     const int jpegQualityLevel = jpeg ? jpegQuality(quality) : 0;
     if (picture.isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
+    if (!fitsFileType(type, picture.width(), picture.height()))
+        fail(E_INVALIDARG, QStringLiteral("A picture of %1 x %2 pixels is too large for a file of type %3.")
+                               .arg(picture.width())
+                               .arg(picture.height())
+                               .arg(type));
     const bool grey = bits == 8 || (bits == 0 && picture.grey);
     if (jpeg)
         return encodeJpeg(picture, grey, jpegQualityLevel, type == BITMAP_FILE_JPEG_PROGRESSIVE);
@@ -200,6 +229,14 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
         return encodePng(picture, grey, quality <= 0 ? kDefaultZlibLevel : std::min<LONG>(quality, 9));
     case BITMAP_FILE_PNG_ARCHIVE:
         return encodePng(picture, grey, kArchivalZlibLevel);
+    case BITMAP_FILE_PCX:
+        return encodePcx(picture, grey);
+    case BITMAP_FILE_TGA:
+        return encodeTga(picture, grey);
+    case BITMAP_FILE_BMP:
+        return encodeBmp(picture, grey);
+    case BITMAP_FILE_PICT:
+        return encodePict(picture, grey);
     default:
         return encodeTiff(picture, grey);
     }

@@ -2,8 +2,8 @@
 // Picture files: one reader that recognises a file's format from its first bytes (a table of
 // signatures, never the file's name) and hands it to its decoder, and one writer per file type whose
 // bytes SaveFile and SaveToStream share. PNG goes through libpng (pngfile.h), TIFF through libtiff
-// (tifffile.h), JPEG through libjpeg-turbo (jpegfile.h), BMP, GIF, ICO, WebP and TGA through Qt's
-// plugins (qtformats.h).
+// (tifffile.h), JPEG through libjpeg-turbo (jpegfile.h), GIF, ICO and WebP through Qt's plugins
+// (qtformats.h); BMP, TGA, PCX and PICT have their own (bmpfile.h, tgafile.h, pcxfile.h, pictfile.h).
 #include "imaging/src/fileprogress.h"
 #include "imaging/src/picture.h"
 #include "platform/storageinterfaces.h"
@@ -17,7 +17,8 @@ namespace imaging {
 enum class PictureBytes { File, Stream };
 
 // The format of a picture file's first bytes by their signature ("png", "bmp", "gif", "ico", "webp",
-// "jpeg", "tiff"), or "tga" when they are a plausible TGA header; null for none of these.
+// "jpeg", "tiff"), or "pcx" or "tga" when they are a plausible header of that format; null for none
+// of these.
 const char *formatOf(const QByteArray &bytes);
 // Decodes the bytes of a picture file; out.source holds the bytes, the format name and the mode (none
 // for the persisted form). A JPEG file is checked whole but its full pixels are left for first need
@@ -44,7 +45,8 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
 // (jpegfile.h) maps it. The pixels must be decoded (PictureState::picture() gives them so). Equal
 // pictures give equal bytes. Fails
 // with ComFailure (failure.h): E_INVALIDARG for other types or bits, E_UNEXPECTED for an empty
-// picture; std::bad_alloc when memory runs out.
+// picture, E_INVALIDARG for a or one larger than the type's file can hold (16-bit sides of PCX and TGA, pictHolds of
+// pictfile.h); std::bad_alloc when memory runs out.
 QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture);
 
 // Replaces the file at path with the bytes through a temporary file in the same folder that is synced

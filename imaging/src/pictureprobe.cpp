@@ -3,16 +3,20 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/testing.h"
+#include "imaging/src/bmpfile.h"
 #include "imaging/src/jpegfile.h"
+#include "imaging/src/pcxfile.h"
 #include "imaging/src/picturefile.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/pngfile.h"
+#include "imaging/src/tgafile.h"
 #include "imaging/src/tifffile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -24,14 +28,8 @@ std::atomic<int64_t> g_largestProbeRead{0};
 
 constexpr int64_t kFirstProbeBytes = 64 << 10;
 
-// The file type codes of the formats Qt's plugins probe; 0 for those without one.
-LONG qtFormatCode(const char *format)
-{
-    return std::strcmp(format, "bmp") == 0 ? BITMAP_FILE_BMP : std::strcmp(format, "tga") == 0 ? BITMAP_FILE_TGA : 0;
-}
-
-// Probes GIF, ICO, WebP, BMP and TGA headers through Qt's plugins: every frame or entry with the
-// size the plugin reports for it before decoding.
+// Probes GIF, ICO and WebP headers through Qt's plugins: every frame or entry with the size the
+// plugin reports for it before decoding. None of them has a file type code.
 bool probeWithQt(const QByteArray &head, const char *format, PictureProbe &out)
 {
     QBuffer buffer;
@@ -44,7 +42,6 @@ bool probeWithQt(const QByteArray &head, const char *format, PictureProbe &out)
     if (!first.isValid() || first.isEmpty() || !withinPictureLimitsPerPixel(first.width(), first.height(), 4))
         return false;
     PictureProbe probe;
-    probe.format = qtFormatCode(format);
     const QImage::Format pixels = reader.imageFormat();
     probe.bits = pixels == QImage::Format_Grayscale8 || pixels == QImage::Format_Grayscale16 ? 8 : 24;
     probe.images.push_back(first);
@@ -59,6 +56,8 @@ bool probeBytes(const QByteArray &head, const char *format, PictureProbe &probe)
 {
     return std::strcmp(format, "jpeg") == 0  ? probeJpeg(head, probe)
            : std::strcmp(format, "png") == 0 ? probePng(head, probe)
+           : std::strcmp(format, "bmp") == 0 ? probeBmp(head, probe)
+           : std::strcmp(format, "tga") == 0 ? probeTga(head, probe)
                                              : probeWithQt(head, format, probe);
 }
 
@@ -105,6 +104,12 @@ bool probePictureFile(const QString &path, PictureProbe &out)
         int64_t bytesRead = 0;
         probed = probeTiff(file, head, kMaxProbeBytes, probe, bytesRead);
         noteProbeRead(bytesRead);
+    } else if (std::strcmp(format, "pcx") == 0) {
+        // A 256-colour file's table, which says whether it is grey, is at its end.
+        const qint64 tailAt = std::max<qint64>(file.size() - kPcxTrailingPaletteBytes, 0);
+        const QByteArray tail = file.seek(tailAt) ? file.read(kPcxTrailingPaletteBytes) : QByteArray();
+        probed = probePcx(head, tail, probe);
+        noteProbeRead(head.size() + tail.size());
     } else {
         probed = probeHead(file, head, format, probe);
     }

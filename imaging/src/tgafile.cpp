@@ -1,11 +1,13 @@
 #include "imaging/src/tgafile.h"
 
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/qtformats.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace imaging {
@@ -112,6 +114,17 @@ bool pixelBytes(const uchar *p, size_t size, size_t at, const Header &h, std::ve
     return true;
 }
 
+// Where the pixels of an image with this header begin, after its id and colour map.
+size_t mapAt(const Header &h)
+{
+    return kHeaderBytes + size_t(h.idLength);
+}
+
+void putLe16(uchar *to, uint32_t value)
+{
+    qToLittleEndian<quint16>(quint16(value), to);
+}
+
 } // namespace
 
 bool looksLikeTga(const QByteArray &bytes)
@@ -128,7 +141,7 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
     const Header h(p);
     if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel + bytesOf(h.depth)))
         return false;
-    size_t at = kHeaderBytes + size_t(h.idLength);
+    size_t at = mapAt(h);
     QVector<QRgb> map(256, qRgb(0, 0, 0));
     // Alpha only when the descriptor counts attribute bits (PIL's RGBA files do): a writer that leaves
     // them 0 leaves the fourth byte meaningless.
@@ -177,6 +190,75 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out)
     }
     out = pictureOfDecodedImage(std::move(image), "tga", mode);
     return true;
+}
+
+bool probeTga(const QByteArray &head, PictureProbe &out)
+{
+    if (!looksLikeTga(head))
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const Header h(p);
+    if (!withinPictureLimitsPerPixel(h.width, h.height, kDecodeBytesPerPixel + bytesOf(h.depth)))
+        return false;
+    bool grey = h.kind() == kGrey;
+    if (h.kind() == kColourMapped) {
+        const uint32_t entryBytes = bytesOf(h.mapDepth);
+        const size_t at = mapAt(h);
+        if (at + size_t(h.mapLength) * entryBytes > size_t(head.size()))
+            return false;
+        grey = true;
+        for (uint32_t i = 0; grey && i < h.mapLength; ++i)
+            grey = qIsGray(colourOf(p + at + size_t(i) * entryBytes, entryBytes));
+    }
+    PictureProbe probe;
+    probe.format = BITMAP_FILE_TGA;
+    probe.bits = grey ? 8 : 24;
+    probe.images.push_back(QSize(int(h.width), int(h.height)));
+    out = std::move(probe);
+    return true;
+}
+
+QByteArray encodeTga(const Picture &picture, bool grey)
+{
+    constexpr int kMapEntries = 256, kMapEntryBits = 24, kAlphaBits = 8;
+    const int width = picture.width(), height = picture.height();
+    const bool alpha = !grey && !picture.mask.isNull();
+    const size_t pixelBytes = grey ? 1 : alpha ? 4 : 3;
+    const size_t mapBytes = grey ? kMapEntries * 3 : 0;
+    const size_t total = kHeaderBytes + mapBytes + size_t(width) * size_t(height) * pixelBytes;
+    if (total > size_t(std::numeric_limits<int>::max()))
+        throw std::bad_alloc();
+    QByteArray bytes(int(total), '\0');
+    auto *out = reinterpret_cast<uchar *>(bytes.data());
+    out[1] = grey ? 1 : 0;
+    out[2] = grey ? kColourMapped : kTrueColour;
+    if (grey) {
+        putLe16(out + 5, kMapEntries);
+        out[7] = kMapEntryBits;
+    }
+    putLe16(out + 12, uint32_t(width));
+    putLe16(out + 14, uint32_t(height));
+    out[16] = uchar(pixelBytes * 8);
+    out[17] = uchar(kTopDown | (alpha ? kAlphaBits : 0));
+    uchar *to = out + kHeaderBytes;
+    for (int i = 0; i < int(mapBytes / 3); ++i, to += 3)
+        to[0] = to[1] = to[2] = uchar(i);
+    for (int y = 0; y < height; ++y) {
+        const uchar *rgb = picture.pixels.constScanLine(y);
+        const uchar *mask = alpha ? picture.mask.constScanLine(y) : nullptr;
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            if (grey) {
+                *to++ = picture.grey ? rgb[0] : luma(rgb);
+                continue;
+            }
+            *to++ = rgb[2];
+            *to++ = rgb[1];
+            *to++ = rgb[0];
+            if (alpha)
+                *to++ = uchar(255 - mask[x]);
+        }
+    }
+    return bytes;
 }
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 // files. TGA has no signature, so a plausible header decides. The header is checked against the
 // picture limits before any pixel memory is taken, and the file must hold every pixel it declares.
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureprobe.h"
 
 namespace imaging {
 
@@ -19,5 +20,15 @@ bool looksLikeTga(const QByteArray &bytes);
 // untouched, when the header is not one of these, the size is above the limits, the bytes end before the pixels do, or
 // a run-length packet runs past the end of its row.
 bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out);
+
+// Encodes the picture as an uncompressed top-down TGA file: 24-bit BGR, or 32-bit BGRA with 8
+// attribute bits and alpha = 255 - mask when it has a mask; grey as 8-bit indices into a grey map of
+// 256 24-bit entries, without the mask.
+QByteArray encodeTga(const Picture &picture, bool grey);
+
+// Probes a TGA header (head): size, and 8 bits for grey files and colour-mapped files whose map is
+// grey. False when the header is not one decodeTga reads, the map lies beyond head or the size
+// exceeds the picture limits.
+bool probeTga(const QByteArray &head, PictureProbe &out);
 
 } // namespace imaging

@@ -15,10 +15,14 @@
 #include <cstdint>
 
 // File type codes of IBitmap::SaveFile and IBitmap::SaveToStream.
+constexpr LONG BITMAP_FILE_PCX = 1;
 constexpr LONG BITMAP_FILE_TIFF = 3;
+constexpr LONG BITMAP_FILE_TGA = 4;
+constexpr LONG BITMAP_FILE_BMP = 6;
 constexpr LONG BITMAP_FILE_JPEG = 10;
 constexpr LONG BITMAP_FILE_JPEG_PROGRESSIVE = 11;
 constexpr LONG BITMAP_FILE_PNG_ARCHIVE = 17; // PNG at the strongest compression
+constexpr LONG BITMAP_FILE_PICT = 56;        // written only
 constexpr LONG BITMAP_FILE_PNG = 75;
 
 struct IBitmap : IUnknown {
@@ -36,7 +40,7 @@ struct IBitmap : IUnknown {
     virtual HRESULT GetWidth(LONG *width) = 0;
     virtual HRESULT GetHeight(LONG *height) = 0;
 
-    // Loads a picture file of any readable format (PNG, BMP, GIF, ICO, WebP, TGA, JPEG, TIFF),
+    // Loads a picture file of any readable format (PNG, BMP, GIF, ICO, WebP, TGA, PCX, JPEG, TIFF),
     // recognised by its content, never by its name. flags: 24 colour, 8 grey (luma as MakeGrey), 0 as
     // the file stores it (grey and bilevel files give grey pictures, palettes are expanded); 16-bit
     // samples are rounded to 8 bits. An alpha channel becomes the mask (255 - alpha) and transparency
@@ -65,7 +69,16 @@ struct IBitmap : IUnknown {
     //    E_INVALIDARG; chroma in full at quality 90 and above, else halved both ways;
     //  - BITMAP_FILE_PNG: RGB or grey, alpha = 255 - mask when the picture has a mask, pHYs of its
     //    resolution, quality = zlib level (1 to 9; below 1 means 6);
-    //  - BITMAP_FILE_PNG_ARCHIVE: as BITMAP_FILE_PNG at zlib level 9.
+    //  - BITMAP_FILE_PNG_ARCHIVE: as BITMAP_FILE_PNG at zlib level 9;
+    //  - BITMAP_FILE_PCX: version 5 with run-length lines, three 8-bit planes or, grey, one 8-bit
+    //    plane and a grey 256-colour table at the end; the resolution in whole dpi;
+    //  - BITMAP_FILE_TGA: uncompressed, top-down: 24-bit BGR, or 32-bit BGRA with alpha = 255 - mask
+    //    when the picture has a mask; grey as 8-bit indices into a grey 256-entry map (no mask);
+    //  - BITMAP_FILE_BMP: 24-bit BGR, or grey as 8-bit indices into a grey palette; the resolution as
+    //    pels per metre;
+    //  - BITMAP_FILE_PICT: a PICT 2 file (with its 512-byte header) of one DirectBitsRect, 32 bits per
+    //    pixel, lines packed with PackBits a component at a time; grey as equal components; the
+    //    resolution in its header and pixel map. Not read back.
     // Other types or bits E_INVALIDARG; an empty picture E_UNEXPECTED. The file is written in a
     // temporary file of the same folder, synced and renamed over the path: S_OK only once it is
     // complete, and a failure leaves no part of it under the path. Equal pictures give equal bytes.

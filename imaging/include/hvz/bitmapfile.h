@@ -1,6 +1,7 @@
 #pragma once
 // The picture-file reader (CLSID_BitmapFile): what a picture file holds, read from its headers alone
 // (no pixels are decoded, and at most 1 MiB of the file is read), and a few of its Exif tags.
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/rect.h"
 #include "platform/variant.h"
@@ -12,9 +13,6 @@ constexpr LONG BITMAP_FILE_JPEG_EXIF = 21;
 constexpr LONG BITMAP_FILE_JPEG_PROGRESSIVE_EXIF = 22;
 constexpr LONG BITMAP_FILE_JPEG_ADOBE = 23;
 constexpr LONG BITMAP_FILE_JPEG_PROGRESSIVE_ADOBE = 24;
-// Codes of the other files it reads.
-constexpr LONG BITMAP_FILE_TGA = 4;
-constexpr LONG BITMAP_FILE_BMP = 6;
 
 struct IBitmapFile : IUnknown {
     static const IID &iid() { return IID_IBitmapFile; }
@@ -34,7 +32,7 @@ struct IBitmapFile : IUnknown {
     virtual HRESULT GetImageCount(LONG *count) = 0;
     // The size of picture index (0 the first); E_INVALIDARG outside the count.
     virtual HRESULT GetImageSize(LONG index, CSize *size) = 0;
-    // The file type code: those of IBitmap::SaveFile (TIFF, BMP, TGA, PNG, JPEG baseline or
+    // The file type code: those of IBitmap::SaveFile (PCX, TIFF, BMP, TGA, PNG, JPEG baseline or
     // progressive) and the JPEG codes above; 0 for a format without one (GIF, ICO, WebP).
     virtual HRESULT GetFormat(LONG *format) = 0;
     // The bits per pixel a rewrite keeps: 8 for grey pictures, else 24.
