@@ -8,6 +8,7 @@
 #include "platform/variant.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
+#include "render/pageaccesssink.h"
 #include "render/icm.h"
 #include "render/renderdevice.h"
 
@@ -43,7 +44,10 @@ void feedNarrow(DigestFeed &feed, const std::string &text)
 
 CPage::CPage(CTheDocument *document) : CInfoSource(document), m_finalImages(GetFinalImages(document)) {}
 
-CPage::~CPage() = default;
+CPage::~CPage()
+{
+    unadviseHolders();
+}
 
 bool CPage::GetItemValue(const ItemProperties *properties, const CString *object, const CString &field, UINT32 flags,
                          VARIANT *value, int kind)

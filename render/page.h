@@ -13,9 +13,11 @@
 #include "model/cutmarks.h"
 #include "model/objectid.h"
 #include "platform/storageinterfaces.h"
+#include "render/imageholderitem.h"
 #include "platform/unknown.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -43,12 +45,28 @@ struct ImageViewLess {
     }
 };
 
+struct IHoleItem;
+struct IImageAccessEvents;
+
+// A holder item bound to a job image: the page fills it when the image component asks.
+struct HolderBinding {
+    INT32 mode = 0;
+    CString imageKey; // empty: no picture
+    PicturePlacement placement;
+    // 0 picture, mask and background; 1 picture and mask; 2 or more the picture only.
+    INT32 level = 0;
+    DWORD cookie = 0;
+    // Held so that no later object can take its address while it is bound.
+    ComPtr<IUnknown> holder;
+};
+
 class CPage : public CInfoSource {
 public:
     // Pages that contain other pages collect their images once each.
     using VisitedPages = std::set<const CPage *>;
     class FinalImages;
     class FinalImageModeScope;
+    class XImageAccessEventsSink;
 
     explicit CPage(CTheDocument *document);
     ~CPage() override;
@@ -164,7 +182,33 @@ public:
     // Where final pictures go while a print-job file is written; null stops that.
     void SetReferenceStorage(IStorage *storage);
 
+    // Binds a holder item to an image with the image's own placement in the view; an empty key
+    // empties the holder item and binds nothing.
+    void SetImageFromHolder(IImage *holder, INT32 mode, const ImageView &image, INT32 level);
+    // Binds a holder item with a given placement and connects the page's access-event sink to it.
+    // A holder item already bound raises E_UNEXPECTED.
+    void SetImageFromHolderWithCrop(IImage *holder, INT32 mode, const ImageView &image,
+                                    const PicturePlacement &placement, INT32 level);
+    // Disconnects and forgets a binding; anything else is left alone.
+    void ReleaseImageEvents(IImage *holder);
+    // Fills the holder item's image holder (made once, then reused with its identity) with the
+    // image's picture, placement, trim, mask and background as the level allows.
+    void LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const PicturePlacement &placement, INT32 mode,
+                           INT32 level);
+    // Empties the holder item's image holder, which keeps its identity and placement.
+    void UnloadHolderPicture(IHoleItem *holder);
+    // The page's access-event sink, as the holder items it binds are connected to.
+    IImageAccessEvents *GetImageAccessEvents();
+
 private:
+    friend class XImageAccessEventsSink;
+
+    // The reference a print-job file names an image by: the full path its record refers to, when
+    // the record holds one; else empty.
+    static CString imageReference(CTheDocument &document, const CString &imageKey);
+    // Disconnects the holder items still bound, so that none reaches a page that is gone.
+    void unadviseHolders();
+
     // Writes the picture into the reference storage once, under the stream name of its key.
     // `line` is the line of the error raised for a picture that cannot be saved.
     void storeReferencePicture(IBitmap *picture, const CString &imageKey, const char *source, int line);
@@ -172,5 +216,7 @@ private:
     ImageKeySet m_usedImages;
     std::shared_ptr<FinalImages> m_finalImages;
     ComPtr<IStorage> m_referenceStorage;
+    std::unique_ptr<XImageAccessEventsSink> m_imageAccessSink;
+    std::map<IUnknown *, HolderBinding> m_holderBindings;
     std::vector<std::shared_ptr<CInfoSource>> m_infoSources;
 };

@@ -58,14 +58,6 @@ void feedText(DigestFeed &feed, const CString &text)
     feed.Units(text.GetString(), size_t(text.GetLength()));
 }
 
-// The reference a print-job file names an image by: the full path its record refers to, when the
-// record holds one.
-CString imageReference(CTheDocument &document, const CString &imageKey)
-{
-    const CImageRecord record = document.GetImageRecord(imageKey);
-    return (record.flags & CImageRecord::FlagFullPath) ? record.file : CString();
-}
-
 void setText(IImage *holder, const char16_t *name, const CString &text)
 {
     const Variant value(text);
@@ -206,6 +198,12 @@ ComPtr<IBitmap> CPage::GetImageForName(const CString &imageKey)
                 throw;
         }
     }
+}
+
+CString CPage::imageReference(CTheDocument &document, const CString &imageKey)
+{
+    const CImageRecord record = document.GetImageRecord(imageKey);
+    return (record.flags & CImageRecord::FlagFullPath) ? record.file : CString();
 }
 
 void CPage::SetReferenceStorage(IStorage *storage)
