@@ -209,9 +209,9 @@ private:
     // Disconnects the holder items still bound, so that none reaches a page that is gone.
     void unadviseHolders();
 
-    // Writes the picture into the reference storage once, under the stream name of its key.
-    // `line` is the line of the error raised for a picture that cannot be saved.
-    void storeReferencePicture(IBitmap *picture, const CString &imageKey, const char *source, int line);
+    // Writes the picture's stored form into the reference storage once, under the stream name of its
+    // key.
+    void storeReferencePicture(IBitmap *picture, const CString &imageKey);
 
     ImageKeySet m_usedImages;
     std::shared_ptr<FinalImages> m_finalImages;

@@ -214,7 +214,7 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
             setText(current.get(), u"reference", reference);
     }
     if (m_referenceStorage)
-        storeReferencePicture(picture.get(), imageKey, kSource, 252);
+        storeReferencePicture(picture.get(), imageKey);
     else
         ComCheck(imageHolder->SetPicture(picture.get()));
 }

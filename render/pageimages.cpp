@@ -7,7 +7,6 @@
 #include "imaging/include/hvz/printscript.h"
 #include "platform/comerror.h"
 #include "platform/hresult.h"
-#include "platform/persist.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 #include "render/digestfeed.h"
@@ -30,7 +29,6 @@ constexpr UINT IDS_CANNOT_OPEN_IMAGE_FILE = 913;
 // What the full picture is prepared for before final output.
 constexpr LONG kPrepareForm = 1;
 constexpr LONG kPrepareLevel = 2;
-constexpr int kPersistLine = 399;
 // What identities feed for the values between the texts.
 constexpr int32_t kSeparator = 0;
 constexpr int32_t kEndOfNames = -1;
@@ -141,7 +139,7 @@ ComPtr<IImage> CPage::RenderImage(const ImageView &image, const CString &backgro
             if (!reference.IsEmpty())
                 setText(holder.get(), u"reference", reference);
         }
-        storeReferencePicture(picture.get(), key, "page", kPersistLine);
+        storeReferencePicture(picture.get(), key);
     }
     return holder;
 }
@@ -211,13 +209,10 @@ void CPage::SetReferenceStorage(IStorage *storage)
     m_referenceStorage = ComPtr<IStorage>(storage);
 }
 
-void CPage::storeReferencePicture(IBitmap *picture, const CString &imageKey, const char *source, int line)
+void CPage::storeReferencePicture(IBitmap *picture, const CString &imageKey)
 {
     if (!m_referenceStorage)
         return;
-    ComPtr<IPersistStream> persist;
-    if (FAILED(ComPtr<IBitmap>(picture).query(persist)) || !persist)
-        throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", source, line);
     // A key that cannot name a stream is mapped to a legal name, as the print-job reader expects.
     const std::u16string name = hvzImage::BitmapStreamName(imageKey.toStdU16());
     ComPtr<IStream> stream;
@@ -229,5 +224,5 @@ void CPage::storeReferencePicture(IBitmap *picture, const CString &imageKey, con
         RaiseComError(opened);
     ComCheck(m_referenceStorage->CreateStream(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                               stream.put()));
-    ComCheck(persist->Save(stream.get(), TRUE));
+    ComCheck(picture->Save(stream.get(), TRUE));
 }
