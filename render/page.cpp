@@ -91,11 +91,20 @@ void CPage::DrawBackground(RenderDevice &device, INT32 mode, const DrawingRecord
     const ComPtr<IImage> picture = GetComposition(mode);
     if (!picture)
         return;
+    const bool final = mode == FinalImages::kFinalMode;
+    // The questions about missing files come before anything is drawn.
+    if (final)
+        askAboutMissingFiles();
     const hvzImage::THvzFrame onDevice = hvzImage::MapFrameToDevice(record->context.mapping, *frame);
     const RECT target = hvzImage::FrameToRect(hvzImage::FrameBoundingFrame(onDevice));
     device.FillRect(CRect(target.left, target.top, target.right, target.bottom), kBackgroundWhite);
     ImageSourceSpace source(GetDocument());
-    const HRESULT hr = device.DrawImageRect(source, picture.get(), record, frame, region, flags);
+    HRESULT hr = S_OK;
+    if (final) {
+        drawFinal([&] { hr = device.DrawImageRect(source, picture.get(), record, frame, region, flags); });
+    } else {
+        hr = device.DrawImageRect(source, picture.get(), record, frame, region, flags);
+    }
     if (FAILED(hr))
         RaiseComError(hr);
 }

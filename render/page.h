@@ -17,6 +17,8 @@
 #include "platform/unknown.h"
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +60,8 @@ struct HolderBinding {
     DWORD cookie = 0;
     // Held so that no later object can take its address while it is bound.
     ComPtr<IUnknown> holder;
+    // The user chose to go on without the picture for the final draw in progress.
+    bool ignored = false;
 };
 
 class CPage : public CInfoSource {
@@ -203,11 +207,25 @@ public:
 private:
     friend class XImageAccessEventsSink;
 
+    // The document's codes for an image file that cannot be found or opened.
+    static constexpr HRESULT kImageFileNotFound = HRESULT(0x80040202u);
+    static constexpr HRESULT kImageFileUnreadable = HRESULT(0x80040203u);
+    // Asks whether to abort, retry or ignore an image file that cannot be found or opened (by the
+    // code); the answer's id.
+    static int askAboutImageFile(HRESULT code, const CString &path);
+
     // The reference a print-job file names an image by: the full path its record refers to, when
     // the record holds one; else empty.
     static CString imageReference(CTheDocument &document, const CString &imageKey);
     // Disconnects the holder items still bound, so that none reaches a page that is gone.
     void unadviseHolders();
+    // Before a final draw: asks about each bound image whose file cannot be read, as
+    // GetImageForName asks (Abort raises, Ignore leaves that holder empty, Retry looks again).
+    void askAboutMissingFiles();
+    // Draws in final mode with no box opened; the first failure swallowed meanwhile is raised after.
+    void drawFinal(const std::function<void()> &draw);
+    // A failure during a final draw: kept when it is the first.
+    void keepDrawFailure(std::exception_ptr failure);
 
     // Writes the picture's stored form into the reference storage once, under the stream name of its
     // key.
@@ -218,5 +236,8 @@ private:
     ComPtr<IStorage> m_referenceStorage;
     std::unique_ptr<XImageAccessEventsSink> m_imageAccessSink;
     std::map<IUnknown *, HolderBinding> m_holderBindings;
+    // While a final draw runs: no box opens, and the first failure waits until the draw returns.
+    bool m_drawingFinal = false;
+    std::exception_ptr m_drawFailure;
     std::vector<std::shared_ptr<CInfoSource>> m_infoSources;
 };

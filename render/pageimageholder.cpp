@@ -7,10 +7,15 @@
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "platform/connectionpoints.h"
+#include "platform/ui/messagebox.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
 #include "render/pageaccesssink.h"
+
+#include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -45,6 +50,17 @@ ComPtr<IConnectionPoint> accessPoint(IUnknown *holder)
         container->FindConnectionPoint(IID_IImageAccessEvents, point.put());
     return point;
 }
+
+// Keeps the message of a failed load and gives up.
+class KeptMessage : public OnError {
+public:
+    bool OnErrorMessage(const CString &text) override
+    {
+        message = text;
+        return false;
+    }
+    CString message;
+};
 
 void setText(IImage *holder, const char16_t *name, const CString &text)
 {
@@ -265,9 +281,12 @@ LONG CPage::XImageAccessEventsSink::request(IHoleItem *hole, bool full)
         if (found == m_page.m_holderBindings.end())
             return kNotHandled;
         const HolderBinding binding = found->second;
+        if (binding.ignored)
+            return kNotHandled;
         m_page.LoadHolderPicture(hole, binding.imageKey, binding.placement, binding.mode, full ? 0 : binding.level);
         return kHandled;
     } catch (...) {
+        m_page.keepDrawFailure(std::current_exception());
         return kNotHandled;
     }
 }
@@ -314,4 +333,54 @@ HRESULT CPage::XImageAccessEventsSink::OnDiscardPicture(IHoleItem *hole)
 {
     release(hole);
     return S_OK;
+}
+
+// ---- Final draws ----
+
+void CPage::askAboutMissingFiles()
+{
+    CTheDocument &document = *GetDocument();
+    for (auto &entry : m_holderBindings) {
+        HolderBinding &binding = entry.second;
+        binding.ignored = false;
+        if (binding.mode != FinalImages::kFinalMode || binding.imageKey.IsEmpty() ||
+            m_finalImages->IsDraftMode(m_finalImages->ownerType(binding.imageKey)))
+            continue;
+        // Only images kept as their own files can lose them.
+        const CString path = imageReference(document, binding.imageKey);
+        while (!path.IsEmpty() && !QFileInfo(path.qstring()).isReadable()) {
+            const bool missing = !QFileInfo::exists(path.qstring());
+            const HRESULT code = missing ? kImageFileNotFound : kImageFileUnreadable;
+            const int answer = askAboutImageFile(code, path);
+            if (answer == IDIGNORE) {
+                binding.ignored = true;
+                break;
+            }
+            if (answer != IDRETRY)
+                throw CMyException(code, missing ? "E_CANNOT_FIND_IMAGE_FILE" : "E_CANNOT_OPEN_IMAGE_FILE", kSource, 0);
+        }
+    }
+}
+
+void CPage::drawFinal(const std::function<void()> &draw)
+{
+    m_drawingFinal = true;
+    m_drawFailure = nullptr;
+    try {
+        draw();
+    } catch (...) {
+        m_drawingFinal = false;
+        throw;
+    }
+    m_drawingFinal = false;
+    for (auto &entry : m_holderBindings)
+        entry.second.ignored = false;
+    if (const std::exception_ptr failure = std::exchange(m_drawFailure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void CPage::keepDrawFailure(std::exception_ptr failure)
+{
+    if (m_drawingFinal && !m_drawFailure)
+        m_drawFailure = std::move(failure);
 }

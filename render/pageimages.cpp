@@ -21,9 +21,6 @@ constexpr int kDraftPicture = 2;
 constexpr int kDisplayPicture = 4;
 // The background name that asks for no background.
 constexpr char16_t kNoBackground[] = u"-";
-// The document's codes for an image file that cannot be found or opened, and their messages.
-constexpr HRESULT kImageFileNotFound = HRESULT(0x80040202u);
-constexpr HRESULT kImageFileUnreadable = HRESULT(0x80040203u);
 constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
 constexpr UINT IDS_CANNOT_OPEN_IMAGE_FILE = 913;
 // What the full picture is prepared for before final output.
@@ -186,10 +183,10 @@ ComPtr<IBitmap> CPage::GetImageForName(const CString &imageKey)
             const HRESULT code = error.GetResult();
             if (code != kImageFileNotFound && code != kImageFileUnreadable)
                 throw;
-            CString message =
-                ui::LoadString(code == kImageFileNotFound ? IDS_CANNOT_FIND_IMAGE_FILE : IDS_CANNOT_OPEN_IMAGE_FILE);
-            message.Replace(u"%1!s!", document.GetImageFile(imageKey));
-            const int answer = ui::AfxMessageBox(message, MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_SYSTEMMODAL);
+            // No box opens inside a final draw: the failure is raised when the draw returns.
+            if (m_drawingFinal)
+                throw;
+            const int answer = askAboutImageFile(code, document.GetImageFile(imageKey));
             if (answer == IDIGNORE)
                 return nullptr;
             if (answer != IDRETRY)
@@ -202,6 +199,14 @@ CString CPage::imageReference(CTheDocument &document, const CString &imageKey)
 {
     const CImageRecord record = document.GetImageRecord(imageKey);
     return (record.flags & CImageRecord::FlagFullPath) ? record.file : CString();
+}
+
+int CPage::askAboutImageFile(HRESULT code, const CString &path)
+{
+    CString message =
+        ui::LoadString(code == kImageFileNotFound ? IDS_CANNOT_FIND_IMAGE_FILE : IDS_CANNOT_OPEN_IMAGE_FILE);
+    message.Replace(u"%1!s!", path);
+    return ui::AfxMessageBox(message, MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
 void CPage::SetReferenceStorage(IStorage *storage)

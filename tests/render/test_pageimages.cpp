@@ -11,12 +11,17 @@
 #include "platform/storage/compoundfile.h"
 #include "platform/ui/messagebox.h"
 #include "render/finalimages.h"
+#include "render/rendercontext.h"
+#include "render/renderdevice.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "tests/render/devicetesting.h"
 #include "tests/document/subjects/subjectstest.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
 
 #include <functional>
@@ -184,6 +189,99 @@ TEST_F(PageImages, FinalPicturesAreWrittenOnceUnderLegalNames)
     EXPECT_EQ(listed.trimmed().toStdString(),
               (shortKey.toUtf8() < other.toUtf8() ? shortKey.toUtf8() + "," + other.toUtf8()
                                                   : other.toUtf8() + "," + shortKey.toUtf8()));
+}
+
+} // namespace
+
+namespace {
+
+// A page whose composition is a design with one hole, bound in final mode to a job image.
+class DesignPage : public CPage {
+public:
+    DesignPage(CTheDocument *document, const CString &key) : CPage(document)
+    {
+        ComPtr<IUnknown> made;
+        EXPECT_EQ(CoCreateInstance(CLSID_ImageDocument, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                   reinterpret_cast<void **>(made.put())),
+                  S_OK);
+        EXPECT_EQ(made.query(design), S_OK);
+        const PageSize size{3, 2, 2, 0};
+        design->SetSize(&size);
+        made = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                   reinterpret_cast<void **>(made.put())),
+                  S_OK);
+        EXPECT_EQ(made.query(hole), S_OK);
+        ComPtr<IImageItems> items;
+        EXPECT_EQ(design.query(items), S_OK);
+        const hvzImage::THvzFrame frame{3, 1, 1, 2, 2, 0};
+        EXPECT_EQ(items->Add(Variant(CString(u"hole")), u"hole", &frame, nullptr, hole.get()), S_OK);
+        SetImageFromHolder(hole.get(), 2, {key, CString()}, 0);
+    }
+    ~DesignPage() override { ReleaseImageEvents(hole.get()); }
+    hvzImage::THvzSize GetPageSize() override { return {3, 2, 2, 0}; }
+    ComPtr<IImage> GetComposition(INT32) override { return design; }
+
+    ComPtr<IImage> design, hole;
+};
+
+TEST_F(PageImages, AFinalDrawAsksBeforeDrawingAndOpensNoBoxWhileItDraws)
+{
+    constexpr int kSide = 20;
+    const QString file = path("kept.png").qstring();
+    ASSERT_EQ(
+        gqvtest::MakeNoisePicture(20, 20)->SaveFile(reinterpret_cast<LPCWSTR>(file.utf16()), BITMAP_FILE_PNG, 24, 0),
+        S_OK);
+    ImageSource source(gqvtest::MakeNoisePicture(20, 20).get());
+    source.imageFile = CString(file);
+    const CString key = document->InsertImage(-2, -1, source, kKeepAsFile);
+    const QString aside = file + ".aside";
+    CPage::FinalImageModeScope final(document.get(), 2);
+    devicetest::MemoryTarget target(kSide, kSide);
+    RenderContext context = MakeRenderContext(RECT{0, 0, kSide, kSide});
+    hvzImage::SetFrameMapping(context.mapping, {3, 1, 1, 2, 2, 0}, RECT{0, 0, kSide, kSide});
+    const DrawingRecord record{context, RECT{0, 0, kSide, kSide}, 0};
+    const hvzImage::THvzFrame frame{3, 1, 1, 2, 2, 0};
+    // "black" (nothing drawn), "white" (the empty holder on white) or "picture".
+    auto draw = [&](DesignPage &page) {
+        target.dc.PatBlt(0, 0, kSide, kSide, BLACKNESS);
+        sRgbDevice device(target.hdc());
+        page.DrawBackground(device, 2, &record, &frame, nullptr, 0, 0);
+    };
+    auto centre = [&] {
+        const QColor colour(target.pixels().pixel(kSide / 2, kSide / 2));
+        return colour == Qt::black ? "black" : colour == Qt::white ? "white" : "picture";
+    };
+    ASSERT_TRUE(QFile::rename(file, aside));
+    {
+        DesignPage page(document.get(), key);
+        prompter.answers = {IDABORT};
+        EXPECT_THROW(draw(page), CMyException);
+        EXPECT_STREQ(centre(), "black") << "aborted before drawing";
+        EXPECT_EQ(prompter.boxes.size(), 1u);
+
+        prompter.boxes.clear();
+        prompter.answers = {IDIGNORE};
+        EXPECT_NO_THROW(draw(page));
+        EXPECT_STREQ(centre(), "white") << "ignored: the holder stays empty";
+        EXPECT_EQ(prompter.boxes.size(), 1u) << "no box while drawing";
+    }
+    {
+        DesignPage page(document.get(), key);
+        struct Restoring : uitest::ScriptedPrompter {
+            std::function<void()> restore;
+            int MessageBox(QWidget *parent, const CString &text, const CString &caption, UINT flags) override
+            {
+                ScriptedPrompter::MessageBox(parent, text, caption, flags);
+                restore();
+                return IDRETRY;
+            }
+        } restoring;
+        restoring.restore = [&] { QFile::rename(aside, file); };
+        EXPECT_NO_THROW(draw(page));
+        EXPECT_STREQ(centre(), "picture") << "retried after the file came back";
+        EXPECT_EQ(restoring.boxes.size(), 1u);
+    }
 }
 
 } // namespace
