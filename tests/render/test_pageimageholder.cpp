@@ -7,13 +7,20 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
+#include "imaging/include/hvz/framemaths.h"
 #include "render/page.h"
+#include "render/rendercontext.h"
+#include "render/renderdevice.h"
+#include "tests/render/devicetesting.h"
 #include "tests/document/subjects/subjectstest.h"
 #include "tests/filestore/noisepicture.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +164,70 @@ TEST_F(PageImageHolder, AFailedLoadAnswersNotHandledAndAPageThatEndsDisconnects)
     const CString key = picture(20, 20);
     page.SetImageFromHolder(item.get(), 0, {key, CString()}, 0);
     EXPECT_EQ(request(page, item), -1);
+}
+
+} // namespace
+
+namespace {
+
+// A design of 50 holes in a row, each bound to the same job image.
+class HolesPage : public CPage {
+public:
+    static constexpr int kHoles = 50;
+    HolesPage(CTheDocument *document, const CString &key) : CPage(document)
+    {
+        ComPtr<IUnknown> made;
+        EXPECT_EQ(CoCreateInstance(CLSID_ImageDocument, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                   reinterpret_cast<void **>(made.put())),
+                  S_OK);
+        EXPECT_EQ(made.query(design), S_OK);
+        const PageSize size{3, double(kHoles), 1, 0};
+        design->SetSize(&size);
+        ComPtr<IImageItems> items;
+        EXPECT_EQ(design.query(items), S_OK);
+        for (int i = 0; i < kHoles; ++i) {
+            made = nullptr;
+            EXPECT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                       reinterpret_cast<void **>(made.put())),
+                      S_OK);
+            ComPtr<IImage> hole;
+            EXPECT_EQ(made.query(hole), S_OK);
+            const hvzImage::THvzFrame frame{3, i + 0.5, 0.5, 1, 1, 0};
+            const CString name = CString(u"hole") + CString(std::to_string(i).c_str());
+            EXPECT_EQ(items->Add(Variant(name), name.GetString(), &frame, nullptr, hole.get()), S_OK);
+            SetImageFromHolder(hole.get(), 0, {key, CString()}, 0);
+            holes.push_back(hole);
+        }
+    }
+    ~HolesPage() override
+    {
+        for (const auto &hole : holes)
+            ReleaseImageEvents(hole.get());
+    }
+    hvzImage::THvzSize GetPageSize() override { return {3, double(kHoles), 1, 0}; }
+    ComPtr<IImage> GetComposition(INT32) override { return design; }
+
+    ComPtr<IImage> design;
+    std::vector<ComPtr<IImage>> holes;
+};
+
+TEST_F(PageImageHolder, ADrawnDesignLoadsEachHoleOnceAndReleasesIt)
+{
+    const CString key = picture(8, 8);
+    HolesPage page(document.get(), key);
+    const int width = HolesPage::kHoles * 4;
+    devicetest::MemoryTarget target(width, 4);
+    RenderContext context = MakeRenderContext(RECT{0, 0, width, 4});
+    const hvzImage::THvzFrame frame{3, HolesPage::kHoles / 2.0, 0.5, double(HolesPage::kHoles), 1, 0};
+    hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, width, 4});
+    const DrawingRecord record{context, RECT{0, 0, width, 4}, 0};
+    sRgbDevice device(target.hdc());
+    page.DrawBackground(device, 0, &record, &frame, nullptr, 0, 0);
+    for (const auto &hole : page.holes)
+        EXPECT_EQ(content(hole), "holder without picture") << "loaded, then released";
+    const QImage pixels = target.pixels();
+    EXPECT_NE(QColor(pixels.pixel(2, 2)), QColor(Qt::white)) << "drawn";
+    EXPECT_NE(QColor(pixels.pixel(width - 2, 2)), QColor(Qt::white)) << "drawn";
 }
 
 } // namespace
