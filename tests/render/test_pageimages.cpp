@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holders.h"
+#include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
@@ -282,6 +283,60 @@ TEST_F(PageImages, AFinalDrawAsksBeforeDrawingAndOpensNoBoxWhileItDraws)
         EXPECT_STREQ(centre(), "picture") << "retried after the file came back";
         EXPECT_EQ(restoring.boxes.size(), 1u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageImages, HoldersOfAPrintJobCarryIdAndReferenceAndTheStorageThePicture)
+{
+    const QString file = path("kept.png").qstring();
+    ASSERT_EQ(
+        gqvtest::MakeNoisePicture(12, 10)->SaveFile(reinterpret_cast<LPCWSTR>(file.utf16()), BITMAP_FILE_PNG, 24, 0),
+        S_OK);
+    ImageSource source(gqvtest::MakeNoisePicture(12, 10).get());
+    source.imageFile = CString(file);
+    // A key no compound file accepts as a name: too long and with a slash.
+    source.id = CString(u"studio/2026/portraits/session-042/img-07");
+    const CString key = document->InsertImage(-2, -1, source, kKeepAsFile);
+    ASSERT_EQ(key.GetLength(), 40);
+    const QString storagePath = path("job.bzx").qstring();
+    ComPtr<IStorage> storage;
+    ASSERT_EQ(StgCreateDocfile(reinterpret_cast<const WCHAR *>(storagePath.utf16()),
+                               STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, storage.put()),
+              S_OK);
+    {
+        CPage::FinalImageModeScope final(document.get(), 2);
+        ImagesPage page(document.get());
+        page.SetReferenceStorage(storage.get());
+        ComPtr<IUnknown> made;
+        ASSERT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                   reinterpret_cast<void **>(made.put())),
+                  S_OK);
+        ComPtr<IHoleItem> hole;
+        ASSERT_EQ(made.query(hole), S_OK);
+        page.LoadHolderPicture(hole.get(), key, PicturePlacement(), 2, 0);
+        ComPtr<IImage> holder;
+        ASSERT_EQ(hole->GetPicture(holder.put()), S_OK);
+        EXPECT_EQ(property(holder, u"id"), key.toUtf8());
+        EXPECT_EQ(property(holder, u"reference"), file.toStdString());
+        ComPtr<IImageHolder> imageHolder;
+        ASSERT_EQ(holder.query(imageHolder), S_OK);
+        IBitmapPtr held;
+        imageHolder->GetImage(held.put());
+        EXPECT_FALSE(held) << "the print-job file refers to the picture by its id";
+        page.LoadHolderPicture(hole.get(), key, PicturePlacement(), 2, 0);
+    }
+    ASSERT_EQ(storage->Commit(0), S_OK);
+    storage = nullptr;
+    const QByteArray listed = RunPython("import hashlib, olefile, sys\n"
+                                        "path, key = sys.stdin.read().split('\\n')\n"
+                                        "name = '#' + hashlib.md5(key.encode('utf-16-le')).hexdigest()[:30]\n"
+                                        "f = olefile.OleFileIO(path)\n"
+                                        "print(['/'.join(e) for e in f.listdir()] == [name])\n",
+                                        storagePath.toUtf8() + "\n" + key.qstring().toUtf8());
+    EXPECT_EQ(listed.trimmed().toStdString(), "True");
 }
 
 } // namespace
