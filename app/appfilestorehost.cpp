@@ -1,4 +1,5 @@
 #include "app/appfilestorehost.h"
+#include "templates/designs.h"
 
 #include "app/controls/propertiesdlg.h"
 
@@ -16,4 +17,25 @@ bool AppFileStoreHost::EditJobProperties(QWidget *parent, JobPropertySizes &size
     sizes.finalSizeKB = UINT32(sheet.m_nStoredImageSize);
     sizes.draftSizeKB = UINT32(sheet.m_nPreviewSize);
     return true;
+}
+
+CDesigns *AppFileStoreHost::CreateDesigns()
+{
+    return ::CreateDesigns().release();
+}
+
+void AppFileStoreHost::DeleteDesigns(CDesigns *designs)
+{
+    delete designs;
+}
+
+void AppFileStoreHost::SetDesignsSourceFolder(CDesigns *designs, const CString &folder)
+{
+    designs->SetSourceFolder(folder);
+}
+
+void AppFileStoreHost::SetDesignsSourceJob(CDesigns *designs, const CString &jobWorkspace, const CString &workspace,
+                                           const CString &folder)
+{
+    designs->SetSourceJob(jobWorkspace, workspace, folder);
 }

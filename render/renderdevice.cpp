@@ -79,6 +79,16 @@ HRESULT RenderDevice::DrawImageRect(IcmSourceSpace &source, IImage *item, const 
     return DrawItem(transform, item, record, frame, region, flags);
 }
 
+void RenderDevice::FillRect(const CRect &rect, COLORREF colour)
+{
+    CDC dc;
+    if (!dc.Attach(m_dc))
+        return;
+    const CBrush brush(colour);
+    dc.FillRect(rect, &brush);
+    dc.Detach();
+}
+
 // ---- OstrelIcmTransform ----
 
 bool OstrelIcmTransform::IsFinalOutput()

@@ -26,6 +26,9 @@ public:
                       DWORD rop);
     HRESULT DrawImageRect(IcmSourceSpace &source, IImage *item, const DrawingRecord *record,
                           const hvzImage::THvzFrame *frame, const hvzImage::THvzRegion *region, LONG flags);
+    // Fills the rectangle on the device's context with one colour, unmanaged; nothing over a refused
+    // context.
+    void FillRect(const CRect &rect, COLORREF colour);
 
 protected:
     // `hdc` null when the device refused the context.
