@@ -229,6 +229,21 @@ TEST_F(DetailsImportTest, SkipsTheOnlyLineButRaisesTheEvents)
     EXPECT_EQ(u8(settings().Path), u8(CString(dir.path() + '/')));
 }
 
+TEST_F(DetailsImportTest, TheCommandImportsTheChosenFile)
+{
+    writeCsv(path("chosen.csv"), {{"Ann", "Lee", "1"}}, "utf-8-sig");
+    prompter.onDialog = [this](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(path("chosen.csv").qstring());
+        d.accept();
+        return d.result();
+    };
+    document->OnDetailsItemsImport();
+    EXPECT_EQ(withId(*document, "1").size(), 1);
+    prompter.onDialog = nullptr;
+    document->OnDetailsItemsImport(); // cancelled
+    EXPECT_EQ(document->GetItems().size(), 1);
+}
+
 // The file's three encodings give the same subjects; quoted fields keep commas and quotes.
 TEST_F(DetailsImportTest, ReadsEveryEncodingAndQuoting)
 {
@@ -361,6 +376,13 @@ TEST_F(DetailsImportTest, FindsGroupPhotographs)
         {"", "Group", "", "G4", "", "", "", "", "", "none.png"},
         {"Bob", "Lee", "2", "G4", "", "", "", "", "R1 P1"},
     };
+    // G1's page holds a row already: the photograph without names empties it.
+    const CString g1 = document->AddFolder(CString(), CString("G1"), CDetailsValues());
+    const CString page =
+        document->CreateGroupPage(g1, DescriptionPair(), CGroupVersions(), CGroupCopies(), CGroupImages());
+    CGroupNames held;
+    held.AddRow(CString("Old"), 0);
+    document->SetGroupPageRow(page, held);
     prompter.answers = {IDRETRY, IDIGNORE, IDABORT};
     importRows(rows);
     ASSERT_EQ(prompter.boxes.size(), 3u);
