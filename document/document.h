@@ -11,6 +11,7 @@
 #include "document/merge/mergedata.h"
 #include "document/subjects/objectsorting.h"
 #include "document/images/onerror.h"
+#include "document/importexport/groupnamesplacer.h"
 #include "document/subjects/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
@@ -420,6 +421,16 @@ public:
     // The path of an image file of that name: the store's graphic file search, else the name with
     // ".JPG", ".JPEG", ".PNG" and ".TIF" in that order; empty when none is found.
     CString LocateImageFile(const CString &name) { return store().ResolveGraphicFile(name); }
+
+    // ---- Group names import from a text file (groupnamesimport.cpp) ----
+    using GroupNameLineReader = std::function<GroupNameLine(const CString &line)>;
+    // Places the subjects of the lines of the text file at `path`, each line cut by `read`, into
+    // the name rows of group pages (GroupNamesPlacer), the first line passed over when
+    // `skipFirstLine`. A file that cannot be opened changes nothing. The main frame is disabled
+    // meanwhile; GroupNameMultipleBeginEvent and, on every way out, GroupNameMultipleEndEvent
+    // bracket the lines. The store's failures pass on, with the lines placed before kept.
+    void ImportGroupNamesFile(const CString &path, bool skipFirstLine, const GroupNamesPlacer::Options &options,
+                              const GroupNameLineReader &read);
 
     // ---- Sending the job to a laboratory (documentsendtolab.cpp) ----
     // The body of the send command; the printing layer registers it.

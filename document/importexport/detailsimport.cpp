@@ -8,6 +8,7 @@
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
 #include "document/importexport/detailsimportrow.h"
+#include "document/importexport/importprogress.h"
 #include "document/merge/detailsmerge.h"
 #include "foundation/pathtexts.h"
 #include "foundation/textlinereader.h"
@@ -484,15 +485,6 @@ void DetailsImport::FormGroupPages()
     }
 }
 
-// Lets the windows repaint between lines.
-void letWindowsBreathe(ui::WaitCursor &cursor)
-{
-    ui::WinApp::PumpWaitingMessages();
-    if (ui::WinApp *app = ui::AfxGetApp())
-        app->RunIdleUntilDone();
-    cursor.Restore();
-}
-
 // Raises the folder and subject multiple-change events around the import, the end events on every
 // way out.
 class ImportBracket {
@@ -572,7 +564,7 @@ void CTheDocument::ImportDetailsFile(const CString &path, const CString &orderSe
             continue;
         if (!import.ImportLine(line))
             break;
-        letWindowsBreathe(cursor);
+        LetWindowsThrough(cursor);
     }
     import.FormGroupPages();
 }

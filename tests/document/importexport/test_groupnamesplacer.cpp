@@ -2,7 +2,13 @@
 // file store in a temporary folder.
 #include "document/importexport/groupnamesplacer.h"
 #include "tests/filestore/gqvtest.h"
+#include "foundation/myexception.h"
+#include "foundation/texthelpers.h"
+#include "platform/ui/winapp.h"
 #include "tests/model/details/detailstesting.h"
+
+#include <QFile>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -113,6 +119,86 @@ TEST_F(GroupNamesPlacerTest, SkipsLinesWithoutAFolder)
     GroupNamesPlacer placer(*document, options);
     EXPECT_FALSE(placer.Place({CString("e"), 1, 1}));
     EXPECT_TRUE(document->GetGroupPages().isEmpty());
+}
+
+// Counts the group-name multiple-change events.
+class GroupNameBrackets : public EventSink {
+public:
+    int OnEvent(EventSource *, Event &e) override
+    {
+        begins += dynamic_cast<GroupNameMultipleBeginEvent *>(&e) != nullptr;
+        ends += dynamic_cast<GroupNameMultipleEndEvent *>(&e) != nullptr;
+        return 0;
+    }
+    int begins = 0, ends = 0;
+};
+
+// "subject,row,position" lines.
+GroupNameLine readLine(const CString &line)
+{
+    CString rest = line;
+    GroupNameLine parsed;
+    parsed.SubjectText = NextCsvField(rest, u',');
+    parsed.Row = NextCsvField(rest, u',').qstring().toInt();
+    parsed.Position = NextCsvField(rest, u',').qstring().toInt();
+    return parsed;
+}
+
+// A UTF-16 file with a heading line, a blank line and a quoted subject text holding the separator.
+TEST_F(GroupNamesPlacerTest, ImportsAFileLineByLine)
+{
+    document->AddItem(home, CString("e"), idValue("e,f"));
+    QFile file(path("names.txt").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral("subject,row,position\r\na,1,1\r\n\r\n\"e,f\",1,2\r\nb,1,1\r\n");
+    file.write(QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    file.close();
+    GroupNameBrackets events;
+    document->Attach(&events);
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("ID");
+    document->ImportGroupNamesFile(path("names.txt"), true, options, readLine);
+    document->Detach(&events);
+    EXPECT_EQ(rows(home), "Row 1: b e");
+    EXPECT_EQ(events.begins, 1);
+    EXPECT_EQ(events.ends, 1);
+}
+
+// A job file store that refuses name rows.
+class RowRefusingStore : public CTheDocumentGQV {
+public:
+    using CTheDocumentGQV::CTheDocumentGQV;
+    void SetGroupPageRow(const CString &, const CGroupNames &) override
+    {
+        throw CMyException(E_FAIL, CString("rows refused"));
+    }
+};
+
+// A store failure ends the import with the end event raised and the main frame enabled again.
+TEST_F(GroupNamesPlacerTest, EndsTheBracketWhenTheStoreFails)
+{
+    const CTheDocument::StoreKind saved = CTheDocument::RegisterStoreKind(2, {});
+    CTheDocument::StoreKind refusing = saved;
+    refusing.make = [](CTheDocument *owner) { return std::make_unique<RowRefusingStore>(owner); };
+    CTheDocument::RegisterStoreKind(2, refusing);
+    CTheDocument job(2);
+    CTheDocument::RegisterStoreKind(2, saved);
+    ASSERT_TRUE(job.CreateJob(path("refusing.gqv"), 0, {}, false));
+    const CString folder = job.AddFolder(CString(), CString("Home"), CDetailsValues());
+    const CString subject = job.AddItem(folder, CString("a"), CDetailsValues());
+    QFile file(path("names.txt").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((job.GetItemKey(subject) + CString(",1,1\n")).toUtf8().c_str());
+    file.close();
+    GroupNameBrackets events;
+    job.Attach(&events);
+    QWidget frame;
+    ui::AfxGetApp()->SetMainWnd(&frame);
+    EXPECT_THROW(job.ImportGroupNamesFile(path("names.txt"), false, {}, readLine), CMyException);
+    ui::AfxGetApp()->SetMainWnd(nullptr);
+    job.Detach(&events);
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_EQ(events.ends, 1);
 }
 
 } // namespace
