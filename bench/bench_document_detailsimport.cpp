@@ -4,11 +4,14 @@
 // subjects already (matched by the id field, every value updated). The peer does the same document
 // work without a text file: the same folders, families and subjects made, or the same subjects'
 // details set, found through maps built beforehand (import_vs_direct). Sizes in a series up to 20,000
-// lines; each job and file is written in a temporary folder under TMPDIR and deleted afterwards.
+// lines. The group names import of as many "id,row,position" lines into a job holding the subjects
+// in their folders, against the same rows stored once per line directly (names_vs_direct). Each job
+// and file is written in a temporary folder under TMPDIR and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
 #include "document/importexport/detailsimportsettings.h"
+#include "foundation/texthelpers.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailvalue.h"
 
@@ -182,5 +185,105 @@ BENCHMARK(ImportDetailsText)
     ->ArgNames({"lines", "existing"})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+// Subjects in their folders, made directly; answers each line's subject and folder.
+struct PlacedSubject {
+    CString subject, folder;
+};
+std::vector<PlacedSubject> fillJob(CTheDocument &doc, int lines)
+{
+    std::vector<PlacedSubject> placed;
+    std::map<QString, CString> folders;
+    for (int i = 0; i < lines; ++i) {
+        const Line l = lineOf(i, 0);
+        CString &folder = folders[l.folder];
+        if (folder.IsEmpty())
+            folder = doc.AddFolder(CString(), CString(l.folder), CDetailsValues());
+        placed.push_back({doc.AddItem(folder, CString(l.label), valuesOf(l)), folder});
+    }
+    return placed;
+}
+
+GroupNameLine readNamesLine(const CString &line)
+{
+    CString rest = line;
+    GroupNameLine parsed;
+    parsed.SubjectText = NextCsvField(rest, u',');
+    parsed.Row = NextCsvField(rest, u',').qstring().toInt();
+    parsed.Position = NextCsvField(rest, u',').qstring().toInt();
+    return parsed;
+}
+
+void ImportGroupNamesText(benchmark::State &state)
+{
+    bench::StartJobFileApplication("bench_document_detailsimport");
+    const int lines = int(state.range(0));
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("names.csv"));
+    {
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        QTextStream out(&file);
+        for (int i = 0; i < lines; ++i) {
+            const int inFolder = i / kFolders;
+            out << lineOf(i, 0).id << ',' << 1 + inFolder % kRowsPerGroup << ',' << 1 + inFolder / kRowsPerGroup
+                << '\n';
+        }
+    }
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("ID");
+    double importSeconds = 0, directSeconds = 0;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const CString jobPath(dir.filePath(QStringLiteral("names%1.gqv").arg(run)));
+        const CString peerPath(dir.filePath(QStringLiteral("direct%1.gqv").arg(run++)));
+        CTheDocument job(2), peer(2);
+        job->CreateJob(jobPath, 0, {}, false);
+        peer->CreateJob(peerPath, 0, {}, false);
+        job.SetItemDetailFields(fields());
+        peer.SetItemDetailFields(fields());
+        fillJob(job, lines);
+        const std::vector<PlacedSubject> placed = fillJob(peer, lines);
+        state.ResumeTiming();
+        auto t = Clock::now();
+        job.ImportGroupNamesFile(CString(text), false, options, readNamesLine);
+        importSeconds += Seconds(t);
+        state.PauseTiming();
+        t = Clock::now();
+        std::map<CString, std::pair<CString, CGroupNames>> pages;
+        for (int i = 0; i < lines; ++i) {
+            auto &[page, names] = pages[placed[size_t(i)].folder];
+            if (page.IsEmpty()) {
+                page = peer.CreateGroupPage(placed[size_t(i)].folder, DescriptionPair(), CGroupVersions(),
+                                            CGroupCopies(), CGroupImages());
+                names.Clear();
+            }
+            const int inFolder = i / kFolders;
+            const UINT row = UINT(inFolder % kRowsPerGroup), position = UINT(inFolder / kRowsPerGroup);
+            while (names.GetRowCount() <= row)
+                names.InsertRow(0, CString("Row"), 0);
+            const UINT index = names.GetRowCount() - 1 - row;
+            if (names.GetPositionCount(index) <= position)
+                names.SetPositionCount(index, position + 1);
+            CGroupNames::POSITION place;
+            place.Type = CGroupNames::POSITION::TypeSubject;
+            place.SubjectKey = placed[size_t(i)].subject;
+            names.SetPosition(index, position, place);
+            peer.SetGroupPageRow(page, names);
+        }
+        directSeconds += Seconds(t);
+        if (job.GetGroupPages().size() != peer.GetGroupPages().size())
+            state.SkipWithError("the import made another number of group pages");
+        job.CloseJob();
+        peer.CloseJob();
+        QFile::remove(jobPath.qstring());
+        QFile::remove(peerPath.qstring());
+        state.ResumeTiming();
+    }
+    state.counters["import_s"] = importSeconds / double(state.iterations());
+    state.counters["names_vs_direct"] = directSeconds > 0 ? importSeconds / directSeconds : 0;
+}
+BENCHMARK(ImportGroupNamesText)->Arg(2000)->Arg(20000)->ArgName("lines")->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
