@@ -11,6 +11,7 @@
 #include "document/merge/mergedata.h"
 #include "document/subjects/objectsorting.h"
 #include "document/images/onerror.h"
+#include "document/importexport/groupnamesplacer.h"
 #include "document/subjects/populate.h"
 #include "foundation/events.h"
 #include "foundation/eventsource.h"
@@ -406,6 +407,30 @@ public:
     static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
+
+    // ---- Subject details import from a text file (detailsimport.cpp) ----
+    // The command: the import file dialog (its "&Setup" opens the import settings), then
+    // ImportDetailsFile of the chosen file. Cancel changes nothing.
+    void OnDetailsItemsImport();
+    // Imports the subject lines of the text file at `path` by the details import settings, storing
+    // order texts in the pre-order set `orderSetId`, and keeps the file's folder as the settings'
+    // Path. A file that cannot be opened changes nothing. The main frame is disabled meanwhile; the
+    // folder and subject multiple-change events bracket the import on every way out. The store's
+    // failures pass on, with what was imported before kept.
+    void ImportDetailsFile(const CString &path, const CString &orderSetId);
+    // The path of an image file of that name: the store's graphic file search, else the name with
+    // ".JPG", ".JPEG", ".PNG" and ".TIF" in that order; empty when none is found.
+    CString LocateImageFile(const CString &name) { return store().ResolveGraphicFile(name); }
+
+    // ---- Group names import from a text file (groupnamesimport.cpp) ----
+    using GroupNameLineReader = std::function<GroupNameLine(const CString &line)>;
+    // Places the subjects of the lines of the text file at `path`, each line cut by `read`, into
+    // the name rows of group pages (GroupNamesPlacer), the first line passed over when
+    // `skipFirstLine`. A file that cannot be opened changes nothing. The main frame is disabled
+    // meanwhile; GroupNameMultipleBeginEvent and, on every way out, GroupNameMultipleEndEvent
+    // bracket the lines. The store's failures pass on, with the lines placed before kept.
+    void ImportGroupNamesFile(const CString &path, bool skipFirstLine, const GroupNamesPlacer::Options &options,
+                              const GroupNameLineReader &read);
 
     // ---- Sending the job to a laboratory (documentsendtolab.cpp) ----
     // The body of the send command; the printing layer registers it.
@@ -1037,6 +1062,20 @@ public:
     // empty (nothing changed) when the code does not parse.
     CString ReplacePreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
                                 const CString &setKey);
+    // Stores the parsed order-code text as a new pre-order of the object under that customer and
+    // set (which marks the job modified) and answers its key; empty, nothing stored, when the text
+    // does not parse.
+    CString SetPreOrderFromText(const CObjectID &object, const CString &text, const CString &customerKey,
+                                const CString &setKey);
+    // The subject's forms of SetPreOrderFromText (no customer) and of DeletePreOrders.
+    CString SetItemPreOrderText(const CString &subjectId, const CString &text, const CString &setKey)
+    {
+        return SetPreOrderFromText(CObjectID(2, subjectId), text, CString(), setKey);
+    }
+    void DeleteItemPreOrders(const CString &subjectId, const CString &setKey)
+    {
+        DeletePreOrders(CObjectID(2, subjectId), setKey);
+    }
     // Amendments and "$" codes are accepted without parsing; another code when it parses and the
     // store's ValidatePreOrderEntries accepts its entries.
     bool CheckPreOrderCode(const CString &code);

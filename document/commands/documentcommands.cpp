@@ -64,6 +64,8 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kDetailFields, [this] { store().EditDetailFields(ui::AfxGetMainWnd()); });
     OnUpdate(kDetailFields,
              [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
+    OnCommand(kImportTextFile, [this] { OnDetailsItemsImport(); });
+    OnUpdate(kImportTextFile, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });

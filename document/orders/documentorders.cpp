@@ -281,12 +281,9 @@ CString CTheDocument::GetOrderItemsSummary(const CObjectID &object, const QList<
 CString CTheDocument::EnterPreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,
                                         const CString &setKey)
 {
+    if (!IsPreOrderModifierCode(code))
+        return SetPreOrderFromText(object, code, customerKey, setKey);
     const bool optionsForm = parsesIntoOptions(*this);
-    if (!IsPreOrderModifierCode(code)) {
-        PreOrderItemList entries;
-        return ParsePreOrderCodes(entries, code, optionsForm) ? AddPreOrder(object, entries, customerKey, setKey)
-                                                              : CString();
-    }
     const CPreOrders preOrders = GetPreOrders(object, customerKey, setKey);
     if (preOrders.empty())
         return CString();
@@ -304,6 +301,15 @@ CString CTheDocument::EnterPreOrderCode(const CObjectID &object, const CString &
             return CString();
     }
     return lowest->first;
+}
+
+CString CTheDocument::SetPreOrderFromText(const CObjectID &object, const CString &text, const CString &customerKey,
+                                          const CString &setKey)
+{
+    PreOrderItemList entries;
+    return ParsePreOrderCodes(entries, text, parsesIntoOptions(*this))
+               ? AddPreOrder(object, entries, customerKey, setKey)
+               : CString();
 }
 
 CString CTheDocument::ReplacePreOrderCode(const CObjectID &object, const CString &code, const CString &customerKey,

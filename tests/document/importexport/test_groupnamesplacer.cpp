@@ -1,0 +1,204 @@
+// Placing subjects into the name rows of group pages from the lines of a group names file, in a job
+// file store in a temporary folder.
+#include "document/importexport/groupnamesplacer.h"
+#include "tests/filestore/gqvtest.h"
+#include "foundation/myexception.h"
+#include "foundation/texthelpers.h"
+#include "platform/ui/winapp.h"
+#include "tests/model/details/detailstesting.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class GroupNamesPlacerTest : public gqvtest::StoreTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(document->CreateJob(path("job.gqv"), 0, {}, false));
+        document->SetItemDetailFields(Fields({Field(CString("f-id"), CString("ID"))}));
+        home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
+        for (const char *id : {"a", "b", "c", "d"})
+            subjects.push_back(document->AddItem(home, CString(id), idValue(id)));
+        // A second subject with the id a: the first one keeps the text.
+        document->AddItem(home, CString("a2"), idValue("a"));
+    }
+    static CDetailsValues idValue(const char *id)
+    {
+        return CDetailsValues().With(CString("f-id"), Variant(CString(id)));
+    }
+    // "caption: label or - per place | ..." of the folder's group page.
+    std::string rows(const CString &folder)
+    {
+        if (!document->FolderHasGroupPage(folder))
+            return "no page";
+        const CGroupNames names = document->GetGroupPageNames(document->GetFolderGroupPage(folder));
+        std::string text;
+        for (UINT r = 0; r < names.GetRowCount(); ++r) {
+            text += (r ? " | " : "") + names.GetRow(r).Description.toUtf8() + ":";
+            for (UINT p = 0; p < names.GetPositionCount(r); ++p) {
+                const auto &place = names.GetPosition(r, p);
+                text += " " + (place.Type == CGroupNames::POSITION::TypeSubject
+                                   ? document->GetItemLabel(place.SubjectKey).toUtf8()
+                                   : std::string("-"));
+            }
+        }
+        return text;
+    }
+
+    CString home;
+    std::vector<CString> subjects;
+};
+
+TEST_F(GroupNamesPlacerTest, PlacesLinesByTheirRowsAndPositions)
+{
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("id");
+    options.HaveRowNames = true;
+    GroupNamesPlacer placer(*document, options);
+    struct Case {
+        GroupNameLine line;
+        bool placed;
+        const char *rows;
+    } cases[] = {
+        {{CString("a"), 1, 2}, true, "Row 1: - a"},
+        {{CString("b"), 3, 1}, true, "Row 3: b | Row 2: | Row 1: - a"}, // two rows added at the front
+        {{CString("c"), 1, 7, CString(), CString("Front")}, true, "Row 3: b | Row 2: | Front: - a - - - - c"},
+        {{CString("d"), 1, 2}, true, "Row 3: b | Row 2: | Front: - d - - - - c"}, // a later line wins
+        {{CString("A"), 2, 1}, true, "Row 3: b | Row 2: | Front: - d - - - - c"}, // texts keep their case
+        {{CString("a"), 100, 1}, false, "Row 3: b | Row 2: | Front: - d - - - - c"},
+        {{CString("a"), 1, 10000}, false, "Row 3: b | Row 2: | Front: - d - - - - c"},
+        {{CString("a"), 0, 1}, false, "Row 3: b | Row 2: | Front: - d - - - - c"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(placer.Place(c.line), c.placed) << c.rows;
+        EXPECT_EQ(rows(home), c.rows);
+    }
+    ASSERT_TRUE(document->SaveJob());
+    ASSERT_TRUE(document->CloseJob());
+    ASSERT_TRUE(document->OpenJob(path("job.gqv"), 0));
+    EXPECT_EQ(rows(home), "Row 3: b | Row 2: | Front: - d - - - - c");
+}
+
+// Without a field the subject key matches; a named folder is found or made, first of a name winning.
+TEST_F(GroupNamesPlacerTest, FindsFoldersByName)
+{
+    const CString choirA = document->AddFolder(CString(), CString("Choir"), CDetailsValues());
+    document->AddFolder(CString(), CString("Choir"), CDetailsValues());
+    GroupNamesPlacer::Options options;
+    options.HaveNamed = true;
+    options.NewPageCopies.ExplicitCopies = 3;
+    GroupNamesPlacer placer(*document, options);
+    const CString key = document->GetItemKey(subjects[0]);
+    EXPECT_TRUE(placer.Place({key, 1, 1, CString("Choir")}));
+    EXPECT_TRUE(placer.Place({key, 1, 1, CString("Band")}));
+    EXPECT_TRUE(placer.Place({key, 1, 1}));
+    EXPECT_TRUE(placer.Place({CString("nobody"), 1, 1, CString("Drama")}));
+    EXPECT_EQ(rows(choirA), "Row 1: a");
+    IdList bands;
+    for (const CString &f : document->GetFolders())
+        if (document->GetFolderName(f) == CString("Band"))
+            bands.append(f);
+    ASSERT_EQ(bands.size(), 1);
+    EXPECT_EQ(rows(bands.first()), "Row 1: a");
+    EXPECT_EQ(document->GetGroupPageCopies(document->GetFolderGroupPage(bands.first())).ExplicitCopies, 3);
+    EXPECT_EQ(rows(home), "Row 1: a");
+    EXPECT_EQ(document->GetFolders().size(), 4); // Home, two Choirs, Band: no Drama for nobody
+}
+
+// A subject without a home folder and no folder name: nothing is placed.
+TEST_F(GroupNamesPlacerTest, SkipsLinesWithoutAFolder)
+{
+    document->AddItem(CString(), CString("loose"), idValue("e"));
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("ID");
+    GroupNamesPlacer placer(*document, options);
+    EXPECT_FALSE(placer.Place({CString("e"), 1, 1}));
+    EXPECT_TRUE(document->GetGroupPages().isEmpty());
+}
+
+// Counts the group-name multiple-change events.
+class GroupNameBrackets : public EventSink {
+public:
+    int OnEvent(EventSource *, Event &e) override
+    {
+        begins += dynamic_cast<GroupNameMultipleBeginEvent *>(&e) != nullptr;
+        ends += dynamic_cast<GroupNameMultipleEndEvent *>(&e) != nullptr;
+        return 0;
+    }
+    int begins = 0, ends = 0;
+};
+
+// "subject,row,position" lines.
+GroupNameLine readLine(const CString &line)
+{
+    CString rest = line;
+    GroupNameLine parsed;
+    parsed.SubjectText = NextCsvField(rest, u',');
+    parsed.Row = NextCsvField(rest, u',').qstring().toInt();
+    parsed.Position = NextCsvField(rest, u',').qstring().toInt();
+    return parsed;
+}
+
+// A UTF-16 file with a heading line, a blank line and a quoted subject text holding the separator.
+TEST_F(GroupNamesPlacerTest, ImportsAFileLineByLine)
+{
+    document->AddItem(home, CString("e"), idValue("e,f"));
+    QFile file(path("names.txt").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral("subject,row,position\r\na,1,1\r\n\r\n\"e,f\",1,2\r\nb,1,1\r\n");
+    file.write(QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    file.close();
+    GroupNameBrackets events;
+    document->Attach(&events);
+    GroupNamesPlacer::Options options;
+    options.UniqueField = CString("ID");
+    document->ImportGroupNamesFile(path("names.txt"), true, options, readLine);
+    document->Detach(&events);
+    EXPECT_EQ(rows(home), "Row 1: b e");
+    EXPECT_EQ(events.begins, 1);
+    EXPECT_EQ(events.ends, 1);
+}
+
+// A job file store that refuses name rows.
+class RowRefusingStore : public CTheDocumentGQV {
+public:
+    using CTheDocumentGQV::CTheDocumentGQV;
+    void SetGroupPageRow(const CString &, const CGroupNames &) override
+    {
+        throw CMyException(E_FAIL, CString("rows refused"));
+    }
+};
+
+// A store failure ends the import with the end event raised and the main frame enabled again.
+TEST_F(GroupNamesPlacerTest, EndsTheBracketWhenTheStoreFails)
+{
+    const CTheDocument::StoreKind saved = CTheDocument::RegisterStoreKind(2, {});
+    CTheDocument::StoreKind refusing = saved;
+    refusing.make = [](CTheDocument *owner) { return std::make_unique<RowRefusingStore>(owner); };
+    CTheDocument::RegisterStoreKind(2, refusing);
+    CTheDocument job(2);
+    CTheDocument::RegisterStoreKind(2, saved);
+    ASSERT_TRUE(job.CreateJob(path("refusing.gqv"), 0, {}, false));
+    const CString folder = job.AddFolder(CString(), CString("Home"), CDetailsValues());
+    const CString subject = job.AddItem(folder, CString("a"), CDetailsValues());
+    QFile file(path("names.txt").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((job.GetItemKey(subject) + CString(",1,1\n")).toUtf8().c_str());
+    file.close();
+    GroupNameBrackets events;
+    job.Attach(&events);
+    QWidget frame;
+    ui::AfxGetApp()->SetMainWnd(&frame);
+    EXPECT_THROW(job.ImportGroupNamesFile(path("names.txt"), false, {}, readLine), CMyException);
+    ui::AfxGetApp()->SetMainWnd(nullptr);
+    job.Detach(&events);
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_EQ(events.ends, 1);
+}
+
+} // namespace
