@@ -28,7 +28,9 @@
 
 namespace {
 
+using bench::ChildRun;
 using bench::Clock;
+using bench::inChild;
 using bench::Seconds;
 
 constexpr double kMegabyte = 1 << 20;
@@ -61,41 +63,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
            ::fsync(file.handle()) == 0;
-}
-
-struct ChildRun {
-    bool ok = false;
-    double seconds = 0;
-    double peakMegabytes = 0;
-};
-
-// Runs `work` in a child process: its success and time through a pipe, its peak memory from wait4.
-template <typename Work> ChildRun inChild(Work work)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const auto start = Clock::now();
-        const double seconds = work() ? Seconds(start) : -1;
-        const bool sent = ::write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    ChildRun run;
-    double seconds = -1;
-    const bool read = child > 0 && ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
-    ::close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    if (child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && read && seconds >= 0) {
-        run.ok = true;
-        run.seconds = seconds;
-        run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    }
-    return run;
 }
 
 // Seconds a program took, or -1 when it failed.

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -44,6 +46,42 @@ inline ui::WinApp &app()
         return new ui::WinApp(argc, argv);
     }();
     return *made;
+}
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMegabytes = 0;
+};
+
+// Runs `work` in a child process: its success and time come back through a pipe, its peak resident
+// memory from the kernel.
+template <typename Work> ChildRun inChild(Work work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const auto start = Clock::now();
+        const double seconds = work() ? Seconds(start) : -1;
+        const bool sent = ::write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ChildRun run;
+    double seconds = -1;
+    const bool read = child > 0 && ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
+    ::close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && read && seconds >= 0) {
+        run.ok = true;
+        run.seconds = seconds;
+        run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    }
+    return run;
 }
 
 } // namespace bench

@@ -141,18 +141,27 @@ HRESULT IcmBase::ApplyIcm(HDC hdc, HCOLORSPACE source, const CString &deviceProf
     return S_OK;
 }
 
-HRESULT IcmBase::DrawBitmap(IcmTransform &transform, IBitmap *bitmap, const CRect *destination, const CRect *source,
-                            DWORD rop)
+HRESULT IcmBase::prepareDraw(IcmTransform &transform, IUnknown *item)
 {
     if (!m_hdc)
         return E_FAIL;
-    if (m_manage) {
-        const HRESULT hr = PrepareIcm(m_hdc, bitmap, transform);
-        if (FAILED(hr))
-            return hr;
-    } else
-        SetICMMode(m_hdc, ICM_OFF);
-    return bitmap->Draw(m_hdc, destination, source, rop);
+    if (m_manage)
+        return PrepareIcm(m_hdc, item, transform);
+    SetICMMode(m_hdc, ICM_OFF);
+    return S_OK;
+}
+
+HRESULT IcmBase::DrawBitmap(IcmTransform &transform, IBitmap *bitmap, const CRect *destination, const CRect *source,
+                            DWORD rop)
+{
+    const HRESULT hr = prepareDraw(transform, bitmap);
+    return FAILED(hr) ? hr : bitmap->Draw(m_hdc, destination, source, rop);
+}
+
+HRESULT IcmBase::DrawGraphic(IcmTransform &transform, IGraphic *graphic, const RECT *rect)
+{
+    const HRESULT hr = prepareDraw(transform, graphic);
+    return FAILED(hr) ? hr : graphic->Draw(m_hdc, rect);
 }
 
 HRESULT IcmBase::DrawItem(IcmTransform &transform, IImage *item, const DrawingRecord *record,

@@ -7,6 +7,7 @@
 // that draw several parts ask for colour management before each part through
 // hvzImage::IRenderIcmCallback. Main thread only.
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/rendericm.h"
 #include "platform/colourspace.h"
 #include "platform/cstring.h"
@@ -43,6 +44,7 @@ public:
 
     HRESULT DrawBitmap(IcmTransform &transform, IBitmap *bitmap, const CRect *destination, const CRect *source,
                        DWORD rop);
+    HRESULT DrawGraphic(IcmTransform &transform, IGraphic *graphic, const RECT *rect);
     // Draws through IRenderIcm when the item has it, with this object as its callback; the record,
     // frame, region and flags go to the item's draw unchanged.
     HRESULT DrawItem(IcmTransform &transform, IImage *item, const DrawingRecord *record,
@@ -56,6 +58,10 @@ protected:
     HDC context() const { return m_hdc; }
 
 private:
+    // What every direct draw does first: no context → E_FAIL; managing, PrepareIcm for the item,
+    // else management off.
+    HRESULT prepareDraw(IcmTransform &transform, IUnknown *item);
+
     bool m_proof;
     HDC m_hdc;
     HDC m_proofDC = nullptr;

@@ -89,6 +89,13 @@ void RenderDevice::FillRect(const CRect &rect, COLORREF colour)
     dc.Detach();
 }
 
+HRESULT RenderDevice::DrawGraphic(IGraphic *graphic, const RECT *rect)
+{
+    sRgbSourceSpace source;
+    OstrelIcmTransform transform(*this, source);
+    return IcmBase::DrawGraphic(transform, graphic, rect);
+}
+
 // ---- OstrelIcmTransform ----
 
 bool OstrelIcmTransform::IsFinalOutput()

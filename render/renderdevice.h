@@ -29,6 +29,8 @@ public:
     // Fills the rectangle on the device's context with one colour, unmanaged; nothing over a refused
     // context.
     void FillRect(const CRect &rect, COLORREF colour);
+    // A graphic's colours are always taken to be sRGB.
+    HRESULT DrawGraphic(IGraphic *graphic, const RECT *rect);
 
 protected:
     // `hdc` null when the device refused the context.

@@ -18,23 +18,6 @@ using Barcodes = TextLayoutTest;
 constexpr int kDpi = 300;
 constexpr LONG kDesignView = 0x2;
 
-template <class I> ComPtr<I> make(const CLSID &clsid)
-{
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
-              S_OK);
-    ComPtr<I> item;
-    EXPECT_EQ(unknown.query(item), S_OK);
-    return item;
-}
-
-template <class I> ComPtr<IImage> asImage(const ComPtr<I> &item)
-{
-    ComPtr<IImage> image;
-    EXPECT_EQ(item.query(image), S_OK);
-    return image;
-}
-
 // The item drawn on a white canvas of w x h inches at 300 dpi, its frame the whole canvas.
 std::unique_ptr<Canvas> drawn(const ComPtr<IImage> &item, double w, double h, LONG flags = 0)
 {

@@ -15,23 +15,6 @@ using FillGrid = TextLayoutTest;
 constexpr LONG kDesignView = 0x2;
 constexpr int kWidth = 200, kHeight = 100;
 
-template <class I> ComPtr<I> make(const CLSID &clsid)
-{
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
-              S_OK);
-    ComPtr<I> item;
-    EXPECT_EQ(unknown.query(item), S_OK);
-    return item;
-}
-
-template <class I> ComPtr<IImage> asImage(const ComPtr<I> &item)
-{
-    ComPtr<IImage> image;
-    EXPECT_EQ(item.query(image), S_OK);
-    return image;
-}
-
 // The item drawn over the whole of a white canvas of w x h pixels.
 std::unique_ptr<Canvas> drawn(const ComPtr<IImage> &item, int w, int h, LONG flags = 0)
 {

@@ -19,16 +19,6 @@ constexpr int kDpi = 150;
 constexpr int kMargin = 60; // canvas pixels around the frame
 const QRgb kLabelColour = qRgb(255, 0, 0), kNameColour = qRgb(0, 0, 255);
 
-template <class I> ComPtr<I> make(const CLSID &clsid)
-{
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
-              S_OK);
-    ComPtr<I> item;
-    EXPECT_EQ(unknown.query(item), S_OK);
-    return item;
-}
-
 template <class I> ComPtr<I> queried(const ComPtr<IUnknown> &item)
 {
     ComPtr<I> out;

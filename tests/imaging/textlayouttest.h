@@ -63,6 +63,24 @@ inline DrawingRecord recordFor(const hvzImage::THvzFrame &page, const RECT &devi
     return record;
 }
 
+// A new object of the class, asked for interface I.
+template <class I> ComPtr<I> make(const CLSID &clsid)
+{
+    ComPtr<IUnknown> unknown;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
+              S_OK);
+    ComPtr<I> item;
+    EXPECT_EQ(unknown.query(item), S_OK);
+    return item;
+}
+
+template <class I> ComPtr<IImage> asImage(const ComPtr<I> &item)
+{
+    ComPtr<IImage> image;
+    EXPECT_EQ(item.query(image), S_OK);
+    return image;
+}
+
 class TextLayoutTest : public TextTest {
 public:
     static void SetUpTestSuite()

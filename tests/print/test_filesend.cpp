@@ -8,6 +8,7 @@
 #include "tests/app/controls/optionstest.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/print/filetesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,20 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class FileSendSettingsTest : public OptionsTest {
 protected:

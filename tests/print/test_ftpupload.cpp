@@ -3,6 +3,7 @@
 #include "print/ftpupload.h"
 #include "tests/print/ftpserver.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/print/filetesting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,20 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QByteArray pattern(int size)
 {

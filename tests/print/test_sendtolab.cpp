@@ -18,6 +18,7 @@
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/print/ftpserver.h"
+#include "tests/print/filetesting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,20 +28,6 @@
 using namespace doctest;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A host whose jobs get a real template holder over their own templates folder.
 class DesignsHost : public gqvtest::FakeHost {

@@ -14,6 +14,7 @@
 #include "tests/render/devicetesting.h"
 
 #include <QPrinter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,50 @@ TEST_F(RenderDevices, WithManagementOffEveryDeviceSendsThePictureUnchanged)
     EXPECT_EQ(MaxDifference(drawn<DisplayDevice>(), source), 0) << "screen";
     EXPECT_EQ(MaxDifference(drawn<ThePrinterDevice>(1), source), 0) << "printer";
     EXPECT_EQ(MaxDifference(drawn<sRgbDevice>(), source), 0) << "sRGB bitmap";
+}
+
+// A graphic is sRGB whatever the job's space: an EMF whose picture is red, green, blue and white
+// quadrants reaches the printer as tificc makes those colours from sRGB into the printer's profile,
+// and unchanged with management off.
+TEST_F(RenderDevices, AGraphicIsDrawnFromSrgbWhateverTheJobsSpace)
+{
+    jobSpaceAdobe();
+    QProcess fixtures;
+    fixtures.start("/usr/bin/python3", {QString(TEST_SOURCE_DIR) + "/../imaging/graphic_fixtures.py", dir.path()});
+    ASSERT_TRUE(fixtures.waitForFinished(60000));
+    ASSERT_EQ(fixtures.exitCode(), 0) << fixtures.readAllStandardError().toStdString();
+    ComPtr<IGraphic> graphic;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Graphic, nullptr, CLSCTX_ALL, IGraphic::iid(), reinterpret_cast<void **>(graphic.put())),
+        S_OK);
+    ASSERT_EQ(graphic->LoadFile(reinterpret_cast<LPCWSTR>(dir.filePath("dib.emf").utf16())), S_OK);
+
+    constexpr int kWidth = 200, kHeight = 100;
+    const auto drawnGraphic = [&] {
+        MemoryTarget target(kWidth, kHeight);
+        const RECT rect{0, 0, kWidth, kHeight};
+        {
+            ThePrinterDevice device(target.hdc(), 1);
+            EXPECT_EQ(device.DrawGraphic(graphic.get(), &rect), S_OK);
+        }
+        return target.pixels();
+    };
+    // The quadrants' centres, each colour as one pixel of the reference.
+    const QPoint centres[] = {{50, 25}, {150, 25}, {50, 75}, {150, 75}};
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    QImage reference(4, 1, QImage::Format_RGB888);
+    for (int i = 0; i < 4; ++i)
+        reference.setPixel(i, 0, colours[i]);
+    const QImage expected = Tificc(reference, {"-i", "*sRGB", "-o", printerProfile, "-t", "0"}, dir.path());
+
+    const QImage managed = drawnGraphic();
+    settings().Enabled = false;
+    const QImage unmanaged = drawnGraphic();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(MaxDifference(managed.copy(QRect(centres[i], QSize(1, 1))), expected.copy(i, 0, 1, 1)), 1);
+        EXPECT_EQ(unmanaged.pixel(centres[i]), colours[i]);
+    }
 }
 
 TEST_F(RenderDevices, ThePrinterSendsAPictureInItsOwnSpaceUnchanged)
