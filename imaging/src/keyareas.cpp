@@ -80,6 +80,14 @@ void applyKeyAreas(const KeyAreas &areas, QImage &mask, QImage &pixels, const QI
 {
     const QSize size = mask.size();
     constexpr uchar kTransparent = 255, kOpaque = 0;
+    for (const KeyArea &area : areas.garbage)
+        forEachPixel(area, size, [&](int x, int y) { mask.scanLine(y)[x] = kTransparent; });
+    for (const KeyArea &area : areas.protect)
+        forEachPixel(area, size, [&](int x, int y) {
+            mask.scanLine(y)[x] = kOpaque;
+            if (!unkeyed.isNull())
+                std::memcpy(pixels.scanLine(y) + 3 * x, unkeyed.constScanLine(y) + 3 * x, 3);
+        });
     if (areas.footprintTurns != 0) {
         // The picture turned counter-clockwise on screen about its centre: a pixel lies in the
         // footprint when turning it back lands inside the picture's rectangle.
@@ -95,14 +103,6 @@ void applyKeyAreas(const KeyAreas &areas, QImage &mask, QImage &pixels, const QI
             }
         }
     }
-    for (const KeyArea &area : areas.garbage)
-        forEachPixel(area, size, [&](int x, int y) { mask.scanLine(y)[x] = kTransparent; });
-    for (const KeyArea &area : areas.protect)
-        forEachPixel(area, size, [&](int x, int y) {
-            mask.scanLine(y)[x] = kOpaque;
-            if (!unkeyed.isNull())
-                std::memcpy(pixels.scanLine(y) + 3 * x, unkeyed.constScanLine(y) + 3 * x, 3);
-        });
 }
 
 } // namespace imaging

@@ -31,7 +31,8 @@ struct KeyAreas {
 };
 
 // Forces the areas on the mask (Format_Grayscale8, 255 transparent) of a keyed picture: garbage first,
-// then protect, where the unkeyed pixels (RGB888, or null to keep the keyed ones) come back.
+// then protect, where the unkeyed pixels (RGB888, or null to keep the keyed ones) come back, then
+// the corners outside the turned footprint, which lie outside the picture whatever the areas say.
 void applyKeyAreas(const KeyAreas &areas, QImage &mask, QImage &pixels, const QImage &unkeyed);
 
 } // namespace imaging

@@ -22,8 +22,8 @@ struct IBitmapChromaKeySamples : IUnknown {
     // Forces areas on the key: each text is groups " shape left top right bottom" (shape 1 ellipse, 0
     // rectangle inside the box; coordinates in thousandths of the picture, clamped to 0 to 1000), read
     // up to the first group that does not fit and at most 256 groups. Garbage areas become transparent;
-    // protect areas (opaque) then become opaque with the colours the last ApplyProfile found. With
-    // turns ≠ 0 the pixels outside the picture's rectangle turned by turns + 1 turns counter-clockwise
-    // on screen about its centre are transparent too.
+    // protect areas (opaque) then become opaque with the colours the last ApplyProfile found. Last,
+    // with turns ≠ 0, the pixels outside the picture's rectangle turned by turns + 1 turns
+    // counter-clockwise on screen about its centre become transparent.
     virtual HRESULT ApplySamples(BSTR opaque, BSTR garbage, double turns) = 0;
 };
