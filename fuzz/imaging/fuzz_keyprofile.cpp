@@ -6,10 +6,16 @@
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/include/hvz/imaging.h"
+#include "platform/bstr.h"
 #include "platform/comclasses.h"
+#include "platform/cstring.h"
+#include "platform/variant.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace {

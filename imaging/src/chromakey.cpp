@@ -132,6 +132,8 @@ KeyValues ChromaKey::exactAt(double r, double g, double b) const
 
 void ChromaKey::correct(uchar *rgb, const KeyValues &values) const
 {
+    if (values.alpha >= 1 && values.spill <= 0)
+        return; // the foreground as photographed
     double c[3] = {double(rgb[0]), double(rgb[1]), double(rgb[2])};
     if (values.alpha > 0 && values.alpha < 1)
         for (int i = 0; i < 3; ++i)
