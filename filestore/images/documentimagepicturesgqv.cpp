@@ -174,8 +174,7 @@ IBitmapPtr CTheDocumentGQV::GetImageFullPicture(const CString &imageId)
     const ChromaKeyParameters key = ChromaKeyOf(record);
     if (record.rotation != 0 && !RotatePicture(picture.get(), key, record.rotation))
         return nullptr;
-    // Profile keys with their areas wait for a picture that offers profile keying.
-    if (key.IsOn && !ApplyHueKey(picture.get(), key))
+    if (key.IsOn && !ApplyChromaKey(picture.get(), key, record.rotation))
         return nullptr;
     if (record.colourCorrection != ColourCorrection())
         ApplyColourCorrection(picture.get(), record.colourCorrection);

@@ -8,7 +8,9 @@
 #include "imaging/src/persistedpicture.h"
 #include "imaging/src/picturedraw.h"
 #include "imaging/src/picturefile.h"
+#include "imaging/src/samples.h"
 
+#include <cmath>
 #include <limits>
 
 namespace imaging {
@@ -433,6 +435,40 @@ HRESULT Bitmap::ApplyTable(VARIANT table)
 {
     return Object::guarded<IBitmapLut>([&] {
         m_state.applyTable(table);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::ApplyProfile(BSTR profile)
+{
+    return Object::guarded<IBitmapChromaKey>(
+        [&] { return m_state.applyKeyProfile(BstrToQString(profile)) ? S_OK : S_FALSE; });
+}
+
+HRESULT Bitmap::ApplySamples(BSTR opaque, BSTR garbage, double turns)
+{
+    return Object::guarded<IBitmapChromaKeySamples>([&] {
+        if (!std::isfinite(turns))
+            fail(E_INVALIDARG, QStringLiteral("The turn is not a number."));
+        KeyAreas areas;
+        areas.protect = readKeyAreas(BstrToQString(opaque));
+        areas.garbage = readKeyAreas(BstrToQString(garbage));
+        areas.footprintTurns = turns == 0 ? 0 : turns + 1;
+        m_state.applyKeyAreas(areas);
+        return S_OK;
+    });
+}
+
+HRESULT Bitmap::GetSample(const CRect *rect, VARIANT *sample)
+{
+    return Object::guarded<IBitmapSampler>([&] {
+        requirePointer(rect);
+        requirePointer(sample);
+        m_state.requirePicture();
+        SAFEARRAY *array = takeSample(m_state.picture().pixels, *rect);
+        VariantInit(sample);
+        sample->vt = VT_ARRAY | VT_I4;
+        sample->parray = array;
         return S_OK;
     });
 }

@@ -2,9 +2,11 @@
 // The picture object (CLSID_Bitmap).
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapadjust.h"
+#include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/bitmapresolution.h"
+#include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/imagebarcode.h"
@@ -18,9 +20,9 @@
 
 namespace imaging {
 
-class Bitmap
-    : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream, IBitmapFileStream,
-                    IBitmapTransform, IBitmapRotator, IBitmapLut, IImageBarcode, IConnectionPointContainer> {
+class Bitmap : public Object<Bitmap, IBitmap, IBitmapMask, IBitmapAdjust, IBitmapResolution, IBitmapStream,
+                             IBitmapFileStream, IBitmapTransform, IBitmapRotator, IBitmapLut, IImageBarcode,
+                             IBitmapChromaKey, IBitmapChromaKeySamples, IBitmapSampler, IConnectionPointContainer> {
 public:
     static constexpr const CLSID &kClassId = CLSID_Bitmap;
     static constexpr char16_t kSource[] = u"hvzImage.Bitmap";
@@ -80,6 +82,11 @@ public:
     HRESULT RotateFill(double t, LONG reserved, LONG fill) override;
     // IBitmapLut
     HRESULT ApplyTable(VARIANT table) override;
+    // IBitmapChromaKey, IBitmapChromaKeySamples
+    HRESULT ApplyProfile(BSTR profile) override;
+    HRESULT ApplySamples(BSTR opaque, BSTR garbage, double turns) override;
+    // IBitmapSampler
+    HRESULT GetSample(const CRect *rect, VARIANT *sample) override;
     // IBitmapResolution
     HRESULT SetResolution(double x, double y) override;
     // IImageBarcode

@@ -7,7 +7,7 @@ namespace imaging {
 HRESULT ChromaKeyer::LoadProfile(BSTR profile)
 {
     return guarded<IChromaKeyer>([&] {
-        m_profile = readKeyProfile(profile ? QString::fromUtf16(profile, int(SysStringLen(profile))) : QString());
+        m_profile = readKeyProfile(BstrToQString(profile));
         return m_profile ? S_OK : S_FALSE;
     });
 }

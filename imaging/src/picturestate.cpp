@@ -1,5 +1,6 @@
 #include "imaging/src/picturestate.h"
 
+#include "imaging/src/chromakey.h"
 #include "imaging/src/colourtable.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
@@ -407,6 +408,45 @@ void PictureState::setMaskHue(const HueKey &key)
     for (const double value : {turn.hue, key.tolerance, key.softness, key.low, key.high})
         arguments.append(reinterpret_cast<const char *>(&value), sizeof value);
     m_identity = derivedIdentity(m_identity, "SetMaskHue", arguments);
+}
+
+bool PictureState::applyKeyProfile(const QString &text)
+{
+    requirePicture();
+    const std::optional<KeyProfile> profile = readKeyProfile(text);
+    if (!profile)
+        return false;
+    QImage &pixels = decodedPixels();
+    QImage unkeyed = pixels;
+    m_picture.mask = ChromaKey(*profile).apply(pixels);
+    m_picture.grey = m_picture.grey && allGrey(pixels);
+    pixelsChanged("ApplyProfile", writeKeyProfile(*profile));
+    m_unkeyed = std::move(unkeyed);
+    m_keyedIdentity = m_identity;
+    return true;
+}
+
+void PictureState::applyKeyAreas(const KeyAreas &areas)
+{
+    requirePicture();
+    QImage &pixels = decodedPixels();
+    if (m_picture.mask.isNull()) {
+        m_picture.mask = QImage(pixels.size(), QImage::Format_Grayscale8);
+        if (m_picture.mask.isNull())
+            throw std::bad_alloc();
+        m_picture.mask.fill(0);
+    }
+    const bool asKeyed = !m_unkeyed.isNull() && m_identity == m_keyedIdentity;
+    imaging::applyKeyAreas(areas, m_picture.mask, pixels, asKeyed ? m_unkeyed : QImage());
+    QByteArray arguments;
+    for (const auto *list : {&areas.protect, &areas.garbage}) {
+        arguments += identityArguments({int64_t(list->size())});
+        for (const KeyArea &area : *list)
+            arguments += identityArguments({area.ellipse, area.left, area.top, area.right, area.bottom});
+    }
+    arguments.append(reinterpret_cast<const char *>(&areas.footprintTurns), sizeof areas.footprintTurns);
+    pixelsChanged("ApplySamples", arguments);
+    m_unkeyed = QImage();
 }
 
 void PictureState::process(IBitmapProcess *processor)

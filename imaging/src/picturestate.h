@@ -8,6 +8,7 @@
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/src/huekey.h"
 #include "imaging/src/identity.h"
+#include "imaging/src/keyareas.h"
 #include "imaging/src/picture.h"
 #include "imaging/src/scaling.h"
 #include "platform/rect.h"
@@ -93,6 +94,10 @@ public:
     void setMaskColour(int64_t colour);
     // See IBitmap::SetMaskHue; a negative hue changes nothing.
     void setMaskHue(const HueKey &key);
+    // See IBitmapChromaKey::ApplyProfile: false, changing nothing, when the text is not our profile.
+    bool applyKeyProfile(const QString &text);
+    // See IBitmapChromaKeySamples::ApplySamples.
+    void applyKeyAreas(const KeyAreas &areas);
 
     // See IBitmap::Process.
     void process(IBitmapProcess *processor);
@@ -118,6 +123,10 @@ private:
     mutable std::mutex m_lock;
     Identity m_identity{};
     PictureOptions m_options;
+    // The pixels before the last profile key, for its protect areas while the picture is still as
+    // keyed (its identity then). Not copied.
+    QImage m_unkeyed;
+    Identity m_keyedIdentity{};
 };
 
 } // namespace imaging

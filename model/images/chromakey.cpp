@@ -85,7 +85,7 @@ void WriteChromaKey(Archive &ar, const ChromaKeyParameters &key)
     }
 }
 
-std::string ChromaKeyAreasText(const std::vector<ChromaKeyArea> &areas)
+std::string FormatIntQuintuples(const std::vector<ChromaKeyArea> &areas)
 {
     QByteArray text;
     for (const ChromaKeyArea &area : areas) {
@@ -133,5 +133,5 @@ void ReadChromaKeyAreas(Archive &ar, std::vector<ChromaKeyArea> &areas)
 
 void WriteChromaKeyAreas(Archive &ar, const std::vector<ChromaKeyArea> &areas)
 {
-    ar.WriteStringA(ChromaKeyAreasText(areas));
+    ar.WriteStringA(FormatIntQuintuples(areas));
 }

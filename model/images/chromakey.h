@@ -58,6 +58,6 @@ void WriteChromaKey(Archive &ar, const ChromaKeyParameters &key);
 // that is incomplete or whose shape (taken as unsigned) is above 1; the list read replaces `areas`.
 void ReadChromaKeyAreas(Archive &ar, std::vector<ChromaKeyArea> &areas);
 void WriteChromaKeyAreas(Archive &ar, const std::vector<ChromaKeyArea> &areas);
-// The text form of an area list, also what the keyer is given.
-std::string ChromaKeyAreasText(const std::vector<ChromaKeyArea> &areas);
+// The text form of an area list (" %i %i %i %i %i" per area), also what the keyer is given.
+std::string FormatIntQuintuples(const std::vector<ChromaKeyArea> &areas);
 std::vector<ChromaKeyArea> ParseChromaKeyAreas(const std::string &text);

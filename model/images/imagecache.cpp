@@ -1,6 +1,7 @@
 #include "model/images/imagecache.h"
 
 #include "imaging/include/hvz/bitmapadjust.h"
+#include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/chromakeyer.h"
 #include "model/images/colourbalance.h"
@@ -38,6 +39,38 @@ ComPtr<IBitmap> copyOf(IBitmap *source)
     return copy;
 }
 
+Bstr profileText(const ChromaKeyParameters &key)
+{
+    return Bstr(CString(QString::fromLatin1(key.Profile.c_str())));
+}
+
+Bstr areasText(const std::vector<ChromaKeyArea> &areas)
+{
+    return Bstr(CString(QString::fromLatin1(FormatIntQuintuples(areas).c_str())));
+}
+
+// Keys the picture by its profile and areas; see ApplyChromaKey.
+bool applyProfileKey(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
+{
+    const ComPtr<IBitmapChromaKey> keyer = optionalInterface<IBitmapChromaKey>(picture);
+    if (!keyer)
+        return true;
+    const HRESULT keyed = keyer->ApplyProfile(profileText(key).get());
+    // S_FALSE: another keyer's profile, which leaves the picture unkeyed, areas and all.
+    if (keyed != S_OK)
+        return SUCCEEDED(keyed);
+    if (key.Opaque.empty() && key.Garbage.empty())
+        return true;
+    ComPtr<IBitmapChromaKeySamples> samples;
+    const HRESULT hr = keyer.query(samples);
+    if (hr == E_NOINTERFACE)
+        return true;
+    if (FAILED(hr))
+        RaiseComError(hr);
+    const float turns = rotation != 0 ? float(rotation) / 3600.0f - 1.0f : 0.0f;
+    return SUCCEEDED(samples->ApplySamples(areasText(key.Opaque).get(), areasText(key.Garbage).get(), turns));
+}
+
 // The key colour of a profile, which the corners uncovered by a free turn take; white when no keyer
 // can be had.
 COLORREF profileKeyColour(const ChromaKeyParameters &key)
@@ -50,7 +83,7 @@ COLORREF profileKeyColour(const ChromaKeyParameters &key)
     ComPtr<IChromaKeyer> keyer;
     if (FAILED(object.query(keyer)) || !keyer)
         return kWhite;
-    const Bstr profile{CString(QString::fromLatin1(key.Profile.c_str()))};
+    const Bstr profile = profileText(key);
     COLORREF colour = kWhite;
     keyer->LoadProfile(profile.get());
     if (FAILED(keyer->GetKeyColour(&colour)))
@@ -77,9 +110,11 @@ bool RotatePicture(IBitmap *picture, const ChromaKeyParameters &key, LONG rotati
     return SUCCEEDED(picture->Rotate(t));
 }
 
-bool ApplyHueKey(IBitmap *picture, const ChromaKeyParameters &key)
+bool ApplyChromaKey(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
 {
-    if (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour == 0)
+    if (key.Method == ChromaKeyParameters::ProfileKey)
+        return applyProfileKey(picture, key, rotation);
+    if (key.KeyColour == 0)
         return true;
     const int hue = key.KeyColour == 1 ? key.HueOffset + 120 : key.KeyColour == 2 ? key.HueOffset + 240 : -1;
     return SUCCEEDED(picture->SetMaskHue(hueFraction(hue), hueFraction(key.HueTolerance), hueFraction(key.HueSoftness),
@@ -208,8 +243,7 @@ bool CImageCache::load(Entry &entry)
         keyed = copyOf(corrected.get());
         if (!keyed)
             return false;
-        // A profile key needs IBitmapChromaKey, which no picture offers yet: the copy stays unkeyed.
-        if (!ApplyHueKey(keyed.get(), key))
+        if (!ApplyChromaKey(keyed.get(), key, entry.rotation))
             return false;
     }
     // Keyed before corrected: the key works on the colours as photographed.

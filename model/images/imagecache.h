@@ -27,10 +27,14 @@ UINT32 EstimateBitmapBytes(IBitmap *picture);
 // uncovered corners white or, for a profile key that is on, the keyer's colour of the profile;
 // else with IBitmap::Rotate. False when the turn fails.
 bool RotatePicture(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation);
-// Keys the picture by the hue key (key colour 1 or 2: hue centre first angle + 120 or + 240; each
-// angle taken modulo 360 over 360). A profile key, or key colour 0, keys nothing here: no picture
-// offers profile keying yet. False when the keying call fails.
-bool ApplyHueKey(IBitmap *picture, const ChromaKeyParameters &key);
+// Keys the picture turned by `rotation` tenths of a degree. A hue key (key colour 1 or 2: hue centre
+// first angle + 120 or + 240; each angle taken modulo 360 over 360; key colour 0 keys nothing) through
+// IBitmap::SetMaskHue. A profile key through IBitmapChromaKey when the picture offers it (else the
+// picture stays unkeyed), then, when the profile was ours and there are areas, through
+// IBitmapChromaKeySamples with the two area texts and the turn rotation / 3600 - 1 (0 for no
+// rotation). False when a keying call fails; asking for an interface failing other than with
+// E_NOINTERFACE raises _com_error.
+bool ApplyChromaKey(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation);
 // The colour table of the steps, then the saturation factor when that step is not 0 and the picture
 // offers IBitmapAdjust. A failing call raises _com_error.
 void ApplyColourCorrection(IBitmap *picture, const ColourCorrection &correction);

@@ -153,8 +153,8 @@ TEST(ChromaKey, AreasReadBackAsAProfileKey)
 
 TEST(ChromaKey, AreaTexts)
 {
-    EXPECT_EQ(ChromaKeyAreasText({}), "");
-    EXPECT_EQ(ChromaKeyAreasText({{1, 10, 20, 30, 40}, {0, -1, 0, 5, 6}}), " 1 10 20 30 40 0 -1 0 5 6");
+    EXPECT_EQ(FormatIntQuintuples({}), "");
+    EXPECT_EQ(FormatIntQuintuples({{1, 10, 20, 30, 40}, {0, -1, 0, 5, 6}}), " 1 10 20 30 40 0 -1 0 5 6");
 
     struct Case {
         const char *text;

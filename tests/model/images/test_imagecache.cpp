@@ -3,6 +3,8 @@
 // processed pictures, and pictures that outlive their entries.
 #include "model/images/imagecache.h"
 
+#include "imaging/include/hvz/bitmapmask.h"
+#include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/imaging.h"
 #include "tests/model/images/countedpicture.h"
 
@@ -174,6 +176,58 @@ TEST_F(ProcessedPictures, ChangedSettingsDropTheProcessedPictures)
     cache.Unload(CString("a"));
     EXPECT_EQ(cache.GetCount(), 0);
     EXPECT_EQ(cache.GetUsed(), 0u);
+}
+
+// A profile key through the cache: the keyed copy is keyed by the profile, a foreign profile leaves it
+// unkeyed, and the areas come with the turn of the picture (corners outside the turned picture are
+// transparent even under a protect area over everything).
+TEST_F(ProcessedPictures, AProfileKeyKeysTheCopyWithItsAreasAndTurn)
+{
+    const auto maskAt = [](IBitmap *picture, LONG x, LONG y) {
+        ComPtr<IBitmapMask> masks;
+        EXPECT_EQ(ComPtr<IBitmap>(picture).query(masks), S_OK);
+        ComPtr<IBitmap> mask;
+        EXPECT_EQ(masks->GetMask(mask.put()), S_OK);
+        ComPtr<IBitmapSampler> sampler;
+        EXPECT_EQ(mask.query(sampler), S_OK);
+        const CRect one{x, y, x + 1, y + 1};
+        Variant sample;
+        EXPECT_EQ(sampler->GetSample(&one, &sample), S_OK);
+        return int(*static_cast<const LONG *>(sample.parray->pvData) & 0xFF);
+    };
+    struct Case {
+        const char *what;
+        const char *profile;
+        std::vector<ChromaKeyArea> opaque;
+        LONG rotation;
+        bool masked;
+        int centre, corner;
+    } cases[] = {
+        // The picture is black: a black key makes it all transparent.
+        {"black key", "HVZK1;key=0,0,0", {}, 0, true, 255, 255},
+        {"another keyer's profile", "ProKey;key=0,0,0", {{0, 0, 0, 1000, 1000}}, 0, false, 0, 0},
+        {"protected, no turn", "HVZK1;key=0,0,0", {{0, 0, 0, 1000, 1000}}, 0, true, 0, 0},
+        {"protected, an eighth of a turn", "HVZK1;key=0,0,0", {{0, 0, 0, 1000, 1000}}, 450, true, 0, 255},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.what);
+        CImageCache cache(32);
+        const ComPtr<IBitmap> picture = real(40, 20);
+        ChromaKeyParameters key;
+        key.IsOn = 1;
+        key.Method = ChromaKeyParameters::ProfileKey;
+        key.Profile = row.profile;
+        key.Opaque = row.opaque;
+        cache.Add(CString("a"), picture.get(), {}, key, row.rotation);
+        const ComPtr<IBitmap> keyed = cache.GetBitmap(CString("a"), false);
+        ASSERT_TRUE(keyed);
+        EXPECT_NE(keyed.get(), cache.GetBitmap(CString("a"), true).get());
+        ASSERT_EQ(bool(hasMask(keyed.get())), row.masked);
+        if (row.masked) {
+            EXPECT_EQ(maskAt(keyed.get(), 20, 10), row.centre);
+            EXPECT_EQ(maskAt(keyed.get(), 0, 0), row.corner);
+        }
+    }
 }
 
 } // namespace
