@@ -192,8 +192,8 @@ void CPage::HashImageContent(MD5_CTX *md5, const CString &imageKey)
     const ChromaKeyParameters key = document->GetImageChromaKey(imageKey);
     if (key.IsOn && key.Method == ChromaKeyParameters::ProfileKey) {
         feedNarrow(feed, key.Profile);
-        feedNarrow(feed, ChromaKeyAreasText(key.Opaque));
-        feedNarrow(feed, ChromaKeyAreasText(key.Garbage));
+        feedNarrow(feed, FormatIntQuintuples(key.Opaque));
+        feedNarrow(feed, FormatIntQuintuples(key.Garbage));
     } else {
         feedChar(feed, '-');
     }
