@@ -73,13 +73,19 @@ LutPoint LutCurveView::valueAt(QPoint pixel) const
 
 int LutCurveView::pointAt(QPoint pixel) const
 {
+    // The nearest point within reach: points a step apart lie closer than the reach.
     const LutCurve &curve = m_edit->curve(m_curve);
+    int nearest = -1;
+    int nearestDistance = kHitRadius + 1;
     for (int i = 0; i < int(curve.size()); ++i) {
-        const QPoint at = pixelOf(curve[size_t(i)]);
-        if (std::abs(at.x() - pixel.x()) <= kHitRadius && std::abs(at.y() - pixel.y()) <= kHitRadius)
-            return i;
+        const QPoint offset = pixelOf(curve[size_t(i)]) - pixel;
+        const int distance = std::max(std::abs(offset.x()), std::abs(offset.y()));
+        if (distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
     }
-    return -1;
+    return nearest;
 }
 
 void LutCurveView::paintEvent(QPaintEvent *)

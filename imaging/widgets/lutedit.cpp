@@ -13,6 +13,11 @@ bool samePoints(const LutCurve &a, const LutCurve &b)
                       [](const LutPoint &p, const LutPoint &q) { return p.x == q.x && p.y == q.y; });
 }
 
+bool sameCurves(const std::array<LutCurve, 4> &a, const std::array<LutCurve, 4> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), samePoints);
+}
+
 void check(HRESULT hr, const char *what)
 {
     if (FAILED(hr))
@@ -29,7 +34,6 @@ LutEdit::LutEdit()
 void LutEdit::setLut(ILut *lut)
 {
     m_lut = lut;
-    m_changed = false;
     m_kind = LUT_KIND_INPUT;
     m_curves.fill(identityCurve());
     if (lut) {
@@ -44,12 +48,13 @@ void LutEdit::setLut(ILut *lut)
             }
         }
     }
+    m_given = m_curves;
     emit curvesChanged();
 }
 
 ComPtr<ILut> LutEdit::lut()
 {
-    if (!m_changed)
+    if (!changed())
         return m_lut;
     ComPtr<ILut> made;
     check(CoCreateInstance(CLSID_Lut, nullptr, CLSCTX_ALL, ILut::iid(), reinterpret_cast<void **>(made.put())),
@@ -62,8 +67,13 @@ ComPtr<ILut> LutEdit::lut()
         check(points->SetPoints(c, LONG(curve.size()), curve.data()), "The look-up table's curve could not be set.");
     }
     m_lut = made;
-    m_changed = false;
+    m_given = m_curves;
     return m_lut;
+}
+
+bool LutEdit::changed() const
+{
+    return !sameCurves(m_curves, m_given);
 }
 
 void LutEdit::setCurve(LONG curve, const LutCurve &points)
@@ -72,7 +82,6 @@ void LutEdit::setCurve(LONG curve, const LutCurve &points)
     if (samePoints(kept, points))
         return;
     kept = points;
-    m_changed = true;
     emit curvesChanged();
 }
 

@@ -16,8 +16,8 @@ public:
 
     // Takes the curves of `lut` (the identity for null or a foreign table) and forgets any change.
     void setLut(ILut *lut);
-    // The given table while unchanged, else a new table with the edited curves (kept until the next
-    // change). Throws ComFailure when the new table cannot be made.
+    // The given table while its curves are as given (edits undone count as none), else a new table with the edited
+    // curves (kept until the next change). Throws ComFailure when the new table cannot be made.
     ComPtr<ILut> lut();
 
     LONG kind() const { return m_kind; }
@@ -29,8 +29,10 @@ signals:
     void curvesChanged();
 
 private:
+    bool changed() const;
+
     ComPtr<ILut> m_lut;
-    bool m_changed = false;
+    std::array<LutCurve, 4> m_given; // the curves of m_lut
     LONG m_kind = LUT_KIND_INPUT;
     std::array<LutCurve, 4> m_curves;
 };

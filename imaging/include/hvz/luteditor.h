@@ -22,9 +22,10 @@ struct ILutEditor : IUnknown {
     // Shows the table's curves (a table kept in a foreign form shows the identity) for editing on a
     // private copy: the table itself is never changed. Null shows a new table's identity curves.
     virtual HRESULT SetLut(ILut *lut) = 0;
-    // The table as edited: the one SetLut was given while nothing has changed, otherwise a new table
-    // of the same kind with the edited curves (which GetLut then goes on answering until the next
-    // change). *lut is null when SetLut was given null and nothing has changed.
+    // The table as edited: the one SetLut was given while its curves are as it gave them (edits
+    // undone count as none), otherwise a new table of the same kind with the edited curves, which
+    // GetLut goes on answering until the next change. *lut is null when SetLut was given null and
+    // nothing has changed.
     virtual HRESULT GetLut(ILut **lut) = 0;
 };
 
