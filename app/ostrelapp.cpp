@@ -22,6 +22,7 @@
 #include "foundation/pathtexts.h"
 #include "foundation/random.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "platform/profile.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
@@ -110,6 +111,7 @@ bool COstrelApp::startUp()
         CSplashWnd::ShowSplashScreen(true, nullptr);
     // The component classes (what OLE gave).
     RegisterImagingClasses();
+    RegisterImagingWidgetClasses();
     // The recent-job list and every module's settings.
     m_recent = std::make_unique<CMyRecentFileList>();
     m_recent->ReadList();

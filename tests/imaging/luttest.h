@@ -14,6 +14,11 @@
 #include <array>
 #include <vector>
 
+// Where lut_reference.py lies: this folder, unless a test program elsewhere names it.
+#ifndef LUT_REFERENCE_DIR
+#define LUT_REFERENCE_DIR TEST_SOURCE_DIR
+#endif
+
 using Curve = std::vector<LutPoint>;
 using Curves = std::array<Curve, 4>;
 using Table = std::array<std::array<int, 256>, 4>; // columns: master, red, green, blue
@@ -120,7 +125,7 @@ protected:
         static constexpr char kRun[] = "import runpy, sys\nsys.argv = sys.argv[1:]\n"
                                        "runpy.run_path(sys.argv[0], run_name='__main__')";
         return QJsonDocument::fromJson(
-            python(kRun, QStringList{QString(TEST_SOURCE_DIR) + "/lut_reference.py"} + args));
+            python(kRun, QStringList{QString(LUT_REFERENCE_DIR) + "/lut_reference.py"} + args));
     }
 
     static QJsonArray pointsJson(const Curve &curve)
