@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kPollBudget = 200;
+
 // Reads values from the bytes; past their end every value is 0.
 class Bytes {
 public:
@@ -126,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<CArrangement::PLACEMENT> placements;
     try {
-        CArrangement::Solve(r, placements, [] { return false; });
+        // Cancelled after a bounded number of polls, as a user cancels an arrangement that takes
+        // long: the target looks for crashes and undefined behaviour, not for slow requests.
+        int polls = 0;
+        CArrangement::Solve(r, placements, [&polls] { return ++polls > kPollBudget; });
     } catch (const hvzImage::hvzimage_exception &) {
         // Cells cannot be fitted into relative frames.
     }

@@ -3,6 +3,7 @@
 // when that succeeds played into a small memory context. Playback may fail with an error, never
 // crash, hang or allocate without bound. Text needs fonts, so there is an offscreen application.
 #include "fuzz/imaging/memorystream.h"
+#include "fuzz/imaging/picturefuzz.h"
 #include "imaging/include/hvz/graphic.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/dc.h"
@@ -40,9 +41,18 @@ void start()
     static QGuiApplication *app = new QGuiApplication(argc, argv);
     (void)app;
     RegisterImagingClasses();
+    // Pictures inside metafiles (DIB records) load under the same limits as picture files.
+    SetFuzzPictureLimits();
 }
 
 } // namespace
+
+// Text in metafiles reaches Qt's font database, whose fontconfig keeps its caches for the life of the
+// process: not a leak of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

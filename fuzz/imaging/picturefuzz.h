@@ -23,10 +23,17 @@ inline ComPtr<IBitmap> newPicture()
     return bitmap;
 }
 
-inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
+// The picture limits of every imaging target: 4 MP and 128 MiB, so that no picture a file declares
+// comes near the run's allocation cap.
+inline void SetFuzzPictureLimits()
 {
     constexpr int64_t kPixels = 4'000'000, kBytes = int64_t(128) << 20;
-    static const bool ready = (RegisterImagingClasses(), imaging::testing::SetPictureLimits(kPixels, kBytes), true);
+    imaging::testing::SetPictureLimits(kPixels, kBytes);
+}
+
+inline ComPtr<IBitmap> loadAndWriteBack(const void *data, size_t size)
+{
+    static const bool ready = (RegisterImagingClasses(), SetFuzzPictureLimits(), true);
     (void)ready;
     ComPtr<IStream> in, out;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, in.put())) ||

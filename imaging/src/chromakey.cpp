@@ -1,6 +1,6 @@
 #include "imaging/src/chromakey.h"
 
-#include <opencv2/core.hpp>
+#include "imaging/src/bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +46,10 @@ class ChromaKey::Lattice {
 public:
     explicit Lattice(const ChromaKey &key) : m_values(size_t(kLatticeNodes) * kLatticeNodes * kLatticeNodes)
     {
-        cv::parallel_for_(cv::Range(0, kLatticeNodes), [&](const cv::Range &range) {
-            for (int r = range.start; r < range.end; ++r)
+        // A plane of exact evaluations is worth a band of its own, whatever the bytes it fills.
+        constexpr int kPlaneWeight = 1 << 20;
+        inBands(kLatticeNodes, kPlaneWeight, [&](int first, int last) {
+            for (int r = first; r < last; ++r)
                 for (int g = 0; g < kLatticeNodes; ++g)
                     for (int b = 0; b < kLatticeNodes; ++b) {
                         m_values[index(r, g, b)] = key.exactAt(node(r), node(g), node(b));
@@ -166,8 +168,8 @@ QImage ChromaKey::apply(QImage &pixels) const
     uchar *const pixelRows = pixels.bits();
     uchar *const maskRows = mask.bits();
     const qsizetype pixelStride = pixels.bytesPerLine(), maskStride = mask.bytesPerLine();
-    cv::parallel_for_(cv::Range(0, pixels.height()), [&](const cv::Range &rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    inBands(pixels.height(), int(pixelStride), [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
             uchar *p = pixelRows + y * pixelStride;
             uchar *m = maskRows + y * maskStride;
             for (int x = 0; x < pixels.width(); ++x, p += 3) {
