@@ -66,7 +66,7 @@ void CopyTextRange(const TextContent &templateText, IRichText *item, int32_t sta
 // page the system's ANSI code page (1252).
 void InsertFieldValue(const TextContent &templateText, IRichText *item, int32_t p, const VARIANT &value);
 
-// Changes the template's run at p by the style specification value (textstyle.h) and stores it
+// Changes the template's run at p by the style text (textstyle.h) and stores it
 // under p, so that the style applies from p to the next run start of the template. A face longer
 // than 31 units is cut to 31.
 void ApplyTextStyle(TextContent &templateText, IRichText *item, int32_t p, const VARIANT &value);

@@ -1,6 +1,6 @@
 #pragma once
-// Style specifications: the texts that style references ("^name^") of rich text items and the
-// colour fields of fill items resolve to. A specification is a sequence of directives, each
+// Style texts: the texts that style references ("^name^") of rich text items and the
+// colour fields of fill items resolve to. A style text is a sequence of directives, each
 // introduced by "/" (written "//" in practice): B, I, U and S set bold, italic, underline and
 // strikeout ("-" after the letter clears them), "C:r g b" a colour, "F:face" a face name and "O"n
 // the style number (the component's opacity). A text that starts with no directive is a colour.
@@ -19,7 +19,7 @@ struct TextStyle {
     int32_t bold = 0, italic = 0, underline = 0, strikeout = 0;
 };
 
-// Reads the specification. Blanks (space, tab, CR, LF) before a directive are skipped; other
+// Reads the style text. Blanks (space, tab, CR, LF) before a directive are skipped; other
 // letters are ignored. "C" reads three numbers, each the next run of digits, up to the next "/";
 // "F" the face up to the next "/", trimmed of blanks; "O" the integer value of the digits that
 // follow it (saturating beyond the int range), of which the low 8 bits count, and nothing after it

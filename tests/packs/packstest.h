@@ -57,16 +57,16 @@ inline CString TextProperty(const ComPtr<IImage> &item, const char16_t *name)
 
 // A hole of a template: its frame relative to the page, its "fill" (none when absent) and whether it
 // is a labeled image item (which keeps its own content) rather than a plain hole.
-struct HoleSpec {
+struct HoleRecipe {
     THvzFrame frame{2, 0.5, 0.5, 0.5, 0.5, 0};
     std::optional<int16_t> fill;
     bool labeled = false;
 };
 
-struct TemplateSpec {
+struct TemplateRecipe {
     int type = 0; // 0 pack layout, 1 pack plate
     PageSize size{kInches, 10, 8, 0};
-    std::vector<HoleSpec> holes;
+    std::vector<HoleRecipe> holes;
     bool oriented = false;
     bool preview = false;
     bool customer = false;
@@ -97,13 +97,13 @@ protected:
 
     // Writes `<key>.tgt`. Each picture gets "which": "main", "preview" or "customer", with "-h" or
     // "-v" for the horizontal and vertical pictures of an oriented template.
-    void MakeTemplate(const QString &key, const TemplateSpec &spec)
+    void MakeTemplate(const QString &key, const TemplateRecipe &recipe)
     {
-        const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(spec.type);
+        const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(recipe.type);
         const ComPtr<IImageItems> items = design->GetImage(false);
-        EXPECT_EQ(As<IImage>(items)->SetSize(&spec.size), S_OK);
-        for (size_t i = 0; i < spec.holes.size(); ++i) {
-            const HoleSpec &hole = spec.holes[i];
+        EXPECT_EQ(As<IImage>(items)->SetSize(&recipe.size), S_OK);
+        for (size_t i = 0; i < recipe.holes.size(); ++i) {
+            const HoleRecipe &hole = recipe.holes[i];
             const auto item = Make<IImage>(hole.labeled ? CLSID_LabeledImageItem : CLSID_HoleItem);
             if (hole.fill) {
                 Variant fill;
@@ -114,20 +114,20 @@ protected:
             const CString name = CString(u"hole") + CString(QString::number(i));
             EXPECT_EQ(items->Add(Variant(name), name.GetString(), &hole.frame, nullptr, item.get()), S_OK);
         }
-        if (!spec.cutMarks.IsEmpty())
-            design->SetCutMarks(spec.cutMarks);
-        if (spec.oriented)
+        if (!recipe.cutMarks.IsEmpty())
+            design->SetCutMarks(recipe.cutMarks);
+        if (recipe.oriented)
             design->MakeOrientationVersions(0);
-        if (spec.preview)
+        if (recipe.preview)
             design->MakePreviewVersion();
-        if (spec.customer)
+        if (recipe.customer)
             design->MakeCustomerVersion();
         const char16_t *names[] = {u"main", u"preview", u"customer"};
         for (int version = 0; version < 3; ++version) {
             if (!design->HasVersion(version))
                 continue;
             const CString base(names[version]);
-            if (spec.oriented) {
+            if (recipe.oriented) {
                 mark(design->GetHorizontalImage(version, false), base + u"-h");
                 mark(design->GetVerticalImage(version, false), base + u"-v");
             } else {

@@ -16,7 +16,7 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 200;
 
 struct DrawnHole {
-    HoleSpec spec;
+    HoleRecipe recipe;
     const char *colour;
 };
 
@@ -46,11 +46,11 @@ TEST_F(PackLayoutDrawn, FillOneShowsBitmapOtherFillsDefaultAndTheLabeledItemItsO
         {{{2, 0.625, 0.5, 0.2, 0.6, 0}, int16_t(2)}, "red"},      {{{2, 0.875, 0.5, 0.2, 0.6, 0}, std::nullopt}, "red"},
         {{{2, 0.5, 0.9, 0.2, 0.1, 0}, int16_t(1), true}, "lime"},
     };
-    TemplateSpec spec;
-    spec.size = {kInches, 4, 2, 0};
+    TemplateRecipe recipe;
+    recipe.size = {kInches, 4, 2, 0};
     for (const DrawnHole &hole : holes)
-        spec.holes.push_back(hole.spec);
-    MakeTemplate("Drawn", spec);
+        recipe.holes.push_back(hole.recipe);
+    MakeTemplate("Drawn", recipe);
 
     const ComPtr<IImage> page = GetLayoutImage(Packs(), u"drawn", true, false);
     ASSERT_TRUE(page);
@@ -71,7 +71,7 @@ TEST_F(PackLayoutDrawn, FillOneShowsBitmapOtherFillsDefaultAndTheLabeledItemItsO
 
     QStringList draw{"-size", QString("%1x%2").arg(kWidth).arg(kHeight), "xc:white"};
     for (const DrawnHole &hole : holes)
-        draw << "-fill" << hole.colour << "-draw" << rectangleOf(hole.spec.frame);
+        draw << "-fill" << hole.colour << "-draw" << rectangleOf(hole.recipe.frame);
     ASSERT_EQ(QProcess::execute("convert", draw << "PNG24:" + expected), 0);
     // "compare" prints the absolute and, in brackets, the normalised error.
     const QByteArray rmse = run("compare", {"-metric", "RMSE", drawn, expected, "null:"}, true);
@@ -85,7 +85,7 @@ TEST_F(PackLayoutDrawn, FillOneShowsBitmapOtherFillsDefaultAndTheLabeledItemItsO
         "for p in sys.argv[2:]:\n    x, y = map(int, p.split(','))\n    print('%d %d %d' % image.getpixel((x, y)))",
         drawn};
     for (const DrawnHole &hole : holes)
-        probe << QString("%1,%2").arg(int(hole.spec.frame.cx * kWidth)).arg(int(hole.spec.frame.cy * kHeight));
+        probe << QString("%1,%2").arg(int(hole.recipe.frame.cx * kWidth)).arg(int(hole.recipe.frame.cy * kHeight));
     const QList<QByteArray> pixels = run("/usr/bin/python3", probe).trimmed().split('\n');
     ASSERT_EQ(pixels.size(), int(holes.size()));
     const std::map<std::string, std::string> rgb = {{"red", "255 0 0"}, {"blue", "0 0 255"}, {"lime", "0 255 0"}};

@@ -21,10 +21,10 @@ protected:
     {
         PacksTest::SetUp();
         MakeTemplate("Plain", {});
-        TemplateSpec full;
+        TemplateRecipe full;
         full.oriented = full.preview = full.customer = true;
         MakeTemplate("Full", full);
-        TemplateSpec previewOnly;
+        TemplateRecipe previewOnly;
         previewOnly.oriented = previewOnly.preview = true;
         MakeTemplate("PreviewOnly", previewOnly);
     }
@@ -101,11 +101,11 @@ TEST_F(PackLayouts, SizesInInchesAtSinglePrecision)
     for (const auto &[key, size] : std::vector<std::pair<QString, PageSize>>{{"Metric", {kMillimetres, 254, 203.2, 0}},
                                                                              {"Letter", {kInches, 8.5, 11, 0}},
                                                                              {"Twips", {5, 14400, 11520, 0}}}) {
-        TemplateSpec spec;
-        spec.size = size;
-        MakeTemplate(key, spec);
+        TemplateRecipe recipe;
+        recipe.size = size;
+        MakeTemplate(key, recipe);
     }
-    TemplateSpec turned;
+    TemplateRecipe turned;
     turned.size = {kInches, 7, 5, 0};
     turned.oriented = turned.preview = true;
     MakeTemplate("Turned", turned);
@@ -154,7 +154,7 @@ TEST_F(PackLayouts, SizesInInchesAtSinglePrecision)
 
 TEST_F(PackLayouts, CutMarksOfTheLayoutOrOneSharedEmptyRecord)
 {
-    TemplateSpec cut;
+    TemplateRecipe cut;
     cut.cutMarks.Marks = {{2.5, true, false}, {5, false, true}};
     MakeTemplate("Cut", cut);
     CPacks &packs = Packs();
@@ -197,13 +197,13 @@ TEST_F(PackLayouts, ALayoutWithoutHolesGetsExactlyTheTwoSharedHoles)
 
 TEST_F(PackLayouts, EveryPlainHoleShowsTheSharedHoleOfItsFill)
 {
-    TemplateSpec spec;
-    spec.holes = {{{2, 0.2, 0.5, 0.2, 0.5, 0}, int16_t(1)},
-                  {{2, 0.4, 0.5, 0.2, 0.5, 0}, int16_t(0)},
-                  {{2, 0.6, 0.5, 0.2, 0.5, 0}, int16_t(2)},
-                  {{2, 0.8, 0.5, 0.2, 0.5, 0}, std::nullopt},
-                  {{2, 0.5, 0.1, 0.2, 0.1, 0}, int16_t(1), true}};
-    MakeTemplate("Holes", spec);
+    TemplateRecipe recipe;
+    recipe.holes = {{{2, 0.2, 0.5, 0.2, 0.5, 0}, int16_t(1)},
+                    {{2, 0.4, 0.5, 0.2, 0.5, 0}, int16_t(0)},
+                    {{2, 0.6, 0.5, 0.2, 0.5, 0}, int16_t(2)},
+                    {{2, 0.8, 0.5, 0.2, 0.5, 0}, std::nullopt},
+                    {{2, 0.5, 0.1, 0.2, 0.1, 0}, int16_t(1), true}};
+    MakeTemplate("Holes", recipe);
     const ComPtr<IImage> page = GetLayoutImage(Packs(), u"holes", false, false);
     ASSERT_TRUE(page);
     const ComPtr<IUnknown> defaultHole = As<IUnknown>(itemOf(page, u"default"));

@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         PacksTest::SetUp();
-        TemplateSpec plate;
+        TemplateRecipe plate;
         plate.type = 1;
         plate.holes = {{{2, 0.2, 0.5, 0.2, 0.5, 0}, int16_t(1)},
                        {{2, 0.5, 0.5, 0.2, 0.5, 0}, int16_t(0)},
                        {{2, 0.8, 0.5, 0.2, 0.5, 0}, std::nullopt},
                        {{2, 0.5, 0.1, 0.2, 0.1, 0}, int16_t(0), true}};
         MakeTemplate("Plate", plate);
-        TemplateSpec oriented;
+        TemplateRecipe oriented;
         oriented.type = 1;
         oriented.oriented = true;
         MakeTemplate("Turning", oriented);

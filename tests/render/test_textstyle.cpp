@@ -1,4 +1,4 @@
-// Style specifications: directives after slashes, colours read as three numbers, faces trimmed,
+// Style texts: directives after slashes, colours read as three numbers, faces trimmed,
 // the style number that stops the reading and saturates, and texts that are colours alone.
 #include "render/textstyle.h"
 

@@ -38,11 +38,12 @@ void writeCsv(const CString &path, const Rows &rows, const char *encoding)
             fields.append(QString::fromStdString(field));
         lines.append(fields);
     }
-    const QString script = QStringLiteral("import csv, io, json, sys\n"
-                                          "spec = json.load(sys.stdin)\n"
-                                          "out = io.StringIO()\n"
-                                          "csv.writer(out, lineterminator='\\r\\n').writerows(spec['rows'])\n"
-                                          "open(spec['path'], 'wb').write(out.getvalue().encode(spec['encoding']))\n");
+    const QString script =
+        QStringLiteral("import csv, io, json, sys\n"
+                       "recipe = json.load(sys.stdin)\n"
+                       "out = io.StringIO()\n"
+                       "csv.writer(out, lineterminator='\\r\\n').writerows(recipe['rows'])\n"
+                       "open(recipe['path'], 'wb').write(out.getvalue().encode(recipe['encoding']))\n");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
     python.write(
