@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/render.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
+#include "render/parsedparts.h"
 #include "render/rendercontext.h"
 
 #include <cmath>
@@ -89,50 +90,37 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
     const RECT viewRect{0, 0, LONG(std::trunc(view.w)), LONG(std::trunc(view.h))};
     RenderContext renderContext = MakeRenderContext(viewRect);
     hvzImage::SetFrameMapping(renderContext.mapping, view, viewRect);
-    const auto renderer = CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kDigestLine);
-    hvzImage::THvzRegion region;
-    region.kind = 1;
-    region.frame = target;
-    ComCheck(design->Render(renderer.get(), 0, &renderContext, &target, &region, kDigestParseFlags));
     const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
     DigestFeed feed;
-    LONG count = 0;
-    ComCheck(renderer->GetCount(&count));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IImageParseItem> part;
-        ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
-        Required(part);
-        ComPtr<IImageParseItem> parent;
-        ComCheck(part->GetParent(parent.put()));
-        ComPtr<IImage> item;
-        ComCheck(part->GetImage(item.put()));
-        if (!parent || !item)
-            continue;
-        // Visibility is judged where the item lands in the design's units, the view's units: the
-        // frame its container stores may be relative to that container.
-        hvzImage::THvzFrame placementFrame;
-        ComCheck(part->GetPlacementFrame(&placementFrame));
-        const hvzImage::THvzFrame visible = IntersectFrames(hvzImage::FrameBoundingFrame(placementFrame), viewBounds);
-        if (visible.w == 0 || visible.h == 0)
-            continue;
-        hvzImage::THvzRegion clip;
-        ComCheck(part->GetClip(&clip));
-        if (QueryOptional<IImageItems>(item)) {
-            feed.Tag("composite/");
-            feed.Frame(placementFrame);
-            feed.Region(clip);
-            feed.FlushInto(context);
-            HashDesignContent(item.get(), target, view, context);
-        } else if (const auto hole = QueryOptional<IHoleItem>(item)) {
-            feedHolder(feed, *hole, item, placementFrame, clip);
-        } else {
-            BYTE id[kImageIdentityBytes];
-            ComCheck(item->GetIdentity(id));
-            feed.Tag("item/");
-            feed.Frame(placementFrame);
-            feed.Region(clip);
-            feed.Bytes(id, sizeof id);
-        }
-    }
+    ForEachParsedPart(
+        *design, renderContext, target, kDigestParseFlags, kDigestLine,
+        [&](const ComPtr<IImageParseItem> &part, const ComPtr<IImageParseItem> &, const ComPtr<IImage> &item) {
+            // Visibility is judged where the item lands in the design's units, the view's units: the
+            // frame its container stores may be relative to that container.
+            hvzImage::THvzFrame placementFrame;
+            ComCheck(part->GetPlacementFrame(&placementFrame));
+            const hvzImage::THvzFrame visible =
+                IntersectFrames(hvzImage::FrameBoundingFrame(placementFrame), viewBounds);
+            if (visible.w == 0 || visible.h == 0)
+                return;
+            hvzImage::THvzRegion clip;
+            ComCheck(part->GetClip(&clip));
+            if (QueryOptional<IImageItems>(item)) {
+                feed.Tag("composite/");
+                feed.Frame(placementFrame);
+                feed.Region(clip);
+                feed.FlushInto(context);
+                HashDesignContent(item.get(), target, view, context);
+            } else if (const auto hole = QueryOptional<IHoleItem>(item)) {
+                feedHolder(feed, *hole, item, placementFrame, clip);
+            } else {
+                BYTE id[kImageIdentityBytes];
+                ComCheck(item->GetIdentity(id));
+                feed.Tag("item/");
+                feed.Frame(placementFrame);
+                feed.Region(clip);
+                feed.Bytes(id, sizeof id);
+            }
+        });
     feed.FlushInto(context);
 }

@@ -4,6 +4,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"
 #include "render/componentcalls.h"
+#include "render/parsedparts.h"
 #include "render/rendercontext.h"
 
 namespace {
@@ -34,40 +35,27 @@ std::vector<PageArea> GetPageAreas(IImage *design)
     // The parse only lists the items, so no device size matters.
     RenderContext context = MakeRenderContext(RECT{0, 0, 1, 1});
     hvzImage::SetFrameMappingFromFrames(context.mapping, source, {0, 0, 0, 1.0, 1.0, 0});
-    const auto renderer = CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kPageAreasLine);
-    hvzImage::THvzRegion region;
-    region.kind = 1;
-    region.frame = source;
-    ComCheck(design->Render(renderer.get(), 0, &context, &source, &region, kRenderLayout));
-    LONG count = 0;
-    ComCheck(renderer->GetCount(&count));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IImageParseItem> part;
-        ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
-        Required(part);
-        ComPtr<IImageParseItem> parent;
-        ComCheck(part->GetParent(parent.put()));
-        if (!parent)
-            continue;
-        ComPtr<IImage> item, parentItem;
-        ComCheck(part->GetImage(item.put()));
-        ComCheck(parent->GetImage(parentItem.put()));
-        if (!item || !parentItem || !QueryOptional<IImageItems>(parentItem))
-            continue;
-        const auto pageArea = QueryOptional<IPageAreaItem>(item);
-        if (!pageArea)
-            continue;
-        PageArea area;
-        ComCheck(part->GetFrame(&area.frame));
-        ComCheck(Required(QueryOptional<IHoleItem>(item)).GetPlacement(&area.placement));
-        Variant kind, name;
-        ComCheck(pageArea->GetKind(&kind));
-        ComCheck(pageArea->GetName(&name));
-        area.kind = variantToLong(kind);
-        area.name = name.isEmpty() ? CString() : name.toText();
-        area.properties = GetItemProperties(item.get());
-        areas.push_back(std::move(area));
-    }
+    ForEachParsedPart(
+        *design, context, source, kRenderLayout, kPageAreasLine,
+        [&](const ComPtr<IImageParseItem> &part, const ComPtr<IImageParseItem> &parent, const ComPtr<IImage> &item) {
+            ComPtr<IImage> parentItem;
+            ComCheck(parent->GetImage(parentItem.put()));
+            if (!parentItem || !QueryOptional<IImageItems>(parentItem))
+                return;
+            const auto pageArea = QueryOptional<IPageAreaItem>(item);
+            if (!pageArea)
+                return;
+            PageArea area;
+            ComCheck(part->GetFrame(&area.frame));
+            ComCheck(Required(QueryOptional<IHoleItem>(item)).GetPlacement(&area.placement));
+            Variant kind, name;
+            ComCheck(pageArea->GetKind(&kind));
+            ComCheck(pageArea->GetName(&name));
+            area.kind = variantToLong(kind);
+            area.name = name.isEmpty() ? CString() : name.toText();
+            area.properties = GetItemProperties(item.get());
+            areas.push_back(std::move(area));
+        });
     return areas;
 }
 

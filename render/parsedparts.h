@@ -1,0 +1,36 @@
+#pragma once
+// Walking a design's parse: the design renders itself into a new renderer, clipped to its frame, and
+// each listed part that has a parent and an item is handed over in the parse's order.
+#include "imaging/include/hvz/image.h"
+#include "imaging/include/hvz/render.h"
+#include "platform/variant.h"
+#include "render/componentcalls.h"
+
+namespace rendercalls {
+
+// Calls visit(part, parent, item) for each such part; `line` is the renderer's creation error line.
+template <class Visit>
+void ForEachParsedPart(IImage &design, const RenderContext &context, const hvzImage::THvzFrame &frame, LONG flags,
+                       int line, Visit visit)
+{
+    const auto renderer = CreateComponentObject<IImageRender>(CLSID_ImageRenderer, line);
+    hvzImage::THvzRegion region;
+    region.kind = 1;
+    region.frame = frame;
+    ComCheck(design.Render(renderer.get(), 0, &context, &frame, &region, flags));
+    LONG count = 0;
+    ComCheck(renderer->GetCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IImageParseItem> part;
+        ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
+        Required(part);
+        ComPtr<IImageParseItem> parent;
+        ComCheck(part->GetParent(parent.put()));
+        ComPtr<IImage> item;
+        ComCheck(part->GetImage(item.put()));
+        if (parent && item)
+            visit(part, parent, item);
+    }
+}
+
+} // namespace rendercalls
