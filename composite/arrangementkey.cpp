@@ -3,6 +3,8 @@
 #include "foundation/base64.h"
 #include "foundation/md5.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,7 +35,7 @@ public:
         // Units that no lowering changes (digits, marks, lower-case ASCII: most subject ids) are
         // written as they stand; any other text is lowered as CString does it.
         const char16_t *units = name.GetString();
-        const int length = name.GetLength();
+        int length = name.GetLength();
         const bool unchanged =
             std::all_of(units, units + length, [](char16_t u) { return u < 0x80 && !(u >= 'A' && u <= 'Z'); });
         CString lower;
@@ -41,17 +43,17 @@ public:
             lower = name;
             lower.MakeLower();
             units = lower.GetString();
+            length = lower.GetLength(); // lowering may change the length ("İ")
         }
-        char chunk[kChunkBytes];
-        size_t used = 0;
-        for (int i = 0; i <= length; ++i) {
-            if (used == sizeof chunk) {
-                m_bytes.append(chunk, used);
-                used = 0;
-            }
-            used += putShort(chunk + used, i < length ? units[i] : 0);
+        // The terminating zero of the string is written too.
+        const size_t unitsWithEnd = size_t(length) + 1;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            m_bytes.append(reinterpret_cast<const char *>(units), unitsWithEnd * kShortBytes);
+        } else {
+            const size_t offset = m_bytes.size();
+            m_bytes.resize(offset + unitsWithEnd * kShortBytes);
+            qToLittleEndian<quint16>(units, qsizetype(unitsWithEnd), &m_bytes[offset]);
         }
-        m_bytes.append(chunk, used);
     }
 
     void Names(const std::set<CString> &names)
@@ -84,7 +86,6 @@ public:
 private:
     static constexpr size_t kShortBytes = 2;
     static constexpr size_t kRealBytes = 8;
-    static constexpr size_t kChunkBytes = 64;
     static constexpr size_t kExpectedBytes = 8192; // a page of a few hundred subjects
 
     static size_t putShort(char *out, int64_t value)
