@@ -423,6 +423,10 @@ public:
     CString LocateImageFile(const CString &name) { return store().ResolveGraphicFile(name); }
 
     // ---- Group names import from a text file (groupnamesimport.cpp) ----
+    // The command: the import file dialog (its "&Setup" opens the group names import settings), then
+    // ImportGroupNamesFile of the chosen file with lines cut by the settings; the file's folder is
+    // kept as the settings' Path. Cancel changes nothing.
+    void OnGroupNamesImport();
     using GroupNameLineReader = std::function<GroupNameLine(const CString &line)>;
     // Places the subjects of the lines of the text file at `path`, each line cut by `read`, into
     // the name rows of group pages (GroupNamesPlacer), the first line passed over when

@@ -66,6 +66,8 @@ void CTheDocument::BuildMessageMap()
              [this](ui::CmdUI &ui) { ui.Enable(m_impl && m_impl->IsOpen() && DetailFieldsSheetAvailable()); });
     OnCommand(kImportTextFile, [this] { OnDetailsItemsImport(); });
     OnUpdate(kImportTextFile, open);
+    OnCommand(kImportGroupNames, [this] { OnGroupNamesImport(); });
+    OnUpdate(kImportGroupNames, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });

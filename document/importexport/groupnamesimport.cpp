@@ -1,12 +1,18 @@
 // CTheDocument, part: the group names import from a text file, line by line behind the busy
-// indicator, with the windows let through between lines.
+// indicator, with the windows let through between lines; the command that chooses the file.
 #include "document/document.h"
 
 #include "app/controls/busyindicator.h"
+#include "document/dialogs/fileimportopendlg.h"
+#include "document/dialogs/groupnamesimportsetupdlg.h"
+#include "document/importexport/groupnamesline.h"
 #include "document/importexport/importprogress.h"
+#include "foundation/pathtexts.h"
 #include "foundation/textlinereader.h"
+#include "model/groups/pagedefaults.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
 
 #include <QFile>
@@ -14,6 +20,7 @@
 namespace {
 
 constexpr UINT IDS_IMPORTING = 904;
+constexpr UINT IDS_IMPORT_GROUP_NAMES_TITLE = 642;
 
 // Raises the group-name multiple-change events around the lines, the end event on every way out.
 class GroupNamesBracket {
@@ -30,7 +37,46 @@ private:
     CTheDocument &m_doc;
 };
 
+// The import's file dialog, whose "&Setup" edits the group names import settings.
+class GroupNamesImportOpenDlg : public CFileImportOpenDlg {
+public:
+    GroupNamesImportOpenDlg(CTheDocument &document, QWidget *parent)
+        : CFileImportOpenDlg(ui::LoadString(IDS_IMPORT_GROUP_NAMES_TITLE), GetGroupNamesImportSettings().Path, parent),
+          m_doc(document)
+    {
+    }
+    void OnSetup() override
+    {
+        CGroupNamesImportSetupDlg setup(m_doc, ui::AfxGetMainWnd());
+        setup.DoModal();
+    }
+
+private:
+    CTheDocument &m_doc;
+};
+
 } // namespace
+
+void CTheDocument::OnGroupNamesImport()
+{
+    GroupNamesImportOpenDlg dialog(*this, ui::AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    GroupNamesImportSettings &settings = GetGroupNamesImportSettings();
+    settings.Path = AddTrailingBackslash(GetDirectory(path));
+    GroupNamesPlacer::Options options;
+    options.UniqueField = settings.UniqueField;
+    options.HaveNamed = settings.HaveNamed;
+    options.HaveRowNames = settings.HaveRowNames;
+    options.NewPageCopies = PageDefaultsCopies();
+    // The settings are read once: the lines are cut by a copy that no dialog changes meanwhile.
+    const GroupNameLineReader read = [settings](const CString &line) {
+        return settings.FileType == GroupNamesImportSettings::Delimited ? ReadDelimitedGroupNameLine(settings, line)
+                                                                        : ReadFixedGroupNameLine(settings, line);
+    };
+    ImportGroupNamesFile(path, settings.SkipFirstLine, options, read);
+}
 
 void CTheDocument::ImportGroupNamesFile(const CString &path, bool skipFirstLine,
                                         const GroupNamesPlacer::Options &options, const GroupNameLineReader &read)

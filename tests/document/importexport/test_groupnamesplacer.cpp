@@ -1,13 +1,17 @@
 // Placing subjects into the name rows of group pages from the lines of a group names file, in a job
-// file store in a temporary folder.
+// file store in a temporary folder; the lines cut by the import settings; the import command.
+#include "document/importexport/groupnamesline.h"
 #include "document/importexport/groupnamesplacer.h"
 #include "tests/filestore/gqvtest.h"
 #include "foundation/myexception.h"
 #include "foundation/texthelpers.h"
+#include "model/groups/pagedefaults.h"
 #include "platform/ui/winapp.h"
 #include "tests/model/details/detailstesting.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <string>
@@ -199,6 +203,113 @@ TEST_F(GroupNamesPlacerTest, EndsTheBracketWhenTheStoreFails)
     job.Detach(&events);
     EXPECT_TRUE(frame.isEnabled());
     EXPECT_EQ(events.ends, 1);
+}
+
+// Delimited and fixed-width lines cut by the settings.
+TEST(GroupNamesLine, CutsLinesByTheSettings)
+{
+    GroupNamesImportSettings oneField;
+    oneField.FormGroup = GroupNamesImportSettings::FormOneField;
+    oneField.FieldItem.No = 1;
+    oneField.FieldRowAndPosition.No = 2;
+    GroupNamesImportSettings twoFields;
+    twoFields.FieldItem.No = 1;
+    twoFields.FieldRow.No = 2;
+    twoFields.FieldRowPosition.No = 3;
+    twoFields.FieldNamed.No = 4;
+    twoFields.FieldRowName.No = 5;
+    GroupNamesImportSettings tabs = twoFields;
+    tabs.FieldDelimitedTab = true;
+    GroupNamesImportSettings noForm = twoFields;
+    noForm.FormGroup = GroupNamesImportSettings::FormNone;
+    GroupNamesImportSettings fixed;
+    fixed.FileType = GroupNamesImportSettings::Fixed;
+    fixed.FieldItem = {1, 4, 0};
+    fixed.FieldRow = {5, 6, 0};
+    fixed.FieldRowPosition = {7, 8, 0};
+    fixed.FieldNamed = {9, 20, 0};
+    fixed.FieldRowName = {0, 0, 0};
+
+    struct Case {
+        const char *name;
+        const GroupNamesImportSettings &settings;
+        const char16_t *line;
+        const char *subject;
+        int row, position;
+        const char *folder, *rowName;
+    } cases[] = {
+        {"slash", oneField, u"a,2/5", "a", 2, 5, "", ""},
+        {"letters", oneField, u"a,R02P05", "a", 2, 5, "", ""},
+        {"row only", oneField, u"a,12", "a", 12, 0, "", ""},
+        {"two fields", twoFields, u"a,3,7,Choir,Front", "a", 3, 7, "Choir", "Front"},
+        {"quoted separator", twoFields, u"\"Lee, Ann\",1,2", "Lee, Ann", 1, 2, "", ""},
+        {"field beyond the line", twoFields, u"a,1", "a", 1, 0, "", ""},
+        {"tab", tabs, u"a,b\t4\t5", "a,b", 4, 5, "", ""},
+        {"no form", noForm, u"a,3,7", "a", 0, 0, "", ""},
+        {"fixed", fixed, u"ab  0304Choir   ", "ab", 3, 4, "Choir", ""},
+        {"fixed, short line", fixed, u"abcd01", "abcd", 1, 0, "", ""},
+        {"fixed, leading blanks kept", fixed, u"  ab 2 3", "  ab", 2, 3, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString line(c.line);
+        const GroupNameLine read = c.settings.FileType == GroupNamesImportSettings::Fixed
+                                       ? ReadFixedGroupNameLine(c.settings, line)
+                                       : ReadDelimitedGroupNameLine(c.settings, line);
+        EXPECT_EQ(read.SubjectText.toUtf8(), c.subject);
+        EXPECT_EQ(read.Row, c.row);
+        EXPECT_EQ(read.Position, c.position);
+        EXPECT_EQ(read.FolderName.toUtf8(), c.folder);
+        EXPECT_EQ(read.RowName.toUtf8(), c.rowName);
+    }
+}
+
+// The command: the chosen file's lines by the settings, its folder kept; a folder named in the file
+// is made with a group page of the page defaults' copies; Cancel changes nothing.
+TEST_F(GroupNamesPlacerTest, TheCommandImportsTheChosenFile)
+{
+    GroupNamesImportSettings &settings = GetGroupNamesImportSettings();
+    const GroupNamesImportSettings saved = settings;
+    const CGroupCopies savedCopies = PageDefaultsCopies();
+    settings = GroupNamesImportSettings();
+    settings.FieldDelimiter = u';';
+    settings.SkipFirstLine = true;
+    settings.HaveNamed = true;
+    settings.HaveRowNames = true;
+    settings.UniqueField = CString("id");
+    settings.FormGroup = GroupNamesImportSettings::FormOneField;
+    settings.FieldItem.No = 1;
+    settings.FieldRowAndPosition.No = 2;
+    settings.FieldNamed.No = 3;
+    settings.FieldRowName.No = 4;
+    PageDefaultsCopies().ExplicitCopies = 4;
+
+    QFile file(path("names.csv").qstring());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("id;place;folder;row\nb;R1P2;Choir;Front\nc;1/1;;\n");
+    file.close();
+    prompter.onDialog = [this](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(path("names.csv").qstring());
+        d.accept();
+        return d.result();
+    };
+    document->OnGroupNamesImport();
+    prompter.onDialog = nullptr;
+
+    CString choir;
+    for (const CString &f : document->GetFolders())
+        if (document->GetFolderName(f) == CString("Choir"))
+            choir = f;
+    ASSERT_FALSE(choir.IsEmpty());
+    EXPECT_EQ(rows(choir), "Front: - b");
+    EXPECT_EQ(document->GetGroupPageCopies(document->GetFolderGroupPage(choir)).ExplicitCopies, 4);
+    EXPECT_EQ(rows(home), "Row 1: c");
+    EXPECT_EQ(settings.Path.qstring(), QString(QFileInfo(path("names.csv").qstring()).path() + '/'));
+
+    document->OnGroupNamesImport(); // cancelled
+    EXPECT_EQ(rows(home), "Row 1: c");
+    settings = saved;
+    PageDefaultsCopies() = savedCopies;
 }
 
 } // namespace
