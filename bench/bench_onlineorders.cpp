@@ -29,7 +29,8 @@ constexpr int kPollMs = 20;
 constexpr int kOrderPadding = 340; // of about 400 bytes an order
 constexpr int kKeyDigits = 10;
 
-// One HTTPS instance of the stand-in service, stopped with the benchmark.
+// One HTTPS instance of the stand-in service, stopped with the benchmark (it also ends by itself when
+// its standard input closes).
 class Service {
 public:
     Service()
@@ -88,8 +89,8 @@ private:
 Service &service()
 {
     bench::app();
-    static Service *made = new Service;
-    return *made;
+    static Service made;
+    return made;
 }
 
 // One curl fetch of the URL to /dev/null; its time, or -1 when it failed.

@@ -38,8 +38,8 @@ struct Servers {
 
 Servers &servers()
 {
-    static Servers *made = new Servers;
-    return *made;
+    static Servers made;
+    return made;
 }
 
 void clearProxies()

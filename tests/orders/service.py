@@ -6,7 +6,8 @@
       (localhost and 127.0.0.1, signed by it), wrong.pem/.key (wrong.example, signed by it) and
       other.pem/.key (localhost and 127.0.0.1, signed by another CA, other-ca.pem).
   service.py serve --host ADDRESS --port-file FILE --scenario FILE --log FILE [--cert PEM --key KEY]
-      answers HTTP/1.1 (HTTPS with a certificate) on ADDRESS, a free port written to the port file.
+      answers HTTP/1.1 (HTTPS with a certificate) on ADDRESS, a free port written to the port file,
+      until its standard input ends (the test that started it has gone, however it ended).
 
 The scenario file is JSON read at each request: {target: answer}, the target matched first as sent,
 then without its query; an answer is {"status", "reason", "type", "body", "repeat" (the body is
@@ -145,7 +146,9 @@ def serve(args):
     with open(args.port_file + '.part', 'w') as f:
         f.write(str(server.server_address[1]))
     os.replace(args.port_file + '.part', args.port_file)
-    server.serve_forever()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.buffer.read()
+    os._exit(0)
 
 
 def main():
