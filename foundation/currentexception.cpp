@@ -4,11 +4,15 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
 #include "platform/comerror.h"
+#include "platform/net/internetexception.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
+
+// What a framework exception's text may hold.
+constexpr int kFrameworkTextLimit = 511;
 
 HRESULT clearErrorInfo(HRESULT hr)
 {
@@ -25,6 +29,9 @@ CCurrentException::CCurrentException(bool owns) : m_owns(owns), m_held(std::curr
     } catch (CException *e) {
         m_kind = Kind::Framework;
         m_framework = e;
+    } catch (const CInternetException &e) {
+        m_kind = Kind::Internet;
+        m_internet = &e;
     } catch (const CMyException &e) {
         m_kind = Kind::Program;
         m_standard = &e;
@@ -50,8 +57,12 @@ HRESULT CCurrentException::GetText(CString &text) const
     switch (m_kind) {
     case Kind::Framework:
         m_framework->GetErrorMessage(text);
-        text.Truncate(std::min(text.GetLength(), 511));
+        text.Truncate(std::min(text.GetLength(), kFrameworkTextLimit));
         return m_framework->GetResult();
+    case Kind::Internet:
+        text = m_internet->Message();
+        text.Truncate(std::min(text.GetLength(), kFrameworkTextLimit));
+        return E_FAIL;
     case Kind::Program:
         text = GetExceptionText(*m_standard);
         return static_cast<const CMyException *>(m_standard)->GetResult();
@@ -83,6 +94,7 @@ HRESULT CCurrentException::SetErrorInfo() const
     CString text;
     switch (m_kind) {
     case Kind::Framework:
+    case Kind::Internet:
     case Kind::Program:
         return SetComErrorInfo(GetText(text), text);
     case Kind::Standard:

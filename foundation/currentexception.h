@@ -1,7 +1,7 @@
 #pragma once
 // Classifies the exception being handled, for handlers that hand an error on instead of showing
 // it: a framework exception, a CMyException, another standard exception, a COM error, or
-// anything else.
+// anything else. The platform's internet exception counts as a framework exception (E_FAIL).
 #include "platform/cstring.h"
 #include "platform/hresult.h"
 
@@ -10,6 +10,7 @@
 
 class CException;
 class _com_error;
+class CInternetException;
 
 class CCurrentException {
 public:
@@ -27,7 +28,7 @@ public:
     HRESULT SetErrorInfo() const;
 
 private:
-    enum class Kind { Framework, Program, Standard, Com, Unknown };
+    enum class Kind { Framework, Internet, Program, Standard, Com, Unknown };
 
     Kind m_kind = Kind::Unknown;
     bool m_owns;
@@ -35,6 +36,7 @@ private:
     CException *m_framework = nullptr;
     const std::exception *m_standard = nullptr;
     const _com_error *m_com = nullptr;
+    const CInternetException *m_internet = nullptr;
 };
 
 // Publishes `text` with `hr` as the thread's COM error information; answers hr, or the failure

@@ -5,6 +5,7 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/messagebox.h"
 #include "platform/comerror.h"
+#include "platform/net/internetexception.h"
 #include "platform/ui/guard.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ void ReportCurrentException()
     } catch (CException *e) {
         e->ReportError(MB_SETFOREGROUND | MB_TOPMOST);
         e->Delete();
+    } catch (const CInternetException &e) {
+        ReportFrameworkMessage(e.Message(), MB_SETFOREGROUND | MB_TOPMOST);
     } catch (const std::exception &e) {
         ReportException(e);
     } catch (const _com_error &e) {

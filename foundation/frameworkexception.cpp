@@ -5,7 +5,14 @@
 void CException::ReportError(UINT type) const
 {
     CString message;
-    if (!GetErrorMessage(message) || message.IsEmpty())
+    if (!GetErrorMessage(message))
+        message.Empty();
+    ReportFrameworkMessage(message, type);
+}
+
+void ReportFrameworkMessage(CString message, UINT type)
+{
+    if (message.IsEmpty())
         message = "No error message is available.";
     if ((type & MB_ICONMASK) == 0)
         type |= MB_ICONEXCLAMATION;

@@ -22,3 +22,6 @@ public:
     void ReportError(UINT type = MB_OK) const;
     void Delete() { delete this; }
 };
+
+// The report of a framework exception's message: as CException::ReportError shows it.
+void ReportFrameworkMessage(CString message, UINT type);

@@ -3,6 +3,7 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
 #include "platform/comerror.h"
+#include "platform/net/internetexception.h"
 #include "tests/platform/errorinfotesting.h"
 
 #include <functional>
@@ -99,6 +100,10 @@ TEST(CurrentException, ClassifiesEachKind)
         {"standard", [] { throw std::runtime_error("no paper"); }, E_FAIL, "no paper", E_FAIL, true},
         {"standard, empty", [] { throw std::logic_error(""); }, E_FAIL, unexpected, E_FAIL, true},
         {"bad_alloc", [] { throw std::bad_alloc(); }, E_FAIL, "std::bad_alloc", E_OUTOFMEMORY, false},
+        {"internet", [] { throw CInternetException(7, "Couldn't connect to server", "shop.example"); }, E_FAIL,
+         "Couldn't connect to server [shop.example]", E_FAIL, true},
+        {"internet, long", [] { throw CInternetException(7, QString(600, QLatin1Char('t')), "h"); }, E_FAIL,
+         CString(QString(511, QLatin1Char('t'))), E_FAIL, true},
         {"integer", [] { throw 7; }, E_FAIL, unexpected, E_FAIL, false},
     };
     for (const Case &c : cases) {

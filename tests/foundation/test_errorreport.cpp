@@ -3,6 +3,7 @@
 #include "foundation/frameworkexception.h"
 #include "foundation/myexception.h"
 #include "platform/comerror.h"
+#include "platform/net/internetexception.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,6 +128,8 @@ TEST(ErrorReport, ReportsEachKindOfCaughtException)
          QStringLiteral("The disk is full."), QMessageBox::Warning},
         {"framework without message", [&] { throw new TestFrameworkException(nullptr, &deleted); },
          QStringLiteral("No error message is available."), QMessageBox::Warning},
+        {"internet", [] { throw CInternetException(6, "Couldn't resolve host name", "shop.example"); },
+         QStringLiteral("Couldn't resolve host name [shop.example]"), QMessageBox::Warning},
         {"COM error", [] { throw _com_error(E_NOINTERFACE); }, HResultText(E_NOINTERFACE), QMessageBox::Critical},
         {"COM error with information", [&] { throw _com_error(E_FAIL, comInfo.get(), true); },
          QStringLiteral("The picture is damaged."), QMessageBox::Critical, QStringLiteral("Tessalin.Image")},
