@@ -457,10 +457,9 @@ TEST_F(TextImageCtrlTest, WithTheLayoutFlagFalseTheViewFollowsTheCaret)
 
 TEST(TextImageClip, ReadsWhatItWritesAndRefusesBrokenBlocks)
 {
-    TextImageClip clip;
-    clip.text = u"ab\rc";
-    clip.runs = {{0, CharFormat96{}}, {2, CharFormat96{}}};
-    clip.paragraphs = {{0, ParagraphFormat16{}}, {2, ParagraphFormat16{}}};
+    const TextImageClip clip{QStringLiteral("ab\rc").toStdU16String(),
+                             {{0, CharFormat96{}}, {2, CharFormat96{}}},
+                             {{0, ParagraphFormat16{}}, {2, ParagraphFormat16{}}}};
     const QByteArray block = WriteTextImageClip(clip);
     ASSERT_EQ(block.size(), 2 * 4 + 10 + 100 * 2 + 20 * 2);
     const std::optional<TextImageClip> read = ReadTextImageClip(block);
