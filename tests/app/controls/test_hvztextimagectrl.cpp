@@ -453,6 +453,32 @@ TEST_F(TextImageCtrlTest, WithTheLayoutFlagFalseTheViewFollowsTheCaret)
     }
 }
 
+TEST_F(TextImageCtrlTest, ACharacterWiderThanTheControlIsCentredOnIt)
+{
+    // "iWii" centred in one 100-pixel line of a control 40 pixels wide: the W (about 94 pixels) runs
+    // out on both sides, left of its middle more than right, so following the caret centres it.
+    ctrl.resize(40, 100);
+    ComPtr<ITextItem> wide = newItem(QStringLiteral("iWii"), {1, 1, 1});
+    ComPtr<IRichTextItem> rich;
+    ComPtr<ITextItem3> layout;
+    ComPtr<ITextParagraphs> paragraphs;
+    ASSERT_EQ(wide.query(rich), S_OK);
+    ASSERT_EQ(wide.query(layout), S_OK);
+    ASSERT_EQ(wide.query(paragraphs), S_OK);
+    const SizeMeasure large{0, 100};
+    ParagraphFormat16 centred;
+    centred.mask = ParagraphFormat16::MaskAlignment;
+    centred.alignment = 1;
+    ASSERT_EQ(rich->PutSizeMeasure(&large), S_OK);
+    ASSERT_EQ(layout->SetWrapMode(TEXT_WRAP_OFF), S_OK);
+    ASSERT_EQ(paragraphs->SetFormat(0, 1, &centred), S_OK);
+    ASSERT_EQ(rich->SetLayoutFlag(FALSE), S_OK);
+    attach(wide);
+    // Centred, the W's middle is the control's (20): a click at 15 lies in its left half.
+    click({15, 50});
+    EXPECT_EQ(state(), (State{1, 1, 1}));
+}
+
 // ---- The clipboard form, read back ----
 
 TEST(TextImageClip, ReadsWhatItWritesAndRefusesBrokenBlocks)
