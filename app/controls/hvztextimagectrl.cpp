@@ -113,7 +113,7 @@ public:
         CheckInterfaceCall(owner.m_rich->GetSizeMeasure(&m_saved), IRichTextItem::iid());
         if (m_saved.unit != kRelativeUnits)
             return;
-        const SizeMeasure absolute{kDeviceUnits, owner.ClientRect().Height() * m_saved.value};
+        const SizeMeasure absolute{kDeviceUnits, owner.GetClientRect().Height() * m_saved.value};
         ++owner.m_quiet;
         m_active = true;
         CheckInterfaceCall(owner.m_rich->PutSizeMeasure(&absolute), IRichTextItem::iid());
@@ -170,11 +170,6 @@ long CHvzTextImageCtrl::Length() const
     LONG length = 0;
     CheckInterfaceCall(Text().GetTextLength(&length), ITextItem::iid());
     return length;
-}
-
-CRect CHvzTextImageCtrl::ClientRect() const
-{
-    return GetClientRect();
 }
 
 void CHvzTextImageCtrl::SetTextItem(IUnknown *item)

@@ -78,7 +78,6 @@ private:
     // Whether the item's layout flag is false, so that the view follows the caret.
     bool ScrollsWithCaret() const;
     long Length() const;
-    CRect ClientRect() const;
 
     // Connects the item's events (null: none), then lays the view out anew.
     void ConnectEvents(IImage *image);

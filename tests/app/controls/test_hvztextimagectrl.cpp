@@ -318,6 +318,61 @@ TEST_F(TextImageCtrlTest, TheItemsChangesReachTheControl)
     EXPECT_TRUE(announced.empty());
 }
 
+// An item that answers every interface of the real one but those hidden.
+class HidingProxy : public IUnknown {
+public:
+    HidingProxy(ComPtr<ITextItem> item, std::vector<IID> hidden) : m_item(std::move(item)), m_hidden(std::move(hidden))
+    {
+    }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        *ppv = nullptr;
+        if (riid == IUnknown::iid()) {
+            *ppv = this;
+            return S_OK;
+        }
+        if (std::find(m_hidden.begin(), m_hidden.end(), riid) != m_hidden.end())
+            return E_NOINTERFACE;
+        return m_item->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+private:
+    ComPtr<ITextItem> m_item;
+    std::vector<IID> m_hidden;
+};
+
+TEST_F(TextImageCtrlTest, WithoutTheLineInterfaceLinesAreFoundByHeight)
+{
+    item = newItem(kTwoParagraphs, {2, 2, 2});
+    HidingProxy proxy(item, {ITextItemLines::iid()});
+    ctrl.SetTextItem(&proxy);
+    key(Qt::Key_Up);
+    EXPECT_EQ(state(), (State{2, 2, 2}));
+    key(Qt::Key_Down);
+    const long below = state()[0];
+    EXPECT_GE(below, 13);
+    EXPECT_LE(below, 15);
+    key(Qt::Key_Down);
+    EXPECT_EQ(state()[0], below);
+    key(Qt::Key_Up);
+    EXPECT_EQ(state(), (State{2, 2, 2}));
+}
+
+TEST_F(TextImageCtrlTest, WithoutTheRichTextInterfaceCopyAndPasteDoNothing)
+{
+    item = newItem(kTwoParagraphs, {0, 0, 5});
+    HidingProxy proxy(item, {IRichTextItem::iid()});
+    ctrl.SetTextItem(&proxy);
+    QApplication::clipboard()->setText("kept");
+    key(Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    key(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(text(), kTwoParagraphs + "\r");
+    EXPECT_EQ(state(), (State{0, 0, 5}));
+}
+
 // ---- Copy and paste with formats ----
 
 // The paragraphs "Centred" (centred, bold "Cen") and "Left" (left).
