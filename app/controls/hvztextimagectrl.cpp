@@ -90,7 +90,8 @@ public:
     HRESULT OnChanged(LONG) override
     {
         return ComGuard(IImageEvents::iid(), QString(), [&] {
-            m_owner.OnItemChanged();
+            if (m_owner.m_quiet == 0)
+                m_owner.RefreshView();
             return S_OK;
         });
     }
@@ -176,10 +177,7 @@ void CHvzTextImageCtrl::SetTextItem(IUnknown *item)
 {
     if (identityOf(item) == identityOf(m_text.get()))
         return;
-    m_dispatch.reset();
-    m_text.reset();
-    m_lines.reset();
-    m_rich.reset();
+    ReleaseItem();
     if (!item) {
         ConnectEvents(nullptr);
         return;
@@ -187,10 +185,7 @@ void CHvzTextImageCtrl::SetTextItem(IUnknown *item)
     const auto query = [&](REFIID iid, void **out, bool optional) {
         const HRESULT hr = item->QueryInterface(iid, out);
         if (FAILED(hr) && !(optional && hr == E_NOINTERFACE)) {
-            m_dispatch.reset();
-            m_text.reset();
-            m_lines.reset();
-            m_rich.reset();
+            ReleaseItem();
             ConnectEvents(nullptr);
             CheckInterfaceCall(hr, iid);
         }
@@ -217,9 +212,19 @@ void CHvzTextImageCtrl::SetTextItem(IUnknown *item)
         CheckInterfaceCall(m_text->SetSelStart(caret), ITextItem::iid());
         CheckInterfaceCall(m_text->SetSelEnd(caret), ITextItem::iid());
     } else {
+        // The caret moves without a change event: it is shown again at its new place.
         CheckInterfaceCall(m_text->SetCaret(end), ITextItem::iid());
-        m_caret = end;
+        ResetCaret();
+        ShowCaretAtPosition();
     }
+}
+
+void CHvzTextImageCtrl::ReleaseItem()
+{
+    m_dispatch.reset();
+    m_text.reset();
+    m_lines.reset();
+    m_rich.reset();
 }
 
 void CHvzTextImageCtrl::Disconnect()
@@ -251,16 +256,12 @@ void CHvzTextImageCtrl::ConnectEvents(IImage *image)
             m_image = image;
         }
     }
-    if (IsDestroyed())
-        return;
-    LayoutView(true);
-    ResetCaret();
-    ShowCaretAtPosition();
+    RefreshView();
 }
 
-void CHvzTextImageCtrl::OnItemChanged()
+void CHvzTextImageCtrl::RefreshView()
 {
-    if (m_quiet > 0 || IsDestroyed())
+    if (IsDestroyed())
         return;
     LayoutView(true);
     ResetCaret();

@@ -79,11 +79,14 @@ private:
     bool ScrollsWithCaret() const;
     long Length() const;
 
+    // Lets go of the item's interfaces (the event connection stays).
+    void ReleaseItem();
     // Connects the item's events (null: none), then lays the view out anew.
     void ConnectEvents(IImage *image);
     // Only takes the connection away (the unadvise may fail unseen).
     void Disconnect();
-    void OnItemChanged();
+    // A new layout with the whole view invalidated, and the caret read and shown anew.
+    void RefreshView();
     void LayoutView(bool invalidate);
     RenderContext BuildDisplayMapping(const CRect &rect) const;
     void ResetCaret();
