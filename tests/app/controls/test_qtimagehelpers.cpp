@@ -8,7 +8,9 @@
 #include "tests/model/images/countedpicture.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -47,6 +49,50 @@ TEST(LoadPngResourcePixmap, FindsEveryNamedPictureWithoutCase)
         const QPixmap pixmap = LoadPngResourcePixmap(CString(c.name));
         ASSERT_FALSE(pixmap.isNull());
         EXPECT_EQ(pixmap.size(), c.size);
+    }
+}
+
+TEST(LoadPngResourcePixmap, PicturesEqualPilsReadingOfTheirFiles)
+{
+    uitest::App();
+    const QString folder = QStringLiteral(TEST_SOURCE_DIR "/../../../platform/ui/resources/png");
+    const QStringList names = QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 13);
+    QProcess python;
+    python.start(
+        "/usr/bin/python3", QStringList{"-c", "import sys\nfrom PIL import Image\n"
+                                              "for path in sys.argv[1:]:\n"
+                                              "    im = Image.open(path).convert('RGBA')\n"
+                                              "    print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for r, g, b, a in "
+                                              "im.getdata()))"} +
+                                [&] {
+                                    QStringList paths;
+                                    for (const QString &name : names)
+                                        paths << folder + "/" + name;
+                                    return paths;
+                                }());
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        // Compared premultiplied, as a pixmap keeps them, within one step of rounding.
+        const QImage image = LoadPngResourcePixmap(CString(QFileInfo(names[i]).completeBaseName().toUpper()))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QStringList pixels = lines[i].split(' ');
+        ASSERT_EQ(pixels.size(), image.width() * image.height());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb expected = qPremultiply(pixels[y * image.width() + x].toUInt(nullptr, 16));
+                const QRgb shown = line[x];
+                for (int shift : {0, 8, 16, 24})
+                    ASSERT_LE(std::abs(int((shown >> shift) & 0xFF) - int((expected >> shift) & 0xFF)), 1)
+                        << x << ", " << y << ": " << std::hex << shown << " against " << expected;
+            }
+        }
     }
 }
 
