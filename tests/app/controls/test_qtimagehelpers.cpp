@@ -6,13 +6,16 @@
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "tests/model/images/countedpicture.h"
+#include "tests/app/controls/ownerdrawshots.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,48 @@ TEST(QImageItemDelegate, CellsWithoutAnImagePaintAsTheBaseDelegate)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(paintCell(delegate, c.data), paintCell(base, c.data));
     }
+}
+
+// A table of image cells as a window shows it: wide, tall and tiny pictures, a list's first picture,
+// a named picture, a text cell and a selected cell. Under Xvfb only (ctest TextImageUnderXvfb).
+class QtImageXvfb : public OwnerDrawXvfb {};
+
+TEST_F(QtImageXvfb, Screenshot_ImageCells)
+{
+    QImage gradient(120, 40, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(2 * x, 100 + 3 * y, 200 - x));
+    QStandardItemModel model(2, 3);
+    model.setData(model.index(0, 0), QVariant::fromValue(gradient));
+    model.setData(model.index(0, 1), QVariant::fromValue(gradient.transformed(QTransform().rotate(90))));
+    model.setData(model.index(0, 2), QVariant::fromValue(QList<QImage>{filled(8, 8, kRed), gradient}));
+    model.setData(model.index(1, 0),
+                  QVariant::fromValue(LoadPngResourcePixmap(CString(u"GROUPFACECONFIRMED")).toImage()));
+    model.setData(model.index(1, 1), QStringLiteral("no picture"));
+    model.setData(model.index(1, 2), QVariant::fromValue(gradient));
+    QTableView view;
+    QImageItemDelegate delegate(&view);
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    view.horizontalHeader()->setDefaultSectionSize(100);
+    view.verticalHeader()->setDefaultSectionSize(80);
+    view.selectionModel()->select(model.index(1, 2), QItemSelectionModel::Select);
+    view.resize(360, 220);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = grab(view, "image-cells.png");
+    // The wide picture's outline, where the cell's size puts it.
+    const QRect cell = view.visualRect(model.index(0, 0));
+    const int freeWidth = cell.width() - 10, freeHeight = cell.height() - 10;
+    const double scale = std::min(freeWidth / 120.0, freeHeight / 40.0);
+    const QSize drawn(int(120 * scale), int(40 * scale));
+    const QPoint topLeft = view.viewport()->mapTo(&view, cell.topLeft()) +
+                           QPoint(5 + (freeWidth - drawn.width()) / 2, 5 + (freeHeight - drawn.height()) / 2);
+    EXPECT_EQ(shot.pixel(topLeft), kBlack);
+    EXPECT_EQ(shot.pixel(topLeft + QPoint(drawn.width() - 1, drawn.height() - 1)), kBlack);
+    EXPECT_NE(shot.pixel(topLeft - QPoint(1, 1)), kBlack);
+    EXPECT_NE(shot.pixel(topLeft + QPoint(drawn.width(), drawn.height())), kBlack);
 }
 
 // ---- Image keys ----
