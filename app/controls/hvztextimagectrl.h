@@ -21,7 +21,8 @@
 
 #include <memory>
 
-// The control's one signal, emitted after each caret or selection change it makes.
+// The control's one signal, emitted after each caret or selection change it makes. The control is
+// a QWidget as well, so a connection names this base: static_cast<CHvzTextImageCtrlSignals *>(ctrl).
 class CHvzTextImageCtrlSignals : public QObject {
     Q_OBJECT
 public:
