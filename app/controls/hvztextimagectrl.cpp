@@ -648,8 +648,12 @@ void CHvzTextImageCtrl::OnChar(UINT ch, UINT repeat, UINT flags)
             InsertCharacter(kCarriageReturn);
         return;
     default:
+        // Control characters the control does not take (Tab, Escape ...) are the dialog's, as the
+        // dialog manager keeps them from a Windows control.
         if (ch >= kFirstPrintable)
             InsertCharacter(char16_t(ch));
+        else
+            ui::Wnd::OnChar(ch, repeat, flags);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/guard.h"
 #include "tests/app/controls/textimagetest.h"
 
+#include <QLineEdit>
 #include <QtEndian>
 
 namespace {
@@ -148,6 +149,19 @@ TEST_F(TextImageCtrlTest, EnterIsLeftToTheDialogWhenItsFlagIsSet)
     key(Qt::Key_Return, {}, "\r");
     EXPECT_EQ(text(), "Hello\r world\rSecond line\r");
     EXPECT_EQ(owner.enters, 1);
+}
+
+TEST_F(TextImageCtrlTest, TabAndEscapeAreLeftToTheDialog)
+{
+    QLineEdit next(&owner);
+    next.setGeometry(10, 150, 100, 20);
+    next.show();
+    attach(newItem(kTwoParagraphs, {5, 5, 5}));
+    key(Qt::Key_Escape, {}, "\x1b");
+    EXPECT_EQ(owner.escapes, 1);
+    key(Qt::Key_Tab, {}, "\t");
+    EXPECT_TRUE(next.hasFocus());
+    EXPECT_EQ(text(), kTwoParagraphs + "\r");
 }
 
 TEST_F(TextImageCtrlTest, TypedTextTakesTheFormatOfTheCharacterJustPassed)

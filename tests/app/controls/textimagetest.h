@@ -19,16 +19,19 @@
 
 namespace textimagetest {
 
-// The owner: counts the Enter keys that reach it.
+// The owner: counts the Enter and Escape keys that reach it.
 class Owner : public QWidget {
 public:
     int enters = 0;
+    int escapes = 0;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Return)
             ++enters;
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
         QWidget::keyPressEvent(event);
     }
 };
