@@ -345,22 +345,23 @@ void CHvzTextImageCtrl::OnPaint()
         return;
     const CRect update = dc.m_ps.rcPaint;
     const CRect client = GetClientRect();
-    ui::Guard(ui::Policy::Swallow(), [&] {
-        if (m_ic && !m_client.IsRectEmpty() && m_client == client && dc.GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY) {
-            // Drawn off-screen and copied in one step, so the text never flickers.
-            CDC memory;
-            CBitmap bitmap;
-            if (!memory.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
-                return;
-            memory.SelectObject(&bitmap);
-            memory.FillSolidRect(update, m_background);
-            DrawItem(memory.GetSafeHdc(), m_mapping, update);
-            dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-        } else {
-            dc.FillSolidRect(update, m_background);
-            DrawItem(dc.GetSafeHdc(), BuildDisplayMapping(client), update);
-        }
-    });
+    // A failing draw leaves the background: the error is not shown, but the paint goes on.
+    const auto draw = [&](CDC &target, const RenderContext &mapping) {
+        ui::Guard(ui::Policy::Swallow(), [&] { DrawItem(target.GetSafeHdc(), mapping, update); });
+    };
+    CDC memory;
+    CBitmap bitmap;
+    if (m_ic && !m_client.IsRectEmpty() && m_client == client && dc.GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY &&
+        memory.CreateCompatibleDC(&dc) && bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height())) {
+        // Drawn off-screen and copied in one step, so the text never flickers.
+        memory.SelectObject(&bitmap);
+        memory.FillSolidRect(update, m_background);
+        draw(memory, m_mapping);
+        dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    } else {
+        dc.FillSolidRect(update, m_background);
+        draw(dc, BuildDisplayMapping(client));
+    }
     if (m_caretState == CaretShown && m_caretBlinkOn)
         dc.InvertRect(m_caretRect);
 }

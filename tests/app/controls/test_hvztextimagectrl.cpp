@@ -3,6 +3,7 @@
 #include "app/controls/textimageclip.h"
 #include "foundation/constants.h"
 #include "platform/comerror.h"
+#include "platform/connectionpoints.h"
 #include "platform/ui/guard.h"
 #include "tests/app/controls/textimagetest.h"
 
@@ -385,6 +386,91 @@ TEST_F(TextImageCtrlTest, WithoutTheRichTextInterfaceCopyAndPasteDoNothing)
     key(Qt::Key_V, Qt::ControlModifier, "\x16");
     EXPECT_EQ(text(), kTwoParagraphs + "\r");
     EXPECT_EQ(state(), (State{0, 0, 5}));
+}
+
+// The drawing part of an item that fails to draw; its events are the real item's.
+class FailingDrawing : public ComObject<IImage> {
+public:
+    explicit FailingDrawing(ComPtr<IUnknown> events) : m_events(std::move(events)) {}
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (riid == IConnectionPointContainer::iid())
+            return m_events->QueryInterface(riid, ppv);
+        return ComObject<IImage>::QueryInterface(riid, ppv);
+    }
+    HRESULT Draw(HDC, const DrawingRecord *, const hvzImage::THvzFrame *, const hvzImage::THvzRegion *, LONG) override
+    {
+        ++draws;
+        return E_FAIL;
+    }
+    HRESULT GetSize(PageSize *) override { return E_NOTIMPL; }
+    HRESULT SetSize(const PageSize *) override { return E_NOTIMPL; }
+    HRESULT Clone(IImage **) override { return E_NOTIMPL; }
+    HRESULT GetIdentity(BYTE *) override { return E_NOTIMPL; }
+    HRESULT GetProperty(LPCWSTR, VARIANT *) override { return E_NOTIMPL; }
+    HRESULT SetProperty(LPCWSTR, const VARIANT *) override { return E_NOTIMPL; }
+    HRESULT RemoveProperty(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT EnumPropertyNames(IEnumString **) override { return E_NOTIMPL; }
+    HRESULT GetFillMode(LONG *) override { return E_NOTIMPL; }
+    HRESULT SetFillMode(LONG) override { return E_NOTIMPL; }
+    HRESULT Render(IImageRender *, LONG, const RenderContext *, const hvzImage::THvzFrame *,
+                   const hvzImage::THvzRegion *, LONG) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT CorrectPlacement(LONG) override { return E_NOTIMPL; }
+
+    int draws = 0;
+
+private:
+    ComPtr<IUnknown> m_events;
+};
+
+// An item whose IImage is a FailingDrawing.
+class FailingDrawingItem : public IUnknown {
+public:
+    explicit FailingDrawingItem(ComPtr<ITextItem> item)
+        : m_item(std::move(item)), drawing(MakeCom<FailingDrawing>(m_item))
+    {
+    }
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (riid == IUnknown::iid()) {
+            *ppv = this;
+            return S_OK;
+        }
+        if (riid == IImage::iid())
+            return drawing->QueryInterface(riid, ppv);
+        return m_item->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+private:
+    ComPtr<ITextItem> m_item;
+
+public:
+    ComPtr<FailingDrawing> drawing;
+};
+
+TEST_F(TextImageCtrlTest, PaintingSwallowsTheItemsFailures)
+{
+    static int reported = 0;
+    const ui::CurrentExceptionHandler previous = ui::RegisterCurrentExceptionHandler([](bool show) {
+        if (show)
+            ++reported;
+    });
+    item = newItem();
+    FailingDrawingItem failing(item);
+    ctrl.SetTextItem(&failing);
+    QImage canvas(ctrl.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::green);
+    ctrl.render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_GT(failing.drawing->draws, 0);
+    EXPECT_EQ(canvas.pixel(5, 5), QColor(Qt::white).rgb());
+    ctrl.SetTextItem(nullptr);
+    ui::RegisterCurrentExceptionHandler(previous);
+    EXPECT_EQ(reported, 0);
 }
 
 // ---- Copy and paste with formats ----
