@@ -11,3 +11,5 @@ set(fuzz_sources_fuzz_orderfields render/infosources/orderfields.cpp)
 set(fuzz_library_fuzz_texttemplate document)
 set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.cpp render/textstyle.cpp
     render/digestfeed.cpp render/componentcalls.cpp)
+set(fuzz_library_fuzz_textimageclip foundation)
+set(fuzz_sources_fuzz_textimageclip app/controls/textimageclip.cpp)
