@@ -6,7 +6,9 @@
 #include "foundation/md5.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "model/render/colormanagementsettings.h"
 #include "platform/ui/dialogunits.h"
+#include "render/imageholderitem.h"
 #include "render/designdigest.h"
 #include "render/renderdevice.h"
 #include "tests/foundation/python.h"
@@ -255,6 +257,77 @@ TEST_F(PageOnDevice, PagesPrintedIntoAPdf)
     EXPECT_EQ(boxes.toStdString(), "(1275, 1650) (0, 0, 600, 900) (0, 0, 255) (255, 0, 0)\n"
                                    "(1275, 1650) (675, 750, 1275, 1650) (0, 0, 255) (255, 0, 0)\n"
                                    "(1275, 1650) (0, 750, 600, 1650) (255, 0, 0) (0, 0, 255)\n");
+}
+
+// With colour management on, a picture printed into a PDF goes through the printer's profile: the
+// centres of its flat patches, read back by pdftoppm and PIL, agree with tificc's conversion.
+TEST_F(PageOnDevice, PrintedPicturesTakeThePrintersProfile)
+{
+    uitest::App();
+    QTemporaryDir dir;
+    devicetest::FakePrintSettings print;
+    const QString profile = dir.filePath("printer.icc");
+    devicetest::WritePrinterProfile(profile);
+    print.profile = CString(profile);
+    GetColorManagementSettings().Enabled = true;
+    // Colours inside the printer's narrow gamut: beyond it the component's transform clips a few
+    // units apart from tificc's.
+    const QRgb colours[] = {qRgb(170, 110, 100), qRgb(100, 150, 110), qRgb(100, 115, 170), qRgb(128, 128, 128)};
+    QImage patches(400, 100, QImage::Format_RGB888);
+    for (int i = 0; i < 4; ++i)
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                patches.setPixel(100 * i + x, y, colours[i]);
+    const ComPtr<IImage> holder = CreateImageHolderItem(
+        devicetest::LoadPicture(patches, dir.filePath("patches.png")).get(), nullptr, nullptr, {});
+    SheetPage page(4, 1);
+    page.design = newDesign({3, 4, 1, 0});
+    add(page.design, u"patches", {3, 2, 0.5, 4, 1, 0}, holder);
+
+    const QString pdf = dir.filePath("patches.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setFullPage(true);
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
+    ASSERT_GT(dc.StartDoc(CString("patches"), CString(pdf)), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    {
+        ThePrinterDevice device(dc.GetSafeHdc(), kAlignTopLeft);
+        RenderPrintPageRotated(device, {0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)}, page,
+                               {3, 8.5, 11, 0}, false);
+    }
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0);
+    GetColorManagementSettings() = ColorManagementSettings();
+
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf, dir.filePath("patches")});
+    ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+    ASSERT_EQ(pdftoppm.exitCode(), 0);
+    const QByteArray centres = RunPython(QString("from PIL import Image\n"
+                                                 "im = Image.open('%1').convert('RGB')\n"
+                                                 "for i in range(4):\n"
+                                                 "    print(*im.getpixel((75 + 150 * i, 75)))\n")
+                                             .arg(dir.filePath("patches.png")));
+    QImage flat(4, 1, QImage::Format_RGB888);
+    for (int i = 0; i < 4; ++i)
+        flat.setPixel(i, 0, colours[i]);
+    const QImage expected = devicetest::Tificc(flat, {"-i", "*sRGB", "-o", profile, "-t", "0"}, dir.path());
+    const QList<QByteArray> lines = centres.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        const QList<QByteArray> rgb = lines[i].split(' ');
+        const QColor want = expected.pixelColor(i, 0);
+        SCOPED_TRACE(lines[i].toStdString());
+        EXPECT_NEAR(rgb.value(0).toInt(), want.red(), 2);
+        EXPECT_NEAR(rgb.value(1).toInt(), want.green(), 2);
+        EXPECT_NEAR(rgb.value(2).toInt(), want.blue(), 2);
+        changed = changed || want.rgb() != colours[i];
+    }
+    EXPECT_TRUE(changed) << "the profile changes the colours visibly";
 }
 
 TEST_F(PageOnDevice, DrawPageImageAtDrawsASmallSheet)
