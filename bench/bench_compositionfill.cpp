@@ -1,6 +1,6 @@
 // Filling a design for a page: RenderComposition of a design of n items (holders the page fills
-// with a picture, texts with a field, barcodes and fills with colour fields, every tenth position a
-// nested composition of ten texts) against IImage::Clone of the same design, which the fill's
+// with a picture, texts with a field, barcodes and fills with colour fields by turns, every tenth
+// position a nested composition of ten such items) against IImage::Clone of the same design, which the fill's
 // private copies of each item amount to. Goal: at most 3 times the clone at 200 items (counter
 // fill_vs_clone); sizes 50, 200 and 800.
 #include "bench/benchsupport.h"
@@ -105,7 +105,7 @@ ComPtr<IImage> makeDesign(int n)
         if (i % kItemsPerComposition == 0 && n - added > kItemsPerComposition) {
             const auto nested = make<IImageItems>(CLSID_ImageDocument);
             for (int k = 0; k < kItemsPerComposition; ++k)
-                addItem(nested, text(), k);
+                addItem(nested, oneItem(k), k);
             addItem(design, image(nested), i);
             added += kItemsPerComposition + 1;
         } else {
