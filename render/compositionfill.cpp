@@ -143,9 +143,10 @@ void setIdentity(IImageIdentity &item, DigestFeed &feed)
     ComCheck(item.SetIdentity(digest));
 }
 
-CString labelText(const Variant &label)
+// The value as text; empty for an empty value.
+CString textOf(const Variant &value)
 {
-    return label.isEmpty() ? CString() : label.toText();
+    return value.isEmpty() ? CString() : value.toText();
 }
 
 // The identity from the old one and the data text; then the data.
@@ -174,6 +175,7 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     ComCheck(item.GetProperty(property, &name));
     if (name.vt != VT_BSTR)
         return false;
+    // "object:field" (one or more colons); without text after the colons the whole text is the field.
     const QString text = BstrToCString(name.bstrVal).qstring();
     const int colon = text.indexOf(QLatin1Char(':'));
     CString object;
@@ -187,8 +189,6 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
             object = CString(text.left(colon));
             field = CString(text.mid(after));
             qualified = true;
-        } else {
-            field = CString(text.left(colon));
         }
     }
     Variant value;
@@ -301,7 +301,7 @@ void FillLabeledImageItem(CompositionFillContext &context, IImageItems *containe
     const ComPtr<IImage> image = QueryRequired<IImage>(labeled);
     Variant labelValue;
     ComCheck(item->GetLabel(&labelValue));
-    const CString label = labelText(labelValue);
+    const CString label = textOf(labelValue);
     ComPtr<IImage> picture;
     if (const auto found = context.labelPictures.find(label); found != context.labelPictures.end()) {
         picture = found->second;
@@ -339,7 +339,7 @@ void FillPageAreaItem(CompositionFillContext &context, IImageItems *container, I
     ComCheck(item->GetName(&nameValue));
     Variant kind;
     kind.changeType(VT_I4, &kindValue);
-    PageAreaKey key{kind.lVal, labelText(nameValue), GetItemProperties(QueryOptional<IImage>(area).get())};
+    PageAreaKey key{kind.lVal, textOf(nameValue), GetItemProperties(QueryOptional<IImage>(area).get())};
     ComPtr<IImage> picture;
     if (const auto found = context.pagePictures.find(key); found != context.pagePictures.end()) {
         picture = found->second;

@@ -293,6 +293,8 @@ TEST_F(CompositionFill, ColourFieldsReadStyleTexts)
         {u"color1field", u"style", "0 0 255", blue, green},
         {u"color1field", u"style", "/B", red, green},
         {u"color1field", u"unknown", "/C:0 0 255", red, green},
+        {u"color1field", u"style:", "/C:0 0 255", red, green},
+        {u"color1field", u"style::", "/C:0 0 255", blue, green},
         {u"color1field", u"style", "", red, green},
     };
     for (const Case &c : cases) {
@@ -300,6 +302,7 @@ TEST_F(CompositionFill, ColourFieldsReadStyleTexts)
         FillPage page;
         page.texts["style"] = c.value;
         page.texts["obj:style"] = c.value;
+        page.texts["style::"] = c.value;
         const auto fill = make<IFillItem>(CLSID_FillItem);
         ASSERT_EQ(fill->SetColors(red, green), S_OK);
         const Variant field(c.field);
