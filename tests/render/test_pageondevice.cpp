@@ -334,7 +334,7 @@ TEST_F(PageOnDevice, DrawPageImageAtDrawsASmallSheet)
 {
     uitest::App();
     ui::SetLogicalDpi(96);
-    const int base = int(ui::GetDialogBaseUnits() & 0xFFFF);
+    const int base = ui::DialogUnits::Standard().BaseX();
     EXPECT_EQ(PageCornerLimit(), int(base * 7.0 * 0.25));
     EXPECT_EQ(PageInsetLimit(), int(base * 2.0 * 0.25));
     const COLORREF background = 0x604020;
@@ -381,7 +381,7 @@ TEST_F(PageOnDevice, SmallRectanglesAndEmptyPages)
 {
     uitest::App();
     ui::SetLogicalDpi(96);
-    const int t = int(int(ui::GetDialogBaseUnits() & 0xFFFF) * 10.0 * 0.25);
+    const int t = int(ui::DialogUnits::Standard().BaseX() * 10.0 * 0.25);
     SheetPage page(4, 6);
     {
         // A rectangle t pixels wide gets no folded corner, whatever the flag asks.
