@@ -13,6 +13,7 @@
 #include "render/richtextfill.h"
 #include "render/textstyle.h"
 
+#include <array>
 #include <set>
 
 namespace {
@@ -73,7 +74,7 @@ ItemKind kindOf(const ComPtr<IImage> &item)
     return ItemKind::Other;
 }
 
-// Fills an item of a known kind; page areas only when they are not skipped.
+// Fills the item as its kind asks.
 void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container, const ComPtr<IImage> &item,
                    CInfoSource *source, bool finalMode, INT32 flags)
 {
@@ -105,6 +106,7 @@ void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *
     }
 }
 
+// Whether an item of the kind is filled: page areas not when they are skipped.
 bool isFilled(ItemKind kind, INT32 flags)
 {
     return kind != ItemKind::Other && !(kind == ItemKind::PageArea && (flags & kFillSkipPageAreas));

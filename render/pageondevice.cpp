@@ -80,6 +80,22 @@ void outline(CDC &dc, std::initializer_list<CPoint> points)
         dc.LineTo(point->x, point->y);
 }
 
+// The folded corner's side in a rectangle of width x height pixels: none in a rectangle too small.
+int foldSize(int width, int height)
+{
+    if (width <= quartersOfBaseUnit(kCornerThresholdQuarters) || height <= quartersOfBaseUnit(kCornerThresholdQuarters))
+        return 0;
+    const int m = int(std::trunc(std::min(float(width) * kCornerShare, float(height) * kCornerShare)));
+    return std::min(m, PageCornerLimit());
+}
+
+// The inset of the sheet from a rectangle of width x height pixels.
+int insetSize(int width, int height)
+{
+    const int n = int(std::trunc(std::min(float(width) * kInsetShare, float(height) * kInsetShare)));
+    return std::min(n, PageInsetLimit());
+}
+
 } // namespace
 
 PaperCentre PlaceOnPaper(int alignment, double pw, double ph, double w, double h)
@@ -168,30 +184,25 @@ int PageInsetLimit()
 void DrawPageImageAt(RenderDevice &device, const RECT &rect, CPage &page, const hvzImage::THvzSize &size, BYTE corner,
                      INT32 subject, RECT *fitted)
 {
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int threshold = quartersOfBaseUnit(kCornerThresholdQuarters);
-    int m = 0;
-    if (width > threshold && height > threshold)
-        m = int(std::trunc(std::min(float(width) * kCornerShare, float(height) * kCornerShare)));
-    m = std::min(m, PageCornerLimit());
-    int n = int(std::trunc(std::min(float(width) * kInsetShare, float(height) * kInsetShare)));
-    n = std::min(n, PageInsetLimit());
+    const int m = foldSize(rect.right - rect.left, rect.bottom - rect.top);
+    const int n = insetSize(rect.right - rect.left, rect.bottom - rect.top);
     const RECT inner{rect.left + n, rect.top + n, rect.right - n, rect.bottom - n};
-
     const hvzImage::THvzSize pageSize = page.GetPageSize();
     if (pageSize.w == 0 || pageSize.h == 0)
         return;
+    // The view, in its units, fitted into the inner rectangle; the page centred on it.
     const bool wholePage = size.w == 1.0 && size.h == 1.0 && size.rotation == 0;
     const hvzImage::THvzSize view = wholePage ? pageSize : size;
-    const int32_t units = view.units;
-    const double pageW = hvzImage::ConvertUnits(pageSize.w, pageSize.units, units);
-    const double pageH = hvzImage::ConvertUnits(pageSize.h, pageSize.units, units);
     const RECT r3 =
         hvzImage::FrameToRect(hvzImage::FrameBoundingFrame(hvzImage::FrameFitSize(FrameFromRect(inner, 0), view)));
     RenderContext context = MakeRenderContext(inner);
-    hvzImage::SetFrameMapping(context.mapping, {units, view.w * 0.5, view.h * 0.5, view.w, view.h, 0}, r3);
-    const THvzFrame target{units, view.w * 0.5, view.h * 0.5, pageW, pageH, 0};
+    hvzImage::SetFrameMapping(context.mapping, {view.units, view.w * 0.5, view.h * 0.5, view.w, view.h, 0}, r3);
+    const THvzFrame target{view.units,
+                           view.w * 0.5,
+                           view.h * 0.5,
+                           hvzImage::ConvertUnits(pageSize.w, pageSize.units, view.units),
+                           hvzImage::ConvertUnits(pageSize.h, pageSize.units, view.units),
+                           0};
     RECT rp = hvzImage::FrameToRect(hvzImage::FrameBoundingFrame(hvzImage::MapFrameToDevice(context.mapping, target)));
     rp.left -= n, rp.top -= n, rp.right += n, rp.bottom += n;
 
