@@ -27,6 +27,7 @@ template <class I> ComPtr<I> createOptional(REFCLSID clsid)
     return QueryOptional<I>(object);
 }
 
+// Puts the item on top of the design in the frame, unclipped.
 void addItem(IImageItems &design, const hvzImage::THvzFrame &frame, IImage *item)
 {
     hvzImage::THvzRegion whole;
