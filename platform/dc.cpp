@@ -161,6 +161,8 @@ public:
                 m_own.end();
             if (!m_own.begin(device))
                 return SP_ERROR;
+            // Pictures go onto paper as they are: without the hint a PDF keeps them as JPEG.
+            m_own.setRenderHint(QPainter::LosslessImageRendering);
             applyState();
         }
         ++m_pages;
@@ -1228,6 +1230,21 @@ void CDC::FillRect(const CRect &rect, const CBrush *brush)
 {
     if (m_hDC && m_hDC->active() && brush)
         m_hDC->painter().fillRect(rect.toQRect(), m_hDC->solid(brush->GetQBrush()));
+}
+
+void CDC::FillPolygon(const CPoint *points, int count, const CBrush *brush)
+{
+    if (!m_hDC || !m_hDC->active() || !points || count < kPolygonCorners || !brush)
+        return;
+    QPolygon polygon;
+    for (int i = 0; i < count; ++i)
+        polygon << QPoint(points[i].x, points[i].y);
+    QPainter &painter = m_hDC->painter();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_hDC->solid(brush->GetQBrush()));
+    painter.drawPolygon(polygon, Qt::WindingFill);
+    painter.restore();
 }
 
 void CDC::FrameRect(const CRect &rect, const CBrush *brush)

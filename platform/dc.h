@@ -447,6 +447,10 @@ public:
     bool Rectangle(const CRect &rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
     void FillRect(const CRect &rect, const CBrush *brush);
     void FrameRect(const CRect &rect, const CBrush *brush);
+    // Fills the polygon of `count` corners (at least three) with the brush by the winding rule, as
+    // FillRgn fills a polygon region made with WINDING; no outline is drawn.
+    void FillPolygon(const CPoint *points, int count, const CBrush *brush);
+    static constexpr int kPolygonCorners = 3;
     void InvertRect(const CRect &rect);
     void Draw3dRect(const CRect &rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int width, int height, COLORREF topLeft, COLORREF bottomRight);

@@ -36,6 +36,14 @@ template <class T> T &Required(const ComPtr<T> &object)
     return *object;
 }
 
+// The object's I, which it must have: a null object or one without I raises the COM error E_POINTER.
+template <class I, class From> ComPtr<I> QueryRequired(const ComPtr<From> &object)
+{
+    ComPtr<I> result = QueryOptional<I>(object);
+    Required(result);
+    return result;
+}
+
 template <class I> ComPtr<I> CreateComponentObject(REFCLSID clsid, int line)
 {
     ComPtr<IUnknown> object;

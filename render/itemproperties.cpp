@@ -1,5 +1,6 @@
 #include "render/itemproperties.h"
 
+#include "platform/bstr.h"
 #include "platform/comerror.h"
 #include "platform/taskmem.h"
 
@@ -37,4 +38,18 @@ ItemProperties GetItemProperties(IImage *item)
         properties[CString(name.get())] = value;
     }
     return properties;
+}
+
+CString ItemPropertiesToText(const ItemProperties &properties)
+{
+    QString text;
+    for (const auto &[name, value] : properties) {
+        text += name.qstring();
+        text += QLatin1Char('=');
+        Variant converted;
+        if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR)) && converted.vt == VT_BSTR)
+            text += BstrToCString(converted.bstrVal).qstring();
+        text += QLatin1Char('|');
+    }
+    return CString(text);
 }

@@ -14,3 +14,7 @@ struct ItemProperties : std::map<CString, Variant> {
 // Every named property of the item (IImage::EnumPropertyNames, then GetProperty for each name;
 // empty names are skipped). Empty for a null item. A failing call raises its COM error.
 ItemProperties GetItemProperties(IImage *item);
+
+// Every entry in name order as name, "=", the value as text and "|"; a value with no text form (an
+// object, an array) writes no text. Equal maps give equal texts.
+CString ItemPropertiesToText(const ItemProperties &properties);

@@ -42,7 +42,7 @@ void feedNarrow(DigestFeed &feed, const std::string &text)
 
 } // namespace
 
-CPage::CPage(CTheDocument *document) : CInfoSource(document), m_finalImages(GetFinalImages(document)) {}
+CPage::CPage(CTheDocument *document) : CInfoPage(document), m_finalImages(GetFinalImages(document)) {}
 
 CPage::~CPage()
 {

@@ -64,7 +64,7 @@ struct HolderBinding {
     bool ignored = false;
 };
 
-class CPage : public CInfoSource {
+class CPage : public CInfoPage {
 public:
     // Pages that contain other pages collect their images once each.
     using VisitedPages = std::set<const CPage *>;
@@ -121,7 +121,7 @@ public:
     virtual bool IsValid() { return true; }
     virtual hvzImage::THvzSize GetPageSize() = 0;
     // The page's picture for a mode; null when it has none.
-    virtual ComPtr<IImage> GetComposition(INT32 mode) = 0;
+    ComPtr<IImage> GetComposition(INT32 mode) override = 0;
     // The background-preparation protocol of pages built on workers.
     virtual bool NeedsPreparation() { return false; }
     virtual void StartPreparation() {}

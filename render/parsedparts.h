@@ -18,9 +18,12 @@ void ForEachParsedPart(IImage &design, const RenderContext &context, const hvzIm
     region.kind = 1;
     region.frame = frame;
     ComCheck(design.Render(renderer.get(), 0, &context, &frame, &region, flags));
-    LONG count = 0;
-    ComCheck(renderer->GetCount(&count));
-    for (LONG i = 0; i < count; ++i) {
+    // The count is asked again before each part, as a visit may change the design.
+    for (LONG i = 0;; ++i) {
+        LONG count = 0;
+        ComCheck(renderer->GetCount(&count));
+        if (i >= count)
+            break;
         ComPtr<IImageParseItem> part;
         ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
         Required(part);

@@ -31,6 +31,8 @@ public:
     void FillRect(const CRect &rect, COLORREF colour);
     // A graphic's colours are always taken to be sRGB.
     HRESULT DrawGraphic(IGraphic *graphic, const RECT *rect);
+    // The device's context, for drawing around the pictures; null when the device refused it.
+    HDC GetSafeHdc() const { return m_dc; }
 
 protected:
     // `hdc` null when the device refused the context.

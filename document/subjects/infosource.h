@@ -2,8 +2,10 @@
 // A provider of named field values for template text. Page text names a field, optionally after an
 // object qualifier ("@folder:name"), and a page asks its info sources in turn until one answers.
 // Sources that do not know a field fall back on the job's document, itself an info source.
+#include "imaging/include/hvz/image.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "platform/unknown.h"
 #include "platform/variant.h"
 
 class CTheDocument;
@@ -48,4 +50,13 @@ public:
 
 private:
     CTheDocument *m_document;
+};
+
+// A page as the info sources hand it on to the page areas of designs: a source that also gives its
+// picture for a page mode (0 display, 1 preview, 2 final).
+class CInfoPage : public CInfoSource {
+public:
+    using CInfoSource::CInfoSource;
+    // Null when the page has no picture for the mode.
+    virtual ComPtr<IImage> GetComposition(INT32 mode) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/resources.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <map>
 
 // The qrc sits in a static library: its registration runs only when called.
@@ -64,11 +65,32 @@ QPixmap Resources::Png(const CString &name)
     return load(QStringLiteral(":/png/%1.png").arg(name.qstring()));
 }
 
+QByteArray Resources::Data(const CString &type, const CString &name)
+{
+    initResources();
+    QDirIterator types(QStringLiteral(":/"), QDir::Dirs);
+    while (types.hasNext()) {
+        types.next();
+        if (types.fileName().compare(type.qstring(), Qt::CaseInsensitive) != 0)
+            continue;
+        QDirIterator files(types.filePath(), QDir::Files);
+        while (files.hasNext()) {
+            files.next();
+            if (files.fileInfo().completeBaseName().compare(name.qstring(), Qt::CaseInsensitive) != 0)
+                continue;
+            QFile file(files.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                return file.readAll();
+        }
+    }
+    return {};
+}
+
 QStringList Resources::All()
 {
     initResources();
     QStringList paths;
-    for (const char *folder : {":/bmp", ":/ico", ":/cur", ":/tb", ":/png"}) {
+    for (const char *folder : {":/bmp", ":/ico", ":/cur", ":/tb", ":/png", ":/image"}) {
         QDirIterator it(QString::fromLatin1(folder), QDir::Files);
         while (it.hasNext())
             paths << it.next();

@@ -6,6 +6,7 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <QByteArray>
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
@@ -21,6 +22,9 @@ public:
     static QCursor Cursor(UINT id);
     static QPixmap Toolbar(UINT id);
     static QPixmap Png(const CString &name);
+    // The bytes of the typed resource `name` of `type` (both compared without regard to case),
+    // kept as :/<type>/<name>.png; empty when there is none.
+    static QByteArray Data(const CString &type, const CString &name);
     // The hot spot of cursor `id`; (0, 0) when the table has none.
     static QPoint CursorHotSpot(UINT id);
     // Every picture path in the qrc, sorted (for the contact sheet).

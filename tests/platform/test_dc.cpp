@@ -143,3 +143,26 @@ TEST(DeviceContext, CompatibleBitmapsFollowTheContextsPicture)
     header.biBitCount = 8;
     EXPECT_FALSE(CBitmap().CreateDIBSection(header));
 }
+
+// A polygon is filled by the winding rule without outline: the inside of a star's overlapping
+// points and its middle alike, nothing outside.
+TEST(DeviceContext, PolygonsFillByTheWindingRule)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 40));
+    dc.SelectObject(&bitmap);
+    dc.SetWindowOrg(-10, 0);
+    const CBrush brush(RGB(250, 250, 250));
+    // A five-pointed star drawn in one stroke crosses itself: its pentagon winds twice.
+    const CPoint star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    dc.FillPolygon(star, 5, &brush);
+    EXPECT_EQ(pixel(bitmap, 20, 11), 0xFAFAFAu) << "the middle, wound twice";
+    EXPECT_EQ(pixel(bitmap, 20, 2), 0xFAFAFAu) << "a point";
+    EXPECT_EQ(pixel(bitmap, 10, 30), 0u);
+    EXPECT_EQ(pixel(bitmap, 11, 1), 0u);
+    const CPoint line[] = {{0, 0}, {5, 5}};
+    dc.FillPolygon(line, 2, &brush);
+    dc.FillPolygon(star, 5, nullptr);
+}

@@ -177,8 +177,10 @@ TEST(PrinterDCQt, EachResetLeavesThePrinterAsItsCapsSay)
         SHORT code;
         SHORT orientation;
         QPageSize::PageSizeId size;
-    } steps[] = {{11, DMORIENT_LANDSCAPE, QPageSize::A5}, {1, DMORIENT_PORTRAIT, QPageSize::Letter},
-                 {11, DMORIENT_LANDSCAPE, QPageSize::A5}, {11, DMORIENT_PORTRAIT, QPageSize::A5},
+    } steps[] = {{11, DMORIENT_LANDSCAPE, QPageSize::A5},
+                 {1, DMORIENT_PORTRAIT, QPageSize::Letter},
+                 {11, DMORIENT_LANDSCAPE, QPageSize::A5},
+                 {11, DMORIENT_PORTRAIT, QPageSize::A5},
                  {9, DMORIENT_LANDSCAPE, QPageSize::A4}};
     for (const auto &step : steps) {
         SCOPED_TRACE(step.code * 10 + step.orientation);
@@ -196,4 +198,35 @@ TEST(PrinterDCQt, EachResetLeavesThePrinterAsItsCapsSay)
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), paper.height());
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), int(printer.pageRect(QPrinter::DevicePixel).left()));
     }
+}
+
+// Pictures drawn onto a printer's pages go into a PDF as they are: Qt would store them as JPEG
+// unless asked for lossless rendering.
+TEST(PrinterDCQt, PicturesStayLosslessInAPdf)
+{
+    uitest::App();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
+    ASSERT_GT(dc.StartDoc("Picture", path), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x * 5 + y * 97) & 255));
+    GetDCPainter(dc.GetSafeHdc())->drawImage(QRect(100, 100, 640, 640), noise);
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0);
+
+    QProcess images;
+    images.start("pdfimages", {"-list", path});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const QStringList columns = lines[2].simplified().split(' ');
+    EXPECT_EQ(columns.value(3).toInt(), 64);
+    EXPECT_EQ(columns.value(8), "image") << lines[2].toStdString();
 }

@@ -55,4 +55,28 @@ TEST(Resources, KeyColoursAsAnIndependentReaderSeesThem)
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "(255, 0, 254) RGB (192, 192, 192)");
 }
 
+// Typed resources are found whatever the case of type and name; PIL reads the download symbol as
+// the 128 x 128 RGBA picture it is.
+TEST(Resources, TypedResourcesByNameWithoutRegardToCase)
+{
+    uitest::App();
+    const QByteArray symbol = ui::Resources::Data("IMAGE", "DOWNLOAD");
+    ASSERT_FALSE(symbol.isEmpty());
+    EXPECT_EQ(ui::Resources::Data("image", "Download"), symbol);
+    EXPECT_TRUE(ui::Resources::Data("IMAGE", "UPLOAD").isEmpty());
+    EXPECT_TRUE(ui::Resources::Data("ICON", "DOWNLOAD").isEmpty());
+    QTemporaryDir dir;
+    QFile file(dir.filePath("symbol.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(symbol);
+    file.close();
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                                      "print(im.format, im.size, im.mode, im.getpixel((0, 0))[3])\n",
+                                      file.fileName()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "PNG (128, 128) RGBA 0");
+}
+
 } // namespace

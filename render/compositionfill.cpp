@@ -1,0 +1,396 @@
+#include "render/compositionfill.h"
+
+#include "document/subjects/fieldtext.h"
+#include "foundation/md5.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/textitem.h"
+#include "platform/bstr.h"
+#include "render/componentcalls.h"
+#include "render/digestfeed.h"
+#include "render/parsedparts.h"
+#include "render/rendercontext.h"
+#include "render/renderitems.h"
+#include "render/richtextfill.h"
+#include "render/textstyle.h"
+
+#include <array>
+#include <set>
+
+namespace {
+
+using namespace rendercalls;
+
+constexpr int kRendererLine = 1967;
+// Page modes of the embedded pages' pictures.
+constexpr INT32 kDisplayMode = 0;
+constexpr INT32 kFinalMode = 2;
+constexpr double kQuarterTurn = 0.25;
+
+// The sources and pages being filled on this thread, outermost first: a page met again further down
+// shows nothing, which ends a design that shows its own page.
+std::set<const CInfoSource *> &pagesInFill()
+{
+    thread_local std::set<const CInfoSource *> pages;
+    return pages;
+}
+
+// Marks a source as being filled for its lifetime; a source already marked stays marked by its
+// outer scope.
+class FillScope {
+public:
+    explicit FillScope(const CInfoSource *source) : m_source(source), m_marked(pagesInFill().insert(source).second) {}
+    ~FillScope()
+    {
+        if (m_marked)
+            pagesInFill().erase(m_source);
+    }
+    FillScope(const FillScope &) = delete;
+    FillScope &operator=(const FillScope &) = delete;
+
+private:
+    const CInfoSource *m_source;
+    bool m_marked;
+};
+
+enum class ItemKind { Other, RichText, Barcode, Barcode2D, Labeled, PageArea, Holder, Fill };
+
+// The first of the kinds the item answers, in the order the fill tests them.
+ItemKind kindOf(const ComPtr<IImage> &item)
+{
+    if (QueryOptional<IRichText>(item))
+        return ItemKind::RichText;
+    if (QueryOptional<IBarcodeItem>(item))
+        return ItemKind::Barcode;
+    if (QueryOptional<IBarcode2DItem>(item))
+        return ItemKind::Barcode2D;
+    if (QueryOptional<ILabeledImageItem>(item))
+        return ItemKind::Labeled;
+    if (QueryOptional<IPageAreaItem>(item))
+        return ItemKind::PageArea;
+    if (QueryOptional<IHoleItem>(item))
+        return ItemKind::Holder;
+    if (QueryOptional<IFillItem>(item))
+        return ItemKind::Fill;
+    return ItemKind::Other;
+}
+
+// Fills the item as its kind asks.
+void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *container, const ComPtr<IImage> &item,
+                   CInfoSource *source, bool finalMode, INT32 flags)
+{
+    switch (kind) {
+    case ItemKind::RichText:
+        FillRichTextItem(QueryOptional<IRichText>(item).get(), source);
+        break;
+    case ItemKind::Barcode:
+        FillBarcodeItem(QueryOptional<IBarcodeItem>(item).get(), source);
+        break;
+    case ItemKind::Barcode2D:
+        FillBarcode2DItem(QueryOptional<IBarcode2DItem>(item).get(), source);
+        break;
+    case ItemKind::Labeled:
+        FillLabeledImageItem(context, container, QueryOptional<ILabeledImageItem>(item).get(), source, finalMode);
+        break;
+    case ItemKind::PageArea:
+        FillPageAreaItem(context, container, QueryOptional<IPageAreaItem>(item).get(), source, finalMode);
+        break;
+    case ItemKind::Holder:
+        FillHolderItem(context, container, QueryOptional<IHoleItem>(item).get(), source, finalMode,
+                       (flags & kFillFitOrientation) != 0);
+        break;
+    case ItemKind::Fill:
+        FillColourItem(QueryOptional<IFillItem>(item).get(), source);
+        break;
+    case ItemKind::Other:
+        break;
+    }
+}
+
+// Whether an item of the kind is filled: page areas not when they are skipped.
+bool isFilled(ItemKind kind, INT32 flags)
+{
+    return kind != ItemKind::Other && !(kind == ItemKind::PageArea && (flags & kFillSkipPageAreas));
+}
+
+// The value's object as a picture; null when it holds none.
+ComPtr<IImage> pictureOf(const Variant &value)
+{
+    if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH)
+        return nullptr;
+    return QueryOptional<IImage>(ComPtr<IUnknown>(value.punkVal));
+}
+
+std::array<BYTE, kImageIdentityBytes> identityOf(IImage &item)
+{
+    std::array<BYTE, kImageIdentityBytes> id{};
+    ComCheck(item.GetIdentity(id.data()));
+    return id;
+}
+
+// The identity of an object that must be able to take one.
+std::array<BYTE, kImageIdentityBytes> requiredIdentity(const ComPtr<IImage> &item)
+{
+    Required(QueryOptional<IImageIdentity>(item));
+    return identityOf(*item);
+}
+
+// Gives the item the MD5 digest of what was fed.
+void setIdentity(IImageIdentity &item, DigestFeed &feed)
+{
+    MD5_CTX md5;
+    MD5Init(&md5);
+    feed.FlushInto(&md5);
+    uint8_t digest[kImageIdentityBytes];
+    MD5Final(&md5, digest);
+    ComCheck(item.SetIdentity(digest));
+}
+
+// The value as text; empty for an empty value.
+CString textOf(const Variant &value)
+{
+    return value.isEmpty() ? CString() : value.toText();
+}
+
+// The identity from the old one and the data text; then the data.
+template <class Barcode> void fillBarcodeData(Barcode *item, CInfoSource *source)
+{
+    if (!item || !source)
+        RaiseComError(E_POINTER);
+    Bstr data;
+    ComCheck(item->GetData(data.put()));
+    const CString text = ExpandFieldText(*source, data.toCString());
+    const ComPtr<IImage> image = QueryRequired<IImage>(ComPtr<Barcode>(item));
+    if (const auto identity = QueryOptional<IImageIdentity>(image)) {
+        DigestFeed feed;
+        const auto old = identityOf(*image);
+        feed.Bytes(old.data(), old.size());
+        feed.Units(text.GetString(), size_t(text.GetLength()));
+        setIdentity(*identity, feed);
+    }
+    ComCheck(item->SetData(text.GetString()));
+}
+
+// Replaces the colour when the property names a field whose value is a style text with a colour.
+bool readColourField(IImage &item, const char16_t *property, CInfoSource &source, COLORREF &colour)
+{
+    Variant name;
+    ComCheck(item.GetProperty(property, &name));
+    if (name.vt != VT_BSTR)
+        return false;
+    // "object:field" (one or more colons); without text after the colons the whole text is the field.
+    const QString text = BstrToCString(name.bstrVal).qstring();
+    const int colon = text.indexOf(QLatin1Char(':'));
+    CString object;
+    CString field(text);
+    bool qualified = false;
+    if (colon >= 0) {
+        int after = colon;
+        while (after < text.size() && text[after] == QLatin1Char(':'))
+            ++after;
+        if (after < text.size()) {
+            object = CString(text.left(colon));
+            field = CString(text.mid(after));
+            qualified = true;
+        }
+    }
+    Variant value;
+    if (!source.GetValue(qualified ? &object : nullptr, field, 0, &value, 0) || value.isEmpty())
+        return false;
+    const TextStyle style = ParseTextStyle(value.toText());
+    if (!style.hasColour)
+        return false;
+    colour = style.colour;
+    return true;
+}
+
+} // namespace
+
+bool operator<(const PageAreaKey &a, const PageAreaKey &b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (const int byName = a.name.Compare(b.name))
+        return byName < 0;
+    return ItemPropertiesToText(a.properties).Compare(ItemPropertiesToText(b.properties)) < 0;
+}
+
+void RenderComposition(IImage *design, CInfoSource *source, bool finalMode, INT32 flags)
+{
+    const FillScope scope(source);
+    CompositionFillContext context;
+    FillCompositionItem(context, design, source, finalMode, flags);
+}
+
+void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSource *source, bool finalMode,
+                         INT32 flags)
+{
+    const ComPtr<IImage> image(item);
+    Required(image);
+    const ItemKind kind = kindOf(image);
+    if (kind != ItemKind::Other) {
+        if (isFilled(kind, flags))
+            fillKnownItem(kind, context, nullptr, image, source, finalMode, flags);
+        return;
+    }
+    PageSize size;
+    ComCheck(item->GetSize(&size));
+    const hvzImage::THvzFrame frame{size.units, size.width * 0.5, size.height * 0.5,
+                                    size.width, size.height,      size.rotation};
+    RenderContext renderContext = MakeRenderContext(RECT{0, 0, 1, 1});
+    hvzImage::SetFrameMappingFromFrames(renderContext.mapping, frame, {0, 0, 0, 1.0, 1.0, 0});
+    ForEachParsedPart(
+        *item, renderContext, frame, kRenderLayout, kRendererLine,
+        [&](const ComPtr<IImageParseItem> &, const ComPtr<IImageParseItem> &parent, const ComPtr<IImage> &part) {
+            ComPtr<IImage> parentItem;
+            ComCheck(parent->GetImage(parentItem.put()));
+            const auto container = QueryOptional<IImageItems>(parentItem);
+            if (!container)
+                return;
+            const ItemKind partKind = kindOf(part);
+            if (!isFilled(partKind, flags))
+                return;
+            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true);
+            fillKnownItem(partKind, context, container.get(), copy, source, finalMode, flags);
+        });
+}
+
+void FillHolderItem(CompositionFillContext &context, IImageItems *container, IHoleItem *holder, CInfoSource *source,
+                    bool finalMode, bool fitOrientation)
+{
+    (void)context;
+    if (!holder || !source)
+        RaiseComError(E_POINTER);
+    const ComPtr<IImage> item = QueryRequired<IImage>(ComPtr<IHoleItem>(holder));
+    const ItemProperties properties = GetItemProperties(item.get());
+    const ComPtr<IImage> picture = pictureOf(GetFieldValue(*source, nullptr, finalMode, &properties));
+    ComCheck(holder->SetPicture(picture.get()));
+    if (!picture)
+        return;
+    if (container && fitOrientation) {
+        PageSize size;
+        ComCheck(picture->GetSize(&size));
+        const bool landscape = size.width > size.height;
+        const Variant key(static_cast<IUnknown *>(item.get()));
+        hvzImage::THvzFrame frame;
+        ComCheck(container->GetItemFrame(key, &frame));
+        frame = RoundFrameSize(frame);
+        if (frame.w != frame.h && (landscape ? frame.w <= frame.h : frame.w > frame.h)) {
+            std::swap(frame.w, frame.h);
+            frame.rotation += kQuarterTurn;
+            if (frame.rotation >= 1)
+                frame.rotation -= 1;
+        }
+        ComCheck(container->SetItemFrame(key, &frame));
+    }
+    if (const auto identity = QueryOptional<IImageIdentity>(item)) {
+        DigestFeed feed;
+        const auto own = identityOf(*item);
+        const auto shown = requiredIdentity(picture);
+        feed.Bytes(own.data(), own.size());
+        feed.Bytes(shown.data(), shown.size());
+        feed.Bits(fitOrientation ? 1 : 0, 1);
+        setIdentity(*identity, feed);
+    }
+}
+
+void FillLabeledImageItem(CompositionFillContext &context, IImageItems *container, ILabeledImageItem *item,
+                          CInfoSource *source, bool finalMode)
+{
+    (void)container;
+    if (!item || !source)
+        RaiseComError(E_POINTER);
+    const ComPtr<ILabeledImageItem> labeled(item);
+    const ComPtr<IImage> image = QueryRequired<IImage>(labeled);
+    Variant labelValue;
+    ComCheck(item->GetLabel(&labelValue));
+    const CString label = textOf(labelValue);
+    ComPtr<IImage> picture;
+    if (const auto found = context.labelPictures.find(label); found != context.labelPictures.end()) {
+        picture = found->second;
+    } else {
+        const ItemProperties properties = GetItemProperties(image.get());
+        Variant value = GetFieldValue(*source, &label, finalMode, &properties);
+        if (value.isEmpty()) {
+            const CString expanded = ExpandFieldText(*source, label);
+            if (!expanded.IsEmpty())
+                source->GetItemValue(&properties, nullptr, expanded, finalMode ? kFieldPassThrough : 0, &value, 1);
+        }
+        picture = pictureOf(value);
+        context.labelPictures.emplace(label, picture);
+    }
+    ComCheck(Required(QueryOptional<IHoleItem>(labeled)).SetPicture(picture.get()));
+    if (!picture)
+        return;
+    DigestFeed feed;
+    const auto own = requiredIdentity(image);
+    const auto shown = requiredIdentity(picture);
+    feed.Bytes(own.data(), own.size());
+    feed.Bytes(shown.data(), shown.size());
+    setIdentity(Required(QueryOptional<IImageIdentity>(image)), feed);
+}
+
+void FillPageAreaItem(CompositionFillContext &context, IImageItems *container, IPageAreaItem *item, CInfoSource *source,
+                      bool finalMode)
+{
+    (void)container;
+    if (!item || !source)
+        RaiseComError(E_POINTER);
+    const ComPtr<IPageAreaItem> area(item);
+    Variant kindValue, nameValue;
+    ComCheck(item->GetKind(&kindValue));
+    ComCheck(item->GetName(&nameValue));
+    Variant kind;
+    kind.changeType(VT_I4, &kindValue);
+    PageAreaKey key{kind.lVal, textOf(nameValue), GetItemProperties(QueryOptional<IImage>(area).get())};
+    ComPtr<IImage> picture;
+    if (const auto found = context.pagePictures.find(key); found != context.pagePictures.end()) {
+        picture = found->second;
+    } else {
+        CInfoPage *page = source->GetEmbeddedPage(key.kind, key.name, &key.properties);
+        if (!page) {
+            const CString expanded = ExpandFieldText(*source, key.name);
+            if (!expanded.IsEmpty())
+                page = source->GetEmbeddedPage(key.kind, expanded, &key.properties);
+        }
+        if (page && !pagesInFill().count(page)) {
+            const FillScope scope(page);
+            picture = page->GetComposition(finalMode ? kFinalMode : kDisplayMode);
+        }
+        context.pagePictures.emplace(std::move(key), picture);
+    }
+    ComCheck(Required(QueryOptional<IHoleItem>(area)).SetPicture(picture.get()));
+}
+
+void FillBarcodeItem(IBarcodeItem *item, CInfoSource *source)
+{
+    fillBarcodeData(item, source);
+}
+
+void FillBarcode2DItem(IBarcode2DItem *item, CInfoSource *source)
+{
+    fillBarcodeData(item, source);
+}
+
+void FillColourItem(IFillItem *item, CInfoSource *source)
+{
+    if (!item || !source)
+        RaiseComError(E_POINTER);
+    const ComPtr<IImage> image = QueryRequired<IImage>(ComPtr<IFillItem>(item));
+    COLORREF colour1 = 0, colour2 = 0;
+    ComCheck(item->GetColor1(&colour1));
+    ComCheck(item->GetColor2(&colour2));
+    const bool changed1 = readColourField(*image, u"color1field", *source, colour1);
+    const bool changed2 = readColourField(*image, u"color2field", *source, colour2);
+    if (!changed1 && !changed2)
+        return;
+    const auto identity = QueryOptional<IImageIdentity>(image);
+    if (!identity)
+        return;
+    DigestFeed feed;
+    const auto old = identityOf(*image);
+    feed.Bytes(old.data(), old.size());
+    feed.Bits(colour1, 4);
+    feed.Bits(colour2, 4);
+    setIdentity(*identity, feed);
+    ComCheck(item->SetColors(colour1, colour2));
+}
