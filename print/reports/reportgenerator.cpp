@@ -11,6 +11,8 @@
 #include "platform/ui/messagebox.h"
 #include "print/printerchoice.h"
 
+#include <QPainter>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +50,6 @@ constexpr int kTickPoints = 2;
 constexpr char16_t kFaceName[] = u"ARIAL";
 constexpr BYTE kDefaultCharset = 1;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr UINT kTextFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP;
 
 // The font caches: column headers, data rows, totals rows.
 enum CellStyle { kHeaderStyle = 0, kRowStyle = 1, kTotalsStyle = 2, kCellStyles = 3 };
@@ -167,6 +168,13 @@ private:
     std::unique_ptr<CFont> makeFont(int points, LONG weight, bool italic);
     CFont &cachedFont(CellStyle style, double points);
     int textHeight(CFont &font);
+    // Selects the font unless it is the one selected: a selection sets the painter's whole state.
+    void selectFont(CFont *font)
+    {
+        if (font != selectedFont)
+            dc->SelectObject(font);
+        selectedFont = font;
+    }
     void drawText(const CString &text, int left, int top, int right, int bottom, UINT align);
     void fitText(const CString &text, CellStyle style, const Column &column, UINT align);
     int advance(double units) const { return int(y + units * L); }
@@ -177,6 +185,7 @@ private:
     int W = 0;
     int H = 0;
     CPoint origin;
+    CFont *selectedFont = nullptr;
     std::unique_ptr<CFont> titleFont;
     std::unique_ptr<CFont> groupFont;
     std::unique_ptr<CFont> textFont;
@@ -269,7 +278,7 @@ CFont &CReportGenerator::DATA::cachedFont(CellStyle style, double points)
 
 int CReportGenerator::DATA::textHeight(CFont &font)
 {
-    dc->SelectObject(&font);
+    selectFont(&font);
     TEXTMETRICW metrics;
     dc->GetTextMetrics(&metrics);
     return metrics.tmHeight;
@@ -278,6 +287,7 @@ int CReportGenerator::DATA::textHeight(CFont &font)
 bool CReportGenerator::DATA::open(const PrinterChoice &printer, const CString &documentName)
 {
     dc = std::make_unique<CDC>();
+    selectedFont = nullptr;
     if (!dc->CreateDC(printer.GetName(), printer.GetDevMode())) {
         ui::AfxMessageBox(CString("Cannot open printer"), MB_OK);
         return false;
@@ -425,11 +435,11 @@ bool CReportGenerator::DATA::newPage()
     ++pages;
     y = 0;
 
-    dc->SelectObject(titleFont.get());
+    selectFont(titleFont.get());
     drawText(title, 0, y, W, y + T, DT_LEFT);
     y += 2 * T;
     if (!headerText.IsEmpty()) {
-        dc->SelectObject(textFont.get());
+        selectFont(textFont.get());
         CString rest = headerText;
         while (!rest.IsEmpty()) {
             drawText(TakeDelimitedField(rest, u'\t'), 0, y, W, y + E, DT_LEFT);
@@ -455,7 +465,7 @@ void CReportGenerator::DATA::printHeaders()
 
 void CReportGenerator::DATA::printGroupTitle(bool continued)
 {
-    dc->SelectObject(groupFont.get());
+    selectFont(groupFont.get());
     drawText(continued ? groupTitle + " (Continued)" : groupTitle, 0, y, W, y + G, DT_LEFT);
     y = int(y + kGroupTitleAdvance * G);
 }
@@ -506,17 +516,28 @@ void CReportGenerator::DATA::rule()
     dc->RestoreDC(saved);
 }
 
+// Every text is one line, centred in its band, "&" as itself and not clipped: what the context's
+// DrawText draws with DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP, here through its
+// painter, because DrawText also measures the text's box for its answer, which the report never
+// reads and which would lay out every cell a second time.
 void CReportGenerator::DATA::drawText(const CString &text, int left, int top, int right, int bottom, UINT align)
 {
-    CRect band(left, top, right, bottom);
-    dc->DrawText(text, band, align | kTextFormat);
+    QPainter *painter = GetDCPainter(dc->GetSafeHdc());
+    if (text.IsEmpty() || !painter)
+        return;
+    const Qt::Alignment horizontal = align == DT_RIGHT    ? Qt::AlignRight
+                                     : align == DT_CENTER ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
+    painter->drawText(QRect(left, top, right - left, bottom - top),
+                      int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, text.qstring());
 }
 
 void CReportGenerator::DATA::fitText(const CString &text, CellStyle style, const Column &column, UINT align)
 {
     for (double points = kLargestCellPoints;; points -= kCellPointsStep) {
-        dc->SelectObject(&cachedFont(style, points));
-        if (points - kCellPointsStep < kSmallestCellPoints || dc->GetTextExtent(text).cx <= column.width)
+        selectFont(&cachedFont(style, points));
+        if (text.IsEmpty() || points - kCellPointsStep < kSmallestCellPoints ||
+            dc->GetTextExtent(text).cx <= column.width)
             break;
     }
     drawText(text, column.left, y, column.left + column.width, y + L, align);

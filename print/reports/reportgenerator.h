@@ -37,7 +37,7 @@ public:
     CReportGenerator(const CReportGenerator &) = delete;
     CReportGenerator &operator=(const CReportGenerator &) = delete;
 
-    // Appends a column on the right.
+    // Appends a column on the right; a weight below 1 raises CMyException E_INVALIDARG.
     void AddColumn(const CString &title, int weight, VARTYPE type);
     // The title at the top of every page.
     void SetTitle(const CString &title);
@@ -48,7 +48,8 @@ public:
     // settings (none: the printer's defaults). A printer that cannot be opened shows "Cannot open
     // printer"; any later failure (the document, a page, the report's own data) drops the document
     // and shows one error box with the system's text for it. Answers whether the printer took the
-    // document; a report without rows and without grand totals sends a document of no pages.
+    // document; a report without rows and without grand totals ends its document without a page
+    // (true), and nothing reaches the printer.
     bool Print(const PrinterChoice &printer, const CString &documentName);
 
     // The columns with the layout of the last print.

@@ -4,6 +4,7 @@
 #include "print/reports/reportgenerator.h"
 
 #include "foundation/errortexts.h"
+#include "foundation/myexception.h"
 #include "platform/hresult.h"
 #include "platform/olecurrency.h"
 #include "tests/platform/ui/uitest.h"
@@ -387,6 +388,10 @@ TEST_F(ReportGeneratorTest, ColumnsShareTheWidthByWeight)
             layout.emplace_back(column.left, column.width);
         EXPECT_EQ(layout, c.layout);
     }
+    // A column without a share of the width would leave the others none.
+    FixtureReport report(false, false, false, false, {});
+    EXPECT_THROW(report.AddColumn(CString("None"), 0, VT_BSTR), CMyException);
+    EXPECT_TRUE(report.GetColumns().empty());
 }
 
 // A cell tries 10, 9.5 ... 6 pt, whole-point fonts from its cache, each made once: a text that fits
