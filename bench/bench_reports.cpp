@@ -2,9 +2,9 @@
 // the report generator on Qt's printer device over a PDF-format QPrinter at 1200 dpi, beside
 // painting the same texts (titles, headers, cells, totals) with QPainter::drawText onto a
 // QPdfWriter at the same resolution, the same number of rows a page. Goal: report_vs_drawtext at
-// most 1.5 at 10,000 rows (fixed costs weigh more at 1,000), and each font made once (fonts_made: the title, group and
-// every-page fonts and one size of each cell style). Series of 1,000 and 10,000 rows. The PDF files' folder is deleted
-// afterwards.
+// most 1.5 at 10,000 rows (fixed costs weigh more at 1,000), and each font made once (fonts_made:
+// the title, group and every-page fonts and one size of each cell style). Series of 1,000 and
+// 10,000 rows. The PDF files' folder is deleted afterwards.
 #include "bench/benchsupport.h"
 #include "platform/qtprinters.h"
 #include "print/printerchoice.h"
