@@ -193,7 +193,6 @@ private:
     int G = 0;
     int E = 0;
     int L = 0;
-    int pages = 0;
     bool pageOpen = false;
     int y = 0;
     std::vector<Variant> groupSums;
@@ -353,7 +352,6 @@ bool CReportGenerator::DATA::print(const PrinterChoice &printer, const CString &
     L = textHeight(cachedFont(kHeaderStyle, kTextPoints));
     layOutColumns();
     y = H;
-    pages = 0;
     pageOpen = false;
     grandSums.assign(columns.size(), Variant());
     groupSums.assign(columns.size(), Variant());
@@ -432,7 +430,6 @@ bool CReportGenerator::DATA::newPage()
     pageOpen = true;
     dc->SetWindowOrg(origin.x, origin.y);
     dc->SetBkMode(TRANSPARENT);
-    ++pages;
     y = 0;
 
     selectFont(titleFont.get());
