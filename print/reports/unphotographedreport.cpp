@@ -1,13 +1,11 @@
 #include "print/reports/unphotographedreport.h"
 
 #include "document/document.h"
-#include "foundation/events.h"
 #include "model/objectid.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/winapp.h"
+#include "platform/devmode.h"
+#include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
-#include "print/reports/reportorderdlg.h"
 #include "print/reports/reportsettings.h"
 
 #include <algorithm>
@@ -103,19 +101,8 @@ bool CReport::GetRow(std::vector<Variant> &values)
 
 void RunUnphotographedReport(CTheDocument &document)
 {
-    document.RaiseEvent(PrePrintEvent());
-    CReportOrderDlg options(&document, kReportUnphotographed, 0, ui::AfxGetMainWnd());
-    if (options.DoModal() != IDOK)
-        return;
-    if (QWidget *main = ui::AfxGetMainWnd())
-        main->repaint();
-    ui::WaitCursor wait;
-    // A copy: the settings keep the orientation the user chose in the printer's properties.
-    PrinterChoice printer = GetReportSettings().printer;
-    if (!printer.GetDevMode() && printer.UpdateDevMode(nullptr, false) != IDOK)
-        return;
-    printer.GetDevMode()->dmFields |= DM_ORIENTATION;
-    printer.GetDevMode()->dmOrientation = DMORIENT_PORTRAIT;
-    CReport report(document, GetReportFolderField(document, kReportUnphotographed));
-    report.Print(printer, document.GetJobName() + " - " + kReportTitle);
+    RunReportCommand(document, kReportUnphotographed, 0, DMORIENT_PORTRAIT, CString(kReportTitle),
+                     [&document](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
+                         return std::make_unique<CReport>(document, folderField);
+                     });
 }
