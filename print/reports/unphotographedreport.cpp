@@ -14,12 +14,14 @@
 namespace {
 
 constexpr char kReportTitle[] = "Unphotographed Report";
+// The columns, left to right.
+enum : size_t { kNameColumn = 0, kCommentsColumn = 1, kCheckedColumn = 2 };
 constexpr int kNameWeight = 4;
 constexpr int kCommentsWeight = 8;
 constexpr int kCheckedWeight = 1;
 
 // The job's subjects without a photograph, grouped by home folder, one row each: the name, an empty
-// comments cell and an empty check box.
+// comments cell (kCommentsColumn is left empty) and an empty check box.
 class CReport : public CReportGenerator {
 public:
     CReport(CTheDocument &document, const CString &folderField);
@@ -92,8 +94,8 @@ bool CReport::GetGroupTitle(CString &title)
 bool CReport::GetRow(std::vector<Variant> &values)
 {
     const CString &subject = (*m_rows)[m_row++].id;
-    values[0] = Variant(m_document.GetItemLastName(subject) + ", " + m_document.GetItemFirstName(subject));
-    values[2] = Variant(false);
+    values[kNameColumn] = Variant(m_document.GetItemLastName(subject) + ", " + m_document.GetItemFirstName(subject));
+    values[kCheckedColumn] = Variant(false);
     return true;
 }
 
