@@ -491,3 +491,33 @@ TEST_F(ReportGeneratorTest, FailuresShowOneBoxAndAnswerFalse)
         EXPECT_EQ(backend.documentsAborted, c.aborted);
     }
 }
+
+// The page's origin lies 15 mm in from the paper's corner whatever the printer cannot print on: a
+// printable area that starts further in shifts everything printed back by as much.
+TEST_F(ReportGeneratorTest, TheMarginIsMeasuredFromThePapersCorner)
+{
+    auto firstInk = [&](QPoint offset) {
+        photo().offset = offset;
+        backend.pages.clear();
+        FixtureReport report(false, false, false, false, {{CString(), {row("One", 1, 1, true)}}});
+        addColumns(report);
+        report.SetTitle(CString("Margins"));
+        EXPECT_TRUE(report.Print(PrinterChoice(CString("Photo")), CString("Margins")));
+        EXPECT_EQ(backend.pages.size(), 1u);
+        if (backend.pages.empty())
+            return QPoint();
+        const QImage page = backend.pages[0].picture;
+        QPoint ink(page.width(), page.height());
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink = QPoint(std::min(ink.x(), x), std::min(ink.y(), y));
+        return ink;
+    };
+    const QPoint flush = firstInk(QPoint(0, 0));
+    const int margin = int(100 * 15 / 25.4); // the photo printer's 100 dpi
+    EXPECT_GE(flush.x(), margin);
+    EXPECT_LE(flush.x(), margin + 3);
+    EXPECT_GE(flush.y(), margin);
+    EXPECT_EQ(firstInk(QPoint(30, 20)), flush - QPoint(30, 20));
+}
