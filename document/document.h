@@ -447,6 +447,17 @@ public:
     // A body is registered, a job is open and it has a path.
     bool CanSendToLab();
 
+    // ---- Printed reports (documentreports.cpp) ----
+    // The body of a report command; the printing layer registers it under the command's id.
+    using ReportCommand = std::function<void(CTheDocument &document)>;
+    // Installs the body of report command `id` (empty: none; the command is then grey) and answers
+    // the one it replaces.
+    static ReportCommand RegisterReportCommand(UINT id, ReportCommand command);
+    // The command: the registered body; failures are reported.
+    void OnReportCommand(UINT id);
+    // A body is registered for `id` and a job is open.
+    bool CanRunReport(UINT id);
+
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
     IdList GetMatches() { return store().GetMatches(); }
     void UnmatchImage(int imageNumber) { store().UnmatchImage(imageNumber); }
@@ -477,6 +488,9 @@ public:
     bool IsImageMatched(const CString &imageId) { return store().IsImageMatched(imageId); }
     CString GetImageMatchKey(const CString &imageId) { return store().GetImageMatchKey(imageId); }
     IdList GetItemMatches(const CString &subjectId) { return store().GetItemMatches(subjectId); }
+    // Whether the subject has been photographed: one of its match entries has an image (an image id
+    // or number); false for a subject without entries.
+    bool IsItemPhotographed(const CString &subjectId);
     IdList GetFamilyMatches(const CString &familyId) { return store().GetFamilyMatches(familyId); }
     IdList GetFolderMatches(const CString &folderId) { return store().GetFolderMatches(folderId); }
 

@@ -2,6 +2,6 @@
 // The printing layer's start-up: registers what the layers below ask of it. The program calls it
 // once, before the application starts.
 
-// Registers the print settings with the renderer, the file-send settings with the options pages and
-// the send-to-lab command with the document.
+// Registers the print settings with the renderer, the file-send settings with the options pages, and
+// the send-to-lab command and the report commands with the document.
 void StartPrint();

@@ -82,6 +82,8 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kExportImages, open);
     OnCommand(kSendToLab, [this] { OnSendToLab(); });
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
+    OnCommand(kReportUnphotographed, [this] { OnReportCommand(kReportUnphotographed); });
+    OnUpdate(kReportUnphotographed, [this](ui::CmdUI &ui) { ui.Enable(CanRunReport(kReportUnphotographed)); });
 
     // Commands other windows handle; the document gives their enabling.
     OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });

@@ -45,6 +45,8 @@ constexpr UINT kAspectRatioGuides = 32808;
 constexpr UINT kEditQueues = 32810;
 constexpr UINT kPurgeImages = 35292;
 constexpr UINT kDigitalUpload = 32846;
+// Reports, whose bodies the printing layer registers.
+constexpr UINT kReportUnphotographed = 35247;
 
 // Whether the detail-fields sheet can be shown: the store that has one registers the check. With none
 // registered, or while no job is open, Fields ... is grey.

@@ -1,4 +1,5 @@
-// CTheDocument, part: the match queries that dispatch on the object type.
+// CTheDocument, part: the match queries that dispatch on the object type, and whether a subject
+// has been photographed.
 #include "document/document.h"
 
 #include <stdexcept>
@@ -75,4 +76,13 @@ CObjectID CTheDocument::GetMatchTarget(const CString &entry)
     if (impl.IsMatchedToMiscellaneous(entry))
         return CObjectID(kMiscellaneous, CString());
     return CObjectID();
+}
+
+bool CTheDocument::IsItemPhotographed(const CString &subjectId)
+{
+    CTheDocumentImpl &impl = store();
+    for (const CString &entry : impl.GetItemMatches(subjectId))
+        if (impl.MatchHasImage(entry))
+            return true;
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "model/render/colormanagementsettings.h"
 #include "print/filesendsettings.h"
 #include "print/print.h"
+#include "print/reports/reportsettings.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -55,7 +56,7 @@ const SettingsRow kSettingsTable[] = {
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
     {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
-    {"LoadReportSettings", nullptr, nullptr},
+    {"LoadReportSettings", LoadReportSettings, SaveReportSettings},
     {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},

@@ -3,6 +3,8 @@
 #include "platform/hresult.h"
 #include "platform/lasterror.h"
 
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QtEndian>
 
 namespace {
@@ -50,16 +52,29 @@ public:
     {
         m_document = documentName;
         m_outputFile = outputFile;
+        m_page = 1;
+        if (pageFails())
+            return nullptr;
+        if (!m_printer.pdfFile.isEmpty())
+            return startPdf();
         return startPicture();
     }
     QPaintDevice *NewPage() override
     {
+        ++m_page;
+        if (pageFails())
+            return nullptr;
+        if (m_pdf)
+            return m_pdf->newPage() ? m_pdf.get() : nullptr;
         keepPage();
         return startPicture();
     }
     bool EndDocument() override
     {
-        keepPage();
+        if (m_pdf)
+            m_pdf.reset();
+        else
+            keepPage();
         ++m_backend.documentsSent;
         return true;
     }
@@ -84,6 +99,24 @@ public:
     }
 
 private:
+    bool pageFails() const
+    {
+        if (m_page != m_printer.failingPage)
+            return false;
+        SetLastError(m_printer.pageError);
+        return true;
+    }
+    QPaintDevice *startPdf()
+    {
+        m_pdf = std::make_unique<QPdfWriter>(m_printer.pdfFile);
+        m_pdf->setResolution(m_printer.dpi);
+        const QSize area = PrintableSize();
+        const QSizeF millimetres(area.width() * kMetresPerInch * 1000 / m_printer.dpi,
+                                 area.height() * kMetresPerInch * 1000 / m_printer.dpi);
+        m_pdf->setPageLayout(
+            QPageLayout(QPageSize(millimetres, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        return m_pdf.get();
+    }
     int dotsPerMetre() const { return int(m_printer.dpi / kMetresPerInch + 0.5); }
     int pixels(LONG tenths) const { return int(tenths * m_printer.dpi / kTenthsPerInch + 0.5); }
     // Each page is a new picture; the one before lives on until the context has stopped painting it.
@@ -106,6 +139,8 @@ private:
     QString m_outputFile;
     std::unique_ptr<QImage> m_picture;
     std::unique_ptr<QImage> m_previous;
+    std::unique_ptr<QPdfWriter> m_pdf;
+    int m_page = 0;
     QImage m_metrics;
 };
 

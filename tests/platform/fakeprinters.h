@@ -39,6 +39,13 @@ struct FakePrinter {
     // What the settings dialog answers and does to the settings.
     int dialogAnswer = IDOK;
     std::function<void(DEVMODE &)> dialogEdit;
+    // When set, a document is painted into a PDF file there (Qt's PDF output), each page the size
+    // of the printable area; its pages are not kept as pictures.
+    QString pdfFile;
+    // When set, starting that page of a document (1 the first) fails, leaving `pageError` as the
+    // last error.
+    int failingPage = 0;
+    DWORD pageError = 0;
 };
 
 struct FakePrintedPage {

@@ -288,3 +288,37 @@ TEST_F(JobCommands, SendToLabAsksAboutAChangedJobBeforeRunningTheRegisteredBody)
     EXPECT_EQ(runs, 2) << "No sends the last saved file";
     CTheDocument::RegisterSendToLab(previous);
 }
+
+// A report command is grey until the printing layer registers its body, and then while no job is
+// open; it runs the body over the document, and reports what the body throws once.
+TEST_F(JobCommands, AReportCommandRunsTheRegisteredBodyWhileAJobIsOpen)
+{
+    using doccmd::kReportUnphotographed;
+    const CTheDocument::ReportCommand previous = CTheDocument::RegisterReportCommand(kReportUnphotographed, {});
+    document->OnFileNewJobFile();
+    const ui::CmdUI unregistered = update(*document, kReportUnphotographed);
+    EXPECT_TRUE(unregistered.handled);
+    EXPECT_FALSE(unregistered.enabled) << "nothing registered";
+    EXPECT_TRUE(document->OnCmdMsg(kReportUnphotographed)) << "does nothing";
+
+    std::vector<CTheDocument *> runs;
+    bool fail = false;
+    CTheDocument::RegisterReportCommand(kReportUnphotographed, [&](CTheDocument &d) {
+        runs.push_back(&d);
+        if (fail)
+            throw CMyException(E_FAIL, CString("The report failed."));
+    });
+    EXPECT_TRUE(update(*document, kReportUnphotographed).enabled);
+    EXPECT_TRUE(document->OnCmdMsg(kReportUnphotographed));
+    EXPECT_EQ(runs, std::vector<CTheDocument *>{document.get()});
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    fail = true;
+    document->OnCmdMsg(kReportUnphotographed);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The report failed.");
+
+    ASSERT_TRUE(document->CloseJob());
+    EXPECT_FALSE(update(*document, kReportUnphotographed).enabled) << "no job";
+    CTheDocument::RegisterReportCommand(kReportUnphotographed, previous);
+}

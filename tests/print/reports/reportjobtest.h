@@ -1,0 +1,102 @@
+#pragma once
+// The reports of a job: a new job file whose subjects have first and last names and whose folders
+// have a "Teacher" and a "Room" field, helpers that add folders, subjects and matched images, the
+// fake backend's printers ("archive", the photo printer "Photo" and the PDF printer "Reports") and
+// the report settings emptied around each test.
+#include "print/reports/reportsettings.h"
+#include "tests/filestore/gqvtest.h"
+#include "tests/model/details/detailstesting.h"
+#include "tests/print/reports/reporttesting.h"
+
+namespace reporttest {
+
+// Keeps the profile in a temporary folder of its own while it lives (never the user's), under
+// organisation "Brand" and application "Product", and puts the process's names back afterwards.
+class ScopedProfile {
+public:
+    ScopedProfile()
+        : m_config(qgetenv("XDG_CONFIG_HOME")), m_organisation(QCoreApplication::organizationName()),
+          m_application(QCoreApplication::applicationName()), m_format(QSettings::defaultFormat())
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        QCoreApplication::setApplicationName(QStringLiteral("Product"));
+        SetRegistryKey(u"Brand");
+    }
+    ~ScopedProfile()
+    {
+        if (m_config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_config);
+        QCoreApplication::setOrganizationName(m_organisation);
+        QCoreApplication::setApplicationName(m_application);
+        QSettings::setDefaultFormat(m_format);
+    }
+    ScopedProfile(const ScopedProfile &) = delete;
+    ScopedProfile &operator=(const ScopedProfile &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_config;
+    QString m_organisation;
+    QString m_application;
+    QSettings::Format m_format;
+};
+
+class ReportJobTest : public gqvtest::StoreTest, public PdfReader {
+protected:
+    ReportJobTest()
+    {
+        FakePrinter photo;
+        photo.codes = {kLetter, kA4};
+        photo.sizes = {CSize(Tenths(8.5), Tenths(11)), CSize(2100, 2970)};
+        photo.defaults = FakePaperSettings(kA4, DMORIENT_PORTRAIT);
+        backend.printers["Photo"] = photo;
+        backend.printers["archive"] = photo;
+        backend.printers["Reports"] = PdfPrinter(pdf());
+        GetReportSettings() = CReportSettings();
+    }
+    ~ReportJobTest() override { GetReportSettings() = CReportSettings(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(document->CreateJob(path("Job.gqv"), 0, {}, false));
+        document->SetItemDetailFields(Fields({Field(CString("id-First"), CString("First"), SpecialFirstName),
+                                              Field(CString("id-Last"), CString("Last"), SpecialLastName)}));
+        document->SetFolderDetailFields(
+            Fields({Field(CString("id-Teacher"), CString("Teacher")), Field(CString("id-Room"), CString("Room"))}));
+    }
+
+    CString folder(const char *name, const char *teacher = "")
+    {
+        CDetailsValues values;
+        values.Set(CString("id-Teacher"), Variant(CString(teacher)));
+        return document->AddFolder(CString(), CString(name), values);
+    }
+    CString subject(const char *first, const char *last, const CString &home = CString())
+    {
+        CDetailsValues values;
+        values.Set(CString("id-First"), Variant(CString(first)));
+        values.Set(CString("id-Last"), Variant(CString(last)));
+        return document->AddItem(home, CString(first) + " " + CString(last), values);
+    }
+    // Matches a new image, numbered `number`, to the subject.
+    void photograph(const CString &subjectId, int number)
+    {
+        store().StoreImageAt(-2, number, ImageSource(), 0, {});
+        document->MatchImageToItem(number, subjectId);
+    }
+    // A match entry for the subject that has lost its image: planned, not taken.
+    void plan(const CString &subjectId, int number)
+    {
+        photograph(subjectId, number);
+        for (const CString &entry : document->GetItemMatches(subjectId))
+            store().RemoveMatchImage(entry);
+    }
+
+    ScopedProfile profile;
+    FakePrinterBackend backend;
+    ScopedPrinterBackend installed{&backend};
+};
+
+} // namespace reporttest
