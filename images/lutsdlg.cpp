@@ -149,8 +149,10 @@ void CLUTsDlg::rowDeleted(int row)
         return;
     if (entry == m_shown)
         m_shown = nullptr;
-    m_entries.erase(std::find_if(m_entries.begin(), m_entries.end(),
-                                 [entry](const std::unique_ptr<LUTEntry> &owned) { return owned.get() == entry; }));
+    const auto owned = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [entry](const std::unique_ptr<LUTEntry> &e) { return e.get() == entry; });
+    if (owned != m_entries.end())
+        m_entries.erase(owned);
 }
 
 void CLUTsDlg::updateControls()
