@@ -341,7 +341,8 @@ public:
     // reverse order); inserted at the insertion index, which then grows by one (in reverse order at
     // the first image, the index kept); or replacing the image at the index, which then moves one on
     // (one back in reverse order) and, once past the last image (before the first), the placement
-    // returns to the end with index -1. The id of the new or replaced image; empty when nothing was
+    // returns to the end with index -1. The image then gets what of the new-image settings
+    // (newimagesettings.h) differs from the defaults. The id of the new or replaced image; empty when nothing was
     // added (also for an unknown mode, or a new picture that cannot be asked for IBitmapFileStream).
     // The component's COM errors and the store's failures pass on.
     CString AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
@@ -1503,6 +1504,13 @@ private:
     // The offer and the products when the scope asks for them.
     void CopyOfferFrom(CTheDocument &source, const MergeData &data);
     void CopyAspectRatiosFrom(CTheDocument &source);
+
+    // ---- Image helpers (documentimages.cpp) ----
+    // AddImageFromPicture's placing of the picture: the image's id, empty when nothing was added.
+    CString placeImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
+                                  const CString &maskFile, UINT32 flags, const ImageAdjustments &adjustments);
+    // Gives the image what of the new-image settings differs from an image's defaults.
+    void applyNewImageSettings(const CString &imageId);
 
     int m_configuredKind = 0;
     int m_implKind = 0;

@@ -1,5 +1,6 @@
 // CTheDocument, part: the image operations that combine several storage operations.
 #include "document/document.h"
+#include "document/images/chromakeyhistory.h"
 
 #include "document/subjects/fieldtext.h"
 #include "document/importexport/importplacement.h"
@@ -9,6 +10,7 @@
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
 #include "model/details/detailstext.h"
+#include "model/images/newimagesettings.h"
 #include "platform/comerror.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
@@ -71,6 +73,31 @@ void CTheDocument::OnExportImages()
 
 CString CTheDocument::AddImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
                                           const CString &maskFile, UINT32 flags, const ImageAdjustments &adjustments)
+{
+    const CString id = placeImageFromPicture(number, picture, imageFile, mask, maskFile, flags, adjustments);
+    if (!id.IsEmpty())
+        applyNewImageSettings(id);
+    return id;
+}
+
+void CTheDocument::applyNewImageSettings(const CString &imageId)
+{
+    // Only what differs from an image's defaults is set, through the store (never the chroma-key
+    // history, which records the user's edits).
+    CTheDocumentImpl &impl = store();
+    const NewImageSettings &settings = GetNewImageSettings();
+    const CImageCropScale plain;
+    const CImageCropScale &crop = settings.CropScale;
+    if (crop.x != plain.x || crop.y != plain.y || crop.scale != plain.scale)
+        impl.SetImageCropScale(imageId, crop);
+    if (settings.Correction != ColourCorrection())
+        impl.SetImageColourCorrection(imageId, settings.Correction);
+    if (!SameChromaKey(settings.ChromaKey, ChromaKeyParameters()))
+        impl.SetImageChromaKey(imageId, settings.ChromaKey);
+}
+
+CString CTheDocument::placeImageFromPicture(int number, IBitmap *picture, const CString &imageFile, IBitmap *mask,
+                                            const CString &maskFile, UINT32 flags, const ImageAdjustments &adjustments)
 {
     CTheDocumentImpl &impl = store();
     const bool keepsNumbers = impl.KeepsImageNumbers(kGroupImages);

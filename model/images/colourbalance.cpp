@@ -14,31 +14,10 @@ namespace {
 
 using Curve = hvzImage::ToneCurve;
 
-float gammaOfStep(float v)
-{
-    return v >= 0 ? 1.0f + 2.0f * v / 40.0f : 1.0f - 0.5f * v / -40.0f;
-}
-
-float contrastOfStep(float v)
-{
-    return v >= 0 ? v / 20.0f * 0.4f : v / -20.0f * -0.4f;
-}
-
-float saturationOfStep(float v)
-{
-    return v >= 0 ? v / 40.0f * 0.8f : v / -20.0f * -0.4f;
-}
-
-// A step of one channel against the mean of the other two, in double precision, kept in single.
-float balance(LONG own, LONG other1, LONG other2)
-{
-    return float(0.5 * own - 0.25 * other1 - 0.25 * other2);
-}
-
 Curve masterCurve(const ColourCorrection &correction)
 {
-    return hvzImage::MakeMasterCurve(gammaOfStep(float(correction.Intensity)),
-                                     contrastOfStep(float(correction.Contrast)));
+    return hvzImage::MakeMasterCurve(StepToGamma(float(correction.Intensity)),
+                                     ContrastStepToFactor(float(correction.Contrast)));
 }
 
 } // namespace
@@ -47,9 +26,9 @@ Variant ComputeColourBalance(const ColourCorrection &c)
 {
     const Curve curves[4] = {
         masterCurve(c),
-        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Red, c.Green, c.Blue)), 0, 255, 0, 255),
-        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Green, c.Red, c.Blue)), 0, 255, 0, 255),
-        hvzImage::MakeToneCurve(gammaOfStep(balance(c.Blue, c.Red, c.Green)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(StepToGamma(BalanceStep(c.Red, c.Green, c.Blue)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(StepToGamma(BalanceStep(c.Green, c.Red, c.Blue)), 0, 255, 0, 255),
+        hvzImage::MakeToneCurve(StepToGamma(BalanceStep(c.Blue, c.Red, c.Green)), 0, 255, 0, 255),
     };
     const SAFEARRAYBOUND bounds[2] = {{256, 0}, {4, 0}};
     SAFEARRAY *array = SafeArrayCreate(VT_UI1, 2, bounds);
@@ -72,7 +51,7 @@ Variant ComputeColourBalance(const ColourCorrection &c)
 
 float CorrectionToFactor(const ColourCorrection &correction)
 {
-    return saturationOfStep(float(correction.Saturation));
+    return SaturationStepToFactor(float(correction.Saturation));
 }
 
 void ApplyColourTable(const VARIANT &table, IBitmap *picture)

@@ -12,7 +12,7 @@
 // step against the mean of the other two (b = step/2 - other/4 - other/4; gamma 1 + b/20 from 0 up,
 // 1 + b/80 below); the master curve has the gamma of Intensity and, for a positive Contrast, the input
 // window [t, 255 - t], for a negative one the output window [-t, 255 + t], with t = trunc(255 k) / 2
-// for the contrast factor k (Contrast / 50). A zero correction gives four identity tables. Raises
+// for the contrast factor k of Contrast (ContrastStepToFactor). A zero correction gives four identity tables. Raises
 // std::bad_alloc when the array cannot be made.
 Variant ComputeColourBalance(const ColourCorrection &correction);
 

@@ -1,15 +1,28 @@
 #include "model/images/colourcorrection.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
 constexpr WORD Version1 = 0x0100;
 constexpr WORD Version2 = 0x0200;
 
-LONG roundHalfAway(double value)
+// The steps' ranges.
+constexpr LONG kBalanceLimit = 40;
+constexpr LONG kContrastLimit = 20;
+constexpr LONG kSaturationLow = -20;
+constexpr LONG kSaturationHigh = 40;
+
+// Rounds half away from zero: 0.5 added or taken away in double precision, then truncated.
+LONG roundHalfAway(float value)
 {
-    return LONG(std::lround(value));
+    const double v = value;
+    return LONG(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
+bool inRange(LONG value, LONG low, LONG high)
+{
+    return value >= low && value <= high;
 }
 
 float readFloat(Archive &ar)
@@ -21,25 +34,83 @@ float readFloat(Archive &ar)
 
 } // namespace
 
-float StepToGamma(LONG step)
+bool ColourCorrection::SetValues(LONG red, LONG green, LONG blue, LONG intensity, LONG contrast, LONG saturation)
 {
-    return 1.0f + float(step) / (step >= 0 ? 20.0f : 80.0f);
+    if (!inRange(intensity, -kBalanceLimit, kBalanceLimit) || !inRange(contrast, -kContrastLimit, kContrastLimit) ||
+        !inRange(saturation, kSaturationLow, kSaturationHigh) || !inRange(red, -kBalanceLimit, kBalanceLimit) ||
+        !inRange(green, -kBalanceLimit, kBalanceLimit) || !inRange(blue, -kBalanceLimit, kBalanceLimit))
+        return false;
+    Red = red;
+    Green = green;
+    Blue = blue;
+    Intensity = intensity;
+    Contrast = contrast;
+    Saturation = saturation;
+    return true;
 }
 
-float StepToFactor(LONG step)
+ColourCorrection ColourCorrection::AddClamped(const ColourCorrection &a, const ColourCorrection &b)
 {
-    return float(step) / 50.0f;
+    const auto balance = [](LONG x, LONG y) { return std::clamp(x + y, -kBalanceLimit, kBalanceLimit); };
+    ColourCorrection sum;
+    sum.Red = balance(a.Red, b.Red);
+    sum.Green = balance(a.Green, b.Green);
+    sum.Blue = balance(a.Blue, b.Blue);
+    sum.Intensity = balance(a.Intensity, b.Intensity);
+    sum.Contrast = std::clamp(a.Contrast + b.Contrast, -kContrastLimit, kContrastLimit);
+    sum.Saturation = std::clamp(a.Saturation + b.Saturation, kSaturationLow, kSaturationHigh);
+    return sum;
 }
 
-LONG GammaToStep(float gamma)
+ColourCorrection::Factors ColourCorrection::GetFactors() const
 {
-    const double offset = double(gamma) - 1.0;
-    return roundHalfAway(offset * (gamma >= 1.0f ? 20.0 : 80.0));
+    return {StepToGamma(BalanceStep(Red, Green, Blue)), StepToGamma(BalanceStep(Green, Red, Blue)),
+            StepToGamma(BalanceStep(Blue, Red, Green)), StepToGamma(float(Intensity)),
+            ContrastStepToFactor(float(Contrast)),      SaturationStepToFactor(float(Saturation))};
 }
 
-LONG FactorToStep(float factor)
+float StepToGamma(float v)
 {
-    return roundHalfAway(double(factor) * 50.0);
+    return v >= 0 ? 1.0f + 2.0f * v / 40.0f : 1.0f - 0.5f * v / -40.0f;
+}
+
+float ContrastStepToFactor(float v)
+{
+    return v >= 0 ? v / 20.0f * 0.4f : v / -20.0f * -0.4f;
+}
+
+float SaturationStepToFactor(float v)
+{
+    return v >= 0 ? v / 40.0f * 0.8f : v / -20.0f * -0.4f;
+}
+
+float BalanceStep(LONG own, LONG other1, LONG other2)
+{
+    return float(0.5 * own - 0.25 * other1 - 0.25 * other2);
+}
+
+LONG GammaToStep(float g)
+{
+    return roundHalfAway(g >= 1.0f ? (g - 1.0f) * 40.0f * 0.5f : (1.0f - g) * -40.0f * 2.0f);
+}
+
+LONG ContrastFactorToStep(float k)
+{
+    return roundHalfAway(k >= 0 ? k * 20.0f / 0.4f : k * -20.0f / -0.4f);
+}
+
+LONG SaturationFactorToStep(float s)
+{
+    return roundHalfAway(s >= 0 ? s * 40.0f / 0.8f : s * -20.0f / -0.4f);
+}
+
+ColourCorrection ConvertLegacyCorrections(float gamma, float contrast, float saturation)
+{
+    ColourCorrection steps;
+    steps.Intensity = std::clamp(GammaToStep(gamma), -kBalanceLimit, kBalanceLimit);
+    steps.Contrast = std::clamp(ContrastFactorToStep(contrast), -kContrastLimit, kContrastLimit);
+    steps.Saturation = std::clamp(SaturationFactorToStep(saturation), kSaturationLow, kSaturationHigh);
+    return steps;
 }
 
 void ReadColourCorrection(Archive &ar, ColourCorrection &correction)
@@ -50,17 +121,17 @@ void ReadColourCorrection(Archive &ar, ColourCorrection &correction)
     correction.Green = GammaToStep(readFloat(ar));
     correction.Blue = GammaToStep(readFloat(ar));
     correction.Intensity = GammaToStep(readFloat(ar));
-    correction.Contrast = FactorToStep(readFloat(ar));
+    correction.Contrast = ContrastFactorToStep(readFloat(ar));
     if (version == 2)
-        correction.Saturation = FactorToStep(readFloat(ar));
+        correction.Saturation = SaturationFactorToStep(readFloat(ar));
 }
 
 void WriteColourCorrection(Archive &ar, const ColourCorrection &correction)
 {
     ar.WriteSchema(correction.Saturation != 0 ? Version2 : Version1);
     for (const LONG step : {correction.Red, correction.Green, correction.Blue, correction.Intensity})
-        ar.WriteDword(StepToGamma(step));
-    ar.WriteDword(StepToFactor(correction.Contrast));
+        ar.WriteDword(StepToGamma(float(step)));
+    ar.WriteDword(ContrastStepToFactor(float(correction.Contrast)));
     if (correction.Saturation != 0)
-        ar.WriteDword(StepToFactor(correction.Saturation));
+        ar.WriteDword(SaturationStepToFactor(float(correction.Saturation)));
 }

@@ -18,16 +18,42 @@ struct ColourCorrection {
                a.Contrast == b.Contrast && a.Saturation == b.Saturation;
     }
     friend bool operator!=(const ColourCorrection &a, const ColourCorrection &b) { return !(a == b); }
+
+    // Stores all six when each is in its range, tested in the order intensity, contrast, saturation,
+    // red, green, blue; otherwise false, nothing changed.
+    bool SetValues(LONG red, LONG green, LONG blue, LONG intensity, LONG contrast, LONG saturation);
+    // The field-wise sum, each field clamped into its own range.
+    static ColourCorrection AddClamped(const ColourCorrection &a, const ColourCorrection &b);
+
+    // The factor form of the holder dialogs: the red, green and blue balance gammas, the intensity
+    // gamma, the contrast factor and the saturation factor.
+    struct Factors {
+        float Red, Green, Blue, Intensity, Contrast, Saturation;
+    };
+    Factors GetFactors() const;
 };
 
-// The stored factor of a balance or intensity step: 1 + v/20 from 0 up, 1 + v/80 below 0 (the gamma
-// 0.5..3 of the steps -40..40); contrast and saturation steps are stored as v/50.
-float StepToGamma(LONG step);
-float StepToFactor(LONG step);
-// The steps back from stored factors, rounded half away from zero: 20(f - 1) for f from 1 up,
-// 80(f - 1) below 1; 50f.
+// The one rule from steps to factors, in single precision, that the colour table, the stored form and
+// the holder dialogs share:
+// gamma 1 + 2v/40 from 0 up, 1 - 0.5v/-40 below (-40..40 gives 0.5..3);
+// contrast v/20 x 0.4 from 0 up, v/-20 x -0.4 below (-20..20 gives -0.4..0.4);
+// saturation v/40 x 0.8 from 0 up, v/-20 x -0.4 below (-20..40 gives -0.4..0.8).
+float StepToGamma(float step);
+float ContrastStepToFactor(float step);
+float SaturationStepToFactor(float step);
+// A channel's balance step: its own step against the mean of the other two, in double precision,
+// kept in single.
+float BalanceStep(LONG own, LONG other1, LONG other2);
+// The steps back from factors, rounded half away from zero: (g - 1) x 40 x 0.5 from 1 up,
+// (1 - g) x -40 x 2 below; k x 20 / 0.4 from 0 up, k x -20 / -0.4 below; s x 40 / 0.8 from 0 up,
+// s x -20 / -0.4 below.
 LONG GammaToStep(float gamma);
-LONG FactorToStep(float factor);
+LONG ContrastFactorToStep(float factor);
+LONG SaturationFactorToStep(float factor);
+
+// The steps of the factor form of the holder dialogs (intensity gamma, contrast and saturation
+// factors), red, green and blue 0, each step clamped into its range.
+ColourCorrection ConvertLegacyCorrections(float gamma, float contrast, float saturation);
 
 // Schema word 1 (five floats) or 2 (six, with saturation); a version-1 block reads no saturation
 // (0), whatever the value held. Another version raises Archive::BadSchema.

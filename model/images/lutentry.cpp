@@ -135,6 +135,24 @@ void LUTEntry::ApplyTo(IUnknown *picture) const
     ComCheck(target->ApplyTable(table));
 }
 
+void LUTEntry::ShowInEditor(ILutEditor *editor) const
+{
+    if (Lut) {
+        ComCheck(editor->SetLut(Lut.get()));
+        return;
+    }
+    LUTEntry fresh;
+    fresh.Output = Output;
+    ComCheck(editor->SetLut(fresh.GetLut().get()));
+}
+
+void LUTEntry::TakeFromEditor(ILutEditor *editor)
+{
+    ComPtr<ILut> edited;
+    ComCheck(editor->GetLut(edited.put()));
+    Lut = edited;
+}
+
 void WriteLUTEntry(Archive &ar, const LUTEntry &entry)
 {
     WriteId(ar, entry.Id);

@@ -3,6 +3,7 @@
 // image adjustments and the settings lists hold it, and its stored form. Copies share the table object.
 #include "foundation/archive.h"
 #include "imaging/include/hvz/lut.h"
+#include "imaging/include/hvz/luteditor.h"
 #include "platform/cstring.h"
 
 struct LUTEntry {
@@ -29,6 +30,12 @@ struct LUTEntry {
     // VARIANT). An empty entry, a null picture or one without IBitmapLut is left alone; a failing call
     // raises _com_error.
     void ApplyTo(IUnknown *picture) const;
+
+    // Hands the table object to the editor; an empty entry hands it a new table of its kind and stays
+    // empty. A failing call raises _com_error.
+    void ShowInEditor(ILutEditor *editor) const;
+    // The table object becomes the one the editor holds (as it was handed over, or as edited).
+    void TakeFromEditor(ILutEditor *editor);
 };
 
 // The stored form of one entry, little-endian:

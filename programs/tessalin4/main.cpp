@@ -2,6 +2,7 @@
 // process instead.
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
+#include "images/importsettings.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
 #include "render/renderstart.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     // The layers above the application register what the layers below ask of them.
     StartRender();
+    RegisterImagesImportOptions();
     StartPrint();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;

@@ -5,7 +5,11 @@
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"
 #include "model/groups/pagedefaults.h"
+#include "images/exportsettings.h"
+#include "images/graphicssettings.h"
+#include "images/importsettings.h"
 #include "model/images/backgrounds.h"
+#include "model/images/lutlist.h"
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
 #include "print/filesendsettings.h"
@@ -40,10 +44,10 @@ const SettingsRow kSettingsTable[] = {
     {"LoadMainWindowPlacement", LoadMainWindowPlacement, SaveMainWindowPlacement},
     {"COptions::Load", loadOptions, saveOptions},
     {"LoadColorManagementSettings", LoadColorManagementSettings, SaveColorManagementSettings},
-    {"ImagesFromDiskSettings::Load", nullptr, nullptr},
-    {"ImagesFromHotSettings::Load", nullptr, nullptr},
-    {"ImagesExportSettings::Load", nullptr, nullptr},
-    {"LoadGraphicsSettings", nullptr, nullptr},
+    {"ImagesFromDiskSettings::Load", ImagesFromDiskSettings::Load, ImagesFromDiskSettings::Save},
+    {"ImagesFromHotSettings::Load", ImagesFromHotSettings::Load, ImagesFromHotSettings::Save},
+    {"ImagesExportSettings::Load", ImagesExportSettings::Load, ImagesExportSettings::Save},
+    {"LoadGraphicsSettings", LoadGraphicsSettings, SaveGraphicsSettings},
     {"LoadDetailsImportSettings", LoadDetailsImportSettings, SaveDetailsImportSettings},
     {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
@@ -61,6 +65,6 @@ const SettingsRow kSettingsTable[] = {
     {"LoadGroupNamesExportSettings", nullptr, nullptr},
     {"CWorkspaces::Load", nullptr, nullptr},
     {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},
-    {"ReleaseLutCache", nullptr, nullptr}, // the save pass only
+    {"ReleaseLutCache", nullptr, ReleaseAllLUTLists}, // the save pass only: no table outlives it
 };
 const std::size_t kSettingsTableSize = std::size(kSettingsTable);

@@ -6,7 +6,8 @@ Reads one value of each KIND from FILE in turn and prints them as a JSON list. I
 the values use up the file exactly.
 
 Kinds: byte, word, dword, int32, qword, double, float, schema, string, id, objectid,
-variant, safearray.
+variant, safearray, lutlist (a list of look-up tables: {"schema", "entries": [{"id", "name",
+"length", "data" (hex)}]}).
 """
 import json
 import struct
@@ -101,6 +102,20 @@ class Reader:
             raise ValueError("bad schema %04x" % schema)
         return schema & 0xFF, self.string()["text"]
 
+    def lutlist(self):
+        schema = self.unpack("<H")
+        if schema >> 8 != 1:
+            raise ValueError("bad lut list schema %04x" % schema)
+        entries = []
+        for _ in range(self.unpack("<I")):
+            entry = {"id": self.schema_id()[1], "name": self.string()["text"]}
+            if self.unpack("<B") != 0x2A:
+                raise ValueError("lut marker")
+            entry["length"] = self.unpack("<I")
+            entry["data"] = self.take(entry["length"]).hex()
+            entries.append(entry)
+        return {"schema": schema, "entries": entries}
+
     def read(self, kind):
         fixed = {"byte": "<B", "word": "<H", "dword": "<I", "int32": "<i", "qword": "<Q",
                  "double": "<d", "float": "<f", "schema": "<H"}
@@ -118,6 +133,8 @@ class Reader:
             return self.variant()
         if kind == "safearray":
             return self.safearray()
+        if kind == "lutlist":
+            return self.lutlist()
         raise ValueError("unknown kind " + kind)
 
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shared set-up of the document's dialog tests: a job file in a temporary folder, running a dialog
 // modally while a test works it, and the check of a built template: each control the Parts cite
-// has its kind and text and sits at its template rectangle mapped from dialog units, inside the
-// dialog, overlapping no other control (group boxes aside).
+// has its kind and text and sits at its template rectangle mapped from dialog units (a combo as high
+// as its closed box), inside the dialog, overlapping no other control (group boxes aside).
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/filestore/gqvtest.h"
@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,6 +65,14 @@ inline void ExpectControls(QWidget &window, const ui::DialogTemplate &tpl, const
 {
     const ui::DialogUnits &units = ui::DialogUnits::For(tpl.fontFace, tpl.fontPoints);
     const QRect client = units.Map(0, 0, tpl.cx, tpl.cy).toQRect();
+    // Where a row's control sits: its mapped rectangle, a combo's only as high as its closed box (its
+    // template height includes the drop-down list).
+    const auto placed = [&](const ui::ControlRow &row) {
+        QRect rect = units.Map(row.x, row.y, row.cx, row.cy).toQRect();
+        if (auto *combo = qobject_cast<QComboBox *>(ui::GetDlgItem(&window, row.id)))
+            rect.setHeight(combo->sizeHint().height());
+        return rect;
+    };
     for (const Cited &c : cited) {
         SCOPED_TRACE(c.id);
         QWidget *w = ui::GetDlgItem(&window, c.id);
@@ -73,7 +82,7 @@ inline void ExpectControls(QWidget &window, const ui::DialogTemplate &tpl, const
         if (c.text) {
             EXPECT_EQ(textOf(w), QString::fromUtf8(c.text));
         }
-        const QRect expected = units.Map(row->x, row->y, row->cx, row->cy).toQRect();
+        const QRect expected = placed(*row);
         EXPECT_EQ(w->geometry(), expected);
         EXPECT_TRUE(client.contains(expected)) << "outside the dialog";
     }
@@ -82,7 +91,7 @@ inline void ExpectControls(QWidget &window, const ui::DialogTemplate &tpl, const
         for (const ui::ControlRow &b : tpl.controls) {
             if (&a >= &b || a.kind == ui::ControlKind::GroupBox || b.kind == ui::ControlKind::GroupBox)
                 continue;
-            const QRect ra = units.Map(a.x, a.y, a.cx, a.cy).toQRect(), rb = units.Map(b.x, b.y, b.cx, b.cy).toQRect();
+            const QRect ra = placed(a), rb = placed(b);
             EXPECT_FALSE(ra.intersects(rb)) << a.id << " overlaps " << b.id;
         }
 }

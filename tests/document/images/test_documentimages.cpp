@@ -2,6 +2,7 @@
 
 #include "document/importexport/importplacement.h"
 #include "imaging/include/hvz/bitmap.h"
+#include "model/images/newimagesettings.h"
 
 namespace docimages {
 namespace {
@@ -140,6 +141,42 @@ TEST_F(AddImageFromPicture, AMaskGoesOnACopyOfThePicture)
     EXPECT_EQ(has, VARIANT_FALSE) << "the caller's picture is left alone";
     ASSERT_EQ(document->GetImageFullPicture(id)->HasMask(&has), S_OK);
     EXPECT_EQ(has, VARIANT_TRUE);
+}
+
+TEST_F(AddImageFromPicture, TheNewImageGetsTheNewImageSettings)
+{
+    const NewImageSettings saved = GetNewImageSettings();
+    GetImportPlacement() = {ImportPlacement::ToEnd, false, 0};
+    const CString plain = addPicture();
+    ASSERT_FALSE(plain.IsEmpty());
+
+    NewImageSettings &settings = GetNewImageSettings();
+    settings.CropScale.x = 0.25;
+    settings.CropScale.y = -0.1;
+    settings.CropScale.scale = 1.5;
+    ASSERT_TRUE(settings.Correction.SetValues(5, -3, 0, 10, -4, 12));
+    settings.ChromaKey.IsOn = true;
+    settings.ChromaKey.KeyColour = 2;
+    settings.ChromaKey.HueTolerance = 25;
+    const CString set = addPicture();
+    GetNewImageSettings() = saved;
+    ASSERT_FALSE(set.IsEmpty());
+
+    const CImageCropScale crop = document->GetImageCropScale(set);
+    EXPECT_EQ(crop.x, 0.25);
+    EXPECT_EQ(crop.y, -0.1);
+    EXPECT_EQ(crop.scale, 1.5);
+    EXPECT_EQ(document->GetImageColourCorrection(set), (ColourCorrection{5, -3, 0, 10, -4, 12}));
+    const ChromaKeyParameters key = document->GetImageChromaKey(set);
+    EXPECT_TRUE(key.IsOn);
+    EXPECT_EQ(key.KeyColour, 2);
+    EXPECT_EQ(key.HueTolerance, 25);
+    EXPECT_FALSE(document->CanUndo()) << "not a user's edit";
+
+    // With the defaults the image keeps an image's defaults.
+    EXPECT_EQ(document->GetImageCropScale(plain).scale, 1.0);
+    EXPECT_EQ(document->GetImageColourCorrection(plain), ColourCorrection());
+    EXPECT_FALSE(document->GetImageChromaKey(plain).IsOn);
 }
 
 } // namespace

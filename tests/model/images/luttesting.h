@@ -41,7 +41,7 @@ inline TableValue TableValueOf(const VARIANT &v)
 }
 
 class LutEntryTest : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() { RegisterImagingClasses(); }
 
     // An entry holding a table whose master curve darkens and whose red curve lifts.

@@ -366,3 +366,60 @@ TEST_F(LutEntry, ATableThatCannotBeSavedIsWrittenAsNone)
     WriteLUTEntry(ar, entry);
     EXPECT_EQ(Hex(ar), "00 01 02 69 64 00 2A 00 00 00 00");
 }
+
+namespace {
+
+// An editor that keeps what it is shown and answers a table of its own once "edited".
+class FakeEditor : public ComObject<ILutEditor> {
+public:
+    HRESULT SetLut(ILut *lut) override
+    {
+        shown = lut;
+        return answer;
+    }
+    HRESULT GetLut(ILut **lut) override
+    {
+        *lut = edited ? edited.get() : shown.get();
+        if (*lut)
+            (*lut)->AddRef();
+        return answer;
+    }
+    ComPtr<ILut> shown;
+    ComPtr<ILut> edited;
+    HRESULT answer = S_OK;
+};
+
+} // namespace
+
+TEST_F(LutEntry, ShowInEditorAndTakeFromEditor)
+{
+    auto editor = MakeCom<FakeEditor>();
+    // An entry with a table hands over that table, and takes back the editor's.
+    LUTEntry entry = entryWithTable(u"id", u"name");
+    const ComPtr<ILut> own = entry.Lut;
+    entry.ShowInEditor(editor.get());
+    EXPECT_EQ(editor->shown, own);
+    entry.TakeFromEditor(editor.get());
+    EXPECT_EQ(entry.Lut, own);
+    editor->edited = entryWithTable(u"other", u"other").Lut;
+    entry.TakeFromEditor(editor.get());
+    EXPECT_EQ(entry.Lut, editor->edited);
+
+    // An empty entry hands over a new table of its kind and stays empty.
+    for (BYTE output : {BYTE(0), BYTE(1)}) {
+        LUTEntry empty;
+        empty.Output = output;
+        editor->edited.reset();
+        empty.ShowInEditor(editor.get());
+        EXPECT_FALSE(empty.IsSet());
+        ASSERT_TRUE(editor->shown);
+        LONG kind = 0;
+        EXPECT_EQ(editor->shown->GetKind(&kind), S_OK);
+        EXPECT_EQ(kind, output ? LUT_KIND_OUTPUT : LUT_KIND_INPUT);
+    }
+
+    // A failing editor raises its error.
+    editor->answer = E_UNEXPECTED;
+    EXPECT_THROW(entry.ShowInEditor(editor.get()), _com_error);
+    EXPECT_THROW(entry.TakeFromEditor(editor.get()), _com_error);
+}

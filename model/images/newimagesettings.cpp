@@ -1,0 +1,7 @@
+#include "model/images/newimagesettings.h"
+
+NewImageSettings &GetNewImageSettings()
+{
+    static NewImageSettings settings;
+    return settings;
+}
