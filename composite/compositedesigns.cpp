@@ -35,12 +35,14 @@ THvzFrame transformed(const THvzFrame &frame, const CCompositePage::ResizeTransf
 }
 
 // A length of the page size as single precision gives it: inches rounded to a float, millimetres
-// rounded, turned into inches and rounded again.
-double singleInches(double length, int32_t units)
+// rounded, turned into inches and rounded again. It answers a float: g++ 12 at -O2 drops the
+// roundings of a double function that returns float(...) in two branches.
+float singleInches(double length, int32_t units)
 {
-    if (units == kInches)
-        return float(length);
-    return float(double(float(length)) / kMillimetresPerInch);
+    float single = float(length);
+    if (units == kMillimetres)
+        single = float(single / kMillimetresPerInch);
+    return single;
 }
 
 } // namespace
