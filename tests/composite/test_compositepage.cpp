@@ -208,9 +208,9 @@ print(json.dumps(out))
 
 TEST_F(CompositePage, ThePageSizeIsInInchesThroughSinglePrecision)
 {
-    MakeDesign("inches", {kPageTemplate, {3, 10, 8, 0}, {}});
-    MakeDesign("millimetres", {kPageTemplate, {4, 210, 297, 0}, {}});
-    MakeDesign("twips", {kPageTemplate, {5, 14400, 11520, 0}, {}});
+    MakeDesign("inches", {kPageTemplate, {3, 10, 8, 0}, {}, false, {}});
+    MakeDesign("millimetres", {kPageTemplate, {4, 210, 297, 0}, {}, false, {}});
+    MakeDesign("twips", {kPageTemplate, {5, 14400, 11520, 0}, {}, false, {}});
     const struct {
         const char *layout;
         const char *resize;
