@@ -57,6 +57,7 @@ public:
         designs->SetSourceFolder(CString(m_folder));
         return designs.release();
     }
+    void DeleteDesigns(CDesigns *designs) override { delete designs; }
 
 private:
     QString m_folder;
@@ -92,6 +93,8 @@ protected:
     }
     void TearDown() override
     {
+        // The job gives its template sets back to this fixture's host.
+        document.reset();
         for (int i = 0; i < 2; ++i)
             TemplateFilePaths[i] = m_savedFolders[i];
     }
