@@ -45,14 +45,13 @@ std::vector<CString> CCompositePage::alternatives(const CString &text)
 std::pair<CString, CString> CCompositePage::FindPoseImage(const CString &subjectId, const CString &poses)
 {
     CTheDocument &document = *GetDocument();
-    const std::vector<CString> parts = alternatives(poses);
-    if (parts.size() < 2) {
+    if (poses.Find(kAlternativeSeparator) < 0) {
         if (poses.IsEmpty())
             return {};
         const CString image = document.GetItemImageForPose(subjectId, poses);
         return image.IsEmpty() ? std::pair<CString, CString>() : std::make_pair(image, poses);
     }
-    for (const CString &pose : parts) {
+    for (const CString &pose : alternatives(poses)) {
         if (pose.IsEmpty())
             continue;
         const CString image = document.GetItemImageForPose(subjectId, pose);
@@ -64,6 +63,8 @@ std::pair<CString, CString> CCompositePage::FindPoseImage(const CString &subject
 
 std::pair<CString, CString> CCompositePage::FindView(const CString &views)
 {
+    if (views.IsEmpty())
+        return {};
     for (const CString &code : alternatives(views)) {
         if (code.IsEmpty())
             continue;
@@ -131,7 +132,9 @@ void CCompositePage::CollectUsedImages(ImageKeySet &images, VisitedPages &visite
     pairs.merge(CollectPoseViewPairs(GetMainBlockDesign(false).get(), mainPair));
     pairs.merge(CollectPoseViewPairs(GetBlockDesign(false).get(), {m_imagePose, m_imageView}));
     const CIdSet subjects = GetDocument()->GetCompositeSubjects(m_compositeKey).all;
-    for (const PoseViewPair &pair : pairs)
+    for (const PoseViewPair &pair : pairs) {
+        const std::vector<PoseViewPair> request{pair};
         for (const CString &subject : subjects)
-            images.insert(SelectSubjectImage(subject, {pair}).imageKey);
+            images.insert(SelectSubjectImage(subject, request).imageKey);
+    }
 }
