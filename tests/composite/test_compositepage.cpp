@@ -239,6 +239,63 @@ TEST_F(CompositePage, ThePageSizeIsInInchesThroughSinglePrecision)
     EXPECT_NEAR(double(float(double(float(297)) / 25.4)), 11.692913, 5e-7);
 }
 
+TEST_F(CompositePage, NewVersionSettingsDropTheCachedDesignsTheyChange)
+{
+    MakeDesign("page", {});
+    MakeDesign("other", {});
+    MakeDesign("block", {kBlockTemplate, {3, 2, 3, 0}, {}, false, {}});
+    CCompositeVersion version = versionWith("page");
+    version.Designs.BlockLayout = CString("block");
+    LaidOutPage shown(document.get(), {composite("Class", room, version), CString()}, CString());
+    shown.FinishLayout(false);
+    const ComPtr<IImage> pageDesign = shown.GetPageDesign(false, 0, false);
+    const ComPtr<IImage> blockDesign = shown.GetBlockDesign(false);
+    ASSERT_TRUE(pageDesign && blockDesign);
+
+    // The same settings keep everything.
+    shown.ApplyVersionSettings(version);
+    EXPECT_FALSE(shown.NeedsLayout());
+    EXPECT_EQ(shown.GetPageDesign(false, 0, false).get(), pageDesign.get());
+    EXPECT_EQ(shown.GetBlockDesign(false).get(), blockDesign.get());
+    // Another head position needs no new layout.
+    version.Designs.PlaceHead = 0.25;
+    shown.ApplyVersionSettings(version);
+    EXPECT_FALSE(shown.NeedsLayout());
+    // A block layout drops the block designs only, without a new layout.
+    version.Designs.BlockLayout = CString("missing");
+    shown.ApplyVersionSettings(version);
+    EXPECT_FALSE(shown.NeedsLayout());
+    EXPECT_FALSE(shown.GetBlockDesign(false));
+    EXPECT_EQ(shown.GetPageDesign(false, 0, false).get(), pageDesign.get());
+    // Overlaps and the layout word need a new layout.
+    version.OverlapX = 0.1;
+    shown.ApplyVersionSettings(version);
+    EXPECT_TRUE(shown.NeedsLayout());
+    shown.FinishLayout(false);
+    // A page layout drops the page designs.
+    version.Designs.PageLayout = CString("other");
+    shown.ApplyVersionSettings(version);
+    EXPECT_TRUE(shown.NeedsLayout());
+    EXPECT_NE(shown.GetPageDesign(false, 0, false).get(), pageDesign.get());
+    EXPECT_EQ(u8(shown.GetDesignKey()), "other");
+}
+
+TEST_F(CompositePage, ArrangementsSolveWithTheFunctionThePageWasGiven)
+{
+    int solves = 0;
+    CCompositePage shown(document.get(), {composite("Class", room), CString()}, CString(),
+                         [&solves](const CArrangement::REQUEST &, std::vector<CArrangement::PLACEMENT> &,
+                                   const std::function<bool()> &) {
+                             ++solves;
+                             return std::make_pair(false, CString("held"));
+                         });
+    CArrangement *arrangement = shown.GetArrangement(1);
+    arrangement->Compute(CArrangement::AREA_SET(), {2, 1, 1, 0}, 3, 1, 0, 0, {2, 1, 1, 0});
+    arrangement->WaitAndStore();
+    EXPECT_EQ(solves, 1);
+    EXPECT_EQ(u8(arrangement->GetMessage()), "held");
+}
+
 TEST_F(CompositePage, PageOperationsWithoutAComposition)
 {
     MakeDesign("page", {});

@@ -3,6 +3,7 @@
 #include "compositetest.h"
 
 #include "imaging/include/hvz/holders.h"
+#include "render/infosources/iteminfosource.h"
 #include "tests/foundation/python.h"
 
 namespace compositetest {
@@ -115,6 +116,14 @@ TEST_F(CompositeValues, LabelsResolveInTheCompositeThenInTheJobOrTheFolder)
     objects.SetLabel(ann, CString("pair"));
     objects.SetLabel(bob, CString("pair"));
     EXPECT_EQ(ask(*page(composite("Pair", objects, {})), "First", "pair"), "(not found)");
+}
+
+TEST_F(CompositeValues, ALabelAloneAsksItsSubjectForAnEmptyField)
+{
+    const auto shown = page(withLabels("Class photo", {room}));
+    CItemInfoSource subjectSource(document.get(), ann);
+    EXPECT_EQ(ask(*shown, "star"), ask(subjectSource, ""));
+    EXPECT_EQ(ask(*shown, "STAR"), ask(subjectSource, "")); // labels without regard to case
 }
 
 TEST_F(CompositeValues, ChildSourcesAnswerFirstOnlyForQuestionMarkReferences)
