@@ -3,7 +3,7 @@
 // GetItemImageForPose calls it makes (one per subject and pair); goal used_vs_poses at most 1.3.
 // A label field ("@L<n>:First") for every labelled subject of the composite, against as many
 // CItemsSet::FindByLabel calls; goal label_vs_find at most 3. Reported: the time of one pass and
-// the ratio. Sizes: 100, 250 and 500 subjects in one folder, each with one picture for one pose.
+// the ratio. Sizes: 100, 250 and 500 subjects in one folder, each with a picture for each pose.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "composite/compositepage.h"
@@ -108,9 +108,12 @@ struct Job {
         for (int i = 0; i < count; ++i) {
             const CString subject = document->AddItem(
                 room, Text("S", i), CDetailsValues().With(CString("id-First"), Variant(Text("First", i))));
-            const CString image = document->GetImplementation()->StoreImageAt(-2, i + 1, ImageSource(), 0, {});
-            document->MatchImageToItem(i + 1, subject);
-            document->SetImagePose(image, CString(kPoses[i % std::size(kPoses)]));
+            for (size_t p = 0; p < std::size(kPoses); ++p) {
+                const int number = int(std::size(kPoses) * size_t(i) + p) + 1;
+                const CString image = document->GetImplementation()->StoreImageAt(-2, number, ImageSource(), 0, {});
+                document->MatchImageToItem(number, subject);
+                document->SetImagePose(image, CString(kPoses[p]));
+            }
             objects.SetLabel(subject, Text("L", i));
             subjects.push_back(subject);
             labels.push_back(Text("L", i));
@@ -151,9 +154,8 @@ void CollectUsedImages(benchmark::State &state)
             for (const CString &subject : job.subjects)
                 direct.insert(job.document->GetItemImageForPose(subject, CString(pose)));
         peer += Seconds(t);
-        if (used.size() != job.subjects.size() || direct.size() != job.subjects.size() + 1) {
-            state.SkipWithError(
-                ("unexpected images " + std::to_string(used.size()) + " " + std::to_string(direct.size())).c_str());
+        if (used != direct) {
+            state.SkipWithError("the images differ");
             return;
         }
     }
