@@ -191,6 +191,24 @@ TEST_F(CompositeValues, TheRepeatingSourceWalksRowsAndBreaks)
     EXPECT_EQ(ask(rows, "name"), "Class photo");
 }
 
+TEST_F(CompositeValues, AFillThatFailsMidwayLeavesNothingBehind)
+{
+    // The current subject's source belongs to the repeating source: a fill that ends by an error,
+    // without EndRecords, frees it with the repeating source (leak checkers see none).
+    const auto shown = page(withLabels("Class photo", {room}));
+    const std::vector<CString> subjects = {ann, bob};
+    const std::vector<CString> rowNames;
+    EXPECT_THROW(
+        {
+            CCompositePage::CMultipleItemsInfoSource rows(shown.get(), &subjects, &rowNames);
+            rows.Rewind();
+            ASSERT_TRUE(rows.NextRecord());
+            EXPECT_EQ(ask(rows, "First"), "Ann");
+            throw std::runtime_error("fill failed");
+        },
+        std::runtime_error);
+}
+
 TEST_F(CompositeValues, TheOneSubjectSourceAsksTheSubjectThenThePage)
 {
     const auto shown = page(withLabels("Class photo", {room}));
