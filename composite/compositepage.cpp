@@ -258,7 +258,7 @@ ComPtr<IImage> CCompositePage::GetComposition(INT32 mode)
     return nullptr;
 }
 
-CCompositePage::CompositionState &CCompositePage::GetModeState(INT32 mode)
+CompositionState &CCompositePage::GetModeState(INT32 mode)
 {
     const auto [it, made] = m_states.try_emplace(mode);
     if (made)

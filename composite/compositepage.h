@@ -22,18 +22,18 @@
 class CItemInfoSource;
 class CTemplateSet;
 
+// The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
+// 2 built, -1 failed for good.
+struct CompositionState {
+    INT32 mode = 0;
+    INT32 buildState = 0;
+    ComPtr<IImageItems> composition;
+};
+
 class CCompositePage : public CPage {
 public:
     using ARRANGEMENT = CArrangement;
     using ARRANGEMENT_CACHE = CArrangementCache;
-
-    // The build record of one page mode. Build states: 0 not started, 1 prepared, 2 built, -1 failed
-    // for good.
-    struct CompositionState {
-        INT32 mode = 0;
-        INT32 buildState = 0;
-        ComPtr<IImageItems> composition;
-    };
 
     // A subject's picture as a pose-view request resolved it: the image key (empty: none), the view
     // of the job's view sets, the pose alternative that gave the image (empty: the subject's own
