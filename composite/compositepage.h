@@ -67,7 +67,7 @@ public:
 
     // keys: the composite key and the version key (empty: the base version). The options text may
     // hold a "<resize>" element that overrides the version's page resize. `solve` is what the
-    // arrangements run (the solver when empty). Errors of the document pass on.
+    // arrangements run (the solver when empty). The document is required; its errors pass on.
     CCompositePage(CTheDocument *document, const std::pair<CString, CString> &keys, const CString &options,
                    ARRANGEMENT::SolveFunction solve = nullptr);
     ~CCompositePage() override;
