@@ -126,6 +126,24 @@ CString CTheDocument::GetObjectKey(const CObjectID &id)
     }
 }
 
+CString CTheDocument::GetObjectName(const CObjectID &id)
+{
+    switch (id.type) {
+    case 1:
+        return GetFolderDisplayName(id.id);
+    case 2:
+        return GetItemDisplayName(id.id);
+    case 4:
+        return GetFamilyDisplayName(id.id);
+    case 6:
+        return GetImageDisplayName(id.id);
+    case 7:
+        return GetCustomer(id.id).CustomerKey;
+    default:
+        return CString();
+    }
+}
+
 CString CTheDocument::GetObjectHomeFolder(const CObjectID &id)
 {
     switch (id.type) {

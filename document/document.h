@@ -207,6 +207,9 @@ public:
     // The object with the key, tried as subject, family, folder, then image; type 0 and an empty id
     // when none has it.
     CObjectID FindObjectByKey(const CString &key);
+    // The object's identifying text: the display name of a folder, subject, family or image, the key
+    // of a customer (type 7); empty for another type.
+    CString GetObjectName(const CObjectID &id);
 
     // ---- Info source ----
     // The job-level fields, answered by the store's GetInfo.
@@ -382,6 +385,8 @@ public:
     // expanded over the image's info source (MakeObjectInfoSource, object type 6); otherwise the
     // image's detail values formatted by "@<>[, ]" with the image fields.
     CString GetImageLabel(const CString &imageId);
+    // An image's identifying text: its label.
+    CString GetImageDisplayName(const CString &imageId) { return GetImageLabel(imageId); }
     // The same for no image: the identifying text over the source of an empty image id, else the
     // format over no values. A label equal to it says nothing about its image.
     CString GetBlankImageLabel();
@@ -611,6 +616,8 @@ public:
     // exist. Info sources come from MakeObjectInfoSource (objectinfosource.h).
     // The label template filled from the folder's details, name and key; without one, the name.
     CString GetFolderLabel(const CString &folderId);
+    // A folder's identifying text: its label.
+    CString GetFolderDisplayName(const CString &folderId) { return GetFolderLabel(folderId); }
     // The caption template expanded for the folder (and `imageId` when not empty); else the label.
     CString GetFolderCaption(const CString &folderId, const CString &imageId = CString());
     // The sort template expanded for the folder, else the text of its sort field's value (empty
@@ -735,6 +742,8 @@ public:
     // The label template expanded for the subject; without one "@<>[, ]" filled from its details
     // with its key.
     CString GetItemLabelText(const CString &subjectId);
+    // A subject's identifying text: its label text.
+    CString GetItemDisplayName(const CString &subjectId) { return GetItemLabelText(subjectId); }
     // The caption template expanded for the subject (and `imageId` when not empty); else the label.
     CString GetItemCaption(const CString &subjectId, const CString &imageId = CString());
     // The sort template expanded, else the text of the sort field's value (empty without one), as

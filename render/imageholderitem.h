@@ -2,6 +2,7 @@
 // A new image holder item around a picture, as the pages put pictures into their designs.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
+#include "model/images/cropscale.h"
 #include "platform/unknown.h"
 
 // Where a picture sits in a new holder. The neutral placement is {0, 0, 1.0, false}.
@@ -13,6 +14,12 @@ struct PicturePlacement {
     UINT32 trimX = 0;
     UINT32 trimY = 0;
 };
+
+// A job image's crop as a holder's placement: its offsets and scale, and its aspect as the trim.
+inline PicturePlacement PlacementOf(const CImageCropScale &crop)
+{
+    return {crop.x, crop.y, crop.scale, crop.aspect, UINT32(crop.aspectX), UINT32(crop.aspectY)};
+}
 
 // A holder with the picture, its placement, and the mask and background when given (null: none):
 // the trim's larger side goes with the picture's longer side (a square counts as upright). Null when

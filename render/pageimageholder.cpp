@@ -80,10 +80,8 @@ void CPage::SetImageFromHolder(IImage *holder, INT32 mode, const ImageView &imag
         ComCheck(hole->SetPicture(nullptr));
         return;
     }
-    const CImageCropScale crop = GetDocument()->GetImageCropScale(image.first, image.second);
-    const PicturePlacement placement{
-        crop.x, crop.y, crop.scale, crop.aspect, UINT32(crop.aspectX), UINT32(crop.aspectY)};
-    SetImageFromHolderWithCrop(holder, mode, image, placement, level);
+    SetImageFromHolderWithCrop(holder, mode, image,
+                               PlacementOf(GetDocument()->GetImageCropScale(image.first, image.second)), level);
 }
 
 void CPage::SetImageFromHolderWithCrop(IImage *holder, INT32 mode, const ImageView &image,

@@ -32,8 +32,7 @@ constexpr int32_t kEndOfNames = -1;
 
 PicturePlacement imagePlacement(CTheDocument &document, const ImageView &image)
 {
-    const CImageCropScale crop = document.GetImageCropScale(image.first, image.second);
-    return {crop.x, crop.y, crop.scale, crop.aspect, UINT32(crop.aspectX), UINT32(crop.aspectY)};
+    return PlacementOf(document.GetImageCropScale(image.first, image.second));
 }
 
 void setIdentity(IImage *holder, DigestFeed &feed)

@@ -260,7 +260,12 @@ CCompositeVersion CCompositeVersions::GetVersion(const CString &key) const
     if (key.IsEmpty())
         return First;
     const auto it = m_further->byKey.find(key);
-    return it == m_further->byKey.end() ? CCompositeVersion() : it->second;
+    if (it != m_further->byKey.end())
+        return it->second;
+    for (const auto &[storedKey, version] : m_further->byKey)
+        if (storedKey.CompareNoCase(key) == 0)
+            return version;
+    return CCompositeVersion();
 }
 
 CString CCompositeVersions::FindKeyByCode(const CString &code) const

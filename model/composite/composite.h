@@ -86,7 +86,8 @@ public:
 
     CCompositeVersion First;
 
-    // The empty key gives First; a key without a version gives a default version.
+    // The empty key gives First; a key is compared without regard to case (the exact key first); a
+    // key without a version gives a default version.
     CCompositeVersion GetVersion(const CString &key) const;
     // The key of the first further version whose Code equals the text ignoring case; empty when none.
     CString FindKeyByCode(const CString &code) const;

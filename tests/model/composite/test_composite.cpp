@@ -588,6 +588,17 @@ TEST(CompositeSettings, DefaultsSortByTheFirstKeyType)
     EXPECT_THROW(ReadCompositeSettings(ar, other), Archive::BadSchema);
 }
 
+TEST(CompositeVersions, AnExactKeyWinsOverOneInOtherLetterCase)
+{
+    CCompositeVersions versions;
+    CCompositeVersion upper, lower;
+    upper.Code = "upper";
+    lower.Code = "lower";
+    versions.SetFurther({{"V", upper}, {"v", lower}});
+    EXPECT_EQ(versions.GetVersion("v").Code, "lower");
+    EXPECT_EQ(versions.GetVersion("V").Code, "upper");
+}
+
 TEST(CompositeVersions, KeysAndTheFirstVersion)
 {
     CCompositeVersions versions;
@@ -598,7 +609,8 @@ TEST(CompositeVersions, KeysAndTheFirstVersion)
     versions.SetFurther({{"k1", a}, {"k2", b}});
     EXPECT_EQ(versions.GetVersion("").Code, "first");
     EXPECT_EQ(versions.GetVersion("k2").Code, "alpha");
-    EXPECT_EQ(versions.GetVersion("K2").Code, ""); // keys are case-sensitive
+    EXPECT_EQ(versions.GetVersion("K2").Code, "alpha"); // keys are compared without regard to case
+    EXPECT_EQ(versions.GetVersion("k3").Code, "");
     EXPECT_EQ(versions.FindKeyByCode("ALPHA"), "k1");
     EXPECT_EQ(versions.FindKeyByCode(""), "");
     EXPECT_EQ(versions.FindKeyByCode("first"), "");

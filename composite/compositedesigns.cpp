@@ -1,0 +1,198 @@
+// CCompositePage: the design pictures of the page, block and main block, the page resize with its
+// transform, the page size and the cut marks.
+#include "composite/compositepage.h"
+
+#include "document/document.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "render/componentcalls.h"
+#include "render/digestfeed.h"
+#include "templates/designs.h"
+#include "templates/designsizes.h"
+
+using namespace hvzImage;
+using rendercalls::QueryOptional;
+using rendercalls::Required;
+
+namespace {
+
+constexpr int32_t kRelativeUnits = 2;
+constexpr int32_t kInches = 3;
+constexpr int32_t kMillimetres = 4;
+constexpr double kMillimetresPerInch = 25.4;
+// Fit modes of a resize text's third number.
+constexpr int32_t kFit = 1;
+constexpr int32_t kFill = 2;
+constexpr int32_t kOneFrameClip = 1;
+
+THvzFrame transformed(const THvzFrame &frame, const CCompositePage::ResizeTransform &t)
+{
+    return {frame.units,
+            t.scaleX * frame.cx + t.cornerX,
+            t.scaleY * frame.cy + t.cornerY,
+            frame.w * t.scaleX,
+            frame.h * t.scaleY,
+            frame.rotation};
+}
+
+// A length of the page size as single precision gives it: inches rounded to a float, millimetres
+// rounded, turned into inches and rounded again. It answers a float: g++ 12 at -O2 drops the
+// roundings of a double function that returns float(...) in two branches.
+float singleInches(double length, int32_t units)
+{
+    float single = float(length);
+    if (units == kMillimetres)
+        single = float(single / kMillimetresPerInch);
+    return single;
+}
+
+} // namespace
+
+CTemplateSet *CCompositePage::templateSet(int position)
+{
+    CDesigns *designs = GetDesigns();
+    return designs ? &designs->GetSet(position) : nullptr;
+}
+
+CString CCompositePage::GetDesignName()
+{
+    CTemplateSet *set = templateSet(CDesigns::CompositePages);
+    return set ? set->GetEntryName(m_pageLayout) : CString();
+}
+
+ComPtr<IImage> CCompositePage::GetPageDesign(bool resized, INT32 orientation, bool print)
+{
+    const bool rotated = orientation != 0;
+    ComPtr<IImage> &entry = m_pageDesigns[size_t(print) + 2 * size_t(rotated) + 4 * size_t(resized)];
+    if (entry)
+        return entry;
+    CTemplateSet *set = templateSet(CDesigns::CompositePages);
+    if (!set || !set->Contains(m_pageLayout))
+        return nullptr;
+    if (!resized) {
+        entry = QueryOptional<IImage>(set->GetVersionFlag(m_pageLayout, 0)
+                                          ? set->GetOrientedImage(m_pageLayout, rotated, print)
+                                          : set->GetVersionImage(m_pageLayout, print));
+        return entry;
+    }
+    const ComPtr<IImage> base = GetPageDesign(false, orientation, print);
+    const ResizeTransform transform = PageResizeTransform(orientation);
+    entry = transform.IsIdentity() ? base : resizedCopy(&Required(base), transform);
+    return entry;
+}
+
+ComPtr<IImage> CCompositePage::resizedCopy(IImage *base, const ResizeTransform &transform)
+{
+    uint8_t baseIdentity[kImageIdentityBytes];
+    ComCheck(base->GetIdentity(baseIdentity));
+    ComPtr<IImage> copy;
+    ComCheck(base->Clone(copy.put()));
+    const SizeSpec spec = ParseSizeSpec(m_pageResize);
+    if (const auto identity = QueryOptional<IImageIdentity>(copy)) {
+        DigestFeed feed;
+        feed.Bytes(baseIdentity, sizeof baseIdentity);
+        for (const double value : {transform.scaleX, transform.scaleY, transform.cornerX, transform.cornerY})
+            feed.Double(value);
+        MD5_CTX context;
+        MD5Init(&context);
+        feed.FlushInto(&context);
+        uint8_t digest[kImageIdentityBytes];
+        MD5Final(&context, digest);
+        ComCheck(identity->SetIdentity(digest));
+    }
+    PageSize size;
+    ComCheck(copy->GetSize(&size));
+    const PageSize resized{size.units, ConvertUnits(spec.size.width, spec.size.units, size.units),
+                           ConvertUnits(spec.size.height, spec.size.units, size.units), spec.size.rotation};
+    ComCheck(copy->SetSize(&resized));
+    IImageItems &items = Required(QueryOptional<IImageItems>(copy));
+    LONG count = 0;
+    ComCheck(items.GetCount(&count));
+    for (LONG k = 0; k < count; ++k) {
+        const Variant key{int32_t(k)};
+        THvzFrame frame;
+        ComCheck(items.GetItemFrame(key, &frame));
+        const THvzFrame moved = transformed(frame, transform);
+        ComCheck(items.SetItemFrame(key, &moved));
+        THvzRegion clip;
+        ComCheck(items.GetItemClip(key, &clip));
+        if (clip.kind == kOneFrameClip && clip.frame.units != kRelativeUnits) {
+            clip.frame = transformed(clip.frame, transform);
+            ComCheck(items.SetItemClip(key, &clip));
+        }
+    }
+    return copy;
+}
+
+ComPtr<IImage> CCompositePage::blockDesign(std::array<ComPtr<IImage>, 2> &cache, const CString &key, bool print)
+{
+    ComPtr<IImage> &entry = cache[size_t(print)];
+    if (!entry) {
+        CTemplateSet *set = templateSet(CDesigns::CompositeBlocks);
+        if (set && set->Contains(key))
+            entry = QueryOptional<IImage>(set->GetVersionImage(key, print));
+    }
+    return entry;
+}
+
+ComPtr<IImage> CCompositePage::GetBlockDesign(bool print)
+{
+    return blockDesign(m_blockDesigns, m_blockLayout, print);
+}
+
+ComPtr<IImage> CCompositePage::GetMainBlockDesign(bool print)
+{
+    return blockDesign(m_mainBlockDesigns, m_mainBlockLayout, print);
+}
+
+CCompositePage::ResizeTransform CCompositePage::PageResizeTransform(INT32 orientation)
+{
+    if (m_pageResize.IsEmpty())
+        return {};
+    const ComPtr<IImage> design = GetPageDesign(false, orientation, false);
+    PageSize size;
+    ComCheck(Required(design).GetSize(&size));
+    const SizeSpec spec = ParseSizeSpec(m_pageResize);
+    const double width = ConvertUnits(spec.size.width, spec.size.units, size.units);
+    const double height = ConvertUnits(spec.size.height, spec.size.units, size.units);
+    const THvzFrame target{size.units, width / 2, height / 2, width, height, spec.size.rotation};
+    const THvzSize designSize{size.units, size.width, size.height, size.rotation};
+    const THvzFrame frame = spec.count == kFit    ? FrameFitSize(target, designSize)
+                            : spec.count == kFill ? FrameFillSize(target, designSize)
+                                                  : target;
+    const THvzPoint corner = FrameTopLeft(frame);
+    return {frame.w / size.width, frame.h / size.height, corner.x, corner.y, size.units};
+}
+
+THvzSize CCompositePage::GetPageSize()
+{
+    PageSize size;
+    if (m_pageResize.IsEmpty()) {
+        CTemplateSet *set = templateSet(CDesigns::CompositePages);
+        if (!set || !set->Contains(m_pageLayout))
+            return {kInches, 0, 0, 0};
+        const ComPtr<IImage> picture = QueryOptional<IImage>(set->GetOrientedImage(m_pageLayout, false, false));
+        ComCheck(Required(picture).GetSize(&size));
+    } else {
+        size = ParseSizeSpec(m_pageResize).size;
+    }
+    if (size.units != kInches && size.units != kMillimetres)
+        return {kInches, 0, 0, 0};
+    return {kInches, singleInches(size.width, size.units), singleInches(size.height, size.units), 0};
+}
+
+CCutMarks CCompositePage::GetCutMarks()
+{
+    CTemplateSet *set = templateSet(CDesigns::CompositePages);
+    if (!set || !set->Contains(m_pageLayout))
+        return CCutMarks();
+    CCutMarks marks = set->GetCutMarks(m_pageLayout);
+    if (marks.IsEmpty() || m_pageResize.IsEmpty())
+        return marks;
+    const ResizeTransform t = PageResizeTransform(0);
+    // The corner is in the design's units, the marks in their own.
+    const double corner = ConvertUnits(marks.Horizontal ? t.cornerX : t.cornerY, t.units, marks.Units);
+    const double scale = marks.Horizontal ? t.scaleX : t.scaleY;
+    for (CCutMark &mark : marks.Marks)
+        mark.Offset = mark.Offset * scale + corner;
+    return marks;
+}

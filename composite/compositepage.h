@@ -1,0 +1,288 @@
+#pragma once
+// The composite page: one version of a composite of the job (its subjects seated in the cells of a
+// composite page design) as a page. It is made with the composite key, the version key and an options
+// text; it copies the version's settings and reads the composite's subjects once, at construction,
+// and answers the page operations, the field values of its designs and the choice of each subject's
+// picture by pose and view. Main thread only; its arrangements solve on workers of their own.
+#include "composite/arrangement.h"
+#include "composite/arrangementcache.h"
+#include "document/storagetypes.h"
+#include "model/composite/composite.h"
+#include "model/details/details.h"
+#include "render/infosources/fieldlookup.h"
+#include "render/page.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CItemInfoSource;
+class CTemplateSet;
+
+// The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
+// 2 built, -1 failed for good.
+struct CompositionState {
+    INT32 mode = 0;
+    INT32 buildState = 0;
+    ComPtr<IImageItems> composition;
+};
+
+class CCompositePage : public CPage {
+public:
+    using ARRANGEMENT = CArrangement;
+    using ARRANGEMENT_CACHE = CArrangementCache;
+
+    // A subject's picture as a pose-view request resolved it: the image key (empty: none), the view
+    // of the job's view sets, the pose alternative that gave the image (empty: the subject's own
+    // image) and the view code that gave the view.
+    struct SubjectImage {
+        CString imageKey;
+        CString view;
+        CString pose;
+        CString viewCode;
+    };
+    // (pose text, view text); either may list alternatives separated by tabs.
+    using PoseViewPair = std::pair<CString, CString>;
+    struct PoseViewLess {
+        bool operator()(const PoseViewPair &a, const PoseViewPair &b) const;
+    };
+    using PoseViewSet = std::set<PoseViewPair, PoseViewLess>;
+
+    // The scale and corner that take a page design to the page resize size; the corner is in the
+    // design's units.
+    struct ResizeTransform {
+        double scaleX = 1;
+        double scaleY = 1;
+        double cornerX = 0;
+        double cornerY = 0;
+        int32_t units = 0;
+        bool IsIdentity() const { return scaleX == 1 && scaleY == 1 && cornerX == 0 && cornerY == 0; }
+    };
+
+    class CMultipleItemsInfoSource;
+    class CPageItemInfoSource;
+
+    // keys: the composite key and the version key (empty: the base version). The options text may
+    // hold a "<resize>" element that overrides the version's page resize. `solve` is what the
+    // arrangements run (the solver when empty). The document is required; its errors pass on.
+    CCompositePage(CTheDocument *document, const std::pair<CString, CString> &keys, const CString &options,
+                   ARRANGEMENT::SolveFunction solve = nullptr);
+    ~CCompositePage() override;
+
+    // ---- Page operations ----
+    // MD5 of "compositepage/", the composite key, the version key and the resize text (UTF-16LE,
+    // each followed by ","), then the rotated-subject index and ",".
+    PageDigest GetDigest() override;
+    std::set<INT32> GetPageTypes() override { return {kCompositePageType}; }
+    // The chosen rotated subject; none without one.
+    CObjectID GetOwnerID() override;
+    CObjectID GetObjectID() override { return GetOwnerID(); }
+    // The context object's name and ": " before the composite's name, else the composite's name and
+    // " - " with the chosen subject's name, else the composite's name.
+    CString GetDescription() override;
+    CString GetDesignKey() override { return m_pageLayout; }
+    // The page layout's name in the composite-page templates; a key they lack raises their error.
+    CString GetDesignName() override;
+    CString GetProductCode() override { return CString(u"[composite]"); }
+    bool ShowsOwner() override { return true; }
+    bool HasSelectedVariant() override { return m_rotation && m_rotatedIndex != -1; }
+    bool IsCacheable() override { return !HasSelectedVariant(); }
+    INT32 GetVariantCount() override { return m_rotation ? INT32(m_rotationList.size()) : 1; }
+    INT32 GetVariantIndex() override { return m_rotation ? m_rotatedIndex : -1; }
+    // While the page needs layout the choice is remembered; otherwise a new choice sets every built
+    // composition state back to prepared.
+    void SelectVariant(INT32 index) override;
+    // A subject (type 2) of the rotation list, found by exact id; anything else changes nothing.
+    void SelectVariantFor(const CObjectID &object) override;
+    void ClearContextObject() override;
+    void SetContextObject(const CObjectID &object) override;
+    // In inches: the resize size, else the page design's; 0 x 0 without a design or in other units.
+    hvzImage::THvzSize GetPageSize() override;
+    // The composition is built by the composite builder, which is not part of the page yet: none.
+    ComPtr<IImage> GetComposition(INT32 mode) override;
+    bool NeedsPreparation() override { return true; }
+    // The page design's cut marks, moved with the page resize.
+    CCutMarks GetCutMarks() override;
+    bool GetPrintJobFlag() override { return true; }
+    // The images of every subject of the composite for each pose-view pair its designs ask for.
+    void CollectUsedImages(ImageKeySet &images, VisitedPages &visited) override;
+
+    // ---- Field values ----
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
+
+    // ---- Own operations ----
+    // The state of the page mode, made on first use and kept.
+    CompositionState &GetModeState(INT32 mode);
+    // The arrangement of a subject group, made on first use over the page's cache and kept.
+    ARRANGEMENT *GetArrangement(INT32 group);
+
+    // Copies the build settings of the version; a changed design key or resize drops its cached
+    // pictures, and changes that alter the layout make the page need layout again.
+    void ApplyVersionSettings(const CCompositeVersion &version);
+    // The featured, unfeatured and rotation lists, home folders and folder groups.
+    void LoadSubjects(const CCompositeVersion &version);
+    // {1, 1, 0, 0} without a resize text; else the page design of the orientation (0 plain, 1
+    // rotated) fitted (fit mode 1), filled (2) or stretched (other) into the resize size.
+    ResizeTransform PageResizeTransform(INT32 orientation);
+    static CString MakeBlockCellName(INT32 counter, INT32 group);
+    static CString MakeFeaturedName(INT32 n);
+
+    // ---- Design pictures (null when the template sets lack the key) ----
+    // The page design of the orientation, resized to the page resize text when asked; print for
+    // page mode 2.
+    ComPtr<IImage> GetPageDesign(bool resized, INT32 orientation, bool print);
+    ComPtr<IImage> GetBlockDesign(bool print);
+    ComPtr<IImage> GetMainBlockDesign(bool print);
+
+    // ---- Subject pictures by pose and view ----
+    // The first pair whose pose gives an image (else the subject's own image), with the first pair's
+    // view that the job's view sets know.
+    SubjectImage SelectSubjectImage(const CString &subjectId, const std::vector<PoseViewPair> &pairs);
+    // (image key, pose name) of the first pose alternative the subject has an image for.
+    std::pair<CString, CString> FindPoseImage(const CString &subjectId, const CString &poses);
+    // (view, view code) of the first alternative that is a view code of the job.
+    std::pair<CString, CString> FindView(const CString &views);
+    // The (poses, views) that the design's picture holders ask for, the default for those without.
+    PoseViewSet CollectPoseViewPairs(IImage *design, const PoseViewPair &defaults);
+
+    // ---- Field-value steps ----
+    // Whether the label names one subject (of the composite, else of the job or the single folder);
+    // when it does, `found` is that subject's answer.
+    bool LookupLabel(const CString &label, const CString &field, UINT32 flags, VARIANT *value, int kind, bool &found);
+    bool GetSubjectValue(const CString &subjectId, const CString &field, UINT32 flags, VARIANT *value, int kind);
+    // A holder item of the image's picture with its mask, background and placement, as VT_UNKNOWN.
+    bool GetPictureValue(const CString &imageKey, VARIANT *value);
+
+    // ---- Read by the builder and the tests ----
+    const std::vector<CString> &GetFeaturedSubjects() const { return m_featured; }
+    const std::vector<CString> &GetUnfeaturedSubjects() const { return m_unfeatured; }
+    const std::vector<CString> &GetRotationList() const { return m_rotationList; }
+    const std::map<CString, CString, IdLess> &GetHomeFolders() const { return m_homeFolders; }
+    const std::map<CString, CIdSet, NoCaseLess> &GetFolderGroups() const { return m_folderGroups; }
+    bool NeedsLayout() const { return m_needsLayout; }
+
+protected:
+    // The end of a layout pass: the rotation flag as the designs say, no rotated subject, the page
+    // laid out, then a choice made while it needed layout applied.
+    void FinishLayout(bool rotation);
+
+private:
+    static constexpr INT32 kCompositePageType = 2;
+    static constexpr DWORD kSubjectObject = 2;
+    static constexpr size_t kPageDesignCount = 8;
+
+    CTemplateSet *templateSet(int position);
+    void releasePageDesigns();
+    // The text split at every tab, empty parts kept.
+    static std::vector<CString> alternatives(const CString &text);
+    // The subject at the rotated-subject index when rotation is in force; null for none.
+    const CString *rotatedSubject() const;
+    ComPtr<IImage> resizedCopy(IImage *base, const ResizeTransform &transform);
+    ComPtr<IImage> blockDesign(std::array<ComPtr<IImage>, 2> &cache, const CString &key, bool print);
+    // The folder-chain, job-detail, document and page-base end of a lookup without an object.
+    bool lookUpChain(const CString &field, UINT32 flags, VARIANT *value, int kind);
+    void makeDetailsReady();
+    CString compositeName();
+
+    CString m_compositeKey;
+    CString m_versionKey;
+    INT32 m_contextType = 0;
+    CString m_contextId;
+    CCompositeVersion m_version;
+    ImageViewSets m_viewSets;
+    CString m_imagePose;
+    CString m_imageView;
+    CString m_mainPose;
+    CString m_mainView;
+    bool m_laidOut = false;
+    CString m_singleFolder;
+    CDetails m_folderDetails;
+    CDetails m_jobDetails;
+    bool m_detailsReady = false;
+    infosource::FolderChain m_folderChain;
+    CString m_pageLayout;
+    CString m_blockLayout;
+    CString m_mainBlockLayout;
+    CString m_boardLayout;
+    CString m_pageResize;
+    bool m_resizeOption = false; // the options text set the page resize
+    INT32 m_boardPlace = 0;
+    bool m_keepRotatedWithRest = false;
+    bool m_placeBottomUp = false;
+    bool m_noImageBackground = false;
+    bool m_relativeHeights = false;
+    bool m_randomize = false;
+    WORD m_layoutFlags = 0;
+    double m_overlapX = 0;
+    double m_overlapY = 0;
+    double m_headPosition = 0;
+    double m_feetPosition = 0;
+    INT32 m_randomizeSeed = 0;
+    double m_randomizeMaxX = 0;
+    double m_randomizeMaxY = 0;
+    // Page designs at print + 2 × orientation + 4 × resized; block, main-block and board by print.
+    std::array<ComPtr<IImage>, kPageDesignCount> m_pageDesigns;
+    std::array<ComPtr<IImage>, 2> m_blockDesigns;
+    std::array<ComPtr<IImage>, 2> m_mainBlockDesigns;
+    std::array<ComPtr<IImage>, 2> m_boardDesigns;
+    CItemsSet m_objects;
+    std::vector<CString> m_featured;
+    std::vector<CString> m_unfeatured;
+    std::vector<CString> m_rotationList;
+    std::map<CString, CString, IdLess> m_homeFolders;
+    std::map<CString, CIdSet, NoCaseLess> m_folderGroups;
+    INT32 m_nextFill = -1;
+    ARRANGEMENT::SolveFunction m_solve;
+    ARRANGEMENT_CACHE m_arrangementCache;
+    ARRANGEMENT m_mainArrangement;
+    ARRANGEMENT m_secondArrangement;
+    std::map<INT32, std::unique_ptr<ARRANGEMENT>> m_groupArrangements;
+    bool m_needsLayout = true;
+    bool m_rotation = false;
+    bool m_mainBlock = false;
+    INT32 m_rotatedIndex = -1;
+    INT32 m_pendingIndex = -1;
+    std::map<INT32, CompositionState> m_states;
+};
+
+// The repeating source of a name block: the block's subjects in row order (an empty id breaks the
+// row), each row with its row name.
+class CCompositePage::CMultipleItemsInfoSource : public CInfoSource {
+public:
+    // The vectors are not owned and must outlive the source.
+    CMultipleItemsInfoSource(CCompositePage *page, const std::vector<CString> *subjects,
+                             const std::vector<CString> *rowNames);
+    ~CMultipleItemsInfoSource() override;
+
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
+    bool IsMultiple() override { return true; }
+    void Rewind() override;
+    bool NextRecord() override;
+    bool IsRowBreak() override;
+    CString GetRowHeader() override;
+    void EndRecords() override;
+
+private:
+    CCompositePage *m_page;
+    const std::vector<CString> *m_subjects;
+    const std::vector<CString> *m_rowNames;
+    INT32 m_row = 0;
+    size_t m_cursor;
+    std::unique_ptr<CItemInfoSource> m_current;
+};
+
+// The source of a page drawn for one subject: the subject's fields, then the page's.
+class CCompositePage::CPageItemInfoSource : public CInfoSource {
+public:
+    CPageItemInfoSource(CCompositePage *page, const CString &subjectId);
+    ~CPageItemInfoSource() override;
+
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
+
+private:
+    CInfoSource *m_page;
+    std::unique_ptr<CItemInfoSource> m_subject;
+};
