@@ -1,7 +1,6 @@
 #include "imaging/src/keysample.h"
 
 #include "imaging/src/failure.h"
-#include "imaging/src/keyspace.h"
 #include "imaging/src/samples.h"
 
 #include <algorithm>
@@ -13,9 +12,11 @@ namespace imaging {
 namespace {
 
 constexpr int kBins = 64;
-constexpr double kLeastChroma = 0.1 * 255;
-// The ranges of U = B − Y and V = R − Y over 8-bit colours.
-constexpr double kLargestU = (1 - kBlueLuma) * 255, kLargestV = (1 - kRedLuma) * 255;
+// The luma weights, a tenth of full scale and the ranges of U = B − Y and V = R − Y, in thousandths.
+constexpr int kPerMille = 1000;
+constexpr int kRedPerMille = 299, kGreenPerMille = 587, kBluePerMille = 114;
+constexpr int kLeastChromaPerMille = 25500;
+constexpr int kLargestU = (kPerMille - kBluePerMille) * 255, kLargestV = (kPerMille - kRedPerMille) * 255;
 constexpr double kLeastShareOfPeak = 0.01;
 
 [[noreturn]] void notASample()
@@ -30,19 +31,16 @@ COLORREF colourOf(LONG value)
     return COLORREF(value);
 }
 
-int binOf(double value, double largest)
-{
-    return std::clamp(int((value + largest) * kBins / (2 * largest)), 0, kBins - 1);
-}
-
-// The (U, V) bin of a colour, or −1 for one too grey to key.
+// The (U, V) bin of a colour, or −1 for one too grey to key; in thousandths, integers throughout.
 int binOf(COLORREF colour)
 {
     const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    if (std::max({r, g, b}) - std::min({r, g, b}) < kLeastChroma)
+    if ((std::max({r, g, b}) - std::min({r, g, b})) * kPerMille < kLeastChromaPerMille)
         return -1;
-    const double y = lumaOf(r, g, b);
-    return binOf(b - y, kLargestU) * kBins + binOf(r - y, kLargestV);
+    const int y = kRedPerMille * r + kGreenPerMille * g + kBluePerMille * b;
+    const int u = std::clamp((b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), 0, kBins - 1);
+    const int v = std::clamp((r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), 0, kBins - 1);
+    return u * kBins + v;
 }
 
 } // namespace
@@ -66,8 +64,6 @@ std::vector<COLORREF> sampleColours(const VARIANT &sample)
     } else {
         notASample();
     }
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
     return colours;
 }
 

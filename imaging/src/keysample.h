@@ -10,7 +10,7 @@
 
 namespace imaging {
 
-// The distinct colours of a sample: one VT_I4 or VT_UI4 colour, or a two-dimensional VT_ARRAY | VT_I4
+// The colours of a sample: one VT_I4 or VT_UI4 colour, or a two-dimensional VT_ARRAY | VT_I4
 // of them. Fails with E_INVALIDARG for anything else, an empty array or a value that is no colour.
 std::vector<COLORREF> sampleColours(const VARIANT &sample);
 

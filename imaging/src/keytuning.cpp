@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace imaging {
 
@@ -21,6 +23,9 @@ constexpr double kMiddleOverInner = 1.8;
 constexpr double kOuterOverMiddle = 1.6;
 // The least inner radius a spread gives: about the noise of a well lit screen.
 constexpr double kLeastSpread = 10;
+constexpr double kTenths = 10;
+// The side of the cube of colours around the key colour counted by distinct colour.
+constexpr int kNearSide = 64;
 
 double degrees(double radians)
 {
@@ -88,14 +93,6 @@ ShellRadii movedTowards(const ShellRadii &radii, const ShellRadii &weights, doub
         moved[i] = atLeast ? std::max(radii[i], towards) : std::min(radii[i], towards);
     }
     return moved;
-}
-
-// The share-th value of the values (reordered).
-double percentile(std::vector<double> &values, double share)
-{
-    const auto nth = values.begin() + std::ptrdiff_t(share * double(values.size() - 1));
-    std::nth_element(values.begin(), nth, values.end());
-    return *nth;
 }
 
 } // namespace
@@ -198,25 +195,73 @@ void scaleShells(KeyProfile &profile, const std::vector<COLORREF> &colours, cons
 KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF> &colours, double background,
                            double foreground)
 {
-    const auto &vertices = shellDirections();
-    const double coneCosine = std::cos(kReachDegrees * M_PI / 180);
-    std::vector<std::vector<double>> cones(kShellDirections);
-    std::vector<double> all;
-    all.reserve(colours.size());
+    // Distances are counted in tenths (the radii's own precision) per direction's cone, the last row
+    // counting them all.
+    constexpr int kRows = kShellDirections + 1;
+    constexpr int kSteps = int(kLargestOuterRadius * kTenths) + 1;
+    const auto &directions = shellDirections();
+    float vertex[3][kShellDirections];
+    for (int i = 0; i < kShellDirections; ++i)
+        for (int c = 0; c < 3; ++c)
+            vertex[c][i] = float(directions[size_t(i)][size_t(c)]);
+    const float coneCosine = float(std::cos(kReachDegrees * M_PI / 180));
+    const double weight = profile.lumaWeight / kHundredths;
+    const Direction key = keySpacePoint(profile.key, weight);
+    std::vector<uint32_t> counts(size_t(kRows) * kSteps);
+    const auto count = [&](COLORREF colour, uint32_t times) {
+        const Direction p = keySpacePoint(colour, weight);
+        const float v[3] = {float(p[0] - key[0]), float(p[1] - key[1]), float(p[2] - key[2])};
+        const float rho = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const size_t step = size_t(std::min(std::lround(rho * kTenths), long(kSteps - 1)));
+        counts[size_t(kShellDirections) * kSteps + step] += times;
+        for (int i = 0; i < kShellDirections; ++i)
+            if (rho > 0 && v[0] * vertex[0][i] + v[1] * vertex[1][i] + v[2] * vertex[2][i] >= coneCosine * rho)
+                counts[size_t(i) * kSteps + step] += times;
+    };
+    // A screen's colours repeat: those near the key colour are counted once per distinct colour, in
+    // a table of the channel differences from it, the others one by one.
+    std::vector<uint32_t> near(size_t(kNearSide) * kNearSide * kNearSide);
+    const int keyRgb[3] = {GetRValue(profile.key), GetGValue(profile.key), GetBValue(profile.key)};
+    const auto nearIndex = [&](COLORREF colour) -> long {
+        const int d[3] = {GetRValue(colour) - keyRgb[0] + kNearSide / 2, GetGValue(colour) - keyRgb[1] + kNearSide / 2,
+                          GetBValue(colour) - keyRgb[2] + kNearSide / 2};
+        for (const int c : d)
+            if (c < 0 || c >= kNearSide)
+                return -1;
+        return (long(d[0]) * kNearSide + d[1]) * kNearSide + d[2];
+    };
     for (const COLORREF colour : colours) {
-        const Direction v = offsetOf(profile, colour);
-        const double rho = lengthOf(v);
-        all.push_back(rho);
-        if (rho <= 0)
-            continue;
-        for (size_t i = 0; i < size_t(kShellDirections); ++i)
-            if (dot(v, vertices[i]) >= coneCosine * rho)
-                cones[i].push_back(rho);
+        const long index = nearIndex(colour);
+        if (index >= 0)
+            ++near[size_t(index)];
+        else
+            count(colour, 1);
     }
-    const double overall = all.empty() ? 0 : percentile(all, kSpreadPercentile);
+    for (size_t index = 0; index < near.size(); ++index)
+        if (near[index]) {
+            const int d[3] = {int(index / (kNearSide * kNearSide)), int(index / kNearSide % kNearSide),
+                              int(index % kNearSide)};
+            count(RGB(BYTE(keyRgb[0] + d[0] - kNearSide / 2), BYTE(keyRgb[1] + d[1] - kNearSide / 2),
+                      BYTE(keyRgb[2] + d[2] - kNearSide / 2)),
+                  near[index]);
+        }
+    // The share-th distance of a row, or none for an empty one.
+    const auto percentile = [&](int row) -> std::optional<double> {
+        const uint32_t *r = counts.data() + size_t(row) * kSteps;
+        const uint64_t total = std::accumulate(r, r + kSteps, uint64_t(0));
+        if (total == 0)
+            return std::nullopt;
+        const uint64_t wanted = uint64_t(kSpreadPercentile * double(total - 1)) + 1;
+        uint64_t seen = 0;
+        int step = 0;
+        while ((seen += r[step]) < wanted)
+            ++step;
+        return step / kTenths;
+    };
+    const double overall = percentile(kShellDirections).value_or(0);
     KeyShells shells;
     for (size_t i = 0; i < size_t(kShellDirections); ++i) {
-        const double spread = cones[i].empty() ? overall : percentile(cones[i], kSpreadPercentile);
+        const double spread = percentile(int(i)).value_or(overall);
         shells.inner[i] = std::max(kLeastSpread, spread) * (1 + background);
         shells.middle[i] = shells.inner[i] * (kMiddleOverInner - foreground);
         shells.outer[i] = shells.middle[i] * kOuterOverMiddle;

@@ -83,6 +83,14 @@ KeyProfile narrowGreen()
     return profile;
 }
 
+// A sampler that is not one of the component's pictures: it hands on another's samples.
+class ForwardingSampler : public ComObject<IBitmapSampler> {
+public:
+    explicit ForwardingSampler(IBitmapSampler *inner) : m_inner(inner) {}
+    HRESULT GetSample(const CRect *rect, VARIANT *sample) override { return m_inner->GetSample(rect, sample); }
+    ComPtr<IBitmapSampler> m_inner;
+};
+
 // The distance of a colour from a profile text's key colour in the keying space.
 double distanceFromKey(const QString &profile, COLORREF colour)
 {
@@ -345,10 +353,10 @@ TEST_F(ChromaKeyerTuning, SelectBackgroundColourTakesTheSamplesMean)
     ComPtr<IChromaKeyerTuning> tuning = newTuning();
     ASSERT_EQ(tuning->SelectBackgroundColour(arraySample(background)), S_OK);
     const KeyProfile profile = workingProfile(tuning.get());
-    // The mean of the distinct colours, near the screen's own.
-    EXPECT_NEAR(GetRValue(profile.key), 40, 3);
-    EXPECT_NEAR(GetGValue(profile.key), 170, 3);
-    EXPECT_NEAR(GetBValue(profile.key), 60, 3);
+    const double n = double(background.size());
+    EXPECT_EQ(profile.key,
+              RGB(BYTE(std::lround(sums[0] / n)), BYTE(std::lround(sums[1] / n)), BYTE(std::lround(sums[2] / n))));
+    EXPECT_NEAR(GetGValue(profile.key), 170, 2); // the screen's own
     // The screen is then keyed away and the foreground kept.
     const KeyMetrics m = measure(profileOf(tuning.get()));
     EXPECT_LT(m.residualBackground, 255LL * 200);
@@ -422,6 +430,13 @@ TEST_F(ChromaKeyerTuning, AutoComputeFactorsScaleTheShells)
     EXPECT_EQ(tuning->AutoCompute(sampler.get(), std::nan(""), 0), E_INVALIDARG);
     EXPECT_EQ(tuning->AutoCompute(nullptr, 0, 0), E_POINTER);
     EXPECT_EQ(profileOf(tuning.get()), QString());
+    // Another sampler gives its sample of the whole picture, which has the same key colour.
+    auto other = MakeCom<ForwardingSampler>(sampler.get());
+    ASSERT_EQ(tuning->AutoCompute(other.get(), 0, 0), S_OK);
+    const COLORREF key = workingProfile(tuning.get()).key;
+    EXPECT_NEAR(GetRValue(key), 40, 2);
+    EXPECT_NEAR(GetGValue(key), 170, 2);
+    EXPECT_NEAR(GetBValue(key), 60, 2);
     // A grey picture has no key colour.
     ComPtr<IBitmap> grey = filled(40, 30, RGB(128, 128, 128));
     ASSERT_EQ(grey.query(sampler), S_OK);

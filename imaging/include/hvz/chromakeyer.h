@@ -39,7 +39,8 @@ struct IChromaKeyerTuning : IUnknown {
     // The same as IChromaKeyer::LoadProfile. Another keyer's text is given back by GetProfile as it
     // was until an operation edits it; the edit starts from the default profile.
     virtual HRESULT SetProfile(BSTR profile) = 0;
-    // The profile in its canonical text: ASCII, no blanks, every field in a fixed order.
+    // The profile in its canonical text: ASCII, no blanks, every field in a fixed order (another
+    // keyer's text as it was set until an edit; empty when nothing was set or edited).
     virtual HRESULT GetProfile(BSTR *profile) = 0;
 
     // A new key colour and shells found from the picture: the key colour is the mean of the most
@@ -81,7 +82,8 @@ struct IChromaKeyerTuning : IUnknown {
     virtual HRESULT GetSpillReplacement(LONG *kind) = 0;
 
     // Scales the outer, middle and inner shells around the one colour's direction by 2^outer,
-    // 2^middle and 2^inner (each −1 to 1, else E_INVALIDARG) and answers the colour as the tuned
-    // profile keys it: its keyed colour and its opacity (0 transparent to 1 opaque).
+    // 2^middle and 2^inner in the colour's own direction (each −1 to 1, else E_INVALIDARG) and answers
+    // the colour as the tuned profile's standard algorithm keys it: its keyed colour and its opacity
+    // (0 transparent to 1 opaque). The real-time algorithm comes within 2/255 of that opacity.
     virtual HRESULT Tune(VARIANT colour, double outer, double middle, double inner, COLORREF *keyed, float *alpha) = 0;
 };
