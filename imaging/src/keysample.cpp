@@ -84,11 +84,10 @@ std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
 
 std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::vector<COLORREF> &cluster)
 {
-    std::vector<int> bins(colours.size());
     std::array<int, kBins * kBins> counts{};
-    for (size_t i = 0; i < colours.size(); ++i)
-        if ((bins[i] = binOf(colours[i])) >= 0)
-            ++counts[size_t(bins[i])];
+    for (const COLORREF colour : colours)
+        if (const int bin = binOf(colour); bin >= 0)
+            ++counts[size_t(bin)];
     const int peak = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
     if (counts[size_t(peak)] == 0)
         return std::nullopt;
@@ -114,12 +113,13 @@ std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::v
     }
     cluster.clear();
     double sums[3] = {0, 0, 0};
-    for (size_t i = 0; i < colours.size(); ++i)
-        if (bins[i] >= 0 && inCluster[size_t(bins[i])]) {
-            cluster.push_back(colours[i]);
-            sums[0] += GetRValue(colours[i]);
-            sums[1] += GetGValue(colours[i]);
-            sums[2] += GetBValue(colours[i]);
+    // The bins are found again rather than kept: cheaper than the memory for them.
+    for (const COLORREF colour : colours)
+        if (const int bin = binOf(colour); bin >= 0 && inCluster[size_t(bin)]) {
+            cluster.push_back(colour);
+            sums[0] += GetRValue(colour);
+            sums[1] += GetGValue(colour);
+            sums[2] += GetBValue(colour);
         }
     const double n = double(cluster.size());
     return RGB(BYTE(std::lround(sums[0] / n)), BYTE(std::lround(sums[1] / n)), BYTE(std::lround(sums[2] / n)));
