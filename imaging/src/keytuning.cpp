@@ -24,6 +24,8 @@ constexpr double kOuterOverMiddle = 1.6;
 // The least inner radius a spread gives: about the noise of a well lit screen.
 constexpr double kLeastSpread = 10;
 constexpr double kTenths = 10;
+// Radii already in whole tenths stay as they are when rounded.
+constexpr double kRoundingSlack = 1e-6;
 // The side of the cube of colours around the key colour counted by distinct colour.
 constexpr int kNearSide = 64;
 
@@ -130,6 +132,11 @@ void boundShell(KeyProfile &profile, Shell shell, const std::vector<COLORREF> &c
                 }
             }
             radii = movedTowards(radii, weights, far, atLeast);
+            // The profile keeps radii in tenths: rounded the bound's way, so that it still holds.
+            for (double &radius : radii)
+                radius = (atLeast ? std::ceil(radius * kTenths - kRoundingSlack)
+                                  : std::floor(radius * kTenths + kRoundingSlack)) /
+                         kTenths;
             settle(profile.shells, shell);
             moved = true;
         }

@@ -608,3 +608,46 @@ TEST_F(ChromaKeyerTuning, DefocusBlendsSpillTowardsTheForegroundAround)
     // The foreground outside the spill shell stays as it was.
     EXPECT_LT(distanceFromForeground(SpillReplacement::Defocus, 5, 5), 1);
 }
+
+TEST_F(ChromaKeyerTuning, OneColourMovesItsShellOnlyAroundItsDirection)
+{
+    using Operation = HRESULT (IChromaKeyerTuning::*)(VARIANT);
+    struct Case {
+        const char *what;
+        Operation run;
+        ShellRadii KeyShells::*shell;
+        double factor;   // the shell's radius in the colour's direction is at least (> 1) or at most this × ρ
+        COLORREF colour; // one the starting shell does not yet meet the bound for
+    } cases[] = {
+        {"CleanBackground", &IChromaKeyerTuning::CleanBackground, &KeyShells::inner, 1.05, RGB(48, 166, 64)},
+        {"RestoreDetail", &IChromaKeyerTuning::RestoreDetail, &KeyShells::inner, 0.95, RGB(43, 168, 62)},
+        {"CleanForeground", &IChromaKeyerTuning::CleanForeground, &KeyShells::outer, 0.95, RGB(70, 160, 70)},
+        {"MatteSponge", &IChromaKeyerTuning::MatteSponge, &KeyShells::middle, 0.95, RGB(70, 160, 70)},
+        {"SpillSponge", &IChromaKeyerTuning::SpillSponge, &KeyShells::outer, 1.05, RGB(150, 130, 90)},
+        {"MakeForegroundTransparent", &IChromaKeyerTuning::MakeForegroundTransparent, &KeyShells::middle, 1.05},
+    };
+    const KeyProfile start = narrowGreen();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const COLORREF colour = c.colour;
+        const Direction k = keySpacePoint(start.key, 0.5), p = keySpacePoint(colour, 0.5);
+        const Direction v = {p[0] - k[0], p[1] - k[1], p[2] - k[2]};
+        const double rho = std::hypot(v[0], v[1], v[2]);
+        ShellWeights along, opposite;
+        shellWeights({v[0] / rho, v[1] / rho, v[2] / rho}, along);
+        shellWeights({-v[0] / rho, -v[1] / rho, -v[2] / rho}, opposite);
+        const double before = shellRadius(start.shells.*c.shell, along);
+        ASSERT_TRUE(c.factor > 1 ? before < c.factor * rho : before > c.factor * rho);
+        ComPtr<IChromaKeyerTuning> tuning = newTuning();
+        ASSERT_EQ(setProfile(tuning.get(), QString::fromLatin1(writeKeyProfile(start))), S_OK);
+        ASSERT_EQ((tuning.get()->*c.run)(colourSample(colour)), S_OK);
+        const KeyShells tuned = workingProfile(tuning.get()).shells;
+        const double radius = shellRadius(tuned.*c.shell, along);
+        if (c.factor > 1)
+            EXPECT_GE(radius, c.factor * rho);
+        else
+            EXPECT_LE(radius, c.factor * rho);
+        for (ShellRadii KeyShells::*shell : {&KeyShells::inner, &KeyShells::middle, &KeyShells::outer})
+            EXPECT_NEAR(shellRadius(tuned.*shell, opposite), shellRadius(start.shells.*shell, opposite), 0.05);
+    }
+}
