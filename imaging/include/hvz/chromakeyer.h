@@ -10,7 +10,8 @@
 // have the key's colour taken out). A sample is a VT_I4 or VT_UI4 colour (0x00BBGGRR) or the
 // two-dimensional VT_ARRAY | VT_I4 of IBitmapSampler::GetSample; anything else gives E_INVALIDARG. An
 // operation changes the shells only in the directions (from the key colour) within 40 degrees of
-// each sample colour's, most in its own.
+// each sample colour's, most in its own; its bound holds in each sample's own direction as far as the
+// shells allow (no shell lies nearer the key colour than 1 or farther than 400).
 #include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/bstr.h"
