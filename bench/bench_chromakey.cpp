@@ -3,7 +3,16 @@
 // Goals, per size: the look-up algorithm at least 4 times as fast as the exact one on one core
 // (counter exact_vs_lookup ≥ 4), and all cores at least 0.7 × cores × one core for each algorithm
 // (counter parallel_efficiency ≥ 0.7, the one-core run of the same work being the peer).
+// Tuning one colour (the keyer's SetProfile and Tune) costs at most a tenth of keying a preview of 2
+// or 6 megapixels with the profile (counter tune_vs_apply ≤ 0.1), and AutoCompute's work on 6 and 24
+// megapixels at most 3 times reading the pixels it samples once (counter auto_vs_reading ≤ 3).
+#include "imaging/include/hvz/chromakeyer.h"
+#include "imaging/include/hvz/imaging.h"
 #include "imaging/src/chromakey.h"
+#include "imaging/src/keysample.h"
+#include "imaging/src/keytuning.h"
+#include "imaging/src/samples.h"
+#include "platform/comclasses.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -17,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // A green screen with a disk of skin-like colours and a soft edge, with noise.
 QImage greenScreen(int megapixels)
 {
-    const int height = megapixels == 2 ? 1200 : 4000;
+    const int height = megapixels <= 2 ? 1200 : 4000;
     const int width = megapixels * 1'000'000 / height;
     QImage image(width, height, QImage::Format_RGB888);
     uint32_t seed = 108;
@@ -83,5 +92,78 @@ BENCHMARK(ApplyProfile)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void TuneAgainstPreview(benchmark::State &state)
+{
+    RegisterImagingClasses();
+    const QImage picture = greenScreen(int(state.range(0)));
+    const imaging::KeyProfile standard = profile(imaging::KeyAlgorithm::Standard);
+    const QByteArray text = imaging::writeKeyProfile(standard);
+    ComPtr<IChromaKeyerTuning> tuning;
+    if (CoCreateInstance(CLSID_ChromaKeyer, nullptr, CLSCTX_ALL, IChromaKeyerTuning::iid(),
+                         reinterpret_cast<void **>(tuning.put())) != S_OK)
+        return state.SkipWithError("no chroma keyer");
+    const Bstr profileText(reinterpret_cast<const OLECHAR *>(QString::fromLatin1(text).utf16()));
+    const Variant colour(int32_t(RGB(90, 160, 80)));
+    double tune = 0, apply = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        COLORREF keyed = 0;
+        float alpha = 0;
+        if (tuning->SetProfile(profileText.get()) != S_OK ||
+            tuning->Tune(colour, 0.3, -0.2, 0.1, &keyed, &alpha) != S_OK)
+            return state.SkipWithError("tuning failed");
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(took);
+        tune += took;
+        QImage pixels = picture.copy();
+        start = Clock::now();
+        const QImage mask = imaging::ChromaKey(standard).apply(pixels);
+        benchmark::DoNotOptimize(mask.constBits());
+        apply += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["tune_vs_apply"] = tune / apply;
+}
+BENCHMARK(TuneAgainstPreview)
+    ->ArgNames({"MP"})
+    ->Arg(2)
+    ->Arg(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void AutoComputeAgainstReading(benchmark::State &state)
+{
+    constexpr int kSampledPixels = 250'000;
+    const QImage picture = greenScreen(int(state.range(0)));
+    const int stride = imaging::sampleStride(picture.width(), picture.height(), kSampledPixels);
+    double ours = 0, reading = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        imaging::KeyProfile found;
+        if (!imaging::autoKey(found, imaging::strideColours(picture, kSampledPixels), 0, 0))
+            return state.SkipWithError("no key found");
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(took);
+        ours += took;
+        start = Clock::now();
+        unsigned sum = 0;
+        for (int y = 0; y < picture.height(); y += stride) {
+            const uchar *row = picture.constScanLine(y);
+            for (int x = 0; x < picture.width(); x += stride)
+                sum += row[3 * x] + row[3 * x + 1] + row[3 * x + 2];
+        }
+        benchmark::DoNotOptimize(sum);
+        reading += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["auto_vs_reading"] = ours / reading;
+}
+BENCHMARK(AutoComputeAgainstReading)
+    ->ArgNames({"MP"})
+    ->Arg(6)
+    ->Arg(24)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a chroma-key profile text, then area texts, applied to a small picture: no crash,
 // the keyer and the picture agree on whether the text is ours, a text that is not ours leaves the
-// picture's colours and mask as they were, and the areas never fail on any text.
+// picture's colours and mask as they were, and the areas never fail on any text. Our text's canonical
+// form reads back as itself, and fine tuning one of its colours answers an opacity from 0 to 1.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/include/hvz/bitmapsampler.h"
@@ -12,6 +13,7 @@
 #include "platform/variant.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -75,6 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (applied == S_OK && !hasMask(bitmap.get()))
         __builtin_trap();
+    if (loaded == S_OK) {
+        ComPtr<IChromaKeyerTuning> tuning;
+        BSTR canonical = nullptr, again = nullptr;
+        if (FAILED(keyer.query(tuning)) || tuning->GetProfile(&canonical) != S_OK ||
+            tuning->SetProfile(canonical) != S_OK || tuning->GetProfile(&again) != S_OK ||
+            BstrToQString(canonical) != BstrToQString(again))
+            __builtin_trap();
+        SysFreeString(canonical);
+        SysFreeString(again);
+        COLORREF keyed = 0;
+        float alpha = -1;
+        const Variant colour(int32_t(qHash(bytes) & 0x00FFFFFF));
+        if (tuning->Tune(colour, 0.5, -0.5, 0.25, &keyed, &alpha) != S_OK || !(alpha >= 0 && alpha <= 1))
+            __builtin_trap();
+    }
     const double turns = parts.size() > 3 && !parts[3].isEmpty() ? (uint8_t(parts[3][0]) - 128) / 64.0 : 0;
     if (samples->ApplySamples(text(1).get(), text(2).get(), turns) != S_OK || !hasMask(bitmap.get()))
         __builtin_trap();

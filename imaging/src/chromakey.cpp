@@ -1,6 +1,8 @@
 #include "imaging/src/chromakey.h"
 
 #include "imaging/src/bands.h"
+#include "imaging/src/keyrefine.h"
+#include "imaging/src/keyspace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +12,9 @@ namespace imaging {
 
 namespace {
 
-constexpr double kRedLuma = 0.299, kGreenLuma = 0.587, kBlueLuma = 0.114;
 constexpr double kHundredths = 100;
 constexpr int kLatticeSteps = 64; // 65 nodes per channel
 constexpr int kLatticeNodes = kLatticeSteps + 1;
-
-double lumaOf(double r, double g, double b)
-{
-    return kRedLuma * r + kGreenLuma * g + kBlueLuma * b;
-}
 
 double smoothstep(double t)
 {
@@ -93,10 +89,7 @@ ChromaKey::ChromaKey(const KeyProfile &profile)
       m_lumaWeight(profile.lumaWeight / kHundredths), m_keyRgb{GetRValue(profile.key), GetGValue(profile.key),
                                                                GetBValue(profile.key)}
 {
-    const double y = lumaOf(m_keyRgb[0], m_keyRgb[1], m_keyRgb[2]);
-    m_keyPoint[0] = m_lumaWeight * y;
-    m_keyPoint[1] = m_keyRgb[2] - y;
-    m_keyPoint[2] = m_keyRgb[0] - y;
+    m_keyPoint = keySpacePoint(profile.key, m_lumaWeight);
     chromaDirection(profile.key, m_keyChroma);
     if (profile.spill == SpillReplacement::Solid)
         chromaDirection(profile.solid, m_solidChroma);
@@ -115,8 +108,8 @@ KeyValues ChromaKey::exact(const uchar *rgb) const
 
 KeyValues ChromaKey::exactAt(double r, double g, double b) const
 {
-    const double y = lumaOf(r, g, b);
-    const Direction v = {m_lumaWeight * y - m_keyPoint[0], b - y - m_keyPoint[1], r - y - m_keyPoint[2]};
+    const Direction p = keySpacePoint(r, g, b, m_lumaWeight);
+    const Direction v = {p[0] - m_keyPoint[0], p[1] - m_keyPoint[1], p[2] - m_keyPoint[2]};
     const double rho = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     const KeyShells &shells = m_profile.shells;
     if (rho < kSmallestInnerRadius)
@@ -168,17 +161,36 @@ QImage ChromaKey::apply(QImage &pixels) const
     uchar *const pixelRows = pixels.bits();
     uchar *const maskRows = mask.bits();
     const qsizetype pixelStride = pixels.bytesPerLine(), maskStride = mask.bytesPerLine();
+    const int width = pixels.width();
+    // The refined edge and the defocus look at neighbours: the values of all pixels are found first.
+    const bool refined = m_profile.algorithm == KeyAlgorithm::RefinedEdge;
+    const bool defocus = m_profile.spill == SpillReplacement::Defocus;
+    std::vector<KeyValues> values(refined || defocus ? size_t(width) * size_t(pixels.height()) : 0);
+    if (!values.empty()) {
+        inBands(pixels.height(), int(pixelStride), [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const uchar *p = pixelRows + y * pixelStride;
+                KeyValues *v = values.data() + size_t(y) * size_t(width);
+                for (int x = 0; x < width; ++x, p += 3)
+                    v[x] = lookUp(p);
+            }
+        });
+        if (refined)
+            refineEdges(pixels, values);
+    }
     inBands(pixels.height(), int(pixelStride), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             uchar *p = pixelRows + y * pixelStride;
             uchar *m = maskRows + y * maskStride;
-            for (int x = 0; x < pixels.width(); ++x, p += 3) {
-                const KeyValues values = lookUp(p);
-                m[x] = maskOf(values.alpha);
-                correct(p, values);
+            for (int x = 0; x < width; ++x, p += 3) {
+                const KeyValues v = values.empty() ? lookUp(p) : values[size_t(y) * size_t(width) + size_t(x)];
+                m[x] = maskOf(v.alpha);
+                correct(p, v);
             }
         }
     });
+    if (defocus)
+        defocusSpill(pixels, values);
     return mask;
 }
 

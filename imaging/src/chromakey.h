@@ -4,7 +4,8 @@
 // radii in v's direction, α is 0 inside the inner shell, rises by smoothstep to 1 at the middle shell,
 // and the spill amount σ is 1 up to the middle shell and falls linearly to 0 at the outer one.
 // Transition pixels are un-mixed from the key colour and σ times their chroma along the key's chroma
-// is removed (and, for a solid replacement, as much of the solid colour's chroma added).
+// is removed (and, for a solid replacement, as much of the solid colour's chroma added; for a defocus
+// one, the pixels blended towards the blurred foreground around them, keyrefine.h).
 #include "imaging/src/keyprofile.h"
 
 #include <QImage>
@@ -30,7 +31,8 @@ public:
     void correct(uchar *rgb, const KeyValues &values) const;
 
     // Keys the RGB888 pixels in place and answers the Format_Grayscale8 mask (255 − round(255α)), by
-    // the profile's algorithm (the refined edge keys as the standard one), rows in parallel.
+    // the profile's algorithm (the refined edge then smooths α at the edges, keyrefine.h), rows in
+    // parallel.
     QImage apply(QImage &pixels) const;
 
 private:
@@ -40,7 +42,7 @@ private:
 
     KeyProfile m_profile;
     double m_lumaWeight;
-    double m_keyPoint[3];
+    Direction m_keyPoint;
     uchar m_keyRgb[3];
     double m_keyChroma[2]; // the key's (U, V) as a unit vector, or 0 for a grey key
     double m_solidChroma[2];

@@ -1,26 +1,55 @@
 #pragma once
-// The chroma keyer object (CLSID_ChromaKeyer): holds the profile last loaded, if it was ours.
+// The chroma keyer object (CLSID_ChromaKeyer): holds one working profile, loaded and edited.
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/src/keyprofile.h"
 #include "imaging/src/object.h"
 
-#include <optional>
+#include <QString>
+
+#include <functional>
 
 namespace imaging {
 
-class ChromaKeyer : public Object<ChromaKeyer, IChromaKeyer> {
+class ChromaKeyer : public Object<ChromaKeyer, IChromaKeyer, IChromaKeyerTuning> {
 public:
     static constexpr const CLSID &kClassId = CLSID_ChromaKeyer;
     static constexpr char16_t kSource[] = u"hvzImage.ChromaKeyer";
 
+    // IChromaKeyer
     HRESULT LoadProfile(BSTR profile) override;
     HRESULT GetKeyColour(COLORREF *colour) override;
+
+    // IChromaKeyerTuning
+    HRESULT SetProfile(BSTR profile) override;
+    HRESULT GetProfile(BSTR *profile) override;
+    HRESULT AutoCompute(IBitmapSampler *sampler, double background, double foreground) override;
+    HRESULT SelectBackgroundColour(VARIANT sample) override;
+    HRESULT CleanBackground(VARIANT sample) override;
+    HRESULT CleanForeground(VARIANT sample) override;
+    HRESULT SpillSponge(VARIANT sample) override;
+    HRESULT MatteSponge(VARIANT sample) override;
+    HRESULT MakeForegroundTransparent(VARIANT sample) override;
+    HRESULT RestoreDetail(VARIANT sample) override;
+    HRESULT AdjustSpill(VARIANT sample, BOOL more) override;
+    HRESULT AdjustMatte(VARIANT sample, BOOL more) override;
+    HRESULT AdjustDetail(VARIANT sample, BOOL more) override;
+    HRESULT SetAlgorithm(LONG algorithm) override;
+    HRESULT SetSpillSolidColour(LONG colour) override;
+    HRESULT SetSpillComplement() override;
+    HRESULT SetSpillDefocus() override;
+    HRESULT GetSpillReplacement(LONG *kind) override;
+    HRESULT Tune(VARIANT colour, double outer, double middle, double inner, COLORREF *keyed, float *alpha) override;
 
 private:
     friend class Object;
     ChromaKeyer() = default;
 
-    std::optional<KeyProfile> m_profile; // none: nothing loaded, or the text was not ours
+    // Runs an edit on a copy of the working profile, which takes it when the edit succeeds.
+    HRESULT edit(const std::function<void(KeyProfile &)> &change);
+
+    KeyProfile m_profile; // the defaults until ours is loaded or an edit is made
+    bool m_ours = false;
+    QString m_foreign; // the text set that was not ours, given back until an edit
 };
 
 } // namespace imaging

@@ -1,7 +1,7 @@
 // Keying pictures by a chroma-key profile and by areas: the profile text, the keying against numpy-made
 // green- and blue-screen fixtures of known alpha, the look-up algorithm against the exact one, foreign
 // profiles, and the protect, garbage and turned-footprint areas.
-#include "picturetest.h"
+#include "keyingtest.h"
 
 #include "imaging/include/hvz/bitmapchromakey.h"
 #include "imaging/src/chromakey.h"
@@ -13,75 +13,6 @@
 #include <cmath>
 
 using namespace imaging;
-
-namespace {
-
-// The radii of a profile with the same radius in every direction.
-KeyShells uniformShells(double inner, double middle, double outer)
-{
-    KeyShells shells;
-    shells.inner.fill(inner);
-    shells.middle.fill(middle);
-    shells.outer.fill(outer);
-    return shells;
-}
-
-QString radiiText(int tenths)
-{
-    QStringList values;
-    for (int i = 0; i < kShellDirections; ++i)
-        values << QString::number(tenths);
-    return values.join(',');
-}
-
-Bstr bstr(const QString &text)
-{
-    return Bstr(reinterpret_cast<const OLECHAR *>(text.utf16()));
-}
-
-class ChromaKeyTest : public PictureTest {
-public:
-    static ComPtr<IBitmapChromaKey> keyerOf(IBitmap *bitmap)
-    {
-        ComPtr<IBitmapChromaKey> keyer;
-        EXPECT_EQ(ComPtr<IBitmap>(bitmap).query(keyer), S_OK);
-        return keyer;
-    }
-    static ComPtr<IBitmapChromaKeySamples> samplesOf(IBitmap *bitmap)
-    {
-        ComPtr<IBitmapChromaKeySamples> samples;
-        EXPECT_EQ(ComPtr<IBitmap>(bitmap).query(samples), S_OK);
-        return samples;
-    }
-    static HRESULT applyProfile(IBitmap *bitmap, const KeyProfile &profile)
-    {
-        return keyerOf(bitmap)->ApplyProfile(bstr(QString::fromLatin1(writeKeyProfile(profile))).get());
-    }
-    static HRESULT applySamples(IBitmap *bitmap, const QString &opaque, const QString &garbage, double turns)
-    {
-        return samplesOf(bitmap)->ApplySamples(bstr(opaque).get(), bstr(garbage).get(), turns);
-    }
-    // A picture of one colour, through a PNG file.
-    ComPtr<IBitmap> filled(int width, int height, COLORREF colour) const
-    {
-        QImage pixels(width, height, QImage::Format_RGB888);
-        pixels.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-        EXPECT_TRUE(pixels.save(path("filled.png")));
-        return loaded("filled.png");
-    }
-};
-
-// A green-screen profile around the key colour.
-KeyProfile greenProfile(KeyAlgorithm algorithm = KeyAlgorithm::Standard)
-{
-    KeyProfile profile;
-    profile.algorithm = algorithm;
-    profile.key = RGB(40, 170, 60);
-    profile.shells = uniformShells(12, 105, 160);
-    return profile;
-}
-
-} // namespace
 
 TEST(KeyProfileText, CanonicalFormReadBackInAnyOrder)
 {
@@ -187,17 +118,6 @@ TEST(KeyShells, DirectionsAreTheLevelOneIcosphere)
     shellWeights({-v[5][0], -v[5][1], -v[5][2]}, weights);
     EXPECT_NEAR(shellRadius(radii, weights), 10, 1e-4);
 }
-
-// The fixtures of keying_fixtures.py: known alpha over a green and a blue screen, with spill.
-class ChromaKeyFixtures : public ChromaKeyTest {
-public:
-    void SetUp() override
-    {
-        python("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')",
-               {QString(TEST_SOURCE_DIR) + "/keying_fixtures.py", path("")});
-    }
-    QImage trueAlpha(const QString &name) const { return QImage(path(name + "-alpha.png")); }
-};
 
 TEST_F(ChromaKeyFixtures, AlphaFollowsTheTrueMatteAtTheEdges)
 {

@@ -1,0 +1,128 @@
+#include "imaging/src/keysample.h"
+
+#include "imaging/src/failure.h"
+#include "imaging/src/samples.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace imaging {
+
+namespace {
+
+constexpr int kBins = 64;
+// The luma weights, a tenth of full scale and the ranges of U = B − Y and V = R − Y, in thousandths.
+constexpr int kPerMille = 1000;
+constexpr int kRedPerMille = 299, kGreenPerMille = 587, kBluePerMille = 114;
+constexpr int kLeastChromaPerMille = 25500;
+constexpr int kLargestU = (kPerMille - kBluePerMille) * 255, kLargestV = (kPerMille - kRedPerMille) * 255;
+constexpr double kLeastShareOfPeak = 0.01;
+
+[[noreturn]] void notASample()
+{
+    fail(E_INVALIDARG, QStringLiteral("The sample is neither a colour nor an array of colours."));
+}
+
+COLORREF colourOf(LONG value)
+{
+    if (value < 0 || value > LONG(0x00FFFFFF))
+        notASample();
+    return COLORREF(value);
+}
+
+// The (U, V) bin of a colour, or −1 for one too grey to key; in thousandths, integers throughout.
+int binOf(COLORREF colour)
+{
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    if ((std::max({r, g, b}) - std::min({r, g, b})) * kPerMille < kLeastChromaPerMille)
+        return -1;
+    const int y = kRedPerMille * r + kGreenPerMille * g + kBluePerMille * b;
+    const int u = std::clamp((b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), 0, kBins - 1);
+    const int v = std::clamp((r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), 0, kBins - 1);
+    return u * kBins + v;
+}
+
+} // namespace
+
+std::vector<COLORREF> sampleColours(const VARIANT &sample)
+{
+    std::vector<COLORREF> colours;
+    if (sample.vt == VT_I4) {
+        colours.push_back(colourOf(sample.lVal));
+    } else if (sample.vt == VT_UI4) {
+        colours.push_back(colourOf(LONG(std::min<ULONG>(sample.ulVal, 0x01000000))));
+    } else if (sample.vt == (VT_ARRAY | VT_I4) && sample.parray && sample.parray->cDims == 2) {
+        const SAFEARRAY *array = sample.parray;
+        const size_t count = size_t(array->rgsabound[0].cElements) * array->rgsabound[1].cElements;
+        if (count == 0)
+            notASample();
+        const auto *values = static_cast<const LONG *>(array->pvData);
+        colours.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            colours.push_back(colourOf(values[i]));
+    } else {
+        notASample();
+    }
+    return colours;
+}
+
+std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
+{
+    const int stride = sampleStride(pixels.width(), pixels.height(), limit);
+    std::vector<COLORREF> colours;
+    colours.reserve(size_t((pixels.width() + stride - 1) / stride) * size_t((pixels.height() + stride - 1) / stride));
+    for (int y = 0; y < pixels.height(); y += stride) {
+        const uchar *row = pixels.constScanLine(y);
+        for (int x = 0; x < pixels.width(); x += stride) {
+            const uchar *p = row + 3 * x;
+            colours.push_back(RGB(p[0], p[1], p[2]));
+        }
+    }
+    return colours;
+}
+
+std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::vector<COLORREF> &cluster)
+{
+    std::array<int, kBins * kBins> counts{};
+    for (const COLORREF colour : colours)
+        if (const int bin = binOf(colour); bin >= 0)
+            ++counts[size_t(bin)];
+    const int peak = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (counts[size_t(peak)] == 0)
+        return std::nullopt;
+    // The bins reached from the peak without climbing.
+    const int least = std::max(1, int(std::ceil(kLeastShareOfPeak * counts[size_t(peak)])));
+    std::array<bool, kBins * kBins> inCluster{};
+    std::vector<int> reached = {peak};
+    inCluster[size_t(peak)] = true;
+    while (!reached.empty()) {
+        const int bin = reached.back();
+        reached.pop_back();
+        const int u = bin / kBins, v = bin % kBins;
+        for (int du = -1; du <= 1; ++du)
+            for (int dv = -1; dv <= 1; ++dv) {
+                const int nu = u + du, nv = v + dv, next = nu * kBins + nv;
+                if (nu < 0 || nv < 0 || nu >= kBins || nv >= kBins || inCluster[size_t(next)])
+                    continue;
+                if (counts[size_t(next)] >= least && counts[size_t(next)] <= counts[size_t(bin)]) {
+                    inCluster[size_t(next)] = true;
+                    reached.push_back(next);
+                }
+            }
+    }
+    cluster.clear();
+    double sums[3] = {0, 0, 0};
+    // The bins are found again rather than kept: cheaper than the memory for them.
+    for (const COLORREF colour : colours)
+        if (const int bin = binOf(colour); bin >= 0 && inCluster[size_t(bin)]) {
+            cluster.push_back(colour);
+            sums[0] += GetRValue(colour);
+            sums[1] += GetGValue(colour);
+            sums[2] += GetBValue(colour);
+        }
+    const double n = double(cluster.size());
+    return RGB(BYTE(std::lround(sums[0] / n)), BYTE(std::lround(sums[1] / n)), BYTE(std::lround(sums[2] / n)));
+}
+
+} // namespace imaging
