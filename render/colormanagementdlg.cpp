@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "foundation/errorreport.h"
+#include "foundation/profilepaths.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
@@ -51,6 +52,14 @@ const ui::DialogTemplate &basicsTemplate()
 QAbstractButton *button(const ui::Dialog &dialog, UINT id)
 {
     return qobject_cast<QAbstractButton *>(dialog.GetDlgItem(id));
+}
+
+// Lists and settings keep profiles relative to the colour directory; the job is given the file.
+CString fullPath(const CString &profile)
+{
+    CString path = profile;
+    ResolveProfilePath(path);
+    return path;
 }
 
 template <class Page, class... Args>
@@ -166,13 +175,13 @@ bool CColorManagementDlg::ApplyAll(int pageIndex)
             if (bitmaps.changed && bitmaps.chosenKind != kDocSpaceNotSet) {
                 writing = true;
                 written = bitmaps.chosenKind == kDocSpaceProfile
-                              ? m_document->SetColorProfile(bitmaps.chosenPath, kDocBitmapSpaceKey)
+                              ? m_document->SetColorProfile(fullPath(bitmaps.chosenPath), kDocBitmapSpaceKey)
                               : m_document->SetColorSpaceKind(bitmaps.chosenKind, kDocBitmapSpaceKey);
             } else if (enable && bitmaps.chosenKind == kDocSpaceNotSet && !bitmaps.LoadFailed()) {
                 // The job has no colour space yet (a space that could not be read is left alone).
                 writing = true;
                 written = m_settings.DefaultSpace == kDocSpaceProfile
-                              ? m_document->SetColorProfile(m_settings.DefaultProfile, kDocBitmapSpaceKey)
+                              ? m_document->SetColorProfile(fullPath(m_settings.DefaultProfile), kDocBitmapSpaceKey)
                               : m_document->SetColorSpaceKind(m_settings.DefaultSpace, kDocBitmapSpaceKey);
                 defaultSet = written;
             }
