@@ -120,6 +120,7 @@ bool CColorManagementBitmapsPpg::OnInitDialog()
 
 bool CColorManagementBitmapsPpg::FillList()
 {
+    refreshColourDirectory();
     ENUMTYPEW record;
     record.dwFields = ET_DATACOLORSPACE;
     record.dwDataColorSpace = kRgbSpace[0];
@@ -152,8 +153,9 @@ int CColorManagementBitmapsPpg::AddProfile(int index, const CString &path, bool 
     ColorSpaceEntry entry;
     entry.kind = kDocSpaceProfile;
     entry.path = path;
-    const int result = ReadProfileFileTexts(path, anyDeviceClass || noCheck ? nullptr : kSourceClasses,
-                                            noCheck ? nullptr : kRgbSpace, noCheck, entry);
+    const int result =
+        ReadProfileFileTexts(path, colourDirectory(), anyDeviceClass || noCheck ? nullptr : kSourceClasses,
+                             noCheck ? nullptr : kRgbSpace, noCheck, entry);
     return result < 0 ? result : InsertEntry(index, entry);
 }
 
@@ -166,7 +168,8 @@ int CColorManagementBitmapsPpg::SelectEntry(int kind, const CString &path, bool 
 {
     if (kind == kDocSpaceProfile && path.IsEmpty())
         return kListRefused;
-    const CString relative = RelativeProfilePath(path);
+    refreshColourDirectory();
+    const CString relative = relativePath(path);
     int position = -1;
     for (int i = 0; i < int(m_entries.size()) && position < 0; ++i)
         if (m_entries[i].kind == kind && (kind != kDocSpaceProfile || m_entries[i].path == relative))

@@ -113,6 +113,7 @@ void CColorManagementPrinterPpg::setHeading()
 
 bool CColorManagementPrinterPpg::FillList(const CString &profile)
 {
+    refreshColourDirectory();
     ui::WaitCursor wait;
     std::vector<CString> names;
     if (m_output == kOutputPrinter) {
@@ -140,8 +141,8 @@ int CColorManagementPrinterPpg::AddProfile(int index, const CString &path, bool 
 {
     PrinterProfileEntry entry;
     entry.path = path;
-    const int result =
-        ReadProfileFileTexts(path, anyDeviceClass || noCheck ? nullptr : kOutputClasses, nullptr, noCheck, entry);
+    const int result = ReadProfileFileTexts(
+        path, colourDirectory(), anyDeviceClass || noCheck ? nullptr : kOutputClasses, nullptr, noCheck, entry);
     return result < 0 ? result : InsertEntry(index, entry);
 }
 
@@ -154,7 +155,8 @@ int CColorManagementPrinterPpg::SelectEntry(const CString &path, bool anyDeviceC
 {
     if (path.IsEmpty())
         return kListRefused;
-    const CString relative = RelativeProfilePath(path);
+    refreshColourDirectory();
+    const CString relative = relativePath(path);
     int position = -1;
     for (int i = 0; i < int(m_entries.size()) && position < 0; ++i)
         if (!m_entries[i].path.IsEmpty() && m_entries[i].path == relative)

@@ -122,11 +122,12 @@ int ReadProfileTexts(hvz::iccReader &reader, const uint32_t *deviceClasses, cons
     return 0;
 }
 
-int ReadProfileFileTexts(const CString &path, const uint32_t *deviceClasses, const uint32_t *colourSpaces, bool noCheck,
-                         PrinterProfileEntry &entry)
+int ReadProfileFileTexts(const CString &path, const CString &directory, const uint32_t *deviceClasses,
+                         const uint32_t *colourSpaces, bool noCheck, PrinterProfileEntry &entry)
 {
     CString resolved = path;
-    ResolveProfilePath(resolved);
+    if (!directory.IsEmpty())
+        ResolveProfilePath(resolved, directory);
     iccFileReader file;
     const int result =
         file.Open(resolved) ? ReadProfileTexts(file, deviceClasses, colourSpaces, entry) : kProfileUnreadable;
@@ -137,10 +138,15 @@ int ReadProfileFileTexts(const CString &path, const uint32_t *deviceClasses, con
     return result == hvz::iccDamaged || result == hvz::iccNotAProfile ? kProfileInvalid : kProfileUnreadable;
 }
 
-CString RelativeProfilePath(const CString &path)
+void CColorProfilePage::refreshColourDirectory()
+{
+    GetColorDirectory(m_colourDirectory);
+}
+
+CString CColorProfilePage::relativePath(const CString &path) const
 {
     CString relative = path;
-    if (!relative.IsEmpty() && !MakeProfilePathRelative(relative))
+    if (relative.IsEmpty() || m_colourDirectory.IsEmpty() || !MakeProfilePathRelative(relative, m_colourDirectory))
         return path;
     return relative;
 }
@@ -159,6 +165,7 @@ QLabel *CColorProfilePage::InfoLabel() const
 
 bool CColorProfilePage::OnInitDialog()
 {
+    refreshColourDirectory();
     m_selection = -1;
     clearEntries();
     auto *list = new ProfileCombo(*this);
@@ -266,8 +273,8 @@ CString CColorProfilePage::selectedFullPath() const
     if (m_selection < 0 || m_selection >= entryCount())
         return CString();
     CString path = entryAt(m_selection).path;
-    if (!path.IsEmpty())
-        ResolveProfilePath(path);
+    if (!path.IsEmpty() && !m_colourDirectory.IsEmpty())
+        ResolveProfilePath(path, m_colourDirectory);
     return path;
 }
 

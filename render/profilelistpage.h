@@ -48,11 +48,12 @@ constexpr UINT IDC_CM_PATH = 3310;
 // for a profile outside them, or the walk's error (negative).
 int ReadProfileTexts(hvz::iccReader &reader, const uint32_t *deviceClasses, const uint32_t *colourSpaces,
                      PrinterProfileEntry &entry);
-// The same for the profile file at `path`, with the walk's errors as kProfileInvalid (no profile,
-// damaged) or kProfileUnreadable (any other); with `noCheck` every failure answers 0 and the entry
-// keeps no texts.
-int ReadProfileFileTexts(const CString &path, const uint32_t *deviceClasses, const uint32_t *colourSpaces, bool noCheck,
-                         PrinterProfileEntry &entry);
+// The same for the profile file at `path` (relative to the colour directory `directory` when it is
+// not a path), with the walk's errors as kProfileInvalid (no profile, damaged) or
+// kProfileUnreadable (any other); with `noCheck` every failure answers 0 and the entry keeps no
+// texts.
+int ReadProfileFileTexts(const CString &path, const CString &directory, const uint32_t *deviceClasses,
+                         const uint32_t *colourSpaces, bool noCheck, PrinterProfileEntry &entry);
 
 class CColorProfilePage : public ui::PropertyPage {
 public:
@@ -88,6 +89,12 @@ protected:
     void selectPosition(int index);
     // Ends the sheet (or the page alone) with IDABORT.
     void abortSheet();
+    // Asks for the colour directory again; the page's paths are resolved and made relative
+    // against the answer (one question for a whole list).
+    void refreshColourDirectory();
+    const CString &colourDirectory() const { return m_colourDirectory; }
+    // `path` relative to the colour directory when it lies there.
+    CString relativePath(const CString &path) const;
 
     // Inserts `entry` into `entries` and an item into the list at `index` (at the end when
     // `index` is outside the entries): the position, or an error code with nothing inserted.
@@ -109,17 +116,15 @@ private:
     void restoreSelection();
 
     UINT m_listId;
+    CString m_colourDirectory;
     QComboBox *m_list = nullptr;
     QWidget *m_pathLabel = nullptr;
 };
 
-// Profile paths are kept relative to the colour directory when they lie there.
-CString RelativeProfilePath(const CString &path);
-
 template <class Row> int CColorProfilePage::insertEntry(std::vector<Row> &entries, int index, Row entry)
 {
     try {
-        entry.path = RelativeProfilePath(entry.path);
+        entry.path = relativePath(entry.path);
         if (index < 0 || index >= int(entries.size()))
             index = int(entries.size());
         entries.insert(entries.begin() + index, std::move(entry));
