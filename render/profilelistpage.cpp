@@ -218,7 +218,11 @@ void CColorProfilePage::abortSheet()
 int CColorProfilePage::insertListItem(int index)
 {
     const int before = m_list->count();
-    m_list->insertItem(index, QString());
+    try {
+        m_list->insertItem(index, QString());
+    } catch (const std::bad_alloc &) {
+        return kListNoSpace;
+    }
     return m_list->count() > before ? index : kListRefused;
 }
 

@@ -111,7 +111,6 @@ private:
     // The chosen entry's path, resolved to a full path; empty without a selection.
     CString selectedFullPath() const;
     int insertListItem(int index);
-    void removeListItem(int index);
     void onSelectionChange();
     void restoreSelection();
 
@@ -128,13 +127,13 @@ template <class Row> int CColorProfilePage::insertEntry(std::vector<Row> &entrie
         if (index < 0 || index >= int(entries.size()))
             index = int(entries.size());
         entries.insert(entries.begin() + index, std::move(entry));
-        const int position = insertListItem(index);
-        if (position < 0)
-            entries.erase(entries.begin() + index);
-        return position;
     } catch (const std::bad_alloc &) {
         return kListNoMemory;
     } catch (const std::length_error &) {
         return kListLengthError;
     }
+    const int position = insertListItem(index);
+    if (position < 0)
+        entries.erase(entries.begin() + index);
+    return position;
 }
