@@ -4,6 +4,7 @@
 #include "render/colormanagementdlg.h"
 
 #include "app/mainframe.h"
+#include "foundation/myexception.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/profile.h"
 #include "platform/ui/strings.h"
@@ -48,6 +49,8 @@ public:
     CString GetIcmProfile() override { return profile; }
     void SetIcmProfile(const CString &value) override
     {
+        if (refuse)
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
         profile = value;
         ++stored;
     }
@@ -61,6 +64,7 @@ public:
     CString printerName;
     QByteArray settings;
     int stored = 0;
+    bool refuse = false; // storing the profile raises
 };
 
 class ColorSheet : public gqvtest::StoreTest {
@@ -251,6 +255,24 @@ TEST_F(ColorSheet, ApplyingFollowsTheChoicesTheJobAndTheStore)
         if (c.job)
             EXPECT_EQ(document->GetColorProfile(kDocBitmapSpaceKey), c.jobKind);
     }
+}
+
+// A failure before the job is written is reported and keeps the sheet open: never taken for success.
+TEST_F(ColorSheet, AFailingPrintSettingKeepsTheSheetOpen)
+{
+    openJob(3);
+    print.profile = CString("printer-rgb.icc");
+    print.refuse = true;
+    CColorManagementDlg sheet(settings, nullptr, document.get());
+    EXPECT_EQ(run(sheet,
+                  [&](CColorManagementDlg &s) {
+                      s.PressButton(PSBTN_OK);
+                      EXPECT_TRUE(s.isVisible());
+                  }),
+              IDCANCEL);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(boxIds(), std::vector<UINT>{0}); // the error's own report, not a colour-space message
+    EXPECT_EQ(document->GetColorProfile(kDocBitmapSpaceKey), 3);
 }
 
 TEST_F(ColorSheet, OkAppliesOnceFromTheLastPageShown)
