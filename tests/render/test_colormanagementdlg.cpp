@@ -6,6 +6,7 @@
 #include "app/mainframe.h"
 #include "foundation/myexception.h"
 #include "model/render/colormanagementsettings.h"
+#include "platform/dc.h"
 #include "platform/profile.h"
 #include "platform/ui/strings.h"
 #include "render/colormanagementstrings.h"
@@ -15,6 +16,7 @@
 #include "render/printsettingsaccess.h"
 #include "render/renderstart.h"
 #include "tests/filestore/gqvtest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/render/icctesting.h"
 
 #include <QAbstractButton>
@@ -616,13 +618,19 @@ TEST_F(ColorSheet, Screenshots)
     settings.Enabled = true;
     settings.Intent = 1;
     CColorManagementDlg sheet(settings, nullptr, document.get());
-    const char *names[] = {"basics.png", "bitmaps.png", "printer.png"};
+    const struct {
+        const char *file;
+        const char *text; // a text the page shows
+    } pages[] = {{"basics.png", "Enable Color Management"},
+                 {"bitmaps.png", "This profile is stored in the job file."},
+                 {"printer.png", "Printing to Studio Dye-Sub  "}};
     run(sheet, [&](CColorManagementDlg &s) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
         for (int i = 0; i < s.GetPageCount(); ++i) {
             s.SetActivePage(i);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(s.grab().save(folder + "/" + names[i]));
+            uitest::ExpectShowsText(s, pages[i].text);
+            uitest::ExpectGrabbed(s, folder + "/" + pages[i].file);
         }
     });
     CColorManagementPrinterPpg page;
@@ -633,11 +641,14 @@ TEST_F(ColorSheet, Screenshots)
         &alone,
         [&] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&alone));
+            uitest::ExpectShowsText(alone, "Printing to bitmap file  ");
+            uitest::ExpectGrabbed(alone, folder + "/printer-alone.png");
             page.List()->showPopup();
             QTest::qWait(200);
-            EXPECT_TRUE(alone.grab().save(folder + "/printer-alone.png"));
-            QWidget *popup = page.List()->view()->window();
-            EXPECT_TRUE(popup->grab().save(folder + "/printer-list.png"));
+            // The open list: the selection in the highlight colour, the separator as a line.
+            const QImage list = uitest::ExpectGrabbed(*page.List()->view()->window(), folder + "/printer-list.png");
+            EXPECT_TRUE(uitest::HasColour(list, list.rect(), ColorRefToQColor(GetSysColor(COLOR_HIGHLIGHT))));
+            EXPECT_TRUE(uitest::HasColour(list, list.rect(), ColorRefToQColor(GetSysColor(COLOR_BTNSHADOW))));
             page.List()->hidePopup();
             alone.PressButton(PSBTN_CANCEL);
         },
