@@ -259,6 +259,49 @@ TEST_F(ColorSheet, ApplyingFollowsTheChoicesTheJobAndTheStore)
     }
 }
 
+// The intent list follows the stored order (perceptual, saturation, relative, absolute) while the
+// settings keep ICC numbers; the choices are live only while colour management is ticked.
+TEST_F(ColorSheet, TheBasicsPageShowsAndTakesTheSwitchesAndTheIntent)
+{
+    struct Case {
+        int intent;       // in the settings
+        int item;         // shown
+        int chosenItem;   // picked by the user
+        int chosenIntent; // stored
+    } cases[] = {{0, 0, 3, 3}, {1, 2, 1, 2}, {2, 1, 2, 1}, {3, 3, 0, 0}, {7, -1, 2, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.intent);
+        print.profile = CString("printer-rgb.icc");
+        settings = ColorManagementSettings();
+        settings.Intent = c.intent;
+        settings.SoftProofing = true;
+        CColorManagementDlg sheet(settings, nullptr, document.get());
+        EXPECT_EQ(run(sheet,
+                      [&](CColorManagementDlg &s) {
+                          auto *intents = qobject_cast<QComboBox *>(s.basics.GetDlgItem(IDC_CM_INTENT));
+                          auto *enable = qobject_cast<QAbstractButton *>(s.basics.GetDlgItem(IDC_CM_ENABLE));
+                          auto *faithful = qobject_cast<QAbstractButton *>(s.basics.GetDlgItem(IDC_CM_FAITHFUL));
+                          EXPECT_EQ(intents->currentIndex(), c.item);
+                          EXPECT_EQ(intents->itemText(2), QString("Relative Colorimetric"));
+                          EXPECT_TRUE(
+                              qobject_cast<QAbstractButton *>(s.basics.GetDlgItem(IDC_CM_SOFT_PROOF))->isChecked());
+                          EXPECT_FALSE(enable->isChecked());
+                          EXPECT_FALSE(intents->isEnabled());
+                          EXPECT_FALSE(faithful->isEnabled());
+                          enable->click();
+                          EXPECT_TRUE(intents->isEnabled());
+                          EXPECT_TRUE(faithful->isEnabled());
+                          faithful->click();
+                          intents->setCurrentIndex(c.chosenItem);
+                          s.PressButton(PSBTN_OK);
+                      }),
+                  IDOK);
+        EXPECT_TRUE(settings.Enabled);
+        EXPECT_FALSE(settings.SoftProofing);
+        EXPECT_EQ(settings.Intent, c.chosenIntent);
+    }
+}
+
 // A failure before the job is written is reported and keeps the sheet open: never taken for success.
 TEST_F(ColorSheet, AFailingPrintSettingKeepsTheSheetOpen)
 {
