@@ -452,6 +452,47 @@ TEST_F(ColorSheet, ThePrinterListHoldsTheOutputsProfilesAndTheCurrentOne)
     }
 }
 
+TEST_F(ColorSheet, ThePrinterPageIsGivenTheCurrentOutput)
+{
+    DEVMODE photo;
+    photo.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    photo.dmOrientation = DMORIENT_LANDSCAPE;
+    photo.dmPaperSize = 9; // A4
+    photo.driverExtra = QByteArray("driver part", 11);
+    struct Case {
+        int output;
+        const char *heading;
+        UINT explanation;
+        const char *name; // as the page keeps it
+        bool devMode;
+    } cases[] = {
+        {kOutputPrinter, "Printing to Studio  ", IDS_CM_PRINTER_EXPLANATION, "Studio", true},
+        {kOutputPrintJobFile, "Printing to a Quorvane Print Job file  ", IDS_CM_PRINT_JOB_EXPLANATION, "", false},
+        {kOutputUpload, "Printing to Lab upload  ", IDS_CM_PRINTER_EXPLANATION, "Lab upload", false},
+        {kOutputPdf, "  ", 0, "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        print.output = c.output;
+        print.printerName = CString("Studio");
+        print.settings = photo.Store();
+        print.profile = CString("monitor.icc");
+        CColorManagementDlg sheet(settings, nullptr, document.get());
+        run(sheet, [&](CColorManagementDlg &s) {
+            s.SetActivePage(CColorManagementDlg::kPrinterPage);
+            EXPECT_EQ(s.printer.GetOutput(), c.output);
+            EXPECT_EQ(s.printer.GetPrinterName(), CString(c.name));
+            ASSERT_EQ(s.printer.GetDevMode().has_value(), c.devMode);
+            if (c.devMode)
+                EXPECT_EQ(*s.printer.GetDevMode(), photo);
+            EXPECT_EQ(s.printer.GetDlgItemText(IDC_CM_HEADING).qstring(), QString(c.heading));
+            EXPECT_EQ(s.printer.GetDlgItemText(IDC_CM_STATUS),
+                      c.explanation ? ui::LoadString(c.explanation) : CString());
+            EXPECT_EQ(s.printer.GetProfile(), CString("monitor.icc"));
+        });
+    }
+}
+
 TEST_F(ColorSheet, TheSelectionSkipsSeparatorsAndStopsAtTheEnds)
 {
     openJob(9);
