@@ -160,18 +160,19 @@ BOOL EnumColorProfilesW(LPCWSTR machineName, const ENUMTYPEW *record, BYTE *buff
     return true;
 }
 
-bool EnumPrinterProfiles(const QString &printerName, QStringList &names)
+QStringList EnumPrinterProfiles(const QString &printerName)
 {
-    names.clear();
+    QStringList names;
     const CString listed = GetProfileString(CString(kPrinterSection), CString(printerName));
-    for (const QString &name : listed.qstring().split(';', QString::SkipEmptyParts))
-        if (!name.trimmed().isEmpty())
-            names << name.trimmed();
+    for (const QString &part : listed.qstring().split(';')) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
     if (!names.isEmpty())
-        return true;
+        return names;
     ENUMTYPEW record;
     record.dwFields = ET_CLASS;
     record.dwClass = kPrinterClass;
-    names = matchingProfiles(record);
-    return true;
+    return matchingProfiles(record);
 }

@@ -7,6 +7,7 @@
 #include "platform/types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -69,6 +70,6 @@ BOOL EnumColorProfilesW(LPCWSTR machineName, const ENUMTYPEW *record, BYTE *buff
 
 // The profiles associated with a printer, by their names in the colour directory (what Windows
 // answers over the printer's information context). Linux keeps no such association: the names
-// listed, separated by ";", in the setting "Color Management\\Printers"/<printer name>, else every
-// installed profile of the printer class. False with the last error when they cannot be listed.
-bool EnumPrinterProfiles(const QString &printerName, QStringList &names);
+// listed, separated by ";", in the setting "Color Management\Printers"/<printer name>, else every
+// installed profile of the printer class.
+QStringList EnumPrinterProfiles(const QString &printerName);

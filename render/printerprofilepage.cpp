@@ -117,10 +117,7 @@ bool CColorManagementPrinterPpg::FillList(const CString &profile)
     ui::WaitCursor wait;
     std::vector<CString> names;
     if (m_output == kOutputPrinter) {
-        QStringList associated;
-        if (!EnumPrinterProfiles(m_printerName.qstring(), associated))
-            return false;
-        for (const QString &name : associated)
+        for (const QString &name : EnumPrinterProfiles(m_printerName.qstring()))
             names.emplace_back(name);
     } else if (!EnumInstalledProfiles(ENUMTYPEW(), names)) {
         return false;

@@ -176,15 +176,11 @@ TEST_F(ProfilePaths, APrintersProfilesAreItsSettingElseEveryPrinterProfile)
     writeProfile(directory + "/cmyk-printer.icc", "CMYK", true, "prtr");
     writeProfile(directory + "/rgb-printer.icc", "RGB ", true, "prtr");
     writeProfile(directory + "/scanner.icc", "RGB ", true, "scnr");
-    QStringList names;
-    ASSERT_TRUE(EnumPrinterProfiles("Studio", names));
-    EXPECT_EQ(names, (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
+    EXPECT_EQ(EnumPrinterProfiles("Studio"), (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
     // The setting's names as listed, whatever their class, and only for that printer.
     WriteProfileString(u"Color Management\\Printers", u"Studio", u"scanner.icc;;/elsewhere/lab proof.icc");
-    ASSERT_TRUE(EnumPrinterProfiles("Studio", names));
-    EXPECT_EQ(names, (QStringList{"scanner.icc", "/elsewhere/lab proof.icc"}));
-    ASSERT_TRUE(EnumPrinterProfiles("Office", names));
-    EXPECT_EQ(names, (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
+    EXPECT_EQ(EnumPrinterProfiles("Studio"), (QStringList{"scanner.icc", "/elsewhere/lab proof.icc"}));
+    EXPECT_EQ(EnumPrinterProfiles("Office"), (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
 }
 
 TEST_F(ProfilePaths, TheWindowsCallsAskForTheBufferTheyNeed)
