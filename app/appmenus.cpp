@@ -66,6 +66,7 @@ ui::MenuItems JobFilePopup()
         Separator(),
         Item(32822, "&Print\tCtrl+P"),
         Item(32823, "Print set&up"),
+        Item(ID_COLOR_MANAGEMENT, "Color management ..."),
         Item(32830, "Send to &lab ..."),
         Separator(),
         Item(ui::ID_FILE_MRU_FILE1, "Recent File"),

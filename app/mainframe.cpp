@@ -48,6 +48,12 @@ OpenInDesignerHook &designerHook()
     return hook;
 }
 
+ColorManagementHook &colorManagementHook()
+{
+    static ColorManagementHook hook;
+    return hook;
+}
+
 // Whether the options sheet has been registered by its dialog's layer.
 bool optionsSheetWired()
 {
@@ -62,6 +68,11 @@ bool optionsSheetWired()
 RefreshAllDesignsHook RegisterRefreshAllDesigns(RefreshAllDesignsHook hook)
 {
     return std::exchange(refreshHook(), std::move(hook));
+}
+
+ColorManagementHook RegisterColorManagement(ColorManagementHook hook)
+{
+    return std::exchange(colorManagementHook(), std::move(hook));
 }
 
 OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook)
@@ -121,8 +132,12 @@ CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(do
             doc->EditAspectRatios(this);
     });
     // Commands whose dialogs come with later subsystems stay grey until those wire them here.
-    for (UINT id : {ID_COLOR_MANAGEMENT, ID_WORKSPACES})
-        OnUpdate(id, [](ui::CmdUI &ui) { ui.Enable(false); });
+    OnCommand(ID_COLOR_MANAGEMENT, [this] {
+        if (const ColorManagementHook &hook = colorManagementHook())
+            hook(this, GetDocument());
+    });
+    OnUpdate(ID_COLOR_MANAGEMENT, [](ui::CmdUI &ui) { ui.Enable(bool(colorManagementHook())); });
+    OnUpdate(ID_WORKSPACES, [](ui::CmdUI &ui) { ui.Enable(false); });
 }
 
 CMainFrame_Group::~CMainFrame_Group()

@@ -115,6 +115,11 @@ RefreshAllDesignsHook RegisterRefreshAllDesigns(RefreshAllDesignsHook hook);
 using OpenInDesignerHook = std::function<void(const CString &path)>;
 OpenInDesignerHook RegisterOpenInDesigner(OpenInDesignerHook hook);
 
+// Runs the colour-management sheet over `parent` for `document`; the rendering layer installs it.
+// Command 32826 is enabled while one is installed. Answers the hook it replaces.
+using ColorManagementHook = std::function<void(QWidget *parent, CTheDocument *document)>;
+ColorManagementHook RegisterColorManagement(ColorManagementHook hook);
+
 // Removes from a mode's file popup, by command number at any depth, what "JobTypes" leaves out
 // (and always Export and Upload), then tidies separators and emptied popups.
 void PruneFileMenu(ui::MenuItems &popup, int jobTypes);

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kShortestUnc = 5;               // "\\a\b"
 constexpr DWORD kFirstBufferCharacters = 260; // most directories fit: one call
+// Most colour directories' name lists fit too: each call walks the whole directory.
+constexpr DWORD kFirstListBytes = 64 * 1024;
 
 bool isSlash(QChar c)
 {
@@ -167,7 +169,7 @@ bool MakeProfilePathRelative(CString &path, const CString &directory)
 bool EnumInstalledProfiles(const ENUMTYPEW &record, std::vector<CString> &names)
 {
     names.clear();
-    DWORD size = 0, count = 0;
+    DWORD size = kFirstListBytes, count = 0;
     std::vector<BYTE> buffer;
     while (true) {
         buffer.resize(size);

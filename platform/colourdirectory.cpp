@@ -19,8 +19,12 @@ namespace {
 const QString kSystemDirectory = QStringLiteral("/usr/share/color/icc");
 constexpr int kHeaderBytes = 128;
 constexpr int kSignatureAt = 36;
+constexpr int kDeviceClassAt = 12;
 constexpr int kDataSpaceAt = 16;
-constexpr DWORD kRgbSpace = 0x52474220; // 'RGB '
+constexpr DWORD kRgbSpace = 0x52474220;     // 'RGB '
+constexpr DWORD kPrinterClass = 0x70727472; // 'prtr'
+constexpr DWORD kMonitorClass = 0x6D6E7472; // 'mntr', the standard sRGB's
+const QString kPrinterSection = QStringLiteral("Color Management\\Printers");
 
 bool knownMachine(LPCWSTR machineName)
 {
@@ -31,8 +35,9 @@ bool knownMachine(LPCWSTR machineName)
     return true;
 }
 
-// The data colour space of a profile file's header, or nothing when the file is no profile.
-bool readDataSpace(const QString &path, DWORD &space)
+// The device class and data colour space of a profile file's header; false when the file is no
+// profile.
+bool readHeader(const QString &path, DWORD &deviceClass, DWORD &space)
 {
     const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -42,25 +47,30 @@ bool readDataSpace(const QString &path, DWORD &space)
     ::close(file);
     if (got < kHeaderBytes || std::memcmp(header + kSignatureAt, "acsp", 4) != 0)
         return false;
+    deviceClass = qFromBigEndian<quint32>(header + kDeviceClassAt);
     space = qFromBigEndian<quint32>(header + kDataSpaceAt);
     return true;
 }
 
 QStringList matchingProfiles(const ENUMTYPEW &record)
 {
+    const bool byClass = record.dwFields & ET_CLASS;
     const bool bySpace = record.dwFields & ET_DATACOLORSPACE;
-    const auto matches = [&](DWORD space) { return !bySpace || space == record.dwDataColorSpace; };
+    const auto matches = [&](DWORD deviceClass, DWORD space) {
+        return (!byClass || deviceClass == record.dwClass) && (!bySpace || space == record.dwDataColorSpace);
+    };
     const QString directory = ColourDirectory();
     QStringList names;
     QDirIterator files(directory, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (files.hasNext()) {
         const QString path = files.next();
-        DWORD space = 0;
-        if (readDataSpace(path, space) && matches(space))
+        DWORD deviceClass = 0, space = 0;
+        if (readHeader(path, deviceClass, space) && matches(deviceClass, space))
             names << path.mid(directory.size() + 1);
     }
     const QString standard = QString::fromUtf16(kStandardSrgbProfileName);
-    if (!names.contains(standard) && IsStandardSrgbStandIn(directory + '/' + standard) && matches(kRgbSpace))
+    if (!names.contains(standard) && IsStandardSrgbStandIn(directory + '/' + standard) &&
+        matches(kMonitorClass, kRgbSpace))
         names << standard;
     std::sort(names.begin(), names.end());
     return names;
@@ -124,7 +134,7 @@ BOOL GetColorDirectoryW(LPCWSTR machineName, LPWSTR buffer, DWORD *size)
 
 BOOL EnumColorProfilesW(LPCWSTR machineName, const ENUMTYPEW *record, BYTE *buffer, DWORD *size, DWORD *count)
 {
-    if (!record || !size || (record->dwFields & ~ET_DATACOLORSPACE)) {
+    if (!record || !size || (record->dwFields & ~(ET_CLASS | ET_DATACOLORSPACE))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -148,4 +158,21 @@ BOOL EnumColorProfilesW(LPCWSTR machineName, const ENUMTYPEW *record, BYTE *buff
     std::memcpy(buffer, list.data(), needed);
     *size = needed;
     return true;
+}
+
+QStringList EnumPrinterProfiles(const QString &printerName)
+{
+    QStringList names;
+    const CString listed = GetProfileString(CString(kPrinterSection), CString(printerName));
+    for (const QString &part : listed.qstring().split(';')) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    if (!names.isEmpty())
+        return names;
+    ENUMTYPEW record;
+    record.dwFields = ET_CLASS;
+    record.dwClass = kPrinterClass;
+    return matchingProfiles(record);
 }

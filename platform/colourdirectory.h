@@ -7,6 +7,7 @@
 #include "platform/types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,9 +32,11 @@ std::shared_ptr<const colour::Profile> OpenColourDirectoryProfile(const QString 
 // ERROR_NOT_SUPPORTED.
 BOOL GetColorDirectoryW(LPCWSTR machineName, LPWSTR buffer, DWORD *size);
 
-// ENUMTYPEW: which profiles EnumColorProfilesW lists. Of the fields, only ET_DATACOLORSPACE is
-// looked at; a record asking for any other is refused with ERROR_INVALID_PARAMETER.
+// ENUMTYPEW: which profiles EnumColorProfilesW lists. Of the fields, only ET_CLASS and
+// ET_DATACOLORSPACE are looked at; a record asking for any other is refused with
+// ERROR_INVALID_PARAMETER.
 constexpr DWORD ENUM_TYPE_VERSION = 0x0300;
+constexpr DWORD ET_CLASS = 0x00000020;
 constexpr DWORD ET_DATACOLORSPACE = 0x00000400;
 struct ENUMTYPEW {
     DWORD dwSize = sizeof(ENUMTYPEW);
@@ -44,7 +47,7 @@ struct ENUMTYPEW {
     DWORD dwDitheringMode = 0;
     DWORD dwResolution[2] = {};
     DWORD dwCMMType = 0;
-    DWORD dwClass = 0;
+    DWORD dwClass = 0;          // a device class signature as a big-endian number: 'prtr' is 0x70727472
     DWORD dwDataColorSpace = 0; // a signature as a big-endian number: 'RGB ' is 0x52474220
     DWORD dwConnectionSpace = 0;
     DWORD dwSignature = 0;
@@ -64,3 +67,9 @@ struct ENUMTYPEW {
 // NUL; *count the number of names. A missing or small buffer gives FALSE with
 // ERROR_INSUFFICIENT_BUFFER and the bytes needed in *size (and the count).
 BOOL EnumColorProfilesW(LPCWSTR machineName, const ENUMTYPEW *record, BYTE *buffer, DWORD *size, DWORD *count);
+
+// The profiles associated with a printer, by their names in the colour directory (what Windows
+// answers over the printer's information context). Linux keeps no such association: the names
+// listed, separated by ";", in the setting "Color Management\Printers"/<printer name>, else every
+// installed profile of the printer class.
+QStringList EnumPrinterProfiles(const QString &printerName);

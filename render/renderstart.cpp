@@ -1,6 +1,9 @@
 #include "render/renderstart.h"
 
+#include "app/mainframe.h"
 #include "document/subjects/objectinfosource.h"
+#include "model/render/colormanagementsettings.h"
+#include "render/colormanagementdlg.h"
 #include "render/infosources/familyinfosource.h"
 #include "render/infosources/folderinfosource.h"
 #include "render/infosources/imageinfosource.h"
@@ -43,4 +46,7 @@ std::unique_ptr<CInfoSource> makeInfoSource(CTheDocument &document, const CObjec
 void StartRender()
 {
     RegisterObjectInfoSourceFactory(makeInfoSource);
+    RegisterColorManagement([](QWidget *parent, CTheDocument *document) {
+        ShowColorManagementDialog(GetColorManagementSettings(), parent, document);
+    });
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/strings.h"
 #include "templates/designs.h"
 #include "templates/designsreportdlg.h"
 #include "tests/platform/ui/screenshotcheck.h"
@@ -714,3 +715,31 @@ TEST_F(MainFrame, ModeToolbarFollowsTheJobAtIdleAndRunsThroughItsFrame)
 }
 
 } // namespace
+
+// "Color management ..." is grey until the rendering layer installs its sheet; then it runs the
+// sheet over the frame for the frame's document.
+TEST_F(MainFrame, TheColorManagementCommandRunsTheInstalledSheet)
+{
+    CMainFrame_Group &frame = start();
+    const auto enabled = [&frame] {
+        ui::CmdUI state(ID_COLOR_MANAGEMENT);
+        ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+        frame.OnCmdMsg(ID_COLOR_MANAGEMENT, update);
+        return state.handled && state.enabled;
+    };
+    const ColorManagementHook before = RegisterColorManagement({});
+    EXPECT_FALSE(enabled());
+    ui::ExecuteCommand(frame, ID_COLOR_MANAGEMENT); // nothing to run
+    QWidget *parent = nullptr;
+    CTheDocument *document = nullptr;
+    RegisterColorManagement([&](QWidget *p, CTheDocument *d) {
+        parent = p;
+        document = d;
+    });
+    EXPECT_TRUE(enabled());
+    ui::ExecuteCommand(frame, ID_COLOR_MANAGEMENT);
+    EXPECT_EQ(parent, &frame);
+    EXPECT_EQ(document, m_app->GetDocument());
+    EXPECT_EQ(ui::LoadString(ID_COLOR_MANAGEMENT), CString("Setup color management\nColor Management"));
+    RegisterColorManagement(before);
+}

@@ -112,12 +112,13 @@ TEST_F(ProfilePaths, ResolvingAndMakingRelative)
 }
 
 // A file of 128 header bytes (with 'acsp' and the data colour space) and an empty tag table.
-void writeProfile(const QString &path, const char *space, bool signature = true)
+void writeProfile(const QString &path, const char *space, bool signature = true, const char *deviceClass = "mntr")
 {
     QByteArray bytes(132, '\0');
     bytes[3] = char(132);
     if (signature)
         bytes.replace(36, 4, "acsp");
+    bytes.replace(12, 4, deviceClass);
     bytes.replace(16, 4, space);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -151,6 +152,35 @@ TEST_F(ProfilePaths, EnumeratingListsProfilesOfTheTreeSortedWithTheStandardSrgb)
     byClass.dwFields = 0x200;
     EXPECT_FALSE(EnumInstalledProfiles(byClass, names));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ProfilePaths, AClassAndAColourSpaceTogetherNarrowTheList)
+{
+    writeProfile(directory + "/cmyk-printer.icc", "CMYK", true, "prtr");
+    writeProfile(directory + "/rgb-printer.icc", "RGB ", true, "prtr");
+    writeProfile(directory + "/scanner.icc", "RGB ", true, "scnr");
+    ENUMTYPEW printers;
+    printers.dwFields = ET_CLASS;
+    printers.dwClass = 0x70727472; // 'prtr'
+    std::vector<CString> names;
+    ASSERT_TRUE(EnumInstalledProfiles(printers, names));
+    EXPECT_EQ(names, (std::vector<CString>{"cmyk-printer.icc", "rgb-printer.icc"}));
+    printers.dwFields |= ET_DATACOLORSPACE;
+    printers.dwDataColorSpace = 0x52474220;
+    ASSERT_TRUE(EnumInstalledProfiles(printers, names));
+    EXPECT_EQ(names, (std::vector<CString>{"rgb-printer.icc"}));
+}
+
+TEST_F(ProfilePaths, APrintersProfilesAreItsSettingElseEveryPrinterProfile)
+{
+    writeProfile(directory + "/cmyk-printer.icc", "CMYK", true, "prtr");
+    writeProfile(directory + "/rgb-printer.icc", "RGB ", true, "prtr");
+    writeProfile(directory + "/scanner.icc", "RGB ", true, "scnr");
+    EXPECT_EQ(EnumPrinterProfiles("Studio"), (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
+    // The setting's names as listed, whatever their class, and only for that printer.
+    WriteProfileString(u"Color Management\\Printers", u"Studio", u"scanner.icc;;/elsewhere/lab proof.icc");
+    EXPECT_EQ(EnumPrinterProfiles("Studio"), (QStringList{"scanner.icc", "/elsewhere/lab proof.icc"}));
+    EXPECT_EQ(EnumPrinterProfiles("Office"), (QStringList{"cmyk-printer.icc", "rgb-printer.icc"}));
 }
 
 TEST_F(ProfilePaths, TheWindowsCallsAskForTheBufferTheyNeed)

@@ -53,3 +53,19 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
+
+QByteArray MakeClassedProfile(uint32_t deviceClass, uint32_t colourSpace, const char16_t *description,
+                              const char16_t *copyright)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsProfileClassSignature(deviceClass));
+    cmsSetColorSpace(profile, cmsColorSpaceSignature(colourSpace));
+    writeText(profile, cmsSigProfileDescriptionTag, description);
+    writeText(profile, cmsSigCopyrightTag, copyright);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}

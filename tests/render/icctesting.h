@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 struct ProfileTexts {
     const char16_t *description = nullptr; // null: no 'desc' tag
     const char16_t *manufacturer = nullptr;
@@ -16,3 +18,9 @@ struct ProfileTexts {
 QByteArray MakeV4Profile(const ProfileTexts &texts);
 
 void WriteFile(const QString &path, const QByteArray &bytes);
+
+// A profile of `deviceClass` and `colourSpace` (signatures as big-endian numbers: 'prtr' is
+// 0x70727472, 'CMYK' 0x434D594B) described and copyrighted by the texts, for lists that sort
+// profiles by their headers.
+QByteArray MakeClassedProfile(uint32_t deviceClass, uint32_t colourSpace, const char16_t *description,
+                              const char16_t *copyright);
