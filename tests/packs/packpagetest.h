@@ -73,6 +73,14 @@ public:
         return customerKey == "C-KEY" ? CString("c-id") : CString();
     }
     CCustomer GetCustomer(const CString &customerId) override { return customers[customerId]; }
+    // The job's own fields: no details, and graphics recorded by the name asked.
+    DetailLevels &GetDetailFieldSet() override { return detailLevels; }
+    CDetailsValues GetJobDetails() override { return {}; }
+    CGraphicFile GetGraphic(const CString &keyOrFileName, bool) override
+    {
+        graphicsAsked.push_back(keyOrFileName);
+        return {};
+    }
 
     // An entry of kind -1 for the layout and plate keys.
     void AddEntry(const CString &key, const CString &layout, const CString &item, const CObjectID &owner = {})
@@ -100,6 +108,8 @@ public:
     DATE orderDate = 0;
     std::map<CString, CCustomer> customers;
     std::function<void()> onImageExists;
+    DetailLevels detailLevels;
+    std::vector<CString> graphicsAsked;
 };
 
 // A pack page of the base: identity "testpage/" and the base fields, then the page image; its

@@ -10,6 +10,8 @@
 #include "platform/comerror.h"
 #include "platform/ui/strings.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using namespace packstest;
@@ -508,6 +510,10 @@ TEST_F(PackPageBase, ImageLayoutAndFileValues)
     Variant value;
     EXPECT_FALSE(page->GetFileValue(nullptr, u".\\logo.png", 0, &value, kTextRequest));
     EXPECT_FALSE(page->GetFileValue(nullptr, u"logo.png", 0, &value, kPictureRequest));
+    EXPECT_TRUE(store->graphicsAsked.empty());
+    page->GetFileValue(nullptr, u".\\art\\logo.png", 0, &value, kPictureRequest);
+    const QString folder = QFileInfo(store->packs->GetEntry({-1, u"L1"}).source.qstring()).path();
+    EXPECT_EQ(store->graphicsAsked, std::vector<CString>{CString(folder + "/art/logo.png")});
 }
 
 TEST_F(PackPageBase, ChildPagesArePreparedInTurn)
