@@ -39,13 +39,22 @@ public:
         ++designsAsked;
         return designs;
     }
-    // The job has no pictures; the hook runs on every question.
-    bool ImageExists(const CString &) override
+    // The job's pictures are those of `pictures`; the hook runs on every question.
+    bool ImageExists(const CString &imageId) override
     {
         if (onImageExists)
             onImageExists();
-        return false;
+        return pictures.count(imageId) != 0;
     }
+    IBitmapPtr GetImagePicture(const CString &imageId, int) override
+    {
+        const auto found = pictures.find(imageId);
+        return found == pictures.end() ? IBitmapPtr() : found->second;
+    }
+    IBitmapPtr GetImageMaskPicture(const CString &, int) override { return {}; }
+    bool IsImageBackgroundOn(const CString &) override { return false; }
+    int GetImageType(const CString &) override { return 0; }
+    CImageCropScale GetImageCropScale(const CString &, const CString &) override { return {}; }
     int GetImageNumber(const CString &imageId) override { return imageId.IsEmpty() ? 0 : 42; }
     ImageFileNames GetImageFileNames(const CString &imageId, bool withExtension) override
     {
@@ -108,6 +117,7 @@ public:
     DATE orderDate = 0;
     std::map<CString, CCustomer> customers;
     std::function<void()> onImageExists;
+    std::map<CString, IBitmapPtr> pictures;
     DetailLevels detailLevels;
     std::vector<CString> graphicsAsked;
 };

@@ -9,6 +9,7 @@
 #include "packs/packpagefields.h"
 #include "platform/comerror.h"
 #include "platform/ui/strings.h"
+#include "tests/filestore/noisepicture.h"
 
 #include <QFileInfo>
 
@@ -280,6 +281,46 @@ TEST_F(PackPageBase, ObjectPicturesOfFinalOutputAndTheHolePlacementOption)
     GetOptions().CorrectTemplateHolePlacement = saved;
     EXPECT_EQ(page->GetInfoSourceImages(), (ImageKeySet{u"img1", u"img2"}));
     EXPECT_EQ(CString(kOutputMarkProperty).GetLength(), 5);
+}
+
+TEST_F(PackPageBase, ThePageImageTurnsAnOrientedLayoutAndCarriesTheOutputMarkInFinalOutput)
+{
+    TemplateRecipe oriented = layout(10, 8);
+    oriented.oriented = true;
+    MakeTemplate("L1", oriented);
+    UseTemplates();
+    store->pictures[u"wide"] = gqvtest::MakeNoisePicture(30, 20);
+    store->pictures[u"tall"] = gqvtest::MakeNoisePicture(20, 30);
+    store->AddEntry(u"k", u"L1", CString());
+    const hvzImage::THvzSize across = Page(u"k", 0, u"wide")->GetPageSize();
+    const hvzImage::THvzSize upright = Page(u"k", 0, u"tall")->GetPageSize();
+    EXPECT_GT(across.w, across.h);
+    EXPECT_LT(upright.w, upright.h);
+
+    const auto page = Page(u"k", 0, u"wide");
+    const ComPtr<IImage> final = page->RenderObjectImage(2, u"wide", CString(), CString());
+    ASSERT_TRUE(final);
+    Variant mark;
+    ASSERT_EQ(final->GetProperty(kOutputMarkProperty, &mark), S_OK);
+    EXPECT_EQ(mark.vt, VT_I2);
+    EXPECT_EQ(mark.iVal, 1);
+    const ComPtr<IImage> screen = page->RenderObjectImage(0, u"wide", CString(), CString());
+    ASSERT_TRUE(screen);
+    Variant none;
+    screen->GetProperty(kOutputMarkProperty, &none);
+    EXPECT_EQ(none.vt, VT_EMPTY);
+
+    const bool saved = GetOptions().CorrectTemplateHolePlacement;
+    GetOptions().CorrectTemplateHolePlacement = true;
+    EXPECT_TRUE(page->RenderObjectImage(0, u"tall", CString(), CString()));
+    GetOptions().CorrectTemplateHolePlacement = saved;
+    // The cached object picture is made once per view and background flag.
+    PageImageState state;
+    const ComPtr<IImage> cached = page->GetCachedObjectPicture(state, CString(), true);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(page->GetCachedObjectPicture(state, CString(), true).get(), cached.get());
+    EXPECT_EQ(page->GetObjectPictureFor(state, CString()).get(), cached.get());
+    EXPECT_NE(page->GetCachedObjectPicture(state, CString(), false).get(), cached.get());
 }
 
 TEST_F(PackPageBase, ImageIdsOfARunTakeEachIdentityOnce)
