@@ -76,6 +76,13 @@ public:
     }
     CPackages &GetPackages() override { return packages; }
     COrder GetOrder(const CString &orderKey) override { return COrder(-1, orderDate, orderKey, CString(), {}); }
+    // Order ids are "id:" and the key; each look-up is counted.
+    CString FindOrderByKey(const CString &orderKey) override
+    {
+        ++ordersFound;
+        return CString("id:") + orderKey;
+    }
+    CString GetOrderKey(const CString &orderId) override { return orderId.Mid(3); }
     bool CustomerKeyExists(const CString &customerKey) override { return customerKey == "C-KEY"; }
     CString FindCustomerByKey(const CString &customerKey) override
     {
@@ -115,6 +122,7 @@ public:
     PreOrderOwners preOrders;
     CPackages packages;
     DATE orderDate = 0;
+    int ordersFound = 0;
     std::map<CString, CCustomer> customers;
     std::function<void()> onImageExists;
     std::map<CString, IBitmapPtr> pictures;

@@ -431,6 +431,19 @@ TEST_F(PackPageBase, EntryValuesOfAJobFile)
             << (row.object ? row.object : "") << ":" << row.field;
 }
 
+TEST_F(PackPageBase, TheOrderSourceIsMadeOnceForTheEntrysOrder)
+{
+    MakeTemplate("L1", layout(10, 8));
+    UseTemplates();
+    store->AddEntry(u"k", u"L1", CString());
+    store->entries[u"k"].orderKey = u"O-7";
+    const auto page = Page(u"k");
+    EXPECT_EQ(lookUp(*page, "order", "key"), "O-7");
+    EXPECT_EQ(lookUp(*page, "ORDER", "Key"), "O-7");
+    EXPECT_EQ(lookUp(*page, "order", "key", 0, kPictureRequest), "<none>");
+    EXPECT_EQ(store->ordersFound, 1);
+}
+
 TEST_F(PackPageBase, EntryValuesOfADatabaseJob)
 {
     MakeTemplate("L1", layout(10, 8));
