@@ -15,7 +15,6 @@
 #include "render/infosources/orderiteminfosource.h"
 #include "templates/designs.h"
 
-#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -355,6 +354,8 @@ void CPackPage_::CollectUsedImages(ImageKeySet &images, VisitedPages &visited)
             child->CollectUsedImages(images, visited);
     images.insert(ImageID);
     if (ProblemText.IsEmpty()) {
+        if (!GetDesigns())
+            RaiseComError(E_POINTER);
         CDesigns &designs = *GetDesigns();
         const bool horizontal = !ImageID.IsEmpty() && GetDocument()->IsImageLandscape(ImageID);
         ComPtr<IImage> plate;

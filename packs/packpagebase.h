@@ -85,6 +85,8 @@ public:
     INT32 GetPackDesignType() override { return LayoutVariant; }
     // The page's image, the images its layout, preview, customer picture and child pages of kind 1
     // use, and the images its lookups rendered; a page whose identity `visited` holds adds nothing.
+    // A page with a problem adds its image and the images its lookups rendered, without asking the
+    // template sets; otherwise a job without template sets raises the COM error E_POINTER.
     void CollectUsedImages(ImageKeySet &images, VisitedPages &visited) override;
 
     // The pages placed on this page; none in the base.
