@@ -1074,6 +1074,9 @@ public:
     // "Package CODE"), choices without a package as "Portrait Pack key", "Composite Group",
     // "Traditional Group" with " x copies".
     CString GetPreOrderDescription(const CObjectID &object, const CString &setKey);
+    // The order's date in the user's short date form (nothing for date 0), " #" and its key. The
+    // store's error for a key the job lacks passes on.
+    CString GetOrderText(const CString &orderKey);
     // The object's order items that pass the source and destination lists (empty: all): for each
     // new order key "#KEY" (orders separated by " / "), then per item " [product]" and " x copies"
     // when not 1. The product is the offer's package code of the item's product key when the job has

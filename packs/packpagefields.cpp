@@ -15,25 +15,20 @@ namespace {
 constexpr uint8_t kFieldSeparator = ',';
 constexpr int kDigestBytes = 16;
 
-void feedUnits(MD5_CTX *context, const CString &text)
+void appendUnits(QByteArray &bytes, const CString &text)
 {
     const QString &units = text.qstring();
-    QByteArray bytes(units.size() * 2, Qt::Uninitialized);
+    const int start = bytes.size();
+    bytes.resize(start + units.size() * 2);
     for (int i = 0; i < units.size(); ++i)
-        qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + 2 * i);
-    MD5Update(context, bytes.constData(), size_t(bytes.size()));
+        qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + start + 2 * i);
 }
 
-void feedInt32(MD5_CTX *context, int32_t value)
+void appendInt32(QByteArray &bytes, int32_t value)
 {
-    uint8_t bytes[4];
-    qToLittleEndian<quint32>(quint32(value), bytes);
-    MD5Update(context, bytes, sizeof bytes);
-}
-
-void feedSeparator(MD5_CTX *context)
-{
-    MD5Update(context, &kFieldSeparator, 1);
+    uint8_t little[4];
+    qToLittleEndian<quint32>(quint32(value), little);
+    bytes.append(reinterpret_cast<const char *>(little), sizeof little);
 }
 
 QString signedValue(char letter, LONG value)
@@ -46,15 +41,18 @@ QString signedValue(char letter, LONG value)
 void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
                       int32_t variant)
 {
-    feedInt32(context, int32_t(owner.type));
-    feedUnits(context, owner.id);
-    feedSeparator(context);
-    feedUnits(context, layoutKey);
-    feedSeparator(context);
-    feedUnits(context, plateKey);
-    feedSeparator(context);
-    feedInt32(context, variant);
-    feedSeparator(context);
+    // One block for the hash: the identities of a whole run are taken page by page.
+    QByteArray bytes;
+    appendInt32(bytes, int32_t(owner.type));
+    appendUnits(bytes, owner.id);
+    bytes.append(char(kFieldSeparator));
+    appendUnits(bytes, layoutKey);
+    bytes.append(char(kFieldSeparator));
+    appendUnits(bytes, plateKey);
+    bytes.append(char(kFieldSeparator));
+    appendInt32(bytes, variant);
+    bytes.append(char(kFieldSeparator));
+    MD5Update(context, bytes.constData(), size_t(bytes.size()));
 }
 
 CString PageDigestText(const uint8_t digest[16])

@@ -66,8 +66,11 @@ struct HolderBinding {
 
 class CPage : public CInfoPage {
 public:
-    // Pages that contain other pages collect their images once each.
-    using VisitedPages = std::set<const CPage *>;
+    // Pages that contain other pages collect their images once each; pages with an identity of
+    // their own also note it, so that a run collects the images of one identity once.
+    struct VisitedPages : std::set<const CPage *> {
+        std::set<PageDigest> identities;
+    };
     class FinalImages;
     class FinalImageModeScope;
     class XImageAccessEventsSink;

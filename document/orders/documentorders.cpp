@@ -3,6 +3,7 @@
 
 #include "app/controls/options.h"
 #include "foundation/currentexception.h"
+#include "foundation/localetext.h"
 #include "model/orders/customertarget.h"
 #include "model/orders/preordercodes.h"
 #include "platform/ui/messagebox.h"
@@ -223,6 +224,13 @@ CString CTheDocument::GetPreOrderSummary(const CObjectID &object, const CString 
         }
         return text;
     });
+}
+
+CString CTheDocument::GetOrderText(const CString &orderKey)
+{
+    const COrder order = GetOrder(orderKey);
+    CString text = order.date != 0 ? FormatShortDateText(order.date) : CString();
+    return text + " #" + order.key;
 }
 
 CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CString &setKey)

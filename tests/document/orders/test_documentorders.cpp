@@ -2,6 +2,7 @@
 // order operations composed over the job file store.
 #include "tests/document/orders/orderstest.h"
 
+#include "foundation/localetext.h"
 #include "foundation/myexception.h"
 
 #include <exception>
@@ -418,4 +419,14 @@ TEST_F(DocumentOrders, ClosingTheJobForgetsTheDollarDefaults)
     ASSERT_TRUE(ParsePreOrderCodes(items, CString("A"), false));
     ASSERT_EQ(items.size(), 1);
     EXPECT_TRUE(items.front().Selections.isEmpty()) << "a default of the closed job reached the next one";
+}
+
+TEST_F(DocumentOrders, OrderTextIsTheDateAndTheKey)
+{
+    const DATE date = 45000;
+    document->ImportOrder(COrder(0, 1, date, CString("O1"), CString(), CObjectID()));
+    document->ImportOrder(COrder(0, 1, 0, CString("O2"), CString(), CObjectID()));
+    EXPECT_EQ(document->GetOrderText(CString("O1")), FormatShortDateText(date) + " #O1");
+    EXPECT_FALSE(FormatShortDateText(date).IsEmpty());
+    EXPECT_EQ(u8(document->GetOrderText(CString("O2"))), " #O2");
 }
