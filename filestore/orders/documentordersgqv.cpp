@@ -149,11 +149,9 @@ void CTheDocumentGQV::ImportOrder(const COrder &order)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
     // An order sent again (its download stored but not acknowledged) replaces the one of its key.
-    for (LONG at = d->m_orders.orders.IndexOf(order.key); at >= 0; at = d->m_orders.orders.IndexOf(order.key)) {
+    for (const COrder &earlier : d->m_orders.orders.TakeAll(order.key))
         if (!d->m_orders.itemIndexStale)
-            IndexOrder(d->m_orders.orders.GetAt(at), false);
-        d->m_orders.orders.RemoveAt(at);
-    }
+            IndexOrder(earlier, false);
     d->m_orders.orders.Add(order);
     if (!d->m_orders.itemIndexStale)
         IndexOrder(order, true);

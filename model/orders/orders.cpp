@@ -44,6 +44,20 @@ void COrders::RemoveAt(LONG position)
     m_sorted = false;
 }
 
+QList<COrder> COrders::TakeAll(const CString &key)
+{
+    QList<COrder> taken;
+    for (int at = 0; at < m_orders.size();) {
+        if (m_orders.at(at).key == key)
+            taken.append(m_orders.takeAt(at));
+        else
+            ++at;
+    }
+    if (!taken.isEmpty())
+        m_sorted = false;
+    return taken;
+}
+
 void COrders::RemoveAll()
 {
     m_orders.clear();

@@ -27,6 +27,9 @@ public:
     // Removes the order with this key, if any; clears the sorted flag either way.
     void Remove(const CString &key);
     void RemoveAt(LONG position);
+    // Removes every order with this key and answers them, in one pass that does not sort (adding
+    // orders one by one after it stays linear). Clears the sorted flag when it removes one.
+    QList<COrder> TakeAll(const CString &key);
     void RemoveAll();
     // A copy of the item with this key, from the order that sorts last among those holding one;
     // a default item when no order holds it.
