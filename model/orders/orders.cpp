@@ -27,6 +27,7 @@ LONG COrders::IndexOf(const CString &key)
 void COrders::Add(const COrder &order)
 {
     m_orders.append(order);
+    m_addedKeys.insert(order.key);
     m_sorted = false;
 }
 
@@ -47,6 +48,8 @@ void COrders::RemoveAt(LONG position)
 QList<COrder> COrders::TakeAll(const CString &key)
 {
     QList<COrder> taken;
+    if (!m_addedKeys.contains(key))
+        return taken;
     for (int at = 0; at < m_orders.size();) {
         if (m_orders.at(at).key == key)
             taken.append(m_orders.takeAt(at));
@@ -61,6 +64,7 @@ QList<COrder> COrders::TakeAll(const CString &key)
 void COrders::RemoveAll()
 {
     m_orders.clear();
+    m_addedKeys.clear();
     m_sorted = false;
 }
 
