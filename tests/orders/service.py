@@ -14,9 +14,10 @@ then without its query; an answer is {"status", "reason", "type", "body", "base6
 place of the body), "repeat" (the body is sent that many times), "headers" {name: value},
 "transfer"}. Transfers: "length" (Content-Length, the default), "chunked", "close" (no length, ends
 with the connection), "zero" (Content-Length 0, no body), "trickle" (one byte every "interval"
-seconds), "short" (a Content-Length above what is sent, then the connection ends). A target
-without an answer gets 200 "OK", text/plain "ok". Each request is appended to the log as a JSON line: method, raw target, version, headers (as
-[name, value] pairs in order) and body (bytes as Latin-1 text).
+seconds), "short" (a Content-Length above what is sent, then the connection ends). A target without
+an answer gets 200 "OK", text/plain "ok". Each request is appended to the log as a JSON line:
+method, raw target, version, headers (as [name, value] pairs in order) and body (bytes as Latin-1
+text).
 """
 import argparse
 import base64
