@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -254,21 +255,21 @@ void OrderReader::readDelivery(const ReplyNode *delivery)
 {
     if (!delivery)
         return;
-    bool named = false;
+    bool hasName = false;
     bool hasAddress = false;
     for (const ReplyNode *child = delivery->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (::named(*child, "lastname")) {
+        if (named(*child, "lastname")) {
             m_order.lastName = ElementText(child);
-            named = true;
-        } else if (::named(*child, "firstname")) {
+            hasName = true;
+        } else if (named(*child, "firstname")) {
             m_order.firstName = ElementText(child);
-            named = true;
-        } else if (::named(*child, "deliveryoptioncode")) {
+            hasName = true;
+        } else if (named(*child, "deliveryoptioncode")) {
             m_order.deliveryOptionCode = ElementText(child);
             hasAddress = true;
-        } else if (::named(*child, "address")) {
+        } else if (named(*child, "address")) {
             const Address address = readAddress(*child);
             m_order.address = address.lines;
             m_order.city = address.city;
@@ -279,7 +280,7 @@ void OrderReader::readDelivery(const ReplyNode *delivery)
             hasAddress = hasAddress || HasChildElement(child);
         }
     }
-    if (named || !hasAddress)
+    if (hasName || !hasAddress)
         return;
     // An order whose customer the job does not know keeps empty names rather than failing the download.
     const CString customerId = m_job.FindCustomerByKey(m_order.customerKey);

@@ -97,6 +97,52 @@ TEST(OnlineOrdersReader, ARepliesWithoutTheRootOrWithoutOrdersStoreNothingElse)
     }
 }
 
+// Only a delivery with an option code or a non-empty address, and without names, looks the order's
+// customer up; a customer the job does not know leaves the names empty.
+TEST(OnlineOrdersReader, DeliveryNamesComeFromTheCustomerOnlyWhenTheDeliveryHasNone)
+{
+    struct Case {
+        const char *what;
+        const char *order;
+        Calls lookups;
+        const char *lastName;
+    };
+    const Case cases[] = {
+        {"option code",
+         "<order key='A' customer='K'><delivery><deliveryoptioncode/></delivery></order>",
+         {"find K", "get 1"},
+         "Smith"},
+        {"address with a line",
+         "<order key='A' customer='K'><delivery><address><line/></address></delivery></order>",
+         {"find K", "get 1"},
+         "Smith"},
+        {"empty address", "<order key='A' customer='K'><delivery><address>text</address></delivery></order>", {}, ""},
+        {"a first name",
+         "<order key='A' customer='K'><delivery><FirstName/><deliveryoptioncode/></delivery></order>",
+         {},
+         ""},
+        {"no delivery", "<order key='A' customer='K'/>", {}, ""},
+        {"unknown customer",
+         "<order key='A' customer='X'><delivery><deliveryoptioncode/></delivery></order>",
+         {"find X"},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOrdersJob job;
+        CCustomer customer;
+        customer.CustomerKey = CString("K");
+        customer.Lastname = CString("Smith");
+        job.AddCustomer(customer);
+        job.calls.clear();
+        readInto(job, "<vzforders><orders>" + QByteArray(c.order) + "</orders></vzforders>");
+        Calls expected = c.lookups;
+        expected.push_back("import A");
+        EXPECT_EQ(job.calls, expected);
+        EXPECT_EQ(job.orders[CString("A")].lastName, CString(c.lastName));
+    }
+}
+
 TEST(OnlineOrdersReader, AFailingStoreStopsTheReadAndKeepsWhatWasStored)
 {
     FakeOrdersJob job;
