@@ -26,11 +26,6 @@ constexpr LONG kTargetSubject = 0;
 constexpr LONG kTargetFolder = 1;
 constexpr LONG kTargetFamily = 4;
 
-bool named(const ReplyNode &node, const char *name)
-{
-    return rapidxml::internal::compare(node.name(), node.name_size(), name, std::strlen(name), false);
-}
-
 LONG integerOr(const ReplyNode &node, const char *name, LONG absent)
 {
     const char *value = AttributeValue(&node, name);
@@ -65,14 +60,14 @@ Address readAddress(const ReplyNode &address)
     for (const ReplyNode *child = address.first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (named(*child, "line")) {
+        if (IsElementNamed(*child, "line")) {
             const CString line = ElementText(child);
             if (!line.IsEmpty())
                 lines.append(line.qstring());
             continue;
         }
         for (const auto &[name, field] : parts)
-            if (named(*child, name))
+            if (IsElementNamed(*child, name))
                 result.*field = ElementText(child);
     }
     result.lines = CString(lines.join(QLatin1Char('\n')));
@@ -100,9 +95,9 @@ CCustomer readCustomer(const ReplyNode &node)
         if (child->type() != rapidxml::node_element)
             continue;
         for (const auto &[name, field] : texts)
-            if (named(*child, name))
+            if (IsElementNamed(*child, name))
                 *field = ElementText(child);
-        if (named(*child, "address")) {
+        if (IsElementNamed(*child, "address")) {
             const Address address = readAddress(*child);
             customer.Address = address.lines;
             customer.City = address.city;
@@ -220,8 +215,7 @@ void OrderReader::readCharges(const ReplyNode *charges)
     ForEachChild(charges, "charge", [&](const ReplyNode &charge) {
         for (const auto *attribute = charge.first_attribute(); attribute; attribute = attribute->next_attribute()) {
             const auto nameIs = [attribute](const char *name) {
-                return rapidxml::internal::compare(attribute->name(), attribute->name_size(), name, std::strlen(name),
-                                                   false);
+                return SameName(attribute->name(), attribute->name_size(), name);
             };
             if (nameIs("type")) {
                 for (const auto &[type, amount] : types)
@@ -260,16 +254,16 @@ void OrderReader::readDelivery(const ReplyNode *delivery)
     for (const ReplyNode *child = delivery->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (named(*child, "lastname")) {
+        if (IsElementNamed(*child, "lastname")) {
             m_order.lastName = ElementText(child);
             hasName = true;
-        } else if (named(*child, "firstname")) {
+        } else if (IsElementNamed(*child, "firstname")) {
             m_order.firstName = ElementText(child);
             hasName = true;
-        } else if (named(*child, "deliveryoptioncode")) {
+        } else if (IsElementNamed(*child, "deliveryoptioncode")) {
             m_order.deliveryOptionCode = ElementText(child);
             hasAddress = true;
-        } else if (named(*child, "address")) {
+        } else if (IsElementNamed(*child, "address")) {
             const Address address = readAddress(*child);
             m_order.address = address.lines;
             m_order.city = address.city;

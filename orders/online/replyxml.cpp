@@ -93,12 +93,6 @@ char skipStartTag(const char *&p)
     return '\0';
 }
 
-bool nameIs(const ReplyNode *node, const char *name)
-{
-    return node->type() == rapidxml::node_element &&
-           rapidxml::internal::compare(node->name(), node->name_size(), name, std::strlen(name), false);
-}
-
 CString utf8(const char *text, size_t size)
 {
     return CString(QString::fromUtf8(text, int(size)));
@@ -155,12 +149,22 @@ ReplyDocument::ReplyDocument(const QByteArray &bytes)
     m_document.parse<kParseFlags>(m_text.data());
 }
 
+bool SameName(const char *name, size_t size, const char *wanted)
+{
+    return rapidxml::internal::compare(name, size, wanted, std::strlen(wanted), false);
+}
+
+bool IsElementNamed(const ReplyNode &node, const char *name)
+{
+    return node.type() == rapidxml::node_element && SameName(node.name(), node.name_size(), name);
+}
+
 const ReplyNode *FirstChild(const ReplyNode *node, const char *name)
 {
     if (!node)
         return nullptr;
     const ReplyNode *child = node->first_node();
-    while (child && !nameIs(child, name))
+    while (child && !IsElementNamed(*child, name))
         child = child->next_sibling();
     return child;
 }
@@ -168,7 +172,7 @@ const ReplyNode *FirstChild(const ReplyNode *node, const char *name)
 const ReplyNode *NextSibling(const ReplyNode *node, const char *name)
 {
     const ReplyNode *sibling = node->next_sibling();
-    while (sibling && !nameIs(sibling, name))
+    while (sibling && !IsElementNamed(*sibling, name))
         sibling = sibling->next_sibling();
     return sibling;
 }

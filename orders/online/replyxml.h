@@ -38,19 +38,24 @@ private:
 // where RapidXML would stop with an error; counting stops above `limit`.
 int ReplyNestingDepth(const char *text, int limit);
 
-// The first child element named `name`, or null.
+// Whether a name of `size` bytes is `wanted`, without regard to ASCII case.
+bool SameName(const char *name, size_t size, const char *wanted);
+// Whether `node` is an element named `name`.
+bool IsElementNamed(const ReplyNode &node, const char *name);
+
+// The first child element named `name`, or null (also for a null `node`).
 const ReplyNode *FirstChild(const ReplyNode *node, const char *name);
 // The next sibling element after `node` named `name`, or null.
 const ReplyNode *NextSibling(const ReplyNode *node, const char *name);
-// The text of the first child named `name`; empty when there is none.
+// The text of the first child named `name`; empty when there is none or `node` is null.
 CString ChildText(const ReplyNode *node, const char *name);
-// The text of `node` itself.
+// The text of `node` itself; empty for a null `node`.
 CString ElementText(const ReplyNode *node);
 // The value of the attribute `name`; empty when `node` is null or has none.
 CString AttributeText(const ReplyNode *node, const char *name);
 // The raw value of the attribute `name`, or null when there is none.
 const char *AttributeValue(const ReplyNode *node, const char *name);
-// Whether `node` has a child element.
+// Whether `node` (not null) has a child element.
 bool HasChildElement(const ReplyNode *node);
 
 // Visits every child element named `name` in document order.
