@@ -13,3 +13,10 @@ set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.c
     render/digestfeed.cpp render/componentcalls.cpp)
 set(fuzz_library_fuzz_textimageclip foundation)
 set(fuzz_sources_fuzz_textimageclip app/controls/textimageclip.cpp)
+# The orders reply readers: the reader and its XML, number and service parts, over the document.
+set(fuzz_library_fuzz_onlineorders document)
+set(fuzz_sources_fuzz_onlineorders orders/online/onlineordersreader.cpp orders/online/onlineordersjob.cpp
+    orders/online/replyxml.cpp orders/online/replynumbers.cpp orders/online/onlinebackground.cpp
+    orders/online/httperror.cpp orders/online/percentencode.cpp orders/online/onlineorderrequest.cpp)
+set(fuzz_library_fuzz_replynumbers platform)
+set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)

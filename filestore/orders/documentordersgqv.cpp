@@ -148,6 +148,10 @@ COrderItem CTheDocumentGQV::GetOrderItemOrderKey(const CString &orderItemKey)
 void CTheDocumentGQV::ImportOrder(const COrder &order)
 {
     RaiseEvent(ProcessOrdersBeginEvent());
+    // An order sent again (its download stored but not acknowledged) replaces the one of its key.
+    for (const COrder &earlier : d->m_orders.orders.TakeAll(order.key))
+        if (!d->m_orders.itemIndexStale)
+            IndexOrder(earlier, false);
     d->m_orders.orders.Add(order);
     if (!d->m_orders.itemIndexStale)
         IndexOrder(order, true);

@@ -27,6 +27,7 @@ LONG COrders::IndexOf(const CString &key)
 void COrders::Add(const COrder &order)
 {
     m_orders.append(order);
+    m_addedKeys.insert(order.key);
     m_sorted = false;
 }
 
@@ -44,9 +45,26 @@ void COrders::RemoveAt(LONG position)
     m_sorted = false;
 }
 
+QList<COrder> COrders::TakeAll(const CString &key)
+{
+    QList<COrder> taken;
+    if (!m_addedKeys.contains(key))
+        return taken;
+    for (int at = 0; at < m_orders.size();) {
+        if (m_orders.at(at).key == key)
+            taken.append(m_orders.takeAt(at));
+        else
+            ++at;
+    }
+    if (!taken.isEmpty())
+        m_sorted = false;
+    return taken;
+}
+
 void COrders::RemoveAll()
 {
     m_orders.clear();
+    m_addedKeys.clear();
     m_sorted = false;
 }
 

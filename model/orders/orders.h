@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 class COrders {
 public:
@@ -27,6 +28,9 @@ public:
     // Removes the order with this key, if any; clears the sorted flag either way.
     void Remove(const CString &key);
     void RemoveAt(LONG position);
+    // Removes every order with this key and answers them, without sorting: nothing to do for a key
+    // never added since the last RemoveAll, else one pass. Clears the sorted flag when it removes one.
+    QList<COrder> TakeAll(const CString &key);
     void RemoveAll();
     // A copy of the item with this key, from the order that sorts last among those holding one;
     // a default item when no order holds it.
@@ -53,6 +57,8 @@ private:
     const ItemPlace *placeOf(const CString &itemKey);
 
     QList<COrder> m_orders;
+    // Every key added since the last RemoveAll (removals leave theirs): a key outside it is absent.
+    QSet<CString> m_addedKeys;
     QMap<CString, ItemPlace> m_itemIndex;
     bool m_sorted = true;
 };

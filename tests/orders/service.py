@@ -10,15 +10,17 @@
       until its standard input ends (the test that started it has gone, however it ended).
 
 The scenario file is JSON read at each request: {target: answer}, the target matched first as sent,
-then without its query; an answer is {"status", "reason", "type", "body", "repeat" (the body is
-sent that many times), "headers" {name: value}, "transfer"}. Transfers: "length" (Content-Length,
-the default), "chunked", "close" (no length, ends with the connection), "zero" (Content-Length 0,
-no body), "trickle" (one byte every "interval" seconds), "short" (a Content-Length above what is
-sent, then the connection ends). A target without an answer gets 200 "OK", text/plain "ok".
-Each request is appended to the log as a JSON line: method, raw target, version, headers (as
-[name, value] pairs in order) and body (bytes as Latin-1 text).
+then without its query; an answer is {"status", "reason", "type", "body", "base64" (binary bytes in
+place of the body), "repeat" (the body is sent that many times), "headers" {name: value},
+"transfer"}. Transfers: "length" (Content-Length, the default), "chunked", "close" (no length, ends
+with the connection), "zero" (Content-Length 0, no body), "trickle" (one byte every "interval"
+seconds), "short" (a Content-Length above what is sent, then the connection ends). A target without
+an answer gets 200 "OK", text/plain "ok". Each request is appended to the log as a JSON line:
+method, raw target, version, headers (as [name, value] pairs in order) and body (bytes as Latin-1
+text).
 """
 import argparse
+import base64
 import http.server
 import json
 import os
@@ -91,7 +93,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         self.record(self.read_body())
         a = self.scenario()
-        body = a.get('body', 'ok').encode('utf-8') * a.get('repeat', 1)
+        body = base64.b64decode(a['base64']) if 'base64' in a else a.get('body', 'ok').encode('utf-8')
+        body *= a.get('repeat', 1)
         transfer = a.get('transfer', 'length')
         self.send_response(a.get('status', 200), a.get('reason', 'OK'))
         self.send_header('Content-Type', a.get('type', 'text/plain'))

@@ -153,6 +153,36 @@ TEST_F(OrderOperations, TheItemIndexFollowsImportsAndDeletes)
     EXPECT_TRUE(store().GetOrderItemOrderKey(CString("zz")).key.IsEmpty());
 }
 
+// An order downloaded again (stored, but its acknowledgement lost) is held once, as sent last.
+TEST_F(OrderOperations, ImportingAKeyTheJobHoldsReplacesThatOrderAndItsIndex)
+{
+    const CString key = keyOf(ann);
+    const auto itemsOf = [this](const CObjectID &object) {
+        Names out;
+        for (const OrderItemWithKey &i : store().GetObjectOrderItems(object, {}, {}))
+            out.push_back(s(i.orderKey) + "/" + s(i.item.key));
+        return out;
+    };
+    for (const bool indexBuilt : {false, true}) {
+        SCOPED_TRACE(indexBuilt ? "item index built" : "item index stale");
+        store().ImportOrder(Order("R", 1, "", {Item("r1", 0, key), Item("r2", 0, key)}));
+        if (indexBuilt)
+            EXPECT_EQ(itemsOf(subjectObject(ann)), (Names{"R/r1", "R/r2"}));
+        store().ImportOrder(Order("R", 1, "", {Item("r3", 0, keyOf(john))}));
+        EXPECT_EQ(store().GetOrderKeys(), IdList{CString("R")});
+        EXPECT_EQ(store().GetOrder(CString("R")).items.size(), 1);
+        EXPECT_TRUE(itemsOf(subjectObject(ann)).empty());
+        EXPECT_EQ(itemsOf(subjectObject(john)), Names{"R/r3"});
+        EXPECT_TRUE(store().GetOrderItemOrderKey(CString("r1")).key.IsEmpty());
+        store().DeleteOrder(CString("R"));
+    }
+    // Another key is added beside it.
+    store().ImportOrder(Order("R", 1, "", {Item("r1", 0, key)}));
+    store().ImportOrder(Order("S", 1, "", {Item("s1", 0, key)}));
+    EXPECT_EQ(store().GetOrderKeys(), (IdList{CString("R"), CString("S")}));
+    EXPECT_EQ(itemsOf(subjectObject(ann)), (Names{"R/r1", "S/s1"}));
+}
+
 TEST_F(OrderOperations, CandidatesMatchThePrefixesWithoutCaseSortedByTextThenId)
 {
     const CString smythe = subject("SMYTHE", "Joan", "X7");

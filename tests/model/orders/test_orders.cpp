@@ -111,6 +111,34 @@ TEST(Orders, AddAndRemoveClearTheSortedFlag)
     EXPECT_EQ(orders.GetCount(), 0);
 }
 
+TEST(Orders, TakeAllRemovesEveryOrderOfTheKeyWithoutSorting)
+{
+    COrders orders;
+    COrder first = order("K", 0, "c1");
+    first.items.append(item("i1"));
+    orders.Add(order("B"));
+    orders.Add(first);
+    orders.Add(order("A"));
+    orders.Add(order("K", 2, "c2"));
+    orders.Sort();
+    EXPECT_EQ(orders.FindItem("i1").key, "i1");
+    EXPECT_TRUE(orders.TakeAll("none").isEmpty());
+    EXPECT_TRUE(orders.IsSorted());
+    const QList<COrder> taken = orders.TakeAll("K");
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken[0].customerKey, "c1");
+    EXPECT_EQ(taken[1].customerKey, "c2");
+    EXPECT_FALSE(orders.IsSorted());
+    EXPECT_EQ(orders.GetCount(), 2);
+    EXPECT_EQ(orders.IndexOf("K"), -1);
+    EXPECT_TRUE(orders.FindItem("i1").key.IsEmpty());
+    // Unsorted, the pass still finds them.
+    orders.Add(order("K"));
+    orders.Add(order("C"));
+    EXPECT_EQ(orders.TakeAll("K").size(), 1);
+    EXPECT_EQ(orders.GetAt(2).key, "C");
+}
+
 TEST(Orders, SetItemIdentifyReplacesTheWholeItem)
 {
     COrders orders;
