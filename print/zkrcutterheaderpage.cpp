@@ -67,6 +67,7 @@ CZKRCutter::CHeaderPage::CHeaderPage(int batch, float width)
     : CPage(nullptr), m_batch(batch), m_size{kInches, double(width), kHeight, 0},
       m_picture(headerPicture(batch, m_size))
 {
+    m_cutMarks.Horizontal = false;
 }
 
 CZKRCutter::CHeaderPage::~CHeaderPage() = default;

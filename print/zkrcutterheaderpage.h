@@ -18,6 +18,7 @@ public:
     CString GetDescription() override;
     hvzImage::THvzSize GetPageSize() override { return m_size; }
     ComPtr<IImage> GetComposition(INT32) override { return m_picture; }
+    // The default record along the vertical axis, without marks.
     CCutMarks GetCutMarks() override { return m_cutMarks; }
 
     static constexpr double kHeight = 3.5; // inches

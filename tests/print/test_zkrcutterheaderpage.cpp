@@ -6,6 +6,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/testing.h"
 #include "imaging/include/hvz/textitem.h"
+#include "platform/comerror.h"
 #include "platform/profile.h"
 #include "render/renderbitmap.h"
 #include "tests/foundation/python.h"
@@ -104,7 +105,10 @@ TEST_F(HeaderPageTest, ItAnswersItsBatchFrameAndOnePictureForEveryMode)
     ASSERT_TRUE(picture);
     EXPECT_EQ(page.GetComposition(1).get(), picture.get());
     EXPECT_EQ(page.GetComposition(2).get(), picture.get());
-    EXPECT_EQ(page.GetCutMarks(), CCutMarks());
+    CCutMarks vertical;
+    vertical.Horizontal = false;
+    EXPECT_EQ(page.GetCutMarks(), vertical);
+    EXPECT_NE(page.GetCutMarks(), CCutMarks());
     EXPECT_EQ(page.GetPageTypes(), std::set<INT32>()) << "everything else keeps the page's defaults";
 
     // The design's size and its one text item: the batch text in "Courier New", framed in the middle.
@@ -195,4 +199,20 @@ TEST_F(HeaderPageTest, TheCutterKeepsOnePageForItsBatchUntilTheBatchEnds)
 
     EXPECT_TRUE(cutter.EndBatch(true));
     EXPECT_EQ(imaging::testing::LiveObjects(), before) << "the batch's end frees its header page";
+}
+
+TEST_F(HeaderPageTest, AFailureOfTheImageDocumentReachesTheCallerAndKeepsThePreviousPage)
+{
+    CZKRCutter cutter;
+    ASSERT_TRUE(cutter.BeginBatch(0, true));
+    CPage *previous = cutter.CreateHeaderPage(5);
+    ASSERT_TRUE(previous);
+    imaging::testing::HideInterface(CLSID_ImageDocument, IID_IImageItems);
+    try {
+        cutter.CreateHeaderPage(5);
+        ADD_FAILURE() << "no error raised";
+    } catch (const _com_error &error) {
+        EXPECT_EQ(error.Error(), E_NOINTERFACE);
+    }
+    EXPECT_EQ(previous->GetDescription(), CString("Cutter batch 32767")) << "the previous page is still there";
 }
