@@ -2,8 +2,8 @@
 // The cutter of the print settings (CPrint::GetCutter): it numbers batches, writes one control
 // record per printed copy into a batch file for an automatic cutter, draws a small bar code beside
 // each print, and gives the print-job file a header line and a line per page. Within a batch the
-// outputs call BeginBatch and CreateHeaderPage, then per page BeginPage and per printed copy (a batch's first copy is
-// its header page's) WriteRecord and DrawBarcode, and at the end EndBatch.
+// outputs call BeginBatch and CreateHeaderPage, then per page BeginPage and per printed copy (a
+// batch's first copy is its header page's) WriteRecord and DrawBarcode, and at the end EndBatch.
 #include "platform/cstring.h"
 #include "platform/rect.h"
 #include "print/print.h"
