@@ -2,14 +2,15 @@
 // The cutter of the print settings (CPrint::GetCutter): it numbers batches, writes one control
 // record per printed copy into a batch file for an automatic cutter, draws a small bar code beside
 // each print, and gives the print-job file a header line and a line per page. Within a batch the
-// outputs call BeginBatch, then per page BeginPage and per printed copy (a batch's first copy is
-// its header page's) WriteRecord and DrawBarcode, and at the end EndBatch.
+// outputs call BeginBatch and CreateHeaderPage, then per page BeginPage and per printed copy (a
+// batch's first copy is its header page's) WriteRecord and DrawBarcode, and at the end EndBatch.
 #include "platform/cstring.h"
 #include "platform/rect.h"
 #include "print/print.h"
 
 class CDC;
 class CInfoSource;
+class CPage;
 class QWidget;
 
 // The factors by which a print's rectangle is scaled on the device.
@@ -34,6 +35,9 @@ public:
     virtual float GetBarcodeMargin() const = 0;
     // Whether the bar code goes on the side opposite the usual one.
     virtual bool IsOtherSide() const = 0;
+    // The page printed first in a batch, `width` inches wide; the cutter keeps it until the next
+    // one or the batch's end.
+    virtual CPage *CreateHeaderPage(float width) = 0;
     // Whether the outputs pass their own text with each record (else the page's).
     virtual bool UseOutputText() const { return true; }
     virtual bool BeginBatch(int, bool) { return true; }

@@ -65,10 +65,32 @@ struct IPrinterPluginFit2 : IUnknown {
     virtual HRESULT FitPage(float width, float height, PluginPrintSize *size) = 0;
 };
 
-// The job's field source is handed over as its IUnknown.
+// The job's fields as the program hands them to a plug-in. The caller owns every BSTR returned.
+struct IBmpDumpInfoSource : IUnknown {
+    TESSALIN_IID(IBmpDumpInfoSource, "{5B16E083-E22C-4DE4-8B65-BBB4D5708E72}")
+    // S_OK with the field's text, S_FALSE with an empty text when the field is not set.
+    virtual HRESULT GetValue(LONG field, BSTR *value) = 0;
+};
+
+// Field numbers a plug-in reads through IBmpDumpInfoSource::GetValue.
+constexpr LONG kBmpDumpJobKey = 0;
+constexpr LONG kBmpDumpJobName = 1;
+constexpr LONG kBmpDumpProductKey = 8;
+constexpr LONG kBmpDumpProductCode = 9;
+constexpr LONG kBmpDumpProductName = 10;
+
+// Field texts of the plug-in's own, worked out by the program for every page.
+struct IBmpDumpInfoSource2 : IBmpDumpInfoSource {
+    TESSALIN_IID(IBmpDumpInfoSource2, "{AAB7B8B9-EEE9-4883-8CFD-E1DA93DB09BC}")
+    // Asks for a field text's value from now on; a text asked for already keeps its value.
+    virtual HRESULT RequestText(BSTR text) = 0;
+    // S_OK with the text's current value, S_FALSE with an empty text when it was never asked for.
+    virtual HRESULT GetText(BSTR text, BSTR *value) = 0;
+};
+
 struct IPrinterPluginInfo : IUnknown {
     TESSALIN_IID(IPrinterPluginInfo, "{A9CBF6E7-0BF5-4EF7-9D0B-19B0265E5B59}")
-    virtual HRESULT SetInfoSource(IUnknown *source) = 0;
+    virtual HRESULT SetInfoSource(IBmpDumpInfoSource *source) = 0;
 };
 
 struct IPrinterPluginSetup : IUnknown {

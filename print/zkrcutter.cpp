@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
+#include "print/zkrcutterheaderpage.h"
 #include "print/zkrcuttersetupdlg.h"
 
 #include <QBuffer>
@@ -122,6 +123,12 @@ void CZKRCutter::closeBatch()
     m_record = -1;
 }
 
+CPage *CZKRCutter::CreateHeaderPage(float width)
+{
+    m_headerPage = std::make_unique<CHeaderPage>(m_batch, width != 0 ? width : m_settings.headerWidth);
+    return m_headerPage.get();
+}
+
 bool CZKRCutter::BeginBatch(int, bool buffered)
 {
     const int next = m_settings.batchNext;
@@ -166,6 +173,7 @@ bool CZKRCutter::EndBatch(bool ok)
             file->remove();
     }
     closeBatch();
+    m_headerPage.reset();
     return ok;
 }
 

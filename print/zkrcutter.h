@@ -38,6 +38,10 @@ public:
     bool Setup(QWidget *parent) override;
     float GetBarcodeMargin() const override;
     bool IsOtherSide() const override { return m_settings.otherSide; }
+    class CHeaderPage;
+    // A header page for the current batch, `width` inches wide ("Header Width" when 0), in place of
+    // the previous one.
+    CPage *CreateHeaderPage(float width) override;
     bool UseOutputText() const override { return false; }
     // Takes the next batch number (wrapping from "Batch To" to "Batch From") before anything can
     // fail, then opens the batch in memory or as its file, making the folder when missing. False
@@ -84,4 +88,5 @@ private:
     QFile *m_file = nullptr;     // m_out when the batch has a file
     std::vector<char> m_pending; // records not written yet
     bool m_failed = false;       // a write of the batch failed
+    std::unique_ptr<CHeaderPage> m_headerPage;
 };

@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 constexpr char kTestClass[] = "{5D0B7C1E-2A47-4C39-9E61-3F8A2B6C7D10}";
@@ -25,6 +28,31 @@ protected:
         PrintTest::TearDown();
     }
     CLSID testClass;
+};
+
+// The program's side of the field source: set fields and the values of the texts asked for.
+class FieldSource : public ComObject<IBmpDumpInfoSource2> {
+public:
+    HRESULT GetValue(LONG field, BSTR *value) override
+    {
+        const auto found = fields.find(field);
+        *value = SysAllocString(found != fields.end() ? found->second.c_str() : u"");
+        return found != fields.end() ? S_OK : S_FALSE;
+    }
+    HRESULT RequestText(BSTR text) override
+    {
+        requested.emplace_back(text);
+        return S_OK;
+    }
+    HRESULT GetText(BSTR text, BSTR *value) override
+    {
+        const auto found = texts.find(text);
+        *value = SysAllocString(found != texts.end() ? found->second.c_str() : u"");
+        return found != texts.end() ? S_OK : S_FALSE;
+    }
+    std::map<LONG, std::u16string> fields;
+    std::map<std::u16string, std::u16string> texts;
+    std::vector<std::u16string> requested;
 };
 
 } // namespace
@@ -102,4 +130,29 @@ TEST_F(PrinterPluginsTest, ALibraryNamedInTheSettingsIsNeverLoaded)
     print.SetBmpDumpPlugin(CPrinterPluginInfo::FromClassId(id));
     EXPECT_FALSE(QFile::exists(marker));
     qunsetenv("TESSALIN_MARKER_FILE");
+}
+
+TEST_F(PrinterPluginsTest, APluginReadsTheJobsFieldsThroughTheKitsSource)
+{
+    const ComPtr<IPrinterPlugin> plugin = CreatePrinterPlugin(testClass);
+    ASSERT_TRUE(plugin);
+    ComPtr<IPrinterPluginInfo> info;
+    ASSERT_EQ(plugin.query(info), S_OK);
+    const ComPtr<FieldSource> source(new FieldSource);
+    ASSERT_EQ(info->SetInfoSource(source.get()), S_OK);
+    EXPECT_EQ(source->requested, std::vector<std::u16string>{u"@Class"}) << "the plug-in asks for its own text";
+
+    source->fields = {{kBmpDumpJobKey, u"job-1"}, {kBmpDumpJobName, u"Springfield"}};
+    source->texts = {{u"@Class", u"4B"}};
+    BSTR path = nullptr;
+    ASSERT_EQ(plugin->GetFilePath(nullptr, nullptr, nullptr, 6, 4, 1, &path), S_OK);
+    EXPECT_EQ(BstrToQString(path), QStringLiteral("/tmp/Springfield-4B.jpg"));
+    SysFreeString(path);
+
+    // Unset fields and texts read as empty.
+    source->fields.clear();
+    source->texts.clear();
+    ASSERT_EQ(plugin->GetFilePath(nullptr, nullptr, nullptr, 6, 4, 1, &path), S_OK);
+    EXPECT_EQ(BstrToQString(path), QStringLiteral("/tmp/-.jpg"));
+    SysFreeString(path);
 }

@@ -1,13 +1,25 @@
 // A digital-upload plug-in for the tests: it keeps a colour profile, which it persists in its
-// property bag as "ColorProfile".
+// property bag as "ColorProfile". Given the job's field source, it asks for the field text "@Class"
+// and names each file after the job's name and that text.
 #include "print/printerpluginkit.h"
 
 namespace {
 
 constexpr char kClassId[] = "{5D0B7C1E-2A47-4C39-9E61-3F8A2B6C7D10}";
 constexpr char16_t kProfileProperty[] = u"ColorProfile";
+constexpr char16_t kClassText[] = u"@Class";
 
-class TestUpload : public ComObject<IPrinterPlugin, IPrinterPluginSetup, IPersistPropertyBag> {
+// The source's answer to a read through `read`; empty when it failed.
+template <class Read> std::u16string answer(Read read)
+{
+    BSTR text = nullptr;
+    const HRESULT hr = read(&text);
+    std::u16string result = SUCCEEDED(hr) && text ? std::u16string(text) : std::u16string();
+    SysFreeString(text);
+    return result;
+}
+
+class TestUpload : public ComObject<IPrinterPlugin, IPrinterPluginSetup, IPersistPropertyBag, IPrinterPluginInfo> {
 public:
     HRESULT GetOutputFormat(PluginOutputFormat *format) override
     {
@@ -18,7 +30,18 @@ public:
     HRESULT BeginPage(BSTR, LONG) override { return S_OK; }
     HRESULT GetFilePath(BSTR, BSTR, BSTR, float, float, LONG, BSTR *path) override
     {
-        *path = SysAllocString(u"/tmp/upload.jpg");
+        if (!m_source) {
+            *path = SysAllocString(u"/tmp/upload.jpg");
+            return S_OK;
+        }
+        const std::u16string name = answer([&](BSTR *text) { return m_source->GetValue(kBmpDumpJobName, text); });
+        const std::u16string group = answer([&](BSTR *text) {
+            BSTR field = SysAllocString(kClassText);
+            const HRESULT hr = m_source->GetText(field, text);
+            SysFreeString(field);
+            return hr;
+        });
+        *path = SysAllocString((u"/tmp/" + name + u"-" + group + u".jpg").c_str());
         return S_OK;
     }
     HRESULT FileDone(BSTR, BOOL) override { return S_OK; }
@@ -38,6 +61,21 @@ public:
     }
     HRESULT GetLut(VARIANT *) override { return S_OK; }
     HRESULT GetSharpen(PluginSharpen *) override { return S_OK; }
+
+    HRESULT SetInfoSource(IBmpDumpInfoSource *source) override
+    {
+        m_source = nullptr;
+        if (!source)
+            return S_OK;
+        const HRESULT hr =
+            source->QueryInterface(IBmpDumpInfoSource2::iid(), reinterpret_cast<void **>(m_source.put()));
+        if (FAILED(hr))
+            return hr;
+        BSTR field = SysAllocString(kClassText);
+        const HRESULT requested = m_source->RequestText(field);
+        SysFreeString(field);
+        return requested;
+    }
 
     HRESULT GetClassID(CLSID *classId) override
     {
@@ -61,6 +99,7 @@ public:
 
 private:
     std::u16string m_profile;
+    ComPtr<IBmpDumpInfoSource2> m_source;
 };
 
 HRESULT create(IUnknown **object)
