@@ -1,0 +1,236 @@
+// The composite page's subject holders: the shared holder items of the block design copies, the
+// reduced pictures of the progressive fill with their identities, and the fill steps.
+#include "compositetest.h"
+
+#include "imaging/include/hvz/holders.h"
+#include "tests/filestore/noisepicture.h"
+#include "tests/foundation/python.h"
+
+#include <QJsonArray>
+
+namespace compositetest {
+namespace {
+
+using PoseViewPair = CCompositePage::PoseViewPair;
+
+QByteArray identityHex(const ComPtr<IImage> &image)
+{
+    BYTE id[kImageIdentityBytes];
+    EXPECT_EQ(image->GetIdentity(id), S_OK);
+    return QByteArray(reinterpret_cast<const char *>(id), kImageIdentityBytes).toHex();
+}
+
+// The picture a holder made by LoadSubjectPicture shows.
+ComPtr<IBitmap> heldPicture(const ComPtr<IImage> &holder)
+{
+    const auto imageHolder = As<IImageHolder>(holder);
+    EXPECT_TRUE(imageHolder);
+    ComPtr<IBitmap> picture;
+    EXPECT_EQ(imageHolder->GetImage(picture.put()), S_OK);
+    return picture;
+}
+
+ComPtr<IImage> shownBy(const ComPtr<IHoleItem> &holder)
+{
+    ComPtr<IImage> picture;
+    EXPECT_TRUE(SUCCEEDED(holder->GetPicture(picture.put())));
+    return picture;
+}
+
+class CompositeHolders : public CompositeTest {
+protected:
+    void SetUp() override
+    {
+        CompositeTest::SetUp();
+        room = folder("Room");
+        DesignRecipe page;
+        page.items = {{{4, 100, 50, 180, 80, 0}, {}, {{u"area-kind", CString("block")}}, false, &CLSID_CompositeArea}};
+        MakeDesign("page", page);
+        // Two holders for the same pose (no view: the default view) and one with neither.
+        DesignRecipe block{kBlockTemplate, {4, 20, 30, 0}, {}};
+        block.items = {{{4, 10, 10, 10, 10, 0}, {}, {{u"poses", CString("Portrait")}}},
+                       {{4, 10, 20, 10, 10, 0}, {}, {{u"poses", CString("Portrait")}}},
+                       {{4, 10, 25, 5, 5, 0}, {}, {}}};
+        MakeDesign("block", block);
+        version.Designs.PageLayout = CString("page");
+        version.Designs.BlockLayout = CString("block");
+    }
+    std::unique_ptr<CCompositePage> shown()
+    {
+        return std::make_unique<CCompositePage>(
+            document.get(), std::make_pair(composite("Class", room, version), CString()), CString());
+    }
+    // A noise picture of that size stored at the number and matched to the subject.
+    CString photo(int number, const CString &subjectId, int width, int height, const char *pose = nullptr)
+    {
+        ImageSource source;
+        source.picture = gqvtest::MakeNoisePicture(width, height);
+        const CString id = (*document)->StoreImageAt(-2, number, source, 0, {});
+        document->MatchImageToItem(number, subjectId);
+        if (pose)
+            document->SetImagePose(id, CString(pose));
+        return id;
+    }
+
+    CString room;
+    CCompositeVersion version;
+};
+
+TEST_F(CompositeHolders, ReducedPicturesKeepTheBudgetAndAreIdentifiedByIt)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 96, 64);
+    const auto page = shown();
+    const struct {
+        bool reduced;
+        INT32 budget;
+    } cases[] = {{true, 1000}, {true, 4096}, {false, -1}, {true, -1}};
+    QJsonArray input;
+    std::vector<QByteArray> identities;
+    for (const auto &c : cases) {
+        const ComPtr<IImage> holder = page->LoadSubjectPicture(id, {}, c.reduced, c.budget);
+        ASSERT_TRUE(holder);
+        const ComPtr<IBitmap> picture = heldPicture(holder);
+        LONG width = 0, height = 0;
+        ASSERT_EQ(picture->GetWidth(&width), S_OK);
+        ASSERT_EQ(picture->GetHeight(&height), S_OK);
+        if (c.budget != -1)
+            EXPECT_LE(width * height, c.budget);
+        EXPECT_GT(width * height, 0);
+        identities.push_back(identityHex(holder));
+        input.append(QJsonArray{id.qstring(), c.reduced, c.budget});
+    }
+    const QJsonArray expected = RunPythonJson(R"(
+import hashlib, json, struct, sys
+out = []
+for key, reduced, budget in json.load(sys.stdin):
+    data = b"image/draft/\0" + key.encode("utf-16-le") + struct.pack("<ii", int(reduced), budget)
+    out.append(hashlib.md5(data).hexdigest())
+json.dump(out, sys.stdout)
+)",
+                                              QJsonDocument(input))
+                                    .array();
+    ASSERT_EQ(size_t(expected.size()), identities.size());
+    for (size_t i = 0; i < identities.size(); ++i)
+        EXPECT_EQ(identities[i].toStdString(), expected[int(i)].toString().toStdString()) << i;
+    EXPECT_FALSE(page->LoadSubjectPicture(image(2), {}, true, 1000)); // no picture
+}
+
+TEST_F(CompositeHolders, HoldersOfOnePoseAndViewAreShared)
+{
+    version.ImagePose = CString("Fun");
+    version.ImageView = CString("Close");
+    const CString ann = subject("Ann", "Able", room);
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    const CCompositePage::SubjectHolders &holders = page->GetSubjectHolders(state, ann, {});
+    const PoseViewPair portrait(CString("Portrait"), CString("Close"));
+    const PoseViewPair fun(CString("Fun"), CString("Close"));
+    ASSERT_EQ(holders.area.size(), 2u);
+    ASSERT_TRUE(holders.area.count(portrait) && holders.area.count(fun));
+    // The copy's holders show the shared holder items; the design itself is left as it was.
+    const auto items = As<IImageItems>(holders.block);
+    ASSERT_TRUE(items);
+    std::vector<IImage *> shownPictures;
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(items->Item(Variant(k), item.put()), S_OK);
+        shownPictures.push_back(shownBy(As<IHoleItem>(item)).get());
+    }
+    EXPECT_EQ(shownPictures[0], As<IImage>(holders.area.at(portrait)).get());
+    EXPECT_EQ(shownPictures[1], shownPictures[0]);
+    EXPECT_EQ(shownPictures[2], As<IImage>(holders.area.at(fun)).get());
+    // The design's own holders show nothing.
+    const auto design = As<IImageItems>(page->GetBlockDesign(false));
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(design->Item(Variant(k), item.put()), S_OK);
+        EXPECT_FALSE(shownBy(As<IHoleItem>(item)));
+    }
+    // Made once per page mode.
+    EXPECT_EQ(&page->GetSubjectHolders(state, ann, {}), &holders);
+    EXPECT_EQ(u8(CCompositePage::MakeBitmapHolderName(CString("Portrait"), CString("Close"))),
+              "bitmap(Portrait,Close)");
+}
+
+TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 32, 32, "Portrait");
+    const auto page = shown();
+    page->GetSubjectHolders(page->GetModeState(0), ann, {});
+    EXPECT_TRUE(page->GetInfoSourceImages().empty()); // the screen fills them step by step
+    page->GetSubjectHolders(page->GetModeState(2), ann, {});
+    EXPECT_EQ(page->GetInfoSourceImages(), ImageKeySet{id});
+}
+
+TEST_F(CompositeHolders, AMissingBlockDesignStoresNoRecord)
+{
+    version.Designs.BlockLayout = CString("later");
+    const CString ann = subject("Ann", "Able", room);
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    try {
+        page->GetSubjectHolders(state, ann, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), E_FAIL);
+    }
+    EXPECT_TRUE(state.subjectHolders.empty());
+}
+
+TEST_F(CompositeHolders, FillStepsFillOneSubjectEachAndPassOverTheRest)
+{
+    const CString a = subject("Ann", "Able", room);
+    const CString b = subject("Bob", "Baker", room);
+    const CString c = subject("Cy", "Cole", room);
+    const IdList order = document->SortItemIds(CIdSet{a, b, c}, CItemsSort());
+    // The first has an image without a picture, the second a photo, the third no image at all.
+    const CString bare = image(1);
+    document->MatchImageToItem(1, order[0]);
+    const CString id = photo(2, order[1], 64, 64);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    ASSERT_EQ(page->GetFeaturedSubjects(), std::vector<CString>(order.begin(), order.end()));
+    INT32 progress = -5;
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(page->GetModeState(0).subjectHolders.empty()); // the first call fills nothing
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 1);
+    // The picture-less image shows nothing and counts as filled: the fill moves on.
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2);
+    const CCompositePage::SubjectHolders &filled = page->GetModeState(0).subjectHolders.at(order[1]);
+    for (const auto &[pair, holder] : filled.area) {
+        const ComPtr<IImage> picture = shownBy(holder);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(identityHex(picture), identityHex(page->LoadSubjectPicture(id, {}, true, 524288)));
+    }
+    // The third subject has nothing to fill: the steps end.
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2);
+    (void)bare;
+}
+
+TEST_F(CompositeHolders, SubjectsAlreadyFilledArePassedOver)
+{
+    const CString a = subject("Ann", "Able", room);
+    const CString b = subject("Bob", "Baker", room);
+    const IdList order = document->SortItemIds(CIdSet{a, b}, CItemsSort());
+    photo(1, order[0], 16, 16);
+    photo(2, order[1], 16, 16);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    ASSERT_TRUE(page->FillSubjectHolders(order[0], page->GetPictureBudget()));
+    EXPECT_FALSE(page->FillSubjectHolders(order[0], page->GetPictureBudget()));
+    INT32 progress = -1;
+    ASSERT_TRUE(page->FillStep(&progress));
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2); // the first subject was passed over in the same call
+    EXPECT_FALSE(page->FillStep(&progress));
+}
+
+} // namespace
+} // namespace compositetest
