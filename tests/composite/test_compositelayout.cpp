@@ -1,7 +1,10 @@
 // The composite page's layout pass: the block areas of the page designs with their options and
 // holes, the subject groups of their "Grouping" names, the row runs, the picture budget and the
 // arrangements it starts, on designs built in code and subjects made through the document.
+#include "arrangementtesting.h"
 #include "compositetest.h"
+
+#include "tests/foundation/python.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -383,6 +386,16 @@ TEST_F(CompositeLayout, TheArrangementsAreAskedForEveryPageAndGroup)
     for (const CArrangement::REQUEST &request : recorder.requests)
         shapes.insert({request.count, request.ownNames.size()});
     EXPECT_EQ(shapes, (std::multiset<std::pair<int32_t, size_t>>{{4, 0}, {3, 0}, {3, 0}, {3, 1}}));
+    // Each request keys as the independent key script says.
+    QJsonArray described;
+    for (const CArrangement::REQUEST &request : recorder.requests)
+        described.append(arrangementtesting::keyJson(request));
+    const QJsonArray keys =
+        RunPythonJson(arrangementtesting::script("arrangement_key.py"), QJsonDocument(described)).array();
+    ASSERT_EQ(keys.size(), int(recorder.requests.size()));
+    for (size_t i = 0; i < recorder.requests.size(); ++i)
+        EXPECT_EQ(CArrangement::MakeRequestKey(recorder.requests[i]).qstring(),
+                  keys.at(int(i)).toObject()["key"].toString());
 }
 
 } // namespace
