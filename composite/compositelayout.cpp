@@ -138,6 +138,7 @@ void CCompositePage::runLayout()
     // Every pass lists the subjects afresh: a failed earlier pass may have left runs behind.
     for (SubjectRun &run : m_blockSubjects)
         run.clear();
+    m_passRuns.clear();
 
     const ComPtr<IImage> block = GetBlockDesign(false);
     if (!block)
@@ -167,6 +168,7 @@ void CCompositePage::runLayout()
                 GetArrangement(group.id)->Compute(rotated, cellShape, m, flags, m_overlapX, m_overlapY, names,
                                                   boardSize);
     }
+    m_passRuns.clear();
     FinishLayout(m_rotation);
 }
 
@@ -312,9 +314,9 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         CIdSet members;
         for (const CString &name : names)
             members.merge(subjectsNamed(name, accept, false));
-        SubjectRuns runs = SplitSubjectRows(members);
+        const SubjectRuns &runs = runsOf(members);
         setRowCounts(group, runs);
-        appendRuns(std::move(runs), rotatedPass);
+        appendRuns(runs, rotatedPass);
         for (const CString &subject : members)
             if (areas.subjectGroups.try_emplace(subject, group.id).second)
                 ++group.count;
@@ -323,22 +325,30 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
     for (const CString &subject : m_featured)
         if (areas.subjectGroups.count(subject) == 0)
             ungrouped.insert(subject);
-    SubjectRuns runs = SplitSubjectRows(ungrouped);
+    const SubjectRuns &runs = runsOf(ungrouped);
     ARRANGEMENT::GROUP &rest = areas.groups[{}];
     setRowCounts(rest, runs);
-    appendRuns(std::move(runs), rotatedPass);
+    appendRuns(runs, rotatedPass);
     for (const CString &subject : ungrouped)
         areas.subjectGroups[subject] = kUngrouped;
     rest.count += int32_t(ungrouped.size());
 }
 
-void CCompositePage::appendRuns(SubjectRuns &&runs, bool rotated)
+const CCompositePage::SubjectRuns &CCompositePage::runsOf(const CIdSet &subjects)
+{
+    const auto known = m_passRuns.find(subjects);
+    if (known != m_passRuns.end())
+        return known->second;
+    return m_passRuns.emplace(subjects, SplitSubjectRows(subjects)).first->second;
+}
+
+void CCompositePage::appendRuns(const SubjectRuns &runs, bool rotated)
 {
     SubjectRun &list = m_blockSubjects[rotated];
-    SubjectRun *order[] = {&runs.firstRow, &runs.middle, &runs.lastRow};
+    const SubjectRun *order[] = {&runs.firstRow, &runs.middle, &runs.lastRow};
     if (m_placeBottomUp)
         std::swap(order[0], order[2]);
-    for (SubjectRun *run : order)
+    for (const SubjectRun *run : order)
         list.insert(list.end(), run->begin(), run->end());
 }
 

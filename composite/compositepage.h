@@ -269,7 +269,8 @@ private:
     // The subjects a name designates among those the filter accepts, the search stopping at the
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
-    void appendRuns(SubjectRuns &&runs, bool rotated);
+    void appendRuns(const SubjectRuns &runs, bool rotated);
+    const SubjectRuns &runsOf(const CIdSet &subjects);
 
     CString m_compositeKey;
     CString m_versionKey;
@@ -331,6 +332,8 @@ private:
     INT32 m_pendingIndex = -1;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
+    // The runs of each subject set during one layout pass: both page designs usually group alike.
+    std::map<CIdSet, SubjectRuns> m_passRuns;
     std::map<INT32, CompositionState> m_states;
     // The featured subjects' (subject, image key) per pose-view pair, for relative heights.
     std::map<PoseViewPair, std::vector<std::pair<CString, CString>>, PoseViewLess> m_placementImages;
