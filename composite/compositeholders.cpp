@@ -253,7 +253,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
             const SubjectImage image = SelectSubjectImage(subjectId, pairsFor(key, {imagePair}));
             AddUsedImage(image.imageKey);
             const PicturePlacement placement =
-                m_relativeHeights ? GetSubjectPlacement(image.imageKey, {image.pose, image.view})
+                m_relativeHeights ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
                                   : PlacementOf(GetDocument()->GetImageCropScale(image.imageKey, image.view));
             SetImageFromHolderWithCrop(QueryRequired<IImage>(holder).get(), mode, {image.imageKey, image.view},
                                        placement, INT32(m_noImageBackground));
@@ -323,7 +323,7 @@ bool CCompositePage::FillSubjectHolders(const CString &subjectId, INT32 budget)
             continue;
         const CImageCropScale crop = document.GetImageCropScale(image.imageKey, image.viewCode);
         const PicturePlacement placement = m_relativeHeights
-                                               ? GetSubjectPlacement(image.imageKey, {image.pose, image.view})
+                                               ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
                                                : PlacementOf(document.GetImageCropScale(image.imageKey, image.view));
         const ComPtr<IImage> picture = LoadSubjectPicture(image.imageKey, placement, true, budget);
         // A picture that cannot be loaded shows nothing; only a loaded one is trimmed.

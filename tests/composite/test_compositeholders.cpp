@@ -153,6 +153,42 @@ TEST_F(CompositeHolders, HoldersOfOnePoseAndViewAreShared)
               "bitmap(Portrait,Close)");
 }
 
+TEST_F(CompositeHolders, SharedHoldersAndCopiesAreIdentifiedByWhatTheyShow)
+{
+    version.ImageView = CString("Close");
+    const CString ann = subject("Ann", "Able", room);
+    const CString key = composite("Class", room, version);
+    CCompositePage page(document.get(), {key, CString()}, CString());
+    const CCompositePage::SubjectHolders &holders = page.GetSubjectHolders(page.GetModeState(0), ann, {});
+    const auto copies = As<IImageItems>(holders.block);
+    QJsonArray ours;
+    for (const auto &[pair, holder] : holders.area)
+        ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(copies->Item(Variant(k), item.put()), S_OK);
+        ours.append(QString::fromLatin1(identityHex(item)));
+    }
+    // The job has no final-image modes: the page state is a zero count. The shared holders are
+    // nobody's: no picture, four zero bytes.
+    const QJsonArray expected =
+        RunPythonJson(R"(
+import hashlib, json, struct, sys
+key, subject, pairs = json.load(sys.stdin)
+w = lambda text: text.encode("utf-16-le")
+page = hashlib.md5(b"compositepage/\0" + w(key) + b",,," + struct.pack("<i", -1) + b",").digest()
+state = struct.pack("<i", 0)
+out = [hashlib.md5(page + b"bitmap-holder/" + b"/" + w(pose) + b"," + w(view) + b"/" + state + struct.pack("<i", 0))
+       .hexdigest() for pose, view in pairs]
+out += [hashlib.md5(page + w(subject) + b"/area-block/" + state).hexdigest()] * 3
+json.dump(out, sys.stdout)
+)",
+                      QJsonDocument(QJsonArray{key.qstring(), ann.qstring(),
+                                               QJsonArray{QJsonArray{"", "Close"}, QJsonArray{"Portrait", "Close"}}}))
+            .array();
+    EXPECT_EQ(ours, expected);
+}
+
 TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)
 {
     const CString ann = subject("Ann", "Able", room);
@@ -186,8 +222,14 @@ TEST_F(CompositeHolders, FillStepsFillOneSubjectEachAndPassOverTheRest)
     const CString c = subject("Cy", "Cole", room);
     const IdList order = document->SortItemIds(CIdSet{a, b, c}, CItemsSort());
     // The first has an image without a picture, the second a photo, the third no image at all.
+    // Its crop asks for a trim, which a missing picture is never given.
     const CString bare = image(1);
     document->MatchImageToItem(1, order[0]);
+    CImageCropScale trimmed;
+    trimmed.aspect = true;
+    trimmed.aspectX = 4;
+    trimmed.aspectY = 5;
+    document->SetImageCropScale(bare, trimmed);
     const CString id = photo(2, order[1], 64, 64);
     const auto page = shown();
     ASSERT_TRUE(page->PrepareLayout(false));
@@ -199,6 +241,8 @@ TEST_F(CompositeHolders, FillStepsFillOneSubjectEachAndPassOverTheRest)
     ASSERT_TRUE(page->FillStep(&progress));
     EXPECT_EQ(progress, 1);
     // The picture-less image shows nothing and counts as filled: the fill moves on.
+    for (const auto &[pair, holder] : page->GetModeState(0).subjectHolders.at(order[0]).area)
+        EXPECT_FALSE(shownBy(holder));
     ASSERT_TRUE(page->FillStep(&progress));
     EXPECT_EQ(progress, 2);
     const CCompositePage::SubjectHolders &filled = page->GetModeState(0).subjectHolders.at(order[1]);
