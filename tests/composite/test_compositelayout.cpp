@@ -339,6 +339,44 @@ TEST_F(CompositeLayout, AMissingBlockDesignFailsUntilItExists)
     EXPECT_EQ(listed.size(), all.size());
 }
 
+TEST_F(CompositeLayout, MissingDesignsFailThePassWithTheirOwnErrors)
+{
+    DesignRecipe design;
+    design.items = {area(kAreaA)};
+    MakeDesign("page", design);
+    subjects(2);
+    const struct {
+        const char *what;
+        void (*change)(CCompositeVersion &);
+        const char *raised;
+    } cases[] = {
+        {"block", [](CCompositeVersion &v) { v.Designs.BlockLayout = CString("none"); }, "compositepage(1547)"},
+        {"board",
+         [](CCompositeVersion &v) {
+             v.Designs.BoardPlace = 1;
+             v.Designs.BoardLayout = CString("none");
+         },
+         "compositepage(1553)"},
+        {"page", [](CCompositeVersion &v) { v.Designs.PageLayout = CString("none"); }, "compositepage(1211)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CCompositeVersion changed = version;
+        c.change(changed);
+        CCompositePage page(document.get(), {composite(c.what, room, changed), CString()}, CString());
+        EXPECT_FALSE(page.PrepareLayout(false));
+        EXPECT_TRUE(page.NeedsLayout());
+        EXPECT_FALSE(page.IsLaidOut());
+        try {
+            page.PrepareLayout(true);
+            ADD_FAILURE() << "no exception";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(e.GetResult(), E_FAIL);
+            EXPECT_TRUE(QByteArray(e.what()).endsWith(c.raised)) << e.what();
+        }
+    }
+}
+
 TEST_F(CompositeLayout, APassThatFailsAfterListingSubjectsListsThemOnceOnTheRetry)
 {
     DesignRecipe design;
