@@ -90,16 +90,9 @@ bool textProperty(IImage &item, const char16_t *name, CString &text)
     return true;
 }
 
-} // namespace
-
-CString CCompositePage::MakeBitmapHolderName(const CString &pose, const CString &view)
-{
-    return CString(QStringLiteral("bitmap(%1,%2)").arg(pose.qstring(), view.qstring()));
-}
-
 // The holder digest tail: the name, the subject, the pair, the page's settings and the picture.
-static void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &feed, const std::string &name,
-                           const CString &subjectId, const CCompositePage::PoseViewPair &pair)
+void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &feed, const std::string &name,
+                    const CString &subjectId, const CCompositePage::PoseViewPair &pair)
 {
     feed.Bytes(name.data(), name.size());
     feedChar(feed, '/');
@@ -123,6 +116,13 @@ static void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &f
         feed.FlushInto(&context);
         page.HashImageContent(&context, image);
     }
+}
+
+} // namespace
+
+CString CCompositePage::MakeBitmapHolderName(const CString &pose, const CString &view)
+{
+    return CString(QStringLiteral("bitmap(%1,%2)").arg(pose.qstring(), view.qstring()));
 }
 
 CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subjectId, const char *part,

@@ -200,6 +200,24 @@ TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)
     EXPECT_EQ(page->GetInfoSourceImages(), ImageKeySet{id});
 }
 
+TEST_F(CompositeHolders, PageHoldersAreBoundUntilReleased)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 16, 16, "Portrait");
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    const PoseViewPair portrait(CString("Portrait"), CString());
+    state.pagePairs = {portrait};
+    const ComPtr<IImage> holder = As<IImage>(page->GetSubjectHolders(state, ann, {}).page.at(portrait));
+    EXPECT_EQ(page->GetInfoSourceImages(), ImageKeySet{id});
+    const auto bind = [&] { page->SetImageFromHolderWithCrop(holder.get(), 0, {id, CString()}, {}, 0); };
+    EXPECT_THROW(bind(), std::exception); // bound already
+    page->ReleaseSubjectHolders(state);
+    EXPECT_TRUE(state.subjectHolders.empty());
+    EXPECT_NO_THROW(bind());
+    page->ReleaseImageEvents(holder.get());
+}
+
 TEST_F(CompositeHolders, AMissingBlockDesignStoresNoRecord)
 {
     version.Designs.BlockLayout = CString("later");
