@@ -406,8 +406,11 @@ TEST_F(CompositeLayout, TheArrangementsAreAskedForEveryPageAndGroup)
     version.LayoutFlags = 0x8013; // sign-extended into the flags
     Recorder recorder;
     auto page = shown(&recorder);
-    ASSERT_TRUE(page->PrepareLayout(false));
+    page->SelectVariant(1);  // remembered while the page needs layout
+    page->GetComposition(0); // lays the page out first
+    EXPECT_FALSE(page->NeedsLayout());
     EXPECT_TRUE(page->HasRotation());
+    EXPECT_EQ(page->GetVariantIndex(), 1);
     page.reset(); // waits for every solve
     ASSERT_EQ(recorder.requests.size(), 4u);
     for (const CArrangement::REQUEST &request : recorder.requests) {
