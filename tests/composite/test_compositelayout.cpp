@@ -254,6 +254,37 @@ TEST_F(CompositeLayout, GroupingNamesMakeGroupsAndClashesStayUngrouped)
     EXPECT_EQ(listed[3], cy);
 }
 
+TEST_F(CompositeLayout, NamesDesignateFolderGroupsAndLabels)
+{
+    const CString hall = folder("Hall");
+    const CString ann = subject("Ann", "Able", room);
+    const CString bob = subject("Bob", "Baker", hall);
+    const CString cy = subject("Cy", "Cole", hall);
+    document->SetItemLabel(bob, CString("tall"));
+    CItemsSet objects;
+    objects.includedFolders = {room, hall};
+    objects.SetLabel(cy, CString("captain"));
+    CCompositeVersions versions;
+    versions.First = version;
+    CCompositePage page(document.get(), {composite("Class", objects, versions), CString()}, CString());
+    const CIdSet everyone{ann, bob, cy};
+    const struct {
+        const char *name;
+        CIdSet candidates;
+        CIdSet expected;
+    } cases[] = {
+        {"HALL", everyone, {bob, cy}}, // a folder group, without regard to case
+        {"Hall", {ann, bob}, {bob}},   // only among the candidates
+        {"tall", everyone, {bob}},     // a subject's label in the job
+        {"captain", everyone, {cy}},   // a label of the composite
+        {"nobody", everyone, {}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(page.SubjectsMatchingName(c.candidates, CString(c.name)), c.expected) << c.name;
+        EXPECT_EQ(page.NameMatches(CString(c.name)), !c.expected.empty()) << c.name;
+    }
+}
+
 TEST_F(CompositeLayout, RowRunsFollowTheTopAndBottomRulesAndTheSort)
 {
     const std::vector<CString> all = subjects(6);
