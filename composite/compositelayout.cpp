@@ -138,6 +138,7 @@ void CCompositePage::runLayout()
     // Every pass lists the subjects afresh: a failed earlier pass may have left runs behind.
     for (SubjectRun &run : m_blockSubjects)
         run.clear();
+    m_passMembers.clear();
     m_passRuns.clear();
 
     const ComPtr<IImage> block = GetBlockDesign(false);
@@ -168,6 +169,7 @@ void CCompositePage::runLayout()
                 GetArrangement(group.id)->Compute(rotated, cellShape, m, flags, m_overlapX, m_overlapY, names,
                                                   boardSize);
     }
+    m_passMembers.clear();
     m_passRuns.clear();
     FinishLayout(m_rotation);
 }
@@ -312,8 +314,12 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         if (group.id == kUngrouped)
             continue;
         CIdSet members;
-        for (const CString &name : names)
-            members.merge(subjectsNamed(name, accept, false));
+        for (const CString &name : names) {
+            auto [named, isNew] = m_passMembers.try_emplace(name);
+            if (isNew)
+                named->second = subjectsNamed(name, accept, false);
+            members.insert(named->second.begin(), named->second.end());
+        }
         const SubjectRuns &runs = runsOf(members);
         setRowCounts(group, runs);
         appendRuns(runs, rotatedPass);

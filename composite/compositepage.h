@@ -332,7 +332,9 @@ private:
     INT32 m_pendingIndex = -1;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
-    // The runs of each subject set during one layout pass: both page designs usually group alike.
+    // The members of each grouping name and the runs of each subject set during one layout pass:
+    // both page designs usually group alike.
+    std::map<CString, CIdSet> m_passMembers;
     std::map<CIdSet, SubjectRuns> m_passRuns;
     std::map<INT32, CompositionState> m_states;
     // The featured subjects' (subject, image key) per pose-view pair, for relative heights.
