@@ -177,6 +177,9 @@ TEST_F(CompositeLayout, ALoneAreaTakesTheBoardPlaceAndMainBlockAreasArePageWideH
     DesignRecipe design;
     design.items = {area(kAreaA), {mainArea, {}, {{u"area-kind", CString("main-block")}}, false, &CLSID_CompositeArea}};
     MakeDesign("page", design);
+    // The main block is half as wide as it is tall: the area's hole is fitted to it.
+    MakeDesign("main", {kBlockTemplate, {4, 20, 40, 0}, {}});
+    version.Designs.MainBlockLayout = CString("main");
     version.Designs.BoardPlace = 2;
     const auto page = shown();
     const AREA_SET plain = areasOf(*page, 0);
@@ -187,7 +190,7 @@ TEST_F(CompositeLayout, ALoneAreaTakesTheBoardPlaceAndMainBlockAreasArePageWideH
     const AREA_SET rotated = areasOf(*page, 1);
     EXPECT_TRUE(page->HasRotation());
     EXPECT_TRUE(page->HasMainBlock());
-    EXPECT_EQ(frames(rotated.areas[0].holes), frames({mainArea}));
+    EXPECT_EQ(frames(rotated.areas[0].holes), frames({{4, 150, 50, 20, 40, 0}}));
 }
 
 TEST_F(CompositeLayout, AnOptionThatIsNoNumberFailsThePass)
