@@ -218,6 +218,39 @@ TEST_F(CompositeHolders, PageHoldersAreBoundUntilReleased)
     page->ReleaseImageEvents(holder.get());
 }
 
+TEST_F(CompositeHolders, RelativePlacementsScaleByTheSubjectsHeights)
+{
+    CDetailsFields fields = *document->GetItemDetailFields();
+    CDetailsField height;
+    height.id = CString("height");
+    height.name = CString("Height");
+    fields.Add(height);
+    document->SetItemDetailFields(fields);
+    const CString tall = subject("Ann", "Able", room);
+    const CString small = subject("Bob", "Baker", room);
+    const CString tallImage = photo(1, tall, 16, 16, "Portrait");
+    const CString smallImage = photo(2, small, 16, 16, "Portrait");
+    ASSERT_TRUE(document->SetItemHeight(tall, CString("150")));
+    ASSERT_TRUE(document->SetItemHeight(small, CString("100")));
+    CImageMarks marks;
+    marks.head = 0.8;
+    marks.feet = 0.1;
+    for (const CString &id : {tallImage, smallImage})
+        document->SetImageMarks(id, marks);
+    version.Designs.PlaceHead = 0.1; // the cell spans 0.9 down to 0.3
+    version.Designs.PlaceFeet = 0.3;
+    const auto page = shown();
+    const PoseViewPair portrait(CString("Portrait"), CString());
+    // The tallest subject's marks span the cell; the crop keeps two decimals.
+    const double tallZoom = 0.6 / 0.7;
+    const double smallZoom = 100.0 / 150.0 * 0.6 / 0.7;
+    constexpr double kCropStep = 0.005;
+    EXPECT_NEAR(page->GetSubjectPlacement(tallImage, portrait).zoom, tallZoom, kCropStep);
+    EXPECT_NEAR(page->GetSubjectPlacement(smallImage, portrait).zoom, smallZoom, kCropStep);
+    // The feet stay on the cell's bottom: (0.5 - 0.3) - (0.5 - 0.1) x zoom.
+    EXPECT_NEAR(page->GetSubjectPlacement(smallImage, portrait).offsetY, 0.2 - 0.4 * smallZoom, kCropStep);
+}
+
 TEST_F(CompositeHolders, AMissingBlockDesignStoresNoRecord)
 {
     version.Designs.BlockLayout = CString("later");
