@@ -156,6 +156,7 @@ public:
     // rotated) fitted (fit mode 1), filled (2) or stretched (other) into the resize size.
     ResizeTransform PageResizeTransform(INT32 orientation);
     static CString MakeBlockCellName(INT32 counter, INT32 group);
+    static CString MakeFeaturedName(INT32 n);
     // The "usage" test of a design item ("a/b") in a build mode.
     bool ItemUsageApplies(IImage *item, INT32 buildMode) const;
 
@@ -173,7 +174,6 @@ public:
     // The candidates the name designates through its folder group, the composite's labels and the
     // labels of the job or of the composite's folders.
     CIdSet SubjectsMatchingName(const CIdSet &candidates, const CString &name);
-    static CString MakeFeaturedName(INT32 n);
 
     // ---- Design pictures (null when the template sets lack the key) ----
     // The page design of the orientation, resized to the page resize text when asked; print for
