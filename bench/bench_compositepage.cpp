@@ -4,6 +4,7 @@
 // A label field ("@L<n>:First") for every labelled subject of the composite, against as many
 // CItemsSet::FindByLabel calls; goal label_vs_find at most 3. Reported: the time of one pass and
 // the ratio. Sizes: 100, 250 and 500 subjects in one folder, each with a picture for each pose.
+#include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "composite/compositepage.h"
@@ -33,33 +34,6 @@ CString Text(const char *prefix, int n)
 {
     return CString((prefix + std::to_string(n)).c_str());
 }
-
-// The job's template sets read the benchmark's template folder; nothing else is asked of it.
-class DesignsHost : public FileStoreHost {
-public:
-    explicit DesignsHost(const QString &folder) : m_folder(folder), m_previous(RegisterFileStoreHost(this)) {}
-    ~DesignsHost() override { RegisterFileStoreHost(m_previous); }
-    bool WorkspacesEnabled() override { return false; }
-    bool SelectWorkspace(QWidget *, CString &) override { return false; }
-    std::optional<JobWorkspace> FindWorkspace(const CString &) override { return std::nullopt; }
-    CDesigns *CreateDesigns() override
-    {
-        auto designs = std::make_unique<CDesigns>([](uintptr_t) {});
-        designs->MakeWatcher();
-        designs->SetSourceFolder(CString(m_folder));
-        return designs.release();
-    }
-    void DeleteDesigns(CDesigns *designs) override { delete designs; }
-    void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
-    void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
-    bool EditJobProperties(QWidget *, JobPropertySizes &) override { return false; }
-    bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
-
-private:
-    QString m_folder;
-    FileStoreHost *m_previous;
-};
 
 // A composite page design with one holder per pose.
 void WritePageDesign(const QString &path)
@@ -126,7 +100,7 @@ struct Job {
 
     QTemporaryDir dir;
     QTemporaryDir templates;
-    DesignsHost host{templates.path()};
+    BenchDesignsHost host{templates.path()};
     std::unique_ptr<CTheDocument> document;
     bool made = false;
     CString key;

@@ -54,7 +54,11 @@ CCompositePage::CCompositePage(CTheDocument *document, const std::pair<CString, 
         m_singleFolder = m_objects.includedFolders.front();
 }
 
-CCompositePage::~CCompositePage() = default;
+CCompositePage::~CCompositePage()
+{
+    for (auto &[mode, state] : m_states)
+        ReleaseSubjectHolders(state);
+}
 
 bool CCompositePage::PoseViewLess::operator()(const PoseViewPair &a, const PoseViewPair &b) const
 {
@@ -255,6 +259,8 @@ void CCompositePage::FinishLayout(bool rotation)
 ComPtr<IImage> CCompositePage::GetComposition(INT32 mode)
 {
     (void)mode;
+    if (m_needsLayout)
+        PrepareLayout(false);
     return nullptr;
 }
 

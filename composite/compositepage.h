@@ -7,28 +7,27 @@
 #include "composite/arrangement.h"
 #include "composite/arrangementcache.h"
 #include "document/storagetypes.h"
+#include "imaging/include/hvz/holes.h"
 #include "model/composite/composite.h"
 #include "model/details/details.h"
+#include "model/groups/rownames.h"
 #include "render/infosources/fieldlookup.h"
+#include "render/imageholderitem.h"
 #include "render/page.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 class CItemInfoSource;
 class CTemplateSet;
 
-// The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
-// 2 built, -1 failed for good.
-struct CompositionState {
-    INT32 mode = 0;
-    INT32 buildState = 0;
-    ComPtr<IImageItems> composition;
-};
+struct CompositionState;
 
 class CCompositePage : public CPage {
 public:
@@ -60,6 +59,34 @@ public:
         double cornerY = 0;
         int32_t units = 0;
         bool IsIdentity() const { return scaleX == 1 && scaleY == 1 && cornerX == 0 && cornerY == 0; }
+    };
+
+    // A subject in a block run with the pose and view its cell shows.
+    struct BlockSubject {
+        CString id;
+        CString pose;
+        CString view;
+    };
+    using SubjectRun = std::vector<BlockSubject>;
+    struct SubjectRuns {
+        SubjectRun firstRow;
+        SubjectRun lastRow;
+        SubjectRun middle;
+    };
+
+    using HolderMap = std::map<PoseViewPair, ComPtr<IHoleItem>, PoseViewLess>;
+    // A subject's holder items per pose-view pair and its filled design copies, per page mode.
+    struct SubjectHolders {
+        HolderMap area;           // the block design's picture holders
+        HolderMap main;           // the main-block design's
+        HolderMap page;           // the page design's, for a rotated subject
+        ComPtr<IImage> block;     // the subject's filled block design
+        ComPtr<IImage> mainBlock; // its filled main-block design; null without main-block areas
+    };
+    // Which cell a subject's block picture went to; {-1, -1}: none.
+    struct PlacedSubject {
+        INT32 counter = -1;
+        INT32 group = -1;
     };
 
     class CMultipleItemsInfoSource;
@@ -101,7 +128,8 @@ public:
     void SetContextObject(const CObjectID &object) override;
     // In inches: the resize size, else the page design's; 0 x 0 without a design or in other units.
     hvzImage::THvzSize GetPageSize() override;
-    // The composition is built by the composite builder, which is not part of the page yet: none.
+    // Lays the page out when it needs it. The composition is built by the composite builder, which
+    // is not part of the page yet: none.
     ComPtr<IImage> GetComposition(INT32 mode) override;
     bool NeedsPreparation() override { return true; }
     // The page design's cut marks, moved with the page resize.
@@ -129,6 +157,23 @@ public:
     ResizeTransform PageResizeTransform(INT32 orientation);
     static CString MakeBlockCellName(INT32 counter, INT32 group);
     static CString MakeFeaturedName(INT32 n);
+    // The "usage" test of a design item ("a/b") in a build mode.
+    bool ItemUsageApplies(IImage *item, INT32 buildMode) const;
+
+    // ---- Layout pass ----
+    // Reads the designs into the area sets and starts the arrangements. Any failure leaves the page
+    // needing layout: false, or the exception passed on when `rethrow` is set.
+    bool PrepareLayout(bool rethrow);
+    // The block areas of the plain (pass 0) or rotated (pass 1) page design, their holes and options,
+    // the subject groups their "Grouping" names make, and the pass's block subject runs.
+    void ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas);
+    // Whether a grouping name designates a featured subject: its folder group or a label.
+    bool NameMatches(const CString &name);
+    // The subjects split into first-row, last-row and middle runs, each in the version's sort order.
+    SubjectRuns SplitSubjectRows(const CIdSet &subjects);
+    // The candidates the name designates through its folder group, the composite's labels and the
+    // labels of the job or of the composite's folders.
+    CIdSet SubjectsMatchingName(const CIdSet &candidates, const CString &name);
 
     // ---- Design pictures (null when the template sets lack the key) ----
     // The page design of the orientation, resized to the page resize text when asked; print for
@@ -156,6 +201,32 @@ public:
     // A holder item of the image's picture with its mask, background and placement, as VT_UNKNOWN.
     bool GetPictureValue(const CString &imageKey, VARIANT *value);
 
+    // ---- Subject holders ----
+    // Fills the area holders of the next featured subject that has empty ones (the first call only
+    // starts); false once every subject is done. A subject whose fill fails is passed over.
+    bool FillStep(INT32 *progress) override;
+    // Fills the empty area holders of the subject in page mode 0 with reduced pictures; true when
+    // it filled one.
+    bool FillSubjectHolders(const CString &subjectId, INT32 budget);
+    // The subject's holder record of the state's page mode, made on first use: its holder items and
+    // filled design copies; page and main holders (and in mode 2 the area holders) are bound at once.
+    SubjectHolders &GetSubjectHolders(CompositionState &state, const CString &subjectId, const PoseViewPair &pair);
+    // A new holder item per key pair, identified by the page, the subject and its picture.
+    HolderMap CreatePartHolders(const CString &subjectId, const char *part, const PoseViewSet &keys);
+    // Fills the design copy's texts for the subject and gives each of its picture holders the shared
+    // holder item of its pose-view pair, made when missing.
+    void FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *design, HolderMap &holders,
+                         const PoseViewPair &defaults);
+    // A picture holder of the job image with the placement; reduced to `budget` pixels unless it is
+    // -1. Null when the image has no picture.
+    ComPtr<IImage> LoadSubjectPicture(const CString &imageKey, const PicturePlacement &placement, bool reduced,
+                                      INT32 budget);
+    static CString MakeBitmapHolderName(const CString &pose, const CString &view);
+    // Disconnects the access events of the state's page and main holders and forgets its records.
+    void ReleaseSubjectHolders(CompositionState &state);
+    // The image's crop scaled to the relative heights of the featured subjects' pictures for the pair.
+    PicturePlacement GetSubjectPlacement(const CString &imageKey, const PoseViewPair &pair);
+
     // ---- Read by the builder and the tests ----
     const std::vector<CString> &GetFeaturedSubjects() const { return m_featured; }
     const std::vector<CString> &GetUnfeaturedSubjects() const { return m_unfeatured; }
@@ -163,6 +234,13 @@ public:
     const std::map<CString, CString, IdLess> &GetHomeFolders() const { return m_homeFolders; }
     const std::map<CString, CIdSet, NoCaseLess> &GetFolderGroups() const { return m_folderGroups; }
     bool NeedsLayout() const { return m_needsLayout; }
+    bool IsLaidOut() const { return m_laidOut; }
+    bool HasRotation() const { return m_rotation; }
+    bool HasMainBlock() const { return m_mainBlock; }
+    // Pixels of one reduced subject picture; -1 without featured subjects.
+    INT32 GetPictureBudget() const { return m_pictureBudget; }
+    // The featured subjects in cell-filling order of the plain (false) or rotated (true) page.
+    const SubjectRun &GetBlockSubjects(bool rotated) const { return m_blockSubjects[rotated]; }
 
 protected:
     // The end of a layout pass: the rotation flag as the designs say, no rotated subject, the page
@@ -186,6 +264,13 @@ private:
     bool lookUpChain(const CString &field, UINT32 flags, VARIANT *value, int kind);
     void makeDetailsReady();
     CString compositeName();
+    void runLayout();
+    void cacheBoardDesign();
+    // The subjects a name designates among those the filter accepts, the search stopping at the
+    // first when `first` is set.
+    CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
+    void appendRuns(const SubjectRuns &runs, bool rotated);
+    const SubjectRuns &runsOf(const CIdSet &subjects);
 
     CString m_compositeKey;
     CString m_versionKey;
@@ -245,7 +330,35 @@ private:
     bool m_mainBlock = false;
     INT32 m_rotatedIndex = -1;
     INT32 m_pendingIndex = -1;
+    INT32 m_pictureBudget = -1;
+    std::array<SubjectRun, 2> m_blockSubjects;
+    // The members of each grouping name and the runs of each subject set during one layout pass:
+    // both page designs usually group alike.
+    std::map<CString, CIdSet> m_passMembers;
+    std::map<CIdSet, SubjectRuns> m_passRuns;
     std::map<INT32, CompositionState> m_states;
+    // The featured subjects' (subject, image key) per pose-view pair, for relative heights.
+    std::map<PoseViewPair, std::vector<std::pair<CString, CString>>, PoseViewLess> m_placementImages;
+};
+
+// The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
+// 2 built, -1 failed for good.
+struct CompositionState {
+    INT32 mode = 0;
+    INT32 buildState = 0;
+    ComPtr<IImageItems> composition;
+    CCompositePage::PoseViewSet pagePairs;
+    CCompositePage::PoseViewSet areaPairs;
+    CCompositePage::PoseViewSet mainPairs;
+    std::map<CString, CCompositePage::SubjectHolders, IdLess> subjectHolders;
+    std::map<CString, CCompositePage::PlacedSubject, IdLess> placedSubjects;
+    // Cell names by (centre y, centre x, cell index).
+    std::map<std::tuple<double, double, double>, CString> cells;
+    std::map<CString, RowNamesSettings> rowNaming;
+    INT32 mainBlockCount = 0;
+    INT32 boardCount = 0;
+    INT32 unfeaturedCount = 0;
+    INT32 featuredCount = 0;
 };
 
 // The repeating source of a name block: the block's subjects in row order (an empty id breaks the

@@ -199,6 +199,60 @@ QJsonObject toJson(const Request &request, int cancelAt)
                        {"cancelAt", cancelAt}};
 }
 
+QString script(const char *name)
+{
+    QFile file(QStringLiteral(TEST_SOURCE_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QJsonObject keyJson(const Request &r)
+{
+    QJsonArray areas;
+    for (const CArrangement::AREA &a : r.areaSet.areas) {
+        QJsonArray holes;
+        for (const THvzFrame &h : a.holes)
+            holes.append(frameJson(h));
+        areas.append(QJsonObject{{"frame", frameJson(a.frame)},
+                                 {"holes", holes},
+                                 {"board", a.board},
+                                 {"grouped", a.grouped},
+                                 {"groups", namesJson(a.groups)},
+                                 {"align", a.align},
+                                 {"place", a.place},
+                                 {"mirror", a.mirror},
+                                 {"valign", a.valign},
+                                 {"firstRow", a.firstRow},
+                                 {"lastRow", a.lastRow},
+                                 {"fill", a.fill}});
+    }
+    QJsonArray labels, groups, mapC, mapD;
+    for (const auto &[key, names] : r.areaSet.labels)
+        labels.append(QJsonArray{key, namesJson(names)});
+    for (const auto &[names, g] : r.areaSet.groups) {
+        QJsonArray indices;
+        for (const int32_t i : g.areas)
+            indices.append(i);
+        groups.append(QJsonObject{{"names", namesJson(names)}, {"id", g.id}, {"count", g.count}, {"areas", indices}});
+    }
+    for (const auto &[k, v] : r.areaSet.areaGroups)
+        mapC.append(QJsonArray{k, v});
+    for (const auto &[k, v] : r.areaSet.subjectGroups)
+        mapD.append(QJsonArray{k.qstring(), v});
+    const CArrangement::AREA_SET &s = r.areaSet;
+    return QJsonObject{{"areas", areas},
+                       {"labels", labels},
+                       {"groups", groups},
+                       {"mapC", mapC},
+                       {"mapD", mapD},
+                       {"scale", QJsonArray{s.scaleX, s.scaleY, s.offsetX, s.offsetY}},
+                       {"shape", QJsonArray{r.cellShape.units, r.cellShape.w, r.cellShape.h, r.cellShape.rotation}},
+                       {"count", r.count},
+                       {"flags", r.flags},
+                       {"ownNames", namesJson(r.ownNames)},
+                       {"boardSize", QJsonArray{r.boardSize.units, r.boardSize.w, r.boardSize.h, r.boardSize.rotation}},
+                       {"overlap", QJsonArray{r.horizontalOverlap, r.verticalOverlap}}};
+}
+
 QJsonArray referenceAnswers(const QJsonArray &requests, bool brute)
 {
     QFile script(QStringLiteral(TEST_SOURCE_DIR "/arrangement_reference.py"));

@@ -35,6 +35,11 @@ Request randomRequest(std::mt19937 &random, const Mix &mix);
 
 QJsonObject toJson(const Request &request, int cancelAt = 0);
 
+// The text of a script beside the tests.
+QString script(const char *name);
+// A request as the key script (arrangement_key.py) describes it, every list in the order of its map.
+QJsonObject keyJson(const Request &request);
+
 // The reference's answers to the requests (with "brute" each also carries its brute-force cell
 // width).
 QJsonArray referenceAnswers(const QJsonArray &requests, bool brute = false);

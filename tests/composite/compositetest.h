@@ -63,13 +63,14 @@ private:
     QString m_folder;
 };
 
-// One item of a design: a hole unless told otherwise, with its frame, optional clip and the text
-// properties it carries.
+// One item of a design: a hole unless told otherwise (a labelled hole, or an object of the class),
+// with its frame, optional clip and the text properties it carries.
 struct ItemRecipe {
     THvzFrame frame{2, 0.5, 0.5, 0.5, 0.5, 0};
     std::optional<THvzFrame> clip;
     std::vector<std::pair<const char16_t *, CString>> properties;
     bool labeled = false;
+    const CLSID *clsid = nullptr;
 };
 
 struct DesignRecipe {
@@ -159,7 +160,9 @@ protected:
 private:
     static void addItem(const ComPtr<IImageItems> &items, const ItemRecipe &recipe, size_t index)
     {
-        const auto item = Make<IImage>(recipe.labeled ? CLSID_LabeledImageItem : CLSID_HoleItem);
+        const auto item = Make<IImage>(recipe.clsid     ? *recipe.clsid
+                                       : recipe.labeled ? CLSID_LabeledImageItem
+                                                        : CLSID_HoleItem);
         for (const auto &[name, text] : recipe.properties) {
             const Variant value(text);
             EXPECT_EQ(item->SetProperty(name, &value), S_OK);

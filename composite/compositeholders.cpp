@@ -1,0 +1,373 @@
+// CCompositePage: the subjects' holder items with their identities, the subjects' copies of the
+// block designs, the reduced pictures of the progressive fill and the placement of a subject's
+// picture at its relative height.
+#include "composite/compositepage.h"
+
+#include "document/document.h"
+#include "foundation/md5.h"
+#include "foundation/myexception.h"
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/holes.h"
+#include "render/compositionfill.h"
+#include "render/componentcalls.h"
+#include "render/digestfeed.h"
+#include "render/infosources/iteminfosource.h"
+#include "render/renderitems.h"
+
+#include <cstring>
+
+using rendercalls::QueryOptional;
+using rendercalls::QueryRequired;
+using rendercalls::Required;
+
+namespace {
+
+constexpr const char *kSource = "compositepage";
+constexpr int kNoBlockDesignLine = 2599;
+constexpr int kNoMainBlockDesignLine = 2610;
+constexpr int kNoBitmapLine = 2266;
+constexpr INT32 kPrintMode = 2;
+constexpr INT32 kScreenMode = 0;
+// The picture the job store prepares for reduced copies, and its working picture.
+constexpr int kReducedPicture = 4;
+constexpr int kWorkingPicture = 2;
+constexpr LONG kReducedBits = 24;
+// The fill mode the component starts from, set on new holders and trimmed pictures.
+constexpr LONG kDefaultFillMode = 0;
+constexpr RECT kWholeDesign{0, 0, 1, 1};
+const char kDraftTag[] = "image/draft/";
+
+using Identity = std::array<uint8_t, kImageIdentityBytes>;
+
+void feedText(DigestFeed &feed, const CString &text)
+{
+    feed.Units(text.GetString(), size_t(text.GetLength()));
+}
+
+void feedChar(DigestFeed &feed, char c)
+{
+    feed.Bytes(&c, 1);
+}
+
+Identity finish(DigestFeed &feed, MD5_CTX &context)
+{
+    feed.FlushInto(&context);
+    Identity digest;
+    MD5Final(&context, digest.data());
+    return digest;
+}
+
+void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
+{
+    ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
+}
+
+ComPtr<IHoleItem> newHolder()
+{
+    ComPtr<IUnknown> object;
+    ComCheck(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                              reinterpret_cast<void **>(object.put())));
+    ComCheck(OleRun(object.get()));
+    ComPtr<IHoleItem> holder;
+    const HRESULT hr = object.query(holder);
+    if (hr != E_NOINTERFACE)
+        ComCheck(hr);
+    return holder;
+}
+
+ComPtr<IUnknown> unknownOf(const ComPtr<IHoleItem> &holder)
+{
+    return QueryRequired<IUnknown>(holder);
+}
+
+bool textProperty(IImage &item, const char16_t *name, CString &text)
+{
+    Variant value;
+    ComCheck(item.GetProperty(name, &value));
+    if (value.vt != VT_BSTR)
+        return false;
+    text = CString(value.bstrVal);
+    return true;
+}
+
+// The holder digest tail: the name, the subject, the pair, the page's settings and the picture.
+void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &feed, const std::string &name,
+                    const CString &subjectId, const CCompositePage::PoseViewPair &pair)
+{
+    feed.Bytes(name.data(), name.size());
+    feedChar(feed, '/');
+    feedText(feed, subjectId);
+    feedChar(feed, '/');
+    feedText(feed, pair.first);
+    feedChar(feed, ',');
+    feedText(feed, pair.second);
+    feedChar(feed, '/');
+    feed.FlushInto(&context);
+    page.HashPageState(&context);
+    CTheDocument &document = *page.GetDocument();
+    CString image;
+    if (!pair.first.IsEmpty())
+        image = document.GetItemImageForPose(subjectId, pair.first);
+    if (image.IsEmpty())
+        image = document.GetItemImage(subjectId);
+    if (image.IsEmpty())
+        feed.Int32(0);
+    else {
+        feed.FlushInto(&context);
+        page.HashImageContent(&context, image);
+    }
+}
+
+} // namespace
+
+CString CCompositePage::MakeBitmapHolderName(const CString &pose, const CString &view)
+{
+    return CString(QStringLiteral("bitmap(%1,%2)").arg(pose.qstring(), view.qstring()));
+}
+
+CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subjectId, const char *part,
+                                                            const PoseViewSet &keys)
+{
+    HolderMap holders;
+    const PageDigest pageDigest = GetDigest();
+    for (const PoseViewPair &key : keys) {
+        ComPtr<IHoleItem> holder = newHolder();
+        MD5_CTX context;
+        MD5Init(&context);
+        DigestFeed feed;
+        feed.Bytes(pageDigest.data(), pageDigest.size());
+        feed.FlushInto(&context);
+        CollectDetails(&context, subjectId);
+        for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId)) {
+            feedText(feed, folder);
+            feed.FlushInto(&context);
+            HashFolderDetails(&context, folder);
+        }
+        feedHolderTail(*this, context, feed, std::string(part) + "-holder", subjectId, key);
+        setIdentity(unknownOf(holder), finish(feed, context));
+        ComCheck(QueryRequired<IImage>(holder)->SetFillMode(kDefaultFillMode));
+        holders[key] = holder;
+    }
+    return holders;
+}
+
+void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *design,
+                                     HolderMap &holders, const PoseViewPair &defaults)
+{
+    {
+        CPageItemInfoSource source(this, subjectId);
+        RenderComposition(design, &source, final, 0);
+    }
+    const PageDigest pageDigest = GetDigest();
+    const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);
+    LONG count = 0;
+    for (LONG i = 0; ComCheck(parts->GetCount(&count)), i < count; ++i) {
+        ComPtr<IImageParseItem> parsed;
+        ComCheck(parts->Item(Variant(int32_t(i)), parsed.put()));
+        ComPtr<IImageParseItem> parent;
+        ComCheck(Required(parsed).GetParent(parent.put()));
+        if (!parent)
+            continue;
+        ComPtr<IImage> item, parentItem;
+        ComCheck(parsed->GetImage(item.put()));
+        ComCheck(parent->GetImage(parentItem.put()));
+        const ComPtr<IImageItems> container = QueryOptional<IImageItems>(parentItem);
+        if (!item || !container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
+            continue;
+        PoseViewPair pair = defaults;
+        textProperty(*item, u"poses", pair.first);
+        textProperty(*item, u"views", pair.second);
+        const ComPtr<IImage> copy = SetImageItemValues(container.get(), item.get(), false);
+        const ComPtr<IHoleItem> hole = QueryRequired<IHoleItem>(copy);
+
+        MD5_CTX context;
+        MD5Init(&context);
+        DigestFeed feed;
+        feed.Bytes(pageDigest.data(), pageDigest.size());
+        feedText(feed, subjectId);
+        feedChar(feed, '/');
+        feed.Bytes(part, std::strlen(part));
+        feedChar(feed, '/');
+        feed.FlushInto(&context);
+        HashPageState(&context);
+        setIdentity(QueryRequired<IUnknown>(copy), finish(feed, context));
+
+        ComPtr<IHoleItem> &shared = holders[pair];
+        if (!shared) {
+            shared = newHolder();
+            MD5_CTX holderContext;
+            MD5Init(&holderContext);
+            DigestFeed holderFeed;
+            holderFeed.Bytes(pageDigest.data(), pageDigest.size());
+            feedHolderTail(*this, holderContext, holderFeed, "bitmap-holder", CString(), pair);
+            setIdentity(unknownOf(shared), finish(holderFeed, holderContext));
+            ComCheck(QueryRequired<IImage>(shared)->SetFillMode(kDefaultFillMode));
+        }
+        ComCheck(hole->SetPicture(QueryRequired<IImage>(shared).get()));
+    }
+}
+
+CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,
+                                                                  const PoseViewPair &pair)
+{
+    const auto known = state.subjectHolders.find(subjectId);
+    if (known != state.subjectHolders.end())
+        return known->second;
+    const INT32 mode = state.mode;
+    const bool print = mode == kPrintMode;
+    SubjectHolders record;
+    record.area = CreatePartHolders(subjectId, "bitmap-area", state.areaPairs);
+    record.main = CreatePartHolders(subjectId, "main-bitmap", state.mainPairs);
+    record.page = CreatePartHolders(subjectId, "page-bitmap", state.pagePairs);
+    const ComPtr<IImage> block = GetBlockDesign(print);
+    if (!block)
+        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockDesignLine);
+    ComCheck(block->Clone(record.block.put()));
+    const PoseViewPair imagePair(m_imagePose, m_imageView);
+    const PoseViewPair mainPair(m_mainPose, m_mainView);
+    const PoseViewPair defaults = pair.first.IsEmpty() && pair.second.IsEmpty() ? imagePair : pair;
+    FillBlockDesign(subjectId, "area-block", print, record.block.get(), record.area, defaults);
+    if (m_mainBlock) {
+        const ComPtr<IImage> main = GetMainBlockDesign(print);
+        if (!main)
+            throw CMyException(E_FAIL, "E_FAIL", kSource, kNoMainBlockDesignLine);
+        ComCheck(main->Clone(record.mainBlock.put()));
+        FillBlockDesign(subjectId, "main-block", print, record.mainBlock.get(), record.main, mainPair);
+    }
+    const auto pairsFor = [](const PoseViewPair &key, std::vector<PoseViewPair> defaults) {
+        return key.first.IsEmpty() && key.second.IsEmpty() ? defaults : std::vector<PoseViewPair>{key};
+    };
+    const auto bind = [&](const HolderMap &holders, const std::vector<PoseViewPair> &defaultPairs) {
+        for (const auto &[key, holder] : holders) {
+            const SubjectImage image = SelectSubjectImage(subjectId, pairsFor(key, defaultPairs));
+            AddUsedImage(image.imageKey);
+            SetImageFromHolder(QueryRequired<IImage>(holder).get(), mode, {image.imageKey, image.view},
+                               INT32(m_noImageBackground));
+        }
+    };
+    bind(record.page, {imagePair});
+    if (m_mainBlock)
+        bind(record.main, {mainPair, imagePair});
+    if (print) {
+        for (const auto &[key, holder] : record.area) {
+            const SubjectImage image = SelectSubjectImage(subjectId, pairsFor(key, {imagePair}));
+            AddUsedImage(image.imageKey);
+            const PicturePlacement placement =
+                m_relativeHeights ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
+                                  : PlacementOf(GetDocument()->GetImageCropScale(image.imageKey, image.view));
+            SetImageFromHolderWithCrop(QueryRequired<IImage>(holder).get(), mode, {image.imageKey, image.view},
+                                       placement, INT32(m_noImageBackground));
+        }
+    }
+    return state.subjectHolders.emplace(subjectId, std::move(record)).first->second;
+}
+
+ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const PicturePlacement &placement,
+                                                  bool reduced, INT32 budget)
+{
+    CTheDocument &document = *GetDocument();
+    ComPtr<IBitmap> picture = document.GetImagePicture(imageKey, reduced ? kReducedPicture : kWorkingPicture);
+    if (!picture)
+        return nullptr;
+    if (budget != -1) {
+        ComPtr<IBitmap> copy;
+        ComPtr<IUnknown> object;
+        if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                    reinterpret_cast<void **>(object.put()))) ||
+            FAILED(object.query(copy)) || !copy)
+            throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSource, kNoBitmapLine);
+        ComCheck(copy->CopyFrom(picture.get()));
+        ComCheck(copy->ReduceToPixels(budget, kReducedBits));
+        picture = copy;
+    }
+    const ComPtr<IBitmap> mask = document.GetImageMaskPicture(imageKey, 0);
+    const ComPtr<IBitmap> background =
+        m_noImageBackground ? ComPtr<IBitmap>() : ComPtr<IBitmap>(document.GetImageBackgroundImage(imageKey));
+    const ComPtr<IImage> holder = CreateImageHolderItem(picture.get(), mask.get(), background.get(), placement);
+    const Variant type{int32_t(document.GetImageType(imageKey))};
+    ComCheck(Required(holder).SetProperty(u"_Ostrel_IcmTransform", &type));
+    DigestFeed feed;
+    feed.Tag(kDraftTag);
+    feedText(feed, imageKey);
+    feed.Int32(reduced ? 1 : 0);
+    feed.Int32(budget);
+    MD5_CTX context;
+    MD5Init(&context);
+    setIdentity(QueryRequired<IUnknown>(holder), finish(feed, context));
+    return holder;
+}
+
+PicturePlacement CCompositePage::GetSubjectPlacement(const CString &imageKey, const PoseViewPair &pair)
+{
+    auto [entry, made] = m_placementImages.try_emplace(pair);
+    if (made)
+        for (const CString &subject : m_featured)
+            entry->second.emplace_back(subject,
+                                       SelectSubjectImage(subject, {pair, {m_imagePose, m_imageView}}).imageKey);
+    return PlacementOf(GetDocument()->GetHeightScaledCrop(m_headPosition, m_feetPosition, entry->second, imageKey));
+}
+
+bool CCompositePage::FillSubjectHolders(const CString &subjectId, INT32 budget)
+{
+    CompositionState &state = GetModeState(kScreenMode);
+    SubjectHolders &holders = GetSubjectHolders(state, subjectId, {});
+    CTheDocument &document = *GetDocument();
+    bool filled = false;
+    for (const auto &[key, holder] : holders.area) {
+        ComPtr<IImage> shown;
+        ComCheck(holder->GetPicture(shown.put()));
+        if (shown)
+            continue;
+        const SubjectImage image = SelectSubjectImage(subjectId, {key});
+        if (!document.ImageExists(image.imageKey))
+            continue;
+        const CImageCropScale crop = document.GetImageCropScale(image.imageKey, image.viewCode);
+        const PicturePlacement placement = m_relativeHeights
+                                               ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
+                                               : PlacementOf(document.GetImageCropScale(image.imageKey, image.view));
+        const ComPtr<IImage> picture = LoadSubjectPicture(image.imageKey, placement, true, budget);
+        // A picture that cannot be loaded shows nothing; only a loaded one is trimmed.
+        if (picture && PlacementOf(crop).trimOn)
+            ComCheck(picture->SetFillMode(kDefaultFillMode));
+        ComCheck(holder->SetPicture(picture.get()));
+        filled = true;
+    }
+    return filled;
+}
+
+bool CCompositePage::FillStep(INT32 *progress)
+{
+    const INT32 n = INT32(m_featured.size());
+    if (n == 0 || m_nextFill == n)
+        return false;
+    if (m_nextFill == -1) {
+        if (progress)
+            *progress = 0;
+        m_nextFill = 0;
+        return true;
+    }
+    for (; m_nextFill < n; ++m_nextFill) {
+        try {
+            if (FillSubjectHolders(m_featured[size_t(m_nextFill)], m_pictureBudget))
+                break;
+        } catch (...) {
+            // A subject that cannot be filled is passed over; the renderer asks for its pictures
+            // when it draws them.
+        }
+    }
+    if (m_nextFill == n)
+        return false;
+    ++m_nextFill;
+    if (progress)
+        *progress = m_nextFill;
+    return true;
+}
+
+void CCompositePage::ReleaseSubjectHolders(CompositionState &state)
+{
+    for (auto &[subject, record] : state.subjectHolders)
+        for (const HolderMap *holders : {&record.page, &record.main})
+            for (const auto &[key, holder] : *holders)
+                ReleaseImageEvents(QueryRequired<IImage>(holder).get());
+    state.subjectHolders.clear();
+}

@@ -1,0 +1,448 @@
+// CCompositePage: the layout pass. It reads the block areas of the page designs with their options
+// and holes, resolves the "Grouping" names into subject groups, splits each group into row runs and
+// starts the page's arrangements.
+#include "composite/compositepage.h"
+
+#include "document/document.h"
+#include "foundation/myexception.h"
+#include "foundation/texthelpers.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/itemkinds.h"
+#include "render/componentcalls.h"
+#include "render/renderitems.h"
+#include "templates/designs.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace hvzImage;
+using rendercalls::QueryOptional;
+using rendercalls::Required;
+
+namespace {
+
+constexpr const char *kSource = "compositepage";
+constexpr int kNoBlockDesignLine = 1547;
+constexpr int kNoBoardDesignLine = 1553;
+constexpr int kNoPageDesignLine = 1211;
+constexpr int32_t kRelativeUnits = 2;
+// The whole design: parts are read in their own units.
+constexpr RECT kWholeDesign{0, 0, 1, 1};
+// The picture memory of the progressive fill, shared by the featured subjects.
+constexpr INT32 kPictureMemory = 8388608;
+constexpr INT32 kMinPictureBudget = 4096;
+constexpr INT32 kMaxPictureBudget = 524288;
+// Layout-word bit: only design-only items keep cells away.
+constexpr WORD kDesignOnlyHoles = 0x10;
+constexpr char16_t kGroupingSeparator = u'\t';
+const CString kNoMatch(u"\t");
+constexpr INT32 kUngrouped = -1;
+// Build modes the usage test is asked with: the plain page of a rotated design, the rotated page.
+constexpr INT32 kPlainBuild = 2;
+constexpr INT32 kRotatedBuild = 1;
+
+[[noreturn]] void raiseFailure(int line)
+{
+    throw CMyException(E_FAIL, "E_FAIL", kSource, line);
+}
+
+// The property converted to the type; an absent property stays VT_EMPTY.
+Variant property(IImage &item, const char16_t *name, VARTYPE type)
+{
+    Variant value;
+    ComCheck(item.GetProperty(name, &value));
+    if (value.vt == VT_EMPTY || value.vt == type)
+        return value;
+    Variant converted;
+    ComCheck(VariantChangeType(&converted, &value, 0, type));
+    return converted;
+}
+
+int32_t shortOption(IImage &item, const char16_t *name)
+{
+    const Variant value = property(item, name, VT_I2);
+    return value.vt == VT_EMPTY ? 0 : value.iVal;
+}
+
+bool boolOption(IImage &item, const char16_t *name)
+{
+    Variant value;
+    ComCheck(item.GetProperty(name, &value));
+    if (value.vt == VT_BOOL)
+        return value.boolVal != 0;
+    if (value.vt == VT_EMPTY)
+        return false;
+    Variant converted;
+    ComCheck(VariantChangeType(&converted, &value, 0, VT_BOOL));
+    return converted.boolVal == VARIANT_TRUE;
+}
+
+THvzSize sizeOf(IImage &image)
+{
+    PageSize size;
+    ComCheck(image.GetSize(&size));
+    return {size.units, size.width, size.height, size.rotation};
+}
+
+const THvzSize kUnitSize{kRelativeUnits, 1.0, 1.0, 0};
+
+template <class I> bool answers(const ComPtr<IImage> &item)
+{
+    return QueryOptional<I>(item) != nullptr;
+}
+
+} // namespace
+
+bool CCompositePage::ItemUsageApplies(IImage *item, INT32 buildMode) const
+{
+    Variant usage;
+    ComCheck(item->GetProperty(u"usage", &usage));
+    if (usage.vt != VT_BSTR && usage.vt != VT_EMPTY) {
+        Variant text;
+        ComCheck(VariantChangeType(&text, &usage, 0, VT_BSTR));
+        usage = text;
+    }
+    const QByteArray text = usage.vt == VT_BSTR ? CString(usage.bstrVal).qstring().toLatin1() : QByteArray();
+    int a = 0;
+    int b = 0;
+    if (std::sscanf(text.constData(), "%d/%d", &a, &b) != 2)
+        return true;
+    if (a == 0)
+        return b == 0 ? buildMode == 1 : b == 1 ? buildMode == 2 : true;
+    if (a == 1)
+        return b == 0 ? !m_unfeatured.empty() : b == 1 ? m_unfeatured.empty() : true;
+    return true;
+}
+
+bool CCompositePage::PrepareLayout(bool rethrow)
+{
+    try {
+        runLayout();
+        return true;
+    } catch (...) {
+        if (rethrow)
+            throw;
+        return false;
+    }
+}
+
+void CCompositePage::runLayout()
+{
+    m_laidOut = false;
+    m_needsLayout = true;
+    m_mainArrangement.Cancel();
+    m_secondArrangement.Cancel();
+    for (auto &[group, arrangement] : m_groupArrangements)
+        arrangement->Cancel();
+    // Every pass lists the subjects afresh: a failed earlier pass may have left runs behind.
+    for (SubjectRun &run : m_blockSubjects)
+        run.clear();
+    m_passMembers.clear();
+    m_passRuns.clear();
+
+    const ComPtr<IImage> block = GetBlockDesign(false);
+    if (!block)
+        raiseFailure(kNoBlockDesignLine);
+    if (m_boardPlace != 0)
+        cacheBoardDesign();
+
+    CTemplateSet *pages = templateSet(CDesigns::CompositePages);
+    m_rotation = pages && pages->Contains(m_pageLayout) && pages->GetVersionFlag(m_pageLayout, 0);
+    m_mainBlock = false;
+    ARRANGEMENT::AREA_SET plain, rotated;
+    ReadDesignAreas(0, plain);
+    ReadDesignAreas(1, rotated);
+
+    const INT32 n = INT32(m_featured.size());
+    m_pictureBudget = n == 0 ? -1 : std::clamp(kPictureMemory / n, kMinPictureBudget, kMaxPictureBudget);
+    const THvzSize cellShape = sizeOf(*block);
+    const THvzSize boardSize = m_boardPlace != 0 ? sizeOf(Required(m_boardDesigns[0])) : kUnitSize;
+    const int32_t flags = int16_t(m_layoutFlags);
+
+    m_mainArrangement.Compute(plain, cellShape, n, flags, m_overlapX, m_overlapY, boardSize);
+    if (m_rotation) {
+        const INT32 m = m_keepRotatedWithRest ? n : n - 1;
+        m_secondArrangement.Compute(rotated, cellShape, m, flags, m_overlapX, m_overlapY, boardSize);
+        if (!rotated.groups.empty() && !m_keepRotatedWithRest)
+            for (const auto &[names, group] : rotated.groups)
+                GetArrangement(group.id)->Compute(rotated, cellShape, m, flags, m_overlapX, m_overlapY, names,
+                                                  boardSize);
+    }
+    m_passMembers.clear();
+    m_passRuns.clear();
+    FinishLayout(m_rotation);
+}
+
+void CCompositePage::cacheBoardDesign()
+{
+    if (m_boardDesigns[0])
+        return;
+    CTemplateSet *boards = templateSet(CDesigns::CompositeBoards);
+    if (!boards || !boards->Contains(m_boardLayout))
+        raiseFailure(kNoBoardDesignLine);
+    m_boardDesigns[0] = QueryOptional<IImage>(boards->GetVersionImage(m_boardLayout, false));
+    if (!m_boardDesigns[0])
+        raiseFailure(kNoBoardDesignLine);
+}
+
+void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
+{
+    const bool rotatedPass = pass != 0;
+    const ComPtr<IImage> design = GetPageDesign(true, pass, false);
+    if (!design)
+        raiseFailure(kNoPageDesignLine);
+    const THvzSize size = sizeOf(*design);
+    const THvzFrame page{size.units, size.w * 0.5, size.h * 0.5, size.w, size.h, size.rotation};
+    const ComPtr<IImage> mainDesign = GetMainBlockDesign(false);
+    const THvzSize mainSize = mainDesign ? sizeOf(*mainDesign) : kUnitSize;
+    const double unit = ConvertUnits(1.0, kRelativeUnits, mainSize.units);
+    const bool fitMain = mainSize.w != unit || mainSize.h != unit || mainSize.rotation != 0.0;
+
+    std::map<CString, bool, NoCaseLess> matchedNames;
+    std::vector<THvzFrame> pageHoles;
+    const ComPtr<IImageRender> parts = CreateImageRenderItem(design.get(), kWholeDesign);
+    LONG count = 0;
+    for (LONG i = 0; ComCheck(parts->GetCount(&count)), i < count; ++i) {
+        ComPtr<IImageParseItem> part;
+        ComCheck(parts->Item(Variant(int32_t(i)), part.put()));
+        ComPtr<IImage> item;
+        ComCheck(Required(part).GetImage(item.put()));
+        THvzFrame frame;
+        ComCheck(part->GetFrame(&frame));
+        frame = MapFrameIntoParent(page, frame);
+
+        if (answers<ICompositeBlockArea>(item)) {
+            if (frame.w == 0 || frame.h == 0)
+                continue;
+            ARRANGEMENT::AREA area;
+            area.frame = frame;
+            area.align = shortOption(*item, u"Align");
+            area.valign = shortOption(*item, u"VAlign");
+            area.place = shortOption(*item, u"Place");
+            area.fill = shortOption(*item, u"Fill");
+            area.mirror = m_placeBottomUp ? 1 : 0;
+            area.board = boolOption(*item, u"Board") ? m_boardPlace : 0;
+            const Variant grouping = property(*item, u"Grouping", VT_BSTR);
+            CString names = grouping.vt == VT_BSTR ? CString(grouping.bstrVal) : CString();
+            while (!names.IsEmpty()) {
+                const CString name = TrimSpaces(TakeDelimitedField(names, kGroupingSeparator));
+                if (name.IsEmpty())
+                    continue;
+                area.grouped = true;
+                const auto [cached, isNew] = matchedNames.try_emplace(name, false);
+                if (isNew)
+                    cached->second = NameMatches(name);
+                if (cached->second)
+                    area.groups.insert(name);
+            }
+            if (area.grouped && area.groups.empty())
+                area.groups = {kNoMatch};
+            areas.areas.push_back(std::move(area));
+            continue;
+        }
+        const bool mainBlockArea = answers<ICompositeMainBlockArea>(item);
+        if (mainBlockArea) {
+            if (rotatedPass)
+                m_rotation = m_mainBlock = true;
+            if (fitMain)
+                frame = FrameFitSize(frame, mainSize);
+            if (!rotatedPass)
+                continue;
+        } else if (answers<ICompositeUnfeaturedArea>(item)) {
+            if (m_unfeatured.empty())
+                continue;
+        } else if (!answers<ILabeledImageItem>(item) && answers<IHoleItem>(item)) {
+            if (!rotatedPass)
+                continue;
+            m_rotation = true;
+        }
+
+        IImage &candidate = Required(item);
+        if (!ItemUsageApplies(&candidate, rotatedPass ? kRotatedBuild : kPlainBuild) ||
+            boolOption(candidate, u"watermark"))
+            continue;
+        const bool designOnly = answers<IDesignOnlyItem>(item);
+        if ((m_layoutFlags & kDesignOnlyHoles) && !designOnly)
+            continue;
+        if (mainBlockArea || designOnly)
+            pageHoles.push_back(frame);
+        else
+            for (ARRANGEMENT::AREA &area : areas.areas)
+                area.holes.push_back(frame);
+    }
+    for (ARRANGEMENT::AREA &area : areas.areas)
+        area.holes.insert(area.holes.end(), pageHoles.begin(), pageHoles.end());
+    if (m_boardPlace != 0 && areas.areas.size() == 1)
+        areas.areas.front().board = m_boardPlace;
+
+    areas.labels[kUngrouped] = {};
+    areas.groups[{}] = {kUngrouped, 0, {}};
+    INT32 nextGroup = 1;
+    for (size_t i = 0; i < areas.areas.size(); ++i) {
+        ARRANGEMENT::AREA &area = areas.areas[i];
+        bool clash = false;
+        for (size_t t = 1; t <= i && !clash; ++t) {
+            const std::set<CString> &earlier = areas.areas[i - t].groups;
+            if (earlier == area.groups)
+                continue;
+            clash = std::any_of(earlier.begin(), earlier.end(),
+                                [&](const CString &name) { return area.groups.count(name) != 0; });
+        }
+        if (clash) {
+            area.grouped = false;
+            continue;
+        }
+        auto [entry, isNew] = areas.groups.try_emplace(area.groups);
+        if (isNew) {
+            entry->second.id = nextGroup++;
+            areas.labels[entry->second.id] = area.groups;
+        }
+        entry->second.areas.insert(int32_t(i));
+        areas.areaGroups[int32_t(i)] = entry->second.id;
+    }
+
+    const auto setRowCounts = [&](const ARRANGEMENT::GROUP &group, const SubjectRuns &runs) {
+        if (group.areas.size() != 1)
+            return;
+        ARRANGEMENT::AREA &area = areas.areas[size_t(*group.areas.begin())];
+        area.firstRow = int32_t(runs.firstRow.size());
+        area.lastRow = int32_t(runs.lastRow.size());
+    };
+    const auto accept = [this](const CString &subject) { return m_homeFolders.count(subject) != 0; };
+    for (auto &[names, group] : areas.groups) {
+        if (group.id == kUngrouped)
+            continue;
+        CIdSet members;
+        for (const CString &name : names) {
+            auto [named, isNew] = m_passMembers.try_emplace(name);
+            if (isNew)
+                named->second = subjectsNamed(name, accept, false);
+            members.insert(named->second.begin(), named->second.end());
+        }
+        const SubjectRuns &runs = runsOf(members);
+        setRowCounts(group, runs);
+        appendRuns(runs, rotatedPass);
+        for (const CString &subject : members)
+            if (areas.subjectGroups.try_emplace(subject, group.id).second)
+                ++group.count;
+    }
+    CIdSet ungrouped;
+    for (const CString &subject : m_featured)
+        if (areas.subjectGroups.count(subject) == 0)
+            ungrouped.insert(subject);
+    const SubjectRuns &runs = runsOf(ungrouped);
+    ARRANGEMENT::GROUP &rest = areas.groups[{}];
+    setRowCounts(rest, runs);
+    appendRuns(runs, rotatedPass);
+    for (const CString &subject : ungrouped)
+        areas.subjectGroups[subject] = kUngrouped;
+    rest.count += int32_t(ungrouped.size());
+}
+
+const CCompositePage::SubjectRuns &CCompositePage::runsOf(const CIdSet &subjects)
+{
+    const auto known = m_passRuns.find(subjects);
+    if (known != m_passRuns.end())
+        return known->second;
+    return m_passRuns.emplace(subjects, SplitSubjectRows(subjects)).first->second;
+}
+
+void CCompositePage::appendRuns(const SubjectRuns &runs, bool rotated)
+{
+    SubjectRun &list = m_blockSubjects[rotated];
+    const SubjectRun *order[] = {&runs.firstRow, &runs.middle, &runs.lastRow};
+    if (m_placeBottomUp)
+        std::swap(order[0], order[2]);
+    for (const SubjectRun *run : order)
+        list.insert(list.end(), run->begin(), run->end());
+}
+
+CIdSet CCompositePage::subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept,
+                                     bool first)
+{
+    CIdSet found;
+    const auto take = [&](const auto &subjects) {
+        for (const CString &subject : subjects)
+            if (accept(subject)) {
+                found.insert(subject);
+                if (first)
+                    return true;
+            }
+        return false;
+    };
+    CTheDocument &document = *GetDocument();
+    const auto folderGroup = m_folderGroups.find(name);
+    if (folderGroup != m_folderGroups.end() && take(folderGroup->second))
+        return found;
+    if (take(m_objects.FindByLabel(name)))
+        return found;
+    if (take(m_singleFolder.IsEmpty() ? document.FindItemByLabel(name)
+                                      : document.FindItemByLabelInFolder(m_singleFolder, name)))
+        return found;
+    for (const CString &folder : m_objects.includedFolders)
+        if (take(document.FindItemByLabelInFolder(folder, name)))
+            return found;
+    return found;
+}
+
+bool CCompositePage::NameMatches(const CString &name)
+{
+    if (m_folderGroups.count(name) != 0)
+        return true;
+    return !subjectsNamed(
+                name, [this](const CString &subject) { return m_homeFolders.count(subject) != 0; }, true)
+                .empty();
+}
+
+CIdSet CCompositePage::SubjectsMatchingName(const CIdSet &candidates, const CString &name)
+{
+    return subjectsNamed(
+        name, [&](const CString &subject) { return candidates.count(subject) != 0; }, false);
+}
+
+CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subjects)
+{
+    CIdSet candidates = subjects;
+    std::map<CString, BlockSubject, IdLess> first, last, middle;
+    const auto takeGroup = [&](const CString &group, std::map<CString, BlockSubject, IdLess> &row) {
+        if (group.IsEmpty())
+            return;
+        for (const CString &subject : SubjectsMatchingName(candidates, group)) {
+            row[subject] = {subject, m_mainPose, m_mainView};
+            candidates.erase(subject);
+        }
+    };
+    takeGroup(m_version.BottomRowImageGroup, last);
+    takeGroup(m_version.TopRowImageGroup, first);
+    const auto same = [](const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; };
+    const bool hasTopPose = !m_version.TopRowImagePose.IsEmpty() || !m_version.TopRowImageView.IsEmpty();
+    const bool hasBottomPose = !m_version.BottomRowImagePose.IsEmpty() || !m_version.BottomRowImageView.IsEmpty();
+    const std::vector<PoseViewPair> pairs{{m_version.BottomRowImagePose, m_version.BottomRowImageView},
+                                          {m_version.TopRowImagePose, m_version.TopRowImageView},
+                                          {m_imagePose, m_imageView}};
+    for (const CString &subject : candidates) {
+        const SubjectImage chosen = SelectSubjectImage(subject, pairs);
+        const BlockSubject entry{subject, chosen.pose, chosen.viewCode};
+        if (hasTopPose && same(chosen.pose, m_version.TopRowImagePose) &&
+            same(chosen.viewCode, m_version.TopRowImageView))
+            first[subject] = entry;
+        else if (hasBottomPose && same(chosen.pose, m_version.BottomRowImagePose) &&
+                 same(chosen.viewCode, m_version.BottomRowImageView))
+            last[subject] = entry;
+        else
+            middle[subject] = entry;
+    }
+    SubjectRuns runs;
+    for (const CString &subject : GetDocument()->SortItemIds(subjects, m_version.Settings.Sort)) {
+        for (auto [set, run] :
+             {std::pair{&middle, &runs.middle}, std::pair{&first, &runs.firstRow}, std::pair{&last, &runs.lastRow}}) {
+            const auto found = set->find(subject);
+            if (found != set->end()) {
+                run->push_back(found->second);
+                break;
+            }
+        }
+    }
+    return runs;
+}

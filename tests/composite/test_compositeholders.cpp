@@ -1,0 +1,331 @@
+// The composite page's subject holders: the shared holder items of the block design copies, the
+// reduced pictures of the progressive fill with their identities, and the fill steps.
+#include "compositetest.h"
+
+#include "imaging/include/hvz/holders.h"
+#include "tests/filestore/noisepicture.h"
+#include "tests/foundation/python.h"
+
+#include <QJsonArray>
+
+namespace compositetest {
+namespace {
+
+using PoseViewPair = CCompositePage::PoseViewPair;
+
+QByteArray identityHex(const ComPtr<IImage> &image)
+{
+    BYTE id[kImageIdentityBytes];
+    EXPECT_EQ(image->GetIdentity(id), S_OK);
+    return QByteArray(reinterpret_cast<const char *>(id), kImageIdentityBytes).toHex();
+}
+
+// The picture a holder made by LoadSubjectPicture shows.
+ComPtr<IBitmap> heldPicture(const ComPtr<IImage> &holder)
+{
+    const auto imageHolder = As<IImageHolder>(holder);
+    EXPECT_TRUE(imageHolder);
+    ComPtr<IBitmap> picture;
+    EXPECT_EQ(imageHolder->GetImage(picture.put()), S_OK);
+    return picture;
+}
+
+ComPtr<IImage> shownBy(const ComPtr<IHoleItem> &holder)
+{
+    ComPtr<IImage> picture;
+    EXPECT_TRUE(SUCCEEDED(holder->GetPicture(picture.put())));
+    return picture;
+}
+
+class CompositeHolders : public CompositeTest {
+protected:
+    void SetUp() override
+    {
+        CompositeTest::SetUp();
+        room = folder("Room");
+        DesignRecipe page;
+        page.items = {{{4, 100, 50, 180, 80, 0}, {}, {{u"area-kind", CString("block")}}, false, &CLSID_CompositeArea}};
+        MakeDesign("page", page);
+        // Two holders for the same pose (no view: the default view) and one with neither.
+        DesignRecipe block{kBlockTemplate, {4, 20, 30, 0}, {}};
+        block.items = {{{4, 10, 10, 10, 10, 0}, {}, {{u"poses", CString("Portrait")}}},
+                       {{4, 10, 20, 10, 10, 0}, {}, {{u"poses", CString("Portrait")}}},
+                       {{4, 10, 25, 5, 5, 0}, {}, {}}};
+        MakeDesign("block", block);
+        version.Designs.PageLayout = CString("page");
+        version.Designs.BlockLayout = CString("block");
+    }
+    std::unique_ptr<CCompositePage> shown()
+    {
+        return std::make_unique<CCompositePage>(
+            document.get(), std::make_pair(composite("Class", room, version), CString()), CString());
+    }
+    // A noise picture of that size stored at the number and matched to the subject.
+    CString photo(int number, const CString &subjectId, int width, int height, const char *pose = nullptr)
+    {
+        ImageSource source;
+        source.picture = gqvtest::MakeNoisePicture(width, height);
+        const CString id = (*document)->StoreImageAt(-2, number, source, 0, {});
+        document->MatchImageToItem(number, subjectId);
+        if (pose)
+            document->SetImagePose(id, CString(pose));
+        return id;
+    }
+
+    CString room;
+    CCompositeVersion version;
+};
+
+TEST_F(CompositeHolders, ReducedPicturesKeepTheBudgetAndAreIdentifiedByIt)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 96, 64);
+    const auto page = shown();
+    const struct {
+        bool reduced;
+        INT32 budget;
+    } cases[] = {{true, 1000}, {true, 4096}, {false, -1}, {true, -1}};
+    QJsonArray input;
+    std::vector<QByteArray> identities;
+    for (const auto &c : cases) {
+        const ComPtr<IImage> holder = page->LoadSubjectPicture(id, {}, c.reduced, c.budget);
+        ASSERT_TRUE(holder);
+        const ComPtr<IBitmap> picture = heldPicture(holder);
+        LONG width = 0, height = 0;
+        ASSERT_EQ(picture->GetWidth(&width), S_OK);
+        ASSERT_EQ(picture->GetHeight(&height), S_OK);
+        if (c.budget != -1)
+            EXPECT_LE(width * height, c.budget);
+        EXPECT_GT(width * height, 0);
+        identities.push_back(identityHex(holder));
+        input.append(QJsonArray{id.qstring(), c.reduced, c.budget});
+    }
+    const QJsonArray expected = RunPythonJson(R"(
+import hashlib, json, struct, sys
+out = []
+for key, reduced, budget in json.load(sys.stdin):
+    data = b"image/draft/\0" + key.encode("utf-16-le") + struct.pack("<ii", int(reduced), budget)
+    out.append(hashlib.md5(data).hexdigest())
+json.dump(out, sys.stdout)
+)",
+                                              QJsonDocument(input))
+                                    .array();
+    ASSERT_EQ(size_t(expected.size()), identities.size());
+    for (size_t i = 0; i < identities.size(); ++i)
+        EXPECT_EQ(identities[i].toStdString(), expected[int(i)].toString().toStdString()) << i;
+    EXPECT_FALSE(page->LoadSubjectPicture(image(2), {}, true, 1000)); // no picture
+}
+
+TEST_F(CompositeHolders, HoldersOfOnePoseAndViewAreShared)
+{
+    version.ImagePose = CString("Fun");
+    version.ImageView = CString("Close");
+    const CString ann = subject("Ann", "Able", room);
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    const CCompositePage::SubjectHolders &holders = page->GetSubjectHolders(state, ann, {});
+    const PoseViewPair portrait(CString("Portrait"), CString("Close"));
+    const PoseViewPair fun(CString("Fun"), CString("Close"));
+    ASSERT_EQ(holders.area.size(), 2u);
+    ASSERT_TRUE(holders.area.count(portrait) && holders.area.count(fun));
+    // The copy's holders show the shared holder items; the design itself is left as it was.
+    const auto items = As<IImageItems>(holders.block);
+    ASSERT_TRUE(items);
+    std::vector<IImage *> shownPictures;
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(items->Item(Variant(k), item.put()), S_OK);
+        shownPictures.push_back(shownBy(As<IHoleItem>(item)).get());
+    }
+    EXPECT_EQ(shownPictures[0], As<IImage>(holders.area.at(portrait)).get());
+    EXPECT_EQ(shownPictures[1], shownPictures[0]);
+    EXPECT_EQ(shownPictures[2], As<IImage>(holders.area.at(fun)).get());
+    // The design's own holders show nothing.
+    const auto design = As<IImageItems>(page->GetBlockDesign(false));
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(design->Item(Variant(k), item.put()), S_OK);
+        EXPECT_FALSE(shownBy(As<IHoleItem>(item)));
+    }
+    // Made once per page mode.
+    EXPECT_EQ(&page->GetSubjectHolders(state, ann, {}), &holders);
+    EXPECT_EQ(u8(CCompositePage::MakeBitmapHolderName(CString("Portrait"), CString("Close"))),
+              "bitmap(Portrait,Close)");
+}
+
+TEST_F(CompositeHolders, SharedHoldersAndCopiesAreIdentifiedByWhatTheyShow)
+{
+    version.ImageView = CString("Close");
+    const CString ann = subject("Ann", "Able", room);
+    const CString key = composite("Class", room, version);
+    CCompositePage page(document.get(), {key, CString()}, CString());
+    const CCompositePage::SubjectHolders &holders = page.GetSubjectHolders(page.GetModeState(0), ann, {});
+    const auto copies = As<IImageItems>(holders.block);
+    QJsonArray ours;
+    for (const auto &[pair, holder] : holders.area)
+        ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
+    for (int32_t k = 0; k < 3; ++k) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(copies->Item(Variant(k), item.put()), S_OK);
+        ours.append(QString::fromLatin1(identityHex(item)));
+    }
+    // The job has no final-image modes: the page state is a zero count. The shared holders are
+    // nobody's: no picture, four zero bytes.
+    const QJsonArray expected =
+        RunPythonJson(R"(
+import hashlib, json, struct, sys
+key, subject, pairs = json.load(sys.stdin)
+w = lambda text: text.encode("utf-16-le")
+page = hashlib.md5(b"compositepage/\0" + w(key) + b",,," + struct.pack("<i", -1) + b",").digest()
+state = struct.pack("<i", 0)
+out = [hashlib.md5(page + b"bitmap-holder/" + b"/" + w(pose) + b"," + w(view) + b"/" + state + struct.pack("<i", 0))
+       .hexdigest() for pose, view in pairs]
+out += [hashlib.md5(page + w(subject) + b"/area-block/" + state).hexdigest()] * 3
+json.dump(out, sys.stdout)
+)",
+                      QJsonDocument(QJsonArray{key.qstring(), ann.qstring(),
+                                               QJsonArray{QJsonArray{"", "Close"}, QJsonArray{"Portrait", "Close"}}}))
+            .array();
+    EXPECT_EQ(ours, expected);
+}
+
+TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 32, 32, "Portrait");
+    const auto page = shown();
+    page->GetSubjectHolders(page->GetModeState(0), ann, {});
+    EXPECT_TRUE(page->GetInfoSourceImages().empty()); // the screen fills them step by step
+    page->GetSubjectHolders(page->GetModeState(2), ann, {});
+    EXPECT_EQ(page->GetInfoSourceImages(), ImageKeySet{id});
+}
+
+TEST_F(CompositeHolders, PageHoldersAreBoundUntilReleased)
+{
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 16, 16, "Portrait");
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    const PoseViewPair portrait(CString("Portrait"), CString());
+    state.pagePairs = {portrait};
+    const ComPtr<IImage> holder = As<IImage>(page->GetSubjectHolders(state, ann, {}).page.at(portrait));
+    EXPECT_EQ(page->GetInfoSourceImages(), ImageKeySet{id});
+    const auto bind = [&] { page->SetImageFromHolderWithCrop(holder.get(), 0, {id, CString()}, {}, 0); };
+    EXPECT_THROW(bind(), std::exception); // bound already
+    page->ReleaseSubjectHolders(state);
+    EXPECT_TRUE(state.subjectHolders.empty());
+    EXPECT_NO_THROW(bind());
+    page->ReleaseImageEvents(holder.get());
+}
+
+TEST_F(CompositeHolders, RelativePlacementsScaleByTheSubjectsHeights)
+{
+    CDetailsFields fields = *document->GetItemDetailFields();
+    CDetailsField height;
+    height.id = CString("height");
+    height.name = CString("Height");
+    fields.Add(height);
+    document->SetItemDetailFields(fields);
+    const CString tall = subject("Ann", "Able", room);
+    const CString small = subject("Bob", "Baker", room);
+    const CString tallImage = photo(1, tall, 16, 16, "Portrait");
+    const CString smallImage = photo(2, small, 16, 16, "Portrait");
+    ASSERT_TRUE(document->SetItemHeight(tall, CString("150")));
+    ASSERT_TRUE(document->SetItemHeight(small, CString("100")));
+    CImageMarks marks;
+    marks.head = 0.8;
+    marks.feet = 0.1;
+    for (const CString &id : {tallImage, smallImage})
+        document->SetImageMarks(id, marks);
+    version.Designs.PlaceHead = 0.1; // the cell spans 0.9 down to 0.3
+    version.Designs.PlaceFeet = 0.3;
+    const auto page = shown();
+    const PoseViewPair portrait(CString("Portrait"), CString());
+    // The tallest subject's marks span the cell; the crop keeps two decimals.
+    const double tallZoom = 0.6 / 0.7;
+    const double smallZoom = 100.0 / 150.0 * 0.6 / 0.7;
+    constexpr double kCropStep = 0.005;
+    EXPECT_NEAR(page->GetSubjectPlacement(tallImage, portrait).zoom, tallZoom, kCropStep);
+    EXPECT_NEAR(page->GetSubjectPlacement(smallImage, portrait).zoom, smallZoom, kCropStep);
+    // The feet stay on the cell's bottom: (0.5 - 0.3) - (0.5 - 0.1) x zoom.
+    EXPECT_NEAR(page->GetSubjectPlacement(smallImage, portrait).offsetY, 0.2 - 0.4 * smallZoom, kCropStep);
+}
+
+TEST_F(CompositeHolders, AMissingBlockDesignStoresNoRecord)
+{
+    version.Designs.BlockLayout = CString("later");
+    const CString ann = subject("Ann", "Able", room);
+    const auto page = shown();
+    CompositionState &state = page->GetModeState(0);
+    try {
+        page->GetSubjectHolders(state, ann, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), E_FAIL);
+    }
+    EXPECT_TRUE(state.subjectHolders.empty());
+}
+
+TEST_F(CompositeHolders, FillStepsFillOneSubjectEachAndPassOverTheRest)
+{
+    const CString a = subject("Ann", "Able", room);
+    const CString b = subject("Bob", "Baker", room);
+    const CString c = subject("Cy", "Cole", room);
+    const IdList order = document->SortItemIds(CIdSet{a, b, c}, CItemsSort());
+    // The first has an image without a picture, the second a photo, the third no image at all.
+    // Its crop asks for a trim, which a missing picture is never given.
+    const CString bare = image(1);
+    document->MatchImageToItem(1, order[0]);
+    CImageCropScale trimmed;
+    trimmed.aspect = true;
+    trimmed.aspectX = 4;
+    trimmed.aspectY = 5;
+    document->SetImageCropScale(bare, trimmed);
+    const CString id = photo(2, order[1], 64, 64);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    ASSERT_EQ(page->GetFeaturedSubjects(), std::vector<CString>(order.begin(), order.end()));
+    INT32 progress = -5;
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(page->GetModeState(0).subjectHolders.empty()); // the first call fills nothing
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 1);
+    // The picture-less image shows nothing and counts as filled: the fill moves on.
+    for (const auto &[pair, holder] : page->GetModeState(0).subjectHolders.at(order[0]).area)
+        EXPECT_FALSE(shownBy(holder));
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2);
+    const CCompositePage::SubjectHolders &filled = page->GetModeState(0).subjectHolders.at(order[1]);
+    for (const auto &[pair, holder] : filled.area) {
+        const ComPtr<IImage> picture = shownBy(holder);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(identityHex(picture), identityHex(page->LoadSubjectPicture(id, {}, true, 524288)));
+    }
+    // The third subject has nothing to fill: the steps end.
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2);
+    (void)bare;
+}
+
+TEST_F(CompositeHolders, SubjectsAlreadyFilledArePassedOver)
+{
+    const CString a = subject("Ann", "Able", room);
+    const CString b = subject("Bob", "Baker", room);
+    const IdList order = document->SortItemIds(CIdSet{a, b}, CItemsSort());
+    photo(1, order[0], 16, 16);
+    photo(2, order[1], 16, 16);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    ASSERT_TRUE(page->FillSubjectHolders(order[0], page->GetPictureBudget()));
+    EXPECT_FALSE(page->FillSubjectHolders(order[0], page->GetPictureBudget()));
+    INT32 progress = -1;
+    ASSERT_TRUE(page->FillStep(&progress));
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 2); // the first subject was passed over in the same call
+    EXPECT_FALSE(page->FillStep(&progress));
+}
+
+} // namespace
+} // namespace compositetest
