@@ -13,3 +13,5 @@ set(fuzz_sources_fuzz_texttemplate render/richtextfill.cpp render/texttemplate.c
     render/digestfeed.cpp render/componentcalls.cpp)
 set(fuzz_library_fuzz_textimageclip foundation)
 set(fuzz_sources_fuzz_textimageclip app/controls/textimageclip.cpp)
+set(fuzz_library_fuzz_group_resize templates)
+set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)

@@ -1,9 +1,9 @@
 #include "groups/exportgroupnamesdlg.h"
 
 #include "document/document.h"
+#include "groups/groupsstrings.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/resources.h"
-#include "platform/ui/strings.h"
 
 #include <QBitmap>
 #include <QPlainTextEdit>
@@ -95,7 +95,7 @@ bool CExportGroupNamesDlg::OnInitDialog()
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setPlainText(QString(m_extra.qstring()).replace(u'\t', u'\n'));
     m_images = folderImages();
-    QTreeWidgetItem *root = addItem(nullptr, ui::LoadString(IDS_ALL), CString(), kRootImage);
+    QTreeWidgetItem *root = addItem(nullptr, GroupsString(IDS_ALL), CString(), kRootImage);
     addFolders(root);
     root->setExpanded(true);
     updateOk();

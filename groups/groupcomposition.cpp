@@ -27,19 +27,11 @@ constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
 constexpr int32_t kMillimetres = 4;
 constexpr double kMillimetresPerInch = 25.4;
-// Modes of a resize text's third number.
-constexpr INT32 kFit = 1;
-constexpr INT32 kFill = 2;
 constexpr INT32 kFinalMode = 2;
 // A placement record of kind 1 holds an inner frame, except for sub-kind 2 (relative to the item).
 constexpr int32_t kOneFrameClip = 1;
 // The parse only lists the design's items; its device rectangle does not matter.
 constexpr RECT kParseRect{0, 0, 1000, 1000};
-
-bool positive(double length)
-{
-    return std::isfinite(length) && length > 0;
-}
 
 THvzFrame transformed(const THvzFrame &frame, const CGroupPage::ResizeTransform &t)
 {
@@ -71,38 +63,11 @@ ComPtr<IImage> CGroupPage::design(bool landscape, bool print)
     return QueryOptional<IImage>(templateSet()->GetOrientedImage(m_designKey, landscape, print));
 }
 
-bool CGroupPage::resizeSize(PageSize &size) const
-{
-    if (m_resize.IsEmpty())
-        return false;
-    size = ParseSizeSpec(m_resize).size;
-    return positive(size.width) && positive(size.height);
-}
-
-CGroupPage::ResizeTransform CGroupPage::ResizeTransformFor(const PageSize &design, const THvzSize &requested,
-                                                           INT32 mode)
-{
-    if (!positive(design.width) || !positive(design.height) || !positive(requested.w) || !positive(requested.h) ||
-        !std::isfinite(requested.rotation))
-        return {};
-    const THvzFrame target{design.units, requested.w / 2, requested.h / 2,
-                           requested.w,  requested.h,     requested.rotation};
-    const THvzSize designSize{design.units, design.width, design.height, design.rotation};
-    const THvzFrame frame = mode == kFit    ? FrameFitSize(target, designSize)
-                            : mode == kFill ? FrameFillSize(target, designSize)
-                                            : target;
-    const THvzPoint corner = FrameTopLeft(frame);
-    const ResizeTransform transform{frame.w / design.width, frame.h / design.height, corner.x, corner.y};
-    for (const double value : {transform.scaleX, transform.scaleY, transform.offsetX, transform.offsetY})
-        if (!std::isfinite(value))
-            return {};
-    return transform;
-}
-
 CGroupPage::ResizeTransform CGroupPage::GetResizeTransform(bool landscape)
 {
     PageSize requested;
-    if (!resizeSize(requested))
+    INT32 mode = 0;
+    if (!GroupResizeSize(m_resize, requested, mode))
         return {};
     const ComPtr<IImage> shown = design(landscape, false);
     if (!shown)
@@ -111,7 +76,7 @@ CGroupPage::ResizeTransform CGroupPage::GetResizeTransform(bool landscape)
     ComCheck(shown->GetSize(&size));
     const THvzSize target{size.units, ConvertUnits(requested.width, requested.units, size.units),
                           ConvertUnits(requested.height, requested.units, size.units), requested.rotation};
-    return ResizeTransformFor(size, target, ParseSizeSpec(m_resize).count);
+    return MakeGroupResizeTransform(size, target, mode);
 }
 
 ComPtr<IImage> CGroupPage::ApplyResize(IImage *base, const ResizeTransform &transform)
@@ -160,7 +125,8 @@ ComPtr<IImage> CGroupPage::ApplyResize(IImage *base, const ResizeTransform &tran
 THvzSize CGroupPage::GetPageSize()
 {
     PageSize size;
-    if (!resizeSize(size)) {
+    INT32 mode = 0;
+    if (!GroupResizeSize(m_resize, size, mode)) {
         const ComPtr<IImage> shown = design(photographIsLandscape(), false);
         if (!shown)
             return {kInches, 0, 0, 0};

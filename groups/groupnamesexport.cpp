@@ -6,10 +6,10 @@
 #include "foundation/errorreport.h"
 #include "groups/exportgroupnamesdlg.h"
 #include "groups/groupplacename.h"
+#include "groups/groupsstrings.h"
 #include "platform/profile.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
 #include "render/infosources/folderinfosource.h"
 
@@ -19,7 +19,6 @@
 #include <QTextCodec>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -27,10 +26,6 @@ constexpr UINT IDS_ALL_FILES = 576;
 constexpr UINT IDS_TEXT_FILES = 577;
 constexpr UINT IDS_EXPORT_TITLE = 658;
 constexpr UINT IDS_CUT_SHORT = 1377;
-
-const ui::StringRow kStrings[] = {
-#include "groups/strings.inc"
-};
 
 const CString kSection(u"Group Names Export");
 constexpr const char *kLineEnd = "\r\n";
@@ -149,13 +144,13 @@ void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
     if (dialog.DoModal() != IDOK || dialog.GetTicked().empty())
         return;
     settings.Extra = dialog.GetExtra();
-    const CString filter = ui::LoadString(IDS_TEXT_FILES) + CString(u" (*.txt)|*.txt|") +
-                           ui::LoadString(IDS_ALL_FILES) + CString(u" (*.*)|*.*||");
+    const CString filter = GroupsString(IDS_TEXT_FILES) + CString(u" (*.txt)|*.txt|") + GroupsString(IDS_ALL_FILES) +
+                           CString(u" (*.*)|*.*||");
     ui::FileDialog files(false, CString(u"txt"), CString(),
                          OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
                              OFN_NOCHANGEDIR | OFN_ENABLESIZING,
                          filter, parent);
-    files.SetTitle(ui::LoadString(IDS_EXPORT_TITLE));
+    files.SetTitle(GroupsString(IDS_EXPORT_TITLE));
     files.SetInitialFolder(settings.Path);
     if (files.DoModal() != IDOK)
         return;
@@ -179,12 +174,11 @@ void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
     if (main && wasEnabled)
         main->setEnabled(true);
     if (!cutShort.isEmpty())
-        ui::AfxMessageBox(ui::LoadString(IDS_CUT_SHORT) + CString(u"\n") + CString(cutShort.join('\n')),
+        ui::AfxMessageBox(GroupsString(IDS_CUT_SHORT) + CString(u"\n") + CString(cutShort.join('\n')),
                           MB_ICONEXCLAMATION);
 }
 
 void StartGroups()
 {
-    ui::RegisterStringTable(kStrings, std::size(kStrings));
     CTheDocument::RegisterGroupNamesExport(RunGroupNamesExport);
 }

@@ -10,22 +10,6 @@
 
 namespace {
 
-constexpr const char16_t *kResizeOpen = u"<resize>";
-constexpr const char16_t *kResizeClose = u"</resize>";
-
-// The text between the resize tags; empty when either is missing.
-CString resizeText(const CString &options)
-{
-    const QString text = CStringToQString(options);
-    const QString open = QString::fromUtf16(kResizeOpen);
-    const int start = text.indexOf(open);
-    if (start < 0)
-        return CString();
-    const int from = start + open.size();
-    const int end = text.indexOf(QString::fromUtf16(kResizeClose), from);
-    return end < 0 ? CString() : CString(text.mid(from, end - from));
-}
-
 void feedText(DigestFeed &feed, const CString &text)
 {
     feed.Units(text.GetString(), size_t(text.GetLength()));
@@ -46,7 +30,7 @@ CGroupPage::CGroupPage(CTheDocument *document, const CObjectID &object, const st
         m_imageKey = m_images.GetPrimary().ImageID;
         AddUsedImage(m_imageKey);
     }
-    m_resize = resizeText(options);
+    m_resize = GroupResizeText(options);
 }
 
 CGroupPage::CGroupPage(CTheDocument *document, const std::pair<CString, LONG> &group, const CString &options)

@@ -3,6 +3,7 @@
 // photograph and the names of its rows) as a page. It copies the group's images and rows at
 // construction, so later changes to the group do not reach it, answers the page operations and its
 // design's fields, and builds one composition per page mode on first use. Main thread only.
+#include "groups/groupresize.h"
 #include "model/details/details.h"
 #include "model/groups/group.h"
 #include "render/infosources/fieldlookup.h"
@@ -16,14 +17,7 @@ struct INamesBlock;
 
 class CGroupPage : public CPage {
 public:
-    // The scales and top-left corner that take the design to the resize size, in the design's units.
-    struct ResizeTransform {
-        double scaleX = 1;
-        double scaleY = 1;
-        double offsetX = 0;
-        double offsetY = 0;
-        bool IsIdentity() const { return scaleX == 1 && scaleY == 1 && offsetX == 0 && offsetY == 0; }
-    };
+    using ResizeTransform = GroupResizeTransform;
 
     // group: the group key and the version id (0 the base version). The options text may hold a
     // "<resize>width:height:mode</resize>" element (hundredths of millimetres; mode 1 fit, 2 fill,
@@ -74,9 +68,6 @@ public:
     // The transform of the resize text for the design of the orientation; the identity without a
     // resize, for a resize whose width or height is not above 0 and for a design of zero size.
     ResizeTransform GetResizeTransform(bool landscape);
-    // The transform that takes a design of the size to the requested size (in the design's units,
-    // turned by its rotation) by the mode; the identity when either size is not above 0 or not finite.
-    static ResizeTransform ResizeTransformFor(const PageSize &design, const hvzImage::THvzSize &requested, INT32 mode);
     // A copy of the design moved and scaled by the transform, with a new identity.
     ComPtr<IImage> ApplyResize(IImage *design, const ResizeTransform &transform);
     // The text of one place of a row, as printed.
@@ -96,8 +87,6 @@ private:
     // The one-subject rule: true when the label names exactly one subject, with `found` its answer.
     bool lookUpLabel(const CString &label, const CString &field, UINT32 flags, VARIANT *value, int kind, bool &found);
     bool lookUpChain(const CString &field, UINT32 flags, VARIANT *value, int kind);
-    // The resize text's size when it has a usable width and height.
-    bool resizeSize(PageSize &size) const;
 
     CObjectID m_object;
     CString m_groupKey;

@@ -5,12 +5,15 @@
 #include "groups/exportgroupnamesdlg.h"
 #include "groups/groupnamesexport.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace grouppagetest {
 namespace {
@@ -162,6 +165,38 @@ TEST_F(GroupNamesExport, TheTickTreeCascadesDownAndUnticksAll)
     dialog.Toggle(dialog.ItemOf(b));
     dialog.OnOK();
     EXPECT_EQ(u8(dialog.GetExtra()), "@Room\t\"Grade\"");
+}
+
+// A picture of dialog 688 for a person to look at (ctest GroupsDialogsUnderXvfb writes it to
+// build/screenshots/groups).
+using ScreenshotsOfExport = GroupNamesExport;
+
+TEST_F(ScreenshotsOfExport, ExportDialog)
+{
+    if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+        GTEST_SKIP() << "needs an X server: ctest -R GroupsDialogsUnderXvfb";
+    uitest::App();
+    const CString school = folder("School");
+    const CString a = folder("Class A", school);
+    folder("Class B", school);
+    group(a, "A", base("none"));
+    group(room, "Room", base("none"));
+    ExportDialog dialog(*document, CString(u"@Room\tGrade"));
+    QTimer::singleShot(0, [&] {
+        const QString shots = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Toggle(dialog.ItemOf(school));
+        dialog.ItemOf(school)->setExpanded(true);
+        uitest::ExpectWindowShot(dialog, shots + "/exportgroupnames.png");
+        for (const char *text : {"Groups to export", "Extra exported items", "OK"})
+            uitest::ExpectShowsText(dialog, text);
+        uitest::ExpectListsText(dialog, "All");
+        EXPECT_EQ(dialog.ItemOf(a)->text(0).toStdString(), "Class A");
+        EXPECT_FALSE(dialog.ItemOf(a)->isHidden());
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 } // namespace

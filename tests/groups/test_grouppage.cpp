@@ -245,7 +245,7 @@ TEST_F(GroupPage, ResizeTransformsAgreeWithNumpy)
     };
     QJsonArray list;
     for (const Case &c : cases) {
-        const CGroupPage::ResizeTransform t = CGroupPage::ResizeTransformFor(c.design, c.requested, c.mode);
+        const CGroupPage::ResizeTransform t = MakeGroupResizeTransform(c.design, c.requested, c.mode);
         list.append(QJsonArray{c.design.width, c.design.height, c.requested.w, c.requested.h, c.requested.rotation,
                                c.mode, t.scaleX, t.scaleY, t.offsetX, t.offsetY});
     }
@@ -272,10 +272,10 @@ TEST_F(GroupPage, ResizeTransformsAgreeWithNumpy)
 
     // Sizes not above 0 or not finite keep the design's own size.
     const CGroupPage::ResizeTransform unchanged[] = {
-        CGroupPage::ResizeTransformFor({4, 200, 150, 0}, {4, 0, 100, 0}, 1),
-        CGroupPage::ResizeTransformFor({4, 200, 150, 0}, {4, 100, -5, 0}, 2),
-        CGroupPage::ResizeTransformFor({4, 0, 150, 0}, {4, 100, 100, 0}, 0),
-        CGroupPage::ResizeTransformFor({4, 200, std::nan(""), 0}, {4, 100, 100, 0}, 0),
+        MakeGroupResizeTransform({4, 200, 150, 0}, {4, 0, 100, 0}, 1),
+        MakeGroupResizeTransform({4, 200, 150, 0}, {4, 100, -5, 0}, 2),
+        MakeGroupResizeTransform({4, 0, 150, 0}, {4, 100, 100, 0}, 0),
+        MakeGroupResizeTransform({4, 200, std::nan(""), 0}, {4, 100, 100, 0}, 0),
     };
     for (const auto &t : unchanged)
         EXPECT_TRUE(t.IsIdentity());
