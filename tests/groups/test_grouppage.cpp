@@ -230,6 +230,65 @@ TEST_F(GroupPage, FieldsComeFromSubjectsFoldersJobAndPhotograph)
     EXPECT_EQ(u8(ExpandFieldText(*page(group(school, "", base("none"))), CString("@group"))), "School");
 }
 
+// A child source that answers from a table and records what it is asked.
+class RecordingSource : public CInfoSource {
+public:
+    explicit RecordingSource(std::map<std::string, std::string> answers)
+        : CInfoSource(nullptr), m_answers(std::move(answers))
+    {
+    }
+    bool GetValue(const CString *object, const CString &field, UINT32, VARIANT *value, int) override
+    {
+        const std::string name = (object ? u8(*object) + ":" : std::string()) + u8(field);
+        asked.push_back(name);
+        const auto found = m_answers.find(name);
+        if (found == m_answers.end())
+            return false;
+        VariantClear(value);
+        *value = Variant(CString(found->second.c_str())).detach();
+        return true;
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::map<std::string, std::string> m_answers;
+};
+
+TEST_F(GroupPage, ChildSourcesAnswerFirstOnlyWhenAskedAndLast)
+{
+    const CString ann = subject("Ann", "Lee", room, {{"Colour", Variant(u"green")}});
+    document->SetItemLabel(ann, CString("A1"));
+    document->SetFileDetailFields(Fields({subjectstest::Field("Studio")}));
+    document->SetJobDetails(values(*document->GetFileDetailFields(), {{"Studio", Variant(u"North")}}));
+    const auto shown = page(group(room, "Class photo", base("none")));
+    const auto child = std::make_shared<RecordingSource>(std::map<std::string, std::string>{
+        {"name", "child name"}, {"Studio", "child studio"}, {"other:thing", "child thing"}, {"Extra", "child extra"}});
+    shown->AddInfoSource(child);
+    const auto ask = [&](const char *context, const char *field, UINT32 flags, int kind = 0) {
+        child->asked.clear();
+        const CString object(context ? context : "");
+        Variant value;
+        const bool found = shown->GetValue(context ? &object : nullptr, CString(field), flags, &value, kind);
+        return found ? u8(value.toText()) : std::string("-");
+    };
+    // The page answers first, unless the flags ask the children first.
+    EXPECT_EQ(ask(nullptr, "name", 0), "Class photo");
+    EXPECT_TRUE(child->asked.empty());
+    EXPECT_EQ(ask(nullptr, "name", 2), "child name");
+    EXPECT_EQ(ask(nullptr, "Studio", 0), "North");
+    EXPECT_TRUE(child->asked.empty());
+    // The children come last in the chain, and take every context the page does not know.
+    EXPECT_EQ(ask(nullptr, "Extra", 0), "child extra");
+    EXPECT_EQ(child->asked, std::vector<std::string>{"Extra"});
+    EXPECT_EQ(ask("other", "thing", 0), "child thing");
+    EXPECT_EQ(ask("folder", "Extra", 0), "-");
+    EXPECT_TRUE(child->asked.empty());
+    // A subject found by its label ends the lookup, a picture lookup without a value.
+    EXPECT_EQ(ask("A1", "Colour", 0), "green");
+    EXPECT_EQ(ask("A1", "Colour", 0, 1), "-");
+    EXPECT_TRUE(child->asked.empty());
+}
+
 TEST_F(GroupPage, ResizeTransformsAgreeWithNumpy)
 {
     struct Case {
