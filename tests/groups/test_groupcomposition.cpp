@@ -87,6 +87,38 @@ TEST_F(GroupComposition, OneCompositionIsBuiltPerModeAndKept)
     EXPECT_FALSE(picture);
 }
 
+TEST_F(GroupComposition, WithoutAPhotographTheHolesStayEmpty)
+{
+    const CString deleted = photograph(60, 40, "deleted");
+    const CString key = group(room, "Class", base("class"), {deleted}, names);
+    document->DeleteImages({deleted});
+    const auto shown = page(key);
+    const ComPtr<IImage> composition = shown->GetComposition(2);
+    ASSERT_TRUE(composition);
+    // No picture: the landscape design, its hole empty.
+    PageSize size;
+    ASSERT_EQ(composition->GetSize(&size), S_OK);
+    EXPECT_EQ(size.width, 200);
+    ComPtr<IImage> hole;
+    ASSERT_EQ(As<IImageItems>(composition)->Item(Variant(u"photo"), hole.put()), S_OK);
+    ComPtr<IImage> picture;
+    As<IHoleItem>(hole)->GetPicture(picture.put());
+    EXPECT_FALSE(picture);
+    // The names are still drawn.
+    const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), composition.get(), 800, 600);
+    ASSERT_TRUE(bitmap);
+    const QString rendered = dir.filePath("nophoto.png");
+    ASSERT_EQ(bitmap->SaveFile(rendered.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+    const QByteArray ink =
+        RunPython(QString("from PIL import Image\n"
+                          "im = Image.open('%1').convert('L')\n"
+                          "names = im.crop((40, 420, 520, 580)).point(lambda v: 255 if v < 128 else 0)\n"
+                          "hole = im.crop((40, 40, 520, 380)).point(lambda v: 255 if v < 250 else 0)\n"
+                          "print(names.getbbox() is not None, hole.getbbox())\n")
+                      .arg(rendered));
+    EXPECT_EQ(ink.trimmed().toStdString(), "True None");
+}
+
 TEST_F(GroupComposition, AResizedCompositionHasTheResizeSizeAndANewIdentity)
 {
     const auto shown = page(group(room, "Class", base("class"), {photograph(120, 80)}, names), 0,
