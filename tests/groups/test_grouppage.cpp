@@ -289,6 +289,38 @@ TEST_F(GroupPage, ChildSourcesAnswerFirstOnlyWhenAskedAndLast)
     EXPECT_TRUE(child->asked.empty());
 }
 
+TEST(GroupResize, TheTextAndSizeOfTheOptions)
+{
+    const struct {
+        const char *options;
+        const char *text;
+        bool usable;
+        double width, height;
+        INT32 mode;
+    } cases[] = {
+        {"<resize>12700:8890:2</resize>", "12700:8890:2", true, 127, 88.9, 2},
+        {"<a>1</a><resize>5000:5000</resize><resize>1:1:1</resize>", "5000:5000", true, 50, 50, 0},
+        {"<resize>12700:8890:2", "", false, 0, 0, 0},
+        {"12700:8890:2</resize>", "", false, 0, 0, 0},
+        {"</resize><resize>100:0:1</resize>", "100:0:1", false, 0, 0, 0},
+        {"<resize>-100:200:1</resize>", "-100:200:1", false, 0, 0, 0},
+        {"<resize>wide:high:fit</resize>", "wide:high:fit", false, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const CString text = GroupResizeText(CString(c.options));
+        EXPECT_EQ(u8(text), c.text) << c.options;
+        PageSize size;
+        INT32 mode = -1;
+        EXPECT_EQ(GroupResizeSize(text, size, mode), c.usable) << c.options;
+        if (c.usable) {
+            EXPECT_EQ(size.units, 4);
+            EXPECT_DOUBLE_EQ(size.width, c.width) << c.options;
+            EXPECT_DOUBLE_EQ(size.height, c.height) << c.options;
+            EXPECT_EQ(mode, c.mode) << c.options;
+        }
+    }
+}
+
 TEST_F(GroupPage, ResizeTransformsAgreeWithNumpy)
 {
     struct Case {
