@@ -87,6 +87,27 @@ TEST_F(GroupComposition, OneCompositionIsBuiltPerModeAndKept)
     EXPECT_FALSE(picture);
 }
 
+TEST_F(GroupComposition, PageAreasAndLabeledHoldersDoNotTakeThePhotograph)
+{
+    MakeDesign("areas", {4, 200, 150, 0}, [](IImageItems *items) {
+        Add(items, u"photo", {2, 0.25, 0.5, 0.4, 0.8, 0}, Make<IUnknown>(CLSID_HoleItem));
+        Add(items, u"area", {2, 0.6, 0.5, 0.2, 0.8, 0}, Make<IUnknown>(CLSID_PageAreaItem));
+        Add(items, u"label", {2, 0.85, 0.5, 0.2, 0.8, 0}, Make<IUnknown>(CLSID_LabeledImageItem));
+    });
+    const auto shown = page(group(room, "Class", base("areas"), {photograph(60, 40)}, names));
+    const ComPtr<IImage> composition = shown->GetComposition(0);
+    ASSERT_TRUE(composition);
+    const auto pictureOf = [&](const char16_t *name) {
+        ComPtr<IImage> item, picture;
+        EXPECT_EQ(As<IImageItems>(composition)->Item(Variant(name), item.put()), S_OK);
+        As<IHoleItem>(item)->GetPicture(picture.put());
+        return picture;
+    };
+    EXPECT_TRUE(pictureOf(u"photo"));
+    EXPECT_FALSE(pictureOf(u"area"));
+    EXPECT_FALSE(pictureOf(u"label"));
+}
+
 TEST_F(GroupComposition, WithoutAPhotographTheHolesStayEmpty)
 {
     const CString deleted = photograph(60, 40, "deleted");
