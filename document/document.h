@@ -413,6 +413,14 @@ public:
     static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
+    // Runs the group names export over `parent`; the groups layer registers it.
+    using GroupNamesExport = std::function<void(QWidget *parent, CTheDocument &document)>;
+    // Installs the export (empty: none; the command then does nothing) and answers the one it
+    // replaces.
+    static GroupNamesExport RegisterGroupNamesExport(GroupNamesExport command);
+    // The group names export command: the registered export over the main window; failures are
+    // reported.
+    void OnGroupNamesExport();
 
     // ---- Subject details import from a text file (detailsimport.cpp) ----
     // The command: the import file dialog (its "&Setup" opens the import settings), then

@@ -20,3 +20,5 @@ set(fuzz_sources_fuzz_onlineorders orders/online/onlineordersreader.cpp orders/o
     orders/online/httperror.cpp orders/online/percentencode.cpp orders/online/onlineorderrequest.cpp)
 set(fuzz_library_fuzz_replynumbers platform)
 set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)
+set(fuzz_library_fuzz_group_resize templates)
+set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)

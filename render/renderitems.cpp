@@ -12,7 +12,7 @@ constexpr int kItemValuesLine = 2341;
 
 } // namespace
 
-ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
+void ParseDesignInto(IImageRender *renderer, IImage *design, const RECT &rect)
 {
     if (!design)
         RaiseComError(E_POINTER);
@@ -21,11 +21,18 @@ ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
     const hvzImage::THvzFrame source{size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, 0};
     RenderContext context = MakeRenderContext(rect);
     hvzImage::SetFrameMappingFromFrames(context.mapping, source, FrameFromRect(rect, 0));
-    const auto renderer = rendercalls::CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kRenderItemLine);
     hvzImage::THvzRegion region;
     region.kind = 1;
     region.frame = source;
-    ComCheck(design->Render(renderer.get(), 0, &context, &source, &region, kRenderLayout));
+    ComCheck(design->Render(renderer, 0, &context, &source, &region, kRenderLayout));
+}
+
+ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
+{
+    if (!design)
+        RaiseComError(E_POINTER);
+    const auto renderer = rendercalls::CreateComponentObject<IImageRender>(CLSID_ImageRenderer, kRenderItemLine);
+    ParseDesignInto(renderer.get(), design, rect);
     return renderer;
 }
 

@@ -12,6 +12,8 @@
 // error E_POINTER; a renderer that cannot be made raises CMyException E_NOINTERFACE; a failing
 // call raises its COM error.
 ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect);
+// The same parse into a renderer the caller made.
+void ParseDesignInto(IImageRender *renderer, IImage *design, const RECT &rect);
 
 // Puts a copy of item (IImage::Clone) into item's entry of the container and answers the copy;
 // with keepIdentity the copy is given the item's identity when it answers IImageIdentity (it

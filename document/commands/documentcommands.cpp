@@ -68,6 +68,8 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kImportTextFile, open);
     OnCommand(kImportGroupNames, [this] { OnGroupNamesImport(); });
     OnUpdate(kImportGroupNames, open);
+    OnCommand(kExportGroupNames, [this] { OnGroupNamesExport(); });
+    OnUpdate(kExportGroupNames, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });

@@ -30,6 +30,7 @@ constexpr UINT kSendToLab = 32830;
 // Job commands.
 constexpr UINT kImportTextFile = 34002;
 constexpr UINT kImportGroupNames = 33815;
+constexpr UINT kExportGroupNames = 33814;
 constexpr UINT kDetailFields = 32812;
 constexpr UINT kProperties = 32825;
 constexpr UINT kNotes = 32832;

@@ -2,6 +2,7 @@
 // process instead.
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
+#include "groups/groupnamesexport.h"
 #include "images/importsettings.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     StartRender();
     RegisterImagesImportOptions();
     StartPrint();
+    StartGroups();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;

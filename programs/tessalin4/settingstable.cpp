@@ -4,6 +4,7 @@
 #include "app/windowplacement.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "document/importexport/groupnamesimportsettings.h"
+#include "groups/groupnamesexport.h"
 #include "model/groups/pagedefaults.h"
 #include "images/exportsettings.h"
 #include "images/graphicssettings.h"
@@ -62,7 +63,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadSheetDefaultsSettings", nullptr, nullptr},
     {"LoadReportSettings", LoadReportSettings, SaveReportSettings},
     {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
-    {"LoadGroupNamesExportSettings", nullptr, nullptr},
+    {"LoadGroupNamesExportSettings", LoadGroupNamesExportSettings, SaveGroupNamesExportSettings},
     {"CWorkspaces::Load", nullptr, nullptr},
     {"LoadFileSendSettings", LoadFileSendSettings, SaveFileSendSettings},
     {"ReleaseLutCache", nullptr, ReleaseAllLUTLists}, // the save pass only: no table outlives it

@@ -8,11 +8,7 @@
 
 using namespace infosource;
 
-namespace {
-
-// The six corrections as "I+5/C0/R-3/G0/B+2/S0": intensity, contrast, red, green, blue and
-// saturation, each with its letter and a "+" above 0.
-CString formatCorrections(const ColourCorrection &correction)
+CString FormatCorrectionsText(const ColourCorrection &correction)
 {
     const std::pair<char16_t, LONG> parts[] = {{u'I', correction.Intensity}, {u'C', correction.Contrast},
                                                {u'R', correction.Red},       {u'G', correction.Green},
@@ -28,8 +24,6 @@ CString formatCorrections(const ColourCorrection &correction)
     }
     return text;
 }
-
-} // namespace
 
 CImageInfoSource::CImageInfoSource(CTheDocument *document, const CString &imageId)
     : CInfoSource(document), m_imageId(imageId)
@@ -59,7 +53,7 @@ bool CImageInfoSource::computedText(CTheDocument &document, const CString &field
     } else if (NameIs(field, {"pathfilename", "imagepathfilename"})) {
         text = document.GetImageFile(m_imageId);
     } else if (NameIs(field, {"corrections", "imagecorrections"})) {
-        text = formatCorrections(document.GetImageColourCorrection(m_imageId));
+        text = FormatCorrectionsText(document.GetImageColourCorrection(m_imageId));
     } else if (NameIs(field, {"folder"})) {
         text.Empty();
         for (const CString &page : document.GetImageGroupPages(m_imageId))

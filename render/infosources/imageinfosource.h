@@ -7,6 +7,12 @@
 #include "model/details/details.h"
 #include "render/infosources/fieldlookup.h"
 
+struct ColourCorrection;
+
+// The six corrections as "I+5/C0/R-3/G0/B+2/S0": intensity, contrast, red, green, blue and
+// saturation, each with its letter and a "+" above 0.
+CString FormatCorrectionsText(const ColourCorrection &correction);
+
 class CImageInfoSource : public CInfoSource {
 public:
     CImageInfoSource(CTheDocument *document, const CString &imageId);

@@ -71,6 +71,7 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         {kProperties, false, true},
         {kNotes, false, true},
         {kQueueFromTextFile, false, true},
+        {kExportGroupNames, false, true},
         {kPackages, false, true},
         {kAspectRatioGuides, false, true},
         {kEditQueues, false, true},
@@ -321,4 +322,30 @@ TEST_F(JobCommands, AReportCommandRunsTheRegisteredBodyWhileAJobIsOpen)
     ASSERT_TRUE(document->CloseJob());
     EXPECT_FALSE(update(*document, kReportUnphotographed).enabled) << "no job";
     CTheDocument::RegisterReportCommand(kReportUnphotographed, previous);
+}
+
+TEST_F(JobCommands, TheGroupNamesExportRunsTheRegisteredBodyWithTheDocument)
+{
+    using doccmd::kExportGroupNames;
+    std::vector<CTheDocument *> runs;
+    bool fail = false;
+    const CTheDocument::GroupNamesExport previous =
+        CTheDocument::RegisterGroupNamesExport([&](QWidget *, CTheDocument &d) {
+            runs.push_back(&d);
+            if (fail)
+                throw CMyException(E_FAIL, CString("The export failed."));
+        });
+    document->OnFileNewJobFile();
+    EXPECT_TRUE(update(*document, kExportGroupNames).enabled);
+    EXPECT_TRUE(document->OnCmdMsg(kExportGroupNames));
+    EXPECT_EQ(runs, std::vector<CTheDocument *>{document.get()});
+    fail = true;
+    document->OnCmdMsg(kExportGroupNames);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The export failed.");
+    // Without a registered body the command does nothing.
+    CTheDocument::RegisterGroupNamesExport({});
+    EXPECT_TRUE(document->OnCmdMsg(kExportGroupNames));
+    EXPECT_EQ(runs.size(), 2u);
+    CTheDocument::RegisterGroupNamesExport(previous);
 }

@@ -1,0 +1,231 @@
+// The group page and the group names export on a job file.
+// GroupComposition: building the final (mode 2) composition of a group page (a photograph and a
+// names item of rows × names, each name a subject's) against drawing that composition at 300 dpi
+// (RenderPageToDevice); goal build_vs_draw at most 0.1. Sizes: 2 × 5, 4 × 10 and 8 × 15 names.
+// GroupNamesExport: exporting that many groups of 4 × 10 names into a text file against writing
+// the same text with QTextStream alone; goal export_vs_stream at most 2. Sizes: 100, 250 and 500
+// groups. Reported: the time of one pass and the ratio. Everything written is deleted.
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
+#include "document/document.h"
+#include "groups/groupnamesexport.h"
+#include "groups/grouppage.h"
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/names.h"
+#include "platform/comclasses.h"
+#include "render/renderbitmap.h"
+#include "templates/designfile.h"
+#include "templates/designs.h"
+#include "templates/designtemplate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+constexpr int kGroupTemplate = 4;
+constexpr int kDotsPerInch = 300;
+constexpr double kMillimetresPerInch = 25.4;
+const PageSize kDesignSize{4, 250, 200, 0};
+
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
+
+template <class I> ComPtr<I> Make(REFCLSID clsid)
+{
+    ComPtr<IUnknown> unknown;
+    CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put()));
+    OleRun(unknown.get());
+    ComPtr<I> result;
+    unknown.query(result);
+    return result;
+}
+
+// The job's template sets read the benchmark's template folder; nothing else is asked of it.
+class DesignsHost : public FileStoreHost {
+public:
+    explicit DesignsHost(const QString &folder) : m_folder(folder), m_previous(RegisterFileStoreHost(this)) {}
+    ~DesignsHost() override { RegisterFileStoreHost(m_previous); }
+    bool WorkspacesEnabled() override { return false; }
+    bool SelectWorkspace(QWidget *, CString &) override { return false; }
+    std::optional<JobWorkspace> FindWorkspace(const CString &) override { return std::nullopt; }
+    CDesigns *CreateDesigns() override
+    {
+        auto designs = std::make_unique<CDesigns>([](uintptr_t) {});
+        designs->MakeWatcher();
+        designs->SetSourceFolder(CString(m_folder));
+        return designs.release();
+    }
+    void DeleteDesigns(CDesigns *designs) override { delete designs; }
+    void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
+    void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
+    bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
+    bool EditJobProperties(QWidget *, JobPropertySizes &) override { return false; }
+    bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
+
+private:
+    QString m_folder;
+    FileStoreHost *m_previous;
+};
+
+// A group design: the photograph above, the names item below.
+void WriteGroupDesign(const QString &path)
+{
+    const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(kGroupTemplate);
+    const ComPtr<IImageItems> items = design->GetImage(false);
+    ComPtr<IImage> image;
+    items.query(image);
+    image->SetSize(&kDesignSize);
+    const hvzImage::THvzFrame photo{2, 0.5, 0.35, 0.9, 0.6, 0};
+    items->Add(Variant(u"photo"), u"photo", &photo, nullptr, Make<IImage>(CLSID_HoleItem).get());
+    const hvzImage::THvzFrame names{2, 0.5, 0.83, 0.9, 0.3, 0};
+    items->Add(Variant(u"names"), u"names", &names, nullptr, Make<IImage>(CLSID_NamesItem).get());
+    ComPtr<IStorage> storage = CreateDesignFile(CDesignLocation(CString(path)));
+    design->SaveContents(storage.get());
+    CommitDesignStorage(storage.get());
+}
+
+struct Job {
+    Job()
+    {
+        bench::StartJobFileApplication("bench_grouppage");
+        RegisterImagingClasses();
+        for (FolderList &paths : TemplateFilePaths)
+            paths.clear();
+        WriteGroupDesign(templates.filePath("class.tgt"));
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
+        made = document->CreateJob(CString(dir.filePath("groups.gqv")), 0, {}, false);
+        if (!made)
+            return;
+        CDetailsFields fields;
+        for (const char *name : {"First", "Last"}) {
+            CDetailsField field;
+            field.id = CString("id-") + CString(name);
+            field.name = CString(name);
+            field.special = name[0] == 'F' ? SpecialFirstName : SpecialLastName;
+            fields.Add(field);
+        }
+        document->SetItemDetailFields(fields);
+        const ComPtr<IBitmap> picture = Make<IBitmap>(CLSID_Bitmap);
+        picture->Create(1800, 1200, 24, 0);
+        photo = document->InsertImage(-2, -1, ImageSource(picture.get()));
+    }
+
+    // A folder with a group of rows × names of its own subjects.
+    CString addGroup(int number, int rows, int names)
+    {
+        const CString folder = document->AddFolder(CString(), Text("Class ", number), CDetailsValues());
+        CGroupNames list;
+        list.Clear();
+        for (int r = 0; r < rows; ++r) {
+            const UINT row = list.AddRow(Text("Row ", r), 0);
+            for (int n = 0; n < names; ++n) {
+                CGroupNames::POSITION place;
+                place.Type = CGroupNames::POSITION::TypeSubject;
+                place.SubjectKey = document->AddItem(folder, Text("S", n),
+                                                     CDetailsValues()
+                                                         .With(CString("id-First"), Variant(Text("First", n)))
+                                                         .With(CString("id-Last"), Variant(Text("Last", r))));
+                list.AddPosition(row, place);
+            }
+        }
+        CGroupVersions versions;
+        versions.base.PageLayout = CString("class");
+        CGroupImages images;
+        images.Insert(0, {photo, CString(), CString()});
+        const CString key =
+            document->CreateGroupPage(folder, {Text("Group ", number), CString()}, versions, CGroupCopies(), images);
+        document->SetGroupPageRow(key, list);
+        folders.push_back(folder);
+        return key;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir templates;
+    DesignsHost host{templates.path()};
+    std::unique_ptr<CTheDocument> document;
+    bool made = false;
+    CString photo;
+    IdList folders;
+};
+
+void GroupComposition(benchmark::State &state)
+{
+    Job job;
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    const CString key = job.addGroup(0, int(state.range(0)), int(state.range(1)));
+    const int width = int(kDesignSize.width / kMillimetresPerInch * kDotsPerInch);
+    const int height = int(kDesignSize.height / kMillimetresPerInch * kDotsPerInch);
+    double build = 0, draw = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        CGroupPage page(job.document.get(), {key, 0}, CString());
+        const ComPtr<IImage> composition = page.GetComposition(2);
+        build += Seconds(t);
+        if (!composition) {
+            state.SkipWithError("no composition");
+            return;
+        }
+        t = Clock::now();
+        const ComPtr<IBitmap> drawn = RenderPageToDevice(job.document.get(), composition.get(), width, height);
+        draw += Seconds(t);
+        benchmark::DoNotOptimize(drawn.get());
+    }
+    state.counters["build_ms"] = build / double(state.iterations()) * 1e3;
+    state.counters["build_vs_draw"] = build / draw;
+}
+BENCHMARK(GroupComposition)->Args({2, 5})->Args({4, 10})->Args({8, 15})->Unit(benchmark::kMillisecond);
+
+void GroupNamesExport(benchmark::State &state)
+{
+    Job job;
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    for (int i = 0; i < state.range(0); ++i)
+        job.addGroup(i, 4, 10);
+    const QString path = job.dir.filePath("names.txt");
+    const QString peerPath = job.dir.filePath("peer.txt");
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        ExportGroupNamesFile(*job.document, path, job.folders, CString());
+        ours += Seconds(t);
+        QFile written(path);
+        written.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(written.readAll());
+        t = Clock::now();
+        QFile file(peerPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QTextStream stream(&file);
+        stream.setCodec(QTextCodec::codecForName("UTF-8"));
+        stream.setGenerateByteOrderMark(true);
+        stream << text;
+        stream.flush();
+        file.close();
+        peer += Seconds(t);
+    }
+    QFile::remove(path);
+    QFile::remove(peerPath);
+    state.counters["export_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["export_vs_stream"] = ours / peer;
+}
+BENCHMARK(GroupNamesExport)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+} // namespace

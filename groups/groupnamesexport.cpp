@@ -1,0 +1,184 @@
+#include "groups/groupnamesexport.h"
+
+#include "document/document.h"
+#include "foundation/myexception.h"
+#include "foundation/texthelpers.h"
+#include "foundation/errorreport.h"
+#include "groups/exportgroupnamesdlg.h"
+#include "groups/groupplacename.h"
+#include "groups/groupsstrings.h"
+#include "platform/profile.h"
+#include "platform/ui/filedialog.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/winapp.h"
+#include "render/infosources/folderinfosource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT IDS_ALL_FILES = 576;
+constexpr UINT IDS_TEXT_FILES = 577;
+constexpr UINT IDS_EXPORT_TITLE = 658;
+constexpr UINT IDS_CUT_SHORT = 1377;
+
+const CString kSection(u"Group Names Export");
+constexpr const char *kLineEnd = "\r\n";
+constexpr char16_t kTab = u'\t';
+
+// The name rows of the group under the version's names format.
+void writeRows(CTheDocument &document, QTextStream &stream, const CString &group)
+{
+    const CString format = document.GetGroupPageVersion(group).GetVersionById(0).NameFormat;
+    const CGroupNames rows = document.GetGroupPageNames(group);
+    for (UINT row = 0; row < rows.GetRowCount(); ++row) {
+        QStringList names;
+        for (UINT place = 0; place < rows.GetPositionCount(row); ++place)
+            names.append(CStringToQString(GroupPlaceName(document, rows.GetPosition(row, place), format)));
+        stream << CStringToQString(rows.GetRow(row).Description) << QChar(kTab) << names.join(", ") << kLineEnd;
+    }
+}
+
+// A line per extra item: the field name, a TAB and the folder's value as text.
+void writeExtra(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &extra)
+{
+    CFolderInfoSource source(&document, folderId);
+    CString rest = extra;
+    while (!rest.IsEmpty()) {
+        CString name = TakeDelimitedField(rest, kTab);
+        if (name.IsEmpty())
+            continue;
+        if (name[0] == u'@')
+            name = name.Mid(1);
+        Variant value;
+        const bool known = source.GetValue(nullptr, name, 0, &value, 0);
+        stream << CStringToQString(name) << QChar(kTab) << (known ? CStringToQString(value.toText()) : QString())
+               << kLineEnd;
+    }
+}
+
+} // namespace
+
+GroupNamesExportSettings &GetGroupNamesExportSettings()
+{
+    static GroupNamesExportSettings settings;
+    return settings;
+}
+
+void LoadGroupNamesExportSettings()
+{
+    GroupNamesExportSettings &s = GetGroupNamesExportSettings();
+    s.Path = GetProfileString(kSection, u"Path", s.Path);
+    s.Extra = GetProfileString(kSection, u"Extra", s.Extra);
+}
+
+void SaveGroupNamesExportSettings()
+{
+    const GroupNamesExportSettings &s = GetGroupNamesExportSettings();
+    WriteProfileString(kSection, u"Path", s.Path);
+    WriteProfileString(kSection, u"Extra", s.Extra);
+}
+
+bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &extra)
+{
+    if (!document.FolderHasGroupPage(folderId))
+        return true;
+    const CString group = document.GetFolderGroupPage(folderId);
+    stream << "[Group " << CStringToQString(document.GetGroupPageName(group)) << "]" << kLineEnd << kLineEnd;
+    bool whole = true;
+    try {
+        writeRows(document, stream, group);
+        writeExtra(document, stream, folderId, extra);
+    } catch (const std::exception &) {
+        whole = false;
+    }
+    stream << kLineEnd << kLineEnd;
+    return whole;
+}
+
+IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders)
+{
+    std::vector<std::pair<QString, CString>> named;
+    for (const CString &id : folders)
+        named.emplace_back(CStringToQString(document.GetFolderName(id)), id);
+    const IdLess idLess;
+    std::sort(named.begin(), named.end(), [&idLess](const auto &a, const auto &b) {
+        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : idLess(a.second, b.second);
+    });
+    IdList ordered;
+    for (const auto &entry : named)
+        ordered.push_back(entry.second);
+    return ordered;
+}
+
+QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, const IdList &folders,
+                                 const CString &extra)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw CMyException(E_FAIL, file.errorString());
+    QTextStream stream(&file);
+    stream.setCodec(QTextCodec::codecForName("UTF-8"));
+    stream.setGenerateByteOrderMark(true);
+    QStringList cutShort;
+    for (const CString &folder : OrderGroupNamesFolders(document, folders))
+        if (document.FolderHasGroupPage(folder) && !WriteGroupNamesText(document, stream, folder, extra))
+            cutShort.append(CStringToQString(document.GetGroupPageName(document.GetFolderGroupPage(folder))));
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit())
+        throw CMyException(E_FAIL, file.errorString());
+    return cutShort;
+}
+
+void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
+{
+    document.RaiseEvent(PrePrintEvent());
+    GroupNamesExportSettings &settings = GetGroupNamesExportSettings();
+    CExportGroupNamesDlg dialog(document, settings.Extra, parent);
+    if (dialog.DoModal() != IDOK || dialog.GetTicked().empty())
+        return;
+    settings.Extra = dialog.GetExtra();
+    const CString filter = GroupsString(IDS_TEXT_FILES) + CString(u" (*.txt)|*.txt|") + GroupsString(IDS_ALL_FILES) +
+                           CString(u" (*.*)|*.*||");
+    ui::FileDialog files(false, CString(u"txt"), CString(),
+                         OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                             OFN_NOCHANGEDIR | OFN_ENABLESIZING,
+                         filter, parent);
+    files.SetTitle(GroupsString(IDS_EXPORT_TITLE));
+    files.SetInitialFolder(settings.Path);
+    if (files.DoModal() != IDOK)
+        return;
+    const QString path = files.GetPathName().qstring();
+    settings.Path = CString(QFileInfo(path).absolutePath() + QDir::separator());
+    ui::WaitCursor wait;
+    QWidget *main = ui::AfxGetMainWnd();
+    const bool wasEnabled = main && main->isEnabled();
+    if (main)
+        main->setEnabled(false);
+    QStringList cutShort;
+    try {
+        cutShort = ExportGroupNamesFile(document, path, IdList(dialog.GetTicked().begin(), dialog.GetTicked().end()),
+                                        settings.Extra);
+    } catch (...) {
+        if (main && wasEnabled)
+            main->setEnabled(true);
+        ReportCurrentExceptionForFile(path);
+        return;
+    }
+    if (main && wasEnabled)
+        main->setEnabled(true);
+    if (!cutShort.isEmpty())
+        ui::AfxMessageBox(GroupsString(IDS_CUT_SHORT) + CString(u"\n") + CString(cutShort.join('\n')),
+                          MB_ICONEXCLAMATION);
+}
+
+void StartGroups()
+{
+    CTheDocument::RegisterGroupNamesExport(RunGroupNamesExport);
+}

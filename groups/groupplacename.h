@@ -1,0 +1,14 @@
+#pragma once
+// The name of one place of a group's name row, as the group page prints it and the group names
+// export writes it.
+#include "model/groups/groupnames.h"
+#include "platform/cstring.h"
+
+class CTheDocument;
+
+// A typed name as it is; a subject of the job by the names format over its details, where the
+// format reaches the place's prefix and suffix as the fields "name-prefix" and "name-suffix" or
+// "{prefix}" and "{suffix}" (each added only when the job has no field of that name); without a
+// format the subject's "@name", else "@firstname @lastname", with the prefix before and the suffix
+// after it, one space each. An empty place or a subject the job no longer has gives an empty name.
+CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat);

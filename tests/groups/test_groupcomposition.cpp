@@ -1,0 +1,256 @@
+// The group page's compositions: one per mode, kept; the photograph in the holes, the rows in the
+// names items; drawn at 300 dpi against ImageMagick's own cut of the photograph, and printed into a
+// PDF whose text pdftotext reads back.
+#include "grouppagetest.h"
+
+#include "render/pageondevice.h"
+#include "render/renderbitmap.h"
+#include "render/renderdevice.h"
+#include "tests/foundation/python.h"
+#include "tests/platform/ui/uitest.h"
+
+#include <QPrinter>
+#include <QProcess>
+
+namespace grouppagetest {
+namespace {
+
+constexpr int kDotsPerInch = 300;
+
+class GroupComposition : public GroupPageTest {
+protected:
+    void SetUp() override
+    {
+        GroupPageTest::SetUp();
+        // 200 x 150 mm (portrait 150 x 200): the photograph above, the names beneath, a column
+        // block at the right.
+        MakeDesign("class", {4, 200, 150, 0}, [](IImageItems *items) {
+            Add(items, u"photo", {2, 0.35, 0.35, 0.6, 0.6, 0}, Make<IUnknown>(CLSID_HoleItem));
+            Add(items, u"names", {2, 0.35, 0.83, 0.6, 0.28, 0}, namesItem<INamesItem>(CLSID_NamesItem));
+            Add(items, u"columns", {2, 0.83, 0.5, 0.3, 0.9, 0}, namesItem<IVerticalNamesItem>(CLSID_VerticalNamesItem));
+        });
+        ben = subject("Ben", "Cole", room);
+        const CString gone = subject("Cy", "Gone", room);
+        names = rows({{"Front", {person(ben, "Dr"), typed("Anna"), CGroupNames::POSITION(), person(gone)}},
+                      {"Back", {typed("Eve Moss"), typed("Max Roe")}}});
+        document->DeleteItem(gone);
+    }
+    template <class I> static ComPtr<IUnknown> namesItem(REFCLSID clsid)
+    {
+        const auto item = Make<I>(clsid);
+        NamesFont font;
+        const char16_t face[] = u"Liberation Sans";
+        std::copy(std::begin(face), std::end(face), font.face);
+        font.points = 14;
+        EXPECT_EQ(item->SetNamesFont(&font), S_OK);
+        EXPECT_EQ(item->SetLabelsFont(&font), S_OK);
+        EXPECT_EQ(item->SetFirstGap(50), S_OK);
+        return As<IUnknown>(item);
+    }
+    static QString run(const QString &program, const QStringList &arguments, bool errors = false)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        return QString::fromUtf8(errors ? process.readAllStandardError() : process.readAllStandardOutput());
+    }
+    CString ben;
+    CGroupNames names;
+};
+
+TEST_F(GroupComposition, OneCompositionIsBuiltPerModeAndKept)
+{
+    const auto shown = page(group(room, "Class", base("class"), {photograph(120, 80)}, names));
+    const ComPtr<IImage> display = shown->GetComposition(0);
+    ASSERT_TRUE(display);
+    EXPECT_EQ(shown->GetComposition(0).get(), display.get());
+    const ComPtr<IImage> preview = shown->GetComposition(1);
+    ASSERT_TRUE(preview);
+    EXPECT_NE(preview.get(), display.get());
+    // Its identity is the page's digest.
+    uint8_t identity[kImageIdentityBytes];
+    ASSERT_EQ(display->GetIdentity(identity), S_OK);
+    const PageDigest digest = shown->GetDigest();
+    EXPECT_TRUE(std::equal(digest.begin(), digest.end(), identity));
+    // The landscape photograph chose the landscape design.
+    PageSize size;
+    ASSERT_EQ(display->GetSize(&size), S_OK);
+    EXPECT_EQ(size.width, 200);
+    EXPECT_EQ(size.height, 150);
+    // The job's own design is not touched: its hole stays empty.
+    const ComPtr<IImage> fresh =
+        As<IImage>(document->GetDesigns()->GetGroups().GetOrientedImage(CString("class"), true, false));
+    ComPtr<IImage> hole;
+    ASSERT_EQ(As<IImageItems>(fresh)->Item(Variant(u"photo"), hole.put()), S_OK);
+    ComPtr<IImage> picture;
+    As<IHoleItem>(hole)->GetPicture(picture.put());
+    EXPECT_FALSE(picture);
+}
+
+TEST_F(GroupComposition, PageAreasAndLabeledHoldersDoNotTakeThePhotograph)
+{
+    MakeDesign("areas", {4, 200, 150, 0}, [](IImageItems *items) {
+        Add(items, u"photo", {2, 0.25, 0.5, 0.4, 0.8, 0}, Make<IUnknown>(CLSID_HoleItem));
+        Add(items, u"area", {2, 0.6, 0.5, 0.2, 0.8, 0}, Make<IUnknown>(CLSID_PageAreaItem));
+        Add(items, u"label", {2, 0.85, 0.5, 0.2, 0.8, 0}, Make<IUnknown>(CLSID_LabeledImageItem));
+    });
+    const auto shown = page(group(room, "Class", base("areas"), {photograph(60, 40)}, names));
+    const ComPtr<IImage> composition = shown->GetComposition(0);
+    ASSERT_TRUE(composition);
+    const auto pictureOf = [&](const char16_t *name) {
+        ComPtr<IImage> item, picture;
+        EXPECT_EQ(As<IImageItems>(composition)->Item(Variant(name), item.put()), S_OK);
+        As<IHoleItem>(item)->GetPicture(picture.put());
+        return picture;
+    };
+    EXPECT_TRUE(pictureOf(u"photo"));
+    EXPECT_FALSE(pictureOf(u"area"));
+    EXPECT_FALSE(pictureOf(u"label"));
+}
+
+TEST_F(GroupComposition, WithoutAPhotographTheHolesStayEmpty)
+{
+    const CString deleted = photograph(60, 40, "deleted");
+    const CString key = group(room, "Class", base("class"), {deleted}, names);
+    document->DeleteImages({deleted});
+    const auto shown = page(key);
+    const ComPtr<IImage> composition = shown->GetComposition(2);
+    ASSERT_TRUE(composition);
+    // No picture: the landscape design, its hole empty.
+    PageSize size;
+    ASSERT_EQ(composition->GetSize(&size), S_OK);
+    EXPECT_EQ(size.width, 200);
+    ComPtr<IImage> hole;
+    ASSERT_EQ(As<IImageItems>(composition)->Item(Variant(u"photo"), hole.put()), S_OK);
+    ComPtr<IImage> picture;
+    As<IHoleItem>(hole)->GetPicture(picture.put());
+    EXPECT_FALSE(picture);
+    // The names are still drawn.
+    const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), composition.get(), 800, 600);
+    ASSERT_TRUE(bitmap);
+    const QString rendered = dir.filePath("nophoto.png");
+    ASSERT_EQ(bitmap->SaveFile(rendered.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+    const QByteArray ink =
+        RunPython(QString("from PIL import Image\n"
+                          "im = Image.open('%1').convert('L')\n"
+                          "names = im.crop((40, 420, 520, 580)).point(lambda v: 255 if v < 128 else 0)\n"
+                          "hole = im.crop((40, 40, 520, 380)).point(lambda v: 255 if v < 250 else 0)\n"
+                          "print(names.getbbox() is not None, hole.getbbox())\n")
+                      .arg(rendered));
+    EXPECT_EQ(ink.trimmed().toStdString(), "True None");
+}
+
+TEST_F(GroupComposition, AResizedCompositionHasTheResizeSizeAndANewIdentity)
+{
+    const auto shown = page(group(room, "Class", base("class"), {photograph(120, 80)}, names), 0,
+                            CString("<resize>10000:10000:1</resize>"));
+    const ComPtr<IImage> composition = shown->GetComposition(0);
+    ASSERT_TRUE(composition);
+    PageSize size;
+    ASSERT_EQ(composition->GetSize(&size), S_OK);
+    EXPECT_EQ(size.units, 4);
+    EXPECT_DOUBLE_EQ(size.width, 100);
+    EXPECT_DOUBLE_EQ(size.height, 100);
+    // Fit: 200 x 150 into 100 x 100 at a half, 25 mm down; the hole's relative frame is mapped too.
+    hvzImage::THvzFrame frame;
+    ASSERT_EQ(As<IImageItems>(composition)->GetItemFrame(Variant(u"photo"), &frame), S_OK);
+    EXPECT_EQ(frame.units, 2);
+    EXPECT_DOUBLE_EQ(frame.w, 0.3);
+}
+
+TEST_F(GroupComposition, ThePhotographFillsTheHoleAt300Dpi)
+{
+    struct Case {
+        int width, height;
+        int frameW, frameH, frameX, frameY; // the hole in pixels of the page
+        int pageW, pageH;
+    };
+    // Landscape: the 200 x 150 mm design; portrait: 150 x 200 mm.
+    const double mm = kDotsPerInch / 25.4;
+    const Case cases[] = {
+        {600, 400, int(0.6 * 200 * mm + 0.5), int(0.6 * 150 * mm + 0.5), int(0.05 * 200 * mm + 0.5),
+         int(0.05 * 150 * mm + 0.5), int(200 * mm + 0.5), int(150 * mm + 0.5)},
+        {400, 600, int(0.6 * 150 * mm + 0.5), int(0.6 * 200 * mm + 0.5), int(0.05 * 150 * mm + 0.5),
+         int(0.05 * 200 * mm + 0.5), int(150 * mm + 0.5), int(200 * mm + 0.5)},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString("photo%1x%2").arg(c.width).arg(c.height);
+        const CString photo = photograph(c.width, c.height, name.toUtf8().constData());
+        const auto shown = page(group(room, "Class", base("class"), {photo}, names));
+        const ComPtr<IImage> composition = shown->GetComposition(0);
+        ASSERT_TRUE(composition);
+        const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), composition.get(), c.pageW, c.pageH);
+        ASSERT_TRUE(bitmap);
+        const QString rendered = dir.filePath(name + "-page.png");
+        ASSERT_EQ(bitmap->SaveFile(rendered.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        QFile::remove(QString(TEST_BINARY_DIR) + "/grouppage-" + name + ".png");
+        QFile::copy(rendered, QString(TEST_BINARY_DIR) + "/grouppage-" + name + ".png");
+        // ImageMagick's own cover-and-centre-crop of the source against the hole's pixels.
+        const QString geometry = QString("%1x%2").arg(c.frameW).arg(c.frameH);
+        run("convert", {dir.filePath(name + ".png"), "-resize", geometry + "^", "-gravity", "center", "-extent",
+                        geometry, dir.filePath(name + "-reference.png")});
+        run("convert", {rendered, "-crop", geometry + QString("+%1+%2").arg(c.frameX).arg(c.frameY), "+repage",
+                        dir.filePath(name + "-region.png")});
+        const QString rmse = run("compare",
+                                 {"-metric", "RMSE", dir.filePath(name + "-region.png"),
+                                  dir.filePath(name + "-reference.png"), dir.filePath(name + "-difference.png")},
+                                 true);
+        bool read = false;
+        const double normalised = rmse.section('(', 1).section(')', 0, 0).toDouble(&read);
+        EXPECT_TRUE(read) << rmse.toStdString();
+        EXPECT_LT(normalised, 0.03) << name.toStdString() << " " << rmse.toStdString();
+    }
+}
+
+TEST_F(GroupComposition, PrintedToPdfTheRowsReadInOrder)
+{
+    uitest::App();
+    const auto shown = page(group(room, "Class", base("class"), {photograph(600, 400)}, names));
+    const QString pdf = dir.filePath("group.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
+    ASSERT_GT(dc.StartDoc(CString("group"), CString(pdf)), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    const RECT rect{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+    {
+        ThePrinterDevice device(dc.GetSafeHdc(), kAlignTopLeft);
+        RenderPrintPageRotated(device, rect, *shown, {3, 297 / 25.4, 210 / 25.4, 0}, false);
+    }
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0);
+
+    // The horizontal item: each row's caption, then its names with the empty places as gaps.
+    const QString layout = run("pdftotext", {"-layout", pdf, "-"});
+    QStringList lines;
+    for (const QString &line : layout.split('\n'))
+        if (line.contains("Front") || line.contains("Back"))
+            lines.append(line.simplified());
+    // The first line holds the column captions of the vertical item.
+    EXPECT_TRUE(lines.contains("Front Dr Ben Cole, Anna, ,")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Back Eve Moss, Max Roe")) << lines.join('\n').toStdString();
+    EXPECT_LT(lines.indexOf("Front Dr Ben Cole, Anna, ,"), lines.indexOf("Back Eve Moss, Max Roe"));
+
+    // The vertical item: its two columns side by side, Front left of Back, names under their caption.
+    const QString boxes = run("pdftotext", {"-bbox", pdf, "-"});
+    const QByteArray order = RunPython("import re, sys\n"
+                                       "words = re.findall(r'xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)<',"
+                                       " sys.stdin.read())\n"
+                                       "pos = {}\n"
+                                       "for x, y, w in words:\n"
+                                       "    pos.setdefault(w, []).append((float(x), float(y)))\n"
+                                       "front = max(pos['Front'])\n"
+                                       "back = max(pos['Back'])\n"
+                                       "eve = max(pos['Eve'])\n"
+                                       "print(front[0] < back[0], abs(front[1] - back[1]) < 1, eve[1] > back[1],"
+                                       " abs(eve[0] - back[0]) < 1)\n",
+                                       boxes.toUtf8());
+    EXPECT_EQ(order.trimmed().toStdString(), "True True True True") << boxes.toStdString();
+}
+
+} // namespace
+} // namespace grouppagetest

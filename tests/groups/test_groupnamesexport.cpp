@@ -1,0 +1,203 @@
+// The group names export: the blocks the groups write, the order of the folders, the file's bytes
+// as python reads them, a target that cannot be written, and the tick tree of dialog 688.
+#include "grouppagetest.h"
+
+#include "groups/exportgroupnamesdlg.h"
+#include "groups/groupnamesexport.h"
+#include "tests/foundation/python.h"
+#include "tests/platform/ui/screenshotcheck.h"
+#include "tests/platform/ui/uitest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace grouppagetest {
+namespace {
+
+// The dialog with its OK handler in reach.
+class ExportDialog : public CExportGroupNamesDlg {
+public:
+    using CExportGroupNamesDlg::CExportGroupNamesDlg;
+    using CExportGroupNamesDlg::OnOK;
+};
+
+class GroupNamesExport : public GroupPageTest {
+protected:
+    // The file's bytes.
+    std::string exported(const IdList &folders, const CString &extra = CString())
+    {
+        const QString path = dir.filePath("names.txt");
+        EXPECT_TRUE(ExportGroupNamesFile(*document, path, folders, extra).isEmpty());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+};
+
+TEST_F(GroupNamesExport, TheBlocksOfTheEdgeCases)
+{
+    const CString ben = subject("Ben", "Cole", room);
+    const CString gone = subject("Cy", "Gone", room);
+    document->DeleteItem(gone);
+    document->SetFolderDetails(
+        room, values(*document->GetFolderDetailFields(), {{"Room", Variant(u"B12")}, {"Grade", Variant(int32_t(4))}}));
+    const CGroupNames row =
+        rows({{"Front", {CGroupNames::POSITION(), typed("Anna"), person(gone), person(ben, "Dr")}}});
+    const struct {
+        const char *format;
+        const char *extra;
+        const char *text;
+    } cases[] = {
+        {"", "", "\uFEFF[Group Class]\r\n\r\nFront\t, Anna, , Dr Ben Cole\r\n\r\n\r\n"},
+        // A format without the prefix and suffix fields leaves them out.
+        {"@Last", "", "\uFEFF[Group Class]\r\n\r\nFront\t, Anna, , Cole\r\n\r\n\r\n"},
+        {"@\"{prefix}\" @Last", "", "\uFEFF[Group Class]\r\n\r\nFront\t, Anna, , Dr Cole\r\n\r\n\r\n"},
+        // Extra items: a leading @ dropped, a quoted name unquoted, an unknown field empty, empty
+        // fields skipped.
+        {"", "@Room\t\"Grade\"\t\tNothing",
+         "\uFEFF[Group Class]\r\n\r\nFront\t, Anna, , Dr Ben Cole\r\nRoom\tB12\r\nGrade\t4\r\nNothing\t\r\n\r\n\r\n"},
+    };
+    for (const auto &c : cases) {
+        const CString key = group(room, "Class", base("none", c.format), {}, row);
+        EXPECT_EQ(exported({room}, CString(c.extra)), c.text) << c.format << " " << c.extra;
+        document->DeleteGroupPage(key);
+    }
+}
+
+TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
+{
+    const CString upper = folder("ROOM B");
+    const CString lower = folder("room b");
+    const CString first = folder("Annex");
+    const CString bare = folder("Zoo"); // no group: ticked, yet nothing written
+    group(upper, "", base("none"));
+    group(lower, "Lower", base("none"), {}, rows({{"Row", {typed("Al")}}}));
+    group(first, "First", base("none"));
+    const IdList ordered = OrderGroupNamesFolders(*document, {bare, lower, upper, first});
+    const IdLess less;
+    const IdList sameName = less(upper, lower) ? IdList{upper, lower} : IdList{lower, upper};
+    EXPECT_EQ(ordered, (IdList{first, sameName[0], sameName[1], bare}));
+    const std::string text = exported({bare, lower, upper, first});
+    std::string blocks = "\uFEFF[Group First]\r\n\r\n\r\n\r\n";
+    for (const CString &id : sameName)
+        blocks += id == upper ? "[Group ROOM B]\r\n\r\n\r\n\r\n" : "[Group Lower]\r\n\r\nRow\tAl\r\n\r\n\r\n";
+    EXPECT_EQ(text, blocks);
+
+    // Only folders without a group: an empty file, without a byte order mark.
+    EXPECT_EQ(exported({bare}), "");
+}
+
+TEST_F(GroupNamesExport, TheFileIsUtf8WithABomAndCrLfOnly)
+{
+    const CString ben = subject("Zoë", "Ærø", room);
+    group(room, "Klasse 1ä", base("none"), {}, rows({{"Vorn", {person(ben), typed("Anna")}}, {"Hinten", {}}}));
+    const QString path = dir.filePath("names.txt");
+    ASSERT_TRUE(ExportGroupNamesFile(*document, path, {room}, CString(u"Room")).isEmpty());
+    const QByteArray report = RunPython(QString("data = open('%1', 'rb').read()\n"
+                                                "print(data[:3].hex())\n"
+                                                "body = data[3:]\n"
+                                                "print(body.count(b'\\r\\n'), body.count(b'\\n'), body.count(b'\\r'))\n"
+                                                "print(body.decode('utf-8').split('\\r\\n'))\n")
+                                            .arg(path));
+    EXPECT_EQ(report.toStdString(), "efbbbf\n7 7 7\n['[Group Klasse 1ä]', '', 'Vorn\\tZoë Ærø, Anna', "
+                                    "'Hinten\\t', 'Room\\t', '', '', '']\n");
+}
+
+TEST_F(GroupNamesExport, AFailedWriteKeepsTheOldFile)
+{
+    group(room, "Class", base("none"));
+    const QString target = dir.filePath("names.txt");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old names");
+    }
+    // A folder in the target's place cannot be replaced: it stays with what it holds.
+    const QString occupied = dir.filePath("occupied.txt");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("occupied.txt/inside"));
+    EXPECT_THROW(ExportGroupNamesFile(*document, occupied, {room}, CString()), CMyException);
+    EXPECT_TRUE(QFileInfo(occupied + "/inside").isDir());
+    // A target in a missing folder cannot be opened at all.
+    EXPECT_THROW(ExportGroupNamesFile(*document, dir.filePath("missing/names.txt"), {room}, CString()), CMyException);
+    // The other target was not touched.
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll().toStdString(), "old names");
+}
+
+TEST_F(GroupNamesExport, TheTickTreeCascadesDownAndUnticksAll)
+{
+    uitest::App();
+    const CString school = folder("School");
+    const CString a = folder("Class A", school);
+    const CString b = folder("Class B", school);
+    group(a, "A", base("none"));
+    ExportDialog dialog(*document, CString(u"@Room\t\"Grade\""));
+    dialog.Create();
+    QPushButton *ok = static_cast<QPushButton *>(dialog.GetDlgItem(IDOK));
+    EXPECT_FALSE(ok->isEnabled());
+    using Ids = std::set<CString, IdLess>;
+    // Ticking "All" ticks every folder.
+    dialog.Toggle(dialog.ItemOf(CString()));
+    EXPECT_EQ(dialog.GetTicked(), (Ids{room, school, a, b}));
+    EXPECT_TRUE(ok->isEnabled());
+    // Unticking one unticks "All" but no other folder.
+    dialog.Toggle(dialog.ItemOf(a));
+    EXPECT_EQ(dialog.GetTicked(), (Ids{room, school, b}));
+    EXPECT_EQ(dialog.ItemOf(CString())->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(dialog.ItemOf(b)->checkState(0), Qt::Checked);
+    // Unticking the parent leaves its children ticked; ticking it ticks them all again.
+    dialog.Toggle(dialog.ItemOf(school));
+    EXPECT_EQ(dialog.GetTicked(), (Ids{room, b}));
+    dialog.Toggle(dialog.ItemOf(school));
+    EXPECT_EQ(dialog.GetTicked(), (Ids{room, school, a, b}));
+    // A click on the check box as Qt reports it toggles the same way.
+    dialog.ItemOf(room)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(dialog.GetTicked(), (Ids{school, a, b}));
+    for (const CString &id : {school, a, b})
+        dialog.Toggle(dialog.ItemOf(id));
+    EXPECT_FALSE(ok->isEnabled());
+    // The extra items: one a line, back to TABs on OK.
+    dialog.Toggle(dialog.ItemOf(b));
+    dialog.OnOK();
+    EXPECT_EQ(u8(dialog.GetExtra()), "@Room\t\"Grade\"");
+}
+
+// A picture of dialog 688 for a person to look at (ctest GroupsDialogsUnderXvfb writes it to
+// build/screenshots/groups).
+using ScreenshotsOfExport = GroupNamesExport;
+
+TEST_F(ScreenshotsOfExport, ExportDialog)
+{
+    if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+        GTEST_SKIP() << "needs an X server: ctest -R GroupsDialogsUnderXvfb";
+    uitest::App();
+    const CString school = folder("School");
+    const CString a = folder("Class A", school);
+    folder("Class B", school);
+    group(a, "A", base("none"));
+    group(room, "Room", base("none"));
+    ExportDialog dialog(*document, CString(u"@Room\tGrade"));
+    QTimer::singleShot(0, [&] {
+        const QString shots = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Toggle(dialog.ItemOf(school));
+        dialog.ItemOf(school)->setExpanded(true);
+        uitest::ExpectWindowShot(dialog, shots + "/exportgroupnames.png");
+        for (const char *text : {"Groups to export", "Extra exported items", "OK"})
+            uitest::ExpectShowsText(dialog, text);
+        uitest::ExpectListsText(dialog, "All");
+        EXPECT_EQ(dialog.ItemOf(a)->text(0).toStdString(), "Class A");
+        EXPECT_FALSE(dialog.ItemOf(a)->isHidden());
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+} // namespace
+} // namespace grouppagetest
