@@ -225,6 +225,15 @@ CString CTheDocument::GetPreOrderSummary(const CObjectID &object, const CString 
     });
 }
 
+IdList CTheDocument::GetPreOrderSets(const CObjectID &object)
+{
+    IdList sets;
+    for (const auto &[owner, preOrders] : GetPreOrderOwners(object))
+        if (!preOrders.empty() && (sets.isEmpty() || sets.back() != owner.first))
+            sets.append(owner.first);
+    return sets;
+}
+
 CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CString &setKey)
 {
     return emptyOnFailure([&] {

@@ -419,3 +419,20 @@ TEST_F(DocumentOrders, ClosingTheJobForgetsTheDollarDefaults)
     ASSERT_EQ(items.size(), 1);
     EXPECT_TRUE(items.front().Selections.isEmpty()) << "a default of the closed job reached the next one";
 }
+
+// The sets of one object: each set once however many customers hold pre-orders there.
+TEST_F(DocumentOrders, TheSetsInWhichAnObjectHasPreOrders)
+{
+    const CObjectID a = newSubject("a"), b = newSubject("b"), none = newSubject("none");
+    const CString spring = document->AddPreOrderSet(CString("Spring"));
+    const CString autumn = document->AddPreOrderSet(CString("Autumn"));
+    enter(a, "A");
+    enter(a, "A", CString("someone"));
+    enter(a, "B", CString("someone"), autumn);
+    enter(a, "A", CString(), autumn);
+    enter(b, "B", CString(), spring);
+    const IdList both = CString() < autumn ? IdList{CString(), autumn} : IdList{autumn, CString()};
+    EXPECT_EQ(document->GetPreOrderSets(a), both);
+    EXPECT_EQ(document->GetPreOrderSets(b), IdList{spring});
+    EXPECT_EQ(document->GetPreOrderSets(none), IdList());
+}
