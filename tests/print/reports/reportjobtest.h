@@ -137,6 +137,39 @@ protected:
                          .remove(QRegularExpression(QStringLiteral("[^\\s\\d|,.]+(?=\\d+\\.\\d\\d\\b)")));
         return lines;
     }
+    // The dark pixels of the first page where the line of the first word `rowWord` meets the column
+    // whose header is the word `columnWord`, 8 points either side of the header's middle: what a
+    // check box there shows.
+    int inkInCell(const QString &rowWord, const QString &columnWord)
+    {
+        constexpr double kHalfWidth = 8;
+        constexpr double kPixelsPerPoint = kDpi / 72.0;
+        const QString boxes = RunTool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                       QStringLiteral("-l"), QStringLiteral("1"), pdf(), QStringLiteral("-")});
+        QRectF row, column;
+        const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        for (auto match = word.globalMatch(boxes); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const QRectF box(QPointF(found.captured(1).toDouble(), found.captured(2).toDouble()),
+                             QPointF(found.captured(3).toDouble(), found.captured(4).toDouble()));
+            if (row.isNull() && found.captured(5) == rowWord)
+                row = box;
+            if (column.isNull() && found.captured(5) == columnWord)
+                column = box;
+        }
+        EXPECT_FALSE(row.isNull() || column.isNull()) << rowWord.toStdString() << " " << columnWord.toStdString();
+        const QImage page = render(1);
+        const QRect cell(
+            QPoint(int((column.center().x() - kHalfWidth) * kPixelsPerPoint), int(row.top() * kPixelsPerPoint)),
+            QPoint(int((column.center().x() + kHalfWidth) * kPixelsPerPoint), int(row.bottom() * kPixelsPerPoint)));
+        int ink = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                ink += page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
+        return ink;
+    }
     // Whether command `id` is enabled.
     bool enabled(UINT id)
     {

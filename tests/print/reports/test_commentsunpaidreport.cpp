@@ -89,6 +89,11 @@ TEST_F(CommentsUnpaidTest, ListsCommentsAndUnpaidPreOrdersBySortKey)
                                 "Young, Amy | Class 1 | Album | 12.50",
                             }));
     EXPECT_EQ(info(QStringLiteral("Pages")), "1");
+    // The paid subject with a comment has its box ticked, the unpaid ones an empty box.
+    const int empty = inkInCell(QStringLiteral("Young,"), QStringLiteral("Paid"));
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(inkInCell(QStringLiteral("Adler,"), QStringLiteral("Paid")), empty * 3 / 2);
+    EXPECT_EQ(inkInCell(QStringLiteral("None,"), QStringLiteral("Paid")), empty);
 }
 
 // Folders are labelled by the chosen field's value; the page is landscape and carries the extra

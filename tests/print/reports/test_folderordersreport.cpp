@@ -122,6 +122,11 @@ TEST_F(FolderOrdersDatabaseTest, CheckedAndDeliveredListsItemsFolderByFolder)
                                 "Smith, | Basic | 1 | paper | O1",
                             }));
     EXPECT_TRUE(landscape(*this));
+    // Paid: Amy's paper items by her payment; online and trunvel orders never.
+    const int empty = inkInCell(QStringLiteral("Cole,"), QStringLiteral("Paid"));
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(inkInCell(QStringLiteral("Young,"), QStringLiteral("Paid")), empty * 3 / 2);
+    EXPECT_EQ(inkInCell(QStringLiteral("Brown,"), QStringLiteral("Paid")), empty);
 }
 
 // Two folders with one teacher form one group, their owners sorted together; the customer's
@@ -328,4 +333,52 @@ json.dump([row[:-1] for row in rows], sys.stdout)
     for (const FolderOrderRow &row : rows)
         sorted.append(json(row, false));
     EXPECT_EQ(QJsonDocument(sorted).toJson().toStdString(), expected.toJson().toStdString());
+}
+
+// The page of each command, as pdfinfo reads it, for a job file and for a database job.
+TEST_F(FolderOrdersFileTest, OrientationOfEachCommandForAJobFile)
+{
+    CPackages packages;
+    packages.AddPackage(CString("A"), CString("Album"), COleCurrency(12, 0));
+    document->SetPackages(packages);
+    PreOrderItem entry;
+    entry.PackageCode = "A";
+    document->AddPreOrder(CObjectID(2, subject("Amy", "Young", folder("Class 1"))), {entry}, CString(), CString());
+    const struct {
+        UINT command;
+        bool landscape;
+    } cases[] = {
+        {doccmd::kReportOrdersPackage, false},
+        {doccmd::kReportCommentsUnpaid, true},
+        {doccmd::kReportCheckedDelivered, false},
+        {doccmd::kReportGroupCount, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        onOptions(QStringLiteral("Reports"), QStringLiteral("[name]"));
+        ASSERT_TRUE(document->OnCmdMsg(c.command));
+        EXPECT_EQ(landscape(*this), c.landscape);
+    }
+}
+
+TEST_F(FolderOrdersDatabaseTest, OrientationOfEachCommandForADatabaseJob)
+{
+    makeJob();
+    const struct {
+        UINT command;
+        bool landscape;
+    } cases[] = {
+        {doccmd::kReportOrdersPackage, false}, {doccmd::kReportFolderOrders, true},
+        {doccmd::kReportCommentsUnpaid, true}, {doccmd::kReportCheckedDelivered, true},
+        {doccmd::kReportGroupCount, false},
+    };
+    // Amy's unpaid sister gives the comments report a line.
+    const CObjectID sister(2, subject("Ann", "Young", folder("Class 3")));
+    document->SetPaymentComment(sister, CString("Call"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        onOptions(QStringLiteral("Reports"), QStringLiteral("[name]"));
+        ASSERT_TRUE(document->OnCmdMsg(c.command));
+        EXPECT_EQ(landscape(*this), c.landscape);
+    }
 }
