@@ -57,52 +57,16 @@ protected:
     bool GetRow(std::vector<Variant> &values) override;
 
 private:
-    struct Row : FolderOrderRow {
-        COrderItem item;
-        LONG source = 0;
-        CCustomer customer;
-    };
-
     int m_kind;
-    std::vector<Row> m_rows;
+    std::vector<FolderOrderRow> m_rows;
     size_t m_next = 0;
     CString m_group;
     CObjectID m_lastOwner;
 };
 
 CReportOrders::CReportOrders(CTheDocument &document, const CString &folderField, int kind)
-    : CFolderReport(document, kind), m_kind(kind)
+    : CFolderReport(document, kind), m_kind(kind), m_rows(GetFolderOrderRows(document, folderField))
 {
-    for (const CString &key : document.GetOrderKeys()) {
-        const COrder order = document.GetOrder(key);
-        if (order.GetDestination() != kPreOrderDestination)
-            continue;
-        const CCustomer customer = order.customerKey.IsEmpty()
-                                       ? CCustomer()
-                                       : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
-        for (int position = 0; position < order.items.size(); ++position) {
-            const COrderItem &item = order.items[position];
-            const OrderItemOwner owner = GetOrderItemOwner(document, item);
-            if (!owner.IsListed())
-                continue;
-            Row row;
-            row.folderLabel = GetReportFolderLabel(document, folderField, owner.folderId);
-            row.folderId = owner.folderId;
-            row.owner = owner.owner;
-            row.ownerSortText = GetOwnerSortText(document, owner.owner);
-            row.suppliedName = item.GetIdentification().GetText();
-            row.itemKey = item.key;
-            row.packageSequence = document.GetPackageSequence(item.packageKey);
-            row.orderKey = order.key;
-            row.position = position;
-            row.item = item;
-            row.source = order.GetSource();
-            row.customer = customer;
-            m_rows.push_back(std::move(row));
-        }
-    }
-    std::sort(m_rows.begin(), m_rows.end(), CompareFolderOrderRows);
-
     AddColumn(CString("Package"), 5, VT_BSTR);
     if (kind != kReportFolderOrders)
         AddColumn(CString("Copies"), 1, VT_I4);
@@ -129,7 +93,7 @@ bool CReportOrders::GetGroupTitle(CString &title)
 
 bool CReportOrders::GetRow(std::vector<Variant> &values)
 {
-    const Row &row = m_rows[m_next++];
+    const FolderOrderRow &row = m_rows[m_next++];
     const bool unidentified = IsUnidentifiedOwner(row.owner);
     size_t column = 0;
     values[column++] = Variant(!unidentified && row.owner == m_lastOwner
@@ -229,6 +193,41 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 }
 
 } // namespace
+
+std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
+{
+    std::vector<FolderOrderRow> rows;
+    for (const CString &key : document.GetOrderKeys()) {
+        const COrder order = document.GetOrder(key);
+        if (order.GetDestination() != kPreOrderDestination)
+            continue;
+        const CCustomer customer = order.customerKey.IsEmpty()
+                                       ? CCustomer()
+                                       : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
+        for (int position = 0; position < order.items.size(); ++position) {
+            const COrderItem &item = order.items[position];
+            const OrderItemOwner owner = GetOrderItemOwner(document, item);
+            if (!owner.IsListed())
+                continue;
+            FolderOrderRow row;
+            row.folderLabel = GetReportFolderLabel(document, folderField, owner.folderId);
+            row.folderId = owner.folderId;
+            row.owner = owner.owner;
+            row.ownerSortText = GetOwnerSortText(document, owner.owner);
+            row.suppliedName = item.GetIdentification().GetText();
+            row.itemKey = item.key;
+            row.packageSequence = document.GetPackageSequence(item.packageKey);
+            row.orderKey = order.key;
+            row.position = position;
+            row.item = item;
+            row.source = order.GetSource();
+            row.customer = customer;
+            rows.push_back(std::move(row));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), CompareFolderOrderRows);
+    return rows;
+}
 
 bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
 {

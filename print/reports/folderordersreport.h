@@ -6,13 +6,18 @@
 // each line a paid box and empty "Checked" and "Delivered" boxes; the folder orders report gives the
 // customer's name, phone and e-mail instead.
 #include "model/objectid.h"
+#include "model/orders/customer.h"
+#include "model/orders/order.h"
 #include "platform/cstring.h"
+
+#include <vector>
 
 class CTheDocument;
 
-// What orders the item lines of a database job: the folder label, the owner and its sort text, the
-// name supplied with an item of the unidentified object, the item's key, its package's sequence
-// number, its order's key and its position in the order.
+// One item line of a database job's report: the order item with its order's source and customer
+// record, its owner and folder label, and what orders the lines: the owner's sort text, the name
+// supplied with an item of the unidentified object, the item's key, its package's sequence number,
+// its order's key and its position in the order.
 struct FolderOrderRow {
     CString folderLabel;
     CString folderId;
@@ -23,6 +28,9 @@ struct FolderOrderRow {
     int packageSequence = 0;
     CString orderKey;
     int position = 0;
+    COrderItem item;
+    LONG source = 0;
+    CCustomer customer;
 };
 
 // Whether row `a` comes before row `b`: by folder label (case-sensitive); the unidentified object's
@@ -30,6 +38,10 @@ struct FolderOrderRow {
 // key; other owners by sort text, then id; one owner's rows by package sequence, order key and
 // position.
 bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b);
+
+// The lines of the items of the job's pre-order orders that belong to a subject, a family or the
+// unidentified object, folders labelled with the folder field, in CompareFolderOrderRows order.
+std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField);
 
 // The commands' body for report kind 7 (checked and delivered) or 8 (folder orders).
 void RunFolderOrdersReport(CTheDocument &document, int kind);

@@ -382,3 +382,23 @@ TEST_F(FolderOrdersDatabaseTest, OrientationOfEachCommandForADatabaseJob)
         EXPECT_EQ(landscape(*this), c.landscape);
     }
 }
+
+// With the page break kept in the options every folder starts a page; the extra text heads each.
+TEST_F(FolderOrdersDatabaseTest, ThePageBreakPutsEachFolderOnItsOwnPage)
+{
+    makeJob();
+    GetReportSettings().pageBreaks[kReportCheckedDelivered] = true;
+    GetReportSettings().extraTexts[kReportCheckedDelivered] = "Wave 2";
+    SaveReportSettings();
+    onOptions(QStringLiteral("Reports"), QStringLiteral("[name]"));
+    ASSERT_TRUE(document->OnCmdMsg(doccmd::kReportCheckedDelivered));
+    EXPECT_TRUE(GetReportSettings().GetPageBreak(kReportCheckedDelivered));
+    const QStringList pages = pageTexts();
+    ASSERT_EQ(pages.size(), 4);
+    const char *firstRows[] = {"Cole, Cy", "Young, Amy", "Brown, Bob", "Smith,"};
+    for (int page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Wave 2")));
+        EXPECT_TRUE(pages[page].contains(QString::fromLatin1(firstRows[page])));
+    }
+}
