@@ -469,7 +469,7 @@ public:
     static ReportCommand RegisterReportCommand(UINT id, ReportCommand command);
     // The command: the registered body; failures are reported.
     void OnReportCommand(UINT id);
-    // A body is registered for `id` and a job is open.
+    // A body is registered for `id` and a job is open; the folder orders report asks a database job.
     bool CanRunReport(UINT id);
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
@@ -971,6 +971,8 @@ public:
     void DeletePreOrders(const CObjectID &object, const CString &setKey) { store().DeletePreOrders(object, setKey); }
     IdList FindPreOrderOrders() { return store().FindPreOrderOrders(); }
     PreOrderOwners GetPreOrderOwners(const CObjectID &object) { return store().GetPreOrderOwners(object); }
+    // The keys of the sets in which the object has pre-orders, each once, in key order.
+    IdList GetPreOrderSets(const CObjectID &object);
     CPreOrders GetPreOrders(const CObjectID &object, const CString &customerKey, const CString &setKey)
     {
         return store().GetPreOrders(object, customerKey, setKey);

@@ -84,8 +84,11 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kExportImages, open);
     OnCommand(kSendToLab, [this] { OnSendToLab(); });
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
-    OnCommand(kReportUnphotographed, [this] { OnReportCommand(kReportUnphotographed); });
-    OnUpdate(kReportUnphotographed, [this](ui::CmdUI &ui) { ui.Enable(CanRunReport(kReportUnphotographed)); });
+    for (UINT id : {kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders, kReportCommentsUnpaid,
+                    kReportCheckedDelivered, kReportGroupCount}) {
+        OnCommand(id, [this, id] { OnReportCommand(id); });
+        OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunReport(id)); });
+    }
 
     // Commands other windows handle; the document gives their enabling.
     OnUpdate(kPackages, [this](ui::CmdUI &ui) { ui.Enable(IsOpen() && !IsDatabaseJob()); });

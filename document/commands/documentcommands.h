@@ -48,6 +48,11 @@ constexpr UINT kPurgeImages = 35292;
 constexpr UINT kDigitalUpload = 32846;
 // Reports, whose bodies the printing layer registers.
 constexpr UINT kReportUnphotographed = 35247;
+constexpr UINT kReportOrdersPackage = 34501;
+constexpr UINT kReportFolderOrders = 34502; // database jobs only
+constexpr UINT kReportCommentsUnpaid = 34503;
+constexpr UINT kReportCheckedDelivered = 34504;
+constexpr UINT kReportGroupCount = 34505;
 
 // Whether the detail-fields sheet can be shown: the store that has one registers the check. With none
 // registered, or while no job is open, Fields ... is grey.

@@ -1,6 +1,8 @@
 // CTheDocument, part: the report commands, whose bodies the printing layer registers by command id.
 #include "document/document.h"
 
+#include "document/commands/documentcommands.h"
+
 #include <map>
 
 namespace {
@@ -23,14 +25,13 @@ CTheDocument::ReportCommand CTheDocument::RegisterReportCommand(UINT id, ReportC
 
 bool CTheDocument::CanRunReport(UINT id)
 {
-    return reportCommands().count(id) != 0 && IsOpen();
+    return reportCommands().count(id) != 0 && IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob());
 }
 
 void CTheDocument::OnReportCommand(UINT id)
 {
     RunCommand([this, id] {
-        const auto found = reportCommands().find(id);
-        if (found != reportCommands().end() && IsOpen())
-            found->second(*this);
+        if (CanRunReport(id))
+            reportCommands().at(id)(*this);
     });
 }

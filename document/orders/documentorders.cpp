@@ -233,6 +233,15 @@ CString CTheDocument::GetOrderText(const CString &orderKey)
     return text + " #" + order.key;
 }
 
+IdList CTheDocument::GetPreOrderSets(const CObjectID &object)
+{
+    IdList sets;
+    for (const auto &[owner, preOrders] : GetPreOrderOwners(object))
+        if (!preOrders.empty() && (sets.isEmpty() || sets.back() != owner.first))
+            sets.append(owner.first);
+    return sets;
+}
+
 CString CTheDocument::GetPreOrderDescription(const CObjectID &object, const CString &setKey)
 {
     return emptyOnFailure([&] {

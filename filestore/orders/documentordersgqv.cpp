@@ -6,6 +6,7 @@
 #include "filestore/filestore.h"
 #include "filestore/streamwhole.h"
 #include "model/details/detailsnames.h"
+#include "model/orders/preorderitems.h"
 
 #include <QCollator>
 
@@ -17,30 +18,6 @@ const CString kOrders2("@Orders2");
 const CString kTable("@Table");
 const CString kItemIdentifies("@ItemIdentifies");
 constexpr WORD kStreamSchema = 0x0100;
-
-// The values between each opening tag and its closing tag ("<a>x</a><b>y</b>": x, y), "&comma;"
-// read as ",", joined by "; ". Text after a tag that is never closed is left out.
-CString optionValues(const CString &options)
-{
-    const QString text = options.qstring();
-    QStringList values;
-    int at = 0;
-    while (true) {
-        const int open = text.indexOf(QLatin1Char('<'), at);
-        if (open < 0)
-            break;
-        const int end = text.indexOf(QLatin1Char('>'), open);
-        if (end < 0)
-            break;
-        const QString closing = QStringLiteral("</") + text.mid(open + 1, end - open - 1) + QLatin1Char('>');
-        const int close = text.indexOf(closing, end + 1);
-        if (close < 0)
-            break;
-        values.append(text.mid(end + 1, close - end - 1).replace(QStringLiteral("&comma;"), QStringLiteral(",")));
-        at = close + closing.size();
-    }
-    return CString(values.join(QStringLiteral("; ")));
-}
 
 bool passes(const QList<INT32> &codes, LONG code)
 {
@@ -194,7 +171,8 @@ CString CTheDocumentGQV::DescribeItems(const QList<OrderItemWithKey> &items)
 {
     std::map<std::pair<CString, CString>, LONG> groups; // (package code, option values) -> copies
     for (const OrderItemWithKey &entry : items)
-        groups[{GetPackageCode(entry.item.packageKey), optionValues(entry.item.packageOptions)}] += entry.item.copies;
+        groups[{GetPackageCode(entry.item.packageKey), DescribeOptions(entry.item.packageOptions)}] +=
+            entry.item.copies;
     QString text;
     for (const auto &[group, copies] : groups) {
         if (!text.isEmpty())

@@ -97,6 +97,30 @@ PreOrderItem ParsePreOrderItem(const CString &packageCode, const CString &auxTex
     return item;
 }
 
+CString DescribeOptions(const CString &optionsText)
+{
+    CString result;
+    for (int open = optionsText.Find(u'<'); open >= 0;) {
+        const int end = optionsText.Find(u'>', open);
+        if (end < 0)
+            break;
+        const CString name = optionsText.Mid(open + 1, end - open - 1);
+        if (name.IsEmpty())
+            break;
+        const CString closing = "</" + name + ">";
+        const int close = optionsText.Find(closing, end + 1);
+        if (close < 0)
+            break;
+        CString value = optionsText.Mid(end + 1, close - end - 1);
+        value.Replace(CString("&comma;"), CString(","));
+        if (!result.IsEmpty())
+            result += "; ";
+        result += value;
+        open = optionsText.Find(u'<', close + closing.GetLength());
+    }
+    return result;
+}
+
 CString GetPreOrderOptionsKeyText(const PreOrderItem &item, LONG type)
 {
     const auto options = item.Options.find(PreOrderOptionTag(type));

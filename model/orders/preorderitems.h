@@ -63,6 +63,11 @@ CString FormatPreOrderItem(const PreOrderItem &item);
 PreOrderItem ParsePreOrderItem(const CString &packageCode, const CString &auxText, const CString &optionsText,
                                SHORT copies);
 
+// The one-line display text of an options text: the value of each "<name>value</name>" group in
+// turn, "&comma;" shown as ",", separated by "; " (an empty value after another still adds the
+// separator). The walk ends at a "<" without ">", an empty name or a group that is never closed.
+CString DescribeOptions(const CString &optionsText);
+
 // The selection key of one type rebuilt from the item's Options: the values of the type's key
 // names, each preceded by as many "%" as put it in its place ("%12%2", "%%%3"); empty when the
 // item has no options of that type.

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "model/details/detailvalue.h"
+#include "print/reports/reportowners.h"
 #include "print/reports/reportsettings.h"
 
 CString GetReportFolderField(CTheDocument &document, int kind)
@@ -17,4 +18,14 @@ CString GetFolderFieldText(CTheDocument &document, const CString &fieldName, con
     if (!fields.ContainsKey(fieldName))
         return CString();
     return DetailValueToText(document.GetFolderDetailValue(folderId, fields.LookupKey(fieldName).id));
+}
+
+CString GetReportFolderLabel(CTheDocument &document, const CString &folderField, const CString &folderId)
+{
+    if (folderId.IsEmpty())
+        return CString();
+    if (folderId == kUnidentifiedId)
+        return CString("[Unidentified]");
+    return folderField.IsEmpty() ? document.GetFolderName(folderId)
+                                 : GetFolderFieldText(document, folderField, folderId);
 }

@@ -430,3 +430,20 @@ TEST_F(DocumentOrders, OrderTextIsTheDateAndTheKey)
     EXPECT_FALSE(FormatShortDateText(date).IsEmpty());
     EXPECT_EQ(u8(document->GetOrderText(CString("O2"))), " #O2");
 }
+
+// The sets of one object: each set once however many customers hold pre-orders there.
+TEST_F(DocumentOrders, TheSetsInWhichAnObjectHasPreOrders)
+{
+    const CObjectID a = newSubject("a"), b = newSubject("b"), none = newSubject("none");
+    const CString spring = document->AddPreOrderSet(CString("Spring"));
+    const CString autumn = document->AddPreOrderSet(CString("Autumn"));
+    enter(a, "A");
+    enter(a, "A", CString("someone"));
+    enter(a, "B", CString("someone"), autumn);
+    enter(a, "A", CString(), autumn);
+    enter(b, "B", CString(), spring);
+    const IdList both = CString() < autumn ? IdList{CString(), autumn} : IdList{autumn, CString()};
+    EXPECT_EQ(document->GetPreOrderSets(a), both);
+    EXPECT_EQ(document->GetPreOrderSets(b), IdList{spring});
+    EXPECT_EQ(document->GetPreOrderSets(none), IdList());
+}

@@ -365,3 +365,31 @@ TEST(PreOrderItems, ConvertToOptions)
 }
 
 } // namespace
+
+// The display text of an options text: group values in turn, separated by "; ".
+TEST(PreOrderItems, DescribeOptions)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {"", ""},
+        {"no tags at all", ""},
+        {"<portrait>item-key=12,pose=2</portrait>", "item-key=12,pose=2"},
+        {"<portrait>pose=a&comma;b</portrait><group>version=3</group>", "pose=a,b; version=3"},
+        {"lead <a>x</a> between <b>y</b> tail", "x; y"},
+        {"<a>x</a><b>y</b><c>unclosed <d>z</d>", "x; y"},
+        {"<a>x</a><b></b>", "x; "},
+        {"<a></a><b>y</b>", "y"},
+        {"<a>x</a><>y</>", "x"},
+        {"<a>x</a><b", "x"},
+        {"<a>x</b>", ""},
+        {"<a>&amp;comma;</a>", "&amp;comma;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DescribeOptions(CString(c.text)), c.shown);
+    }
+    // What FormatPreOrderItem writes reads back with the escaped commas shown plainly.
+    EXPECT_EQ(DescribeOptions(FormatPreOrderItem(withOptions({{"composite", {{"subtype", "a,b"}}}}))), "subtype=a,b");
+}

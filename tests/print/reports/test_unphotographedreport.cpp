@@ -6,30 +6,11 @@
 #include "print/reports/reportorderdlg.h"
 #include "tests/print/reports/reportjobtest.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QRegularExpression>
-#include <QTimer>
 
 using namespace reporttest;
 
 namespace {
-
-// Answers the report options once they are up: the printer and the folder field, then OK; or Cancel.
-void onOptions(const QString &printer, const QString &field, bool ok = true)
-{
-    QTimer::singleShot(0, [=] {
-        auto *dialog = dynamic_cast<CReportOrderDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto *printers = qobject_cast<QComboBox *>(dialog->GetDlgItem(CReportOrderDlg::IDC_PRINTER));
-        printers->setCurrentIndex(printers->findText(printer));
-        emit printers->activated(printers->currentIndex());
-        auto *fields = qobject_cast<QComboBox *>(dialog->GetDlgItem(CReportOrderDlg::IDC_FOLDER_FIELD));
-        fields->setCurrentIndex(fields->findText(field));
-        dialog->GetDlgItem(ok ? IDOK : IDCANCEL)->setFocus();
-        QMetaObject::invokeMethod(dialog->GetDlgItem(ok ? IDOK : IDCANCEL), "click");
-    });
-}
 
 // Counts the pre-print events of the document.
 class PrePrints : public EventSink {

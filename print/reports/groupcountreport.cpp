@@ -1,0 +1,155 @@
+#include "print/reports/groupcountreport.h"
+
+#include "document/document.h"
+#include "model/orders/offer.h"
+#include "model/orders/order.h"
+#include "platform/devmode.h"
+#include "print/reports/reportcommand.h"
+#include "print/reports/reportfolders.h"
+#include "print/reports/reportgenerator.h"
+#include "print/reports/reportsettings.h"
+
+namespace {
+
+constexpr char kReportTitle[] = "Group Count Report";
+constexpr DWORD kSubject = 2;
+constexpr LONG kPaperSource = 0;
+constexpr LONG kTargetSubject = 0;
+// The product types counted, in printing order.
+enum : LONG { kComposite = 2, kTraditional = 3 };
+enum : size_t { kFolder, kOrdered, kPaid };
+
+struct Copies {
+    LONG ordered = 0;
+    LONG paid = 0;
+
+    void Add(LONG copies, bool isPaid)
+    {
+        ordered += copies;
+        paid += isPaid ? copies : 0;
+    }
+};
+using FolderCopies = std::map<CString, Copies, IdLess>;
+
+class CReport : public CReportGenerator {
+public:
+    CReport(CTheDocument &document, const CString &folderField);
+
+protected:
+    bool NextGroup() override;
+    bool GetGroupTitle(CString &title) override;
+    bool NextRow() override { return m_row < m_rows.size(); }
+    bool GetRow(std::vector<Variant> &values) override;
+
+private:
+    void CountOrders();
+    void CountPreOrders();
+
+    CTheDocument &m_document;
+    CString m_folderField;
+    FolderCopies m_composite;
+    FolderCopies m_traditional;
+    const FolderCopies *m_group = nullptr;
+    std::vector<std::pair<CString, Copies>> m_rows;
+    size_t m_row = 0;
+};
+
+CReport::CReport(CTheDocument &document, const CString &folderField)
+    : CReportGenerator(true, false, true, true), m_document(document), m_folderField(folderField)
+{
+    if (document.IsDatabaseJob())
+        CountOrders();
+    else
+        CountPreOrders();
+    SetTitle(document.GetJobName() + " - " + kReportTitle);
+    AddColumn(CString("Folder"), 3, VT_BSTR);
+    AddColumn(CString("Ordered"), 1, VT_I4);
+    AddColumn(CString("Paid"), 1, VT_I4);
+    AddColumn(CString("Extra"), 1, VT_I4);
+    AddColumn(CString("Comments"), 4, VT_BSTR);
+}
+
+// Every component of a composite or traditional product, under the home folder of the subject the
+// item is for ("" for any other target). Orders that are not paper orders, or are for someone other
+// than a subject, count as paid.
+void CReport::CountOrders()
+{
+    for (const CString &key : m_document.GetOrderKeys()) {
+        const COrder order = m_document.GetOrder(key);
+        const bool paid = order.GetSource() != kPaperSource || order.customer.type != kSubject ||
+                          m_document.GetPaidState(order.customer);
+        for (const COrderItem &item : order.items) {
+            const CString folder = item.targetType == kTargetSubject
+                                       ? m_document.GetItemHomeFolder(m_document.FindItemByKey(item.targetKey))
+                                       : CString();
+            for (const COrderComponent &component : item.components) {
+                const LONG type = m_document.GetProduct(component.productKey).Type;
+                if (type == kComposite)
+                    m_composite[folder].Add(component.copies, paid);
+                else if (type == kTraditional)
+                    m_traditional[folder].Add(component.copies, paid);
+            }
+        }
+    }
+}
+
+// Each subject with pre-orders in any set once: all its composite and all its traditional copies.
+void CReport::CountPreOrders()
+{
+    const auto sum = [](const std::map<CString, std::map<CString, int>> &components) {
+        LONG copies = 0;
+        for (const auto &[value, versions] : components)
+            for (const auto &[version, count] : versions)
+                copies += count;
+        return copies;
+    };
+    for (const CString &subject : m_document.GetItems()) {
+        const CObjectID object(kSubject, subject);
+        if (m_document.GetPreOrderSets(object).isEmpty())
+            continue;
+        const CString folder = m_document.GetItemHomeFolder(subject);
+        const bool paid = m_document.GetPaidState(object);
+        if (const LONG copies = sum(m_document.GetCompositeOrderComponents(object)))
+            m_composite[folder].Add(copies, paid);
+        if (const LONG copies = sum(m_document.GetGroupOrderComponents(object)))
+            m_traditional[folder].Add(copies, paid);
+    }
+}
+
+bool CReport::NextGroup()
+{
+    if (!m_group && !m_composite.empty())
+        m_group = &m_composite;
+    else if (m_group != &m_traditional && !m_traditional.empty())
+        m_group = &m_traditional;
+    else
+        return false;
+    return true;
+}
+
+bool CReport::GetGroupTitle(CString &title)
+{
+    title = m_group == &m_composite ? "Composite Group" : "Traditional Group";
+    m_rows = GetReportFolderRows(m_document, m_folderField, *m_group);
+    m_row = 0;
+    return true;
+}
+
+bool CReport::GetRow(std::vector<Variant> &values)
+{
+    const auto &[label, copies] = m_rows[m_row++];
+    values[kFolder] = Variant(label);
+    values[kOrdered] = Variant(int32_t(copies.ordered));
+    values[kPaid] = Variant(int32_t(copies.paid));
+    return true;
+}
+
+} // namespace
+
+void RunGroupCountReport(CTheDocument &document)
+{
+    RunReportCommand(document, kReportGroupCount, 0, DMORIENT_PORTRAIT, CString(kReportTitle),
+                     [&document](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
+                         return std::make_unique<CReport>(document, folderField);
+                     });
+}

@@ -1,0 +1,73 @@
+#include "print/reports/reportowners.h"
+
+#include "document/document.h"
+#include "model/orders/order.h"
+
+namespace {
+
+enum : DWORD { kFolder = 1, kSubject = 2, kFamily = 4 };
+enum : LONG { kTargetSubject = 0, kTargetFamily = 4 };
+constexpr LONG kIdentifyConfirmed = 1;
+
+} // namespace
+
+const char kUnidentifiedId[] = "?";
+
+bool IsUnidentifiedOwner(const CObjectID &owner)
+{
+    return owner.type == 0 && owner.id == kUnidentifiedId;
+}
+
+bool IsOrderItemIdentified(const COrderItem &item)
+{
+    return (!item.identification && !item.contact.HasContact()) || item.identifyStatus == kIdentifyConfirmed;
+}
+
+OrderItemOwner GetOrderItemOwner(CTheDocument &document, const COrderItem &item)
+{
+    if (!IsOrderItemIdentified(item))
+        return {CObjectID(0, CString(kUnidentifiedId)), CString(kUnidentifiedId)};
+    if (item.targetType == kTargetSubject) {
+        const CString subject = document.FindItemByKey(item.targetKey);
+        return {CObjectID(kSubject, subject), document.GetItemHomeFolder(subject)};
+    }
+    if (item.targetType == kTargetFamily) {
+        const CString family = document.FindFamilyByKey(item.targetKey);
+        return {CObjectID(kFamily, family), document.GetFamilyHomeFolder(family)};
+    }
+    return {};
+}
+
+CString GetOwnerDisplayName(CTheDocument &document, const CObjectID &owner, const CString &suppliedName)
+{
+    if (IsUnidentifiedOwner(owner))
+        return suppliedName;
+    if (owner.id.IsEmpty())
+        return CString();
+    switch (owner.type) {
+    case kSubject:
+        return document.GetItemLastName(owner.id) + ", " + document.GetItemFirstName(owner.id);
+    case kFamily:
+        return document.GetFamilyName(owner.id);
+    case kFolder:
+        return document.GetFolderName(owner.id);
+    default:
+        return CString();
+    }
+}
+
+CString GetOwnerSortText(CTheDocument &document, const CObjectID &owner)
+{
+    if (owner.id.IsEmpty())
+        return CString();
+    switch (owner.type) {
+    case kSubject:
+        return document.GetItemNameKey(owner.id);
+    case kFamily:
+        return document.GetFamilyName(owner.id);
+    case kFolder:
+        return document.GetFolderName(owner.id);
+    default:
+        return CString();
+    }
+}
