@@ -222,6 +222,9 @@ private:
     static CString imageReference(CTheDocument &document, const CString &imageKey);
     // Disconnects the holder items still bound, so that none reaches a page that is gone.
     void unadviseHolders();
+    // The full background picture of an image as a final load takes it: asked about with Abort,
+    // Retry and Ignore, or, inside a final draw, its failure raised without a box.
+    ComPtr<IBitmap> finalBackground(CTheDocument &document, const CString &imageKey);
     // Before a final draw: asks about each bound image whose file cannot be read, as
     // GetImageForName asks (Abort raises, Ignore leaves that holder empty, Retry looks again).
     void askAboutMissingFiles();

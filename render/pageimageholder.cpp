@@ -148,11 +148,8 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
     IBitmapPtr mask, background;
     if (level < kNoMask)
         mask = document.GetImageMaskPicture(imageKey, final);
-    if (level < kNoBackground) {
-        OnErrorAbortRetryIgnore ask;
-        background =
-            final ? document.GetImageBackgroundFullImage(imageKey, ask) : document.GetImageBackgroundImage(imageKey);
-    }
+    if (level < kNoBackground)
+        background = final ? finalBackground(document, imageKey) : document.GetImageBackgroundImage(imageKey);
     if (!picture)
         raise(E_FAIL, "E_FAIL", 138);
 
@@ -231,6 +228,20 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
         storeReferencePicture(picture.get(), imageKey);
     else
         ComCheck(imageHolder->SetPicture(picture.get()));
+}
+
+ComPtr<IBitmap> CPage::finalBackground(CTheDocument &document, const CString &imageKey)
+{
+    if (!m_drawingFinal) {
+        OnErrorAbortRetryIgnore ask;
+        return document.GetImageBackgroundFullImage(imageKey, ask);
+    }
+    // No box opens inside a final draw: the failure is raised when the draw returns.
+    KeptMessage kept;
+    IBitmapPtr background = document.GetImageBackgroundFullImage(imageKey, kept);
+    if (!kept.message.IsEmpty())
+        throw CMyException(E_FAIL, kept.message);
+    return background;
 }
 
 void CPage::UnloadHolderPicture(IHoleItem *holder)

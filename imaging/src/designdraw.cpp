@@ -178,6 +178,7 @@ struct Showing {
     HolderPlacement fill;
     bool corrected = false;
     ComPtr<IUnknown> filter; // the hole's, or null
+    QImage rendition;        // the emptied holder's rendition the hole found cached, or null
 };
 
 // The filters of a holder shown by a hole: the holder's own, then the hole's.
@@ -249,11 +250,16 @@ private:
             check(filtered->GetFilter(showing.filter.put()), QStringLiteral("The hole's filter cannot be read."));
         ComPtr<IImage> shown;
         check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
-        const bool empty = !shown || (holderOf(shown.get()) && !holderOf(shown.get())->picture());
-        if (empty && m_session && !(m_flags & kStructural) &&
-            !(shown && cached(*holderOf(shown.get()), frame, showing))) {
-            m_session->request(hole);
-            check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
+        const ImageHolder *held = shown ? holderOf(shown.get()) : nullptr;
+        const bool empty = !shown || (held && !held->picture());
+        if (empty && m_session && !(m_flags & kStructural)) {
+            // A rendition still cached needs no picture: the holder draws it without asking again.
+            if (held)
+                showing.rendition = cachedRendition(*held, frame, showing);
+            if (showing.rendition.isNull()) {
+                m_session->request(hole);
+                check(hole->GetPicture(shown.put()), QStringLiteral("The hole's picture cannot be read."));
+            }
         }
         if (shown)
             item(shown.get(), frame, &showing, holeSteps);
@@ -286,6 +292,20 @@ private:
         const QRect part = shownPart(place, size);
         if (part.isEmpty())
             return;
+        QImage rendition = showing ? showing->rendition : QImage();
+        if (rendition.isNull())
+            rendition = renderedHolder(holder, frame, showing, size, part);
+        if (rendition.isNull())
+            return;
+        const SavedPainter saved(m_painter);
+        m_painter.setTransform(place, true);
+        m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+    }
+
+    // The holder's rendition from the cache, else made and cached; null when it has no picture.
+    QImage renderedHolder(ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing *showing,
+                          const QSize &size, const QRect &part)
+    {
         const HolderPlacement look = lookOf(holder, showing);
         const bool correct = corrected(holder, showing);
         const std::vector<const ColourFilter *> filters = filtersOf(holder, showing);
@@ -294,7 +314,7 @@ private:
         if (rendition.isNull()) {
             Bitmap *picture = Bitmap::of(holder.picture());
             if (!picture || picture->state().isEmpty())
-                return;
+                return QImage();
             HolderLayers layers;
             layers.picture = &picture->state().picture();
             if (Bitmap *mask = Bitmap::of(holder.holderMask()); mask && !mask->state().isEmpty())
@@ -306,9 +326,7 @@ private:
             rendition = holderRendition(m_hdc, layers, look, correct, (m_flags & kFinalQuality) != 0, size, part);
             RenditionCache::instance().insert(key, rendition);
         }
-        const SavedPainter saved(m_painter);
-        m_painter.setTransform(place, true);
-        m_painter.drawImage(QPointF(part.left() - size.width() / 2.0, part.top() - size.height() / 2.0), rendition);
+        return rendition;
     }
 
     // The graphic in the frame by the fill mode and alignment of the hole showing it, else by its own
@@ -385,8 +403,8 @@ private:
         return place;
     }
 
-    // Whether the holder's rendition in frame is in the cache.
-    bool cached(const ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing &showing) const
+    // The holder's rendition in frame when the cache holds it, else null.
+    QImage cachedRendition(const ImageHolder &holder, const hvzImage::THvzFrame &frame, const Showing &showing) const
     {
         QSize size;
         const QTransform place = placement(frame, size);
@@ -395,7 +413,7 @@ private:
                                    ? QByteArray()
                                    : renditionKey(holder, lookOf(holder, &showing), corrected(holder, &showing),
                                                   filtersOf(holder, &showing), size, part, frame);
-        return !key.isEmpty() && !RenditionCache::instance().find(key).isNull();
+        return key.isEmpty() ? QImage() : RenditionCache::instance().find(key);
     }
 
     // The digest of everything that decides a holder's rendition; empty when it cannot be told (a

@@ -1,6 +1,6 @@
 #pragma once
 // A width x height 24-bit picture of ramps and noise, made in memory, for the tests and their child
-// process: its stored form does not shrink to nothing.
+// process: its stored form does not shrink to nothing; and a picture of one colour.
 #include "foundation/bytestreams.h"
 #include "imaging/include/hvz/bitmapstream.h"
 #include "imaging/include/hvz/imaging.h"
@@ -10,16 +10,10 @@
 
 namespace gqvtest {
 
-// Null when the imaging classes are not registered or cannot load it.
-inline IBitmapPtr MakeNoisePicture(int width, int height)
+// The image as a picture of the imaging component; null when the imaging classes are not registered
+// or cannot load it.
+inline IBitmapPtr PictureOf(const QImage &image)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    uint32_t seed = uint32_t(width * 7919 + height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525 + 1013904223;
-            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, int(seed >> 24)));
-        }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -31,6 +25,26 @@ inline IBitmapPtr MakeNoisePicture(int width, int height)
         FAILED(picture.query(loader)) || FAILED(loader->LoadFromStream(MakeCom<CBytes_IStream>(&bytes).get(), 0)))
         return nullptr;
     return picture;
+}
+
+inline IBitmapPtr MakeNoisePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    uint32_t seed = uint32_t(width * 7919 + height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, int(seed >> 24)));
+        }
+    return PictureOf(image);
+}
+
+// A width x height picture of one colour.
+inline IBitmapPtr MakeSolidPicture(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    return PictureOf(image);
 }
 
 } // namespace gqvtest

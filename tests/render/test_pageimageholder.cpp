@@ -1,7 +1,8 @@
 // Holder items bound to job images: binding rules, the page's answers to the access events, the
 // trim by the picture's orientation, one image holder per holder item across loads, and the picture
-// loads and releases of a drawn design.
+// loads and releases of a drawn design, and the mask and background each level leaves in.
 #include "document/document.h"
+#include "document/documentimpl.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
@@ -170,22 +171,23 @@ TEST_F(PageImageHolder, AFailedLoadAnswersNotHandledAndAPageThatEndsDisconnects)
 
 namespace {
 
-// A design of 50 holes in a row, each bound to the same job image.
+// A design of holes in a row (50 unless told), each bound in mode 0 to the same job image.
 class HolesPage : public CPage {
 public:
     static constexpr int kHoles = 50;
-    HolesPage(CTheDocument *document, const CString &key) : CPage(document)
+    HolesPage(CTheDocument *document, const CString &key, int count = kHoles, INT32 level = 0)
+        : CPage(document), count(count)
     {
         ComPtr<IUnknown> made;
         EXPECT_EQ(CoCreateInstance(CLSID_ImageDocument, nullptr, CLSCTX_ALL, IUnknown::iid(),
                                    reinterpret_cast<void **>(made.put())),
                   S_OK);
         EXPECT_EQ(made.query(design), S_OK);
-        const PageSize size{3, double(kHoles), 1, 0};
+        const PageSize size{3, double(count), 1, 0};
         design->SetSize(&size);
         ComPtr<IImageItems> items;
         EXPECT_EQ(design.query(items), S_OK);
-        for (int i = 0; i < kHoles; ++i) {
+        for (int i = 0; i < count; ++i) {
             made = nullptr;
             EXPECT_EQ(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
                                        reinterpret_cast<void **>(made.put())),
@@ -195,7 +197,7 @@ public:
             const hvzImage::THvzFrame frame{3, i + 0.5, 0.5, 1, 1, 0};
             const CString name = CString(u"hole") + CString(std::to_string(i).c_str());
             EXPECT_EQ(items->Add(Variant(name), name.GetString(), &frame, nullptr, hole.get()), S_OK);
-            SetImageFromHolder(hole.get(), 0, {key, CString()}, 0);
+            SetImageFromHolder(hole.get(), 0, {key, CString()}, level);
             holes.push_back(hole);
         }
     }
@@ -204,9 +206,25 @@ public:
         for (const auto &hole : holes)
             ReleaseImageEvents(hole.get());
     }
-    hvzImage::THvzSize GetPageSize() override { return {3, double(kHoles), 1, 0}; }
+    hvzImage::THvzSize GetPageSize() override { return {3, double(count), 1, 0}; }
     ComPtr<IImage> GetComposition(INT32) override { return design; }
 
+    // Draws the page in mode 0 at 4 pixels a hole.
+    QImage draw()
+    {
+        const int width = count * kPixelsPerHole;
+        devicetest::MemoryTarget target(width, kPixelsPerHole);
+        RenderContext context = MakeRenderContext(RECT{0, 0, width, kPixelsPerHole});
+        const hvzImage::THvzFrame frame{3, count / 2.0, 0.5, double(count), 1, 0};
+        hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, width, kPixelsPerHole});
+        const DrawingRecord record{context, RECT{0, 0, width, kPixelsPerHole}, 0};
+        sRgbDevice device(target.hdc());
+        DrawBackground(device, 0, &record, &frame, nullptr, 0, 0);
+        return target.pixels();
+    }
+
+    static constexpr int kPixelsPerHole = 4;
+    const int count;
     ComPtr<IImage> design;
     std::vector<ComPtr<IImage>> holes;
 };
@@ -215,19 +233,53 @@ TEST_F(PageImageHolder, ADrawnDesignLoadsEachHoleOnceAndReleasesIt)
 {
     const CString key = picture(8, 8);
     HolesPage page(document.get(), key);
-    const int width = HolesPage::kHoles * 4;
-    devicetest::MemoryTarget target(width, 4);
-    RenderContext context = MakeRenderContext(RECT{0, 0, width, 4});
-    const hvzImage::THvzFrame frame{3, HolesPage::kHoles / 2.0, 0.5, double(HolesPage::kHoles), 1, 0};
-    hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, width, 4});
-    const DrawingRecord record{context, RECT{0, 0, width, 4}, 0};
-    sRgbDevice device(target.hdc());
-    page.DrawBackground(device, 0, &record, &frame, nullptr, 0, 0);
+    const QImage pixels = page.draw();
     for (const auto &hole : page.holes)
         EXPECT_EQ(content(hole), "holder without picture") << "loaded, then released";
-    const QImage pixels = target.pixels();
     EXPECT_NE(QColor(pixels.pixel(2, 2)), QColor(Qt::white)) << "drawn";
-    EXPECT_NE(QColor(pixels.pixel(width - 2, 2)), QColor(Qt::white)) << "drawn";
+    EXPECT_NE(QColor(pixels.pixel(pixels.width() - 2, 2)), QColor(Qt::white)) << "drawn";
+}
+
+// An image whose mask leaves nothing of it and whose background is green, drawn at each level: the
+// background shows at level 0, the page's white at level 1 (mask, no background), the picture at
+// level 2 (neither); the full request takes both whatever the binding's level.
+TEST_F(PageImageHolder, LevelsLeaveOutTheBackgroundThenTheMask)
+{
+    constexpr QRgb kGreen = qRgb(0, 200, 0);
+    const auto seen = [](const QImage &pixels) {
+        const QColor colour(pixels.pixel(HolesPage::kPixelsPerHole / 2, HolesPage::kPixelsPerHole / 2));
+        if (colour == Qt::white)
+            return "white";
+        return colour.green() > 150 && colour.red() < 60 && colour.blue() < 60 ? "background" : "picture";
+    };
+    struct Case {
+        INT32 level;
+        bool fullRequest;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {0, false, "background"}, {1, false, "white"}, {2, false, "picture"}, {2, true, "background"}};
+    CTheDocumentImpl &store = *document->GetImplementation();
+    const CString mask = store.AddMask(gqvtest::MakeSolidPicture(16, 16, qRgb(255, 255, 255)).get(), CString(u"all"));
+    const CString background =
+        document->AddBackground(gqvtest::MakeSolidPicture(16, 16, kGreen).get(), CString(u"sky"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + (c.fullRequest ? ", full request" : ""));
+        const CString key = picture(16, 16);
+        document->SetImageMask(key, mask);
+        document->SetImageMaskOn(key, true);
+        document->SetImageBackground(key, background);
+        document->SetImageBackgroundOn(key, true);
+        HolesPage page(document.get(), key, 1, c.level);
+        if (c.fullRequest) {
+            // The holder keeps what the full request put into it once the events are released.
+            LONG answer = 0;
+            ASSERT_EQ(page.GetImageAccessEvents()->OnRequestFullPicture(asHole(page.holes[0]).get(), &answer), S_OK);
+            EXPECT_EQ(answer, -1);
+            page.ReleaseImageEvents(page.holes[0].get());
+        }
+        EXPECT_STREQ(seen(page.draw()), c.shown);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // Abort/Retry/Ignore question for a missing file, and each final picture written once into a
 // print-job storage under a legal stream name, read back with olefile.
 #include "document/document.h"
+#include "filestore/documentgqv.h"
+#include "filestore/images/imagestorage.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
@@ -283,6 +285,44 @@ TEST_F(PageImages, AFinalDrawAsksBeforeDrawingAndOpensNoBoxWhileItDraws)
         EXPECT_STREQ(centre(), "picture") << "retried after the file came back";
         EXPECT_EQ(restoring.boxes.size(), 1u);
     }
+}
+
+// The image's background whose picture is gone from the job file: inside a final draw no box opens
+// and the failure is raised once the draw returns; a final load outside a draw asks.
+TEST_F(PageImages, ABackgroundFailingInsideAFinalDrawIsRaisedAfterIt)
+{
+    const CString key = picture(20, 20);
+    const CString background = document->AddBackground(gqvtest::MakeNoisePicture(20, 10).get(), CString(u"sky"));
+    document->SetImageBackground(key, background);
+    document->SetImageBackgroundOn(key, true);
+    {
+        auto &store = dynamic_cast<CTheDocumentGQV &>(*document->GetImplementation());
+        const ComPtr<IStorage> storage = store.OpenStorage(store.Root(), CString(u"@Backgrounds"), false);
+        ASSERT_EQ(storage->DestroyElement(MakeKeyElementName(background)), S_OK);
+    }
+    CPage::FinalImageModeScope final(document.get(), 2);
+    DesignPage page(document.get(), key);
+    constexpr int kSide = 8;
+    devicetest::MemoryTarget target(kSide, kSide);
+    RenderContext context = MakeRenderContext(RECT{0, 0, kSide, kSide});
+    const hvzImage::THvzFrame frame{3, 1, 1, 2, 2, 0};
+    hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, kSide, kSide});
+    const DrawingRecord record{context, RECT{0, 0, kSide, kSide}, 0};
+    sRgbDevice device(target.hdc());
+    try {
+        page.DrawBackground(device, 2, &record, &frame, nullptr, 0, 0);
+        ADD_FAILURE() << "the draw reported success";
+    } catch (const CMyException &error) {
+        EXPECT_STREQ(error.what(), "Cannot access background image file sky");
+    }
+    EXPECT_TRUE(prompter.boxes.empty()) << "no box while drawing";
+
+    prompter.answers = {IDIGNORE};
+    ComPtr<IHoleItem> hole;
+    ASSERT_EQ(page.hole.query(hole), S_OK);
+    EXPECT_NO_THROW(page.LoadHolderPicture(hole.get(), key, PicturePlacement(), 2, 0));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text.qstring(), "Cannot access background image file sky");
 }
 
 } // namespace
