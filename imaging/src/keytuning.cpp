@@ -166,8 +166,10 @@ void scaleShells(KeyProfile &profile, const std::vector<COLORREF> &colours, cons
     const bool oneDirection = colours.size() == 1;
     const std::pair<Shell, double> scales[] = {
         {Shell::Inner, exponents.inner}, {Shell::Middle, exponents.middle}, {Shell::Outer, exponents.outer}};
-    for (const auto &[shell, exponent] : scales) {
-        ShellRadii &radii = radiiOf(profile.shells, shell);
+    for (const auto &scale : scales) {
+        // A plain copy: lambdas may not capture a structured binding before C++20.
+        const double exponent = scale.second;
+        ShellRadii &radii = radiiOf(profile.shells, scale.first);
         const auto scaled = [&](double gain) {
             ShellRadii r = radii;
             for (size_t i = 0; i < size_t(kShellDirections); ++i)
