@@ -9,8 +9,9 @@ constexpr char16_t kSection[] = u"Print";
 constexpr char16_t kPrinterSection[] = u"Print\\Printer";
 constexpr char16_t kBmpDumpSection[] = u"Print\\BmpDump";
 constexpr char16_t kCurrent[] = u"Current";
-// The name of the print sharpening values ("Sharpen\Print").
-constexpr char16_t kSharpenName[] = u"Print";
+// The name of the print settings block among the sharpening values ("Sharpen\Print") and the LUT
+// lists ("LUTs\Print").
+constexpr char16_t kBlockName[] = u"Print";
 
 int readInt(LPCWSTR key, int current)
 {
@@ -123,7 +124,8 @@ void CPrint::LoadSettings()
     Mirror = readBool(u"Mirror", Mirror);
     BackprintText = readText(u"BackprintText", BackprintText);
     LUT = readText(u"LUT", LUT);
-    ReadSharpenValues(CString(kSharpenName), Sharpen);
+    LUTs.LoadFromProfile(CString(kBlockName));
+    ReadSharpenValues(CString(kBlockName), Sharpen);
     What = readRange(u"What", What, 0, 2, 0);
     IgnoreUnmatched = readBool(u"IgnoreUnmatched", IgnoreUnmatched);
     UnprintedOnly = readBool(u"UnprintedOnly", UnprintedOnly);
@@ -185,7 +187,8 @@ void CPrint::SaveSettings()
     writeInt(u"Mirror", Mirror);
     writeText(u"BackprintText", BackprintText);
     writeText(u"LUT", LUT);
-    WriteSharpenValues(CString(kSharpenName), Sharpen);
+    LUTs.SaveToProfile(CString(kBlockName));
+    WriteSharpenValues(CString(kBlockName), Sharpen);
     writeInt(u"What", What);
     writeInt(u"IgnoreUnmatched", IgnoreUnmatched);
     writeInt(u"UnprintedOnly", UnprintedOnly);

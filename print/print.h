@@ -2,6 +2,7 @@
 // CPrint: every print and output setting of the process, in one object the settings pass loads at
 // start-up and saves at exit (sections "Print", "Print\Printer" and "Print\BmpDump"). Dialogs and
 // outputs read and write its fields directly in between; nothing is saved before exit.
+#include "model/images/lutlist.h"
 #include "model/render/sharpenvalues.h"
 #include "platform/cstring.h"
 #include "print/printerchoice.h"
@@ -85,6 +86,7 @@ public:
     bool Mirror = false;
     CString BackprintText = CString("@page");
     CString LUT;
+    LUTList LUTs; // the tables offered for bitmap-file output; LUT names one of them
     SharpenValues Sharpen;
     int What = 0;
     bool IgnoreUnmatched = false;

@@ -170,3 +170,32 @@ TEST_F(PrintSettingsTest, TheRendererAsksThePrintSettingsOnceRegistered)
     RegisterPrintSettings(before);
     print.LoadSettings();
 }
+
+// The LUT list of bitmap-file output is kept as the value "Print" of the section "LUTs", beside the
+// sharpening values, and read back in its order.
+TEST_F(PrintSettingsTest, TheLutListIsKeptUnderItsOwnName)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.LoadSettings();
+    print.LUTs.RemoveAll();
+    for (const char16_t *id : {u"lutB", u"lutA"}) {
+        LUTEntry entry;
+        entry.Id = id;
+        entry.Name = CString(u"Gloss ") + id;
+        print.LUTs.Add(entry);
+    }
+    print.LUT = u"lutA";
+    print.SaveSettings();
+    EXPECT_TRUE(runPython(QString::fromLatin1(kReadPrint) + R"(
+luts = app['LUTs']['values']
+assert set(luts) == {'Print'}, luts
+assert values['LUT'] == 'lutA', values
+)"));
+    print.LUTs.RemoveAll();
+    print.LoadSettings();
+    ASSERT_EQ(print.LUTs.GetCount(), 2u);
+    EXPECT_EQ(print.LUTs.GetAt(0).Id, "lutB");
+    EXPECT_EQ(print.LUTs.Find(print.LUT).Name, "Gloss lutA") << "the setting names one of them";
+    print.LUTs.RemoveAll();
+    print.SaveSettings();
+}
