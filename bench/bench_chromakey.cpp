@@ -8,6 +8,7 @@
 // megapixels at most 3 times reading the pixels it samples once (counter auto_vs_reading ≤ 3).
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/src/bands.h"
 #include "imaging/src/chromakey.h"
 #include "imaging/src/keysample.h"
 #include "imaging/src/keytuning.h"
@@ -60,6 +61,7 @@ imaging::KeyProfile profile(imaging::KeyAlgorithm algorithm)
 double keyingSeconds(const QImage &picture, const imaging::ChromaKey &key, int threads)
 {
     cv::setNumThreads(threads);
+    imaging::BandThreadLimit() = threads;
     QImage pixels = picture.copy();
     const auto start = Clock::now();
     const QImage mask = key.apply(pixels);
@@ -82,6 +84,7 @@ void ApplyProfile(benchmark::State &state)
         exactOne += keyingSeconds(picture, exact, 1);
     }
     cv::setNumThreads(-1);
+    imaging::BandThreadLimit() = 0;
     state.counters["cores"] = cores;
     state.counters["parallel_efficiency"] = one / (all * cores);
     state.counters["exact_vs_lookup"] = exactOne / one;
