@@ -47,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             MakeGroupResizeTransform(design, {4, requested.width, requested.height, values[2]}, mode);
         if (!finite(t))
             __builtin_trap();
-        // A frame of the design mapped by the transform stays finite.
-        const double x = t.scaleX * 12.5 + t.offsetX, y = t.scaleY * 7.5 + t.offsetY;
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(25 * t.scaleX) || !std::isfinite(15 * t.scaleY))
+        if (!std::isfinite(design.width) || !std::isfinite(design.height))
+            continue;
+        // The design's own frame mapped by the transform stays finite (a frame far outside a tiny
+        // design may overflow, as any scale would make it).
+        const double x = t.scaleX * design.width / 2 + t.offsetX, y = t.scaleY * design.height / 2 + t.offsetY;
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(design.width * t.scaleX) ||
+            !std::isfinite(design.height * t.scaleY))
             __builtin_trap();
     }
     return 0;
