@@ -5,6 +5,7 @@
 // GroupNamesExport: exporting that many groups of 4 × 10 names into a text file against writing
 // the same text with QTextStream alone; goal export_vs_stream at most 2. Sizes: 100, 250 and 500
 // groups. Reported: the time of one pass and the ratio. Everything written is deleted.
+#include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "document/document.h"
@@ -52,33 +53,6 @@ template <class I> ComPtr<I> Make(REFCLSID clsid)
     unknown.query(result);
     return result;
 }
-
-// The job's template sets read the benchmark's template folder; nothing else is asked of it.
-class DesignsHost : public FileStoreHost {
-public:
-    explicit DesignsHost(const QString &folder) : m_folder(folder), m_previous(RegisterFileStoreHost(this)) {}
-    ~DesignsHost() override { RegisterFileStoreHost(m_previous); }
-    bool WorkspacesEnabled() override { return false; }
-    bool SelectWorkspace(QWidget *, CString &) override { return false; }
-    std::optional<JobWorkspace> FindWorkspace(const CString &) override { return std::nullopt; }
-    CDesigns *CreateDesigns() override
-    {
-        auto designs = std::make_unique<CDesigns>([](uintptr_t) {});
-        designs->MakeWatcher();
-        designs->SetSourceFolder(CString(m_folder));
-        return designs.release();
-    }
-    void DeleteDesigns(CDesigns *designs) override { delete designs; }
-    void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
-    void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
-    bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }
-    bool EditJobProperties(QWidget *, JobPropertySizes &) override { return false; }
-    bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
-
-private:
-    QString m_folder;
-    FileStoreHost *m_previous;
-};
 
 // A group design: the photograph above, the names item below.
 void WriteGroupDesign(const QString &path)
@@ -154,7 +128,7 @@ struct Job {
 
     QTemporaryDir dir;
     QTemporaryDir templates;
-    DesignsHost host{templates.path()};
+    BenchDesignsHost host{templates.path()};
     std::unique_ptr<CTheDocument> document;
     bool made = false;
     CString photo;

@@ -5,7 +5,7 @@
 #include "document/document.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "render/componentcalls.h"
-#include "render/digestfeed.h"
+#include "render/resizeddesign.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -15,24 +15,12 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
 constexpr int32_t kMillimetres = 4;
 constexpr double kMillimetresPerInch = 25.4;
 // Fit modes of a resize text's third number.
 constexpr int32_t kFit = 1;
 constexpr int32_t kFill = 2;
-constexpr int32_t kOneFrameClip = 1;
-
-THvzFrame transformed(const THvzFrame &frame, const CCompositePage::ResizeTransform &t)
-{
-    return {frame.units,
-            t.scaleX * frame.cx + t.cornerX,
-            t.scaleY * frame.cy + t.cornerY,
-            frame.w * t.scaleX,
-            frame.h * t.scaleY,
-            frame.rotation};
-}
 
 // A length of the page size as single precision gives it: inches rounded to a float, millimetres
 // rounded, turned into inches and rounded again. It answers a float: g++ 12 at -O2 drops the
@@ -82,45 +70,8 @@ ComPtr<IImage> CCompositePage::GetPageDesign(bool resized, INT32 orientation, bo
 
 ComPtr<IImage> CCompositePage::resizedCopy(IImage *base, const ResizeTransform &transform)
 {
-    uint8_t baseIdentity[kImageIdentityBytes];
-    ComCheck(base->GetIdentity(baseIdentity));
-    ComPtr<IImage> copy;
-    ComCheck(base->Clone(copy.put()));
-    const SizeSpec spec = ParseSizeSpec(m_pageResize);
-    if (const auto identity = QueryOptional<IImageIdentity>(copy)) {
-        DigestFeed feed;
-        feed.Bytes(baseIdentity, sizeof baseIdentity);
-        for (const double value : {transform.scaleX, transform.scaleY, transform.cornerX, transform.cornerY})
-            feed.Double(value);
-        MD5_CTX context;
-        MD5Init(&context);
-        feed.FlushInto(&context);
-        uint8_t digest[kImageIdentityBytes];
-        MD5Final(&context, digest);
-        ComCheck(identity->SetIdentity(digest));
-    }
-    PageSize size;
-    ComCheck(copy->GetSize(&size));
-    const PageSize resized{size.units, ConvertUnits(spec.size.width, spec.size.units, size.units),
-                           ConvertUnits(spec.size.height, spec.size.units, size.units), spec.size.rotation};
-    ComCheck(copy->SetSize(&resized));
-    IImageItems &items = Required(QueryOptional<IImageItems>(copy));
-    LONG count = 0;
-    ComCheck(items.GetCount(&count));
-    for (LONG k = 0; k < count; ++k) {
-        const Variant key{int32_t(k)};
-        THvzFrame frame;
-        ComCheck(items.GetItemFrame(key, &frame));
-        const THvzFrame moved = transformed(frame, transform);
-        ComCheck(items.SetItemFrame(key, &moved));
-        THvzRegion clip;
-        ComCheck(items.GetItemClip(key, &clip));
-        if (clip.kind == kOneFrameClip && clip.frame.units != kRelativeUnits) {
-            clip.frame = transformed(clip.frame, transform);
-            ComCheck(items.SetItemClip(key, &clip));
-        }
-    }
-    return copy;
+    return ResizedDesignCopy(base, {transform.scaleX, transform.scaleY, transform.cornerX, transform.cornerY},
+                             ParseSizeSpec(m_pageResize).size);
 }
 
 ComPtr<IImage> CCompositePage::blockDesign(std::array<ComPtr<IImage>, 2> &cache, const CString &key, bool print)

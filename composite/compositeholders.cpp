@@ -10,12 +10,14 @@
 #include "imaging/include/hvz/holes.h"
 #include "render/compositionfill.h"
 #include "render/componentcalls.h"
+#include "render/parsedparts.h"
 #include "render/digestfeed.h"
 #include "render/infosources/iteminfosource.h"
 #include "render/renderitems.h"
 
 #include <cstring>
 
+using rendercalls::ForEachParsedPart;
 using rendercalls::QueryOptional;
 using rendercalls::QueryRequired;
 using rendercalls::Required;
@@ -160,20 +162,13 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
     }
     const PageDigest pageDigest = GetDigest();
     const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);
-    LONG count = 0;
-    for (LONG i = 0; ComCheck(parts->GetCount(&count)), i < count; ++i) {
-        ComPtr<IImageParseItem> parsed;
-        ComCheck(parts->Item(Variant(int32_t(i)), parsed.put()));
-        ComPtr<IImageParseItem> parent;
-        ComCheck(Required(parsed).GetParent(parent.put()));
-        if (!parent)
-            continue;
-        ComPtr<IImage> item, parentItem;
-        ComCheck(parsed->GetImage(item.put()));
+    ForEachParsedPart(*parts, [&](const ComPtr<IImageParseItem> &, const ComPtr<IImageParseItem> &parent,
+                                  const ComPtr<IImage> &item) {
+        ComPtr<IImage> parentItem;
         ComCheck(parent->GetImage(parentItem.put()));
         const ComPtr<IImageItems> container = QueryOptional<IImageItems>(parentItem);
-        if (!item || !container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
-            continue;
+        if (!container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
+            return;
         PoseViewPair pair = defaults;
         textProperty(*item, u"poses", pair.first);
         textProperty(*item, u"views", pair.second);
@@ -204,7 +199,7 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
             ComCheck(QueryRequired<IImage>(shared)->SetFillMode(kDefaultFillMode));
         }
         ComCheck(hole->SetPicture(QueryRequired<IImage>(shared).get()));
-    }
+    });
 }
 
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,

@@ -5,10 +5,11 @@
 #include "document/document.h"
 #include "imaging/include/hvz/holes.h"
 #include "render/componentcalls.h"
+#include "render/parsedparts.h"
 #include "render/renderitems.h"
 
+using rendercalls::ForEachParsedPart;
 using rendercalls::QueryOptional;
-using rendercalls::Required;
 
 namespace {
 
@@ -103,24 +104,17 @@ CCompositePage::PoseViewSet CCompositePage::CollectPoseViewPairs(IImage *design,
     if (!design)
         return pairs;
     const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);
-    LONG count = 0;
-    for (LONG i = 0; ComCheck(parts->GetCount(&count)), i < count; ++i) {
-        ComPtr<IImageParseItem> part;
-        ComCheck(parts->Item(Variant(int32_t(i)), part.put()));
-        ComPtr<IImageParseItem> parent;
-        ComCheck(Required(part).GetParent(parent.put()));
-        if (!parent)
-            continue;
-        ComPtr<IImage> item, parentItem;
-        ComCheck(part->GetImage(item.put()));
+    ForEachParsedPart(*parts, [&](const ComPtr<IImageParseItem> &, const ComPtr<IImageParseItem> &parent,
+                                  const ComPtr<IImage> &item) {
+        ComPtr<IImage> parentItem;
         ComCheck(parent->GetImage(parentItem.put()));
-        if (!item || !parentItem || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
-            continue;
+        if (!parentItem || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
+            return;
         PoseViewPair pair = defaults;
         textProperty(*item, u"poses", pair.first);
         textProperty(*item, u"views", pair.second);
         pairs.insert(pair);
-    }
+    });
     return pairs;
 }
 

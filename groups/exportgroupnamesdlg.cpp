@@ -1,45 +1,20 @@
 #include "groups/exportgroupnamesdlg.h"
 
+#include "document/dialogs/folderimages.h"
 #include "document/document.h"
 #include "groups/groupsstrings.h"
 #include "platform/ui/guard.h"
-#include "platform/ui/resources.h"
 
-#include <QBitmap>
 #include <QPlainTextEdit>
 
 #include <algorithm>
 
-// The folder pictures live in the document's resources, whose registration runs only when called
-// (outside any namespace, where the resource compiler's function is).
-static void initDocumentResources()
-{
-    Q_INIT_RESOURCE(document);
-}
-
 namespace {
 
 constexpr UINT IDS_ALL = 1376;
-constexpr UINT IDB_FOLDER_IMAGES = 107;
 constexpr int kRootImage = 1;
 constexpr int kFolderImage = 2;
 constexpr int kGroupImage = 3;
-constexpr int kImageWidth = 16;
-constexpr int kImageHeight = 15;
-constexpr QRgb kImageBackground = qRgb(204, 255, 204);
-
-std::vector<QIcon> folderImages()
-{
-    initDocumentResources();
-    const QPixmap strip = ui::Resources::Bitmap(IDB_FOLDER_IMAGES);
-    std::vector<QIcon> images;
-    for (int x = 0; x + kImageWidth <= strip.width(); x += kImageWidth) {
-        QPixmap image = strip.copy(x, 0, kImageWidth, kImageHeight);
-        image.setMask(QBitmap::fromImage(image.toImage().createMaskFromColor(kImageBackground, Qt::MaskInColor)));
-        images.emplace_back(image);
-    }
-    return images;
-}
 
 } // namespace
 
@@ -94,7 +69,7 @@ bool CExportGroupNamesDlg::OnInitDialog()
     auto *edit = static_cast<QPlainTextEdit *>(GetDlgItem(IDC_EXTRA));
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setPlainText(QString(m_extra.qstring()).replace(u'\t', u'\n'));
-    m_images = folderImages();
+    m_images = FolderImageList();
     QTreeWidgetItem *root = addItem(nullptr, GroupsString(IDS_ALL), CString(), kRootImage);
     addFolders(root);
     root->setExpanded(true);

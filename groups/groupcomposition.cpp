@@ -10,8 +10,8 @@
 #include "imaging/include/hvz/render.h"
 #include "render/compositionfill.h"
 #include "render/componentcalls.h"
-#include "render/digestfeed.h"
 #include "render/renderitems.h"
+#include "render/resizeddesign.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
 
@@ -23,25 +23,12 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
 constexpr int32_t kMillimetres = 4;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr INT32 kFinalMode = 2;
-// A placement record of kind 1 holds an inner frame, except for sub-kind 2 (relative to the item).
-constexpr int32_t kOneFrameClip = 1;
 // The parse only lists the design's items; its device rectangle does not matter.
 constexpr RECT kParseRect{0, 0, 1000, 1000};
-
-THvzFrame transformed(const THvzFrame &frame, const CGroupPage::ResizeTransform &t)
-{
-    return {frame.units,
-            t.scaleX * frame.cx + t.offsetX,
-            t.scaleY * frame.cy + t.offsetY,
-            frame.w * t.scaleX,
-            frame.h * t.scaleY,
-            frame.rotation};
-}
 
 } // namespace
 
@@ -81,45 +68,9 @@ CGroupPage::ResizeTransform CGroupPage::GetResizeTransform(bool landscape)
 
 ComPtr<IImage> CGroupPage::ApplyResize(IImage *base, const ResizeTransform &transform)
 {
-    uint8_t baseIdentity[kImageIdentityBytes];
-    ComCheck(base->GetIdentity(baseIdentity));
-    ComPtr<IImage> copy;
-    ComCheck(base->Clone(copy.put()));
-    if (const auto identity = QueryOptional<IImageIdentity>(copy)) {
-        DigestFeed feed;
-        feed.Bytes(baseIdentity, sizeof baseIdentity);
-        for (const double value : {transform.scaleX, transform.scaleY, transform.offsetX, transform.offsetY})
-            feed.Double(value);
-        MD5_CTX context;
-        MD5Init(&context);
-        feed.FlushInto(&context);
-        uint8_t digest[kImageIdentityBytes];
-        MD5Final(&context, digest);
-        ComCheck(identity->SetIdentity(digest));
-    }
-    PageSize size;
-    ComCheck(copy->GetSize(&size));
     const PageSize requested = ParseSizeSpec(m_resize).size;
-    const PageSize resized{size.units, ConvertUnits(requested.width, requested.units, size.units),
-                           ConvertUnits(requested.height, requested.units, size.units), 0};
-    ComCheck(copy->SetSize(&resized));
-    IImageItems &items = Required(QueryOptional<IImageItems>(copy));
-    LONG count = 0;
-    ComCheck(items.GetCount(&count));
-    for (LONG k = 0; k < count; ++k) {
-        const Variant key{int32_t(k)};
-        THvzFrame frame;
-        ComCheck(items.GetItemFrame(key, &frame));
-        const THvzFrame moved = transformed(frame, transform);
-        ComCheck(items.SetItemFrame(key, &moved));
-        THvzRegion clip;
-        ComCheck(items.GetItemClip(key, &clip));
-        if (clip.kind == kOneFrameClip && clip.frame.units != kRelativeUnits) {
-            clip.frame = transformed(clip.frame, transform);
-            ComCheck(items.SetItemClip(key, &clip));
-        }
-    }
-    return copy;
+    return ResizedDesignCopy(base, {transform.scaleX, transform.scaleY, transform.offsetX, transform.offsetY},
+                             {requested.units, requested.width, requested.height, 0});
 }
 
 THvzSize CGroupPage::GetPageSize()

@@ -11,6 +11,7 @@
 #include "platform/ui/strings.h"
 #include "platform/variant.h"
 #include "render/compositionfill.h"
+#include "render/infosources/imageinfosource.h"
 #include "render/infosources/orderinfosource.h"
 #include "render/infosources/orderiteminfosource.h"
 #include "templates/designs.h"
@@ -135,7 +136,7 @@ CString CPackPage_::GetObjectTag()
 
 CString CPackPage_::GetColorCorrections()
 {
-    return GetDocument() ? ColorCorrectionsText(GetDocument()->GetImageColourCorrection(ImageID)) : CString();
+    return GetDocument() ? FormatCorrectionsText(GetDocument()->GetImageColourCorrection(ImageID)) : CString();
 }
 
 // ---- Orientation, pictures and the page picture ----

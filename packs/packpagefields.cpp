@@ -31,11 +31,6 @@ void appendInt32(QByteArray &bytes, int32_t value)
     bytes.append(reinterpret_cast<const char *>(little), sizeof little);
 }
 
-QString signedValue(char letter, LONG value)
-{
-    return QString(QChar(letter)) + (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value);
-}
-
 } // namespace
 
 void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
@@ -66,13 +61,6 @@ CString PageDigestText(const uint8_t digest[16])
     std::swap(guid[6], guid[7]);
     return CString(
         QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(guid), kDigestBytes).toHex().toUpper()));
-}
-
-CString ColorCorrectionsText(const ColourCorrection &c)
-{
-    return CString(QStringList{signedValue('I', c.Intensity), signedValue('C', c.Contrast), signedValue('R', c.Red),
-                               signedValue('G', c.Green), signedValue('B', c.Blue), signedValue('S', c.Saturation)}
-                       .join(u'/'));
 }
 
 CString CodeAndNameText(const CString &code, const CString &name)

@@ -5,7 +5,6 @@
 // "order(...)" field, the customer fields by name and the path of a file beside the layout.
 #include "foundation/md5.h"
 #include "model/cutmarks.h"
-#include "model/images/colourcorrection.h"
 #include "model/objectid.h"
 #include "model/orders/customer.h"
 #include "platform/cstring.h"
@@ -20,9 +19,6 @@ void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &l
 // The 16 bytes read as a GUID: bytes 0-3 as one little-endian 32-bit number, 4-5 and 6-7 as
 // little-endian 16-bit numbers, then bytes 8-15; 32 upper-case hexadecimal digits, no braces or dashes.
 CString PageDigestText(const uint8_t digest[16]);
-
-// "I%d/C%d/R%d/G%d/B%d/S%d", each value preceded by "+" when it is greater than 0.
-CString ColorCorrectionsText(const ColourCorrection &correction);
 
 // "[" code "]" when the code is set, then the name, with one blank between them when both are set.
 CString CodeAndNameText(const CString &code, const CString &name);

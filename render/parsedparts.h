@@ -8,7 +8,29 @@
 
 namespace rendercalls {
 
-// Calls visit(part, parent, item) for each such part; `line` is the renderer's creation error line.
+// Calls visit(part, parent, item) for each part of a renderer's parse that has a parent and an item.
+template <class Visit> void ForEachParsedPart(IImageRender &renderer, Visit visit)
+{
+    // The count is asked again before each part, as a visit may change the design.
+    for (LONG i = 0;; ++i) {
+        LONG count = 0;
+        ComCheck(renderer.GetCount(&count));
+        if (i >= count)
+            break;
+        ComPtr<IImageParseItem> part;
+        ComCheck(renderer.Item(Variant(int32_t(i)), part.put()));
+        Required(part);
+        ComPtr<IImageParseItem> parent;
+        ComCheck(part->GetParent(parent.put()));
+        ComPtr<IImage> item;
+        ComCheck(part->GetImage(item.put()));
+        if (parent && item)
+            visit(part, parent, item);
+    }
+}
+
+// The same over the design rendered into a new renderer, clipped to its frame; `line` is the
+// renderer's creation error line.
 template <class Visit>
 void ForEachParsedPart(IImage &design, const RenderContext &context, const hvzImage::THvzFrame &frame, LONG flags,
                        int line, Visit visit)
@@ -18,22 +40,7 @@ void ForEachParsedPart(IImage &design, const RenderContext &context, const hvzIm
     region.kind = 1;
     region.frame = frame;
     ComCheck(design.Render(renderer.get(), 0, &context, &frame, &region, flags));
-    // The count is asked again before each part, as a visit may change the design.
-    for (LONG i = 0;; ++i) {
-        LONG count = 0;
-        ComCheck(renderer->GetCount(&count));
-        if (i >= count)
-            break;
-        ComPtr<IImageParseItem> part;
-        ComCheck(renderer->Item(Variant(int32_t(i)), part.put()));
-        Required(part);
-        ComPtr<IImageParseItem> parent;
-        ComCheck(part->GetParent(parent.put()));
-        ComPtr<IImage> item;
-        ComCheck(part->GetImage(item.put()));
-        if (parent && item)
-            visit(part, parent, item);
-    }
+    ForEachParsedPart(*renderer, visit);
 }
 
 } // namespace rendercalls

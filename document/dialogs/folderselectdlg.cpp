@@ -1,45 +1,18 @@
 #include "document/dialogs/folderselectdlg.h"
 
+#include "document/dialogs/folderimages.h"
 #include "document/document.h"
 #include "platform/ui/guard.h"
-#include "platform/ui/resources.h"
 #include "platform/ui/strings.h"
-
-#include <QBitmap>
 
 #include <algorithm>
 #include <set>
-
-// The qrc sits in a static library: its registration runs only when called.
-static void initDocumentResources()
-{
-    static bool done = false;
-    if (!done) {
-        Q_INIT_RESOURCE(document);
-        done = true;
-    }
-}
 
 namespace {
 
 constexpr UINT IDS_NONE = 1360;
 constexpr UINT IDC_FOLDERS_LABEL = 3017;
 constexpr int kFolderImage = 2;
-constexpr QRgb kImageBackground = qRgb(0xCC, 0xFF, 0xCC);
-
-// The image list of a strip of 16 x 15 pictures whose background colour is transparent.
-std::vector<QIcon> imageList(UINT bitmapId)
-{
-    initDocumentResources();
-    const QPixmap strip = ui::Resources::Bitmap(bitmapId);
-    std::vector<QIcon> images;
-    for (int x = 0; x + 16 <= strip.width(); x += 16) {
-        QPixmap image = strip.copy(x, 0, 16, 15);
-        image.setMask(QBitmap::fromImage(image.toImage().createMaskFromColor(kImageBackground, Qt::MaskInColor)));
-        images.emplace_back(image);
-    }
-    return images;
-}
 
 } // namespace
 
@@ -81,7 +54,7 @@ void CFolderSelectDlg::DoDataExchange(ui::DataExchange &dx)
 bool CFolderSelectDlg::OnInitDialog()
 {
     ui::Dialog::OnInitDialog();
-    m_images = imageList(IDB_FOLDER_IMAGES);
+    m_images = FolderImageList();
     if (m_offerNone)
         addItem(nullptr, ui::LoadString(IDS_NONE), CString());
     addFolders();

@@ -15,7 +15,6 @@ class CFolderSelectDlg : public ui::Dialog {
 public:
     static constexpr UINT IDD = 677;
     static constexpr UINT IDC_FOLDERS = 3016;
-    static constexpr UINT IDB_FOLDER_IMAGES = 107;
 
     // `folderId` is selected when the tree has it (the root: "[none]" with `offerNone`).
     CFolderSelectDlg(CTheDocument &doc, const CString &folderId, QWidget *parent = nullptr, bool offerNone = false);

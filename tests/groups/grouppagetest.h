@@ -12,6 +12,7 @@
 #include "templates/designs.h"
 #include "templates/designtemplate.h"
 #include "tests/document/subjects/subjectstest.h"
+#include "tests/templates/designshost.h"
 #include "tests/render/devicetesting.h"
 
 #include <QTemporaryDir>
@@ -27,41 +28,9 @@ using subjectstest::u8;
 // Template type code of group designs.
 constexpr int kGroupTemplate = 4;
 
-template <class I> ComPtr<I> Make(REFCLSID clsid)
-{
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
-              S_OK);
-    EXPECT_EQ(OleRun(unknown.get()), S_OK);
-    ComPtr<I> result;
-    EXPECT_EQ(unknown.query(result), S_OK);
-    return result;
-}
-
-template <class I, class T> ComPtr<I> As(const ComPtr<T> &object)
-{
-    ComPtr<I> result;
-    if (object)
-        object.query(result);
-    return result;
-}
-
-// The job's template sets read the test's template folder.
-class DesignsHost : public gqvtest::FakeHost {
-public:
-    explicit DesignsHost(const QString &folder) : m_folder(folder) {}
-    CDesigns *CreateDesigns() override
-    {
-        auto designs = std::make_unique<CDesigns>([](uintptr_t) {});
-        designs->MakeWatcher();
-        designs->SetSourceFolder(CString(m_folder));
-        return designs.release();
-    }
-    void DeleteDesigns(CDesigns *designs) override { delete designs; }
-
-private:
-    QString m_folder;
-};
+using designshost::As;
+using designshost::DesignsHost;
+using designshost::Make;
 
 // Adds the design's items to each of its pictures.
 using DesignItems = std::function<void(IImageItems *items)>;

@@ -2,6 +2,7 @@
 // bytes built from the stored form, the digest's text against Python's uuid, and the corrections,
 // code-and-name, "order(...)" and customer texts.
 #include "packs/packpagefields.h"
+#include "render/infosources/imageinfosource.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(PackPageFields, CorrectionsTextInTheOrderICRGBS)
         {{1, -2, 3, -4, 20, -20}, "I-4/C+20/R+1/G-2/B+3/S-20"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(text(ColorCorrectionsText(c.correction)), c.expected);
+        EXPECT_EQ(text(FormatCorrectionsText(c.correction)), c.expected);
 }
 
 TEST(PackPageFields, CutMarksMergedAndSortedKeepingTheLayoutsFlagsAndUnits)
