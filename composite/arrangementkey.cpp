@@ -34,7 +34,7 @@ public:
     {
         // Units that no lowering changes (digits, marks, lower-case ASCII: most subject ids) are
         // written as they stand; any other text is lowered as CString does it.
-        const char16_t *units = name.GetString();
+        const char16_t *units = reinterpret_cast<const char16_t *>(name.qstring().constData());
         int length = name.GetLength();
         const bool unchanged =
             std::all_of(units, units + length, [](char16_t u) { return u < 0x80 && !(u >= 'A' && u <= 'Z'); });
@@ -42,18 +42,18 @@ public:
         if (!unchanged) {
             lower = name;
             lower.MakeLower();
-            units = lower.GetString();
+            units = reinterpret_cast<const char16_t *>(lower.qstring().constData());
             length = lower.GetLength(); // lowering may change the length ("İ")
         }
-        // The terminating zero of the string is written too.
-        const size_t unitsWithEnd = size_t(length) + 1;
+        const size_t bytes = size_t(length) * kShortBytes;
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_bytes.append(reinterpret_cast<const char *>(units), unitsWithEnd * kShortBytes);
+            m_bytes.append(reinterpret_cast<const char *>(units), bytes);
         } else {
             const size_t offset = m_bytes.size();
-            m_bytes.resize(offset + unitsWithEnd * kShortBytes);
-            qToLittleEndian<quint16>(units, qsizetype(unitsWithEnd), &m_bytes[offset]);
+            m_bytes.resize(offset + bytes);
+            qToLittleEndian<quint16>(units, qsizetype(length), &m_bytes[offset]);
         }
+        m_bytes.append(kShortBytes, '\0'); // the terminating zero
     }
 
     void Names(const std::set<CString> &names)
