@@ -149,14 +149,15 @@ bool MakeProfilePathRelative(CString &path)
 
 bool MakeProfilePathRelative(CString &path, const CString &directory)
 {
-    CString prefixPath = directory;
-    ClassifyPath(prefixPath, true, true);
     CString copy = path;
     const int kind = ClassifyPath(copy, true, true);
     if (kind == kPathInvalid)
         return false;
     if (kind == kPathRelative)
         return true;
+    // The directory is only normalised for a path it may hold.
+    CString prefixPath = directory;
+    ClassifyPath(prefixPath, true, true);
     QString text = copy.qstring();
     const QString &prefix = prefixPath.qstring();
     // Inside the directory only when the prefix ends at a separator: ".../icc2" is not in ".../icc".

@@ -128,34 +128,39 @@ bool CColorManagementBitmapsPpg::FillList()
     if (!EnumInstalledProfiles(record, names))
         return false;
     const ColorSpaceEntry separator;
-    std::vector<ColorSpaceEntry> leading{namedEntry(kDocSpaceNone, ui::LoadString(IDS_CM_NONE))};
+    std::vector<ColorSpaceEntry> rows{namedEntry(kDocSpaceNone, ui::LoadString(IDS_CM_NONE))};
     for (int number = kFirstBuiltInSpace; number <= kLastBuiltInSpace; ++number)
-        leading.push_back(namedEntry(number, CString(GetBuiltInSpaceRow(number)->name)));
-    leading.push_back(separator);
+        rows.push_back(namedEntry(number, CString(GetBuiltInSpaceRow(number)->name)));
+    rows.push_back(separator);
     if (m_current.kind == kDocSpaceProfile) {
-        leading.push_back(m_current);
-        leading.push_back(separator);
+        rows.push_back(m_current);
+        rows.push_back(separator);
     }
-    for (const ColorSpaceEntry &entry : leading)
-        if (InsertEntry(-1, entry) < 0)
-            return false;
-    int added = 0;
-    for (const CString &name : names)
-        if (AddProfile(-1, name, false, false) >= 0)
-            ++added;
-    if (added > 0 && InsertEntry(-1, separator) < 0)
-        return false;
-    return InsertEntry(-1, namedEntry(kDocSpaceNotSet, ui::LoadString(IDS_CM_LOAD))) >= 0;
+    const std::size_t leading = rows.size();
+    for (const CString &name : names) {
+        ColorSpaceEntry entry;
+        if (readProfileEntry(name, false, false, entry) >= 0)
+            rows.push_back(std::move(entry));
+    }
+    if (rows.size() > leading)
+        rows.push_back(separator);
+    rows.push_back(namedEntry(kDocSpaceNotSet, ui::LoadString(IDS_CM_LOAD)));
+    return appendEntries(m_entries, std::move(rows)) >= 0;
+}
+
+int CColorManagementBitmapsPpg::readProfileEntry(const CString &path, bool anyDeviceClass, bool noCheck,
+                                                 ColorSpaceEntry &entry) const
+{
+    entry.kind = kDocSpaceProfile;
+    entry.path = path;
+    return ReadProfileFileTexts(path, colourDirectory(), anyDeviceClass || noCheck ? nullptr : kSourceClasses,
+                                noCheck ? nullptr : kRgbSpace, noCheck, entry);
 }
 
 int CColorManagementBitmapsPpg::AddProfile(int index, const CString &path, bool anyDeviceClass, bool noCheck)
 {
     ColorSpaceEntry entry;
-    entry.kind = kDocSpaceProfile;
-    entry.path = path;
-    const int result =
-        ReadProfileFileTexts(path, colourDirectory(), anyDeviceClass || noCheck ? nullptr : kSourceClasses,
-                             noCheck ? nullptr : kRgbSpace, noCheck, entry);
+    const int result = readProfileEntry(path, anyDeviceClass, noCheck, entry);
     return result < 0 ? result : InsertEntry(index, entry);
 }
 

@@ -66,6 +66,8 @@ protected:
 
 private:
     void setDefault();
+    // Takes the profile at `path` (kind -2) and its texts into `entry`: 0 or an error code.
+    int readProfileEntry(const CString &path, bool anyDeviceClass, bool noCheck, ColorSpaceEntry &entry) const;
 
     ColorManagementSettings &m_settings;
     int m_key;

@@ -226,6 +226,21 @@ int CColorProfilePage::insertListItem(int index)
     return m_list->count() > before ? index : kListRefused;
 }
 
+int CColorProfilePage::appendListItems(int count)
+{
+    const int before = m_list->count();
+    try {
+        QStringList texts;
+        texts.reserve(count);
+        for (int i = 0; i < count; ++i)
+            texts << QString();
+        m_list->insertItems(before, texts);
+    } catch (const std::bad_alloc &) {
+        return kListNoSpace;
+    }
+    return m_list->count() == before + count ? before : kListRefused;
+}
+
 void CColorProfilePage::restoreSelection()
 {
     m_list->setCurrentIndex(m_selection);

@@ -9,6 +9,7 @@
 #include "platform/ui/propertysheet.h"
 
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -99,6 +100,9 @@ protected:
     // Inserts `entry` into `entries` and an item into the list at `index` (at the end when
     // `index` is outside the entries): the position, or an error code with nothing inserted.
     template <class Row> int insertEntry(std::vector<Row> &entries, int index, Row entry);
+    // Appends `rows` to `entries` and their items to the list in one insertion (a long list fills
+    // without an item signal each): the first new position, or an error code with nothing added.
+    template <class Row> int appendEntries(std::vector<Row> &entries, std::vector<Row> rows);
 
     int m_selection = -1;
 
@@ -111,6 +115,8 @@ private:
     // The chosen entry's path, resolved to a full path; empty without a selection.
     CString selectedFullPath() const;
     int insertListItem(int index);
+    // Appends `count` items to the list: the first one's position or an error code.
+    int appendListItems(int count);
     void onSelectionChange();
     void restoreSelection();
 
@@ -135,5 +141,26 @@ template <class Row> int CColorProfilePage::insertEntry(std::vector<Row> &entrie
     const int position = insertListItem(index);
     if (position < 0)
         entries.erase(entries.begin() + index);
+    return position;
+}
+
+template <class Row> int CColorProfilePage::appendEntries(std::vector<Row> &entries, std::vector<Row> rows)
+{
+    const auto first = std::ptrdiff_t(entries.size());
+    const auto dropNew = [&] { entries.erase(entries.begin() + first, entries.end()); };
+    try {
+        for (Row &row : rows)
+            row.path = relativePath(row.path);
+        entries.insert(entries.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    } catch (const std::bad_alloc &) {
+        dropNew();
+        return kListNoMemory;
+    } catch (const std::length_error &) {
+        dropNew();
+        return kListLengthError;
+    }
+    const int position = appendListItems(int(rows.size()));
+    if (position < 0)
+        dropNew();
     return position;
 }
