@@ -3,6 +3,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <typeinfo>
 
 namespace imaging {
 
@@ -109,9 +112,46 @@ void DesignItem::letGo(IImage *item)
         design->removeContainer(this);
 }
 
+namespace {
+
+// Where the DesignItem sits relative to an IImage, which the object's dynamic type and the IImage's
+// place in it decide. The cross cast compares type names through the whole class tree, so each
+// thread remembers its answers (a type that is no design item, null) and casts once per type.
+struct CastKey {
+    const std::type_info *type;
+    std::ptrdiff_t imageOffset; // of the IImage within the whole object
+    bool operator==(const CastKey &other) const { return type == other.type && imageOffset == other.imageOffset; }
+};
+
+struct CastKeyHash {
+    std::size_t operator()(const CastKey &key) const
+    {
+        return std::hash<const void *>()(key.type) ^ std::hash<std::ptrdiff_t>()(key.imageOffset);
+    }
+};
+
+std::ptrdiff_t byteDistance(const void *from, const void *to)
+{
+    return static_cast<const char *>(to) - static_cast<const char *>(from);
+}
+
+} // namespace
+
 DesignItem *designItemOf(IImage *item)
 {
-    return dynamic_cast<DesignItem *>(item);
+    if (!item)
+        return nullptr;
+    thread_local std::unordered_map<CastKey, std::optional<std::ptrdiff_t>, CastKeyHash> offsets;
+    const CastKey key{&typeid(*item), byteDistance(dynamic_cast<void *>(item), item)};
+    auto found = offsets.find(key);
+    if (found == offsets.end()) {
+        DesignItem *design = dynamic_cast<DesignItem *>(item);
+        found = offsets.emplace(key, design ? std::optional<std::ptrdiff_t>(byteDistance(item, design)) : std::nullopt)
+                    .first;
+    }
+    if (!found->second)
+        return nullptr;
+    return reinterpret_cast<DesignItem *>(reinterpret_cast<char *>(item) + *found->second);
 }
 
 ComPtr<IImage> CloneMemo::copyOf(IImage *item)

@@ -1,5 +1,9 @@
 #include "documenttest.h"
 
+#include "imaging/include/hvz/barcodes.h"
+#include "imaging/include/hvz/fillgrid.h"
+#include "imaging/include/hvz/holes.h"
+#include "imaging/include/hvz/textitem.h"
 #include "imaging/src/imagedocument.h"
 
 #include <functional>
@@ -538,3 +542,19 @@ TEST_F(ImageDocument, OrientationVersions)
 }
 
 } // namespace
+
+// The design item behind an item of every kind is found, again when asked a second time for the same
+// kind, and is the one answering as that item.
+TEST_F(ImageDocument, DesignItemBehindEveryKind)
+{
+    EXPECT_EQ(imaging::designItemOf(nullptr), nullptr);
+    for (const CLSID *clsid : {&CLSID_ImageDocument, &CLSID_TextItem, &CLSID_HoleItem, &CLSID_FillItem,
+                               &CLSID_BarcodeItem, &CLSID_ImageDocument, &CLSID_TextItem}) {
+        ComPtr<IImage> item;
+        ASSERT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_ALL, IImage::iid(), reinterpret_cast<void **>(item.put())),
+                  S_OK);
+        imaging::DesignItem *design = imaging::designItemOf(item.get());
+        ASSERT_NE(design, nullptr);
+        EXPECT_EQ(design->image(), item.get());
+    }
+}
