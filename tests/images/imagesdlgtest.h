@@ -9,6 +9,7 @@
 #include "tests/document/dialogs/dialogstest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <vector>
@@ -72,9 +73,17 @@ private:
     {
         QTimer::singleShot(20, [act, running, tries] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (modal && modal != running && modal->isVisible())
+            if (modal && modal != running && modal->isVisible()) {
+                // Typing reaches the dialog's focus widget only once its window is active.
+                QApplication::setActiveWindow(modal);
                 act(*modal);
-            else if (tries > 0)
+                // A dialog the actions left open would wait for ever: close it and say so.
+                if (QApplication::activeModalWidget() == modal && modal->isVisible()) {
+                    ADD_FAILURE() << "the dialog stayed open after the test's actions";
+                    if (auto *dialog = qobject_cast<QDialog *>(modal))
+                        dialog->reject();
+                }
+            } else if (tries > 0)
                 whenModalOver(running, act, tries - 1);
             else
                 ADD_FAILURE() << "no modal dialog opened";
