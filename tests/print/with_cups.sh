@@ -94,8 +94,16 @@ if [ -z "$ready" ]; then
     exit 1
 fi
 profile="$root/colour/printers/Studio Gloss.icc"
-/usr/bin/python3 -c 'import sys, urllib.request
-ppd = urllib.request.urlopen("http://%s/printers/StudioTest.ppd" % sys.argv[1]).read().decode()
+# The scheduler may answer 404 for a moment after the queue was made: ask again for a few seconds.
+/usr/bin/python3 -c 'import sys, time, urllib.error, urllib.request
+for attempt in range(50):
+    try:
+        ppd = urllib.request.urlopen("http://%s/printers/StudioTest.ppd" % sys.argv[1]).read().decode()
+        break
+    except urllib.error.HTTPError:
+        if attempt == 49:
+            raise
+        time.sleep(0.2)
 open(sys.argv[3], "w").write(ppd + "*cupsICCProfile RGB../Gloss: \"%s\"\n" % sys.argv[2])' \
     "$CUPS_SERVER" "$profile" "$root/profiled.ppd"
 lpadmin -p ProfiledTest -E -v "ipp://localhost:$printer_port/ipp/print" -P "$root/profiled.ppd" 2>>"$root/log/lpadmin.out"
