@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 
@@ -229,7 +232,11 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     };
     // A screen's colours repeat: those near the key colour are counted once per distinct colour, in
     // a table of the channel differences from it, the others one by one.
-    std::vector<uint32_t> near(size_t(kNearSide) * kNearSide * kNearSide);
+    // Zeroed by the allocator, so that only the pages of the cells met are ever touched.
+    const std::unique_ptr<uint32_t[], decltype(&std::free)> near(
+        static_cast<uint32_t *>(std::calloc(size_t(kNearSide) * kNearSide * kNearSide, sizeof(uint32_t))), &std::free);
+    if (!near)
+        throw std::bad_alloc();
     // The cells met, so that only they are counted rather than the whole, mostly empty, cube.
     std::vector<uint32_t> met;
     const int keyRgb[3] = {GetRValue(profile.key), GetGValue(profile.key), GetBValue(profile.key)};
