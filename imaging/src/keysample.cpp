@@ -18,6 +18,7 @@ constexpr int kRedPerMille = 299, kGreenPerMille = 587, kBluePerMille = 114;
 constexpr int kLeastChromaPerMille = 25500;
 constexpr int kLargestU = (kPerMille - kBluePerMille) * 255, kLargestV = (kPerMille - kRedPerMille) * 255;
 constexpr double kLeastShareOfPeak = 0.01;
+constexpr size_t kCountLanes = 4;
 
 [[noreturn]] void notASample()
 {
@@ -84,10 +85,18 @@ std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
 
 std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::vector<COLORREF> &cluster)
 {
+    // A screen's colours fall in a few bins: counting neighbours in separate lanes keeps each count
+    // from waiting on the one before.
+    std::vector<int> lanes(size_t(kCountLanes) * kBins * kBins);
+    // Each colour's bin, kept for finding the cluster's colours again.
+    std::vector<int16_t> bins(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        if ((bins[i] = int16_t(binOf(colours[i]))) >= 0)
+            ++lanes[i % kCountLanes * kBins * kBins + size_t(bins[i])];
     std::array<int, kBins * kBins> counts{};
-    for (const COLORREF colour : colours)
-        if (const int bin = binOf(colour); bin >= 0)
-            ++counts[size_t(bin)];
+    for (size_t lane = 0; lane < size_t(kCountLanes); ++lane)
+        for (size_t bin = 0; bin < counts.size(); ++bin)
+            counts[bin] += lanes[lane * kBins * kBins + bin];
     const int peak = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
     if (counts[size_t(peak)] == 0)
         return std::nullopt;
@@ -112,17 +121,19 @@ std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::v
             }
     }
     cluster.clear();
-    double sums[3] = {0, 0, 0};
-    // The bins are found again rather than kept: cheaper than the memory for them.
-    for (const COLORREF colour : colours)
-        if (const int bin = binOf(colour); bin >= 0 && inCluster[size_t(bin)]) {
+    cluster.reserve(colours.size());
+    uint64_t sums[3] = {0, 0, 0};
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (const int bin = bins[i]; bin >= 0 && inCluster[size_t(bin)]) {
+            const COLORREF colour = colours[i];
             cluster.push_back(colour);
             sums[0] += GetRValue(colour);
             sums[1] += GetGValue(colour);
             sums[2] += GetBValue(colour);
         }
     const double n = double(cluster.size());
-    return RGB(BYTE(std::lround(sums[0] / n)), BYTE(std::lround(sums[1] / n)), BYTE(std::lround(sums[2] / n)));
+    return RGB(BYTE(std::lround(double(sums[0]) / n)), BYTE(std::lround(double(sums[1]) / n)),
+               BYTE(std::lround(double(sums[2]) / n)));
 }
 
 } // namespace imaging

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 
@@ -229,7 +232,13 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     };
     // A screen's colours repeat: those near the key colour are counted once per distinct colour, in
     // a table of the channel differences from it, the others one by one.
-    std::vector<uint32_t> near(size_t(kNearSide) * kNearSide * kNearSide);
+    // Zeroed by the allocator, so that only the pages of the cells met are ever touched.
+    const std::unique_ptr<uint32_t[], decltype(&std::free)> near(
+        static_cast<uint32_t *>(std::calloc(size_t(kNearSide) * kNearSide * kNearSide, sizeof(uint32_t))), &std::free);
+    if (!near)
+        throw std::bad_alloc();
+    // The cells met, so that only they are counted rather than the whole, mostly empty, cube.
+    std::vector<uint32_t> met;
     const int keyRgb[3] = {GetRValue(profile.key), GetGValue(profile.key), GetBValue(profile.key)};
     const auto nearIndex = [&](COLORREF colour) -> long {
         const int d[3] = {GetRValue(colour) - keyRgb[0] + kNearSide / 2, GetGValue(colour) - keyRgb[1] + kNearSide / 2,
@@ -241,19 +250,19 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     };
     for (const COLORREF colour : colours) {
         const long index = nearIndex(colour);
-        if (index >= 0)
-            ++near[size_t(index)];
-        else
+        if (index >= 0) {
+            if (near[size_t(index)]++ == 0)
+                met.push_back(uint32_t(index));
+        } else
             count(colour, 1);
     }
-    for (size_t index = 0; index < near.size(); ++index)
-        if (near[index]) {
-            const int d[3] = {int(index / (kNearSide * kNearSide)), int(index / kNearSide % kNearSide),
-                              int(index % kNearSide)};
-            count(RGB(BYTE(keyRgb[0] + d[0] - kNearSide / 2), BYTE(keyRgb[1] + d[1] - kNearSide / 2),
-                      BYTE(keyRgb[2] + d[2] - kNearSide / 2)),
-                  near[index]);
-        }
+    for (const uint32_t index : met) {
+        const int d[3] = {int(index / (kNearSide * kNearSide)), int(index / kNearSide % kNearSide),
+                          int(index % kNearSide)};
+        count(RGB(BYTE(keyRgb[0] + d[0] - kNearSide / 2), BYTE(keyRgb[1] + d[1] - kNearSide / 2),
+                  BYTE(keyRgb[2] + d[2] - kNearSide / 2)),
+              near[index]);
+    }
     // The share-th distance of a row, or none for an empty one.
     const auto percentile = [&](int row) -> std::optional<double> {
         const uint32_t *r = counts.data() + size_t(row) * kSteps;
