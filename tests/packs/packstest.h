@@ -12,6 +12,7 @@
 #include "templates/designfile.h"
 #include "templates/designs.h"
 #include "templates/designtemplate.h"
+#include "tests/templates/designshost.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,8 @@ using hvzImage::THvzFrame;
 constexpr int kInches = 3;
 constexpr int kMillimetres = 4;
 
-template <class I> ComPtr<I> Make(REFCLSID clsid)
-{
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put())),
-              S_OK);
-    EXPECT_EQ(OleRun(unknown.get()), S_OK);
-    ComPtr<I> result;
-    EXPECT_EQ(unknown.query(result), S_OK);
-    return result;
-}
-
-template <class I, class T> ComPtr<I> As(const ComPtr<T> &object)
-{
-    ComPtr<I> result;
-    if (object)
-        object.query(result);
-    return result;
-}
+using designshost::As;
+using designshost::Make;
 
 inline CString TextProperty(const ComPtr<IImage> &item, const char16_t *name)
 {
