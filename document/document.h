@@ -413,15 +413,6 @@ public:
     static ImagesExportDialog RegisterImagesExportDialog(ImagesExportDialog dialog);
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
-    // Runs the group names export over `parent`; the groups layer registers it.
-    using GroupNamesExport = std::function<void(QWidget *parent, CTheDocument &document)>;
-    // Installs the export (empty: none; the command then does nothing) and answers the one it
-    // replaces.
-    static GroupNamesExport RegisterGroupNamesExport(GroupNamesExport command);
-    // The group names export command: the registered export over the main window; failures are
-    // reported.
-    void OnGroupNamesExport();
-
     // ---- Subject details import from a text file (detailsimport.cpp) ----
     // The command: the import file dialog (its "&Setup" opens the import settings), then
     // ImportDetailsFile of the chosen file. Cancel changes nothing.
@@ -461,16 +452,17 @@ public:
     // A body is registered, a job is open and it has a path.
     bool CanSendToLab();
 
-    // ---- Printed reports (documentreports.cpp) ----
-    // The body of a report command; the printing layer registers it under the command's id.
-    using ReportCommand = std::function<void(CTheDocument &document)>;
-    // Installs the body of report command `id` (empty: none; the command is then grey) and answers
-    // the one it replaces.
-    static ReportCommand RegisterReportCommand(UINT id, ReportCommand command);
+    // ---- Commands whose bodies a higher layer registers (registeredcommands.cpp) ----
+    // The body of such a command: the printing layer registers the reports, the groups layer the
+    // group names export, each under its command's id.
+    using CommandBody = std::function<void(CTheDocument &document)>;
+    // Installs the body of command `id` (empty: none; the command is then grey) and answers the one
+    // it replaces.
+    static CommandBody RegisterCommandBody(UINT id, CommandBody command);
     // The command: the registered body; failures are reported.
-    void OnReportCommand(UINT id);
+    void OnRegisteredCommand(UINT id);
     // A body is registered for `id` and a job is open; the folder orders report asks a database job.
-    bool CanRunReport(UINT id);
+    bool CanRunRegisteredCommand(UINT id);
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----
     IdList GetMatches() { return store().GetMatches(); }

@@ -1,5 +1,6 @@
 #include "groups/groupnamesexport.h"
 
+#include "document/commands/documentcommands.h"
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "foundation/texthelpers.h"
@@ -180,5 +181,6 @@ void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
 
 void StartGroups()
 {
-    CTheDocument::RegisterGroupNamesExport(RunGroupNamesExport);
+    CTheDocument::RegisterCommandBody(
+        doccmd::kExportGroupNames, [](CTheDocument &document) { RunGroupNamesExport(ui::AfxGetMainWnd(), document); });
 }

@@ -17,14 +17,14 @@ void StartPrint()
     RegisterPrintSettings(&CPrint::GetInstance());
     RegisterFileSendSettings(&GetFileSendSettingsStore());
     CTheDocument::RegisterSendToLab(SendToLab);
-    CTheDocument::RegisterReportCommand(doccmd::kReportUnphotographed, RunUnphotographedReport);
-    CTheDocument::RegisterReportCommand(doccmd::kReportCommentsUnpaid, RunCommentsUnpaidReport);
-    CTheDocument::RegisterReportCommand(doccmd::kReportGroupCount, RunGroupCountReport);
-    CTheDocument::RegisterReportCommand(doccmd::kReportOrdersPackage, RunOrderStatisticsReport);
-    CTheDocument::RegisterReportCommand(doccmd::kReportFolderOrders, [](CTheDocument &document) {
+    CTheDocument::RegisterCommandBody(doccmd::kReportUnphotographed, RunUnphotographedReport);
+    CTheDocument::RegisterCommandBody(doccmd::kReportCommentsUnpaid, RunCommentsUnpaidReport);
+    CTheDocument::RegisterCommandBody(doccmd::kReportGroupCount, RunGroupCountReport);
+    CTheDocument::RegisterCommandBody(doccmd::kReportOrdersPackage, RunOrderStatisticsReport);
+    CTheDocument::RegisterCommandBody(doccmd::kReportFolderOrders, [](CTheDocument &document) {
         RunFolderOrdersReport(document, kReportFolderOrders);
     });
-    CTheDocument::RegisterReportCommand(doccmd::kReportCheckedDelivered, [](CTheDocument &document) {
+    CTheDocument::RegisterCommandBody(doccmd::kReportCheckedDelivered, [](CTheDocument &document) {
         RunFolderOrdersReport(document, kReportCheckedDelivered);
     });
 }

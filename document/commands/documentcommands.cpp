@@ -68,8 +68,6 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kImportTextFile, open);
     OnCommand(kImportGroupNames, [this] { OnGroupNamesImport(); });
     OnUpdate(kImportGroupNames, open);
-    OnCommand(kExportGroupNames, [this] { OnGroupNamesExport(); });
-    OnUpdate(kExportGroupNames, open);
     OnCommand(kQueueFromTextFile, [] {});
     OnUpdate(kQueueFromTextFile, open);
     OnCommand(kLookupSubject, [this] { store().LookupSubject(); });
@@ -85,9 +83,9 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kSendToLab, [this] { OnSendToLab(); });
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
     for (UINT id : {kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders, kReportCommentsUnpaid,
-                    kReportCheckedDelivered, kReportGroupCount}) {
-        OnCommand(id, [this, id] { OnReportCommand(id); });
-        OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunReport(id)); });
+                    kReportCheckedDelivered, kReportGroupCount, kExportGroupNames}) {
+        OnCommand(id, [this, id] { OnRegisteredCommand(id); });
+        OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunRegisteredCommand(id)); });
     }
 
     // Commands other windows handle; the document gives their enabling.

@@ -71,7 +71,7 @@ TEST_F(JobCommands, EnablingTableWithoutAJobAndWithAJobFileOpen)
         {kProperties, false, true},
         {kNotes, false, true},
         {kQueueFromTextFile, false, true},
-        {kExportGroupNames, false, true},
+        {kExportGroupNames, false, false}, // grey: no body registered here
         {kPackages, false, true},
         {kAspectRatioGuides, false, true},
         {kEditQueues, false, true},
@@ -295,7 +295,7 @@ TEST_F(JobCommands, SendToLabAsksAboutAChangedJobBeforeRunningTheRegisteredBody)
 TEST_F(JobCommands, AReportCommandRunsTheRegisteredBodyWhileAJobIsOpen)
 {
     using doccmd::kReportUnphotographed;
-    const CTheDocument::ReportCommand previous = CTheDocument::RegisterReportCommand(kReportUnphotographed, {});
+    const CTheDocument::CommandBody previous = CTheDocument::RegisterCommandBody(kReportUnphotographed, {});
     document->OnFileNewJobFile();
     const ui::CmdUI unregistered = update(*document, kReportUnphotographed);
     EXPECT_TRUE(unregistered.handled);
@@ -304,7 +304,7 @@ TEST_F(JobCommands, AReportCommandRunsTheRegisteredBodyWhileAJobIsOpen)
 
     std::vector<CTheDocument *> runs;
     bool fail = false;
-    CTheDocument::RegisterReportCommand(kReportUnphotographed, [&](CTheDocument &d) {
+    CTheDocument::RegisterCommandBody(kReportUnphotographed, [&](CTheDocument &d) {
         runs.push_back(&d);
         if (fail)
             throw CMyException(E_FAIL, CString("The report failed."));
@@ -321,7 +321,7 @@ TEST_F(JobCommands, AReportCommandRunsTheRegisteredBodyWhileAJobIsOpen)
 
     ASSERT_TRUE(document->CloseJob());
     EXPECT_FALSE(update(*document, kReportUnphotographed).enabled) << "no job";
-    CTheDocument::RegisterReportCommand(kReportUnphotographed, previous);
+    CTheDocument::RegisterCommandBody(kReportUnphotographed, previous);
 }
 
 TEST_F(JobCommands, TheGroupNamesExportRunsTheRegisteredBodyWithTheDocument)
@@ -329,8 +329,8 @@ TEST_F(JobCommands, TheGroupNamesExportRunsTheRegisteredBodyWithTheDocument)
     using doccmd::kExportGroupNames;
     std::vector<CTheDocument *> runs;
     bool fail = false;
-    const CTheDocument::GroupNamesExport previous =
-        CTheDocument::RegisterGroupNamesExport([&](QWidget *, CTheDocument &d) {
+    const CTheDocument::CommandBody previous =
+        CTheDocument::RegisterCommandBody(kExportGroupNames, [&](CTheDocument &d) {
             runs.push_back(&d);
             if (fail)
                 throw CMyException(E_FAIL, CString("The export failed."));
@@ -343,9 +343,10 @@ TEST_F(JobCommands, TheGroupNamesExportRunsTheRegisteredBodyWithTheDocument)
     document->OnCmdMsg(kExportGroupNames);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "The export failed.");
-    // Without a registered body the command does nothing.
-    CTheDocument::RegisterGroupNamesExport({});
-    EXPECT_TRUE(document->OnCmdMsg(kExportGroupNames));
+    // Without a registered body the command is grey and does nothing.
+    CTheDocument::RegisterCommandBody(kExportGroupNames, {});
+    EXPECT_FALSE(update(*document, kExportGroupNames).enabled);
+    document->OnCmdMsg(kExportGroupNames);
     EXPECT_EQ(runs.size(), 2u);
-    CTheDocument::RegisterGroupNamesExport(previous);
+    CTheDocument::RegisterCommandBody(kExportGroupNames, previous);
 }

@@ -11,10 +11,10 @@ namespace {
 class CommentsUnpaidTest : public ReportJobTest {
 protected:
     CommentsUnpaidTest()
-        : m_previous(CTheDocument::RegisterReportCommand(doccmd::kReportCommentsUnpaid, RunCommentsUnpaidReport))
+        : m_previous(CTheDocument::RegisterCommandBody(doccmd::kReportCommentsUnpaid, RunCommentsUnpaidReport))
     {
     }
-    ~CommentsUnpaidTest() override { CTheDocument::RegisterReportCommand(doccmd::kReportCommentsUnpaid, m_previous); }
+    ~CommentsUnpaidTest() override { CTheDocument::RegisterCommandBody(doccmd::kReportCommentsUnpaid, m_previous); }
 
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
     }
 
 private:
-    CTheDocument::ReportCommand m_previous;
+    CTheDocument::CommandBody m_previous;
 };
 
 } // namespace

@@ -36,8 +36,8 @@ public:
     ~Registered()
     {
         for (UINT id : kReportCommands)
-            CTheDocument::RegisterReportCommand(id, {});
-        CTheDocument::RegisterReportCommand(doccmd::kReportUnphotographed, {});
+            CTheDocument::RegisterCommandBody(id, {});
+        CTheDocument::RegisterCommandBody(doccmd::kReportUnphotographed, {});
     }
 };
 

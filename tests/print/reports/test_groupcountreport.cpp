@@ -10,8 +10,8 @@ namespace {
 
 template <typename Base> class GroupCount : public Base {
 protected:
-    GroupCount() : m_previous(CTheDocument::RegisterReportCommand(doccmd::kReportGroupCount, RunGroupCountReport)) {}
-    ~GroupCount() override { CTheDocument::RegisterReportCommand(doccmd::kReportGroupCount, m_previous); }
+    GroupCount() : m_previous(CTheDocument::RegisterCommandBody(doccmd::kReportGroupCount, RunGroupCountReport)) {}
+    ~GroupCount() override { CTheDocument::RegisterCommandBody(doccmd::kReportGroupCount, m_previous); }
 
     QStringList print(const char *field = "[name]")
     {
@@ -26,7 +26,7 @@ protected:
     }
 
 private:
-    CTheDocument::ReportCommand m_previous;
+    CTheDocument::CommandBody m_previous;
 };
 
 class GroupCountTest : public GroupCount<ReportJobTest> {

@@ -12,10 +12,10 @@ namespace {
 template <typename Base> class StatisticsTest : public Base {
 protected:
     StatisticsTest()
-        : m_previous(CTheDocument::RegisterReportCommand(doccmd::kReportOrdersPackage, RunOrderStatisticsReport))
+        : m_previous(CTheDocument::RegisterCommandBody(doccmd::kReportOrdersPackage, RunOrderStatisticsReport))
     {
     }
-    ~StatisticsTest() override { CTheDocument::RegisterReportCommand(doccmd::kReportOrdersPackage, m_previous); }
+    ~StatisticsTest() override { CTheDocument::RegisterCommandBody(doccmd::kReportOrdersPackage, m_previous); }
 
     // The lines after the title, which the test checks here, and the headers.
     QStringList print(const char *headers, const char *field = "[name]")
@@ -31,7 +31,7 @@ protected:
     }
 
 private:
-    CTheDocument::ReportCommand m_previous;
+    CTheDocument::CommandBody m_previous;
 };
 
 constexpr char kFileHeaders[] = "Package/Folder | Ordered | Paid | Value | Received";

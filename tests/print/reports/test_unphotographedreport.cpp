@@ -26,10 +26,10 @@ public:
 class UnphotographedTest : public ReportJobTest {
 protected:
     UnphotographedTest()
-        : m_previous(CTheDocument::RegisterReportCommand(doccmd::kReportUnphotographed, RunUnphotographedReport))
+        : m_previous(CTheDocument::RegisterCommandBody(doccmd::kReportUnphotographed, RunUnphotographedReport))
     {
     }
-    ~UnphotographedTest() override { CTheDocument::RegisterReportCommand(doccmd::kReportUnphotographed, m_previous); }
+    ~UnphotographedTest() override { CTheDocument::RegisterCommandBody(doccmd::kReportUnphotographed, m_previous); }
 
     // Three classes whose teachers sort the other way round, subjects with and without photographs,
     // one with a planned entry that lost its image, and one without a folder.
@@ -70,7 +70,7 @@ protected:
     }
 
 private:
-    CTheDocument::ReportCommand m_previous;
+    CTheDocument::CommandBody m_previous;
 };
 
 } // namespace

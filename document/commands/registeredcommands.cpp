@@ -1,0 +1,38 @@
+// CTheDocument, part: the commands whose bodies higher layers register by command id (the reports,
+// the group names export).
+#include "document/document.h"
+
+#include "document/commands/documentcommands.h"
+
+#include <map>
+
+namespace {
+
+std::map<UINT, CTheDocument::CommandBody> &commandBodies()
+{
+    static std::map<UINT, CTheDocument::CommandBody> installed;
+    return installed;
+}
+
+} // namespace
+
+CTheDocument::CommandBody CTheDocument::RegisterCommandBody(UINT id, CommandBody command)
+{
+    CommandBody previous = std::exchange(commandBodies()[id], std::move(command));
+    if (!commandBodies()[id])
+        commandBodies().erase(id);
+    return previous;
+}
+
+bool CTheDocument::CanRunRegisteredCommand(UINT id)
+{
+    return commandBodies().count(id) != 0 && IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob());
+}
+
+void CTheDocument::OnRegisteredCommand(UINT id)
+{
+    RunCommand([this, id] {
+        if (CanRunRegisteredCommand(id))
+            commandBodies().at(id)(*this);
+    });
+}
