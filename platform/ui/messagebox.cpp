@@ -5,6 +5,7 @@
 #include "platform/ui/winapp.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace ui {
 
@@ -78,6 +79,11 @@ int AfxMessageBox(UINT id, UINT flags)
 void MessageBeep(UINT)
 {
     GetPrompter().Beep();
+}
+
+void BeepAfter(int ms)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, [] { MessageBeep(); });
 }
 
 bool InputText(QWidget *parent, const CString &caption, const CString &label, CString &text)

@@ -73,6 +73,9 @@ int AfxMessageBox(UINT id, UINT flags = MB_OK);
 
 // The simple beep; `type` (an MB_ICON* value or 0xFFFFFFFF) makes no difference here.
 void MessageBeep(UINT type = 0xFFFFFFFF);
+// The simple beep `ms` milliseconds from now, from the event loop: the caller goes on at once
+// (a pause before the beep that must not freeze the window).
+void BeepAfter(int ms);
 
 // Asks for a line of text with `label` under `caption`, starting from `text`. True with the new
 // text on OK; false, `text` unchanged, on Cancel.

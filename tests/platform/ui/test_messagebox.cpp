@@ -5,6 +5,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -163,3 +164,17 @@ TEST(WaitCursor, ShowsTheWaitCursorWhileItLives)
 }
 
 } // namespace
+
+TEST(MessageBox, BeepAfterBeepsOnceFromTheEventLoopAfterItsDelay)
+{
+    uitest::App();
+    uitest::ScriptedPrompter prompter;
+    QElapsedTimer clock;
+    clock.start();
+    ui::BeepAfter(200);
+    EXPECT_EQ(prompter.beeps, 0) << "the caller goes on before the beep";
+    while (prompter.beeps == 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_GE(clock.elapsed(), 200);
+}
