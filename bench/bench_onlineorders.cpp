@@ -1,12 +1,20 @@
 // The ordering-service client: a GET of an orders reply over HTTPS from the loopback stand-in service
 // (tests/orders/service.py, throw-away certificates) against the `curl` tool fetching the same URL
-// with the same CA file, alternating in one run.
+// with the same CA file, alternating in one run; and the whole download command into a new job file
+// (fetch, read, store, save, acknowledge) against the same curl fetch.
 // Goal: get_vs_curl, our call's time over curl's, at most 1.0 for the 1,000-order reply (curl's
 // process start is part of its time, as a new connection with its TLS handshake is part of ours).
+// download_vs_curl says what storing and saving the orders adds to the fetch.
 // Sizes: replies of 10, 100 and 1,000 orders of about 400 bytes each. Everything written goes to a
 // temporary folder under TMPDIR and is deleted with the service.
+#include "app/controls/busyindicator.h"
 #include "bench/benchsupport.h"
+#include "document/document.h"
+#include "filestore/filestore.h"
+#include "orders/online/onlinedownload.h"
 #include "orders/online/onlineorderrequest.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,22 +71,24 @@ public:
     QString Base() const { return QStringLiteral("https://localhost:%1/api").arg(m_port); }
     QString CaFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
-    // A reply of `orders` orders at "/api/vzf/orders/J"; answers its length.
-    int Serve(int orders)
+    // A reply of `orders` orders at "/api/vzf/orders/" + `jobKey`, within the root the download reads;
+    // answers its length.
+    int Serve(int orders, const QString &jobKey = QStringLiteral("J"))
     {
         const QString order = QStringLiteral("<order key=\"%1\" customer=\"c\" paid=\"1\">") +
                               QString(kOrderPadding, QLatin1Char('x')) + QStringLiteral("</order>\n");
-        QString body = QStringLiteral("<orders>\n");
+        QString body = QStringLiteral("<vzforders><orders>\n");
         for (int i = 0; i < orders; ++i)
             body += order.arg(i, kKeyDigits, 10, QLatin1Char('0'));
-        body += QStringLiteral("</orders>\n");
+        body += QStringLiteral("</orders></vzforders>\n");
         QFile scenario(m_dir.filePath(QStringLiteral("scenario.json")));
         scenario.open(QIODevice::WriteOnly | QIODevice::Truncate);
         scenario.write(
-            QJsonDocument(QJsonObject{{"/api/vzf/orders/J", QJsonObject{{"type", "text/xml"}, {"body", body}}}})
+            QJsonDocument(QJsonObject{{"/api/vzf/orders/" + jobKey, QJsonObject{{"type", "text/xml"}, {"body", body}}}})
                 .toJson());
         return body.toUtf8().size();
     }
+    QString Folder() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
@@ -137,5 +147,67 @@ void BM_GetVsCurl(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * length);
 }
 BENCHMARK(BM_GetVsCurl)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Answers every box with its first button, so the download's completion box does not wait.
+class SilentPrompter : public ui::Prompter {
+public:
+    int MessageBox(QWidget *, const CString &, const CString &, UINT) override { return IDOK; }
+    void Beep() override {}
+    bool InputText(QWidget *, const CString &, const CString &, CString &) override { return false; }
+};
+
+void BM_DownloadVsCurl(benchmark::State &state)
+{
+    Service &s = service();
+    if (!s.Ready()) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    StartFileStore();
+    // No busy-box helper process (it would be this program): the download goes on without a box.
+    SetBusyBoxExecutable(QDir(s.Folder()).filePath(QStringLiteral("no-busy-box")));
+    SilentPrompter silent;
+    ui::Prompter *previous = ui::SetPrompter(&silent);
+    HttpTransport transport;
+    transport.caFile = s.CaFile();
+    const COnlineOrderRequest request(CString(s.Base()), u"studio", u"secret", transport);
+    const int orders = int(state.range(0));
+    double ours = 0;
+    double theirs = 0;
+    int job = 0;
+    for (auto _ : state) {
+        CTheDocument document(kFileStoreKind);
+        const QString path = QDir(s.Folder()).filePath(QStringLiteral("download%1.gqv").arg(job++));
+        if (!document.CreateJob(CString(path), 0, {}, false) || !document.SaveJob()) {
+            state.SkipWithError("no job file");
+            break;
+        }
+        const QString jobKey = document.GetJobKey().qstring();
+        s.Serve(orders, jobKey);
+        const auto start = Clock::now();
+        DownloadOnlineOrders(document, request);
+        const double seconds = Seconds(start);
+        if (document.IsModified() ||
+            document.GetOrder(CString(QStringLiteral("%1").arg(orders - 1, kKeyDigits, 10, QLatin1Char('0'))))
+                .key.IsEmpty()) {
+            state.SkipWithError("the orders were not stored and saved");
+            break;
+        }
+        document.CloseJob();
+        QFile::remove(path);
+        const double curl = curlSeconds(s.Base() + QStringLiteral("/vzf/orders/") + jobKey, s.CaFile());
+        if (curl < 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        theirs += curl;
+    }
+    ui::SetPrompter(previous);
+    SetBusyBoxExecutable(QString());
+    state.counters["download_vs_curl"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_DownloadVsCurl)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

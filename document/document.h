@@ -454,14 +454,15 @@ public:
 
     // ---- Commands whose bodies a higher layer registers (registeredcommands.cpp) ----
     // The body of such a command: the printing layer registers the reports, the groups layer the
-    // group names export, each under its command's id.
+    // group names export, the orders layer the online orders commands, each under its command's id.
     using CommandBody = std::function<void(CTheDocument &document)>;
     // Installs the body of command `id` (empty: none; the command is then grey) and answers the one
     // it replaces.
     static CommandBody RegisterCommandBody(UINT id, CommandBody command);
     // The command: the registered body; failures are reported.
     void OnRegisteredCommand(UINT id);
-    // A body is registered for `id` and a job is open; the folder orders report asks a database job.
+    // A body is registered for `id` and a job is open; the folder orders report asks a database job,
+    // the orders export a job file.
     bool CanRunRegisteredCommand(UINT id);
 
     // ---- Match table (documentmatches.cpp). An entry is a match-entry id. ----

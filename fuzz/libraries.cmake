@@ -18,6 +18,9 @@ set(fuzz_library_fuzz_onlineorders document)
 set(fuzz_sources_fuzz_onlineorders orders/online/onlineordersreader.cpp orders/online/onlineordersjob.cpp
     orders/online/replyxml.cpp orders/online/replynumbers.cpp orders/online/onlinebackground.cpp
     orders/online/httperror.cpp orders/online/percentencode.cpp orders/online/onlineorderrequest.cpp)
+set(fuzz_library_fuzz_onlineposes document)
+set(fuzz_sources_fuzz_onlineposes orders/online/onlineposes.cpp orders/online/processedreport.cpp
+    orders/online/replyxml.cpp orders/online/onlineorderrequest.cpp)
 set(fuzz_library_fuzz_replynumbers platform)
 set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)
 set(fuzz_library_fuzz_group_resize templates)

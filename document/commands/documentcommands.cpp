@@ -83,7 +83,8 @@ void CTheDocument::BuildMessageMap()
     OnCommand(kSendToLab, [this] { OnSendToLab(); });
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
     for (UINT id : {kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders, kReportCommentsUnpaid,
-                    kReportCheckedDelivered, kReportGroupCount, kExportGroupNames}) {
+                    kReportCheckedDelivered, kReportGroupCount, kExportGroupNames, kDownloadOrders, kDownloadPoses,
+                    kExportOrders}) {
         OnCommand(id, [this, id] { OnRegisteredCommand(id); });
         OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunRegisteredCommand(id)); });
     }

@@ -53,6 +53,10 @@ constexpr UINT kReportFolderOrders = 34502; // database jobs only
 constexpr UINT kReportCommentsUnpaid = 34503;
 constexpr UINT kReportCheckedDelivered = 34504;
 constexpr UINT kReportGroupCount = 34505;
+// Online orders, whose bodies the orders layer registers.
+constexpr UINT kDownloadOrders = 35405;
+constexpr UINT kDownloadPoses = 35424;
+constexpr UINT kExportOrders = 35406; // job files only
 
 // Whether the detail-fields sheet can be shown: the store that has one registers the check. With none
 // registered, or while no job is open, Fields ... is grey.

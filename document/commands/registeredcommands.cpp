@@ -1,5 +1,5 @@
 // CTheDocument, part: the commands whose bodies higher layers register by command id (the reports,
-// the group names export).
+// the group names export, the online orders commands).
 #include "document/document.h"
 
 #include "document/commands/documentcommands.h"
@@ -26,7 +26,8 @@ CTheDocument::CommandBody CTheDocument::RegisterCommandBody(UINT id, CommandBody
 
 bool CTheDocument::CanRunRegisteredCommand(UINT id)
 {
-    return commandBodies().count(id) != 0 && IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob());
+    return commandBodies().count(id) != 0 && IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob()) &&
+           (id != doccmd::kExportOrders || GetImplementationKind() == kFileStoreKind);
 }
 
 void CTheDocument::OnRegisteredCommand(UINT id)
