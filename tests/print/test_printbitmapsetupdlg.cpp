@@ -1,0 +1,150 @@
+// The bitmap output setup: what it shows of the print settings, the resolution check, the LUT list
+// and what OK and Cancel leave in the settings.
+#include "print/printbitmapsetupdlg.h"
+
+#include "tests/platform/ui/uitest.h"
+#include "tests/print/printdlgtest.h"
+#include "tests/print/printtesting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+using namespace printdlgtest;
+
+namespace {
+
+using Dlg = CPrintBitmapSetupDlg;
+
+QComboBox *combo(const Dlg &d, UINT id)
+{
+    return qobject_cast<QComboBox *>(d.GetDlgItem(id));
+}
+
+void click(Dlg &d, UINT id)
+{
+    ClickControl(d.GetDlgItem(id));
+}
+
+LUTEntry lut(const char *id, const char *name)
+{
+    LUTEntry entry;
+    entry.Id = CString(id);
+    entry.Name = CString(name);
+    return entry;
+}
+
+class BitmapSetupTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        uitest::App();
+        ResetPrintSettings();
+    }
+    uitest::ScriptedPrompter prompter;
+};
+
+} // namespace
+
+// A resolution of 0 or less keeps the dialog open with the focus on the box and one beep.
+TEST_F(BitmapSetupTest, AResolutionNotAboveZeroIsRefusedWithABeep)
+{
+    for (const char *dpi : {"0", "-5"}) {
+        SCOPED_TRACE(dpi);
+        prompter.beeps = 0;
+        Dlg dialog;
+        bool open = false;
+        QWidget *focused = nullptr;
+        RunModal<Dlg>(dialog, [&](Dlg &d) {
+            combo(d, Dlg::IDC_DPI)->setEditText(dpi);
+            click(d, IDOK);
+            open = d.isVisible();
+            focused = d.focusWidget();
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_TRUE(open);
+        QWidget *box = dialog.GetDlgItem(Dlg::IDC_DPI);
+        EXPECT_TRUE(focused && (focused == box || box->isAncestorOf(focused)));
+        EXPECT_EQ(prompter.beeps, 1);
+        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(CPrint::GetInstance().BitmapDPI, 300);
+    }
+}
+
+// The LUT list: "[none]" and the names; the last exact id is selected, an unknown one shows
+// "[none]" and OK then clears the setting.
+TEST_F(BitmapSetupTest, TheLutListSelectsTheLastExactIdOrNone)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.LUTs.Add(lut("warm", "Warm"));
+    print.LUTs.Add(lut("Cool", "Cool"));
+    print.LUTs.Add(lut("warm", "Warm again"));
+    const struct {
+        const char *setting;
+        const char *shown;
+        const char *stored;
+    } cases[] = {
+        {"warm", "Warm again", "warm"},
+        {"cool", "[none]", ""}, // ids compare with case
+        {"gone", "[none]", ""},
+        {"", "[none]", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        print.LUT = CString(c.setting);
+        Dlg dialog;
+        const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
+            QComboBox *list = combo(d, Dlg::IDC_LUT);
+            ASSERT_EQ(list->count(), 4);
+            EXPECT_EQ(list->itemText(0), "[none]");
+            EXPECT_EQ(list->currentText(), c.shown);
+            click(d, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(print.LUT, c.stored);
+    }
+}
+
+// The values shown and stored; kernel and strength are kept while sharpening is off.
+TEST_F(BitmapSetupTest, OkStoresEveryValueAndCancelNone)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.BitmapFormat = 3;
+    print.BitmapRotate = 2;
+    print.Sharpen = {true, 5, 80};
+    {
+        Dlg dialog;
+        const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
+            EXPECT_EQ(combo(d, Dlg::IDC_DPI)->currentText(), "300");
+            EXPECT_EQ(d.Formats().GetSelectedInt(), 3);
+            EXPECT_TRUE(qobject_cast<QAbstractButton *>(d.GetDlgItem(Dlg::IDC_ROTATE_0 + 2))->isChecked());
+            EXPECT_EQ(d.Kernels().GetSelectedInt(), 5);
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_STRENGTH), "80");
+            EXPECT_TRUE(d.Kernels().isEnabled());
+            click(d, Dlg::IDC_SHARPEN);
+            EXPECT_FALSE(d.Kernels().isEnabled());
+            EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_STRENGTH)->isEnabled());
+            d.Kernels().SelectValue(MenuListInt(7));
+            d.SetDlgItemText(Dlg::IDC_STRENGTH, CString("120"));
+            d.Formats().SelectValue(MenuListInt(75));
+            combo(d, Dlg::IDC_DPI)->setEditText("600");
+            click(d, Dlg::IDC_ROTATE_270);
+            click(d, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+    }
+    EXPECT_EQ(print.BitmapDPI, 600);
+    EXPECT_EQ(print.BitmapFormat, 75);
+    EXPECT_EQ(print.BitmapRotate, 3);
+    EXPECT_EQ(print.Sharpen, (SharpenValues{false, 7, 120}));
+    Dlg dialog;
+    RunModal<Dlg>(dialog, [&](Dlg &d) {
+        d.Formats().SelectValue(MenuListInt(6));
+        combo(d, Dlg::IDC_DPI)->setEditText("75");
+        click(d, IDCANCEL);
+    });
+    EXPECT_EQ(print.BitmapDPI, 600);
+    EXPECT_EQ(print.BitmapFormat, 75);
+}
