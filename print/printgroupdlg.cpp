@@ -158,6 +158,9 @@ void CPrintGroupDlg::fillGrid()
     number.nFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
     m_grid.SetColumnDefaults(kColCopies, number);
     m_grid.SetColumnDefaults(kColExtras, number);
+    // The headings set the widths: the numbers are narrower, and the titles take the room left.
+    m_grid.AutoSizeColumns();
+    m_extrasWidth = m_grid.GetColumnWidth(kColExtras);
     m_grid.SetRedraw(false);
     m_groups.clear();
     for (const CString &key : m_document.GetGroupPages()) {
@@ -174,8 +177,7 @@ void CPrintGroupDlg::fillGrid()
         m_grid.SetRowData(row, Variant(key));
         m_groups.push_back(std::move(group));
     }
-    m_grid.AutoSizeColumns();
-    m_extrasWidth = m_grid.GetColumnWidth(kColExtras);
+    m_grid.SetStretchColumn(kColTitle);
     m_grid.SetRedraw(true, true);
 }
 
@@ -245,6 +247,8 @@ void CPrintGroupDlg::onCopiesChoice()
 void CPrintGroupDlg::showExtras()
 {
     m_grid.SetColumnWidth(kColExtras, printExtras() ? m_extrasWidth : 0);
+    // The titles take the room the extras leave.
+    m_grid.SetStretchColumn(kColTitle);
     m_grid.ResetScrollBars();
     m_grid.viewport()->update();
 }

@@ -54,16 +54,16 @@ const ui::DialogTemplate &CPrintingDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::GroupBox, CString("To"), 7, 4, 190, 34},
+            {IDC_STATIC, K::GroupBox, CString("To"), 7, 4, 183, 34},
             {IDC_STATIC, K::Static, CString("Printer:"), 14, 15, 30, 8, SS_LEFT},
-            {IDC_DESTINATION, K::Static, CString(), 46, 15, 146, 8, text},
+            {IDC_DESTINATION, K::Static, CString(), 46, 15, 139, 8, text},
             {IDC_STATIC, K::Static, CString("File:"), 14, 26, 30, 8, SS_LEFT},
-            {IDC_FILE, K::Static, CString(), 46, 26, 146, 8, text},
+            {IDC_FILE, K::Static, CString(), 46, 26, 139, 8, text},
             {IDC_STATIC, K::Static, CString("Page:"), 7, 44, 30, 8, SS_LEFT},
-            {IDC_PAGE, K::Static, CString(), 39, 44, 158, 8, text},
-            {IDC_PROGRESS, K::Custom, CString(), 7, 55, 190, 8, WS_BORDER, CString("msctls_progress32")},
-            {IDC_ABORT, K::DefPushButton, CString("&Abort"), 147, 65, 50, 14, group},
-            {IDC_PREVIEW, K::Custom, CString(), 204, 7, 82, 68, 0, CString("jzbPrintPreview")},
+            {IDC_PAGE, K::Static, CString(), 39, 44, 151, 8, text},
+            {IDC_PROGRESS, K::Custom, CString(), 7, 55, 183, 8, WS_BORDER, CString("msctls_progress32")},
+            {IDC_ABORT, K::DefPushButton, CString("&Abort"), 140, 65, 50, 14, group},
+            {IDC_PREVIEW, K::Custom, CString(), 197, 7, 82, 68, 0, CString("jzbPrintPreview")},
         }};
     return tpl;
 }

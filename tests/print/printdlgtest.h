@@ -4,6 +4,7 @@
 // it has a photograph, its versions and Names-mode copies, its folder's subjects and name rows, and
 // the subjects' ordered group components by version), which the benchmark uses too.
 #include "print/print.h"
+#include "render/page.h"
 #include "tests/document/storetest.h"
 
 #include <QCheckBox>
@@ -34,12 +35,17 @@ public:
     // subject -> component text -> version -> count
     std::map<CString, std::map<CString, std::map<CString, int>>> orders;
 
-    const GroupPageData &page(const CString &key) const
+    const GroupPageData &page(const CString &key)
     {
-        for (const GroupPageData &p : pages)
-            if (p.key == key)
-                return p;
-        throw std::invalid_argument("no such group page");
+        if (m_index.size() != pages.size()) {
+            m_index.clear();
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                m_index[pages[i].key] = i;
+        }
+        const auto found = m_index.find(key);
+        if (found == m_index.end())
+            throw std::invalid_argument("no such group page");
+        return pages[found->second];
     }
     IdList GetGroupPages() override
     {
@@ -73,6 +79,9 @@ public:
         const auto found = orders.find(object.id);
         return found == orders.end() ? std::map<CString, std::map<CString, int>>() : found->second;
     }
+
+private:
+    std::map<CString, std::size_t> m_index; // page key -> position in pages
 };
 
 // A version list holding the base version and further versions of the codes.
@@ -92,6 +101,23 @@ struct GroupDocument {
     ScopedStoreKinds kinds{factoryOf<GroupStore>()};
     std::unique_ptr<CTheDocument> document = std::make_unique<CTheDocument>(2);
     GroupStore &store = static_cast<GroupStore &>(*document->GetImplementation());
+};
+
+// A 4 x 6 inch page without a design, drawn as a blank sheet; drawing it fails when asked to.
+class PlainPage : public CPage {
+public:
+    PlainPage() : CPage(nullptr) {}
+    hvzImage::THvzSize GetPageSize() override { return {3, 4, 6, 0}; }
+    ComPtr<IImage> GetComposition(INT32) override { return nullptr; }
+    void DrawBackground(RenderDevice &, INT32, const DrawingRecord *, const hvzImage::THvzFrame *,
+                        const hvzImage::THvzRegion *, INT32, INT32) override
+    {
+        ++draws;
+        if (fails)
+            throw std::runtime_error("no picture");
+    }
+    bool fails = false;
+    int draws = 0;
 };
 
 // The settings the dialogs read and write, as a fresh program has them.

@@ -3,7 +3,6 @@
 #include "print/printingdlg.h"
 
 #include "platform/dc.h"
-#include "render/page.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
@@ -18,23 +17,6 @@ using namespace printdlgtest;
 namespace {
 
 using Dlg = CPrintingDlg;
-
-// A 4 x 6 inch page without a design; drawing it fails when asked to.
-class PlainPage : public CPage {
-public:
-    PlainPage() : CPage(nullptr) {}
-    hvzImage::THvzSize GetPageSize() override { return {3, 4, 6, 0}; }
-    ComPtr<IImage> GetComposition(INT32) override { return nullptr; }
-    void DrawBackground(RenderDevice &, INT32, const DrawingRecord *, const hvzImage::THvzFrame *,
-                        const hvzImage::THvzRegion *, INT32, INT32) override
-    {
-        ++draws;
-        if (fails)
-            throw std::runtime_error("no picture");
-    }
-    bool fails = false;
-    int draws = 0;
-};
 
 QRgb colourOf(COLORREF colour)
 {
@@ -109,9 +91,9 @@ TEST_F(PrintingDlgTest, TheDestinationFollowsTheOutputType)
     const struct {
         int type;
         const char *shown;
-    } cases[] = {{kOutputPrinter, "Photo"},     {kOutputPrintJobFile, "Quorvane Print Job file"},
+    } cases[] = {{kOutputPrinter, "Photo"},       {kOutputPrintJobFile, "Quorvane Print Job file"},
                  {kOutputBitmaps, "Bitmap file"}, {kOutputUpload, "Lab.Upload"},
-                 {kOutputPdf, "PDF file"},      {7, "Photo"}};
+                 {kOutputPdf, "PDF file"},        {7, "Photo"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         print.SetBmpDumpPlugin(c.type == kOutputUpload ? unnamed : CPrinterPluginInfo());
