@@ -2,6 +2,10 @@
 // and what OK and Cancel leave in the settings.
 #include "print/printbitmapsetupdlg.h"
 
+#include "images/lutsdlg.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/luteditor.h"
+
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
@@ -10,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace printdlgtest;
 
@@ -147,4 +152,35 @@ TEST_F(BitmapSetupTest, OkStoresEveryValueAndCancelNone)
     });
     EXPECT_EQ(print.BitmapDPI, 600);
     EXPECT_EQ(print.BitmapFormat, 75);
+}
+
+// The LUT editor edits the print settings' list from the selected table; after its OK the list is
+// filled again with the table it showed last selected, and its Cancel changes nothing.
+TEST_F(BitmapSetupTest, TheLutEditorRefillsTheListWithItsChoice)
+{
+    RegisterImagingClasses();
+    RegisterImagingWidgetClasses();
+    CPrint &print = CPrint::GetInstance();
+    print.LUTs.Add(lut("warm", "Warm"));
+    print.LUT = CString("warm");
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        Dlg dialog;
+        RunModal<Dlg>(dialog, [&](Dlg &d) {
+            QTimer::singleShot(0, [answer] {
+                auto *editor = dynamic_cast<CLUTsDlg *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Grid().GetFocusRow(), 1) << "the selected table shown first";
+                ClickControl(editor->GetDlgItem(CLUTsDlg::IDC_NEW));
+                ClickControl(editor->GetDlgItem(UINT(answer)));
+            });
+            ClickControl(d.GetDlgItem(Dlg::IDC_LUT_EDIT));
+            QComboBox *list = combo(d, Dlg::IDC_LUT);
+            EXPECT_EQ(list->count(), answer == IDOK ? 3 : 2);
+            EXPECT_EQ(list->currentIndex(), answer == IDOK ? 2 : 1) << "the new table";
+            click(d, IDOK);
+        });
+        EXPECT_EQ(print.LUTs.GetCount(), answer == IDOK ? 2u : 1u);
+        EXPECT_EQ(print.LUT, print.LUTs.GetAt(print.LUTs.GetCount() - 1).Id);
+    }
 }

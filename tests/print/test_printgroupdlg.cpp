@@ -9,7 +9,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -440,4 +443,56 @@ TEST_F(PrintGroupDlgTest, TheOutputLineAndFileControlsFollowTheOutput)
             d.EndDialog(IDCANCEL);
         });
     }
+}
+
+// "&Setup" runs the print setup; the output line, folder and enabling follow what it chose.
+TEST_F(PrintGroupDlgTest, SetupChangesTheOutputLine)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.SetPrinter(PrinterChoice(CString("Photo")));
+    print.FilenamePathBitmap = CString("/srv/bitmaps");
+    Dlg dialog(*doc.document);
+    RunModal<Dlg>(dialog, [&](Dlg &d) {
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT), "Photo");
+        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled());
+        QTimer::singleShot(0, [] {
+            auto *setup = dynamic_cast<ui::Dialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(setup);
+            ClickControl(setup->GetDlgItem(2439)); // "&Bitmap file"
+            ClickControl(setup->GetDlgItem(IDOK));
+        });
+        click(d, Dlg::IDC_SETUP);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT), "Bitmap file");
+        EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled());
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PATH), "/srv/bitmaps");
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(print.ToScript, kOutputBitmaps);
+}
+
+// "&Browse" opens the folder browser at the folder and puts the chosen folder in the edit.
+TEST_F(PrintGroupDlgTest, BrowseChoosesTheFolder)
+{
+    QTemporaryDir chosen;
+    CPrint::GetInstance().ToScript = kOutputPdf;
+    QString title;
+    prompter.onDialog = [&](QDialog &box) {
+        title = box.windowTitle();
+        auto *files = qobject_cast<QFileDialog *>(&box);
+        EXPECT_TRUE(files);
+        if (!files)
+            return int(QDialog::Rejected);
+        files->setDirectory(chosen.path());
+        files->selectFile(chosen.path());
+        return int(QDialog::Accepted);
+    };
+    Dlg dialog(*doc.document);
+    RunModal<Dlg>(dialog, [&](Dlg &d) {
+        d.SetDlgItemText(Dlg::IDC_PATH, CString("/srv/start"));
+        click(d, Dlg::IDC_BROWSE);
+        EXPECT_EQ(QDir(d.GetDlgItemText(Dlg::IDC_PATH).qstring()), QDir(chosen.path()));
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(prompter.dialogs, 1);
+    EXPECT_EQ(title, "Path to print file to");
 }

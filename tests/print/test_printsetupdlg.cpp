@@ -4,6 +4,8 @@
 #include "print/printsetupdlg.h"
 
 #include "model/render/colormanagementsettings.h"
+#include "platform/ui/propertysheet.h"
+#include "render/printerprofilepage.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
@@ -416,4 +418,57 @@ TEST_F(PrintSetupDlgTest, PropertiesReplaceTheSettingsAndClearTheProfile)
             d.EndDialog(IDCANCEL);
         });
     }
+}
+
+// The profile sheet is given the destination; its choice becomes the destination's profile. With
+// the printer destination and no printer it does not open.
+TEST_F(PrintSetupDlgTest, TheProfileSheetServesTheDestination)
+{
+    GetColorManagementSettings().Enabled = true;
+    CPrint &print = CPrint::GetInstance();
+    print.IcmProfileBitmap = CString("old.icc");
+    print.ToScript = kOutputBitmaps;
+    int output = -1;
+    CString given, caption;
+    Dlg dialog;
+    RunModal<Dlg>(dialog, [&](Dlg &d) {
+        onNextModal<ui::PropertySheet>([&](ui::PropertySheet &sheet) {
+            caption = CString(sheet.windowTitle());
+            ASSERT_EQ(sheet.GetPageCount(), 1);
+            auto *page = dynamic_cast<CColorManagementPrinterPpg *>(sheet.GetPage(0));
+            ASSERT_TRUE(page);
+            output = page->GetOutput();
+            given = page->GetProfile();
+            page->SelectEntry(CString("/srv/profiles/lab.icc"), true, true);
+            sheet.PressButton(PSBTN_OK);
+        });
+        click(d, Dlg::IDC_PROFILE_BROWSE);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), "/srv/profiles/lab.icc");
+        click(d, Dlg::IDC_PRINTER);
+        EXPECT_EQ(combo(d, Dlg::IDC_PRINTER_NAME)->currentIndex(), -1);
+        click(d, Dlg::IDC_PROFILE_BROWSE);
+        EXPECT_EQ(QApplication::activeModalWidget(), &d) << "no printer, no sheet";
+        click(d, Dlg::IDC_BITMAP);
+        click(d, IDOK);
+    });
+    EXPECT_EQ(caption, "Color Management");
+    EXPECT_EQ(output, kOutputBitmaps);
+    EXPECT_EQ(given, "old.icc");
+    EXPECT_EQ(print.IcmProfileBitmap, "/srv/profiles/lab.icc");
+}
+
+// The cutter's "Setup" opens the cutter's own dialog.
+TEST_F(PrintSetupDlgTest, TheCutterSetupOpensTheCuttersDialog)
+{
+    QString opened;
+    Dlg dialog;
+    RunModal<Dlg>(dialog, [&](Dlg &d) {
+        onNextModal<ui::Dialog>([&](ui::Dialog &cutter) {
+            opened = cutter.windowTitle();
+            cutter.EndDialog(IDCANCEL);
+        });
+        click(d, Dlg::IDC_CUTTER_SETUP);
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(opened, "ZKR Cutter Setup");
 }
