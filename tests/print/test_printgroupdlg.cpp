@@ -162,7 +162,7 @@ TEST_F(PrintGroupDlgTest, AJobWithoutGroupPagesShowsTheTitleRowAndNoOk)
 // still checks it. The title is bold where the row has its own picture.
 TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllChecksIt)
 {
-    add("g1", "Class 1");
+    add("g1", "Class 1").copies.ExtraCopies = 1;
     add("g2", "Class 2", false);
     Dlg dialog(*doc.document);
     RunModal<Dlg>(dialog, [&](Dlg &d) {
@@ -189,8 +189,13 @@ TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllCheck
         click(d, Dlg::IDC_SELECT_NONE);
         EXPECT_FALSE(checked(d, 1) || checked(d, 2));
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        d.EndDialog(IDCANCEL);
+        click(d, Dlg::IDC_SELECT_ALL);
+        click(d, IDOK);
     });
+    // The grey row's empty copies cell counts as none: it is left out, and nothing is refused.
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(dialog.GetCopies(CString("g1")), (std::map<CString, int>{{CString(), 0 + 1}}));
+    EXPECT_TRUE(dialog.GetCopies(CString("g2")).empty());
 }
 
 // Copies per choice and version: g1 counts by orders in Names mode, g2 gives explicit copies.

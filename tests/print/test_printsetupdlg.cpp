@@ -472,3 +472,29 @@ TEST_F(PrintSetupDlgTest, TheCutterSetupOpensTheCuttersDialog)
     });
     EXPECT_EQ(opened, "ZKR Cutter Setup");
 }
+
+// "for # use:" offers four of the five ways; a stored fifth (the image's unique id) stays as it is.
+TEST_F(PrintSetupDlgTest, TheNameUseListKeepsAValueItDoesNotOffer)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.ToScript = kOutputBitmaps;
+    const struct {
+        int stored;
+        int chosen; // -1: left alone
+        int written;
+    } cases[] = {{4, -1, 4}, {2, 3, 3}, {0, -1, 0}, {4, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " " << c.chosen);
+        print.FilenameUse = c.stored;
+        Dlg dialog;
+        RunModal<Dlg>(dialog, [&](Dlg &d) {
+            auto *list = dynamic_cast<CMenuList *>(d.GetDlgItem(Dlg::IDC_NAME_USE));
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->HasSelection(), c.stored != 4);
+            if (c.chosen >= 0)
+                list->SelectValue(MenuListInt(c.chosen));
+            click(d, IDOK);
+        });
+        EXPECT_EQ(print.FilenameUse, c.written);
+    }
+}
