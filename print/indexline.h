@@ -7,14 +7,10 @@
 #include "platform/ui/dialog.h"
 
 struct IndexLineSettings {
-    // Where the line goes: anywhere, right or left, below or above.
-    enum Position { kAnywhere, kRightOrLeft, kBelowOrAbove };
-    enum Align { kLeft, kRight, kCentred };
-
-    int Height = 12; // points; the line may be made smaller to fit
-    int Gap = 50;    // between picture and line, in percent of the line's height
-    int Position = kAnywhere;
-    int Align = kLeft;
+    int Height = 12;  // points; the line may be made smaller to fit
+    int Gap = 50;     // between picture and line, in percent of the line's height
+    int Position = 0; // 0 anywhere, 1 right or left, 2 below or above
+    int Align = 0;    // 0 left, 1 right, 2 centred
     CString Text = CString("@f @D @T @n @q @p");
 };
 

@@ -1,11 +1,11 @@
 #include "print/printingdlg.h"
 
 #include "platform/dc.h"
+#include "platform/ui/paintdc.h"
 #include "print/print.h"
 #include "print/printoutputname.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
-#include "platform/ui/paintdc.h"
 
 #include <QProgressBar>
 
@@ -63,7 +63,7 @@ const ui::DialogTemplate &CPrintingDlg::Template()
             {IDC_PAGE, K::Static, CString(), 39, 44, 151, 8, text},
             {IDC_PROGRESS, K::Custom, CString(), 7, 55, 183, 8, WS_BORDER, CString("msctls_progress32")},
             {IDC_ABORT, K::DefPushButton, CString("&Abort"), 140, 65, 50, 14, group},
-            {IDC_PREVIEW, K::Custom, CString(), 197, 7, 82, 68, 0, CString("jzbPrintPreview")},
+            {IDC_PREVIEW, K::Static, CString(), 197, 7, 82, 68, SS_LEFT},
         }};
     return tpl;
 }

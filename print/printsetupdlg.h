@@ -9,7 +9,6 @@
 #include "platform/ui/dialog.h"
 #include "print/printerchoice.h"
 
-#include <array>
 #include <vector>
 
 class QComboBox;
