@@ -3,11 +3,13 @@
 // that a queued step works, and a document over a store of group pages (each with a title, whether
 // it has a photograph, its versions and Names-mode copies, its folder's subjects and name rows, and
 // the subjects' ordered group components by version), which the benchmark uses too.
+#include "platform/ui/dialog.h"
 #include "print/print.h"
 #include "render/page.h"
 #include "tests/document/storetest.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMetaObject>
 #include <QRadioButton>
 #include <QTest>
@@ -162,6 +164,16 @@ inline void ClickControl(QWidget *control)
     const bool boxed = qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control);
     QTest::mouseClick(control, Qt::LeftButton, {},
                       boxed ? QPoint(control->height() / 2, control->height() / 2) : control->rect().center());
+}
+
+inline void Click(ui::Dialog &dialog, UINT id)
+{
+    ClickControl(dialog.GetDlgItem(id));
+}
+
+inline QComboBox *Combo(const ui::Dialog &dialog, UINT id)
+{
+    return qobject_cast<QComboBox *>(dialog.GetDlgItem(id));
 }
 
 // Runs the dialog modally while `act` works it; the dialog's result.

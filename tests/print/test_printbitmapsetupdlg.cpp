@@ -22,16 +22,6 @@ namespace {
 
 using Dlg = CPrintBitmapSetupDlg;
 
-QComboBox *combo(const Dlg &d, UINT id)
-{
-    return qobject_cast<QComboBox *>(d.GetDlgItem(id));
-}
-
-void click(Dlg &d, UINT id)
-{
-    ClickControl(d.GetDlgItem(id));
-}
-
 LUTEntry lut(const char *id, const char *name)
 {
     LUTEntry entry;
@@ -63,8 +53,8 @@ TEST_F(BitmapSetupTest, AResolutionNotAboveZeroIsRefusedWithABeep)
         bool open = false;
         QWidget *focused = nullptr;
         RunModal<Dlg>(dialog, [&](Dlg &d) {
-            combo(d, Dlg::IDC_DPI)->setEditText(dpi);
-            click(d, IDOK);
+            Combo(d, Dlg::IDC_DPI)->setEditText(dpi);
+            Click(d, IDOK);
             open = d.isVisible();
             focused = d.focusWidget();
             d.EndDialog(IDCANCEL);
@@ -101,11 +91,11 @@ TEST_F(BitmapSetupTest, TheLutListSelectsTheLastExactIdOrNone)
         print.LUT = CString(c.setting);
         Dlg dialog;
         const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-            QComboBox *list = combo(d, Dlg::IDC_LUT);
+            QComboBox *list = Combo(d, Dlg::IDC_LUT);
             ASSERT_EQ(list->count(), 4);
             EXPECT_EQ(list->itemText(0), "[none]");
             EXPECT_EQ(list->currentText(), c.shown);
-            click(d, IDOK);
+            Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(print.LUT, c.stored);
@@ -122,21 +112,21 @@ TEST_F(BitmapSetupTest, OkStoresEveryValueAndCancelNone)
     {
         Dlg dialog;
         const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-            EXPECT_EQ(combo(d, Dlg::IDC_DPI)->currentText(), "300");
+            EXPECT_EQ(Combo(d, Dlg::IDC_DPI)->currentText(), "300");
             EXPECT_EQ(d.Formats().GetSelectedInt(), 3);
             EXPECT_TRUE(qobject_cast<QAbstractButton *>(d.GetDlgItem(Dlg::IDC_ROTATE_0 + 2))->isChecked());
             EXPECT_EQ(d.Kernels().GetSelectedInt(), 5);
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_STRENGTH), "80");
             EXPECT_TRUE(d.Kernels().isEnabled());
-            click(d, Dlg::IDC_SHARPEN);
+            Click(d, Dlg::IDC_SHARPEN);
             EXPECT_FALSE(d.Kernels().isEnabled());
             EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_STRENGTH)->isEnabled());
             d.Kernels().SelectValue(MenuListInt(7));
             d.SetDlgItemText(Dlg::IDC_STRENGTH, CString("120"));
             d.Formats().SelectValue(MenuListInt(75));
-            combo(d, Dlg::IDC_DPI)->setEditText("600");
-            click(d, Dlg::IDC_ROTATE_270);
-            click(d, IDOK);
+            Combo(d, Dlg::IDC_DPI)->setEditText("600");
+            Click(d, Dlg::IDC_ROTATE_270);
+            Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
     }
@@ -147,8 +137,8 @@ TEST_F(BitmapSetupTest, OkStoresEveryValueAndCancelNone)
     Dlg dialog;
     RunModal<Dlg>(dialog, [&](Dlg &d) {
         d.Formats().SelectValue(MenuListInt(6));
-        combo(d, Dlg::IDC_DPI)->setEditText("75");
-        click(d, IDCANCEL);
+        Combo(d, Dlg::IDC_DPI)->setEditText("75");
+        Click(d, IDCANCEL);
     });
     EXPECT_EQ(print.BitmapDPI, 600);
     EXPECT_EQ(print.BitmapFormat, 75);
@@ -175,10 +165,10 @@ TEST_F(BitmapSetupTest, TheLutEditorRefillsTheListWithItsChoice)
                 ClickControl(editor->GetDlgItem(UINT(answer)));
             });
             ClickControl(d.GetDlgItem(Dlg::IDC_LUT_EDIT));
-            QComboBox *list = combo(d, Dlg::IDC_LUT);
+            QComboBox *list = Combo(d, Dlg::IDC_LUT);
             EXPECT_EQ(list->count(), answer == IDOK ? 3 : 2);
             EXPECT_EQ(list->currentIndex(), answer == IDOK ? 2 : 1) << "the new table";
-            click(d, IDOK);
+            Click(d, IDOK);
         });
         EXPECT_EQ(print.LUTs.GetCount(), answer == IDOK ? 2u : 1u);
         EXPECT_EQ(print.LUT, print.LUTs.GetAt(print.LUTs.GetCount() - 1).Id);

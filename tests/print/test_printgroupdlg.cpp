@@ -28,11 +28,6 @@ QAbstractButton *button(const Dlg &d, UINT id)
     return qobject_cast<QAbstractButton *>(d.GetDlgItem(id));
 }
 
-void click(Dlg &d, UINT id)
-{
-    ClickControl(d.GetDlgItem(id));
-}
-
 // The user toggles a row's check box (F2 on the focus cell).
 void toggle(Dlg &d, int row)
 {
@@ -148,7 +143,7 @@ TEST_F(PrintGroupDlgTest, AJobWithoutGroupPagesShowsTheTitleRowAndNoOk)
         EXPECT_EQ(cell(d, 0, 1), "Copies");
         EXPECT_EQ(cell(d, 0, 2), "Extras");
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, Dlg::IDC_SELECT_ALL);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
         EXPECT_FALSE(d.Versions().isEnabled()) << "no group has versions";
         EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_VERSION_LABEL)->isEnabled());
@@ -182,15 +177,15 @@ TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllCheck
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
         toggle(d, 1);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, Dlg::IDC_SELECT_ALL);
         EXPECT_TRUE(checked(d, 1));
         EXPECT_TRUE(checked(d, 2));
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
-        click(d, Dlg::IDC_SELECT_NONE);
+        Click(d, Dlg::IDC_SELECT_NONE);
         EXPECT_FALSE(checked(d, 1) || checked(d, 2));
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        click(d, Dlg::IDC_SELECT_ALL);
-        click(d, IDOK);
+        Click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, IDOK);
     });
     // The grey row's empty copies cell counts as none: it is left out, and nothing is refused.
     EXPECT_TRUE(prompter.boxes.empty());
@@ -231,7 +226,7 @@ TEST_F(PrintGroupDlgTest, CopiesFollowTheChoiceAndTheVersion)
         SCOPED_TRACE(testing::Message() << c.radio << " " << c.version);
         Dlg dialog(*doc.document);
         RunModal<Dlg>(dialog, [&](Dlg &d) {
-            click(d, c.radio);
+            Click(d, c.radio);
             if (*c.version)
                 chooseVersion(d, c.version);
             EXPECT_EQ(cell(d, 1, Dlg::kColCopies), c.g1);
@@ -276,7 +271,7 @@ TEST_F(PrintGroupDlgTest, OneOnlyPrintsOnceWhateverTheCells)
         d.Grid().SetItemText(1, Dlg::kColExtras, CString("x"));
         d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString("3"));
         toggle(d, 1);
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.GetCopies(CString("g1")), (std::map<CString, int>{{CString("Big"), 1}}));
@@ -311,14 +306,14 @@ TEST_F(PrintGroupDlgTest, SumsAddTheExtrasOnlyWhenShownAndLeaveZeroOut)
         Dlg dialog(*doc.document);
         int widthShown = -1;
         const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-            click(d, Dlg::IDC_SUBJECTS_IN_PHOTO);
+            Click(d, Dlg::IDC_SUBJECTS_IN_PHOTO);
             widthShown = d.Grid().GetColumnWidth(Dlg::kColExtras);
             if (!c.extras)
-                click(d, Dlg::IDC_PRINT_EXTRAS);
+                Click(d, Dlg::IDC_PRINT_EXTRAS);
             EXPECT_EQ(d.Grid().GetColumnWidth(Dlg::kColExtras) == 0, !c.extras);
             d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString(c.additional));
-            click(d, Dlg::IDC_SELECT_ALL);
-            click(d, IDOK);
+            Click(d, Dlg::IDC_SELECT_ALL);
+            Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_GT(widthShown, 0);
@@ -350,11 +345,11 @@ TEST_F(PrintGroupDlgTest, ABadNumberInACheckedRowStopsOkBeforeAnythingIsStored)
         QWidget *focused = nullptr;
         CPoint focusCell;
         RunModal<Dlg>(dialog, [&](Dlg &d) {
-            click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
+            Click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
             d.SetDlgItemText(Dlg::IDC_NEXT_NUMBER, CString("40"));
             d.Grid().SetItemText(c.row, c.col, CString(c.text));
-            click(d, Dlg::IDC_SELECT_ALL);
-            click(d, IDOK);
+            Click(d, Dlg::IDC_SELECT_ALL);
+            Click(d, IDOK);
             open = d.isVisible();
             focused = d.focusWidget();
             focusCell = CPoint(d.Grid().GetFocusColumn(), d.Grid().GetFocusRow());
@@ -383,14 +378,14 @@ TEST_F(PrintGroupDlgTest, OkStoresTheSettingsAndReopeningShowsNamesMode)
         const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
             EXPECT_TRUE(button(d, Dlg::IDC_PREDEFINED)->isChecked());
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PATH), "/srv/out");
-            click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
+            Click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
             d.SetDlgItemText(Dlg::IDC_PATH, CString("/srv/other"));
             d.SetDlgItemText(Dlg::IDC_NEXT_NUMBER, CString("17"));
             d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString("2"));
-            click(d, Dlg::IDC_THUMBNAILS);
-            click(d, Dlg::IDC_ONE_GROUP_AT_A_TIME);
+            Click(d, Dlg::IDC_THUMBNAILS);
+            Click(d, Dlg::IDC_ONE_GROUP_AT_A_TIME);
             toggle(d, 1);
-            click(d, IDOK);
+            Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(dialog.GetCopies(CString("g1")), (std::map<CString, int>{{CString(), 2}}));
@@ -466,7 +461,7 @@ TEST_F(PrintGroupDlgTest, SetupChangesTheOutputLine)
             ClickControl(setup->GetDlgItem(2439)); // "&Bitmap file"
             ClickControl(setup->GetDlgItem(IDOK));
         });
-        click(d, Dlg::IDC_SETUP);
+        Click(d, Dlg::IDC_SETUP);
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT), "Bitmap file");
         EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled());
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PATH), "/srv/bitmaps");
@@ -494,7 +489,7 @@ TEST_F(PrintGroupDlgTest, BrowseChoosesTheFolder)
     Dlg dialog(*doc.document);
     RunModal<Dlg>(dialog, [&](Dlg &d) {
         d.SetDlgItemText(Dlg::IDC_PATH, CString("/srv/start"));
-        click(d, Dlg::IDC_BROWSE);
+        Click(d, Dlg::IDC_BROWSE);
         EXPECT_EQ(QDir(d.GetDlgItemText(Dlg::IDC_PATH).qstring()), QDir(chosen.path()));
         d.EndDialog(IDCANCEL);
     });

@@ -27,16 +27,6 @@ QAbstractButton *button(const ui::Dialog &d, UINT id)
     return qobject_cast<QAbstractButton *>(d.GetDlgItem(id));
 }
 
-QComboBox *combo(const ui::Dialog &d, UINT id)
-{
-    return qobject_cast<QComboBox *>(d.GetDlgItem(id));
-}
-
-void click(ui::Dialog &d, UINT id)
-{
-    ClickControl(d.GetDlgItem(id));
-}
-
 bool enabled(const ui::Dialog &d, UINT id)
 {
     return d.GetDlgItem(id)->isEnabled();
@@ -45,7 +35,7 @@ bool enabled(const ui::Dialog &d, UINT id)
 // The user picks a printer from the list.
 void choosePrinter(Dlg &d, const QString &name)
 {
-    QComboBox *list = combo(d, Dlg::IDC_PRINTER_NAME);
+    QComboBox *list = Combo(d, Dlg::IDC_PRINTER_NAME);
     list->setCurrentIndex(list->findText(name));
     emit list->activated(list->currentIndex());
 }
@@ -93,7 +83,7 @@ TEST_F(PrintSetupDlgTest, ThePrintersAreListedSortedWithTheChosenOneSelected)
     CPrint::GetInstance().SetPrinter(chosen);
     Dlg dialog;
     RunModal<Dlg>(dialog, [&](Dlg &d) {
-        QComboBox *list = combo(d, Dlg::IDC_PRINTER_NAME);
+        QComboBox *list = Combo(d, Dlg::IDC_PRINTER_NAME);
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
             names << list->itemText(i);
@@ -116,7 +106,7 @@ TEST_F(PrintSetupDlgTest, TheJobFileDestinationIsShownDisabledAndKept)
     const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
         EXPECT_TRUE(button(d, Dlg::IDC_JOB_FILE)->isChecked());
         EXPECT_FALSE(enabled(d, Dlg::IDC_JOB_FILE));
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(CPrint::GetInstance().ToScript, kOutputPrintJobFile);
@@ -135,11 +125,11 @@ TEST_F(PrintSetupDlgTest, ThePrinterDestinationWithoutAPrinterKeepsTheUpload)
     print.ToScript = kOutputUpload;
     Dlg dialog;
     const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-        EXPECT_EQ(combo(d, Dlg::IDC_PRINTER_NAME)->currentIndex(), -1);
-        click(d, Dlg::IDC_PRINTER);
+        EXPECT_EQ(Combo(d, Dlg::IDC_PRINTER_NAME)->currentIndex(), -1);
+        Click(d, Dlg::IDC_PRINTER);
         EXPECT_TRUE(enabled(d, Dlg::IDC_PRINTER_NAME));
         EXPECT_FALSE(enabled(d, Dlg::IDC_PROPERTIES));
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(print.ToScript, kOutputUpload);
@@ -157,10 +147,10 @@ TEST_F(PrintSetupDlgTest, ChoosingAPrinterSetsItAndDropsThePlugin)
     print.ToScript = kOutputUpload;
     Dlg dialog;
     RunModal<Dlg>(dialog, [&](Dlg &d) {
-        click(d, Dlg::IDC_PRINTER);
+        Click(d, Dlg::IDC_PRINTER);
         choosePrinter(d, "proofer");
         EXPECT_TRUE(enabled(d, Dlg::IDC_PROPERTIES));
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(print.ToScript, kOutputPrinter);
     EXPECT_EQ(print.GetPrinter().GetName(), "proofer");
@@ -175,17 +165,17 @@ TEST_F(PrintSetupDlgTest, ToFileChecksExcludeEachOther)
     RunModal<Dlg>(dialog, [&](Dlg &d) {
         EXPECT_TRUE(enabled(d, Dlg::IDC_SEPARATE_PAGES));
         EXPECT_FALSE(enabled(d, Dlg::IDC_PREFIX));
-        click(d, Dlg::IDC_INDIVIDUAL_FILES);
+        Click(d, Dlg::IDC_INDIVIDUAL_FILES);
         EXPECT_TRUE(enabled(d, Dlg::IDC_PREFIX)) << "file names for each page";
         EXPECT_FALSE(enabled(d, Dlg::IDC_SEPARATE_PAGES));
-        click(d, Dlg::IDC_TO_FILE);
+        Click(d, Dlg::IDC_TO_FILE);
         EXPECT_TRUE(button(d, Dlg::IDC_TO_FILE)->isChecked());
         EXPECT_FALSE(button(d, Dlg::IDC_INDIVIDUAL_FILES)->isChecked());
         EXPECT_FALSE(enabled(d, Dlg::IDC_SEPARATE_PAGES));
         EXPECT_FALSE(enabled(d, Dlg::IDC_PREFIX));
-        click(d, Dlg::IDC_INDIVIDUAL_FILES);
+        Click(d, Dlg::IDC_INDIVIDUAL_FILES);
         EXPECT_FALSE(button(d, Dlg::IDC_TO_FILE)->isChecked());
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(CPrint::GetInstance().ToFile, 2);
 }
@@ -214,7 +204,7 @@ TEST_F(PrintSetupDlgTest, TheEnablingFollowsTheDestination)
         SCOPED_TRACE(c.destination);
         Dlg dialog;
         RunModal<Dlg>(dialog, [&](Dlg &d) {
-            click(d, c.destination);
+            Click(d, c.destination);
             for (UINT id : c.on)
                 EXPECT_TRUE(enabled(d, id)) << id;
             for (UINT id : c.off)
@@ -224,9 +214,9 @@ TEST_F(PrintSetupDlgTest, TheEnablingFollowsTheDestination)
     }
     Dlg dialog;
     RunModal<Dlg>(dialog, [&](Dlg &d) {
-        click(d, Dlg::IDC_BEST_SIZE);
+        Click(d, Dlg::IDC_BEST_SIZE);
         EXPECT_TRUE(enabled(d, Dlg::IDC_CUSTOM_ONLY));
-        click(d, Dlg::IDC_CUT_TO_SIZE);
+        Click(d, Dlg::IDC_CUT_TO_SIZE);
         EXPECT_FALSE(enabled(d, Dlg::IDC_CUSTOM_ONLY));
         d.EndDialog(IDCANCEL);
     });
@@ -250,11 +240,11 @@ TEST_F(PrintSetupDlgTest, TheBitmapFormatGivesTheExtension)
         RunModal<Dlg>(dialog, [&](Dlg &d) {
             onNextModal<CPrintBitmapSetupDlg>([&](CPrintBitmapSetupDlg &setup) {
                 setup.Formats().SelectValue(MenuListInt(75));
-                click(setup, UINT(c.answer));
+                Click(setup, UINT(c.answer));
             });
-            click(d, Dlg::IDC_BITMAP_SETUP);
+            Click(d, Dlg::IDC_BITMAP_SETUP);
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_EXTENSION), c.extension);
-            click(d, IDOK);
+            Click(d, IDOK);
         });
         EXPECT_EQ(print.FilenameExt, c.extension);
         EXPECT_EQ(print.BitmapFormat, c.format);
@@ -276,19 +266,19 @@ TEST_F(PrintSetupDlgTest, OkWritesTheSettings)
     Dlg dialog;
     const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
         EXPECT_FALSE(button(d, Dlg::IDC_FILE_COPIES)->isChecked()) << "no copies while rerendering";
-        EXPECT_EQ(combo(d, Dlg::IDC_ALIGN)->currentIndex(), 0);
-        combo(d, Dlg::IDC_ALIGN)->setCurrentIndex(8);
-        click(d, Dlg::IDC_BEST_SIZE);
-        click(d, Dlg::IDC_CUSTOM_ONLY);
-        click(d, Dlg::IDC_MIRROR);
-        click(d, Dlg::IDC_CUT_MARKS);
-        click(d, Dlg::IDC_CUTTER);
-        click(d, Dlg::IDC_FILE_COPIES);
-        click(d, Dlg::IDC_PDF);
-        combo(d, Dlg::IDC_PDF_DPI)->setEditText("600");
+        EXPECT_EQ(Combo(d, Dlg::IDC_ALIGN)->currentIndex(), 0);
+        Combo(d, Dlg::IDC_ALIGN)->setCurrentIndex(8);
+        Click(d, Dlg::IDC_BEST_SIZE);
+        Click(d, Dlg::IDC_CUSTOM_ONLY);
+        Click(d, Dlg::IDC_MIRROR);
+        Click(d, Dlg::IDC_CUT_MARKS);
+        Click(d, Dlg::IDC_CUTTER);
+        Click(d, Dlg::IDC_FILE_COPIES);
+        Click(d, Dlg::IDC_PDF);
+        Combo(d, Dlg::IDC_PDF_DPI)->setEditText("600");
         d.SetDlgItemText(Dlg::IDC_BACKPRINT, CString("@job"));
         d.SetDlgItemText(Dlg::IDC_PREFIX, CString("class-"));
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(print.Align, 9);
@@ -313,8 +303,8 @@ TEST_F(PrintSetupDlgTest, APdfResolutionThatIsNoNumberIsRefused)
     Dlg dialog;
     bool open = false;
     RunModal<Dlg>(dialog, [&](Dlg &d) {
-        combo(d, Dlg::IDC_PDF_DPI)->setEditText("high");
-        click(d, IDOK);
+        Combo(d, Dlg::IDC_PDF_DPI)->setEditText("high");
+        Click(d, IDOK);
         open = d.isVisible();
         d.EndDialog(IDCANCEL);
     });
@@ -347,10 +337,10 @@ TEST_F(PrintSetupDlgTest, AnEmptyProfileIsRefusedWhileColourManagementIsOn)
         Dlg dialog;
         bool open = false;
         RunModal<Dlg>(dialog, [&](Dlg &d) {
-            click(d, c.destination);
+            Click(d, c.destination);
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), c.profileShown);
             EXPECT_TRUE(enabled(d, Dlg::IDC_PROFILE_BROWSE));
-            click(d, IDOK);
+            Click(d, IDOK);
             open = d.isVisible();
             if (open)
                 d.EndDialog(IDCANCEL);
@@ -380,9 +370,9 @@ TEST_F(PrintSetupDlgTest, ColourManagementOffShowsItAndKeepsTheProfiles)
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), "Color Management is not enabled");
         EXPECT_FALSE(enabled(d, Dlg::IDC_PROFILE));
         EXPECT_FALSE(enabled(d, Dlg::IDC_PROFILE_BROWSE));
-        click(d, Dlg::IDC_BITMAP);
+        Click(d, Dlg::IDC_BITMAP);
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), "Color Management is not enabled");
-        click(d, IDOK);
+        Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(print.IcmProfileBZX, "job.icc");
@@ -411,7 +401,7 @@ TEST_F(PrintSetupDlgTest, PropertiesReplaceTheSettingsAndClearTheProfile)
         Dlg dialog;
         RunModal<Dlg>(dialog, [&](Dlg &d) {
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), "chosen.icc");
-            click(d, Dlg::IDC_PROPERTIES);
+            Click(d, Dlg::IDC_PROPERTIES);
             EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE).qstring().endsWith(QString(c.profile).section('/', -1)), true);
             const PrinterChoice &entry = d.PrinterEntries()[1];
             EXPECT_EQ(entry.GetDevMode() && entry.GetDevMode()->dmCopies == 3, c.newSettings);
@@ -442,14 +432,14 @@ TEST_F(PrintSetupDlgTest, TheProfileSheetServesTheDestination)
             page->SelectEntry(CString("/srv/profiles/lab.icc"), true, true);
             sheet.PressButton(PSBTN_OK);
         });
-        click(d, Dlg::IDC_PROFILE_BROWSE);
+        Click(d, Dlg::IDC_PROFILE_BROWSE);
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROFILE), "/srv/profiles/lab.icc");
-        click(d, Dlg::IDC_PRINTER);
-        EXPECT_EQ(combo(d, Dlg::IDC_PRINTER_NAME)->currentIndex(), -1);
-        click(d, Dlg::IDC_PROFILE_BROWSE);
+        Click(d, Dlg::IDC_PRINTER);
+        EXPECT_EQ(Combo(d, Dlg::IDC_PRINTER_NAME)->currentIndex(), -1);
+        Click(d, Dlg::IDC_PROFILE_BROWSE);
         EXPECT_EQ(QApplication::activeModalWidget(), &d) << "no printer, no sheet";
-        click(d, Dlg::IDC_BITMAP);
-        click(d, IDOK);
+        Click(d, Dlg::IDC_BITMAP);
+        Click(d, IDOK);
     });
     EXPECT_EQ(caption, "Color Management");
     EXPECT_EQ(output, kOutputBitmaps);
@@ -467,7 +457,7 @@ TEST_F(PrintSetupDlgTest, TheCutterSetupOpensTheCuttersDialog)
             opened = cutter.windowTitle();
             cutter.EndDialog(IDCANCEL);
         });
-        click(d, Dlg::IDC_CUTTER_SETUP);
+        Click(d, Dlg::IDC_CUTTER_SETUP);
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(opened, "ZKR Cutter Setup");
@@ -493,7 +483,7 @@ TEST_F(PrintSetupDlgTest, TheNameUseListKeepsAValueItDoesNotOffer)
             EXPECT_EQ(list->HasSelection(), c.stored != 4);
             if (c.chosen >= 0)
                 list->SelectValue(MenuListInt(c.chosen));
-            click(d, IDOK);
+            Click(d, IDOK);
         });
         EXPECT_EQ(print.FilenameUse, c.written);
     }
