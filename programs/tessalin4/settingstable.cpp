@@ -14,6 +14,7 @@
 #include "model/images/masks.h"
 #include "model/render/colormanagementsettings.h"
 #include "print/filesendsettings.h"
+#include "print/indexline.h"
 #include "print/print.h"
 #include "print/reports/reportsettings.h"
 #include "templates/designs.h"
@@ -54,7 +55,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
     {"LoadQueueImportSettings", nullptr, nullptr},
     {"CPrint::LoadSettings", loadPrint, savePrint},
-    {"LoadIndexLineSettings", nullptr, nullptr},
+    {"LoadIndexLineSettings", LoadIndexLineSettings, SaveIndexLineSettings},
     {"LoadPathSettings", LoadPathSettings, SavePathSettings},
     {"LoadDesignSizeSettings", LoadDesignSizeSettings, SaveDesignSizeSettings},
     {"LoadDesignerSettings", nullptr, nullptr},
