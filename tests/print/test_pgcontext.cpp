@@ -94,8 +94,9 @@ TEST_F(PgContextTest, ThePaperPickerTakesTheSmallestPaperThatHoldsThePage)
         EXPECT_EQ(sent.dmOrientation, c.expected.orientation);
         EXPECT_TRUE(sent.Has(DM_PAPERSIZE) && sent.Has(DM_ORIENTATION));
         EXPECT_FALSE(sent.Has(DM_PAPERWIDTH) || sent.Has(DM_PAPERLENGTH) || sent.Has(DM_FORMNAME));
-        if (c.customOnly)
+        if (c.customOnly) {
             EXPECT_GT(sent.dmPaperSize, DMPAPER_LAST_STANDARD);
+        }
     }
 }
 
@@ -244,8 +245,9 @@ TEST_F(PgContextTest, EveryPageSetsCopiesQualityAndOrigin)
         EXPECT_TRUE(sent.Has(DM_COPIES));
         EXPECT_EQ(sent.dmCopies, 3);
         EXPECT_EQ(sent.Has(DM_PRINTQUALITY), c.quality);
-        if (c.quality)
+        if (c.quality) {
             EXPECT_EQ(sent.dmPrintQuality, 300);
+        }
         EXPECT_EQ(dc->GetViewportOrg(), CPoint(-5, -7)) << "drawing counts from the paper's corner";
     }
     photo().refusesReset = true;

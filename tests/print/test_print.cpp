@@ -131,12 +131,14 @@ TEST_F(PrintSettingsTest, EachOutputHasItsFolderAndProfile)
         print.SetOutputFolder(folder);
         print.SetColorProfile(profile);
         EXPECT_EQ(print.GetOutputFolder(), c.folder ? folder : CString());
-        if (c.folder)
+        if (c.folder) {
             EXPECT_EQ(print.*c.folder, folder);
+        }
         const bool hasProfile = c.type >= kOutputPrinter && c.type <= kOutputPdf;
         EXPECT_EQ(print.GetColorProfile(), hasProfile ? profile : CString());
-        if (c.profile)
+        if (c.profile) {
             EXPECT_EQ(print.*c.profile, profile);
+        }
     }
     EXPECT_EQ(print.GetPrinter().GetProfileName(), "p0.icc") << "the printer's own profile name too";
 }
