@@ -203,10 +203,12 @@ TEST_F(OnlineCommands, EveryPathRaisesBeginAndEndOnceAndEnablesTheWindowAgain)
         ASSERT_EQ(prompter.boxes.size(), 1u) << boxTexts().join('|').toStdString();
         EXPECT_TRUE(prompter.boxes[0].text.qstring().contains(QString::fromUtf8(c.box)))
             << prompter.boxes[0].text.toUtf8();
-        if (c.icon != 0)
+        if (c.icon != 0) {
             EXPECT_EQ(prompter.boxes[0].flags & MB_ICONMASK, c.icon);
-        if (std::string(c.what) != "success")
+        }
+        if (std::string(c.what) != "success") {
             EXPECT_TRUE(posts().isEmpty());
+        }
     }
 
     // A window disabled before the command stays disabled.
