@@ -148,8 +148,9 @@ TEST_F(CommentsUnpaidTest, AFailedPrintShowsOneBox)
         onOptions(QStringLiteral("Reports"), QStringLiteral("[name]"));
         ASSERT_TRUE(document->OnCmdMsg(doccmd::kReportCommentsUnpaid));
         ASSERT_EQ(prompter.boxes.size(), 1u);
-        if (*c.box)
+        if (*c.box) {
             EXPECT_EQ(prompter.boxes[0].text, c.box);
+        }
         EXPECT_EQ(backend.documentsSent, 0);
     }
 }
