@@ -108,6 +108,13 @@ QSize pictureSize(IBitmap *picture)
     return QSize(int(w), int(h));
 }
 
+// The whole picture as a source rectangle.
+CRect wholeOf(IBitmap *picture)
+{
+    const QSize size = pictureSize(picture);
+    return CRect(0, 0, size.width(), size.height());
+}
+
 CRect toCRect(const QRect &r)
 {
     return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
@@ -170,10 +177,12 @@ public:
         DocSourceSpace source(m_doc);
         if (background) {
             const CRect r = toCRect(backPlacement.translated(-origin));
-            ComCheck(device.DrawImage(source, background, &r, nullptr, kSrcCopy));
+            const CRect whole = wholeOf(background);
+            ComCheck(device.DrawImage(source, background, &r, &whole, kSrcCopy));
         }
         const CRect r = toCRect(placement.translated(-origin));
-        ComCheck(device.DrawImage(source, picture, &r, nullptr, kSrcCopy));
+        const CRect whole = wholeOf(picture);
+        ComCheck(device.DrawImage(source, picture, &r, &whole, kSrcCopy));
     }
 
     // The mask blend over `d`: the backdrop shows where the mask is white, the picture where it is
@@ -186,7 +195,8 @@ public:
             d.size(), [&](HDC hdc) { DrawPictures(hdc, d.topLeft(), picture, placement, background, backPlacement); });
         const QImage masks = layer(d.size(), [&](HDC hdc) {
             const CRect r(0, 0, d.width(), d.height());
-            ComCheck(mask->Draw(hdc, &r, nullptr, kSrcCopy));
+            const CRect whole = wholeOf(mask);
+            ComCheck(mask->Draw(hdc, &r, &whole, kSrcCopy));
         });
         const auto &table = blendTable();
         for (int y = 0; y < out.height(); ++y) {
@@ -422,9 +432,9 @@ private:
     CBitmap &m_bits;
     QPainter &m_p;
     const CString &m_id;
-    const QFont &m_numberFont;
-    const QFont &m_captionFont;
-    const QFont &m_labelFont;
+    QFont m_numberFont;
+    QFont m_captionFont;
+    QFont m_labelFont;
     int m_x = 0;
     int m_y = 0;
     int m_margin = 0;
