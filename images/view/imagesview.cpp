@@ -22,6 +22,17 @@
 
 #include <set>
 
+// The qrc sits in a static library: its registration runs only when called (outside any namespace,
+// where the resource compiler's function is).
+static void initImagesResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(images);
+        done = true;
+    }
+}
+
 namespace {
 
 // Toolbar 135: arrange off, arrange on, then the cell-size picker and the size lock.
@@ -163,7 +174,10 @@ CImagesView::~CImagesView()
 
 int CImagesView::OnCreate()
 {
+    initImagesResources();
     m_toolBar = new CAlphaToolBar(this);
+    // The view paints nothing under it.
+    m_toolBar->setAutoFillBackground(true);
     if (!toolbar::FindToolbarResource(kToolBar))
         toolbar::RegisterToolbarResource(
             {kToolBar, kToolBarImage, kToolBarImage, {kArrangeOff, kArrangeOn, 0, kCellSize, kLockSize}, QString()});

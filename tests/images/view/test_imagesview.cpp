@@ -4,9 +4,13 @@
 #include "tests/images/view/imagesviewtest.h"
 
 #include "app/controls/appchannel.h"
+#include "app/controls/alphatoolbar.h"
 #include "foundation/events.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTest>
@@ -31,6 +35,35 @@ protected:
         ASSERT_EQ(view->GetSelectedIds().size(), ids.size());
     }
 };
+
+TEST_F(ImagesView, ANewViewIsEmptyUntilAJobOpensAndShowsItsToolbarAndFocusMarker)
+{
+    groupImage("A.JPG");
+    view = std::make_unique<TestView>(document.get());
+    ASSERT_TRUE(view->Create(nullptr, CRect(0, 0, 400, 300), 0));
+    EXPECT_EQ(view->GetList().GetCellCount(), 0);
+    EXPECT_FALSE(view->GetList().IsWindowEnabled());
+    std::vector<UINT> buttons;
+    for (QAction *action : view->GetToolBar()->actions())
+        buttons.push_back(action->isSeparator() ? 0 : action->data().toUInt());
+    EXPECT_EQ(buttons, (std::vector<UINT>{33012, 33013, 0, 33014, 33015}));
+    EXPECT_EQ(view->GetToolBar()->GetColourDepth(), 32);
+    view->SetActive(true);
+    document->RaiseEvent(FileOpenEvent());
+    EXPECT_EQ(view->GetList().GetCellCount(), 1);
+    EXPECT_TRUE(view->GetList().IsWindowEnabled());
+
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    view->GetList().setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetFocusMarker()->isVisible(); }, 2000));
+    view->GetList().clearFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->GetFocusMarker()->isVisible(); }, 2000));
+
+    document->RaiseEvent(FileCloseEvent());
+    EXPECT_EQ(view->GetList().GetCellCount(), 0);
+    EXPECT_FALSE(view->GetList().IsWindowEnabled());
+}
 
 TEST_F(ImagesView, RefreshAddsAndRemovesOnlyTheCellsThatChanged)
 {
