@@ -15,6 +15,7 @@ public:
 
     // Own map, then the document.
     bool OnCmdMsg(UINT id, CmdCall &call) override;
+    using Wnd::OnCmdMsg;
 
 private:
     CmdTarget *m_document;
