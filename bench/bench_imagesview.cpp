@@ -1,7 +1,11 @@
 // The images view's cell painting. Goal: repainting a 6 x 5 page whose drafts the job's picture cache
 // holds costs at most 1.5 times QPainter::drawImage of the same 30 pictures into the same display
-// rectangles (counter repaint_vs_drawimage). Also reported: the first full paint of the page, which
-// reads, processes and caches the 30 drafts from the job file (first_paint_ms).
+// rectangles (counter repaint_vs_drawimage). The cells show their pictures resampled smoothly (the
+// image component's quality filter), so the peer draws with smooth pixmap transforms; the ratio to
+// a peer that picks the nearest pixels is reported too (repaint_vs_nearest). Also reported: the
+// first full paint of the page, which reads, processes and caches the 30 drafts from the job file
+// (first_paint_ms), and the image component's draws of the 30 pictures alone against the same peer
+// (component_vs_drawimage), the share of a repaint the view does not control.
 // Sizes: the drafts' bytes as the argument (50 KB and 200 KB of 24-bit pixels); the page is 1200 x
 // 900 pixels. The job is made in a temporary folder under TMPDIR and deleted afterwards.
 #include "app/controls/qtimagehelpers.h"
@@ -13,6 +17,7 @@
 #include "imaging/include/hvz/imaging.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
+#include "render/renderdevice.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -34,19 +39,14 @@ public:
     IdList GetImageIds() override { return GetDocument()->GetImages(-1); }
 };
 
-// A 24-bit page bitmap with its memory context.
+// A page bitmap of the screen's kind with its memory context.
 struct Page {
     CDC dc;
     CBitmap bitmap;
     Page()
     {
-        BITMAPINFOHEADER header;
-        header.biWidth = kPage.width();
-        header.biHeight = kPage.height();
-        header.biPlanes = 1;
-        header.biBitCount = 24;
         dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateDIBSection(header);
+        bitmap.CreateCompatibleBitmap(nullptr, kPage.width(), kPage.height());
         dc.SelectObject(&bitmap);
     }
 };
@@ -120,26 +120,57 @@ void BM_RepaintCachedPage(benchmark::State &state)
         pictures.push_back(picture);
         targets.push_back(FitSizeInside(area, picture.width(), picture.height()));
     }
-    QImage peerPage(kPage, QImage::Format_RGB888);
+    QImage peerPage(kPage, page.bitmap.GetImage().format());
 
-    double ours = 0, peer = 0;
+    const auto peerPaint = [&](bool smooth) {
+        QElapsedTimer peerTimer;
+        peerTimer.start();
+        QPainter p(&peerPage);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        for (int i = 0; i < kCells; ++i)
+            p.drawImage(targets[size_t(i)], pictures[size_t(i)]);
+        p.end();
+        benchmark::DoNotOptimize(peerPage.constBits());
+        return double(peerTimer.nsecsElapsed());
+    };
+
+    // The image component's draws of the same pictures alone, through the screen device: the
+    // part of a repaint that the view does not control.
+    double component = 0;
+    {
+        std::vector<IBitmapPtr> bitmaps;
+        for (int i = 0; i < kCells; ++i)
+            bitmaps.push_back(document.GetCachedImagePicture(view.GetCellText(i), 4));
+        constexpr int kRounds = 20;
+        for (int r = 0; r < kRounds; ++r) {
+            timer.restart();
+            DisplayDevice device(page.dc.GetSafeHdc());
+            DocSourceSpace source(document);
+            for (int i = 0; i < kCells; ++i) {
+                const QRect t = targets[size_t(i)];
+                const CRect d(t.left(), t.top(), t.left() + t.width(), t.top() + t.height());
+                const CRect whole(0, 0, pictures[size_t(i)].width(), pictures[size_t(i)].height());
+                if (FAILED(device.DrawImage(source, bitmaps[size_t(i)].get(), &d, &whole, SRCCOPY)))
+                    state.SkipWithError("a draw failed");
+            }
+            component += double(timer.nsecsElapsed());
+        }
+        component /= kRounds;
+    }
+    double ours = 0, smooth = 0, nearest = 0;
     for (auto _ : state) {
         timer.restart();
         if (paint(view, page, CELLPASS_FIRST) != kCells)
             state.SkipWithError("a cached picture was missing");
         ours += double(timer.nsecsElapsed());
-        timer.restart();
-        {
-            QPainter p(&peerPage);
-            for (int i = 0; i < kCells; ++i)
-                p.drawImage(targets[size_t(i)], pictures[size_t(i)]);
-        }
-        peer += double(timer.nsecsElapsed());
-        benchmark::DoNotOptimize(peerPage.constBits());
+        smooth += peerPaint(true);
+        nearest += peerPaint(false);
     }
     state.counters["first_paint_ms"] = first / 1e6;
     state.counters["repaint_ms"] = ours / 1e6 / double(state.iterations());
-    state.counters["repaint_vs_drawimage"] = ours / peer;
+    state.counters["repaint_vs_drawimage"] = ours / smooth;
+    state.counters["repaint_vs_nearest"] = ours / nearest;
+    state.counters["component_vs_drawimage"] = component / (smooth / double(state.iterations()));
     view.DestroyWindow();
     document.CloseJob();
 }

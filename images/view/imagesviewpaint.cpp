@@ -1,6 +1,6 @@
 // CImagesView, part 3: drawing one cell (picture area, tool overlays, label, number box). Each cell is
-// drawn into a 24-bit memory bitmap over the cell and copied to the grid at the end, so the mask
-// blend and the lightening can work on its bytes.
+// drawn into a memory bitmap over the cell and copied to the grid at the end, so the mask blend and
+// the lightening can work on its bytes.
 #include "images/view/imagesview.h"
 
 #include "app/controls/options.h"
@@ -38,8 +38,6 @@ constexpr COLORREF kHeadMark = 0x0000FF;
 constexpr COLORREF kFeetMark = 0xFF0000;
 // The picture size class the cells show.
 constexpr int kCellPictures = 4;
-// Raster operation of the picture draws.
-constexpr DWORD kSrcCopy = 0x00CC0020;
 // Outward markers: depth and width in pixels, inset from the crop frame's edge.
 constexpr int kMarkerDepth = 10;
 constexpr int kMarkerHalfWidth = 5;
@@ -83,10 +81,12 @@ const std::array<uint8_t, 256> &labelTable()
     return table;
 }
 
-// Lightens every byte of the bitmap inside `area` (cell coordinates) through `table`, where `keep`
-// (when given, of the area's size) is not set.
+// Lightens every colour byte of the bitmap (24 or 32 bits a pixel) inside `area` (cell coordinates)
+// through `table`, where `keep` (when given, of the area's size) is not set.
 void lighten(QImage &bits, const QRect &area, const std::array<uint8_t, 256> &table, const QImage *keep = nullptr)
 {
+    constexpr int kColourBytes = 3;
+    const int step = bits.depth() / 8;
     const QRect r = area & bits.rect();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         uchar *line = bits.scanLine(y);
@@ -94,10 +94,25 @@ void lighten(QImage &bits, const QRect &area, const std::array<uint8_t, 256> &ta
         for (int x = r.left(); x <= r.right(); ++x) {
             if (kept && kept[x - area.left()])
                 continue;
-            for (int c = 0; c < 3; ++c)
-                line[x * 3 + c] = table[line[x * 3 + c]];
+            for (int c = 0; c < kColourBytes; ++c)
+                line[x * step + c] = table[line[x * step + c]];
         }
     }
+}
+
+// White with the diagonal-cross hatch, one period of it: a texture fills far faster than a pattern.
+const QBrush &hatchBrush()
+{
+    static const QBrush brush = [] {
+        constexpr int kPeriod = 8;
+        QImage tile(kPeriod, kPeriod, QImage::Format_RGB32);
+        tile.fill(ColorRefToQColor(kWhite));
+        QPainter p(&tile);
+        p.fillRect(tile.rect(), QBrush(ColorRefToQColor(kHatch), Qt::DiagCrossPattern));
+        p.end();
+        return QBrush(tile);
+    }();
+    return brush;
 }
 
 QSize pictureSize(IBitmap *picture)
@@ -161,12 +176,8 @@ public:
     int Margin() const { return m_margin; }
     int CaptionHeight() const { return m_captionHeight; }
 
-    // White with the diagonal-cross hatch over `d`.
-    void Hatch(const QRect &d)
-    {
-        m_p.fillRect(d, colour(kWhite));
-        m_p.fillRect(d, QBrush(colour(kHatch), Qt::DiagCrossPattern));
-    }
+    // White with the diagonal-cross hatch over `d`, the pattern aligned to the cell's origin.
+    void Hatch(const QRect &d) { m_p.fillRect(d, hatchBrush()); }
 
     // The background (when there is one) and the picture on `target`, whose origin is `origin` of
     // the cell, through the screen device in the job's colour space.
@@ -178,11 +189,11 @@ public:
         if (background) {
             const CRect r = toCRect(backPlacement.translated(-origin));
             const CRect whole = wholeOf(background);
-            ComCheck(device.DrawImage(source, background, &r, &whole, kSrcCopy));
+            ComCheck(device.DrawImage(source, background, &r, &whole, SRCCOPY));
         }
         const CRect r = toCRect(placement.translated(-origin));
         const CRect whole = wholeOf(picture);
-        ComCheck(device.DrawImage(source, picture, &r, &whole, kSrcCopy));
+        ComCheck(device.DrawImage(source, picture, &r, &whole, SRCCOPY));
     }
 
     // The mask blend over `d`: the backdrop shows where the mask is white, the picture where it is
@@ -196,7 +207,7 @@ public:
         const QImage masks = layer(d.size(), [&](HDC hdc) {
             const CRect r(0, 0, d.width(), d.height());
             const CRect whole = wholeOf(mask);
-            ComCheck(mask->Draw(hdc, &r, &whole, kSrcCopy));
+            ComCheck(mask->Draw(hdc, &r, &whole, SRCCOPY));
         });
         const auto &table = blendTable();
         for (int y = 0; y < out.height(); ++y) {
@@ -442,20 +453,16 @@ private:
     int m_boxHeight = 0;
 };
 
-// A 24-bit memory bitmap over one cell, copied to the grid when it goes.
+// A memory bitmap of the screen's kind over one cell, copied to the grid when it goes.
 class CellBuffer {
 public:
     CellBuffer(CDC &target, const CRect &cell) : m_target(target), m_cell(cell)
     {
-        BITMAPINFOHEADER header;
-        header.biWidth = cell.Width();
-        header.biHeight = cell.Height();
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        if (!mem.CreateCompatibleDC(&target) || !bits.CreateDIBSection(header) || !mem.SelectObject(&bits))
+        if (!mem.CreateCompatibleDC(&target) || !bits.CreateCompatibleBitmap(nullptr, cell.Width(), cell.Height()) ||
+            !mem.SelectObject(&bits))
             ComCheck(E_OUTOFMEMORY);
     }
-    ~CellBuffer() { m_target.BitBlt(m_cell.left, m_cell.top, m_cell.Width(), m_cell.Height(), &mem, 0, 0, kSrcCopy); }
+    ~CellBuffer() { m_target.BitBlt(m_cell.left, m_cell.top, m_cell.Width(), m_cell.Height(), &mem, 0, 0, SRCCOPY); }
     CellBuffer(const CellBuffer &) = delete;
     CellBuffer &operator=(const CellBuffer &) = delete;
 
