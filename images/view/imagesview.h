@@ -171,12 +171,7 @@ public:
     CListCtl &GetList() { return *m_list; }
     QLabel *GetFocusMarker() const { return m_focusMarker; }
     CAlphaToolBar *GetToolBar() const { return m_toolBar; }
-    bool IsLoaded() const { return m_loaded; }
-    bool IsActive() const { return m_active; }
     bool IsBulkChange() const { return m_bulk; }
-
-    // The number, caption and label fonts.
-    const QFont &GetNumberFont() const { return m_numberFont; }
 
     // ---- Events (imagesviewevents.cpp) ----
     int OnEvent(EventSource *source, Event &event) override;

@@ -478,7 +478,12 @@ private:
 
 bool CImagesView::OwnerDrawCell(COwnerCellCtl *, CDC *dc, int index, const CRect &cell, const CRect &, int pass)
 {
-    return drawCell(*dc, index, cell, pass == CELLPASS_FIRST);
+    try {
+        return drawCell(*dc, index, cell, pass == CELLPASS_FIRST);
+    } catch (const _com_error &) {
+        // A failing picture ends the drawing of its own cell, not of the page.
+        return true;
+    }
 }
 
 bool CImagesView::drawCell(CDC &dc, int index, const CRect &cell, bool quick)

@@ -286,6 +286,23 @@ TEST_F(ImagesView, SwitchesAndBarcodesSelectByNumberOrFileName)
     }
 }
 
+TEST_F(ImagesView, AViewSetChosenElsewhereIsKeptUntilTheJobCloses)
+{
+    const CString a = groupImage("A.JPG");
+    TestView &v = makeView();
+    const CString set = document->AddImageViewSet(CString("Yearbook"));
+    CImageCropScale crop;
+    crop.x = 0.1;
+    document->SetImageViewCrop(a, set, crop);
+    document->RaiseEvent(ImageViewSelectEvent(set));
+    EXPECT_EQ(v.GetImageViewName(), set);
+    v.SelectImage(a);
+    ASSERT_TRUE(v.GetOriginal(a));
+    EXPECT_DOUBLE_EQ(v.GetOriginal(a)->cropX, 0.1) << "the starting values come from the chosen set";
+    document->RaiseEvent(FileCloseEvent());
+    EXPECT_TRUE(v.GetImageViewName().IsEmpty());
+}
+
 TEST_F(ImagesView, CharactersGoToThePrintQueuesUpperCased)
 {
     struct Keys : EventSink {
