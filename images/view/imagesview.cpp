@@ -556,11 +556,11 @@ void CImagesView::FlushPendingAdditions()
 
 // ---- Drag and drop ----
 
-QByteArray CImagesView::DragBytes() const
+QByteArray CImagesView::DragBytes()
 {
     const IdList ids = GetSelectedIds();
     ArchiveMemory ar(kDragBlock);
-    WriteId(ar, const_cast<CImagesView *>(this)->GetDragSource());
+    WriteId(ar, GetDragSource());
     ar.WriteDword(uint32_t(ids.size()));
     for (const CString &id : ids)
         WriteId(ar, id);

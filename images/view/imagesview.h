@@ -166,7 +166,7 @@ public:
     bool StartDragDrop();
     // What a drag of the selected images carries: WriteId of GetDragSource, a 32-bit little-endian
     // count, then WriteId of each id in selection order.
-    QByteArray DragBytes() const;
+    QByteArray DragBytes();
 
     CListCtl &GetList() { return *m_list; }
     QLabel *GetFocusMarker() const { return m_focusMarker; }
