@@ -5,7 +5,10 @@
 
 #include "app/controls/appchannel.h"
 #include "app/controls/alphatoolbar.h"
+#include "app/controls/options.h"
 #include "foundation/events.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,6 +304,44 @@ TEST_F(ImagesView, AViewSetChosenElsewhereIsKeptUntilTheJobCloses)
     EXPECT_DOUBLE_EQ(v.GetOriginal(a)->cropX, 0.1) << "the starting values come from the chosen set";
     document->RaiseEvent(FileCloseEvent());
     EXPECT_TRUE(v.GetImageViewName().IsEmpty());
+}
+
+TEST_F(ImagesView, DirectionKeysOfOtherWindowsMoveInTheGridWhenTheOptionIsOn)
+{
+    const CString a = groupImage("A.JPG");
+    const CString b = groupImage("B.JPG");
+    const CString c = groupImage("C.JPG");
+    TestView &v = makeView();
+    const bool saved = GetOptions().record.ImagesCorrectDirectionKeys;
+    struct Case {
+        const char *what;
+        bool option;
+        UINT message;
+        WPARAM key;
+        bool handled;
+        IdList selected;
+    };
+    const Case cases[] = {
+        {"right arrow", true, WM_KEYDOWN, VK_RIGHT, true, {b}},
+        {"end", true, WM_KEYDOWN, VK_END, true, {c}},
+        {"a letter is no direction key", true, WM_KEYDOWN, 'A', false, {a}},
+        {"a key going up", true, WM_KEYUP, VK_RIGHT, false, {a}},
+        {"the option off", false, WM_KEYDOWN, VK_RIGHT, false, {a}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.what);
+        GetOptions().record.ImagesCorrectDirectionKeys = row.option;
+        v.SelectImage(a);
+        ui::Msg message;
+        message.message = row.message;
+        message.wParam = row.key;
+        message.lParam = 1;
+        MessageEvent event(&message);
+        document->Broadcast(event);
+        EXPECT_EQ(event.handled, row.handled);
+        EXPECT_EQ(v.GetSelectedIds(), row.selected);
+    }
+    GetOptions().record.ImagesCorrectDirectionKeys = saved;
 }
 
 TEST_F(ImagesView, CharactersGoToThePrintQueuesUpperCased)
