@@ -36,8 +36,9 @@ constexpr COLORREF kLabelFrame = 0xC4C4C4;
 constexpr COLORREF kBoxFrame = 0x808080;
 constexpr COLORREF kHeadMark = 0x0000FF;
 constexpr COLORREF kFeetMark = 0xFF0000;
-// The picture size class the cells show.
+// The picture size class the cells show, and the mask's (its draft, not the full size).
 constexpr int kCellPictures = 4;
+constexpr int kDraftMask = 0;
 // Outward markers: depth and width in pixels, inset from the crop frame's edge.
 constexpr int kMarkerDepth = 10;
 constexpr int kMarkerHalfWidth = 5;
@@ -544,7 +545,7 @@ bool CImagesView::drawCell(CDC &dc, int index, const CRect &cell, bool quick)
             const int saved = mem.SaveDC();
             mem.IntersectClipRect(toCRect(d));
             painter.Hatch(d);
-            if (const IBitmapPtr mask = m_document->GetImageMaskPicture(id, kCellPictures))
+            if (const IBitmapPtr mask = m_document->GetImageMaskPicture(id, kDraftMask))
                 painter.DrawMasked(d, picture.get(), placement, background.get(), backPlacement, mask.get());
             else
                 painter.DrawPictures(mem.GetSafeHdc(), QPoint(), picture.get(), placement, background.get(),
