@@ -53,6 +53,22 @@ constexpr int kLabelRange = 31;
 
 constexpr int kByteMax = 255;
 
+// Lengths of the cell in dialog units: horizontal ones in quarters of the horizontal base unit,
+// vertical ones in eighths of the vertical base unit (results truncated).
+constexpr int kQuarters = 4;
+constexpr int kEighths = 8;
+constexpr int kMarginY = 10;        // around the picture area
+constexpr int kCaptionY = 12;       // the band of the number box
+constexpr double kNumberBoxY = 7.8; // the number box's height
+constexpr int kBoxInsetX = 1;       // the number box from the band's left
+constexpr int kShadowX = 1;         // the box's shadow offset: a quarter of each base unit
+constexpr int kShadowY = 1;
+constexpr int kCaptionGapX = 3;     // between the box and the caption
+constexpr int kLabelInsetX = 2;     // the label narrower than the display rectangle
+constexpr int kLabelPaddingX = 3;   // the label wider than its text
+constexpr int kLabelPaddingY = 1;   // the label higher than its text
+constexpr double kLabelLiftY = 2.5; // the label's bottom above the display rectangle's
+
 QColor colour(COLORREF c)
 {
     return ColorRefToQColor(c);
@@ -87,7 +103,8 @@ const std::array<uint8_t, 256> &labelTable()
 void lighten(QImage &bits, const QRect &area, const std::array<uint8_t, 256> &table, const QImage *keep = nullptr)
 {
     constexpr int kColourBytes = 3;
-    const int step = bits.depth() / 8;
+    constexpr int kBitsPerByte = 8;
+    const int step = bits.depth() / kBitsPerByte;
     const QRect r = area & bits.rect();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         uchar *line = bits.scanLine(y);
@@ -169,9 +186,9 @@ public:
         const ui::DialogUnits &units = ui::DialogUnits::Standard();
         m_x = units.BaseX();
         m_y = units.BaseY();
-        m_margin = m_y * 10 / 8;
-        m_captionHeight = m_y * 12 / 8;
-        m_boxHeight = int(m_y * 7.8 / 8);
+        m_margin = m_y * kMarginY / kEighths;
+        m_captionHeight = m_y * kCaptionY / kEighths;
+        m_boxHeight = int(m_y * kNumberBoxY / kEighths);
     }
 
     int Margin() const { return m_margin; }
@@ -283,9 +300,10 @@ public:
     {
         const CString text = m_doc.GetImageFileName(m_id, GetOptions().record.ViewImageTagExt);
         const QFontMetrics metrics(m_labelFont);
-        const int width = std::min(d.width() - m_x * 2 / 4, metrics.horizontalAdvance(text.qstring()) + m_x * 3 / 4);
-        const int height = metrics.height() + m_y / 8;
-        const int bottom = d.top() + d.height() - int(m_y * 2.5 / 8);
+        const int width = std::min(d.width() - m_x * kLabelInsetX / kQuarters,
+                                   metrics.horizontalAdvance(text.qstring()) + m_x * kLabelPaddingX / kQuarters);
+        const int height = metrics.height() + m_y * kLabelPaddingY / kEighths;
+        const int bottom = d.top() + d.height() - int(m_y * kLabelLiftY / kEighths);
         const QRect label(d.left() + (d.width() - width) / 2, bottom - height, width, height);
         if (label.width() <= 0 || label.height() <= 0)
             return;
@@ -305,16 +323,16 @@ public:
         const QRect band(cell.left() + 1, bottom - m_captionHeight + 1, cell.width() - 2, m_captionHeight);
         const QString text = QStringLiteral("  %1  ").arg(m_doc.GetImageNumber(m_id));
         const QFontMetrics metrics(m_numberFont);
-        const QRect box(band.left() + m_x / 4, band.top() + (m_captionHeight - m_boxHeight) / 2,
+        const QRect box(band.left() + m_x * kBoxInsetX / kQuarters, band.top() + (m_captionHeight - m_boxHeight) / 2,
                         metrics.horizontalAdvance(text), m_boxHeight);
-        m_p.fillRect(box.translated(m_x / 4, m_y / 4), colour(kShadow));
+        m_p.fillRect(box.translated(m_x * kShadowX / kQuarters, m_y * kShadowY / kQuarters), colour(kShadow));
         const bool off = m_doc.IsImageOff(m_id);
         m_p.fillRect(box, colour(m_doc.IsImageForFolder(m_id) ? kFolderBox : off ? kOffBox : kWhite));
         frameRect(box, colour(kBoxFrame));
         m_p.setFont(m_numberFont);
         m_p.setPen(colour(off ? kShadow : kBlack));
         m_p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
-        const int left = box.left() + box.width() + m_x * 3 / 4;
+        const int left = box.left() + box.width() + m_x * kCaptionGapX / kQuarters;
         const QRect captionBand(left, box.top(), band.left() + band.width() - left, box.height());
         if (!caption.IsEmpty() && captionBand.width() > 0) {
             m_p.setFont(m_captionFont);
