@@ -169,6 +169,9 @@ CImagesView::CImagesView(CTheDocument *document, bool dragEnabled, QWidget *pare
 
 CImagesView::~CImagesView()
 {
+    // The cells' ids are freed by this view, which is gone by the time Qt deletes the grid.
+    if (m_list)
+        m_list->RemoveAllCells();
     m_cellLayout.Save(CString(kSettingsSection), CString("Cell"));
 }
 
