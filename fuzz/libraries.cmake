@@ -25,3 +25,6 @@ set(fuzz_library_fuzz_replynumbers platform)
 set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)
 set(fuzz_library_fuzz_group_resize templates)
 set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)
+# The images view's switch and barcode rules need nothing of the view: text from the platform.
+set(fuzz_library_fuzz_imagecodes platform)
+set(fuzz_sources_fuzz_imagecodes images/view/imagecodes.cpp)

@@ -1,0 +1,179 @@
+// The images view's cell painting. Goal: repainting a 6 x 5 page whose drafts the job's picture cache
+// holds costs at most 1.5 times QPainter::drawImage of the same 30 pictures into the same display
+// rectangles (counter repaint_vs_drawimage). The cells show their pictures resampled smoothly (the
+// image component's quality filter), so the peer draws with smooth pixmap transforms; the ratio to
+// a peer that picks the nearest pixels is reported too (repaint_vs_nearest). Also reported: the
+// first full paint of the page, which reads, processes and caches the 30 drafts from the job file
+// (first_paint_ms), and the image component's draws of the 30 pictures alone against the same peer
+// (component_vs_drawimage), the share of a repaint the view does not control.
+// Sizes: the drafts' bytes as the argument (50 KB and 200 KB of 24-bit pixels); the page is 1200 x
+// 900 pixels. The job is made in a temporary folder under TMPDIR and deleted afterwards.
+#include "app/controls/qtimagehelpers.h"
+#include "bench/benchjobfile.h"
+#include "bench/jobgenerator.h"
+#include "document/document.h"
+#include "foundation/fitsize.h"
+#include "images/view/imagesview.h"
+#include "imaging/include/hvz/imaging.h"
+#include "platform/dc.h"
+#include "platform/ui/dialogunits.h"
+#include "render/renderdevice.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kAcross = 6;
+constexpr int kDown = 5;
+constexpr int kCells = kAcross * kDown;
+constexpr QSize kPage(1200, 900);
+
+class PageView : public CImagesView {
+public:
+    explicit PageView(CTheDocument *document) : CImagesView(document, false) {}
+    IdList GetImageIds() override { return GetDocument()->GetImages(-1); }
+};
+
+// A page bitmap of the screen's kind with its memory context.
+struct Page {
+    CDC dc;
+    CBitmap bitmap;
+    Page()
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(nullptr, kPage.width(), kPage.height());
+        dc.SelectObject(&bitmap);
+    }
+};
+
+CRect cellRect(int i)
+{
+    const int w = kPage.width() / kAcross;
+    const int h = kPage.height() / kDown;
+    const int x = (i % kAcross) * w;
+    const int y = (i / kAcross) * h;
+    return CRect(x, y, x + w, y + h);
+}
+
+// Draws every cell in `pass`; the number of cells whose picture was drawn.
+int paint(PageView &view, Page &page, int pass)
+{
+    int drawn = 0;
+    for (int i = 0; i < kCells; ++i) {
+        const CRect cell = cellRect(i);
+        drawn += view.OwnerDrawCell(&view.GetList(), &page.dc, i, cell, cell, pass);
+    }
+    return drawn;
+}
+
+void BM_RepaintCachedPage(benchmark::State &state)
+{
+    bench::StartJobFileApplication("bench_imagesview");
+    RegisterImagingClasses();
+    QTemporaryDir dir;
+    const CString file(dir.filePath("view.gqv"));
+    CTheDocument document(2);
+    if (!document.CreateJob(file, 0, {}, false)) {
+        state.SkipWithError("no job");
+        return;
+    }
+    for (int i = 0; i < kCells; ++i) {
+        ImageSource source(jobgen::MakeThumbnail(UINT32(state.range(0))).get());
+        source.imageFile = CString(QStringLiteral("IMG_%1.JPG").arg(i + 1));
+        document.InsertImage(-1, -1, source, 1 | 2);
+    }
+    if (!document->SaveJob() || !document.CloseJob() || !document.OpenJob(file, 0)) {
+        state.SkipWithError("the job did not reopen");
+        return;
+    }
+    PageView view(&document);
+    view.Create(nullptr, CRect(0, 0, kPage.width(), kPage.height()), 0);
+    view.SetActive(true);
+    view.OnJobOpened();
+    Page page;
+
+    QElapsedTimer timer;
+    timer.start();
+    const int loaded = paint(view, page, CELLPASS_FULL);
+    const double first = double(timer.nsecsElapsed());
+    if (loaded != kCells) {
+        state.SkipWithError("pictures missing from the first paint");
+        return;
+    }
+
+    // The peer: the same pictures as QImages, scaled into the cells' display rectangles.
+    const int y = ui::DialogUnits::Standard().BaseY();
+    const int margin = y * 10 / 8;
+    const int caption = y * 12 / 8;
+    std::vector<QImage> pictures;
+    std::vector<QRect> targets;
+    for (int i = 0; i < kCells; ++i) {
+        const QImage picture = BitmapToQImage(document.GetCachedImagePicture(view.GetCellText(i), 4));
+        const CRect cell = cellRect(i);
+        const QRect area(cell.left + margin, cell.top + margin, cell.Width() - 2 * margin,
+                         cell.Height() - margin - caption);
+        pictures.push_back(picture);
+        targets.push_back(FitSizeInside(area, picture.width(), picture.height()));
+    }
+    QImage peerPage(kPage, page.bitmap.GetImage().format());
+
+    const auto peerPaint = [&](bool smooth) {
+        QElapsedTimer peerTimer;
+        peerTimer.start();
+        QPainter p(&peerPage);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        for (int i = 0; i < kCells; ++i)
+            p.drawImage(targets[size_t(i)], pictures[size_t(i)]);
+        p.end();
+        benchmark::DoNotOptimize(peerPage.constBits());
+        return double(peerTimer.nsecsElapsed());
+    };
+
+    // The image component's draws of the same pictures alone, through the screen device: the
+    // part of a repaint that the view does not control.
+    double component = 0;
+    {
+        std::vector<IBitmapPtr> bitmaps;
+        for (int i = 0; i < kCells; ++i)
+            bitmaps.push_back(document.GetCachedImagePicture(view.GetCellText(i), 4));
+        constexpr int kRounds = 20;
+        for (int r = 0; r < kRounds; ++r) {
+            timer.restart();
+            DisplayDevice device(page.dc.GetSafeHdc());
+            DocSourceSpace source(document);
+            for (int i = 0; i < kCells; ++i) {
+                const QRect t = targets[size_t(i)];
+                const CRect d(t.left(), t.top(), t.left() + t.width(), t.top() + t.height());
+                const CRect whole(0, 0, pictures[size_t(i)].width(), pictures[size_t(i)].height());
+                if (FAILED(device.DrawImage(source, bitmaps[size_t(i)].get(), &d, &whole, SRCCOPY)))
+                    state.SkipWithError("a draw failed");
+            }
+            component += double(timer.nsecsElapsed());
+        }
+        component /= kRounds;
+    }
+    double ours = 0, smooth = 0, nearest = 0;
+    for (auto _ : state) {
+        timer.restart();
+        if (paint(view, page, CELLPASS_FIRST) != kCells)
+            state.SkipWithError("a cached picture was missing");
+        ours += double(timer.nsecsElapsed());
+        smooth += peerPaint(true);
+        nearest += peerPaint(false);
+    }
+    state.counters["first_paint_ms"] = first / 1e6;
+    state.counters["repaint_ms"] = ours / 1e6 / double(state.iterations());
+    state.counters["repaint_vs_drawimage"] = ours / smooth;
+    state.counters["repaint_vs_nearest"] = ours / nearest;
+    state.counters["component_vs_drawimage"] = component / (smooth / double(state.iterations()));
+    view.DestroyWindow();
+    document.CloseJob();
+}
+BENCHMARK(BM_RepaintCachedPage)->Arg(50 * 1024)->Arg(200 * 1024)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,231 @@
+#pragma once
+// CImagesView: the view that shows a job's images as a grid of cells, one image a cell with its number
+// box under the picture. It is abstract: a derived view says which images it shows (GetImageIds) and
+// may change what a drag carries, how cells sort and what happens to removed images. The view keeps
+// no job data: its cells carry image ids, and every picture, number and crop comes from the document
+// when a cell is drawn. It listens to the document's and the application's channels and keeps its
+// cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp.
+#include "app/controls/ownercellctl.h"
+#include "document/storagetypes.h"
+#include "foundation/celllayout.h"
+#include "foundation/eventsource.h"
+#include "model/images/colourcorrection.h"
+#include "model/images/imagerecord.h"
+#include "model/objectid.h"
+#include "platform/ui/view.h"
+
+#include <QFont>
+#include <QMimeData>
+
+#include <functional>
+#include <map>
+
+class CAlphaToolBar;
+class CTheDocument;
+class QLabel;
+struct MessageEvent;
+
+// The colours of the cells, read from the view's settings section when a view is created and kept
+// for the rest of the run (COLORREF 0x00BBGGRR).
+struct ImageCellColours {
+    COLORREF Void = 0xE0E0E0;       // a grid position without a cell, a cell whose image is gone
+    COLORREF Selected = 0x909090;   // background of a selected cell
+    COLORREF Background = 0xD0D0D0; // background of an unselected cell
+    COLORREF Text = 0x000000;       // kept; nothing draws with it
+};
+ImageCellColours &GetImageCellColours();
+
+class CImagesView : public ui::View, public COwnerCellCtlOwner, public EventSink {
+public:
+    // The tools of the view.
+    enum Tool { ToolNone = 0, ToolCrop = 1, ToolClone = 2, ToolChromaKey = 3, ToolHeight = 4 };
+
+    // The view's cell grid: the view is its owner; each cell's data is a heap copy of its image id.
+    // The focus marker shows only while the grid has the keyboard focus.
+    class CListCtl : public COwnerCellCtl {
+    public:
+        explicit CListCtl(CImagesView *view);
+        ~CListCtl() override;
+        CImagesView *GetView() const { return m_view; }
+        // A mouse button is held in the grid (the grid has the mouse captured).
+        bool HasCapture() const { return m_buttons != 0; }
+        void CtlSetFocus(QWidget *oldFocus) override;
+        void CtlKillFocus(QWidget *newFocus) override;
+
+    protected:
+        void OnLButtonDown(UINT flags, CPoint point) override;
+        void OnLButtonUp(UINT flags, CPoint point) override;
+        void OnRButtonDown(UINT flags, CPoint point) override;
+        void OnRButtonUp(UINT flags, CPoint point) override;
+
+    private:
+        void released(UINT button);
+
+        CImagesView *m_view;
+        UINT m_buttons = 0; // MK_LBUTTON | MK_RBUTTON while held
+    };
+
+    // The values of one image that the crop and height tools start from.
+    struct ORIGINAL {
+        double cropX = 0;
+        double cropY = 0;
+        double scale = 1.0;
+        bool ratioLocked = false;
+        LONG ratioX = 1;
+        LONG ratioY = 1;
+        ColourCorrection correction;
+        CImageMarks marks;
+    };
+
+    // Runs a drag of `data` allowing `actions` and answers what the drop did (IgnoreAction: nothing
+    // was dropped); the runner owns `data`. Qt's QDrag unless a test installs another.
+    using DragRunner = std::function<Qt::DropAction(QWidget *source, QMimeData *data, Qt::DropActions actions)>;
+    static DragRunner SetDragRunner(DragRunner runner);
+
+    // The clipboard format of dragged image ids.
+    static constexpr const char *kImageIdsFormat = "kq_jzb_ImageIDs";
+    // The view's settings section.
+    static constexpr const char16_t *kSettingsSection = u"Settings\\ImageList";
+    // Toolbar resource of the bottom toolbar and the focus marker's bitmap.
+    static constexpr UINT kToolBar = 135;
+    static constexpr UINT kFocusMarker = 134;
+
+    // `dragEnabled`: a mouse drag out of a cell starts drag and drop.
+    CImagesView(CTheDocument *document, bool dragEnabled, QWidget *parent = nullptr);
+    ~CImagesView() override;
+
+    CTheDocument *GetDocument() const { return m_document; }
+
+    // ---- Operations a derived view may override ----
+    // Keeps the flag; on becoming active runs a pending refresh, then a pending selection (one id,
+    // else a list); with nothing pending the selection stays as it is.
+    virtual void SetActive(bool active);
+    // The images the view shows.
+    virtual IdList GetImageIds() = 0;
+    // Whether an image added to the job, or dragged away, belongs in this view. True.
+    virtual bool IncludesImage(const CString &imageId);
+    // The text written at the head of dragged data. Empty.
+    virtual CString GetDragSource();
+    virtual void OnDragBegin();
+    virtual void OnDragEnd();
+    // True when the view removed the images its own way. False.
+    virtual bool RemoveImages(const IdList &imageIds);
+    // Drawn beside the number box. Empty.
+    virtual CString GetCellCaption(const CString &imageId);
+    // 1 when b's number is below a's, else -1 (equal numbers give -1, so a sort never swaps them).
+    virtual int CompareImages(const CString &a, const CString &b);
+    // Marks the view loaded, refreshes and enables the grid; failures are reported.
+    virtual void OnJobOpened();
+    // Clears loaded, disables and empties the grid and the per-image maps, forgets the view name.
+    virtual void OnJobClosed();
+    // Rebuilds the cells from GetImageIds (only the cells that changed are added or removed); an
+    // inactive view remembers the refresh for SetActive. Failures are reported; the cells stay.
+    virtual void RefreshList();
+
+    // ---- Cells ----
+    // The cell id (COwnerCellCtl::CELLREF::ById) of the image's cell, a new cell when it has none.
+    int AddImageCell(const CString &imageId);
+    // False when the image has no cell.
+    bool RemoveImageCell(const CString &imageId);
+    void InvalidateImage(const CString &imageId);
+    // The image id of the cell at `index`; empty for no cell.
+    CString GetCellText(int index) const;
+    bool HasImageCell(const CString &imageId) const { return m_cells.count(imageId) != 0; }
+    // The ids of the cells in display order.
+    IdList GetCellIds() const;
+
+    // ---- Selection ----
+    // Active: the image's cell becomes the only selected and focused cell, scrolled into view;
+    // inactive: the id becomes the pending selection.
+    void SelectImage(const CString &imageId);
+    // Active: selects the cells of the ids (skipping ids without one) raising one
+    // ImageSelectionChangeEvent; inactive: the list becomes the pending selection.
+    void SelectImages(const IdList &imageIds);
+    // The selected images in the order they were selected.
+    IdList GetSelectedIds() const;
+    // An image added to the job: its cell (held back while a button is held in the grid).
+    void OnImageAdded(const CString &imageId, bool select);
+    // Adds the images held back while a button was held in the grid, in order, selecting only the
+    // last one and only when it asked to be; the grid calls it when its last button is released.
+    void FlushPendingAdditions();
+    // The starting values stored for the image; null when none.
+    const ORIGINAL *GetOriginal(const CString &imageId) const;
+
+    // ---- Tools, layout, drag ----
+    int GetTool() const { return m_tool; }
+    // Selects the tool and lays the view out for it.
+    void SetTool(int tool);
+    const CString &GetImageViewName() const { return m_viewName; }
+    CellLayout &GetCellLayout() { return m_cellLayout; }
+    // Lays out the children for the client size and recomputes the grid.
+    void Relayout();
+    // Sets the grid's columns and rows from the tool and the cell layout.
+    void UpdateCellGrid();
+    // Drags the selected images under kImageIdsFormat (copy or move); after a drop the cells of
+    // images the view no longer includes are removed. False when nothing is selected. See DragBytes.
+    bool StartDragDrop();
+    // What a drag of the selected images carries: WriteId of GetDragSource, a 32-bit little-endian
+    // count, then WriteId of each id in selection order.
+    QByteArray DragBytes();
+
+    CListCtl &GetList() { return *m_list; }
+    QLabel *GetFocusMarker() const { return m_focusMarker; }
+    CAlphaToolBar *GetToolBar() const { return m_toolBar; }
+    bool IsBulkChange() const { return m_bulk; }
+
+    // ---- Events (imagesviewevents.cpp) ----
+    int OnEvent(EventSource *source, Event &event) override;
+
+    // ---- Owner callbacks of the grid ----
+    void OwnerReleaseCellData(COwnerCellCtl *ctl, void *data) override;
+    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass) override;
+    int OwnerCompareCells(COwnerCellCtl *ctl, int index1, void *data1, int index2, void *data2) override;
+    void OwnerCellChar(COwnerCellCtl *ctl, UINT ch, UINT repeat, UINT flags) override;
+    void OwnerSelectionChanged(COwnerCellCtl *ctl, int index) override;
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void OnSetFocus(QWidget *oldFocus) override;
+
+private:
+    friend class CListCtl;
+    void storeOriginal(const CString &imageId);
+    // Runs `step`, reporting what it throws; the wait cursor is restored in any case.
+    void reported(const std::function<void()> &step);
+    // Fills the set request of `kind` (display order).
+    IdList setOfKind(int kind) const;
+    void onKeyMessage(MessageEvent &event);
+    // Cell painting (imagesviewpaint.cpp).
+    bool drawCell(CDC &dc, int index, const CRect &cell, bool quick);
+
+    CTheDocument *m_document;
+    CAlphaToolBar *m_toolBar = nullptr;
+    QFont m_numberFont;
+    QFont m_captionFont;
+    QFont m_labelFont;
+    CListCtl *m_list = nullptr;
+    QLabel *m_focusMarker = nullptr;
+    // The chroma-key bar takes the top of the view while tool 3 is selected; it is not built yet, so
+    // the slot stays empty.
+    QWidget *m_keyerBar = nullptr;
+    int m_barHeight = 0;
+    bool m_faceDetect = false;
+    int m_tool = ToolNone;
+    CString m_viewName;
+    bool m_loaded = false;
+    bool m_active = false;
+    bool m_refreshPending = false;
+    CString m_pendingId;
+    IdList m_pendingList;
+    bool m_dragEnabled;
+    bool m_raiseSelectionEvents = true;
+    bool m_bulk = false;
+    CellLayout m_cellLayout;
+    std::map<CString, ORIGINAL> m_originals;
+    std::map<CString, int, IdLess> m_cells; // image id -> cell id
+    IdList m_pendingAdditions;
+    bool m_pendingSelect = false;
+};

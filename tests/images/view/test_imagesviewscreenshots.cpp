@@ -1,0 +1,126 @@
+// Pictures of the images view for a person to look at (ctest ImagesViewUnderXvfb writes them to
+// build/screenshots/images-view): a 4 x 3 page with no tool, with the crop tool (head oval, guides
+// and outward markers), with the height tool's mark lines, and with file-name labels.
+#include "tests/images/view/imagesviewtest.h"
+
+#include "app/controls/appchannel.h"
+#include "app/controls/options.h"
+#include "foundation/events.h"
+#include "model/images/aspectratios.h"
+#include "tests/platform/ui/screenshotcheck.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+using namespace imagesviewtest;
+
+// A photograph-like picture: a sky-to-ground gradient with a head-and-shoulders figure.
+QImage portrait(int w, int h, int hue)
+{
+    QImage pixels(w, h, QImage::Format_RGB888);
+    QPainter p(&pixels);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor::fromHsv(hue, 90, 235));
+    sky.setColorAt(1, QColor::fromHsv(hue, 160, 120));
+    p.fillRect(pixels.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 60, 90));
+    p.drawEllipse(QRectF(w * 0.15, h * 0.62, w * 0.7, h * 0.6));
+    p.setBrush(QColor(235, 200, 170));
+    p.drawEllipse(QRectF(w * 0.33, h * 0.18, w * 0.34, h * 0.46));
+    return pixels;
+}
+
+class ImagesViewScreenshots : public ImagesViewTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R ImagesViewUnderXvfb";
+        ImagesViewTest::SetUp();
+        m_options = GetOptions().record;
+        for (int i = 0; i < 14; ++i) {
+            const bool landscape = i % 5 == 3;
+            ids.push_back(groupImage(QString("IMG_%1.JPG").arg(1001 + i).toUtf8().constData(),
+                                     landscape ? portrait(300, 200, i * 25) : portrait(200, 300, i * 25)));
+        }
+        CAspectRatios guides;
+        CAspectRatioGuide eight;
+        eight.Description = CString("8x10");
+        eight.X = 4;
+        eight.Y = 5;
+        eight.Color = 0x00C0FF;
+        CAspectRatioGuide five;
+        five.Description = CString("5x7");
+        five.X = 5;
+        five.Y = 7;
+        five.Color = 0xFFFF00;
+        guides.Guides = {eight, five};
+        guides.HeadGuide.IsOn = true;
+        document->SetAspectRatios(-1, guides);
+        CImageCropScale smaller;
+        smaller.scale = 0.8;
+        document->SetImageCropScale(ids[1], smaller);
+        document->SetImageRotation(ids[2], 80);
+        document->SetImageOff(ids[4], true);
+        const CString folder = store().AddFolder(CString(), CString("Room 1"), CDetailsValues());
+        store().SetFolderImage(folder, ids[5]);
+        CImageMarks marks;
+        marks.head = 0.86;
+        marks.feet = 0.05;
+        for (const CString &id : ids)
+            document->SetImageMarks(id, marks);
+        makeView(-1, QSize(900, 720));
+        view->GetCellLayout().Arrange = true;
+        view->GetCellLayout().NoAcross = 4;
+        view->GetCellLayout().NoDown = 3;
+        view->UpdateCellGrid();
+        view->setWindowTitle("Images");
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override
+    {
+        GetOptions().record = m_options;
+        ImagesViewTest::TearDown();
+    }
+
+    // Draws every cell with its picture, then writes the window's picture.
+    QImage shoot(const char *name)
+    {
+        view->GetList().RedrawCtlNow();
+        for (int i = 0; i < 50 && view->GetList().HasPendingCells(); ++i)
+            AppChannel().Broadcast(IdleTimeEvent());
+        QCoreApplication::processEvents();
+        const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folder);
+        const QImage shot = uitest::ExpectWindowShot(*view, folder + "/" + name);
+        EXPECT_FALSE(view->GetList().HasPendingCells()) << "every picture drawn";
+        return shot;
+    }
+
+    std::vector<CString> ids;
+
+private:
+    COptions::Record m_options;
+};
+
+TEST_F(ImagesViewScreenshots, FourByThreePages)
+{
+    view->SelectImages({ids[0], ids[6]});
+    EXPECT_EQ(view->GetList().GetColumns(), 4);
+    EXPECT_EQ(view->GetList().GetRows(), 3);
+    const QImage plain = shoot("no-tool.png");
+    view->SetTool(CImagesView::ToolCrop);
+    EXPECT_NE(shoot("crop-tool.png"), plain) << "the overlays show";
+    view->SetTool(CImagesView::ToolHeight);
+    EXPECT_NE(shoot("height-tool.png"), plain) << "the mark lines show";
+    view->SetTool(CImagesView::ToolNone);
+    GetOptions().record.ViewImageTags = true;
+    EXPECT_NE(shoot("file-labels.png"), plain) << "the labels show";
+}
+
+} // namespace
