@@ -128,10 +128,24 @@ public:
     void SetContextObject(const CObjectID &object) override;
     // In inches: the resize size, else the page design's; 0 x 0 without a design or in other units.
     hvzImage::THvzSize GetPageSize() override;
-    // Lays the page out when it needs it. The composition is built by the composite builder, which
-    // is not part of the page yet: none.
+    // Lays the page out when it needs it, waits for its arrangements and answers the mode's built
+    // composition; null once that mode failed. Build errors pass on (and fail the mode for good).
     ComPtr<IImage> GetComposition(INT32 mode) override;
     bool NeedsPreparation() override { return true; }
+    // The screen's preparation without waiting: start makes the prepared design, pending and ready
+    // say whether fill steps remain and whether the arrangements are done. They swallow every error
+    // and answer at once (nothing, false, false) once the screen's composition failed.
+    void StartPreparation() override;
+    bool HasPendingFill() override;
+    bool IsPrepared() override;
+    // Waits for the arrangements, builds the screen's composition and runs every fill step; build
+    // errors pass on.
+    void FinishPreparation() override;
+    // With page mode 0 and a subject number n from 1 to the number of featured subjects: the screen's
+    // composition cut to subject n's cell; another number n other than 0 draws nothing. Otherwise the
+    // page base's background. A failing draw raises its COM error.
+    void DrawBackground(RenderDevice &device, INT32 mode, const DrawingRecord *record, const hvzImage::THvzFrame *frame,
+                        const hvzImage::THvzRegion *region, INT32 flags, INT32 subjectNumber) override;
     // The page design's cut marks, moved with the page resize.
     CCutMarks GetCutMarks() override;
     bool GetPrintJobFlag() override { return true; }
@@ -159,6 +173,56 @@ public:
     static CString MakeFeaturedName(INT32 n);
     // The "usage" test of a design item ("a/b") in a build mode.
     bool ItemUsageApplies(IImage *item, INT32 buildMode) const;
+
+    // ---- Building the composition ----
+    // Whether every arrangement the page uses is done (main; with rotation also the second and the
+    // group arrangements) and the first failure message.
+    struct ArrangementStatus {
+        bool finished = false;
+        CString message;
+    };
+    // Build modes: the plain page, the rotated page for the chosen subject, the plain page of a
+    // design with rotated variants without a chosen subject.
+    enum : INT32 { PlainBuild = 0, RotatedBuild = 1, UnchosenBuild = 2 };
+    INT32 GetBuildMode() const;
+    // The state's composition as far as it is built. Without `wait`, unfinished arrangements give
+    // the prepared design (made once); with it the build waits for them. Null once the state failed
+    // (a failed arrangement fails it). Any error fails the state for good and passes on.
+    ComPtr<IImage> RequestComposition(CompositionState &state, bool wait);
+    ArrangementStatus GetArrangementStatus();
+    void WaitForArrangements();
+    // The build sequence of the page's build mode, from a fresh prepared design to filled cells,
+    // boards and main blocks, with the job's stored adjustments of the page's version.
+    void BuildComposition(CompositionState &state);
+    // The state's composition made afresh: a copy of the page design with the items its usage texts
+    // and subjects leave out removed, its fields filled from the source, and the pose-view pairs of
+    // the designs' holders collected. No page design raises E_FAIL.
+    void PrepareComposition(CompositionState &state, CInfoSource *source, INT32 buildMode);
+    // Removes the design-only items of the composition and names each unnamed item by its source
+    // identity ("<32 hex digits>/<n>") or "misc/<n>".
+    void NameUnnamedItems(CompositionState &state);
+    // The source identity as NameUnnamedItems writes it: 32 upper-case hexadecimal digits.
+    static CString FormatSourceId(const GUID &id);
+
+    // ---- Placing areas, cells and boards ----
+    // Replaces the composition's areas by named holders: block areas by the arrangement's cells
+    // (scattered when randomize is set) and boards, main-block, featured and unfeatured areas by one
+    // holder each, and in the rotated build the page's bitmap holders by one holder per pose and
+    // view. Raises E_FAIL without block areas and E_UNEXPECTED when the placements do not match.
+    void PlaceAreas(CompositionState &state, ARRANGEMENT &arrangement, INT32 buildMode);
+    // The subject's filled block design into the next cell of its group; `counters` is shared by
+    // one build.
+    void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
+                   std::map<INT32, INT32> &counters);
+    // The board design filled from the source into every board holder. E_FAIL without the design.
+    void PlaceBoards(CompositionState &state, CInfoSource *source);
+    // The rotated subject's page holders into the shared bitmap holders of their pose and view.
+    void SetRotatedSubjectBitmaps(CompositionState &state, const CString &subjectId);
+    // The rotated subject's filled main-block design into every main-block holder.
+    void PlaceMainBlocks(CompositionState &state, const CString &subjectId);
+    // The frame of the subject's cell in the screen's composition; {2, 0, 0, 1 x 1, 0} when it has
+    // none or the composition cannot say.
+    hvzImage::THvzFrame GetSubjectCellFrame(const CString &subjectId);
 
     // ---- Layout pass ----
     // Reads the designs into the area sets and starts the arrangements. Any failure leaves the page
@@ -251,6 +315,7 @@ private:
     static constexpr INT32 kCompositePageType = 2;
     static constexpr DWORD kSubjectObject = 2;
     static constexpr size_t kPageDesignCount = 8;
+    static constexpr INT32 kScreenMode = 0;
 
     CTemplateSet *templateSet(int position);
     void releasePageDesigns();
@@ -270,6 +335,14 @@ private:
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
     void appendRuns(const SubjectRuns &runs, bool rotated);
+    // One build sequence: prepared design, areas, names, stored adjustments, boards, the chosen
+    // subject's bitmaps and main blocks (the rotated place; none: the static place), then the block
+    // subjects, the chosen subject's first entry left out when `skipChosen`.
+    void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
+                       const SubjectRun &subjects, const CString *chosen, bool skipChosen);
+    void applyTweaks(CompositionState &state, bool rotatedPlace);
+    // The identity of a holder the build shares: the page digest and the holder digest tail.
+    void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair);
     const SubjectRuns &runsOf(const CIdSet &subjects);
 
     CString m_compositeKey;
@@ -344,6 +417,7 @@ private:
 // The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
 // 2 built, -1 failed for good.
 struct CompositionState {
+    enum : INT32 { Failed = -1, NotStarted = 0, Prepared = 1, Built = 2 };
     INT32 mode = 0;
     INT32 buildState = 0;
     ComPtr<IImageItems> composition;
