@@ -178,7 +178,9 @@ void RequestWithoutWaiting(benchmark::State &state)
         HeldSolve held;
         const std::unique_ptr<CCompositePage> page = job.NewPage(held.function());
         page->PrepareLayout(true);
-        CompositionState alone;
+        // Both sides find the designs loaded: the first preparation reads them from the templates.
+        CompositionState warm, alone;
+        page->PrepareComposition(warm, page.get(), CCompositePage::PlainBuild);
         state.ResumeTiming();
         auto t = Clock::now();
         const ComPtr<IImage> prepared = page->RequestComposition(page->GetModeState(0), false);

@@ -352,11 +352,8 @@ void CCompositePage::DrawBackground(RenderDevice &device, INT32 mode, const Draw
     const ComPtr<IImage> composition = GetComposition(kScreenMode);
     if (!composition)
         return;
-    PageSize size;
-    ComCheck(composition->GetSize(&size));
-    // The cell where the whole composition is placed into the frame.
-    const THvzFrame cell =
-        MapFrameThroughPlacement(GetSubjectCellFrame(m_featured[size_t(subjectNumber - 1)]), size, *frame);
+    // The cell in the frame as the component places the composition's items there.
+    const THvzFrame cell = MapFrameIntoParent(*frame, GetSubjectCellFrame(m_featured[size_t(subjectNumber - 1)]));
     DrawingRecord cut = *record;
     cut.rect = FrameToRect(FrameBoundingFrame(MapFrameToDevice(record->context.mapping, cell)));
     THvzRegion cellRegion;

@@ -616,35 +616,42 @@ TEST_F(CompositeBuild, TheBackgroundOfASubjectIsItsCell)
     bitmap.CreateDIBSection(header);
     dc.SelectObject(&bitmap);
     RenderContext context = MakeRenderContext(RECT{0, 0, kWidth, kHeight});
-    const THvzFrame frame{4, 100, 50, 200, 100, 0};
-    hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, kWidth, kHeight});
+    const THvzFrame page200{4, 100, 50, 200, 100, 0};
+    hvzImage::SetFrameMapping(context.mapping, page200, RECT{0, 0, kWidth, kHeight});
     const DrawingRecord record{context, RECT{0, 0, kWidth, kHeight}, 0};
     const INT32 n = INT32(page->GetFeaturedSubjects().size());
-    for (const INT32 number : {1, n, n + 1}) {
-        SCOPED_TRACE(number);
+    // The page drawn whole, and moved 20 mm to the right and 10 mm down.
+    const THvzFrame moved{4, 120, 60, 200, 100, 0};
+    const struct {
+        const THvzFrame *frame;
+        INT32 number;
+    } cases[] = {{&page200, 1}, {&page200, n}, {&page200, n + 1}, {&page200, -1}, {&moved, n}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " at " << c.frame->cx);
         dc.PatBlt(0, 0, kWidth, kHeight, BLACKNESS);
         sRgbDevice device(dc.GetSafeHdc());
-        page->DrawBackground(device, 0, &record, &frame, nullptr, 0, number);
+        page->DrawBackground(device, 0, &record, c.frame, nullptr, 0, c.number);
         const QImage pixels = bitmap.GetImage().convertToFormat(QImage::Format_RGB888);
         int drawn = 0;
-        for (int y = 0; y < kHeight; y += 2)
-            for (int x = 0; x < kWidth; x += 2)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
                 drawn += pixels.pixel(x, y) != qRgb(0, 0, 0);
-        if (number > n) {
+        if (c.number < 1 || c.number > n) {
             EXPECT_EQ(drawn, 0);
             continue;
         }
-        const CString &s = page->GetFeaturedSubjects()[size_t(number - 1)];
+        const CString &s = page->GetFeaturedSubjects()[size_t(c.number - 1)];
         const THvzFrame cell = page->GetSubjectCellFrame(s);
         ASSERT_EQ(cell.units, 4);
         const int colour = int(std::find(subjects.begin(), subjects.end(), s) - subjects.begin());
-        const QRgb inside = pixels.pixel(int(cell.cx * kScale), int(cell.cy * kScale));
+        const double left = c.frame->cx - c.frame->w / 2, top = c.frame->cy - c.frame->h / 2;
+        const QRgb inside = pixels.pixel(int((left + cell.cx) * kScale), int((top + cell.cy) * kScale));
         const QRgb want = colourOf(colour);
         EXPECT_NEAR(qRed(inside), qRed(want), 2);
         EXPECT_NEAR(qGreen(inside), qGreen(want), 2);
         EXPECT_NEAR(qBlue(inside), qBlue(want), 2);
-        // Nothing outside the cell.
-        const int cellPixels = int(cell.w * kScale / 2 + 1) * int(cell.h * kScale / 2 + 1);
+        // Nothing outside the cell's pixels.
+        const double cellPixels = (cell.w * kScale + 2) * (cell.h * kScale + 2);
         EXPECT_GT(drawn, 0);
         EXPECT_LE(drawn, cellPixels);
     }
