@@ -239,26 +239,33 @@ TEST_F(CompositeBuild, UsageTextsKeepOrRemoveItemsInEachBuildMode)
         more.push_back({{4, 10, 10, 5, 5, 0}, {}, {{u"usage", CString(usage)}}, false, &CLSID_TextItem});
     makePage({}, false, more);
     colouredSubjects(2);
-    subject("Zed", "Without", room); // unfeatured: no picture
-    const auto page = shown();
-    ASSERT_EQ(page->GetUnfeaturedSubjects().size(), 1u);
-    // Kept per build mode 0, 1, 2.
+    // Kept per build mode 0, 1, 2, without and with an unfeatured subject.
     const struct {
         const char *usage;
-        bool kept[3];
-    } cases[] = {{"0/0", {true, true, false}},   {"0/1", {true, false, true}}, {"1/0", {true, true, true}},
-                 {"1/1", {false, false, false}}, {"x", {true, true, true}},    {"2/0", {true, true, true}}};
-    for (INT32 mode = 0; mode < 3; ++mode) {
-        CompositionState state;
-        page->PrepareComposition(state, page.get(), mode);
-        const std::vector<std::string> names = namesOf(state.composition);
-        for (size_t i = 0; i < std::size(cases); ++i) {
-            const std::string name = "item" + std::to_string(5 + i);
-            const bool kept = std::find(names.begin(), names.end(), name) != names.end();
-            EXPECT_EQ(kept, cases[i].kept[mode]) << cases[i].usage << " in build mode " << mode;
+        bool kept[2][3];
+    } cases[] = {
+        {"0/0", {{true, true, false}, {true, true, false}}},  {"0/1", {{true, false, true}, {true, false, true}}},
+        {"1/0", {{false, false, false}, {true, true, true}}}, {"1/1", {{true, true, true}, {false, false, false}}},
+        {"x", {{true, true, true}, {true, true, true}}},      {"2/0", {{true, true, true}, {true, true, true}}}};
+    for (const bool unfeatured : {false, true}) {
+        if (unfeatured)
+            subject("Zed", "Without", room); // no picture
+        const auto page = shown();
+        ASSERT_EQ(page->GetUnfeaturedSubjects().size(), size_t(unfeatured));
+        for (INT32 mode = 0; mode < 3; ++mode) {
+            CompositionState state;
+            page->PrepareComposition(state, page.get(), mode);
+            const std::vector<std::string> names = namesOf(state.composition);
+            const auto has = [&](const std::string &name) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            for (size_t i = 0; i < std::size(cases); ++i)
+                EXPECT_EQ(has("item" + std::to_string(5 + i)), cases[i].kept[unfeatured][mode])
+                    << cases[i].usage << " in build mode " << mode << (unfeatured ? " with" : " without");
+            // The unfeatured area stays only with an unfeatured subject; the others stay.
+            EXPECT_EQ(has("item3"), unfeatured);
+            EXPECT_TRUE(has("item0") && has("item1") && has("item2") && has("item4"));
         }
-        // The unfeatured area stays: there is an unfeatured subject.
-        EXPECT_NE(std::find(names.begin(), names.end(), "item3"), names.end());
     }
 }
 
@@ -291,29 +298,42 @@ TEST_F(CompositeBuild, UnnamedItemsAreNamedBySourceOrCounted)
 
 TEST_F(CompositeBuild, EachBuildModeNamesItsParts)
 {
+    // The plain design has no main-block area and no holder: no rotated variants.
+    DesignRecipe plain;
+    plain.items = {areaOf("block", kBlockFrame, {{u"Board", CString("1")}}), areaOf("featured", kFeaturedFrame),
+                   areaOf("unfeatured", kUnfeaturedFrame)};
+    MakeDesign("plain", plain);
     makePage({{u"Board", CString("1")}}, true);
     MakeDesign("board", {7, {4, 30, 20, 0}, {}, false, {}});
     version.Designs.BoardLayout = CString("board");
     version.Designs.BoardPlace = 1;
     const std::vector<CString> subjects = colouredSubjects(kSubjects);
     subject("Zed", "Without", room);
-    const auto page = shown();
-    ASSERT_TRUE(page->PrepareLayout(true));
-    ASSERT_TRUE(page->HasRotation());
+    version.Designs.PageLayout = CString("plain");
+    const auto plainPage = shown();
+    key = CString();
+    version.Designs.PageLayout = CString("page");
+    const auto rotatedPage = shown();
     struct Case {
+        CCompositePage *page;
         INT32 index;
+        INT32 buildMode;
         int blocks, mainBlocks, bitmaps;
-    } cases[] = {{-1, kSubjects, 0, 0}, {4, kSubjects - 1, 1, 1}};
+    } cases[] = {{plainPage.get(), -1, CCompositePage::PlainBuild, kSubjects, 0, 0},
+                 {rotatedPage.get(), -1, CCompositePage::UnchosenBuild, kSubjects, 0, 0},
+                 {rotatedPage.get(), 4, CCompositePage::RotatedBuild, kSubjects - 1, 1, 1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.index);
+        SCOPED_TRACE(c.buildMode);
+        CCompositePage *page = c.page;
+        ASSERT_TRUE(page->PrepareLayout(true));
         page->SelectVariant(c.index);
-        EXPECT_EQ(page->GetBuildMode(), c.index == -1 ? CCompositePage::UnchosenBuild : CCompositePage::RotatedBuild);
+        EXPECT_EQ(page->GetBuildMode(), c.buildMode);
         const ComPtr<IImage> built = page->GetComposition(0);
         ASSERT_TRUE(built);
         const auto items = As<IImageItems>(built);
         const std::vector<std::string> names = namesOf(items);
         const CompositionState &state = page->GetModeState(0);
-        EXPECT_EQ(countNamed(names, "block/"), kSubjects - (c.index == -1 ? 0 : 1));
+        EXPECT_EQ(countNamed(names, "block/"), c.blocks);
         EXPECT_EQ(int(state.cells.size()), c.blocks);
         EXPECT_EQ(countNamed(names, "board/"), 1);
         EXPECT_EQ(state.boardCount, 1);
@@ -461,6 +481,18 @@ TEST_F(CompositeCells, TheRotatedSubjectLeavesItsCellUnlessKeptWithTheRest)
         ASSERT_EQ(As<IImageItems>(page->GetComposition(0))->Item(Variant(u"main-block/0"), main.put()), S_OK);
         EXPECT_EQ(main.get(), page->GetModeState(0).subjectHolders.at(chosen).mainBlock.get());
     }
+}
+
+TEST_F(CompositeBuild, AVariantBeyondTheRotationListFailsTheBuild)
+{
+    makePage();
+    colouredSubjects(3);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(true));
+    ASSERT_TRUE(page->HasRotation());
+    page->SelectVariant(3);
+    EXPECT_THROW(page->GetComposition(0), _com_error);
+    EXPECT_EQ(page->GetModeState(0).buildState, CompositionState::Failed);
 }
 
 TEST_F(CompositeBuild, TheScatterFollowsTheSeed)
