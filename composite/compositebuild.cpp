@@ -128,8 +128,9 @@ void CCompositePage::BuildComposition(CompositionState &state)
 {
     const INT32 buildMode = GetBuildMode();
     if (buildMode != RotatedBuild) {
-        buildSequence(state, this, buildMode, m_mainArrangement, m_blockSubjects[buildMode == UnchosenBuild], nullptr,
-                      false);
+        const bool unchosen = buildMode == UnchosenBuild;
+        buildSequence(state, this, buildMode, m_mainArrangement, m_blockSubjects[unchosen], nullptr, false,
+                      unchosen ? TextChoices{2, 0, 2} : TextChoices{0, 0, 0});
         return;
     }
     const CString *chosen = rotatedSubject();
@@ -147,15 +148,15 @@ void CCompositePage::BuildComposition(CompositionState &state)
         std::any_of(subjects.begin(), subjects.end(), [&](const BlockSubject &entry) { return entry.id == subject; });
     if (!blocked) {
         // A subject of the rotation list without a picture has no cell: the plain page for it.
-        buildSequence(state, &source, UnchosenBuild, m_mainArrangement, subjects, nullptr, false);
+        buildSequence(state, &source, UnchosenBuild, m_mainArrangement, subjects, nullptr, false, {1, 1, 2});
         return;
     }
-    buildSequence(state, &source, RotatedBuild, *arrangement, subjects, &subject, !m_keepRotatedWithRest);
+    buildSequence(state, &source, RotatedBuild, *arrangement, subjects, &subject, !m_keepRotatedWithRest, {1, 1, 1});
 }
 
 void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode,
                                    ARRANGEMENT &arrangement, const SubjectRun &subjects, const CString *chosen,
-                                   bool skipChosen)
+                                   bool skipChosen, const TextChoices &texts)
 {
     PrepareComposition(state, source, buildMode);
     PlaceAreas(state, arrangement, buildMode);
@@ -176,6 +177,11 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
         }
         FillBlock(state, entry, arrangement, counters);
     }
+    if (!m_unfeatured.empty())
+        FillUnfeaturedTexts(state, texts.unfeatured);
+    if (!m_featured.empty())
+        FillFeaturedTexts(state, texts.featured);
+    EqualizeTextSizes(state, texts.equalize);
 }
 
 void CCompositePage::applyTweaks(CompositionState &state, bool rotatedPlace)

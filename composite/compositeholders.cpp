@@ -197,14 +197,20 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
     });
 }
 
-void CCompositePage::identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair)
+void CCompositePage::identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
+                                    const std::vector<CString> &detailsOf, INT32 area)
 {
     const PageDigest pageDigest = GetDigest();
     MD5_CTX context;
     MD5Init(&context);
     DigestFeed feed;
     feed.Bytes(pageDigest.data(), pageDigest.size());
+    feed.FlushInto(&context);
+    for (const CString &subject : detailsOf)
+        CollectDetails(&context, subject);
     feedHolderTail(*this, context, feed, name, CString(), pair);
+    if (area > 0)
+        feed.Int32(area);
     setIdentity(QueryRequired<IUnknown>(ComPtr<IImage>(holder)), finish(feed, context));
 }
 

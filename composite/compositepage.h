@@ -224,6 +224,21 @@ public:
     // none or the composition cannot say.
     hvzImage::THvzFrame GetSubjectCellFrame(const CString &subjectId);
 
+    // ---- Name texts ----
+    // The largest character height of the block design's texts relative to its height (over its
+    // height in lines for a text of automatic height); 0 without text. E_FAIL without the design.
+    double MeasureBlockText();
+    // The unfeatured subjects' names in every unfeatured area; nothing when the measure is 0.
+    void FillUnfeaturedTexts(CompositionState &state, INT32 choice);
+    // The placed subjects' names row by row, each row led by the area's row label, in every
+    // featured area. `choice` 1 takes the text height from the second arrangement, else the main.
+    void FillFeaturedTexts(CompositionState &state, INT32 choice);
+    // With the same-size bit of the layout word: every subject's name text at the largest size at
+    // which each subject's fits. A rotated text frame throws IllegalMappingParameter.
+    void EqualizeTextSizes(CompositionState &state, INT32 choice);
+    // The subjects of the state's cells in row order, an empty id between rows; `rows` their number.
+    static std::vector<CString> FeaturedSubjectList(const CompositionState &state, INT32 &rows);
+
     // ---- Layout pass ----
     // Reads the designs into the area sets and starts the arrangements. Any failure leaves the page
     // needing layout: false, or the exception passed on when `rethrow` is set.
@@ -336,13 +351,23 @@ private:
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
     void appendRuns(const SubjectRuns &runs, bool rotated);
     // One build sequence: prepared design, areas, names, stored adjustments, boards, the chosen
-    // subject's bitmaps and main blocks (the rotated place; none: the static place), then the block
-    // subjects, the chosen subject's first entry left out when `skipChosen`.
+    // subject's bitmaps and main blocks (the rotated place; none: the static place), the block
+    // subjects (the chosen subject's first entry left out when `skipChosen`), then the name texts.
+    // The arrangement choices of the unfeatured, featured and same-size text steps.
+    struct TextChoices {
+        INT32 unfeatured;
+        INT32 featured;
+        INT32 equalize;
+    };
     void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
-                       const SubjectRun &subjects, const CString *chosen, bool skipChosen);
+                       const SubjectRun &subjects, const CString *chosen, bool skipChosen, const TextChoices &texts);
     void applyTweaks(CompositionState &state, bool rotatedPlace);
-    // The identity of a holder the build shares: the page digest and the holder digest tail.
-    void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair);
+    // The identity of a holder or name text the build shares: the page digest, the details of the
+    // subjects it lists, the holder digest tail, then the featured area's number after the first.
+    void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
+                        const std::vector<CString> &detailsOf = {}, INT32 area = 0);
+    // The second arrangement for choice 1, else the main one.
+    ARRANGEMENT &chosenArrangement(INT32 choice);
     const SubjectRuns &runsOf(const CIdSet &subjects);
 
     CString m_compositeKey;
