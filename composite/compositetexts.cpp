@@ -145,7 +145,6 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
     const ComPtr<ITextLayout> layout =
         layoutCopy(Required(GetUnfeaturedTextItem(block.get())), kNoUnfeaturedLayoutLine);
     const ComPtr<IImage> text = QueryRequired<IImage>(layout);
-    identifyHolder(text.get(), "unfeatured", {}, m_unfeatured);
     const SizeMeasure height = textHeight(placements.front(), measure);
     ComCheck(layout->SetAutoHeight(FALSE));
     ComCheck(layout->SetHeight(&height));
@@ -155,6 +154,9 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
         CMultipleItemsInfoSource source(this, &m_unfeatured, &noRowNames);
         RenderComposition(text.get(), &source, state.mode == kPrintMode, 0);
     }
+    // After the fill, which gives what it fills an identity of its own: the name texts are known by
+    // the subjects they list.
+    identifyHolder(text.get(), "unfeatured", {}, m_unfeatured);
     for (INT32 t = 0; t < state.unfeaturedCount; ++t)
         ComCheck(
             Required(state.composition).Replace(Variant(CString(QStringLiteral("unfeatured/%1").arg(t))), text.get()));
@@ -197,7 +199,6 @@ void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice)
     for (INT32 u = 0; u < state.featuredCount; ++u) {
         const ComPtr<ITextLayout> layout = layoutCopy(Required(featuredText), kNoFeaturedLayoutLine);
         const ComPtr<IImage> text = QueryRequired<IImage>(layout);
-        identifyHolder(text.get(), "featured", {}, m_featured, u);
         if (measure == 0) {
             ComCheck(layout->SetAutoHeight(TRUE));
         } else {
@@ -216,6 +217,7 @@ void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice)
             CMultipleItemsInfoSource source(this, &subjects, &labels);
             RenderComposition(text.get(), &source, state.mode == kPrintMode, 0);
         }
+        identifyHolder(text.get(), "featured", {}, m_featured, u);
         ComCheck(Required(state.composition).Replace(Variant(name), text.get()));
     }
 }
