@@ -243,8 +243,10 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
         return texts;
     };
     struct Reference {
+        LONG index;
         THvzFrame frame;
         RECT rect;
+        THvzFrameMapping mapping = kNeverSetFrameMapping;
     };
     std::map<LONG, Reference> references;
     IImage *first = state.subjectHolders.begin()->second.block.get();
@@ -255,39 +257,39 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
         if (frame.w == 0 || frame.h == 0)
             continue;
         const double s = std::min(kMeasureSide / frame.w, kMeasureSide / frame.h);
-        references[i] = {frame, RECT{0, 0, LONG(std::trunc(s * frame.w)), LONG(std::trunc(s * frame.h))}};
+        Reference &reference = references[i];
+        reference = {i, frame, RECT{0, 0, LONG(std::trunc(s * frame.w)), LONG(std::trunc(s * frame.h))}};
+        // The frame is measured unrotated: a turned one throws IllegalMappingParameter.
+        SetFrameMapping(reference.mapping, frame, reference.rect);
     }
 
     // A memory context of the screen measures: the measure does not depend on its resolution.
     const std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> context(CreateCompatibleDC(nullptr), DeleteDC);
+    // Each subject's name texts with their reference, parsed once for the measure and the sizes.
+    std::vector<std::pair<const Reference *, ComPtr<ITextFit>>> texts;
     std::map<LONG, double> smallest;
     for (const auto &[subject, record] : state.subjectHolders)
         for (const auto &[i, item] : textsOf(record.block.get())) {
             const auto reference = references.find(i);
             if (reference == references.end())
                 continue;
-            THvzFrameMapping mapping = kNeverSetFrameMapping;
-            SetFrameMapping(mapping, reference->second.frame, reference->second.rect);
+            const ComPtr<ITextFit> fit = QueryRequired<ITextFit>(item);
+            texts.emplace_back(&reference->second, fit);
+            const Reference &kept = reference->second;
             double size = 0;
-            if (FAILED(QueryRequired<ITextFit>(item)->MeasureFit(context.get(), &mapping, &reference->second.frame,
-                                                                 &reference->second.rect, 0, &size)))
+            if (FAILED(fit->MeasureFit(context.get(), &kept.mapping, &kept.frame, &kept.rect, 0, &size)))
                 continue;
             double &least = smallest[i];
             least = least == 0 ? size : std::min(least, size);
         }
     if (smallest.empty())
         return;
-    for (const auto &[subject, record] : state.subjectHolders)
-        for (const auto &[i, item] : textsOf(record.block.get())) {
-            const auto reference = references.find(i);
-            if (reference == references.end())
-                continue;
-            const auto least = smallest.find(i);
-            const double size = least == smallest.end() ? 0 : least->second;
-            const SizeMeasure relative{kRelativeUnits, size / double(reference->second.rect.bottom)};
-            const ComPtr<ITextFit> fit = QueryRequired<ITextFit>(item);
-            ComCheck(fit->SetTextSize(&relative));
-            ComCheck(fit->SetParameterA(0));
-            ComCheck(fit->SetParameterB(0.0));
-        }
+    for (const auto &[reference, fit] : texts) {
+        const auto least = smallest.find(reference->index);
+        const double size = least == smallest.end() ? 0 : least->second;
+        const SizeMeasure relative{kRelativeUnits, size / double(reference->rect.bottom)};
+        ComCheck(fit->SetTextSize(&relative));
+        ComCheck(fit->SetParameterA(0));
+        ComCheck(fit->SetParameterB(0.0));
+    }
 }
