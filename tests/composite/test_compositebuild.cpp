@@ -18,6 +18,7 @@
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -366,14 +367,17 @@ class CompositeCells : public CompositeBuild {
 protected:
     // The subjects' cell centres (in pixels of the rendered page) in block subject order, after the
     // mode-2 composition was checked at each of them.
-    std::vector<QPointF> probedCentres(CCompositePage &page, const std::vector<CString> &subjects, const char *name)
+    // The page of `width` x `height` mm is drawn at `scale` pixels a millimetre.
+    std::vector<QPointF> probedCentres(CCompositePage &page, const std::vector<CString> &subjects, const char *name,
+                                       double width = 200, double height = 100, double scale = kScale)
     {
         const ComPtr<IImage> screen = page.GetComposition(0);
         const ComPtr<IImage> print = page.GetComposition(2);
         EXPECT_TRUE(screen && print);
         if (!screen || !print)
             return {};
-        const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), print.get(), 200 * kScale, 100 * kScale);
+        const ComPtr<IBitmap> bitmap =
+            RenderPageToDevice(document.get(), print.get(), int(width * scale + 0.5), int(height * scale + 0.5));
         const QString path = templates.filePath(QString(name) + ".png");
         EXPECT_EQ(bitmap->SaveFile(path.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
         std::map<CString, int> colourIndex;
@@ -387,7 +391,7 @@ protected:
             const THvzFrame cell = page.GetSubjectCellFrame(entry.id);
             if (cell.units != 4)
                 continue; // the rotated subject has no cell
-            const QPointF centre(cell.cx * kScale, cell.cy * kScale);
+            const QPointF centre(cell.cx * scale, cell.cy * scale);
             centres.push_back(centre);
             probes.append(QJsonArray{int(centre.x()), int(centre.y())});
             expected.push_back(colourIndex.at(entry.id));
@@ -687,6 +691,88 @@ TEST_F(CompositeBuild, TheBackgroundOfASubjectIsItsCell)
         EXPECT_GT(drawn, 0);
         EXPECT_LE(drawn, cellPixels);
     }
+}
+
+// The whole page: 500 subjects in two grouped block areas and one for the rest, boards, featured and
+// unfeatured areas and a main block for the rotated variants.
+TEST_F(CompositeCells, AWholePageOfFiveHundredSubjects)
+{
+    DesignRecipe page;
+    page.size = {4, 400, 300, 0};
+    page.items = {areaOf("block", {4, 100, 80, 180, 140, 0}, {{u"Grouping", CString("G1")}}),
+                  areaOf("block", {4, 300, 80, 180, 140, 0}, {{u"Grouping", CString("G2")}}),
+                  areaOf("block", {4, 160, 230, 300, 120, 0}, {{u"Board", CString("1")}}),
+                  areaOf("main-block", {4, 360, 230, 60, 100, 0}),
+                  areaOf("featured", {4, 360, 292, 60, 12, 0}),
+                  areaOf("unfeatured", {4, 360, 168, 60, 10, 0})};
+    MakeDesign("whole", page);
+    MakeDesign("board", {7, {4, 30, 20, 0}, {}, false, {}});
+    version.Designs.PageLayout = CString("whole");
+    version.Designs.BoardLayout = CString("board");
+    version.Designs.BoardPlace = 1;
+    const CString g1 = folder("G1"), g2 = folder("G2");
+    std::vector<CString> subjects;
+    for (int i = 0; i < 500; ++i) {
+        const CString home = i < 150 ? g1 : i < 300 ? g2 : room;
+        const CString s = subject(QString::number(i).toUtf8().constData(), "Pupil", home);
+        ImageSource source;
+        source.picture = gqvtest::MakeSolidPicture(4, 6, colourOf(i));
+        (*document)->StoreImageAt(-2, i + 1, source, 0, {});
+        document->MatchImageToItem(i + 1, s);
+        subjects.push_back(s);
+    }
+    for (const char *first : {"X", "Y", "Z"})
+        subject(first, "Without", room);
+    CItemsSet objects;
+    objects.includedFolders = {g1, g2, room};
+    CCompositeVersions versions;
+    versions.First = version;
+    key = composite("Whole", objects, versions);
+    const auto shown = std::make_unique<CCompositePage>(document.get(), std::make_pair(key, CString()), CString());
+
+    // The screen path: start, fill step by step, then ready once the arrangements are done.
+    shown->StartPreparation();
+    ASSERT_TRUE(shown->HasPendingFill());
+    INT32 progress = -1, steps = 0;
+    while (shown->FillStep(&progress))
+        ++steps;
+    EXPECT_EQ(progress, 500);
+    EXPECT_EQ(steps, 501); // the first step only starts
+    EXPECT_FALSE(shown->HasPendingFill());
+    shown->WaitForArrangements();
+    EXPECT_TRUE(shown->IsPrepared());
+    ASSERT_TRUE(shown->HasRotation());
+    EXPECT_EQ(shown->GetUnfeaturedSubjects().size(), 3u);
+
+    // Every subject in its cell, at 150 dpi; the groups keep to their areas.
+    const std::vector<QPointF> centres = probedCentres(*shown, subjects, "whole", 400, 300, 150 / 25.4);
+    EXPECT_EQ(centres.size(), 500u);
+    const std::string png = templates.filePath("whole.png").toStdString();
+    QFile::remove(QString(TEST_BINARY_DIR) + "/compositepage-whole.png");
+    QFile::copy(QString::fromStdString(png), QString(TEST_BINARY_DIR) + "/compositepage-whole.png");
+    const CompositionState &state = shown->GetModeState(0);
+    std::map<INT32, std::set<int>> groups; // group -> the folders of its subjects (0, 1, 2)
+    for (size_t i = 0; i < subjects.size(); ++i)
+        groups[state.placedSubjects.at(subjects[i]).group].insert(i < 150 ? 0 : i < 300 ? 1 : 2);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups.at(-1), std::set<int>{2});
+    for (const auto &[group, folders] : groups)
+        EXPECT_EQ(folders.size(), 1u) << group;
+    const auto items = As<IImageItems>(shown->GetComposition(0));
+    const std::vector<std::string> names = namesOf(items);
+    EXPECT_EQ(countNamed(names, "board/"), 1);
+    EXPECT_EQ(countNamed(names, "featured/"), 1);
+    EXPECT_EQ(countNamed(names, "unfeatured/"), 1);
+
+    // Choosing a subject gives its variant: the subject owns the page and fills the main block.
+    shown->SelectVariantFor(CObjectID(2, subjects[320]));
+    EXPECT_EQ(shown->GetOwnerID(), CObjectID(2, subjects[320]));
+    const auto variant = As<IImageItems>(shown->GetComposition(0));
+    ASSERT_TRUE(variant);
+    ComPtr<IImage> main;
+    ASSERT_EQ(variant->Item(Variant(u"main-block/0"), main.put()), S_OK);
+    EXPECT_EQ(main.get(), shown->GetModeState(0).subjectHolders.at(subjects[320]).mainBlock.get());
+    EXPECT_EQ(shown->GetModeState(0).placedSubjects.at(subjects[320]).counter, -1);
 }
 
 } // namespace
