@@ -6,6 +6,8 @@
 #include "imaging/include/hvz/textitem.h"
 #include "platform/bstr.h"
 #include "platform/dc.h"
+#include "render/renderbitmap.h"
+#include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "templates/designsizes.h"
 #include "tests/foundation/python.h"
@@ -372,6 +374,61 @@ TEST_F(CompositeSameSize, EveryNameTextTakesTheSizeAtWhichTheLongestFits)
         }
         EXPECT_GT(sizes.front().value, 0);
         EXPECT_NE(sizes.front().value, designed.value);
+    }
+}
+
+TEST_F(CompositeSameSize, TheDrawnNamesShareOneHeight)
+{
+    makePage();
+    makeShrinkingBlock("block", 0);
+    subjectsNamed(
+        {"AL", "BETH", "CHRISTOPHER", "DI", "EMMANUELLA", "FLO", "GUS", "HEATHER", "IVO", "NED", "KATHERINE", "LEE"});
+    constexpr double kPixels = 8; // a millimetre
+    for (const bool same : {false, true}) {
+        SCOPED_TRACE(same);
+        version.LayoutFlags = same ? WORD(0x1000) : WORD(0);
+        const auto page = shown();
+        ASSERT_TRUE(page->GetComposition(0));
+        const ComPtr<IImage> print = page->GetComposition(2);
+        ASSERT_TRUE(print);
+        const ComPtr<IBitmap> bitmap =
+            RenderPageToDevice(document.get(), print.get(), int(200 * kPixels), int(100 * kPixels));
+        const QString path = templates.filePath(same ? "same.png" : "own.png");
+        ASSERT_EQ(bitmap->SaveFile(path.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        // The name frame of each cell: x 1 to 19 and y 22 to 28 of the 20 x 30 mm block.
+        QJsonArray boxes;
+        for (const CString &subject : page->GetFeaturedSubjects()) {
+            const THvzFrame cell = page->GetSubjectCellFrame(subject);
+            ASSERT_EQ(cell.units, 4);
+            const double k = cell.w / kBlockSize.width;
+            const double left = cell.cx - cell.w / 2, top = cell.cy - cell.h / 2;
+            boxes.append(QJsonArray{int((left + 1 * k) * kPixels), int((top + 22 * k) * kPixels),
+                                    int((left + 19 * k) * kPixels), int((top + 28 * k) * kPixels)});
+        }
+        const QJsonArray heights = RunPythonJson(R"(
+import json, sys
+from PIL import Image
+request = json.load(sys.stdin)
+im = Image.open(request["path"]).convert("L")
+out = []
+for box in request["boxes"]:
+    ink = im.crop(tuple(box)).point(lambda v: 255 if v < 128 else 0).getbbox()
+    out.append(ink[3] - ink[1] if ink else 0)
+json.dump(out, sys.stdout)
+)",
+                                                 QJsonDocument(QJsonObject{{"path", path}, {"boxes", boxes}}))
+                                       .array();
+        ASSERT_EQ(heights.size(), 12);
+        int least = 1 << 30, most = 0;
+        for (const QJsonValue &h : heights) {
+            EXPECT_GT(h.toInt(), 0);
+            least = std::min(least, h.toInt());
+            most = std::max(most, h.toInt());
+        }
+        if (same)
+            EXPECT_LE(most - least, 1);
+        else
+            EXPECT_GT(most - least, 1);
     }
 }
 
