@@ -7,6 +7,7 @@
 #include "tests/foundation/python.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace compositetest {
 namespace {
@@ -94,8 +95,9 @@ TEST_F(CompositeHolders, ReducedPicturesKeepTheBudgetAndAreIdentifiedByIt)
         LONG width = 0, height = 0;
         ASSERT_EQ(picture->GetWidth(&width), S_OK);
         ASSERT_EQ(picture->GetHeight(&height), S_OK);
-        if (c.budget != -1)
+        if (c.budget != -1) {
             EXPECT_LE(width * height, c.budget);
+        }
         EXPECT_GT(width * height, 0);
         identities.push_back(identityHex(holder));
         input.append(QJsonArray{id.qstring(), c.reduced, c.budget});
@@ -185,6 +187,64 @@ json.dump(out, sys.stdout)
 )",
                       QJsonDocument(QJsonArray{key.qstring(), ann.qstring(),
                                                QJsonArray{QJsonArray{"", "Close"}, QJsonArray{"Portrait", "Close"}}}))
+            .array();
+    EXPECT_EQ(ours, expected);
+}
+
+// The text of each detail field with its value, in field order, as the details digest reads them.
+QJsonArray detailPairs(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    QJsonArray pairs;
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        Variant value(values.Get(fields.GetAt(i).id));
+        if (value.vt != VT_BSTR)
+            value.changeType(VT_BSTR);
+        pairs.append(
+            QJsonArray{fields.GetAt(i).name.qstring(), value.bstrVal ? CString(value.bstrVal).qstring() : QString()});
+    }
+    return pairs;
+}
+
+TEST_F(CompositeHolders, PartHoldersAreIdentifiedByTheSubjectItsFoldersAndThePair)
+{
+    const CString ann = subject("Ann", "Able", room, {{"Colour", Variant(CString("red"))}});
+    const CString key = composite("Class", room, version);
+    CCompositePage page(document.get(), {key, CString()}, CString());
+    const CCompositePage::PoseViewSet pairs{{CString("Portrait"), CString("Close")}, {CString(), CString()}};
+    const CCompositePage::HolderMap holders = page.CreatePartHolders(ann, "main-bitmap", pairs);
+    ASSERT_EQ(holders.size(), 2u);
+    QJsonArray ours, keys, folders;
+    for (const auto &[pair, holder] : holders) {
+        ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
+        keys.append(QJsonArray{pair.first.qstring(), pair.second.qstring()});
+    }
+    for (const CString &folderId : document->GetItemFolderIds(ann))
+        folders.append(
+            QJsonArray{folderId.qstring(), document->GetFolderRecord(folderId).name.qstring(),
+                       detailPairs(*document->GetFolderDetailFields(), document->GetFolderDetails(folderId))});
+    ASSERT_FALSE(folders.isEmpty());
+    // The job has no final-image modes (a zero count) and the subject no image (four zero bytes).
+    const QJsonArray expected =
+        RunPythonJson(R"(
+import hashlib, json, struct, sys
+request = json.load(sys.stdin)
+w = lambda text: text.encode("utf-16-le")
+details = lambda pairs: b"".join(w(name) + b"," + w(value) + b";" for name, value in pairs)
+page = hashlib.md5(b"compositepage/\0" + w(request["key"]) + b",,," + struct.pack("<i", -1) + b",").digest()
+head = page + details(request["details"])
+for folder, name, pairs in request["folders"]:
+    head += w(folder) + w(name) + b"," + details(pairs)
+subject = w(request["subject"])
+out = [hashlib.md5(head + b"main-bitmap-holder/" + subject + b"/" + w(pose) + b"," + w(view) + b"/"
+                   + struct.pack("<i", 0) + struct.pack("<i", 0)).hexdigest() for pose, view in request["pairs"]]
+json.dump(out, sys.stdout)
+)",
+                      QJsonDocument(QJsonObject{
+                          {"key", key.qstring()},
+                          {"subject", ann.qstring()},
+                          {"details", detailPairs(*document->GetItemDetailFields(), document->GetItemDetails(ann))},
+                          {"folders", folders},
+                          {"pairs", keys}}))
             .array();
     EXPECT_EQ(ours, expected);
 }
