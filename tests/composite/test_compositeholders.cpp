@@ -2,7 +2,9 @@
 // reduced pictures of the progressive fill with their identities, and the fill steps.
 #include "compositetest.h"
 
+#include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/holders.h"
+#include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 
@@ -247,6 +249,36 @@ json.dump(out, sys.stdout)
                           {"pairs", keys}}))
             .array();
     EXPECT_EQ(ours, expected);
+}
+
+// A subject's picture whose mask leaves nothing of it over a green background: the reduced picture
+// shows the background, unless the version says no image background (then the page's white).
+TEST_F(CompositeHolders, NoImageBackgroundLeavesTheBackgroundOut)
+{
+    constexpr QRgb kGreen = qRgb(0, 200, 0);
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 16, 16);
+    CTheDocumentImpl &store = *document->GetImplementation();
+    const CString mask = store.AddMask(gqvtest::MakeSolidPicture(16, 16, qRgb(255, 255, 255)).get(), CString(u"all"));
+    const CString background =
+        document->AddBackground(gqvtest::MakeSolidPicture(16, 16, kGreen).get(), CString(u"sky"));
+    document->SetImageMask(id, mask);
+    document->SetImageMaskOn(id, true);
+    document->SetImageBackground(id, background);
+    document->SetImageBackgroundOn(id, true);
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none);
+        version.Designs.DesignFlags = none ? DWORD(CCompositeDesigns::NoImageBackground) : 0;
+        const auto page = shown();
+        const ComPtr<IImage> holder = page->LoadSubjectPicture(id, {}, true, 4096);
+        ASSERT_TRUE(holder);
+        const ComPtr<IBitmap> drawn = RenderPageToDevice(document.get(), holder.get(), 32, 32);
+        ASSERT_TRUE(drawn);
+        const QString path = templates.filePath(none ? "none.png" : "background.png");
+        ASSERT_EQ(drawn->SaveFile(path.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        const QImage pixels(path);
+        EXPECT_EQ(QColor(pixels.pixel(16, 16)), none ? QColor(Qt::white) : QColor(kGreen));
+    }
 }
 
 TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)
