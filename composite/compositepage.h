@@ -192,7 +192,7 @@ public:
     ArrangementStatus GetArrangementStatus();
     void WaitForArrangements();
     // The build sequence of the page's build mode, from a fresh prepared design to filled cells,
-    // boards and main blocks, with the job's stored adjustments of the page's version.
+    // boards, main blocks and name texts, with the job's stored adjustments of the page's version.
     void BuildComposition(CompositionState &state);
     // The state's composition made afresh: a copy of the page design with the items its usage texts
     // and subjects leave out removed, its fields filled from the source, and the pose-view pairs of
@@ -350,15 +350,15 @@ private:
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
     void appendRuns(const SubjectRuns &runs, bool rotated);
-    // One build sequence: prepared design, areas, names, stored adjustments, boards, the chosen
-    // subject's bitmaps and main blocks (the rotated place; none: the static place), the block
-    // subjects (the chosen subject's first entry left out when `skipChosen`), then the name texts.
     // The arrangement choices of the unfeatured, featured and same-size text steps.
     struct TextChoices {
         INT32 unfeatured;
         INT32 featured;
         INT32 equalize;
     };
+    // One build sequence: prepared design, areas, names, stored adjustments, boards, the chosen
+    // subject's bitmaps and main blocks (the rotated place; none: the static place), the block
+    // subjects (the chosen subject's first entry left out when `skipChosen`), then the name texts.
     void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
                        const SubjectRun &subjects, const CString *chosen, bool skipChosen, const TextChoices &texts);
     void applyTweaks(CompositionState &state, bool rotatedPlace);
