@@ -99,7 +99,8 @@ struct HeldSolve {
 };
 
 struct Job {
-    explicit Job(int count)
+    // `layoutFlags`: the version's layout word (the same-size bit for the same-size pass).
+    explicit Job(int count, WORD layoutFlags = 0)
     {
         bench::StartJobFileApplication("bench_compositebuild");
         RegisterImagingClasses();
@@ -138,7 +139,7 @@ struct Job {
         CCompositeVersions versions;
         versions.First.Designs.PageLayout = CString("page");
         versions.First.Designs.BlockLayout = CString("block");
-        versions.First.LayoutFlags = kSameSizeText;
+        versions.First.LayoutFlags = layoutFlags;
         key = (*document)->CreateCompositePage({CString("Class"), CString()}, objects, versions);
     }
 
@@ -270,7 +271,7 @@ std::vector<ComPtr<ITextFit>> NameTexts(CCompositePage &page)
 
 void EqualizeTextSizes(benchmark::State &state)
 {
-    Job job(int(state.range(0)));
+    Job job(int(state.range(0)), kSameSizeText);
     if (!job.made) {
         state.SkipWithError("job not made");
         return;
