@@ -162,6 +162,8 @@ public:
     bool Succeeded() const { return m_succeeded; }
     CString GetMessage() const { return m_message; }
     const std::vector<PLACEMENT> &Placements() const { return m_placements; }
+    // The area set of the last request (its maps C and D name the groups of areas and subjects).
+    const AREA_SET &GetAreaSet() const { return m_request.areaSet; }
     // Hands the answer of a solve that succeeded to the cache, once per Compute; answers read from
     // the cache, failed and cancelled solves are not stored.
     void StoreInCache();

@@ -29,7 +29,6 @@ constexpr int kNoBlockDesignLine = 2599;
 constexpr int kNoMainBlockDesignLine = 2610;
 constexpr int kNoBitmapLine = 2266;
 constexpr INT32 kPrintMode = 2;
-constexpr INT32 kScreenMode = 0;
 // The picture the job store prepares for reduced copies, and its working picture.
 constexpr int kReducedPicture = 4;
 constexpr int kWorkingPicture = 2;
@@ -190,16 +189,29 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
         ComPtr<IHoleItem> &shared = holders[pair];
         if (!shared) {
             shared = newHolder();
-            MD5_CTX holderContext;
-            MD5Init(&holderContext);
-            DigestFeed holderFeed;
-            holderFeed.Bytes(pageDigest.data(), pageDigest.size());
-            feedHolderTail(*this, holderContext, holderFeed, "bitmap-holder", CString(), pair);
-            setIdentity(unknownOf(shared), finish(holderFeed, holderContext));
-            ComCheck(QueryRequired<IImage>(shared)->SetFillMode(kDefaultFillMode));
+            const ComPtr<IImage> image = QueryRequired<IImage>(shared);
+            identifyHolder(image.get(), "bitmap-holder", pair);
+            ComCheck(image->SetFillMode(kDefaultFillMode));
         }
         ComCheck(hole->SetPicture(QueryRequired<IImage>(shared).get()));
     });
+}
+
+void CCompositePage::identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
+                                    const std::vector<CString> &detailsOf, INT32 area)
+{
+    const PageDigest pageDigest = GetDigest();
+    MD5_CTX context;
+    MD5Init(&context);
+    DigestFeed feed;
+    feed.Bytes(pageDigest.data(), pageDigest.size());
+    feed.FlushInto(&context);
+    for (const CString &subject : detailsOf)
+        CollectDetails(&context, subject);
+    feedHolderTail(*this, context, feed, name, CString(), pair);
+    if (area > 0)
+        feed.Int32(area);
+    setIdentity(QueryRequired<IUnknown>(ComPtr<IImage>(holder)), finish(feed, context));
 }
 
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,

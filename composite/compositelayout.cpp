@@ -38,9 +38,6 @@ constexpr WORD kDesignOnlyHoles = 0x10;
 constexpr char16_t kGroupingSeparator = u'\t';
 const CString kNoMatch(u"\t");
 constexpr INT32 kUngrouped = -1;
-// Build modes the usage test is asked with: the plain page of a rotated design, the rotated page.
-constexpr INT32 kPlainBuild = 2;
-constexpr INT32 kRotatedBuild = 1;
 
 [[noreturn]] void raiseFailure(int line)
 {
@@ -109,7 +106,9 @@ bool CCompositePage::ItemUsageApplies(IImage *item, INT32 buildMode) const
     if (std::sscanf(text.constData(), "%d/%d", &a, &b) != 2)
         return true;
     if (a == 0)
-        return b == 0 ? buildMode == 1 : b == 1 ? buildMode == 2 : true;
+        return buildMode == PlainBuild || (b == 0   ? buildMode == RotatedBuild
+                                           : b == 1 ? buildMode == UnchosenBuild
+                                                    : true);
     if (a == 1)
         return b == 0 ? !m_unfeatured.empty() : b == 1 ? m_unfeatured.empty() : true;
     return true;
@@ -259,7 +258,7 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         }
 
         IImage &candidate = Required(item);
-        if (!ItemUsageApplies(&candidate, rotatedPass ? kRotatedBuild : kPlainBuild) ||
+        if (!ItemUsageApplies(&candidate, rotatedPass ? RotatedBuild : UnchosenBuild) ||
             boolOption(candidate, u"watermark"))
             continue;
         const bool designOnly = answers<IDesignOnlyItem>(item);

@@ -15,8 +15,6 @@ const CString kResizeTag(u"resize");
 // How a subject without a picture for the image pose is treated.
 constexpr LONG kUnmatchedListed = 0;
 constexpr LONG kUnmatchedFeatured = 1;
-// Build states of a composition state.
-constexpr INT32 kPrepared = 1;
 
 void feedText(DigestFeed &feed, const CString &text)
 {
@@ -218,8 +216,8 @@ void CCompositePage::SelectVariant(INT32 index)
         return;
     m_rotatedIndex = index;
     for (auto &[mode, state] : m_states)
-        if (state.buildState > kPrepared)
-            state.buildState = kPrepared;
+        if (state.buildState > CompositionState::Prepared)
+            state.buildState = CompositionState::Prepared;
 }
 
 void CCompositePage::SelectVariantFor(const CObjectID &object)
@@ -254,14 +252,6 @@ void CCompositePage::FinishLayout(bool rotation)
         m_pendingIndex = -1;
     }
     m_laidOut = true;
-}
-
-ComPtr<IImage> CCompositePage::GetComposition(INT32 mode)
-{
-    (void)mode;
-    if (m_needsLayout)
-        PrepareLayout(false);
-    return nullptr;
 }
 
 CompositionState &CCompositePage::GetModeState(INT32 mode)

@@ -128,10 +128,24 @@ public:
     void SetContextObject(const CObjectID &object) override;
     // In inches: the resize size, else the page design's; 0 x 0 without a design or in other units.
     hvzImage::THvzSize GetPageSize() override;
-    // Lays the page out when it needs it. The composition is built by the composite builder, which
-    // is not part of the page yet: none.
+    // Lays the page out when it needs it, waits for its arrangements and answers the mode's built
+    // composition; null once that mode failed. Build errors pass on (and fail the mode for good).
     ComPtr<IImage> GetComposition(INT32 mode) override;
     bool NeedsPreparation() override { return true; }
+    // The screen's preparation without waiting: start makes the prepared design, pending and ready
+    // say whether fill steps remain and whether the arrangements are done. They swallow every error
+    // and answer at once (nothing, false, false) once the screen's composition failed.
+    void StartPreparation() override;
+    bool HasPendingFill() override;
+    bool IsPrepared() override;
+    // Waits for the arrangements, builds the screen's composition and runs every fill step; build
+    // errors pass on.
+    void FinishPreparation() override;
+    // With page mode 0 and a subject number n from 1 to the number of featured subjects: the screen's
+    // composition cut to subject n's cell; another number n other than 0 draws nothing. Otherwise the
+    // page base's background. A failing draw raises its COM error.
+    void DrawBackground(RenderDevice &device, INT32 mode, const DrawingRecord *record, const hvzImage::THvzFrame *frame,
+                        const hvzImage::THvzRegion *region, INT32 flags, INT32 subjectNumber) override;
     // The page design's cut marks, moved with the page resize.
     CCutMarks GetCutMarks() override;
     bool GetPrintJobFlag() override { return true; }
@@ -159,6 +173,71 @@ public:
     static CString MakeFeaturedName(INT32 n);
     // The "usage" test of a design item ("a/b") in a build mode.
     bool ItemUsageApplies(IImage *item, INT32 buildMode) const;
+
+    // ---- Building the composition ----
+    // Whether every arrangement the page uses is done (main; with rotation also the second and the
+    // group arrangements) and the first failure message.
+    struct ArrangementStatus {
+        bool finished = false;
+        CString message;
+    };
+    // Build modes: the plain page, the rotated page for the chosen subject, the plain page of a
+    // design with rotated variants without a chosen subject.
+    enum : INT32 { PlainBuild = 0, RotatedBuild = 1, UnchosenBuild = 2 };
+    INT32 GetBuildMode() const;
+    // The state's composition as far as it is built. Without `wait`, unfinished arrangements give
+    // the prepared design (made once); with it the build waits for them. Null once the state failed
+    // (a failed arrangement fails it). Any error fails the state for good and passes on.
+    ComPtr<IImage> RequestComposition(CompositionState &state, bool wait);
+    ArrangementStatus GetArrangementStatus();
+    void WaitForArrangements();
+    // The build sequence of the page's build mode, from a fresh prepared design to filled cells,
+    // boards, main blocks and name texts, with the job's stored adjustments of the page's version.
+    void BuildComposition(CompositionState &state);
+    // The state's composition made afresh: a copy of the page design with the items its usage texts
+    // and subjects leave out removed, its fields filled from the source, and the pose-view pairs of
+    // the designs' holders collected. No page design raises E_FAIL.
+    void PrepareComposition(CompositionState &state, CInfoSource *source, INT32 buildMode);
+    // Removes the design-only items of the composition and names each unnamed item by its source
+    // identity ("<32 hex digits>/<n>") or "misc/<n>".
+    void NameUnnamedItems(CompositionState &state);
+    // The source identity as NameUnnamedItems writes it: 32 upper-case hexadecimal digits.
+    static CString FormatSourceId(const GUID &id);
+
+    // ---- Placing areas, cells and boards ----
+    // Replaces the composition's areas by named holders: block areas by the arrangement's cells
+    // (scattered when randomize is set) and boards, main-block, featured and unfeatured areas by one
+    // holder each, and in the rotated build the page's bitmap holders by one holder per pose and
+    // view. Raises E_FAIL without block areas and E_UNEXPECTED when the placements do not match.
+    void PlaceAreas(CompositionState &state, ARRANGEMENT &arrangement, INT32 buildMode);
+    // The subject's filled block design into the next cell of its group; `counters` is shared by
+    // one build.
+    void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
+                   std::map<INT32, INT32> &counters);
+    // The board design filled from the source into every board holder. E_FAIL without the design.
+    void PlaceBoards(CompositionState &state, CInfoSource *source);
+    // The rotated subject's page holders into the shared bitmap holders of their pose and view.
+    void SetRotatedSubjectBitmaps(CompositionState &state, const CString &subjectId);
+    // The rotated subject's filled main-block design into every main-block holder.
+    void PlaceMainBlocks(CompositionState &state, const CString &subjectId);
+    // The frame of the subject's cell in the screen's composition; {2, 0, 0, 1 x 1, 0} when it has
+    // none or the composition cannot say.
+    hvzImage::THvzFrame GetSubjectCellFrame(const CString &subjectId);
+
+    // ---- Name texts ----
+    // The largest character height of the block design's texts relative to its height (over its
+    // height in lines for a text of automatic height); 0 without text. E_FAIL without the design.
+    double MeasureBlockText();
+    // The unfeatured subjects' names in every unfeatured area; nothing when the measure is 0.
+    void FillUnfeaturedTexts(CompositionState &state, INT32 choice);
+    // The placed subjects' names row by row, each row led by the area's row label, in every
+    // featured area. `choice` 1 takes the text height from the second arrangement, else the main.
+    void FillFeaturedTexts(CompositionState &state, INT32 choice);
+    // With the same-size bit of the layout word: every subject's name text at the largest size at
+    // which each subject's fits. A rotated text frame throws IllegalMappingParameter.
+    void EqualizeTextSizes(CompositionState &state, INT32 choice);
+    // The subjects of the state's cells in row order, an empty id between rows; `rows` their number.
+    static std::vector<CString> FeaturedSubjectList(const CompositionState &state, INT32 &rows);
 
     // ---- Layout pass ----
     // Reads the designs into the area sets and starts the arrangements. Any failure leaves the page
@@ -251,6 +330,7 @@ private:
     static constexpr INT32 kCompositePageType = 2;
     static constexpr DWORD kSubjectObject = 2;
     static constexpr size_t kPageDesignCount = 8;
+    static constexpr INT32 kScreenMode = 0;
 
     CTemplateSet *templateSet(int position);
     void releasePageDesigns();
@@ -270,6 +350,24 @@ private:
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
     void appendRuns(const SubjectRuns &runs, bool rotated);
+    // The arrangement choices of the unfeatured, featured and same-size text steps.
+    struct TextChoices {
+        INT32 unfeatured;
+        INT32 featured;
+        INT32 equalize;
+    };
+    // One build sequence: prepared design, areas, names, stored adjustments, boards, the chosen
+    // subject's bitmaps and main blocks (the rotated place; none: the static place), the block
+    // subjects (the chosen subject's first entry left out when `skipChosen`), then the name texts.
+    void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
+                       const SubjectRun &subjects, const CString *chosen, bool skipChosen, const TextChoices &texts);
+    void applyTweaks(CompositionState &state, bool rotatedPlace);
+    // The identity of a holder or name text the build shares: the page digest, the details of the
+    // subjects it lists, the holder digest tail, then the featured area's number after the first.
+    void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
+                        const std::vector<CString> &detailsOf = {}, INT32 area = 0);
+    // The second arrangement for choice 1, else the main one.
+    ARRANGEMENT &chosenArrangement(INT32 choice);
     const SubjectRuns &runsOf(const CIdSet &subjects);
 
     CString m_compositeKey;
@@ -344,6 +442,7 @@ private:
 // The build record of one page mode of a composite page. Build states: 0 not started, 1 prepared,
 // 2 built, -1 failed for good.
 struct CompositionState {
+    enum : INT32 { Failed = -1, NotStarted = 0, Prepared = 1, Built = 2 };
     INT32 mode = 0;
     INT32 buildState = 0;
     ComPtr<IImageItems> composition;

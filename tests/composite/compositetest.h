@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,8 +70,10 @@ protected:
             TemplateFilePaths[i] = m_savedFolders[i];
     }
 
-    // Writes the design as `<key>.tgt` in the template folder.
-    void MakeDesign(const char *key, const DesignRecipe &recipe)
+    // Writes the design as `<key>.tgt` in the template folder; `more` adds items made in code to each
+    // of its pictures.
+    void MakeDesign(const char *key, const DesignRecipe &recipe,
+                    const std::function<void(const ComPtr<IImageItems> &)> &more = {})
     {
         const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(recipe.type);
         if (recipe.oriented)
@@ -83,6 +86,8 @@ protected:
             EXPECT_EQ(As<IImage>(items)->SetSize(&recipe.size), S_OK);
             for (size_t i = 0; i < recipe.items.size(); ++i)
                 addItem(items, recipe.items[i], i);
+            if (more)
+                more(items);
         }
         if (!recipe.cutMarks.IsEmpty())
             design->SetCutMarks(recipe.cutMarks);

@@ -2,11 +2,14 @@
 // reduced pictures of the progressive fill with their identities, and the fill steps.
 #include "compositetest.h"
 
+#include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/holders.h"
+#include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace compositetest {
 namespace {
@@ -94,8 +97,9 @@ TEST_F(CompositeHolders, ReducedPicturesKeepTheBudgetAndAreIdentifiedByIt)
         LONG width = 0, height = 0;
         ASSERT_EQ(picture->GetWidth(&width), S_OK);
         ASSERT_EQ(picture->GetHeight(&height), S_OK);
-        if (c.budget != -1)
+        if (c.budget != -1) {
             EXPECT_LE(width * height, c.budget);
+        }
         EXPECT_GT(width * height, 0);
         identities.push_back(identityHex(holder));
         input.append(QJsonArray{id.qstring(), c.reduced, c.budget});
@@ -187,6 +191,94 @@ json.dump(out, sys.stdout)
                                                QJsonArray{QJsonArray{"", "Close"}, QJsonArray{"Portrait", "Close"}}}))
             .array();
     EXPECT_EQ(ours, expected);
+}
+
+// The text of each detail field with its value, in field order, as the details digest reads them.
+QJsonArray detailPairs(const CDetailsFields &fields, const CDetailsValues &values)
+{
+    QJsonArray pairs;
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        Variant value(values.Get(fields.GetAt(i).id));
+        if (value.vt != VT_BSTR)
+            value.changeType(VT_BSTR);
+        pairs.append(
+            QJsonArray{fields.GetAt(i).name.qstring(), value.bstrVal ? CString(value.bstrVal).qstring() : QString()});
+    }
+    return pairs;
+}
+
+TEST_F(CompositeHolders, PartHoldersAreIdentifiedByTheSubjectItsFoldersAndThePair)
+{
+    const CString ann = subject("Ann", "Able", room, {{"Colour", Variant(CString("red"))}});
+    const CString key = composite("Class", room, version);
+    CCompositePage page(document.get(), {key, CString()}, CString());
+    const CCompositePage::PoseViewSet pairs{{CString("Portrait"), CString("Close")}, {CString(), CString()}};
+    const CCompositePage::HolderMap holders = page.CreatePartHolders(ann, "main-bitmap", pairs);
+    ASSERT_EQ(holders.size(), 2u);
+    QJsonArray ours, keys, folders;
+    for (const auto &[pair, holder] : holders) {
+        ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
+        keys.append(QJsonArray{pair.first.qstring(), pair.second.qstring()});
+    }
+    for (const CString &folderId : document->GetItemFolderIds(ann))
+        folders.append(
+            QJsonArray{folderId.qstring(), document->GetFolderRecord(folderId).name.qstring(),
+                       detailPairs(*document->GetFolderDetailFields(), document->GetFolderDetails(folderId))});
+    ASSERT_FALSE(folders.isEmpty());
+    // The job has no final-image modes (a zero count) and the subject no image (four zero bytes).
+    const QJsonArray expected =
+        RunPythonJson(R"(
+import hashlib, json, struct, sys
+request = json.load(sys.stdin)
+w = lambda text: text.encode("utf-16-le")
+details = lambda pairs: b"".join(w(name) + b"," + w(value) + b";" for name, value in pairs)
+page = hashlib.md5(b"compositepage/\0" + w(request["key"]) + b",,," + struct.pack("<i", -1) + b",").digest()
+head = page + details(request["details"])
+for folder, name, pairs in request["folders"]:
+    head += w(folder) + w(name) + b"," + details(pairs)
+subject = w(request["subject"])
+out = [hashlib.md5(head + b"main-bitmap-holder/" + subject + b"/" + w(pose) + b"," + w(view) + b"/"
+                   + struct.pack("<i", 0) + struct.pack("<i", 0)).hexdigest() for pose, view in request["pairs"]]
+json.dump(out, sys.stdout)
+)",
+                      QJsonDocument(QJsonObject{
+                          {"key", key.qstring()},
+                          {"subject", ann.qstring()},
+                          {"details", detailPairs(*document->GetItemDetailFields(), document->GetItemDetails(ann))},
+                          {"folders", folders},
+                          {"pairs", keys}}))
+            .array();
+    EXPECT_EQ(ours, expected);
+}
+
+// A subject's picture whose mask leaves nothing of it over a green background: the reduced picture
+// shows the background, unless the version says no image background (then the page's white).
+TEST_F(CompositeHolders, NoImageBackgroundLeavesTheBackgroundOut)
+{
+    constexpr QRgb kGreen = qRgb(0, 200, 0);
+    const CString ann = subject("Ann", "Able", room);
+    const CString id = photo(1, ann, 16, 16);
+    CTheDocumentImpl &store = *document->GetImplementation();
+    const CString mask = store.AddMask(gqvtest::MakeSolidPicture(16, 16, qRgb(255, 255, 255)).get(), CString(u"all"));
+    const CString background =
+        document->AddBackground(gqvtest::MakeSolidPicture(16, 16, kGreen).get(), CString(u"sky"));
+    document->SetImageMask(id, mask);
+    document->SetImageMaskOn(id, true);
+    document->SetImageBackground(id, background);
+    document->SetImageBackgroundOn(id, true);
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none);
+        version.Designs.DesignFlags = none ? DWORD(CCompositeDesigns::NoImageBackground) : 0;
+        const auto page = shown();
+        const ComPtr<IImage> holder = page->LoadSubjectPicture(id, {}, true, 4096);
+        ASSERT_TRUE(holder);
+        const ComPtr<IBitmap> drawn = RenderPageToDevice(document.get(), holder.get(), 32, 32);
+        ASSERT_TRUE(drawn);
+        const QString path = templates.filePath(none ? "none.png" : "background.png");
+        ASSERT_EQ(drawn->SaveFile(path.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        const QImage pixels(path);
+        EXPECT_EQ(QColor(pixels.pixel(16, 16)), none ? QColor(Qt::white) : QColor(kGreen));
+    }
 }
 
 TEST_F(CompositeHolders, PrintModeBindsTheAreaHoldersAtOnce)

@@ -1,0 +1,374 @@
+// Building a composite page's composition on a job file. The mode-0 composition of a page whose
+// arrangements are done, against cloning the block design once per subject plus one parse of the
+// page design (the copies and the walk the build cannot do without); goal build_vs_clones at most 2.
+// A request that does not wait while the solve is held, against PrepareComposition alone; goal
+// request_vs_prepare at most 1.1 (it never waits). The same-size pass over every subject's name text,
+// against the MeasureFit calls it makes; goal equalize_vs_measure at most 1.3. Filling the featured
+// text with every subject's name, against filling the same text item from a plain list of the names;
+// goal featured_vs_list at most 1.2. The first picture of a page on screen (layout pass and prepared
+// design while its solve is held), against one frame at 60 Hz; goal first_vs_frame at most 1.
+// Reported: the time of one pass and the ratios. Sizes: 100, 250 and 500 subjects in one folder, each
+// with a small picture.
+#include "bench/benchdesignshost.h"
+#include "bench/benchjobfile.h"
+#include "bench/benchsupport.h"
+#include "composite/compositepage.h"
+#include "document/document.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/textitem.h"
+#include "platform/comclasses.h"
+#include "platform/dc.h"
+#include "render/compositionfill.h"
+#include "render/renderitems.h"
+#include "templates/designfile.h"
+#include "templates/designsizes.h"
+#include "templates/designtemplate.h"
+#include "tests/filestore/noisepicture.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+constexpr int kPageTemplate = 5;
+constexpr int kBlockTemplate = 6;
+constexpr int kPictureSide = 32;
+constexpr RECT kWholeDesign{0, 0, 1, 1};
+const hvzImage::THvzFrame kNameFrame{4, 10, 26, 18, 6, 0};
+// Layout-word bit: the name texts take one size.
+constexpr WORD kSameSizeText = 0x1000;
+constexpr double kFrameSeconds = 1.0 / 60;
+
+CString Text(const char *prefix, int n)
+{
+    return CString((prefix + std::to_string(n)).c_str());
+}
+
+template <class I> ComPtr<I> Make(REFCLSID clsid)
+{
+    ComPtr<IUnknown> unknown;
+    CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put()));
+    OleRun(unknown.get());
+    ComPtr<I> result;
+    unknown.query(result);
+    return result;
+}
+
+void WriteDesign(const QString &path, int type, const PageSize &size,
+                 const std::vector<std::pair<hvzImage::THvzFrame, ComPtr<IImage>>> &parts)
+{
+    const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(type);
+    const ComPtr<IImageItems> items = design->GetImage(false);
+    ComPtr<IImage> image;
+    items.query(image);
+    image->SetSize(&size);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const CString name = Text("item", int(i));
+        items->Add(Variant(name), name.GetString(), &parts[i].first, nullptr, parts[i].second.get());
+    }
+    ComPtr<IStorage> storage = CreateDesignFile(CDesignLocation(CString(path)));
+    design->SaveContents(storage.get());
+    CommitDesignStorage(storage.get());
+}
+
+// A solve held until the benchmark lets it go (or the page cancels it).
+struct HeldSolve {
+    std::atomic<bool> open{false};
+    CArrangement::SolveFunction function()
+    {
+        return [this](const CArrangement::REQUEST &request, std::vector<CArrangement::PLACEMENT> &placements,
+                      const std::function<bool()> &cancelled) -> std::pair<bool, CString> {
+            while (!open.load()) {
+                if (cancelled())
+                    return {false, CString()};
+                std::this_thread::yield();
+            }
+            return CArrangement::Solve(request, placements, [] { return false; });
+        };
+    }
+};
+
+struct Job {
+    // `layoutFlags`: the version's layout word (the same-size bit for the same-size pass).
+    explicit Job(int count, WORD layoutFlags = 0)
+    {
+        bench::StartJobFileApplication("bench_compositebuild");
+        RegisterImagingClasses();
+        for (FolderList &paths : TemplateFilePaths)
+            paths.clear();
+        const auto area = [](const char *kind) {
+            const auto item = Make<IImage>(CLSID_CompositeArea);
+            const Variant value{CString(kind)};
+            item->SetProperty(u"area-kind", &value);
+            return item;
+        };
+        WriteDesign(templates.filePath("page.tgt"), kPageTemplate, {4, 400, 300, 0},
+                    {{{4, 180, 150, 340, 280, 0}, area("block")}, {{4, 375, 150, 40, 280, 0}, area("featured")}});
+        // The name text shrinks to fit its frame.
+        ComPtr<IImage> name;
+        CreateTextItem(CString("@name")).query(name);
+        ComPtr<ITextFit> fit;
+        name.query(fit);
+        fit->SetParameterA(1);
+        WriteDesign(templates.filePath("block.tgt"), kBlockTemplate, {4, 20, 30, 0},
+                    {{{4, 10, 12, 18, 22, 0}, Make<IImage>(CLSID_HoleItem)}, {kNameFrame, name}});
+        document = std::make_unique<CTheDocument>(kFileStoreKind);
+        made = document->CreateJob(CString(dir.filePath("composite.gqv")), 0, {}, false);
+        if (!made)
+            return;
+        const CString room = document->AddFolder(CString(), CString("Room"), CDetailsValues());
+        for (int i = 0; i < count; ++i) {
+            const CString subject = document->AddItem(room, Text("S", i), CDetailsValues());
+            ImageSource source;
+            source.picture = gqvtest::MakeNoisePicture(kPictureSide, kPictureSide);
+            document->GetImplementation()->StoreImageAt(-2, i + 1, source, 0, {});
+            document->MatchImageToItem(i + 1, subject);
+        }
+        CItemsSet objects;
+        objects.includedFolders.push_back(room);
+        CCompositeVersions versions;
+        versions.First.Designs.PageLayout = CString("page");
+        versions.First.Designs.BlockLayout = CString("block");
+        versions.First.LayoutFlags = layoutFlags;
+        key = (*document)->CreateCompositePage({CString("Class"), CString()}, objects, versions);
+    }
+
+    std::unique_ptr<CCompositePage> NewPage(CArrangement::SolveFunction solve = nullptr)
+    {
+        return std::make_unique<CCompositePage>(document.get(), std::make_pair(key, CString()), CString(),
+                                                std::move(solve));
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir templates;
+    BenchDesignsHost host{templates.path()};
+    std::unique_ptr<CTheDocument> document;
+    bool made = false;
+    CString key;
+};
+
+void BuildComposition(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Job job(count);
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<CCompositePage> page = job.NewPage();
+        page->PrepareLayout(true);
+        page->WaitForArrangements();
+        const ComPtr<IImage> block = page->GetBlockDesign(false);
+        const ComPtr<IImage> design = page->GetPageDesign(true, 0, false);
+        state.ResumeTiming();
+        auto t = Clock::now();
+        const ComPtr<IImage> built = page->GetComposition(0);
+        ours += Seconds(t);
+        t = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            ComPtr<IImage> copy;
+            block->Clone(copy.put());
+        }
+        const ComPtr<IImageRender> parts = CreateImageRenderItem(design.get(), kWholeDesign);
+        peer += Seconds(t);
+        if (!built || page->GetModeState(0).placedSubjects.size() != size_t(count)) {
+            state.SkipWithError("the composition was not built");
+            return;
+        }
+    }
+    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["build_vs_clones"] = ours / peer;
+}
+BENCHMARK(BuildComposition)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void RequestWithoutWaiting(benchmark::State &state)
+{
+    Job job(int(state.range(0)));
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeldSolve held;
+        const std::unique_ptr<CCompositePage> page = job.NewPage(held.function());
+        page->PrepareLayout(true);
+        // Both sides find the designs loaded: the first preparation reads them from the templates.
+        CompositionState warm, alone;
+        page->PrepareComposition(warm, page.get(), CCompositePage::PlainBuild);
+        state.ResumeTiming();
+        auto t = Clock::now();
+        const ComPtr<IImage> prepared = page->RequestComposition(page->GetModeState(0), false);
+        ours += Seconds(t);
+        t = Clock::now();
+        page->PrepareComposition(alone, page.get(), CCompositePage::PlainBuild);
+        peer += Seconds(t);
+        if (!prepared || page->GetModeState(0).buildState != CompositionState::Prepared) {
+            state.SkipWithError("the request waited or failed");
+            return;
+        }
+    }
+    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["request_vs_prepare"] = ours / peer;
+}
+BENCHMARK(RequestWithoutWaiting)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A plain repeating source of names.
+class NameList : public CInfoSource {
+public:
+    explicit NameList(const std::vector<CString> &names) : CInfoSource(nullptr), m_names(names) {}
+    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
+    {
+        if (m_at >= m_names.size())
+            return false;
+        const CString &name = m_names[m_at];
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocStringLen(name.GetString(), UINT(name.GetLength()));
+        return true;
+    }
+    bool IsMultiple() override { return true; }
+    void Rewind() override { m_at = m_names.size(); }
+    bool NextRecord() override
+    {
+        m_at = m_at >= m_names.size() ? 0 : m_at + 1;
+        return m_at < m_names.size();
+    }
+
+private:
+    const std::vector<CString> &m_names;
+    size_t m_at = 0;
+};
+
+// Each subject's name text in its filled block design.
+std::vector<ComPtr<ITextFit>> NameTexts(CCompositePage &page)
+{
+    std::vector<ComPtr<ITextFit>> texts;
+    for (const auto &[subject, record] : page.GetModeState(0).subjectHolders) {
+        ComPtr<IImageItems> items;
+        record.block.query(items);
+        ComPtr<IImage> item;
+        items->Item(Variant(CString("item1")), item.put());
+        ComPtr<ITextFit> fit;
+        item.query(fit);
+        texts.push_back(fit);
+    }
+    return texts;
+}
+
+void EqualizeTextSizes(benchmark::State &state)
+{
+    Job job(int(state.range(0)), kSameSizeText);
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    const std::unique_ptr<CCompositePage> page = job.NewPage();
+    if (!page->GetComposition(0)) {
+        state.SkipWithError("the composition was not built");
+        return;
+    }
+    const std::vector<ComPtr<ITextFit>> texts = NameTexts(*page);
+    const double side = 100000;
+    const double scale = std::min(side / kNameFrame.w, side / kNameFrame.h);
+    const RECT rect{0, 0, LONG(scale * kNameFrame.w), LONG(scale * kNameFrame.h)};
+    hvzImage::THvzFrameMapping mapping = hvzImage::kNeverSetFrameMapping;
+    hvzImage::SetFrameMapping(mapping, kNameFrame, rect);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        page->EqualizeTextSizes(page->GetModeState(0), 0);
+        ours += Seconds(t);
+        t = Clock::now();
+        double least = 0;
+        for (const ComPtr<ITextFit> &text : texts) {
+            double size = 0;
+            text->MeasureFit(dc, &mapping, &kNameFrame, &rect, 0, &size);
+            least = least == 0 ? size : std::min(least, size);
+        }
+        peer += Seconds(t);
+        benchmark::DoNotOptimize(least);
+    }
+    DeleteDC(dc);
+    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["equalize_vs_measure"] = ours / peer;
+}
+BENCHMARK(EqualizeTextSizes)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void FillFeaturedText(benchmark::State &state)
+{
+    Job job(int(state.range(0)));
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    const std::unique_ptr<CCompositePage> page = job.NewPage();
+    if (!page->GetComposition(0)) {
+        state.SkipWithError("the composition was not built");
+        return;
+    }
+    std::vector<CString> names;
+    for (const CString &subject : page->GetFeaturedSubjects())
+        names.push_back(job.document->GetItemDisplayName(subject));
+    const ComPtr<ITextItem> featured = GetFeaturedTextItem(page->GetBlockDesign(false).get());
+    ComPtr<IImage> featuredImage;
+    featured.query(featuredImage);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        page->FillFeaturedTexts(page->GetModeState(0), 0);
+        ours += Seconds(t);
+        ComPtr<IImage> copy;
+        featuredImage->Clone(copy.put());
+        NameList list(names);
+        t = Clock::now();
+        RenderComposition(copy.get(), &list, false, 0);
+        peer += Seconds(t);
+    }
+    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["featured_vs_list"] = ours / peer;
+}
+BENCHMARK(FillFeaturedText)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void FirstPictureOnScreen(benchmark::State &state)
+{
+    Job job(int(state.range(0)));
+    if (!job.made) {
+        state.SkipWithError("job not made");
+        return;
+    }
+    double ours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeldSolve held;
+        const std::unique_ptr<CCompositePage> page = job.NewPage(held.function());
+        state.ResumeTiming();
+        const auto t = Clock::now();
+        page->StartPreparation();
+        const ComPtr<IImage> first = page->RequestComposition(page->GetModeState(0), false);
+        ours += Seconds(t);
+        if (!first || page->IsPrepared()) {
+            state.SkipWithError("no prepared design while the solve is held");
+            return;
+        }
+    }
+    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["first_vs_frame"] = ours / double(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(FirstPictureOnScreen)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+} // namespace
