@@ -4,6 +4,7 @@
 #include "app/ostrelapp.h"
 #include "groups/groupnamesexport.h"
 #include "images/importsettings.h"
+#include "orders/ordersstart.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
 #include "render/renderstart.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     RegisterImagesImportOptions();
     StartPrint();
     StartGroups();
+    StartOrders();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;

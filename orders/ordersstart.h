@@ -1,0 +1,5 @@
+#pragma once
+// The start of the orders layer: the program calls StartOrders once, before the application
+// starts, to register the Orders mode's frame, its toolbar 820, its menu and accelerator table 821
+// and the layer's texts with the layers below.
+void StartOrders();
