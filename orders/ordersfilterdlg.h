@@ -5,7 +5,8 @@
 // choice lives in the options ("OrdersFilter", "OrdersSort", "OrdersSortDescending",
 // "OrdersShowCompleted", and the run-only order set of filter 2); every change is announced on the
 // document's channel with OrdersFilterEvent or OrdersSortEvent. The order-set list is refilled only
-// while the bar is active; otherwise it is marked stale and refilled when the bar becomes active.
+// while the bar is active; otherwise it is marked stale (as it is before its first filling) and
+// refilled when the bar becomes active.
 #include "app/active.h"
 #include "foundation/eventsource.h"
 #include "platform/ui/dialog.h"
@@ -79,5 +80,5 @@ private:
     int m_sort = 0;
     int m_descending = 0;
     int m_showCompleted = 0;
-    bool m_stale = false;
+    bool m_stale = true; // never filled yet
 };

@@ -198,9 +198,13 @@ TEST_F(OrdersFilter, SetsChangedElsewhereRefillTheList)
 TEST_F(OrdersFilter, AnInactiveBarRefillsWhenActivated)
 {
     D &pane = makePane(false);
+    EXPECT_TRUE(pane.IsStale()) << "never filled";
+    pane.SetActive(true);
+    pane.SetActive(false);
+    EXPECT_FALSE(pane.IsStale());
     document->AddPreOrderSet(CString("Spring"));
     EXPECT_TRUE(pane.IsStale());
-    EXPECT_EQ(entries(pane), QStringList());
+    EXPECT_EQ(entries(pane), QStringList({"[default]"}));
     pane.SetActive(true);
     EXPECT_FALSE(pane.IsStale());
     EXPECT_EQ(entries(pane), QStringList({"[default]", "Spring"}));
