@@ -5,6 +5,7 @@
 #include "orders/ordersfilterdlg.h"
 
 #include "app/controls/menulist.h"
+#include "platform/ui/keys.h"
 #include "tests/orders/ordersmodetest.h"
 
 #include <QAbstractButton>
@@ -279,6 +280,34 @@ TEST_F(OrdersFilter, EnterAndEscapeLeaveTheBarShown)
         QTest::keyClick(pane.GetDlgItem(D::IDC_ALL), key);
         EXPECT_TRUE(pane.isVisible());
     }
+}
+
+// A frame that takes F2 before the windows inside it see it.
+class KeyFrame : public ui::Wnd {
+public:
+    bool PreTranslateMessage(const ui::Msg &msg) override
+    {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 + 1) {
+            ++taken;
+            return true;
+        }
+        return false;
+    }
+    int taken = 0;
+};
+
+TEST_F(OrdersFilter, KeysGoToTheFramesAroundTheBarFirst)
+{
+    KeyFrame frame;
+    auto *pane = new D(document.get());
+    ASSERT_TRUE(pane->Create(&frame));
+    frame.show();
+    events.filters = 0;
+    QTest::keyClick(pane->GetDlgItem(D::IDC_ALL), Qt::Key_F2);
+    EXPECT_EQ(frame.taken, 1);
+    QTest::keyClick(pane->GetDlgItem(D::IDC_ALL), Qt::Key_Escape);
+    EXPECT_EQ(frame.taken, 1);
+    EXPECT_TRUE(pane->isVisible());
 }
 
 TEST_F(OrdersFilter, TheLineSpansTheBar)
