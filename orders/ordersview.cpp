@@ -2,15 +2,12 @@
 
 #include "app/controls/appchannel.h"
 #include "document/document.h"
-#include "foundation/events.h"
 #include "orders/ordersfilterdlg.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/paintdc.h"
 
-#include <QStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <map>
 

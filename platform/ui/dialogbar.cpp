@@ -64,6 +64,8 @@ bool DialogBar::CreateDocked(QMainWindow *frame, UINT id, const CString &title, 
     m_dock = new QDockWidget(title.qstring(), frame);
     m_dock->setObjectName(QString::number(id));
     m_dock->setAllowedAreas(allowed);
+    // No close button: nothing could show the bar again.
+    m_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_dock->setWidget(this);
     frame->addDockWidget(area, m_dock);
     if (allowed == Qt::NoDockWidgetArea)

@@ -24,7 +24,8 @@ public:
     explicit DialogBar(const DialogTemplate &tpl);
 
     // Builds the form as control `id` of a dock titled `title` on `frame`, allowed in `allowed`
-    // and put in `area`; with no allowed area the dock floats and cannot be docked. Then runs
+    // and put in `area`; with no allowed area the dock floats and cannot be docked. The dock moves
+    // and floats but has no close button. Then runs
     // OnInitDialog: false (the bar destroyed) when it answers false or throws.
     bool CreateDocked(QMainWindow *frame, UINT id, const CString &title, Qt::DockWidgetAreas allowed,
                       Qt::DockWidgetArea area = Qt::LeftDockWidgetArea);

@@ -110,6 +110,7 @@ TEST_F(DialogBarTest, DockedLeftOnlyHoldsTheTemplateForm)
     EXPECT_EQ(dock->allowedAreas(), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
     EXPECT_FALSE(dock->isFloating());
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
     EXPECT_EQ(bar->GetDlgCtrlID(), 817u);
     const ui::DialogUnits &units = ui::DialogUnits::Standard();
     EXPECT_EQ(bar->size(), QSize(units.X(120), units.Y(90)));
