@@ -96,7 +96,9 @@ bool DialogBar::OnCmdMsg(UINT id, CmdCall &call)
 {
     if (Wnd::OnCmdMsg(id, call))
         return true;
-    if (m_routing)
+    // A command or notification of one of the bar's own controls goes on to its owner, as a bar's
+    // WM_COMMAND does; update requests and queries come along a route already and stay here.
+    if (m_routing || call.code == CN_UPDATE_COMMAND_UI || call.query || !GetDlgItem(id))
         return false;
     WndCore *owner = FromWidget(GetOwner() ? GetOwner() : m_frame);
     if (!owner)

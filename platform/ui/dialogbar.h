@@ -4,7 +4,8 @@
 // only when it allows none) or as a band of the frame's top area (a QToolBar holding the form).
 // A control's command goes to the bar's own map, then to its owner's route (the frame, or the
 // window SetOwner names); the frame's route may come back to the bar, which then answers from its
-// own map only. At idle the frame updates the bar's controls through its route: push buttons
+// own map only, as it does for every request that reaches it along a route (updates, queries,
+// other commands). At idle the frame updates the bar's controls through its route: push buttons
 // that no handler takes are disabled, other controls keep their state.
 #include "platform/cstring.h"
 #include "platform/ui/dialogtemplate.h"
@@ -38,8 +39,9 @@ public:
     const DialogTemplate &GetTemplate() const { return m_template; }
     QWidget *GetDlgItem(UINT id) const { return ui::GetDlgItem(this, id); }
 
-    // Own map; then, unless the owner's route is what asks, the owner's route (SetOwner's window,
-    // else the frame the bar was created in).
+    // Own map; then, for a command or notification of one of the bar's controls and unless the
+    // owner's route is what asks, the owner's route (SetOwner's window, else the frame the bar was
+    // created in).
     bool OnCmdMsg(UINT id, CmdCall &call) override;
     using CmdTarget::OnCmdMsg;
 

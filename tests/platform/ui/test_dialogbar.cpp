@@ -3,6 +3,7 @@
 // the bar without looping), and the idle update that disables unhandled push buttons only.
 #include "platform/ui/dialogbar.h"
 
+#include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -171,6 +172,23 @@ TEST_F(DialogBarTest, ClicksGoToTheBarThenTheOwnerWithoutLooping)
         EXPECT_EQ(frame->log, c.log);
         EXPECT_EQ(frame->routes, c.routes);
     }
+}
+
+TEST_F(DialogBarTest, RequestsAlongTheFrameRouteStayInTheBar)
+{
+    Bar *bar = docked(Qt::LeftDockWidgetArea);
+    // An update of a bar control nobody handles passes the frame's route once, not twice.
+    ui::CmdUI state(kNobodyButton);
+    ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+    EXPECT_FALSE(frame->OnCmdMsg(kNobodyButton, update));
+    EXPECT_EQ(frame->routes, 1);
+    // A command that is none of the bar's controls is not sent to the owner.
+    frame->routes = 0;
+    EXPECT_FALSE(bar->OnCmdMsg(kFrameButton + 100));
+    EXPECT_EQ(frame->routes, 0);
+    // Nor is a query.
+    EXPECT_FALSE(ui::HasCommandHandler(*bar, kFrameButton));
+    EXPECT_TRUE(ui::HasCommandHandler(*frame, kFrameButton));
 }
 
 TEST_F(DialogBarTest, OwnerReplacesTheFrameRoute)
