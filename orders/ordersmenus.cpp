@@ -31,6 +31,8 @@ constexpr UINT ID_FIND_CUSTOMER = 34805;
 constexpr UINT ID_FIND_ORDER = 34806;
 constexpr UINT ID_FIND_NEXT = 34810;
 constexpr UINT ID_FIND_PREVIOUS = 34811;
+// The document's subject import, in the job-file popup.
+constexpr UINT ID_IMPORT_TEXT_FILE = 34002;
 
 } // namespace
 
@@ -47,8 +49,13 @@ ui::MenuItems OrdersMenu()
     using ui::Item;
     using ui::Popup;
     using ui::Separator;
+    // Ctrl+I identifies order entities in this mode: the subject import shows no key here.
+    ui::MenuItems file = JobFilePopup();
+    for (ui::MenuItem &item : file)
+        if (item.id == ID_IMPORT_TEXT_FILE)
+            item.text = CString("&Import text file ...");
     return {
-        Popup("&File", JobFilePopup()),
+        Popup("&File", file),
         Popup("&Edit",
               {
                   Item(ID_EDIT_SELECT_ALL, "Select &all\tCtrl+A"),
