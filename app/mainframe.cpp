@@ -8,6 +8,7 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogbar.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/recentfilelist.h"
@@ -334,6 +335,9 @@ void CMainFrame_Group::UpdateToolBars()
     for (QToolBar *bar : m_activeFrame->findChildren<QToolBar *>())
         if (bar->isVisible())
             ui::UpdateToolBar(*bar, *m_activeFrame);
+    for (QWidget *widget : m_activeFrame->findChildren<QWidget *>())
+        if (auto *bar = dynamic_cast<ui::DialogBar *>(widget); bar && bar->isVisible())
+            bar->UpdateDialogControls(*m_activeFrame);
 }
 
 void CMainFrame_Group::ArmDesignsTimer()

@@ -52,7 +52,7 @@ public:
     CString GetDefaultTitle() const override;
     // Own map, the application, the active mode frame, then the other mode frames in mode order.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
-    // The idle update of the current mode's toolbars.
+    // The idle update of the current mode's toolbars and dialog bars.
     void UpdateToolBars();
 
     // (Re)starts the 1 s designs timer; callable from any thread (the folder watcher's): the

@@ -72,7 +72,7 @@ public:
     virtual bool HasDetailFieldsSheet() { return false; }
 
     // The orders filter the orders window keeps; by default the "OrdersFilter" option's kind with the
-    // job's own pre-order set, for a host without an orders window.
+    // pre-order set the orders filter bar chose (the job's own set until it chooses one).
     virtual COrdersFilter GetOrdersFilter();
 };
 

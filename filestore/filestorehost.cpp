@@ -20,5 +20,5 @@ FileStoreHost *GetFileStoreHost()
 
 COrdersFilter FileStoreHost::GetOrdersFilter()
 {
-    return COrdersFilter{GetOptions().OrdersFilter, CString()};
+    return COrdersFilter{GetOptions().OrdersFilter, GetOptions().OrdersFilterSet};
 }

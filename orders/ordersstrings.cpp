@@ -12,9 +12,14 @@ const ui::StringRow kStrings[] = {
 
 } // namespace
 
-CString OrdersString(unsigned int id)
+void RegisterOrdersStrings()
 {
     static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
     (void)registered;
+}
+
+CString OrdersString(unsigned int id)
+{
+    RegisterOrdersStrings();
     return ui::LoadString(id);
 }

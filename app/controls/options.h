@@ -54,6 +54,9 @@ public:
     int OrdersSort = 0;   // 0-2
     bool OrdersSortDescending = false;
     bool OrdersShowCompleted = false;
+    // The pre-order set that filter 2 shows (empty: the job's default set). No profile key: the
+    // orders filter bar sets it for the run only.
+    CString OrdersFilterSet;
     bool OrdersOrdersOpenCustomerEdit = false;
     bool CheckPreOrders = false;
     // Matching a match entry that already has a target shifts the targets on from it instead of

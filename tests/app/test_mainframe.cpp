@@ -8,6 +8,7 @@
 #include "document/commands/documentcommands.h"
 #include "model/images/aspectratiosdlg.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogbar.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
@@ -283,6 +284,50 @@ TEST_F(MainFrame, InactiveModeStillAnswersItsCommands)
     EXPECT_TRUE(ui::ExecuteCommand(frame, 40001));
     EXPECT_EQ(orders->runs, 1);
     EXPECT_FALSE(ui::ExecuteCommand(frame, 40002));
+}
+
+// A mode frame with a dialog bar of two push buttons (only one handled) and a check box.
+class BarFrame : public CChildFrame {
+public:
+    static constexpr UINT kHandled = 40101, kUnhandled = 40102, kCheck = 40103;
+    BarFrame(CTheDocument *document, QWidget *parent) : CChildFrame(document, parent)
+    {
+        static const ui::DialogTemplate tpl{
+            900,
+            CString(),
+            80,
+            60,
+            CString("MS Shell Dlg 2"),
+            8,
+            true,
+            false,
+            {{kHandled, ui::ControlKind::PushButton, CString("Handled"), 4, 4, 60, 14, WS_TABSTOP},
+             {kUnhandled, ui::ControlKind::PushButton, CString("Unhandled"), 4, 22, 60, 14, WS_TABSTOP},
+             {kCheck, ui::ControlKind::CheckBox, CString("Check"), 4, 40, 60, 10, WS_TABSTOP}}};
+        bar = new ui::DialogBar(tpl);
+        bar->CreateDocked(this, 900, CString("Bar"), Qt::LeftDockWidgetArea);
+        OnCommand(kHandled, [] {});
+    }
+    UINT GetMenuId() const override { return 821; }
+    ui::DialogBar *bar = nullptr;
+};
+
+TEST_F(MainFrame, IdleUpdatesTheDialogBarsOfTheCurrentMode)
+{
+    BarFrame *orders = nullptr;
+    ModeFrameMaker previous = RegisterModeFrame(
+        2, [&](CTheDocument *document, QWidget *parent) { return orders = new BarFrame(document, parent); });
+    CMainFrame_Group &frame = start();
+    RegisterModeFrame(2, previous);
+    ASSERT_TRUE(orders);
+    // Hidden with its mode: left alone.
+    frame.UpdateToolBars();
+    EXPECT_TRUE(orders->bar->GetDlgItem(BarFrame::kUnhandled)->isEnabled());
+    ASSERT_TRUE(frame.SwitchMode(2));
+    frame.UpdateToolBars();
+    EXPECT_TRUE(orders->bar->GetDlgItem(BarFrame::kHandled)->isEnabled());
+    EXPECT_FALSE(orders->bar->GetDlgItem(BarFrame::kUnhandled)->isEnabled());
+    EXPECT_TRUE(orders->bar->GetDlgItem(BarFrame::kCheck)->isEnabled()) << "only push buttons are greyed";
 }
 
 // Records the messages it is sent.

@@ -105,6 +105,21 @@ TEST_F(OrderOperations, TheOrdersFilterKeepsOrdersBySourceAndSet)
     EXPECT_EQ(store().GetOrderKeys(), (IdList{CString("N"), CString("P0"), CString("P2"), CString("T")}));
 }
 
+TEST_F(OrderOperations, WithoutAnOrdersWindowTheFilterIsTheOptionsChoice)
+{
+    store().ImportOrder(Order("P0", 0, "", {}));
+    store().ImportOrder(Order("P2", 0, "2", {}));
+    const int savedFilter = GetOptions().OrdersFilter;
+    const CString savedSet = GetOptions().OrdersFilterSet;
+    GetOptions().OrdersFilter = 2;
+    GetOptions().OrdersFilterSet = CString("2");
+    EXPECT_EQ(store().FindPreOrderOrders(), IdList{CString("P2")});
+    GetOptions().OrdersFilterSet = CString();
+    EXPECT_EQ(store().FindPreOrderOrders(), IdList{CString("P0")});
+    GetOptions().OrdersFilter = savedFilter;
+    GetOptions().OrdersFilterSet = savedSet;
+}
+
 TEST_F(OrderOperations, TheItemIndexFollowsImportsAndDeletes)
 {
     const CString key = keyOf(ann);

@@ -1,0 +1,76 @@
+// Pictures of the Orders mode for a person to look at (ctest OrdersModeUnderXvfb writes them to
+// build/screenshots/orders144): the mode in a main window with its menu, toolbar, tools dock,
+// filter bar and tabs, and each popup of its menu with the commands not yet handled greyed.
+#include "orders/ordersframe.h"
+
+#include "orders/ordersfilterdlg.h"
+#include "orders/ordersstart.h"
+#include "orders/ordersview.h"
+#include "platform/ui/menus.h"
+#include "tests/orders/ordersmodetest.h"
+#include "tests/platform/ui/screenshotcheck.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+using namespace ordersmodetest;
+
+class Screenshots : public OrdersModeTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R OrdersModeUnderXvfb";
+        folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folder);
+        StartOrders();
+        ASSERT_TRUE(document->CreateJob(path("Spring school.gqv"), 0, {}, false));
+        document->AddPreOrderSet(CString("Reorders"));
+    }
+    QString folder;
+};
+
+TEST_F(Screenshots, TheOrdersModeAndItsMenus)
+{
+    GetOptions().OrdersFilter = 2;
+    ui::FrameWnd main;
+    COrdersFrame *frame = COrdersFrame::Make(document.get(), &main);
+    ASSERT_TRUE(frame);
+    main.setCentralWidget(frame);
+    const ui::MenuRoute route = ui::RouteOf(*frame);
+    std::vector<QMenu *> popups;
+    for (const ui::MenuItem &item : *ui::FindMenu(COrdersFrame::IDR_MENU))
+        popups.push_back(ui::AppendPopup(*main.menuBar(), item.text, item.popup, route));
+    main.resize(1250, 760);
+    main.show();
+    frame->ActivateMode();
+    frame->GetView()->SelectPage(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    uitest::ExpectWindowShot(main, folder + "/orders-mode.png");
+    uitest::ExpectShowsText(main, "From order set");
+    uitest::ExpectShowsText(main, "Show completed");
+    EXPECT_EQ(frame->GetView()->GetTabControl()->tabText(1), "View all orders");
+
+    const char *const names[] = {"menu-file.png", "menu-edit.png", "menu-orders.png", "menu-find.png"};
+    ASSERT_EQ(popups.size(), std::size(names));
+    for (std::size_t i = 0; i < popups.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        QMenu *menu = popups[i];
+        const QAction *title = main.menuBar()->actions()[int(i)];
+        menu->popup(
+            main.menuBar()->mapToGlobal(main.menuBar()->actionGeometry(const_cast<QAction *>(title)).bottomLeft()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        uitest::ExpectWindowShot(*menu, folder + "/" + names[i]);
+        menu->close();
+    }
+    // What the Orders popup shows: the page commands not built yet are grey.
+    for (QAction *action : popups[2]->actions())
+        if (action->data().toUInt() == 35285)
+            EXPECT_FALSE(action->isEnabled());
+}
+
+} // namespace
