@@ -4,9 +4,9 @@
 // inverted decode of grey images turns into opacity.
 #include "picturefiletest.h"
 
+#include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/bitmapmask.h"
-
-#include <QCryptographicHash>
+#include "platform/comclasses.h"
 
 namespace {
 
@@ -82,6 +82,25 @@ TEST_F(PdfPictures, AMaskedPictureIsWrittenAsAJpegAndAGreyMaskOfTheSamePolarity)
     ASSERT_EQ(prepared->SaveFile(wide(maskFile).c_str(), BITMAP_FILE_JPEG, 0, kPdfQuality), S_OK);
     EXPECT_EQ(fileBytes(pictureFile), savedToStream(picture.get(), BITMAP_FILE_JPEG, 24, kPdfQuality));
     EXPECT_EQ(fileBytes(maskFile), savedToStream(mask.get(), BITMAP_FILE_JPEG, 0, kPdfQuality));
+
+    // The picture-file reader that the PDF writer may ask: JPEG files of 24 and 8 bits.
+    LONG pictureWidth = 0;
+    ASSERT_EQ(picture->GetWidth(&pictureWidth), S_OK);
+    for (const auto &[file, bits] : {std::pair{pictureFile, 24}, std::pair{maskFile, 8}}) {
+        SCOPED_TRACE(file.toStdString());
+        ComPtr<IBitmapFile> reader;
+        ASSERT_EQ(CoCreateInstance(CLSID_BitmapFile, nullptr, CLSCTX_ALL, IBitmapFile::iid(),
+                                   reinterpret_cast<void **>(reader.put())),
+                  S_OK);
+        ASSERT_EQ(reader->ReadInfo(wide(file).c_str()), S_OK);
+        LONG format = 0, option = 0, width = 0;
+        ASSERT_EQ(reader->GetFormat(&format), S_OK);
+        ASSERT_EQ(reader->GetFormatOption(&option), S_OK);
+        ASSERT_EQ(reader->GetWidth(&width), S_OK);
+        EXPECT_EQ(format, BITMAP_FILE_JPEG);
+        EXPECT_EQ(option, bits);
+        EXPECT_EQ(width, pictureWidth);
+    }
 
     // PIL: a colour JPEG and a grey one whose samples follow the mask plane (JPEG keeps flat areas to
     // within a few levels), 255 where the picture's alpha is 0.
