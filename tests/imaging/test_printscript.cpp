@@ -367,6 +367,64 @@ TEST_F(PrintScriptTest, PagesThatCannotBeStoredLeaveTheStreamAsItWas)
     EXPECT_EQ(detached->AddPage(Variant(u"Page0"), plain.get(), nullptr), E_UNEXPECTED);
 }
 
+// The golden page stream of version 1, written by AddPage from the design of every class whose first
+// holder is a final one (named by "id") and an 8 x 6 preview in the compact form: the walker and PIL
+// read it, Load reads its item back, and the same page gives the same bytes again.
+TEST_F(PrintScriptTest, APageStreamOfVersion1StillReads)
+{
+    const char kGolden[] = "page-v1-preview.hvzd";
+    ComPtr<IImageItems> design = everyClass();
+    ComPtr<IImage> firstHolder;
+    ASSERT_EQ(as<IHoleItem>(itemAt(design, 0))->GetPicture(firstHolder.put()), S_OK);
+    setProperty(firstHolder, "id", Variant(u"IMG_0001"));
+    const ComPtr<IBitmap> preview = created(8, 6);
+    ASSERT_EQ(preview->PrepareLoad(1, 2), S_OK);
+    ASSERT_EQ(m_store->AddPage(Variant(u"Page0"), imageOf(design).get(), preview.get()), S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(m_images->OpenStream(u"Page0", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
+    QByteArray written;
+    char block[4096];
+    for (ULONG read = 1; read > 0;) {
+        ASSERT_TRUE(SUCCEEDED(stream->Read(block, sizeof block, &read)));
+        written.append(block, int(read));
+    }
+    EXPECT_EQ(written, fixture(kGolden));
+
+    const QJsonObject page =
+        QJsonDocument::fromJson(python(R"(
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import hvzd
+page = hvzd.walk_page(open(sys.argv[2], 'rb').read())
+print(json.dumps({'codes': [o['code'] for o in page['objects']], 'chunks': page['chunks'],
+                  'preview': page['preview']}))
+)",
+                                       {TEST_SOURCE_DIR, QString(TEST_SOURCE_DIR) + "/fixtures/" + kGolden}))
+            .object();
+    // The first holder without its picture; the nested document's holder still shows the shared one.
+    EXPECT_EQ(page["codes"].toArray(), (QJsonArray{1, 2, 6, 3, 4, 5, 7, 17, 8, 2, 1, 6, 16}));
+    EXPECT_EQ(page["chunks"].toArray(), QJsonArray{"PRVW"});
+    EXPECT_EQ(page["preview"]["head"]["width"].toInt(), 8);
+    EXPECT_EQ(page["preview"]["pixl"]["format"].toString(), "JPEG");
+    EXPECT_EQ(page["preview"]["pixl"]["size"].toArray(), (QJsonArray{8, 6}));
+
+    ComPtr<IStream> golden;
+    ASSERT_EQ(
+        m_images->CreateStream(u"Golden", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, golden.put()),
+        S_OK);
+    const QByteArray bytes = fixture(kGolden);
+    ASSERT_EQ(golden->Write(bytes.constData(), ULONG(bytes.size()), nullptr), S_OK);
+    golden = nullptr;
+    ComPtr<IImage> back;
+    ASSERT_EQ(m_store->Load(u"Golden", back.put()), S_OK);
+    ComPtr<IImageItems> items = as<IImageItems>(back);
+    ComPtr<IImage> holder;
+    ASSERT_EQ(as<IHoleItem>(itemAt(items, 0))->GetPicture(holder.put()), S_OK);
+    ComPtr<IBitmap> picture;
+    EXPECT_EQ(as<IImageHolder>(holder)->GetImage(picture.put()), S_FALSE);
+    EXPECT_EQ(QString::fromStdU16String(property(holder, "id").bstrVal), "IMG_0001");
+}
+
 // The "@Bitmaps" name of a key against Python's own reading of the rule, with hashlib's MD5.
 TEST_F(PrintScriptTest, BitmapStreamNamesFollowTheRule)
 {
