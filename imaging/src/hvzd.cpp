@@ -45,6 +45,8 @@ IUnknown *identityOf(IUnknown *object)
 
 class Writer {
 public:
+    explicit Writer(HolderPictures holderPictures) : m_holderPictures(holderPictures) {}
+
     QByteArray write(IImage *top)
     {
         m_out.append(kMagic, 4);
@@ -89,7 +91,7 @@ private:
             fail(E_UNEXPECTED, QStringLiteral("The design nests too deep to be stored."));
         m_written.emplace(identity, Written{m_count++, false});
 
-        StoredBodyWriter body;
+        StoredBodyWriter body(m_holderPictures);
         put<uint16_t>(describe(object, body));
         const int lengthAt = m_out.size();
         put<uint32_t>(0);
@@ -131,6 +133,7 @@ private:
              QStringLiteral("The design holds an object of another implementation, which cannot be stored."));
     }
 
+    const HolderPictures m_holderPictures;
     QByteArray m_out;
     std::unordered_map<IUnknown *, Written> m_written;
     uint32_t m_count = 0;
@@ -284,11 +287,11 @@ private:
 
 } // namespace
 
-QByteArray designBytes(IImage *item)
+QByteArray designBytes(IImage *item, HolderPictures holderPictures)
 {
     if (!item)
         fail(E_POINTER, QStringLiteral("A required pointer is null."));
-    return Writer().write(item);
+    return Writer(holderPictures).write(item);
 }
 
 void saveDesign(IStream *stream, IImage *item)

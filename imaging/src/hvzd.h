@@ -12,6 +12,7 @@
 // an object is kept whole (OpaqueItem) and written back with its data unchanged. Equal designs give
 // equal bytes: fixed order, raw IEEE doubles, no time stamps.
 #include "imaging/include/hvz/image.h"
+#include "imaging/src/storedbody.h"
 
 #include <QByteArray>
 
@@ -24,10 +25,11 @@ class DesignItem;
 // without a dynamic_cast each (designItemOf costs thousands of instructions in our class tree).
 using LoadedItems = std::unordered_map<const IImage *, DesignItem *>;
 
-// The form's bytes of item and all it refers to. Fails with E_UNEXPECTED when the design loops back
-// on itself or nests deeper than a reader follows, with E_INVALIDARG when it holds an object or value
-// of another implementation.
-QByteArray designBytes(IImage *item);
+// The form's bytes of item and all it refers to, its image holders' pictures written as
+// holderPictures says. Fails with E_UNEXPECTED when the design loops back on itself or nests deeper
+// than a reader follows, with E_INVALIDARG when it holds an object or value of another
+// implementation.
+QByteArray designBytes(IImage *item, HolderPictures holderPictures = HolderPictures::Kept);
 // Writes designBytes at the stream's position.
 void saveDesign(IStream *stream, IImage *item);
 

@@ -1,6 +1,7 @@
 #include "imaging/src/imageholder.h"
 
 #include "imaging/include/hvz/bitmapmask.h"
+#include "platform/bstr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ ImageHolder::ImageHolder(const ImageHolder &original, CloneMemo &memo)
 void ImageHolder::saveOwn(StoredBodyWriter &out) const
 {
     LayeredObject::saveOwn(out);
-    out.ref(m_picture.get());
+    out.ref(out.holderPictures == HolderPictures::ApartById && pictureNamedById() ? nullptr : m_picture.get());
     out.ref(m_mask.get());
     out.ref(m_background.get());
     out.placement(m_placement);
@@ -35,6 +36,12 @@ void ImageHolder::loadOwn(StoredBodyReader &in)
     if (trimOn > 1)
         in.damaged();
     m_trimOn = trimOn == 1;
+}
+
+bool ImageHolder::pictureNamedById() const
+{
+    const VARIANT *id = property(QStringLiteral("id"));
+    return id && id->vt == VT_BSTR && SysStringLen(id->bstrVal) > 0;
 }
 
 HolderPlacement ImageHolder::placement() const

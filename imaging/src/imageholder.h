@@ -42,8 +42,8 @@ public:
 protected:
     // The picture's size in pixels after trim; without a picture, the size last set.
     PageSize currentSize() override;
-    // Stored: the layers; the picture, mask and background references; the placement record as set
-    // (trim kept while off); uint8 trim on.
+    // Stored: the layers; the picture (none when it is kept apart by "id"), mask and background
+    // references; the placement record as set (trim kept while off); uint8 trim on.
     void saveOwn(StoredBodyWriter &out) const override;
     void loadOwn(StoredBodyReader &in) override;
 
@@ -60,6 +60,8 @@ private:
     // Sets one field of the placement (not its fill mode) under the guard of I.
     template <class I> HRESULT setField(double HolderPlacement::*field, double value);
     bool trimmed() const { return m_trimOn && m_placement.trimX > 0 && m_placement.trimY > 0; }
+    // Whether the holder names its picture by a non-empty text "id" (page mode 2).
+    bool pictureNamedById() const;
 
     ComPtr<IBitmap> m_picture;
     ComPtr<IBitmap> m_mask;

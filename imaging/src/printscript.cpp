@@ -1,5 +1,6 @@
 #include "imaging/src/printscript.h"
 
+#include "imaging/src/bitmap.h"
 #include "imaging/src/chunks.h"
 #include "imaging/src/hvzd.h"
 #include "imaging/src/itemlayers.h"
@@ -8,6 +9,9 @@
 namespace imaging {
 
 namespace {
+
+// The chunk of a page stream that holds the page's preview.
+const char kPreviewTag[] = "PRVW";
 
 const char16_t *units(const QString &text)
 {
@@ -33,6 +37,17 @@ QString PrintScript::legalName(LPCWSTR name)
     return QString::fromUtf16(name);
 }
 
+std::u16string_view PrintScript::legalName(const VARIANT &name)
+{
+    if (name.vt != VT_BSTR)
+        fail(E_INVALIDARG, QStringLiteral("A design's name must be a text."));
+    // A BSTR may hold a zero unit; such a name is as illegal as any other.
+    const std::u16string_view text(name.bstrVal ? name.bstrVal : u"", name.bstrVal ? SysStringLen(name.bstrVal) : 0);
+    if (!hvzImage::IsLegalStreamName(text))
+        fail(E_INVALIDARG, QStringLiteral("The name cannot name a stream."));
+    return text;
+}
+
 ComPtr<IImage> PrintScript::read(const QString &name) const
 {
     ComPtr<IStream> stream;
@@ -53,13 +68,7 @@ HRESULT PrintScript::Attach(IStorage *storage)
 HRESULT PrintScript::Exists(const VARIANT &name)
 {
     return guarded<IPrintScript>([&] {
-        if (name.vt != VT_BSTR)
-            fail(E_INVALIDARG, QStringLiteral("A design's name must be a text."));
-        // A BSTR may hold a zero unit; such a name is as illegal as any other.
-        const std::u16string_view text(name.bstrVal ? name.bstrVal : u"",
-                                       name.bstrVal ? SysStringLen(name.bstrVal) : 0);
-        if (!hvzImage::IsLegalStreamName(text))
-            fail(E_INVALIDARG, QStringLiteral("The name cannot name a stream."));
+        const std::u16string_view text = legalName(name);
         ComPtr<IStream> stream;
         const HRESULT hr =
             storage()->OpenStream(text.data(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put());
@@ -111,15 +120,43 @@ HRESULT PrintScript::Add(LPCWSTR name, IImage *image, LONG flags)
         if (flags != 0)
             fail(E_INVALIDARG, QStringLiteral("The flags are not valid."));
         // Written whole before the stream is touched, so a design that cannot be stored leaves it.
-        const QByteArray bytes = designBytes(image);
-        ComPtr<IStream> stream;
-        checked(storage()->CreateStream(units(text), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                        stream.put()),
-                QStringLiteral("The design \"%1\" cannot be written.").arg(text));
-        m_shared.erase(text);
-        writeToStream(stream.get(), bytes, QStringLiteral("design"));
+        write(units(text), designBytes(image));
         return S_OK;
     });
+}
+
+HRESULT PrintScript::AddPage(const VARIANT &name, IImage *item, IBitmap *preview)
+{
+    return guarded<IPrintScript>([&] {
+        const std::u16string name16(legalName(name));
+        if (!item)
+            fail(E_POINTER, QStringLiteral("A required pointer is null."));
+        if (preview && !Bitmap::of(preview))
+            fail(E_INVALIDARG, QStringLiteral("The preview is not a picture of this component."));
+        QByteArray bytes = designBytes(item, HolderPictures::ApartById);
+        if (preview) {
+            const QByteArray picture = bytesSavedBy([&](IStream *stream) {
+                checked(preview->Save(stream, FALSE), QStringLiteral("The page's preview cannot be stored."));
+            });
+            ByteWriter chunk;
+            chunk.putBytes(QByteArray(kPreviewTag, 4));
+            chunk.put<uint32_t>(uint32_t(picture.size()));
+            bytes += chunk.bytes();
+            bytes += picture;
+        }
+        write(name16.c_str(), bytes);
+        return S_OK;
+    });
+}
+
+void PrintScript::write(const char16_t *name, const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf16(name);
+    ComPtr<IStream> stream;
+    checked(storage()->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.put()),
+            QStringLiteral("The design \"%1\" cannot be written.").arg(text));
+    m_shared.erase(text);
+    writeToStream(stream.get(), bytes, QStringLiteral("design"));
 }
 
 HRESULT PrintScript::Remove(LPCWSTR name)

@@ -21,6 +21,7 @@ public:
     HRESULT Exists(const VARIANT &name) override;
     HRESULT Load(LPCWSTR name, IImage **image) override;
     HRESULT Add(LPCWSTR name, IImage *image, LONG flags) override;
+    HRESULT AddPage(const VARIANT &name, IImage *item, IBitmap *preview) override;
     HRESULT Remove(LPCWSTR name) override;
     // IPrintScript2
     HRESULT Load(LPCWSTR name, LONG mode, LONG reserved, IImage **image) override;
@@ -33,8 +34,12 @@ private:
     IStorage *storage() const;
     // The name as text; fails with E_POINTER for null and E_INVALIDARG for an illegal name.
     static QString legalName(LPCWSTR name);
+    // The text of a VT_BSTR name; fails with E_INVALIDARG for another type or an illegal name.
+    static std::u16string_view legalName(const VARIANT &name);
     // A new object read from the named stream.
     ComPtr<IImage> read(const QString &name) const;
+    // Creates the named stream, or empties the one there, and writes bytes into it.
+    void write(const char16_t *name, const QByteArray &bytes);
 
     ComPtr<IStorage> m_storage;
     std::map<QString, ComPtr<IImage>> m_shared;

@@ -47,9 +47,16 @@ enum StoredClass : uint16_t {
     kStoredBackReference = 0xFFFF, // uint32 index of an object written before
 };
 
+// What an image holder writes of its picture: always the picture, or, in a print-job page, nothing
+// when the holder names its picture by a text "id" (the file keeps that picture apart).
+enum class HolderPictures { Kept, ApartById };
+
 class StoredBodyWriter {
 public:
+    explicit StoredBodyWriter(HolderPictures holderPictures = HolderPictures::Kept) : holderPictures(holderPictures) {}
+
     ByteWriter data;
+    const HolderPictures holderPictures;
 
     // Appends a reference (null allowed) to the object's list.
     void ref(IUnknown *object) { m_refs.emplace_back(object); }

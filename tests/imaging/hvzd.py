@@ -12,7 +12,10 @@ filters their values: black and white (32) float A, float B; sepia (33) int16 hu
 cross processing (34) float A, float B, float C. Pictures (16) and graphics (17)
 are read by hvzp_reader.py and hvzg_reader.py.
 
-Usage: hvzd.py FILE. Exits non-zero on anything that does not fit the layout.
+A print-job page stream is a stored design followed by chunks of {4-byte tag, uint32 length, payload};
+the chunk "PRVW" holds the page's preview as one persisted picture. walk_page reads such a stream.
+
+Usage: hvzd.py [--page] FILE. Exits non-zero on anything that does not fit the layout.
 """
 import json
 import os
@@ -186,8 +189,7 @@ class Walker:
         self.objects[index] = summary
 
 
-def walk(data):
-    c = Cursor(data)
+def walk_design(c):
     if c.take(4) != b'HVZD':
         raise Damaged('magic')
     version = c.u16()
@@ -195,11 +197,40 @@ def walk(data):
         raise Damaged('version %d' % version)
     w = Walker(c.u32())
     w.reference(c, None)
-    if len(w.objects) != w.declared or c.left():
-        raise Damaged('count or trailing bytes')
+    if len(w.objects) != w.declared:
+        raise Damaged('object count')
     return {'version': version, 'count': w.declared, 'objects': w.objects, 'back': w.back}
 
 
+def walk(data):
+    c = Cursor(data)
+    design = walk_design(c)
+    if c.left():
+        raise Damaged('trailing bytes')
+    return design
+
+
+def walk_page(data):
+    """The design of a page stream, its chunk tags and, under 'preview', its preview picture, whose
+    persisted form starts at 'preview_at'."""
+    c = Cursor(data)
+    page = walk_design(c)
+    page['chunks'] = []
+    while c.left():
+        tag = c.take(4).decode('ascii')
+        payload = c.take(c.u32())
+        page['chunks'].append(tag)
+        if tag == 'PRVW':
+            page['preview_at'] = c.at - len(payload)
+            preview = hvzp_reader.read_bytes(payload)
+            if len(preview['records']) != 1 or preview['rest']:
+                raise Damaged('the preview is not one persisted picture')
+            page['preview'] = preview['records'][0]
+    return page
+
+
 if __name__ == '__main__':
-    with open(sys.argv[1], 'rb') as f:
-        print(json.dumps(walk(f.read())))
+    page = sys.argv[1] == '--page'
+    with open(sys.argv[-1], 'rb') as f:
+        data = f.read()
+    print(json.dumps(walk_page(data) if page else walk(data)))

@@ -198,6 +198,233 @@ TEST_F(PrintScriptTest, AFailedAddKeepsTheStoredDesignAndADamagedOneLoadsNothing
     EXPECT_EQ(broken.get(), nullptr);
 }
 
+// A print-job file as the print-job output writes it: "@Images" with one page stream per page and
+// "@Bitmaps" with the final pictures the page put there (named by BitmapStreamName). Each page shows
+// holders of page mode 2 (picture set, "id" and "reference"), a logo holder without "id" and one whose
+// "id" is not a text. Read back by olefile, hvzd.py and PIL alone.
+TEST_F(PrintScriptTest, PrintJobPagesKeepFinalPicturesApartAndCarryTheirPreviews)
+{
+    ComPtr<IStorage> bitmaps;
+    ASSERT_EQ(
+        m_root->CreateStorage(u"@Bitmaps", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, bitmaps.put()),
+        S_OK);
+    makeNoise(37, 23);
+    makeSmooth(41, 29);
+    const std::u16string keys[] = {u"IMG_0001", u"C:\\photos\\IMG_0002.jpg"};
+    for (const std::u16string &key : keys) {
+        const std::u16string stream = hvzImage::BitmapStreamName(key);
+        ComPtr<IStream> out;
+        ASSERT_EQ(
+            bitmaps->CreateStream(stream.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, out.put()),
+            S_OK);
+        ASSERT_EQ(PictureTest::loaded("noise.png")->Save(out.get(), TRUE), S_OK);
+    }
+
+    const auto page = [&](int number) {
+        ComPtr<IImageItems> document = design(10 + number);
+        const auto show = [&](const ComPtr<IImageHolder> &holder) {
+            EXPECT_EQ(document->Add(Variant(), u"hole", as<IImage>(holeShowing(holder)).get()), S_OK);
+        };
+        for (const std::u16string &key : keys) {
+            ComPtr<IImageHolder> finalHolder = holderOf(PictureTest::loaded("noise.png"));
+            setProperty(finalHolder, "id", Variant(key.c_str()));
+            setProperty(finalHolder, "reference", Variant(u"/studio/2026/originals"));
+            setProperty(finalHolder, "_Ostrel_IcmTransform", Variant(int32_t(2)));
+            EXPECT_EQ(as<IHolderMask>(finalHolder)->SetMask(created(4, 4, 8).get()), S_OK);
+            show(finalHolder);
+        }
+        show(holderOf(PictureTest::loaded("smooth.png")));
+        ComPtr<IImageHolder> numbered = holderOf(PictureTest::loaded("smooth.png"));
+        setProperty(numbered, "id", Variant(int32_t(7)));
+        show(numbered);
+        return imageOf(document);
+    };
+    // Pages 0 and 1 with a preview, page 2 without (the print-job flags switch previews off). A
+    // rendered preview keeps no file bytes; the output prepares it for the compact form.
+    const ComPtr<IBitmap> preview = PictureTest::loaded("smooth.png");
+    ASSERT_EQ(preview->Invert(), S_OK);
+    ASSERT_EQ(preview->Invert(), S_OK);
+    ASSERT_EQ(preview->PrepareLoad(1, 2), S_OK);
+    for (int number = 0; number < 3; ++number) {
+        const std::u16string name = u"Page" + QString::number(number).toStdU16String();
+        ASSERT_EQ(m_store->AddPage(Variant(name.c_str()), page(number).get(), number < 2 ? preview.get() : nullptr),
+                  S_OK);
+    }
+    // The same page stored whole keeps every picture.
+    ASSERT_EQ(m_store->Add(u"Whole", page(0).get(), 0), S_OK);
+
+    EXPECT_EQ(m_root->Commit(STGC_DEFAULT), S_OK);
+    const QJsonObject found =
+        QJsonDocument::fromJson(python(R"(
+import io, json, sys
+import numpy as np
+import olefile
+from PIL import Image
+sys.path.insert(0, sys.argv[2])
+import hvzd, hvzp_reader
+source = np.asarray(Image.open(sys.argv[3]).convert('RGB'), dtype=float)
+ole = olefile.OleFileIO(sys.argv[1])
+out = {'bitmaps': sorted(e[1] for e in ole.listdir() if e[0] == '@Bitmaps'), 'pages': {}}
+for e in sorted(ole.listdir()):
+    if e[0] != '@Images':
+        continue
+    data = ole.openstream(e).read()
+    page = hvzd.walk_page(data)
+    preview = page.get('preview', {}).get('pixl')
+    if preview:
+        chunks = dict(hvzp_reader.read_record(data, page['preview_at'])[1])
+        shown = np.asarray(Image.open(io.BytesIO(chunks['PIXL'][1:])).convert('RGB'), dtype=float)
+        preview['difference'] = float(np.abs(shown - source).mean()) if shown.shape == source.shape else 999
+    objects = page['objects']
+    holders = [o for o in objects if o['code'] == 6]
+    out['pages'][e[1]] = {
+        'width': objects[0]['size'][1],
+        'pictures': sum(1 for o in objects if o['code'] == 16),
+        'holderProperties': sorted(','.join(h['properties']) for h in holders),
+        'chunks': page['chunks'],
+        'preview': preview,
+    }
+print(json.dumps(out))
+)",
+                                       {path("template.tgt"), TEST_SOURCE_DIR, path("smooth.png")}))
+            .object();
+
+    EXPECT_EQ(found["bitmaps"].toArray(),
+              (QJsonArray{QString::fromStdU16String(hvzImage::BitmapStreamName(keys[1])), "IMG_0001"}));
+    const QJsonObject pages = found["pages"].toObject();
+    EXPECT_EQ(pages.keys(), (QStringList{"Page0", "Page1", "Page2", "Whole"}));
+    const QJsonArray holderProperties{"", "_Ostrel_IcmTransform,id,reference", "_Ostrel_IcmTransform,id,reference",
+                                      "id"};
+    for (int number = 0; number < 3; ++number) {
+        const QString name = QString("Page%1").arg(number);
+        SCOPED_TRACE(name.toStdString());
+        const QJsonObject walked = pages[name].toObject();
+        EXPECT_EQ(walked["width"].toDouble(), 10 + number);
+        // Two masks of the final holders, the logo's picture and the numbered one's: no final pixels.
+        EXPECT_EQ(walked["pictures"].toInt(), 4);
+        EXPECT_EQ(walked["holderProperties"].toArray(), holderProperties);
+        if (number < 2) {
+            EXPECT_EQ(walked["chunks"].toArray(), QJsonArray{"PRVW"});
+            const QJsonObject pixels = walked["preview"].toObject();
+            EXPECT_EQ(pixels["size"].toArray(), (QJsonArray{41, 29}));
+            EXPECT_EQ(pixels["format"].toString(), "JPEG");
+            EXPECT_EQ(pixels["mode"].toString(), "RGB");
+            EXPECT_LT(pixels["difference"].toDouble(), 2.0); // mean over the samples, of 255
+        } else {
+            EXPECT_EQ(walked["chunks"].toArray(), QJsonArray{});
+        }
+    }
+    EXPECT_EQ(pages["Whole"].toObject()["pictures"].toInt(), 6);
+
+    // The page's item comes back without the final pictures, everything else as it was.
+    ComPtr<IImage> back;
+    ASSERT_EQ(m_store->Load(u"Page1", back.put()), S_OK);
+    EXPECT_EQ(widthOf(back.get()), 11);
+    ComPtr<IImageItems> items = as<IImageItems>(back);
+    std::vector<bool> holdsPicture;
+    for (LONG i = 0; i < 4; ++i) {
+        ComPtr<IImage> hole;
+        ASSERT_EQ(items->Item(Variant(int32_t(i)), hole.put()), S_OK);
+        ComPtr<IImage> shown;
+        ASSERT_EQ(as<IHoleItem>(hole)->GetPicture(shown.put()), S_OK);
+        ComPtr<IBitmap> picture;
+        ASSERT_TRUE(SUCCEEDED(as<IImageHolder>(shown)->GetImage(picture.put())));
+        holdsPicture.push_back(picture != nullptr);
+    }
+    EXPECT_EQ(holdsPicture, (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(PrintScriptTest, PagesThatCannotBeStoredLeaveTheStreamAsItWas)
+{
+    ASSERT_EQ(m_store->AddPage(Variant(u"Page0"), imageOf(design(10)).get(), nullptr), S_OK);
+    ComPtr<IImageItems> looped = design(3);
+    ComPtr<IHoleItem> hole = make<IHoleItem>(CLSID_HoleItem);
+    ASSERT_EQ(looped->Add(Variant(), u"", as<IImage>(hole).get()), S_OK);
+    ASSERT_EQ(hole->SetPicture(imageOf(looped).get()), S_OK);
+    const ComPtr<IImage> plain = imageOf(design(4));
+    const struct {
+        const char *what;
+        Variant name;
+        IImage *item;
+        IBitmap *preview;
+        HRESULT expected;
+    } cases[] = {
+        {"looped design", Variant(u"Page0"), imageOf(looped).get(), nullptr, E_UNEXPECTED},
+        {"no item", Variant(u"Page0"), nullptr, nullptr, E_POINTER},
+        {"number as name", Variant(int32_t(0)), plain.get(), nullptr, E_INVALIDARG},
+        {"illegal name", Variant(u"Page:0"), plain.get(), nullptr, E_INVALIDARG},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_store->AddPage(c.name, c.item, c.preview), c.expected);
+    }
+    ASSERT_EQ(hole->SetPicture(nullptr), S_OK);
+    EXPECT_EQ(listed(), (QJsonArray{"Page0:1"}));
+    ComPtr<IImage> image;
+    ASSERT_EQ(m_store->Load(u"Page0", image.put()), S_OK);
+    EXPECT_EQ(widthOf(image.get()), 10);
+    ComPtr<IPrintScript> detached = make<IPrintScript>(CLSID_PrintScript);
+    EXPECT_EQ(detached->AddPage(Variant(u"Page0"), plain.get(), nullptr), E_UNEXPECTED);
+}
+
+// The golden page stream of version 1, written by AddPage from the design of every class whose first
+// holder is a final one (named by "id") and an 8 x 6 preview in the compact form: the walker and PIL
+// read it, Load reads its item back, and the same page gives the same bytes again.
+TEST_F(PrintScriptTest, APageStreamOfVersion1StillReads)
+{
+    const char kGolden[] = "page-v1-preview.hvzd";
+    ComPtr<IImageItems> design = everyClass();
+    ComPtr<IImage> firstHolder;
+    ASSERT_EQ(as<IHoleItem>(itemAt(design, 0))->GetPicture(firstHolder.put()), S_OK);
+    setProperty(firstHolder, "id", Variant(u"IMG_0001"));
+    const ComPtr<IBitmap> preview = created(8, 6);
+    ASSERT_EQ(preview->PrepareLoad(1, 2), S_OK);
+    ASSERT_EQ(m_store->AddPage(Variant(u"Page0"), imageOf(design).get(), preview.get()), S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(m_images->OpenStream(u"Page0", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()), S_OK);
+    QByteArray written;
+    char block[4096];
+    for (ULONG read = 1; read > 0;) {
+        ASSERT_TRUE(SUCCEEDED(stream->Read(block, sizeof block, &read)));
+        written.append(block, int(read));
+    }
+    EXPECT_EQ(written, fixture(kGolden));
+
+    const QJsonObject page =
+        QJsonDocument::fromJson(python(R"(
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import hvzd
+page = hvzd.walk_page(open(sys.argv[2], 'rb').read())
+print(json.dumps({'codes': [o['code'] for o in page['objects']], 'chunks': page['chunks'],
+                  'preview': page['preview']}))
+)",
+                                       {TEST_SOURCE_DIR, QString(TEST_SOURCE_DIR) + "/fixtures/" + kGolden}))
+            .object();
+    // The first holder without its picture; the nested document's holder still shows the shared one.
+    EXPECT_EQ(page["codes"].toArray(), (QJsonArray{1, 2, 6, 3, 4, 5, 7, 17, 8, 2, 1, 6, 16}));
+    EXPECT_EQ(page["chunks"].toArray(), QJsonArray{"PRVW"});
+    EXPECT_EQ(page["preview"]["head"]["width"].toInt(), 8);
+    EXPECT_EQ(page["preview"]["pixl"]["format"].toString(), "JPEG");
+    EXPECT_EQ(page["preview"]["pixl"]["size"].toArray(), (QJsonArray{8, 6}));
+
+    ComPtr<IStream> golden;
+    ASSERT_EQ(
+        m_images->CreateStream(u"Golden", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, golden.put()),
+        S_OK);
+    const QByteArray bytes = fixture(kGolden);
+    ASSERT_EQ(golden->Write(bytes.constData(), ULONG(bytes.size()), nullptr), S_OK);
+    golden = nullptr;
+    ComPtr<IImage> back;
+    ASSERT_EQ(m_store->Load(u"Golden", back.put()), S_OK);
+    ComPtr<IImageItems> items = as<IImageItems>(back);
+    ComPtr<IImage> holder;
+    ASSERT_EQ(as<IHoleItem>(itemAt(items, 0))->GetPicture(holder.put()), S_OK);
+    ComPtr<IBitmap> picture;
+    EXPECT_EQ(as<IImageHolder>(holder)->GetImage(picture.put()), S_FALSE);
+    EXPECT_EQ(QString::fromStdU16String(property(holder, "id").bstrVal), "IMG_0001");
+}
+
 // The "@Bitmaps" name of a key against Python's own reading of the rule, with hashlib's MD5.
 TEST_F(PrintScriptTest, BitmapStreamNamesFollowTheRule)
 {

@@ -112,6 +112,8 @@ public:
         m_shared.erase(QString::fromUtf16(name));
         return stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
     }
+    // Templates never write print-job pages.
+    HRESULT AddPage(const VARIANT &, IImage *, IBitmap *) override { return E_NOTIMPL; }
     HRESULT Remove(LPCWSTR name) override
     {
         m_shared.erase(QString::fromUtf16(name));

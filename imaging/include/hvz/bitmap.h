@@ -155,9 +155,10 @@ struct IBitmap : IUnknown {
     // once; then each row goes to ProcessRaster as a uint16 byte count and blue, green, red bytes.
     // Written-back rows replace the pixels only when every row succeeded and something changed;
     // otherwise the picture and its identity stay as they were. The failing call's result is
-    // returned. A picture wider than 21,845 pixels (its line byte count would not fit 16 bits) gives
-    // E_INVALIDARG before any call of the processor; so do raster answers other than the expected
-    // ones. An empty picture has no rows: S_OK without a call.
+    // returned (E_FAIL for an exception out of the processor). A picture wider than 21,845 pixels
+    // (its line byte count would not fit 16 bits) gives E_INVALIDARG before any call of the
+    // processor; so do raster answers other than the expected ones. An empty picture has no rows:
+    // S_OK without a call.
     virtual HRESULT Process(IBitmapProcess *processor, LONG mode) = 0;
 
     // Turns the picture by t turns counter-clockwise on screen (0.75 turns it clockwise); t is taken

@@ -1,7 +1,8 @@
 #pragma once
-// Raster processors: objects of the program that IBitmap::Process hands every pixel row of a picture,
-// to read it or to change it in place. The program implements these interfaces; the picture only
-// calls them.
+// Raster processors: objects that IBitmap::Process hands every pixel row of a picture, to read it or
+// to change it in place. The program and bitmap-process plug-ins built apart implement these
+// interfaces; the picture only calls them, and whatever a processor does wrong (a failure, an
+// exception, a layout the picture does not give) leaves the picture as it was.
 #include "imaging/include/hvz/identifiers.h"
 #include "platform/bstr.h"
 #include "platform/unknown.h"

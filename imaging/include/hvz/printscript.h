@@ -1,12 +1,13 @@
 #pragma once
 // The print-script writer CLSID_PrintScript: a store of named design images inside one storage (the
-// "@Images" storage of a template file), one stream per name holding the design in the component's
-// stored design form. IPrintScript loads a new object on every call; IPrintScript2 hands out one
-// shared object per name, for read-only users who duplicate before changing it.
+// "@Images" storage of a template or print-job file), one stream per name holding the design in the
+// component's stored design form. IPrintScript loads a new object on every call; IPrintScript2 hands
+// out one shared object per name, for read-only users who duplicate before changing it.
 //
 // Names are stream names of a compound file: 1 to 31 UTF-16 units, none of / \ : !. Any other name
 // gives E_INVALIDARG. The storage compares them (a compound file without regard to case). BitmapStreamName gives the
 // stream name of a picture in "@Bitmaps".
+#include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
 #include "platform/storageinterfaces.h"
 
@@ -33,6 +34,16 @@ struct IPrintScript : IUnknown {
     // 0 (E_INVALIDARG otherwise). A failure to save (a design that loops back on itself: E_UNEXPECTED)
     // leaves an existing stream of that name as it was.
     virtual HRESULT Add(LPCWSTR name, IImage *image, LONG flags) = 0;
+
+    // Writes the page stream of a print-job file under name (a VT_BSTR, legal as for Exists): the
+    // stored design of item, then, when preview is not null, the chunk "PRVW", a uint32 byte count
+    // and the preview's persisted form (IBitmap::Save). An image holder of the page that carries a
+    // non-empty text "id" (a holder of page mode 2) is written without its picture: the file keeps that
+    // picture once, in "@Bitmaps" under BitmapStreamName(id); its mask, background and properties
+    // stay. IPrintScript::Load reads the page's item back. Creates or replaces the stream as Add does;
+    // nothing is written when the design or the preview cannot be stored. E_POINTER for a null item,
+    // E_INVALIDARG for a preview that is not a picture of this component.
+    virtual HRESULT AddPage(const VARIANT &name, IImage *item, IBitmap *preview) = 0;
 
     // Removes the named stream; STG_E_FILENOTFOUND when the name is absent.
     virtual HRESULT Remove(LPCWSTR name) = 0;
