@@ -13,6 +13,7 @@ namespace {
 constexpr int kThumbnailSize = 4;
 constexpr COLORREF kFrameDark = 0x404040;
 constexpr COLORREF kFrameLight = 0xFFFFFF;
+constexpr COLORREF kCellGrey = 0xC0C0C0;
 
 CRect fromQRect(const QRect &r)
 {
@@ -20,6 +21,12 @@ CRect fromQRect(const QRect &r)
 }
 
 } // namespace
+
+void DrawRaisedCell(CDC &dc, const CRect &cell)
+{
+    dc.FillSolidRect(cell, kCellGrey);
+    dc.Draw3dRect(cell, kFrameLight, kFrameDark);
+}
 
 void DrawCroppedThumbnail(CDC &dc, CTheDocument &document, const CString &imageId, const CRect &target)
 {

@@ -7,6 +7,10 @@
 class CDC;
 class CTheDocument;
 
+// The background of a picture cell: grey, raised by a 3-D frame on its edge (light at the top and
+// left).
+void DrawRaisedCell(CDC &dc, const CRect &cell);
+
 // The largest rectangle of the guide's proportions for the picture that fits in `target`, centred.
 // Drawn into it: the picture (size class 4) covering it, moved by the crop's offsets times its own
 // size and scaled about its centre, clipped to it; then the frame just outside it, dark at the top
