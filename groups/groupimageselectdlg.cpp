@@ -49,7 +49,10 @@ bool CGroupImageSelectDlg::OnInitDialog()
     // The list takes the placeholder's place, id and tab position.
     m_list.Create(WS_BORDER, CRect(), this, 0);
     ui::Subclass(this, IDC_LIST, &m_list);
-    m_images.SubclassOwnerCtl(IDC_IMAGES, this);
+    // Made with a scroll style (a subclassed item has none), so the images scroll one at a time.
+    m_images.Create(WS_VSCROLL, CRect(), this, 0);
+    ui::Subclass(this, IDC_IMAGES, &m_images);
+    m_images.InitCtl();
     m_list.Refresh(m_document);
     if (!m_givenGroup.IsEmpty() && m_list.SelectGroup(m_givenGroup))
         OnGroupSelected({m_givenGroup, 0});

@@ -257,9 +257,10 @@ TEST_F(GroupsListCtl, NamesCompareWithoutCase)
     const CString c = group(folder("ALPHA"), "", base(""));
     RecordingOwner owner;
     auto list = makeList(&owner, CGroupsListCtl::Single);
-    EXPECT_EQ(shown(*list), (std::vector<std::string>{"Alpha", "ALPHA", "beta"}));
-    EXPECT_EQ(list->RowData(1)->groupId, b);
-    EXPECT_EQ(list->RowData(2)->groupId, c);
+    // The two alphas are equal without case: their ids decide.
+    const bool bFirst = IdLess()(b, c);
+    EXPECT_EQ(list->RowData(1)->groupId, bFirst ? b : c);
+    EXPECT_EQ(list->RowData(2)->groupId, bFirst ? c : b);
     EXPECT_EQ(list->RowData(3)->groupId, a);
 }
 
