@@ -49,12 +49,7 @@ CGroupFormFrame::CGroupFormFrame(CTheDocument *document, QWidget *parent) : CChi
     m_splitter->SetPane(0, 0, m_listView);
     m_splitter->SetPane(0, 1, m_imagesView);
     setCentralWidget(m_splitter);
-    if (!m_splitter->LoadPositions(CString(kSplitSection))) {
-        const int width = parent ? parent->width() : this->width();
-        const int minimum = ui::DialogUnits::Standard().X(kListMinimumDlu);
-        m_splitter->SetColumnInfo(0, width * kListShareTenths / 10, minimum);
-        m_splitter->SetColumnInfo(1, 0, 0);
-    }
+    m_defaultSplit = !m_splitter->LoadPositions(CString(kSplitSection));
     m_splitter->RecalcLayout();
 
     OnCommand(ID_SET_DETAILS, [this] { OnSetDetails(); });
@@ -71,8 +66,23 @@ CGroupFormFrame::~CGroupFormFrame()
     WriteProfileBinary(kBarsSection, kBarsEntry, reinterpret_cast<const BYTE *>(state.constData()), UINT(state.size()));
 }
 
+void CGroupFormFrame::OnSize(UINT type, int cx, int cy)
+{
+    CChildFrame::OnSize(type, cx, cy);
+    // Until the frame shows it has no real width, and 3/10 of it would leave the list a sliver.
+    if (!m_defaultSplit || cx <= 0 || !isVisible())
+        return;
+    m_defaultSplit = false;
+    const int minimum = ui::DialogUnits::Standard().X(kListMinimumDlu);
+    m_splitter->SetColumnInfo(0, cx * kListShareTenths / 10, minimum);
+    m_splitter->SetColumnInfo(1, 0, 0);
+    m_splitter->RecalcLayout();
+}
+
 void CGroupFormFrame::OnActivateMode()
 {
+    if (m_defaultSplit)
+        OnSize(SIZE_RESTORED, width(), height());
     if (CTheDocument *document = GetDocument())
         ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(ui::AfxGetMainWnd()), document->GetJobTitle());
     m_listView->List().Grid().setFocus();

@@ -42,12 +42,15 @@ public:
 protected:
     // Runs the version dialog modally; IDOK or IDCANCEL.
     virtual int RunVersionDialog(CGroupVersionDlg &dialog);
+    // Without stored positions, the first size the frame gets divides it.
+    void OnSize(UINT type, int cx, int cy) override;
 
 private:
     CMySplitterWnd *m_splitter = nullptr;
     CGroupFormListView *m_listView = nullptr;
     CGroupFormImagesView *m_imagesView = nullptr;
     GroupVersionIDs m_selection;
+    bool m_defaultSplit = false; // the list's 3/10 waits for a width
 };
 
 // The mode's menu, accelerators, toolbar and texts, and its frame as mode 5 of the main frame.

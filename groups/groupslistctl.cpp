@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -313,8 +314,12 @@ void CGroupsListCtl::onSelChanged()
             m_owner->OnGroupSelected({record->groupId, record->versionId});
         return;
     }
+    // Whole rows are selected by clicks and keys; select-all marks every cell instead.
+    std::set<int> rows = m_grid.GetSelectedRows();
+    for (const auto &cell : m_grid.GetSelectedCells())
+        rows.insert(cell.first);
     GroupVersionIDs selection;
-    for (int row : m_grid.GetSelectedRows()) {
+    for (int row : rows) {
         const ROWDATA *record = rowData(row);
         if (record && m_grid.GetRowHeight(row) > 0)
             selection.push_back({record->groupId, record->versionId});

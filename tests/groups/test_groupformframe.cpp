@@ -105,6 +105,8 @@ protected:
         return state.enabled;
     }
 
+    // The frames store their splitter and bars in settings of their own.
+    gqvtest::IsolatedSettings isolated;
     std::unique_ptr<ScriptedFormFrame> frame;
     StoreCounter stores;
 };
@@ -296,16 +298,18 @@ TEST_F(GroupFormFrame, ApreviewWithoutItsTemplateShowsThePrimaryImage)
     }
 }
 
-TEST_F(GroupFormFrame, SplitterGivesTheListThreeTenths)
+TEST_F(GroupFormFrame, SplitterGivesTheListThreeTenthsOnceShown)
 {
-    auto sized = std::make_unique<QWidget>();
-    sized->resize(1000, 600);
-    ScriptedFormFrame placed(document.get(), sized.get());
+    ScriptedFormFrame placed(document.get(), nullptr);
+    placed.resize(1000, 600);
+    placed.ActivateMode();
+    QCoreApplication::processEvents();
     int current = 0, minimum = 0;
     placed.Splitter().GetColumnInfo(0, current, minimum);
+    EXPECT_NEAR(current, 300, 8);
     EXPECT_EQ(minimum, ui::DialogUnits::Standard().X(50));
     EXPECT_EQ(placed.GetMenuId(), 601u);
-    EXPECT_NE(placed.GetToolBar(), nullptr);
+    EXPECT_NE(placed.GetToolBar(), nullptr) << "toolbar 600 with its pictures";
 }
 
 } // namespace

@@ -141,6 +141,11 @@ TEST_F(GroupsListCtl, CollapsedVersionsAreNeverReported)
     grid.SendMessageToParent(-1, -1, GVN_SELECTIONCHANGED);
     EXPECT_EQ(owner.multiples.back(), (GroupVersionIDs{{a, 0}}));
     EXPECT_TRUE(owner.singles.empty()) << "multiple mode reports no focus rows";
+
+    // Select-all (Ctrl+A) marks cells, hidden ones too: the rows they stand in are reported.
+    grid.SetAllRowsSelected(false);
+    grid.SelectAllCells();
+    EXPECT_EQ(owner.multiples.back(), (GroupVersionIDs{{a, 0}}));
 }
 
 TEST_F(GroupsListCtl, DeletedSelectedGroupIsReportedAfterRefresh)
