@@ -3,6 +3,7 @@
 // preview cells.
 #include "groups/groupformframe.h"
 
+#include "app/controls/appchannel.h"
 #include "app/controls/mysplitterwnd.h"
 #include "foundation/events.h"
 #include "groups/groupformviews.h"
@@ -296,6 +297,22 @@ TEST_F(GroupFormFrame, ApreviewWithoutItsTemplateShowsThePrimaryImage)
         EXPECT_EQ(pixels.pixel(0, 100), qRgb(255, 255, 255)) << "the cell's light edge";
         EXPECT_EQ(pixels.pixel(239, 100), qRgb(0x40, 0x40, 0x40)) << "the cell's dark edge";
     }
+}
+
+TEST_F(GroupFormFrame, DesignsChangeRepaintsThePreviewsOnceAfterAQuarterSecond)
+{
+    uitest::ManualClock clock;
+    const auto [a, ids] = groupWith("Room A", {});
+    frame->SetSelection({{a, 0}});
+    COwnerCellCtl &cells = frame->ImagesView().Cells();
+    EXPECT_FALSE(cells.IsRedrawPending());
+    AppChannel().Broadcast(DesignsChange());
+    clock.Advance(200);
+    AppChannel().Broadcast(DesignsChange());
+    clock.Advance(200);
+    EXPECT_TRUE(cells.IsRedrawPending()) << "the second change restarted the wait";
+    clock.Advance(60);
+    EXPECT_FALSE(cells.IsRedrawPending());
 }
 
 TEST_F(GroupFormFrame, SplitterGivesTheListThreeTenthsOnceShown)
