@@ -296,6 +296,9 @@ void CGroupVersionDlg::onFolderChosen()
 
 void CGroupVersionDlg::OnOK()
 {
+    // Enter reaches here even while the button is disabled: a new version needs its code.
+    if (!GetDlgItem(IDOK)->isEnabled())
+        return;
     if (m_filter == 0)
         m_document.SetTemplateFolder(CString());
     EndDialog(IDOK);

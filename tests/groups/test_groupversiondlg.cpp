@@ -140,6 +140,8 @@ TEST_F(GroupVersionDlg, OkNeedsACodeOnlyForANewVersion)
 {
     auto added = open(CGroupVersionDlg::NewVersion);
     EXPECT_FALSE(added->OkEnabled());
+    added->OnOK();
+    EXPECT_EQ(added->result(), 0) << "Enter does not pass the disabled OK";
     added->Type(CGroupVersionDlg::IDC_CODE, "X");
     EXPECT_TRUE(added->OkEnabled());
     added->Type(CGroupVersionDlg::IDC_CODE, "");
