@@ -260,7 +260,8 @@ void CGroupVersionDlg::OnListClick(CButtonListCtl &list)
 
 void CGroupVersionDlg::OnListDblClick(CButtonListCtl &)
 {
-    EndDialog(IDOK);
+    // Ends as OK does, so a new version still needs its code and "all" still clears the folder.
+    OnOK();
 }
 
 void CGroupVersionDlg::onEdit(UINT id, CString &value, UINT flag)

@@ -68,7 +68,7 @@ public:
     const DescriptionPair &GetGroupValues() const { return m_group; }
     UINT GetChangeFlags() const { return m_flags; }
 
-    // The template buttons.
+    // The template buttons: a click chooses the template, a double click then ends as OK does.
     void OnListSelect(CButtonListCtl &list, const CString &key) override;
     void OnListClick(CButtonListCtl &list) override;
     void OnListDblClick(CButtonListCtl &list) override;

@@ -262,6 +262,15 @@ TEST_F(GroupVersionDlg, TemplateButtonsChooseTheLayoutAndPreview)
 
     other->OnListDblClick(other->Pages());
     EXPECT_EQ(other->result(), IDOK);
+
+    auto added = open(CGroupVersionDlg::NewVersion, CGroupVersion());
+    added->Pages().SetFocusRow(added->RowOf("one"));
+    added->OnListDblClick(added->Pages());
+    EXPECT_EQ(added->result(), 0) << "a double click ends as OK does: not without a code";
+    added->Type(CGroupVersionDlg::IDC_CODE, "N");
+    added->OnListDblClick(added->Pages());
+    EXPECT_EQ(added->result(), IDOK);
+    EXPECT_EQ(u8(added->GetVersion().PageLayout), "one");
 }
 
 // The preview control drawn into a memory picture of 300 x 200.
