@@ -83,8 +83,9 @@ void CGroupFormFrame::OnActivateMode()
 {
     if (m_defaultSplit)
         OnSize(SIZE_RESTORED, width(), height());
-    if (CTheDocument *document = GetDocument())
-        ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(ui::AfxGetMainWnd()), document->GetJobTitle());
+    CTheDocument *document = GetDocument();
+    const CString title = document && document->IsOpen() ? document->GetJobTitle() : CString();
+    ui::SetWindowTitleSuffix(dynamic_cast<ui::FrameWnd *>(ui::AfxGetMainWnd()), title);
     m_listView->List().Grid().setFocus();
 }
 

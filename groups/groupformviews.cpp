@@ -52,7 +52,8 @@ CGroupFormListView::CGroupFormListView(CGroupFormFrame &frame, CTheDocument *doc
 {
     AppChannel().Attach(this);
     m_list.Create(0, CRect(), this, 0);
-    if (document)
+    // The main frame makes the modes before a job opens; the job's events fill the list then.
+    if (document && document->IsOpen())
         m_list.Refresh(*document);
 }
 
@@ -74,7 +75,7 @@ void CGroupFormListView::OnGroupActivated()
 int CGroupFormListView::OnEvent(EventSource *, Event &event)
 {
     CTheDocument *document = GetDocument();
-    if (!document)
+    if (!document || !document->IsOpen())
         return 0;
     if (is<FileClosingEvent>(event))
         m_list.Clear();

@@ -40,7 +40,6 @@ public:
     explicit CGroupFormImagesView(CTheDocument *document);
 
     void SetSelection(const GroupVersionIDs &selection);
-    const GroupVersionIDs &GetSelection() const { return m_selection; }
     COwnerCellCtl &Cells() { return m_cells; }
 
     int OnEvent(EventSource *source, Event &event) override;

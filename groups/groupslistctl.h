@@ -81,7 +81,6 @@ public:
     static int CompareRows(const ROWDATA &a, const ROWDATA &b, GroupDisplayNames &names);
 
     CGridCtrl &Grid() { return m_grid; }
-    int GetMode() const { return m_mode; }
     // The record of a data row; null for the heading or a row outside the grid.
     const ROWDATA *RowData(int row) const;
 

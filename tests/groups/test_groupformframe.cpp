@@ -315,6 +315,17 @@ TEST_F(GroupFormFrame, DesignsChangeRepaintsThePreviewsOnceAfterAQuarterSecond)
     EXPECT_FALSE(cells.IsRedrawPending());
 }
 
+TEST_F(GroupFormFrame, AModeFrameMadeBeforeAnyJobShowsAnEmptyList)
+{
+    // The database kinds start without a store and without a job.
+    CTheDocument withoutStore(0);
+    ScriptedFormFrame early(&withoutStore, nullptr);
+    early.ActivateMode();
+    EXPECT_EQ(early.ListView().List().Grid().GetRowCount(), 1);
+    withoutStore.Broadcast(FileNewEvent());
+    EXPECT_EQ(early.ListView().List().Grid().GetRowCount(), 1);
+}
+
 TEST_F(GroupFormFrame, SplitterGivesTheListThreeTenthsOnceShown)
 {
     ScriptedFormFrame placed(document.get(), nullptr);
