@@ -179,7 +179,7 @@ void RunGroupNamesExport(QWidget *parent, CTheDocument &document)
                           MB_ICONEXCLAMATION);
 }
 
-void StartGroups()
+void RegisterGroupNamesExport()
 {
     CTheDocument::RegisterCommandBody(
         doccmd::kExportGroupNames, [](CTheDocument &document) { RunGroupNamesExport(ui::AfxGetMainWnd(), document); });

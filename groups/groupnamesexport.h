@@ -43,4 +43,4 @@ QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, co
 void RunGroupNamesExport(QWidget *parent, CTheDocument &document);
 
 // Registers the command with the document.
-void StartGroups();
+void RegisterGroupNamesExport();

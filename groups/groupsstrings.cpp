@@ -12,9 +12,14 @@ const ui::StringRow kStrings[] = {
 
 } // namespace
 
-CString GroupsString(unsigned int id)
+void RegisterGroupsStrings()
 {
     static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
     (void)registered;
+}
+
+CString GroupsString(unsigned int id)
+{
+    RegisterGroupsStrings();
     return ui::LoadString(id);
 }

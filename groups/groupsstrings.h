@@ -4,3 +4,5 @@
 #include "platform/cstring.h"
 
 CString GroupsString(unsigned int id);
+// Registers the texts (done by GroupsString on first use), for the command prompts the menus show.
+void RegisterGroupsStrings();

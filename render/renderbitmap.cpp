@@ -74,26 +74,14 @@ ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int max
     }
     try {
         const RECT rect{0, 0, width, height};
-        const hvzImage::THvzFrame device{0, width * 0.5, height * 0.5, double(width), double(height), 0};
-        const RECT placed = hvzImage::FrameToRect(
-            hvzImage::FrameBoundingFrame(hvzImage::FrameFitSize(device, {size.units, size.width, size.height, 0})));
-        const hvzImage::THvzFrame source{size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, 0};
-        DrawingRecord record;
-        record.context.deviceRect = rect;
-        record.context.frame = device;
-        hvzImage::SetFrameMapping(record.context.mapping, source, placed);
-        record.rect = rect;
-        hvzImage::THvzRegion region;
-        region.kind = 1;
-        region.frame = source;
-
+        const RECT placed = FitItemInto(size, rect);
         ImageSourceSpace imageSpace(document);
         sRgbSourceSpace srgbSpace;
         IcmSourceSpace &space = document ? static_cast<IcmSourceSpace &>(imageSpace) : srgbSpace;
         HRESULT hr;
         {
             sRgbDevice srgbDevice(hdc);
-            hr = srgbDevice.DrawImageRect(space, item, &record, &source, &region, 0);
+            hr = DrawItemOnto(srgbDevice, space, item, size, rect, placed);
         }
         ComCheck(hr);
     } catch (...) {
@@ -102,6 +90,48 @@ ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int max
     }
     ComCheck(bitmap->ReleaseDC(hdc));
     return bitmap;
+}
+
+namespace {
+
+hvzImage::THvzFrame itemFrame(const PageSize &size)
+{
+    return {size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, size.rotation};
+}
+
+} // namespace
+
+RECT FitItemInto(const PageSize &size, const RECT &rect)
+{
+    const hvzImage::THvzFrame bounds = hvzImage::FrameBoundingFrame(itemFrame(size));
+    const hvzImage::THvzFrame device{0,
+                                     (rect.left + rect.right) * 0.5,
+                                     (rect.top + rect.bottom) * 0.5,
+                                     double(rect.right - rect.left),
+                                     double(rect.bottom - rect.top),
+                                     0};
+    return hvzImage::FrameToRect(
+        hvzImage::FrameBoundingFrame(hvzImage::FrameFitSize(device, {bounds.units, bounds.w, bounds.h, 0})));
+}
+
+HRESULT DrawItemOnto(RenderDevice &device, IcmSourceSpace &space, IImage *item, const PageSize &size, const RECT &area,
+                     const RECT &placed)
+{
+    const hvzImage::THvzFrame source = itemFrame(size);
+    DrawingRecord record;
+    record.context.deviceRect = area;
+    record.context.frame = hvzImage::THvzFrame{0,
+                                               (area.left + area.right) * 0.5,
+                                               (area.top + area.bottom) * 0.5,
+                                               double(area.right - area.left),
+                                               double(area.bottom - area.top),
+                                               0};
+    hvzImage::SetFrameMapping(record.context.mapping, hvzImage::FrameBoundingFrame(source), placed);
+    record.rect = area;
+    hvzImage::THvzRegion region;
+    region.kind = 1;
+    region.frame = source;
+    return device.DrawImageRect(space, item, &record, &source, &region, 0);
 }
 
 ComPtr<IBitmap> CropBitmapByPlacement(IBitmap *picture, const PicturePlacement &placement, LONG fill)

@@ -8,12 +8,22 @@
 #include "render/imageholderitem.h"
 
 class CTheDocument;
+class IcmSourceSpace;
+class RenderDevice;
 
 // A new 24-bit bitmap of the item's proportions fitted into maxWidth x maxHeight (the whole of it
 // without an item), white where the item draws nothing (all white for an item without area), drawn through the sRGB
 // device from the document's image spaces (sRGB without a document). Null only when no bitmap object can be made; a
 // failing draw raises its error after the bitmap's context is given back.
 ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int maxWidth, int maxHeight);
+
+// The rectangle of the item size's proportions fitted into `rect`, centred; a turned size is fitted
+// by the frame that bounds it, since the frame helpers map no turned frame.
+RECT FitItemInto(const PageSize &size, const RECT &rect);
+// Draws the item on the device with its whole size (turned as the size says) mapped onto `placed`,
+// within the device area `area`; the draw's result.
+HRESULT DrawItemOnto(RenderDevice &device, IcmSourceSpace &space, IImage *item, const PageSize &size, const RECT &area,
+                     const RECT &placed);
 
 // The part of the picture the placement shows, cut with IBitmapTransform::Crop (`fill` passed on):
 // the picture itself for the neutral placement; null for an empty picture, an empty zoom rectangle,

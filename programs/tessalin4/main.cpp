@@ -2,7 +2,7 @@
 // process instead.
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
-#include "groups/groupnamesexport.h"
+#include "groups/groupsstart.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
 #include "print/printstart.h"

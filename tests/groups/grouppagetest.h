@@ -15,12 +15,34 @@
 #include "tests/templates/designshost.h"
 #include "tests/render/devicetesting.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
 namespace grouppagetest {
+
+// Runs a program to its end; answers its standard output (its standard error with `errors`).
+inline QString RunTool(const QString &program, const QStringList &arguments, bool errors = false)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(errors ? process.readAllStandardError() : process.readAllStandardOutput());
+}
+
+// ImageMagick's normalised RMSE of two pictures of one size (the difference picture written to
+// `difference`); fails the test when compare prints none.
+inline double CompareRmse(const QString &a, const QString &b, const QString &difference)
+{
+    // "compare" prints the absolute and, in brackets, the normalised error.
+    const QString rmse = RunTool("compare", {"-metric", "RMSE", a, b, difference}, true);
+    bool read = false;
+    const double normalised = rmse.section('(', 1).section(')', 0, 0).toDouble(&read);
+    EXPECT_TRUE(read) << rmse.toStdString();
+    return normalised;
+}
 
 using hvzImage::THvzFrame;
 using subjectstest::u8;

@@ -47,13 +47,6 @@ protected:
         EXPECT_EQ(item->SetFirstGap(50), S_OK);
         return As<IUnknown>(item);
     }
-    static QString run(const QString &program, const QStringList &arguments, bool errors = false)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        return QString::fromUtf8(errors ? process.readAllStandardError() : process.readAllStandardOutput());
-    }
     CString ben;
     CGroupNames names;
 };
@@ -187,18 +180,14 @@ TEST_F(GroupComposition, ThePhotographFillsTheHoleAt300Dpi)
         QFile::copy(rendered, QString(TEST_BINARY_DIR) + "/grouppage-" + name + ".png");
         // ImageMagick's own cover-and-centre-crop of the source against the hole's pixels.
         const QString geometry = QString("%1x%2").arg(c.frameW).arg(c.frameH);
-        run("convert", {dir.filePath(name + ".png"), "-resize", geometry + "^", "-gravity", "center", "-extent",
-                        geometry, dir.filePath(name + "-reference.png")});
-        run("convert", {rendered, "-crop", geometry + QString("+%1+%2").arg(c.frameX).arg(c.frameY), "+repage",
-                        dir.filePath(name + "-region.png")});
-        const QString rmse = run("compare",
-                                 {"-metric", "RMSE", dir.filePath(name + "-region.png"),
-                                  dir.filePath(name + "-reference.png"), dir.filePath(name + "-difference.png")},
-                                 true);
-        bool read = false;
-        const double normalised = rmse.section('(', 1).section(')', 0, 0).toDouble(&read);
-        EXPECT_TRUE(read) << rmse.toStdString();
-        EXPECT_LT(normalised, 0.03) << name.toStdString() << " " << rmse.toStdString();
+        RunTool("convert", {dir.filePath(name + ".png"), "-resize", geometry + "^", "-gravity", "center", "-extent",
+                            geometry, dir.filePath(name + "-reference.png")});
+        RunTool("convert", {rendered, "-crop", geometry + QString("+%1+%2").arg(c.frameX).arg(c.frameY), "+repage",
+                            dir.filePath(name + "-region.png")});
+        EXPECT_LT(CompareRmse(dir.filePath(name + "-region.png"), dir.filePath(name + "-reference.png"),
+                              dir.filePath(name + "-difference.png")),
+                  0.03)
+            << name.toStdString();
     }
 }
 
@@ -225,7 +214,7 @@ TEST_F(GroupComposition, PrintedToPdfTheRowsReadInOrder)
     ASSERT_GT(dc.EndDoc(), 0);
 
     // The horizontal item: each row's caption, then its names with the empty places as gaps.
-    const QString layout = run("pdftotext", {"-layout", pdf, "-"});
+    const QString layout = RunTool("pdftotext", {"-layout", pdf, "-"});
     QStringList lines;
     for (const QString &line : layout.split('\n'))
         if (line.contains("Front") || line.contains("Back"))
@@ -236,7 +225,7 @@ TEST_F(GroupComposition, PrintedToPdfTheRowsReadInOrder)
     EXPECT_LT(lines.indexOf("Front Dr Ben Cole, Anna, ,"), lines.indexOf("Back Eve Moss, Max Roe"));
 
     // The vertical item: its two columns side by side, Front left of Back, names under their caption.
-    const QString boxes = run("pdftotext", {"-bbox", pdf, "-"});
+    const QString boxes = RunTool("pdftotext", {"-bbox", pdf, "-"});
     const QByteArray order = RunPython("import re, sys\n"
                                        "words = re.findall(r'xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)<',"
                                        " sys.stdin.read())\n"

@@ -209,4 +209,27 @@ TEST(CropByPlacement, Table)
     EXPECT_FALSE(CropBitmapByPlacement(make<IBitmap>(CLSID_Bitmap).get(), {0, 0, 2.0, false, 0, 0}, 0));
 }
 
+TEST(FitItemInto, TheSizesProportionsCentredATurnedOneByItsBoundingFrame)
+{
+    struct Case {
+        PageSize size;
+        RECT expected;
+    } cases[] = {
+        {{3, 4, 2, 0}, {0, 25, 300, 175}},     // wide: the full width
+        {{3, 2, 4, 0}, {100, 0, 200, 200}},    // tall: the full height
+        {{3, 4, 2, 0.25}, {100, 0, 200, 200}}, // a quarter turn stands it up
+        {{3, 4, 2, 0.5}, {0, 25, 300, 175}},   // a half turn keeps its shape
+    };
+    for (const Case &c : cases) {
+        const RECT fitted = FitItemInto(c.size, RECT{0, 0, 300, 200});
+        EXPECT_EQ(fitted.left, c.expected.left) << c.size.rotation;
+        EXPECT_EQ(fitted.top, c.expected.top) << c.size.rotation;
+        EXPECT_EQ(fitted.right, c.expected.right) << c.size.rotation;
+        EXPECT_EQ(fitted.bottom, c.expected.bottom) << c.size.rotation;
+    }
+    const RECT offset = FitItemInto({3, 4, 2, 0}, RECT{50, 10, 350, 210});
+    EXPECT_EQ(offset.left, 50);
+    EXPECT_EQ(offset.top, 35);
+}
+
 } // namespace

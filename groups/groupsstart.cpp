@@ -1,0 +1,10 @@
+#include "groups/groupsstart.h"
+
+#include "groups/groupformframe.h"
+#include "groups/groupnamesexport.h"
+
+void StartGroups()
+{
+    RegisterGroupNamesExport();
+    RegisterGroupFormFrame();
+}

@@ -1,0 +1,123 @@
+// Pictures of the group windows over a job with groups and photographs, for a person to look at
+// (ctest GroupsDialogsUnderXvfb writes them to build/screenshots/groups), checked for what they show.
+#include "groups/groupimageselectdlg.h"
+#include "groups/groupversiondlg.h"
+#include "imaging/include/hvz/identifiers.h"
+
+#include "tests/groups/grouplisttest.h"
+#include "tests/platform/ui/screenshotcheck.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScreenshotsOfGroupWindows : public grouplisttest::GroupListTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R GroupsDialogsUnderXvfb";
+        GroupListTest::SetUp();
+        uitest::App();
+        folderPath = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folderPath);
+        CGroupVersions versions = base("");
+        versions.AddVersion({CString("A"), CString("Version A"), CString(), CString(), false});
+        versions.AddVersion({CString("B"), CString(), CString(), CString(), true});
+        for (const char *key : {"Class wide", "Class tall", "Staff"})
+            MakeDesign(key, {4, 200, 150, 0}, [](IImageItems *items) {
+                Add(items, u"photo", {2, 0.35, 0.4, 0.6, 0.6, 0}, grouppagetest::Make<IUnknown>(CLSID_HoleItem));
+            });
+        photo = photograph(600, 400, "photo");
+        first = group(room, "Class", versions, {photo, photograph(400, 600, "second")});
+        document->SetGroupPageDescription(first, {CString("Class"), CString("Staff")});
+        group(folder("Room 2"), "Other", base(""));
+    }
+
+    // Runs the dialog modally, `shoot` called once it shows; the dialog is then cancelled.
+    template <class Dialog> void shootModal(Dialog &dialog, const std::function<void(Dialog &)> &shoot)
+    {
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QTest::qWait(100);
+            shoot(dialog);
+            dialog.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+
+    // Pixels of the photographs' orange quadrant (red high, blue low) inside the area.
+    static int orangePixels(const QImage &shot, const QRect &area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += c.red() > 200 && c.blue() < 80 && c.green() < 180;
+            }
+        return count;
+    }
+
+    QString folderPath;
+    CString photo, first;
+};
+
+TEST_F(ScreenshotsOfGroupWindows, SelectDialog)
+{
+    CGroupImageSelectDlg dialog(*document, first);
+    shootModal<CGroupImageSelectDlg>(dialog, [&](CGroupImageSelectDlg &shown) {
+        const QImage shot = uitest::ExpectWindowShot(shown, folderPath + "/groupimageselect.png");
+        uitest::ExpectShowsText(shown, "Select Group");
+        uitest::ExpectShowsText(shown, "Image");
+        // The photograph's orange quadrant shows in the image cells.
+        EXPECT_GT(orangePixels(shot, shown.Images().geometry()), 100);
+    });
+}
+
+// The white paper of the preview shows in the preview control.
+void expectPreviewPaper(const QImage &shot, CGroupVersionDlg &dialog)
+{
+    const QRect preview = dialog.Preview().geometry();
+    int white = 0;
+    for (int y = preview.top(); y <= preview.bottom(); ++y)
+        for (int x = preview.left(); x <= preview.right(); ++x)
+            white += shot.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, preview.width() * preview.height() / 4);
+}
+
+TEST_F(ScreenshotsOfGroupWindows, VersionDialogNewVersion)
+{
+    CGroupVersion version;
+    version.PageLayout = CString("Class wide");
+    CGroupVersionDlg dialog(*document, version, DescriptionPair(), CGroupVersionDlg::NewVersion);
+    shootModal<CGroupVersionDlg>(dialog, [&](CGroupVersionDlg &shown) {
+        const QImage shot = uitest::ExpectWindowShot(shown, folderPath + "/groupversion-new.png");
+        uitest::ExpectShowsText(shown, "Group New Version");
+        uitest::ExpectShowsText(shown, "Version code:");
+        uitest::ExpectShowsText(shown, "Description (optional, used in VZF):");
+        EXPECT_FALSE(shown.GetDlgItem(IDOK)->isEnabled());
+        expectPreviewPaper(shot, shown);
+    });
+}
+
+TEST_F(ScreenshotsOfGroupWindows, VersionDialogGroupDetails)
+{
+    CGroupVersion version;
+    version.PageLayout = CString("Staff");
+    version.NameFormat = CString("@First @Last");
+    CGroupVersionDlg dialog(*document, version, {CString("Class"), CString("Staff")}, CGroupVersionDlg::GroupDetails);
+    shootModal<CGroupVersionDlg>(dialog, [&](CGroupVersionDlg &shown) {
+        const QImage shot = uitest::ExpectWindowShot(shown, folderPath + "/groupversion-groups.png");
+        uitest::ExpectShowsText(shown, "Group Set Details");
+        uitest::ExpectShowsText(shown, "Subtype:");
+        uitest::ExpectShowsText(shown, "@First @Last");
+        EXPECT_TRUE(shown.GetDlgItem(CGroupVersionDlg::IDC_CODE)->isHidden());
+        expectPreviewPaper(shot, shown);
+    });
+}
+
+} // namespace
