@@ -303,6 +303,13 @@ TEST_F(PackPageKinds, FieldLookups)
     // "customer" in capitals reaches the owner's customer fields: none for a page without an owner.
     const CString customer(u"CUSTOMER");
     EXPECT_EQ(item.Text(&customer, "lastname"), CString());
+    CCustomer record;
+    record.Lastname = CString(u"Moss");
+    const CString customerId = document->AddCustomer(record);
+    CQueueEntry owned = document->GetQueueEntry(Entry({2, ann}, "L"));
+    owned.owner = {7, customerId};
+    ItemPage ownedPage(document.get(), document->AddQueueEntry(owned), 0);
+    EXPECT_EQ(ownedPage.Text(&customer, "lastname"), CString(u"Moss"));
     // A subject named by its label answers through its own source.
     const CString label(u"Ann Lee");
     ASSERT_EQ(document->FindItemByLabelInFolder(room, label).size(), 1);

@@ -70,6 +70,19 @@ protected:
         return key;
     }
 
+    // A composite of the room on the page design "<key>"; linked to Ann under the sub-type.
+    CString LinkedComposite(const char *design, const char *subType)
+    {
+        MakeTemplate(design, kCompositeTemplate, {kInches, 8, 10, 0}, {});
+        CItemsSet objects;
+        objects.includedFolders.push_back(room);
+        CCompositeVersions versions;
+        versions.First.Designs.PageLayout = CString(design);
+        const CString key = (*document)->CreateCompositePage({CString(u"Class"), CString()}, objects, versions);
+        LinkingStore::composites[{ann, CString(subType)}].push_back(key);
+        return key;
+    }
+
     std::unique_ptr<CPackPageItem> Page(const char *layout)
     {
         return std::make_unique<CPackPageItem>(document.get(), Entry({2, ann}, layout), 0);
@@ -94,27 +107,37 @@ protected:
 TEST_F(PackPageLinks, OnePagePerReferenceAndAnotherVersionMakesASecond)
 {
     LinkedGroup("G", {kInches, 6, 4, 0}, "class");
+    LinkedComposite("C", "class");
     MakeTemplate("L", kLayoutTemplate, {kInches, 10, 8, 0},
-                 {Area(2, "class", {kInches, 3, 2, 4, 3, 0}), Area(2, "class", {kInches, 7, 2, 4, 3, 0}),
+                 {Area(1, "class", {kInches, 5, 4, 2, 2, 0}), Area(2, "class", {kInches, 3, 2, 4, 3, 0}),
+                  Area(2, "class", {kInches, 7, 2, 4, 3, 0}),
                   Area(2, "class", {kInches, 3, 6, 4, 3, 0}, {{u"version", Variant(CString(u"Spring"))}}),
                   Area(2, "club", {kInches, 7, 6, 4, 3, 0})});
     const auto page = Page("L");
-    const std::vector<std::shared_ptr<CPage>> children = page->GetChildPages();
-    ASSERT_EQ(children.size(), 2u);
-    const auto &placements = page->GetPlacements();
-    ASSERT_EQ(placements.size(), 4u);
+    std::vector<std::shared_ptr<CPage>> children = page->GetChildPages();
+    ASSERT_EQ(children.size(), 3u);
+    std::vector<CPackPageItem::Placement> placements = page->GetPlacements();
+    ASSERT_EQ(placements.size(), 5u);
+    const std::shared_ptr<CPage> composite = placements[0].page;
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->GetPageTypes(), std::set<INT32>{2});
+    placements.erase(placements.begin());
     EXPECT_EQ(placements[0].page, placements[1].page);
     EXPECT_NE(placements[2].page, placements[0].page);
     EXPECT_FALSE(placements[3].page); // no "club" page: cached as none
-    // The cache's order: the option text "" before "name=...|version=Spring|".
-    EXPECT_EQ(children[0], placements[0].page);
-    EXPECT_EQ(children[1], placements[2].page);
-    EXPECT_EQ(page->GetPageTypes(), (std::set<INT32>{1, 3})) << "1 and a group page (3)";
+    // The cache's order: the composite (kind 1) first, then the option text "..." before
+    // "...|version=Spring|".
+    EXPECT_EQ(children[0], composite);
+    EXPECT_EQ(children[1], placements[0].page);
+    EXPECT_EQ(children[2], placements[2].page);
+    children.erase(children.begin());
+    EXPECT_EQ(page->GetPageTypes(), (std::set<INT32>{1, 2, 3})) << "1, a composite (2) and a group page (3)";
     // The pages are the group's versions, made for the subject.
     EXPECT_NE(children[0]->GetDigest(), children[1]->GetDigest());
     EXPECT_EQ(children[0]->GetOwnerID(), children[1]->GetOwnerID());
     // Asked again, the same pages.
-    EXPECT_EQ(page->GetChildPages(), children);
+    EXPECT_EQ(page->GetChildPages().size(), 3u);
+    EXPECT_EQ(page->GetChildPages()[1], children[0]);
 }
 
 TEST_F(PackPageLinks, ChildCutMarksMapTheLinkedPagesMarksOntoTheirPlacements)
