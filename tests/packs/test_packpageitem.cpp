@@ -186,6 +186,55 @@ TEST_F(PackPageItem, UnnamedHolesByFillPosesViewsAndBackground)
     (void)viewSet;
 }
 
+TEST_F(PackPageItem, HoldersAndNestedPicturesAreMadeOncePerKey)
+{
+    MakeTemplate("P", kPlateTemplate, {kInches, 3, 4, 0}, {HoleRecipe{}});
+    PlainLayout();
+    const auto page = Page();
+    PageImageState state;
+    state.mode = 2;
+    ItemProperties nested, holder;
+    nested[CString(u"fill")] = Short(2);
+    nested[CString(u"item")] = Variant(CString(u"P"));
+    nested[CString(u"poses")] = Variant(CString(u"B"));
+    holder[CString(u"fill")] = Short(5);
+    holder[CString(u"poses")] = Variant(CString(u"B"));
+    const ComPtr<IImage> first = page->Ask(state, nested);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(page->Ask(state, nested), first);
+    std::vector<std::string> keys;
+    for (const auto &[key, picture] : state.compositions)
+        keys.push_back(key.toUtf8());
+    EXPECT_EQ(keys, std::vector<std::string>{"P\tB\t\t+"});
+    ASSERT_EQ(state.holders.size(), 1u);
+    const ComPtr<IImage> shared = state.holders.begin()->second;
+    EXPECT_EQ(page->Ask(state, holder), shared);
+    // Final holders carry the output mark.
+    Variant mark;
+    ASSERT_EQ(shared->GetProperty(kOutputMarkProperty, &mark), S_OK);
+    EXPECT_EQ(mark.vt, VT_I2);
+    EXPECT_EQ(mark.iVal, 1);
+    EXPECT_EQ(page->ObjectIDs, std::set<CString>{u"P"});
+}
+
+TEST_F(PackPageItem, ANamedHoleNamesATemplateDirectlyOrThroughFields)
+{
+    MakeTemplate("Lee", kPlateTemplate, {kInches, 3, 4, 0}, {HoleRecipe{}});
+    PlainLayout();
+    const auto page = Page();
+    PageImageState state;
+    EXPECT_TRUE(page->Ask(state, ItemProperties(), CString(u"@Last")));
+    EXPECT_EQ(page->ObjectIDs, std::set<CString>{u"Lee"});
+    // Kept under the hole's own name.
+    EXPECT_EQ(state.compositions.count(CString(u"@Last")), 1u);
+    EXPECT_FALSE(page->Ask(state, ItemProperties(), CString(u"Nothing")));
+    // "folder" and "family" are their objects' images, none in a pass that collects ids.
+    EXPECT_EQ(ColourOf(page->Ask(state, ItemProperties(), CString(u"FOLDER"))), "lime");
+    PageImageState ids;
+    ids.idsOnly = true;
+    EXPECT_FALSE(page->Ask(ids, ItemProperties(), CString(u"family")));
+}
+
 TEST_F(PackPageItem, ThePageDrawnMatchesImageMagicksComposition)
 {
     constexpr int width = 400, height = 200;

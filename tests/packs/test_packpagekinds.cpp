@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace {
 
 using namespace packpagetest;
@@ -112,11 +114,13 @@ protected:
         return found == names.end() ? pixel.name().toStdString() : found->second;
     }
 
+    // The colours of the images the page noted as accessed, sorted ("''" for the empty id).
     std::vector<std::string> Accessed(CPage &page)
     {
         std::vector<std::string> ids;
         for (const CString &id : page.GetInfoSourceImages())
             ids.push_back(colours.count(id) ? colours[id] : "'" + id.toUtf8() + "'");
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
 
@@ -204,7 +208,7 @@ TEST_F(PackPageKinds, PoseAnswersAreNotedOnceAndTheFoldersStarIsNot)
     PageImageState state;
     state.idsOnly = true; // the poses are still looked at, nothing is drawn
     EXPECT_FALSE(item.Ask(state, Holes({{u"fill", Short(1)}, {u"poses", Variant(CString(u"B\t2"))}})));
-    EXPECT_EQ(Accessed(item), (std::vector<std::string>{"red", "blue"}));
+    EXPECT_EQ(Accessed(item), (std::vector<std::string>{"blue", "red"}));
     FolderPage folderPage(document.get(), Entry({1, room}, "L", "", "B"), 0);
     EXPECT_FALSE(folderPage.Ask(state, Holes({{u"fill", Short(1)}, {u"poses", Variant(CString(u"*"))}})));
     EXPECT_EQ(Accessed(folderPage), std::vector<std::string>{"''"});
