@@ -78,6 +78,18 @@ bool isWide(IImage *picture)
     return size.width > size.height;
 }
 
+// The plate's own pass: the state counts as nested while it runs, also when it raises.
+class PlatePass {
+public:
+    explicit PlatePass(PageImageState &state) : m_state(state) { m_state.plateRendering = true; }
+    ~PlatePass() { m_state.plateRendering = false; }
+    PlatePass(const PlatePass &) = delete;
+    PlatePass &operator=(const PlatePass &) = delete;
+
+private:
+    PageImageState &m_state;
+};
+
 ComPtr<IImage> asImage(const ComPtr<IImageItems> &items)
 {
     ComPtr<IImage> picture;
@@ -222,24 +234,25 @@ ComPtr<IImage> CPackPage_::BuildPageImage(PageImageState &state)
     // Kept only when made: an entry is a picture asked for, which the holes then reuse.
     if (objectPicture)
         state.objectPicturesWithBackground[CString()] = objectPicture;
-    state.pagePicture = LayoutPicture(horizontal, state.mode == kFinalMode);
-    if (!state.pagePicture) {
+    // Kept only once filled: a pass that raises leaves nothing half filled for the next request.
+    const ComPtr<IImage> picture = LayoutPicture(horizontal, state.mode == kFinalMode);
+    if (!picture) {
         state.failed = true;
         return nullptr;
     }
     CurrentImage = &state;
     if (state.platePicture) {
-        state.plateRendering = true;
+        const PlatePass pass(state);
         RenderComposition(state.platePicture.get(), this, state.mode != 0, kPlatePass);
-        state.plateRendering = false;
     }
-    RenderComposition(state.pagePicture.get(), this, state.mode != 0, kPagePass);
+    RenderComposition(picture.get(), this, state.mode != 0, kPagePass);
     const PageDigest identity = GetDigest();
     ComPtr<IImageIdentity> identified;
-    state.pagePicture.query(identified);
+    picture.query(identified);
     if (identified)
         ComCheck(identified->SetIdentity(identity.data()));
-    return state.pagePicture;
+    state.pagePicture = picture;
+    return picture;
 }
 
 ComPtr<IImage> CPackPage_::GetCachedObjectPicture(PageImageState &state, const CString &viewName, bool withBackground)
