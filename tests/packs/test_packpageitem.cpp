@@ -228,6 +228,12 @@ TEST_F(PackPageItem, ANamedHoleNamesATemplateDirectlyOrThroughFields)
     // Kept under the hole's own name.
     EXPECT_EQ(state.compositions.count(CString(u"@Last")), 1u);
     EXPECT_FALSE(page->Ask(state, ItemProperties(), CString(u"Nothing")));
+    // A subject's label names its image.
+    const CString bob = subject("Bob", "Ray", room);
+    Picture(9, "blue");
+    document->MatchImageToItem(9, bob);
+    ASSERT_EQ(document->FindItemByLabelInFolder(room, CString(u"Bob Ray")).size(), 1);
+    EXPECT_EQ(ColourOf(page->Ask(state, ItemProperties(), CString(u"Bob Ray"))), "blue");
     // "folder" and "family" are their objects' images, none in a pass that collects ids.
     EXPECT_EQ(ColourOf(page->Ask(state, ItemProperties(), CString(u"FOLDER"))), "lime");
     PageImageState ids;
