@@ -323,6 +323,17 @@ TEST_F(PackPageKinds, FieldLookups)
     EXPECT_EQ(image.Text(nullptr, "name"), CString());
 }
 
+TEST_F(PackPageKinds, AFamilyWithoutAHomeFolderNamesFamiliesByLabelInTheWholeJob)
+{
+    const CString other = folder("Room 2");
+    const CString moss = family("Moss", other, {{"Colour", Variant(CString(u"Blue"))}});
+    document->SetFamilyLabel(moss, CString(u"Moss"));
+    const CString solo = family("Solo");
+    const CString label(u"Moss");
+    FamilyPage homeless(document.get(), Entry({4, solo}, "L"), 0);
+    EXPECT_EQ(homeless.Text(&label, "Colour"), CString(u"Blue"));
+}
+
 TEST_F(PackPageKinds, APlateNamingItselfRendersOnceOnTheSubjectAndImagePages)
 {
     // P1 names itself; Q1 names Q2, Q2 names Q3, Q3 names Q1. The subject page names them in
