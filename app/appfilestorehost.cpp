@@ -29,6 +29,11 @@ void AppFileStoreHost::DeleteDesigns(CDesigns *designs)
     delete designs;
 }
 
+CPacks *AppFileStoreHost::GetDesignsPacks(CDesigns *designs)
+{
+    return &designs->GetPacks();
+}
+
 void AppFileStoreHost::SetDesignsSourceFolder(CDesigns *designs, const CString &folder)
 {
     designs->SetSourceFolder(folder);

@@ -13,6 +13,7 @@ public:
     // A registered design set, watched while the watchers run.
     CDesigns *CreateDesigns() override;
     void DeleteDesigns(CDesigns *designs) override;
+    CPacks *GetDesignsPacks(CDesigns *designs) override;
     void SetDesignsSourceFolder(CDesigns *designs, const CString &folder) override;
     void SetDesignsSourceJob(CDesigns *designs, const CString &jobWorkspace, const CString &workspace,
                              const CString &folder) override;

@@ -24,6 +24,7 @@ public:
         return designs.release();
     }
     void DeleteDesigns(CDesigns *designs) override { delete designs; }
+    CPacks *GetDesignsPacks(CDesigns *designs) override { return &designs->GetPacks(); }
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
     bool EditAspectRatios(QWidget *, CAspectRatios &) override { return false; }

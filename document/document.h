@@ -606,6 +606,7 @@ public:
     UINT32 GetFolderExcludeOnline(const CString &folderId) { return store().GetFolderExcludeOnline(folderId); }
     CString GetFolderImage(const CString &folderId) { return store().GetFolderImage(folderId); }
     IdList GetFolderImages(const CString &folderId) { return store().GetFolderImages(folderId); }
+    PoseSet GetFolderImagePoses(const CString &folderId) { return store().GetFolderImagePoses(folderId); }
     CString GetFolderPoseImage(const CString &folderId, const CString &pose)
     {
         return store().GetFolderPoseImage(folderId, pose);
@@ -724,6 +725,7 @@ public:
     IdList GetItemImages(const CString &subjectId) { return store().GetItemImages(subjectId); }
     // The subjects whose id-field value equals the text.
     IdList GetItemJob(const CString &idText) { return store().GetItemJob(idText); }
+    PoseSet GetItemPoses(const CString &subjectId) { return store().GetItemPoses(subjectId); }
     CString GetItemImageForPose(const CString &subjectId, const CString &pose)
     {
         return store().GetItemImageForPose(subjectId, pose);
@@ -806,6 +808,7 @@ public:
     CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
     CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
     CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }
+    PoseSet GetFamilyImagePoses(const CString &familyId) { return store().GetFamilyImagePoses(familyId); }
     CString GetFamilyPoseImage(const CString &familyId, const CString &pose)
     {
         return store().GetFamilyPoseImage(familyId, pose);

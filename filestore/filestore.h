@@ -20,6 +20,7 @@
 #include <optional>
 
 class CDesigns;
+class CPacks;
 class CTheDocument;
 class CTheDocumentImpl;
 class QWidget;
@@ -57,6 +58,9 @@ public:
     // A new design set for a job (null when there is none); the store gives it back to DeleteDesigns.
     virtual CDesigns *CreateDesigns() = 0;
     virtual void DeleteDesigns(CDesigns *designs) = 0;
+    // The pack catalogue the design set registers its pack layouts and plates in; null for a host
+    // without design sets.
+    virtual CPacks *GetDesignsPacks(CDesigns *designs) = 0;
     virtual void SetDesignsSourceFolder(CDesigns *designs, const CString &folder) = 0;
     virtual void SetDesignsSourceJob(CDesigns *designs, const CString &jobWorkspace, const CString &workspace,
                                      const CString &folder) = 0;

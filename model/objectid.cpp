@@ -53,6 +53,15 @@ IdRank IdRank::Of(const CString &id)
     return rank;
 }
 
+bool IsKeyBefore(const CString &a, const CString &b)
+{
+    const int na = _wtoi(a.GetString());
+    const int nb = _wtoi(b.GetString());
+    if (na != 0)
+        return nb == 0 || na < nb;
+    return nb == 0 && a.CompareNoCase(b) < 0;
+}
+
 void ReadId(Archive &ar, CString &id)
 {
     readVersion1(ar);

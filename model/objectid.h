@@ -57,6 +57,14 @@ struct IdLess {
     }
 };
 
+// The order of pose codes: codes that start with a non-zero number (as the C runtime reads a leading
+// integer: blanks, a sign, digits) come first by that signed number; all others follow by their text
+// without regard to case. Codes of the same leading number ("5", "05", "5B") are equivalent.
+bool IsKeyBefore(const CString &a, const CString &b);
+struct PoseKeyLess {
+    bool operator()(const CString &a, const CString &b) const { return IsKeyBefore(a, b); }
+};
+
 // Ids that IdLess takes as equal, hashed alike: the key of id indexes that are only looked up.
 struct IdHash {
     size_t operator()(const IdKey &key) const

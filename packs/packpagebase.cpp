@@ -10,6 +10,7 @@
 #include "platform/comerror.h"
 #include "platform/ui/strings.h"
 #include "platform/variant.h"
+#include "document/subjects/fieldtext.h"
 #include "render/compositionfill.h"
 #include "render/infosources/imageinfosource.h"
 #include "render/infosources/orderinfosource.h"
@@ -49,6 +50,9 @@ constexpr UINT32 kQuestionFlag = 0x02;
 constexpr LONG kOwnerNone = 0;
 constexpr LONG kOwnerCustomerKey = 3;
 constexpr LONG kOwnerCustomer = 7;
+// The size a template takes its orientation from when the page has no picture: 1 x 1 abstract units.
+constexpr int kAbstractUnits = 1;
+constexpr UINT32 kLoadFlag = 0x10;
 constexpr int kTextRequest = 0;
 constexpr int kPictureRequest = 1;
 const CString kOrderSetSeparator(" / ");
@@ -73,6 +77,18 @@ bool isWide(IImage *picture)
     ComCheck(picture->GetSize(&size));
     return size.width > size.height;
 }
+
+// The plate's own pass: the state counts as nested while it runs, also when it raises.
+class PlatePass {
+public:
+    explicit PlatePass(PageImageState &state) : m_state(state) { m_state.plateRendering = true; }
+    ~PlatePass() { m_state.plateRendering = false; }
+    PlatePass(const PlatePass &) = delete;
+    PlatePass &operator=(const PlatePass &) = delete;
+
+private:
+    PageImageState &m_state;
+};
 
 ComPtr<IImage> asImage(const ComPtr<IImageItems> &items)
 {
@@ -187,7 +203,7 @@ hvzImage::THvzSize CPackPage_::GetPageSize()
     return result;
 }
 
-ComPtr<IImage> CPackPage_::layoutPicture(bool horizontal, bool load)
+ComPtr<IImage> CPackPage_::LayoutPicture(bool horizontal, bool load)
 {
     if (LayoutVariant == kPreviewVariant)
         return GetPreviewLayoutImage(GetPacks(), LayoutEntry.key, horizontal, load);
@@ -212,27 +228,31 @@ ComPtr<IImage> CPackPage_::BuildPageImage(PageImageState &state)
         return nullptr;
     if (state.pagePicture)
         return state.pagePicture;
-    ComPtr<IImage> &objectPicture = state.objectPicturesWithBackground[CString()];
+    ComPtr<IImage> objectPicture;
     state.platePicture = GetPlatePicture(state.mode, objectPicture);
     const bool horizontal = IsHorizontal(state.mode, state.platePicture, objectPicture);
-    state.pagePicture = layoutPicture(horizontal, state.mode == kFinalMode);
-    if (!state.pagePicture) {
+    // Kept only when made: an entry is a picture asked for, which the holes then reuse.
+    if (objectPicture)
+        state.objectPicturesWithBackground[CString()] = objectPicture;
+    // Kept only once filled: a pass that raises leaves nothing half filled for the next request.
+    const ComPtr<IImage> picture = LayoutPicture(horizontal, state.mode == kFinalMode);
+    if (!picture) {
         state.failed = true;
         return nullptr;
     }
     CurrentImage = &state;
     if (state.platePicture) {
-        state.plateRendering = true;
+        const PlatePass pass(state);
         RenderComposition(state.platePicture.get(), this, state.mode != 0, kPlatePass);
-        state.plateRendering = false;
     }
-    RenderComposition(state.pagePicture.get(), this, state.mode != 0, kPagePass);
+    RenderComposition(picture.get(), this, state.mode != 0, kPagePass);
     const PageDigest identity = GetDigest();
     ComPtr<IImageIdentity> identified;
-    state.pagePicture.query(identified);
+    picture.query(identified);
     if (identified)
         ComCheck(identified->SetIdentity(identity.data()));
-    return state.pagePicture;
+    state.pagePicture = picture;
+    return picture;
 }
 
 ComPtr<IImage> CPackPage_::GetCachedObjectPicture(PageImageState &state, const CString &viewName, bool withBackground)
@@ -540,4 +560,99 @@ bool CPackPage_::GetFileValue(const CString *, const CString &field, UINT32 flag
 void CPackPage_::HashBaseFields(MD5_CTX *context) const
 {
     HashPackPageBase(context, Owner, LayoutKey, ItemKey, LayoutVariant);
+}
+
+PageDigest CPackPage_::DigestOf(const QByteArray &prefix, const std::vector<CString> &texts) const
+{
+    MD5_CTX context;
+    MD5Init(&context);
+    MD5Update(&context, prefix.constData(), size_t(prefix.size()));
+    HashBaseFields(&context);
+    HashPackPageTexts(&context, texts);
+    PageDigest digest;
+    MD5Final(&context, digest.data());
+    return digest;
+}
+
+CObjectID CPackPage_::OwnerOr(const CObjectID &object) const
+{
+    return Entry.owner.type != kOwnerNone && !Entry.owner.id.IsEmpty() ? Entry.owner : object;
+}
+
+CString CPackPage_::DescribeAs(const CString &head) const
+{
+    CString text;
+    if (PlateEntry.key.IsEmpty())
+        text.Format(CString(u"%s %s"), head, LayoutEntry.description);
+    else
+        text.Format(CString(u"%s %s / %s"), head, LayoutEntry.description, PlateEntry.description);
+    return text;
+}
+
+// ---- Picture requests ----
+
+CPackPage_::PictureRequestScope::PictureRequestScope(CPackPage_ &page, PageImageState &state)
+    : m_page(page), m_state(state), m_imageId(page.ImageID), m_pose(page.Pose), m_view(page.View),
+      m_objectPictures(state.objectPicturesWithBackground), m_platePicture(state.platePicture),
+      m_plateRendering(state.plateRendering), m_namesRendering(state.namesRendering)
+{
+}
+
+CPackPage_::PictureRequestScope::~PictureRequestScope()
+{
+    m_page.ImageID = m_imageId;
+    m_page.Pose = m_pose;
+    m_page.View = m_view;
+    m_state.objectPicturesWithBackground = std::move(m_objectPictures);
+    m_state.platePicture = m_platePicture;
+    m_state.plateRendering = m_plateRendering;
+    m_state.namesRendering = std::move(m_namesRendering);
+}
+
+void CPackPage_::ChooseView(const ItemProperties &properties, CString &name, CString &definition)
+{
+    name.Empty();
+    definition.Empty();
+    const auto views = properties.find(CString(u"views"));
+    if (views == properties.end())
+        return;
+    const ImageViewSets sets = GetDocument()->GetImageViewSets();
+    for (const CString &candidate : SplitHoleList(views->second.toText())) {
+        const auto found = sets.find(candidate);
+        if (found != sets.end() && !found->second.IsEmpty()) {
+            name = candidate;
+            definition = found->second;
+            return;
+        }
+    }
+}
+
+ComPtr<IImage> CPackPage_::RenderPlateTemplate(PageImageState &state, const CString &name, const CString &storeKey,
+                                               const ComPtr<IImage> &sizeSource, UINT32 flags)
+{
+    CDesigns *designs = GetDesigns();
+    if (!designs)
+        return nullptr;
+    CTemplateSet &plates = designs->GetPackPlates(false);
+    CString text = name;
+    if (!plates.Contains(text)) {
+        text = ExpandFieldText(*this, name);
+        if (!plates.Contains(text))
+            return nullptr;
+    }
+    if (state.namesRendering.count(text))
+        return nullptr;
+    PageSize size{kAbstractUnits, 1, 1, 0};
+    if (sizeSource)
+        ComCheck(sizeSource->GetSize(&size));
+    const bool load = (flags & kLoadFlag) != 0;
+    const ComPtr<IImage> picture = asImage(plates.GetOrientedImage(text, size.width > size.height, load));
+    if (!picture)
+        return nullptr;
+    state.plateRendering = true;
+    state.namesRendering.insert(text);
+    RenderComposition(picture.get(), this, load, 0);
+    state.compositions[storeKey] = picture;
+    AddObjectID(text);
+    return picture;
 }

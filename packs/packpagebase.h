@@ -10,7 +10,10 @@
 #include "model/joblist.h"
 #include "model/packs/packs.h"
 #include "model/packs/queueentry.h"
+#include "render/itemproperties.h"
 #include "render/page.h"
+
+#include <QByteArray>
 
 #include <map>
 #include <memory>
@@ -118,6 +121,12 @@ public:
 
     // Owner, layout key, plate key and variant, in the form every pack page's identity starts with.
     void HashBaseFields(MD5_CTX *context) const;
+    // MD5 of the prefix bytes, the base fields and the texts (each as UTF-16LE followed by ",").
+    PageDigest DigestOf(const QByteArray &prefix, const std::vector<CString> &texts) const;
+    // The entry's owner when it has a type and an id, else the page's object.
+    CObjectID OwnerOr(const CObjectID &object) const;
+    // The head, a blank and the layout's description; with a plate, " / " and the plate's description.
+    CString DescribeAs(const CString &head) const;
 
     // The state's picture of the page image for the view, made once per view and background flag.
     ComPtr<IImage> GetCachedObjectPicture(PageImageState &state, const CString &viewName, bool withBackground);
@@ -144,6 +153,38 @@ public:
     static CString CheckLayouts(CTheDocument &document, const CString &layoutKey, const CString &itemKey);
 
 protected:
+    // Puts back the page's ImageID, Pose and View and the state's object pictures, plate picture and
+    // nesting (the nested flag and the templates in progress) when a picture request ends, also when
+    // it raises.
+    class PictureRequestScope {
+    public:
+        PictureRequestScope(CPackPage_ &page, PageImageState &state);
+        ~PictureRequestScope();
+        PictureRequestScope(const PictureRequestScope &) = delete;
+        PictureRequestScope &operator=(const PictureRequestScope &) = delete;
+
+    private:
+        CPackPage_ &m_page;
+        PageImageState &m_state;
+        CString m_imageId, m_pose, m_view;
+        PageImageState::Pictures m_objectPictures;
+        ComPtr<IImage> m_platePicture;
+        bool m_plateRendering;
+        std::set<CString, NoCaseLess> m_namesRendering;
+    };
+
+    // The pack-plate template `name` (expanded over the page's fields when the pack-plate set lacks
+    // it) rendered for the page, nested: in the orientation of the size source (1 x 1 without one),
+    // kept in the state's compositions under `storeKey` and noted among the page's templates. Null
+    // when the set lacks it or it is being rendered already further up. Flag 0x10 loads full
+    // pictures. Inside a picture request: its scope puts the nesting back.
+    ComPtr<IImage> RenderPlateTemplate(PageImageState &state, const CString &name, const CString &storeKey,
+                                       const ComPtr<IImage> &sizeSource, UINT32 flags);
+
+    // The first view of the hole's "views" for which the job's view sets give a definition: its
+    // name and definition; both empty when none does.
+    void ChooseView(const ItemProperties &properties, CString &name, CString &definition);
+
     // Whether the page lies horizontally: only an oriented layout does, when the plate picture, or
     // failing that the page image's picture, is wider than high. Fills the empty slots it uses.
     bool IsHorizontal(INT32 mode, ComPtr<IImage> &platePicture, ComPtr<IImage> &objectPicture);
@@ -152,6 +193,8 @@ protected:
     ComPtr<IImage> GetPlatePicture(INT32 mode, ComPtr<IImage> &objectPicture);
     // The filled page picture of the state; see GetComposition.
     ComPtr<IImage> BuildPageImage(PageImageState &state);
+    // The page's picture of the layout variant, in the orientation, prepared for filling.
+    ComPtr<IImage> LayoutPicture(bool horizontal, bool load);
 
     CString ProblemText;
     size_t NextChild = 0;
@@ -166,8 +209,8 @@ protected:
     CPacks::PLATE PlateEntry;
     // Set by the subclasses' constructors.
     CString Pose, View, ImageID, BackgroundID, HomeFolderID, FamilyID;
-    // Pose texts by object kind (1 folder, 2 subject, 4 family).
-    std::map<INT32, std::set<CString>> PosesByType;
+    // Pose texts by object kind (1 folder, 2 subject, 4 family), filled by the pages on first use.
+    std::map<INT32, std::set<CString, PoseKeyLess>> PosesByType;
     // The page texts the lookups answer.
     std::map<CString, CString, NoCaseLess> EntryObjects;
     CDetailsFields DetailFields;
@@ -183,8 +226,6 @@ private:
     CInfoSource *orderSource();
     CInfoSource *orderItemSource();
     bool getDatabaseValue(const CString &field, CString &text);
-    // The page's picture of the layout variant, in the orientation, prepared for filling.
-    ComPtr<IImage> layoutPicture(bool horizontal, bool load);
 
     std::unique_ptr<CInfoSource> m_orderSource;
     std::unique_ptr<CInfoSource> m_orderItemSource;

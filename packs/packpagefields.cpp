@@ -1,6 +1,7 @@
 #include "packs/packpagefields.h"
 
 #include "foundation/pathtexts.h"
+#include "foundation/texthelpers.h"
 
 #include <QtEndian>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint8_t kFieldSeparator = ',';
 constexpr int kDigestBytes = 16;
+constexpr char16_t kListSeparator = u'\t';
 
 void appendUnits(QByteArray &bytes, const CString &text)
 {
@@ -48,6 +50,28 @@ void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &l
     appendInt32(bytes, variant);
     bytes.append(char(kFieldSeparator));
     MD5Update(context, bytes.constData(), size_t(bytes.size()));
+}
+
+void HashPackPageTexts(MD5_CTX *context, const std::vector<CString> &texts)
+{
+    QByteArray bytes;
+    for (const CString &text : texts) {
+        appendUnits(bytes, text);
+        bytes.append(char(kFieldSeparator));
+    }
+    MD5Update(context, bytes.constData(), size_t(bytes.size()));
+}
+
+std::vector<CString> SplitHoleList(const CString &list)
+{
+    std::vector<CString> fields;
+    CString rest = list;
+    while (!rest.IsEmpty()) {
+        const CString field = TrimSpaces(TakeDelimitedField(rest, kListSeparator));
+        if (!field.IsEmpty())
+            fields.push_back(field);
+    }
+    return fields;
 }
 
 CString PageDigestText(const uint8_t digest[16])

@@ -10,11 +10,19 @@
 #include "platform/cstring.h"
 
 #include <cstdint>
+#include <vector>
 
 // Feeds, in order: the owner's type (4 bytes little-endian), its id (UTF-16 units, 2 bytes each, no
 // terminator), ",", the layout key, ",", the plate key, ",", the variant (4 bytes little-endian), ",".
 void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
                       int32_t variant);
+
+// Feeds each text as its UTF-16 units (2 bytes each, little-endian, no terminator) followed by ",".
+void HashPackPageTexts(MD5_CTX *context, const std::vector<CString> &texts);
+
+// The fields of a hole's list ("poses", "views"): separated by tabs, a field may be quoted (two
+// quotes inside stand for one), each trimmed of blanks; empty fields are left out.
+std::vector<CString> SplitHoleList(const CString &list);
 
 // The 16 bytes read as a GUID: bytes 0-3 as one little-endian 32-bit number, 4-5 and 6-7 as
 // little-endian 16-bit numbers, then bytes 8-15; 32 upper-case hexadecimal digits, no braces or dashes.

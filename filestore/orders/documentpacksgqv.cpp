@@ -328,6 +328,10 @@ void CTheDocumentGQV::SetQueueEntryDone(const CString &pageKey, bool done)
 
 CPacks &CTheDocumentGQV::GetPacks()
 {
+    // The catalogue is the one of the job's designs, which register its layouts and plates; only a
+    // store without a host keeps one of its own.
+    CPacks *designsPacks = CreateDesigns() ? GetFileStoreHost()->GetDesignsPacks(d->m_designs.get()) : nullptr;
+    CPacks &packs = designsPacks ? *designsPacks : d->m_queues.packs;
     if (!d->m_queues.packsLoaded) {
         d->m_queues.packsLoaded = true;
         BYTE *data = nullptr;
@@ -337,14 +341,14 @@ CPacks &CTheDocumentGQV::GetPacks()
             try {
                 if (size != 0) {
                     ArchiveMemory ar(data, ULONG(size));
-                    ReadPacks(ar, d->m_queues.packs);
+                    ReadPacks(ar, packs);
                 }
             } catch (...) {
                 // The definitions stay as far as they were read.
             }
         }
     }
-    return d->m_queues.packs;
+    return packs;
 }
 
 // ---- The queues in the file ----

@@ -1,6 +1,6 @@
-// The readers of the pack, sheet and queue records and of a stored look-up table entry over arbitrary
-// bytes: they may raise only the archive's exceptions (or the packages' repeated-code error), and
-// what they read writes again and reads back (an entry's table object with the same table).
+// The readers of the pack, sheet and queue records (the queue's page list too) and of a stored look-up table entry over
+// arbitrary bytes: they may raise only the archive's exceptions (or the packages' repeated-code error), and what they
+// read writes again and reads back (an entry's table object with the same table).
 #include "foundation/myexception.h"
 #include "fuzz/foundation/recordfuzz.h"
 #include "imaging/include/hvz/imaging.h"
@@ -28,7 +28,7 @@ std::vector<uint8_t> tableOf(const LUTEntry &entry)
 
 void readOne(Archive &ar, uint8_t kind)
 {
-    switch (kind % 5) {
+    switch (kind % 6) {
     case 0: {
         CQueueEntry entry;
         ReadQueueEntry(ar, entry, 2);
@@ -72,6 +72,15 @@ void readOne(Archive &ar, uint8_t kind)
         const LUTEntry back = rewrite(entry, ReadLUTEntry, WriteLUTEntry);
         if (back.Id != entry.Id || back.Name != entry.Name || back.IsSet() != entry.IsSet() ||
             tableOf(back) != tableOf(entry))
+            abort();
+        break;
+    }
+    case 5: {
+        CQueueList queue;
+        ReadQueuePageList(ar, queue);
+        const CQueueList back = rewrite(queue, ReadQueuePageList, WriteQueuePageList);
+        if (back.GetCount() != queue.GetCount() ||
+            (queue.GetCount() && back.GetEntryRecords().front().texts != queue.GetEntryRecords().front().texts))
             abort();
         break;
     }

@@ -7,6 +7,8 @@
 namespace {
 
 enum : DWORD { OwnerTypeOfText = 3, ObjectTypeImage = 6 };
+// The extension record's version: 2 added the page texts.
+constexpr int kExtensionVersion = 2;
 
 void readCopiesBlock(Archive &ar, CQueueEntry &entry)
 {
@@ -152,7 +154,7 @@ void WriteQueueEntry(Archive &ar, const CQueueEntry &entry)
 
 void ReadQueueEntryExtension(Archive &ar, CQueueEntry &entry)
 {
-    ar.ReadKnownSchema(1, __FILE__, __LINE__);
+    const WORD schema = ar.ReadKnownSchema(kExtensionVersion, __FILE__, __LINE__);
     ar.ReadString(entry.queueKey);
     ar.ReadInt32(entry.number);
     ar.ReadString(entry.customer);
@@ -181,11 +183,22 @@ void ReadQueueEntryExtension(Archive &ar, CQueueEntry &entry)
         ar.ReadString(*text);
     if (entry.kind != CQueueEntry::KindSheet)
         readSheetBlock(ar, entry);
+    entry.texts.clear();
+    if ((schema >> 8) < kExtensionVersion)
+        return;
+    DWORD textCount = 0;
+    ar.ReadDword(textCount);
+    for (DWORD i = 0; i < textCount; ++i) {
+        CString name, text;
+        ar.ReadString(name);
+        ar.ReadString(text);
+        entry.texts[name] = text;
+    }
 }
 
 void WriteQueueEntryExtension(Archive &ar, const CQueueEntry &entry)
 {
-    ar.WriteSchema(0x0100);
+    ar.WriteSchema(kExtensionVersion << 8);
     ar.WriteString(entry.queueKey);
     ar.WriteDword(entry.number);
     ar.WriteString(entry.customer);
@@ -205,4 +218,9 @@ void WriteQueueEntryExtension(Archive &ar, const CQueueEntry &entry)
         ar.WriteString(*text);
     if (entry.kind != CQueueEntry::KindSheet)
         writeSheetBlock(ar, entry);
+    ar.WriteDword(DWORD(entry.texts.size()));
+    for (const auto &[name, text] : entry.texts) {
+        ar.WriteString(name);
+        ar.WriteString(text);
+    }
 }

@@ -4,12 +4,14 @@
 // to 8 that job files keep, and the version-8 writer with an extension record for the fields that
 // version 8 lacks.
 #include "foundation/archive.h"
+#include "model/joblist.h"
 #include "model/objectid.h"
 #include "model/packs/sheetdesigns.h"
 #include "model/subjects/itemsset.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
 
+#include <map>
 #include <vector>
 
 struct CQueueEntry {
@@ -64,6 +66,8 @@ struct CQueueEntry {
     CIdSet objectIds;                                            // (database only)
     CString preOrderSet;                                         // (database only)
     CString printer, printerFamily;                              // (database only)
+    // The page's own texts by name (names without regard to case), which its fields answer first.
+    std::map<CString, CString, NoCaseLess> texts;
 
     // {objectsType, the index-th id of objects}; an index outside them raises std::out_of_range.
     CObjectID GetObjectAt(int index) const;
@@ -86,11 +90,12 @@ void ReadQueueEntry(QueueArchive &ar, CQueueEntry &entry);
 // an object id raises Archive::BadSchema.
 void WriteQueueEntry(Archive &ar, const CQueueEntry &entry);
 
-// The record after a version-8 entry in the page-list form, schema word 0x0100 then: queue key, number,
+// The record after a version-8 entry in the page-list form, schema word 0x0200 then: queue key, number,
 // customer, output kind, size 1, size 2, product code and description, package code and name,
 // featured subject, image, background, version, source, time (double), time status (int32), order
 // key, order item key, order customer, delivery code, object ids (uint32 count, bare ids), pre-order
 // set, printer, printer family (strings; numbers int32); then, when the kind is not 3 (whose entry
-// record holds them), the sheet designs record, sheet index and sheet count.
+// record holds them), the sheet designs record, sheet index and sheet count. From schema word 0x0200
+// the page texts follow: their count (uint32), then each name and text. A record of 0x0100 has none.
 void ReadQueueEntryExtension(Archive &ar, CQueueEntry &entry);
 void WriteQueueEntryExtension(Archive &ar, const CQueueEntry &entry);

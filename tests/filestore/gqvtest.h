@@ -165,6 +165,7 @@ public:
     }
     CDesigns *CreateDesigns() override { return nullptr; }
     void DeleteDesigns(CDesigns *) override {}
+    CPacks *GetDesignsPacks(CDesigns *) override { return nullptr; }
     void SetDesignsSourceFolder(CDesigns *, const CString &) override {}
     void SetDesignsSourceJob(CDesigns *, const CString &, const CString &, const CString &) override {}
     bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override

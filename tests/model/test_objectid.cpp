@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <iterator>
 #include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,4 +180,23 @@ TEST(IdLess, KeysOrderAsTheirIds)
         if (c.order == 0)
             EXPECT_EQ(IdHash()(a), IdHash()(b));
     }
+}
+
+TEST(IsKeyBefore, PoseOrder)
+{
+    // Numbered codes first by their signed leading number, then the rest by text without case.
+    const std::vector<CString> ascending = {u"-3", u"2", u"10x", u" 11", u"0", u"a", u"B", u"c1"};
+    for (size_t i = 0; i < ascending.size(); ++i)
+        for (size_t j = 0; j < ascending.size(); ++j)
+            EXPECT_EQ(IsKeyBefore(ascending[i], ascending[j]), i < j)
+                << ascending[i].toUtf8() << " " << ascending[j].toUtf8();
+    // Codes of one leading number, or differing in case only, are one key.
+    const auto same = [](const CString &a, const CString &b) { return !IsKeyBefore(a, b) && !IsKeyBefore(b, a); };
+    EXPECT_TRUE(same(u"5", u"05"));
+    EXPECT_TRUE(same(u"5", u"5B"));
+    EXPECT_TRUE(same(u"Front", u"FRONT"));
+    EXPECT_FALSE(same(u"0", u"00"));
+    std::set<CString, PoseKeyLess> poses{u"b", u"B", u"*", u"2"};
+    EXPECT_EQ(poses.size(), 3u);
+    EXPECT_EQ(*poses.begin(), CString(u"2"));
 }

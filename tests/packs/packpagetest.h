@@ -167,6 +167,8 @@ public:
             return GetValue(object, field, flags, value, kind);
         requests.push_back({CurrentImage ? CurrentImage->mode : -1, CurrentImage && CurrentImage->idsOnly,
                             CurrentImage && CurrentImage->plateRendering, field.toUtf8()});
+        if (raise)
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
         if (CurrentImage && CurrentImage->idsOnly) {
             if (!noted.IsEmpty())
                 RenderObjectImageAt(*CurrentImage, noted, CString(), CString());
@@ -191,6 +193,8 @@ public:
     std::vector<std::shared_ptr<CPage>> children;
     CCutMarks childMarks;
     CString noted;
+    // Every picture request raises.
+    bool raise = false;
 
     using CPackPage_::EntryObjects;
     using CPackPage_::NextChild;

@@ -261,6 +261,27 @@ TEST_F(PackPageBase, ThePlateIsFilledFirstThenThePage)
     EXPECT_EQ(order, "pl");
 }
 
+TEST_F(PackPageBase, APassThatRaisesLeavesNoHalfFilledPicture)
+{
+    MakeTemplate("L1", layout(10, 8));
+    MakeTemplate("P1", plate(4, 6));
+    UseTemplates();
+    store->AddEntry(u"k", u"L1", u"P1");
+    const auto page = Page(u"k");
+    page->raise = true;
+    EXPECT_THROW(page->GetComposition(2), CMyException);
+    ASSERT_FALSE(page->requests.empty());
+    EXPECT_TRUE(page->requests.back().plate);
+    // Asked again, the page is filled again from the plate on, which counts as nested no longer
+    // once its pass has ended.
+    page->raise = false;
+    page->requests.clear();
+    ASSERT_TRUE(page->GetComposition(2));
+    ASSERT_FALSE(page->requests.empty());
+    EXPECT_TRUE(page->requests.front().plate);
+    EXPECT_FALSE(page->requests.back().plate);
+}
+
 TEST_F(PackPageBase, ObjectPicturesOfFinalOutputAndTheHolePlacementOption)
 {
     MakeTemplate("L1", layout(10, 8));

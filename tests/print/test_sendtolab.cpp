@@ -39,6 +39,7 @@ public:
         return designs.release();
     }
     void DeleteDesigns(CDesigns *designs) override { delete designs; }
+    CPacks *GetDesignsPacks(CDesigns *designs) override { return &designs->GetPacks(); }
     void SetDesignsSourceFolder(CDesigns *designs, const CString &folder) override { designs->SetSourceFolder(folder); }
 };
 

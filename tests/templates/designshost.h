@@ -44,6 +44,7 @@ public:
         return designs.release();
     }
     void DeleteDesigns(CDesigns *designs) override { delete designs; }
+    CPacks *GetDesignsPacks(CDesigns *designs) override { return &designs->GetPacks(); }
 
 private:
     QString m_folder;

@@ -321,7 +321,8 @@ EXTENSION_TEXTS = ["productCode", "productDescription", "packageCode", "packageN
 
 
 def read_extension(r, e):
-    if r.unpack("<H") != 0x0100:
+    schema = r.unpack("<H")
+    if schema not in (0x0100, 0x0200):
         raise ValueError("extension schema")
     e["queueKey"], e["number"], e["customer"] = text(r), r.unpack("<i"), text(r)
     e["outputKind"], e["size1"], e["size2"] = r.unpack("<i"), r.unpack("<i"), r.unpack("<i")
@@ -336,6 +337,11 @@ def read_extension(r, e):
     if e["kind"] != 3:
         e["sheetDesigns"] = read_designs(r)
         e["sheetIndex"], e["sheetCount"] = r.unpack("<i"), r.unpack("<i")
+    e["texts"] = {}
+    if schema == 0x0200:
+        for _ in range(r.unpack("<I")):
+            name = text(r)
+            e["texts"][name] = text(r)
 
 
 def pagelist(doc):

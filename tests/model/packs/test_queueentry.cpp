@@ -185,6 +185,7 @@ TEST(QueueEntry, PageListKeepsEveryFieldAndPythonReadsIt)
     full.preOrderSet = u"pre";
     full.printer = u"printer";
     full.printerFamily = u"family";
+    full.texts = {{u"Greeting", u"Hello \u00e9"}, {u"empty", CString()}};
     queue.AddEntry(full);
     CQueueEntry sheet = sampleEntry(3);
     sheet.key = u"18";
@@ -211,6 +212,9 @@ TEST(QueueEntry, PageListKeepsEveryFieldAndPythonReadsIt)
     EXPECT_EQ(e.sheetIndex, 2);
     EXPECT_EQ(e.view, full.view);
     EXPECT_EQ(back.GetEntry(u"18").sheetCount, 4);
+    EXPECT_EQ(e.texts, full.texts);
+    EXPECT_EQ(e.texts.at(u"GREETING"), CString(u"Hello \u00e9")); // names without regard to case
+    EXPECT_TRUE(back.GetEntry(u"18").texts.empty());
 
     const QJsonArray decoded =
         RunPacksScript("pagelist", {{"hex", WrittenHex([&](Archive &a) { WriteQueuePageList(a, queue); })}})["entries"]
@@ -227,4 +231,26 @@ TEST(QueueEntry, PageListKeepsEveryFieldAndPythonReadsIt)
     EXPECT_EQ(first["objectIds"].toArray(), (QJsonArray{"2", "10"}));
     EXPECT_EQ(first["sheetDesigns"].toObject(), DesignsJson(full.sheetDesigns));
     EXPECT_EQ(decoded[1].toObject()["sheetDesigns"].toObject(), DesignsJson(sheet.sheetDesigns));
+    EXPECT_EQ(first["texts"].toObject(), (QJsonObject{{"Greeting", "Hello \u00e9"}, {"empty", ""}}));
+}
+
+TEST(QueueEntry, AnExtensionOfTheFirstVersionHasNoTexts)
+{
+    CQueueEntry entry = sampleEntry(-1);
+    entry.texts = {{u"a", u"b"}};
+    ArchiveMemory ar(2000);
+    WriteQueueEntryExtension(ar, entry);
+    QByteArray bytes(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
+    ASSERT_EQ(bytes.left(2), QByteArray::fromHex("0002"));
+    // The same record as version 1 wrote it: schema 0x0100 and no texts after the sheet block
+    // (count 1, name "a", text "b": 4 + 2 + 2 bytes).
+    bytes[1] = 0x01;
+    bytes.chop(8);
+    ArchiveMemory old(reinterpret_cast<BYTE *>(bytes.data()), ULONG(bytes.size()));
+    CQueueEntry back;
+    back.kind = entry.kind;
+    back.texts = {{u"stale", u"x"}};
+    ReadQueueEntryExtension(old, back);
+    EXPECT_TRUE(back.texts.empty());
+    EXPECT_EQ(old.GetPosition(), old.GetSize());
 }
