@@ -47,13 +47,24 @@ CPrintToBitmap::CPrintToBitmap(CTheDocument *document) : CPrintTo(document)
 
 CPrintToBitmap::~CPrintToBitmap() = default;
 
-RenderKey CPrintToBitmap::SettingsDigest(int dpi, int format, int quality)
+RenderKey CPrintToBitmap::SettingsDigest(const CPrint &print)
 {
     MD5_CTX md5;
     MD5Init(&md5);
-    for (int value : {dpi, format, quality}) {
-        const qint32 little = qToLittleEndian<qint32>(value);
-        MD5Update(&md5, &little, sizeof little);
+    const auto add = [&md5](std::initializer_list<int> values) {
+        for (int value : values) {
+            const qint32 little = qToLittleEndian<qint32>(value);
+            MD5Update(&md5, &little, sizeof little);
+        }
+    };
+    add({print.BitmapDPI, print.BitmapFormat, print.BitmapQuality});
+    const SharpenValues &sharpen = print.Sharpen;
+    if (print.BitmapRotate != 0 || print.Mirror || sharpen.On || !print.LUT.IsEmpty()) {
+        add({print.BitmapRotate, print.Mirror, sharpen.On, sharpen.Kernel, sharpen.Strength});
+        for (int i = 0; i < print.LUT.GetLength(); ++i) {
+            const quint16 unit = qToLittleEndian<quint16>(print.LUT.GetString()[i]);
+            MD5Update(&md5, &unit, sizeof unit);
+        }
     }
     RenderKey digest{};
     MD5Final(&md5, digest.data());
@@ -70,7 +81,7 @@ bool CPrintToBitmap::PrepareOutput(const CString &)
         text.Replace(u"%1!s!", folder);
         return SetError(errnoResult(errno), text, false);
     }
-    CPrintPageCache::Get().SetKeyPrefix(SettingsDigest(print.BitmapDPI, print.BitmapFormat, print.BitmapQuality));
+    CPrintPageCache::Get().SetKeyPrefix(SettingsDigest(print));
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <map>
 
+class CPrint;
+
 class CPrintToBitmap : public CPrintTo {
 public:
     // Takes the look-up table and the sharpening of the print settings.
@@ -16,8 +18,11 @@ public:
     ~CPrintToBitmap() override;
 
     // The page cache's key prefix: the MD5 digest of "BitmapDPI", "BitmapFormat" and
-    // "BitmapQuality", each a little-endian 32-bit integer.
-    static RenderKey SettingsDigest(int dpi, int format, int quality);
+    // "BitmapQuality", each a little-endian 32-bit integer. The other settings that change the file
+    // follow when any differs from a plain picture ("BitmapRotate", "Mirror", the sharpen on-flag,
+    // kernel and strength as 32-bit integers, then the look-up table's id in UTF-16LE), so that a
+    // file made under other settings is never reused.
+    static RenderKey SettingsDigest(const CPrint &print);
     // The copy files of a written file: "x.jpg" becomes "x[1].jpg" ... "x[copies].jpg" (a name
     // without extension still ends in a dot); the path of the first, or empty (error recorded) when
     // a rename or copy fails.
