@@ -4,7 +4,6 @@
 #include "print/printoutput.h"
 
 #include "foundation/errortexts.h"
-#include "print/cutter.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "tests/platform/ui/uitest.h"
@@ -134,8 +133,8 @@ TEST_F(PrintToTest, TheCuttersHeaderPageIsPrintedFirstAndNotCounted)
     EXPECT_EQ(output.steps[3], "end page");
     ASSERT_TRUE(output.Print(page, 1, -1));
     EXPECT_EQ(dialog.Progress().value(), 50);
-    // The cutter keeps its header page until its batch ends.
-    CPrint::GetInstance().GetCutter().EndBatch(false);
+    // Ends the cutter (with its header page) while the settings it writes are still there.
+    CPrint::GetInstance().SaveSettings();
 }
 
 TEST_F(PrintToTest, TheFirstErrorIsShownOnce)
