@@ -263,10 +263,10 @@ TEST_F(PrintCommandTest, TheMainWindowIsDisabledWhilePrintingAndEnabledAfter)
 
 TEST_F(PrintCommandTest, PrintSetupNeedsNoOpenJob)
 {
+    CTheDocument::RegisterCommandBody(doccmd::kPrint, nullptr);
+    CTheDocument::RegisterCommandBody(doccmd::kPrintSetup, nullptr);
     EXPECT_FALSE(document->CanRunRegisteredCommand(doccmd::kPrint));
     EXPECT_FALSE(document->CanRunRegisteredCommand(doccmd::kPrintSetup));
     StartPrint();
-    EXPECT_TRUE(document->CanRunRegisteredCommand(doccmd::kPrintSetup));
-    CTheDocument::RegisterCommandBody(doccmd::kPrint, nullptr);
-    CTheDocument::RegisterCommandBody(doccmd::kPrintSetup, nullptr);
+    EXPECT_TRUE(document->CanRunRegisteredCommand(doccmd::kPrintSetup)) << "this store has no open job";
 }
