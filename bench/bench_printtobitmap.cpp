@@ -139,17 +139,20 @@ void RenderAndSavePage(benchmark::State &state)
     dialog.Create();
     setUp(folder.path(), dpi, true);
     double ours = 0, theirs = 0;
+    // Both draw the page once untimed, so that neither pays for the picture's first preparation.
+    if (!printPages(page, 1, dialog) || !renderWithQt(page, dpi, folder.filePath("peer.jpg")))
+        return state.SkipWithError("the first rendition failed");
     for (auto _ : state) {
         auto start = Clock::now();
+        if (!renderWithQt(page, dpi, folder.filePath("peer.jpg")))
+            return state.SkipWithError("the peer failed");
+        theirs += bench::Seconds(start);
+        start = Clock::now();
         if (!printPages(page, 1, dialog))
             return state.SkipWithError("the output failed");
         const double t = bench::Seconds(start);
         ours += t;
         state.SetIterationTime(t);
-        start = Clock::now();
-        if (!renderWithQt(page, dpi, folder.filePath("peer.jpg")))
-            return state.SkipWithError("the peer failed");
-        theirs += bench::Seconds(start);
     }
     RegisterPrintSettings(nullptr);
     state.counters["output_vs_qt"] = ours / theirs;

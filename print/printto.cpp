@@ -77,15 +77,11 @@ HGLOBAL packedDib(const QImage &picture)
     header.biXPelsPerMeter = rgb.dotsPerMeterX();
     header.biYPelsPerMeter = rgb.dotsPerMeterY();
     std::memcpy(bytes, &header, sizeof header);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *from = rgb.constScanLine(y);
-        uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            to[3 * x] = from[3 * x + 2];
-            to[3 * x + 1] = from[3 * x + 1];
-            to[3 * x + 2] = from[3 * x];
-        }
-    }
+    // A DIB's rows run bottom-up with blue first.
+    const QImage bgr = rgb.rgbSwapped();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bytes + sizeof header + stride * std::size_t(height - 1 - y), bgr.constScanLine(y),
+                    std::size_t(width) * 3);
     GlobalUnlock(block);
     return block;
 }
