@@ -15,7 +15,9 @@
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
 
+#include <QApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -269,4 +271,18 @@ TEST_F(PrintCommandTest, PrintSetupNeedsNoOpenJob)
     EXPECT_FALSE(document->CanRunRegisteredCommand(doccmd::kPrintSetup));
     StartPrint();
     EXPECT_TRUE(document->CanRunRegisteredCommand(doccmd::kPrintSetup)) << "this store has no open job";
+}
+
+TEST_F(PrintCommandTest, ACancelledDialogRaisesOnlyPrePrint)
+{
+    addPages({{"a", "1"}});
+    PrintEvents events(document.get());
+    uitest::ScriptedPrompter prompter;
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            QMetaObject::invokeMethod(dialog, "reject");
+    });
+    RunPrintCommand(*document);
+    EXPECT_EQ(events.names, (std::vector<std::string>{"pre"}));
+    EXPECT_TRUE(prompter.boxes.empty());
 }
