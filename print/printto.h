@@ -76,9 +76,6 @@ protected:
     // The width (inches) of the cutter's header page; 0 lets the cutter choose.
     virtual float GetCutterWidth();
 
-    CTheDocument *document() const { return m_document; }
-    CPrintingDlg *progressDialog() const { return m_dialog; }
-
 private:
     CTheDocument *m_document;
     CString m_jobName;
