@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "print/filesendsettings.h"
 #include "print/print.h"
+#include "print/printcommand.h"
 #include "print/reports/reportsettings.h"
 #include "print/reports/commentsunpaidreport.h"
 #include "print/reports/folderordersreport.h"
@@ -17,6 +18,8 @@ void StartPrint()
     RegisterPrintSettings(&CPrint::GetInstance());
     RegisterFileSendSettings(&GetFileSendSettingsStore());
     CTheDocument::RegisterSendToLab(SendToLab);
+    CTheDocument::RegisterCommandBody(doccmd::kPrint, RunPrintCommand);
+    CTheDocument::RegisterCommandBody(doccmd::kPrintSetup, RunPrintSetupCommand);
     CTheDocument::RegisterCommandBody(doccmd::kReportUnphotographed, RunUnphotographedReport);
     CTheDocument::RegisterCommandBody(doccmd::kReportCommentsUnpaid, RunCommentsUnpaidReport);
     CTheDocument::RegisterCommandBody(doccmd::kReportGroupCount, RunGroupCountReport);

@@ -3,5 +3,5 @@
 // once, before the application starts.
 
 // Registers the print settings with the renderer, the file-send settings with the options pages, and
-// the send-to-lab command and the report commands with the document.
+// the print, print setup, send-to-lab and report commands with the document.
 void StartPrint();

@@ -82,9 +82,9 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kExportImages, open);
     OnCommand(kSendToLab, [this] { OnSendToLab(); });
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
-    for (UINT id : {kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders, kReportCommentsUnpaid,
-                    kReportCheckedDelivered, kReportGroupCount, kExportGroupNames, kDownloadOrders, kDownloadPoses,
-                    kExportOrders}) {
+    for (UINT id : {kPrint, kPrintSetup, kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders,
+                    kReportCommentsUnpaid, kReportCheckedDelivered, kReportGroupCount, kExportGroupNames,
+                    kDownloadOrders, kDownloadPoses, kExportOrders}) {
         OnCommand(id, [this, id] { OnRegisteredCommand(id); });
         OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunRegisteredCommand(id)); });
     }

@@ -27,6 +27,9 @@ constexpr UINT kMergeSqlJob = 32843;
 constexpr UINT kImportJobFile = 32844;
 constexpr UINT kExportToJobFile = 32836;
 constexpr UINT kSendToLab = 32830;
+// Printing, whose bodies the printing layer registers; Print setup needs no open job.
+constexpr UINT kPrint = 32822;
+constexpr UINT kPrintSetup = 32823;
 // Job commands.
 constexpr UINT kImportTextFile = 34002;
 constexpr UINT kImportGroupNames = 33815;

@@ -1,5 +1,5 @@
-// CTheDocument, part: the commands whose bodies higher layers register by command id (the reports,
-// the group names export, the online orders commands).
+// CTheDocument, part: the commands whose bodies higher layers register by command id (print and
+// print setup, the reports, the group names export, the online orders commands).
 #include "document/document.h"
 
 #include "document/commands/documentcommands.h"
@@ -26,7 +26,11 @@ CTheDocument::CommandBody CTheDocument::RegisterCommandBody(UINT id, CommandBody
 
 bool CTheDocument::CanRunRegisteredCommand(UINT id)
 {
-    return commandBodies().count(id) != 0 && IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob()) &&
+    if (commandBodies().count(id) == 0)
+        return false;
+    if (id == doccmd::kPrintSetup)
+        return true;
+    return IsOpen() && (id != doccmd::kReportFolderOrders || IsDatabaseJob()) &&
            (id != doccmd::kExportOrders || GetImplementationKind() == kFileStoreKind);
 }
 

@@ -5,6 +5,7 @@
 #include "groups/groupsstart.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
+#include "print/printpagecache.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
 #include "render/renderstart.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;
+    hooks.releasePrintPageCache = ReleasePrintPageCache;
     COstrelApp app(argc, argv, args, hooks);
     if (!app.InitInstance())
         return app.AbortStart();

@@ -350,3 +350,37 @@ TEST_F(JobCommands, TheGroupNamesExportRunsTheRegisteredBodyWithTheDocument)
     EXPECT_EQ(runs.size(), 2u);
     CTheDocument::RegisterCommandBody(kExportGroupNames, previous);
 }
+
+// Print is grey without a job; Print setup needs only its registered body. Both run it with the
+// document.
+TEST_F(JobCommands, PrintNeedsAJobAndPrintSetupOnlyItsBody)
+{
+    using doccmd::kPrint;
+    using doccmd::kPrintSetup;
+    std::vector<UINT> runs;
+    const CTheDocument::CommandBody previousPrint =
+        CTheDocument::RegisterCommandBody(kPrint, [&](CTheDocument &) { runs.push_back(kPrint); });
+    const CTheDocument::CommandBody previousSetup =
+        CTheDocument::RegisterCommandBody(kPrintSetup, [&](CTheDocument &) { runs.push_back(kPrintSetup); });
+    struct Case {
+        bool open;
+        bool print;
+        bool setup;
+    } cases[] = {{false, false, true}, {true, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.open);
+        if (c.open)
+            document->OnFileNewJobFile();
+        EXPECT_EQ(update(*document, kPrint).enabled, c.print);
+        EXPECT_EQ(update(*document, kPrintSetup).enabled, c.setup);
+    }
+    document->OnCmdMsg(kPrint);
+    document->OnCmdMsg(kPrintSetup);
+    EXPECT_EQ(runs, (std::vector<UINT>{kPrint, kPrintSetup}));
+    CTheDocument::RegisterCommandBody(kPrint, {});
+    CTheDocument::RegisterCommandBody(kPrintSetup, {});
+    EXPECT_FALSE(update(*document, kPrint).enabled);
+    EXPECT_FALSE(update(*document, kPrintSetup).enabled);
+    CTheDocument::RegisterCommandBody(kPrint, previousPrint);
+    CTheDocument::RegisterCommandBody(kPrintSetup, previousSetup);
+}

@@ -1,0 +1,43 @@
+#include "print/printoutput.h"
+
+#include "foundation/myexception.h"
+#include "print/print.h"
+#include "print/printtobitmap.h"
+
+namespace {
+
+constexpr int kToFileJob = 1;
+constexpr int kToFilePages = 2;
+
+} // namespace
+
+PrintOutputKind ChoosePrintOutput(const CPrint &print)
+{
+    switch (print.ToScript) {
+    case kOutputPrintJobFile:
+        return PrintOutputKind::PrintJobFile;
+    case kOutputBitmaps:
+        return PrintOutputKind::Bitmaps;
+    case kOutputUpload:
+        return PrintOutputKind::Upload;
+    case kOutputPdf:
+        return PrintOutputKind::Pdf;
+    default:
+        break;
+    }
+    if (print.ToFile == kToFilePages || print.GetPrinter().IsFileDriver())
+        return PrintOutputKind::PrinterPagesToFile;
+    if (print.ToFile == kToFileJob)
+        return PrintOutputKind::PrinterJobToFile;
+    return print.SendSeparatePages ? PrintOutputKind::PrinterPages : PrintOutputKind::PrinterJob;
+}
+
+std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
+{
+    switch (ChoosePrintOutput(CPrint::GetInstance())) {
+    case PrintOutputKind::Bitmaps:
+        return std::make_unique<CPrintToBitmap>(document);
+    default:
+        throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
+    }
+}

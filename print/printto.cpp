@@ -1,0 +1,377 @@
+#include "print/printto.h"
+
+#include "app/controls/options.h"
+#include "document/document.h"
+#include "document/subjects/fieldtext.h"
+#include "foundation/errortexts.h"
+#include "foundation/localetext.h"
+#include "foundation/pathtexts.h"
+#include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmapresolution.h"
+#include "imaging/include/hvz/bitmaptransform.h"
+#include "imaging/include/hvz/identifiers.h"
+#include "platform/comclasses.h"
+#include "platform/comerror.h"
+#include "platform/datetime.h"
+#include "platform/globalmemory.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/winapp.h"
+#include "platform/variant.h"
+#include "print/cutter.h"
+#include "print/print.h"
+#include "print/printingdlg.h"
+#include "render/page.h"
+
+#include <QImage>
+
+#include <cstring>
+
+namespace {
+
+const CString kPrintError("Print Error");
+constexpr int kPercent = 100;
+// The file-name use that numbers files with "FilenameNextNo".
+constexpr int kNameByNumber = 2;
+// Bits 16 to 28 of an HRESULT: its facility; an interface's own codes start at 0x200.
+constexpr uint32_t kFacilityMask = 0x1FFF;
+constexpr uint32_t kFirstInterfaceCode = 0x200;
+constexpr double kQuarterTurn = 0.25;
+
+CString suffix(char16_t mark, int number)
+{
+    return CString(QString(QChar(mark)) + QString::number(number));
+}
+
+// The system code whose text follows "Print Error": the path-not-found error for a storage path
+// failure, none for an interface's own codes.
+uint32_t systemCodeOf(HRESULT code)
+{
+    if (code == STG_E_PATHNOTFOUND)
+        return ERROR_PATH_NOT_FOUND;
+    if (((uint32_t(code) >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode)
+        return 0;
+    return uint32_t(code);
+}
+
+// The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
+// resolution in dots per metre. Null when the memory cannot be had.
+HGLOBAL packedDib(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int width = rgb.width();
+    const int height = rgb.height();
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    const std::size_t size = sizeof(BITMAPINFOHEADER) + stride * std::size_t(height);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!block)
+        return nullptr;
+    auto *bytes = static_cast<uint8_t *>(GlobalLock(block));
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(stride * std::size_t(height));
+    header.biXPelsPerMeter = rgb.dotsPerMeterX();
+    header.biYPelsPerMeter = rgb.dotsPerMeterY();
+    std::memcpy(bytes, &header, sizeof header);
+    // A DIB's rows run bottom-up with blue first.
+    const QImage bgr = rgb.rgbSwapped();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bytes + sizeof header + stride * std::size_t(height - 1 - y), bgr.constScanLine(y),
+                    std::size_t(width) * 3);
+    GlobalUnlock(block);
+    return block;
+}
+
+} // namespace
+
+CPrintTo::CPrintTo(CTheDocument *document) : m_document(document) {}
+
+CPrintTo::~CPrintTo() = default;
+
+bool CPrintTo::BeginJob(CPrintingDlg *dialog, int count)
+{
+    m_jobName = m_document ? m_document->GetJobName() : CString();
+    m_dialog = dialog;
+    m_total = count;
+    m_done = 0;
+    CBlankInfoSource blank;
+    if (!Begin(m_jobName, blank))
+        return false;
+    if (!StartDocument(dialog)) {
+        Finish(false);
+        return false;
+    }
+    m_started = true;
+    CPrint &print = CPrint::GetInstance();
+    if (print.PrintCutter) {
+        if (CPage *header = print.GetCutter().CreateHeaderPage(GetCutterWidth()))
+            return PrintPage(dialog, *header, 1, -1) && EndPage(dialog, true);
+    }
+    return true;
+}
+
+bool CPrintTo::Print(CPage &page, int copies, int index)
+{
+    if (!PrintPage(m_dialog, page, copies, index))
+        return false;
+    const bool goOn = !CPrintingDlg::IsCancelled();
+    if (goOn) {
+        ++m_done;
+        if (m_dialog && m_total > 0)
+            m_dialog->SetProgress(m_done * kPercent / m_total);
+    }
+    return EndPage(m_dialog, goOn);
+}
+
+bool CPrintTo::EndJob(bool success)
+{
+    if (!m_started)
+        return true;
+    m_started = false;
+    const bool ended = EndDocument(m_dialog, success);
+    const bool finished = Finish(success && ended);
+    return ended && finished;
+}
+
+void CPrintTo::ReportError()
+{
+    if (!m_errorSet || m_errorShown)
+        return;
+    CString text = m_errorText;
+    if (text.IsEmpty()) {
+        text = kPrintError;
+        CString system;
+        const uint32_t code = systemCodeOf(m_errorCode);
+        if (code != 0 && FormatWin32ErrorTextW(system, code))
+            text += CString(": ") + system;
+    }
+    m_errorShown = true;
+    ui::AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+bool CPrintTo::SetError(HRESULT code, const CString &text, bool shown)
+{
+    if (!m_errorSet) {
+        m_errorSet = true;
+        m_errorCode = code;
+        m_errorText = text;
+        m_errorShown = shown;
+    }
+    return false;
+}
+
+CString CPrintTo::MakeFileName(CPage &page, int copies, int index, int section)
+{
+    const CPrint &print = CPrint::GetInstance();
+    const COptions &options = GetOptions();
+    CString part;
+    switch (print.FilenameUse) {
+    case 0:
+        part = page.GetObjectNumber();
+        break;
+    case 1:
+        part = page.GetObjectTag();
+        break;
+    case 3:
+        part = GetPageName(page);
+        break;
+    case 4:
+        part = page.GetUniqueName();
+        break;
+    default:
+        part = CString(QString::number(print.FilenameNextNo));
+        break;
+    }
+    CString name = print.FilenamePre + MakeValidFileName(part);
+    if (index != -1 && print.FilenameUse != kNameByNumber)
+        name += suffix(options.PrintIndexChar, index + 1);
+    if (section != -1)
+        name += suffix(options.PrintSectionChar, section + 1);
+    name += print.FilenamePost;
+    const int used = m_usedNames[name]++;
+    if (used != 0)
+        name += CString(QStringLiteral("#%1").arg(used + 1));
+    if (copies > 0)
+        name += CString(QStringLiteral("(%1)").arg(copies));
+    if (!print.FilenameExt.IsEmpty())
+        name += CString(".") + print.FilenameExt;
+    return name;
+}
+
+CString CPrintTo::GetOutputPath(CPage &page, int copies, int index, int section)
+{
+    return AddTrailingBackslash(CPrint::GetInstance().GetOutputFolder()) + MakeFileName(page, copies, index, section);
+}
+
+CString CPrintTo::GetPageName(CPage &page)
+{
+    CString name = page.GetDescription();
+    if (page.ShowsOwner() && m_document) {
+        const CObjectID owner = page.GetOwnerID();
+        if (owner.type != 0 && !owner.id.IsEmpty())
+            name += CString(" [") + m_document->GetObjectName(owner) + CString("]");
+    }
+    return name;
+}
+
+CString CPrintTo::GetPageTitle(CPage &page, int section)
+{
+    CString title = GetPageName(page);
+    if (section >= 0)
+        title += CString(" ") + suffix(GetOptions().PrintSectionChar, section + 1);
+    return title;
+}
+
+CString CPrintTo::GetBackprintText(CPage &page)
+{
+    const CString &text = CPrint::GetInstance().BackprintText;
+    if (text.IsEmpty())
+        return CString();
+    CBackprintInfoSource source(*this, m_document, page);
+    return ExpandFieldText(source, text);
+}
+
+void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
+                          LONG format, LONG quality, bool mirror, int quarterTurns)
+{
+    const int xDpi = dc.GetXDpi();
+    const int yDpi = dc.GetYDpi();
+    CBitmap bitmap;
+    dc.Release(&bitmap);
+    ComPtr<IBitmap> picture;
+    ComCheck(
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
+    ComCheck(picture->Initialize(0));
+    HGLOBAL block = packedDib(bitmap.GetImage());
+    if (!block)
+        ComCheck(E_OUTOFMEMORY);
+    const HRESULT taken = picture->SetHBitmap(block);
+    if (FAILED(taken))
+        GlobalFree(block);
+    ComCheck(taken);
+    bitmap.DeleteObject();
+    if (mirror) {
+        ComPtr<IBitmapTransform> transform;
+        ComCheck(picture.query(transform));
+        ComCheck(transform->FlipX());
+    }
+    ComPtr<IBitmapResolution> resolution;
+    ComCheck(picture.query(resolution));
+    ComCheck(resolution->SetResolution(xDpi, yDpi));
+    lut.ApplyTo(picture.get());
+    if (sharpen.On) {
+        ComPtr<IBitmapTransform> transform;
+        ComCheck(picture.query(transform));
+        ComCheck(transform->Sharpen(USHORT(sharpen.Kernel), USHORT(sharpen.Strength)));
+    }
+    if (quarterTurns != 0)
+        ComCheck(picture->Rotate(quarterTurns * kQuarterTurn));
+    ComCheck(picture->SaveFile(path.GetString(), format, 0, format == BITMAP_FILE_JPEG ? quality : 0));
+}
+
+bool CPrintTo::Begin(const CString &jobName, CInfoSource &)
+{
+    return PrepareOutput(jobName);
+}
+
+bool CPrintTo::PrepareOutput(const CString &)
+{
+    return true;
+}
+
+bool CPrintTo::StartDocument(CPrintingDlg *)
+{
+    return true;
+}
+
+bool CPrintTo::EndPage(CPrintingDlg *, bool)
+{
+    return true;
+}
+
+bool CPrintTo::EndDocument(CPrintingDlg *, bool)
+{
+    return true;
+}
+
+bool CPrintTo::Finish(bool)
+{
+    return true;
+}
+
+float CPrintTo::GetCutterWidth()
+{
+    return 0.0f;
+}
+
+CPrintTo::CBackprintInfoSource::CBackprintInfoSource(CPrintTo &output, CTheDocument *document, CPage &page)
+    : CInfoSource(document), m_output(output), m_page(page)
+{
+}
+
+bool CPrintTo::CBackprintInfoSource::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value,
+                                              int kind)
+{
+    if (object && !object->IsEmpty()) {
+        if (object->CompareNoCase(u"job") == 0)
+            return GetDocument() && GetDocument()->GetValue(nullptr, field, flags, value, kind);
+        if (object->CompareNoCase(u"page") == 0)
+            return m_page.GetValue(nullptr, field, flags, value, kind);
+        return m_page.GetValue(object, field, flags, value, kind);
+    }
+    if (kind == 0) {
+        const CString text = fieldText(field);
+        if (!text.IsEmpty()) {
+            Variant answer(text);
+            VariantClear(value);
+            *value = answer.detach();
+            return true;
+        }
+    }
+    return m_page.GetValue(nullptr, field, flags, value, kind);
+}
+
+CString CPrintTo::CBackprintInfoSource::fieldText(const CString &field)
+{
+    const auto is = [&field](const char16_t *name) { return field.CompareNoCase(name) == 0; };
+    if (is(u"page"))
+        return m_output.GetPageName(m_page);
+    if (is(u"description"))
+        return m_page.GetDescription();
+    if (is(u"owner")) {
+        const CObjectID owner = m_page.GetOwnerID();
+        return owner.type != 0 && !owner.id.IsEmpty() && GetDocument() ? GetDocument()->GetObjectName(owner)
+                                                                       : CString();
+    }
+    if (is(u"unique"))
+        return m_page.GetUniqueName();
+    if (is(u"product"))
+        return m_page.GetProductCode();
+    if (is(u"jobname"))
+        return GetDocument() ? GetFileTitle(GetDocument()->GetJobName()) : CString();
+    if (is(u"date") || is(u"time")) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        DATE date = 0;
+        SystemTimeToVariantTime(&now, &date);
+        return is(u"date") ? FormatShortDateText(date) : FormatTimeText(date);
+    }
+    if (is(u"objectnumber"))
+        return m_page.GetObjectNumber();
+    if (is(u"objecttag"))
+        return m_page.GetObjectTag();
+    if (is(u"colorcorrections"))
+        return m_page.GetColorCorrections();
+    return CString();
+}
+
+void PumpWaitingMessages()
+{
+    ui::WinApp::PumpWaitingMessages();
+    if (ui::WinApp *app = ui::AfxGetApp())
+        app->RunIdleUntilDone();
+}

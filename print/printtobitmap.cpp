@@ -1,0 +1,221 @@
+#include "print/printtobitmap.h"
+
+#include "foundation/currentexception.h"
+#include "foundation/errortexts.h"
+#include "foundation/md5.h"
+#include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
+#include "foundation/systemutils.h"
+#include "imaging/include/hvz/framemaths.h"
+#include "platform/lasterror.h"
+#include "print/print.h"
+#include "print/printingdlg.h"
+#include "render/pageondevice.h"
+#include "render/renderdevice.h"
+
+#include <QtEndian>
+
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+constexpr int kNameByNumber = 2;
+// The most pixels the image component takes in one picture; a larger page is refused before
+// anything is allocated.
+constexpr double kMaxPicturePixels = 400'000'000;
+// Unit codes of frames and sizes.
+constexpr int32_t kRelativeUnits = 2;
+constexpr int32_t kInches = 3;
+// The whole page as a region: relative units at full size.
+const hvzImage::THvzFrame kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
+
+HRESULT errnoResult(int error)
+{
+    return savefile::HResultFromErrno(error ? error : EIO);
+}
+
+} // namespace
+
+CPrintToBitmap::CPrintToBitmap(CTheDocument *document) : CPrintTo(document)
+{
+    const CPrint &print = CPrint::GetInstance();
+    if (!print.LUT.IsEmpty())
+        m_lut = print.LUTs.Find(print.LUT);
+    m_sharpen = print.Sharpen;
+}
+
+CPrintToBitmap::~CPrintToBitmap() = default;
+
+RenderKey CPrintToBitmap::SettingsDigest(const CPrint &print)
+{
+    MD5_CTX md5;
+    MD5Init(&md5);
+    const auto add = [&md5](std::initializer_list<int> values) {
+        for (int value : values) {
+            const qint32 little = qToLittleEndian<qint32>(value);
+            MD5Update(&md5, &little, sizeof little);
+        }
+    };
+    add({print.BitmapDPI, print.BitmapFormat, print.BitmapQuality});
+    const SharpenValues &sharpen = print.Sharpen;
+    if (print.BitmapRotate != 0 || print.Mirror || sharpen.On || !print.LUT.IsEmpty()) {
+        add({print.BitmapRotate, print.Mirror, sharpen.On, sharpen.Kernel, sharpen.Strength});
+        for (int i = 0; i < print.LUT.GetLength(); ++i) {
+            const quint16 unit = qToLittleEndian<quint16>(print.LUT.GetString()[i]);
+            MD5Update(&md5, &unit, sizeof unit);
+        }
+    }
+    RenderKey digest{};
+    MD5Final(&md5, digest.data());
+    return digest;
+}
+
+bool CPrintToBitmap::PrepareOutput(const CString &)
+{
+    const CPrint &print = CPrint::GetInstance();
+    const CString folder = print.GetOutputFolder();
+    errno = 0;
+    if (!CreateDirectoryPath(folder)) {
+        CString text("Unable to create directory %1!s!");
+        text.Replace(u"%1!s!", folder);
+        return SetError(errnoResult(errno), text, false);
+    }
+    CPrintPageCache::Get().SetKeyPrefix(SettingsDigest(print));
+    return true;
+}
+
+bool CPrintToBitmap::PrintPage(CPrintingDlg *dialog, CPage &page, int copies, int index)
+{
+    const CPrint &print = CPrint::GetInstance();
+    const CCutMarks marks = page.GetCutMarks();
+    const hvzImage::THvzSize size = page.GetPageSize();
+    const double width = hvzImage::ConvertUnits(size.w, size.units, kInches);
+    const double height = hvzImage::ConvertUnits(size.h, size.units, kInches);
+    if (!print.CutMarksOn || marks.IsEmpty())
+        return writeFile(dialog, page, copies, index, -1, kWholePage, width, height);
+    const std::vector<CutPiece> pieces = marks.Split(kInches, float(width), float(height));
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const CutPieceFrame &f = pieces[i].Frame;
+        const hvzImage::THvzFrame region{f.Unit, f.CenterX, f.CenterY, f.Width, f.Height, f.Rotation};
+        const double w = hvzImage::ConvertUnits(f.Width, f.Unit, kInches);
+        const double h = hvzImage::ConvertUnits(f.Height, f.Unit, kInches);
+        if (!writeFile(dialog, page, copies, index, int(i), region, w, h))
+            return false;
+    }
+    return true;
+}
+
+bool CPrintToBitmap::EndPage(CPrintingDlg *, bool goOn)
+{
+    CPrint &print = CPrint::GetInstance();
+    if (print.FilenameUse == kNameByNumber && goOn)
+        ++print.FilenameNextNo;
+    return true;
+}
+
+bool CPrintToBitmap::writeFile(CPrintingDlg *dialog, CPage &page, int copies, int index, int section,
+                               const hvzImage::THvzFrame &region, double widthInches, double heightInches)
+{
+    const CPrint &print = CPrint::GetInstance();
+    CString path = GetOutputPath(page, copies, index, section);
+    if (dialog)
+        dialog->SetFileText(path);
+    const RenderKey key = print.ToFileRerender ? RenderKey{} : GetPageContentKey(page, region);
+    const bool keyed = !IsNullRenderKey(key);
+    if (!(keyed && reuse(key, path)) && !render(page, section, region, widthInches, heightInches, path))
+        return false;
+    if (!print.ToFileRerender && print.ToFileCopies && copies > 1) {
+        path = MakeCopies(path, copies);
+        if (path.IsEmpty())
+            return false;
+    }
+    if (keyed)
+        remember(page, key, path);
+    PumpWaitingMessages();
+    return !CPrintingDlg::IsCancelled();
+}
+
+bool CPrintToBitmap::reuse(const RenderKey &key, const CString &path)
+{
+    const auto written = m_written.find(key);
+    if (written != m_written.end()) {
+        if (savefile::CopyFileSynced(written->second, path) == 0)
+            return true;
+        m_written.erase(written);
+        return false;
+    }
+    CPrintPageCache &cache = CPrintPageCache::Get();
+    if (!cache.Contains(key))
+        return false;
+    if (savefile::CopyFileSynced(cache.Lookup(key), path) == 0)
+        return true;
+    cache.Remove(key);
+    return false;
+}
+
+bool CPrintToBitmap::render(CPage &page, int section, const hvzImage::THvzFrame &region, double widthInches,
+                            double heightInches, const CString &path)
+{
+    const CPrint &print = CPrint::GetInstance();
+    const double w = std::trunc(widthInches * print.BitmapDPI);
+    const double h = std::trunc(heightInches * print.BitmapDPI);
+    if (w * h > kMaxPicturePixels) {
+        CString system;
+        FormatWin32ErrorTextW(system, uint32_t(E_OUTOFMEMORY));
+        return SetError(E_OUTOFMEMORY, GetPageTitle(page, section) + CString(": ") + system, false);
+    }
+    const int width = int(w);
+    const int height = int(h);
+    CBitmapDC dc;
+    if (!dc.Create(nullptr, print.BitmapDPI, print.BitmapDPI, width, height))
+        return SetError(HRESULT_FROM_WIN32(GetLastError()), CString(), false);
+    try {
+        ThePrinterDevice device(dc.GetSafeHdc(), print.Align);
+        const RECT rect{0, 0, width, height};
+        const hvzImage::THvzSize paper{kInches, double(width) / print.BitmapDPI, double(height) / print.BitmapDPI, 0};
+        if (section >= 0)
+            RenderPrintPageScaled(device, rect, page, paper, region, false);
+        else
+            RenderPrintPageRotated(device, rect, page, paper, false);
+    } catch (...) {
+        CString text;
+        const HRESULT code = CCurrentException().GetText(text);
+        return SetError(code, text, false);
+    }
+    if (CPrintingDlg::IsCancelled())
+        return false;
+    SaveBitmap(dc, path, m_lut, m_sharpen, print.BitmapFormat, print.BitmapQuality, print.Mirror, print.BitmapRotate);
+    return true;
+}
+
+CString CPrintToBitmap::MakeCopies(const CString &path, int copies)
+{
+    const QString text = path.qstring();
+    const int separator = std::max(text.lastIndexOf(QChar('/')), text.lastIndexOf(QChar('\\')));
+    const int dot = text.lastIndexOf(QChar('.'));
+    const bool hasExtension = dot > separator;
+    const QString base = hasExtension ? text.left(dot) : text;
+    const QString extension = hasExtension ? text.mid(dot + 1) : QString();
+    const auto copyName = [&](int n) { return CString(QStringLiteral("%1[%2].%3").arg(base).arg(n).arg(extension)); };
+
+    const CString first = copyName(1);
+    savefile::RemoveQuietly(first);
+    if (const int error = savefile::ReplaceFile(path, first))
+        return SetError(errnoResult(error), CString(), false), CString();
+    for (int n = 2; n <= copies; ++n)
+        if (const int error = savefile::CopyFileSynced(first, copyName(n)))
+            return SetError(errnoResult(error), CString(), false), CString();
+    return first;
+}
+
+void CPrintToBitmap::remember(CPage &page, const RenderKey &key, const CString &path)
+{
+    m_written.emplace(key, path);
+    CPrintPageCache &cache = CPrintPageCache::Get();
+    if (!page.IsCacheable() || cache.Contains(key))
+        return;
+    const CString file = cache.Add(key);
+    if (!file.IsEmpty() && savefile::CopyFileSynced(path, file) != 0)
+        cache.Remove(key);
+}
