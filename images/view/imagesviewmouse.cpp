@@ -243,7 +243,8 @@ void CImagesView::OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index)
 
 void CImagesView::OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
 {
-    if (!m_list->HasCapture() || m_tool == ToolChromaKey) {
+    // Only the left button drags; the right one belongs to the chroma-key tool.
+    if (!m_list->HasCapture() || !(flags & MK_LBUTTON) || m_tool == ToolChromaKey) {
         COwnerCellCtlOwner::OwnerCellMouseMove(ctl, index, cell, flags, point);
         return;
     }

@@ -147,6 +147,24 @@ TEST_F(ImagesViewMouse, ACropDragMovesByDisplayWidthsWithinTheLimits)
     EXPECT_FALSE(v.GetOriginal(ids[0])) << "the release of a crop drag empties the starting values";
 }
 
+TEST_F(ImagesViewMouse, ARightButtonDragLeavesTheCrop)
+{
+    TestView &v = viewOf(1);
+    v.SetTool(CImagesView::ToolCrop);
+    v.SelectImage(ids[0]);
+    const QPoint from = displayed(0).center();
+    press(from);
+    release(from);
+    QMouseEvent down(QEvent::MouseButtonPress, from, grid()->mapToGlobal(from), Qt::RightButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid(), &down);
+    mouse(QEvent::MouseMove, from + QPoint(40, 0), Qt::RightButton);
+    QMouseEvent up(QEvent::MouseButtonRelease, from, grid()->mapToGlobal(from), Qt::RightButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(grid(), &up);
+    EXPECT_EQ(crop(ids[0]).x, 0);
+}
+
 TEST_F(ImagesViewMouse, TheWheelZoomsByTwoHundredthsANotchWithinTheScaleLimits)
 {
     struct Case {
