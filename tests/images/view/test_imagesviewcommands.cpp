@@ -9,6 +9,8 @@
 #include "foundation/events.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/winapp.h"
 
 #include <QApplication>
@@ -591,6 +593,38 @@ TEST_F(ImagesViewCommands, CorrectionKeysRaiseStepsOrActWhenTheDeviceOptionIsOn)
     GetOptions().record.ImagesCorrectUseDevice = false;
     key(Qt::Key_R);
     EXPECT_TRUE(events.steps.empty());
+    document->Detach(&events);
+}
+
+TEST_F(ImagesViewCommands, CorrectionKeysHandedOverByOtherWindowsAreTaken)
+{
+    TestView &v = viewOf(2);
+    v.SelectImage(ids[0]);
+    CorrectionEvents events;
+    document->Attach(&events);
+    GetOptions().record.ImagesCorrectUseDevice = true;
+    struct Case {
+        UINT message;
+        UINT key;
+        bool handled;
+        std::vector<std::pair<int, int>> steps;
+    };
+    const Case cases[] = {{WM_KEYDOWN, 'B', true, {{3, 1}}},
+                          {WM_KEYDOWN, VK_OEM_COMMA, true, {{4, -1}}},
+                          {WM_KEYDOWN, 'E', true, {}},
+                          {WM_KEYDOWN, 'Q', false, {}},
+                          {WM_KEYUP, 'B', false, {}}};
+    for (const Case &c : cases) {
+        events.steps.clear();
+        ui::Msg message;
+        message.message = c.message;
+        message.wParam = c.key;
+        message.lParam = 1;
+        MessageEvent event(&message);
+        document->Broadcast(event);
+        EXPECT_EQ(event.handled, c.handled) << c.key;
+        EXPECT_EQ(events.steps, c.steps) << c.key;
+    }
     document->Detach(&events);
 }
 
