@@ -4,7 +4,9 @@
 // may change what a drag carries, how cells sort and what happens to removed images. The view keeps
 // no job data: its cells carry image ids, and every picture, number and crop comes from the document
 // when a cell is drawn. It listens to the document's and the application's channels and keeps its
-// cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp.
+// cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp. The mouse edits
+// crops and marks by tool (imagesviewmouse.cpp); the commands of the images menu and the toolbar,
+// with the keys, work on the selected images through the document (imagesviewcommands.cpp).
 #include "app/controls/ownercellctl.h"
 #include "document/storagetypes.h"
 #include "foundation/celllayout.h"
@@ -164,7 +166,7 @@ public:
 
     // ---- Tools, layout, drag ----
     int GetTool() const { return m_tool; }
-    // Selects the tool and lays the view out for it.
+    // Selects the tool and lays the view out for it; nothing when it is the current tool.
     void SetTool(int tool);
     const CString &GetImageViewName() const { return m_viewName; }
     CellLayout &GetCellLayout() { return m_cellLayout; }
