@@ -9,6 +9,7 @@
 // Sizes: the drafts' bytes as the argument (50 KB and 200 KB of 24-bit pixels); the page is 1200 x
 // 900 pixels. The job is made in a temporary folder under TMPDIR and deleted afterwards.
 #include "app/controls/qtimagehelpers.h"
+#include "bench/benchimagesview.h"
 #include "bench/benchjobfile.h"
 #include "bench/jobgenerator.h"
 #include "document/document.h"
@@ -28,48 +29,7 @@
 
 namespace {
 
-constexpr int kAcross = 6;
-constexpr int kDown = 5;
-constexpr int kCells = kAcross * kDown;
-constexpr QSize kPage(1200, 900);
-
-class PageView : public CImagesView {
-public:
-    explicit PageView(CTheDocument *document) : CImagesView(document, false) {}
-    IdList GetImageIds() override { return GetDocument()->GetImages(-1); }
-};
-
-// A page bitmap of the screen's kind with its memory context.
-struct Page {
-    CDC dc;
-    CBitmap bitmap;
-    Page()
-    {
-        dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateCompatibleBitmap(nullptr, kPage.width(), kPage.height());
-        dc.SelectObject(&bitmap);
-    }
-};
-
-CRect cellRect(int i)
-{
-    const int w = kPage.width() / kAcross;
-    const int h = kPage.height() / kDown;
-    const int x = (i % kAcross) * w;
-    const int y = (i / kAcross) * h;
-    return CRect(x, y, x + w, y + h);
-}
-
-// Draws every cell in `pass`; the number of cells whose picture was drawn.
-int paint(PageView &view, Page &page, int pass)
-{
-    int drawn = 0;
-    for (int i = 0; i < kCells; ++i) {
-        const CRect cell = cellRect(i);
-        drawn += view.OwnerDrawCell(&view.GetList(), &page.dc, i, cell, cell, pass);
-    }
-    return drawn;
-}
+using namespace benchimagesview;
 
 void BM_RepaintCachedPage(benchmark::State &state)
 {
@@ -91,7 +51,7 @@ void BM_RepaintCachedPage(benchmark::State &state)
         state.SkipWithError("the job did not reopen");
         return;
     }
-    PageView view(&document);
+    PageView view(&document, false);
     view.Create(nullptr, CRect(0, 0, kPage.width(), kPage.height()), 0);
     view.SetActive(true);
     view.OnJobOpened();

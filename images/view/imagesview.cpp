@@ -165,6 +165,7 @@ CImagesView::CImagesView(CTheDocument *document, bool dragEnabled, QWidget *pare
 {
     // The children cover the whole view: nothing is erased.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    registerCommands();
 }
 
 CImagesView::~CImagesView()
@@ -272,6 +273,8 @@ void CImagesView::UpdateCellGrid()
 
 void CImagesView::SetTool(int tool)
 {
+    if (tool == m_tool)
+        return;
     m_tool = tool;
     Relayout();
     if (m_list)

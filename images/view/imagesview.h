@@ -4,7 +4,9 @@
 // may change what a drag carries, how cells sort and what happens to removed images. The view keeps
 // no job data: its cells carry image ids, and every picture, number and crop comes from the document
 // when a cell is drawn. It listens to the document's and the application's channels and keeps its
-// cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp.
+// cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp. The mouse edits
+// crops and marks by tool (imagesviewmouse.cpp); the commands of the images menu and the toolbar,
+// with the keys, work on the selected images through the document (imagesviewcommands.cpp).
 #include "app/controls/ownercellctl.h"
 #include "document/storagetypes.h"
 #include "foundation/celllayout.h"
@@ -21,6 +23,7 @@
 #include <map>
 
 class CAlphaToolBar;
+class CCellSizeCtl;
 class CTheDocument;
 class QLabel;
 struct MessageEvent;
@@ -49,6 +52,8 @@ public:
         CImagesView *GetView() const { return m_view; }
         // A mouse button is held in the grid (the grid has the mouse captured).
         bool HasCapture() const { return m_buttons != 0; }
+        // Forgets the held buttons (a drag and drop took the mouse over).
+        void ReleaseCapture() { m_buttons = 0; }
         void CtlSetFocus(QWidget *oldFocus) override;
         void CtlKillFocus(QWidget *newFocus) override;
 
@@ -81,6 +86,14 @@ public:
     // was dropped); the runner owns `data`. Qt's QDrag unless a test installs another.
     using DragRunner = std::function<Qt::DropAction(QWidget *source, QMimeData *data, Qt::DropActions actions)>;
     static DragRunner SetDragRunner(DragRunner runner);
+    // Loads a background or mask picture file; null when it cannot be loaded. The image component
+    // unless a test installs another.
+    using PictureLoader = std::function<IBitmapPtr(const CString &path)>;
+    static PictureLoader SetPictureLoader(PictureLoader loader);
+    // Runs the cell-size picker at a screen point; true with the chosen counts in the control. The
+    // pop-up's own loop unless a test installs another.
+    using CellSizePicker = std::function<bool(CCellSizeCtl &control, CPoint at, QWidget *owner)>;
+    static CellSizePicker SetCellSizePicker(CellSizePicker picker);
 
     // The clipboard format of dragged image ids.
     static constexpr const char *kImageIdsFormat = "kq_jzb_ImageIDs";
@@ -153,7 +166,7 @@ public:
 
     // ---- Tools, layout, drag ----
     int GetTool() const { return m_tool; }
-    // Selects the tool and lays the view out for it.
+    // Selects the tool and lays the view out for it; nothing when it is the current tool.
     void SetTool(int tool);
     const CString &GetImageViewName() const { return m_viewName; }
     CellLayout &GetCellLayout() { return m_cellLayout; }
@@ -183,12 +196,30 @@ public:
     void OwnerCellChar(COwnerCellCtl *ctl, UINT ch, UINT repeat, UINT flags) override;
     void OwnerSelectionChanged(COwnerCellCtl *ctl, int index) override;
 
+    // ---- Mouse and tools (imagesviewmouse.cpp) ----
+    void OwnerCellLButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
+    void OwnerCellLButtonUp(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
+    void OwnerCellLButtonDblClk(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
+    void OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
+    void OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, short delta,
+                             CPoint point) override;
+    void OwnerCellKeyDown(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags) override;
+    void OwnerCellKeyUp(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags) override;
+    void OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index) override;
+    // Edits of the selected images, skipping those the document reports missing: the crop moves by
+    // hundredths, the scale by n hundredths, a mark by n steps of 0.005 downward.
+    void MoveCrop(int dx, int dy);
+    void ZoomCrop(int n);
+    void NudgeMark(bool head, int n);
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     void OnSetFocus(QWidget *oldFocus) override;
+    // The keypad and correction keys, then the base.
+    bool PreTranslateMessage(const ui::Msg &msg) override;
 
 private:
     friend class CListCtl;
@@ -200,6 +231,44 @@ private:
     void onKeyMessage(MessageEvent &event);
     // Cell painting (imagesviewpaint.cpp).
     bool drawCell(CDC &dc, int index, const CRect &cell, bool quick);
+    // The picture area of a cell (above the number box, inside the margins), in the grid's coordinates.
+    QRect pictureArea(const CRect &cell) const;
+    // The image's picture fitted inside the picture area of `cell`; empty when it has no picture.
+    QRect displayedPicture(const CString &imageId, const CRect &cell);
+    // Mouse edits (imagesviewmouse.cpp).
+    void dragCrop(int dx, int dy);
+    void dragZoom(int dx, int dy);
+    // A head or feet position from the height `y` in the pressed cell (the picture of the pressed
+    // image gives the scale): set (absolute) or dragged by `dy` from the starting values.
+    void setMark(bool head, int y);
+    void dragMark(bool head, int y, int dy);
+    void startDrag();
+    // Commands and keys (imagesviewcommands.cpp).
+    static PictureLoader &pictureLoader();
+    static CellSizePicker &cellSizePicker();
+    void registerCommands();
+    bool isOpen() const;
+    bool isWritable() const;
+    bool hasSelection() const;
+    // When writable, with the wait cursor: `step` for each selected image in display order.
+    void forEachSelected(const std::function<void(const CString &)> &step);
+    // The key of the picture file added as a background or mask; empty when it cannot be loaded.
+    CString addPicture(const CString &path, bool mask);
+    void setPicture(const CString &imageId, const CString &key, bool mask);
+    void setFromFile(bool mask);
+    void setFromField(bool mask);
+    void insertBlanks();
+    void duplicate();
+    // Asks, then deletes the selected images (unless RemoveImages took them).
+    void deleteSelected();
+    void selectAll();
+    void pickCellSize();
+    void lockCellSize();
+    // The next (previous) cell becomes the only selected one.
+    void stepSelection(bool next);
+    // True when the key was taken.
+    bool correctionKey(UINT vk);
+    bool keypadKey(UINT vk);
 
     CTheDocument *m_document;
     CAlphaToolBar *m_toolBar = nullptr;
@@ -228,4 +297,25 @@ private:
     std::map<CString, int, IdLess> m_cells; // image id -> cell id
     IdList m_pendingAdditions;
     bool m_pendingSelect = false;
+
+    // Mouse state: the press, the zoom reference and the last point; the drag (0 none, 1 a press
+    // may start drag and drop, 2 drag and drop running) with the pressed cell's rectangle; a click on
+    // a selected cell waiting for the release; a click to swallow; the scale steps of a Shift-drag;
+    // wheel deltas not yet turned into steps.
+    enum DragState { DragNone = 0, DragMayStart = 1, DragRunning = 2 };
+    struct DeferredClick {
+        bool set = false;
+        int index = -1;
+        UINT flags = 0;
+    };
+    CPoint m_pressPoint;
+    CPoint m_zoomPoint;
+    CPoint m_lastPoint;
+    int m_dragState = DragNone;
+    CRect m_dragCell;
+    CString m_pressedId;
+    DeferredClick m_deferred;
+    bool m_suppressClick = false;
+    double m_zoomTotal = 0;
+    int m_wheelRest = 0;
 };

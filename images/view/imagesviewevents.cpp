@@ -158,7 +158,13 @@ IdList CImagesView::setOfKind(int kind) const
 void CImagesView::onKeyMessage(MessageEvent &event)
 {
     const ui::Msg *message = event.message;
-    if (!message || message->message != WM_KEYDOWN || !GetOptions().record.ImagesCorrectDirectionKeys)
+    if (!message || message->message != WM_KEYDOWN)
+        return;
+    if (correctionKey(UINT(message->wParam))) {
+        event.handled = true;
+        return;
+    }
+    if (!GetOptions().record.ImagesCorrectDirectionKeys)
         return;
     // Page Up, Page Down, End, Home and the four arrows.
     if (message->wParam < VK_PRIOR || message->wParam > VK_DOWN)

@@ -191,9 +191,6 @@ public:
         m_boxHeight = int(m_y * kNumberBoxY / kEighths);
     }
 
-    int Margin() const { return m_margin; }
-    int CaptionHeight() const { return m_captionHeight; }
-
     // White with the diagonal-cross hatch over `d`, the pattern aligned to the cell's origin.
     void Hatch(const QRect &d) { m_p.fillRect(d, hatchBrush()); }
 
@@ -505,6 +502,23 @@ bool CImagesView::OwnerDrawCell(COwnerCellCtl *, CDC *dc, int index, const CRect
     }
 }
 
+QRect CImagesView::pictureArea(const CRect &cell) const
+{
+    const ui::DialogUnits &units = ui::DialogUnits::Standard();
+    const int margin = units.BaseY() * kMarginY / kEighths;
+    const int caption = units.BaseY() * kCaptionY / kEighths;
+    return QRect(cell.left + margin, cell.top + margin, cell.Width() - 2 * margin, cell.Height() - margin - caption);
+}
+
+QRect CImagesView::displayedPicture(const CString &imageId, const CRect &cell)
+{
+    const IBitmapPtr picture = m_document->GetImagePicture(imageId, kCellPictures);
+    if (!picture)
+        return QRect();
+    const QSize size = pictureSize(picture.get());
+    return FitSizeInside(pictureArea(cell), size.width(), size.height());
+}
+
 bool CImagesView::drawCell(CDC &dc, int index, const CRect &cell, bool quick)
 {
     if (cell.Width() <= 0 || cell.Height() <= 0)
@@ -524,8 +538,7 @@ bool CImagesView::drawCell(CDC &dc, int index, const CRect &cell, bool quick)
     COwnerCellCtl::DrawCellFrame(&mem, &local, true, selected);
 
     CellPainter painter(*m_document, mem, buffer.bits, id, {m_numberFont, m_captionFont, m_labelFont});
-    const int margin = painter.Margin();
-    const QRect area(margin, margin, local.Width() - 2 * margin, local.Height() - margin - painter.CaptionHeight());
+    const QRect area = pictureArea(local);
 
     IBitmapPtr picture = m_document->GetCachedImagePicture(id, kCellPictures);
     if (!picture && !quick)

@@ -1,15 +1,22 @@
 // Pictures of the images view for a person to look at (ctest ImagesViewUnderXvfb writes them to
 // build/screenshots/images-view): a 4 x 3 page with no tool, with the crop tool (head oval, guides
-// and outward markers), with the height tool's mark lines, and with file-name labels.
+// and outward markers), with the height tool's mark lines, with file-name labels, and with the
+// cell-size picker open over it. Also the keys typed by xdotool on a US layout, so that punctuation
+// takes the real key path.
 #include "tests/images/view/imagesviewtest.h"
 
 #include "app/controls/appchannel.h"
+#include "app/controls/cellsizectl.h"
 #include "app/controls/options.h"
 #include "foundation/events.h"
 #include "model/images/aspectratios.h"
+#include "platform/ui/cmdrouter.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -91,15 +98,20 @@ protected:
     // Draws every cell with its picture, then writes the window's picture.
     QImage shoot(const char *name)
     {
-        view->GetList().RedrawCtlNow();
-        for (int i = 0; i < 50 && view->GetList().HasPendingCells(); ++i)
-            AppChannel().Broadcast(IdleTimeEvent());
-        QCoreApplication::processEvents();
+        drawAll();
         const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
         QDir().mkpath(folder);
         const QImage shot = uitest::ExpectWindowShot(*view, folder + "/" + name);
         EXPECT_FALSE(view->GetList().HasPendingCells()) << "every picture drawn";
         return shot;
+    }
+
+    void drawAll()
+    {
+        view->GetList().RedrawCtlNow();
+        for (int i = 0; i < 50 && view->GetList().HasPendingCells(); ++i)
+            AppChannel().Broadcast(IdleTimeEvent());
+        QCoreApplication::processEvents();
     }
 
     std::vector<CString> ids;
@@ -121,6 +133,85 @@ TEST_F(ImagesViewScreenshots, FourByThreePages)
     view->SetTool(CImagesView::ToolNone);
     GetOptions().record.ViewImageTags = true;
     EXPECT_NE(shoot("file-labels.png"), plain) << "the labels show";
+}
+
+TEST_F(ImagesViewScreenshots, TheCellSizePickerOpenOverTheView)
+{
+    const QString file = qEnvironmentVariable("TESSALIN_SCREENSHOTS") + "/cell-size-picker.png";
+    drawAll();
+    QRect pickerArea;
+    QTimer::singleShot(300, [&] {
+        CCellSizeCtl *picker = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = dynamic_cast<CCellSizeCtl *>(w); p && p->isVisible())
+                picker = p;
+        ASSERT_TRUE(picker) << "the picker is open";
+        QTest::qWait(200);
+        pickerArea = picker->frameGeometry();
+        const QRect shown = view->frameGeometry().united(pickerArea);
+        EXPECT_EQ(
+            QProcess::execute(
+                "import", {"-window", "root", "-crop",
+                           QString("%1x%2+%3+%4").arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()),
+                           "+repage", file}),
+            0);
+        pickerArea.translate(-shown.topLeft());
+        QTest::keyClick(picker, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(ui::ExecuteCommand(*view, 33014));
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull());
+    uitest::ExpectAreaShows(shot, pickerArea);
+    EXPECT_EQ(view->GetList().GetColumns(), 4) << "Escape keeps the grid";
+}
+
+TEST_F(ImagesViewScreenshots, KeysTypedOnAUsLayout)
+{
+    ASSERT_EQ(QProcess::execute("setxkbmap", {"us"}), 0);
+    struct Steps : EventSink {
+        int OnEvent(EventSource *, Event &event) override
+        {
+            if (auto *step = dynamic_cast<ImageDoColorCorrectEvent *>(&event))
+                seen.emplace_back(step->correction, step->amount);
+            return 0;
+        }
+        std::vector<std::pair<int, int>> seen;
+    } steps;
+    document->Attach(&steps);
+    GetOptions().record.ImagesCorrectUseDevice = true;
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->GetList().setFocus();
+    view->SelectImage(ids[1]);
+    const auto type = [](const char *keys) {
+        QProcess xdotool;
+        xdotool.start("xdotool", QString("key --delay 30 %1").arg(keys).split(' '));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(xdotool.exitCode(), 0) << keys;
+        QTest::qWait(150);
+    };
+    type("period shift+period comma shift+comma");
+    EXPECT_EQ(steps.seen, (std::vector<std::pair<int, int>>{{4, 1}, {5, 1}, {4, -1}, {5, -1}}));
+    type("semicolon");
+    EXPECT_TRUE(document->IsImageOff(ids[1]));
+    type("grave");
+    EXPECT_FALSE(document->IsImageOff(ids[1]));
+    type("shift+grave");
+    EXPECT_TRUE(document->IsImageTagged(ids[1]));
+    type("backslash backslash");
+    EXPECT_EQ(view->GetSelectedIds(), IdList{ids[3]});
+    type("slash");
+    EXPECT_EQ(view->GetSelectedIds(), IdList{ids[2]});
+    type("bracketright");
+    EXPECT_EQ(view->GetTool(), CImagesView::ToolCrop);
+    type("ctrl+Right ctrl+Down");
+    EXPECT_NEAR(document->GetImageCropScale(ids[2]).x, 0.01, 1e-9);
+    EXPECT_NEAR(document->GetImageCropScale(ids[2]).y, 0.01, 1e-9);
+    type("ctrl+shift+Right");
+    EXPECT_EQ(document->GetImageRotation(ids[2]), 80 - 5);
+    type("bracketright");
+    EXPECT_EQ(view->GetTool(), CImagesView::ToolNone);
+    document->Detach(&steps);
 }
 
 } // namespace
