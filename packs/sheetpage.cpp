@@ -82,7 +82,7 @@ void moveElements(IImage &picture, const PageSize &size, double dx, double dy)
         }
     };
     for (LONG i = 0; i < count; ++i) {
-        const Variant key(int32_t(i));
+        const Variant key{int32_t(i)};
         THvzFrame frame;
         ComCheck(items->GetItemFrame(key, &frame));
         shift(frame);
