@@ -165,7 +165,9 @@ bool CSheetPageImages::Distribute(bool raiseErrors)
                     m_parts.emplace_back();
                 m_parts[slot / blocks].push_back(m_ordered[int(i)]);
             }
+        // The cells placed for the old parts go with them.
         m_currentPart = -1;
+        forgetPlacedCells();
         m_distributed = true;
         m_stale = false;
         return true;
@@ -198,6 +200,11 @@ void CSheetPageImages::SelectVariant(INT32 index)
     if (index == m_currentPart)
         return;
     m_currentPart = index;
+    forgetPlacedCells();
+}
+
+void CSheetPageImages::forgetPlacedCells()
+{
     for (ModeRecord &record : m_modes)
         if (record.state == 3)
             record.state = 2;

@@ -81,6 +81,8 @@ private:
     };
 
     void orderImages();
+    // Every mode places its cells again on its next picture request; the field state is reloaded.
+    void forgetPlacedCells();
     ComPtr<IImage> composition(ModeRecord &record);
     ComPtr<IImage> buildPagePicture(ModeRecord &record);
     void addBlockHoles(IImage &picture);

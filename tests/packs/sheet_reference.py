@@ -12,7 +12,11 @@ Argument: a JSON list of cases, each an object with
             "down": R}]} with the grid frames as the layout stores them.
 Prints a JSON list of results: "size" [units, w, h], "frame" [w, h] (single precision), "blocks"
 [[units, cx, cy, w, h]], "copies", and "faces": per face 0 and 1 the item design's [w, h] and its
-element frames after the duplex changes."""
+element frames after the duplex changes.
+
+With the arguments --distribute and a JSON list of {"numbers": image numbers in list order,
+"blocks": B, "DuplicateCount", "DuplicatePlace"} it prints per case the "parts" (each a list of
+positions in the image list), the "draft" and "final" pixel budgets and the "copies"."""
 import json
 import math
 import struct
@@ -175,5 +179,25 @@ def run(case):
     }
 
 
+def distribute(case):
+    blocks = case["blocks"]
+    if blocks == 0:
+        return {"parts": [], "draft": -1, "final": -1, "copies": 1}
+    kept = {}
+    for position, number in enumerate(case["numbers"]):
+        kept.setdefault(number, position)
+    ordered = [kept[n] for n in sorted(kept)]
+    place_pages = case["DuplicatePlace"] == 1
+    per_image = 1 if place_pages else max(case["DuplicateCount"], 0)
+    slots = [position for position in ordered for _ in range(per_image)]
+    parts = [slots[i:i + blocks] for i in range(0, len(slots), blocks)]
+    budget = lambda pixels: min(max(pixels // blocks, 4096), 524288)
+    return {"parts": parts, "draft": budget(2097152), "final": budget(1048576),
+            "copies": case["DuplicateCount"] if place_pages else 1}
+
+
 if __name__ == "__main__":
-    print(json.dumps([run(c) for c in json.loads(sys.argv[1])]))
+    if sys.argv[1] == "--distribute":
+        print(json.dumps([distribute(c) for c in json.loads(sys.argv[2])]))
+    else:
+        print(json.dumps([run(c) for c in json.loads(sys.argv[1])]))

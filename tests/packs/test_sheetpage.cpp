@@ -2,6 +2,7 @@
 #include "imaging/include/hvz/fillgrid.h"
 #include "packs/sheetpage.h"
 #include "tests/packs/packpagetest.h"
+#include "tests/packs/sheettest.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -11,13 +12,8 @@
 #include <cstring>
 
 using namespace packstest;
-using hvzImage::THvzRegion;
 
 namespace {
-
-constexpr int kRelativeUnits = 2;
-constexpr int kPlateType = 1;
-constexpr int kSheetLayoutType = 10;
 
 // A sheet page that distributes nothing.
 class TestSheetPage : public CSheetPage {
@@ -27,18 +23,6 @@ public:
     ComPtr<IImage> GetComposition(INT32) override { return nullptr; }
     bool IsBackSide() override { return backSide; }
     bool backSide = false;
-};
-
-struct GridRecipe {
-    THvzFrame frame;
-    SHORT across = 1;
-    SHORT down = 1;
-};
-
-// An element of an item design: a hole at the frame, with a one-frame clip when given.
-struct ElementRecipe {
-    THvzFrame frame;
-    std::optional<THvzFrame> clip;
 };
 
 struct SheetCase {
@@ -72,48 +56,15 @@ CSheetDesign formDesign(SHORT across, SHORT down, double gapV, double gapH, doub
 
 class SheetPageTest : public PackPageTest {
 protected:
-    // Writes `<key>.tgt` of the type with the size, holes and grid items.
-    void WriteTemplate(const QString &key, int type, const PageSize &size, const std::vector<ElementRecipe> &elements,
-                       const std::vector<GridRecipe> &grids)
-    {
-        const std::unique_ptr<CDesignTemplate> design = NewDesignTemplate(type);
-        const ComPtr<IImageItems> items = design->GetImage(false);
-        ASSERT_EQ(As<IImage>(items)->SetSize(&size), S_OK);
-        int n = 0;
-        for (const ElementRecipe &element : elements) {
-            const auto hole = Make<IImage>(CLSID_HoleItem);
-            THvzRegion clip;
-            if (element.clip) {
-                clip.kind = 1;
-                clip.frame = *element.clip;
-            }
-            const CString name = CString(u"element") + CString(QString::number(n++));
-            ASSERT_EQ(
-                items->Add(Variant(name), name.GetString(), &element.frame, element.clip ? &clip : nullptr, hole.get()),
-                S_OK);
-        }
-        for (const GridRecipe &recipe : grids) {
-            const auto grid = Make<IGridItem>(CLSID_GridItem);
-            ASSERT_EQ(grid->SetAcross(recipe.across), S_OK);
-            ASSERT_EQ(grid->SetDown(recipe.down), S_OK);
-            const CString name = CString(u"grid") + CString(QString::number(n++));
-            ASSERT_EQ(items->Add(Variant(name), name.GetString(), &recipe.frame, nullptr, As<IImage>(grid).get()),
-                      S_OK);
-        }
-        ComPtr<IStorage> storage = CreateDesignFile(CDesignLocation(CString(path(key + ".tgt"))));
-        design->SaveContents(storage.get());
-        CommitDesignStorage(storage.get());
-    }
-
     // The case's templates under names of its index, and its sheet designs naming them.
     CSheetDesigns Prepare(const SheetCase &c, int index)
     {
         const QString item = QString("item%1").arg(index);
         const QString layout = QString("layout%1").arg(index);
         if (c.item)
-            WriteTemplate(item, kPlateType, *c.item, c.elements, {});
+            WriteSheetTemplate(path(item + ".tgt"), kPlateType, *c.item, c.elements, {});
         if (c.layout)
-            WriteTemplate(layout, kSheetLayoutType, *c.layout, {}, c.grids);
+            WriteSheetTemplate(path(layout + ".tgt"), kSheetLayoutType, *c.layout, {}, c.grids);
         CSheetDesigns designs;
         designs.Item = CString(item);
         designs.Design = c.design;
@@ -303,7 +254,8 @@ TEST_F(SheetPageTest, GeometryAgreesWithTheReference)
 
 TEST_F(SheetPageTest, FormOfTwoByThreeLandscapeCells)
 {
-    CSheetDesigns designs = Prepare({"", formDesign(2, 3, 0.25, 0.5, 0.5, 1, 0), PageSize{kInches, 5, 7, 0}}, 0);
+    CSheetDesigns designs =
+        Prepare({"", formDesign(2, 3, 0.25, 0.5, 0.5, 1, 0), PageSize{kInches, 5, 7, 0}, {}, {}, {}}, 0);
     UseTemplates();
     TestSheetPage across(document.get(), designs);
     const hvzImage::THvzSize frame = across.GetPageSize();
@@ -323,7 +275,8 @@ TEST_F(SheetPageTest, FormOfTwoByThreeLandscapeCells)
 
 TEST_F(SheetPageTest, LayoutPicturesAndCutMarks)
 {
-    CSheetDesigns form = Prepare({"", formDesign(2, 3, 0.25, 0.5, 0.5, 1, 0), PageSize{kInches, 5, 7, 0}}, 0);
+    CSheetDesigns form =
+        Prepare({"", formDesign(2, 3, 0.25, 0.5, 0.5, 1, 0), PageSize{kInches, 5, 7, 0}, {}, {}, {}}, 0);
     CSheetDesign layoutDesign = formDesign(1, 1, 0, 0, 0, 0, 0);
     layoutDesign.Flags = CSheetDesign::UsesLayout;
     CSheetDesigns layout = Prepare({"",
@@ -369,7 +322,7 @@ TEST_F(SheetPageTest, LayoutPicturesAndCutMarks)
 
 TEST_F(SheetPageTest, ItemPictureFollowsTheCellAndIsKept)
 {
-    CSheetDesigns designs = Prepare({"", formDesign(1, 1, 0, 0, 0, 0, 0), PageSize{kInches, 5, 7, 0}}, 0);
+    CSheetDesigns designs = Prepare({"", formDesign(1, 1, 0, 0, 0, 0, 0), PageSize{kInches, 5, 7, 0}, {}, {}, {}}, 0);
     UseTemplates();
     TestSheetPage page(document.get(), designs);
     const ComPtr<IImage> upright = page.GetItemPicture(false, false);
@@ -385,7 +338,7 @@ TEST_F(SheetPageTest, ItemPictureFollowsTheCellAndIsKept)
 // draft flag and the budget as 4-byte integers.
 TEST_F(SheetPageTest, CellPictureIsReducedAndHasItsIdentity)
 {
-    CSheetDesigns designs = Prepare({"", formDesign(1, 1, 0, 0, 0, 0, 0), PageSize{kInches, 5, 7, 0}}, 0);
+    CSheetDesigns designs = Prepare({"", formDesign(1, 1, 0, 0, 0, 0, 0), PageSize{kInches, 5, 7, 0}, {}, {}, {}}, 0);
     UseTemplates();
     const auto bitmap = Make<IBitmap>(CLSID_Bitmap);
     const QString file = path("red.png");
