@@ -6,6 +6,8 @@
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"
+#include "imaging/include/hvz/textitem.h"
+#include "packs/outputmark.h"
 #include "packs/packslayout.h"
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
@@ -29,6 +31,7 @@ constexpr const char *kSourceName = "sheetpage";
 // Where a picture that lacks the interface it must have is reported.
 constexpr int kLayoutInterfaceLine = 187;
 constexpr int kCellBitmapLine = 456;
+constexpr int kOverlayTextLine = 534;
 
 constexpr int32_t kInches = 3;
 constexpr int32_t kRelative = 2;
@@ -42,6 +45,14 @@ constexpr RECT kUnitRect{0, 0, 1, 1};
 constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 // The prefix of a cell picture's identity, fed with its terminating zero.
 constexpr char kCellIdentityTag[] = "image/draft/";
+// The overlay mark's text: bold, dark, centred, in a band a third of the holder's height below its
+// centre, four fifths of its width wide and a quarter of its height high.
+constexpr uint32_t kOverlayFormatMask = CharFormat96::MaskBold | CharFormat96::MaskColour | CharFormat96::MaskFace;
+constexpr COLORREF kOverlayColour = 0x1010;
+constexpr double kOverlayDrop = 1.0 / 3;
+constexpr double kOverlayWidth = 4.0 / 5;
+constexpr double kOverlayHeight = 1.0 / 4;
+constexpr int32_t kCentred = 1;
 
 [[noreturn]] void raiseNoInterface(int line)
 {
@@ -343,4 +354,36 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
     MD5Final(&context, identity);
     ComCheck(Required(QueryOptional<IImageIdentity>(item)).SetIdentity(identity));
     return item;
+}
+
+void CSheetPage::DrawOverlayMark(IImageItems *items, IImage *holder)
+{
+    THvzFrame frame;
+    ComCheck(Required(ComPtr<IImageItems>(items)).GetItemFrame(Variant(static_cast<IUnknown *>(holder)), &frame));
+    ComPtr<ITextItem> text;
+    if (FAILED(CoCreateInstance(CLSID_TextItem, nullptr, CLSCTX_ALL, ITextItem::iid(),
+                                reinterpret_cast<void **>(text.put()))) ||
+        !text)
+        raiseNoInterface(kOverlayTextLine);
+    const ComPtr<IRichTextParagraphs> paragraphs = QueryOptional<IRichTextParagraphs>(text);
+    const ComPtr<IImage> item = QueryOptional<IImage>(text);
+    if (!paragraphs || !item)
+        raiseNoInterface(kOverlayTextLine);
+    ParagraphFormat16 paragraph;
+    paragraph.mask = ParagraphFormat16::MaskAlignment;
+    paragraph.alignment = kCentred;
+    ComCheck(paragraphs->SetFormat(0, 1, &paragraph));
+    CharFormat96 format;
+    format.mask = kOverlayFormatMask;
+    format.effects = CharFormat96::EffectBold;
+    format.colour = kOverlayColour;
+    const std::u16string face(kOutputMarkFontFace);
+    std::copy(face.begin(), face.end(), format.face);
+    ComCheck(text->SetInsertionFormat(&format));
+    const std::u16string mark(kOutputMarkProperty);
+    ComCheck(text->SetText(mark.c_str(), LONG(mark.size())));
+    const THvzFrame band{
+        frame.units,   frame.cx, frame.cy + frame.h * kOverlayDrop, frame.w * kOverlayWidth, frame.h * kOverlayHeight,
+        frame.rotation};
+    ComCheck(items->Add(Variant(), nullptr, &band, nullptr, item.get()));
 }

@@ -53,6 +53,9 @@ public:
     // `budget` pixels unless the budget is -1, with its mask, background, placement, colour type
     // and an identity of its own. Null when the image has no picture.
     ComPtr<IImage> MakeCellPicture(const CString &imageId, bool draft, LONG budget);
+    // Adds the output mark over a holder of the picture: a centred text in a band across the lower
+    // part of the holder's frame, turned with it.
+    static void DrawOverlayMark(IImageItems *items, IImage *holder);
 
 private:
     // face 1 is the back of a duplex design (and the whole design otherwise).

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using hvzImage::THvzFrame;
@@ -309,7 +310,11 @@ void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, 
 {
     CPageObjectInfoSource source(*this, imageId);
     RenderComposition(&item, &source, record.load, 0);
-    LinkPlainHoles(&item, {}, [hole](IImage *) { return hole; });
+    std::function<void(IImageItems *, IImage *)> mark;
+    if (record.load)
+        mark = [](IImageItems *parent, IImage *copy) { DrawOverlayMark(parent, copy); };
+    LinkPlainHoles(
+        &item, {}, [hole](IImage *) { return hole; }, mark);
 }
 
 void CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString &imageId)

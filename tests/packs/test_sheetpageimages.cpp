@@ -2,6 +2,8 @@
 // the three modes (drawn and compared with ImageMagick and PIL), preparation, descriptions, fields
 // and the pack sheet page.
 #include "foundation/myexception.h"
+#include "imaging/include/hvz/textitem.h"
+#include "packs/outputmark.h"
 #include "packs/packspagesheet.h"
 #include "packs/sheetpageimages.h"
 #include "render/renderbitmap.h"
@@ -387,5 +389,46 @@ TEST_F(SheetImagesTest, PackSheetPageDescriptionAndPageFields)
             ASSERT_TRUE(page.GetValue(nullptr, name, 0, &value, 0)) << name;
             EXPECT_EQ(CString(value.bstrVal), "2");
         }
+    }
+}
+
+// The cells' item designs carry the output mark over their holes in mode 2 alone.
+TEST_F(SheetImagesTest, TheOutputMarkIsWrittenInFinalOutputOnly)
+{
+    CSheetPageImages page(document.get(), CString(), Images({1, 2}), Designs(form(2, 1)));
+    page.SelectVariant(0);
+    for (INT32 mode = 0; mode < 3; ++mode) {
+        const ComPtr<IImage> cell = BlockItem(page.GetComposition(mode), 0);
+        ASSERT_TRUE(cell) << mode;
+        const auto items = As<IImageItems>(cell);
+        LONG count = 0;
+        ASSERT_EQ(items->GetCount(&count), S_OK);
+        std::vector<CString> texts;
+        THvzFrame hole{}, band{};
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IImage> item;
+            ASSERT_EQ(items->Item(Variant(int32_t(i)), item.put()), S_OK);
+            ComPtr<ITextItem> text;
+            if (SUCCEEDED(item.query(text)) && text) {
+                BSTR content = nullptr;
+                ASSERT_EQ(text->GetText(0, -1, &content), S_OK);
+                texts.push_back(CString(content).Left(5));
+                SysFreeString(content);
+                ASSERT_EQ(items->GetItemFrame(Variant(int32_t(i)), &band), S_OK);
+            } else {
+                ASSERT_EQ(items->GetItemFrame(Variant(int32_t(i)), &hole), S_OK);
+            }
+        }
+        if (mode != 2) {
+            EXPECT_TRUE(texts.empty()) << mode;
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], CString(kOutputMarkProperty));
+        EXPECT_EQ(band.units, hole.units);
+        EXPECT_DOUBLE_EQ(band.cx, hole.cx);
+        EXPECT_DOUBLE_EQ(band.cy, hole.cy + hole.h / 3);
+        EXPECT_DOUBLE_EQ(band.w, hole.w * 4 / 5);
+        EXPECT_DOUBLE_EQ(band.h, hole.h / 4);
     }
 }
