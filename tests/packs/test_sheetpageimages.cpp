@@ -2,11 +2,15 @@
 // the three modes (drawn and compared with ImageMagick and PIL), preparation, descriptions, fields
 // and the pack sheet page.
 #include "foundation/myexception.h"
+#include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/textitem.h"
 #include "packs/outputmark.h"
 #include "packs/packspagesheet.h"
 #include "packs/sheetpageimages.h"
+#include "render/rendercontext.h"
 #include "render/renderbitmap.h"
+#include "render/renderdevice.h"
+#include "tests/render/devicetesting.h"
 #include "tests/packs/packpagetest.h"
 #include "tests/packs/sheettest.h"
 
@@ -430,5 +434,43 @@ TEST_F(SheetImagesTest, TheOutputMarkIsWrittenInFinalOutputOnly)
         EXPECT_DOUBLE_EQ(band.cy, hole.cy + hole.h / 3);
         EXPECT_DOUBLE_EQ(band.w, hole.w * 4 / 5);
         EXPECT_DOUBLE_EQ(band.h, hole.h / 4);
+    }
+}
+
+// Drawing block 2 of the screen picture alone leaves every pixel outside it as it was (white).
+TEST_F(SheetImagesTest, ABlockIsDrawnAlone)
+{
+    constexpr int kWidth = 300, kHeight = 100;
+    CSheetPageImages page(document.get(), CString(), Images({1, 2, 3}, {"red", "lime", "blue"}), Designs(form(3, 1)));
+    page.SelectVariant(0);
+    page.GetComposition(0);
+    page.FinishPreparation();
+    const THvzFrame frame{kInches, 1.5, 0.5, 3, 1, 0};
+    RenderContext context = MakeRenderContext(RECT{0, 0, kWidth, kHeight});
+    hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, kWidth, kHeight});
+    const DrawingRecord record{context, RECT{0, 0, kWidth, kHeight}, 0};
+    const struct {
+        INT32 block;
+        std::vector<QColor> colours; // at the three block centres
+    } cases[] = {{2, {Qt::white, Qt::green, Qt::white}},
+                 {0, {Qt::red, Qt::green, Qt::blue}},
+                 // A block the page lacks draws the whole page.
+                 {4, {Qt::red, Qt::green, Qt::blue}}};
+    for (const auto &c : cases) {
+        devicetest::MemoryTarget target(kWidth, kHeight);
+        target.dc.PatBlt(0, 0, kWidth, kHeight, WHITENESS);
+        sRgbDevice device(target.hdc());
+        page.DrawBackground(device, 0, &record, &frame, nullptr, 0, c.block);
+        const QImage pixels = target.pixels();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(QColor(pixels.pixel(50 + 100 * i, 50)), c.colours[size_t(i)]) << c.block << " " << i;
+        if (c.block != 2)
+            continue;
+        int outside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((x < 100 || x >= 200) && QColor(pixels.pixel(x, y)) != QColor(Qt::white))
+                    ++outside;
+        EXPECT_EQ(outside, 0);
     }
 }
