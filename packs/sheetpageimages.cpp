@@ -133,12 +133,17 @@ CSheetPageImages::~CSheetPageImages() = default;
 
 void CSheetPageImages::orderImages()
 {
-    std::map<int, CString> byNumber;
-    for (const CString &id : *m_images)
-        byNumber.emplace(GetDocument()->GetImageNumber(id), id);
+    // By number, then list position, so that the first listed image of a number stays.
+    std::vector<std::pair<int, int>> byNumber;
+    byNumber.reserve(size_t(m_images->size()));
+    for (int i = 0; i < m_images->size(); ++i)
+        byNumber.emplace_back(GetDocument()->GetImageNumber(m_images->at(i)), i);
+    std::sort(byNumber.begin(), byNumber.end());
     m_ordered.clear();
-    for (const auto &entry : byNumber)
-        m_ordered.push_back(entry.second);
+    m_ordered.reserve(int(byNumber.size()));
+    for (size_t i = 0; i < byNumber.size(); ++i)
+        if (i == 0 || byNumber[i].first != byNumber[i - 1].first)
+            m_ordered.push_back(m_images->at(byNumber[i].second));
     m_stale = true;
     m_step = -1;
 }

@@ -381,3 +381,44 @@ TEST_F(SheetPageTest, CellPictureIsReducedAndHasItsIdentity)
     }
     EXPECT_FALSE(page.MakeCellPicture("img-none", true, 5000));
 }
+
+// A clip of one frame moves with its element unless it is in relative units.
+TEST_F(SheetPageTest, DuplexMovesOneFrameClipsOutsideRelativeUnits)
+{
+    const std::vector<ElementRecipe> elements{
+        {{kInches, 4.5, 3, 1, 1, 0}, THvzFrame{kInches, 4.5, 3, 1, 1, 0}},
+        {{kInches, 2, 1, 1, 1, 0}, THvzFrame{kRelativeUnits, 0.5, 0.5, 1, 1, 0}},
+        {{kInches, 2, 1, 1, 1, 0}, THvzFrame{kMillimetres, 50.8, 25.4, 10, 10, 0}}};
+    const struct {
+        LONG flags;
+        bool back;
+        double dx, dy; // inches
+    } cases[] = {{CSheetDesign::Duplex1, false, -3, 0},
+                 {CSheetDesign::Duplex1, true, 0, 0},
+                 {CSheetDesign::Duplex2, false, 0, 0},
+                 {CSheetDesign::Duplex2, true, 0, -2}};
+    std::vector<CSheetDesigns> prepared;
+    for (const auto &c : cases) {
+        CSheetDesign design = formDesign(1, 1, 0, 0, 0, 0, 0);
+        design.Flags = c.flags;
+        prepared.push_back(Prepare({"", design, PageSize{kInches, 6, 4, 0}, elements, {}, {}}, int(prepared.size())));
+    }
+    UseTemplates();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const CSheetDesigns &designs = prepared[i];
+        TestSheetPage page(document.get(), designs);
+        page.backSide = c.back;
+        const auto items = As<IImageItems>(page.GetItemPicture(false, false));
+        THvzRegion clip;
+        ASSERT_EQ(items->GetItemClip(Variant(int32_t(0)), &clip), S_OK);
+        EXPECT_DOUBLE_EQ(clip.frame.cx, 4.5 + c.dx);
+        EXPECT_DOUBLE_EQ(clip.frame.cy, 3 + c.dy);
+        ASSERT_EQ(items->GetItemClip(Variant(int32_t(1)), &clip), S_OK);
+        EXPECT_EQ(clip.frame.cx, 0.5);
+        EXPECT_EQ(clip.frame.cy, 0.5);
+        ASSERT_EQ(items->GetItemClip(Variant(int32_t(2)), &clip), S_OK);
+        EXPECT_DOUBLE_EQ(clip.frame.cx, 50.8 + c.dx * 25.4);
+        EXPECT_DOUBLE_EQ(clip.frame.cy, 25.4 + c.dy * 25.4);
+    }
+}
