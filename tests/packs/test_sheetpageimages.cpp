@@ -14,6 +14,7 @@
 #include "tests/packs/packpagetest.h"
 #include "tests/packs/sheettest.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,11 +41,13 @@ public:
     }
     CDetailsValues GetImageDetails(const CString &) override { return {}; }
     CString GetFolderName(const CString &folderId) override { return CString(u"Folder ") + folderId; }
+    CString GetFolderImage(const CString &folderId) override { return folderImages[folderId]; }
     PageObjects GetQueuePageObjects(const CString &) override { return {6, queueImages}; }
     CSheetDesigns GetQueuePageSheetDesigns(const CString &) override { return queueDesigns; }
 
     std::map<CString, int> numbers;
     std::map<CString, CString> folders;
+    std::map<CString, CString> folderImages;
     IdList queueImages;
     CSheetDesigns queueDesigns;
 };
@@ -363,6 +366,24 @@ TEST_F(SheetImagesTest, FieldsOfTheSheetAndTheCommonFolder)
     EXPECT_TRUE(page.GetValue(nullptr, "folder", 0, &value, 0));
     EXPECT_EQ(CString(value.bstrVal), "Folder f2");
     EXPECT_EQ(page.GetInfoSourceImages().size(), 3u);
+
+    // The folder's picture: a holder whose identity is MD5 over "image/" with its zero byte, the id in
+    // UTF-16LE, 0 and the load flag as 4-byte integers.
+    value.clear();
+    EXPECT_FALSE(page.GetValue(nullptr, "folder", 0, &value, 1));
+    store->folderImages["f2"] = "img3";
+    ASSERT_TRUE(page.GetValue(nullptr, "folder", 0, &value, 1));
+    ASSERT_EQ(value.vt, VT_UNKNOWN);
+    ComPtr<IImage> holder;
+    ASSERT_EQ(ComPtr<IUnknown>(value.punkVal).query(holder), S_OK);
+    QByteArray bytes("image/", 7);
+    for (const char16_t unit : std::u16string(u"img3"))
+        bytes.append(char(unit & 0xff)).append(char(unit >> 8));
+    bytes.append(QByteArray(8, 0));
+    BYTE identity[kImageIdentityBytes];
+    ASSERT_EQ(holder->GetIdentity(identity), S_OK);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(identity), kImageIdentityBytes),
+              QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
 }
 
 TEST_F(SheetImagesTest, PackSheetPageDescriptionAndPageFields)
