@@ -28,3 +28,6 @@ set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)
 # The images view's switch and barcode rules need nothing of the view: text from the platform.
 set(fuzz_library_fuzz_imagecodes platform)
 set(fuzz_sources_fuzz_imagecodes images/view/imagecodes.cpp)
+# The sheet defaults' profile parses need the model's sheet records alone.
+set(fuzz_library_fuzz_sheetdefaults model)
+set(fuzz_sources_fuzz_sheetdefaults packs/sheetdefaults.cpp)

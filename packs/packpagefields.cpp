@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <initializer_list>
 #include <utility>
@@ -165,4 +166,14 @@ bool FileBesideLayout(const CString &layoutSource, const CString &name, CString 
         folder += u'/';
     path = CString(folder + file);
     return true;
+}
+
+CString FormatBase32(uint32_t number)
+{
+    constexpr uint32_t kBase = 32;
+    constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    std::string text;
+    for (; number != 0; number /= kBase)
+        text.insert(text.begin(), kDigits[number % kBase]);
+    return CString(text.c_str());
 }

@@ -47,3 +47,7 @@ CCutMarks MergeCutMarks(const CCutMarks &layout, const CCutMarks &children);
 // The path of a field name ".\" + file beside the layout file `layoutSource`: the layout's folder,
 // "/", and the file with its "\" turned into "/". False for other names or an empty source.
 bool FileBesideLayout(const CString &layoutSource, const CString &name, CString &path);
+
+// The number in base 32, most significant digit first, digits "0"-"9" and "A"-"V"; 0 gives the
+// empty text. Numbers are not negative.
+CString FormatBase32(uint32_t number);

@@ -138,9 +138,14 @@ void GetCustomerLayoutSize(CPacks &packs, const CString &key, bool horizontal, P
 
 PackSize GetImageSize(IImage *picture)
 {
-    PackSize result;
     PageSize size;
     ComCheck(Required(ComPtr<IImage>(picture)).GetSize(&size));
+    return GetSizeInInches(size);
+}
+
+PackSize GetSizeInInches(const PageSize &size)
+{
+    PackSize result;
     if (size.units == kInches) {
         result.width = float(size.width);
         result.height = float(size.height);

@@ -45,6 +45,8 @@ void GetCustomerLayoutSize(CPacks &packs, const CString &key, bool horizontal, P
 // The picture's size in inches at single precision: inches as stored, millimetres rounded to single
 // precision, divided by 25.4 and rounded again; other units give 0 x 0.
 PackSize GetImageSize(IImage *picture);
+// The same for a size record.
+PackSize GetSizeInInches(const PageSize &size);
 
 // Adds the shared holes "default" and "bitmap" to the picture and links every plain hole to one of
 // them; answers the picture. The holes cannot be made: CMyException E_NOINTERFACE.

@@ -52,7 +52,8 @@ void AddSharedHole(IImage *picture, const char16_t *key, IImage *hole)
 }
 
 void LinkPlainHoles(IImage *picture, const std::vector<ComPtr<IImage>> &sharedHoles,
-                    const std::function<IImage *(IImage *hole)> &choose)
+                    const std::function<IImage *(IImage *hole)> &choose,
+                    const std::function<void(IImageItems *parent, IImage *copy)> &linked)
 {
     std::vector<ComPtr<IUnknown>> shared;
     for (const ComPtr<IImage> &hole : sharedHoles)
@@ -75,9 +76,11 @@ void LinkPlainHoles(IImage *picture, const std::vector<ComPtr<IImage>> &sharedHo
         ComCheck(part->GetParent(parent.put()));
         ComPtr<IImage> parentImage;
         ComCheck(Required(parent).GetImage(parentImage.put()));
-        const ComPtr<IImage> copy =
-            SetImageItemValues(QueryOptional<IImageItems>(parentImage).get(), hole.get(), false);
+        const ComPtr<IImageItems> parentItems = QueryOptional<IImageItems>(parentImage);
+        const ComPtr<IImage> copy = SetImageItemValues(parentItems.get(), hole.get(), false);
         if (const ComPtr<IHoleItem> copiedHole = QueryOptional<IHoleItem>(copy))
             ComCheck(copiedHole->SetImage(choose(hole.get())));
+        if (linked)
+            linked(parentItems.get(), copy.get());
     }
 }

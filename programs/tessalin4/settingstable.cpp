@@ -16,6 +16,7 @@
 #include "print/filesendsettings.h"
 #include "print/indexline.h"
 #include "print/print.h"
+#include "packs/sheetdefaults.h"
 #include "print/reports/reportsettings.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
@@ -61,7 +62,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadDesignerSettings", nullptr, nullptr},
     {"StartDesignWatchers", StartDesignWatchers, StopDesignWatchers},
     {"LoadPageDefaultsSettings", LoadPageDefaults, SavePageDefaults},
-    {"LoadSheetDefaultsSettings", nullptr, nullptr},
+    {"LoadSheetDefaultsSettings", LoadSheetDefaults, SaveSheetDefaults},
     {"LoadReportSettings", LoadReportSettings, SaveReportSettings},
     {"LoadGroupNamesImportSettings", LoadGroupNamesImportSettings, SaveGroupNamesImportSettings},
     {"LoadGroupNamesExportSettings", LoadGroupNamesExportSettings, SaveGroupNamesExportSettings},
