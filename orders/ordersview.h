@@ -10,7 +10,7 @@
 #include "app/active.h"
 #include "foundation/eventsource.h"
 #include "orders/ordersactions.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/view.h"
 
 #include <QFont>
 #include <functional>
@@ -19,7 +19,7 @@ class CTheDocument;
 class COrdersFilterDlg;
 class QTabBar;
 
-class COrdersView : public ui::Wnd, public COrdersActions, public CActive, public EventSink {
+class COrdersView : public ui::View, public COrdersActions, public CActive, public EventSink {
 public:
     static constexpr int kPageCount = 4;
     static constexpr UINT IDC_TABS = 100;
@@ -75,9 +75,10 @@ public:
     bool FindCustomer(const CString &customerId) override;
     bool FindOrder(const CString &text) override;
 
-    // The pages from the current one (see kRouteOrder), then the own map, then the document.
+    // The pages from the current one (see kRouteOrder), then the view's own route: its map, then
+    // the document.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
-    using CmdTarget::OnCmdMsg;
+    using ui::View::OnCmdMsg;
 
     // The file events are recognised and ignored: each page reloads for itself.
     int OnEvent(EventSource *source, Event &event) override;
