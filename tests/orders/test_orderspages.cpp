@@ -5,6 +5,7 @@
 #include "orders/orderrowkey.h"
 #include "tests/orders/orderspagestest.h"
 
+#include "app/controls/appchannel.h"
 #include "foundation/localetext.h"
 #include "model/orders/offer.h"
 
@@ -391,6 +392,49 @@ TEST_F(OrdersPages, ShowTheOrdersTextsAndPictures)
     EXPECT_EQ(ordersPage->GetGrid()->GetItemText(0, 2), CString("Customer/Products"));
     EXPECT_EQ(textPage->GetGrid()->GetItemText(0, 1), CString("Order/Package|Prompt"));
     EXPECT_EQ(textPage->GetGrid()->GetItemText(0, 2), CString("Customer/Text"));
+}
+
+TEST_F(OrdersPages, TheOrdersPageFollowsScansSelectionsIdentificationsAndCustomers)
+{
+    CountingGrid &grid = ordersPage->Grid();
+    auto selectedKeys = [&] {
+        Rows keys;
+        for (int row : grid.GetSelectedRows())
+            keys.push_back(ParseRowData(grid.GetRowData(row).toText()).orderKey.toUtf8());
+        return keys;
+    };
+    BCKeyEvent hidden(CString("P"));
+    document->RaiseEvent(std::move(hidden));
+    EXPECT_EQ(selectedKeys(), Rows{"P1"});
+    EXPECT_TRUE(ordersPage->CanFindNext());
+
+    view->SelectPage(1);
+    view->SetActive(true);
+    BCKeyEvent shown(CString("O1"));
+    AppChannel().Broadcast(shown);
+    EXPECT_TRUE(shown.handled);
+    EXPECT_EQ(selectedKeys(), Rows{"O1"});
+    BCKeyEvent unknown(CString("Q"));
+    AppChannel().Broadcast(unknown);
+    EXPECT_TRUE(selectedKeys().empty());
+
+    document->RaiseEvent(OrderSelectEvent(0, CString("L1"), EventKeys(), 0));
+    EXPECT_EQ(selectedKeys(), Rows{"L1"});
+
+    // An identification rewrites the item's target text alone.
+    const CString family = document->AddFamily(CString(), CString(), CString("Grey"), CDetailsValues());
+    grid.writes.clear();
+    document->IdentifyOrderItem(CString("P2-1"), 1, CObjectID(4, family));
+    EXPECT_EQ(grid.writes, (std::map<std::string, int>{{"P2:0", 1}}));
+
+    // A changed customer rewrites the headers of that customer's orders.
+    const CString web7 = document->FindCustomerByKey(CString("WEB7"));
+    CCustomer record = document->GetCustomer(web7);
+    record.Lastname = CString("Lane");
+    grid.writes.clear();
+    document->UpdateCustomer(web7, record);
+    EXPECT_EQ(grid.writes, (std::map<std::string, int>{{"O1:-1", 2}, {"P2:-1", 2}}));
+    EXPECT_EQ(grid.GetItemText(headerRow(grid, "O1"), 2), CString("WEB7: Lane, Ann"));
 }
 
 TEST_F(OrdersPages, AnOfferNamesThePackagesByTheirTitles)
