@@ -54,6 +54,19 @@ GridImageList loadImages()
     return images;
 }
 
+// Holds the grid's drawing and scroll-bar upkeep off while rows are written in bulk.
+class RedrawOff {
+public:
+    explicit RedrawOff(CGridCtrl &grid) : m_grid(grid), m_wasOn(grid.IsRedrawOn()) { grid.SetRedraw(false); }
+    ~RedrawOff() { m_grid.SetRedraw(m_wasOn, m_wasOn); }
+    RedrawOff(const RedrawOff &) = delete;
+    RedrawOff &operator=(const RedrawOff &) = delete;
+
+private:
+    CGridCtrl &m_grid;
+    bool m_wasOn;
+};
+
 int compareNumbers(double a, double b)
 {
     return a < b ? -1 : a > b ? 1 : 0;
@@ -241,6 +254,7 @@ void COrderRowsPage::Refresh()
         return now != fresh.end() && shown && *shown == now->second;
     };
 
+    const RedrawOff bulk(*m_grid);
     bool changed = false;
     for (int row = m_grid->GetRowCount(false) - 1; row >= m_grid->GetFixedRowCount(); --row) {
         if (IsTailRow(row) || unchanged(GetRowKey(row).orderKey))
