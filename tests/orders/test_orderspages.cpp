@@ -127,6 +127,15 @@ TEST_F(OrdersPages, TheTextPageShowsOnlyOrdersWithTexts)
     EXPECT_EQ(headerKeys(textPage->Grid()), (Rows{"O1", "P1"}));
     EXPECT_EQ(headerKeys(ordersPage->Grid()), (Rows{"L1", "O1", "P1", "P2", "P3", "T1"}));
 
+    // One changed text rewrites that order's rows only.
+    textPage->Grid().writes.clear();
+    COrder changed = document->GetOrder(CString("P1"));
+    changed.items[0].texts[CString("Class")] = CString("5C");
+    document->ImportOrder(changed);
+    for (const auto &[data, count] : textPage->Grid().writes)
+        EXPECT_EQ(data.rfind("P1:", 0), 0u) << data << " written " << count << " times";
+    EXPECT_EQ(textPage->Grid().writes["P1:0:Class"], 2);
+
     COrder bare = document->GetOrder(CString("O1"));
     bare.items[0].texts.clear();
     document->ImportOrder(bare);
