@@ -11,7 +11,6 @@
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/resources.h"
 
-#include <QBitmap>
 #include <algorithm>
 
 namespace {

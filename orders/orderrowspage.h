@@ -90,7 +90,6 @@ protected:
     // Makes the rows the matches (ascending), selects the first and answers whether there is one.
     bool SelectMatches(std::vector<int> rows);
     void ClearMatches();
-    bool IsJobOpen() const { return m_jobOpen; }
     // The header rows of the customer's orders (the find index brought up to date).
     std::vector<int> GetCustomerRows(const CString &customerId);
 

@@ -53,18 +53,25 @@ OrderTexts::OrderTexts(CTheDocument &document) : m_document(document), m_package
 
 bool OrderTexts::HasNamedCustomer(const COrder &order) const
 {
+    CCustomer customer;
+    return namedCustomer(order, customer);
+}
+
+bool OrderTexts::namedCustomer(const COrder &order, CCustomer &customer) const
+{
     if (order.customerKey.IsEmpty())
         return false;
     const CString id = m_document.FindCustomerByKey(order.customerKey);
-    const CCustomer customer = id.IsEmpty() ? CCustomer() : m_document.GetCustomer(id);
+    if (!id.IsEmpty())
+        customer = m_document.GetCustomer(id);
     return GetTargetObjectType(customer, false) == 0;
 }
 
 CString OrderTexts::GetCustomerText(const COrder &order) const
 {
     CString text;
-    if (HasNamedCustomer(order)) {
-        const CCustomer customer = m_document.GetCustomer(m_document.FindCustomerByKey(order.customerKey));
+    CCustomer customer;
+    if (namedCustomer(order, customer)) {
         const CString name = customer.Lastname + ", " + customer.Firstname;
         text = order.GetSource() == kPaper ? name : order.customerKey + ": " + name;
     } else if (order.GetSource() == kPaper) {

@@ -5,6 +5,7 @@
 #include "platform/cstring.h"
 
 class CTheDocument;
+struct CCustomer;
 struct CObjectID;
 struct COrder;
 struct COrderItem;
@@ -38,6 +39,8 @@ public:
     CString GetTextLabel(const COrderItem &item, const CString &name) const;
 
 private:
+    // HasNamedCustomer, with the customer record read (an empty one for a key the job lacks).
+    bool namedCustomer(const COrder &order, CCustomer &customer) const;
     CString packageText(const COrderItem &item) const;
     CString targetText(const COrderItem &item) const;
     CString imageText(const COrderItem &item) const;
