@@ -446,6 +446,22 @@ TEST_F(OrdersPages, TheOrdersPageFollowsScansSelectionsIdentificationsAndCustome
     EXPECT_EQ(grid.GetItemText(headerRow(grid, "O1"), 2), CString("WEB7: Lane, Ann"));
 }
 
+TEST_F(OrdersPages, AMergeHoldsTheReloadAndClosingEmptiesThePages)
+{
+    document->RaiseEvent(MergeBeginEvent());
+    add(order(1, 1, kEarly, "M1", ""), {item("M1-1", kSubjectTarget, annKey, "A", 1)});
+    EXPECT_EQ(headerKeys(ordersPage->Grid()), (Rows{"L1", "O1", "P1", "P2", "P3", "T1"}));
+    document->RaiseEvent(MergeEndEvent());
+    EXPECT_EQ(headerKeys(ordersPage->Grid()), (Rows{"L1", "M1", "O1", "P1", "P2", "P3", "T1"}));
+
+    ASSERT_TRUE(ordersPage->FindOrder(CString("P")));
+    ASSERT_TRUE(document->CloseJob());
+    EXPECT_EQ(ordersPage->Grid().GetRowCount(false), 1);
+    EXPECT_EQ(textPage->Grid().GetRowCount(false), 1);
+    EXPECT_FALSE(ordersPage->CanFindNext());
+    EXPECT_FALSE(ordersPage->FindOrder(CString("P")));
+}
+
 TEST_F(OrdersPages, AnOfferNamesThePackagesByTheirTitles)
 {
     COffer offer;
