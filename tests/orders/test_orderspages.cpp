@@ -397,6 +397,16 @@ TEST_F(OrdersPages, ShowTheOrdersTextsAndPictures)
         EXPECT_EQ(grid.GetCell(row, 2)->bkColour, header ? RGB(220, 220, 220) : CLR_DEFAULT) << c.row;
     }
     EXPECT_EQ(rows(textPage->Grid()).size(), 5u);
+    // The four pictures of bitmap 832, 10 by 12, the mask colour transparent.
+    for (CGridCtrl *grid : {ordersPage->GetGrid(), textPage->GetGrid()}) {
+        ASSERT_TRUE(grid->GetImageList());
+        ASSERT_EQ(grid->GetImageList()->size(), 4u);
+        for (const QImage &image : *grid->GetImageList()) {
+            EXPECT_EQ(image.size(), QSize(10, 12));
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+            EXPECT_EQ(qAlpha(image.pixel(5, 6)), 255);
+        }
+    }
     EXPECT_EQ(ordersPage->GetGrid()->GetItemText(0, 1), CString("Order/Package"));
     EXPECT_EQ(ordersPage->GetGrid()->GetItemText(0, 2), CString("Customer/Products"));
     EXPECT_EQ(textPage->GetGrid()->GetItemText(0, 1), CString("Order/Package|Prompt"));
