@@ -3,6 +3,8 @@
 #include "app/controls/appchannel.h"
 #include "document/document.h"
 #include "orders/ordersfilterdlg.h"
+#include "orders/orderspage.h"
+#include "orders/ordertextpage.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
 #include "platform/ui/dialogunits.h"
@@ -18,6 +20,7 @@ const char16_t *const kEntry = u"View";
 constexpr UINT kFirstPageId = 1;
 constexpr int kOrdersTab = 1;
 constexpr int kRetouchTab = 2;
+constexpr int kTextTab = 3;
 // The view font: the base height times 6.5 points of the 8-point dialog font.
 constexpr double kFontHeightFactor = 6.5 * 0.125;
 
@@ -34,7 +37,11 @@ constexpr int kRouteOrder[COrdersView::kPageCount][COrdersView::kPageCount] = {
 
 std::map<int, COrdersView::PageMaker> &pageMakers()
 {
-    static std::map<int, COrdersView::PageMaker> table;
+    // The pages of this folder; the others register theirs.
+    static std::map<int, COrdersView::PageMaker> table = {
+        {kOrdersTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrdersPage(view); }},
+        {kTextTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrderTextPage(view); }},
+    };
     return table;
 }
 
@@ -86,7 +93,7 @@ COrdersView::PageMaker COrdersView::RegisterPage(int tab, PageMaker maker)
     return old;
 }
 
-COrdersView::COrdersView(CTheDocument *document) : m_document(document)
+COrdersView::COrdersView(CTheDocument *document) : ui::View(document), m_document(document)
 {
     m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
     m_font.setPixelSize(int(baseUnitY() * kFontHeightFactor));
@@ -265,9 +272,7 @@ bool COrdersView::OnCmdMsg(UINT id, ui::CmdCall &call)
         for (int tab : kRouteOrder[m_currentTab])
             if (m_pages[tab] && m_pages[tab]->OnCmdMsg(id, call))
                 return true;
-    if (ui::Wnd::OnCmdMsg(id, call))
-        return true;
-    return m_document && m_document->OnCmdMsg(id, call);
+    return ui::View::OnCmdMsg(id, call);
 }
 
 int COrdersView::OnEvent(EventSource *, Event &)
@@ -278,7 +283,7 @@ int COrdersView::OnEvent(EventSource *, Event &)
 
 void COrdersView::OnSize(UINT type, int cx, int cy)
 {
-    ui::Wnd::OnSize(type, cx, cy);
+    ui::View::OnSize(type, cx, cy);
     if (!m_tabs)
         return;
     for (CPage *page : m_pages)

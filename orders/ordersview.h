@@ -4,13 +4,14 @@
 // "Text"). Only the current tab's page shows, and only while the view is active is that page
 // active. Commands go to the pages, the current one first, then to the view's own map and the
 // document; the finds go to the first active page, except customer and order finds, which always
-// go to the "View all orders" page. The pages come from a table that their subsystems fill; a tab
-// whose page nobody registered holds a bare page that handles nothing. The current tab is kept in
-// the profile ("Orders Frame"/"View").
+// go to the "View all orders" page. The pages come from a table that holds this folder's "View all
+// orders" and "Text" pages and that the other pages' subsystems fill; a tab whose page nobody
+// registered holds a bare page that handles nothing. The current tab is kept in the profile
+// ("Orders Frame"/"View").
 #include "app/active.h"
 #include "foundation/eventsource.h"
 #include "orders/ordersactions.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/view.h"
 
 #include <QFont>
 #include <functional>
@@ -19,7 +20,7 @@ class CTheDocument;
 class COrdersFilterDlg;
 class QTabBar;
 
-class COrdersView : public ui::Wnd, public COrdersActions, public CActive, public EventSink {
+class COrdersView : public ui::View, public COrdersActions, public CActive, public EventSink {
 public:
     static constexpr int kPageCount = 4;
     static constexpr UINT IDC_TABS = 100;
@@ -75,9 +76,10 @@ public:
     bool FindCustomer(const CString &customerId) override;
     bool FindOrder(const CString &text) override;
 
-    // The pages from the current one (see kRouteOrder), then the own map, then the document.
+    // The pages from the current one (see kRouteOrder), then the view's own route: its map, then
+    // the document.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
-    using CmdTarget::OnCmdMsg;
+    using ui::View::OnCmdMsg;
 
     // The file events are recognised and ignored: each page reloads for itself.
     int OnEvent(EventSource *source, Event &event) override;

@@ -1,6 +1,7 @@
 // Pictures of the Orders mode for a person to look at (ctest OrdersModeUnderXvfb writes them to
 // build/screenshots/orders144): the mode in a main window with its menu, toolbar, tools dock,
-// filter bar and tabs, and each popup of its menu with the commands not yet handled greyed.
+// filter bar and tabs, each popup of its menu with the commands not yet handled greyed, and the
+// "View all orders" and "Text" pages over the orders pages' fixture job.
 #include "orders/ordersframe.h"
 
 #include "orders/ordersfilterdlg.h"
@@ -8,6 +9,7 @@
 #include "orders/ordersview.h"
 #include "platform/ui/menus.h"
 #include "tests/orders/ordersmodetest.h"
+#include "tests/orders/orderspagestest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include <QDir>
@@ -71,6 +73,39 @@ TEST_F(Screenshots, TheOrdersModeAndItsMenus)
     for (QAction *action : popups[2]->actions())
         if (action->data().toUInt() == 35285)
             EXPECT_FALSE(action->isEnabled());
+}
+
+class PagesScreenshots : public orderspagestest::OrdersPagesTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R OrdersModeUnderXvfb";
+        folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folder);
+        GetOptions().OrdersFilter = 0;
+        GetOptions().OrdersSort = 0;
+        GetOptions().OrdersSortDescending = true;
+        openJob();
+        fillJob();
+    }
+    QString folder;
+};
+
+TEST_F(PagesScreenshots, TheOrdersAndTextPages)
+{
+    QWidget &window = *view->window();
+    window.resize(900, 520);
+    view->resize(900, 520);
+    view->SelectPage(1);
+    view->SetActive(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    uitest::ExpectWindowShot(window, folder + "/orders-page.png");
+
+    view->SelectPage(3);
+    document->RaiseEvent(SelectOrderFamilyEvent(brown));
+    ASSERT_GT(textPage->GetMarkerRow(), 0);
+    uitest::ExpectWindowShot(window, folder + "/order-text-page.png");
 }
 
 } // namespace
