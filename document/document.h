@@ -414,9 +414,13 @@ public:
     // The export command: the registered dialog over the main window; failures are reported.
     void OnExportImages();
     // ---- Subject details import from a text file (detailsimport.cpp) ----
-    // The command: the import file dialog (its "&Setup" opens the import settings), then
-    // ImportDetailsFile of the chosen file. Cancel changes nothing.
+    // The command: the import file dialog (its "&Setup" opens the import settings), the pre-order set
+    // (ChooseImportOrderSet), then ImportDetailsFile of the chosen file. Cancel changes nothing.
     void OnDetailsItemsImport();
+    // When the import takes the order column and the store keeps pre-orders: "Order set" proposes a
+    // new set named by today's date; "no set" gives the empty id, a new set the id of the set made
+    // for the typed name, an existing set its id. False on Cancel.
+    bool ChooseImportOrderSet(CString &orderSetId);
     // Imports the subject lines of the text file at `path` by the details import settings, storing
     // order texts in the pre-order set `orderSetId`, and keeps the file's folder as the settings'
     // Path. A file that cannot be opened changes nothing. The main frame is disabled meanwhile; the

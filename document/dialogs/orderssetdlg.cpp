@@ -44,7 +44,7 @@ COrdersSetDlg::COrdersSetDlg(CTheDocument *document, const CString &name, QWidge
 bool COrdersSetDlg::OnInitDialog()
 {
     m_sets.Fill(*static_cast<QComboBox *>(GetDlgItem(IDC_SETS)), *m_document);
-    m_choice = 0;
+    m_choice = NoSet;
     const bool result = ui::Dialog::OnInitDialog();
     enableControls();
     return result;
@@ -59,8 +59,8 @@ void COrdersSetDlg::DoDataExchange(ui::DataExchange &dx)
 void COrdersSetDlg::enableControls()
 {
     const auto *sets = static_cast<QComboBox *>(GetDlgItem(IDC_SETS));
-    GetDlgItem(IDC_NAME)->setEnabled(m_choice == 1);
-    GetDlgItem(IDC_SETS)->setEnabled(m_choice == 2 && sets->count() > 0);
+    GetDlgItem(IDC_NAME)->setEnabled(m_choice == NewSet);
+    GetDlgItem(IDC_SETS)->setEnabled(m_choice == ExistingSet && sets->count() > 0);
 }
 
 void COrdersSetDlg::OnOK()

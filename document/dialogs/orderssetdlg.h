@@ -10,6 +10,8 @@ class CTheDocument;
 class COrdersSetDlg : public ui::Dialog {
 public:
     static constexpr UINT IDD = 824;
+    // The choices, in the order of their radio buttons.
+    enum Choice { NoSet = 0, NewSet = 1, ExistingSet = 2 };
     static constexpr UINT IDC_NO_SET = 4094;       // choice 0
     static constexpr UINT IDC_NEW_SET = 4095;      // choice 1
     static constexpr UINT IDC_EXISTING_SET = 4102; // choice 2

@@ -6,16 +6,19 @@
 
 #include "app/controls/busyindicator.h"
 #include "document/dialogs/fileimportopendlg.h"
+#include "document/dialogs/orderssetdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/importprogress.h"
 #include "document/merge/detailsmerge.h"
+#include "foundation/localetext.h"
 #include "foundation/pathtexts.h"
 #include "foundation/textlinereader.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
 #include "model/joblist.h"
 #include "platform/comerror.h"
+#include "platform/datetime.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
@@ -531,9 +534,29 @@ void CTheDocument::OnDetailsItemsImport()
     DetailsImportOpenDlg dialog(*this, ui::AfxGetMainWnd());
     if (dialog.DoModal() != IDOK)
         return;
-    // The pre-order set is chosen in the order-set dialog, which is not built yet: orders go to the
-    // job's pre-orders outside any set.
-    ImportDetailsFile(dialog.GetPathName(), CString());
+    CString orderSetId;
+    if (!ChooseImportOrderSet(orderSetId))
+        return;
+    ImportDetailsFile(dialog.GetPathName(), orderSetId);
+}
+
+bool CTheDocument::ChooseImportOrderSet(CString &orderSetId)
+{
+    orderSetId.Empty();
+    if (GetDetailsImportSettings().ImportOrder == 0 || !SupportsPreOrders())
+        return true;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    DATE today = 0;
+    SystemTimeToVariantTime(&now, &today);
+    COrdersSetDlg sets(this, FormatShortDateText(today), ui::AfxGetMainWnd());
+    if (sets.DoModal() != IDOK)
+        return false;
+    if (sets.GetChoice() == COrdersSetDlg::NewSet)
+        orderSetId = AddPreOrderSet(sets.GetName());
+    else if (sets.GetChoice() == COrdersSetDlg::ExistingSet)
+        orderSetId = sets.GetSetId();
+    return true;
 }
 
 void CTheDocument::ImportDetailsFile(const CString &path, const CString &orderSetId)

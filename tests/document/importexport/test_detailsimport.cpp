@@ -1,5 +1,6 @@
 // The subject details import from text files written by Python's csv module and by hand, into a job
 // file store in a temporary folder, checked through the document and again after save and reopen.
+#include "document/dialogs/orderssetdlg.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/detailsimportsettings.h"
 #include "foundation/myexception.h"
@@ -9,9 +10,14 @@
 #include "tests/filestore/imagestest.h"
 #include "tests/model/details/detailstesting.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -230,19 +236,81 @@ TEST_F(DetailsImportTest, SkipsTheOnlyLineButRaisesTheEvents)
     EXPECT_EQ(u8(settings().Path), u8(CString(dir.path() + '/')));
 }
 
-TEST_F(DetailsImportTest, TheCommandImportsTheChosenFile)
+TEST_F(DetailsImportTest, TheCommandImportsTheChosenFileIntoTheChosenOrderSet)
 {
-    writeCsv(path("chosen.csv"), {{"Ann", "Lee", "1"}}, "utf-8-sig");
-    prompter.onDialog = [this](QDialog &d) {
-        static_cast<QFileDialog &>(d).selectFile(path("chosen.csv").qstring());
-        d.accept();
-        return d.result();
+    const CString spring = document->AddPreOrderSet(CString("Spring"));
+    writeCsv(path("chosen.csv"), {{"Ann", "Lee", "1", "", "", "", "", "B.3"}}, "utf-8-sig");
+    const struct {
+        const char *what;
+        int importOrder;
+        int choice; // -1: Cancel in "Order set"; -2: the dialog must not show
+        const char *newName;
+        bool imported;
+        const char *set; // the set holding Ann's pre-order: "" no set, "spring", "new", "-" no pre-order
+    } cases[] = {
+        {"no set", 1, COrdersSetDlg::NoSet, "", true, ""},
+        {"a new set", 1, COrdersSetDlg::NewSet, "Autumn", true, "new"},
+        {"an existing set", 1, COrdersSetDlg::ExistingSet, "", true, "spring"},
+        {"cancelled", 1, -1, "", false, ""},
+        {"orders not imported", 0, -2, "", true, "-"},
     };
-    document->OnDetailsItemsImport();
-    EXPECT_EQ(withId(*document, "1").size(), 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const CString &subject : document->GetItems())
+            document->DeleteItem(subject);
+        settings().ImportOrder = c.importOrder;
+        prompter.onDialog = [this](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(path("chosen.csv").qstring());
+            d.accept();
+            return d.result();
+        };
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *sets = dynamic_cast<COrdersSetDlg *>(QApplication::activeModalWidget());
+            if (!sets)
+                return;
+            shown = true;
+            const UINT radio[] = {COrdersSetDlg::IDC_NO_SET, COrdersSetDlg::IDC_NEW_SET,
+                                  COrdersSetDlg::IDC_EXISTING_SET};
+            if (c.choice < 0) {
+                sets->EndDialog(IDCANCEL);
+                return;
+            }
+            static_cast<QAbstractButton *>(sets->GetDlgItem(radio[c.choice]))->click();
+            if (c.choice == COrdersSetDlg::NewSet)
+                static_cast<QLineEdit *>(sets->GetDlgItem(COrdersSetDlg::IDC_NAME))->setText(c.newName);
+            if (c.choice == COrdersSetDlg::ExistingSet) {
+                auto *list = static_cast<QComboBox *>(sets->GetDlgItem(COrdersSetDlg::IDC_SETS));
+                list->setCurrentIndex(list->findText(QStringLiteral("Spring")));
+            }
+            static_cast<QAbstractButton *>(sets->GetDlgItem(IDOK))->click();
+        });
+        const IdList setsBefore = document->GetPreOrderSets();
+        document->OnDetailsItemsImport();
+        QCoreApplication::processEvents(); // a timer that found no dialog
+        EXPECT_EQ(shown, c.choice != -2);
+        ASSERT_EQ(withId(*document, "1").size(), c.imported ? 1 : 0);
+        if (!c.imported)
+            continue;
+        const CObjectID ann(2, withId(*document, "1").first());
+        CString made;
+        for (const CString &key : document->GetPreOrderSets())
+            if (!setsBefore.contains(key))
+                made = key;
+        const std::string set = c.set;
+        EXPECT_EQ(document->HasPreOrders(ann, CString()), set.empty());
+        EXPECT_EQ(document->HasPreOrders(ann, spring), set == "spring");
+        EXPECT_EQ(!made.IsEmpty(), set == "new");
+        if (set == "new") {
+            EXPECT_EQ(document->GetPreOrderSetName(made), CString("Autumn"));
+            EXPECT_TRUE(document->HasPreOrders(ann, made));
+        }
+    }
+    for (const CString &subject : document->GetItems())
+        document->DeleteItem(subject);
     prompter.onDialog = nullptr;
-    document->OnDetailsItemsImport(); // cancelled
-    EXPECT_EQ(document->GetItems().size(), 1);
+    document->OnDetailsItemsImport(); // cancelled in the file dialog
+    EXPECT_TRUE(document->GetItems().isEmpty());
 }
 
 // The file's three encodings give the same subjects; quoted fields keep commas and quotes.
