@@ -66,6 +66,16 @@ std::unique_ptr<CItemText> MakeItemText(CTheDocument &document, int via)
     return std::make_unique<CItemTextField>(fields->GetAt(index).id);
 }
 
+int KeepViaChoice(int via, const CString &fieldName, const CDetailsFields &fields)
+{
+    if (via == kViaName || via == kViaInitials)
+        return via;
+    for (int i = 0; i < fields.GetCount(); ++i)
+        if (fields.GetAt(i).name == fieldName)
+            return kViaFirstField + i;
+    return -1;
+}
+
 void CGroupNamesFindData::ResetSubjectLists(CTheDocument &document, const CString &folderId)
 {
     m_folderSubjects = folderId.IsEmpty() ? IdList() : document.GetFolderItems(folderId);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CDetailsFields;
 class CTheDocument;
 
 // The find text of a subject under one choice of the Via list.
@@ -34,6 +35,11 @@ enum : int { kViaName = 0, kViaInitials = 1, kViaFirstField = 2 };
 // The provider for a Via value: last, first and middle name; the folder's unique initials; or the
 // item field's value as text. Null for a field index the job does not have.
 std::unique_ptr<CItemText> MakeItemText(CTheDocument &document, int via);
+
+// The Via value that keeps a choice across a change of the item fields: the name and the initials
+// stay; a field choice follows the field's name to its index among `fields`; -1 when that field is
+// gone (the caller then chooses the name and empties the find text).
+int KeepViaChoice(int via, const CString &fieldName, const CDetailsFields &fields);
 
 class CGroupNamesFindData {
 public:

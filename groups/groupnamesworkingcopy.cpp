@@ -1,5 +1,6 @@
 #include "groups/groupnamesworkingcopy.h"
 
+#include "document/document.h"
 #include "foundation/myexception.h"
 
 #include <algorithm>
@@ -258,4 +259,17 @@ void CGroupNamesWorkingCopy::placeRow(UINT row, UINT from)
 {
     for (UINT p = from; p < GetPositionCount(row); ++p)
         place(row, p);
+}
+
+void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGroupNamesWorkingCopy &copy, bool autoCopy)
+{
+    const CString folderId = document.GetGroupPageFolder(groupId);
+    if (autoCopy && !folderId.IsEmpty()) {
+        for (const auto &[subjectId, at] : copy.GetPlacedSubjects()) {
+            (void)at;
+            if (document.GetItemHomeFolder(subjectId) != folderId && !document.GetItemFolders(subjectId, folderId))
+                document.AddItemToFolder(subjectId, folderId);
+        }
+    }
+    document.SetGroupPageRow(groupId, copy.Build());
 }

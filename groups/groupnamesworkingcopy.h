@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+class CTheDocument;
+
 class CGroupNamesWorkingCopy {
 public:
     using POSITION = CGroupNames::POSITION;
@@ -95,3 +97,8 @@ CGroupNames::POSITION SubjectPosition(const CString &subjectId);
 // Reads a typed place count: decimal digits only (blanks around allowed), 0 to
 // CGroupNamesWorkingCopy::kMaxPositions. Answers false for anything else.
 bool ParsePositionCount(const CString &text, UINT &count);
+
+// Writes the copy's rows as the group's in one store. With `autoCopy`, each placed subject whose home
+// folder is not the group's folder and that is not a member of it is first linked to that folder (a
+// group without a folder links nothing).
+void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGroupNamesWorkingCopy &copy, bool autoCopy);

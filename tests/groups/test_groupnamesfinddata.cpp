@@ -115,3 +115,31 @@ TEST_F(GroupNamesFindDataTest, ASubjectWithoutTextIsLeftOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GroupNamesViaChoice, KeptByFieldName)
+{
+    using subjectstest::Field;
+    const CDetailsFields fields = Fields({Field("Colour"), Field("First"), Field("Number")});
+    struct Case {
+        const char *what;
+        int via;
+        const char *name;
+        int kept;
+    } const cases[] = {
+        {"the name stays", kViaName, "", kViaName},
+        {"the initials stay", kViaInitials, "Colour", kViaInitials},
+        {"a field that moved", kViaFirstField + 3, "Number", kViaFirstField + 2},
+        {"a field in place", kViaFirstField, "Colour", kViaFirstField},
+        {"a field that is gone", kViaFirstField + 1, "Size", -1},
+        {"names compare with case", kViaFirstField, "colour", -1},
+        {"no choice", -1, "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KeepViaChoice(c.via, c.name, fields), c.kept);
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "groups/groupnamesworkingcopy.h"
 
 #include "foundation/myexception.h"
+#include "tests/groups/grouppagetest.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,50 @@ TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
                 copy.RemoveRow(row);
         }
         ASSERT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy)) << "after edit " << edit;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class StoreGroupNamesTest : public grouppagetest::GroupPageTest {};
+
+TEST_F(StoreGroupNamesTest, AutoCopyLinksSubjectsFromElsewhere)
+{
+    const CString other = folder("Room 2");
+    const CString home = subject("Ann", "Home", room);
+    const CString away = subject("Ben", "Away", other);
+    const CString linked = subject("Cid", "Linked", other);
+    document->AddItemToFolder(linked, room);
+    const CString loose = subject("Dee", "Loose");
+    for (const bool autoCopy : {false, true}) {
+        SCOPED_TRACE(autoCopy ? "auto copy" : "no copy");
+        const CString key = group(room, "Class", base(""));
+        CGroupNamesWorkingCopy copy;
+        copy.SetRowDescription(0, "Back");
+        UINT place = 0;
+        for (const CString &id : {home, away, linked, loose, away})
+            copy.SetPosition(0, place++, SubjectPosition(id));
+        copy.SetPosition(1, 1, Text("Eve", "Mrs"));
+        StoreGroupNames(*document, key, copy, autoCopy);
+
+        EXPECT_EQ(document->GetItemFolders(away, room), autoCopy);
+        EXPECT_EQ(document->GetItemFolders(loose, room), autoCopy);
+        EXPECT_EQ(document->GetItemHomeFolder(away), other);
+        EXPECT_TRUE(document->GetItemFolders(linked, room));
+        EXPECT_EQ(document->GetFolderItems(room).count(home), 1);
+        CGroupNamesWorkingCopy stored;
+        stored.Load(document->GetGroupPageNames(key));
+        ASSERT_EQ(stored.GetRowCount(), 2u);
+        EXPECT_EQ(stored.GetRowDescription(0), CString("Back"));
+        EXPECT_TRUE(stored.IsPlacedTwice(away));
+        EXPECT_EQ(stored.GetPosition(0, 3).SubjectKey, loose);
+        EXPECT_EQ(stored.GetPositionCount(1), 2u);
+        EXPECT_EQ(stored.GetPosition(1, 1).Prefix, CString("Mrs"));
+        if (!autoCopy)
+            for (const CString &id : {away, loose})
+                document->RemoveItemFromFolder(id, room);
     }
 }
 
