@@ -38,13 +38,16 @@ CGroupNames::POSITION SubjectPosition(const CString &subjectId)
 bool ParsePositionCount(const CString &text, UINT &count)
 {
     const QString digits = text.qstring().trimmed();
-    if (digits.isEmpty() || digits.size() > 4)
+    if (digits.isEmpty())
         return false;
     UINT value = 0;
     for (const QChar c : digits) {
         if (c < '0' || c > '9')
             return false;
         value = value * 10 + UINT(c.unicode() - '0');
+        // Stopping here also keeps the sum from wrapping on a long run of digits.
+        if (value > CGroupNamesWorkingCopy::kMaxPositions)
+            return false;
     }
     count = value;
     return true;
