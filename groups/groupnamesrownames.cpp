@@ -1,5 +1,6 @@
 #include "groups/groupnamesrownames.h"
 
+#include "document/document.h"
 #include "foundation/constants.h"
 
 #include <QSettings>
@@ -71,4 +72,19 @@ void GroupNamesRowNames::Write(const RowNamesSettings &settings)
     }
     if (cache())
         cache() = storable(settings);
+}
+
+bool ApplyRowNames(CTheDocument &document, const CString &groupId, RowNames &rules)
+{
+    CGroupNames rows = document.GetGroupPageNames(groupId);
+    if (rows.IsEmpty())
+        return false;
+    const QStringList captions = rules.MakeRowNames(int(rows.GetRowCount()));
+    // Rules that are off make no captions; a caption missing for a row would name it nothing.
+    if (captions.size() < int(rows.GetRowCount()))
+        return false;
+    for (UINT r = 0; r < rows.GetRowCount(); ++r)
+        rows.SetRowDescription(r, CString(captions[int(r)]));
+    document.SetGroupPageRow(groupId, rows);
+    return true;
 }

@@ -1,5 +1,7 @@
 // Pictures of the group windows over a job with groups and photographs, for a person to look at
 // (ctest GroupsDialogsUnderXvfb writes them to build/screenshots/groups), checked for what they show.
+#include "groups/groupcopiesdlg.h"
+#include "groups/groupdetailsdlg.h"
 #include "groups/groupimageselectdlg.h"
 #include "groups/groupversiondlg.h"
 #include "imaging/include/hvz/identifiers.h"
@@ -117,6 +119,31 @@ TEST_F(ScreenshotsOfGroupWindows, VersionDialogGroupDetails)
         uitest::ExpectShowsText(shown, "@First @Last");
         EXPECT_TRUE(shown.GetDlgItem(CGroupVersionDlg::IDC_CODE)->isHidden());
         expectPreviewPaper(shot, shown);
+    });
+}
+
+TEST_F(ScreenshotsOfGroupWindows, CopiesDialog)
+{
+    CGroupCopies copies;
+    copies.CopiesFrom = CGroupCopiesDlg::kExplicitChoice;
+    copies.ExplicitCopies = 3;
+    copies.ExtraCopies = 1;
+    CGroupCopiesDlg dialog(copies);
+    shootModal<CGroupCopiesDlg>(dialog, [&](CGroupCopiesDlg &shown) {
+        uitest::ExpectWindowShot(shown, folderPath + "/groupcopies.png");
+        for (const char *text : {"Group copies", "Print copies", "for all subjects in photo", "explicitly",
+                                 "Plus extra", "Save as Default"})
+            uitest::ExpectShowsText(shown, text);
+    });
+}
+
+TEST_F(ScreenshotsOfGroupWindows, DetailsDialog)
+{
+    CGroupDetailsDlg dialog(document->GetGroupPageDescription(first));
+    shootModal<CGroupDetailsDlg>(dialog, [&](CGroupDetailsDlg &shown) {
+        uitest::ExpectWindowShot(shown, folderPath + "/groupdetails.png");
+        for (const char *text : {"Group details", "Description:", "(leave blank to use folder name)", "Subtype:"})
+            uitest::ExpectShowsText(shown, text);
     });
 }
 

@@ -1,0 +1,324 @@
+// The names view's working copy: place counts, equality, and the placed-subjects map against a
+// recount after random edits.
+#include "groups/groupnamesworkingcopy.h"
+
+#include "foundation/myexception.h"
+#include "tests/groups/grouppagetest.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using POSITION = CGroupNames::POSITION;
+using Place = CGroupNamesWorkingCopy::Place;
+
+POSITION Text(const char *text, const char *prefix = "", const char *suffix = "")
+{
+    POSITION p;
+    p.Type = POSITION::TypeText;
+    p.Text = text;
+    p.Prefix = prefix;
+    p.Suffix = suffix;
+    return p;
+}
+
+// The map as a recount of the copy's subject places would make it, sorted for comparison.
+std::vector<std::pair<CString, std::pair<UINT, UINT>>> Sorted(const CGroupNamesWorkingCopy::PlacedSubjects &placed)
+{
+    std::vector<std::pair<CString, std::pair<UINT, UINT>>> out;
+    for (const auto &[id, at] : placed)
+        out.push_back({id, {at.row, at.position}});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::pair<CString, std::pair<UINT, UINT>>> Recount(const CGroupNamesWorkingCopy &copy)
+{
+    std::vector<std::pair<CString, std::pair<UINT, UINT>>> out;
+    for (UINT r = 0; r < copy.GetRowCount(); ++r)
+        for (UINT p = 0; p < copy.GetPositionCount(r); ++p)
+            if (copy.GetPosition(r, p).Type == POSITION::TypeSubject)
+                out.push_back({copy.GetPosition(r, p).SubjectKey, {r, p}});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Row 0: subject s1, empty, text, empty, empty.
+CGroupNamesWorkingCopy MixedRow()
+{
+    CGroupNamesWorkingCopy copy;
+    copy.SetPosition(0, 0, SubjectPosition("s1"));
+    copy.SetPosition(0, 2, Text("Ann"));
+    copy.SetPositionCount(0, 5);
+    copy.SetModified(false);
+    return copy;
+}
+
+TEST(GroupNamesWorkingCopy, PositionCountNeverDropsANonEmptyPlace)
+{
+    struct Case {
+        const char *what;
+        UINT asked;
+        UINT set;
+    } const cases[] = {
+        {"below the text place stops after it", 2, 3},
+        {"zero keeps up to the text place", 0, 3},
+        {"above the text place drops empties", 4, 4},
+        {"the same count", 5, 5},
+        {"more places are empty", 8, 8},
+        {"the largest count the store keeps", CGroupNamesWorkingCopy::kMaxPositions,
+         CGroupNamesWorkingCopy::kMaxPositions},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CGroupNamesWorkingCopy copy = MixedRow();
+        EXPECT_EQ(copy.SetPositionCount(0, c.asked), c.set);
+        EXPECT_EQ(copy.GetPositionCount(0), c.set);
+        EXPECT_TRUE(copy.IsModified());
+        EXPECT_EQ(copy.GetPosition(0, 0).SubjectKey, CString("s1"));
+        EXPECT_EQ(copy.GetPosition(0, 2).Text, CString("Ann"));
+        EXPECT_EQ(copy.GetPosition(0, c.set - 1).Type == POSITION::TypeEmpty, c.set != 3);
+    }
+}
+
+TEST(GroupNamesWorkingCopy, CountAboveTheStoreLimitIsRefusedAndChangesNothing)
+{
+    CGroupNamesWorkingCopy copy = MixedRow();
+    EXPECT_THROW(copy.SetPositionCount(0, CGroupNamesWorkingCopy::kMaxPositions + 1), CMyException);
+    EXPECT_EQ(copy.GetPositionCount(0), 5u);
+    EXPECT_FALSE(copy.IsModified());
+}
+
+TEST(GroupNamesWorkingCopy, CountOfANewRowCreatesIt)
+{
+    CGroupNamesWorkingCopy copy = MixedRow();
+    EXPECT_EQ(copy.SetPositionCount(2, 3), 3u);
+    EXPECT_EQ(copy.GetRowCount(), 3u);
+    EXPECT_EQ(copy.GetPositionCount(1), 0u);
+    EXPECT_EQ(copy.GetRowDescription(2), CString());
+    EXPECT_EQ(copy.Build().GetRow(2).Type, 0);
+}
+
+TEST(GroupNamesWorkingCopy, TypedCounts)
+{
+    struct Case {
+        const char *text;
+        bool read;
+        UINT count;
+    } const cases[] = {
+        {"3", true, 3},
+        {" 12 ", true, 12},
+        {"0", true, 0},
+        {"9999", true, 9999},
+        {"0042", true, 42},
+        {"10000", false, 0},
+        {"-1", false, 0},
+        {"+3", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"1e3", false, 0},
+        {"99999999999", false, 0},
+        {"3 4", false, 0},
+        {"\xd9\xa3", false, 0} /* Arabic-Indic three */,
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        UINT count = 77;
+        EXPECT_EQ(ParsePositionCount(c.text, count), c.read);
+        EXPECT_EQ(count, c.read ? c.count : 77u);
+    }
+}
+
+TEST(GroupNamesWorkingCopy, PlaceEquality)
+{
+    POSITION empty;
+    POSITION emptyWithText = empty;
+    emptyWithText.Text = "left over";
+    POSITION subject = SubjectPosition("s1");
+    POSITION subjectWithText = subject;
+    subjectWithText.Text = "ignored";
+    POSITION subjectPrefixed = subject;
+    subjectPrefixed.Prefix = "Dr";
+    POSITION odd;
+    odd.Type = 7;
+    POSITION oddOther = odd;
+    oddOther.SubjectKey = "x";
+    struct Case {
+        const char *what;
+        POSITION a, b;
+        bool equal;
+    } const cases[] = {
+        {"two empties", empty, emptyWithText, true},
+        {"empty and text", empty, Text(""), false},
+        {"same texts", Text("A", "p", "s"), Text("A", "p", "s"), true},
+        {"text differs", Text("A"), Text("B"), false},
+        {"prefix differs", Text("A", "p"), Text("A", "q"), false},
+        {"suffix differs", Text("A", "", "s"), Text("A", "", "t"), false},
+        {"subject text ignored", subject, subjectWithText, true},
+        {"other subject", subject, SubjectPosition("s2"), false},
+        {"subject prefix", subject, subjectPrefixed, false},
+        {"unknown type", odd, oddOther, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PositionsEqual(c.a, c.b), c.equal);
+        EXPECT_EQ(PositionsEqual(c.b, c.a), c.equal);
+    }
+}
+
+TEST(GroupNamesWorkingCopy, LoadAndBuildKeepRowsInOrder)
+{
+    CGroupNames names;
+    names.Clear();
+    names.AddRow("Back", 3);
+    names.AddPosition(0, SubjectPosition("s1"));
+    names.AddPosition(0, Text("Ann", "Dr", "Jr"));
+    names.AddRow("Front", 0);
+    names.AddPosition(1, SubjectPosition("s1"));
+    CGroupNamesWorkingCopy copy;
+    copy.SetModified(true);
+    copy.Load(names);
+    EXPECT_FALSE(copy.IsModified());
+    EXPECT_TRUE(copy.IsPlacedTwice("s1"));
+    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+
+    const CGroupNames built = copy.Build();
+    ASSERT_EQ(built.GetRowCount(), 2u);
+    EXPECT_EQ(built.GetRow(0).Description, CString("Back"));
+    EXPECT_EQ(built.GetRow(0).Type, 3);
+    EXPECT_EQ(built.GetPosition(0, 1).Prefix, CString("Dr"));
+    EXPECT_EQ(built.GetPosition(1, 0).SubjectKey, CString("s1"));
+}
+
+TEST(GroupNamesWorkingCopy, MovedDownThenEmptiedIsNoLongerPlaced)
+{
+    CGroupNamesWorkingCopy copy = MixedRow();
+    copy.SwapPositions(0, 0, 1);
+    EXPECT_EQ(copy.GetPosition(0, 1).SubjectKey, CString("s1"));
+    copy.SetPosition(0, 1, POSITION());
+    EXPECT_FALSE(copy.IsPlaced("s1"));
+    copy.SetPosition(0, 3, SubjectPosition("s1"));
+    EXPECT_FALSE(copy.IsPlacedTwice("s1"));
+}
+
+TEST(GroupNamesWorkingCopy, RemovingASubjectEmptiesItInEveryRow)
+{
+    CGroupNamesWorkingCopy copy = MixedRow();
+    copy.SetPosition(1, 4, SubjectPosition("s1"));
+    copy.SetPosition(1, 0, SubjectPosition("s2"));
+    copy.SetModified(false);
+    const std::vector<Place> emptied = copy.RemoveSubject("s1");
+    EXPECT_EQ(emptied.size(), 2u);
+    EXPECT_TRUE(copy.IsModified());
+    EXPECT_FALSE(copy.IsPlaced("s1"));
+    EXPECT_EQ(copy.GetPosition(0, 0).Type, POSITION::TypeEmpty);
+    EXPECT_EQ(copy.GetPosition(1, 4).Type, POSITION::TypeEmpty);
+    EXPECT_EQ(copy.GetPositionCount(1), 5u);
+    EXPECT_TRUE(copy.IsPlaced("s2"));
+}
+
+TEST(GroupNamesWorkingCopy, InsertDeleteAndRowMovesCarryTheSubjects)
+{
+    CGroupNamesWorkingCopy copy = MixedRow();
+    copy.SetPosition(1, 1, SubjectPosition("s2"));
+    copy.InsertPosition(0, 0);
+    EXPECT_EQ(copy.GetPosition(0, 1).SubjectKey, CString("s1"));
+    copy.DeletePositions(0, {0, 2, 40});
+    EXPECT_EQ(copy.GetPositionCount(0), 4u);
+    EXPECT_EQ(copy.GetPosition(0, 0).SubjectKey, CString("s1"));
+    EXPECT_EQ(copy.GetPosition(0, 1).Text, CString("Ann"));
+    copy.SwapRows(0, 1);
+    EXPECT_EQ(copy.GetPosition(1, 0).SubjectKey, CString("s1"));
+    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+    copy.RemoveRow(0);
+    EXPECT_EQ(copy.GetRowCount(), 1u);
+    EXPECT_FALSE(copy.IsPlaced("s2"));
+    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+}
+
+TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
+{
+    std::mt19937 random(122);
+    const auto pick = [&](UINT n) { return UINT(std::uniform_int_distribution<UINT>(0, n - 1)(random)); };
+    CGroupNamesWorkingCopy copy;
+    for (int edit = 0; edit < 2000; ++edit) {
+        const UINT row = pick(4);
+        const UINT position = pick(std::max(copy.GetPositionCount(row), 1u) + 1);
+        switch (pick(8)) {
+        case 0:
+        case 1:
+            copy.SetPosition(row, position, SubjectPosition(CString(std::to_string(pick(6)).c_str())));
+            break;
+        case 2:
+            copy.SetPosition(row, position, pick(2) ? Text("T") : POSITION());
+            break;
+        case 3:
+            copy.SetPositionCount(row, pick(8));
+            break;
+        case 4:
+            copy.InsertPosition(row, position);
+            break;
+        case 5:
+            copy.DeletePositions(row, {position, pick(6)});
+            break;
+        case 6:
+            copy.SwapPositions(row, position, pick(copy.GetPositionCount(row) + 1));
+            break;
+        default:
+            if (pick(3))
+                copy.SwapRows(row, pick(4));
+            else
+                copy.RemoveRow(row);
+        }
+        ASSERT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy)) << "after edit " << edit;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class StoreGroupNamesTest : public grouppagetest::GroupPageTest {};
+
+TEST_F(StoreGroupNamesTest, AutoCopyLinksSubjectsFromElsewhere)
+{
+    const CString other = folder("Room 2");
+    const CString home = subject("Ann", "Home", room);
+    const CString away = subject("Ben", "Away", other);
+    const CString linked = subject("Cid", "Linked", other);
+    document->AddItemToFolder(linked, room);
+    const CString loose = subject("Dee", "Loose");
+    for (const bool autoCopy : {false, true}) {
+        SCOPED_TRACE(autoCopy ? "auto copy" : "no copy");
+        const CString key = group(room, "Class", base(""));
+        CGroupNamesWorkingCopy copy;
+        copy.SetRowDescription(0, "Back");
+        UINT place = 0;
+        for (const CString &id : {home, away, linked, loose, away})
+            copy.SetPosition(0, place++, SubjectPosition(id));
+        copy.SetPosition(1, 1, Text("Eve", "Mrs"));
+        StoreGroupNames(*document, key, copy, autoCopy);
+
+        EXPECT_EQ(document->GetItemFolders(away, room), autoCopy);
+        EXPECT_EQ(document->GetItemFolders(loose, room), autoCopy);
+        EXPECT_EQ(document->GetItemHomeFolder(away), other);
+        EXPECT_TRUE(document->GetItemFolders(linked, room));
+        EXPECT_EQ(document->GetFolderItems(room).count(home), 1);
+        CGroupNamesWorkingCopy stored;
+        stored.Load(document->GetGroupPageNames(key));
+        ASSERT_EQ(stored.GetRowCount(), 2u);
+        EXPECT_EQ(stored.GetRowDescription(0), CString("Back"));
+        EXPECT_TRUE(stored.IsPlacedTwice(away));
+        EXPECT_EQ(stored.GetPosition(0, 3).SubjectKey, loose);
+        EXPECT_EQ(stored.GetPositionCount(1), 2u);
+        EXPECT_EQ(stored.GetPosition(1, 1).Prefix, CString("Mrs"));
+        if (!autoCopy)
+            for (const CString &id : {away, loose})
+                document->RemoveItemFromFolder(id, room);
+    }
+}
+
+} // namespace
