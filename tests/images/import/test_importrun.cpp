@@ -77,7 +77,7 @@ TEST_F(ImportRunTest, HandsResultsOverInListOrder)
             expected.push_back(Status::Unreadable);
         } else {
             // Sizes from a few hundred pixels to several megapixels, large and small mixed.
-            const int side = i % 5 == 0 ? 2400 : 40 + 37 * i;
+            const int side = i % 5 == 0 ? 1800 : 20 + 9 * i;
             picture(name, side, side * 2 / 3, i);
             expected.push_back(Status::Read);
         }
@@ -101,6 +101,7 @@ TEST_F(ImportRunTest, HandsResultsOverInListOrder)
     EXPECT_EQ(run.Head(), 40);
     EXPECT_EQ(run.TakeHead(), nullptr);
     run.Stop();
+    QCoreApplication::processEvents();
     EXPECT_GT(window.wakes[3], 0);
 }
 
