@@ -22,3 +22,6 @@ set(fuzz_library_fuzz_replynumbers platform)
 set(fuzz_sources_fuzz_replynumbers orders/online/replynumbers.cpp)
 set(fuzz_library_fuzz_group_resize templates)
 set(fuzz_sources_fuzz_group_resize groups/groupresize.cpp)
+# The Exif barcode texts of the import from disk, over foundation's text helpers.
+set(fuzz_library_fuzz_importbarcode foundation)
+set(fuzz_sources_fuzz_importbarcode images/import/importbarcode.cpp)
