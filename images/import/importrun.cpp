@@ -68,6 +68,11 @@ void ImportRun::Stop()
     m_heldBytes = 0;
 }
 
+const CString &ImportRun::PathOf(int index) const
+{
+    return m_slots[index]->path;
+}
+
 int ImportRun::Head() const
 {
     std::lock_guard<std::mutex> hold(m_mutex);

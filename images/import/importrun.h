@@ -54,6 +54,7 @@ public:
     void Stop();
 
     int Count() const { return int(m_slots.size()); }
+    const CString &PathOf(int index) const;
     // The index of the head, Count() when every file was handed off.
     int Head() const;
     // The head's last progress percent (0 before its first step).
