@@ -4,9 +4,13 @@
 // document and after save and reopen, pausing, and the dialog under Xvfb.
 #include "images/import/imagesfromdiskdlg.h"
 
+#include "images/import/imagesfromdiskmaskeddlg.h"
+
 #include "document/document.h"
 #include "images/import/importpreviewctl.h"
 #include "imaging/include/hvz/imaging.h"
+#include "model/images/imagecache.h"
+#include "platform/dc.h"
 #include "importfixtures.h"
 #include "tests/document/dialogs/dialogstest.h"
 
@@ -281,6 +285,70 @@ TEST_F(ImportDialogTest, PauseParksTheResultUntilResumeAndStopDropsIt)
     EXPECT_EQ(images().size(), 2u);
     EXPECT_EQ(importEvents.names.back(), "Go:1");
     EXPECT_NE(std::find(importEvents.names.begin(), importEvents.names.end(), "Stop:0"), importEvents.names.end());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportDialogTest, PreviewFitsThePictureInsideItsMargins)
+{
+    auto *preview = new ImportPreviewCtl;
+    ASSERT_TRUE(preview->Create(0, CRect(0, 0, 150, 90), nullptr, 1));
+    preview->resize(150, 90);
+    const ComPtr<IBitmap> picture = CreateBitmapObject();
+    ASSERT_EQ(picture->Create(40, 40, 24, 0), S_OK); // black
+    preview->SetPicture(document.get(), picture.get());
+    const QImage shown = preview->grab().toImage();
+    const QColor face = QColor(int(GetSysColor(COLOR_BTNFACE) & 0xFF), int((GetSysColor(COLOR_BTNFACE) >> 8) & 0xFF),
+                               int((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
+    // A square picture in a wide control: black in the middle, the face colour at the sides.
+    EXPECT_EQ(shown.pixelColor(75, 45), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(20, 45), face);
+    EXPECT_EQ(shown.pixelColor(130, 45), face);
+    preview->DestroyWindow();
+}
+
+class ImportScreenshots : public ImportDialogTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R ImportDiskDialogsUnderXvfb";
+        ImportDialogTest::SetUp();
+    }
+};
+
+TEST_F(ImportScreenshots, DiskDialogMidRunAndMaskDialog)
+{
+    // Paused on the first of three files: its thumbnail shows, the others wait in the list.
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("shot%1.jpg").arg(i);
+        picture(pic(name), 400, 300, i);
+        dlg->AddFile(CString(pic(name)));
+    }
+    dlg->SendMessage(WM_COMMAND, CImagesFromDiskDlg::IDC_PAUSE);
+    dlg->show();
+    dlg->OnStart();
+    QElapsedTimer clock;
+    clock.start();
+    while (listed().size() != 2 && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    dialogtest::Screenshot(*dlg, "importdisk-running.png",
+                           {"Images From Disk", "Files to import", "File 1 of 3", "Pause importing", "Last Image"});
+    dlg->SendMessage(WM_COMMAND, CImagesFromDiskDlg::IDC_STOP);
+    dlg->SendMessage(WM_COMMAND, CImagesFromDiskDlg::IDC_PAUSE);
+
+    ImagesFromDiskSettings &settings = ImagesFromDiskSettings::Get();
+    settings.Path = u"/photos/";
+    settings.FilenamePre = u"IMG_";
+    settings.FilenameWidth = 4;
+    settings.FilenameExt = u"jpg";
+    CImagesFromDiskMaskedDlg masked(settings, nullptr);
+    run<CImagesFromDiskMaskedDlg>(masked, [](CImagesFromDiskMaskedDlg &d) {
+        dialogtest::Screenshot(d, "importdisk-mask.png", {"Import From Disk Masked", "IMG_0003.jpg", "from image no"});
+        d.EndDialog(IDCANCEL);
+    });
 }
 
 } // namespace
