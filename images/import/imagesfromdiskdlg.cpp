@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "foundation/errorreport.h"
 #include "foundation/pathtexts.h"
@@ -28,6 +29,7 @@ constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kSkippedText = 0x4040FF;
 // AddImageFromPicture's flag for a picture kept as a reference to its file (a preview in the job).
 constexpr UINT32 kAddAsReference = 1;
+constexpr int kGroupImages = -1; // the image kind imports add to
 constexpr int kTickColumn = 0;
 constexpr int kPathColumn = 1;
 constexpr int kTickWidthUnits = 8; // two average characters
@@ -441,6 +443,13 @@ void CImagesFromDiskDlg::startImport()
     settings.readers = m_readers;
     m_state.adjustments = settings.thumbnail;
     m_state.adjustments.Sharpen = m_settings.Sharpen;
+    if (!doc.IsDatabaseJob()) {
+        // The job file's draft of each picture, made ahead on the readers.
+        settings.warm = [budget = doc.GetImageDraftSize(kGroupImages), resize = settings.resizeDraftOnly,
+                         adjustments = m_state.adjustments](IBitmap *picture) {
+            WarmImageDraft(picture, budget, resize, adjustments);
+        };
+    }
 
     m_run = std::make_unique<ImportRun>(std::move(paths), settings, GetSafeHwnd(), kWake, ++m_generation);
     m_run->Start();

@@ -207,6 +207,8 @@ std::unique_ptr<ImportFileResult> ImportRun::readFile(int index)
         result->thumbnail = MakeImportThumbnail(read.picture.get(), m_settings.resizeDraftOnly);
         if (result->thumbnail)
             ApplyImageAdjustments(result->thumbnail.get(), m_settings.thumbnail);
+        if (m_settings.warm && !m_stop)
+            m_settings.warm(read.picture.get());
         result->picture = std::move(read.picture);
         result->status = ImportFileResult::Status::Read;
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,9 @@ struct ImportRunSettings {
     ImportReadOptions read;
     ImageAdjustments thumbnail; // the turn, the mirrors and a copy of the LUT entry; never sharpened
     bool resizeDraftOnly = false;
+    // Called on the reader with each picture read, to compute ahead what adding it will need; may be
+    // empty.
+    std::function<void(IBitmap *)> warm;
     int readers = 0;                        // 0: min(cores, 8)
     quint64 byteLimit = quint64(512) << 20; // read pictures waiting for the hand-off
 };

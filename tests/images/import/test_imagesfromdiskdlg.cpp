@@ -9,10 +9,12 @@
 #include "document/document.h"
 #include "images/import/importpreviewctl.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
 #include "model/images/imagecache.h"
 #include "platform/dc.h"
 #include "importfixtures.h"
 #include "tests/document/dialogs/dialogstest.h"
+#include "tests/foundation/python.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +68,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!dlg)
+            return; // skipped before the set-up
         dlg->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ImagesFromDiskSettings::Get() = saved;
@@ -290,6 +294,46 @@ TEST_F(ImportDialogTest, PauseParksTheResultUntilResumeAndStopDropsIt)
 } // namespace
 
 namespace {
+
+TEST_F(ImportDialogTest, WarmingChangesNothingInTheStoredPictures)
+{
+    // A turn and sharpening, so that the drafts are computed pictures, not the files' bytes.
+    ImagesFromDiskSettings &settings = ImagesFromDiskSettings::Get();
+    settings.Rotate = 1;
+    settings.Sharpen = {true, 3, 100};
+    for (int i = 0; i < 6; ++i)
+        picture(pic(QString("w%1.jpg").arg(i)), 1200 + 100 * i, 900, i);
+    ASSERT_TRUE(document->CloseJob());
+    const auto importInto = [&](const char *job, bool cache) {
+        imaging::testing::SetDerivedCacheEnabled(cache);
+        const int64_t hits = imaging::testing::DerivedCacheHits();
+        EXPECT_TRUE(document->CreateJob(path(job), 0, {}, false));
+        for (int i = 0; i < 6; ++i)
+            dlg->AddFile(CString(pic(QString("w%1.jpg").arg(i))));
+        runImport();
+        EXPECT_EQ(images().size(), 6u);
+        EXPECT_TRUE(document->SaveJob());
+        EXPECT_TRUE(document->CloseJob());
+        return imaging::testing::DerivedCacheHits() - hits;
+    };
+    EXPECT_GT(importInto("warm.gqv", true), 0);
+    EXPECT_EQ(importInto("cold.gqv", false), 0);
+    imaging::testing::SetDerivedCacheEnabled(true);
+    // Every picture stream of the two job files, read by olefile, holds the same bytes.
+    const QByteArray compared = RunPython(QString(R"(
+import hashlib, olefile
+def pictures(path):
+    ole = olefile.OleFileIO(path)
+    found = sorted(hashlib.md5(ole.openstream(e).read()).hexdigest()
+                   for e in ole.listdir() if e[-1].startswith('@Bitmap'))
+    ole.close()
+    return found
+warm, cold = pictures('%1'), pictures('%2')
+print(len(warm), warm == cold)
+)")
+                                              .arg(path("warm.gqv").qstring(), path("cold.gqv").qstring()));
+    EXPECT_EQ(compared.trimmed().toStdString(), "12 True"); // each draft and final
+}
 
 TEST_F(ImportDialogTest, PreviewFitsThePictureInsideItsMargins)
 {
