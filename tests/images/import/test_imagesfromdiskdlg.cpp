@@ -335,6 +335,33 @@ print(len(warm), warm == cold)
     EXPECT_EQ(compared.trimmed().toStdString(), "12 True"); // each draft and final
 }
 
+TEST_F(ImportDialogTest, ClosingTheJobOrDestroyingTheDialogEndsTheRun)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("c%1.png").arg(i);
+        plain(pic(name), 12, 10);
+        dlg->AddFile(CString(pic(name)));
+    }
+    // Paused, so the run is still going when the job closes.
+    dlg->SendMessage(WM_COMMAND, CImagesFromDiskDlg::IDC_PAUSE);
+    dlg->OnStart();
+    QTest::qWait(100);
+    ASSERT_TRUE(dlg->IsRunning());
+    ASSERT_TRUE(document->CloseJob());
+    EXPECT_FALSE(dlg->IsRunning());
+    EXPECT_EQ(importEvents.names, (std::vector<std::string>{"Go:0", "Start", "Stop:0"}));
+
+    ASSERT_TRUE(document->CreateJob(path("again.gqv"), 0, {}, false));
+    dlg->OnStart();
+    ASSERT_TRUE(dlg->IsRunning());
+    dlg->DestroyWindow();
+    EXPECT_EQ(importEvents.names.back(), "Stop:0");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dlg = new CImagesFromDiskDlg(document.get(), nullptr); // for the tear-down
+    dlg->SendMessage(WM_COMMAND, CImagesFromDiskDlg::IDC_PAUSE);
+    EXPECT_TRUE(images().empty());
+}
+
 TEST_F(ImportDialogTest, PreviewFitsThePictureInsideItsMargins)
 {
     auto *preview = new ImportPreviewCtl;
