@@ -69,4 +69,30 @@ TEST_F(DerivedCache, HitsGiveWhatComputingGives)
     EXPECT_NE(reduced(149, 100, true), computed); // another size: computed
 }
 
+TEST_F(DerivedCache, CopiesShareAReducedJpegDecode)
+{
+    imaging::testing::SetDerivedCacheEnabled(false); // only the shared decode is left to find
+    QImage image(1600, 1200, QImage::Format_RGB888);
+    image.fill(QColor(40, 90, 160));
+    const QString file = path("photo.jpg");
+    ASSERT_TRUE(image.save(file, "JPEG", 90));
+    const auto reducedCopy = [](IBitmap *source, int w, int h) {
+        ComPtr<IBitmap> copy = newBitmap();
+        EXPECT_EQ(copy->CopyFrom(source), S_OK);
+        EXPECT_EQ(copy->Resample(w, h, 24), S_OK);
+        return copy;
+    };
+    const ComPtr<IBitmap> loaded = newBitmap();
+    ASSERT_EQ(loaded->LoadFile(wide(file).c_str(), 24), S_OK);
+    imaging::testing::TakeLargestJpegDecode();
+    reducedCopy(loaded.get(), 190, 140);
+    EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), 200 * 150); // the 1/8 decode
+    const ComPtr<IBitmap> second = reducedCopy(loaded.get(), 170, 120);
+    EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), 0); // the same scale: shared
+    // And it gives what a decode of its own gives.
+    const ComPtr<IBitmap> fresh = newBitmap();
+    ASSERT_EQ(fresh->LoadFile(wide(file).c_str(), 24), S_OK);
+    EXPECT_EQ(stored(reducedCopy(fresh.get(), 170, 120).get()), stored(second.get()));
+}
+
 } // namespace
