@@ -58,6 +58,12 @@ constexpr qint64 kCopyChunk = 65536;
 
 IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, int bits, bool forceCopy)
 {
+    return MakeBitmapCopy(std::move(source), budget, bytesPerPixel, bits, forceCopy, GetOptions().ResizeDraftOnly);
+}
+
+IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, int bits, bool forceCopy,
+                          bool resizeDraftOnly)
+{
     try {
         if (!source)
             return nullptr;
@@ -86,8 +92,8 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
         ComCheck(copy->Initialize(0));
         ComCheck(copy->CopyFrom(source.get()));
         if (shrink)
-            ComCheck(GetOptions().ResizeDraftOnly ? copy->Resize(newWidth, newHeight, bits)
-                                                  : copy->Resample(newWidth, newHeight, bits));
+            ComCheck(resizeDraftOnly ? copy->Resize(newWidth, newHeight, bits)
+                                     : copy->Resample(newWidth, newHeight, bits));
         return copy;
     } catch (...) {
         return nullptr;
@@ -97,6 +103,11 @@ IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, i
 IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy)
 {
     return MakeBitmapCopy(std::move(source), budget, 3, 24, forceCopy);
+}
+
+IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy, bool resizeDraftOnly)
+{
+    return MakeBitmapCopy(std::move(source), budget, 3, 24, forceCopy, resizeDraftOnly);
 }
 
 IBitmapPtr MakeGreyBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy)

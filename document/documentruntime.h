@@ -16,8 +16,13 @@
 // picture that cannot be made, copied or scaled) gives null. The call holds its own reference to
 // the source and never changes it.
 IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, int bits, bool forceCopy);
+// The same with the option given instead of read: the options are the main thread's, so other
+// threads (the import readers) pass the value they were handed.
+IBitmapPtr MakeBitmapCopy(IBitmapPtr source, UINT32 budget, int bytesPerPixel, int bits, bool forceCopy,
+                          bool resizeDraftOnly);
 // The same at 3 bytes and 24 bits per pixel, and at 1 byte and 8 bits.
 IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy);
+IBitmapPtr MakeColourBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy, bool resizeDraftOnly);
 IBitmapPtr MakeGreyBitmapCopy(IBitmapPtr source, UINT32 budget, bool forceCopy);
 
 // A new picture loaded from the picture-file bytes between the stream's position and its end (any

@@ -22,6 +22,8 @@
 class CDesigns;
 class CPacks;
 class CTheDocument;
+struct IBitmap;
+struct ImageAdjustments;
 class CTheDocumentImpl;
 class QWidget;
 
@@ -31,6 +33,13 @@ void StartFileStore();
 
 // A new job file store for `owner` (may be null) that holds no file.
 std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner);
+
+// What adding `source` to a job file computes before it writes: the draft reduction to
+// `draftBudget` bytes with the image's adjustments, and its stored form. Made here and thrown away,
+// so that the image component's derived-result cache holds them when the add runs and the add only
+// copies and writes. For the import readers: any thread; `resizeDraftOnly` is the option's value,
+// which only the main thread reads. Failures are the add's to report: none raises here.
+void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments);
 
 // The parts of a workspace the job file store reads.
 struct JobWorkspace {

@@ -1,6 +1,8 @@
 #include "filestore/images/imagestorage.h"
 
+#include "app/controls/options.h"
 #include "document/documentruntime.h"
+#include "filestore/filestore.h"
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 #include "filestore/streamwhole.h"
@@ -11,6 +13,7 @@
 #include "model/images/applyadjustments.h"
 #include "model/images/imagecache.h"
 #include "platform/comerror.h"
+#include "platform/globalmemory.h"
 
 #include <cstring>
 
@@ -72,9 +75,9 @@ void writePicture(IStream *stream, IBitmap *picture)
     ar.SetSize(ar.Seek(0, STREAM_SEEK_CUR));
 }
 
-IBitmapPtr makeDraft(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments)
+IBitmapPtr makeDraft(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments, bool resizeDraftOnly)
 {
-    IBitmapPtr draft = MakeColourBitmapCopy(IBitmapPtr(source), budget, true);
+    IBitmapPtr draft = MakeColourBitmapCopy(IBitmapPtr(source), budget, true, resizeDraftOnly);
     if (!draft)
         throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", "documentimagesgqv", __LINE__);
     ApplyImageAdjustments(draft.get(), adjustments);
@@ -104,6 +107,20 @@ bool validElementName(const CString &key)
 }
 
 } // namespace
+
+void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments)
+{
+    try {
+        if (!source)
+            return;
+        const IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
+        ComPtr<IStream> scratch;
+        ComCheck(CreateStreamOnHGlobal(nullptr, TRUE, scratch.put()));
+        writePicture(scratch.get(), draft.get());
+    } catch (...) {
+        // The add itself meets the same failure and reports it.
+    }
+}
 
 CString MakeKeyElementName(const CString &key)
 {
@@ -188,7 +205,7 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments);
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, true);
     const CString name = MakeKeyElementName(id);
@@ -214,7 +231,7 @@ IBitmapPtr ImageStorage::ReplacePictures(const CString &id, int kind, IBitmap *s
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments);
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, false);
     const ComPtr<IStorage> image = openStorage(images.get(), MakeKeyElementName(id), kReadWrite, __LINE__);

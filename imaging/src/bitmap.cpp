@@ -181,7 +181,8 @@ HRESULT Bitmap::Save(IStream *stream, BOOL)
         requirePointer(stream);
         // The compact form of a picture with kept file bytes stores those bytes alone: no pixels needed.
         const bool bytesOnly = m_state.options().persistForm == 1 && !m_state.content().source.bytes.isEmpty();
-        savePersistedPicture(stream, bytesOnly ? m_state.content() : m_state.picture(), m_state.options());
+        savePersistedPicture(stream, bytesOnly ? m_state.content() : m_state.picture(), m_state.options(),
+                             &m_state.identity());
         return S_OK;
     });
 }

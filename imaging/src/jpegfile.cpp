@@ -671,7 +671,19 @@ QImage decodeJpegPixels(const JpegOrigin &origin)
 
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target)
 {
-    return decodeOrigin(origin, coveringDenominator(origin.size, target));
+    const unsigned denominator = coveringDenominator(origin.size, target);
+    ReducedDecode &reduced = *origin.reduced;
+    {
+        std::lock_guard<std::mutex> hold(reduced.lock);
+        if (reduced.denominator == denominator)
+            return reduced.pixels;
+    }
+    // Decoded outside the lock: copies asking for other scales at once do not wait for each other.
+    QImage pixels = decodeOrigin(origin, denominator);
+    std::lock_guard<std::mutex> hold(reduced.lock);
+    reduced.denominator = denominator;
+    reduced.pixels = pixels;
+    return pixels;
 }
 
 namespace {

@@ -43,7 +43,8 @@ bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 QImage decodeJpegPixels(const JpegOrigin &origin);
 
 // The pixels of a file readJpeg read at the strongest DCT reduction (1/8, 1/4, 1/2, else whole) whose
-// size still covers target on both sides, as djpeg -scale decodes them. Fails as decodeJpegPixels.
+// size still covers target on both sides, as djpeg -scale decodes them. The origin keeps the last such
+// decode for its copies, so a second need of the same scale decodes nothing. Fails as decodeJpegPixels.
 QImage jpegPixelsCovering(const JpegOrigin &origin, const QSize &target);
 
 // The libjpeg quality of a writer's quality argument: -1 and below mean level 2, 0 to 10 a level L

@@ -1,6 +1,7 @@
 #include "imaging/src/persistedpicture.h"
 
 #include "imaging/src/chunks.h"
+#include "imaging/src/derivedcache.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
 #include "imaging/src/picturefile.h"
@@ -234,7 +235,25 @@ bool decodeSource(const QByteArray &payload, const Head &head, Picture &out)
 
 } // namespace
 
-void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options)
+// The encoded pixels, through the derived-result cache when the identity is known: they depend on
+// the pixels (the identity), the grey flag, the resolution (a JPEG's density) and the options.
+QByteArray cachedPixels(const Picture &picture, const PictureOptions &options, const Identity *identity)
+{
+    if (!identity)
+        return encodedPixels(picture, options);
+    const QByteArray key = derivedKey(*identity, "persist",
+                                      {picture.width(), picture.height(), picture.grey ? 1 : 0, picture.dpiX1000,
+                                       picture.dpiY1000, options.persistForm, options.persistLevel});
+    QByteArray bytes = findDerivedBytes(key);
+    if (bytes.isEmpty()) {
+        bytes = encodedPixels(picture, options);
+        storeDerivedBytes(key, bytes);
+    }
+    return bytes;
+}
+
+void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options,
+                          const Identity *identity)
 {
     const bool hasPixels = !picture.isEmpty();
     const bool compact = options.persistForm == 1;
@@ -257,7 +276,7 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
     ChunkWriter record(kMagic, kVersion);
     record.chunk("HEAD", head.bytes());
     if (writePixels)
-        record.chunk("PIXL", encodedPixels(picture, options));
+        record.chunk("PIXL", cachedPixels(picture, options, identity));
     if (hasMask)
         record.chunk("MASK", maskPng(picture.mask));
     if (hasFileMask && fileMask != picture.mask)

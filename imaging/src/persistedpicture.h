@@ -28,7 +28,10 @@ namespace imaging {
 //    persist level (jpegQuality of jpegfile.h).
 // The mask, the recorded transparency and the colour profile are written in both. Fails with
 // ComFailure (failure.h): E_INVALIDARG for a level above 100, a failing stream with its own code.
-void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options);
+// With the picture's identity its encoded pixels are taken from, and left in, the derived-result
+// cache (derivedcache.h).
+void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options,
+                          const Identity *identity = nullptr);
 
 // Reads exactly the bytes of one persisted picture, leaving the stream just after them, and gives the
 // MD5 of those bytes in digest when asked. The header's size is checked against the picture limits

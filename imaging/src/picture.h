@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace imaging {
 
@@ -48,10 +49,19 @@ struct KeptSource {
 // The JPEG file a picture's pixels are still those of. Reading it checked its header against the
 // limits and its markers whole; its pixels are decoded from the bytes on each need, at the scale the
 // need asks (jpegfile.h), and that decode checks the entropy-coded data. Copies of a picture share it.
+// The last reduced decode of a JPEG origin, which its copies share: a reduction of one copy (an
+// import's thumbnail) and of another (the job file's draft) that need the same scale decode once.
+struct ReducedDecode {
+    std::mutex lock;
+    unsigned denominator = 0; // 0: none yet
+    QImage pixels;
+};
+
 struct JpegOrigin {
     QByteArray bytes;
     ColourMode mode = ColourMode::AsStored;
     QSize size; // of the full pixels
+    std::shared_ptr<ReducedDecode> reduced = std::make_shared<ReducedDecode>();
     // Set (atomically: copies on other threads share the origin) once a decode found the data damaged:
     // libjpeg's message, so that later needs fail at once.
     mutable std::shared_ptr<const QString> damage;

@@ -2,6 +2,7 @@
 
 #include "imaging/src/chromakey.h"
 #include "imaging/src/colourtable.h"
+#include "imaging/src/derivedcache.h"
 #include "imaging/src/failure.h"
 #include "imaging/src/jpegfile.h"
 #include "imaging/src/masks.h"
@@ -343,9 +344,17 @@ bool PictureState::scaleTo(const QSize &size, ScaleFilter filter, bool grey)
     const bool greying = grey && !m_picture.grey;
     if (size == m_picture.size() && !greying)
         return false;
-    QImage pixels = scaledFromJpeg(m_picture, size, filter); // a JPEG file's reduced decode, when it serves
-    if (pixels.isNull())
-        pixels = scaledPlane(decodedPixels(), size, filter);
+    // The identity vouches for the pixels; a JPEG picture may take a reduced decode, so whether it is
+    // one is part of the key.
+    const QByteArray key =
+        derivedKey(m_identity, "scale", {size.width(), size.height(), int64_t(filter), m_picture.jpeg ? 1 : 0});
+    QImage pixels = findDerivedPlane(key);
+    if (pixels.isNull()) {
+        pixels = scaledFromJpeg(m_picture, size, filter); // a JPEG file's reduced decode, when it serves
+        if (pixels.isNull())
+            pixels = scaledPlane(decodedPixels(), size, filter);
+        storeDerivedPlane(key, pixels);
+    }
     if (greying) // after scaling, so fewer pixels are greyed
         greyPixels(pixels);
     reshape([&](const QImage &plane) {

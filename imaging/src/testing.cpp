@@ -1,5 +1,6 @@
 #include "imaging/include/hvz/testing.h"
 
+#include "imaging/src/derivedcache.h"
 #include "imaging/src/object.h"
 
 #include <atomic>
@@ -56,6 +57,16 @@ void testing::ShowAllInterfaces()
     std::lock_guard<std::mutex> lock(h.mutex);
     h.pairs.clear();
     h.any.store(false, std::memory_order_release);
+}
+
+void testing::SetDerivedCacheEnabled(bool enabled)
+{
+    setDerivedCacheEnabled(enabled);
+}
+
+int64_t testing::DerivedCacheHits()
+{
+    return derivedCacheHits();
 }
 
 long testing::LiveObjects()

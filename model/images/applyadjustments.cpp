@@ -2,7 +2,10 @@
 
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "model/images/bmpprocflip.h"
+#include "model/images/imagecache.h"
 #include "platform/comerror.h"
+
+#include <cmath>
 
 namespace {
 
@@ -26,6 +29,10 @@ bool turn(IBitmap *picture, LONG orientation)
     const double t = turnOf(orientation);
     return t == 0 || SUCCEEDED(picture->Rotate(t));
 }
+
+constexpr double kThumbnailBytes = 65536;
+constexpr double kThumbnailBytesPerPixel = 3;
+constexpr LONG kColourBits = 24;
 
 } // namespace
 
@@ -71,4 +78,25 @@ bool ApplyImageAdjustments(IBitmap *picture, const ImageAdjustments &adjustments
     if (adjustments.Sharpen.On && transform)
         ComCheck(transform->Sharpen(USHORT(adjustments.Sharpen.Kernel), USHORT(adjustments.Sharpen.Strength)));
     return true;
+}
+
+ComPtr<IBitmap> MakeImportThumbnail(IBitmap *source, bool resizeDraftOnly)
+{
+    ComPtr<IBitmap> copy = CreateBitmapObject();
+    if (!copy)
+        return nullptr;
+    ComCheck(copy->Initialize(0));
+    ComCheck(copy->CopyFrom(source));
+    LONG w = 0;
+    LONG h = 0;
+    ComCheck(copy->GetWidth(&w));
+    ComCheck(copy->GetHeight(&h));
+    if (w <= 0 || h <= 0)
+        return copy;
+    const double x = std::sqrt(kThumbnailBytes / (double(w) * double(h) * kThumbnailBytesPerPixel));
+    const LONG tw = LONG(double(w) * x);
+    const LONG th = LONG(double(h) * x);
+    if (tw < w && th < h)
+        ComCheck(resizeDraftOnly ? copy->Resize(tw, th, kColourBits) : copy->Resample(tw, th, kColourBits));
+    return copy;
 }

@@ -18,3 +18,10 @@ bool ApplyImageAdjustments(IBitmap *picture, const ImageAdjustments &adjustments
 
 // Mirrors the picture left to right through a raster processor (IBitmap::Process); true on success.
 bool MirrorBitmap(IBitmap *picture);
+
+// The small copy of an imported picture the import dialogs show: about 64 KiB of 24-bit pixels at
+// the source's aspect ratio (factor sqrt(65536 / (w h 3)), sides truncated), scaled only when both
+// sides shrink, with Resize when `resizeDraftOnly` (the option ResizeDraftOnly, which the caller
+// reads on the main thread) else with Resample. The source is not changed. Null when no picture
+// object can be made; a failing copy, size or scaling call raises _com_error.
+ComPtr<IBitmap> MakeImportThumbnail(IBitmap *source, bool resizeDraftOnly);

@@ -26,6 +26,11 @@ int64_t TakeLargestJpegDecode();
 // last call (0 for none). Tests check with it that probes read headers only.
 int64_t TakeLargestProbeRead();
 
+// Switches the derived-result cache of reductions and stored forms on or off (it starts on); either
+// way it is emptied. DerivedCacheHits counts its hits since the process started.
+void SetDerivedCacheEnabled(bool enabled);
+int64_t DerivedCacheHits();
+
 // The number of component objects alive now, on every thread.
 long LiveObjects();
 

@@ -1,0 +1,193 @@
+// The import from disk of 24 MP JPEG files into a new job file ("Reference" on, barcodes and Exif
+// off): the readers read and reduce every file and the dialog adds each picture on the main thread.
+// Peer: libjpeg-turbo decoding the same paths at 1/8 scale on as many threads in this process.
+// Goals: import / peer at most 2.5 with the default 2 MiB draft (which needs a 1/4-scale decode
+// besides the thumbnail's 1/8) and at most 1.5 with a 512 KiB draft; the main thread busy under its
+// share, the largest gap between two event-loop turns (a 10 ms probe timer) under 50 ms, and all
+// readers at least 0.7 x cores faster than one.
+// Sizes: BENCH_IMPORT_PICTURES (50) pictures generated with photographic detail, each hard-linked
+// BENCH_IMPORT_LINKS (20) times under other names; the files and jobs live in a temporary folder
+// under TMPDIR and are deleted. The files are read once before timing (page cache warm).
+#include "bench/benchjobfile.h"
+#include "bench/jpegreference.h"
+#include "document/document.h"
+#include "images/import/imagesfromdiskdlg.h"
+#include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+constexpr int kProbeMs = 10;
+constexpr int kMaxReaders = 8;
+constexpr int kQuality = 90;
+
+int readers()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReaders);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The generated files: `pictures` photographs, each linked `links` times.
+struct Files {
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+};
+
+const Files &files()
+{
+    static Files *made = [] {
+        auto *f = new Files;
+        const int pictures = bench::SizeFromEnvironment("BENCH_IMPORT_PICTURES", 50);
+        const int links = bench::SizeFromEnvironment("BENCH_IMPORT_LINKS", 20);
+        for (int p = 0; p < pictures; ++p) {
+            const QString first = f->dir.filePath(QString("P%1_00.jpg").arg(p, 3, 10, QChar('0')));
+            QFile out(first);
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(jpegbench::compress(jpegbench::photoLike(uint32_t(p + 1)), kQuality, false)) <= 0)
+                return f;
+            out.close();
+            f->paths.push_back(first);
+            for (int l = 1; l < links; ++l) {
+                const QString name =
+                    f->dir.filePath(QString("P%1_%2.jpg").arg(p, 3, 10, QChar('0')).arg(l, 2, 10, QChar('0')));
+                if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) == 0)
+                    f->paths.push_back(name);
+            }
+        }
+        std::sort(f->paths.begin(), f->paths.end());
+        return f;
+    }();
+    return *made;
+}
+
+// The peer: every path read and decoded at 1/8 on `threads` threads.
+double peerSeconds(int threads)
+{
+    const std::vector<QString> &paths = files().paths;
+    std::atomic<size_t> next{0};
+    std::atomic<int> sink{0};
+    const auto t = Clock::now();
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            for (size_t n = next++; n < paths.size(); n = next++) {
+                QFile in(paths[n]);
+                if (in.open(QIODevice::ReadOnly))
+                    sink += jpegbench::decompress(in.readAll(), 8);
+            }
+        });
+    for (std::thread &th : pool)
+        th.join();
+    benchmark::DoNotOptimize(sink.load());
+    return Seconds(t);
+}
+
+struct ImportRunTimes {
+    double seconds = 0;
+    double mainBusy = 0;   // main thread processor time / wall time
+    double largestGap = 0; // seconds between two probe turns
+    int imported = 0;
+};
+
+// One import of every path into a new job with `readerCount` readers and a `draftKB` draft.
+ImportRunTimes importAll(int readerCount, int draftKB)
+{
+    ImportRunTimes times;
+    QTemporaryDir jobs;
+    // Every run computes its own: nothing is left in the derived-result cache by the one before.
+    imaging::testing::SetDerivedCacheEnabled(false);
+    imaging::testing::SetDerivedCacheEnabled(true);
+    GetOptions().DefaultDraftSize = draftKB * 1024;
+    ImagesFromDiskSettings::Get().Reference = true;
+    ImagesImportOptions &options = GetImagesImportOptions();
+    options.ImportUseBarcode = false;
+    options.ImportUseExif = false;
+    CTheDocument document(2);
+    if (!document->CreateJob(CString(jobs.filePath("import.gqv")), 0, {}, false))
+        return times;
+    auto *dlg = new CImagesFromDiskDlg(&document, nullptr);
+    dlg->SetReaders(readerCount);
+    for (const QString &path : files().paths)
+        dlg->AddFile(CString(path));
+
+    QElapsedTimer sinceTurn;
+    QTimer probe;
+    probe.setInterval(kProbeMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        times.largestGap = std::max(times.largestGap, sinceTurn.nsecsElapsed() / 1e9);
+        sinceTurn.restart();
+    });
+    const double cpu = threadCpuSeconds();
+    const auto t = Clock::now();
+    sinceTurn.start();
+    probe.start();
+    dlg->OnStart();
+    while (dlg->IsRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    times.seconds = Seconds(t);
+    probe.stop();
+    times.mainBusy = (threadCpuSeconds() - cpu) / times.seconds;
+    times.imported = document->GetImageCount(-1);
+    dlg->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    document->CloseJob();
+    return times;
+}
+
+void ImportFromDisk(benchmark::State &state)
+{
+    bench::StartJobFileApplication("bench_importdisk");
+    RegisterImagingClasses();
+    const int draftKB = int(state.range(0));
+    const int all = readers();
+    const int count = int(files().paths.size());
+    for (const QString &path : files().paths) { // the page cache warm
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly))
+            benchmark::DoNotOptimize(in.readAll().size());
+    }
+    ImportRunTimes many, one;
+    double peer = 0;
+    for (auto _ : state) {
+        many = importAll(all, draftKB);
+        peer = peerSeconds(all);
+        one = importAll(1, draftKB);
+        if (many.imported != count || one.imported != count)
+            state.SkipWithError("not every picture was imported");
+    }
+    state.counters["files"] = count;
+    state.counters["readers"] = all;
+    state.counters["import_s"] = many.seconds;
+    state.counters["peer_s"] = peer;
+    state.counters["import_vs_peer"] = peer > 0 ? many.seconds / peer : 0;
+    state.counters["main_busy_share"] = many.mainBusy;
+    state.counters["largest_gap_ms"] = many.largestGap * 1000;
+    state.counters["speedup_vs_one_reader"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
+}
+
+} // namespace
+
+// The draft budget in KiB: the default 2 MiB, and 512 KiB.
+BENCHMARK(ImportFromDisk)->Arg(2048)->Arg(512)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
