@@ -8,9 +8,12 @@
 #include "model/images/newimagesettings.h"
 #include "platform/ui/messagebox.h"
 #include "tests/images/view/imagesviewtest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QTest>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -391,6 +394,53 @@ TEST_F(CorrectBarTest, KeysAreOfferedFirstThenMoveTheFocus)
     command(32800);
     EXPECT_TRUE(bar->GetEdit(CImageCorrectDlg::IDC_SIZE).hasFocus());
     document->Detach(&taker);
+}
+
+} // namespace
+
+namespace {
+
+// The bar docked at the left of a frame whose centre is the images view, as the images mode shows it.
+class CorrectionScreenshots : public CorrectBarTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R ImagesCorrectionUnderXvfb";
+        CorrectBarTest::SetUp();
+        frame->setCentralWidget(view.get());
+        frame->resize(900, 600);
+        frame->setWindowTitle("Images");
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->takeCentralWidget();
+        CorrectBarTest::TearDown();
+    }
+
+    void shoot(const char *name)
+    {
+        const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folder);
+        uitest::ExpectWindowShot(*frame, folder + "/" + name);
+    }
+};
+
+TEST_F(CorrectionScreenshots, OneImageAndSeveral)
+{
+    setIntensity(images[0], 12);
+    document->SetImageRotation(images[0], -40);
+    setScale(images[0], 0.85);
+    view->SelectImage(images[0]);
+    EXPECT_EQ(shown(CImageCorrectDlg::IDC_INTENSITY), "+12");
+    shoot("correction-bar-one-image.png");
+
+    selectFirstTwo();
+    EXPECT_EQ(shown(CImageCorrectDlg::IDC_INTENSITY), "0");
+    shoot("correction-bar-several-images.png");
 }
 
 } // namespace
