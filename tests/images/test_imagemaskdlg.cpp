@@ -150,3 +150,30 @@ TEST_F(MaskDlgTest, LoadTakesAGreyPictureAndAnUnreadableFileKeepsTheMask)
 }
 
 } // namespace
+
+namespace {
+
+class MaskDialogScreenshots : public MaskDlgTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R ImagesCorrectionUnderXvfb";
+        MaskDlgTest::SetUp();
+    }
+};
+
+TEST_F(MaskDialogScreenshots, AMaskFromAGradient)
+{
+    QImage ramp(120, 80, QImage::Format_RGB888);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 2, x * 2, x * 2));
+    const IBitmapPtr mask = imagesviewtest::Picture(ramp);
+    auto dialog = open(mask.get());
+    dialog->show();
+    dialogtest::Screenshot(*dialog, "mask-dialog-642.png", {"Set Mask", "Rotate CCW"});
+    dialog->DestroyWindow();
+}
+
+} // namespace
