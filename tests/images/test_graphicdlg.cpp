@@ -248,3 +248,44 @@ TEST_F(GraphicDlgTest, EditReplacesThePictureWithTheEditorsOne)
 }
 
 } // namespace
+
+namespace {
+
+class GraphicDialogScreenshots : public GraphicDlgTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R ImagesCorrectionUnderXvfb";
+        GraphicDlgTest::SetUp();
+    }
+};
+
+TEST_F(GraphicDialogScreenshots, ATransparentLogoOverTheHatch)
+{
+    GetGraphicsSettings().Reference = true;
+    GetGraphicsSettings().KeepPath = false;
+    auto dialog = open();
+    choose(*dialog, "logo.png");
+    ASSERT_EQ(dialog->GetTransparencyColour(), kMagenta);
+    // The file's transparency shows once it is set in the dialog: pick the magenta square.
+    pickTopLeft(*dialog);
+    dialog->show();
+    dialogtest::Screenshot(*dialog, "graphic-dialog-622.png", {"Graphic value", "logo.png"});
+    dialog->DestroyWindow();
+}
+
+TEST_F(GraphicDialogScreenshots, TheOpenDialogWithItsPanel)
+{
+    CFileGraphicOpenDlg dialog(CString("Open Graphic"), CString(dir.path()));
+    prompter.onDialog = [](QDialog &box) {
+        box.resize(760, 520);
+        box.show();
+        dialogtest::Screenshot(box, "graphic-open-623.png", {"Open Graphic", "Remember the actual path of the file"});
+        box.reject();
+        return box.result();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+} // namespace
