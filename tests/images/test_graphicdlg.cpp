@@ -29,6 +29,7 @@ protected:
     {
         ImagesDialogTest::SetUp();
         m_saved = GetGraphicsSettings();
+        m_started = true;
         // A 40 x 30 PNG of dark blue with a magenta square, magenta marked transparent (tRNS).
         RunPython(QString("from PIL import Image\n"
                           "im = Image.new('RGB', (40, 30), (0, 0, 128))\n"
@@ -41,6 +42,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!m_started)
+            return;
         GetGraphicsSettings() = m_saved;
         CEditImage::SetEditorProgram(CString());
     }
@@ -77,6 +80,7 @@ protected:
 
 private:
     GraphicsSettings m_saved;
+    bool m_started = false; // a skipped test never set up
 };
 
 TEST_F(GraphicDlgTest, APngWithATransparentColourFillsTheColour)

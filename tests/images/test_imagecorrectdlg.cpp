@@ -44,7 +44,8 @@ protected:
     }
     void TearDown() override
     {
-        bar->DestroyWindow();
+        if (bar)
+            bar->DestroyWindow();
         frame.reset();
         GetNewImageSettings() = NewImageSettings();
         ImagesViewTest::TearDown();
