@@ -155,7 +155,7 @@ void CImageMaskDlg::load()
                            CString(" (*.bmp;*.png;*.jpg;*.tif)|*.bmp;*.png;*.jpg;*.tif|") +
                            ImagesString(kAllFilesText) + CString(" (*.*)|*.*||");
     ui::FileDialog dialog(true, CString(), CString(), kLoadFlags, filter, this);
-    dialog.SetInitialFolder(GetDirectory(ImageMasksFolder));
+    dialog.SetInitialFolder(ImageMasksFolder);
     if (dialog.DoModal() != IDOK)
         return;
     const CString path = dialog.GetPathName();

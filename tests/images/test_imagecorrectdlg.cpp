@@ -2,11 +2,13 @@
 // shown and set, several set relative to their starting values, resets, the apply commands, the
 // keypad, the view sets and the bar's own writes.
 #include "app/controls/menulist.h"
+#include "app/controls/options.h"
 #include "app/controls/sliderbutton.h"
 #include "images/imagecorrectdlg.h"
 #include "images/imagesstrings.h"
 #include "model/images/newimagesettings.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/spinbutton.h"
 #include "tests/images/view/imagesviewtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -117,6 +119,46 @@ TEST_F(CorrectBarTest, ShowsNothingOneImageOrSeveral)
     EXPECT_EQ(bar->GetSelectionMode(), 0);
     EXPECT_FALSE(bar->IsViewMenuEnabled());
     EXPECT_FALSE(bar->GetViewList().IsWindowEnabled());
+}
+
+TEST_F(CorrectBarTest, EditsHaveTheirRangesAndSpinsFollowTheOption)
+{
+    const struct {
+        UINT edit, spin;
+        int minimum, maximum;
+        const char *shown; // with nothing selected
+    } rows[] = {
+        {CImageCorrectDlg::IDC_SIZE, 1604, 15, 500, "100%"},
+        {CImageCorrectDlg::IDC_X_OFFSET, 1606, -150, 150, "0%"},
+        {CImageCorrectDlg::IDC_Y_OFFSET, 1608, -150, 150, "0%"},
+        {CImageCorrectDlg::IDC_ROTATION, 1631, -179, 179, "0"},
+        {CImageCorrectDlg::IDC_INTENSITY, 1610, -40, 40, "0"},
+        {CImageCorrectDlg::IDC_CONTRAST, 1612, -20, 20, "0"},
+        {CImageCorrectDlg::IDC_SATURATION, 1627, -20, 40, "0"},
+        {CImageCorrectDlg::IDC_RED, 1614, -40, 40, "0"},
+        {CImageCorrectDlg::IDC_GREEN, 1616, -40, 40, "0"},
+        {CImageCorrectDlg::IDC_BLUE, 1618, -40, 40, "0"},
+    };
+    const bool saved = GetOptions().record.ImagesCorrectSpins;
+    GetOptions().record.ImagesCorrectSpins = true;
+    QMainWindow spinFrame;
+    auto *spinBar = new CImageCorrectDlg(document.get());
+    ASSERT_TRUE(
+        spinBar->CreateDocked(&spinFrame, CImageCorrectDlg::IDD, CString("Image Corrections"), Qt::LeftDockWidgetArea));
+    GetOptions().record.ImagesCorrectSpins = saved;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.edit);
+        wcSliderButton &edit = bar->GetEdit(row.edit);
+        EXPECT_EQ(edit.GetMinimum(), row.minimum);
+        EXPECT_EQ(edit.GetMaximum(), row.maximum);
+        EXPECT_EQ(edit.text(), row.shown);
+        EXPECT_TRUE(bar->GetDlgItem(row.spin)->isHidden());
+        auto *spin = dynamic_cast<ui::SpinButton *>(spinBar->GetDlgItem(row.spin));
+        ASSERT_TRUE(spin);
+        EXPECT_FALSE(spin->isHidden());
+        EXPECT_EQ(spin->GetBuddy(), &spinBar->GetEdit(row.edit));
+    }
+    spinBar->DestroyWindow();
 }
 
 TEST_F(CorrectBarTest, SeveralImagesChangeRelativeToTheirStart)
