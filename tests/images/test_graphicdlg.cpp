@@ -194,6 +194,22 @@ TEST_F(GraphicDlgTest, CancelLeavesTheCallersValue)
     EXPECT_EQ(caller.value.GetPicture(), picture.get());
 }
 
+TEST_F(GraphicDlgTest, OkTakesThePreviewTransparencyOffThePicture)
+{
+    const IBitmapPtr picture = imagesviewtest::Picture(imagesviewtest::Solid(8, 6, qRgb(200, 10, 10)));
+    CGraphicDlg dialog(CGraphicFile(CGraphicValue(picture.get(), {}), CString(), CString()));
+    const int result = run<CGraphicDlg>(dialog, [this](CGraphicDlg &d) {
+        pickTopLeft(d);
+        EXPECT_TRUE(maskOf(d.GetPicture()));
+        press(d, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(maskOf(dialog.GetPicture()));
+    CGraphicValue value;
+    dialog.GetGraphicValue(value);
+    EXPECT_EQ(value.GetTransparencyColour(), LONG(RGB(200, 10, 10)));
+}
+
 TEST_F(GraphicDlgTest, TheOpenDialogStoresItsOptionsAfterCancel)
 {
     GetGraphicsSettings().Reference = true;
