@@ -199,6 +199,22 @@ TEST_F(CorrectBarTest, SeveralImagesChangeRelativeToTheirStart)
     }
 }
 
+TEST_F(CorrectBarTest, AnImageWithoutPictureIsLeftOut)
+{
+    const CString missing = document->InsertImage(-2, -1, ImageSource(), 0);
+    ASSERT_TRUE(document->IsImageMissing(missing));
+    view->shown->append(missing);
+    view->RefreshList();
+    view->SelectImage(missing);
+    EXPECT_EQ(bar->GetSelectionMode(), 0);
+
+    view->SelectImages({images[0], missing});
+    EXPECT_EQ(bar->GetSelectionMode(), 2);
+    type(CImageCorrectDlg::IDC_INTENSITY, "6");
+    EXPECT_EQ(intensity(images[0]), 6);
+    EXPECT_EQ(intensity(missing), 0);
+}
+
 TEST_F(CorrectBarTest, RotationIsTheTargetWhateverTheDocumentAdds)
 {
     view->SelectImage(images[0]);
