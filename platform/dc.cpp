@@ -498,6 +498,17 @@ bool CBrush::CreateSolidBrush(COLORREF colour)
     return true;
 }
 
+bool CBrush::CreateHatchBrush(int style, COLORREF colour)
+{
+    static const Qt::BrushStyle patterns[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                              Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    if (style < HS_HORIZONTAL || style > HS_DIAGCROSS)
+        return false;
+    m_brush = QBrush(ColorRefToQColor(colour), patterns[style]);
+    m_created = true;
+    return true;
+}
+
 bool CBrush::CreateSysColorBrush(int index)
 {
     return CreateSolidBrush(GetSysColor(index));

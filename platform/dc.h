@@ -228,11 +228,22 @@ private:
     QPen m_pen;
 };
 
+// Hatch patterns of CBrush::CreateHatchBrush.
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;
+constexpr int HS_BDIAGONAL = 3;
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
+
 class CBrush : public CGdiObject {
 public:
     CBrush() : CGdiObject(Kind::Brush) {}
     explicit CBrush(COLORREF colour) : CBrush() { CreateSolidBrush(colour); }
     bool CreateSolidBrush(COLORREF colour);
+    // Lines of `colour` in the pattern `style` (HS_HORIZONTAL ... HS_DIAGCROSS) over what lies below;
+    // false, nothing made, for another style.
+    bool CreateHatchBrush(int style, COLORREF colour);
     // The system colour `index`.
     bool CreateSysColorBrush(int index);
     const QBrush &GetQBrush() const { return m_brush; }

@@ -166,3 +166,26 @@ TEST(DeviceContext, PolygonsFillByTheWindingRule)
     dc.FillPolygon(line, 2, &brush);
     dc.FillPolygon(star, 5, nullptr);
 }
+
+TEST(DeviceContext, HatchBrushesDrawLinesOverWhatLiesBelow)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 16, 16));
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(CRect(0, 0, 16, 16), 0xFFFFFF);
+    CBrush hatch;
+    EXPECT_FALSE(hatch.CreateHatchBrush(HS_DIAGCROSS + 1, 0x0000FF));
+    ASSERT_TRUE(hatch.CreateHatchBrush(HS_DIAGCROSS, 0x0000FF));
+    dc.FillRect(CRect(0, 0, 16, 16), &hatch);
+    int red = 0, white = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            red += pixel(bitmap, x, y) == 0xFF0000;
+            white += pixel(bitmap, x, y) == 0xFFFFFF;
+        }
+    EXPECT_GT(red, 16) << "the crossing lines";
+    EXPECT_GT(white, 64) << "the white below shows between them";
+    EXPECT_EQ(red + white, 256);
+}
