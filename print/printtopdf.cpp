@@ -47,7 +47,12 @@ constexpr LONG kColourBits = 24;
 constexpr LONG kPictureBits = 0;
 constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
-const hvzImage::THvzFrame kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
+} // namespace
+
+// The whole page as a region: relative units at full size, drawn at the page's own size.
+const hvzImage::THvzFrame CPdf::kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
+
+namespace {
 // An ICC profile's data colour space, at this offset of its header.
 constexpr int kColourSpaceOffset = 16;
 const QByteArray kRgbSpace("RGB ");
@@ -147,16 +152,15 @@ void CPdf::Open()
 {
     if (m_writer)
         Close(false);
-    const CPrint &print = CPrint::GetInstance();
+    // The render device converts each page into the PDF profile, which tags every page image.
+    const bool tagged = GetColorManagementSettings().Enabled;
+    const QByteArray profile = tagged ? readPdfProfile() : QByteArray();
     errno = 0;
-    if (!MakeTempFileName(print.GetOutputFolder(), CString("~kq"), 0, m_tempPath))
+    if (!MakeTempFileName(CPrint::GetInstance().GetOutputFolder(), CString("~kq"), 0, m_tempPath))
         raiseErrno(errno);
     m_writer = std::make_unique<pdf::Document>(m_tempPath.toUtf8(), kPdfVersion);
-    // The render device converts each page into the PDF profile, which tags every page image.
-    if (GetColorManagementSettings().Enabled) {
-        const QByteArray profile = readPdfProfile();
+    if (tagged)
         m_colorSpace = m_writer->AddColorProfile(profile.constData(), std::size_t(profile.size()));
-    }
 }
 
 void CPdf::AddPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height, int copies)
@@ -193,7 +197,10 @@ pdf::ImageRef CPdf::renderPage(CPage &page, const hvzImage::THvzFrame &region, d
         ThePrinterDevice device(dc.GetSafeHdc(), print.Align);
         const RECT rect{0, 0, pixelsWide, pixelsHigh};
         const hvzImage::THvzSize paper{kInches, pixelsWide / double(dpi), pixelsHigh / double(dpi), 0};
-        RenderPrintPageScaled(device, rect, page, paper, region, false);
+        if (&region == &kWholePage)
+            RenderPrintPageRotated(device, rect, page, paper, false);
+        else
+            RenderPrintPageScaled(device, rect, page, paper, region, false);
     }
     const ComPtr<IBitmap> picture = CPrintTo::TakePicture(dc);
     const pdf::ImageRef image = addImage(picture.get());
@@ -369,7 +376,7 @@ bool CPrintToPdf::PrintPage(CPrintingDlg *, CPage &page, int copies, int)
     const double width = hvzImage::ConvertUnits(size.w, size.units, kInches);
     const double height = hvzImage::ConvertUnits(size.h, size.units, kInches);
     if (!print.CutMarksOn || (marks.IsEmpty() && !print.PrintCutter))
-        return addPage(page, kWholePage, width, height, copies);
+        return addPage(page, CPdf::kWholePage, width, height, copies);
     for (const CutPiece &piece : marks.Split(kInches, float(width), float(height))) {
         const CutPieceFrame &f = piece.Frame;
         const hvzImage::THvzFrame region{f.Unit, f.CenterX, f.CenterY, f.Width, f.Height, f.Rotation};

@@ -29,7 +29,9 @@ public:
 
     // Starts a new PDF under a new "~kq" file in the output folder, with the PDF colour profile.
     void Open();
-    // The region of the page (relative units for the whole page), `width` by `height` inches, as a
+    static const hvzImage::THvzFrame kWholePage;
+
+    // The region of the page (kWholePage or a cut piece's frame), `width` by `height` inches, as a
     // page entered `copies` times.
     void AddPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height, int copies);
     // With `save`, finishes the file and renames it to its final name, which it answers; without,
