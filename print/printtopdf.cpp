@@ -203,7 +203,7 @@ pdf::ImageRef CPdf::renderPage(CPage &page, const hvzImage::THvzFrame &region, d
             RenderPrintPageScaled(device, rect, page, paper, region, false);
     }
     const ComPtr<IBitmap> picture = CPrintTo::TakePicture(dc);
-    const pdf::ImageRef image = addImage(picture.get());
+    const pdf::ImageRef image = AddImage(picture.get());
     if (keyed)
         m_pageImages.emplace(key, image);
     return image;
@@ -222,8 +222,10 @@ template <class Embed> auto CPdf::embedJpeg(IBitmap *picture, LONG bits, Embed e
     return result;
 }
 
-pdf::ImageRef CPdf::addImage(IBitmap *picture)
+pdf::ImageRef CPdf::AddImage(IBitmap *picture)
 {
+    if (!m_writer)
+        raise(E_UNEXPECTED);
     if (!picture)
         raise(E_NOINTERFACE);
     ComPtr<IBitmap> mask;
@@ -234,7 +236,7 @@ pdf::ImageRef CPdf::addImage(IBitmap *picture)
     const auto found = m_pictures.find(digest);
     if (found != m_pictures.end())
         return found->second;
-    const pdf::ObjectRef softMask = mask ? addMask(mask.get()) : 0;
+    const pdf::ObjectRef softMask = mask ? AddMask(mask.get()) : 0;
     const pdf::ImageRef image = embedJpeg(picture, kColourBits, [&](const std::string &path) {
         return m_writer->AddImage(path, false, m_colorSpace, softMask);
     });
@@ -244,8 +246,10 @@ pdf::ImageRef CPdf::addImage(IBitmap *picture)
     return image;
 }
 
-pdf::ObjectRef CPdf::addMask(IBitmap *mask)
+pdf::ObjectRef CPdf::AddMask(IBitmap *mask)
 {
+    if (!m_writer)
+        raise(E_UNEXPECTED);
     if (!mask)
         raise(E_NOINTERFACE);
     const Digest digest = pictureDigest(mask, nullptr);

@@ -38,12 +38,16 @@ public:
     // or when finishing fails (then raising), deletes it. Either way the job's state is forgotten.
     CString Close(bool save);
 
+    // The picture as a JPEG image with its mask, when it has one, as a soft mask; a picture or mask
+    // whose pixels were embedded before in this PDF is not embedded again. Null raises E_NOINTERFACE.
+    pdf::ImageRef AddImage(IBitmap *picture);
+    // The mask (mask polarity, 255 transparent) as a grey JPEG image for a soft mask.
+    pdf::ObjectRef AddMask(IBitmap *mask);
+
 private:
     using Digest = std::array<uint8_t, 16>;
 
     pdf::ImageRef renderPage(CPage &page, const hvzImage::THvzFrame &region, double width, double height);
-    pdf::ImageRef addImage(IBitmap *picture);
-    pdf::ObjectRef addMask(IBitmap *mask);
     // The picture as a JPEG file in the temporary folder, embedded by `embed` and deleted.
     template <class Embed> auto embedJpeg(IBitmap *picture, LONG bits, Embed embed);
     CString baseName();

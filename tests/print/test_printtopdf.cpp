@@ -1,11 +1,15 @@
 // The PDF output over pattern pages, read back with qpdf, pdfinfo, pdfimages and pdftoppm: page
 // sizes and copies, shared page images, the embedded colour profile, the picture against the bitmap
-// output at the same resolution, cut pieces, the file names and the jobs that must leave nothing.
+// output at the same resolution, cut pieces, a masked picture's soft mask, the file names and the
+// jobs that must leave nothing.
 #include "print/printtopdf.h"
 
+#include "imaging/include/hvz/identifiers.h"
 #include "model/render/colormanagementsettings.h"
+#include "platform/comclasses.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "print/printoutput.h"
 #include "print/printtobitmap.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
@@ -303,4 +307,53 @@ TEST_F(PdfOutputTest, FailedCancelledAndUnwritableJobsLeaveNothing)
         EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     }
+}
+
+TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)
+{
+    // Alpha falls from 255 at the left to 0 at the right; the mask plane is 255 - alpha.
+    QImage rgba(64, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x)
+            rgba.setPixel(x, y, qRgba(200, 40, 40, 255 - x * 4));
+    const QString png = m_dir.filePath("masked.png");
+    ASSERT_TRUE(rgba.save(png));
+    ComPtr<IBitmap> picture;
+    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
+                               reinterpret_cast<void **>(picture.put())),
+              S_OK);
+    ASSERT_EQ(picture->LoadFile(CString(png).GetString(), 0), S_OK);
+
+    QDir().mkpath(out());
+    CPdf pdf(nullptr);
+    pdf.Open();
+    const pdf::ImageRef image = pdf.AddImage(picture.get());
+    EXPECT_EQ(pdf.AddImage(picture.get()).object, image.object) << "the same pixels are embedded once";
+    EXPECT_EQ(pdf.Close(true), CString(file("1.pdf")));
+    expectValid(file("1.pdf"));
+    const QByteArray result =
+        RunPython(QString("import subprocess, re, io\n"
+                          "from PIL import Image, ImageChops, ImageStat\n"
+                          "pdf = '%1'\n"
+                          "def show(n, *extra):\n"
+                          "    return subprocess.run(['qpdf', '--show-object=%d' % n, *extra, pdf],"
+                          " capture_output=True).stdout\n"
+                          "picture = show(%2).decode()\n"
+                          "mask = int(re.search(r'/SMask (\\d+) 0 R', picture).group(1))\n"
+                          "head = show(mask).decode()\n"
+                          "plane = Image.open(io.BytesIO(show(mask, '--raw-stream-data')))\n"
+                          "want = Image.new('L', plane.size)\n"
+                          "want.putdata([x * 4 for y in range(16) for x in range(64)])\n"
+                          "d = ImageStat.Stat(ImageChops.difference(plane.convert('L'), want)).mean[0]\n"
+                          "print('/DeviceGray' in head, re.search(r'/Decode \\[ *1 +0 *\\]', head) is not None,"
+                          " plane.mode, d <= 3)\n")
+                      .arg(file("1.pdf"))
+                      .arg(image.object));
+    EXPECT_EQ(result.trimmed(), "True True L True");
+    EXPECT_TRUE(tempFiles().isEmpty()) << "the JPEG files are deleted after embedding";
+}
+
+TEST_F(PdfOutputTest, TheFactoryMakesThePdfOutputForTypeFour)
+{
+    EXPECT_NE(dynamic_cast<CPrintToPdf *>(CreatePrintOutput(nullptr).get()), nullptr);
 }
