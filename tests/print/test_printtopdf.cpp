@@ -19,10 +19,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -356,4 +358,24 @@ TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)
 TEST_F(PdfOutputTest, TheFactoryMakesThePdfOutputForTypeFour)
 {
     EXPECT_NE(dynamic_cast<CPrintToPdf *>(CreatePrintOutput(nullptr).get()), nullptr);
+}
+
+TEST_F(PdfOutputTest, WhatThePageLeavesTransparentIsWhite)
+{
+    using rendertest::RenderTest;
+    PatternPage page(2, 3);
+    page.design = RenderTest::newDesign({3, 2, 3, 0});
+    const auto marker = RenderTest::make<IFillItem>(CLSID_FillItem);
+    ASSERT_EQ(marker->SetColors(printtest::kMarker, printtest::kMarker), S_OK);
+    RenderTest::add(page.design, u"marker", {3, 0.25, 0.25, 0.5, 0.5, 0}, marker);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}));
+    ASSERT_EQ(run("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode, 0);
+    const QImage picture(m_dir.filePath("page.png"));
+    ASSERT_EQ(picture.size(), QSize(60, 90));
+    const QRgb marked = picture.pixel(3, 3);
+    EXPECT_GT(qRed(marked), 230);
+    EXPECT_LT(qGreen(marked), 25);
+    const QRgb empty = picture.pixel(40, 60);
+    EXPECT_GT(std::min({qRed(empty), qGreen(empty), qBlue(empty)}), 250);
 }
