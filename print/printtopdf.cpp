@@ -27,7 +27,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <fcntl.h>
 
 namespace {
@@ -47,12 +47,6 @@ constexpr LONG kColourBits = 24;
 constexpr LONG kPictureBits = 0;
 constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
-} // namespace
-
-// The whole page as a region: relative units at full size, drawn at the page's own size.
-const hvzImage::THvzFrame CPdf::kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
-
-namespace {
 // An ICC profile's data colour space, at this offset of its header.
 constexpr int kColourSpaceOffset = 16;
 const QByteArray kRgbSpace("RGB ");
@@ -139,6 +133,9 @@ CString MakePdfBaseName(const CString &jobTitle, const CString *owner, const CSt
         inside += " - " + MakeValidFileName(*shown).qstring();
     return name + CString(QString(" (%1)").arg(inside));
 }
+
+// The whole page as a region: relative units at full size, drawn at the page's own size.
+const hvzImage::THvzFrame CPdf::kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
 
 CPdf::CPdf(CTheDocument *document) : m_document(document) {}
 
@@ -271,23 +268,22 @@ CString CPdf::Close(bool save)
 {
     if (!m_writer)
         return CString();
-    CString path;
-    try {
-        if (!save) {
-            m_writer->Discard();
-        } else {
-            if (!m_writer->Finish())
-                raise(STG_E_WRITEFAULT);
-            path = moveIntoPlace();
+    // Whatever happens the job's state goes, and so does the "~kq" file unless it was renamed.
+    struct Forget {
+        CPdf &pdf;
+        ~Forget()
+        {
+            savefile::RemoveQuietly(pdf.m_tempPath);
+            pdf.reset();
         }
-    } catch (...) {
-        savefile::RemoveQuietly(m_tempPath);
-        reset();
-        throw;
+    } forget{*this};
+    if (!save) {
+        m_writer->Discard();
+        return CString();
     }
-    savefile::RemoveQuietly(m_tempPath);
-    reset();
-    return path;
+    if (!m_writer->Finish())
+        raise(STG_E_WRITEFAULT);
+    return moveIntoPlace();
 }
 
 CString CPdf::baseName()
