@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "print/print.h"
 #include "print/printtobitmap.h"
+#include "print/printtopdf.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
     switch (ChoosePrintOutput(CPrint::GetInstance())) {
     case PrintOutputKind::Bitmaps:
         return std::make_unique<CPrintToBitmap>(document);
+    case PrintOutputKind::Pdf:
+        return std::make_unique<CPrintToPdf>(document);
     default:
         throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
     }

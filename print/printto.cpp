@@ -235,8 +235,7 @@ CString CPrintTo::GetBackprintText(CPage &page)
     return ExpandFieldText(source, text);
 }
 
-void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
-                          LONG format, LONG quality, bool mirror, int quarterTurns)
+ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
 {
     const int xDpi = dc.GetXDpi();
     const int yDpi = dc.GetYDpi();
@@ -254,14 +253,21 @@ void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lu
         GlobalFree(block);
     ComCheck(taken);
     bitmap.DeleteObject();
+    ComPtr<IBitmapResolution> resolution;
+    ComCheck(picture.query(resolution));
+    ComCheck(resolution->SetResolution(xDpi, yDpi));
+    return picture;
+}
+
+void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
+                          LONG format, LONG quality, bool mirror, int quarterTurns)
+{
+    const ComPtr<IBitmap> picture = TakePicture(dc);
     if (mirror) {
         ComPtr<IBitmapTransform> transform;
         ComCheck(picture.query(transform));
         ComCheck(transform->FlipX());
     }
-    ComPtr<IBitmapResolution> resolution;
-    ComCheck(picture.query(resolution));
-    ComCheck(resolution->SetResolution(xDpi, yDpi));
     lut.ApplyTo(picture.get());
     if (sharpen.On) {
         ComPtr<IBitmapTransform> transform;

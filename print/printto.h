@@ -7,6 +7,7 @@
 // Main thread only.
 #include "document/subjects/infosource.h"
 #include "foundation/bitmapdc.h"
+#include "imaging/include/hvz/bitmap.h"
 #include "model/images/lutentry.h"
 #include "model/render/sharpenvalues.h"
 #include "platform/cstring.h"
@@ -60,6 +61,9 @@ public:
     // Writes the DC's bitmap to `path` as a picture file of the format: mirrored when asked, at the
     // DC's resolution, through the look-up table, sharpened, turned by quarter turns; the quality
     // goes with JPEG only. The DC gives its bitmap up. A failing picture call raises its COM error.
+    // The DC's bitmap as a new picture at the DC's resolution; the DC gives its bitmap up. A failing
+    // picture call raises its COM error.
+    static ComPtr<IBitmap> TakePicture(CBitmapDC &dc);
     static void SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
                            LONG format, LONG quality, bool mirror, int quarterTurns);
 
@@ -75,6 +79,8 @@ protected:
     virtual bool Finish(bool success);
     // The width (inches) of the cutter's header page; 0 lets the cutter choose.
     virtual float GetCutterWidth();
+
+    CTheDocument *GetJobDocument() const { return m_document; }
 
 private:
     CTheDocument *m_document;

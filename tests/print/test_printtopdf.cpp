@@ -1,0 +1,381 @@
+// The PDF output over pattern pages, read back with qpdf, pdfinfo, pdfimages and pdftoppm: page
+// sizes and copies, shared page images, the embedded colour profile, the picture against the bitmap
+// output at the same resolution, cut pieces, a masked picture's soft mask, the file names and the
+// jobs that must leave nothing.
+#include "print/printtopdf.h"
+
+#include "imaging/include/hvz/identifiers.h"
+#include "model/render/colormanagementsettings.h"
+#include "platform/comclasses.h"
+#include "print/print.h"
+#include "print/printingdlg.h"
+#include "print/printoutput.h"
+#include "print/printtobitmap.h"
+#include "tests/foundation/python.h"
+#include "tests/platform/ui/uitest.h"
+#include "tests/print/patternpage.h"
+#include "tests/print/printdlgtest.h"
+#include "tests/print/printtesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using namespace printdlgtest;
+using printtest::PatternPage;
+
+namespace {
+
+const char *const kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
+const char *const kGreyProfile = "/usr/share/color/icc/Gray.icc";
+
+struct ToolRun {
+    int exitCode;
+    QString out;
+};
+
+ToolRun run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+class PdfOutputTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        uitest::App();
+        RegisterImagingClasses();
+        ResetPrintSettings();
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_dir.filePath("tmp").toUtf8());
+        QDir().mkpath(m_dir.filePath("tmp"));
+        RegisterPrintSettings(&CPrint::GetInstance());
+        CPrint &print = CPrint::GetInstance();
+        print.ToScript = kOutputPdf;
+        print.FilenamePathPDF = CString(out());
+        print.PDF_DPI = 30;
+        print.FilenameUse = 2;
+        print.FilenameNextNo = 1;
+        print.CutMarksOn = true;
+    }
+    void TearDown() override
+    {
+        RegisterPrintSettings(nullptr);
+        GetColorManagementSettings() = ColorManagementSettings();
+        ResetPrintSettings();
+        qputenv("TMPDIR", m_oldTemp);
+        PrintTest::TearDown();
+    }
+    QString out() const { return m_dir.filePath("out"); }
+    QString file(const QString &name) const { return out() + "/" + name; }
+    QStringList outFiles() const { return QDir(out()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList tempFiles() const { return QDir(m_dir.filePath("tmp")).entryList(QDir::Files, QDir::Name); }
+
+    // One job of the pages, each with its copies; whether every page printed and the job ended.
+    bool printJob(CPrintTo &output, std::initializer_list<CPage *> pages, int copies = 1)
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<CPrintingDlg>();
+            EXPECT_TRUE(m_dialog->Create());
+        }
+        if (!output.BeginJob(m_dialog.get(), int(pages.size())))
+            return false;
+        bool ok = true;
+        for (CPage *page : pages)
+            ok = ok && output.Print(*page, copies, -1);
+        return output.EndJob(ok) && ok;
+    }
+    // A clean qpdf check of the file.
+    void expectValid(const QString &path)
+    {
+        const ToolRun check = run("qpdf", {"--check", path});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("No syntax or stream encoding errors")) << check.out.toStdString();
+    }
+    // The distinct images of pdfimages -list: type, size, colour space and object number.
+    QStringList images(const QString &path)
+    {
+        QStringList rows;
+        const QStringList lines = run("pdfimages", {"-list", path}).out.split('\n', Qt::SkipEmptyParts);
+        for (int i = 2; i < lines.size(); ++i) {
+            const QStringList columns = lines[i].split(' ', Qt::SkipEmptyParts);
+            const QString row = columns[2] + " " + columns[3] + "x" + columns[4] + " " + columns[5] + " " + columns[10];
+            if (!rows.contains(row))
+                rows << row;
+        }
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldTemp;
+    std::unique_ptr<CPrintingDlg> m_dialog;
+};
+
+} // namespace
+
+TEST_F(PdfOutputTest, AnEightByTenPageIsSizedInPointsAndCopiesShareOneImage)
+{
+    PatternPage page(8, 10);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}, 3)) << output.GetErrorText().qstring().toStdString();
+    EXPECT_EQ(outFiles(), QStringList{"1.pdf"});
+    EXPECT_EQ(CPrint::GetInstance().FilenameNextNo, 2);
+    expectValid(file("1.pdf"));
+    const QString info = run("pdfinfo", {file("1.pdf")}).out;
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains("Page size:       576 x 720 pts")) << info.toStdString();
+    EXPECT_EQ(images(file("1.pdf")), QStringList{"image 240x300 rgb 1"});
+    EXPECT_EQ(page.renders, 1);
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(PdfOutputTest, RepeatedContentIsEmbeddedOnceAndOtherContentApart)
+{
+    // The same page twice is rendered once; another page of equal pixels is rendered but shares
+    // the picture.
+    PatternPage green(2, 3), same(2, 3), blue(2, 3, 0xFF0000);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&green, &green, &same, &blue}));
+    expectValid(file("1.pdf"));
+    EXPECT_EQ(images(file("1.pdf")).size(), 2) << images(file("1.pdf")).join(", ").toStdString();
+    EXPECT_EQ(green.renders, 1);
+    EXPECT_TRUE(run("pdfinfo", {file("1.pdf")}).out.contains(QRegularExpression("Pages:\\s+4\\n")));
+}
+
+TEST_F(PdfOutputTest, ThePageEqualsTheBitmapOutputAtTheSameResolution)
+{
+    CPrint &print = CPrint::GetInstance();
+    PatternPage page(2, 3);
+    CPrintToPdf pdfOutput(nullptr);
+    ASSERT_TRUE(printJob(pdfOutput, {&page}));
+    print.ToScript = kOutputBitmaps;
+    print.FilenamePathBitmap = CString(m_dir.filePath("bitmap"));
+    print.BitmapDPI = print.PDF_DPI;
+    print.BitmapFormat = BITMAP_FILE_PNG;
+    print.FilenameExt = CString("png");
+    print.FilenameUse = 3;
+    page.description = CString("p");
+    CPrintToBitmap bitmapOutput(nullptr);
+    ASSERT_TRUE(printJob(bitmapOutput, {&page}));
+    ASSERT_EQ(run("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode, 0);
+    const QByteArray result = RunPython(QString("from PIL import Image, ImageChops, ImageStat\n"
+                                                "a = Image.open('%1').convert('RGB')\n"
+                                                "b = Image.open('%2').convert('RGB')\n"
+                                                "d = ImageStat.Stat(ImageChops.difference(a, b)).mean\n"
+                                                "print(a.size == b.size, max(d) <= 3, a.getpixel((2, 2)))\n")
+                                            .arg(m_dir.filePath("page.png"), m_dir.filePath("bitmap/p(1).png")));
+    EXPECT_TRUE(result.startsWith("True True")) << result.toStdString();
+}
+
+TEST_F(PdfOutputTest, ThePageImagesCarryThePdfProfileAsEmbedded)
+{
+    GetColorManagementSettings().Enabled = true;
+    CPrint::GetInstance().IcmProfilePDF = CString(kSrgbProfile);
+    PatternPage page(2, 3), other(2, 3, 0x00FFFF);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page, &other})) << output.GetErrorText().qstring().toStdString();
+    expectValid(file("1.pdf"));
+    const QStringList distinct = images(file("1.pdf"));
+    ASSERT_EQ(distinct.size(), 2);
+    EXPECT_TRUE(distinct[0].contains(" icc ") && distinct[1].contains(" icc ")) << distinct.join(", ").toStdString();
+    const QByteArray check = RunPython(QString("import subprocess, re\n"
+                                               "pdf = '%1'\n"
+                                               "objects = subprocess.run(['qpdf', '--show-xref', pdf],"
+                                               " capture_output=True, text=True).stdout\n"
+                                               "found = []\n"
+                                               "for n in re.findall(r'^(\\d+)/0:', objects, re.M):\n"
+                                               "    d = subprocess.run(['qpdf', '--show-object=' + n, pdf],"
+                                               " capture_output=True, text=True).stdout\n"
+                                               "    if '/N 3' in d: found.append(n)\n"
+                                               "raw = subprocess.run(['qpdf', '--show-object=' + found[0],"
+                                               " '--filtered-stream-data', pdf], capture_output=True).stdout\n"
+                                               "print(len(found), raw == open('%2', 'rb').read())\n")
+                                           .arg(file("1.pdf"), kSrgbProfile));
+    EXPECT_EQ(check.trimmed(), "1 True");
+}
+
+TEST_F(PdfOutputTest, AProfileThatIsNotRgbStopsTheJob)
+{
+    GetColorManagementSettings().Enabled = true;
+    CPrint::GetInstance().IcmProfilePDF = CString(kGreyProfile);
+    PatternPage page(2, 3);
+    CPrintToPdf output(nullptr);
+    EXPECT_FALSE(printJob(output, {&page}));
+    EXPECT_TRUE(output.GetErrorText().qstring().contains("not an RGB profile"))
+        << output.GetErrorText().qstring().toStdString();
+    EXPECT_EQ(page.renders, 0);
+    EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+}
+
+TEST_F(PdfOutputTest, EachCutPieceIsAPageOfItsSize)
+{
+    PatternPage page(4, 6);
+    page.marks.Units = 3;
+    page.marks.Marks = {{2.0, true, false}};
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}));
+    expectValid(file("1.pdf"));
+    const QString sizes = run("pdfinfo", {"-f", "1", "-l", "2", file("1.pdf")}).out;
+    EXPECT_TRUE(sizes.contains("Page    1 size:  144 x 432 pts")) << sizes.toStdString();
+    EXPECT_TRUE(sizes.contains("Page    2 size:  144 x 432 pts")) << sizes.toStdString();
+}
+
+TEST_F(PdfOutputTest, RunningNumbersSkipExistingFilesAndNothingIsReplaced)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.FilenameNextNo = 7;
+    QDir().mkpath(out());
+    QFile taken(file("7.pdf"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    PatternPage page(2, 3);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}));
+    EXPECT_EQ(outFiles(), (QStringList{"7.pdf", "8.pdf"}));
+    EXPECT_EQ(print.FilenameNextNo, 9);
+    QFile kept(file("7.pdf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+}
+
+TEST_F(PdfOutputTest, WithoutOneOwnerTheNameGetsFourRandomDigits)
+{
+    CPrint::GetInstance().FilenameUse = 3;
+    PatternPage page(2, 3);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}));
+    ASSERT_EQ(outFiles().size(), 1);
+    EXPECT_TRUE(QRegularExpression("^_\\d{4}\\.pdf$").match(outFiles()[0]).hasMatch()) << outFiles()[0].toStdString();
+}
+
+TEST(PdfBaseName, TitleOwnerShownObjectOrRandomDigits)
+{
+    const CString owner("Smith/Ann"), shown("Class 4");
+    struct Case {
+        const CString *owner;
+        const CString *shown;
+        int random;
+        const char *name;
+    } cases[] = {
+        {&owner, nullptr, 0, "Spring (Smith_Ann)"},
+        {&owner, &shown, 0, "Spring (Smith_Ann - Class 4)"},
+        {nullptr, nullptr, 42, "Spring_0042"},
+        {nullptr, nullptr, 9999, "Spring_9999"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MakePdfBaseName(CString("Spring"), c.owner, c.shown, c.random), c.name);
+}
+
+TEST_F(PdfOutputTest, FailedCancelledAndUnwritableJobsLeaveNothing)
+{
+    struct Case {
+        const char *name;
+        bool error;
+        std::function<void(PatternPage &, CPrintingDlg &)> arm;
+    } cases[] = {
+        {"failed page", true,
+         [](PatternPage &page, CPrintingDlg &) { page.onDraw = [] { throw std::runtime_error("no picture"); }; }},
+        {"cancelled", false,
+         [](PatternPage &page, CPrintingDlg &dialog) {
+             page.onDraw = [&dialog] { ClickControl(dialog.GetDlgItem(CPrintingDlg::IDC_ABORT)); };
+         }},
+        // The output folder disappears under the open file: finishing it fails.
+        {"write failed", true,
+         [this](PatternPage &page, CPrintingDlg &) { page.onDraw = [this] { QDir(out()).removeRecursively(); }; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dialog = std::make_unique<CPrintingDlg>();
+        ASSERT_TRUE(m_dialog->Create());
+        PatternPage page(2, 3);
+        c.arm(page, *m_dialog);
+        CPrintToPdf output(nullptr);
+        EXPECT_FALSE(printJob(output, {&page}));
+        EXPECT_EQ(output.HasError(), c.error);
+        EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(PdfOutputTest, AMaskedPictureGetsASoftMaskInMaskPolarityOnce)
+{
+    // Alpha falls from 255 at the left to 0 at the right; the mask plane is 255 - alpha.
+    QImage rgba(64, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x)
+            rgba.setPixel(x, y, qRgba(200, 40, 40, 255 - x * 4));
+    const QString png = m_dir.filePath("masked.png");
+    ASSERT_TRUE(rgba.save(png));
+    ComPtr<IBitmap> picture;
+    ASSERT_EQ(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_INPROC_SERVER, IBitmap::iid(),
+                               reinterpret_cast<void **>(picture.put())),
+              S_OK);
+    ASSERT_EQ(picture->LoadFile(CString(png).GetString(), 0), S_OK);
+
+    QDir().mkpath(out());
+    CPdf pdf(nullptr);
+    pdf.Open();
+    const pdf::ImageRef image = pdf.AddImage(picture.get());
+    EXPECT_EQ(pdf.AddImage(picture.get()).object, image.object) << "the same pixels are embedded once";
+    EXPECT_EQ(pdf.Close(true), CString(file("1.pdf")));
+    expectValid(file("1.pdf"));
+    const QByteArray result =
+        RunPython(QString("import subprocess, re, io\n"
+                          "from PIL import Image, ImageChops, ImageStat\n"
+                          "pdf = '%1'\n"
+                          "def show(n, *extra):\n"
+                          "    return subprocess.run(['qpdf', '--show-object=%d' % n, *extra, pdf],"
+                          " capture_output=True).stdout\n"
+                          "picture = show(%2).decode()\n"
+                          "mask = int(re.search(r'/SMask (\\d+) 0 R', picture).group(1))\n"
+                          "head = show(mask).decode()\n"
+                          "plane = Image.open(io.BytesIO(show(mask, '--raw-stream-data')))\n"
+                          "want = Image.new('L', plane.size)\n"
+                          "want.putdata([x * 4 for y in range(16) for x in range(64)])\n"
+                          "d = ImageStat.Stat(ImageChops.difference(plane.convert('L'), want)).mean[0]\n"
+                          "print('/DeviceGray' in head, re.search(r'/Decode \\[ *1 +0 *\\]', head) is not None,"
+                          " plane.mode, d <= 3)\n")
+                      .arg(file("1.pdf"))
+                      .arg(image.object));
+    EXPECT_EQ(result.trimmed(), "True True L True");
+    EXPECT_TRUE(tempFiles().isEmpty()) << "the JPEG files are deleted after embedding";
+}
+
+TEST_F(PdfOutputTest, TheFactoryMakesThePdfOutputForTypeFour)
+{
+    EXPECT_NE(dynamic_cast<CPrintToPdf *>(CreatePrintOutput(nullptr).get()), nullptr);
+}
+
+TEST_F(PdfOutputTest, WhatThePageLeavesTransparentIsWhite)
+{
+    using rendertest::RenderTest;
+    PatternPage page(2, 3);
+    page.design = RenderTest::newDesign({3, 2, 3, 0});
+    const auto marker = RenderTest::make<IFillItem>(CLSID_FillItem);
+    ASSERT_EQ(marker->SetColors(printtest::kMarker, printtest::kMarker), S_OK);
+    RenderTest::add(page.design, u"marker", {3, 0.25, 0.25, 0.5, 0.5, 0}, marker);
+    CPrintToPdf output(nullptr);
+    ASSERT_TRUE(printJob(output, {&page}));
+    ASSERT_EQ(run("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode, 0);
+    const QImage picture(m_dir.filePath("page.png"));
+    ASSERT_EQ(picture.size(), QSize(60, 90));
+    const QRgb marked = picture.pixel(3, 3);
+    EXPECT_GT(qRed(marked), 230);
+    EXPECT_LT(qGreen(marked), 25);
+    const QRgb empty = picture.pixel(40, 60);
+    EXPECT_GT(std::min({qRed(empty), qGreen(empty), qBlue(empty)}), 250);
+}
