@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -963,6 +962,12 @@ void OrdersItemsIdentifyDlg::SetIdentified(IdentifiedTableWidgetItem *cell, cons
     cell->Show(true, "IdentifyIdentified");
 }
 
+bool OrdersItemsIdentifyDlg::Ask(const QString &question)
+{
+    // No stands first in focus, so that a stray Return declines.
+    return ui::MessageBox(this, question, windowTitle(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void OrdersItemsIdentifyDlg::CommonEnding()
 {
     MoveToNextRow(true);
@@ -985,8 +990,7 @@ void OrdersItemsIdentifyDlg::confirm()
 
 void OrdersItemsIdentifyDlg::confirmAll()
 {
-    if (QMessageBox::question(this, windowTitle(), tr("Are you sure you want to confirm all?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!Ask(tr("Are you sure you want to confirm all?")))
         return;
     for (int row = 0; row < m_items->rowCount(); ++row) {
         IdentifiedTableWidgetItem *cell = IdentifiedCell(row);
@@ -1027,11 +1031,11 @@ void OrdersItemsIdentifyDlg::identify()
     }
     const CObjectID &object = static_cast<const FoundTableWidgetItem *>(m_found->item(found, 0))->object;
     if (cell->suggested && object != cell->object) {
-        QMessageBox::information(this, windowTitle(),
-                                 tr("The entity you have found does not match what has been selected.\n\n"
-                                    "Click on Confirm to identify with the suggested entity or Accept for the found "
-                                    "entity."),
-                                 QMessageBox::Ok);
+        ui::MessageBox(this,
+                       tr("The entity you have found does not match what has been selected.\n\n"
+                          "Click on Confirm to identify with the suggested entity or Accept for the found "
+                          "entity."),
+                       windowTitle(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     accept();
@@ -1077,9 +1081,7 @@ void OrdersItemsIdentifyDlg::unidentify()
 void OrdersItemsIdentifyDlg::create()
 {
     const QList<int> selected = SelectedRows();
-    if (selected.size() > 1 &&
-        QMessageBox::question(this, windowTitle(), tr("Are you sure you want to create for all selected?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (selected.size() > 1 && !Ask(tr("Are you sure you want to create for all selected?")))
         return;
     const auto open = [this](int row) {
         return !m_items->isRowHidden(row) && IdentifiedCell(row)->status != kIdentified;

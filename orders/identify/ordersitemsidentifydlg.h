@@ -143,6 +143,8 @@ private:
     void Store(int row, int status, const CObjectID &object);
     void SetStatusOfSelected(int status);
     void CommonEnding();
+    // A Yes/No question under the dialog's title; true for Yes.
+    bool Ask(const QString &question);
     CObjectID CreateObjectForRow(int row);
     CString FindFolderKeyByName(const CString &name);
 
