@@ -5,8 +5,10 @@
 
 #include "tests/model/details/detailstesting.h"
 #include "tests/orders/identifytest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -235,9 +237,11 @@ class IdentifyActionTest : public IdentifyTest {
 protected:
     void SetUp() override
     {
+        document->SetItemDetailFields(Fields({Field(CString("id-First"), CString("First"), SpecialFirstName),
+                                              Field(CString("id-Last"), CString("Last"), SpecialLastName)}));
         const CString folder = document->AddFolder(CString(), CString("4B"), CDetailsValues());
-        ann = document->AddItem(folder, CString("Ann Lee"), CDetailsValues());
-        bo = document->AddItem(folder, CString("Bo Ray"), CDetailsValues());
+        ann = document->AddItem(folder, CString("Ann Lee"), TextValues({{"id-First", "Ann"}, {"id-Last", "Lee"}}));
+        bo = document->AddItem(folder, CString("Bo Ray"), TextValues({{"id-First", "Bo"}, {"id-Last", "Ray"}}));
         rec().answers = {
             {"S Lee|Ann||", {{CObjectID(2, ann), CString("Ann Lee")}}},
             {"S Ray|Bo||", {{CObjectID(2, bo), CString("Bo Ray")}}},
@@ -259,6 +263,7 @@ TEST_F(IdentifyActionTest, ConfirmChangesOnlySuggestedRows)
         EXPECT_EQ(Cell(dlg, 0)->status, 1);
         EXPECT_FALSE(Cell(dlg, 0)->suggested);
         EXPECT_EQ(Cell(dlg, 0)->text(), document->GetObjectName(CObjectID(2, ann)).qstring());
+        EXPECT_FALSE(Cell(dlg, 0)->text().isEmpty());
         EXPECT_FALSE(Cell(dlg, 2)->suggested);
     });
 }
@@ -426,6 +431,32 @@ TEST_F(IdentifyActionTest, TabAndArrowKeys)
         QTest::keyClick(items, Qt::Key_Up);
         EXPECT_EQ(found->currentRow(), 1);
         EXPECT_EQ(prompter.beeps, 1);
+    });
+}
+
+// The dialog for a person to look at (ctest OrdersModeUnderXvfb): two suggestions, a deferred and a
+// voided row, and the two candidates of the current row.
+TEST_F(IdentifyActionTest, ScreenshotUnderXvfb)
+{
+    if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+        GTEST_SKIP() << "needs an X server: ctest -R OrdersModeUnderXvfb";
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    QDir().mkpath(folder);
+    COrderItem contact = Item("B-1", Family("Brown", "Tom, Sue"), 2);
+    contact.contact.name = CString("Sue Brown");
+    AddOrder("B", {contact, Item("B-2", Folder("Room 4", "R4"), 3)});
+    parent.show();
+    Run([&](Dlg &dlg) {
+        dlg.setGeometry(40, 40, 1100, 520); // whole on the screen, which the picture needs
+        ShowAll(dlg);
+        Select(dlg, {2});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        // The window manager answers the resize on its own time.
+        QTest::qWaitFor([&] { return dlg.windowHandle()->geometry().size() == QSize(1100, 520); });
+        QTest::qWait(200);
+        uitest::ExpectShowsText(dlg, "Contact details");
+        uitest::ExpectListsText(dlg, "Bo Ray");
+        uitest::ExpectWindowShot(dlg, folder + "/identify-dialog.png");
     });
 }
 
