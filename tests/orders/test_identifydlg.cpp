@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -566,6 +567,28 @@ for name in ['MainSplitter', 'ItemsTableHeader', 'SubjectSplitter', 'FamilySplit
         EXPECT_FALSE(Box(dlg, "Folders only")->isChecked());
         EXPECT_FALSE(Box(dlg, "&Voided")->isChecked());
         EXPECT_FALSE(Box(dlg, "First &name")->isChecked());
+    });
+}
+
+} // namespace
+
+namespace {
+
+using namespace identifytest;
+
+TEST_F(IdentifyTest, AMissingSplitterKeyRestoresNothing)
+{
+    QList<int> fresh;
+    Run([&](Dlg &dlg) {
+        QSplitter *main = dlg.findChild<QSplitter *>(); // the main splitter is a direct child
+        fresh = main->sizes();
+        main->setSizes({100, fresh[0] + fresh[1] - 100});
+        Box(dlg, "&Deferred")->setChecked(false);
+    });
+    QSettings().remove(QStringLiteral("OrdersItemsIdentify/MainSplitter"));
+    Run([&](Dlg &dlg) {
+        EXPECT_EQ(dlg.findChild<QSplitter *>()->sizes(), fresh);
+        EXPECT_FALSE(Box(dlg, "&Deferred")->isChecked()); // the other keys still apply
     });
 }
 
