@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ public:
         const auto found = answers.find(text);
         return std::make_unique<ListIterator>(found == answers.end() ? std::vector<Candidate>() : found->second);
     }
+    IdList GetOrderKeys() override
+    {
+        if (failLoading)
+            throw std::runtime_error("orders unreadable");
+        return CTheDocumentGQV::GetOrderKeys();
+    }
     void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object) override
     {
         stored.push_back(orderItemKey.toUtf8() + ":" + std::to_string(status) + ":" + std::to_string(object.type) +
@@ -76,6 +83,7 @@ public:
     }
 
     bool scripted = true;
+    bool failLoading = false;
     std::map<std::string, std::vector<Candidate>> answers;
     std::set<std::string> noIterator;
     std::vector<std::string> queries;

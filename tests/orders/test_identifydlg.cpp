@@ -59,6 +59,17 @@ TEST_F(IdentifyTest, RunModalDisablesTheParentAndCentresOverIt)
     EXPECT_TRUE(parent.isEnabled());
 }
 
+TEST_F(IdentifyTest, RunModalEnablesTheParentAgainWhenLoadingFails)
+{
+    rec().failLoading = true;
+    Dlg dlg(document.get(), &parent);
+    EXPECT_THROW(dlg.RunModal(), std::runtime_error);
+    EXPECT_TRUE(parent.isEnabled());
+    parent.setEnabled(false);
+    EXPECT_THROW(dlg.RunModal(), std::runtime_error);
+    EXPECT_FALSE(parent.isEnabled()); // disabled before, so left disabled
+}
+
 struct SuggestCase {
     const char *name;
     OrderItemIdentification supplied;
