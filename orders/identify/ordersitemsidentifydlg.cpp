@@ -72,9 +72,9 @@ CString Trimmed(const CString &text)
     return copy;
 }
 
-QString OrderText(DATE date, const COrder &order, const COrderItem &item, int index, int count, CTheDocument &document)
+QString OrderText(const COrder &order, const COrderItem &item, int index, int count, CTheDocument &document)
 {
-    QString text = FormatShortDateText(date).qstring() + ' ' + order.key.qstring() + QStringLiteral(": ");
+    QString text = FormatShortDateText(order.date).qstring() + ' ' + order.key.qstring() + QStringLiteral(": ");
     if (count > 1)
         text += QStringLiteral("(%1 of %2) ").arg(index + 1).arg(count);
     text += document.GetPackageTitle(item.packageKey).qstring();
@@ -712,7 +712,7 @@ void OrdersItemsIdentifyDlg::LoadItems()
             m_items->insertRow(row);
             m_items->setItem(row, kOrderColumn,
                              new OrderTableWidgetItem(order.date, order.key, item.key, index,
-                                                      OrderText(order.date, order, item, index, count, *m_document)));
+                                                      OrderText(order, item, index, count, *m_document)));
             m_items->setItem(row, kContactColumn, new ContactTableWidgetItem(item.contact.GetText().qstring()));
             m_items->setItem(row, kSuppliedColumn, new ObjectTableWidgetItem(supplied.Clone()));
             m_items->setItem(row, kIdentifiedColumn, identified);

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CTheDocument;
 class COrderItemIdentifiyObject;
