@@ -3,6 +3,7 @@
 #include "app/childframe.h"
 #include "document/commands/documentcommands.h"
 #include "document/document.h"
+#include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/online/onlinedownload.h"
 #include "orders/online/ordersexport.h"
 #include "orders/ordersframe.h"
@@ -20,6 +21,7 @@ void StartOrders()
     static const bool started = [] {
         Q_INIT_RESOURCE(orders);
         RegisterOrdersStrings();
+        OrdersItemsIdentifyDlg::RegisterEventTypes();
         RegisterModeToolBar(COrdersFrame::IDR_TOOLBAR, kButtonSize, kButtonSize, OrdersToolBarCommands());
         ui::RegisterMenu(COrdersFrame::IDR_MENU, OrdersMenu());
         ui::RegisterAccelerators(COrdersFrame::IDR_MENU, OrdersAccelerators());
