@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "print/print.h"
 #include "print/printtobitmap.h"
+#include "print/printtoprinter.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
     switch (ChoosePrintOutput(CPrint::GetInstance())) {
     case PrintOutputKind::Bitmaps:
         return std::make_unique<CPrintToBitmap>(document);
+    case PrintOutputKind::PrinterPagesToFile:
+        return std::make_unique<CPrintToPrinterIndividual>(document, true);
+    case PrintOutputKind::PrinterJobToFile:
+        return std::make_unique<CPrintToPrinterOne>(document, true);
+    case PrintOutputKind::PrinterPages:
+        return std::make_unique<CPrintToPrinterIndividual>(document, false);
+    case PrintOutputKind::PrinterJob:
+        return std::make_unique<CPrintToPrinterOne>(document, false);
     default:
         throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
     }
