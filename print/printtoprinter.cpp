@@ -39,10 +39,14 @@ struct Inches {
     double height;
 };
 
+// The page's size in inches, rounded to five places so that a size given in millimetres is not
+// taken for just over its size in inches (152.4 mm divides to 6.000000000000001 inches, which no
+// 6-inch paper would hold).
 Inches pageInches(CPage &page)
 {
     const hvzImage::THvzSize size = page.GetPageSize();
-    return {hvzImage::ConvertUnits(size.w, size.units, kInches), hvzImage::ConvertUnits(size.h, size.units, kInches)};
+    return {hvzImage::RoundTo5Places(hvzImage::ConvertUnits(size.w, size.units, kInches)),
+            hvzImage::RoundTo5Places(hvzImage::ConvertUnits(size.h, size.units, kInches))};
 }
 
 // The sheet of the started page in inches, as the frame pages are drawn into.
