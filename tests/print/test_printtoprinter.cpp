@@ -433,3 +433,50 @@ print(im.format, w, h, Image.open(reference).quantization == im.quantization,
     EXPECT_EQ(QString::fromUtf8(result).trimmed(),
               QString("JPEG %1 %2 True True False").arg(printed.height()).arg(printed.width()));
 }
+
+TEST_F(PrinterOutputTest, FailuresAreRecordedUnshownAndDropTheDocument)
+{
+    CPrint &print = CPrint::GetInstance();
+    struct Case {
+        const char *name;
+        bool separate;
+        std::function<void(PatternPage &)> arrange;
+        HRESULT code;
+        const char *text;
+        int sent;
+        int aborted;
+    } cases[] = {
+        {"a missing printer", false,
+         [](PatternPage &) { CPrint::GetInstance().SetPrinter(PrinterChoice(CString("Gone"))); },
+         HRESULT_FROM_WIN32(ERROR_INVALID_PRINTER_NAME), "", 0, 0},
+        {"the second page cannot start", false,
+         [this](PatternPage &) {
+             photo().failingPage = 2;
+             photo().pageError = ERROR_NOT_ENOUGH_MEMORY;
+         },
+         HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "", 0, 1},
+        {"drawing fails in one job", false,
+         [](PatternPage &page) { page.onDraw = [] { throw std::runtime_error("no picture"); }; }, E_FAIL, "no picture",
+         0, 1},
+        {"drawing fails in a page document", true,
+         [](PatternPage &page) { page.onDraw = [] { throw std::runtime_error("no picture"); }; }, E_FAIL, "no picture",
+         1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        print.SetPrinter(PrinterChoice(CString("Photo")));
+        print.SendSeparatePages = c.separate;
+        photo().failingPage = 0;
+        backend.documentsSent = backend.documentsAborted = 0;
+        m_prompter.boxes.clear();
+        PatternPage first(4, 6), second(4, 6);
+        c.arrange(second);
+        EXPECT_FALSE(printJob({&first, &second}));
+        ASSERT_TRUE(m_output->HasError());
+        EXPECT_EQ(m_output->GetErrorCode(), c.code);
+        EXPECT_EQ(m_output->GetErrorText(), c.text);
+        EXPECT_EQ(backend.documentsSent, c.sent);
+        EXPECT_EQ(backend.documentsAborted, c.aborted);
+        EXPECT_EQ(m_prompter.boxes.size(), c.sent + c.aborted == 0 ? 1u : 0u) << "only the printer's own box";
+    }
+}
