@@ -11,6 +11,7 @@
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/patternpage.h"
+#include "tests/print/jobdocument.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace printdlgtest;
+using printtest::JobDocument;
 using printtest::PatternPage;
 
 namespace {
@@ -44,12 +46,6 @@ QByteArray capabilities(DWORD direction1, DWORD direction2)
     return answer;
 }
 
-class JobStore : public GroupStore {
-public:
-    using GroupStore::GroupStore;
-    CString GetJobName() override { return CString("/studio/jobs/Spring 2026.tsj"); }
-};
-
 // A pattern page whose size is given in other units.
 class UnitPage : public PatternPage {
 public:
@@ -58,12 +54,6 @@ public:
 
 private:
     hvzImage::THvzSize m_size;
-};
-
-// A document over the job store.
-struct JobDocument {
-    ScopedStoreKinds kinds{factoryOf<JobStore>()};
-    std::unique_ptr<CTheDocument> document = std::make_unique<CTheDocument>(2);
 };
 
 class PrinterOutputTest : public PrintTest {
