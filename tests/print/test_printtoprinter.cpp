@@ -470,3 +470,21 @@ TEST_F(PrinterOutputTest, FailuresAreRecordedUnshownAndDropTheDocument)
         EXPECT_EQ(m_prompter.boxes.size(), c.sent + c.aborted == 0 ? 1u : 0u) << "only the printer's own box";
     }
 }
+
+TEST_F(PrinterOutputTest, TheFactoryMakesTheOneJobOrThePerPageOutput)
+{
+    CPrint &print = CPrint::GetInstance();
+    struct Case {
+        int toFile;
+        bool separate;
+        bool perPage;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, true, false}, {2, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toFile * 10 + c.separate);
+        print.ToFile = c.toFile;
+        print.SendSeparatePages = c.separate;
+        const std::unique_ptr<CPrintTo> output = CreatePrintOutput(nullptr);
+        EXPECT_EQ(dynamic_cast<CPrintToPrinterIndividual *>(output.get()) != nullptr, c.perPage);
+        EXPECT_EQ(dynamic_cast<CPrintToPrinterOne *>(output.get()) != nullptr, !c.perPage);
+    }
+}
