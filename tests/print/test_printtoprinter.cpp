@@ -488,3 +488,22 @@ TEST_F(PrinterOutputTest, TheFactoryMakesTheOneJobOrThePerPageOutput)
         EXPECT_EQ(dynamic_cast<CPrintToPrinterOne *>(output.get()) != nullptr, !c.perPage);
     }
 }
+
+TEST_F(PrinterOutputTest, ACancelEndsTheCurrentPageAndStopsWithoutAnError)
+{
+    for (bool separate : {false, true}) {
+        SCOPED_TRACE(separate);
+        CPrint::GetInstance().SendSeparatePages = separate;
+        backend.documentsSent = backend.documentsAborted = 0;
+        m_dialog = std::make_unique<CPrintingDlg>();
+        ASSERT_TRUE(m_dialog->Create());
+        PatternPage first(4, 6), second(4, 6);
+        first.onDraw = [this] { ClickControl(m_dialog->GetDlgItem(CPrintingDlg::IDC_ABORT)); };
+        EXPECT_FALSE(printJob({&first, &second}));
+        EXPECT_EQ(first.renders, 1);
+        EXPECT_EQ(second.renders, 0);
+        EXPECT_EQ(backend.documentsSent, 0);
+        EXPECT_EQ(backend.documentsAborted, 1);
+        EXPECT_FALSE(m_output->HasError());
+    }
+}
