@@ -11,8 +11,8 @@
 #include "platform/ui/strings.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
-#include "print/studiodriver.h"
 #include "print/printerpagedrawing.h"
+#include "print/studiodriver.h"
 #include "render/page.h"
 #include "render/pageondevice.h"
 
@@ -56,6 +56,8 @@ hvzImage::THvzSize physicalInches(CDC &dc)
             double(dc.GetDeviceCaps(PHYSICALHEIGHT)) / dc.GetDeviceCaps(LOGPIXELSY), 0};
 }
 
+// The abort callback of a page: lets waiting events run (the Abort button among them) and goes on
+// until the user cancels.
 bool goesOn()
 {
     PumpWaitingMessages();
