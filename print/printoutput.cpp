@@ -4,6 +4,7 @@
 #include "print/print.h"
 #include "print/printtobitmap.h"
 #include "print/printtopdf.h"
+#include "print/printtoprinter.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
         return std::make_unique<CPrintToBitmap>(document);
     case PrintOutputKind::Pdf:
         return std::make_unique<CPrintToPdf>(document);
+    case PrintOutputKind::PrinterPagesToFile:
+        return std::make_unique<CPrintToPrinterIndividual>(document, true);
+    case PrintOutputKind::PrinterJobToFile:
+        return std::make_unique<CPrintToPrinterOne>(document, true);
+    case PrintOutputKind::PrinterPages:
+        return std::make_unique<CPrintToPrinterIndividual>(document, false);
+    case PrintOutputKind::PrinterJob:
+        return std::make_unique<CPrintToPrinterOne>(document, false);
     default:
         throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
     }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kTenthsPerInch = 254.0;
 constexpr double kMetresPerInch = 0.0254;
+// The JPEG quality of the picture files a file driver writes.
+constexpr int kFileDriverQuality = 90;
 // The sheet of a record that names none.
 const CSize kDefaultSheet(2100, 2970);
 
@@ -129,7 +131,14 @@ private:
         m_picture->setDotsPerMeterY(dotsPerMetre());
         return m_picture.get();
     }
-    void keepPage() { m_backend.pages.push_back({m_name, m_document, m_outputFile, m_picture->copy()}); }
+    // A file driver ("(Z)") writes each page it prints into a document's output as a picture file of
+    // the output's type.
+    void keepPage()
+    {
+        m_backend.pages.push_back({m_name, m_document, m_outputFile, m_picture->copy()});
+        if (!m_outputFile.isEmpty() && m_printer.driver.contains(QStringLiteral("(Z)")))
+            m_picture->save(m_outputFile, nullptr, kFileDriverQuality);
+    }
 
     FakePrinterBackend &m_backend;
     QString m_name;

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted printer backend for tests: printers with their papers, extents, driver names, failures
 // and escape answers; it records the escapes and resets it is sent and keeps every printed page as
-// a picture. Install it with ScopedPrinterBackend.
+// a picture. A printer whose driver name holds "(Z)" also writes each page of a document printed to
+// a file into that file as a picture. Install it with ScopedPrinterBackend.
 #include "platform/printers.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,0 +1,109 @@
+// The printer output: pages of a photograph printed as one job into Qt's PDF output (the scripted
+// printer of the tests, whose device is a QPdfWriter), against the same page pictures painted
+// straight onto a QPrinter in PDF format, page after page. Sizes: 10 and 50 pages.
+#include "print/print.h"
+#include "print/printingdlg.h"
+#include "print/printtoprinter.h"
+#include "tests/platform/fakeprinters.h"
+
+#include "benchsupport.h"
+#include "photopage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+namespace {
+
+using bench::Clock;
+using namespace benchphoto;
+
+constexpr int kDpi = 100;
+constexpr WORD kLetterCode = 1;
+const CSize kLetterTenths(2159, 2794);
+
+bool printPages(CPage &page, int count, CPrintingDlg &dialog)
+{
+    CPrintToPrinterOne output(nullptr, false);
+    if (!output.BeginJob(&dialog, count))
+        return false;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i)
+        ok = output.Print(page, 1, -1);
+    return output.EndJob(ok) && ok;
+}
+
+// The peer: the photograph scaled once to the page's size in pixels, that picture painted on every
+// page, centred on Letter.
+bool paintWithQt(const QImage &picture, int count, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setResolution(kDpi);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect sheet = printer.pageRect();
+    QRect target(0, 0, int(kPageWidth * kDpi), int(kPageHeight * kDpi));
+    target.moveCenter(sheet.center());
+    const QImage scaled = picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !printer.newPage())
+            return false;
+        painter.drawImage(target, scaled);
+    }
+    return painter.end();
+}
+
+void OneJobToPdf(benchmark::State &state)
+{
+    bench::app();
+    RegisterImagingClasses();
+    const int count = int(state.range(0));
+    QTemporaryDir folder;
+    FakePrinterBackend backend;
+    FakePrinter pdf;
+    pdf.codes = {kLetterCode};
+    pdf.sizes = {kLetterTenths};
+    pdf.defaults = FakePaperSettings(kLetterCode, DMORIENT_PORTRAIT);
+    pdf.dpi = kDpi;
+    pdf.pdfFile = folder.filePath("output.pdf");
+    backend.printers["Pdf"] = pdf;
+    ScopedPrinterBackend installed(&backend);
+    CPrint &print = CPrint::GetInstance();
+    print.SetPrinter(PrinterChoice(CString("Pdf")));
+    print.BackprintText = CString();
+    RegisterPrintSettings(&print);
+    PhotoPage page;
+    if (!page.ready())
+        return state.SkipWithError("no page");
+    const QImage picture = photoLike();
+    CPrintingDlg dialog;
+    dialog.Create();
+    // Both print once untimed, so that neither pays for first preparations.
+    if (!printPages(page, 1, dialog) || !paintWithQt(picture, 1, folder.filePath("peer.pdf")))
+        return state.SkipWithError("the first print failed");
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!paintWithQt(picture, count, folder.filePath("peer.pdf")))
+            return state.SkipWithError("the peer failed");
+        theirs += bench::Seconds(start);
+        start = Clock::now();
+        if (!printPages(page, count, dialog))
+            return state.SkipWithError("the output failed");
+        const double t = bench::Seconds(start);
+        ours += t;
+        state.SetIterationTime(t);
+    }
+    RegisterPrintSettings(nullptr);
+    state.counters["output_vs_qprinter"] = ours / theirs;
+}
+BENCHMARK(OneJobToPdf)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
