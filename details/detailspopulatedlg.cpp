@@ -211,7 +211,7 @@ void CDetailsPopulateDlg::applyRules()
     enable({IDC_BOTH_CASES}, text && random && !numbers);
     enable({IDC_LENGTH_LABEL, IDC_LENGTH, IDC_CHARACTERS},
            (text && sequential && isChecked(IDC_LEADING_ZEROS)) || (usable && random));
-    enable({IDC_PREFIX_LABEL, IDC_PREFIX}, usable && !(mode == PopulateSettings::FixedText));
+    enable({IDC_PREFIX_LABEL, IDC_PREFIX}, usable && mode != PopulateSettings::FixedText);
     enable({IDC_FIXED_TEXT}, usable && mode == PopulateSettings::FixedText);
     enable({UINT(IDOK)}, text || (integer && (sequential || (random && numbers))));
 }
