@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "app/controls/qtimagehelpers.h"
+#include "foundation/constants.h"
 #include "platform/ui/dialog.h"
 
 #include <QDialogButtonBox>
@@ -43,33 +44,6 @@ std::vector<QListWidgetItem *> selectedByRow(QListWidget *list, bool ascending)
 
 } // namespace
 
-const std::map<int, DetailsDataColumnsDlg::Column> &DetailsDataColumnsDlg::Catalogue()
-{
-    static const std::map<int, Column> catalogue{
-        {1, {"Folder", "Forlder name", true, false}},
-        {2, {"Image", "Matched primary image name; matched indicator", true, false}},
-        {3, {"Key", "The key", true, false}},
-        {20, {"Tags", "Tags (folders/family only)", true, false}},
-        {4, {"Unique field", "The unique field", true, false}},
-        {5, {"First name field", "The first name field", true, false}},
-        {6, {"Last name field", "The last name field", true, false}},
-        {7, {"Middle name field*", "The middle name field (if defined)", false, false}},
-        {8, {"E-mail field*", "The e-mail field (if defined)", false, false}},
-        {19, {"Sort field*", "The sort field (if defined)", false, false}},
-        {9, {"Height field*", "The height field (if defined)", false, false}},
-        {10, {"Common fields", "The remaining common (global) fields (if any)", false, true}},
-        {11, {"Job-specific fields", "The remaining job-specific fields (if any)", false, true}},
-        {12, {"Label", "The label", true, false}},
-        {13, {"Family sort order", "The family subject sort order", true, false}},
-        {14, {"Paper orders", "The paper orders", true, false}},
-        {15, {"Paper paid", "The paper order paid", true, false}},
-        {16, {"Paper comment", "The paper order comment", true, false}},
-        {17, {"Downloaded pre-orders", "The VZF downloaded pre-orders", true, false}},
-        {18, {"Downloaded Dravik orders", "The VZF downloaded Dravik orders", true, false}},
-    };
-    return catalogue;
-}
-
 DetailsDataColumnsDlg::DetailsDataColumnsDlg(QWidget *parent)
     : QDialog(parent), m_list(new QListWidget(this)), m_up(makeArrow("ArrowUp", this)),
       m_down(makeArrow("ArrowDown", this))
@@ -78,10 +52,10 @@ DetailsDataColumnsDlg::DetailsDataColumnsDlg(QWidget *parent)
     for (const auto &[kind, shown] : GetOptions().DetailsColumns) {
         // An unknown kind keeps its place with empty texts in the plain font.
         auto *item = new QListWidgetItem(nullptr, kind);
-        const auto known = Catalogue().find(kind);
-        if (known != Catalogue().end()) {
-            item->setText(known->second.name);
-            item->setToolTip(known->second.description);
+        const auto known = kDetailsColumns.find(kind);
+        if (known != kDetailsColumns.end()) {
+            item->setText(known->second.title.qstring());
+            item->setToolTip(known->second.description.qstring());
             QFont font = item->font();
             if (known->second.bold)
                 font.setWeight(kBoldWeight);
@@ -103,7 +77,7 @@ DetailsDataColumnsDlg::DetailsDataColumnsDlg(QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(new QLabel(QStringLiteral("* special field, if defined"), this));
+    layout->addWidget(new QLabel(kDetailsSpecialFieldNote.qstring(), this));
     layout->addWidget(buttons);
 
     connect(m_list, &QListWidget::itemSelectionChanged, this, &DetailsDataColumnsDlg::reset);

@@ -4,9 +4,6 @@
 // shown flag): the items are ticked or unticked and moved up or down as a block; OK replaces the
 // list, Cancel leaves it untouched.
 #include <QDialog>
-#include <QString>
-
-#include <map>
 
 class QListWidget;
 class QPushButton;
@@ -14,16 +11,6 @@ class QPushButton;
 class DetailsDataColumnsDlg : public QDialog {
     Q_OBJECT
 public:
-    // A column kind's name, tool tip and font in the list.
-    struct Column {
-        QString name;
-        QString description;
-        bool bold = false;
-        bool italic = false;
-    };
-    // Every column kind the data pages know, by kind.
-    static const std::map<int, Column> &Catalogue();
-
     // Made over `parent` (the calling page) and filled from the options' column list.
     explicit DetailsDataColumnsDlg(QWidget *parent);
 

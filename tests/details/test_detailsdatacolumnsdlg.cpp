@@ -91,7 +91,6 @@ TEST_F(DataColumns, ListFollowsTheOptionsWithTheCatalogueTexts)
         EXPECT_TRUE(arrow->autoRepeat());
         EXPECT_EQ(arrow->focusPolicy(), Qt::NoFocus);
     }
-    EXPECT_EQ(DetailsDataColumnsDlg::Catalogue().size(), 20u);
 }
 
 TEST_F(DataColumns, ArrowsFollowTheSelection)
