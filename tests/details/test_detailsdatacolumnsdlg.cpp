@@ -2,6 +2,7 @@
 // their enabling, OK storing the order and ticks, Cancel keeping the list, and its run over a page.
 #include "app/controls/options.h"
 #include "details/detailsdatacolumnsdlg.h"
+#include "tests/app/controls/optionstest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -193,6 +194,30 @@ TEST_F(DataColumns, RunDisablesThePageAndCentresOverIt)
     EXPECT_LE(offset.manhattanLength(), 4); // rounding of odd sizes
     EXPECT_TRUE(page.isEnabled());
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// The accepted list as the settings pass saves it, read by python's json.
+class DataColumnsSaved : public OptionsTest {
+protected:
+    uitest::AppReady app;
+};
+
+TEST_F(DataColumnsSaved, TheSettingsFileHoldsTheNewOrder)
+{
+    const Columns saved = GetOptions().DetailsColumns;
+    GetOptions().DetailsColumns = {{1, true}, {2, true}, {3, true}, {4, false}};
+    DetailsDataColumnsDlg dlg(nullptr);
+    dlg.show();
+    dlg.List()->item(2)->setCheckState(Qt::Unchecked);
+    dlg.List()->item(3)->setSelected(true);
+    dlg.moveUp();
+    dlg.accept();
+    GetOptions().Save();
+    GetOptions().DetailsColumns = saved;
+    EXPECT_TRUE(runPython(withSettings(R"(
+got = settings('Settings')['DetailsColumns']
+assert got == '1,1;2,1;4,0;3,0', got
+)")));
 }
 
 TEST(ScreenshotsDetails, DataColumns)
