@@ -54,32 +54,21 @@ void CDetailsChangeCaseDlg::DoDataExchange(ui::DataExchange &dx)
 bool CDetailsChangeCaseDlg::OnInitDialog()
 {
     const bool result = ui::Dialog::OnInitDialog();
-    m_list.AddItem(MenuListInt(0), UndefinedFieldText(), true);
-    const CString &last = GetChangeCaseChoice().LastChangeCaseField;
-    for (int i = 0; i < m_fields.GetCount(); ++i) {
-        const CString &name = m_fields.GetAt(i).name;
-        m_list.AddItem(MenuListInt(i + 1), name, name.CompareNoCase(last) == 0);
-    }
+    FillFieldList(m_list, m_fields, GetChangeCaseChoice().LastChangeCaseField);
     refresh();
     return result;
 }
 
-const CDetailsField *CDetailsChangeCaseDlg::selectedField() const
-{
-    const int index = m_list.GetSelectedInt() - 1;
-    return index >= 0 && index < m_fields.GetCount() ? &m_fields.GetAt(index) : nullptr;
-}
-
 void CDetailsChangeCaseDlg::refresh()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     SetDlgItemText(IDC_TYPE, field ? CSelectFieldDlg::TypeText(field->type) : CString());
     GetDlgItem(IDOK)->setEnabled(field && field->type == DetailText);
 }
 
 void CDetailsChangeCaseDlg::OnOK()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     if (!field || field->type != DetailText)
         return;
     if (!UpdateData(true))

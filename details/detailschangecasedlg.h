@@ -35,8 +35,6 @@ protected:
     void OnOK() override;
 
 private:
-    // The field of the list's current entry; null for "[undefined]".
-    const CDetailsField *selectedField() const;
     // The type word beside the list; OK only on a text field.
     void refresh();
 

@@ -1,12 +1,6 @@
 #include "details/detailslevel.h"
 
-#include "app/appstrings.h"
 #include "document/document.h"
-#include "platform/ui/strings.h"
-
-namespace {
-constexpr UINT IDS_UNDEFINED_FIELD = 1365;
-}
 
 CDetailsFields &LevelDetailFields(CTheDocument &document, DetailsLevel level)
 {
@@ -19,10 +13,4 @@ CDetailsFields &LevelDetailFields(CTheDocument &document, DetailsLevel level)
         break;
     }
     return *document.GetItemDetailFields();
-}
-
-CString UndefinedFieldText()
-{
-    StartApp();
-    return ui::LoadString(IDS_UNDEFINED_FIELD);
 }

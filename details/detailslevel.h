@@ -8,6 +8,3 @@ enum class DetailsLevel { Subjects, Families, Folders };
 
 // The document's field definitions of `level`.
 CDetailsFields &LevelDetailFields(CTheDocument &document, DetailsLevel level);
-
-// "[undefined]", the first entry of a details dialog's field list.
-CString UndefinedFieldText();

@@ -147,26 +147,16 @@ void CDetailsPopulateDlg::DoDataExchange(ui::DataExchange &dx)
 bool CDetailsPopulateDlg::OnInitDialog()
 {
     const bool result = ui::Dialog::OnInitDialog();
-    m_list.AddItem(MenuListInt(0), UndefinedFieldText(), true);
-    for (int i = 0; i < m_fields.GetCount(); ++i) {
-        const CString &name = m_fields.GetAt(i).name;
-        m_list.AddItem(MenuListInt(i + 1), name, name.CompareNoCase(m_settings.fieldName) == 0);
-    }
+    FillFieldList(m_list, m_fields, m_settings.fieldName);
     showFolder();
     applyRules();
     onFieldChange();
     return result;
 }
 
-const CDetailsField *CDetailsPopulateDlg::selectedField() const
-{
-    const int index = m_list.GetSelectedInt() - 1;
-    return index >= 0 && index < m_fields.GetCount() ? &m_fields.GetAt(index) : nullptr;
-}
-
 void CDetailsPopulateDlg::onFieldChange()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     SetDlgItemText(IDC_TYPE, field ? CSelectFieldDlg::TypeText(field->type) : CString());
     applyRules();
 }
@@ -185,7 +175,7 @@ void CDetailsPopulateDlg::setChecked(UINT id, bool checked)
 
 void CDetailsPopulateDlg::applyRules()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     const bool text = field && field->type == DetailText;
     const bool integer = field && field->type == DetailInteger;
     const bool usable = text || integer;
@@ -243,13 +233,13 @@ int CDetailsPopulateDlg::minimumLength() const
 
 int CDetailsPopulateDlg::maximumLength() const
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     return field && field->type == DetailInteger ? kMaxIntegerLength : kMaxTextLength;
 }
 
 void CDetailsPopulateDlg::OnOK()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     if (!field || !GetDlgItem(IDOK)->isEnabled() || !UpdateData(true))
         return;
     m_settings.fieldName = field->name;

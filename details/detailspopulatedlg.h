@@ -61,8 +61,6 @@ protected:
     void OnOK() override;
 
 private:
-    // The field of the list's current entry; null for "[undefined]".
-    const CDetailsField *selectedField() const;
     // The type word of the field, then the enabling rules.
     void onFieldChange();
     // Enables the controls that the field's type and the chosen mode use.
