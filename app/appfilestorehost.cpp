@@ -2,6 +2,7 @@
 #include "templates/designs.h"
 
 #include "app/controls/propertiesdlg.h"
+#include "document/detailfieldseditor.h"
 
 namespace {
 constexpr int kSizesPageSet = 0; // the sheet with the "Bitmap sizes" page
@@ -43,4 +44,9 @@ void AppFileStoreHost::SetDesignsSourceJob(CDesigns *designs, const CString &job
                                            const CString &folder)
 {
     designs->SetSourceJob(jobWorkspace, workspace, folder);
+}
+
+bool AppFileStoreHost::EditDetailFields(QWidget *parent, DetailLevels &levels)
+{
+    return EditDetailFieldsSheet(parent, levels);
 }

@@ -20,5 +20,6 @@ public:
     bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override { return ratios.Edit(parent); }
     // The "File Properties" sheet over the two sizes.
     bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) override;
-    bool EditDetailFields(QWidget *, DetailLevels &) override { return false; }
+    // The detail fields sheet registered with the document; Cancel without one.
+    bool EditDetailFields(QWidget *parent, DetailLevels &levels) override;
 };

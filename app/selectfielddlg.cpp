@@ -66,24 +66,29 @@ bool CSelectFieldDlg::OnInitDialog()
     if (!m_label.IsEmpty())
         if (auto *group = qobject_cast<QGroupBox *>(GetDlgItem(IDC_FIELD_GROUP)))
             group->setTitle(m_label.qstring());
-    m_list.AddItem(MenuListInt(0), appString(IDS_UNDEFINED_FIELD), true);
-    for (int i = 0; i < m_fields.GetCount(); ++i) {
-        const CString &name = m_fields.GetAt(i).name;
-        m_list.AddItem(MenuListInt(i + 1), name, name.CompareNoCase(m_strFieldName) == 0);
-    }
+    FillFieldList(m_list, m_fields, m_strFieldName);
     onSelectionChange();
     return result;
 }
 
-const CDetailsField *CSelectFieldDlg::selectedField() const
+void FillFieldList(CMenuList &list, const CDetailsFields &fields, const CString &preselect)
 {
-    const int index = m_list.GetSelectedInt() - 1;
-    return index >= 0 && index < m_fields.GetCount() ? &m_fields.GetAt(index) : nullptr;
+    list.AddItem(MenuListInt(0), appString(IDS_UNDEFINED_FIELD), true);
+    for (int i = 0; i < fields.GetCount(); ++i) {
+        const CString &name = fields.GetAt(i).name;
+        list.AddItem(MenuListInt(i + 1), name, name.CompareNoCase(preselect) == 0);
+    }
+}
+
+const CDetailsField *SelectedListField(const CMenuList &list, const CDetailsFields &fields)
+{
+    const int index = list.GetSelectedInt() - 1;
+    return index >= 0 && index < fields.GetCount() ? &fields.GetAt(index) : nullptr;
 }
 
 void CSelectFieldDlg::onSelectionChange()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     SetDlgItemText(IDC_FIELD_TYPE, field ? TypeText(field->type) : CString());
     if (QWidget *ok = GetDlgItem(IDOK))
         ok->setEnabled(field && field->type == DetailText);
@@ -91,7 +96,7 @@ void CSelectFieldDlg::onSelectionChange()
 
 void CSelectFieldDlg::OnOK()
 {
-    const CDetailsField *field = selectedField();
+    const CDetailsField *field = SelectedListField(m_list, m_fields);
     if (!field || field->type != DetailText)
         return;
     m_strFieldName = field->name;

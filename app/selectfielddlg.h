@@ -14,6 +14,12 @@ constexpr UINT IDC_FIELD_LIST = 3390;
 constexpr UINT IDC_FIELD_GROUP = 3391;
 constexpr UINT IDC_FIELD_TYPE = 3392;
 
+// Fills `list` with "[undefined]" (value 0) and then each field by name (value = position + 1); a
+// field named `preselect` without regard to case is chosen, else "[undefined]".
+void FillFieldList(CMenuList &list, const CDetailsFields &fields, const CString &preselect);
+// The field of the list's current entry; null for "[undefined]" or a value out of range.
+const CDetailsField *SelectedListField(const CMenuList &list, const CDetailsFields &fields);
+
 class CSelectFieldDlg : public ui::Dialog {
 public:
     // `caption` and `label` replace the dialog's caption and the group box's text when not empty;
@@ -35,8 +41,6 @@ protected:
     void OnOK() override;
 
 private:
-    // The field of the list's current item; null for "[undefined]" or a value out of range.
-    const CDetailsField *selectedField() const;
     // Shows the selected field's type and enables OK only for a text field.
     void onSelectionChange();
 

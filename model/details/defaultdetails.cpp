@@ -10,6 +10,7 @@
 namespace {
 
 const CString kSection = u"General\\Details";
+constexpr ULONG kEncodeCapacity = 4000; // bytes the encoding starts with
 
 // The application's defaults, and whether the profile has been read into them.
 struct ApplicationDefaults {
@@ -48,19 +49,22 @@ bool ReadEntry(const CString &section, const CString &entry, const std::function
     }
 }
 
-// Stores what `write` puts into memory as the binary entry, also after a failure part way.
-bool WriteEntry(const CString &section, const CString &entry, const std::function<void(Archive &)> &write)
+} // namespace
+
+bool WriteProfileArchive(const CString &section, const CString &entry, const std::function<void(Archive &)> &write)
 {
-    ArchiveMemory ar(4000);
-    bool written = true;
+    ArchiveMemory ar(kEncodeCapacity);
     try {
         write(ar);
     } catch (...) {
-        written = false;
+        // A part-way encoding would half-decode later: the stored value stays as it was.
+        return false;
     }
     WriteProfileBinary(section, entry, ar.GetData(), ar.GetSize());
-    return written;
+    return true;
 }
+
+namespace {
 
 CDetailsFields DefaultItemFields()
 {
@@ -110,12 +114,12 @@ bool ReadProfileDetailsTags(const CString &section, const CString &entry, CDetai
 
 bool WriteProfileDetailsFields(const CString &section, const CString &entry, const CDetailsFields &fields)
 {
-    return WriteEntry(section, entry, [&](Archive &ar) { WriteDetailsFields(ar, fields); });
+    return WriteProfileArchive(section, entry, [&](Archive &ar) { WriteDetailsFields(ar, fields); });
 }
 
 bool WriteProfileDetailsTags(const CString &section, const CString &entry, const CDetailsTags &tags)
 {
-    return WriteEntry(section, entry, [&](Archive &ar) { WriteDetailsTags(ar, tags); });
+    return WriteProfileArchive(section, entry, [&](Archive &ar) { WriteDetailsTags(ar, tags); });
 }
 
 void InitSubjectDetailFields(DetailLevels &levels)

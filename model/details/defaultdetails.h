@@ -7,12 +7,17 @@
 
 #include <functional>
 
+class Archive;
+
 // Reads a set or tags from the binary profile entry; false, leaving them unchanged, when the entry
 // is missing or does not read.
 bool ReadProfileDetailsFields(const CString &section, const CString &entry, CDetailsFields &fields);
 bool ReadProfileDetailsTags(const CString &section, const CString &entry, CDetailsTags &tags);
-// Stores a set or tags as the binary profile entry; false when writing them failed (what was
-// written is stored all the same).
+// Stores what `write` encodes as the binary profile entry, only when the whole encoding succeeded;
+// false, the entry left as it was, when `write` throws.
+bool WriteProfileArchive(const CString &section, const CString &entry, const std::function<void(Archive &)> &write);
+// Stores a set or tags as the binary profile entry; false, the entry left as it was, when encoding
+// them failed.
 bool WriteProfileDetailsFields(const CString &section, const CString &entry, const CDetailsFields &fields);
 bool WriteProfileDetailsTags(const CString &section, const CString &entry, const CDetailsTags &tags);
 

@@ -1,6 +1,7 @@
 // A job file opened through the document gets a design set over its own template folder.
 #include "app/appfilestorehost.h"
 
+#include "document/detailfieldseditor.h"
 #include "document/document.h"
 #include "filestore/filestore.h"
 #include "imaging/include/hvz/imaging.h"
@@ -58,6 +59,35 @@ TEST(AppFileStoreHost, AJobFileListsTheTemplatesOfItsTemplateFolder)
     }
     StopDesignWatchers();
     RegisterFileStoreHost(previous);
+}
+
+TEST(AppFileStoreHost, DetailFieldsGoThroughTheRegisteredSheet)
+{
+    AppFileStoreHost host;
+    DetailLevels levels;
+    levels.folderTags.entries[1].text = CString("kept");
+
+    // Nothing registered: Cancel, nothing changed.
+    const DetailFieldsEditor before = RegisterDetailFieldsEditor({});
+    EXPECT_FALSE(host.EditDetailFields(nullptr, levels));
+    EXPECT_EQ(levels.folderTags.entries[1].text, CString("kept"));
+
+    struct Case {
+        bool answer;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        QWidget *seenParent = reinterpret_cast<QWidget *>(1);
+        RegisterDetailFieldsEditor([&](QWidget *parent, DetailLevels &edited) {
+            seenParent = parent;
+            edited.folderTags.entries[1].text = CString("edited");
+            return c.answer;
+        });
+        levels.folderTags.entries[1].text = CString("kept");
+        EXPECT_EQ(host.EditDetailFields(nullptr, levels), c.answer);
+        EXPECT_EQ(seenParent, nullptr);
+        EXPECT_EQ(levels.folderTags.entries[1].text, CString("edited")); // the sheet's own copy rules
+    }
+    EXPECT_TRUE(static_cast<bool>(RegisterDetailFieldsEditor(before)));
 }
 
 } // namespace

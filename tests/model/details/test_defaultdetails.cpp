@@ -1,5 +1,6 @@
 #include "detailstesting.h"
 #include "model/details/defaultdetails.h"
+#include "foundation/archive.h"
 #include "foundation/myexception.h"
 #include "tests/platform/settingsfixture.h"
 
@@ -164,4 +165,33 @@ TEST_F(DefaultDetails, TheDatabaseKindAsksTheRegisteredSource)
     EXPECT_EQ(&GetDefaultDetailLevels(1), &database);
     EXPECT_NE(&GetDefaultDetailLevels(2), &database);
     RegisterDatabaseDetailLevels(none);
+}
+
+TEST_F(DefaultDetails, AFailedEncodingLeavesTheStoredValue)
+{
+    const CDetailsFields fields = Fields({Field("a", "Pupil"), Field("b", "Class")});
+    CDetailsTags tags;
+    tags.entries[1].text = "@<Pupil>";
+    ASSERT_TRUE(WriteProfileDetailsFields(u"General\\Details", u"Items", fields));
+    ASSERT_TRUE(WriteProfileDetailsTags(u"General\\Details", u"ItemTags", tags));
+
+    // An encoder that fails part way, after the start of a longer list and of a tag record.
+    const CDetailsFields longer = Fields({Field("c", "Other"), Field("d", "Longer"), Field("e", "List")});
+    const auto failingFields = [&](Archive &ar) {
+        WriteDetailsFields(ar, longer);
+        throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+    };
+    const auto failingTags = [&](Archive &ar) {
+        ar.WriteSchema(0x0100);
+        throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+    };
+    EXPECT_FALSE(WriteProfileArchive(u"General\\Details", u"Items", failingFields));
+    EXPECT_FALSE(WriteProfileArchive(u"General\\Details", u"ItemTags", failingTags));
+
+    CDetailsFields readFields;
+    CDetailsTags readTags;
+    EXPECT_TRUE(ReadProfileDetailsFields(u"General\\Details", u"Items", readFields));
+    EXPECT_TRUE(ReadProfileDetailsTags(u"General\\Details", u"ItemTags", readTags));
+    EXPECT_EQ(readFields, fields);
+    EXPECT_EQ(readTags, tags);
 }

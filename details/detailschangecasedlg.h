@@ -1,0 +1,44 @@
+#pragma once
+// CDetailsChangeCaseDlg (dialog 771, "Change field case"): which text field of a details page's
+// level is to have its letter case changed, and to what. It changes no data: OK sets the two
+// program-wide remembered values, which also preset the dialog the next time it opens.
+#include "app/controls/menulist.h"
+#include "details/detailslevel.h"
+#include "platform/ui/dialog.h"
+
+class CTheDocument;
+
+// The remembered choice, for the run of the program.
+struct ChangeCaseChoice {
+    enum Mode { Upper = 0, Lower = 1, Name = 2 };
+    CString LastChangeCaseField; // upper-cased; empty at start
+    int LastChangeCaseMode = Upper;
+};
+ChangeCaseChoice &GetChangeCaseChoice();
+
+class CDetailsChangeCaseDlg : public ui::Dialog {
+public:
+    static constexpr UINT IDD = 771;
+    static constexpr UINT IDC_FIELD = 3803;
+    static constexpr UINT IDC_TYPE = 3804;
+    static constexpr UINT IDC_UPPER = 3805;
+    static constexpr UINT IDC_LOWER = 3806;
+    static constexpr UINT IDC_NAME = 3807;
+
+    CDetailsChangeCaseDlg(CTheDocument &document, DetailsLevel level, QWidget *parent = nullptr);
+
+    static const ui::DialogTemplate &Template();
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange &dx) override;
+    void OnOK() override;
+
+private:
+    // The type word beside the list; OK only on a text field.
+    void refresh();
+
+    CDetailsFields m_fields;
+    int m_mode = 0;
+    CMenuList m_list;
+};

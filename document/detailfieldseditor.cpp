@@ -1,0 +1,23 @@
+#include "document/detailfieldseditor.h"
+
+#include <utility>
+
+namespace {
+
+DetailFieldsEditor &registered()
+{
+    static DetailFieldsEditor editor;
+    return editor;
+}
+
+} // namespace
+
+DetailFieldsEditor RegisterDetailFieldsEditor(DetailFieldsEditor editor)
+{
+    return std::exchange(registered(), std::move(editor));
+}
+
+bool EditDetailFieldsSheet(QWidget *parent, DetailLevels &levels)
+{
+    return registered() ? registered()(parent, levels) : false;
+}
