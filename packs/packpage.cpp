@@ -102,7 +102,11 @@ CPackPage::CPackPage(CTheDocument *document, const CString &key, int variant) : 
         m_inner = std::make_shared<CDownloadPage>(document, m_inner);
 }
 
-CPackPage::CPackPage(const CPackPage &other) : CPage(other.GetDocument()), m_inner(other.m_inner) {}
+CPackPage::CPackPage(CTheDocument *document, std::shared_ptr<CPage> inner) : CPage(document), m_inner(std::move(inner))
+{
+}
+
+CPackPage::CPackPage(const CPackPage &other) : CPackPage(other.GetDocument(), other.m_inner) {}
 
 CPackPage::~CPackPage() = default;
 

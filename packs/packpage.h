@@ -15,6 +15,8 @@ public:
     // (0 main, 1 preview, 2 customer). An entry kind or object type the proxy does not know raises
     // std::invalid_argument; the document's and the inner page's errors pass on.
     CPackPage(CTheDocument *document, const CString &key, int variant);
+    // A proxy over a page made elsewhere; null gives a proxy without an inner page.
+    CPackPage(CTheDocument *document, std::shared_ptr<CPage> inner);
     CPackPage(const CPackPage &other);
     CPackPage &operator=(const CPackPage &) = delete;
     ~CPackPage() override;
