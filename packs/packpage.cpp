@@ -10,6 +10,7 @@
 #include "packs/packpagefolder.h"
 #include "packs/packpageimage.h"
 #include "packs/packpageitem.h"
+#include "packs/packspagecollage.h"
 #include "packs/packspagesheet.h"
 #include "render/downloadpage.h"
 
@@ -77,8 +78,7 @@ std::shared_ptr<CPage> makeInnerPage(CTheDocument *document, const CQueueEntry &
     case CQueueEntry::KindByObject:
         return makeObjectPage(document, entry, key, variant);
     case CQueueEntry::KindCollage:
-        // Collage pages are not built yet: the proxy stays without an inner page.
-        return nullptr;
+        return std::make_shared<CPacksPageCollage>(document, key);
     case CQueueEntry::KindSheet:
         return std::make_shared<CPacksPageSheet>(document, key);
     case CQueueEntry::KindGroupPage:

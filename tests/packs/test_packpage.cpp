@@ -446,10 +446,13 @@ TEST_F(PackPageProxy, InfoSourcesAddedToTheProxyAnswerLookupsOnIt)
     EXPECT_EQ(TextOf(value), "North");
 }
 
-TEST_F(PackPageProxy, ACollageEntryGivesAProxyWithoutAnInnerPage)
+TEST_F(PackPageProxy, ACollageEntryWithoutALayoutIsInvalid)
 {
     CPackPage page(document.get(), KindEntry(CQueueEntry::KindCollage, {2, ann}), 0);
-    EXPECT_THROW(page.IsValid(), std::runtime_error);
+    EXPECT_FALSE(page.IsValid());
+    EXPECT_EQ(page.GetPageTypes(), std::set<INT32>{1});
+    EXPECT_FALSE(page.GetComposition(0));
+    EXPECT_TRUE(page.GetObjectIDs().empty());
 }
 
 TEST_F(PackPageProxy, TheImagePageFitsThePictureIntoTheSquare)

@@ -76,8 +76,7 @@ TEST_F(QueuedPages, TheImagesEqualThoseOfEachPageAskedAlone)
         Entry({2, bob}, "missing"),
         KindEntry(queue, CQueueEntry::KindImagePage, {6, lime}),
     };
-    // A collage entry has no page here and is passed over.
-    KindEntry(queue, CQueueEntry::KindCollage, {2, ann}, "L");
+    built.push_back(KindEntry(queue, CQueueEntry::KindCollage, {2, ann}, "L"));
     for (bool layOut : {false, true}) {
         const ImageKeySet images = GetQueuedImages(*document, layOut);
         EXPECT_EQ(images, UnionAlone(built, layOut)) << layOut;

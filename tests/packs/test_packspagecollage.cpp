@@ -1,0 +1,214 @@
+// The collage page: members of a family in family order, the digest against Python's hashlib, the
+// holders by running index, "main" and number drawn against ImageMagick's composition, the numbers
+// in base 32, and a layout the job lacks reported as the page's problem.
+#include "tests/packs/packpageitemtest.h"
+
+#include "packs/packpage.h"
+#include "packs/packspagecollage.h"
+#include "packs/queuedpages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using namespace packpagetest;
+
+class Collage : public PackPageTest {
+protected:
+    void SetUp() override
+    {
+        PackPageTest::SetUp();
+        room = folder("Room 1");
+        lee = family("Lee", room);
+        // Member orders "2", "10" and "1": red, blue and lime; the family's own picture is yellow.
+        const std::vector<std::tuple<const char *, const char *, int, const char *>> members = {
+            {"Ann", "2", 1, "red"}, {"Bob", "10", 2, "blue"}, {"Cy", "1", 3, "lime"}};
+        for (const auto &[name, order, number, colour] : members) {
+            const CString id = subject(name, "Lee", room);
+            document->AddFamilyMember(lee, id);
+            document->SetFamilyMemberOrder(lee, id, {CString(order), false});
+            Picture(number, colour);
+            document->MatchImageToItem(number, id);
+            subjects.push_back(id);
+        }
+        Picture(4, "yellow");
+        document->MatchImageToFamily(4, lee);
+    }
+
+    // A collage entry of the family over its members in the order made; its key.
+    CString CollageEntry(const char *layout, LONG number = 0)
+    {
+        CQueueEntry entry;
+        entry.queueKey = document->GetQueueKeys().value(0);
+        entry.kind = CQueueEntry::KindCollage;
+        entry.object = {4, lee};
+        entry.objectsType = 2;
+        for (const CString &id : subjects)
+            entry.objects.push_back(id);
+        entry.layout = CString(layout);
+        entry.number = number;
+        entry.copies = 1;
+        return document->AddQueueEntry(entry);
+    }
+
+    CString room, lee;
+    std::vector<CString> subjects;
+};
+
+TEST_F(Collage, FamilyMembersAreSortedByTheirOrderAsNumbers)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    CPacksPageCollage page(document.get(), CollageEntry("L"));
+    EXPECT_EQ(page.GetObjects(), (IdList{subjects[2], subjects[0], subjects[1]}));
+    EXPECT_EQ(page.GetImageIds().size(), 3u);
+    EXPECT_EQ(page.GetPageTypes(), std::set<INT32>{1});
+    EXPECT_EQ(page.GetOwnerID(), (CObjectID{4, lee}));
+    EXPECT_TRUE(page.IsValid());
+}
+
+TEST_F(Collage, TheDigestEqualsPythonsHashlib)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    CPacksPageCollage page(document.get(), CollageEntry("L"));
+    QJsonArray objects, images;
+    for (const CString &id : page.GetObjects())
+        objects.append(id.qstring());
+    for (const CString &id : page.GetImageIds())
+        images.append(id.qstring());
+    const QJsonObject fields{{"folder", page.GetCommonFolder().qstring()},
+                             {"object", lee.qstring()},
+                             {"objectImage", document->GetFamilyImage(lee).qstring()},
+                             {"objects", objects},
+                             {"images", images}};
+    const QString script = "import hashlib, json, struct, sys\n"
+                           "f = json.loads(sys.argv[1])\n"
+                           "t = lambda s: s.encode('utf-16-le')\n"
+                           "i = lambda n: struct.pack('<I', n)\n"
+                           "b = b'packpagecollage/\\0' + i(0) + b',' + i(0) + b',' + t(f['folder']) + b','\n"
+                           "b += i(4) + t(f['object']) + i(2) + i(len(f['objects']))\n"
+                           "b += b''.join(t(o) + b',' for o in f['objects'])\n"
+                           "b += t(f['objectImage']) + i(len(f['images']))\n"
+                           "b += b''.join(t(o) + b',' for o in f['images']) + i(0)\n"
+                           "print(hashlib.md5(b).hexdigest())\n";
+    const QByteArray expected =
+        RunProgram("/usr/bin/python3",
+                   {"-c", script, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact))})
+            .trimmed();
+    const PageDigest digest = page.GetDigest();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex(), expected);
+}
+
+TEST_F(Collage, HoldersDrawnMatchImageMagicksComposition)
+{
+    constexpr int width = 400, height = 200;
+    struct DrawnHole {
+        double cx;
+        std::vector<std::pair<const char16_t *, Variant>> properties;
+        const char *colour;
+    };
+    // Two holes by running index take the first two members in family order (lime, red); "main"
+    // the family's picture, "3" the third member.
+    const std::vector<DrawnHole> holes = {{0.1, {}, "lime"},
+                                          {0.3, {}, "red"},
+                                          {0.5, {{u"index", Variant(CString(u"main"))}}, "yellow"},
+                                          {0.7, {{u"index", Variant(CString(u"3"))}}, "blue"},
+                                          {0.9, {{u"index", Variant(CString(u"9"))}}, "white"}};
+    std::vector<HoleRecipe> recipes;
+    for (const DrawnHole &h : holes) {
+        HoleRecipe recipe;
+        recipe.frame = {2, h.cx, 0.5, 0.15, 0.4, 0};
+        recipe.properties = h.properties;
+        recipes.push_back(recipe);
+    }
+    MakeTemplate("C", kLayoutTemplate, {kInches, 4, 2, 0}, recipes);
+    CPacksPageCollage page(document.get(), CollageEntry("C"));
+    const QString drawn = Draw(page, 1, width, height);
+    ASSERT_FALSE(drawn.isEmpty());
+
+    QStringList draw{"-size", QString("%1x%2").arg(width).arg(height), "xc:white"};
+    std::vector<std::pair<int, int>> centres;
+    for (const DrawnHole &h : holes) {
+        const int left = qRound((h.cx - 0.075) * width), top = qRound(0.3 * height);
+        const int right = qRound((h.cx + 0.075) * width) - 1, bottom = qRound(0.7 * height) - 1;
+        draw << "-fill" << h.colour << "-draw"
+             << QString("rectangle %1,%2 %3,%4").arg(left).arg(top).arg(right).arg(bottom);
+        centres.push_back({int(h.cx * width), height / 2});
+    }
+    const QString expected = dir.filePath("expected.png");
+    ASSERT_EQ(QProcess::execute("convert", draw << "PNG24:" + expected), 0);
+    const QByteArray rmse = RunProgram("compare", {"-metric", "RMSE", drawn, expected, "null:"}, true);
+    const int open = rmse.indexOf('('), close = rmse.indexOf(')');
+    ASSERT_GT(close, open) << rmse.toStdString();
+    EXPECT_LT(rmse.mid(open + 1, close - open - 1).toDouble(), 0.01) << rmse.toStdString();
+    const std::map<std::string, std::string> rgb = {{"red", "255 0 0"},
+                                                    {"blue", "0 0 255"},
+                                                    {"lime", "0 255 0"},
+                                                    {"yellow", "255 255 0"},
+                                                    {"white", "255 255 255"}};
+    const std::vector<std::string> pixels = Probe(drawn, centres);
+    ASSERT_EQ(pixels.size(), holes.size());
+    for (size_t i = 0; i < holes.size(); ++i)
+        EXPECT_EQ(pixels[i], rgb.at(holes[i].colour)) << "hole " << i;
+    // The picture of a mode is composed once.
+    EXPECT_EQ(page.GetComposition(1).get(), page.GetComposition(1).get());
+}
+
+TEST_F(Collage, ALayoutTheJobLacksIsThePagesProblem)
+{
+    const CString key = CollageEntry("nowhere");
+    CPacksPageCollage page(document.get(), key);
+    EXPECT_FALSE(page.IsValid());
+    EXPECT_EQ(page.GetErrorText(), CString(u"unknown layout page: nowhere"));
+    EXPECT_FALSE(page.GetComposition(0));
+    EXPECT_FALSE(page.GetComposition(2));
+    EXPECT_EQ(page.GetPageSize().w, 0);
+    EXPECT_TRUE(page.GetCutMarks().IsEmpty());
+    // It ends no run over the queues.
+    EXPECT_EQ(GetQueuedImages(*document, true).size(), 4u);
+    CPackPage proxy(document.get(), key, 0);
+    EXPECT_FALSE(proxy.IsValid());
+}
+
+TEST_F(Collage, TextsAndPackFields)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    CPacksPageCollage page(document.get(), CollageEntry("L"));
+    EXPECT_EQ(page.GetUniqueName(), CString(u"Collage"));
+    EXPECT_EQ(page.GetDescription().Left(9), CString(u"Collage: "));
+    EXPECT_EQ(page.GetProductCode(), CString(u"L"));
+    Variant layout;
+    ASSERT_TRUE(page.GetValue(nullptr, CString(u"PackLayout"), 0, &layout, 0));
+    EXPECT_EQ(layout.vt, VT_BSTR);
+    Variant design;
+    ASSERT_TRUE(page.GetValue(nullptr, CString(u"design"), 0, &design, 0));
+    EXPECT_EQ(design.vt, VT_BSTR);
+    EXPECT_EQ(design.bstrVal, nullptr);
+    // "#n" answers from the n-th member in family order.
+    const CString second(u"#2");
+    Variant name;
+    ASSERT_TRUE(page.GetValue(&second, CString(u"firstname"), 0, &name, 0));
+    EXPECT_EQ(CString(name.bstrVal), CString(u"Ann"));
+    const CString outside(u"#4");
+    Variant none;
+    EXPECT_FALSE(page.GetValue(&outside, CString(u"firstname"), 0, &none, 0));
+}
+
+TEST_F(Collage, ObjectTypesOutsideTheTableFail)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    CQueueEntry entry;
+    entry.queueKey = document->GetQueueKeys().value(0);
+    entry.kind = CQueueEntry::KindCollage;
+    entry.object = {3, CString(u"x")};
+    entry.layout = CString(u"L");
+    try {
+        CPacksPageCollage page(document.get(), document->AddQueueEntry(entry));
+        ADD_FAILURE();
+    } catch (const std::invalid_argument &error) {
+        EXPECT_STREQ(error.what(), "Invalid object type in CPacksPageCollage::idImage()");
+    }
+}
+
+} // namespace
