@@ -3,6 +3,7 @@
 // in base 32, and a layout the job lacks reported as the page's problem.
 #include "tests/packs/packpageitemtest.h"
 
+#include "packs/outputmark.h"
 #include "packs/packpage.h"
 #include "packs/packspagecollage.h"
 #include "packs/queuedpages.h"
@@ -14,6 +15,26 @@
 namespace {
 
 using namespace packpagetest;
+
+// Notes, for each picture a holder request answers, whether it carries the output mark.
+class MarkProbe : public CPacksPageCollage {
+public:
+    using CPacksPageCollage::CPacksPageCollage;
+    bool GetItemValue(const ItemProperties *properties, const CString *object, const CString &field, UINT32 flags,
+                      VARIANT *value, int kind) override
+    {
+        const bool answered = CPacksPageCollage::GetItemValue(properties, object, field, flags, value, kind);
+        if (answered && kind == 1 && value->vt == VT_UNKNOWN) {
+            ComPtr<IImage> picture;
+            ComPtr<IUnknown>(value->punkVal).query(picture);
+            Variant mark;
+            marks.push_back(picture && SUCCEEDED(picture->GetProperty(kOutputMarkProperty, &mark)) &&
+                            mark.vt == VT_I2 && mark.iVal == 1);
+        }
+        return answered;
+    }
+    std::vector<bool> marks;
+};
 
 class Collage : public PackPageTest {
 protected:
@@ -51,6 +72,18 @@ protected:
         entry.number = number;
         entry.copies = 1;
         return document->AddQueueEntry(entry);
+    }
+
+    // The colour of the picture's centre as PIL reads it.
+    std::string CentreOf(const ComPtr<IImage> &picture)
+    {
+        if (!picture)
+            return "none";
+        const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), picture.get(), 30, 40);
+        const QString file = dir.filePath("centre.png");
+        EXPECT_EQ(bitmap->SaveFile(file.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        const std::vector<std::string> pixels = Probe(file, {{15, 20}});
+        return pixels.empty() ? "unread" : pixels.front();
     }
 
     CString room, lee;
@@ -193,6 +226,48 @@ TEST_F(Collage, TextsAndPackFields)
     const CString outside(u"#4");
     Variant none;
     EXPECT_FALSE(page.GetValue(&outside, CString(u"firstname"), 0, &none, 0));
+}
+
+TEST_F(Collage, FolderPoseHolesTakeTheFirstPoseWithAnImage)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    // The room's pictures: purple for pose "B", then teal, its default.
+    const CString purple = Picture(5, "purple");
+    Picture(6, "teal");
+    for (int number : {5, 6})
+        document->MatchImageToFolder(number, room);
+    document->SetImagePose(purple, CString(u"B"));
+    CQueueEntry entry;
+    entry.queueKey = document->GetQueueKeys().value(0);
+    entry.kind = CQueueEntry::KindCollage;
+    entry.object = {1, room};
+    entry.layout = CString(u"L");
+    CPacksPageCollage page(document.get(), document->AddQueueEntry(entry));
+    struct Case {
+        const char16_t *poses;
+        const char *colour;
+    };
+    for (const Case &c : {Case{u" B \tX", "128 0 128"}, Case{u"X\t B", "128 0 128"}, Case{u"X\tY", "0 128 128"}}) {
+        ItemProperties properties{{CString(u"fill"), Short(3)}, {CString(u"poses"), Variant(CString(c.poses))}};
+        Variant value;
+        ASSERT_TRUE(page.GetItemValue(&properties, nullptr, CString(), 0, &value, 1));
+        ComPtr<IImage> picture;
+        ComPtr<IUnknown>(value.punkVal).query(picture);
+        EXPECT_EQ(CentreOf(picture), c.colour) << CString(c.poses).toUtf8();
+    }
+}
+
+TEST_F(Collage, OnlyPicturesForOutputCarryTheMark)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    const CString key = CollageEntry("L");
+    for (INT32 mode : {0, 1, 2}) {
+        MarkProbe page(document.get(), key);
+        ASSERT_TRUE(page.GetComposition(mode)) << mode;
+        ASSERT_FALSE(page.marks.empty()) << mode;
+        for (bool marked : page.marks)
+            EXPECT_EQ(marked, mode != 0) << mode;
+    }
 }
 
 TEST_F(Collage, ObjectTypesOutsideTheTableFail)
