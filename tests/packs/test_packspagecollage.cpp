@@ -228,6 +228,15 @@ TEST_F(Collage, TextsAndPackFields)
     EXPECT_FALSE(page.GetValue(&outside, CString(u"firstname"), 0, &none, 0));
 }
 
+TEST_F(Collage, NumbersInBase32)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    CPacksPageCollage page(document.get(), CollageEntry("L", 1000));
+    EXPECT_EQ(page.GetUniqueName(), CString(u"CollageV8"));
+    EXPECT_EQ(page.GetObjectNumber(), CString(u"V8"));
+    EXPECT_EQ(page.GetObjectTag(), CString(u"V8"));
+}
+
 TEST_F(Collage, FolderPoseHolesTakeTheFirstPoseWithAnImage)
 {
     MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
