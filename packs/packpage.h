@@ -21,8 +21,6 @@ public:
     CPackPage &operator=(const CPackPage &) = delete;
     ~CPackPage() override;
 
-    // False for an entry whose kind has no page here yet.
-    bool HasInnerPage() const { return m_inner != nullptr; }
     // The pack-plate templates a per-object pack page draws in its holes; empty for other pages.
     std::set<CString> GetObjectIDs() const;
 

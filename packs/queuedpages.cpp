@@ -11,9 +11,8 @@ constexpr int kMainVariant = 0;
 constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kPackPageKind = 1;
 
-// Builds the pack page of every queued key once, in queue order, and hands it to `visit`. A page
-// without an inner page (a kind not built) is passed over. With `layOut` the page's display
-// picture is made and released first.
+// Builds the pack page of every queued key once, in queue order, and hands it to `visit`. With
+// `layOut` the page's display picture is made and released first.
 void forEachQueuedPage(CTheDocument &document, bool layOut, const std::function<void(CPackPage &)> &visit)
 {
     std::set<CString> seen;
@@ -22,8 +21,6 @@ void forEachQueuedPage(CTheDocument &document, bool layOut, const std::function<
             if (!seen.insert(pageKey).second)
                 continue;
             CPackPage page(&document, pageKey, kMainVariant);
-            if (!page.HasInnerPage())
-                continue;
             if (layOut)
                 page.GetComposition(kDisplayMode);
             visit(page);

@@ -228,6 +228,27 @@ TEST_F(Collage, TextsAndPackFields)
     EXPECT_FALSE(page.GetValue(&outside, CString(u"firstname"), 0, &none, 0));
 }
 
+TEST_F(Collage, TheCommonFolderOfThePictures)
+{
+    MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
+    const CString hall = folder("Hall");
+    const CString key = CollageEntry("L");
+    const CString none;
+    struct Case {
+        std::vector<CString> folders; // of the members' pictures in family order
+        CString common;
+    };
+    for (const Case &c : {Case{{room, room, room}, room}, Case{{room, hall, room}, none},
+                          Case{{none, room, room}, room}, Case{{room, room, none}, none}}) {
+        CPacksPageCollage before(document.get(), key);
+        for (size_t i = 0; i < c.folders.size(); ++i)
+            document->GetImplementation()->SetImageFolder(before.GetImageIds()[int(i)], c.folders[i]);
+        CPacksPageCollage page(document.get(), key);
+        EXPECT_EQ(page.GetCommonFolder(), c.common)
+            << c.folders[0].toUtf8() << " " << c.folders[1].toUtf8() << " " << c.folders[2].toUtf8();
+    }
+}
+
 TEST_F(Collage, NumbersInBase32)
 {
     MakeTemplate("L", kLayoutTemplate, {kInches, 4, 2, 0}, {HoleRecipe{}});
