@@ -8,9 +8,12 @@
 #include "packs/packspagecollage.h"
 #include "packs/queuedpages.h"
 
+#include "document/subjects/objectsorting.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -99,6 +102,37 @@ TEST_F(Collage, FamilyMembersAreSortedByTheirOrderAsNumbers)
     EXPECT_EQ(page.GetPageTypes(), std::set<INT32>{1});
     EXPECT_EQ(page.GetOwnerID(), (CObjectID{4, lee}));
     EXPECT_TRUE(page.IsValid());
+}
+
+TEST_F(Collage, TheSortEqualsAPythonShellSortOnRandomLists)
+{
+    // Many equal keys, so that the order of equal elements shows the walk of the sort.
+    QRandomGenerator random(129);
+    for (int count : {1, 2, 7, 64, 301}) {
+        std::vector<std::pair<int, int>> items;
+        QStringList keys;
+        for (int i = 0; i < count; ++i) {
+            items.push_back({random.bounded(6), i});
+            keys << QString::number(items.back().first);
+        }
+        ShellSort(items, [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first - b.first; });
+        QStringList order;
+        for (const auto &item : items)
+            order << QString::number(item.second);
+        const QString script = "import sys\n"
+                               "a = [(int(k), i) for i, k in enumerate(sys.argv[1].split(','))]\n"
+                               "gap = len(a) // 2\n"
+                               "while gap > 0:\n"
+                               "    for i in range(gap, len(a)):\n"
+                               "        j = i - gap\n"
+                               "        while j >= 0 and a[j][0] > a[j + gap][0]:\n"
+                               "            a[j], a[j + gap] = a[j + gap], a[j]\n"
+                               "            j -= gap\n"
+                               "    gap //= 2\n"
+                               "print(','.join(str(i) for _, i in a))\n";
+        const QByteArray expected = RunProgram("/usr/bin/python3", {"-c", script, keys.join(',')}).trimmed();
+        EXPECT_EQ(order.join(',').toUtf8(), expected) << count;
+    }
 }
 
 TEST_F(Collage, TheDigestEqualsPythonsHashlib)
