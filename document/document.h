@@ -751,6 +751,11 @@ public:
     CString GetItemLabelText(const CString &subjectId);
     // A subject's identifying text: its label text.
     CString GetItemDisplayName(const CString &subjectId) { return GetItemLabelText(subjectId); }
+    // Name forms of GetItemNameAs.
+    static constexpr int kNameLastFirst = 1;   // "Lee, Ann"
+    static constexpr int kNameFirstLast = 256; // "Ann Lee"
+    // The subject's first and last names in the form; a missing name leaves out its separator.
+    CString GetItemNameAs(const CString &subjectId, int form);
     // The caption template expanded for the subject (and `imageId` when not empty); else the label.
     CString GetItemCaption(const CString &subjectId, const CString &imageId = CString());
     // The sort template expanded, else the text of the sort field's value (empty without one), as
@@ -809,6 +814,11 @@ public:
         return store().GetFamilyMember(familyId, subjectId);
     }
     IdList GetFamilyMembers(const CString &familyId) { return store().GetFamilyMembers(familyId); }
+    // The member's sort order within the family, as the decimal text it is kept as.
+    CString GetFamilyMemberOrder(const CString &familyId, const CString &subjectId)
+    {
+        return GetFamilyMember(familyId, subjectId).sortOrder;
+    }
     CString GetFamilyKey(const CString &familyId) { return store().GetFamilyKey(familyId); }
     CString GetFamilyLabel(const CString &familyId) { return store().GetFamilyLabel(familyId); }
     CString GetFamilyName(const CString &familyId) { return store().GetFamilyName(familyId); }

@@ -145,6 +145,7 @@ public:
         return RenderObjectImage(state.mode, imageId, viewDefinition, backgroundId);
     }
     void AddObjectID(const CString &id) { ObjectIDs.insert(id); }
+    const std::set<CString> &GetObjectIDs() const { return ObjectIDs; }
     // The job's pack catalogue.
     CPacks &GetPacks();
 

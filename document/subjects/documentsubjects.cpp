@@ -120,6 +120,15 @@ CString CTheDocument::GetItemIdText(const CString &subjectId)
     return GetIdText(*GetItemDetailFields(), GetItemDetails(subjectId));
 }
 
+CString CTheDocument::GetItemNameAs(const CString &subjectId, int form)
+{
+    const CString first = GetItemFirstName(subjectId);
+    const CString last = GetItemLastName(subjectId);
+    if (first.IsEmpty() || last.IsEmpty())
+        return first.IsEmpty() ? last : first;
+    return form == kNameLastFirst ? last + CString(u", ") + first : first + CString(u" ") + last;
+}
+
 CString CTheDocument::GetItemLabelText(const CString &subjectId)
 {
     if (!ItemExists(subjectId))

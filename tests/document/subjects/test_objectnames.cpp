@@ -63,3 +63,28 @@ TEST_F(ObjectNames, TheLevelTemplatesDecide)
 
 } // namespace
 } // namespace subjectstest
+
+namespace subjectstest {
+namespace {
+
+TEST_F(ObjectNames, SubjectNamesInTheirFormsAndFamilyMemberOrders)
+{
+    const CString ann = subject("Ann", "Lee");
+    const CString bare = subject("", "Ray");
+    struct Case {
+        CString id;
+        int form;
+        const char16_t *text;
+    };
+    for (const Case &c :
+         {Case{ann, CTheDocument::kNameLastFirst, u"Lee, Ann"}, Case{ann, CTheDocument::kNameFirstLast, u"Ann Lee"},
+          Case{bare, CTheDocument::kNameLastFirst, u"Ray"}, Case{bare, CTheDocument::kNameFirstLast, u"Ray"}})
+        EXPECT_EQ(document->GetItemNameAs(c.id, c.form), CString(c.text)) << c.form;
+    const CString lees = family("Lee family");
+    document->AddFamilyMember(lees, ann);
+    document->SetFamilyMemberOrder(lees, ann, {CString("12"), false});
+    EXPECT_EQ(document->GetFamilyMemberOrder(lees, ann), CString("12"));
+}
+
+} // namespace
+} // namespace subjectstest
