@@ -250,7 +250,7 @@ void CGroupNamesDataView::showNameLine(UINT position)
     m_names->SetItemText(line, kPositionColumn, Decimal(line));
     const bool subject = place.Type == POSITION::TypeSubject;
     m_names->SetItemText(line, kNameColumn,
-                         subject                            ? document->GetItemDisplayName(place.SubjectKey)
+                         subject                            ? document->GetItemLabel(place.SubjectKey)
                          : place.Type == POSITION::TypeText ? place.Text
                                                             : CString());
     m_names->SetItemReadOnly(line, kNameColumn, subject);
@@ -474,7 +474,7 @@ void CGroupNamesDataView::updateFindResults()
         if (line.IsSeparator())
             m_pick->AddItem(nullptr);
         else
-            m_pick->AddItem(document->GetItemDisplayName(line.subjectId), line.placed, int(i) == results.selected);
+            m_pick->AddItem(document->GetItemLabel(line.subjectId), line.placed, int(i) == results.selected);
         m_pickIds.push_back(line.subjectId);
     }
     m_pick->EnableRedraw(true);
