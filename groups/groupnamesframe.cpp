@@ -53,7 +53,8 @@ CGroupNamesFrame::CGroupNamesFrame(CTheDocument *document, QWidget *parent)
     m_outer = new CMySplitterWnd;
     m_outer->CreateStatic(this, 1, 2, kOuterSplitterId);
     m_inner = new CMySplitterWnd;
-    m_inner->CreateStatic(m_outer, 2, 1, kInnerSplitterId);
+    // Made without a parent: the outer splitter takes it as its pane.
+    m_inner->CreateStatic(nullptr, 2, 1, kInnerSplitterId);
     m_listView = new CGroupNamesListView(*this, document);
     m_imageView = new CGroupNamesImageView(document);
     m_dataView = new CGroupNamesDataView(document);

@@ -176,3 +176,23 @@ TEST_F(GroupNamesFrameTest, ImagePane)
 
 } // namespace
 } // namespace grouppagetest
+
+namespace grouppagetest {
+namespace {
+
+TEST_F(GroupNamesFrameTest, FirstShowDividesTheFrame)
+{
+    frame->resize(1200, 900);
+    frame->show();
+    frame->ActivateMode();
+    const QWidget &list = frame->ListView();
+    const QWidget &image = frame->ImageView();
+    const QWidget &names = frame->DataView();
+    EXPECT_NEAR(list.width(), frame->centralWidget()->width() / 6, 10);
+    EXPECT_NEAR(image.height(), (image.height() + names.height()) * 2 / 3, 10);
+    EXPECT_EQ(image.x(), names.x()) << "one above the other, right of the list";
+    EXPECT_GT(image.mapTo(frame.get(), QPoint()).x(), list.width() - 1);
+}
+
+} // namespace
+} // namespace grouppagetest
