@@ -30,6 +30,9 @@ constexpr int kSuffixColumn = 3;
 constexpr COLORREF kSubjectBackground = RGB(240, 240, 240);
 constexpr COLORREF kPlacedTwice = RGB(255, 0, 0);
 constexpr int kSmallTextDlu = 7;
+constexpr int kCountWidthDlu = 20;
+constexpr int kPositionWidthDlu = 24;
+constexpr UINT kCentredHeading = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 const char *const kTooSmall = "Enlarge to view contents.";
 
 const ui::DialogTemplate &NamesTemplate()
@@ -157,16 +160,16 @@ void CGroupNamesDataView::setUpGrids()
         grid->m_bEditable = true;
         grid->m_bEditByTyping = true;
     }
-    m_rows->SetItemFormat(kHeading, kCountColumn, DT_CENTER);
-    m_rows->SetColumnWidth(kCountColumn, units.X(20));
+    m_rows->SetItemFormat(kHeading, kCountColumn, kCentredHeading);
+    m_rows->SetColumnWidth(kCountColumn, units.X(kCountWidthDlu));
     m_rows->SetStretchColumn(kRowColumn);
     GridValueList rowNames;
     for (const CString &name : GetOptions().record.GroupRows)
         rowNames.push_back({Variant(name), name});
     m_rows->SetColumnValues(kRowColumn, std::make_shared<const GridValueList>(std::move(rowNames)));
     m_names->SetFixedColumnCount(1);
-    m_names->SetItemFormat(kHeading, kPositionColumn, DT_CENTER);
-    m_names->SetColumnWidth(kPositionColumn, units.X(24));
+    m_names->SetItemFormat(kHeading, kPositionColumn, kCentredHeading);
+    m_names->SetColumnWidth(kPositionColumn, units.X(kPositionWidthDlu));
     m_names->SetStretchColumn(kNameColumn);
 }
 
