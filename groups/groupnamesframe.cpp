@@ -105,10 +105,12 @@ void CGroupNamesFrame::OnSize(UINT type, int cx, int cy)
     if (!m_defaultSplit || cx <= 0 || cy <= 0 || !isVisible())
         return;
     m_defaultSplit = false;
+    // The client area: the frame less its toolbar.
+    const QSize client = m_outer->size();
     const ui::DialogUnits &units = ui::DialogUnits::Standard();
-    m_outer->SetColumnInfo(0, cx / kListShareDivisor, units.X(kPaneMinimumDlu));
+    m_outer->SetColumnInfo(0, client.width() / kListShareDivisor, units.X(kPaneMinimumDlu));
     m_outer->SetColumnInfo(1, 0, units.X(kPaneMinimumDlu));
-    m_inner->SetRowInfo(0, cy * kImageShareThirds / 3, units.Y(kPaneMinimumDlu));
+    m_inner->SetRowInfo(0, client.height() * kImageShareThirds / 3, units.Y(kPaneMinimumDlu));
     m_inner->SetRowInfo(1, 0, units.Y(kPaneMinimumDlu));
     m_outer->RecalcLayout();
     m_inner->RecalcLayout();

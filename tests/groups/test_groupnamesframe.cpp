@@ -13,6 +13,8 @@
 #include "platform/ui/cmdrouter.h"
 #include "tests/groups/grouplisttest.h"
 
+#include <QToolBar>
+
 #include <gtest/gtest.h>
 
 namespace grouppagetest {
@@ -107,6 +109,8 @@ TEST_F(GroupNamesFrameTest, ModeHooksSetTheScanFlagAndCommandsReachTheNamesPane)
     EXPECT_TRUE(enabled(CGroupNamesDataView::ID_FILL_WITH_MISSING)) << "routed to the names pane";
     frame->DeactivateMode();
     EXPECT_FALSE(frame->DataView().IsActive());
+    ASSERT_NE(frame->GetToolBar(), nullptr);
+    EXPECT_EQ(frame->GetToolBar()->actions().size(), 11) << "nine buttons, two separators";
 }
 
 TEST_F(GroupNamesFrameTest, ApplyRowNamesKeepsEveryPlace)
