@@ -28,4 +28,24 @@ TEST_F(FormJobForTheProgram, Make)
     EXPECT_TRUE(QFile::exists(target));
 }
 
+// The job of ctest -R NamesModeUnderXvfb: one group with its photograph and two rows, three subjects
+// of its folder; the key of the subject the scan names is written beside the job (".key").
+TEST_F(FormJobForTheProgram, MakeNames)
+{
+    const QString target = qEnvironmentVariable("TESSALIN_NAMES_JOB");
+    if (target.isEmpty())
+        GTEST_SKIP() << "makes the job of ctest -R NamesModeUnderXvfb";
+    const CString ann = subject("Ann", "Cole", room);
+    const CString ben = subject("Ben", "Cole", room);
+    const CString cid = subject("Cid", "Dunn", room);
+    group(room, "Class", base(""), {photograph(600, 400, "first")},
+          rows({{"Front row", {person(ann), typed("Guest"), person(ben)}}, {"Back row", {}}}));
+    ASSERT_TRUE(document->SaveJob());
+    QFile::remove(target);
+    ASSERT_TRUE(document->SaveCopyToFile(CString(target)));
+    QFile key(target + ".key");
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write(document->GetItemKey(cid).qstring().toUtf8());
+}
+
 } // namespace
