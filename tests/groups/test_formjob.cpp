@@ -29,7 +29,7 @@ TEST_F(FormJobForTheProgram, Make)
 }
 
 // The job of ctest -R NamesModeUnderXvfb: one group with its photograph and two rows, three subjects
-// of its folder; the key of the subject the scan names is written beside the job (".key").
+// of its folder.
 TEST_F(FormJobForTheProgram, MakeNames)
 {
     const QString target = qEnvironmentVariable("TESSALIN_NAMES_JOB");
@@ -37,15 +37,12 @@ TEST_F(FormJobForTheProgram, MakeNames)
         GTEST_SKIP() << "makes the job of ctest -R NamesModeUnderXvfb";
     const CString ann = subject("Ann", "Cole", room);
     const CString ben = subject("Ben", "Cole", room);
-    const CString cid = subject("Cid", "Dunn", room);
+    subject("Cid", "Dunn", room);
     group(room, "Class", base(""), {photograph(600, 400, "first")},
           rows({{"Front row", {person(ann), typed("Guest"), person(ben)}}, {"Back row", {}}}));
     ASSERT_TRUE(document->SaveJob());
     QFile::remove(target);
     ASSERT_TRUE(document->SaveCopyToFile(CString(target)));
-    QFile key(target + ".key");
-    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
-    key.write(document->GetItemKey(cid).qstring().toUtf8());
 }
 
 } // namespace
