@@ -2,9 +2,11 @@
 
 #include "groups/groupformframe.h"
 #include "groups/groupnamesexport.h"
+#include "groups/groupnamesframe.h"
 
 void StartGroups()
 {
     RegisterGroupNamesExport();
     RegisterGroupFormFrame();
+    RegisterGroupNamesFrame();
 }

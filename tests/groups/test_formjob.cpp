@@ -28,4 +28,21 @@ TEST_F(FormJobForTheProgram, Make)
     EXPECT_TRUE(QFile::exists(target));
 }
 
+// The job of ctest -R NamesModeUnderXvfb: one group with its photograph and two rows, three subjects
+// of its folder.
+TEST_F(FormJobForTheProgram, MakeNames)
+{
+    const QString target = qEnvironmentVariable("TESSALIN_NAMES_JOB");
+    if (target.isEmpty())
+        GTEST_SKIP() << "makes the job of ctest -R NamesModeUnderXvfb";
+    const CString ann = subject("Ann", "Cole", room);
+    const CString ben = subject("Ben", "Cole", room);
+    subject("Cid", "Dunn", room);
+    group(room, "Class", base(""), {photograph(600, 400, "first")},
+          rows({{"Front row", {person(ann), typed("Guest"), person(ben)}}, {"Back row", {}}}));
+    ASSERT_TRUE(document->SaveJob());
+    QFile::remove(target);
+    ASSERT_TRUE(document->SaveCopyToFile(CString(target)));
+}
+
 } // namespace

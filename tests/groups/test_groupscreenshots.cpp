@@ -3,6 +3,10 @@
 #include "groups/groupcopiesdlg.h"
 #include "groups/groupdetailsdlg.h"
 #include "groups/groupimageselectdlg.h"
+#include "groups/groupnamesdataview.h"
+#include "groups/groupnamesframe.h"
+#include "groups/groupnamesviews.h"
+#include "app/controls/gridctrl.h"
 #include "groups/groupversiondlg.h"
 #include "imaging/include/hvz/identifiers.h"
 
@@ -145,6 +149,43 @@ TEST_F(ScreenshotsOfGroupWindows, DetailsDialog)
         for (const char *text : {"Group details", "Description:", "(leave blank to use folder name)", "Subtype:"})
             uitest::ExpectShowsText(shown, text);
     });
+}
+
+// The Names mode with a group: its photograph above, its rows and the first row's places below.
+TEST_F(ScreenshotsOfGroupWindows, NamesMode)
+{
+    const CString ann = subject("Ann", "Cole", room);
+    const CString ben = subject("Ben", "Cole", room);
+    document->SetGroupPageRow(
+        first, rows({{"Front row", {person(ann), typed("Guest"), person(ben, "Dr. ")}}, {"Back row", {person(ben)}}}));
+    CGroupNamesFrame frame(document.get(), nullptr);
+    frame.resize(1100, 760);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.ActivateMode();
+    frame.SelectGroup(first);
+    CGridCtrl &rowsGrid = frame.DataView().RowsGrid();
+    rowsGrid.SetFocusCell(1, 0);
+    rowsGrid.SendMessageToParent(1, 0, GVN_SELCHANGED);
+    QTest::qWait(200);
+    const QImage shot = uitest::ExpectWindowShot(frame, folderPath + "/names-mode.png");
+    const QRect image(frame.ImageView().mapTo(&frame, QPoint()), frame.ImageView().size());
+    EXPECT_GT(orangePixels(shot, image), 100) << "the photograph";
+    EXPECT_FALSE(frame.DataView().IsTooSmall());
+    uitest::ExpectShowsText(frame, "Add name");
+}
+
+// The names pane below its template's size: only the request to enlarge it.
+TEST_F(ScreenshotsOfGroupWindows, NamesViewTooSmall)
+{
+    CGroupNamesDataView view(document.get());
+    view.resize(view.GetTemplateSize() / 2);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(100);
+    EXPECT_TRUE(view.IsTooSmall());
+    const QImage shot = uitest::ExpectWindowShot(view, folderPath + "/names-too-small.png");
+    EXPECT_GE(uitest::DistinctColours(shot, 2), 2) << "the text is drawn";
 }
 
 } // namespace

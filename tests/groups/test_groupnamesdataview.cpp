@@ -1,0 +1,280 @@
+// The names view over a job file store, through its real grids, find edit and pick list: loading,
+// the count and name cells, finding and assigning, the commands, scans, and the write after every
+// completed edit.
+#include "groups/groupnamesdataview.h"
+
+#include "app/controls/appchannel.h"
+#include "app/controls/gridctrl.h"
+#include "app/controls/menulist.h"
+#include "app/controls/picklist.h"
+#include "foundation/events.h"
+#include "platform/ui/cmdrouter.h"
+#include "tests/groups/grouppagetest.h"
+#include "tests/platform/ui/uitest.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace grouppagetest {
+namespace {
+
+using View = CGroupNamesDataView;
+using POSITION = CGroupNames::POSITION;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+class GroupNamesDataView : public GroupPageTest {
+protected:
+    void SetUp() override
+    {
+        GroupPageTest::SetUp();
+        ann = subject("Ann", "Cole", room);
+        ben = subject("Ben", "Cole", room);
+        cid = subject("Cid", "Dunn", room);
+        dora = subject("Dora", "Cole");
+        key = group(room, "Class", base(""), {},
+                    rows({{"Front", {person(ann), POSITION(), typed("Guest"), POSITION(), POSITION()}},
+                          {"Back", {person(ben, "Dr. ")}}}));
+        view = std::make_unique<View>(document.get());
+        view->resize(view->GetTemplateSize() * 2);
+        view->ViaList().SelectValue(MenuListInt(kViaName));
+        view->SetGroup(key);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        GroupPageTest::TearDown();
+    }
+
+    void selectRow(int line)
+    {
+        view->RowsGrid().SetFocusCell(line, 0);
+        view->RowsGrid().SetSelectedRows(line, line);
+        view->RowsGrid().SendMessageToParent(line, 0, GVN_SELCHANGED);
+    }
+    void edit(CGridCtrl &grid, int line, int column, const char *text)
+    {
+        if (line >= grid.GetRowCount(false))
+            line = grid.GetRowCount(false); // the new-entry line
+        grid.SetItemText(line, column, CString(text));
+        grid.SendMessageToParent(line, column, GVN_ENDLABELEDIT);
+    }
+    CString stored(UINT row, UINT position) { return Describe(document->GetGroupPageNames(key), row, position); }
+    UINT storedCount(UINT row) { return document->GetGroupPageNames(key).GetRow(row).Positions.size(); }
+    static CString Describe(const CGroupNames &names, UINT row, UINT position)
+    {
+        if (row >= names.GetRowCount() || position >= names.GetPositionCount(row))
+            return CString("none");
+        const POSITION &place = names.GetRow(row).Positions[position];
+        return CString(std::to_string(place.Type).c_str()) + ":" + place.Text + place.SubjectKey;
+    }
+    bool enabled(UINT id)
+    {
+        ui::CmdUI state(id);
+        ui::UpdateCommand(*view, state);
+        return state.enabled;
+    }
+    std::vector<std::string> pickLines()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < view->PickList().GetCount(); ++i)
+            out.push_back(view->PickList().IsSeparator(i) ? "--" : subjectstest::u8(view->PickList().GetItemText(i)));
+        return out;
+    }
+
+    uitest::ScriptedPrompter prompter;
+    CString ann, ben, cid, dora, key;
+    std::unique_ptr<View> view;
+};
+
+TEST_F(GroupNamesDataView, LoadsRowsAndShowsARowsPlaces)
+{
+    CGridCtrl &rows = view->RowsGrid();
+    ASSERT_EQ(rows.GetRowCount(false), 3);
+    EXPECT_EQ(rows.GetItemText(1, 0), CString("Front"));
+    EXPECT_EQ(rows.GetItemText(1, 1), CString("5"));
+    EXPECT_EQ(rows.GetItemText(2, 1), CString("1"));
+    EXPECT_TRUE(rows.IsNewRowShown());
+    EXPECT_FALSE(view->FindEdit().isEnabled());
+
+    selectRow(1);
+    CGridCtrl &names = view->NamesGrid();
+    ASSERT_EQ(names.GetRowCount(false), 6);
+    EXPECT_EQ(names.GetItemText(1, 1), CString("Ann Cole"));
+    EXPECT_TRUE(names.IsItemReadOnly(1, 1));
+    EXPECT_EQ(names.GetItemText(3, 1), CString("Guest"));
+    EXPECT_FALSE(names.IsItemReadOnly(3, 1));
+    EXPECT_EQ(names.GetFocusRow(), 2) << "the first empty place";
+    EXPECT_TRUE(view->FindEdit().isEnabled());
+}
+
+// A typed count never drops a non-empty place; refused texts beep and show the count kept.
+TEST_F(GroupNamesDataView, CountCell)
+{
+    struct Case {
+        const char *typed;
+        UINT kept;
+        bool beeps;
+    } cases[] = {{"2", 3, true},   {"4", 4, false},    {"6", 6, false}, {"-1", 6, true},
+                 {"abc", 6, true}, {"10000", 6, true}, {"3", 3, false}};
+    for (const Case &c : cases) {
+        const int beeps = prompter.beeps;
+        edit(view->RowsGrid(), 1, 1, c.typed);
+        EXPECT_EQ(view->WorkingCopy().GetPositionCount(0), c.kept) << c.typed;
+        EXPECT_EQ(view->RowsGrid().GetItemText(1, 1), CString(std::to_string(c.kept).c_str())) << c.typed;
+        EXPECT_EQ(prompter.beeps > beeps, c.beeps) << c.typed;
+        EXPECT_EQ(storedCount(0), c.kept) << "written at once: " << c.typed;
+    }
+    // The new-entry line: a row with no caption and that many empty places.
+    edit(view->RowsGrid(), 3, 1, "2");
+    ASSERT_EQ(view->WorkingCopy().GetRowCount(), 3u);
+    EXPECT_EQ(view->WorkingCopy().GetRowDescription(2), CString());
+    EXPECT_EQ(storedCount(2), 2u);
+}
+
+TEST_F(GroupNamesDataView, NameCells)
+{
+    selectRow(1);
+    edit(view->NamesGrid(), 3, 2, "Mr. ");
+    edit(view->NamesGrid(), 3, 1, "");
+    const POSITION &cleared = view->WorkingCopy().GetPosition(0, 2);
+    EXPECT_EQ(cleared.Type, POSITION::TypeEmpty);
+    EXPECT_EQ(cleared.Prefix, CString());
+    // A subject's prefix is its own field.
+    edit(view->NamesGrid(), 1, 3, " Jr.");
+    EXPECT_EQ(view->WorkingCopy().GetPosition(0, 0).Suffix, CString(" Jr."));
+    EXPECT_EQ(view->WorkingCopy().GetPosition(0, 0).Type, POSITION::TypeSubject);
+    // A name typed on the new-entry line appends a place.
+    edit(view->NamesGrid(), 99, 1, "Visitor");
+    EXPECT_EQ(view->WorkingCopy().GetPositionCount(0), 6u);
+    EXPECT_EQ(view->RowsGrid().GetItemText(1, 1), CString("6"));
+    EXPECT_EQ(stored(0, 5), CString("1:Visitor"));
+}
+
+TEST_F(GroupNamesDataView, FindAndAssign)
+{
+    selectRow(1);
+    view->FindEdit().setText("cole");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"Ann Cole", "Ben Cole", "--", "Dora Cole"}));
+    view->FindEdit().setText("dun");
+    EXPECT_EQ(view->PickList().GetCurSel(), 0) << "a single folder match is selected";
+    QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(stored(0, 1), CString("2:") + cid);
+    EXPECT_EQ(view->FindEdit().text(), QString());
+    EXPECT_EQ(view->NamesGrid().GetFocusRow(), 3) << "the next line";
+    // Ann a second time: both red, a beep; emptying one returns the other to black.
+    view->FindEdit().setText("cole a"); // last name first
+    const int beeps = prompter.beeps;
+    QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
+    EXPECT_GT(prompter.beeps, beeps);
+    EXPECT_EQ(view->NamesGrid().GetCell(1, 1)->fgColour, kRed);
+    EXPECT_EQ(view->NamesGrid().GetCell(3, 1)->fgColour, kRed);
+    view->NamesGrid().SetFocusCell(3, 1);
+    view->NamesGrid().SetSelectedRows(3, 3);
+    EXPECT_TRUE(ui::ExecuteCommand(*view, View::ID_EMPTY_POSITIONS));
+    EXPECT_NE(view->NamesGrid().GetCell(1, 1)->fgColour, kRed);
+    // Enter with nothing picked beeps and changes nothing.
+    const int before = prompter.beeps;
+    QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(prompter.beeps, before + 1);
+}
+
+TEST_F(GroupNamesDataView, CommandsKeepPlacedSubjectsInStep)
+{
+    selectRow(1);
+    view->NamesGrid().SetFocusCell(1, 1);
+    view->NamesGrid().SetSelectedRows(1, 1);
+    EXPECT_FALSE(enabled(View::ID_MOVE_NAME_UP));
+    ASSERT_TRUE(enabled(View::ID_MOVE_NAME_DOWN));
+    ui::ExecuteCommand(*view, View::ID_MOVE_NAME_DOWN);
+    EXPECT_EQ(view->NamesGrid().GetFocusRow(), 2);
+    EXPECT_EQ(stored(0, 1), CString("2:") + ann);
+    ui::ExecuteCommand(*view, View::ID_EMPTY_POSITIONS);
+    EXPECT_FALSE(view->WorkingCopy().IsPlaced(ann));
+    ASSERT_TRUE(enabled(View::ID_FILL_WITH_MISSING));
+    ui::ExecuteCommand(*view, View::ID_FILL_WITH_MISSING);
+    EXPECT_EQ(view->WorkingCopy().GetPositionCount(0), 7u) << "Ann and Cid; Ben is in the back row";
+    ui::ExecuteCommand(*view, View::ID_FILL_WITH_MISSING);
+    EXPECT_EQ(view->WorkingCopy().GetPositionCount(0), 7u) << "every folder subject placed";
+    EXPECT_FALSE(enabled(View::ID_REMOVE_ROW)) << "the row has places";
+    ui::ExecuteCommand(*view, View::ID_MOVE_ROW_DOWN);
+    EXPECT_EQ(view->RowsGrid().GetItemText(2, 0), CString("Front"));
+    EXPECT_EQ(document->GetGroupPageNames(key).GetRow(1).Description, CString("Front"));
+    EXPECT_EQ(view->WorkingCopy().GetPlacedSubjects().find(ben)->second.row, 0u);
+    // A subject removed from the job empties its places everywhere.
+    document->RaiseEvent(RemoveItemEvent(ann));
+    EXPECT_FALSE(view->WorkingCopy().IsPlaced(ann));
+}
+
+TEST_F(GroupNamesDataView, PlacedSubjectsMatchARecountAfterRandomCommands)
+{
+    std::mt19937 random(7);
+    const std::vector<UINT> commands = {View::ID_INSERT_POSITION, View::ID_DELETE_POSITIONS, View::ID_EMPTY_POSITIONS,
+                                        View::ID_MOVE_NAME_UP,    View::ID_MOVE_NAME_DOWN,   View::ID_MOVE_ROW_UP,
+                                        View::ID_MOVE_ROW_DOWN,   View::ID_FILL_WITH_MISSING};
+    const CString subjects[] = {ann, ben, cid, dora};
+    for (int step = 0; step < 300; ++step) {
+        selectRow(1 + int(random() % view->WorkingCopy().GetRowCount()));
+        const int line = 1 + int(random() % (view->NamesGrid().GetRowCount(true) - 1));
+        view->NamesGrid().SetFocusCell(line, 1);
+        view->NamesGrid().SetSelectedRows(line, line);
+        if (random() % 3 == 0)
+            view->AssignSubject(subjects[random() % 4]);
+        else
+            ui::ExecuteCommand(*view, commands[random() % commands.size()]);
+        std::multiset<std::pair<CString, std::pair<UINT, UINT>>> recount, placed;
+        const CGroupNamesWorkingCopy &copy = view->WorkingCopy();
+        for (UINT r = 0; r < copy.GetRowCount(); ++r)
+            for (UINT p = 0; p < copy.GetPositionCount(r); ++p)
+                if (copy.GetPosition(r, p).Type == POSITION::TypeSubject)
+                    recount.insert({copy.GetPosition(r, p).SubjectKey, {r, p}});
+        for (const auto &[id, at] : copy.GetPlacedSubjects())
+            placed.insert({id, {at.row, at.position}});
+        ASSERT_EQ(placed, recount) << "step " << step;
+        ASSERT_FALSE(copy.IsModified()) << "written after every command";
+    }
+}
+
+TEST_F(GroupNamesDataView, ScansOnlyWhileActive)
+{
+    selectRow(2);
+    BCKeyEvent scan(document->GetItemKey(cid));
+    AppChannel().Broadcast(scan);
+    EXPECT_EQ(view->WorkingCopy().GetPositionCount(1), 1u) << "inactive";
+    view->SetActive(true);
+    AppChannel().Broadcast(scan);
+    EXPECT_EQ(stored(1, 1), CString("2:") + cid);
+    BCKeyEvent unknown(CString("nobody"));
+    const int beeps = prompter.beeps;
+    AppChannel().Broadcast(unknown);
+    EXPECT_EQ(prompter.beeps, beeps) << "the beep waits";
+    QTest::qWait(View::kScanBeepDelayMs + 100);
+    EXPECT_EQ(prompter.beeps, beeps + 1);
+}
+
+TEST_F(GroupNamesDataView, OwnWritesDoNotReloadAndOthersDo)
+{
+    selectRow(1);
+    edit(view->NamesGrid(), 3, 1, "Host");
+    EXPECT_EQ(view->NamesGrid().GetRowCount(false), 6) << "the row stays shown after its own write";
+    document->SetGroupPageRow(key, rows({{"Only", {}}}));
+    EXPECT_EQ(view->RowsGrid().GetRowCount(false), 2);
+    EXPECT_EQ(view->RowsGrid().GetItemText(1, 0), CString("Only"));
+}
+
+TEST_F(GroupNamesDataView, TooSmall)
+{
+    view->show();
+    view->resize(view->GetTemplateSize().width() - 1, view->GetTemplateSize().height());
+    EXPECT_TRUE(view->IsTooSmall());
+    EXPECT_FALSE(view->RowsGrid().isVisibleTo(view.get()));
+    view->resize(view->GetTemplateSize());
+    EXPECT_FALSE(view->IsTooSmall());
+    EXPECT_TRUE(view->RowsGrid().isVisibleTo(view.get()));
+}
+
+} // namespace
+} // namespace grouppagetest
