@@ -16,7 +16,7 @@
 #include "render/renderdevice.h"
 
 #include "benchsupport.h"
-#include "photolike.h"
+#include "photopage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,25 +34,10 @@ namespace {
 
 using namespace benchphoto;
 
-constexpr double kPageWidth = 8;
-constexpr double kPageHeight = 10;
-constexpr int32_t kInches = 3;
 constexpr int32_t kRelative = 2;
 constexpr int kDpi = 100;
 // The shift between two pages' crops, in page widths.
 constexpr double kCropStep = 0.0004;
-
-template <class I> ComPtr<I> make(REFCLSID clsid)
-{
-    ComPtr<IUnknown> unknown;
-    CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(unknown.put()));
-    if (unknown)
-        OleRun(unknown.get());
-    ComPtr<I> result;
-    if (unknown)
-        unknown.query(result);
-    return result;
-}
 
 // An 8 x 10 page showing the photograph enlarged by a third, shifted by its crop number.
 class CropPage : public CPage {

@@ -6,6 +6,7 @@
 #include "app/controls/sliderbutton.h"
 #include "document/document.h"
 #include "foundation/events.h"
+#include "foundation/exactevent.h"
 #include "images/imagesstrings.h"
 #include "model/images/newimagesettings.h"
 #include "platform/ui/dialog.h"
@@ -52,12 +53,6 @@ constexpr int kMenuBitmap = 158;
 constexpr int kResetBitmap = 159;
 // Below this the fraction of a shown value counts as the noise of a binary fraction.
 constexpr double kNoise = 1e-9;
-
-// The event when it is exactly of type T.
-template <class T> T *exactly(Event &event)
-{
-    return typeid(event) == typeid(T) ? static_cast<T *>(&event) : nullptr;
-}
 
 // A percent-valued slider button: the number followed by "%".
 class PercentSliderButton : public wcSliderButton {
@@ -367,12 +362,12 @@ wcSliderButton &CImageCorrectDlg::GetEdit(UINT id) const
 
 int CImageCorrectDlg::OnEvent(EventSource *, Event &event)
 {
-    if (exactly<FileNewEvent>(event) || exactly<FileOpenEvent>(event)) {
+    if (ExactEvent<FileNewEvent>(event) || ExactEvent<FileOpenEvent>(event)) {
         m_viewMenuEnabled = true;
         GetDlgItem(IDC_VIEW_MENU)->setEnabled(true);
         fillViewList(m_viewSetId);
         showNothing();
-    } else if (exactly<FileCloseEvent>(event)) {
+    } else if (ExactEvent<FileCloseEvent>(event)) {
         m_viewMenuEnabled = false;
         m_viewSetId.Empty();
         m_viewSetName.Empty();
@@ -380,20 +375,20 @@ int CImageCorrectDlg::OnEvent(EventSource *, Event &event)
         m_viewList->EnableWindow(false);
         GetDlgItem(IDC_VIEW_MENU)->setEnabled(false);
         showNothing();
-    } else if (exactly<ImageSelectionChangeEvent>(event)) {
+    } else if (ExactEvent<ImageSelectionChangeEvent>(event)) {
         showSelection();
-    } else if (auto *crop = exactly<ImageCropScaleChangeEvent>(event)) {
+    } else if (auto *crop = ExactEvent<ImageCropScaleChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && crop->id == m_currentImage)
             showGroup(GroupCrop, m_currentImage);
-    } else if (auto *rotation = exactly<ImageRotationChangeEvent>(event)) {
+    } else if (auto *rotation = ExactEvent<ImageRotationChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && rotation->id == m_currentImage)
             showGroup(GroupRotation, m_currentImage);
-    } else if (auto *colour = exactly<ImageColorCorrectChangeEvent>(event)) {
+    } else if (auto *colour = ExactEvent<ImageColorCorrectChangeEvent>(event)) {
         if (!m_applying && m_selectionMode == 1 && colour->id == m_currentImage)
             showGroup(GroupColour, m_currentImage);
-    } else if (auto *keys = exactly<ImageDoColorCorrectEvent>(event)) {
+    } else if (auto *keys = ExactEvent<ImageDoColorCorrectEvent>(event)) {
         keypad(keys->correction, keys->amount);
-    } else if (auto *request = exactly<ImageViewRequestEvent>(event)) {
+    } else if (auto *request = ExactEvent<ImageViewRequestEvent>(event)) {
         request->viewSetId = m_viewSetId;
     }
     return 0;

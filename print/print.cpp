@@ -58,7 +58,13 @@ CPrint &CPrint::GetInstance()
     return print;
 }
 
-CPrint::~CPrint() = default;
+CPrint::~CPrint()
+{
+    // The one instance ends with the process, when the settings store may be gone already: a cutter
+    // still alive then (SaveSettings ends it at the program's exit) would write its settings into a
+    // destroyed store, so it is left to the system instead.
+    (void)m_cutter.release();
+}
 CPrint::CPrint(CPrint &&) noexcept = default;
 CPrint &CPrint::operator=(CPrint &&) noexcept = default;
 

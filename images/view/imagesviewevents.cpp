@@ -5,6 +5,7 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
+#include "foundation/exactevent.h"
 #include "images/view/imagecodes.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messagebox.h"
@@ -21,15 +22,9 @@ constexpr UINT kLateRedraw = 250;
 // The pause before the beep that answers a code that matched nothing.
 constexpr int kNoMatchBeep = 200;
 
-// The event when it is exactly of type T (a derived event is another event here).
-template <class T> T *exactly(Event &event)
-{
-    return typeid(event) == typeid(T) ? static_cast<T *>(&event) : nullptr;
-}
-
 template <class... T> bool isAny(Event &event)
 {
-    return ((typeid(event) == typeid(T)) || ...);
+    return ((ExactEvent<T>(event) != nullptr) || ...);
 }
 
 // The document's answers to the switch and barcode rules.
@@ -49,28 +44,28 @@ int CImagesView::OnEvent(EventSource *, Event &event)
 {
     if (isAny<FileNewEvent, FileOpenEvent>(event)) {
         OnJobOpened();
-    } else if (exactly<FileCloseEvent>(event)) {
+    } else if (ExactEvent<FileCloseEvent>(event)) {
         OnJobClosed();
-    } else if (auto *added = exactly<ImageAddedEvent>(event)) {
+    } else if (auto *added = ExactEvent<ImageAddedEvent>(event)) {
         if (!m_bulk)
             OnImageAdded(added->id, added->follow);
-    } else if (auto *removed = exactly<ImageRemovedEvent>(event)) {
+    } else if (auto *removed = ExactEvent<ImageRemovedEvent>(event)) {
         if (!m_bulk)
             RemoveImageCell(removed->id);
-    } else if (auto *changed = exactly<ImageReplacedEvent>(event)) {
+    } else if (auto *changed = ExactEvent<ImageReplacedEvent>(event)) {
         // The chroma-key tool's per-image previews are not kept yet: only the cell is redrawn.
         if (!m_bulk)
             InvalidateImage(changed->id);
-    } else if (auto *changed = exactly<ImageChangedEvent>(event)) {
+    } else if (auto *changed = ExactEvent<ImageChangedEvent>(event)) {
         if (!m_bulk)
             InvalidateImage(changed->id);
     } else if (isAny<ImageStatusEvent, ImageRetouchedEvent>(event)) {
         InvalidateImage(static_cast<ImageEvent &>(event).id);
-    } else if (auto *forFolder = exactly<ImageForFolderEvent>(event)) {
+    } else if (auto *forFolder = ExactEvent<ImageForFolderEvent>(event)) {
         InvalidateImage(forFolder->imageId);
-    } else if (exactly<AspectRatiosChangeEvent>(event)) {
+    } else if (ExactEvent<AspectRatiosChangeEvent>(event)) {
         m_list->RedrawCtlNow();
-    } else if (auto *request = exactly<ImageSelectionRequestEvent>(event)) {
+    } else if (auto *request = ExactEvent<ImageSelectionRequestEvent>(event)) {
         request->answered = true;
         const IdList selected = GetSelectedIds();
         if (selected.isEmpty()) {
@@ -82,51 +77,51 @@ int CImagesView::OnEvent(EventSource *, Event &event)
             request->answer = 2;
             request->ids.assign(selected.begin(), selected.end());
         }
-    } else if (auto *request = exactly<ImageSetRequestEvent>(event)) {
+    } else if (auto *request = ExactEvent<ImageSetRequestEvent>(event)) {
         const IdList ids = setOfKind(request->kind);
         request->ids.assign(ids.begin(), ids.end());
         request->answered = 1;
     } else if (isAny<ImageCropScaleChangeEvent, ImageColorCorrectChangeEvent, ImageChromaKeyChangeEvent,
                      ImageRotationChangeEvent, ImageMarksChangeEvent>(event)) {
         InvalidateImage(static_cast<ImageEvent &>(event).id);
-    } else if (auto *view = exactly<ImageViewSelectEvent>(event)) {
+    } else if (auto *view = ExactEvent<ImageViewSelectEvent>(event)) {
         m_viewName = view->viewSetId;
         for (int i = m_list->GetTopIndex(); i < m_list->GetCellCount(); ++i)
             if (m_list->IsCellVisible(i))
                 m_list->RedrawCellAfter(i, kLateRedraw);
-    } else if (auto *select = exactly<ImageSelectEvent>(event)) {
+    } else if (auto *select = ExactEvent<ImageSelectEvent>(event)) {
         if (select->kind == 0)
             SelectImage(select->id);
         else if (select->kind == 1)
             SelectImages(IdList(select->ids.begin(), select->ids.end()));
-    } else if (exactly<ImageMultipleBeginEvent>(event)) {
+    } else if (ExactEvent<ImageMultipleBeginEvent>(event)) {
         m_bulk = true;
-    } else if (exactly<ImageMultipleEndEvent>(event)) {
+    } else if (ExactEvent<ImageMultipleEndEvent>(event)) {
         m_bulk = false;
         RefreshList();
-    } else if (auto *param = exactly<CmdLineParamEvent>(event)) {
+    } else if (auto *param = ExactEvent<CmdLineParamEvent>(event)) {
         if (m_document) {
             DocumentFinder finder(*m_document);
             ApplyImageSwitch(param->text, finder);
         }
-    } else if (auto *message = exactly<MessageEvent>(event)) {
+    } else if (auto *message = ExactEvent<MessageEvent>(event)) {
         onKeyMessage(*message);
-    } else if (auto *code = exactly<BCImageEvent>(event)) {
+    } else if (auto *code = ExactEvent<BCImageEvent>(event)) {
         DocumentFinder finder(*m_document);
         if (!ApplyImageBarcode(code->code, finder))
             ui::BeepAfter(kNoMatchBeep);
-    } else if (exactly<OptionsChange>(event)) {
+    } else if (ExactEvent<OptionsChange>(event)) {
         const bool faceDetect = GetOptions().record.ImagesCorrectUseFaceDetect;
         if (faceDetect != m_faceDetect) {
             m_faceDetect = faceDetect;
             if (m_tool == ToolCrop)
                 Relayout();
         }
-    } else if (exactly<KeyerViewChange>(event)) {
+    } else if (ExactEvent<KeyerViewChange>(event)) {
         m_list->RedrawCtlNow();
-    } else if (exactly<PrimaryImageIsFirstChangeEvent>(event) || exactly<FileRefreshEvent>(event)) {
+    } else if (ExactEvent<PrimaryImageIsFirstChangeEvent>(event) || ExactEvent<FileRefreshEvent>(event)) {
         RefreshList();
-    } else if (exactly<ImageDraftSizeChanged>(event)) {
+    } else if (ExactEvent<ImageDraftSizeChanged>(event)) {
         m_list->RedrawCtlAfter(kLateRedraw);
     }
     return 0;

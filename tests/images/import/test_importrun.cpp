@@ -100,9 +100,10 @@ TEST_F(ImportRunTest, HandsResultsOverInListOrder)
     }
     EXPECT_EQ(run.Head(), 40);
     EXPECT_EQ(run.TakeHead(), nullptr);
+    // The readers' wake-ups reach the window (taking the results does not need them); Stop would
+    // remove those still posted.
+    EXPECT_TRUE(waitFor([&] { return window.wakes[3] > 0; }));
     run.Stop();
-    QCoreApplication::processEvents();
-    EXPECT_GT(window.wakes[3], 0);
 }
 
 TEST_F(ImportRunTest, RetryReadsAMissingFileThatAppeared)
