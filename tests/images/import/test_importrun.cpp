@@ -7,6 +7,7 @@
 #include "importfixtures.h"
 #include "imaging/include/hvz/imaging.h"
 #include "tests/foundation/python.h"
+#include "tests/platform/ui/uitest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,9 @@ public:
 class ImportRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterImagingClasses(); }
+    // The wake-ups are posted events: they need the application's event loop, also when this test
+    // runs alone in its process.
+    ImportRunTest() { uitest::App(); }
 
     // Pumps events until `done` or 60 s.
     static bool waitFor(const std::function<bool()> &done)
