@@ -17,6 +17,9 @@ constexpr unsigned int kExportImageOf = 597;
 constexpr unsigned int kExportBrowseTitle = 631;
 constexpr unsigned int kExportFinished = 632;
 constexpr unsigned int kExportStopped = 633;
+constexpr unsigned int kCannotFindImageFile = 912;
+constexpr unsigned int kCannotOpenImageFile = 913;
+constexpr unsigned int kNoneText = 1360;
 
 CString ImagesString(unsigned int id);
 void RegisterImagesStrings();

@@ -12,7 +12,6 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "model/images/imagecache.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
 
 #include <QAbstractButton>
@@ -37,8 +36,6 @@ constexpr int kFullMask = 1;
 constexpr int kPreviewSharpenKernel = 3;
 constexpr int kPreviewSharpenStrength = 100;
 constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
-constexpr UINT IDS_CANNOT_OPEN_IMAGE_FILE = 913;
 constexpr int kScopeAll = 0;
 constexpr int kScopeSelected = 1;
 constexpr int kScopeFiltered = 2;
@@ -420,8 +417,8 @@ int CImagesExportDlg::ExportImage(const IdList &ids, int position, ExportRunName
             const HRESULT hr = e.GetResult();
             if (hr != E_CANNOT_FIND_IMAGE_FILE && hr != E_CANNOT_OPEN_IMAGE_FILE)
                 throw;
-            const UINT text = hr == E_CANNOT_FIND_IMAGE_FILE ? IDS_CANNOT_FIND_IMAGE_FILE : IDS_CANNOT_OPEN_IMAGE_FILE;
-            const int answer = askAbortRetryIgnore(withText(ui::LoadString(text), doc.GetImageFile(id)));
+            const UINT text = hr == E_CANNOT_FIND_IMAGE_FILE ? kCannotFindImageFile : kCannotOpenImageFile;
+            const int answer = askAbortRetryIgnore(withText(ImagesString(text), doc.GetImageFile(id)));
             if (answer == IDABORT)
                 StopRequested = true;
             skip = answer != IDRETRY;
@@ -496,7 +493,7 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
                 m_preview.SetPicture(&doc, draft.get());
             CString failure;
             if (source.IsEmpty()) {
-                failure = ui::LoadString(IDS_CANNOT_FIND_IMAGE_FILE);
+                failure = ImagesString(kCannotFindImageFile);
             } else {
                 std::error_code error;
                 std::filesystem::copy_file(NativePath(source).toStdString(),

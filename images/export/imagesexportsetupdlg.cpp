@@ -2,7 +2,7 @@
 
 #include "app/controls/flatbutton.h"
 #include "images/lutsdlg.h"
-#include "platform/ui/strings.h"
+#include "images/imagesstrings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,7 +14,6 @@ namespace {
 
 constexpr UINT kLabel = UINT(-1);
 constexpr UINT IDB_LUT_EDIT = 132;
-constexpr UINT IDS_NONE = 1360;
 constexpr int kKernels[] = {3, 5, 7};
 constexpr int kMinWidth = 1;
 constexpr int kMaxWidth = 9;
@@ -225,7 +224,7 @@ void CImagesExportSetupDlg::FillLutCombo(const CString &id)
     list->setUpdatesEnabled(false);
     list->clear();
     m_lutIds.clear();
-    list->addItem(ui::LoadString(IDS_NONE).qstring());
+    list->addItem(ImagesString(kNoneText).qstring());
     int selected = 0;
     for (const LUTEntry &entry : m_settings.LutList.Entries()) {
         list->addItem(entry.Name.qstring());

@@ -37,12 +37,11 @@ TEST_F(ExportNames, TheRuleAsATable)
         {0, u"", u"", u"", 9, u"", false, "000000027"},
         {0, u"", u"", u"tif", 1, u"", false, "27.tif"},
         {0, u"", u"", u"tif", 0, u"", false, "27.tif"},
-        {0, u"", u"", u"tif", 1, u"", false, "27.tif"},
         {2, u"", u"", u"", 1, u"a/b:c", false, "a_b_c"},
         {2, u"x", u"y", u"png", 1, u"<?*|>\"\\", false, "x_______y.png"},
         {0, u"50%_", u"_%d%s", u"j%g", 2, u"", false, "50%_27_%d%s.j%g"},
         {1, u"pre_", u"_post", u"jpg", 4, u"", true, "pre_photo.2_post.jpg"},
-        {2, u"", u"", u"png", 1, u"@imagefilename", true, "photo.2.png"},
+        {2, u"", u"", u"", 1, u"@imagefilename", true, "photo.2.png"},
     };
     ImagesExportSettings &s = ImagesExportSettings::Get();
     for (const Case &c : cases) {

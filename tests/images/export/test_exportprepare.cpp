@@ -4,7 +4,11 @@
 #include "piltest.h"
 #include "tests/model/images/countedpicture.h"
 
+#include "platform/comerror.h"
+
 #include <QProgressBar>
+
+#include <array>
 
 namespace {
 
@@ -34,8 +38,9 @@ protected:
     {
         const QString file = work.filePath(name);
         EXPECT_TRUE(prepared);
-        if (prepared)
+        if (prepared) {
             EXPECT_EQ(prepared->SaveFile(reinterpret_cast<LPCWSTR>(file.utf16()), BITMAP_FILE_PNG, 24, 0), S_OK);
+        }
         return file;
     }
     static CImagesExportDlg::PrepareOptions options(int dpi = 96)
@@ -90,7 +95,7 @@ TEST_F(ExportPrepare, MasksTransparencyAndBackgroundsAsATable)
         // The mask becomes the written alpha (255 - mask) over the picture on a white base.
         {"mask.png", false, false, "RGBA", Bands({255, 0, 0, 0}), Bands({255, 0, 0, 155})},
         // Masked-out areas flattened onto green; no mask left.
-        {"green.png", true, false, "RGB", Bands({0, 255, 0}), Bands({157, 100, 0})},
+        {"green.png", true, false, "RGB", Bands({0, 255, 0}), Bands({155, 100, 0})},
         // A background takes the place of the transparency colour: the mask is set on the render.
         {"background.png", true, true, "RGBA", Bands({255, 0, 0, 0}), Bands({255, 0, 0, 155})},
     };

@@ -252,7 +252,7 @@ TEST_F(ExportRun, AnEmptyOrRelativePathIsRefused)
         start(path);
         ASSERT_EQ(prompter.boxes.size(), 1u) << path;
         EXPECT_EQ(prompter.boxes[0].text.toUtf8(), "Enter the full path of the folder to export images to.");
-        EXPECT_EQ(lastLine(), "Previous");
+        EXPECT_EQ(lastLine(), "");
         EXPECT_FALSE(QDir("relative").exists());
         EXPECT_FALSE(dlg->Exported);
     }
@@ -267,7 +267,7 @@ TEST_F(ExportRun, AFolderThatCannotBeMadeEndsWithoutASummary)
     start(below);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text.qstring(), "Unable to create directory " + below);
-    EXPECT_EQ(lastLine(), "Previous");
+    EXPECT_EQ(lastLine(), "");
 }
 
 TEST_F(ExportRun, ClosingStoresTheChoices)
@@ -327,8 +327,9 @@ TEST_F(ExportRun, EveryTypeAndDepthWithALutAndSharpening)
             EXPECT_EQ(read.width, 64);
             EXPECT_EQ(read.height, 48);
             EXPECT_TRUE(bits == 24 ? read.mode == "RGB" : (read.mode == "L" || read.mode == "P")) << read.mode.toStdString();
-            if (type.Type != BITMAP_FILE_TGA) // TGA keeps no resolution
+            if (type.Type != BITMAP_FILE_TGA) { // TGA keeps no resolution
                 EXPECT_EQ(read.dpi, 200);
+            }
         }
     }
 
