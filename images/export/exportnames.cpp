@@ -33,8 +33,7 @@ CString ExportNamePart(CTheDocument &document, const ImagesExportSettings &setti
 CString ExportFileStem(CTheDocument &document, const ImagesExportSettings &settings, const CString &imageId)
 {
     constexpr int type = ImagesExportSettings::ImageType;
-    return settings.GetFilenamePre(type) + ExportNamePart(document, settings, imageId) +
-           settings.GetFilenamePost(type);
+    return settings.GetFilenamePre(type) + ExportNamePart(document, settings, imageId) + settings.GetFilenamePost(type);
 }
 
 CString ExportFileName(CTheDocument &document, const ImagesExportSettings &settings, const CString &imageId)

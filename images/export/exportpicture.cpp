@@ -138,8 +138,8 @@ ComPtr<IBitmap> CImagesExportDlg::PrepareImage(CTheDocument *document, IBitmap *
         setResolution(work, options.dpi);
         return work;
     }
-    const QRect part = FitSizeInside(QRect(0, 0, widthOf(work.get()), heightOf(work.get())), options.sizeX,
-                                     options.sizeY);
+    const QRect part =
+        FitSizeInside(QRect(0, 0, widthOf(work.get()), heightOf(work.get())), options.sizeX, options.sizeY);
     const ComPtr<IBitmap> sized = CreateBitmapObject();
     if (!sized)
         return nullptr;

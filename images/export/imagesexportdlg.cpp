@@ -385,8 +385,7 @@ void CImagesExportDlg::ShowPreview(const CString &imageId, COLORREF fill, const 
     options.fill = fill;
     options.transparencyUse = m_settings.TransparencyUse;
     options.transparencyColour = COLORREF(m_settings.TransparencyColor);
-    const ComPtr<IBitmap> prepared =
-        PrepareImage(&doc, small.get(), mask.get(), background.get(), crop, options);
+    const ComPtr<IBitmap> prepared = PrepareImage(&doc, small.get(), mask.get(), background.get(), crop, options);
     m_preview.SetPicture(&doc, prepared.get());
 }
 
@@ -496,8 +495,7 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
                 failure = ImagesString(kCannotFindImageFile);
             } else {
                 std::error_code error;
-                std::filesystem::copy_file(NativePath(source).toStdString(),
-                                           NativePath(folder + name).toStdString(),
+                std::filesystem::copy_file(NativePath(source).toStdString(), NativePath(folder + name).toStdString(),
                                            std::filesystem::copy_options::overwrite_existing, error);
                 if (error) {
                     failure = kCannotCopy;

@@ -50,10 +50,10 @@ public:
         int sizeX = 0;
         int sizeY = 0;
         int dpi = 0;
-        bool final = false;   // the picture to write (scaled to size x by size y), not a preview
-        Variant lutTable;     // VT_EMPTY: none
+        bool final = false; // the picture to write (scaled to size x by size y), not a preview
+        Variant lutTable;   // VT_EMPTY: none
         SharpenValues sharpen;
-        COLORREF fill = 0xFFFFFF;  // of areas the crop uncovers
+        COLORREF fill = 0xFFFFFF; // of areas the crop uncovers
         bool transparencyUse = false;
         COLORREF transparencyColour = 0;
     };
@@ -72,9 +72,8 @@ public:
     // proportions around the centre (and, final only, resampled to it). Null when the copy fails
     // or a working picture or its device context cannot be had; other failures of the component
     // raise their COM errors.
-    static ComPtr<IBitmap> PrepareImage(CTheDocument *document, IBitmap *picture, IBitmap *mask,
-                                        IBitmap *background, const CImageCropScale &crop,
-                                        const PrepareOptions &options);
+    static ComPtr<IBitmap> PrepareImage(CTheDocument *document, IBitmap *picture, IBitmap *mask, IBitmap *background,
+                                        const CImageCropScale &crop, const PrepareOptions &options);
     // Writes the prepared picture as a file of the type (flags 2 for JPEG) with the writer's
     // progress in the current-file bar. True only when the writer answered S_OK. A null picture, or
     // one that refuses progress events, raises the COM error.
@@ -117,7 +116,7 @@ private:
     int CopyOriginalFiles(const IdList &ids);
     // Names, previews, prepares and writes the image at `position` of the run; 1 when written.
     int ExportImage(const IdList &ids, int position, ExportRunNames &names, const CString &folder,
-                     const Variant &lutTable);
+                    const Variant &lutTable);
     COLORREF FillColour(const CString &imageId);
     void ShowPreview(const CString &imageId, COLORREF fill, const CImageCropScale &crop);
     // Pumps waiting messages and idle work; false when the application's quit was seen (the run

@@ -151,7 +151,8 @@ TEST_F(ExportPrepare, ToSizeKeepsTheCentredRowsAndScalesOnlyWhenFinal)
 
 TEST_F(ExportPrepare, NoPictureGivesNone)
 {
-    EXPECT_FALSE(CImagesExportDlg::PrepareImage(document.get(), nullptr, nullptr, nullptr, CImageCropScale(), options()));
+    EXPECT_FALSE(
+        CImagesExportDlg::PrepareImage(document.get(), nullptr, nullptr, nullptr, CImageCropScale(), options()));
 }
 
 // A picture whose writer answers S_FALSE, recording what it was asked.

@@ -114,7 +114,8 @@ TEST_F(ExportRun, AnswersToFailuresAsATable)
         open();
         start(folder);
         EXPECT_EQ(lastLine(), c.line);
-        EXPECT_EQ(boxes(), std::vector<std::string>{"Unable to write file " + QDir(folder).filePath("2.jpg").toStdString()});
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>{"Unable to write file " + QDir(folder).filePath("2.jpg").toStdString()});
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.files);
         dlg->DestroyWindow();
         dlg = nullptr;
@@ -196,8 +197,9 @@ TEST_F(ExportRun, TheGivenListCopiesItsImagesIntoPathEdit)
     s.UseDrafts = true;
     open({ids[0], ids[2], ids[3]}, true);
     EXPECT_EQ(dlg->GetDlgItemText(CImagesExportDlg::IDC_PATH).qstring(), out());
-    for (const UINT id : {CImagesExportDlg::IDC_ALL, CImagesExportDlg::IDC_SELECTED, CImagesExportDlg::IDC_COPY_ORIGINALS,
-                          CImagesExportDlg::IDC_SETUP, CImagesExportDlg::IDC_WITH_MASK})
+    for (const UINT id :
+         {CImagesExportDlg::IDC_ALL, CImagesExportDlg::IDC_SELECTED, CImagesExportDlg::IDC_COPY_ORIGINALS,
+          CImagesExportDlg::IDC_SETUP, CImagesExportDlg::IDC_WITH_MASK})
         EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
     EXPECT_TRUE(checked(dlg->GetDlgItem(CImagesExportDlg::IDC_SELECTED)));
     dlg->OnStart();
@@ -326,7 +328,8 @@ TEST_F(ExportRun, EveryTypeAndDepthWithALutAndSharpening)
             const PilRead read = ReadWithPil(file);
             EXPECT_EQ(read.width, 64);
             EXPECT_EQ(read.height, 48);
-            EXPECT_TRUE(bits == 24 ? read.mode == "RGB" : (read.mode == "L" || read.mode == "P")) << read.mode.toStdString();
+            EXPECT_TRUE(bits == 24 ? read.mode == "RGB" : (read.mode == "L" || read.mode == "P"))
+                << read.mode.toStdString();
             if (type.Type != BITMAP_FILE_TGA) { // TGA keeps no resolution
                 EXPECT_EQ(read.dpi, 200);
             }

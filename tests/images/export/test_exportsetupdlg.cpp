@@ -166,7 +166,8 @@ TEST_F(ExportSetup, ABadFieldLeavesEverySettingAsItWasAndTheDialogOpen)
     EXPECT_EQ(s.SameSize, before.SameSize);
     EXPECT_EQ(s.DPI, before.DPI);
     EXPECT_EQ(s.FilenameWidth, before.FilenameWidth);
-    EXPECT_EQ(s.GetFilenamePre(ImagesExportSettings::ImageType), before.GetFilenamePre(ImagesExportSettings::ImageType));
+    EXPECT_EQ(s.GetFilenamePre(ImagesExportSettings::ImageType),
+              before.GetFilenamePre(ImagesExportSettings::ImageType));
 }
 
 TEST_F(ExportSetup, CancelKeepsTheSettings)
