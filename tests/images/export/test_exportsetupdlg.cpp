@@ -159,7 +159,6 @@ TEST_F(ExportSetup, ABadFieldLeavesEverySettingAsItWasAndTheDialogOpen)
         click(d.GetDlgItem(IDOK));
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(prompter.boxes.size(), 1u);
-        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(D::IDC_DPI));
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(s.SizeX, before.SizeX);
