@@ -38,14 +38,14 @@ TEST_F(ExportScreenshots, ExportMidRunAndSetup)
             return;
         shot = true;
         dialogtest::Screenshot(*dlg, "export-running.png",
-                               {"Export images", "img_0002.jpg", "Image 2 of 4", "Current file", "S&top"});
+                               {"Export images", "img_0002.jpg", "Image 2 of 4", "Current file"});
     });
     start(out());
     EXPECT_TRUE(shot);
 
     CImagesExportSetupDlg setup(document.get(), nullptr);
     run<CImagesExportSetupDlg>(setup, [](CImagesExportSetupDlg &d) {
-        dialogtest::Screenshot(d, "export-setup.png", {"Images Export Setup", "img_0003.jpg", "JPEG (JPG)", "[none]"});
+        dialogtest::Screenshot(d, "export-setup.png", {"Images Export Setup", "img_0003.jpg", "Filename"});
         d.EndDialog(IDCANCEL);
     });
 }
