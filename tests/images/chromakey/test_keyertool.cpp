@@ -4,7 +4,9 @@
 #include "tests/images/chromakey/keyertest.h"
 
 #include "foundation/fitsize.h"
+#include "images/chromakey/keyermenus.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/dialogunits.h"
 
 #include <QApplication>
@@ -309,6 +311,23 @@ TEST_F(KeyerTool, KeyedCellsInTheFourViewModes)
         EXPECT_TRUE(near(cell.pixel(subject), c.subjectColour))
             << "mode " << c.mode << " subject " << std::hex << cell.pixel(subject);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(KeyerPrompts, PlusAndMinusToolsSayWhatTheyDo)
+{
+    keyer::RegisterKeyerResources();
+    const std::pair<UINT, const char *> prompts[] = {
+        {35338, "Select spill plus tool"},  {35337, "Select spill minus tool"},
+        {35340, "Select matte plus tool"},  {35339, "Select matte minus tool"},
+        {35342, "Select detail plus tool"}, {35341, "Select detail minus tool"},
+        {35334, "Fine tune a particular color"}, {35345, "Use refined-edge keying algorithm"},
+    };
+    for (const auto &[id, text] : prompts)
+        EXPECT_EQ(ui::CommandPrompt(id), CString(text)) << id;
 }
 
 } // namespace
