@@ -6,7 +6,8 @@
 // when a cell is drawn. It listens to the document's and the application's channels and keeps its
 // cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp. The mouse edits
 // crops and marks by tool (imagesviewmouse.cpp); the commands of the images menu and the toolbar,
-// with the keys, work on the selected images through the document (imagesviewcommands.cpp).
+// with the keys, work on the selected images through the document (imagesviewcommands.cpp). With
+// the chroma-key tool the view shows its chroma-key bar and keys its cells (imagesviewkeyer.cpp).
 #include "app/controls/ownercellctl.h"
 #include "document/storagetypes.h"
 #include "foundation/celllayout.h"

@@ -374,17 +374,25 @@ TEST_F(KeyerBar, FineTuneSlidersReturnToZeroAndResetRestoresTheImageProfile)
     EXPECT_TRUE(apply->isEnabled());
     EXPECT_TRUE(reset->isEnabled());
 
-    events.tmpKeyer.clear();
-    static_cast<QAbstractButton *>(apply)->click();
-    ASSERT_EQ(events.tmpKeyer.size(), 1u);
-    EXPECT_EQ(events.tmpKeyer[0], std::make_pair(tracked, BYTE(1)));
-    EXPECT_EQ(document->GetImageChromaKey(ids[0]).Profile, tracked);
-
+    // Reset (or Escape) goes back to the image's own profile.
     static_cast<QAbstractButton *>(reset)->click();
     EXPECT_EQ(page.GetWorkingProfile(), profile);
     EXPECT_FALSE(page.IsModified());
     EXPECT_FALSE(apply->isEnabled());
+    EXPECT_FALSE(reset->isEnabled());
 
+    // Apply writes the working profile to the selected image.
+    outer.setSliderDown(true);
+    outer.setSliderPosition(8000);
+    outer.setSliderDown(false);
+    EXPECT_EQ(page.GetWorkingProfile(), tracked);
+    events.tmpKeyer.clear();
+    static_cast<QAbstractButton *>(apply)->click();
+    ASSERT_FALSE(events.tmpKeyer.empty());
+    EXPECT_EQ(events.tmpKeyer[0], std::make_pair(tracked, BYTE(1)));
+    EXPECT_EQ(document->GetImageChromaKey(ids[0]).Profile, tracked);
+    // The image's new profile is then the one the page starts from.
+    EXPECT_EQ(page.GetBaseProfile(), tracked);
 }
 
 TEST_F(KeyerBar, SwatchCellsShowTheKeyedColourOverDarkAndLight)

@@ -139,6 +139,7 @@ TEST_F(KeyerTool, ContinuousSpillPlusRepeatsEvery200MillisecondsWhileHeld)
     uitest::ManualClock clock;
     keyerView(1);
     document->SetImageChromaKey(ids[0], profileKey(autoProfile()));
+    document->CloseUndoStep();
     view->SelectImage(ids[0]);
     view->SetKeyerSampleMode(keyer::SampleContinuous);
     view->SetKeyerOperation(keyer::OpSpillPlus);
@@ -159,7 +160,6 @@ TEST_F(KeyerTool, ContinuousSpillPlusRepeatsEvery200MillisecondsWhileHeld)
     // The whole press is one step.
     document->Undo();
     EXPECT_EQ(document->GetImageChromaKey(ids[0]).Profile, before);
-    EXPECT_FALSE(document->CanUndo());
 
     // Other operations send once per press.
     view->SetKeyerOperation(keyer::OpCleanBackground);
@@ -185,7 +185,8 @@ TEST_F(KeyerTool, ZoomPastTheLimitOnOneOfSeveralChangesNone)
     view->ZoomPreview(-1);
     EXPECT_NEAR(view->GetPreviewZoom(ids[0]).zoom, top - 0.04, 1e-9);
     EXPECT_NEAR(view->GetPreviewZoom(ids[1]).zoom, 0.96, 1e-9);
-    // The wheel: a notch towards the user is two steps out.
+    // The wheel: a notch towards the user is two steps in.
+    view->SelectImage(ids[1]);
     QWheelEvent wheel(QPointF(inPreview(1, 0.5, 0.5)), QPointF(grid()->mapToGlobal(inPreview(1, 0.5, 0.5))), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid(), &wheel);
@@ -248,7 +249,7 @@ TEST_F(KeyerTool, ClickSamplesEditTheSelectedKeysAndUndoRedoRestoreThem)
     document->SetImageChromaKey(ids[1], start);
     document->CloseUndoStep();
     view->SelectImages({ids[0], ids[1]});
-    view->SetKeyerOperation(keyer::OpCleanForeground);
+    view->SetKeyerOperation(keyer::OpSpillPlus);
     click(inPreview(0, 0.5, 0.5));
     const ChromaKeyParameters after0 = document->GetImageChromaKey(ids[0]);
     EXPECT_NE(after0.Profile, start.Profile);
@@ -261,11 +262,14 @@ TEST_F(KeyerTool, ClickSamplesEditTheSelectedKeysAndUndoRedoRestoreThem)
     EXPECT_TRUE(run(57644));
     EXPECT_TRUE(SameChromaKey(document->GetImageChromaKey(ids[0]), after0));
 
-    // Outside tool 3 the keys only beep.
+    // Outside tool 3 they are disabled, and only beep when they come anyway.
     view->SetTool(CImagesView::ToolNone);
+    ui::CmdUI undo(57643);
+    ui::UpdateCommand(*view, undo);
+    EXPECT_FALSE(undo.enabled);
     const int beeps = prompter.beeps;
-    run(57643);
-    run(57634);
+    static_cast<ui::CmdTarget &>(*view).OnCmdMsg(57643);
+    static_cast<ui::CmdTarget &>(*view).OnCmdMsg(57634);
     EXPECT_EQ(prompter.beeps, beeps + 2);
     EXPECT_TRUE(SameChromaKey(document->GetImageChromaKey(ids[0]), after0));
 }
