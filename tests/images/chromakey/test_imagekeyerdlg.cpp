@@ -293,9 +293,11 @@ TEST_F(KeyerBar, ButtonsAndPagesFollowTheViewModeAndTool)
         EXPECT_EQ(bar().GetSpillPage().isVisibleTo(&bar()), c.spill) << c.operation;
         EXPECT_EQ(bar().GetDlgItem(CImageKeyerDlg::IDC_SEPARATOR)->isVisibleTo(&bar()),
                   c.autoCompute || c.fineTune || c.spill);
-        for (int op = keyer::OpAutoCompute; op <= keyer::OpGarbageArea; ++op)
-            if (const UINT button = CImageKeyerDlg::ToolButton(op))
+        for (int op = keyer::OpAutoCompute; op <= keyer::OpGarbageArea; ++op) {
+            if (const UINT button = CImageKeyerDlg::ToolButton(op)) {
                 EXPECT_EQ(bar().GetButton(button)->isChecked(), op == c.operation) << op;
+            }
+        }
     }
     // A tool button is the view's command; the view mode buttons likewise.
     bar().GetButton(35328)->click();
