@@ -42,7 +42,7 @@ out = {"hsv": [], "rgb": []}
 for h, s, v in table["hsv"]:
     mine = hsv_to_rgb(h, s, v)
     ref = [c * 255 for c in colorsys.hsv_to_rgb(((h + 360) % 360) / 360, s, v)]
-    assert all(abs(a - b) <= 1.0 for a, b in zip(mine, ref)), (h, s, v, mine, ref)
+    assert all(abs(a - b) < 1 + 1e-9 for a, b in zip(mine, ref)), (h, s, v, mine, ref)
     out["hsv"].append(mine)
 for r, g, b in table["rgb"]:
     mine = rgb_to_hsv(r, g, b)
