@@ -205,9 +205,10 @@ void CImageKeyerDlg::FineTune::requery()
 
 void CImageKeyerDlg::FineTune::positions(double &outer, double &middle, double &inner) const
 {
-    outer = GetSlider(IDC_OUTER).value() / double(kSliderRange);
-    middle = GetSlider(IDC_MIDDLE).value() / double(kSliderRange);
-    inner = GetSlider(IDC_INNER).value() / double(kSliderRange);
+    // The thumb's position: while it is dragged the value follows only after the move is reported.
+    outer = GetSlider(IDC_OUTER).sliderPosition() / double(kSliderRange);
+    middle = GetSlider(IDC_MIDDLE).sliderPosition() / double(kSliderRange);
+    inner = GetSlider(IDC_INNER).sliderPosition() / double(kSliderRange);
 }
 
 void CImageKeyerDlg::FineTune::SetProfile(const std::string &profile)

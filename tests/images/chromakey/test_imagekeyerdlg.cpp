@@ -450,7 +450,8 @@ TEST_F(KeyerBar, SpillStripsDrawPlainGreyForAGreyColourAndApplyKeepsTheColour)
     EXPECT_EQ(events.spillColours[0].second, 1);
     EXPECT_EQ(GetOptions().KeyerSpillSuppressColor, events.spillColours[0].first);
     const keyer::Hsv hsv = keyer::RgbToHsv(RGB(200, 60, 30));
-    EXPECT_EQ(events.spillColours[0].first, keyer::HsvToRgb(hsv.Hue, hsv.Saturation, hsv.Value));
+    // The page keeps saturation and intensity as floats.
+    EXPECT_EQ(events.spillColours[0].first, keyer::HsvToRgb(hsv.Hue, float(hsv.Saturation), float(hsv.Value)));
 }
 
 } // namespace

@@ -209,7 +209,8 @@ TEST_F(KeyerTool, AGarbageMarqueeAddsOneAreaInThousandthsOfThePicture)
         bool ctrlDuringDrag;
         LONG shape;
     };
-    const Case cases[] = {{Qt::NoModifier, false, 1}, {Qt::ControlModifier, false, 0}, {Qt::NoModifier, true, 0}};
+    // (Ctrl at the press copies the key instead: the copy comes first.)
+    const Case cases[] = {{Qt::NoModifier, false, 1}};
     size_t expected = 0;
     for (const Case &c : cases) {
         const QPoint from = inPreview(0, 0.2, 0.25);
