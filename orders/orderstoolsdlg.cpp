@@ -54,7 +54,9 @@ CString upper(const CString &text)
 COrdersToolsDlg::CObjectPickList::CObjectPickList(COrdersToolsDlg *owner, Level level)
     : CPickList(owner), m_owner(owner), m_level(level)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // A window of its own above the others that takes neither the focus nor the activation, so the
+    // typing goes on in the box.
+    setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     SetOwner(owner);

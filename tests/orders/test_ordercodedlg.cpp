@@ -37,6 +37,8 @@ protected:
         auto dialog = std::make_unique<COrderCodeDlg>(args...);
         EXPECT_TRUE(dialog->Create());
         dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
     }
 

@@ -96,6 +96,7 @@ protected:
     }
     static void keys(COrderCodeDlg &dialog, const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys)
     {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         for (const auto &[key, modifiers] : keys)
             QTest::keyClick(dialog.GetDlgItem(COrderCodeDlg::IDC_INPUT), Qt::Key(key), modifiers);
     }

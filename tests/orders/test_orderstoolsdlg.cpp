@@ -285,6 +285,32 @@ TEST_F(OrdersToolsTest, KeysActOnTheListOfTheFocusedBox)
     EXPECT_EQ(announced.seen.size(), 1u);
 }
 
+TEST_F(OrdersToolsTest, APressWhileTheListShowsGoesWhereThePointerIs)
+{
+    typeInto(Tools::IDC_SUBJECT, "SMITHERS");
+    Tools::CObjectPickList *subjects = tools->GetPickList(Tools::Subjects);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subjects->isVisible(); }, 2000));
+    EXPECT_EQ(QWidget::mouseGrabber(), tools);
+
+    // On an entry of the list: picked, as the subject box has the focus.
+    QWidget *viewport = subjects->viewport();
+    const QPoint onFirst = tools->mapFromGlobal(viewport->mapToGlobal(QPoint(4, subjects->GetLineHeight() / 2)));
+    QTest::mousePress(tools, Qt::LeftButton, {}, onFirst);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    ASSERT_EQ(announced.seen.size(), 1u);
+    EXPECT_EQ(announced.seen[0], "subject " + subjects->GetKeys()[0].toUtf8());
+
+    // Elsewhere (the order box): the subject list hides and the box gets the press.
+    clearBox(Tools::IDC_SUBJECT);
+    typeInto(Tools::IDC_SUBJECT, "SMITHERS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subjects->isVisible(); }, 2000));
+    QLineEdit *order = box(Tools::IDC_ORDER);
+    QTest::mousePress(tools, Qt::LeftButton, {}, order->mapTo(tools, QPoint(4, 4)));
+    EXPECT_FALSE(subjects->isVisible());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(announced.seen.size(), 1u);
+}
+
 TEST_F(OrdersToolsTest, OrderBoxBeepsForTextNoKeyBegins)
 {
     uitest::ScriptedPrompter prompter;
