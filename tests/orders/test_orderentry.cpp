@@ -34,9 +34,12 @@ public:
     {
         if (auto *e = dynamic_cast<ObjectOrderChangeEvent *>(&event))
             seen.push_back(std::to_string(e->objectType) + " " + e->objectId.toUtf8() + " " + e->setId.toUtf8());
+        else if (auto *m = dynamic_cast<MoveOrderSetEvent *>(&event))
+            moves.push_back(m->targetSetId.toUtf8() + " <- " + m->sourceSetId.toUtf8());
         return 0;
     }
     std::vector<std::string> seen;
+    std::vector<std::string> moves; // the pre-order set moves the store was asked for
 };
 
 class OrderEntry : public OrdersPagesTest {
@@ -203,6 +206,8 @@ TEST_F(OrderEntry, TwoPaperOrdersOfOneSubjectAndSetDeleteItsPreOrdersOnce)
     COrder second = order(0, 1, kLate, "P4", "", CObjectID(2, ann));
     second.preOrderSet = spring;
     add(second, {item("P4-1", kSubjectTarget, annKey, "A", 1)});
+    // The job file removes the orders of an object's pre-orders together with them.
+    document->SetItemPreOrderText(ann, CString("A"), spring);
     Deletions deletions;
     document->Attach(&deletions);
     selectRows({headerRow("P1"), headerRow("P4"), headerRow("O1"), headerRow("P1") + 1});
@@ -260,7 +265,8 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
     EXPECT_EQ(document->GetPreOrderSetName(spring), CString("Summer"));
 
     // Move the current set's pre-orders into a new set, then into an existing one.
-    document->SetItemPreOrderText(ann, CString("A"), spring);
+    Deletions store;
+    document->Attach(&store);
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
         click(d.GetDlgItem(D::IDC_MOVE));
         static_cast<QLineEdit *>(d.GetDlgItem(D::IDC_NEW_NAME))->setText(QStringLiteral("Winter"));
@@ -271,19 +277,20 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
         if (document->GetPreOrderSetName(id) == CString("Winter"))
             winter = id;
     ASSERT_FALSE(winter.IsEmpty());
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), winter), CString("A"));
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), spring), CString());
+    EXPECT_EQ(store.moves, std::vector<std::string>{winter.toUtf8() + " <- " + spring.toUtf8()});
 
+    const CString autumn = document->GetPreOrderSets().front();
     GetOptions().OrdersFilterSet = winter;
+    store.moves.clear();
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
         click(d.GetDlgItem(D::IDC_MOVE));
         click(d.GetDlgItem(D::IDC_EXISTING));
         auto *sets = static_cast<QComboBox *>(d.GetDlgItem(D::IDC_SETS));
-        sets->setCurrentIndex(sets->findText(QStringLiteral("Summer")));
+        sets->setCurrentIndex(sets->findText(document->GetPreOrderSetName(autumn).qstring()));
         click(d.GetDlgItem(IDOK));
     }));
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), spring), CString("A"));
-    EXPECT_EQ(document->GetPreOrderCodes(CObjectID(2, ann), winter), CString());
+    EXPECT_EQ(store.moves, std::vector<std::string>{autumn.toUtf8() + " <- " + winter.toUtf8()});
+    document->Detach(&store);
 
     // Cancel changes nothing.
     const auto names = setNames();

@@ -87,6 +87,8 @@ protected:
             Fields({Field(CString("f"), CString("First"), SpecialFirstName),
                     Field(CString("l"), CString("Last"), SpecialLastName),
                     Field(CString("m"), CString("Middle"), SpecialMiddleName), Field(CString("c"), CString("Code"))}));
+        // As the fields editor does after storing them.
+        document->RaiseEvent(DetailItemsFieldsChangedEvent());
         folder = document->AddFolder(CString(), CString("Room 4"), CDetailsValues());
         for (int i = 0; i < 300; ++i)
             addSubject(kLastNames[i % 10], kFirstNames[i % 7], i % 3 == 0 ? "Q" : "", "c" + std::to_string(1000 + i));
@@ -218,10 +220,12 @@ TEST_F(OrdersToolsTest, DeletingTheViaFieldFallsBackToTheName)
         Fields({Field(CString("c"), CString("Code")), Field(CString("f"), CString("First"), SpecialFirstName),
                 Field(CString("l"), CString("Last"), SpecialLastName),
                 Field(CString("m"), CString("Middle"), SpecialMiddleName)}));
+    document->RaiseEvent(DetailItemsFieldsChangedEvent());
     EXPECT_EQ(tools->GetViaList(Tools::Subjects)->GetSelectedInt(), 1);
     document->SetItemDetailFields(Fields({Field(CString("f"), CString("First"), SpecialFirstName),
                                           Field(CString("l"), CString("Last"), SpecialLastName),
                                           Field(CString("m"), CString("Middle"), SpecialMiddleName)}));
+    document->RaiseEvent(DetailItemsFieldsChangedEvent());
     EXPECT_EQ(tools->GetViaList(Tools::Subjects)->GetSelectedInt(), 0);
     EXPECT_EQ(tools->GetViaField(Tools::Subjects), CString());
     typeInto(Tools::IDC_SUBJECT, "OSMITH G");
