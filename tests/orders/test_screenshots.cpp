@@ -101,6 +101,8 @@ TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
     main.resize(1000, 640);
     main.show();
     frame->ActivateMode();
+    // The job was opened before the frame was made: the bar starts on the open event.
+    document->RaiseEvent(FileOpenEvent());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     COrdersToolsDlg *tools = frame->GetToolsBar();
     auto *subject = static_cast<QLineEdit *>(tools->GetDlgItem(COrdersToolsDlg::IDC_SUBJECT));
