@@ -134,7 +134,7 @@ protected:
     {
         QStringList arguments{QStringLiteral(TEST_SOURCE_DIR "/bitmapdevice_peer.py"), listener->SocketPath(),
                               outDir.path(), QString::fromUtf8(QJsonDocument(steps).toJson(QJsonDocument::Compact))};
-        QString program = QStringLiteral("python3");
+        QString program = QStringLiteral("/usr/bin/python3"); // Debian's, with PIL
         if (!asUser.isEmpty()) {
             arguments.prepend(program);
             arguments = QStringList{"--reuid=" + asUser, "--regid=nogroup", "--clear-groups"} + arguments;
