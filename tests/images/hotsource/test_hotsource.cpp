@@ -12,6 +12,7 @@
 #include "model/images/imagecache.h"
 #include "platform/bitmapdevicelistener.h"
 #include "tests/document/dialogs/dialogstest.h"
+#include "tests/document/images/documentimagestest.h"
 
 #include <QClipboard>
 #include <QDockWidget>
@@ -94,11 +95,35 @@ int memfdOf(const std::vector<uint8_t> &bytes)
     return fd;
 }
 
+// A job file store that keeps group numbers when told to and records the pixels of every picture
+// placed (its stored final is compressed, so reading it back would not give the pixels handed over).
+class RecordingStore : public docimages::GroupNumbersStore {
+public:
+    using GroupNumbersStore::GroupNumbersStore;
+    CString StoreImageAt(int kind, int number, const ImageSource &source, UINT32 flags,
+                         const ImageAdjustments &adjustments) override
+    {
+        placed.push_back(pixelsOf(source.picture.get()));
+        return GroupNumbersStore::StoreImageAt(kind, number, source, flags, adjustments);
+    }
+    CString InsertImage(int kind, int position, const ImageSource &source, UINT32 flags,
+                        const ImageAdjustments &adjustments) override
+    {
+        placed.push_back(pixelsOf(source.picture.get()));
+        return GroupNumbersStore::InsertImage(kind, position, source, flags, adjustments);
+    }
+    std::vector<QImage> placed;
+};
+
 class HotSourceTest : public dialogtest::DialogTest {
 protected:
     static void SetUpTestSuite() { RegisterImagingClasses(); }
     void SetUp() override
     {
+        previousStore = CTheDocument::RegisterStoreKind(
+            2, {[](CTheDocument *owner) { return std::make_unique<RecordingStore>(owner); }, {}});
+        document = std::make_unique<CTheDocument>(2);
+        document->Attach(&events);
         dialogtest::DialogTest::SetUp();
         saved = ImagesFromHotSettings::Get();
         savedOptions = GetImagesImportOptions();
@@ -126,7 +151,10 @@ protected:
         ImagesFromHotSettings::Get() = saved;
         GetImagesImportOptions() = savedOptions;
         GetImportPlacement() = savedPlacement;
+        CTheDocument::RegisterStoreKind(2, previousStore);
     }
+
+    RecordingStore &recording() { return static_cast<RecordingStore &>(*document->GetImplementation()); }
 
     // Runs the Python device with `steps` (as the user `asUser` when given) while the event loop
     // runs; answers its replies.
@@ -181,6 +209,7 @@ protected:
     ImagesFromHotSettings saved;
     ImagesImportOptions savedOptions;
     ImportPlacement savedPlacement;
+    CTheDocument::StoreKind previousStore;
 };
 
 QJsonObject step(const char *key, const QJsonValue &value, int w = 0, int h = 0)
@@ -193,6 +222,21 @@ QJsonObject step(const char *key, const QJsonValue &value, int w = 0, int h = 0)
 
 TEST_F(HotSourceTest, NumberThenTwoBitmapsAndEveryDepthEqualsPilsPixels)
 {
+    // Where the store keeps group numbers, the number goes with the next bitmap only: the one after
+    // it comes with -1, which such a store refuses; a new number is taken again.
+    recording().keepGroupNumbers = true;
+    EXPECT_EQ(device(QJsonArray{step("number", 42), step("bmp", "24", 6, 4), step("bmp", "24", 5, 3),
+                                step("number", 43), step("bmp", "8", 7, 2)}),
+              (std::vector<int>{1, 1, 1, 1, 1}));
+    settle();
+    EXPECT_EQ(dlg->NextImageNumber(), -1);
+    EXPECT_EQ(numbers(), (std::vector<int>{42, 43}));
+    ASSERT_EQ(recording().placed.size(), 2u);
+    EXPECT_EQ(recording().placed[1].size(), QSize(7, 2));
+
+    // In the job file every bitmap is added at the end, whatever its number, with PIL's pixels.
+    recording().keepGroupNumbers = false;
+    recording().placed.clear();
     const QJsonArray steps{
         step("number", 42),
         step("bmp", "24", 33, 7),
@@ -206,15 +250,14 @@ TEST_F(HotSourceTest, NumberThenTwoBitmapsAndEveryDepthEqualsPilsPixels)
     EXPECT_EQ(device(steps), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1}));
     settle();
     EXPECT_EQ(dlg->NextImageNumber(), -1);
-    const std::vector<CString> ids = images();
-    ASSERT_EQ(ids.size(), 7u);
-    EXPECT_EQ(document->GetImageNumber(ids[0]), 42);
-    EXPECT_EQ(document->GetImageNumber(ids[1]), -1);
-    for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(images().size(), 2u + 7u);
+    const std::vector<QImage> &placed = recording().placed;
+    ASSERT_EQ(placed.size(), 7u);
+    for (size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE(steps[int(i) + 1].toObject()["bmp"].toString().toStdString());
         const QImage want = expected(int(i) + 1);
         ASSERT_FALSE(want.isNull());
-        EXPECT_EQ(pixelsOf(document->GetImageFullPicture(ids[i]).get()), want);
+        EXPECT_EQ(placed[i], want);
     }
 }
 
@@ -442,8 +485,11 @@ TEST_F(ImportPanelTest, FloatsUndockableWithTheTitle)
 
 TEST_F(ImportPanelTest, EdgeCases)
 {
+    // Numbered 5 and 6 as given (a job file would number them 1 and 2).
+    recording().keepGroupNumbers = true;
     const CString five = addNumbered(5);
     const CString six = addNumbered(6);
+    ASSERT_EQ(numbers(), (std::vector<int>{5, 6}));
     GetImportPlacement().ImportInsertIndex = 9;
     struct Case {
         const char *name;
