@@ -652,10 +652,17 @@ TEST_F(HotSourceUnderX, Screenshots)
     dialogtest::Screenshot(
         *dlg, "hotsource-dialog.png",
         {"Images From Hot Source", "Clipboard", "Vorrel bitmap devices", "Pause importing", "Last Image"});
+    // The dialog is hidden first so that it covers no part of the floating panel; the panel is
+    // taken once shown and painted.
+    dlg->hide();
     mainWindow->show();
-    panel->GetDock()->show();
+    QDockWidget *dock = panel->GetDock();
+    dock->show();
     press(CImagesImportPanelDlg::IDC_PAUSE);
-    dialogtest::Screenshot(*panel->GetDock(), "import-panel.png",
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+    dock->raise();
+    pumpFor(200);
+    dialogtest::Screenshot(*dock, "import-panel.png",
                            {"Pause importing", "Follow imported images", "Reverse order", "To end"});
 }
 
