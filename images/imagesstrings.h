@@ -12,6 +12,7 @@ constexpr unsigned int kDefaultViewSet = 1418;
 constexpr unsigned int kResetCropQuestion = 33017;
 constexpr unsigned int kResetColourQuestion = 33018;
 constexpr unsigned int kResetRotationQuestion = 33027;
+constexpr unsigned int kImportPanelTitle = 532;
 // The images export.
 constexpr unsigned int kExportImageOf = 597;
 constexpr unsigned int kExportBrowseTitle = 631;
