@@ -111,18 +111,25 @@ inline void ExpectShowsText(const QWidget &window, const QString &text)
     EXPECT_TRUE(found) << "no visible text \"" << text.toStdString() << "\"";
 }
 
-// Expects a visible list or tree of the window to hold a row showing the text (in any column).
+// Whether a row of the model shows the text in any column, at any depth of a tree.
+inline bool ModelHoldsText(const QAbstractItemModel &model, const QModelIndex &parent, const QString &text)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        for (int column = 0; column < model.columnCount(parent); ++column) {
+            const QModelIndex index = model.index(row, column, parent);
+            if (index.data().toString() == text || (column == 0 && ModelHoldsText(model, index, text)))
+                return true;
+        }
+    return false;
+}
+
+// Expects a visible list or tree of the window to hold a row showing the text.
 inline void ExpectListsText(const QWidget &window, const QString &text)
 {
     bool found = false;
-    for (const QAbstractItemView *view : window.findChildren<QAbstractItemView *>()) {
-        const QAbstractItemModel *model = view->model();
-        if (!view->isVisible() || !model)
-            continue;
-        for (int row = 0; row < model->rowCount() && !found; ++row)
-            for (int column = 0; column < model->columnCount() && !found; ++column)
-                found = model->index(row, column).data().toString() == text;
-    }
+    for (const QAbstractItemView *view : window.findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model())
+            found = found || ModelHoldsText(*view->model(), QModelIndex(), text);
     EXPECT_TRUE(found) << "no row shows \"" << text.toStdString() << "\"";
 }
 
