@@ -2,6 +2,7 @@
 // process instead.
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
+#include "details/detailsstart.h"
 #include "groups/groupsstart.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     StartPrint();
     StartGroups();
     StartOrders();
+    StartDetails();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;
