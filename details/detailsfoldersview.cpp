@@ -307,6 +307,25 @@ void CDetailsFoldersView::forgetSubtree(QTreeWidgetItem *item)
         endDrag();
 }
 
+void CDetailsFoldersView::removeFolderItem(QTreeWidgetItem *item)
+{
+    // The store keeps the sub-folders of a deleted folder as top-level folders: they are shown
+    // where the document now has them, so that the tree still mirrors the job.
+    std::vector<CString> children;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (const CString *child = m_folderMap.Id(item->child(i)))
+            children.push_back(*child);
+    NoRedraw quiet(m_tree);
+    deleteSubtree(item);
+    CTheDocument *document = GetDocument();
+    for (const CString &child : children) {
+        if (!document->FolderExists(child))
+            continue;
+        if (QTreeWidgetItem *parent = m_folderMap.Item(document->GetFolderParent(child)))
+            insertFolderChildren(child, insertFolder(child, parent, true));
+    }
+}
+
 void CDetailsFoldersView::deleteSubtree(QTreeWidgetItem *item)
 {
     forgetSubtree(item);
@@ -539,7 +558,7 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
         m_tree->SetItemText(m_folderMap.Item(renamed->id), document->GetFolderName(renamed->id).qstring());
     } else if (auto *removed = dynamic_cast<RemoveFolderEvent *>(&event)) {
         if (QTreeWidgetItem *item = m_folderMap.Item(removed->id))
-            deleteSubtree(item);
+            removeFolderItem(item);
     } else if (auto *moved = dynamic_cast<MoveFolderEvent *>(&event)) {
         QTreeWidgetItem *item = m_folderMap.Item(moved->id);
         QTreeWidgetItem *parent = m_folderMap.Item(moved->newParentId);

@@ -103,6 +103,8 @@ private:
     QTreeWidgetItem *insertFamily(const CString &familyId, QTreeWidgetItem *setItem, bool sorted);
     // Deletes the item and its descendants with their map entries.
     void deleteSubtree(QTreeWidgetItem *item);
+    // A removed folder's item goes; its sub-folders still in the job come back under their parent.
+    void removeFolderItem(QTreeWidgetItem *item);
     void forgetSubtree(QTreeWidgetItem *item);
     // After an add event: the new item selected with its label open while adding, else the parent
     // expanded.

@@ -124,11 +124,14 @@ void CDetailsFrame::OnSize(UINT type, int cx, int cy)
     if (!m_defaultSplit || !m_main || cx <= 0 || cy <= 0 || !isVisible())
         return;
     m_defaultSplit = false;
+    // The last pane takes the rest (a QSplitter pane given 0 would be collapsed).
     const QSize client = m_main->size();
-    m_main->SetColumnInfo(0, client.width() / kLeftShareDivisor, DialogUnitsToPixelsX(kPaneMinimumDlu));
-    m_main->SetColumnInfo(1, 0, 0);
-    m_nested->SetRowInfo(0, client.height() * kTopShareThirds / 3, DialogUnitsToPixelsY(kPaneMinimumDlu));
-    m_nested->SetRowInfo(1, 0, 0);
+    const int left = client.width() / kLeftShareDivisor;
+    const int top = client.height() * kTopShareThirds / 3;
+    m_main->SetColumnInfo(0, left, DialogUnitsToPixelsX(kPaneMinimumDlu));
+    m_main->SetColumnInfo(1, client.width() - left, 0);
+    m_nested->SetRowInfo(0, top, DialogUnitsToPixelsY(kPaneMinimumDlu));
+    m_nested->SetRowInfo(1, client.height() - top, 0);
     m_main->RecalcLayout();
     m_nested->RecalcLayout();
 }

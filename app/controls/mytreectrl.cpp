@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -16,6 +17,21 @@ constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
 // Space between a drag image's picture and its text.
 constexpr int kDragImageGap = 3;
+
+// Notes the label editor it makes, so that the tree hears only that editor's end.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+    LabelDelegate(QObject *parent, QPointer<QWidget> &editor) : QStyledItemDelegate(parent), m_editor(editor) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
+
+private:
+    QPointer<QWidget> &m_editor;
+};
 
 } // namespace
 
@@ -30,6 +46,7 @@ CMyTreeCtrl::CMyTreeCtrl(QWidget *parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setUniformRowHeights(true);
     viewport()->installEventFilter(this);
+    setItemDelegate(new LabelDelegate(this, m_editor));
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (selectionChanged)
             selectionChanged();
@@ -197,7 +214,7 @@ void CMyTreeCtrl::commitData(QWidget *editor)
 {
     // The owner decides whether the text stays; the model is changed here only when it does.
     auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!m_editing || !line)
+    if (!m_editing || !line || editor != m_editor)
         return;
     const QString text = line->text();
     QTreeWidgetItem *item = m_editing;
@@ -212,7 +229,7 @@ void CMyTreeCtrl::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
 {
     QTreeWidget::closeEditor(editor, hint);
     // Escape, or a close without a commit: the edit ends without a text.
-    if (m_editing)
+    if (m_editing && editor == m_editor)
         endLabel(nullptr);
 }
 

@@ -95,6 +95,7 @@ private:
     std::vector<QPixmap> m_images;
     QTreeWidgetItem *m_dropTarget = nullptr;
     QTreeWidgetItem *m_editing = nullptr;
+    QPointer<QWidget> m_editor;
     QLabel *m_dragImage = nullptr;
     QPoint m_dragHotSpot;
 };

@@ -12,6 +12,7 @@
 #include "tests/filestore/gqvtest.h"
 
 #include <QProcess>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ protected:
         main->setCentralWidget(frame);
         main->resize(1000, 700);
         main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         if (createJob) {
             ASSERT_TRUE(document->CreateJob(path("details.gqv"), 0, {}, false));
         }

@@ -136,24 +136,26 @@ TEST_F(FoldersTreeTest, TheDocumentsEventsChangeTheTree)
         {"subtree move", [this] { document->SetFolderParent(a1, b); },
          {"*All", "*Folders", "  Alpha", "    alf", "  Gamma", "    Zed", "      Deep", "*Families", "  Single",
           "*B set", "*b set", "    adams", "    Young"}},
-        {"remove with children", [this] { document->DeleteFolder(b); },
-         {"*All", "*Folders", "  Alpha", "    alf", "*Families", "  Single", "*B set", "*b set", "    adams",
-          "    Young"}},
+        {"remove: the sub-folders the job keeps come back at the top", [this] { document->DeleteFolder(b); },
+         {"*All", "*Folders", "  Alpha", "    alf", "  Zed", "    Deep", "*Families", "  Single", "*B set", "*b set",
+          "    adams", "    Young"}},
         {"add under a parent without item",
          [this] {
+             document->RaiseEvent(RemoveFolderEvent(a1));
              document->RaiseEvent(RemoveFolderEvent(a));
              folder("Lost", a);
          },
          {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Young"}},
         {"a set added goes last", [this] { document->AddFamilySet(CString("A set")); },
-         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Young", "*A set"}},
+         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Young",
+          "*A set"}},
         {"family renamed and sorted on add",
          [this] {
              document->SetFamilyName(famB1, CString("Zimmer"));
              document->AddFamily(setB, CString(), CString("Moss"), CDetailsValues());
          },
-         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Moss", "    Zimmer",
-          "*A set"}},
+         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Moss",
+          "    Zimmer", "*A set"}},
         {"set removed with its families", [this] { document->DeleteFamilySet(setB); },
          {"*All", "*Folders", "*Families", "  Single", "*B set", "*A set"}},
     };
@@ -166,8 +168,8 @@ TEST_F(FoldersTreeTest, TheDocumentsEventsChangeTheTree)
     // After reopening the sets come in name order, with case.
     ASSERT_TRUE(document->SaveJob());
     reopen();
-    EXPECT_EQ(dump(tree()), (QStringList{"*All", "*Folders", "  Alpha", "    alf", "*Families", "  Single", "*A set",
-                                         "*B set"}))
+    EXPECT_EQ(dump(tree()), (QStringList{"*All", "*Folders", "  Alpha", "    alf", "    Lost", "  Zed", "    Deep",
+                                         "*Families", "  Single", "*A set", "*B set"}))
         << dump(tree()).join('\n').toStdString();
 }
 
@@ -299,8 +301,9 @@ TEST_F(FoldersTreeTest, FolderDragWithTheMouse)
     QWidget *port = tree().viewport();
     const QPoint from = centre(view().FolderItem(b));
     mouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    mouse(port, QEvent::MouseMove, from + QPoint(0, QApplication::startDragDistance() + 2), Qt::NoButton,
-          Qt::LeftButton);
+    const QPoint step(0, QApplication::startDragDistance() + 2);
+    mouse(port, QEvent::MouseMove, from + step, Qt::NoButton, Qt::LeftButton);
+    mouse(port, QEvent::MouseMove, from + step * 2, Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(tree().IsDragging());
     mouse(port, QEvent::MouseMove, centre(view().FolderItem(a)), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(tree().GetDropHilightItem(), view().FolderItem(a));
@@ -388,7 +391,10 @@ TEST_F(FoldersTreeTest, AfterManyRandomChangesTheTreeEqualsAFreshBuild)
     EXPECT_TRUE(fresh.MapsMatchTree());
     EXPECT_EQ(dump(tree()).size(), dump(fresh.Tree()).size());
     const auto same = [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
-        ASSERT_TRUE(x && y);
+        // Families of a deleted set are in the job but in no tree.
+        ASSERT_EQ(!x, !y);
+        if (!x)
+            return;
         EXPECT_EQ(x->text(0), y->text(0));
         ASSERT_EQ(!x->parent(), !y->parent());
         if (x->parent()) {
