@@ -12,6 +12,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QByteArray>
+#include <QLayout>
 #include <QToolBar>
 
 namespace {
@@ -153,8 +154,14 @@ bool CDetailsFrame::OnCmdMsg(UINT id, ui::CmdCall &call)
 
 void CDetailsFrame::OnActivateMode()
 {
-    if (m_defaultSplit)
+    if (m_defaultSplit) {
+        // The layouts place the frame and its panes now, so that the first division sees their sizes.
+        if (QWidget *parent = parentWidget(); parent && parent->layout())
+            parent->layout()->activate();
+        if (layout())
+            layout()->activate();
         OnSize(SIZE_RESTORED, width(), height());
+    }
     CTheDocument *document = GetDocument();
     const CString title = document && document->IsOpen() ? document->GetJobTitle() : CString();
     if (auto *main = dynamic_cast<ui::FrameWnd *>(window()))

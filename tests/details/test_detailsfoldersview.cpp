@@ -175,6 +175,7 @@ TEST_F(FoldersTreeTest, TheDocumentsEventsChangeTheTree)
 
 TEST_F(FoldersTreeTest, NewFolderIsNamedThenThePreviousItemComesBack)
 {
+    frame->ActivateMode();
     tree().SelectItem(view().FolderItem(a));
     log.clear();
     view().OnNewFolder();
@@ -200,6 +201,22 @@ TEST_F(FoldersTreeTest, NewFolderIsNamedThenThePreviousItemComesBack)
     view().OnRename();
     typeLabel("");
     EXPECT_EQ(tree().GetSelectedItem()->text(0), "Top");
+}
+
+TEST_F(FoldersTreeTest, ADocumentErrorLeavesTheTreeListening)
+{
+    // The page answers with a subject the job does not have: the new family fails half way.
+    frame->ActivateMode();
+    pages[0]->answer = {CString("no such subject")};
+    tree().SelectItem(view().FamiliesRoot());
+    holdKeys(Qt::ControlModifier);
+    EXPECT_ANY_THROW(view().OnNewFamily());
+    holdKeys(Qt::NoModifier);
+    log.clear();
+    tree().SelectItem(view().FolderItem(a));
+    ASSERT_FALSE(log.empty()) << "selections are told again";
+    EXPECT_EQ(log.front(), "0:folder " + text(a) + " (other 0)");
+    EXPECT_TRUE(tree().updatesEnabled());
 }
 
 TEST_F(FoldersTreeTest, NewFamilyWithCtrlTakesThePagesSubjects)

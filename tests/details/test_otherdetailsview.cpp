@@ -246,8 +246,7 @@ TEST_F(OtherDetailsTest, TheDialogsOfTheOnlineRowAndOfPictures)
 
 TEST_F(OtherDetailsTest, AFreezeOrAPrintStoresTheOpenEdit)
 {
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    frame->ActivateMode();
     for (bool freeze : {true, false}) {
         SCOPED_TRACE(freeze ? "freeze" : "print");
         view().ShowFolder(room);
@@ -268,6 +267,7 @@ TEST_F(OtherDetailsTest, AFreezeOrAPrintStoresTheOpenEdit)
 
 TEST_F(OtherDetailsTest, EveryEditMakesTheSavedJobModifiedAndComesBack)
 {
+    frame->ActivateMode();
     CDetailsFoldersView &folders = frame->FoldersView();
     struct Case {
         const char *name;
