@@ -5,12 +5,14 @@
 // the view and the frame ask of it (with the mode of the other-details view at that moment, so the
 // order of the panes shows), its activations, the shared commands it sees, and answers the
 // subject-selection request of the folders tree with the subjects it is given.
+#include "app/controls/mytreectrl.h"
 #include "details/detailsdataview.h"
 #include "details/detailsframe.h"
 #include "details/detailsstart.h"
 #include "details/otherdetailsview.h"
 #include "tests/filestore/gqvtest.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <string>
@@ -26,6 +28,16 @@ constexpr UINT kProbe = 40011;
 constexpr UINT kShared = 40012;
 // A command only the folders page (tab 2) handles.
 constexpr UINT kFoldersPageOnly = 40013;
+
+// The tree's open label editor; null when none shows (editors that ended are gone first).
+inline QLineEdit *OpenLabelEditor(CMyTreeCtrl &tree)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QLineEdit *editor : tree.viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
 
 inline std::string text(const CString &s)
 {

@@ -86,7 +86,7 @@ protected:
     // Writes `name` into the open label editor and presses Enter.
     void typeLabel(const char *name)
     {
-        auto *editor = tree().viewport()->findChild<QLineEdit *>();
+        auto *editor = OpenLabelEditor(tree());
         ASSERT_TRUE(editor);
         editor->setText(QString::fromUtf8(name));
         QTest::keyClick(editor, Qt::Key_Return);

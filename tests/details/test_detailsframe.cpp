@@ -151,7 +151,7 @@ TEST_F(DetailsFrameTest, SharedCommandsReachEveryPaneOthersTheFirstTaker)
     EXPECT_TRUE(ui::ExecuteCommand(*frame, 32815));
     EXPECT_TRUE(tree().IsEditingLabel());
     EXPECT_EQ(only("command"), (Log{"0:command 32815"}));
-    auto *editor = tree().viewport()->findChild<QLineEdit *>();
+    auto *editor = OpenLabelEditor(tree());
     ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(tree().IsEditingLabel());

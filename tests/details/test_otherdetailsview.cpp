@@ -275,7 +275,7 @@ TEST_F(OtherDetailsTest, EveryEditMakesTheSavedJobModifiedAndComesBack)
         std::function<bool()> stored; // true once the edit is in the job, also after reopening
     };
     const auto typeLabel = [&](const char *text) {
-        auto *editor = folders.Tree().viewport()->findChild<QLineEdit *>();
+        auto *editor = OpenLabelEditor(folders.Tree());
         ASSERT_TRUE(editor);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
