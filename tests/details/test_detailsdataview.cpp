@@ -139,6 +139,7 @@ TEST_F(DataViewTest, SearchTextReachesEveryPage)
 
 TEST_F(DataViewTest, SelectionsReachEveryPage)
 {
+    log.clear();
     view->ShowFolder(CString("F1"));
     view->ShowFamily(CString("M1"));
     view->SelectObject(CString("S1"));

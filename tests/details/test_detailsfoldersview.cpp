@@ -110,7 +110,7 @@ protected:
 TEST_F(FoldersTreeTest, BuiltEqualToTheJob)
 {
     EXPECT_EQ(dump(tree()), (QStringList{"*All", "*Folders", "  Alpha", "    alf", "    Zed", "      Deep", "  beta",
-                                         "*Families", "  Single", "*B set", "*b set", "    adams", "    Young"}))
+                                         "*Families", "  Single", "*B set", "*b set", "  adams", "  Young"}))
         << dump(tree()).join('\n').toStdString();
     EXPECT_TRUE(view().MapsMatchTree());
     EXPECT_EQ(view().FolderItem(CString()), view().FoldersRoot());
@@ -132,30 +132,30 @@ TEST_F(FoldersTreeTest, TheDocumentsEventsChangeTheTree)
     const Case cases[] = {
         {"rename", [this] { document->SetFolderName(b, CString("Gamma")); },
          {"*All", "*Folders", "  Alpha", "    alf", "    Zed", "      Deep", "  Gamma", "*Families", "  Single",
-          "*B set", "*b set", "    adams", "    Young"}},
+          "*B set", "*b set", "  adams", "  Young"}},
         {"subtree move", [this] { document->SetFolderParent(a1, b); },
          {"*All", "*Folders", "  Alpha", "    alf", "  Gamma", "    Zed", "      Deep", "*Families", "  Single",
-          "*B set", "*b set", "    adams", "    Young"}},
+          "*B set", "*b set", "  adams", "  Young"}},
         {"remove: the sub-folders the job keeps come back at the top", [this] { document->DeleteFolder(b); },
          {"*All", "*Folders", "  Alpha", "    alf", "  Zed", "    Deep", "*Families", "  Single", "*B set", "*b set",
-          "    adams", "    Young"}},
+          "  adams", "  Young"}},
         {"add under a parent without item",
          [this] {
              document->RaiseEvent(RemoveFolderEvent(a1));
              document->RaiseEvent(RemoveFolderEvent(a));
              folder("Lost", a);
          },
-         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Young"}},
+         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "  adams", "  Young"}},
         {"a set added goes last", [this] { document->AddFamilySet(CString("A set")); },
-         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Young",
+         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "  adams", "  Young",
           "*A set"}},
         {"family renamed and sorted on add",
          [this] {
              document->SetFamilyName(famB1, CString("Zimmer"));
              document->AddFamily(setB, CString(), CString("Moss"), CDetailsValues());
          },
-         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "    adams", "    Moss",
-          "    Zimmer", "*A set"}},
+         {"*All", "*Folders", "*Families", "  Single", "*B set", "*b set", "  adams", "  Moss",
+          "  Zimmer", "*A set"}},
         {"set removed with its families", [this] { document->DeleteFamilySet(setB); },
          {"*All", "*Folders", "*Families", "  Single", "*B set", "*A set"}},
     };
@@ -184,10 +184,12 @@ TEST_F(FoldersTreeTest, NewFolderIsNamedThenThePreviousItemComesBack)
     EXPECT_TRUE(tree().IsEditingLabel());
     EXPECT_TRUE(log.empty()) << "the new folder's selection is not told";
     typeLabel("Mid");
+    ASSERT_EQ(document->GetChildFolders(a).size(), 3);
     const CString created = document->GetChildFolders(a).back();
     EXPECT_EQ(document->GetFolderName(created), CString("Mid"));
     EXPECT_EQ(added->text(0), "Mid");
     EXPECT_EQ(tree().GetSelectedItem(), view().FolderItem(a)) << "selected again";
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "0:folder " + text(a) + " (other 2)");
 
     // A new root folder stays selected, and the pages keep what they listed.
