@@ -57,20 +57,30 @@ TagSet SplitTagText(const CString &text)
     while (pos < n) {
         QString field;
         if (line[pos] == kQuote) {
-            int i = pos + 1;
-            for (; i < n; ++i) {
-                if (line[i] != kQuote) {
-                    field += line[i];
-                } else if (i + 1 < n && line[i + 1] == kQuote) {
-                    field += QChar(kQuote);
+            // The field closes at the next quote followed by ";" or the end, a doubled quote
+            // standing for one; failing that at the last single quote, failing that at the end.
+            int close = -1;
+            int lastQuote = -1;
+            for (int i = pos + 1; i < n && close < 0; ++i) {
+                if (line[i] != kQuote)
+                    continue;
+                if (i + 1 < n && line[i + 1] == kQuote)
                     ++i;
-                } else if (i + 1 == n || line[i + 1] == kSeparator) {
-                    break;
-                } else {
-                    field += QChar(kQuote);
-                }
+                else if (i + 1 == n || line[i + 1] == kSeparator)
+                    close = i;
+                else
+                    lastQuote = i;
             }
-            pos = i + 2; // past the closing quote and its ";"
+            if (close < 0)
+                close = lastQuote >= 0 ? lastQuote : n;
+            field = line.mid(pos + 1, close - pos - 1).replace(QStringLiteral("\"\""), QString(QChar(kQuote)));
+            // As in a CSV line, text after the closing quote belongs to the field up to the next ";".
+            int end = close < n ? line.indexOf(QChar(kSeparator), close + 1) : n;
+            if (end < 0)
+                end = n;
+            if (close < n)
+                field += line.mid(close + 1, end - close - 1);
+            pos = end + 1;
         } else {
             int end = line.indexOf(QChar(kSeparator), pos);
             if (end < 0)

@@ -28,6 +28,21 @@ public:
         m_editor = editor;
         return editor;
     }
+    // Enter ends the label edit at once, as a tree control's does: the base class would only
+    // queue the commit, so the owner would hear the text after the key press has returned.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && object == m_editor) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QWidget *editor = m_editor;
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
 private:
     QPointer<QWidget> &m_editor;

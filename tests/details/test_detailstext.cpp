@@ -34,7 +34,7 @@ TEST(DetailsTagText, SplitReadsFieldsAsACsvLine)
         {"\"say \"\"hi\"\"\"", tags({"say \"hi\""})},
         {"\"a\"\";b\"", tags({"a\";b"})}, // the doubled quote before ";" does not end the field
         {"\"open", tags({"open"})},       // no closing quote: to the end
-        {"\"ab\"c;d", tags({"ab\"c", "d"})},
+        {"\"ab\"c;d", tags({"abc", "d"})},  // text after the closing quote joins the field
         {"B;a", tags({"B", "a"})},
     };
     for (const Case &c : cases) {
