@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QTreeWidgetItem>
+#include <set>
 
 namespace {
 
@@ -244,10 +245,25 @@ void CDetailsFoldersView::buildTree()
 
 void CDetailsFoldersView::insertFolderChildren(const CString &folderId, QTreeWidgetItem *parent)
 {
-    CTheDocument *document = GetDocument();
-    for (const CString &child : document->GetChildFolders(folderId))
+    for (const CString &child : childFolders(folderId))
         insertFolderChildren(child, insertFolder(child, parent, false));
     m_tree->SortChildren(parent);
+}
+
+IdList CDetailsFoldersView::childFolders(const CString &folderId)
+{
+    CTheDocument *document = GetDocument();
+    IdList children = document->GetChildFolders(folderId);
+    if (!folderId.IsEmpty())
+        return children;
+    // The sub-folders of a deleted folder read as top-level folders, though the store lists them
+    // under the top only once the job is reopened: the tree shows them there at once, as it does
+    // when the deletion happens while it is shown.
+    const std::set<CString> listed(children.begin(), children.end());
+    for (const CString &id : document->GetFolders())
+        if (!listed.count(id) && document->GetFolderParent(id).IsEmpty())
+            children.append(id);
+    return children;
 }
 
 QTreeWidgetItem *CDetailsFoldersView::insertFolder(const CString &folderId, QTreeWidgetItem *parent, bool sorted)

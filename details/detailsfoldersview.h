@@ -97,6 +97,8 @@ private:
     void buildTree();
     void clearTree();
     void insertFolderChildren(const CString &folderId, QTreeWidgetItem *parent);
+    // The folders shown under `folderId` ("" for the top).
+    IdList childFolders(const CString &folderId);
     QTreeWidgetItem *insertFolder(const CString &folderId, QTreeWidgetItem *parent, bool sorted);
     QTreeWidgetItem *insertSet(const CString &setId, const QString &name);
     void insertFamilies(const CString &setId, QTreeWidgetItem *setItem);
