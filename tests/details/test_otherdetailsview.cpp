@@ -89,6 +89,11 @@ protected:
                                                   {"Logo", DetailGraphic},
                                                   {"Odd", 9}}));
         document->SetFamilyDetailFields(fieldsOf({{"Phone", DetailText}}));
+        // Whoever stores definitions announces them, as the edit-detail-fields operation does.
+        document->RaiseEvent(DetailFileFieldsChangedEvent());
+        document->RaiseEvent(DetailFoldersFieldsChangedEvent());
+        document->RaiseEvent(DetailFamiliesFieldsChangedEvent());
+        document->RaiseEvent(DetailFieldsChangedEvent());
         room = document->AddFolder(CString(), CString("Room"), CDetailsValues());
         family = document->AddFamily(CString(), CString(), CString("Cole"), CDetailsValues());
         ASSERT_TRUE(document->SaveJob());
