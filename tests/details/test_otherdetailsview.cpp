@@ -6,6 +6,7 @@
 #include "app/controls/gridctrl.h"
 #include "app/controls/mytreectrl.h"
 #include "details/detailstext.h"
+#include "imaging/include/hvz/imaging.h"
 #include "model/subjects/folderslist.h"
 #include "platform/ui/keys.h"
 #include "tests/details/detailsmodetest.h"
@@ -76,6 +77,8 @@ CDetailsFields fieldsOf(std::initializer_list<std::pair<const char *, int>> defs
 
 class OtherDetailsTest : public DetailsModeTest {
 protected:
+    // The picture the graphic dialog double gives needs the image holders the program registers.
+    static void SetUpTestSuite() { RegisterImagingClasses(); }
     void SetUp() override
     {
         makeFrame();
