@@ -13,6 +13,7 @@
 #include "tests/filestore/noisepicture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -230,9 +231,13 @@ TEST_F(OtherDetailsTest, TheDialogsOfTheOnlineRowAndOfPictures)
     grid().SendMessageToParent(view().OnlineRow(), 2, GVN_BEGINLABELEDIT);
     EXPECT_EQ(document->GetFolderExcludeOnline(room), 0x13u) << "cancel changes nothing";
 
-    // A picture: added to the job, its key stored, its file shown short.
+    // A picture: added to the job, its key stored, its file shown short. The job links the picture
+    // to its file and reads it from there, so the file must exist.
     dialogs.ok = true;
-    dialogs.path = CString("/art/logo.png");
+    dialogs.path = path("logo.png");
+    QImage file(20, 10, QImage::Format_RGB888);
+    file.fill(Qt::darkCyan);
+    ASSERT_TRUE(file.save(dialogs.path.qstring()));
     const int logo = fieldRow(6);
     grid().SendMessageToParent(logo, 2, GVN_BEGINLABELEDIT);
     const CString key = Variant(document->GetFolderDetails(room).Get(CString("F7"))).toText();
