@@ -4,6 +4,7 @@
 #include "app/ostrelapp.h"
 #include "details/detailsstart.h"
 #include "groups/groupsstart.h"
+#include "images/export/imagesexportdlg.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
 #include "print/printpagecache.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     // The layers above the application register what the layers below ask of them.
     StartRender();
     RegisterImagesImportOptions();
+    RegisterImagesExport();
     StartPrint();
     StartGroups();
     StartOrders();
