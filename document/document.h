@@ -927,6 +927,18 @@ public:
     // ---- Graphics ----
     IdList GetGraphics() { return store().GetGraphics(); }
     CString GetGraphicFilePath(const CString &key) { return store().GetGraphicFilePath(key); }
+    // The graphic of a key (or file name); `full` also loads its pictures.
+    CGraphicFile GetGraphic(const CString &keyOrFileName, bool full = true)
+    {
+        return store().GetGraphic(keyOrFileName, full);
+    }
+    // Adds the graphic, noting the file it came from; answers its key.
+    CString AddGraphic(const CGraphicValue &value, const CString &sourceFile = CString())
+    {
+        return store().AddGraphic(value, sourceFile);
+    }
+    void RemoveGraphic(const CString &key) { store().RemoveGraphic(key); }
+    CString GetGraphicFileName(const CString &key) { return store().GetGraphicFileName(key); }
 
     // ---- Backgrounds ----
     CString AddBackgroundWithSource(const CString &key, const CString &code, const CString &sourcePath,

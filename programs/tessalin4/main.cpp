@@ -2,6 +2,7 @@
 // process instead.
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
+#include "details/detailsstart.h"
 #include "groups/groupsstart.h"
 #include "images/export/imagesexportdlg.h"
 #include "images/importsettings.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     StartPrint();
     StartGroups();
     StartOrders();
+    StartDetails();
     StartupHooks hooks;
     hooks.settings = kSettingsTable;
     hooks.settingsCount = kSettingsTableSize;
