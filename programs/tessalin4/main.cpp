@@ -5,6 +5,7 @@
 #include "groups/groupsstart.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
+#include "packs/packsstart.h"
 #include "print/printpagecache.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     StartRender();
     RegisterImagesImportOptions();
     StartPrint();
+    StartPacks();
     StartGroups();
     StartOrders();
     StartupHooks hooks;
