@@ -225,7 +225,7 @@ TEST_F(PackagesDlgTest, OkRefusesRepeatedCodesAndNegativePricesWithTheRowFocused
                 CGridCtrl &grid = c.grid == 3401 ? d.Packages() : d.Components();
                 focusRow = grid.GetFocusRow();
                 focusCol = grid.GetFocusColumn();
-                focused = grid.hasFocus() || QApplication::focusWidget() == &grid;
+                focused = d.focusWidget() == &grid || grid.isAncestorOf(d.focusWidget());
                 d.EndDialog(IDCANCEL);
             }
         });
