@@ -50,17 +50,21 @@ QByteArray bytes(const CPackages &offer)
 QJsonObject decoded(const CPackages &offer)
 {
     const QString script =
-        QStringLiteral("import json, struct, sys\n"
+        QStringLiteral("import json, sys\n"
                        "sys.path.insert(0, '" TEST_SOURCE_DIR "/../foundation')\n"
                        "from archive_decoder import Reader\n"
                        "r = Reader(bytes.fromhex(sys.stdin.read().strip()))\n"
-                       "assert r.unpack('<H')[0] == 0x0100\n"
+                       "assert r.unpack('<H') == 0x0100\n"
+                       "def text():\n"
+                       "    return r.string()['text']\n"
                        "def price():\n"
-                       "    return r.unpack('<q')[0] if r.unpack('<B')[0] else None\n"
-                       "packages = [[r.string(), r.string(), price()] for _ in range(r.unpack('<i')[0])]\n"
-                       "products = [[r.string(), price()] for _ in range(r.unpack('<i')[0])]\n"
-                       "print(json.dumps({'packages': packages, 'products': products, 'composite': price(),\n"
-                       "                  'traditional': price()}))\n");
+                       "    return r.unpack('<q') if r.unpack('<B') else None\n"
+                       "packages = [[text(), text(), price()] for _ in range(r.unpack('<i'))]\n"
+                       "products = [[text(), price()] for _ in range(r.unpack('<i'))]\n"
+                       "composite, traditional = price(), price()\n"
+                       "assert r.pos == len(r.data)\n"
+                       "print(json.dumps({'packages': packages, 'products': products, 'composite': composite,\n"
+                       "                  'traditional': traditional}))\n");
     return QJsonDocument::fromJson(RunPython(script, bytes(offer).toHex())).object();
 }
 
