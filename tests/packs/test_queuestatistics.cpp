@@ -206,7 +206,12 @@ TEST_F(QueueStatisticsExport, PythonsCsvReadsEveryGroupWholeAfterTheByteOrderMar
               QString::fromUtf8(R"([["","1","1","0"],["Grüße","7","0","3"],["Say \"cheese\", 8x10","5","2","1"]])")
                   .toStdString());
     EXPECT_EQ(RunProgram("sh", {"-c", "head -c3 \"$0\" | xxd -p", path}).trimmed(), "efbbbf");
-    EXPECT_TRUE(RunProgram("file", {path}).contains("CRLF line terminators")) << RunProgram("file", {path}).data();
+    // Every line ends in CR LF: no bare LF, no bare CR, and a CR LF after the last line.
+    EXPECT_EQ(python("import sys\n"
+                     "data = open(sys.argv[1], 'rb').read()\n"
+                     "print(data.count(b'\\r\\n'), data.count(b'\\n'), data.count(b'\\r'), data.endswith(b'\\r\\n'))",
+                     path),
+              "3 3 3 True");
 }
 
 TEST_F(QueueStatisticsExport, AnEmptyTableWritesOnlyTheByteOrderMarkAndAnUnwritableFileRaisesItsReason)
@@ -281,14 +286,14 @@ TEST_F(QueueStatisticsTest, TheDialogShowsNoneForTheEmptyTextAndKeepsTheChoicesF
 
 TEST_F(QueueStatisticsTest, AnExportThatCannotBeWrittenShowsTheSystemsReason)
 {
+    static const QString kUnwritable = QStringLiteral("/proc/tessalin-queue-statistics.txt");
     Queued("L", 1);
     Dlg dlg(*document, queue, nullptr);
     run<Dlg>(dlg, [this](Dlg &d) {
-        // A folder in the place of the file.
-        const CString target = path("taken");
-        QDir().mkpath(target.qstring());
-        prompter.onDialog = [target](QDialog &box) {
-            static_cast<QFileDialog &>(box).selectFile(target.qstring());
+        // A name the file dialog takes (its folder exists, the file does not) where no file can be
+        // made, even by root: the export fails only when it opens the file.
+        prompter.onDialog = [](QDialog &box) {
+            static_cast<QFileDialog &>(box).selectFile(kUnwritable);
             box.accept();
             return box.result();
         };
@@ -296,7 +301,8 @@ TEST_F(QueueStatisticsTest, AnExportThatCannotBeWrittenShowsTheSystemsReason)
         d.EndDialog(IDOK);
     });
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_TRUE(prompter.boxes[0].text.qstring().contains(QStringLiteral("taken"))) << prompter.boxes[0].text.toUtf8();
+    EXPECT_TRUE(prompter.boxes[0].text.qstring().contains(kUnwritable)) << prompter.boxes[0].text.toUtf8();
+    EXPECT_FALSE(QFileInfo::exists(kUnwritable));
 }
 
 TEST_F(QueueStatisticsTest, Command33116RunsTheDialogOnTheSelectedQueueWhileAJobIsOpen)
