@@ -8,6 +8,9 @@
 #include "packs/queuestatisticsdlg.h"
 #include "tests/document/dialogs/dialogstest.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace packpagetest;
@@ -28,16 +31,32 @@ protected:
         GetOptions() = saved;
         PackPageTest::TearDown();
     }
-    template <class D> void shoot(D &dialog, const char *name, const QStringList &texts)
+    // The picture, the dialog's own texts (labels, buttons) and, since grid cells are painted
+    // rather than widgets, the texts each visible grid holds.
+    template <class D>
+    void shoot(D &dialog, const char *name, const QStringList &texts,
+               const std::vector<std::pair<CGridCtrl &(D::*)(), QStringList>> &cells)
     {
         QMetaObject::invokeMethod(
             &dialog,
             [&] {
                 dialogtest::Screenshot(dialog, name, texts);
+                for (const auto &[member, wanted] : cells)
+                    expectCells((dialog.*member)(), wanted);
                 dialog.EndDialog(IDCANCEL);
             },
             Qt::QueuedConnection);
         dialog.DoModal();
+    }
+    static void expectCells(const CGridCtrl &grid, const QStringList &wanted)
+    {
+        EXPECT_TRUE(grid.isVisible());
+        QStringList shown;
+        for (int row = 0; row < grid.GetRowCount(false); ++row)
+            for (int col = 0; col < grid.GetColumnCount(); ++col)
+                shown << grid.GetItemText(row, col).qstring();
+        for (const QString &text : wanted)
+            EXPECT_TRUE(shown.contains(text)) << "no cell shows \"" << text.toStdString() << "\"";
     }
     COptions saved;
 };
@@ -70,7 +89,8 @@ TEST_F(PacksScreenshots, TheTwoDialogs)
     GetOptions().All = false;
     GetOptions().record.UseMetricUnits = true;
     CQueueStatisticsDlg statistics(*document, queue, nullptr);
-    shoot(statistics, "queue-statistics.png", {"Packs", "Unprinted", "127x178", "102x152", "&all queues"});
+    shoot(statistics, "queue-statistics.png", {"unit", "all queues", "Export ..."},
+          {{&CQueueStatisticsDlg::Grid, {"Packs", "Unprinted", "127x178", "102x152"}}});
 
     CPackages offer;
     offer.AddPackage(u"A", u"Portrait pack", COleCurrency(24, 5000));
@@ -81,7 +101,9 @@ TEST_F(PacksScreenshots, TheTwoDialogs)
     offer.SetDefaultPrice(COleCurrency(15, 0));
     offer.SetDefaultProductPrice(COleCurrency(12, 0));
     CPackagesDlg packages(offer, nullptr);
-    shoot(packages, "packages.png", {"Code", "Description", "Portrait pack", "Composite Group", "Traditional Group"});
+    shoot(packages, "packages.png", {"Bundled", "New"},
+          {{&CPackagesDlg::Packages, {"Code", "Description", "Portrait pack", "Class group"}},
+           {&CPackagesDlg::Components, {"Composite Group", "Traditional Group", "8x10"}}});
 }
 
 } // namespace
