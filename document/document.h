@@ -458,7 +458,8 @@ public:
 
     // ---- Commands whose bodies a higher layer registers (registeredcommands.cpp) ----
     // The body of such a command: the printing layer registers the reports, the groups layer the
-    // group names export, the orders layer the online orders commands, each under its command's id.
+    // group names export, the orders layer the online orders commands, the packs layer the queue
+    // statistics, each under its command's id.
     using CommandBody = std::function<void(CTheDocument &document)>;
     // Installs the body of command `id` (empty: none; the command is then grey) and answers the one
     // it replaces.
@@ -1158,6 +1159,8 @@ public:
 
     // ---- Print queues and packs (documentqueues.cpp) ----
     IdList GetQueueKeys() { return store().GetQueueKeys(); }
+    // The key of the queue the user works in.
+    CString GetSelectedQueue() { return store().GetSelectedQueue(); }
     IdList FindQueuePages(const CString &queueKey) { return store().FindQueuePages(queueKey); }
     CQueueEntry GetQueueEntry(const CString &pageKey) { return store().GetQueueEntry(pageKey); }
     PageObjects GetQueuePageObjects(const CString &pageKey) { return store().GetQueuePageObjects(pageKey); }

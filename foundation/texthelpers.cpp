@@ -188,6 +188,11 @@ CString QuoteDelimitedField(const CString &field, char16_t separator)
 {
     if (field.Find(separator) < 0 && !(field.GetLength() > 0 && field[0] == u'"'))
         return field;
+    return QuotedField(field);
+}
+
+CString QuotedField(const CString &field)
+{
     CString quoted = field;
     quoted.Replace(u"\"", u"\"\"");
     return CString(u"\"") + quoted + u"\"";

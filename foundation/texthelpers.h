@@ -33,6 +33,8 @@ inline CString TakeDelimitedField(CString &text, char16_t separator)
 // it doubled, when it holds the separator or starts with a double quote; otherwise as it is. A field
 // holding a double quote directly followed by the separator cannot be read back whole.
 CString QuoteDelimitedField(const CString &field, char16_t separator);
+// The field enclosed in double quotes with every double quote in it doubled, as RFC 4180 writes it.
+CString QuotedField(const CString &field);
 
 // "key=value,key=value": in a key "&equals;" stands for "=", in a value "&comma;" for "," and XML
 // references for their characters. Parts that are not exactly one key and one value are skipped;

@@ -84,6 +84,16 @@ std::vector<CutPiece> CCutMarks::Split(int unit, float width, float height) cons
     return pieces;
 }
 
+std::vector<CutCell> CCutMarks::GetCells(int unit, float width, float height) const
+{
+    std::vector<CutCell> cells;
+    if (IsEmpty())
+        return cells;
+    for (const CutPiece &piece : Split(unit, width, height))
+        cells.push_back({piece.Frame.Width, piece.Frame.Height});
+    return cells;
+}
+
 void ReadCutMarks(Archive &ar, CCutMarks &marks)
 {
     ar.ReadKnownSchema(1, __FILE__, __LINE__);

@@ -28,6 +28,12 @@ struct CutPiece {
     bool PieceFlag = false;
 };
 
+// A cell that the marks cut from a page: its width and height.
+struct CutCell {
+    double Width = 0.0;
+    double Height = 0.0;
+};
+
 class CCutMarks {
 public:
     // Horizontal, no marks, Units from the "UseMetricUnits" option.
@@ -40,6 +46,9 @@ public:
 
     // The pieces of a page of width × height in `unit`, in mark order.
     std::vector<CutPiece> Split(int unit, float width, float height) const;
+    // The cells of a page of width × height in `unit`, sized in `unit`, in mark order; none when
+    // there are no marks.
+    std::vector<CutCell> GetCells(int unit, float width, float height) const;
 
     bool Horizontal = true;
     std::vector<CCutMark> Marks;

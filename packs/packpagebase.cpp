@@ -6,9 +6,9 @@
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"
 #include "packs/packslayout.h"
+#include "packs/packsstrings.h"
 #include "packs/packsplate.h"
 #include "platform/comerror.h"
-#include "platform/ui/strings.h"
 #include "platform/variant.h"
 #include "document/subjects/fieldtext.h"
 #include "render/compositionfill.h"
@@ -20,17 +20,6 @@
 #include <initializer_list>
 
 namespace {
-
-constexpr UINT IDS_UNKNOWN_LAYOUT = 783;
-const ui::StringRow kStrings[] = {
-#include "packs/strings.inc"
-};
-
-void registerStrings()
-{
-    static const bool registered = (ui::RegisterStringTable(kStrings, std::size(kStrings)), true);
-    (void)registered;
-}
 
 constexpr int kInches = 3;
 constexpr INT32 kFinalMode = 2;
@@ -103,7 +92,6 @@ ComPtr<IImage> asImage(const ComPtr<IImageItems> &items)
 CPackPage_::CPackPage_(CTheDocument *document, const CString &key, int variant)
     : CPage(document), LayoutVariant(variant)
 {
-    registerStrings();
     Entry = document->GetQueueEntry(key);
     Owner = Entry.owner;
     CPacks &packs = GetPacks();
@@ -124,13 +112,12 @@ CPackPage_::~CPackPage_() = default;
 
 CString CPackPage_::CheckLayouts(CTheDocument &document, const CString &layoutKey, const CString &itemKey)
 {
-    registerStrings();
     CString problem;
     // A page without a layout cannot be produced either; it reads as an unknown layout of that key.
     if (layoutKey.IsEmpty() || !document.HasPackLayout(layoutKey))
-        problem.Format(CString("%s page: %s"), ui::LoadString(IDS_UNKNOWN_LAYOUT), layoutKey);
+        problem.Format(CString("%s page: %s"), PacksString(IDS_UNKNOWN_LAYOUT), layoutKey);
     else if (!itemKey.IsEmpty() && !document.HasPackPlate(itemKey))
-        problem.Format(CString("%s item: %s"), ui::LoadString(IDS_UNKNOWN_LAYOUT), itemKey);
+        problem.Format(CString("%s item: %s"), PacksString(IDS_UNKNOWN_LAYOUT), itemKey);
     return problem;
 }
 

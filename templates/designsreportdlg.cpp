@@ -1,6 +1,7 @@
 #include "templates/designsreportdlg.h"
 
 #include "foundation/pathtexts.h"
+#include "foundation/texthelpers.h"
 #include "platform/comerror.h"
 #include "platform/ui/dataexchange.h"
 #include "platform/ui/dialogunits.h"
@@ -79,13 +80,6 @@ struct TypedTextLess {
     }
 };
 using DuplicateIndex = std::map<std::pair<int, CString>, std::vector<int>, TypedTextLess>;
-
-CString quoted(const CString &text)
-{
-    QString field = text.qstring();
-    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -360,8 +354,9 @@ bool CDesignsReportDlg::ExportTo(const CString &path) const
     for (int row = 0; row < m_grid.GetRowCount(); ++row) {
         if (row > 0 && !IsRowShown(row))
             continue;
-        const CString line = quoted(m_grid.GetItemText(row, 1)) + u"," + quoted(m_grid.GetItemText(row, 2)) + u"," +
-                             quoted(m_grid.GetItemText(row, 3)) + u"," + m_grid.GetItemText(row, 4) + u"\r\n";
+        const CString line = QuotedField(m_grid.GetItemText(row, 1)) + u"," + QuotedField(m_grid.GetItemText(row, 2)) +
+                             u"," + QuotedField(m_grid.GetItemText(row, 3)) + u"," + m_grid.GetItemText(row, 4) +
+                             u"\r\n";
         out += line.qstring().toUtf8();
     }
     return file.write(out) == out.size() && file.flush();

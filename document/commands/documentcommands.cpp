@@ -84,7 +84,7 @@ void CTheDocument::BuildMessageMap()
     OnUpdate(kSendToLab, [this](ui::CmdUI &ui) { ui.Enable(CanSendToLab()); });
     for (UINT id : {kPrint, kPrintSetup, kReportUnphotographed, kReportOrdersPackage, kReportFolderOrders,
                     kReportCommentsUnpaid, kReportCheckedDelivered, kReportGroupCount, kExportGroupNames,
-                    kDownloadOrders, kDownloadPoses, kExportOrders}) {
+                    kDownloadOrders, kDownloadPoses, kExportOrders, kQueueStatistics}) {
         OnCommand(id, [this, id] { OnRegisteredCommand(id); });
         OnUpdate(id, [this, id](ui::CmdUI &ui) { ui.Enable(CanRunRegisteredCommand(id)); });
     }

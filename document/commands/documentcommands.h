@@ -56,6 +56,8 @@ constexpr UINT kReportFolderOrders = 34502; // database jobs only
 constexpr UINT kReportCommentsUnpaid = 34503;
 constexpr UINT kReportCheckedDelivered = 34504;
 constexpr UINT kReportGroupCount = 34505;
+// The queue statistics, whose body the packs layer registers.
+constexpr UINT kQueueStatistics = 33116;
 // Online orders, whose bodies the orders layer registers.
 constexpr UINT kDownloadOrders = 35405;
 constexpr UINT kDownloadPoses = 35424;

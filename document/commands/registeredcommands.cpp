@@ -1,5 +1,6 @@
 // CTheDocument, part: the commands whose bodies higher layers register by command id (print and
-// print setup, the reports, the group names export, the online orders commands).
+// print setup, the reports, the group names export, the online orders commands, the queue
+// statistics).
 #include "document/document.h"
 
 #include "document/commands/documentcommands.h"

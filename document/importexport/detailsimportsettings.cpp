@@ -89,11 +89,12 @@ ColumnPosition ReadColumnPosition(const CString &section, const CString &key)
     return position;
 }
 
-void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position)
+void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position,
+                         bool writeZeros)
 {
     for (int i = 0; i < 3; ++i) {
         const CString name = key + kMemberSuffixes[i];
-        if (const int value = position.*kMembers[i])
+        if (const int value = position.*kMembers[i]; value != 0 || writeZeros)
             WriteProfileInt(section, name, value);
         else
             WriteProfileString(section, name, nullptr);

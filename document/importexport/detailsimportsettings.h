@@ -25,9 +25,10 @@ struct ColumnPosition {
 };
 
 // A column position in the profile under the key followed by "_From", "_To" and "_No"; a member
-// that is 0 has no value of its own.
+// that is 0 has no value of its own unless `writeZeros` asks for all three values.
 ColumnPosition ReadColumnPosition(const CString &section, const CString &key);
-void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position);
+void WriteColumnPosition(const CString &section, const CString &key, const ColumnPosition &position,
+                         bool writeZeros = false);
 
 struct DetailsImportSettings {
     // The columns of the subject detail fields. The import and the dialog use Names, keyed by the

@@ -7,6 +7,7 @@
 #include "images/export/imagesexportdlg.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
+#include "packs/packsstart.h"
 #include "print/printpagecache.h"
 #include "print/printstart.h"
 #include "programs/tessalin4/settingstable.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     RegisterImagesImportOptions();
     RegisterImagesExport();
     StartPrint();
+    StartPacks();
     StartGroups();
     StartOrders();
     StartDetails();

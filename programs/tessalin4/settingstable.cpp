@@ -16,6 +16,7 @@
 #include "print/filesendsettings.h"
 #include "print/indexline.h"
 #include "print/print.h"
+#include "packs/queueimportsettings.h"
 #include "packs/sheetdefaults.h"
 #include "print/reports/reportsettings.h"
 #include "templates/designs.h"
@@ -54,7 +55,7 @@ const SettingsRow kSettingsTable[] = {
     {"LoadDetailsImportSettings", LoadDetailsImportSettings, SaveDetailsImportSettings},
     {"LoadMasksSettings", LoadMasksSettings, SaveMasksSettings},
     {"LoadBackgroundsSettings", LoadBackgroundsSettings, SaveBackgroundsSettings},
-    {"LoadQueueImportSettings", nullptr, nullptr},
+    {"LoadQueueImportSettings", LoadQueueImportSettings, SaveQueueImportSettings},
     {"CPrint::LoadSettings", loadPrint, savePrint},
     {"LoadIndexLineSettings", LoadIndexLineSettings, SaveIndexLineSettings},
     {"LoadPathSettings", LoadPathSettings, SavePathSettings},

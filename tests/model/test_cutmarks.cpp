@@ -114,6 +114,35 @@ TEST(CutMarksSplit, LengthsAreWalkedInSinglePrecision)
     EXPECT_EQ(pieces[1].Frame.Width, double(1.0f - float(1.0 / 3.0)));
 }
 
+TEST(CutMarksCells, TheHardMarksCutCellsSizedInTheCallersUnitAndNoMarksGiveNone)
+{
+    struct Case {
+        const char *name;
+        CCutMarks marks;
+        int unit;
+        float width, height;
+        std::vector<std::pair<double, double>> cells;
+    };
+    const Case cases[] = {
+        {"no marks", marks(true, UnitInches, {}), UnitInches, 10, 8, {}},
+        {"across", marks(true, UnitInches, {{4, true, false}}), UnitInches, 10, 8, {{4, 8}, {6, 8}}},
+        {"down", marks(false, UnitInches, {{3, true, false}}), UnitInches, 10, 8, {{10, 3}, {10, 5}}},
+        {"soft marks cut nothing", marks(true, UnitInches, {{2, false, false}, {5, true, false}}), UnitInches, 10, 8,
+         {{5, 8}, {5, 8}}},
+        {"inch marks in millimetres", marks(true, UnitInches, {{5, true, false}}), UnitMillimetres, 254, 178,
+         {{127, 178}, {127, 178}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CutCell> cells = c.marks.GetCells(c.unit, c.width, c.height);
+        ASSERT_EQ(cells.size(), c.cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_NEAR(cells[i].Width, c.cells[i].first, 1e-4) << i;
+            EXPECT_NEAR(cells[i].Height, c.cells[i].second, 1e-4) << i;
+        }
+    }
+}
+
 TEST(CutMarksStoredForm, WritesTheFlagsAsBitsAndReadsThemBack)
 {
     const CCutMarks m = marks(true, UnitInches, {{1.5, true, false}, {3, false, true}});

@@ -1,0 +1,13 @@
+#include "packs/packsstart.h"
+
+#include "document/commands/documentcommands.h"
+#include "document/document.h"
+#include "document/orders/defaultpackages.h"
+#include "packs/packagesdlg.h"
+#include "packs/queuestatisticsdlg.h"
+
+void StartPacks()
+{
+    CTheDocument::RegisterCommandBody(doccmd::kQueueStatistics, RunQueueStatistics);
+    RegisterPackagesEditor(EditPackagesInDialog);
+}
