@@ -168,12 +168,13 @@ CPrintToBmpDump::RegionLayout CPrintToBmpDump::layoutRegion(const PluginPrintSiz
     layout.height = h;
     double bw = w;
     double bh = h;
-    if (mode == kLimitsWidth) {
+    // Without a size there is no rule: the sizes stay.
+    if (s != 0 && mode == kLimitsWidth) {
         if (rule.exact & kExactLimited)
             (layout.turned ? bh : bw) = s;
         if (rule.exact & kExactOther)
             (layout.turned ? bw : bh) = rule.other;
-    } else if (mode == kLimitsHeight) {
+    } else if (s != 0 && mode == kLimitsHeight) {
         if (rule.exact & kExactLimited)
             (layout.turned ? bw : bh) = s;
         if (rule.exact & kExactOther)
