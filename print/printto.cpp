@@ -56,7 +56,7 @@ uint32_t systemCodeOf(HRESULT code)
 {
     if (code == STG_E_PATHNOTFOUND)
         return ERROR_PATH_NOT_FOUND;
-    if (((uint32_t(code) >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode)
+    if (IsInterfaceOwnCode(code))
         return 0;
     return uint32_t(code);
 }
@@ -415,6 +415,11 @@ CString CPrintTo::CBackprintInfoSource::fieldText(const CString &field)
     if (is(u"colorcorrections"))
         return m_page.GetColorCorrections();
     return CString();
+}
+
+bool IsInterfaceOwnCode(HRESULT code)
+{
+    return ((uint32_t(code) >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode;
 }
 
 void PumpWaitingMessages()

@@ -136,6 +136,10 @@ private:
     CPage &m_page;
 };
 
+// Whether the code is an interface's own (facility FACILITY_ITF, code 0x200 and above), for which
+// the system has no text.
+bool IsInterfaceOwnCode(HRESULT code);
+
 // Lets the user interface run while a page is produced: the waiting events, then the application's
 // idle work.
 void PumpWaitingMessages();

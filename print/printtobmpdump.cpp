@@ -47,9 +47,6 @@ constexpr UINT32 kFieldFlags = 16;
 constexpr int kTextMode = 0;
 // The longest system text the error box takes.
 constexpr int kMaxSystemText = 2048;
-// Bits 16 to 28 of an HRESULT: its facility; an interface's own codes start at 0x200.
-constexpr uint32_t kFacilityMask = 0x1FFF;
-constexpr uint32_t kFirstInterfaceCode = 0x200;
 const CString kCopyMarker("#copy#");
 // The cutter sizes a mark's cell as this fraction of the scaled rectangle, and a mark has this many
 // cells along the side.
@@ -189,9 +186,7 @@ bool CPrintToBmpDump::showPluginError(HRESULT code)
 {
     CString text = TakePrinterPluginErrorDescription(m_classId, m_plugin.get(), IPrinterPlugin::iid());
     const uint32_t value = uint32_t(code);
-    const bool interfaceCode =
-        ((value >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode;
-    if (text.IsEmpty() && !interfaceCode && FormatWin32ErrorTextW(text, value))
+    if (text.IsEmpty() && !IsInterfaceOwnCode(code) && FormatWin32ErrorTextW(text, value))
         text = text.Left(kMaxSystemText);
     if (text.IsEmpty())
         text.Format("Error 0x%08X", value);
