@@ -446,7 +446,11 @@ bool CPrintToBmpDump::writeFile(CPrintingDlg *dialog, CPage &page, const Region 
         return SetError(errnoResult(errno), CString(), false);
 
     const bool keyed = !IsNullRenderKey(request.key);
-    if (!(keyed && m_written.Reuse(request.key, path))) {
+    if (keyed && m_written.Reuse(request.key, path)) {
+        // The copied file carries the mark already, but the cutter needs a line for every print.
+        if (region.direction != 0 && !addCutterLine(page, region, request, nullptr))
+            return false;
+    } else {
         if (!CheckPictureSize(page, region.section, request.pixelsWide, request.pixelsHigh))
             return false;
         const int dpi = m_format.dpi;
@@ -456,7 +460,7 @@ bool CPrintToBmpDump::writeFile(CPrintingDlg *dialog, CPage &page, const Region 
         const RECT &rect = request.rect;
         const bool rendered = RenderRegion(dc, page, rect, double(rect.right - rect.left) / dpi,
                                            double(rect.bottom - rect.top) / dpi, region.piece);
-        if (region.direction != 0 && !addCutterLine(page, region, request, dc))
+        if (region.direction != 0 && !addCutterLine(page, region, request, &dc))
             return false;
         if (!rendered || CPrintingDlg::IsCancelled())
             return false;
@@ -479,7 +483,7 @@ bool CPrintToBmpDump::writeFile(CPrintingDlg *dialog, CPage &page, const Region 
     return true;
 }
 
-bool CPrintToBmpDump::addCutterLine(CPage &page, const Region &region, const FileRequest &request, CBitmapDC &dc)
+bool CPrintToBmpDump::addCutterLine(CPage &page, const Region &region, const FileRequest &request, CBitmapDC *dc)
 {
     CPrint::CCutter &cutter = CPrint::GetInstance().GetCutter();
     const RegionLayout &layout = request.layout;
@@ -501,14 +505,14 @@ bool CPrintToBmpDump::addCutterLine(CPage &page, const Region &region, const Fil
     // The mark's cells fill the strip across and its cells span the rectangle's side along.
     const RECT &r = request.rect;
     const double strip = std::trunc(markWidth * m_format.dpi);
-    if (strip <= 0)
+    if (!dc || strip <= 0)
         return true;
     const double across =
         (layout.markOnHeight ? r.bottom - r.top : r.right - r.left) * kMarkCellFraction / (strip + kHalf);
     BarcodeScale scale;
     (layout.markOnHeight ? scale.vertical : scale.horizontal) = across;
     (layout.markOnHeight ? scale.horizontal : scale.vertical) = kMarkCells * kMarkCellFraction;
-    cutter.DrawBarcode(dc, CRect(r.left, r.top, r.right, r.bottom), scale, placement);
+    cutter.DrawBarcode(*dc, CRect(r.left, r.top, r.right, r.bottom), scale, placement);
     return true;
 }
 

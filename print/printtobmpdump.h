@@ -77,8 +77,9 @@ private:
     bool printPieces(CPrintingDlg *dialog, CPage &page, const std::vector<CutPiece> &pieces, int copies, int index);
     bool writeRegion(CPrintingDlg *dialog, CPage &page, int copies, int index, const Region &region);
     bool writeFile(CPrintingDlg *dialog, CPage &page, const Region &region, const FileRequest &request);
-    // The cutter's line and mark of a piece; false with the error recorded when the cutter refuses.
-    bool addCutterLine(CPage &page, const Region &region, const FileRequest &request, CBitmapDC &dc);
+    // The cutter's line of a piece and its mark on `dc` (none without one, for a copied file); false
+    // with the error recorded when the cutter refuses.
+    bool addCutterLine(CPage &page, const Region &region, const FileRequest &request, CBitmapDC *dc);
     // The copy files of a path with "#copy#": the path of copy 1, or empty (error recorded).
     CString makeCopies(const CString &path, int copies);
     void setProductFields(CPage &page);

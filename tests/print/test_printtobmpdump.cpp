@@ -153,7 +153,9 @@ protected:
         CPrintToBmpDump output(nullptr);
         return printJob(output, {&page}, copies);
     }
-    // PIL's reading of a file: its size, resolution and the corner the red marker is in.
+    // PIL's reading of a file: its size, resolution and the corner the red marker is in; a picture
+    // fitted into a bitmap of another shape leaves the corners blank, and then "~" and the quarter
+    // the marker lies in.
     QString pil(const QString &path)
     {
         return QString::fromUtf8(
@@ -164,6 +166,12 @@ protected:
                                "w, h = im.size\n"
                                "corners = {'tl': (1, 1), 'tr': (w - 2, 1), 'bl': (1, h - 2), 'br': (w - 2, h - 2)}\n"
                                "red = [k for k, p in corners.items() if im.getpixel(p) == (255, 0, 0)]\n"
+                               "if not red:\n"
+                               "    px = [(x, y) for y in range(h) for x in range(w) if im.getpixel((x, y)) == (255, 0, 0)]\n"
+                               "    if px:\n"
+                               "        cx = sum(p[0] for p in px) / len(px)\n"
+                               "        cy = sum(p[1] for p in px) / len(px)\n"
+                               "        red = ['~' + ('t' if cy < h / 2 else 'b') + ('l' if cx < w / 2 else 'r')]\n"
                                "print(w, h, tuple(round(v) for v in dpi) if dpi else None, ''.join(red))\n")
                            .arg(path)))
             .trimmed();
@@ -264,7 +272,7 @@ TEST_F(BmpDumpOutputTest, AFailureClosesPageAndJobWithZeroAndShowsTheBoxOnce)
         output.ReportError();
         EXPECT_EQ(prompter.boxes.size(), 1u) << "recorded as shown";
         const QStringList log = calls();
-        const int at = log.indexOf(QRegularExpression("^" + QString(c.tail[0]) + "\\("));
+        const int at = log.indexOf(QRegularExpression(QString(c.tail[0]) + "\\(.*")); // matches whole lines
         ASSERT_GE(at, 0) << log.join('\n').toStdString();
         QStringList tail = log.mid(at + 1);
         EXPECT_EQ(tail, c.tail.mid(1)) << log.join('\n').toStdString();
@@ -355,16 +363,16 @@ TEST_F(BmpDumpOutputTest, FlagsTurnsAndExactSizes)
         {6, 4, "8,1,1,0,0,0", "60 40 (10, 10) br", "6, 4"},
         {6, 4, "8,1,0,1,0,0", "60 40 (10, 10) tl", "6, 4"},
         // Mode 1, bit 0: S is the width (turned: the height); bit 1: T the other side.
-        {6, 4, "8,1,0,0,1,5", "80 40 (10, 10) tl", "8, 4"},
-        {4, 6, "8,1,0,0,1,5", "80 40 (10, 10) tr", "8, 4"},
-        {6, 4, "8,1,0,0,2,5", "60 50 (10, 10) tl", "6, 5"},
-        {4, 6, "8,1,0,0,2,5", "60 50 (10, 10) tr", "6, 5"},
-        {6, 4, "8,1,0,0,3,5", "80 50 (10, 10) tl", "8, 5"},
+        {6, 4, "8,1,0,0,1,5", "80 40 (10, 10) ~tl", "8, 4"},
+        {4, 6, "8,1,0,0,1,5", "80 40 (10, 10) ~tr", "8, 4"},
+        {6, 4, "8,1,0,0,2,5", "60 50 (10, 10) ~tl", "6, 5"},
+        {4, 6, "8,1,0,0,2,5", "60 50 (10, 10) ~tr", "6, 5"},
+        {6, 4, "8,1,0,0,3,5", "80 50 (10, 10) ~tl", "8, 5"},
         // Mode 2, bit 0: S is the height (turned: the width); bit 1: T the other side.
-        {4, 6, "8,2,0,0,1,5", "40 80 (10, 10) tl", "4, 8"},
-        {6, 4, "8,2,0,0,1,5", "40 80 (10, 10) tr", "4, 8"},
-        {4, 6, "8,2,0,0,2,5", "50 60 (10, 10) tl", "5, 6"},
-        {6, 4, "8,2,0,0,2,5", "50 60 (10, 10) tr", "5, 6"},
+        {4, 6, "8,2,0,0,1,5", "40 80 (10, 10) ~tl", "4, 8"},
+        {6, 4, "8,2,0,0,1,5", "40 80 (10, 10) ~tr", "4, 8"},
+        {4, 6, "8,2,0,0,2,5", "50 60 (10, 10) ~tl", "5, 6"},
+        {6, 4, "8,2,0,0,2,5", "50 60 (10, 10) ~tr", "5, 6"},
         // No rule: mode 0 or S 0 never turns or sizes, whatever the flags and bits.
         {4, 6, "8,0,1,1,3,5", "40 60 (10, 10) tl", "4, 6"},
         {4, 6, "0,1,1,0,3,5", "40 60 (10, 10) tl", "4, 6"},
@@ -433,6 +441,7 @@ TEST_F(BmpDumpOutputTest, PiecesAreAnnouncedTogetherAndTitledBySection)
 
     // One piece: no section.
     page.marks.Marks = {{1.0, false, false}};
+    script({"answers=Setup,Plugin2", "format=75,10,2"});
     ASSERT_TRUE(printOne(page));
     EXPECT_TRUE(calls().filter("GetFilePath").value(0).startsWith("GetFilePath(Page, Page(1), Page, 2, 3, 1)"))
         << calls().join('\n').toStdString();
