@@ -90,6 +90,20 @@ UINT CMainFrame_Group::VorrelBitmapNoMessage()
     return g_vorrelBitmapNo;
 }
 
+bool CMainFrame_Group::ListenToBitmapDevices(const QString &path)
+{
+    m_bitmapDevices = std::make_unique<BitmapDeviceListener>([this](BitmapDeviceRequest &request) {
+        if (request.kind == BitmapDeviceRequest::Kind::Number)
+            SendMessage(g_vorrelBitmapNo, WPARAM(request.number), LPARAM(&request));
+        else
+            SendMessage(g_vorrelBitmap, 0, LPARAM(&request));
+    });
+    if (m_bitmapDevices->Listen(path))
+        return true;
+    m_bitmapDevices.reset();
+    return false;
+}
+
 CMainFrame_Group::CMainFrame_Group(CTheDocument *document) : CTheDocumentUser(document)
 {
     g_vorrelBitmap = ui::RegisterWindowMessage(QStringLiteral("VorrelBitmap"));
@@ -410,6 +424,7 @@ void CMainFrame_Group::OnDestroy()
     state.placement = PlacementOf(*this);
     state.lastMode = m_mode;
     KillTimer(kDesignsTimer);
+    m_bitmapDevices.reset();
 }
 
 void CMainFrame_Group::showTemplateReport()

@@ -9,6 +9,7 @@
 #include "app/childframe.h"
 #include "document/commands/jobcaption.h"
 #include "document/documentuser.h"
+#include "platform/bitmapdevicelistener.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/wnd.h"
 
@@ -72,6 +73,11 @@ public:
     // What the registered names answer (numbers from 0xC000; 0 before a frame was built).
     static UINT VorrelBitmapMessage();
     static UINT VorrelBitmapNoMessage();
+    // Opens the bitmap devices' socket at `path` (empty: the runtime folder's): each device message
+    // reaches every descendant as VorrelBitmapNo (wParam: the number) or VorrelBitmap, with lParam
+    // the BitmapDeviceRequest whose reply they fill. A failure is logged and devices stay off.
+    bool ListenToBitmapDevices(const QString &path = QString());
+    BitmapDeviceListener *GetBitmapDevices() const { return m_bitmapDevices.get(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -102,6 +108,7 @@ private:
     std::unique_ptr<ui::AcceleratorSet> m_accelerators;
     // The caption: the program's title and the open job's, from the window's making on.
     std::unique_ptr<CJobCaption> m_caption;
+    std::unique_ptr<BitmapDeviceListener> m_bitmapDevices;
 };
 
 // The refresh that message 1027 runs: RefreshAllDesigns (templates/designs.h) unless a test

@@ -151,6 +151,7 @@ bool COstrelApp::startUp()
         frame->DestroyWindow();
         return false;
     }
+    frame->ListenToBitmapDevices();
     RegisterEnableFrameInput([this](bool busy) {
         if (CMainFrame_Group *main = GetMainFrame())
             main->EnableFrameInput(busy);

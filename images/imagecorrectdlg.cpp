@@ -8,6 +8,7 @@
 #include "foundation/events.h"
 #include "foundation/exactevent.h"
 #include "images/imagesstrings.h"
+#include "images/percentsliderbutton.h"
 #include "model/images/newimagesettings.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/keys.h"
@@ -53,12 +54,6 @@ constexpr int kMenuBitmap = 158;
 constexpr int kResetBitmap = 159;
 // Below this the fraction of a shown value counts as the noise of a binary fraction.
 constexpr double kNoise = 1e-9;
-
-// A percent-valued slider button: the number followed by "%".
-class PercentSliderButton : public wcSliderButton {
-public:
-    CString FormatValue(int value) const override { return wcSliderButton::FormatValue(value) + CString("%"); }
-};
 
 // Hundredths, half away from zero.
 double roundHundredths(double value)

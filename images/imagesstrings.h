@@ -12,6 +12,15 @@ constexpr unsigned int kDefaultViewSet = 1418;
 constexpr unsigned int kResetCropQuestion = 33017;
 constexpr unsigned int kResetColourQuestion = 33018;
 constexpr unsigned int kResetRotationQuestion = 33027;
+constexpr unsigned int kImportPanelTitle = 532;
+// The images export.
+constexpr unsigned int kExportImageOf = 597;
+constexpr unsigned int kExportBrowseTitle = 631;
+constexpr unsigned int kExportFinished = 632;
+constexpr unsigned int kExportStopped = 633;
+constexpr unsigned int kCannotFindImageFile = 912;
+constexpr unsigned int kCannotOpenImageFile = 913;
+constexpr unsigned int kNoneText = 1360;
 
 CString ImagesString(unsigned int id);
 void RegisterImagesStrings();

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"
+#include "images/chromakey/imagekeyerdlg.h"
 #include "model/objectid.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
@@ -166,6 +167,7 @@ CImagesView::CImagesView(CTheDocument *document, bool dragEnabled, QWidget *pare
     // The children cover the whole view: nothing is erased.
     setAttribute(Qt::WA_OpaquePaintEvent);
     registerCommands();
+    registerKeyerCommands();
 }
 
 CImagesView::~CImagesView()
@@ -197,6 +199,11 @@ int CImagesView::OnCreate()
     m_focusMarker = new QLabel(this);
     m_focusMarker->setPixmap(ui::Resources::Bitmap(kFocusMarker));
     m_focusMarker->hide();
+    m_keyer = new CImageKeyerDlg(m_document);
+    if (!m_keyer->Create(this))
+        return -1;
+    m_keyerBar = m_keyer;
+    m_barHeight = m_keyer->height();
     AppChannel().Attach(this);
     if (m_document)
         m_document->Attach(this);
@@ -348,6 +355,8 @@ void CImagesView::OnJobClosed()
     m_list->RemoveAllCells();
     m_cells.clear();
     m_originals.clear();
+    m_previewZooms.clear();
+    m_previewProfiles.clear();
     m_viewName.Empty();
 }
 

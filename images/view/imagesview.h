@@ -6,23 +6,29 @@
 // when a cell is drawn. It listens to the document's and the application's channels and keeps its
 // cells in step (imagesviewevents.cpp); cells are drawn in imagesviewpaint.cpp. The mouse edits
 // crops and marks by tool (imagesviewmouse.cpp); the commands of the images menu and the toolbar,
-// with the keys, work on the selected images through the document (imagesviewcommands.cpp).
+// with the keys, work on the selected images through the document (imagesviewcommands.cpp). With
+// the chroma-key tool the view shows its chroma-key bar and keys its cells (imagesviewkeyer.cpp).
 #include "app/controls/ownercellctl.h"
 #include "document/storagetypes.h"
 #include "foundation/celllayout.h"
 #include "foundation/eventsource.h"
+#include "model/images/chromakey.h"
 #include "model/images/colourcorrection.h"
 #include "model/images/imagerecord.h"
 #include "model/objectid.h"
 #include "platform/ui/view.h"
+#include "platform/variant.h"
 
 #include <QFont>
 #include <QMimeData>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <string>
 
 class CAlphaToolBar;
+class CImageKeyerDlg;
 class CCellSizeCtl;
 class CTheDocument;
 class QLabel;
@@ -203,6 +209,7 @@ public:
     void OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
     void OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, short delta,
                              CPoint point) override;
+    void OwnerCellRButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point) override;
     void OwnerCellKeyDown(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags) override;
     void OwnerCellKeyUp(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags) override;
     void OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index) override;
@@ -212,12 +219,57 @@ public:
     void ZoomCrop(int n);
     void NudgeMark(bool head, int n);
 
+    // ---- The chroma-key tool (imagesviewkeyer.cpp) ----
+    // A cell's preview zoom and pan (fractions of the preview's own width and height).
+    struct PreviewZoom {
+        double zoom = 1.0;
+        double panX = 0;
+        double panY = 0;
+    };
+    // Repeat of a continuous sample, in milliseconds, and the delay of the redraws the bar's
+    // previews ask for.
+    static constexpr UINT kSampleRepeat = 200;
+    static constexpr UINT kPreviewRedraw = 500;
+    static constexpr UINT_PTR kSampleTimer = 0x4B31;
+
+    CImageKeyerDlg *GetKeyerBar() const { return m_keyer; }
+    // The process-wide view mode, keying operation and sample mode (keyertool.h); each selects
+    // tool 3 when it is not the current tool.
+    void SetKeyerViewMode(int mode);
+    void SetKeyerOperation(int operation);
+    void SetKeyerSampleMode(int mode);
+    // The view mode used before `mode` was last entered.
+    int GetPreviousViewMode(int mode) const { return m_previousViewModes[size_t(mode)]; }
+    // Zoom steps of 0.04 (refused as a whole when a target would leave 0.1 to 10), pan steps of
+    // 0.01, reset; on the selected images or, with the arrangement off and nothing selected, the
+    // first image on the page.
+    void ZoomPreview(int steps);
+    void PanPreview(int dx, int dy);
+    void ResetPreviewZoom();
+    PreviewZoom GetPreviewZoom(const CString &imageId) const;
+    // The preview rectangle of the image in `cell`: its picture fitted in the picture area, zoomed
+    // about the area's centre and panned. Empty when it has no picture.
+    QRect PreviewRect(const CString &imageId, const CRect &cell);
+    // The profile a cell previews with in operations 1 and 16 (cached until the bar's values change).
+    std::string PreviewProfile(const CString &imageId);
+    bool HasPreviewProfile(const CString &imageId) const { return m_previewProfiles.count(imageId) != 0; }
+    const ChromaKeyParameters &GetKeyerClipboard() const { return m_keyerClipboard; }
+    // Keys: the spill replacement (0 complement, 1 solid with `colour`, 2 defocus) and the keying
+    // algorithm of the selected images, each one undo step.
+    void ReplaceSpill(int kind, LONG colour);
+    void SetKeyingAlgorithm(int algorithm);
+    bool IsMarqueeActive() const { return m_marquee.active; }
+    bool IsMarqueeEllipse() const { return m_marquee.ellipse; }
+    // The colour sample last taken.
+    const VARIANT &GetSample() const { return m_sample; }
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     void OnSetFocus(QWidget *oldFocus) override;
+    void OnTimer(UINT_PTR id) override;
     // The keypad and correction keys, then the base.
     bool PreTranslateMessage(const ui::Msg &msg) override;
 
@@ -269,6 +321,27 @@ private:
     // True when the key was taken.
     bool correctionKey(UINT vk);
     bool keypadKey(UINT vk);
+    // The chroma-key tool (imagesviewkeyer.cpp).
+    void registerKeyerCommands();
+    bool keyerEvent(Event &event);
+    void keyerLButtonDown(int index, const CRect &cell, UINT flags, CPoint point);
+    void keyerMouseMove(UINT flags, CPoint point);
+    void keyerLButtonUp(CPoint point);
+    void keyerRButtonDown(UINT flags);
+    bool keyerKey(UINT vk, bool alt);
+    void beginSampling(const CString &imageId, const CRect &cell, CPoint point, UINT flags);
+    bool sendSample(CPoint from, CPoint to);
+    void applySample();
+    void storeProfileKey(const CString &imageId, const std::string &profile);
+    IdList previewTargets() const;
+    void redrawImageNow(const CString &imageId);
+    void endMarquee(bool keep);
+    void setMarqueePoint(CPoint point);
+    // The keyed picture of a cell with tool 3: the image's (or the preview's) profile and areas
+    // applied to a copy of `picture`; `picture` itself when its key is off.
+    IBitmapPtr keyedPicture(const CString &imageId, IBitmap *picture);
+    // Draws the marquee over the cell it belongs to, inverted.
+    void drawMarquee(CDC &dc, int index, const CRect &cell);
 
     CTheDocument *m_document;
     CAlphaToolBar *m_toolBar = nullptr;
@@ -277,8 +350,8 @@ private:
     QFont m_labelFont;
     CListCtl *m_list = nullptr;
     QLabel *m_focusMarker = nullptr;
-    // The chroma-key bar takes the top of the view while tool 3 is selected; it is not built yet, so
-    // the slot stays empty.
+    // The chroma-key bar takes the top of the view while tool 3 is selected.
+    CImageKeyerDlg *m_keyer = nullptr;
     QWidget *m_keyerBar = nullptr;
     int m_barHeight = 0;
     bool m_faceDetect = false;
@@ -318,4 +391,32 @@ private:
     bool m_suppressClick = false;
     double m_zoomTotal = 0;
     int m_wheelRest = 0;
+
+    // Chroma-key tool state: the view mode left for each view mode, the previews' zoom and
+    // profiles, the bar's last values, the parameters clipboard, and the press being sampled.
+    std::array<int, 4> m_previousViewModes{};
+    std::map<CString, PreviewZoom, IdLess> m_previewZooms;
+    std::map<CString, std::string, IdLess> m_previewProfiles;
+    float m_autoForeground = 0;
+    float m_autoBackground = 0;
+    COLORREF m_spillColour = 0;
+    std::string m_tmpProfile;
+    ChromaKeyParameters m_keyerClipboard;
+    Variant m_sample;
+    CString m_sampleId;
+    CRect m_sampleCell;
+    bool m_sampleSent = false;
+    bool m_sampling = false;
+    bool m_repeating = false;
+    // Panning with Alt: the image, the last point.
+    CString m_panId;
+    CPoint m_panPoint;
+    bool m_panning = false;
+    struct Marquee {
+        bool active = false;
+        bool ellipse = true;
+        CPoint start;
+        CPoint current;
+    };
+    Marquee m_marquee;
 };

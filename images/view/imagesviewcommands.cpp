@@ -20,6 +20,8 @@
 #include "platform/ui/strings.h"
 #include "platform/ui/winapp.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -477,6 +479,8 @@ void CImagesView::lockCellSize()
 
 void CImagesView::OwnerCellKeyDown(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags)
 {
+    if (m_tool == ToolChromaKey && vk == VK_CONTROL && !(flags & KF_REPEAT) && keyerKey(vk, false))
+        return;
     const bool ctrl = ctrlHeld();
     const bool shift = shiftHeld();
     if (m_tool == ToolHeight && ctrl) {
@@ -648,6 +652,12 @@ bool CImagesView::PreTranslateMessage(const ui::Msg &msg)
 {
     if (msg.message == WM_KEYDOWN) {
         const auto vk = UINT(msg.wParam);
+        if (m_tool == ToolChromaKey && vk != VK_CONTROL) {
+            const auto *key = dynamic_cast<const QKeyEvent *>(msg.event);
+            const bool alt = key ? bool(key->modifiers() & Qt::AltModifier) : ui::GetKeyState(VK_MENU) < 0;
+            if (keyerKey(vk, alt))
+                return true;
+        }
         if (keypadKey(vk) || correctionKey(vk))
             return true;
     }

@@ -42,6 +42,8 @@ private:
 
 int CImagesView::OnEvent(EventSource *, Event &event)
 {
+    if (keyerEvent(event))
+        return 0;
     if (isAny<FileNewEvent, FileOpenEvent>(event)) {
         OnJobOpened();
     } else if (ExactEvent<FileCloseEvent>(event)) {
@@ -53,7 +55,6 @@ int CImagesView::OnEvent(EventSource *, Event &event)
         if (!m_bulk)
             RemoveImageCell(removed->id);
     } else if (auto *changed = ExactEvent<ImageReplacedEvent>(event)) {
-        // The chroma-key tool's per-image previews are not kept yet: only the cell is redrawn.
         if (!m_bulk)
             InvalidateImage(changed->id);
     } else if (auto *changed = ExactEvent<ImageChangedEvent>(event)) {

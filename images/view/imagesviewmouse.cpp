@@ -214,7 +214,9 @@ void CImagesView::OwnerCellLButtonDown(COwnerCellCtl *ctl, int index, const CRec
             m_pressedId = id;
             m_zoomTotal = 0;
             storeOriginal(id);
-        } else if (m_tool != ToolChromaKey && m_dragEnabled) {
+        } else if (m_tool == ToolChromaKey) {
+            keyerLButtonDown(index, cell, flags, point);
+        } else if (m_dragEnabled) {
             m_dragState = DragMayStart;
             m_dragCell = cell;
         }
@@ -244,6 +246,8 @@ void CImagesView::OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index)
 void CImagesView::OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
 {
     // Only the left button drags; the right one belongs to the chroma-key tool.
+    if (m_tool == ToolChromaKey && m_list->HasCapture())
+        keyerMouseMove(flags, point);
     if (!m_list->HasCapture() || !(flags & MK_LBUTTON) || m_tool == ToolChromaKey) {
         COwnerCellCtlOwner::OwnerCellMouseMove(ctl, index, cell, flags, point);
         return;
@@ -267,6 +271,8 @@ void CImagesView::OwnerCellMouseMove(COwnerCellCtl *ctl, int index, const CRect 
 
 void CImagesView::OwnerCellLButtonUp(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
 {
+    if (m_tool == ToolChromaKey)
+        keyerLButtonUp(point);
     if (!m_list->HasCapture() || m_tool == ToolChromaKey) {
         COwnerCellCtlOwner::OwnerCellLButtonUp(ctl, index, cell, flags, point);
         return;
@@ -307,6 +313,9 @@ void CImagesView::OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect
 {
     if (m_tool == ToolNone) {
         COwnerCellCtlOwner::OwnerCellMouseWheel(ctl, index, cell, flags, delta, point);
+    } else if (m_tool == ToolChromaKey) {
+        if (const int n = delta / kWheelStep)
+            ZoomPreview(n);
     } else if (m_tool == ToolCrop) {
         // Touchpads send small deltas: they are summed until they make a step.
         m_wheelRest += delta;
@@ -317,8 +326,17 @@ void CImagesView::OwnerCellMouseWheel(COwnerCellCtl *ctl, int index, const CRect
     }
 }
 
+void CImagesView::OwnerCellRButtonDown(COwnerCellCtl *ctl, int index, const CRect &cell, UINT flags, CPoint point)
+{
+    if (m_tool == ToolChromaKey)
+        keyerRButtonDown(flags);
+    COwnerCellCtlOwner::OwnerCellRButtonDown(ctl, index, cell, flags, point);
+}
+
 void CImagesView::OwnerCellKeyUp(COwnerCellCtl *ctl, UINT vk, UINT repeat, UINT flags)
 {
+    if (m_tool == ToolChromaKey && vk == VK_CONTROL && keyerKey(vk, false))
+        return;
     if (m_list->HasCapture() && m_tool == ToolCrop && vk == VK_SHIFT) {
         // A crop move resumes from where the zoom left the mouse.
         m_pressPoint.x += m_lastPoint.x - m_zoomPoint.x;

@@ -6,6 +6,8 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "foundation/fitsize.h"
+#include "images/chromakey/keyertool.h"
+#include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "model/images/aspectratios.h"
 #include "platform/comerror.h"
@@ -22,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -35,9 +38,17 @@ constexpr COLORREF kOffBox = 0xC4C4C4;
 constexpr COLORREF kLabelFrame = 0xC4C4C4;
 constexpr COLORREF kBoxFrame = 0x808080;
 constexpr COLORREF kHeadMark = 0x0000FF;
+// The chroma-key tool's hatch: light on white, and darker in the matte view (before it is inverted).
+constexpr COLORREF kKeyHatch = 0xA0A0A0;
+constexpr COLORREF kMatteBack = 0x808080;
+constexpr COLORREF kMatteHatch = 0x404040;
+constexpr int kUnkeyedView = 0;
+constexpr int kMatteView = 1;
+constexpr int kBackgroundView = 3;
 constexpr COLORREF kFeetMark = 0xFF0000;
 // The picture size class the cells show, and the mask's (its draft, not the full size).
 constexpr int kCellPictures = 4;
+constexpr int kUnkeyedCellPictures = 3;
 constexpr int kDraftMask = 0;
 // Outward markers: depth and width in pixels, inset from the crop frame's edge.
 constexpr int kMarkerDepth = 10;
@@ -118,18 +129,21 @@ void lighten(QImage &bits, const QRect &area, const std::array<uint8_t, 256> &ta
     }
 }
 
-// White with the diagonal-cross hatch, one period of it: a texture fills far faster than a pattern.
-const QBrush &hatchBrush()
+// A colour with the diagonal-cross hatch of another, one period of it: a texture fills far faster
+// than a pattern. Made once per pair of colours.
+const QBrush &hatchBrush(COLORREF back = kWhite, COLORREF lines = kHatch)
 {
-    static const QBrush brush = [] {
+    static std::map<std::pair<COLORREF, COLORREF>, QBrush> brushes;
+    QBrush &brush = brushes[{back, lines}];
+    if (brush.style() == Qt::NoBrush) {
         constexpr int kPeriod = 8;
         QImage tile(kPeriod, kPeriod, QImage::Format_RGB32);
-        tile.fill(ColorRefToQColor(kWhite));
+        tile.fill(ColorRefToQColor(back));
         QPainter p(&tile);
-        p.fillRect(tile.rect(), QBrush(ColorRefToQColor(kHatch), Qt::DiagCrossPattern));
+        p.fillRect(tile.rect(), QBrush(ColorRefToQColor(lines), Qt::DiagCrossPattern));
         p.end();
-        return QBrush(tile);
-    }();
+        brush = QBrush(tile);
+    }
     return brush;
 }
 
@@ -192,7 +206,39 @@ public:
     }
 
     // White with the diagonal-cross hatch over `d`, the pattern aligned to the cell's origin.
-    void Hatch(const QRect &d) { m_p.fillRect(d, hatchBrush()); }
+    void Hatch(const QRect &d, COLORREF back = kWhite, COLORREF lines = kHatch) { m_p.fillRect(d, hatchBrush(back, lines)); }
+
+    // The chroma-key tool's picture: the preview rectangle clipped to the picture area hatched, the
+    // background first in view mode 3, the keyed picture over it (its matte in view mode 1, which
+    // is then inverted) and a frame around it.
+    void DrawKeyed(const QRect &area, const QRect &preview, IBitmap *picture, IBitmap *background, int viewMode)
+    {
+        const QRect d = preview & area;
+        if (d.isEmpty())
+            return;
+        const bool matte = viewMode == kMatteView;
+        if (matte)
+            Hatch(d, kMatteBack, kMatteHatch);
+        else
+            Hatch(d, kWhite, kKeyHatch);
+        const int saved = m_mem.SaveDC();
+        m_mem.IntersectClipRect(toCRect(d));
+        if (matte) {
+            drawMatte(preview, picture);
+        } else {
+            IBitmap *back = viewMode == kBackgroundView ? background : nullptr;
+            QRect backPlacement;
+            if (back) {
+                const QSize bs = pictureSize(back);
+                backPlacement = FitSizeOutside(preview, bs.width(), bs.height());
+            }
+            DrawPictures(m_mem.GetSafeHdc(), QPoint(), picture, preview, back, backPlacement);
+        }
+        m_mem.RestoreDC(saved);
+        if (matte)
+            m_mem.PatBlt(d.left(), d.top(), d.width(), d.height(), DSTINVERT);
+        frameRect(d, colour(kBlack));
+    }
 
     // The background (when there is one) and the picture on `target`, whose origin is `origin` of
     // the cell, through the screen device in the job's colour space.
@@ -339,6 +385,22 @@ public:
     }
 
 private:
+    // The picture's mask as drawn grey (black opaque, white transparent); black all over without one.
+    void drawMatte(const QRect &preview, IBitmap *picture)
+    {
+        ComPtr<IBitmapMask> masks;
+        ComPtr<IBitmap> mask;
+        if (SUCCEEDED(ComPtr<IBitmap>(picture).query(masks)) && masks)
+            ComCheck(masks->GetMask(mask.put()));
+        if (!mask) {
+            m_p.fillRect(preview, colour(kBlack));
+            return;
+        }
+        const CRect r = toCRect(preview);
+        const CRect whole = wholeOf(mask.get());
+        ComCheck(mask->DrawTo(m_mem.GetSafeHdc(), &r, &whole, SRCCOPY));
+    }
+
     // A white 24-bit bitmap of `size` with `draw` done on it.
     QImage layer(const QSize &size, const std::function<void(HDC)> &draw)
     {
@@ -540,19 +602,26 @@ bool CImagesView::drawCell(CDC &dc, int index, const CRect &cell, bool quick)
     CellPainter painter(*m_document, mem, buffer.bits, id, {m_numberFont, m_captionFont, m_labelFont});
     const QRect area = pictureArea(local);
 
-    IBitmapPtr picture = m_document->GetCachedImagePicture(id, kCellPictures);
+    // The chroma-key tool keys its pictures itself.
+    const int pictures = m_tool == ToolChromaKey ? kUnkeyedCellPictures : kCellPictures;
+    IBitmapPtr picture = m_document->GetCachedImagePicture(id, pictures);
     if (!picture && !quick)
-        picture = m_document->GetImagePicture(id, kCellPictures);
+        picture = m_document->GetImagePicture(id, pictures);
     if (picture) {
         const QSize size = pictureSize(picture.get());
-        if (m_tool == ToolHeight) {
+        if (m_tool == ToolChromaKey) {
+            const int viewMode = keyer::GetToolState().ViewMode;
+            const IBitmapPtr shown = viewMode == kUnkeyedView ? picture : keyedPicture(id, picture.get());
+            const IBitmapPtr background =
+                viewMode == kBackgroundView ? m_document->GetImageBackgroundImage(id) : IBitmapPtr();
+            painter.DrawKeyed(area, PreviewRect(id, local), shown.get(), background.get(), viewMode);
+            drawMarquee(mem, index, local);
+        } else if (m_tool == ToolHeight) {
             const QRect d = FitSizeInside(area, size.width(), size.height());
             painter.Hatch(d);
             painter.DrawPictures(mem.GetSafeHdc(), QPoint(), picture.get(), d);
             painter.DrawMarks(d);
         } else {
-            // The chroma-key tool draws its cells its own way once it is built; until then its cells
-            // look as with no tool.
             QSize display = size;
             if (m_tool != ToolCrop) {
                 const GuideSize aspect =

@@ -71,9 +71,15 @@ bool applyProfileKey(IBitmap *picture, const ChromaKeyParameters &key, LONG rota
     return SUCCEEDED(samples->ApplySamples(areasText(key.Opaque).get(), areasText(key.Garbage).get(), turns));
 }
 
-// The key colour of a profile, which the corners uncovered by a free turn take; white when no keyer
-// can be had.
-COLORREF profileKeyColour(const ChromaKeyParameters &key)
+// The remainder with the sign of the dividend, over 360.
+float hueFraction(int value)
+{
+    return float(value % 360) / 360.0f;
+}
+
+} // namespace
+
+COLORREF ProfileKeyColour(const ChromaKeyParameters &key)
 {
     ComPtr<IUnknown> object;
     if (FAILED(CoCreateInstance(CLSID_ChromaKeyer, nullptr, CLSCTX_ALL, IUnknown::iid(),
@@ -91,20 +97,12 @@ COLORREF profileKeyColour(const ChromaKeyParameters &key)
     return colour;
 }
 
-// The remainder with the sign of the dividend, over 360.
-float hueFraction(int value)
-{
-    return float(value % 360) / 360.0f;
-}
-
-} // namespace
-
 bool RotatePicture(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
 {
     const float t = float(rotation) / 3600.0f;
     if (const ComPtr<IBitmapRotator> rotator = optionalInterface<IBitmapRotator>(picture)) {
         const COLORREF fill =
-            key.IsOn && key.Method == ChromaKeyParameters::ProfileKey ? profileKeyColour(key) : kWhite;
+            key.IsOn && key.Method == ChromaKeyParameters::ProfileKey ? ProfileKeyColour(key) : kWhite;
         return SUCCEEDED(rotator->RotateFill(t, 0, LONG(fill)));
     }
     return SUCCEEDED(picture->Rotate(t));

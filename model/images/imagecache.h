@@ -22,6 +22,10 @@ ComPtr<IBitmap> CreateBitmapObject();
 // then a third more with a mask; 0 for null. Unsigned 32-bit arithmetic.
 UINT32 EstimateBitmapBytes(IBitmap *picture);
 
+// The key colour of a profile key's profile (IChromaKeyer::GetKeyColour); white when no keyer can be
+// had or it gives none.
+COLORREF ProfileKeyColour(const ChromaKeyParameters &key);
+
 // The cache's processing steps, also for a picture processed outside it (a store's full picture).
 // Turns the picture by `rotation` tenths of a degree: through IBitmapRotator when offered, its
 // uncovered corners white or, for a profile key that is on, the keyer's colour of the profile;

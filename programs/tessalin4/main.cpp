@@ -3,6 +3,7 @@
 #include "app/controls/busyprocess.h"
 #include "app/ostrelapp.h"
 #include "groups/groupsstart.h"
+#include "images/export/imagesexportdlg.h"
 #include "images/importsettings.h"
 #include "orders/ordersstart.h"
 #include "print/printpagecache.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     // The layers above the application register what the layers below ask of them.
     StartRender();
     RegisterImagesImportOptions();
+    RegisterImagesExport();
     StartPrint();
     StartGroups();
     StartOrders();

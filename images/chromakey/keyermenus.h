@@ -1,0 +1,17 @@
+#pragma once
+// The chroma-key tool's menus and texts: the "Chroma Key" menu of the images mode (776, which the
+// main frame appends to the Images mode's bar once it is registered), the spill-replacement menu
+// (780), the bar's "Chroma Key" menu (736) and the commands' prompts.
+#include "platform/ui/menus.h"
+
+namespace keyer {
+
+constexpr UINT IDR_SPILL_MENU = 780;
+constexpr UINT IDR_APPLY_MENU = 736;
+constexpr UINT kResetQuestion = 3619;
+
+// Registers the menus and the texts; later calls do nothing.
+void RegisterKeyerResources();
+CString KeyerString(UINT id);
+
+} // namespace keyer

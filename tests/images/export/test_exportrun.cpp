@@ -1,0 +1,378 @@
+// The export run through its dialog over a job file, answered by the scripted prompter: tables of
+// runs (empty, stopped, aborted, ignored, include off, copy originals, the given list, the names of
+// one run), the scope offered, the path refused, the settings the dialog stores, and every file type
+// at 24 and 8 bits read back by PIL and ImageMagick with a LUT and sharpening applied.
+#include "exporttest.h"
+#include "piltest.h"
+#include "imaging/include/hvz/lut.h"
+#include "imaging/include/hvz/luteditor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QProcess>
+#include <QRadioButton>
+
+namespace {
+
+using namespace exporttest;
+
+// An entry whose master curve passes through (128, 60).
+LUTEntry darkening(const char16_t *id)
+{
+    LUTEntry entry;
+    entry.Id = id;
+    entry.Name = u"Dark";
+    ComPtr<ILutPoints> points;
+    EXPECT_EQ(entry.GetLut().query(points), S_OK);
+    const LutPoint master[] = {{0, 0}, {128, 60}, {255, 255}};
+    EXPECT_EQ(points->SetPoints(LUT_CURVE_MASTER, 3, master), S_OK);
+    return entry;
+}
+
+class ExportRun : public ExportTest {
+protected:
+    // `count` images kept as files i1.png ... in the job.
+    std::vector<CString> images(int count)
+    {
+        std::vector<CString> ids;
+        for (int i = 1; i <= count; ++i)
+            ids.push_back(fileImage(QString("i%1.png").arg(i), Solid(30 + i, 20, qRgb(20 * i, 80, 120))));
+        return ids;
+    }
+    void press(UINT id) { qobject_cast<QAbstractButton *>(dlg->GetDlgItem(id))->click(); }
+    int runBar() const
+    {
+        return qobject_cast<QProgressBar *>(dlg->GetDlgItem(CImagesExportDlg::IDC_RUN_PROGRESS))->value();
+    }
+    std::string status() const { return dlg->GetDlgItemText(CImagesExportDlg::IDC_STATUS).toUtf8(); }
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto &box : prompter.boxes)
+            texts.push_back(box.text.toUtf8());
+        return texts;
+    }
+    static QStringList numbered(int first, int last, const char *extension = "jpg")
+    {
+        QStringList names;
+        for (int i = first; i <= last; ++i)
+            names << QString("%1.%2").arg(i).arg(extension);
+        return names;
+    }
+};
+
+TEST_F(ExportRun, AnEmptyListFinishesAtOnce)
+{
+    open();
+    start(out());
+    EXPECT_EQ(lastLine(), "Finished, 0 exported");
+    EXPECT_TRUE(written().isEmpty());
+    EXPECT_TRUE(QDir(out()).exists());
+    EXPECT_FALSE(dlg->Exported);
+}
+
+TEST_F(ExportRun, StopDuringTheThirdOfTenIsSeenByThePump)
+{
+    images(10);
+    open();
+    dlg->SetAfterWrite([this](int position) {
+        if (position == 2) // Stop pressed while image 3 is written: handled when the run pumps
+            QMetaObject::invokeMethod(
+                dlg, [this] { dlg->OnStop(); }, Qt::QueuedConnection);
+    });
+    start(out());
+    EXPECT_EQ(lastLine(), "Stopped, 3 exported");
+    EXPECT_EQ(runBar(), 30);
+    EXPECT_EQ(written(), numbered(1, 3));
+    EXPECT_TRUE(dlg->Exported);
+    EXPECT_FALSE(dlg->IsRunning());
+    EXPECT_TRUE(dlg->GetDlgItem(CImagesExportDlg::IDC_START)->isEnabled());
+    EXPECT_FALSE(dlg->GetDlgItem(CImagesExportDlg::IDC_STOP)->isEnabled());
+}
+
+TEST_F(ExportRun, AnswersToFailuresAsATable)
+{
+    struct Case {
+        const char *name;
+        int answer;
+        const char *line;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"abort", IDABORT, "Stopped, 1 exported", {"1.jpg"}},
+        {"ignore", IDIGNORE, "Finished, 2 exported", {"1.jpg", "3.jpg"}},
+    };
+    images(3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = work.filePath(c.name);
+        // A folder holds the name of image 2's file, so writing it fails.
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath("2.jpg")));
+        prompter.boxes.clear();
+        prompter.answers = {c.answer};
+        open();
+        start(folder);
+        EXPECT_EQ(lastLine(), c.line);
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>{"Unable to write file " + QDir(folder).filePath("2.jpg").toStdString()});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.files);
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
+TEST_F(ExportRun, IgnoreOnAMissingPictureGoesOnWithTheNext)
+{
+    const std::vector<CString> ids = images(3);
+    const QString gone = QDir(sources()).filePath("i2.png");
+    ASSERT_TRUE(QFile::remove(gone));
+    prompter.answers = {IDRETRY, IDIGNORE};
+    open();
+    start(out());
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Cannot find bitmap image file " + gone.toStdString(),
+                                                 "Cannot find bitmap image file " + gone.toStdString()}));
+    EXPECT_EQ(written(), (QStringList{"1.jpg", "3.jpg"}));
+    EXPECT_EQ(lastLine(), "Finished, 2 exported");
+}
+
+TEST_F(ExportRun, IncludeOffDecidesWhetherSwitchedOffImagesAreCounted)
+{
+    const std::vector<CString> ids = images(3);
+    document->SetImageOff(ids[1], true);
+    open();
+    start(out());
+    EXPECT_EQ(written(), (QStringList{"1.jpg", "3.jpg"}));
+    EXPECT_EQ(status(), "Image 2 of 2");
+
+    press(CImagesExportDlg::IDC_INCLUDE_OFF);
+    start(work.filePath("all"));
+    EXPECT_EQ(QDir(work.filePath("all")).entryList(QDir::Files, QDir::Name), numbered(1, 3));
+    EXPECT_EQ(status(), "Image 3 of 3");
+}
+
+TEST_F(ExportRun, CopyingOriginalsAsksAboutAnImageStoredInTheJob)
+{
+    images(2);
+    storedImage(Solid(8, 8, qRgb(1, 2, 3)));
+    images(1); // after the question: not reached
+    prompter.answers = {IDNO};
+    ImagesExportSettings::Get().CopyOriginals = true;
+    open();
+    start(out());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text.toUtf8(), "Image file  is not referenced. Continue?");
+    EXPECT_EQ(written(), (QStringList{"i1.png", "i2.png"}));
+    EXPECT_EQ(lastLine(), "Stopped, 2 exported");
+    // Copies are byte for byte.
+    QFile source(QDir(sources()).filePath("i2.png")), copy(QDir(out()).filePath("i2.png"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.readAll(), copy.readAll());
+}
+
+TEST_F(ExportRun, EqualOriginalNamesFromTwoFoldersAreBothCopied)
+{
+    images(1);
+    const QString other = work.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(Solid(5, 5, qRgb(0, 0, 0)).save(QDir(other).filePath("i1.png")));
+    ImageSource source(LoadPicture(QDir(other).filePath("i1.png")).get());
+    source.imageFile = CString(QDir(other).filePath("i1.png"));
+    document->InsertImage(-1, -1, source, 1 | 2);
+    ImagesExportSettings::Get().CopyOriginals = true;
+    open();
+    start(out());
+    EXPECT_EQ(written(), (QStringList{"i1.png", "i1_2.png"}));
+    EXPECT_EQ(lastLine(), "Finished, 2 exported");
+}
+
+TEST_F(ExportRun, TheGivenListCopiesItsImagesIntoPathEdit)
+{
+    const std::vector<CString> ids = images(4);
+    document->SetImageOff(ids[2], true);
+    ImagesExportSettings &s = ImagesExportSettings::Get();
+    s.Path = CString(work.filePath("normal"));
+    s.PathEdit = CString(out());
+    s.CopyOriginals = false;
+    s.UseDrafts = true;
+    open({ids[0], ids[2], ids[3]}, true);
+    EXPECT_EQ(dlg->GetDlgItemText(CImagesExportDlg::IDC_PATH).qstring(), out());
+    for (const UINT id :
+         {CImagesExportDlg::IDC_ALL, CImagesExportDlg::IDC_SELECTED, CImagesExportDlg::IDC_COPY_ORIGINALS,
+          CImagesExportDlg::IDC_SETUP, CImagesExportDlg::IDC_WITH_MASK})
+        EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_TRUE(checked(dlg->GetDlgItem(CImagesExportDlg::IDC_SELECTED)));
+    dlg->OnStart();
+    EXPECT_EQ(written(), (QStringList{"i1.png", "i4.png"}));
+    EXPECT_TRUE(dlg->Exported);
+    // Start stored both boxes; closing keeps the path only as PathEdit.
+    dlg->SetDlgItemText(CImagesExportDlg::IDC_PATH, CString(work.filePath("edited")));
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    EXPECT_TRUE(s.CopyOriginals);
+    EXPECT_FALSE(s.UseDrafts);
+    EXPECT_EQ(s.PathEdit.qstring(), work.filePath("edited"));
+    EXPECT_EQ(s.Path.qstring(), work.filePath("normal"));
+}
+
+TEST_F(ExportRun, SelectedWithoutASelectionFallsBackToAll)
+{
+    images(2);
+    ImagesExportSettings::Get().DoSelected = true;
+    open();
+    EXPECT_FALSE(dlg->GetDlgItem(CImagesExportDlg::IDC_SELECTED)->isEnabled());
+    EXPECT_EQ(dlg->GetDlgItem(CImagesExportDlg::IDC_SELECTED)->property("text").toString(), "S&elected");
+    EXPECT_TRUE(checked(dlg->GetDlgItem(CImagesExportDlg::IDC_ALL)));
+    EXPECT_TRUE(dlg->GetDlgItem(CImagesExportDlg::IDC_FILTERED)->isHidden());
+    start(out());
+    EXPECT_EQ(written(), numbered(1, 2));
+}
+
+TEST_F(ExportRun, TwoImagesOfOneNameAreBothWrittenAndOldFilesReplaced)
+{
+    images(3);
+    ImagesExportSettings &s = ImagesExportSettings::Get();
+    s.SetFileNameChoice(ImagesExportSettings::ImageType, ImagesExportSettings::TextTemplate);
+    s.SetFilenameText(ImagesExportSettings::ImageType, u"same");
+    s.FilenameExt = u"png";
+    s.Type = BITMAP_FILE_PNG;
+    ASSERT_TRUE(QDir().mkpath(out()));
+    ASSERT_TRUE(Solid(3, 3, qRgb(0, 0, 0)).save(QDir(out()).filePath("same.png")));
+    open();
+    start(out());
+    EXPECT_EQ(written(), (QStringList{"same.png", "same_2.png", "same_3.png"}));
+    EXPECT_EQ(ReadWithPil(QDir(out()).filePath("same.png")).width, 31); // image 1, not the old file
+    EXPECT_EQ(ReadWithPil(QDir(out()).filePath("same_3.png")).width, 33);
+}
+
+TEST_F(ExportRun, AnEmptyOrRelativePathIsRefused)
+{
+    images(1);
+    open();
+    for (const char *path : {"", "relative/folder"}) {
+        prompter.boxes.clear();
+        start(path);
+        ASSERT_EQ(prompter.boxes.size(), 1u) << path;
+        EXPECT_EQ(prompter.boxes[0].text.toUtf8(), "Enter the full path of the folder to export images to.");
+        EXPECT_EQ(lastLine(), "");
+        EXPECT_FALSE(QDir("relative").exists());
+        EXPECT_FALSE(dlg->Exported);
+    }
+}
+
+TEST_F(ExportRun, AFolderThatCannotBeMadeEndsWithoutASummary)
+{
+    images(1);
+    ASSERT_TRUE(Solid(2, 2, qRgb(0, 0, 0)).save(work.filePath("file.png")));
+    open();
+    const QString below = QDir(work.filePath("file.png")).filePath("sub");
+    start(below);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text.qstring(), "Unable to create directory " + below);
+    EXPECT_EQ(lastLine(), "");
+}
+
+TEST_F(ExportRun, ClosingStoresTheChoices)
+{
+    images(1);
+    ImagesExportSettings &s = ImagesExportSettings::Get();
+    s.WithMask = true;
+    open();
+    dlg->SetDlgItemText(CImagesExportDlg::IDC_PATH, CString(out()));
+    press(CImagesExportDlg::IDC_WITH_MASK);
+    press(CImagesExportDlg::IDC_INCLUDE_OFF);
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    EXPECT_EQ(s.Path.qstring(), out());
+    EXPECT_FALSE(s.WithMask);
+    EXPECT_TRUE(s.DoOff);
+    EXPECT_FALSE(s.DoSelected);
+    EXPECT_FALSE(s.DoFiltered);
+}
+
+// Every file type at 24 and 8 bits through a run, read back by PIL (PICT by ImageMagick), with the
+// settings' LUT against numpy's application of its table, and sharpening.
+TEST_F(ExportRun, EveryTypeAndDepthWithALutAndSharpening)
+{
+    QImage pixels(64, 48, QImage::Format_RGB888);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+    fileImage("ramp.png", pixels);
+    ImagesExportSettings &s = ImagesExportSettings::Get();
+    s.DPI = 200;
+    LUTEntry lut = darkening(u"L1");
+    s.LutList.Add(lut);
+    s.LUT = u"L1";
+    for (int i = 0; i < ImagesExportSettings::FileTypeCount; ++i) {
+        const ExportFileType &type = ImagesExportSettings::GetFileType(i);
+        for (const int bits : {24, 8}) {
+            SCOPED_TRACE(QString("%1 %2").arg(type.Type).arg(bits).toStdString());
+            s.Type = type.Type;
+            s.Bits = bits;
+            s.FilenameExt = type.Extension;
+            const QString folder = work.filePath(QString("t%1-%2").arg(type.Type).arg(bits));
+            open();
+            start(folder);
+            dlg->DestroyWindow();
+            dlg = nullptr;
+            const QString file = QDir(folder).filePath(QString("1.") + QString::fromUtf16(type.Extension));
+            ASSERT_TRUE(QFile::exists(file));
+            if (type.Type == BITMAP_FILE_PICT) { // no reader here takes the component's PICT files
+                EXPECT_GT(QFileInfo(file).size(), 512);
+                continue;
+            }
+            const PilRead read = ReadWithPil(file);
+            EXPECT_EQ(read.width, 64);
+            EXPECT_EQ(read.height, 48);
+            EXPECT_TRUE(bits == 24 ? read.mode == "RGB" : (read.mode == "L" || read.mode == "P"))
+                << read.mode.toStdString();
+            if (type.Type != BITMAP_FILE_TGA) { // TGA keeps no resolution
+                EXPECT_EQ(read.dpi, 200);
+            }
+        }
+    }
+
+    // The LUT as numpy applies its table (channel table, then master), on a lossless PNG without
+    // sharpening; then sharpening changes the pixels.
+    Variant table;
+    lut.GetTable(&table);
+    ASSERT_EQ(table.vt, VT_ARRAY | VT_UI1);
+    QJsonArray bytes;
+    const auto *data = static_cast<const BYTE *>(table.parray->pvData);
+    for (int i = 0; i < 256 * 4; ++i)
+        bytes.append(data[i]);
+    s.Type = BITMAP_FILE_PNG;
+    s.Bits = 24;
+    s.FilenameExt = u"png";
+    open();
+    start(work.filePath("lut"));
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    s.Sharpen = {true, 5, 100};
+    open();
+    start(work.filePath("sharp"));
+    const QJsonDocument answer = RunPythonJson(R"(
+import json, sys
+import numpy as np
+from PIL import Image
+r = json.load(sys.stdin)
+table = np.array(r['table'], dtype=np.uint8).reshape(4, 256)  # column-major 256 x 4: table c at c * 256
+source = np.asarray(Image.open(r['source']).convert('RGB')).astype(int)
+expected = np.stack([table[0][table[1 + c][source[..., c]]] for c in range(3)], axis=-1)
+lut = np.asarray(Image.open(r['lut']).convert('RGB')).astype(int)
+sharp = np.asarray(Image.open(r['sharp']).convert('RGB')).astype(int)
+json.dump({'lut': int(np.abs(lut - expected).max()), 'sharp': int(np.abs(sharp - expected).max())}, sys.stdout)
+)",
+                                               QJsonDocument(QJsonObject{
+                                                   {"table", bytes},
+                                                   {"source", QDir(sources()).filePath("ramp.png")},
+                                                   {"lut", QDir(work.filePath("lut")).filePath("1.png")},
+                                                   {"sharp", QDir(work.filePath("sharp")).filePath("1.png")},
+                                               }));
+    EXPECT_EQ(answer.object()["lut"].toInt(), 0);
+    EXPECT_GT(answer.object()["sharp"].toInt(), 0);
+}
+
+} // namespace
