@@ -4,8 +4,11 @@
 // plug-in library is built against this header and installed in the program's plug-in folder; the
 // program finds its classes through the exported table (printerplugins.h), never through a path or
 // a class table in the settings.
+#include "platform/comerror.h"
 #include "platform/propertybag.h"
 #include "platform/unknown.h"
+
+#include <cstddef>
 
 // What the plug-in wants the pages saved as (8 bytes).
 struct PluginOutputFormat {
@@ -15,6 +18,9 @@ struct PluginOutputFormat {
     SHORT unused = 0;
 };
 static_assert(sizeof(PluginOutputFormat) == 8, "the plug-ins' layout");
+static_assert(offsetof(PluginOutputFormat, fileType) == 0 && offsetof(PluginOutputFormat, dpi) == 2 &&
+                  offsetof(PluginOutputFormat, quality) == 4,
+              "the plug-ins' layout");
 
 // How a page is sized (20 bytes): `size` limits the width (mode 1) or the height (mode 2).
 struct PluginPrintSize {
@@ -26,12 +32,19 @@ struct PluginPrintSize {
     float other = 0;
 };
 static_assert(sizeof(PluginPrintSize) == 20, "the plug-ins' layout");
+static_assert(offsetof(PluginPrintSize, size) == 0 && offsetof(PluginPrintSize, mode) == 4 &&
+                  offsetof(PluginPrintSize, turnA) == 8 && offsetof(PluginPrintSize, turnB) == 10 &&
+                  offsetof(PluginPrintSize, exact) == 12 && offsetof(PluginPrintSize, other) == 16,
+              "the plug-ins' layout");
 
 struct PluginSharpen {
     SHORT on = 0;
     SHORT kernel = 3;
     SHORT strength = 100;
 };
+static_assert(sizeof(PluginSharpen) == 6 && offsetof(PluginSharpen, kernel) == 2 &&
+                  offsetof(PluginSharpen, strength) == 4,
+              "the plug-ins' layout");
 
 struct IPrinterPlugin : IUnknown {
     TESSALIN_IID(IPrinterPlugin, "{C825D69B-052E-4B93-B4CA-EF08B8E66980}")
@@ -112,6 +125,13 @@ struct IPersistPropertyBag : IUnknown {
     virtual HRESULT Save(IPropertyBag *bag, BOOL clearDirty, BOOL saveAllProperties) = 0;
 };
 
+// Whether an object leaves error information (IErrorInfo) for the calls of an interface.
+struct ISupportErrorInfo : IUnknown {
+    TESSALIN_IID(ISupportErrorInfo, "{DF0B3D60-548F-101B-8E65-08002B2BACE1}")
+    // S_OK when it does, S_FALSE when not.
+    virtual HRESULT InterfaceSupportsErrorInfo(REFIID iid) = 0;
+};
+
 // One class of a plug-in library: its identifier, description, program identifier and factory
 // (which answers a new object's IUnknown with one reference).
 struct PrinterPluginClass {
@@ -123,6 +143,12 @@ struct PrinterPluginClass {
 
 // Every plug-in library exports this function: its classes and their count.
 #define TESSALIN_PRINTER_PLUGIN_EXPORT "TessalinPrinterPluginClasses"
+// A library whose objects leave error information also exports this function: it hands out the
+// error information its objects left on the calling thread and clears it (as GetErrorInfo), S_FALSE
+// and null when there is none. The information lives in the library that raised it, so the program
+// asks the library for it.
+#define TESSALIN_PRINTER_PLUGIN_ERROR_EXPORT "TessalinPrinterPluginErrorInfo"
 extern "C" {
 using TessalinPrinterPluginClassesFn = const PrinterPluginClass *(*)(int *count);
+using TessalinPrinterPluginErrorInfoFn = HRESULT (*)(IErrorInfo **info);
 }

@@ -28,7 +28,12 @@ struct GuidLess {
     bool operator()(const GUID &a, const GUID &b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
 };
 
-using ClassTable = std::map<GUID, const PrinterPluginClass *, GuidLess>;
+struct InstalledClass {
+    const PrinterPluginClass *entry;
+    TessalinPrinterPluginErrorInfoFn takeErrorInfo; // null when the library leaves none
+};
+
+using ClassTable = std::map<GUID, InstalledClass, GuidLess>;
 
 // Whether `path` belongs to root or to this user and no one else may write it.
 bool trusted(const QString &path)
@@ -56,12 +61,14 @@ ClassTable loadClasses()
             continue;
         const auto table =
             reinterpret_cast<TessalinPrinterPluginClassesFn>(dlsym(library, TESSALIN_PRINTER_PLUGIN_EXPORT));
+        const auto takeErrorInfo =
+            reinterpret_cast<TessalinPrinterPluginErrorInfoFn>(dlsym(library, TESSALIN_PRINTER_PLUGIN_ERROR_EXPORT));
         int count = 0;
         const PrinterPluginClass *entries = table ? table(&count) : nullptr;
         for (int i = 0; entries && i < count; ++i) {
             GUID id;
             if (entries[i].create && GuidFromString(QString::fromLatin1(entries[i].classId), id))
-                classes.emplace(id, &entries[i]);
+                classes.emplace(id, InstalledClass{&entries[i], takeErrorInfo});
         }
     }
     return classes;
@@ -119,21 +126,50 @@ const PrinterPluginClass *FindPrinterPluginClass(const CLSID &classId)
 {
     const ClassTable &classes = classTable();
     const auto found = classes.find(classId);
-    return found == classes.end() ? nullptr : found->second;
+    return found == classes.end() ? nullptr : found->second.entry;
 }
 
 ComPtr<IPrinterPlugin> CreatePrinterPlugin(const CLSID &classId)
 {
+    ComPtr<IPrinterPlugin> plugin;
+    CreatePrinterPlugin(classId, plugin);
+    return plugin;
+}
+
+HRESULT CreatePrinterPlugin(const CLSID &classId, ComPtr<IPrinterPlugin> &plugin)
+{
+    plugin.reset();
     const PrinterPluginClass *entry = FindPrinterPluginClass(classId);
+    if (!entry)
+        return REGDB_E_CLASSNOTREG;
     IUnknown *made = nullptr;
-    if (!entry || FAILED(entry->create(&made)) || !made)
-        return nullptr;
+    const HRESULT created = entry->create(&made);
+    if (FAILED(created))
+        return created;
+    if (!made)
+        return E_POINTER;
     // Running it (OleRun) has nothing to start: the object lives in this process.
     const ComPtr<IUnknown> object = ComPtr<IUnknown>::attach(made);
-    ComPtr<IPrinterPlugin> plugin;
-    if (FAILED(object.query(plugin)))
-        return nullptr;
-    return plugin;
+    return object.query(plugin);
+}
+
+CString TakePrinterPluginErrorDescription(const CLSID &classId, IUnknown *object, REFIID iid)
+{
+    const ClassTable &classes = classTable();
+    const auto found = classes.find(classId);
+    if (!object || found == classes.end() || !found->second.takeErrorInfo)
+        return CString();
+    ComPtr<ISupportErrorInfo> support;
+    if (FAILED(ComPtr<IUnknown>(object).query(support)) || support->InterfaceSupportsErrorInfo(iid) != S_OK)
+        return CString();
+    IErrorInfo *taken = nullptr;
+    if (found->second.takeErrorInfo(&taken) != S_OK || !taken)
+        return CString();
+    const ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::attach(taken);
+    Bstr description;
+    if (FAILED(info->GetDescription(description.put())))
+        return CString();
+    return description.toCString();
 }
 
 bool LoadPluginSettings(const CString &section, IUnknown *object)

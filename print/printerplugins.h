@@ -19,6 +19,12 @@ const PrinterPluginClass *FindPrinterPluginClass(const CLSID &classId);
 
 // A plug-in object of class `classId` that answers IPrinterPlugin; null on any failure.
 ComPtr<IPrinterPlugin> CreatePrinterPlugin(const CLSID &classId);
+// The same with the failure's HRESULT (REGDB_E_CLASSNOTREG when no installed library offers the
+// class); `plugin` is null unless it succeeds.
+HRESULT CreatePrinterPlugin(const CLSID &classId, ComPtr<IPrinterPlugin> &plugin);
+// The description of the error that the last failing call of `object` (of class `classId`) on
+// interface `iid` left in its library; empty when the object leaves none for that interface.
+CString TakePrinterPluginErrorDescription(const CLSID &classId, IUnknown *object, REFIID iid);
 
 // The object's settings read from, or written to, its key below `section`. False when the object
 // keeps no settings (no IPersistPropertyBag) or any step fails; an error other than "no such

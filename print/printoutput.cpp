@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "print/print.h"
 #include "print/printtobitmap.h"
+#include "print/printtobmpdump.h"
 #include "print/printtopdf.h"
 #include "print/printtoprinter.h"
 
@@ -39,6 +40,8 @@ std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
     switch (ChoosePrintOutput(CPrint::GetInstance())) {
     case PrintOutputKind::Bitmaps:
         return std::make_unique<CPrintToBitmap>(document);
+    case PrintOutputKind::Upload:
+        return std::make_unique<CPrintToBmpDump>(document);
     case PrintOutputKind::Pdf:
         return std::make_unique<CPrintToPdf>(document);
     case PrintOutputKind::PrinterPagesToFile:

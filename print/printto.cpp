@@ -3,10 +3,12 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "document/subjects/fieldtext.h"
+#include "foundation/currentexception.h"
 #include "foundation/errortexts.h"
 #include "foundation/localetext.h"
 #include "foundation/pathtexts.h"
 #include "imaging/include/hvz/bitmap.h"
+#include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
 #include "imaging/include/hvz/bitmaptransform.h"
 #include "imaging/include/hvz/identifiers.h"
@@ -21,6 +23,8 @@
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "render/page.h"
+#include "render/pageondevice.h"
+#include "render/renderdevice.h"
 
 #include <QImage>
 
@@ -36,6 +40,10 @@ constexpr int kNameByNumber = 2;
 constexpr uint32_t kFacilityMask = 0x1FFF;
 constexpr uint32_t kFirstInterfaceCode = 0x200;
 constexpr double kQuarterTurn = 0.25;
+// The most pixels the image component takes in one picture; a larger region is refused before
+// anything is allocated.
+constexpr double kMaxPicturePixels = 400'000'000;
+constexpr int32_t kInches = 3;
 
 CString suffix(char16_t mark, int number)
 {
@@ -48,7 +56,7 @@ uint32_t systemCodeOf(HRESULT code)
 {
     if (code == STG_E_PATHNOTFOUND)
         return ERROR_PATH_NOT_FOUND;
-    if (((uint32_t(code) >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode)
+    if (IsInterfaceOwnCode(code))
         return 0;
     return uint32_t(code);
 }
@@ -259,7 +267,7 @@ ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
     return picture;
 }
 
-void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
+void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const VARIANT &lut, const SharpenValues &sharpen,
                           LONG format, LONG quality, bool mirror, int quarterTurns)
 {
     const ComPtr<IBitmap> picture = TakePicture(dc);
@@ -268,7 +276,14 @@ void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lu
         ComCheck(picture.query(transform));
         ComCheck(transform->FlipX());
     }
-    lut.ApplyTo(picture.get());
+    if (lut.vt != VT_EMPTY) {
+        ComPtr<IBitmapLut> target;
+        const HRESULT asked = picture.query(target);
+        if (asked != E_NOINTERFACE)
+            ComCheck(asked);
+        if (target)
+            ComCheck(target->ApplyTable(lut));
+    }
     if (sharpen.On) {
         ComPtr<IBitmapTransform> transform;
         ComCheck(picture.query(transform));
@@ -277,6 +292,33 @@ void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lu
     if (quarterTurns != 0)
         ComCheck(picture->Rotate(quarterTurns * kQuarterTurn));
     ComCheck(picture->SaveFile(path.GetString(), format, 0, format == BITMAP_FILE_JPEG ? quality : 0));
+}
+
+bool CPrintTo::CheckPictureSize(CPage &page, int section, double width, double height)
+{
+    if (width * height <= kMaxPicturePixels)
+        return true;
+    CString system;
+    FormatWin32ErrorTextW(system, uint32_t(E_OUTOFMEMORY));
+    return SetError(E_OUTOFMEMORY, GetPageTitle(page, section) + CString(": ") + system, false);
+}
+
+bool CPrintTo::RenderRegion(CBitmapDC &dc, CPage &page, const RECT &rect, double paperWidth, double paperHeight,
+                            const hvzImage::THvzFrame *piece)
+{
+    try {
+        ThePrinterDevice device(dc.GetSafeHdc(), CPrint::GetInstance().Align);
+        const hvzImage::THvzSize paper{kInches, paperWidth, paperHeight, 0};
+        if (piece)
+            RenderPrintPageScaled(device, rect, page, paper, *piece, false);
+        else
+            RenderPrintPageRotated(device, rect, page, paper, false);
+        return true;
+    } catch (...) {
+        CString text;
+        const HRESULT code = CCurrentException().GetText(text);
+        return SetError(code, text, false);
+    }
 }
 
 bool CPrintTo::Begin(const CString &jobName, CInfoSource &)
@@ -373,6 +415,11 @@ CString CPrintTo::CBackprintInfoSource::fieldText(const CString &field)
     if (is(u"colorcorrections"))
         return m_page.GetColorCorrections();
     return CString();
+}
+
+bool IsInterfaceOwnCode(HRESULT code)
+{
+    return ((uint32_t(code) >> 16) & kFacilityMask) == FACILITY_ITF && HRESULT_CODE(code) >= kFirstInterfaceCode;
 }
 
 void PumpWaitingMessages()

@@ -8,7 +8,7 @@
 #include "document/subjects/infosource.h"
 #include "foundation/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
-#include "model/images/lutentry.h"
+#include "imaging/include/hvz/records.h"
 #include "model/render/sharpenvalues.h"
 #include "platform/cstring.h"
 #include "platform/hresult.h"
@@ -58,13 +58,14 @@ public:
     // The print settings' backprint text filled in for the page; empty when the setting is.
     CString GetBackprintText(CPage &page);
 
-    // Writes the DC's bitmap to `path` as a picture file of the format: mirrored when asked, at the
-    // DC's resolution, through the look-up table, sharpened, turned by quarter turns; the quality
-    // goes with JPEG only. The DC gives its bitmap up. A failing picture call raises its COM error.
     // The DC's bitmap as a new picture at the DC's resolution; the DC gives its bitmap up. A failing
     // picture call raises its COM error.
     static ComPtr<IBitmap> TakePicture(CBitmapDC &dc);
-    static void SaveBitmap(CBitmapDC &dc, const CString &path, const LUTEntry &lut, const SharpenValues &sharpen,
+    // Writes the DC's bitmap to `path` as a picture file of the format: mirrored when asked, at the
+    // DC's resolution, through the look-up table (the component's table form, LUTEntry::GetTable;
+    // none when VT_EMPTY), sharpened, turned by quarter turns; the quality goes with JPEG only. The
+    // DC gives its bitmap up. A failing picture call raises its COM error.
+    static void SaveBitmap(CBitmapDC &dc, const CString &path, const VARIANT &lut, const SharpenValues &sharpen,
                            LONG format, LONG quality, bool mirror, int quarterTurns);
 
 protected:
@@ -81,6 +82,16 @@ protected:
     virtual float GetCutterWidth();
 
     CTheDocument *GetJobDocument() const { return m_document; }
+
+    // Whether a picture of width x height pixels is within the image component's limit; else false
+    // with E_OUTOFMEMORY recorded, the region's title and the system's text as its text.
+    bool CheckPictureSize(CPage &page, int section, double width, double height);
+    // Renders the page into `rect` of the bitmap through the printer device with the settings'
+    // alignment, on paper of `paperWidth` x `paperHeight` inches: the piece's frame scaled over the
+    // rectangle, or the whole page (null piece) placed on the paper. False with the exception's code
+    // and text recorded (not shown) when rendering throws.
+    bool RenderRegion(CBitmapDC &dc, CPage &page, const RECT &rect, double paperWidth, double paperHeight,
+                      const hvzImage::THvzFrame *piece);
 
 private:
     CTheDocument *m_document;
@@ -124,6 +135,10 @@ private:
     CPrintTo &m_output;
     CPage &m_page;
 };
+
+// Whether the code is an interface's own (facility FACILITY_ITF, code 0x200 and above), for which
+// the system has no text.
+bool IsInterfaceOwnCode(HRESULT code);
 
 // Lets the user interface run while a page is produced: the waiting events, then the application's
 // idle work.

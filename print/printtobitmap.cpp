@@ -1,7 +1,5 @@
 #include "print/printtobitmap.h"
 
-#include "foundation/currentexception.h"
-#include "foundation/errortexts.h"
 #include "foundation/md5.h"
 #include "foundation/pathtexts.h"
 #include "foundation/savefile.h"
@@ -11,7 +9,6 @@
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "render/pageondevice.h"
-#include "render/renderdevice.h"
 
 #include <QtEndian>
 
@@ -21,9 +18,6 @@
 namespace {
 
 constexpr int kNameByNumber = 2;
-// The most pixels the image component takes in one picture; a larger page is refused before
-// anything is allocated.
-constexpr double kMaxPicturePixels = 400'000'000;
 // Unit codes of frames and sizes.
 constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
@@ -41,7 +35,7 @@ CPrintToBitmap::CPrintToBitmap(CTheDocument *document) : CPrintTo(document)
 {
     const CPrint &print = CPrint::GetInstance();
     if (!print.LUT.IsEmpty())
-        m_lut = print.LUTs.Find(print.LUT);
+        print.LUTs.Find(print.LUT).GetTable(&m_lut);
     m_sharpen = print.Sharpen;
 }
 
@@ -123,7 +117,7 @@ bool CPrintToBitmap::writeFile(CPrintingDlg *dialog, CPage &page, int copies, in
         dialog->SetFileText(path);
     const RenderKey key = print.ToFileRerender ? RenderKey{} : GetPageContentKey(page, region);
     const bool keyed = !IsNullRenderKey(key);
-    if (!(keyed && reuse(key, path)) && !render(page, section, region, widthInches, heightInches, path))
+    if (!(keyed && m_written.Reuse(key, path)) && !render(page, section, region, widthInches, heightInches, path))
         return false;
     if (!print.ToFileRerender && print.ToFileCopies && copies > 1) {
         path = MakeCopies(path, copies);
@@ -131,27 +125,9 @@ bool CPrintToBitmap::writeFile(CPrintingDlg *dialog, CPage &page, int copies, in
             return false;
     }
     if (keyed)
-        remember(page, key, path);
+        m_written.Remember(page, key, path);
     PumpWaitingMessages();
     return !CPrintingDlg::IsCancelled();
-}
-
-bool CPrintToBitmap::reuse(const RenderKey &key, const CString &path)
-{
-    const auto written = m_written.find(key);
-    if (written != m_written.end()) {
-        if (savefile::CopyFileSynced(written->second, path) == 0)
-            return true;
-        m_written.erase(written);
-        return false;
-    }
-    CPrintPageCache &cache = CPrintPageCache::Get();
-    if (!cache.Contains(key))
-        return false;
-    if (savefile::CopyFileSynced(cache.Lookup(key), path) == 0)
-        return true;
-    cache.Remove(key);
-    return false;
 }
 
 bool CPrintToBitmap::render(CPage &page, int section, const hvzImage::THvzFrame &region, double widthInches,
@@ -160,29 +136,17 @@ bool CPrintToBitmap::render(CPage &page, int section, const hvzImage::THvzFrame 
     const CPrint &print = CPrint::GetInstance();
     const double w = std::trunc(widthInches * print.BitmapDPI);
     const double h = std::trunc(heightInches * print.BitmapDPI);
-    if (w * h > kMaxPicturePixels) {
-        CString system;
-        FormatWin32ErrorTextW(system, uint32_t(E_OUTOFMEMORY));
-        return SetError(E_OUTOFMEMORY, GetPageTitle(page, section) + CString(": ") + system, false);
-    }
+    if (!CheckPictureSize(page, section, w, h))
+        return false;
     const int width = int(w);
     const int height = int(h);
     CBitmapDC dc;
     if (!dc.Create(nullptr, print.BitmapDPI, print.BitmapDPI, width, height))
         return SetError(HRESULT_FROM_WIN32(GetLastError()), CString(), false);
-    try {
-        ThePrinterDevice device(dc.GetSafeHdc(), print.Align);
-        const RECT rect{0, 0, width, height};
-        const hvzImage::THvzSize paper{kInches, double(width) / print.BitmapDPI, double(height) / print.BitmapDPI, 0};
-        if (section >= 0)
-            RenderPrintPageScaled(device, rect, page, paper, region, false);
-        else
-            RenderPrintPageRotated(device, rect, page, paper, false);
-    } catch (...) {
-        CString text;
-        const HRESULT code = CCurrentException().GetText(text);
-        return SetError(code, text, false);
-    }
+    const RECT rect{0, 0, width, height};
+    if (!RenderRegion(dc, page, rect, double(width) / print.BitmapDPI, double(height) / print.BitmapDPI,
+                      section >= 0 ? &region : nullptr))
+        return false;
     if (CPrintingDlg::IsCancelled())
         return false;
     SaveBitmap(dc, path, m_lut, m_sharpen, print.BitmapFormat, print.BitmapQuality, print.Mirror, print.BitmapRotate);
@@ -207,15 +171,4 @@ CString CPrintToBitmap::MakeCopies(const CString &path, int copies)
         if (const int error = savefile::CopyFileSynced(first, copyName(n)))
             return SetError(errnoResult(error), CString(), false), CString();
     return first;
-}
-
-void CPrintToBitmap::remember(CPage &page, const RenderKey &key, const CString &path)
-{
-    m_written.emplace(key, path);
-    CPrintPageCache &cache = CPrintPageCache::Get();
-    if (!page.IsCacheable() || cache.Contains(key))
-        return;
-    const CString file = cache.Add(key);
-    if (!file.IsEmpty() && savefile::CopyFileSynced(path, file) != 0)
-        cache.Remove(key);
 }

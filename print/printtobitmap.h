@@ -4,10 +4,10 @@
 // settings. A page whose content was written before in this output's life, or lies in the page
 // cache from an earlier run, is copied instead of rendered again.
 #include "imaging/include/hvz/records.h"
+#include "platform/variant.h"
 #include "print/printpagecache.h"
 #include "print/printto.h"
-
-#include <map>
+#include "print/writtenfiles.h"
 
 class CPrint;
 
@@ -41,16 +41,12 @@ private:
     // `inches` is the region's size.
     bool writeFile(CPrintingDlg *dialog, CPage &page, int copies, int index, int section,
                    const hvzImage::THvzFrame &region, double widthInches, double heightInches);
-    // Copies a file written before for the key to the path; false (the entry forgotten) when there
-    // is none or the copy fails.
-    bool reuse(const RenderKey &key, const CString &path);
     // Renders the region into a new bitmap and saves it; false with the error recorded, or when the
     // user cancelled.
     bool render(CPage &page, int section, const hvzImage::THvzFrame &region, double widthInches, double heightInches,
                 const CString &path);
-    void remember(CPage &page, const RenderKey &key, const CString &path);
 
-    LUTEntry m_lut;
+    Variant m_lut; // the table form of the settings' look-up table; VT_EMPTY for none
     SharpenValues m_sharpen;
-    std::map<RenderKey, CString, GuidLess> m_written;
+    CWrittenFiles m_written;
 };

@@ -11,6 +11,7 @@ class JobStore : public printdlgtest::GroupStore {
 public:
     using GroupStore::GroupStore;
     CString GetJobName() override { return CString("/studio/jobs/Spring 2026.tsj"); }
+    CString GetJobKey() override { return CString("J-2026-0412"); }
 };
 
 struct JobDocument {
