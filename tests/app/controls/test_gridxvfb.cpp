@@ -56,7 +56,7 @@ protected:
         const QString file = folder + "/" + name;
         const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
         QTest::qWait(200);
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 run("import", {"-window", "root", file});
                 const QImage shot(file);

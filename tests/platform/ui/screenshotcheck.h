@@ -162,7 +162,7 @@ inline double ShareLikeWidget(const QImage &shown, QWidget &widget)
 inline QImage ExpectWindowShot(QWidget &window, const QString &file)
 {
     const QStringList arguments{"-window", QString::number(window.winId()), file};
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             QCoreApplication::processEvents();
             return QProcess::execute("import", arguments) == 0
