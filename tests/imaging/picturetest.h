@@ -11,8 +11,19 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+
+// The environment for this test program started again as a child to run one test: without the
+// sharding of the run it belongs to, which would leave the child's test out of its shard.
+inline QProcessEnvironment childTestEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        environment.remove(name);
+    return environment;
+}
 
 // A wide path for the interface.
 inline std::u16string wide(const QString &s)

@@ -531,7 +531,7 @@ TEST_F(Jpeg, TheSameBytesWithoutVectorCode)
     const QByteArray digests = codecDigests(path(""));
     EXPECT_EQ(codecDigests(path("")), digests); // and twice the same in one run
     QProcess child;
-    QProcessEnvironment childEnvironment = environment;
+    QProcessEnvironment childEnvironment = childTestEnvironment();
     childEnvironment.insert(kChildFolder, path(""));
     childEnvironment.insert("JSIMD_FORCENONE", "1");
     child.setProcessEnvironment(childEnvironment);

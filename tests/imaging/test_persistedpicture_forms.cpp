@@ -565,7 +565,7 @@ TEST_F(PersistedDigests, EqualInAnotherProcessAndWithoutVectorUnits)
     for (const QStringList &extra : {QStringList(), noVectors}) {
         SCOPED_TRACE(extra.join(' ').toStdString());
         QProcess child;
-        child.setEnvironment(QProcess::systemEnvironment() + QStringList{"HVZP_DIGEST_CHILD=1"} + extra);
+        child.setEnvironment(childTestEnvironment().toStringList() + QStringList{"HVZP_DIGEST_CHILD=1"} + extra);
         child.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=PersistedDigests.EqualIn*"});
         ASSERT_TRUE(child.waitForFinished(120000));
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();

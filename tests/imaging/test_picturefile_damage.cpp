@@ -73,7 +73,7 @@ TEST_F(DamagedPictures, ChildLoadsTheFileItIsGiven)
 bool inChild(const QString &file, Outcome &outcome)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childTestEnvironment();
     environment.insert(kChildFile, file);
     child.setProcessEnvironment(environment);
     child.start(QFileInfo("/proc/self/exe").symLinkTarget(),

@@ -464,7 +464,7 @@ TEST_F(Scaling, TheSameBytesWithoutVectorExtensionsOrThreads)
     makePhotograph(1500, 1000);
     const QByteArray digests = scalingDigests(path("photo.png"));
     QProcess child;
-    QProcessEnvironment childEnvironment = environment;
+    QProcessEnvironment childEnvironment = childTestEnvironment();
     childEnvironment.insert(kChildFolder, path("."));
     childEnvironment.insert("OPENCV_CPU_DISABLE", cpuExtensions().join(','));
     child.setProcessEnvironment(childEnvironment);

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using namespace imagesviewtest;
@@ -183,34 +185,29 @@ TEST_F(ImagesViewScreenshots, KeysTypedOnAUsLayout)
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     view->GetList().setFocus();
     view->SelectImage(ids[1]);
-    const auto type = [](const char *keys) {
+    // Types through the X server and waits until the keys' effect shows: a loaded machine may deliver
+    // them late.
+    const auto type = [](const char *keys, const std::function<bool()> &done) {
         QProcess xdotool;
         xdotool.start("xdotool", QString("key --delay 30 %1").arg(keys).split(' '));
         EXPECT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
         EXPECT_EQ(xdotool.exitCode(), 0) << keys;
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << keys;
     };
-    type("period shift+period comma shift+comma");
+    type("period shift+period comma shift+comma", [&] { return steps.seen.size() >= 4; });
     EXPECT_EQ(steps.seen, (std::vector<std::pair<int, int>>{{4, 1}, {5, 1}, {4, -1}, {5, -1}}));
-    type("semicolon");
-    EXPECT_TRUE(document->IsImageOff(ids[1]));
-    type("grave");
-    EXPECT_FALSE(document->IsImageOff(ids[1]));
-    type("shift+grave");
-    EXPECT_TRUE(document->IsImageTagged(ids[1]));
-    type("backslash backslash");
-    EXPECT_EQ(view->GetSelectedIds(), IdList{ids[3]});
-    type("slash");
-    EXPECT_EQ(view->GetSelectedIds(), IdList{ids[2]});
-    type("bracketright");
-    EXPECT_EQ(view->GetTool(), CImagesView::ToolCrop);
-    type("ctrl+Right ctrl+Down");
+    type("semicolon", [&] { return document->IsImageOff(ids[1]); });
+    type("grave", [&] { return !document->IsImageOff(ids[1]); });
+    type("shift+grave", [&] { return document->IsImageTagged(ids[1]); });
+    type("backslash backslash", [&] { return view->GetSelectedIds() == IdList{ids[3]}; });
+    type("slash", [&] { return view->GetSelectedIds() == IdList{ids[2]}; });
+    type("bracketright", [&] { return view->GetTool() == CImagesView::ToolCrop; });
+    type("ctrl+Right ctrl+Down", [&] { return document->GetImageCropScale(ids[2]).y != 0; });
     EXPECT_NEAR(document->GetImageCropScale(ids[2]).x, 0.01, 1e-9);
     EXPECT_NEAR(document->GetImageCropScale(ids[2]).y, 0.01, 1e-9);
-    type("ctrl+shift+Right");
+    type("ctrl+shift+Right", [&] { return document->GetImageRotation(ids[2]) != 80; });
     EXPECT_EQ(document->GetImageRotation(ids[2]), 80 - 5);
-    type("bracketright");
-    EXPECT_EQ(view->GetTool(), CImagesView::ToolNone);
+    type("bracketright", [&] { return view->GetTool() == CImagesView::ToolNone; });
     document->Detach(&steps);
 }
 
