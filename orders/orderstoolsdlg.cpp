@@ -55,8 +55,10 @@ COrdersToolsDlg::CObjectPickList::CObjectPickList(COrdersToolsDlg *owner, Level 
     : CPickList(owner), m_owner(owner), m_level(level)
 {
     // A window of its own above the others that takes neither the focus nor the activation, so the
-    // typing goes on in the box.
-    setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    // typing goes on in the box. The flags an X server gives a tool tip are named here too: else
+    // the native window is made again at every show (its first id gone, a blank frame between).
+    setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
+                   Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     SetOwner(owner);

@@ -114,7 +114,16 @@ TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
     EXPECT_EQ(list->GetCount(), 3);
     QTest::keyClick(subject, Qt::Key_Down);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
-    uitest::ExpectWindowShot(main, folder + "/tools-bar.png");
+    // The list is a window of its own over the main window: one picture of the screen shows both,
+    // each part as its window paints itself.
+    const QRect area = QRect(main.mapToGlobal(QPoint(0, 0)), main.size()).united(list->geometry());
+    const QImage shot = uitest::ExpectScreenShot(area, folder + "/tools-bar.png");
+    const QRect listArea = uitest::AreaOf(*list, area);
+    EXPECT_GE(uitest::ShareLikeWidget(shot.copy(listArea), *list), uitest::kSameWindowShare) << "the list";
+    const QRect mainArea = uitest::AreaOf(main, area);
+    EXPECT_GE(uitest::ShareLikeWidget(shot.copy(mainArea), main, listArea.translated(-mainArea.topLeft())),
+              uitest::kSameWindowShare)
+        << "the main window beside the list";
     uitest::ExpectWindowShot(*list, folder + "/tools-bar-subject-list.png");
     uitest::ExpectShowsText(*tools, "Find subject");
     QTest::keyClick(subject, Qt::Key_Escape);
