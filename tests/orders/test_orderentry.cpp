@@ -4,6 +4,7 @@
 // object and set, the order-set choices, and the customer edit with its update rule.
 #include "document/dialogs/ordersmovesetdlg.h"
 #include "model/orders/customerdlg.h"
+#include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
 #include "platform/ui/cmdrouter.h"
 #include "tests/orders/orderspagestest.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -26,6 +28,8 @@ constexpr UINT ID_ADD_ORDER = 35285;
 constexpr UINT ID_ORDER_SETS = 35410;
 constexpr UINT ID_EDIT_CUSTOMER = 35435;
 constexpr UINT ID_REPROCESS_ORDERS = 34409;
+constexpr UINT ID_SELECT_ALL_ROWS = 57642;
+constexpr UINT ID_IDENTIFY_ITEMS = 35420;
 
 // The pre-order deletions the job file store announces, one per DeletePreOrders.
 class Deletions : public EventSink {
@@ -82,18 +86,23 @@ protected:
         return cmd.enabled;
     }
     // Runs the command with `act` done to the modal dialog it opens.
+    static constexpr int kWatchMilliseconds = 10;
     template <class D> bool runWithDialog(UINT id, const std::function<void(D &)> &act)
     {
+        // Watched for until it is the modal (or the active) window: a dialog may let events run
+        // before it shows.
         bool shown = false;
-        QMetaObject::invokeMethod(
-            ordersPage,
-            [&] {
-                auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
-                ASSERT_TRUE(dialog);
+        QTimer watch;
+        watch.setInterval(kWatchMilliseconds);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget *top = QApplication::activeModalWidget();
+            if (auto *dialog = dynamic_cast<D *>(top ? top : QApplication::activeWindow())) {
+                watch.stop();
                 shown = true;
                 act(*dialog);
-            },
-            Qt::QueuedConnection);
+            }
+        });
+        watch.start();
         ui::ExecuteCommand(*ordersPage, id);
         return shown;
     }
@@ -246,13 +255,32 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
         return names;
     };
 
-    // No current set: a new set by its name.
+    auto setNamed = [this](const char *name) {
+        for (const CString &id : document->GetPreOrderSets())
+            if (document->GetPreOrderSetName(id) == CString(name))
+                return id;
+        return CString();
+    };
+    auto chooseExisting = [&](D &d, const CString &set) {
+        click(d.GetDlgItem(D::IDC_EXISTING));
+        auto *sets = static_cast<QComboBox *>(d.GetDlgItem(D::IDC_SETS));
+        sets->setCurrentIndex(sets->findText(document->GetPreOrderSetName(set).qstring()));
+    };
+    const CObjectID annObject(2, ann);
+    ASSERT_FALSE(document->SetItemPreOrderText(ann, CString("A"), spring).IsEmpty());
+    Deletions store;
+    document->Attach(&store);
+
+    // No current set: a new set by its name; without the move nothing moves.
     EXPECT_TRUE(enabled(ID_ORDER_SETS));
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
         static_cast<QLineEdit *>(d.GetDlgItem(D::IDC_NEW_NAME))->setText(QStringLiteral("Autumn"));
         click(d.GetDlgItem(IDOK));
     }));
     EXPECT_EQ(setNames(), (std::set<std::string>{"Spring", "Autumn"}));
+    const CString autumn = setNamed("Autumn");
+    EXPECT_TRUE(store.moves.empty());
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString("A"));
 
     // With "Spring" current: rename it.
     GetOptions().OrdersFilterSet = spring;
@@ -263,33 +291,37 @@ TEST_F(OrderEntry, OrderSetsByEachChoice)
         click(d.GetDlgItem(IDOK));
     }));
     EXPECT_EQ(document->GetPreOrderSetName(spring), CString("Summer"));
+    EXPECT_TRUE(store.moves.empty());
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString("A"));
 
-    // Move the current set's pre-orders into a new set, then into an existing one.
-    Deletions store;
-    document->Attach(&store);
+    // Ann has "B" in Autumn too.
+    ASSERT_FALSE(document->SetItemPreOrderText(ann, CString("B"), autumn).IsEmpty());
+
+    // Move the current set's pre-orders into a new set.
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
         click(d.GetDlgItem(D::IDC_MOVE));
         static_cast<QLineEdit *>(d.GetDlgItem(D::IDC_NEW_NAME))->setText(QStringLiteral("Winter"));
         click(d.GetDlgItem(IDOK));
     }));
-    CString winter;
-    for (const CString &id : document->GetPreOrderSets())
-        if (document->GetPreOrderSetName(id) == CString("Winter"))
-            winter = id;
+    const CString winter = setNamed("Winter");
     ASSERT_FALSE(winter.IsEmpty());
     EXPECT_EQ(store.moves, std::vector<std::string>{winter.toUtf8() + " <- " + spring.toUtf8()});
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, winter), CString("A"));
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, spring), CString());
+    EXPECT_EQ(setNames(), (std::set<std::string>{"Autumn", "Winter"}));
 
-    const CString autumn = document->GetPreOrderSets().front();
+    // Then into Autumn, where Ann's "B" stays beside the "A" moved there.
     GetOptions().OrdersFilterSet = winter;
     store.moves.clear();
     EXPECT_TRUE(runWithDialog<D>(ID_ORDER_SETS, [&](D &d) {
         click(d.GetDlgItem(D::IDC_MOVE));
-        click(d.GetDlgItem(D::IDC_EXISTING));
-        auto *sets = static_cast<QComboBox *>(d.GetDlgItem(D::IDC_SETS));
-        sets->setCurrentIndex(sets->findText(document->GetPreOrderSetName(autumn).qstring()));
+        chooseExisting(d, autumn);
         click(d.GetDlgItem(IDOK));
     }));
     EXPECT_EQ(store.moves, std::vector<std::string>{autumn.toUtf8() + " <- " + winter.toUtf8()});
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, autumn), CString("A//B"));
+    EXPECT_EQ(document->GetPreOrderCodes(annObject, winter), CString());
+    EXPECT_EQ(setNames(), (std::set<std::string>{"Autumn"}));
     document->Detach(&store);
 
     // Cancel changes nothing.
@@ -332,6 +364,80 @@ TEST_F(OrderEntry, EditCustomerOnlyOnOneHeaderRowWithANamedCustomer)
     EXPECT_EQ(grid().GetItemText(headerRow("P2"), 2), CString("Lane, Ann"));
     view->SetActive(false);
     EXPECT_FALSE(enabled(ID_EDIT_CUSTOMER));
+}
+
+TEST_F(OrderEntry, ADoubleClickInTheCustomerColumnEditsTheCustomer)
+{
+    QWidget &window = *view->window();
+    window.resize(900, 520);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Whether a double click on the header row of P2 in `column` opened the customer dialog (then
+    // cancelled).
+    auto doubleClick = [&](int column) {
+        bool shown = false;
+        QTimer::singleShot(0, ordersPage, [&] {
+            if (auto *dialog = dynamic_cast<CCustomerDlg *>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        CRect rect;
+        EXPECT_TRUE(grid().GetCellRect(headerRow("P2"), column, rect));
+        QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {},
+                           QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+        QCoreApplication::processEvents();
+        return shown;
+    };
+    selectRows({headerRow("P2")});
+    EXPECT_FALSE(doubleClick(1));
+    selectRows({headerRow("P2")});
+    EXPECT_TRUE(doubleClick(2));
+}
+
+// The update rules of the page's commands: while the page is active, with and without an open
+// entry and after the job closed; an inactive page passes some on and disables the others.
+TEST_F(OrderEntry, UpdateRulesOfThePageCommands)
+{
+    constexpr UINT ID_REMOVE_PROCESSED = 34408;
+    enum State { Active, WithEntry, Inactive, NoJob };
+    constexpr int kPassedOn = -1; // no answer: the request goes on along the route
+    struct Case {
+        UINT id;
+        int expected[4]; // by State: 1 enabled, 0 disabled, kPassedOn
+    };
+    const Case cases[] = {
+        {ID_ADD_ORDER, {0, 1, kPassedOn, 0}},       {ID_EDIT_DELETE, {0, 0, kPassedOn, 0}},
+        {ID_SELECT_ALL_ROWS, {1, 1, kPassedOn, 1}},      {ID_ORDER_SETS, {1, 1, 0, 0}},
+        {ID_IDENTIFY_ITEMS, {1, 1, 0, 0}},                {ID_EDIT_CUSTOMER, {0, 0, 0, 0}},
+        {ID_REMOVE_PROCESSED, {0, 0, 0, 0}},        {ID_REPROCESS_ORDERS, {0, 0, 0, 0}},
+    };
+    auto answer = [this](UINT id) {
+        ui::CmdUI cmd(id);
+        ui::UpdateCommand(*ordersPage, cmd, false);
+        return cmd.m_continueRouting ? kPassedOn : int(cmd.enabled);
+    };
+    for (State state : {Active, WithEntry, Inactive, NoJob}) {
+        selectRows({});
+        if (state == WithEntry)
+            document->RaiseEvent(SelectOrderItemEvent(ann));
+        if (state == Inactive)
+            view->SetActive(false);
+        if (state == NoJob) {
+            view->SetActive(true);
+            document->CloseJob();
+        }
+        for (const Case &c : cases)
+            EXPECT_EQ(answer(c.id), c.expected[state]) << c.id << " in state " << state;
+    }
+}
+
+TEST_F(OrderEntry, SelectAllAndIdentify)
+{
+    selectRows({});
+    ui::ExecuteCommand(*ordersPage, ID_SELECT_ALL_ROWS);
+    EXPECT_EQ(int(grid().GetSelectedRows().size()), grid().GetRowCount(false) - grid().GetFixedRowCount());
+    EXPECT_TRUE(runWithDialog<OrdersItemsIdentifyDlg>(ID_IDENTIFY_ITEMS, [](OrdersItemsIdentifyDlg &d) { d.reject(); }));
 }
 
 TEST_F(OrderEntry, RawOrderCommandsAreForDatabaseJobsOnly)
