@@ -117,13 +117,17 @@ TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
     // The list is a window of its own over the main window: one picture of the screen shows both,
     // each part as its window paints itself.
     const QRect area = QRect(main.mapToGlobal(QPoint(0, 0)), main.size()).united(list->geometry());
-    const QImage shot = uitest::ExpectScreenShot(area, folder + "/tools-bar.png");
     const QRect listArea = uitest::AreaOf(*list, area);
-    EXPECT_GE(uitest::ShareLikeWidget(shot.copy(listArea), *list), uitest::kSameWindowShare) << "the list";
     const QRect mainArea = uitest::AreaOf(main, area);
-    EXPECT_GE(uitest::ShareLikeWidget(shot.copy(mainArea), main, listArea.translated(-mainArea.topLeft())),
-              uitest::kSameWindowShare)
-        << "the main window beside the list";
+    const auto listShare = [&](const QImage &shot) { return uitest::ShareLikeWidget(shot.copy(listArea), *list); };
+    const auto mainShare = [&](const QImage &shot) {
+        return uitest::ShareLikeWidget(shot.copy(mainArea), main, listArea.translated(-mainArea.topLeft()));
+    };
+    const QImage shot = uitest::ExpectScreenShot(area, folder + "/tools-bar.png", [&](const QImage &picture) {
+        return listShare(picture) >= uitest::kSameWindowShare && mainShare(picture) >= uitest::kSameWindowShare;
+    });
+    EXPECT_GE(listShare(shot), uitest::kSameWindowShare) << "the list";
+    EXPECT_GE(mainShare(shot), uitest::kSameWindowShare) << "the main window beside the list";
     uitest::ExpectWindowShot(*list, folder + "/tools-bar-subject-list.png");
     uitest::ExpectShowsText(*tools, "Find subject");
     QTest::keyClick(subject, Qt::Key_Escape);

@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace uitest {
 
 // A picture of one flat colour shows nothing: a window that never painted, a black screen.
@@ -179,12 +181,19 @@ inline QImage ExpectWindowShot(QWidget &window, const QString &file)
 }
 
 // What the X server shows in an area of the screen (import of the root window, cut to the area),
-// saved as file: for a window together with a pop-up over it, each a window of its own.
-inline QImage ExpectScreenShot(const QRect &area, const QString &file)
+// saved as file: for a window together with a pop-up over it, each a window of its own. As with
+// ExpectWindowShot the picture is taken again until `shows` accepts it or the time is up.
+inline QImage ExpectScreenShot(const QRect &area, const QString &file,
+                               const std::function<bool(const QImage &)> &shows)
 {
-    QCoreApplication::processEvents();
     const QString cut = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    EXPECT_EQ(QProcess::execute("import", {"-window", "root", "-crop", cut, "+repage", file}), 0);
+    const QStringList arguments{"-window", "root", "-crop", cut, "+repage", file};
+    (void)QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return QProcess::execute("import", arguments) == 0 && shows(QImage(file));
+        },
+        kShotPatienceMs);
     return ExpectShotFile(file, area.size());
 }
 
