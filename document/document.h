@@ -894,6 +894,9 @@ public:
     // is empty for a family that does not exist.
     // The identifying template expanded; without one "@<>[, ]" of its details, name and key.
     CString GetFamilyDisplayName(const CString &familyId);
+    // The identifying template expanded for the family (and `imageId` when not empty); without one
+    // the display name.
+    CString GetFamilyCaption(const CString &familyId, const CString &imageId = CString());
     // The matching template expanded (for `imageId` when not empty); without one the display name.
     CString GetFamilyMatchingText(const CString &familyId, const CString &imageId = CString());
     // As GetFolderSortText, with the display name in place of the label.
@@ -990,6 +993,11 @@ public:
     CString AddPreOrderSet(const CString &name) { return store().AddPreOrderSet(name); }
     void DeletePreOrderSet(const CString &setKey) { store().DeletePreOrderSet(setKey); }
     void RenamePreOrderSet(const CString &setKey, const CString &name) { store().RenamePreOrderSet(setKey, name); }
+    // Moves the pre-orders of the source set into the target set.
+    void MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
+    {
+        store().MovePreOrdersToSet(targetSetKey, sourceSetKey);
+    }
     CString GetPreOrderSetName(const CString &setKey) { return store().GetPreOrderSetName(setKey); }
     void DeletePreOrders(const CObjectID &object, const CString &setKey) { store().DeletePreOrders(object, setKey); }
     IdList FindPreOrderOrders() { return store().FindPreOrderOrders(); }

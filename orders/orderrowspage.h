@@ -48,6 +48,8 @@ public:
     void Refresh();
     // Sorts the rows by the filter's sort setting; tail rows stay last.
     void Sort();
+    // A job is open (between its file new or open event and its close).
+    bool IsJobOpen() const { return m_jobOpen; }
 
 protected:
     COrderRowsPage(COrdersView *view, const char *orderHeader, const char *detailHeader);

@@ -124,6 +124,16 @@ CString CTheDocument::GetFamilyDisplayName(const CString &familyId)
     return texts.displayName(familyId, texts.parts(familyId));
 }
 
+CString CTheDocument::GetFamilyCaption(const CString &familyId, const CString &imageId)
+{
+    if (!FamilyExists(familyId))
+        return CString();
+    const CString identifying = TagTemplate(*GetFamilyDetailTags(), kIdentifyingSlot);
+    if (identifying.IsEmpty())
+        return GetFamilyDisplayName(familyId);
+    return ExpandObjectTemplate(*this, CObjectID(4, familyId), identifying, imageId);
+}
+
 CString CTheDocument::GetFamilyMatchingText(const CString &familyId, const CString &imageId)
 {
     if (!FamilyExists(familyId))

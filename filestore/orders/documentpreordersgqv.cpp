@@ -105,14 +105,22 @@ CString CTheDocumentGQV::AddPreOrderSet(const CString &name)
 
 void CTheDocumentGQV::MovePreOrdersToSet(const CString &targetSetKey, const CString &sourceSetKey)
 {
-    const auto source = d->m_orders.preOrders.find(sourceSetKey);
-    if (source != d->m_orders.preOrders.end() && sourceSetKey != targetSetKey) {
-        // A copy: the target set may be created beside it in the same map.
-        const gqv::PreOrderCustomers customers = source->second;
+    auto &sets = d->m_orders.preOrders;
+    const auto source = sets.find(sourceSetKey);
+    if (source != sets.end() && sourceSetKey != targetSetKey) {
+        // Taken out of the map first: the target set may be created in it. The source set then
+        // holds nothing, as a pre-order belongs to one set.
+        const gqv::PreOrderCustomers customers = std::move(source->second);
+        sets.erase(source);
         for (const auto &[customer, tables] : customers) {
             PreOrderTablesByType &target = d->m_orders.Edit({targetSetKey, customer});
-            for (const auto &[object, table] : tables.Get())
-                target.Assign(object, table);
+            for (const auto &[object, table] : tables.Get()) {
+                // Joined to what the target set holds for the object (pre-order keys are the job's).
+                PreOrderTable joined = target.Find(object);
+                for (const auto &[key, entries] : table.Get())
+                    joined.Edit()[key] = entries;
+                target.Assign(object, joined);
+            }
         }
     }
     d->m_orders.sets.erase(sourceSetKey);

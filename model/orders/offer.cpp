@@ -155,3 +155,11 @@ void WriteOffer(Archive &ar, const COffer &offer)
         }
     }
 }
+
+const COfferPackage *COffer::FindPackage(const CString &code) const
+{
+    for (const COfferPackage &package : Packages)
+        if (package.Code.CompareNoCase(code) == 0)
+            return &package;
+    return nullptr;
+}

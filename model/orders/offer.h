@@ -52,6 +52,9 @@ struct COffer {
     // Set when packages were added: the package-code index is then out of date. Neither is stored.
     bool PackagesAdded = false;
     std::map<CString, int, NoCaseLess> PackageIndex;
+
+    // The first package whose code equals `code` without regard to case; null when none does.
+    const COfferPackage *FindPackage(const CString &code) const;
 };
 
 void ReadProducts(Archive &ar, std::vector<COfferProduct> &products);

@@ -1,18 +1,23 @@
 // Pictures of the Orders mode for a person to look at (ctest OrdersModeUnderXvfb writes them to
 // build/screenshots/orders144): the mode in a main window with its menu, toolbar, tools dock,
 // filter bar and tabs, each popup of its menu with the commands not yet handled greyed, and the
-// "View all orders" and "Text" pages over the orders pages' fixture job.
+// "View all orders" and "Text" pages over the orders pages' fixture job, the tools bar with its
+// subject pick list open, the order-code dialog in both modes and a paper-order entry of two items.
 #include "orders/ordersframe.h"
 
+#include "orders/ordercodedlg.h"
 #include "orders/ordersfilterdlg.h"
 #include "orders/ordersstart.h"
+#include "orders/orderstoolsdlg.h"
 #include "orders/ordersview.h"
 #include "platform/ui/menus.h"
 #include "tests/orders/ordersmodetest.h"
 #include "tests/orders/orderspagestest.h"
+#include "tests/model/details/detailstesting.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -75,6 +80,85 @@ TEST_F(Screenshots, TheOrdersModeAndItsMenus)
             EXPECT_FALSE(action->isEnabled());
 }
 
+TEST_F(Screenshots, TheToolsBarWithItsSubjectListOpen)
+{
+    document->SetItemDetailFields(Fields({Field(CString("f"), CString("First"), SpecialFirstName),
+                                          Field(CString("l"), CString("Last"), SpecialLastName)}));
+    const CString room = document->AddFolder(CString(), CString("Room 4"), CDetailsValues());
+    for (const auto &[first, last] : {std::pair<const char *, const char *>{"Ann", "Smith"},
+                                      {"Ben", "Smithers"},
+                                      {"Cal", "Small"},
+                                      {"Dee", "Jones"}}) {
+        CDetailsValues names;
+        names.Set(CString("f"), Variant(CString(first)));
+        names.Set(CString("l"), Variant(CString(last)));
+        document->AddItem(room, CString(), names);
+    }
+    ui::FrameWnd main;
+    COrdersFrame *frame = COrdersFrame::Make(document.get(), &main);
+    ASSERT_TRUE(frame);
+    main.setCentralWidget(frame);
+    main.resize(1000, 640);
+    main.show();
+    frame->ActivateMode();
+    // The job was opened before the frame was made: the bar starts on the open event.
+    document->RaiseEvent(FileOpenEvent());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    COrdersToolsDlg *tools = frame->GetToolsBar();
+    auto *subject = static_cast<QLineEdit *>(tools->GetDlgItem(COrdersToolsDlg::IDC_SUBJECT));
+    subject->setFocus();
+    QTest::keyClicks(subject, QStringLiteral("Sm"));
+    COrdersToolsDlg::CObjectPickList *list = tools->GetPickList(COrdersToolsDlg::Subjects);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    EXPECT_EQ(list->GetCount(), 3);
+    QTest::keyClick(subject, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    // The list is a window of its own over the main window: one picture of the screen shows both,
+    // each part as its window paints itself.
+    const QRect area = QRect(main.mapToGlobal(QPoint(0, 0)), main.size()).united(list->geometry());
+    const QRect listArea = uitest::AreaOf(*list, area);
+    const QRect mainArea = uitest::AreaOf(main, area);
+    const auto listShare = [&](const QImage &shot) { return uitest::ShareLikeWidget(shot.copy(listArea), *list); };
+    const auto mainShare = [&](const QImage &shot) {
+        return uitest::ShareLikeWidget(shot.copy(mainArea), main, listArea.translated(-mainArea.topLeft()));
+    };
+    const QImage shot = uitest::ExpectScreenShot(area, folder + "/tools-bar.png", [&](const QImage &picture) {
+        return listShare(picture) >= uitest::kSameWindowShare && mainShare(picture) >= uitest::kSameWindowShare;
+    });
+    EXPECT_GE(listShare(shot), uitest::kSameWindowShare) << "the list";
+    EXPECT_GE(mainShare(shot), uitest::kSameWindowShare) << "the main window beside the list";
+    uitest::ExpectWindowShot(*list, folder + "/tools-bar-subject-list.png");
+    uitest::ExpectShowsText(*tools, "Find subject");
+    QTest::keyClick(subject, Qt::Key_Escape);
+}
+
+TEST_F(Screenshots, TheOrderCodeDialogInBothModes)
+{
+    COffer offer;
+    offer.Present = true;
+    offer.Packages.push_back({CString("pk"), CString("K"), CString("Kids pack"), {}});
+    COrderCodeDlg package(offer);
+    ASSERT_TRUE(package.Create());
+    package.show();
+    QWidget *input = package.GetDlgItem(COrderCodeDlg::IDC_INPUT);
+    QTest::keyClick(input, Qt::Key_K);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&package));
+    uitest::ExpectWindowShot(package, folder + "/order-code-package.png");
+    uitest::ExpectShowsText(package, "Kids pack");
+    package.hide();
+
+    COrderCodeDlg free(false);
+    ASSERT_TRUE(free.Create());
+    free.show();
+    input = free.GetDlgItem(COrderCodeDlg::IDC_INPUT);
+    for (int key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_2, Qt::Key_Tab, Qt::Key_3})
+        QTest::keyClick(input, Qt::Key(key));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&free));
+    uitest::ExpectWindowShot(free, folder + "/order-code-free.png");
+    uitest::ExpectShowsText(free, "Set portrait pose");
+}
+
 class PagesScreenshots : public orderspagestest::OrdersPagesTest {
 protected:
     void SetUp() override
@@ -106,6 +190,21 @@ TEST_F(PagesScreenshots, TheOrdersAndTextPages)
     document->RaiseEvent(SelectOrderFamilyEvent(brown));
     ASSERT_GT(textPage->GetMarkerRow(), 0);
     uitest::ExpectWindowShot(window, folder + "/order-text-page.png");
+}
+
+TEST_F(PagesScreenshots, AnEntryOfTwoItems)
+{
+    QWidget &window = *view->window();
+    window.resize(900, 520);
+    view->resize(900, 520);
+    view->SelectPage(1);
+    view->SetActive(true);
+    document->RaiseEvent(SelectOrderItemEvent(ann));
+    document->RaiseEvent(BCOrderEvent(CString("A")));
+    document->RaiseEvent(BCOrderEvent(CString("B.2/P12")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    uitest::ExpectWindowShot(window, folder + "/order-entry.png");
+    EXPECT_EQ(ordersPage->GetEntryCodes().size(), 2);
 }
 
 } // namespace

@@ -403,12 +403,19 @@ TEST_F(OrderOperations, DeletingOrMovingASetKeepsOrMovesItsPreOrders)
     EXPECT_TRUE(store().HasPreOrders(subjectObject(ann), two));
 
     store().MovePreOrdersToSet(three, two);
-    const CPreOrders moved = store().GetPreOrders(subjectObject(ann), CString("c1"), three);
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved.begin()->second, (QList<PreOrderItem>{Entry("A")}));
+    // Ann's pre-order for c1 in the target set stays beside the one moved there.
+    const CPreOrders joined = store().GetPreOrders(subjectObject(ann), CString("c1"), three);
+    std::vector<QList<PreOrderItem>> entries;
+    for (const auto &[key, items] : joined)
+        entries.push_back(items);
+    EXPECT_EQ(entries, (std::vector<QList<PreOrderItem>>{{Entry("A")}, {Entry("C")}}));
     EXPECT_EQ(store().GetPreOrders(subjectObject(ann), CString("c2"), three).size(), 1u);
     EXPECT_TRUE(store().HasPreOrders(CObjectID(1, home), three));
     EXPECT_EQ(store().GetPreOrderSets(), IdList{three});
+    // Moved, not copied: the source set holds none.
+    EXPECT_TRUE(store().GetPreOrderObjects(two).isEmpty());
+    EXPECT_FALSE(store().HasPreOrders(subjectObject(ann), two));
+    EXPECT_EQ(store().GetPreOrderOwners(subjectObject(ann)).size(), 2u);
 }
 
 TEST_F(OrderOperations, PreOrdersAreAddedReplacedUpdatedAndQueried)

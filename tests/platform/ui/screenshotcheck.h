@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace uitest {
 
 // A picture of one flat colour shows nothing: a window that never painted, a black screen.
@@ -141,18 +143,22 @@ constexpr int kShotPatienceMs = 15000;
 constexpr double kSameWindowShare = 0.9;
 
 // The share of pixels of `shown` (what the X server showed of a window) equal to those the widget
-// paints now: a picture of another window, or of a window not yet drawn, shares few.
-inline double ShareLikeWidget(const QImage &shown, QWidget &widget)
+// paints now: a picture of another window, or of a window not yet drawn, shares few. Pixels inside
+// `covered` (where another window lies over this one, in the picture's coordinates) are not counted.
+inline double ShareLikeWidget(const QImage &shown, QWidget &widget, const QRect &covered = QRect())
 {
     const QImage painted = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage seen = shown.convertToFormat(QImage::Format_RGB32);
     if (painted.size() != seen.size() || seen.isNull())
         return 0;
-    qint64 equal = 0;
+    qint64 equal = 0, counted = 0;
     for (int y = 0; y < seen.height(); ++y)
         for (int x = 0; x < seen.width(); ++x)
-            equal += seen.pixel(x, y) == painted.pixel(x, y);
-    return double(equal) / (qint64(seen.width()) * seen.height());
+            if (!covered.contains(x, y)) {
+                ++counted;
+                equal += seen.pixel(x, y) == painted.pixel(x, y);
+            }
+    return counted ? double(equal) / counted : 0;
 }
 
 // What the X server shows of a top-level window (import -window), saved as file: checked to show
@@ -172,6 +178,29 @@ inline QImage ExpectWindowShot(QWidget &window, const QString &file)
     const QImage shot = ExpectShotFile(file, window.size() * window.devicePixelRatioF());
     EXPECT_GE(ShareLikeWidget(shot, window), kSameWindowShare) << "another window, or one not drawn yet";
     return shot;
+}
+
+// What the X server shows in an area of the screen (import of the root window, cut to the area),
+// saved as file: for a window together with a pop-up over it, each a window of its own. As with
+// ExpectWindowShot the picture is taken again until `shows` accepts it or the time is up.
+inline QImage ExpectScreenShot(const QRect &area, const QString &file,
+                               const std::function<bool(const QImage &)> &shows)
+{
+    const QString cut = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    const QStringList arguments{"-window", "root", "-crop", cut, "+repage", file};
+    (void)QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return QProcess::execute("import", arguments) == 0 && shows(QImage(file));
+        },
+        kShotPatienceMs);
+    return ExpectShotFile(file, area.size());
+}
+
+// The part of a screen picture of `area` where `widget` lies.
+inline QRect AreaOf(const QWidget &widget, const QRect &area)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)) - area.topLeft(), widget.size());
 }
 
 } // namespace uitest
