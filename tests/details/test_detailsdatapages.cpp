@@ -274,14 +274,28 @@ TEST_F(PageRows, SelectAllOnlyWhileActiveAndListing)
     EXPECT_EQ(update(subjects()), std::make_pair(true, false));
 }
 
-TEST_F(PageRows, AReloadThatFailsLeavesDrawingOnAndTheCursorBack)
+TEST_F(PageRows, DocumentErrorsLeaveDrawingOnAndTheCursorBack)
 {
-    // The store raises for an unknown folder; the reload stops there.
-    subjects().ShowFolder(CString("no such folder"));
-    EXPECT_TRUE(subjects().Grid().IsRedrawOn());
+    // A reload whose fill fails (the store does not know the family): the rows made so far stay.
+    EXPECT_ANY_THROW(families().ShowFamily(CString("no such family")));
+    EXPECT_TRUE(families().Grid().IsRedrawOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    subjects().ShowAll();
-    EXPECT_EQ(rows(subjects()).size(), 5u);
+
+    // A bracket whose end fails: the event source drops the error, the grid draws again.
+    GetOptions().DetailsColumns = {{2, true}};
+    families().BuildColumns();
+    families().ShowAll();
+    families().SetOwnChange(true);
+    document->DeleteFamily(f2);
+    families().SetOwnChange(false);
+    ASSERT_GT(families().FindRow(f2), 0);
+    document->RaiseEvent(FamilyMultipleBeginEvent());
+    EXPECT_FALSE(families().Grid().IsRedrawOn());
+    document->RaiseEvent(FamilyMultipleEndEvent());
+    EXPECT_TRUE(families().Grid().IsRedrawOn());
+
+    families().ShowAll();
+    EXPECT_EQ(rows(families()), (Rows{"f1", "f3"}));
 }
 
 } // namespace
