@@ -342,3 +342,41 @@ TEST_F(PageColumns, OrderAndPaymentCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageColumns, DoubleEntryShowsOnlyTheFieldsEnteredForTheSubject)
+{
+    build({{5, true}, {6, true}});
+    const CString s = subject("s");
+    document->SetItemDetailValue(s, CString("F1"), Variant(CString("Ann")));
+    document->SetItemDetailValue(s, CString("F2"), Variant(CString("Lee")));
+    subjects().ShowAll();
+    EXPECT_EQ(cell(subjects(), 1, u"F2"), "Lee");
+    subjects().SetDoubleEntry(true);
+    subjects().EnteredFieldsOf(s).insert(CString("F1"));
+    subjects().ReloadRows();
+    EXPECT_EQ(cell(subjects(), 1, u"F1"), "Ann");
+    EXPECT_EQ(cell(subjects(), 1, u"F2"), "");
+    // Closing the job ends double entry.
+    ASSERT_TRUE(document->CreateJob(path("next.gqv"), 0, {}, false));
+    EXPECT_FALSE(subjects().IsDoubleEntry());
+}
+
+TEST_F(PageColumns, SortingRenumbersTheRows)
+{
+    build({{5, true}});
+    for (const char *name : {"Cy", "Al", "Bo"})
+        document->SetItemDetailValue(subject(name), CString("F1"), Variant(CString(name)));
+    subjects().ShowAll();
+    subjects().Grid().SortByColumn(subjects().GetColumn(CString("F1")), true);
+    EXPECT_EQ(rows(subjects()), (Rows{"Al", "Bo", "Cy"}));
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(subjects().Grid().GetItemText(row, 0), CString(QString::number(row)));
+    EXPECT_EQ(subjects().FindRow(document->GetItems().front()) > 0, true);
+    // A reload keeps the user's sort.
+    subjects().ReloadRows();
+    EXPECT_EQ(rows(subjects()), (Rows{"Al", "Bo", "Cy"}));
+}
+
+} // namespace
