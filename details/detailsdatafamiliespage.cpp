@@ -7,10 +7,6 @@
 namespace {
 
 constexpr int kSortOrderKind = 13;
-const CString kFolderKey(u"\tfolder");
-const CString kNameKey(u"\tname");
-const CString kLabelKey(u"\tlabel");
-const CString kTagsKey(u"\ttags");
 
 } // namespace
 
@@ -56,12 +52,12 @@ void CDetailsDataFamiliesPage::UpdateNameCell(int row)
 {
     const CString family = GetRowObject(row);
     if (!family.IsEmpty())
-        setText(row, kNameKey, m_document->GetFamilyName(family));
+        setText(row, DetailsColumnKey::Name, m_document->GetFamilyName(family));
 }
 
 void CDetailsDataFamiliesPage::UpdateFolderCell(int row)
 {
-    const int column = GetColumn(kFolderKey);
+    const int column = GetColumn(DetailsColumnKey::Folder);
     const CString family = GetRowObject(row);
     if (column < 0 || family.IsEmpty())
         return;
@@ -80,15 +76,15 @@ void CDetailsDataFamiliesPage::UpdateFolderCell(int row)
 void CDetailsDataFamiliesPage::UpdateTagsCell(int row)
 {
     const CString family = GetRowObject(row);
-    if (!family.IsEmpty() && GetColumn(kTagsKey) >= 0)
-        setText(row, kTagsKey, JoinTagText(m_document->GetFamilyTags(family)));
+    if (!family.IsEmpty() && GetColumn(DetailsColumnKey::Tags) >= 0)
+        setText(row, DetailsColumnKey::Tags, JoinTagText(m_document->GetFamilyTags(family)));
 }
 
 void CDetailsDataFamiliesPage::UpdateLabelCell(int row)
 {
     const CString family = GetRowObject(row);
-    if (!family.IsEmpty() && GetColumn(kLabelKey) >= 0)
-        setText(row, kLabelKey, m_document->GetFamilyLabel(family));
+    if (!family.IsEmpty() && GetColumn(DetailsColumnKey::Label) >= 0)
+        setText(row, DetailsColumnKey::Label, m_document->GetFamilyLabel(family));
 }
 
 bool CDetailsDataFamiliesPage::BelongsToSource(const CString &familyId)

@@ -9,9 +9,6 @@ namespace {
 constexpr int kFolderKind = 1;
 constexpr int kLabelKind = 12;
 constexpr int kSortOrderKind = 13;
-const CString kFolderKey(u"\tfolder");
-const CString kNameKey(u"\tname");
-const CString kTagsKey(u"\ttags");
 
 } // namespace
 
@@ -68,14 +65,14 @@ void CDetailsDataFoldersPage::UpdateNameCell(int row)
 {
     const CString folder = GetRowObject(row);
     if (!folder.IsEmpty())
-        setText(row, kNameKey, m_document->GetFolderName(folder));
+        setText(row, DetailsColumnKey::Name, m_document->GetFolderName(folder));
 }
 
 // "Parent": the parent's name, the diamond where the parent is the folder shown (the top level
 // while none is), the dot elsewhere.
 void CDetailsDataFoldersPage::UpdateFolderCell(int row)
 {
-    const int column = GetColumn(kFolderKey);
+    const int column = GetColumn(DetailsColumnKey::Folder);
     const CString folder = GetRowObject(row);
     if (column < 0 || folder.IsEmpty())
         return;
@@ -87,8 +84,8 @@ void CDetailsDataFoldersPage::UpdateFolderCell(int row)
 void CDetailsDataFoldersPage::UpdateTagsCell(int row)
 {
     const CString folder = GetRowObject(row);
-    if (!folder.IsEmpty() && GetColumn(kTagsKey) >= 0)
-        setText(row, kTagsKey, JoinTagText(m_document->GetFolderTags(folder)));
+    if (!folder.IsEmpty() && GetColumn(DetailsColumnKey::Tags) >= 0)
+        setText(row, DetailsColumnKey::Tags, JoinTagText(m_document->GetFolderTags(folder)));
 }
 
 bool CDetailsDataFoldersPage::BelongsToSource(const CString &folderId)

@@ -8,9 +8,6 @@ namespace {
 
 constexpr int kSortOrderKind = 13;
 constexpr int kTagsKind = 20;
-const CString kFolderKey(u"\tfolder");
-const CString kLabelKey(u"\tlabel");
-const CString kSortOrderKey(u"\tsort-order");
 
 } // namespace
 
@@ -38,7 +35,7 @@ IdList CDetailsDataItemsPage::GetSourceObjects()
 bool CDetailsDataItemsPage::GetSpecialColumn(int kind, Special &special) const
 {
     if (kind == kSortOrderKind) {
-        special = {u"\tsort-order", CString("Sort/family"), StyleItalic, KindText};
+        special = {DetailsColumnKey::SortOrder, CString("Sort/family"), StyleItalic, KindText};
         return true;
     }
     return kind != kTagsKind && CDetailsDataPage::GetSpecialColumn(kind, special);
@@ -69,7 +66,7 @@ int CDetailsDataItemsPage::GetFolderRelation(int row) const
 
 void CDetailsDataItemsPage::UpdateFolderCell(int row)
 {
-    const int column = GetColumn(kFolderKey);
+    const int column = GetColumn(DetailsColumnKey::Folder);
     const CString subject = GetRowObject(row);
     if (column < 0 || subject.IsEmpty())
         return;
@@ -81,7 +78,7 @@ void CDetailsDataItemsPage::UpdateFolderCell(int row)
 
 void CDetailsDataItemsPage::UpdateLabelCell(int row)
 {
-    const int column = GetColumn(kLabelKey);
+    const int column = GetColumn(DetailsColumnKey::Label);
     const CString subject = GetRowObject(row);
     if (column < 0 || subject.IsEmpty())
         return;
@@ -101,7 +98,7 @@ void CDetailsDataItemsPage::UpdateLabelCell(int row)
 
 void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
 {
-    const int column = GetColumn(kSortOrderKey);
+    const int column = GetColumn(DetailsColumnKey::SortOrder);
     const CString subject = GetRowObject(row);
     if (column < 0 || subject.IsEmpty())
         return;
@@ -117,7 +114,7 @@ void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
 // "Sort/family" is open only while a family is shown; it comes back with its last width.
 void CDetailsDataItemsPage::BeforeReload()
 {
-    const int column = GetColumn(kSortOrderKey);
+    const int column = GetColumn(DetailsColumnKey::SortOrder);
     if (column < 0)
         return;
     const int width = m_grid->GetColumnWidth(column);

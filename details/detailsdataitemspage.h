@@ -30,7 +30,6 @@ public:
     void SetDoubleEntry(bool on) { m_doubleEntry = on; }
     bool IsDoubleEntry() const { return m_doubleEntry; }
     std::set<CString, IdLess> &EnteredFieldsOf(const CString &subjectId) { return m_entered[subjectId]; }
-    int GetSavedSortOrderWidth() const { return m_savedSortWidth; }
 
 protected:
     bool GetSpecialColumn(int kind, Special &special) const override;

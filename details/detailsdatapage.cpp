@@ -49,27 +49,19 @@ constexpr qint64 kSearchSliceMs = 8;
 constexpr DWORD kFolderObject = 1;
 constexpr DWORD kSubjectObject = 2;
 constexpr DWORD kFamilyObject = 4;
+// The pre-order set id that names every set.
+constexpr const char16_t *kAllOrderSets = u"*";
 // Order sources and destinations of the order columns.
 constexpr INT32 kOnlineOrders = 1;
 constexpr INT32 kDravikOrders = 2;
 // Field roles by column-list kind.
-const std::map<int, int> kRoleKinds = {{4, SpecialUnique}, {5, SpecialFirstName}, {6, SpecialLastName},
-                                       {7, SpecialMiddleName}, {8, SpecialEmail}, {9, SpecialHeight},
+const std::map<int, int> kRoleKinds = {{4, SpecialUnique},     {5, SpecialFirstName}, {6, SpecialLastName},
+                                       {7, SpecialMiddleName}, {8, SpecialEmail},     {9, SpecialHeight},
                                        {19, SpecialSort}};
 constexpr int kCommonFieldsKind = 10;
 constexpr int kJobFieldsKind = 11;
 // A definition's scope of fields of this job only.
 constexpr int kJobScope = 2;
-
-const CString kFolderKey(u"\tfolder");
-const CString kImageKey(u"\timage");
-const CString kKeyKey(u"\tkey");
-const CString kNameKey(u"\tname");
-const CString kOrderKey(u"\torder");
-const CString kCostPaidKey(u"\tcost-paid");
-const CString kCommentKey(u"\tcomment");
-const CString kOnlineKey(u"\tonline");
-const CString kDravikKey(u"\tdravik");
 
 // An event type no event has: the subjects page has no rename.
 struct NoEvent : Event {
@@ -104,7 +96,8 @@ KindEvent classify(DetailsLevel level, Event &event, CString &id)
     switch (level) {
     case DetailsLevel::Families:
         return classifyAs<AddFamilyEvent, ChangeFamilyEvent, RemoveFamilyEvent, RenameFamilyEvent,
-                          DetailFamiliesFieldsChangedEvent, FamilyMultipleBeginEvent, FamilyMultipleEndEvent>(event, id);
+                          DetailFamiliesFieldsChangedEvent, FamilyMultipleBeginEvent, FamilyMultipleEndEvent>(event,
+                                                                                                              id);
     case DetailsLevel::Folders:
         return classifyAs<AddFolderEvent, ChangeFolderEvent, RemoveFolderEvent, RenameFolderEvent,
                           DetailFoldersFieldsChangedEvent, FolderMultipleBeginEvent, FolderMultipleEndEvent>(event, id);
@@ -542,34 +535,34 @@ bool CDetailsDataPage::GetSpecialColumn(int kind, Special &special) const
     constexpr int fixed = StyleItalic | StyleReadOnly;
     switch (kind) {
     case 1:
-        special = {u"\tfolder", DetailsString(IDS_FOLDER), fixed, KindText};
+        special = {DetailsColumnKey::Folder, DetailsString(IDS_FOLDER), fixed, KindText};
         return true;
     case 2:
-        special = {u"\timage", DetailsString(IDS_IMAGE), fixed | StyleNoTieBreak, KindText};
+        special = {DetailsColumnKey::Image, DetailsString(IDS_IMAGE), fixed | StyleNoTieBreak, KindText};
         return true;
     case 3:
-        special = {u"\tkey", CString("Key"), fixed, KindText};
+        special = {DetailsColumnKey::Key, CString("Key"), fixed, KindText};
         return true;
     case 12:
-        special = {u"\tlabel", DetailsString(IDS_LABEL), italic, KindText};
+        special = {DetailsColumnKey::Label, DetailsString(IDS_LABEL), italic, KindText};
         return true;
     case 14:
-        special = {u"\torder", CString("Paper order"), fixed, KindText};
+        special = {DetailsColumnKey::Order, CString("Paper order"), fixed, KindText};
         return true;
     case 15:
-        special = {u"\tcost-paid", DetailsString(IDS_COST_PAID), italic, KindCheckBox};
+        special = {DetailsColumnKey::CostPaid, DetailsString(IDS_COST_PAID), italic, KindCheckBox};
         return true;
     case 16:
-        special = {u"\tcomment", DetailsString(IDS_COMMENT), italic, KindText};
+        special = {DetailsColumnKey::Comment, DetailsString(IDS_COMMENT), italic, KindText};
         return true;
     case 17:
-        special = {u"\tonline", CString("Pre-orders"), fixed, KindText};
+        special = {DetailsColumnKey::Online, CString("Pre-orders"), fixed, KindText};
         return true;
     case 18:
-        special = {u"\tdravik", CString("Dravik"), fixed, KindText};
+        special = {DetailsColumnKey::Dravik, CString("Dravik"), fixed, KindText};
         return true;
     case 20:
-        special = {u"\ttags", CString("Tags"), italic, KindText};
+        special = {DetailsColumnKey::Tags, CString("Tags"), italic, KindText};
         return true;
     default:
         return false;
@@ -592,12 +585,12 @@ void CDetailsDataPage::BuildColumns()
     std::set<CString, IdLess> placed;
     int position = 1;
     if (m_level != DetailsLevel::Subjects) {
-        int column = GetColumn(kNameKey);
+        int column = GetColumn(DetailsColumnKey::Name);
         if (column < 0) {
             column = m_grid->GetColumnCount();
             m_grid->SetColumnCount(column + 1);
             AddSpecialColumn(column, DetailsString(IDS_NAME), 0, KindText);
-            m_columns[kNameKey] = column;
+            m_columns[DetailsColumnKey::Name] = column;
         }
         SwapColumns(1, column);
         position = 2;
@@ -654,8 +647,8 @@ void CDetailsDataPage::AddFieldColumn(int position, const CString &fieldId)
         AddSpecialColumn(column, field.name, 0, kind);
     }
     const BYTE flags = m_grid->GetColumnFlags(column);
-    m_grid->SetColumnFlags(column, field.special == SpecialSort ? BYTE(flags | GVCF_NUMPREFIX)
-                                                                : BYTE(flags & ~GVCF_NUMPREFIX));
+    m_grid->SetColumnFlags(column,
+                           field.special == SpecialSort ? BYTE(flags | GVCF_NUMPREFIX) : BYTE(flags & ~GVCF_NUMPREFIX));
     SwapColumns(position, column);
 }
 
@@ -757,7 +750,7 @@ void CDetailsDataPage::UpdateDetailCells(int row)
                 m_grid->SetItemText(row, column, CompactPathText(m_document->GetGraphicFileName(key)));
         }
     }
-    if (GetColumn(kKeyKey) < 0)
+    if (GetColumn(DetailsColumnKey::Key) < 0)
         return;
     switch (m_level) {
     case DetailsLevel::Subjects:
@@ -770,7 +763,7 @@ void CDetailsDataPage::UpdateDetailCells(int row)
         objectKey = m_document->GetFolderKey(id);
         break;
     }
-    setText(row, kKeyKey, objectKey);
+    setText(row, DetailsColumnKey::Key, objectKey);
 }
 
 void CDetailsDataPage::UpdateOrderCells(int row)
@@ -779,17 +772,18 @@ void CDetailsDataPage::UpdateOrderCells(int row)
     if (id.IsEmpty() || !m_document)
         return;
     const CObjectID object(GetObjectType(), id);
-    if (GetColumn(kOrderKey) >= 0)
-        setText(row, kOrderKey, m_document->GetPreOrderDescription(object, CString(u"*")));
-    if (GetColumn(kOnlineKey) >= 0)
-        setText(row, kOnlineKey, m_document->GetOrderItemsSummary(object, {kOnlineOrders}, {kOnlineOrders}));
-    if (GetColumn(kDravikKey) >= 0)
-        setText(row, kDravikKey, m_document->GetOrderItemsSummary(object, {}, {kDravikOrders}));
+    if (GetColumn(DetailsColumnKey::Order) >= 0)
+        setText(row, DetailsColumnKey::Order, m_document->GetPreOrderDescription(object, CString(kAllOrderSets)));
+    if (GetColumn(DetailsColumnKey::Online) >= 0)
+        setText(row, DetailsColumnKey::Online,
+                m_document->GetOrderItemsSummary(object, {kOnlineOrders}, {kOnlineOrders}));
+    if (GetColumn(DetailsColumnKey::Dravik) >= 0)
+        setText(row, DetailsColumnKey::Dravik, m_document->GetOrderItemsSummary(object, {}, {kDravikOrders}));
 }
 
 void CDetailsDataPage::UpdatePaymentCells(int row)
 {
-    const int column = GetColumn(kCostPaidKey);
+    const int column = GetColumn(DetailsColumnKey::CostPaid);
     const CString id = GetRowObject(row);
     if (column < 0 || id.IsEmpty() || !m_document)
         return;
@@ -808,9 +802,9 @@ void CDetailsDataPage::UpdatePaymentCells(int row)
 void CDetailsDataPage::UpdateCommentCell(int row)
 {
     const CString id = GetRowObject(row);
-    if (GetColumn(kCommentKey) < 0 || id.IsEmpty() || !m_document)
+    if (GetColumn(DetailsColumnKey::Comment) < 0 || id.IsEmpty() || !m_document)
         return;
-    setText(row, kCommentKey, m_document->GetPaymentComment(CObjectID(GetObjectType(), id), CString()));
+    setText(row, DetailsColumnKey::Comment, m_document->GetPaymentComment(CObjectID(GetObjectType(), id), CString()));
 }
 
 void CDetailsDataPage::UpdateAllOrderCells()
@@ -843,7 +837,7 @@ void CDetailsDataPage::updateAllFolderCells()
 
 void CDetailsDataPage::UpdateAllDetailCells()
 {
-    if (GetColumn(kImageKey) < 0)
+    if (GetColumn(DetailsColumnKey::Image) < 0)
         return;
     for (int row = 1; row < dataRowEnd(); ++row)
         UpdateDetailCells(row);

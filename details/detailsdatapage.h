@@ -26,6 +26,22 @@
 class CTheDocument;
 class Event;
 
+// The keys of the special columns: a tab and a word, apart from every field id.
+namespace DetailsColumnKey {
+constexpr const char16_t *Folder = u"\tfolder";
+constexpr const char16_t *Image = u"\timage";
+constexpr const char16_t *Key = u"\tkey";
+constexpr const char16_t *Name = u"\tname";
+constexpr const char16_t *Label = u"\tlabel";
+constexpr const char16_t *Tags = u"\ttags";
+constexpr const char16_t *SortOrder = u"\tsort-order";
+constexpr const char16_t *Order = u"\torder";
+constexpr const char16_t *CostPaid = u"\tcost-paid";
+constexpr const char16_t *Comment = u"\tcomment";
+constexpr const char16_t *Online = u"\tonline";
+constexpr const char16_t *Dravik = u"\tdravik";
+} // namespace DetailsColumnKey
+
 // The event when it is exactly of type T: the pages tell a link event from its derived add and
 // remove events.
 template <class T> T *ExactEvent(Event &event)
@@ -164,7 +180,6 @@ protected:
     // top-level folders) show, its row comes or goes as it has one; its folder cell is filled again.
     void followHomeFolder(const CString &objectId);
     bool barcodeActive() const;
-    CString key(const char16_t *word) const { return CString(word); }
 
     CTheDocument *m_document;
     DetailsLevel m_level;

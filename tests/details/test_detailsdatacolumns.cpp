@@ -80,8 +80,11 @@ TEST_F(PageColumns, ColumnListsOnEveryPage)
          {"First", "Last", "Born", "key"},
          {"name", "Motto", "key"},
          {"name", "Motto", "key"}},
-        {"roles no field has leave no gap", {{7, true}, {8, true}, {9, true}, {4, true}, {3, true}}, {"key"},
-         {"name", "key"}, {"name", "key"}},
+        {"roles no field has leave no gap",
+         {{7, true}, {8, true}, {9, true}, {4, true}, {3, true}},
+         {"key"},
+         {"name", "key"},
+         {"name", "key"}},
         {"kinds foreign to a page are skipped",
          {{20, true}, {13, true}, {12, true}},
          {"sort-order", "label"},
@@ -93,7 +96,10 @@ TEST_F(PageColumns, ColumnListsOnEveryPage)
          {"name", "order", "cost-paid", "comment", "online", "dravik", "image"},
          {"name", "order", "cost-paid", "comment", "online", "dravik", "image"}},
         {"a column no longer chosen is dropped; hidden pairs are skipped",
-         {{3, false}, {1, true}}, {"folder"}, {"name", "folder"}, {"name", "folder"}},
+         {{3, false}, {1, true}},
+         {"folder"},
+         {"name", "folder"},
+         {"name", "folder"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,12 +126,9 @@ TEST_F(PageColumns, TitlesFlagsAndCellKinds)
         BYTE flags;
     };
     const Case cases[] = {
-        {u"\tfolder", true, GVT_STRING, true, 0},
-        {u"\timage", true, GVT_STRING, true, GVCF_NOTIEBREAK},
-        {u"F1", false, GVT_STRING, false, 0},
-        {u"F3", false, GVT_STRING, false, GVCF_NUMPREFIX},
-        {u"F4", false, GVT_PARENTDRAWN, false, 0},
-        {u"\tcost-paid", true, GVT_CHECKBOX, false, 0},
+        {u"\tfolder", true, GVT_STRING, true, 0},  {u"\timage", true, GVT_STRING, true, GVCF_NOTIEBREAK},
+        {u"F1", false, GVT_STRING, false, 0},      {u"F3", false, GVT_STRING, false, GVCF_NUMPREFIX},
+        {u"F4", false, GVT_PARENTDRAWN, false, 0}, {u"\tcost-paid", true, GVT_CHECKBOX, false, 0},
         {u"\tkey", true, GVT_STRING, true, 0},
     };
     const CString s = subject("s1");
@@ -286,16 +289,18 @@ TEST_F(PageColumns, SortFamilyOpensOnlyForAFamilyWithItsLastWidth)
 TEST_F(PageColumns, GraphicTexts)
 {
     build({{11, true}});
-    const CString inJob = document->AddGraphic(
-        CGraphicValue(gqvtest::MakePicture(8, 8).get(), CGraphicValue::Key{}), CString("/photos/2024/x.png"));
-    const CString bare = document->AddGraphic(
-        CGraphicValue(gqvtest::MakePicture(9, 7).get(), CGraphicValue::Key{1}), CString("y.png"));
+    const CString inJob = document->AddGraphic(CGraphicValue(gqvtest::MakePicture(8, 8).get(), CGraphicValue::Key{}),
+                                               CString("/photos/2024/x.png"));
+    const CString bare =
+        document->AddGraphic(CGraphicValue(gqvtest::MakePicture(9, 7).get(), CGraphicValue::Key{1}), CString("y.png"));
     struct Case {
         const char *label;
         CString key;
         const char *text;
     };
-    const Case cases[] = {{"held", inJob, "...\\x.png"}, {"no folder", bare, "y.png"}, {"missing", CString("77"), "..."},
+    const Case cases[] = {{"held", inJob, "...\\x.png"},
+                          {"no folder", bare, "y.png"},
+                          {"missing", CString("77"), "..."},
                           {"empty", CString(), ""}};
     for (const Case &c : cases) {
         CDetailsValues values;
@@ -325,7 +330,8 @@ TEST_F(PageColumns, OrderAndPaymentCells)
     CGridCtrl &grid = subjects().Grid();
     const int cost = subjects().GetColumn(CString(u"\tcost-paid"));
     EXPECT_EQ(cell(subjects(), 1, u"\torder"), "Album");
-    EXPECT_EQ(cell(subjects(), 1, u"\tcost-paid"), u8(FormatCurrencyText(document->GetPreOrderPrice(object, CString()))));
+    EXPECT_EQ(cell(subjects(), 1, u"\tcost-paid"),
+              u8(FormatCurrencyText(document->GetPreOrderPrice(object, CString()))));
     EXPECT_EQ(grid.GetItemValue(1, cost), Variant(true));
     EXPECT_FALSE(grid.IsItemReadOnly(1, cost));
     EXPECT_EQ(cell(subjects(), 1, u"\tcomment"), "cash");

@@ -21,7 +21,8 @@ class PageEvents : public PagesTest {
 public:
     void SetUp() override
     {
-        GetOptions().DetailsColumns = {{1, true}, {3, true}, {12, true}, {11, true}, {14, true}, {15, true}, {20, true}};
+        GetOptions().DetailsColumns = {{1, true},  {3, true},  {12, true}, {11, true},
+                                       {14, true}, {15, true}, {20, true}};
         makeView();
         populate();
     }
@@ -91,34 +92,67 @@ TEST_F(PageEvents, ChangesThroughTheDocument)
     auto A = [](T &t) { return t.a; };
     auto none = [](T &) { return CString(); };
     const Case cases[] = {
-        {"a subject added in the shown folder", 0, Source::SourceFolder, A,
-         [](T &t) { t.subject("new", t.a); }, {"sa", "new"}},
+        {"a subject added in the shown folder",
+         0,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.subject("new", t.a); },
+         {"sa", "new"}},
         {"a subject added elsewhere", 0, Source::SourceFolder, A, [](T &t) { t.subject("new", t.b); }, {"sa"}},
         {"a subject added to all", 0, Source::SourceAll, none, [](T &t) { t.subject("new"); }, {"sa", "sb", "new"}},
-        {"an unallocated subject", 0, Source::SourceUnallocated, none,
-         [](T &t) { t.subject("new"), t.subject("homed", t.a); }, {"new"}},
-        {"a subject added while a family shows gets no row", 0, Source::SourceFamily,
-         [](T &t) { return t.fa; }, [](T &t) { t.subject("new", t.a); }, {"sa"}},
-        {"a new member of the shown family", 0, Source::SourceFamily, [](T &t) { return t.fa; },
-         [](T &t) { t.doc().AddFamilyMember(t.fa, t.sb); }, {"sa", "sb"}},
-        {"a member leaves the shown family", 0, Source::SourceFamily, [](T &t) { return t.fa; },
-         [](T &t) { t.doc().RemoveFamilyMember(t.fa, t.sa); }, {}},
-        {"members of another family", 0, Source::SourceFamily, [](T &t) { return t.fa; },
-         [](T &t) { t.doc().AddFamilyMember(t.fb, t.sb); }, {"sa"}},
-        {"a second folder, added once", 0, Source::SourceFolder, A,
+        {"an unallocated subject",
+         0,
+         Source::SourceUnallocated,
+         none,
+         [](T &t) { t.subject("new"), t.subject("homed", t.a); },
+         {"new"}},
+        {"a subject added while a family shows gets no row",
+         0,
+         Source::SourceFamily,
+         [](T &t) { return t.fa; },
+         [](T &t) { t.subject("new", t.a); },
+         {"sa"}},
+        {"a new member of the shown family",
+         0,
+         Source::SourceFamily,
+         [](T &t) { return t.fa; },
+         [](T &t) { t.doc().AddFamilyMember(t.fa, t.sb); },
+         {"sa", "sb"}},
+        {"a member leaves the shown family",
+         0,
+         Source::SourceFamily,
+         [](T &t) { return t.fa; },
+         [](T &t) { t.doc().RemoveFamilyMember(t.fa, t.sa); },
+         {}},
+        {"members of another family",
+         0,
+         Source::SourceFamily,
+         [](T &t) { return t.fa; },
+         [](T &t) { t.doc().AddFamilyMember(t.fb, t.sb); },
+         {"sa"}},
+        {"a second folder, added once",
+         0,
+         Source::SourceFolder,
+         A,
          [](T &t) {
              t.doc().AddItemToFolder(t.sb, t.a);
              t.doc().RaiseEvent(ItemAddFolderEvent(t.sb, t.a));
          },
          {"sa", "sb"}},
-        {"a subject out of the shown folder, even during the page's own change", 0, Source::SourceFolder, A,
+        {"a subject out of the shown folder, even during the page's own change",
+         0,
+         Source::SourceFolder,
+         A,
          [](T &t) {
              t.subjects().SetOwnChange(true);
              t.doc().RemoveItemFromFolder(t.sa, t.a);
              t.subjects().SetOwnChange(false);
          },
          {}},
-        {"an own addition is left to the command", 0, Source::SourceAll, none,
+        {"an own addition is left to the command",
+         0,
+         Source::SourceAll,
+         none,
          [](T &t) {
              t.subjects().SetOwnChange(true);
              t.subject("new");
@@ -126,32 +160,79 @@ TEST_F(PageEvents, ChangesThroughTheDocument)
          },
          {"sa", "sb"}},
         {"a subject removed", 0, Source::SourceAll, none, [](T &t) { t.doc().DeleteItem(t.sa); }, {"sb"}},
-        {"the shown folder deleted empties the subjects page", 0, Source::SourceFolder, A,
-         [](T &t) { t.doc().DeleteFolder(t.a); }, {}},
-        {"the shown family deleted", 0, Source::SourceFamily, [](T &t) { return t.fa; },
-         [](T &t) { t.doc().DeleteFamily(t.fa); }, {}},
-        {"a family added in the shown folder", 1, Source::SourceFolder, A, [](T &t) { t.family("new", t.a); },
-         {"fa", "new"}},
-        {"a family linked to the shown folder", 1, Source::SourceFolder, A,
-         [](T &t) { t.doc().AddFamilyToFolder(t.fb, t.a); }, {"fa", "fb"}},
-        {"a family unlinked", 1, Source::SourceFolder, A, [](T &t) { t.doc().RemoveFamilyFromFolder(t.fa, t.a); },
+        {"the shown folder deleted empties the subjects page",
+         0,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().DeleteFolder(t.a); },
          {}},
-        {"the shown folder deleted empties the families page", 1, Source::SourceFolder, A,
-         [](T &t) { t.doc().DeleteFolder(t.a); }, {}},
-        {"a folder added under the shown folder", 2, Source::SourceFolder, A, [](T &t) { t.folder("E", t.a); },
+        {"the shown family deleted",
+         0,
+         Source::SourceFamily,
+         [](T &t) { return t.fa; },
+         [](T &t) { t.doc().DeleteFamily(t.fa); },
+         {}},
+        {"a family added in the shown folder",
+         1,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.family("new", t.a); },
+         {"fa", "new"}},
+        {"a family linked to the shown folder",
+         1,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().AddFamilyToFolder(t.fb, t.a); },
+         {"fa", "fb"}},
+        {"a family unlinked", 1, Source::SourceFolder, A, [](T &t) { t.doc().RemoveFamilyFromFolder(t.fa, t.a); }, {}},
+        {"the shown folder deleted empties the families page",
+         1,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().DeleteFolder(t.a); },
+         {}},
+        {"a folder added under the shown folder",
+         2,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.folder("E", t.a); },
          {"B", "C", "D", "E"}},
-        {"a top-level folder while unallocated show", 2, Source::SourceUnallocated, none,
-         [](T &t) { t.folder("E"), t.folder("F", t.b); }, {"A", "E"}},
-        {"a direct child moved away", 2, Source::SourceFolder, A,
-         [](T &t) { t.doc().SetFolderParent(t.b, CString()); }, {"C", "D"}},
-        {"a folder moved in as a direct child", 2, Source::SourceFolder, A,
-         [](T &t) { t.doc().SetFolderParent(t.d, t.a); }, {"B", "C", "D"}},
-        {"a move deeper inside removes the child's row and adds nothing", 2, Source::SourceFolder, A,
-         [](T &t) { t.doc().SetFolderParent(t.c, t.b); }, {"B", "D"}},
-        {"a deleted folder's row goes wherever it is listed", 2, Source::SourceAll, none,
-         [](T &t) { t.doc().DeleteFolder(t.d); }, {"A", "B", "C"}},
-        {"the shown folder deleted empties the folders page", 2, Source::SourceFolder, A,
-         [](T &t) { t.doc().DeleteFolder(t.a); }, {}},
+        {"a top-level folder while unallocated show",
+         2,
+         Source::SourceUnallocated,
+         none,
+         [](T &t) { t.folder("E"), t.folder("F", t.b); },
+         {"A", "E"}},
+        {"a direct child moved away",
+         2,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().SetFolderParent(t.b, CString()); },
+         {"C", "D"}},
+        {"a folder moved in as a direct child",
+         2,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().SetFolderParent(t.d, t.a); },
+         {"B", "C", "D"}},
+        {"a move deeper inside removes the child's row and adds nothing",
+         2,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().SetFolderParent(t.c, t.b); },
+         {"B", "D"}},
+        {"a deleted folder's row goes wherever it is listed",
+         2,
+         Source::SourceAll,
+         none,
+         [](T &t) { t.doc().DeleteFolder(t.d); },
+         {"A", "B", "C"}},
+        {"the shown folder deleted empties the folders page",
+         2,
+         Source::SourceFolder,
+         A,
+         [](T &t) { t.doc().DeleteFolder(t.a); },
+         {}},
     };
     int job = 0;
     for (const Case &k : cases) {
@@ -249,7 +330,8 @@ TEST_F(PageEvents, BarcodesActOnlyWhileViewAndPageAreActive)
     }
     // Active: "-" and an empty text clear the mark, any other text sets it; a height without "="
     // changes nothing.
-    for (const auto &[text, mark] : std::vector<std::pair<const char *, bool>>{{"x", true}, {"-", false}, {"y", true}, {"", false}}) {
+    for (const auto &[text, mark] :
+         std::vector<std::pair<const char *, bool>>{{"x", true}, {"-", false}, {"y", true}, {"", false}}) {
         AppChannel().Broadcast(BCRetouchEvent(CString(text)));
         EXPECT_EQ(document->IsRetouchPending(CObjectID(2, sa)), mark) << text;
     }
@@ -332,9 +414,18 @@ TEST_F(PageEvents, EveryPageEqualsAFreshOneAfterRandomChanges)
     auto name = [&] { return CString(QString("n%1").arg(++serial)); };
     const std::vector<std::function<void()>> changes = {
         [&] { document->AddItem(anyFolder(), name(), CDetailsValues()); },
-        [&] { if (const CString s = pick(document->GetItems()); !s.IsEmpty()) document->DeleteItem(s); },
-        [&] { if (const CString s = pick(document->GetItems()); !s.IsEmpty()) document->SetItemHomeFolder(s, anyFolder()); },
-        [&] { if (const CString s = pick(document->GetItems()); !s.IsEmpty()) document->SetItemLabel(s, name()); },
+        [&] {
+            if (const CString s = pick(document->GetItems()); !s.IsEmpty())
+                document->DeleteItem(s);
+        },
+        [&] {
+            if (const CString s = pick(document->GetItems()); !s.IsEmpty())
+                document->SetItemHomeFolder(s, anyFolder());
+        },
+        [&] {
+            if (const CString s = pick(document->GetItems()); !s.IsEmpty())
+                document->SetItemLabel(s, name());
+        },
         [&] {
             const CString s = pick(document->GetItems()), f = pick(document->GetFolders());
             if (s.IsEmpty() || f.IsEmpty())
@@ -344,17 +435,29 @@ TEST_F(PageEvents, EveryPageEqualsAFreshOneAfterRandomChanges)
             else
                 document->AddItemToFolder(s, f);
         },
-        [&] { if (const CString s = pick(document->GetItems()); !s.IsEmpty()) document->SetItemDetailValue(s, CString("F1"), Variant(name())); },
+        [&] {
+            if (const CString s = pick(document->GetItems()); !s.IsEmpty())
+                document->SetItemDetailValue(s, CString("F1"), Variant(name()));
+        },
         [&] { document->AddFolder(anyFolder(), name(), CDetailsValues()); },
-        [&] { if (const CString f = pick(document->GetFolders()); !f.IsEmpty() && random() % 3 == 0) document->DeleteFolder(f); },
+        [&] {
+            if (const CString f = pick(document->GetFolders()); !f.IsEmpty() && random() % 3 == 0)
+                document->DeleteFolder(f);
+        },
         [&] {
             const CString f = pick(document->GetFolders()), to = anyFolder();
             if (!f.IsEmpty() && !within(to, f))
                 document->SetFolderParent(f, to);
         },
-        [&] { if (const CString f = pick(document->GetFolders()); !f.IsEmpty()) document->SetFolderName(f, name()); },
+        [&] {
+            if (const CString f = pick(document->GetFolders()); !f.IsEmpty())
+                document->SetFolderName(f, name());
+        },
         [&] { document->AddFamily(CString(), anyFolder(), name(), CDetailsValues()); },
-        [&] { if (const CString f = pick(document->GetFamilies()); !f.IsEmpty() && random() % 3 == 0) document->DeleteFamily(f); },
+        [&] {
+            if (const CString f = pick(document->GetFamilies()); !f.IsEmpty() && random() % 3 == 0)
+                document->DeleteFamily(f);
+        },
         [&] {
             const CString f = pick(document->GetFamilies()), s = pick(document->GetItems());
             if (f.IsEmpty() || s.IsEmpty())
@@ -364,13 +467,24 @@ TEST_F(PageEvents, EveryPageEqualsAFreshOneAfterRandomChanges)
             else
                 document->AddFamilyMember(f, s);
         },
-        [&] { if (const CString f = pick(document->GetFamilies()); !f.IsEmpty()) document->SetFamilyName(f, name()); },
-        [&] { if (const CString f = pick(document->GetFamilies()); !f.IsEmpty()) document->SetFamilyDetailValue(f, CString("F1"), Variant(name())); },
-        [&] { if (const CString f = pick(document->GetFolders()); !f.IsEmpty()) document->SetFolderDetailValue(f, CString("F1"), Variant(name())); },
+        [&] {
+            if (const CString f = pick(document->GetFamilies()); !f.IsEmpty())
+                document->SetFamilyName(f, name());
+        },
+        [&] {
+            if (const CString f = pick(document->GetFamilies()); !f.IsEmpty())
+                document->SetFamilyDetailValue(f, CString("F1"), Variant(name()));
+        },
+        [&] {
+            if (const CString f = pick(document->GetFolders()); !f.IsEmpty())
+                document->SetFolderDetailValue(f, CString("F1"), Variant(name()));
+        },
         [&] {
             const DWORD types[] = {1, 2, 4};
             const DWORD type = types[random() % 3];
-            const CString id = pick(type == 1 ? document->GetFolders() : type == 2 ? document->GetItems() : document->GetFamilies());
+            const CString id = pick(type == 1   ? document->GetFolders()
+                                    : type == 2 ? document->GetItems()
+                                                : document->GetFamilies());
             if (!id.IsEmpty())
                 document->EnterPreOrderCode(CObjectID(type, id), CString("A"), CString(), CString());
         },
@@ -428,11 +542,13 @@ TEST_F(PageEvents, EveryPageEqualsAFreshOneAfterRandomChanges)
             if (now != expected) {
                 ++failures[change];
                 Rows extra, missing;
-                std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-                std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(missing));
-                ADD_FAILURE() << "step " << step << " change " << change << " tab " << tab << "\n shown: "
-                              << (extra.empty() ? "" : extra.front()) << "\n fresh: "
-                              << (missing.empty() ? "" : missing.front());
+                std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(),
+                                    std::back_inserter(extra));
+                std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(),
+                                    std::back_inserter(missing));
+                ADD_FAILURE() << "step " << step << " change " << change << " tab " << tab
+                              << "\n shown: " << (extra.empty() ? "" : extra.front())
+                              << "\n fresh: " << (missing.empty() ? "" : missing.front());
                 shown.ReloadRows();
             }
         }

@@ -86,7 +86,8 @@ Groups grouped(Rows rows, const Groups &like)
     Groups out;
     size_t at = 0;
     for (const Rows &group : like) {
-        Rows part(rows.begin() + long(std::min(at, rows.size())), rows.begin() + long(std::min(at + group.size(), rows.size())));
+        Rows part(rows.begin() + long(std::min(at, rows.size())),
+                  rows.begin() + long(std::min(at + group.size(), rows.size())));
         std::sort(part.begin(), part.end());
         out.push_back(part);
         at += group.size();
@@ -203,7 +204,9 @@ TEST_F(PageRows, ASecondTextCancelsTheFirstSweep)
     finishSweep();
     int shown = 0;
     for (int row = 1; row <= rowsNow; ++row) {
-        const bool matches = subjects().Grid().GetItemText(row, subjects().GetColumn(CString(u"\tlabel")))
+        const bool matches = subjects()
+                                 .Grid()
+                                 .GetItemText(row, subjects().GetColumn(CString(u"\tlabel")))
                                  .qstring()
                                  .contains(QLatin1String("n2"));
         EXPECT_EQ(subjects().Grid().GetRowHeight(row) > 0, matches) << row;
@@ -245,8 +248,10 @@ TEST_F(PageRows, SelectionEventsForOneRowOnly)
         grid.GetCellRect(1, 1, first);
         grid.GetCellRect(2, 1, second);
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(first.left + 3, (first.top + first.bottom) / 2));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(second.left + 3, (second.top + second.bottom) / 2));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(second.left + 3, (second.top + second.bottom) / 2));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(second.left + 3, (second.top + second.bottom) / 2));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(second.left + 3, (second.top + second.bottom) / 2));
         const char *kinds[] = {"item ", "family ", "folder "};
         const std::string one = kinds[tab] + u8(p.GetRowObject(1));
         EXPECT_EQ(events.seen, (std::vector<std::string>{one, one}));

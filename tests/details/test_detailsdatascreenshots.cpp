@@ -23,12 +23,12 @@ protected:
             GTEST_SKIP() << "needs an X server: ctest -R DetailsDialogsUnderXvfb";
         shots = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
         QDir().mkpath(shots);
-        GetOptions().DetailsColumns = {{1, true}, {3, false}, {5, true}, {6, true}, {12, true}, {13, true},
-                                       {20, true}, {14, true}, {15, true}, {16, true}};
+        GetOptions().DetailsColumns = {{1, true},  {3, false}, {5, true},  {6, true},  {12, true},
+                                       {13, true}, {20, true}, {14, true}, {15, true}, {16, true}};
         makeView();
         CDetailsFields fields;
-        for (const auto &[id, name, role] : {std::tuple{"F1", "First name", SpecialFirstName},
-                                             std::tuple{"F2", "Last name", SpecialLastName}}) {
+        for (const auto &[id, name, role] :
+             {std::tuple{"F1", "First name", SpecialFirstName}, std::tuple{"F2", "Last name", SpecialLastName}}) {
             CDetailsField field;
             field.id = CString(id);
             field.name = CString(name);
