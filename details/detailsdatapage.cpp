@@ -39,6 +39,8 @@ constexpr int kImageHeight = 12;
 const QColor kImageMask(204, 255, 204);
 constexpr double kRowNumberWidthDlu = 11.5;
 constexpr double kHeaderHeightDlu = 9.2;
+// What the grid adds to a fitted column's widest cell.
+constexpr int kColumnFitSlack = 2;
 constexpr COLORREF kGraphicBackground = RGB(128, 128, 128);
 constexpr COLORREF kGraphicText = RGB(255, 255, 255);
 constexpr UINT kTitleFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
@@ -417,8 +419,17 @@ void CDetailsDataPage::RenumberRows(int firstRow)
     GridDrawingStopped stopped(*m_grid);
     for (int row = std::max(firstRow, 1); row < dataRowEnd(); ++row)
         m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
-    if (m_grid->GetColumnCount() > 0)
-        m_grid->AutoSizeColumn(0, RowNumberColumnWidth());
+    if (m_grid->GetColumnCount() == 0)
+        return;
+    // The widest number is the last row's: digits are as wide as each other, so measuring that one
+    // cell fits the column as measuring all of them would.
+    int width = RowNumberColumnWidth();
+    if (const int last = dataRowEnd() - 1; last >= 1) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        width = std::max(width, m_grid->GetCellExtent(last, 0, &dc).cx);
+    }
+    m_grid->SetColumnWidth(0, width + kColumnFitSlack);
 }
 
 bool CDetailsDataPage::RowMatchesSearch(int row) const
@@ -856,7 +867,22 @@ void CDetailsDataPage::removeRow(const CString &objectId)
     }
     m_grid->DeleteRow(row);
     RenumberRows(row);
-    InvalidateRowIndex();
+    forgetRow(objectId, row);
+}
+
+// Keeps the row index current after the deletion of the object's row `row`: the rows below move up
+// one. A subject listed twice (a folder's member and related to it) may have another row: then the
+// index is built again on the next look-up.
+void CDetailsDataPage::forgetRow(const CString &objectId, int row)
+{
+    if (!m_rowIndexValid || (m_level == DetailsLevel::Subjects && m_source == SourceFolder)) {
+        InvalidateRowIndex();
+        return;
+    }
+    m_rowIndex.erase(objectId);
+    for (auto &[id, at] : m_rowIndex)
+        if (at > row)
+            --at;
 }
 
 void CDetailsDataPage::followHomeFolder(const CString &objectId)

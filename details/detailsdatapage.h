@@ -175,6 +175,7 @@ protected:
 
     void setText(int row, const CString &key, const CString &text);
     void removeRow(const CString &objectId);
+    void forgetRow(const CString &objectId, int row);
     void addRowOnce(const CString &objectId);
     // After the object's home folder (a folder's parent) changed: while the unallocated objects (the
     // top-level folders) show, its row comes or goes as it has one; its folder cell is filled again.
