@@ -1,7 +1,9 @@
 #include "details/detailsdataview.h"
 
 #include "app/controls/flatbutton.h"
+#include "details/detailsdatapage.h"
 #include "details/detailsstrings.h"
+#include "document/document.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 
@@ -185,7 +187,8 @@ void CDetailsDataView::OnInitialUpdate()
             m_recorded[control] = control->geometry();
 
     for (int tab = 0; tab < kPageCount; ++tab) {
-        CPage *page = pageMaker() ? pageMaker()(tab) : nullptr;
+        CPage *page = pageMaker() ? pageMaker()(tab)
+                                  : CDetailsDataPage::Make(tab, dynamic_cast<CTheDocument *>(GetDocumentTarget()));
         if (!page)
             page = new CPage;
         page->Create(this, UINT(tab + 1));

@@ -9,7 +9,7 @@
 // The page contract: CDetailsDataView::CPage is the base of every page. Its operations keep what
 // the page shows (source kind, folder, family, search text, customer); a page class overrides them
 // to load and filter its rows. Pages come from a maker that can be replaced (RegisterPageMaker);
-// until the real pages are registered the view makes pages that list nothing.
+// without one the view makes the subjects, families and folders pages.
 // The customer controls are laid out but do nothing yet.
 #include "app/active.h"
 #include "platform/ui/formview.h"
@@ -85,7 +85,7 @@ public:
 
     // Makes the page of tab `tab` (0 subjects, 1 families, 2 folders); the view owns it.
     using PageMaker = std::function<CPage *(int tab)>;
-    // Installs the page maker (empty: pages that list nothing); answers the one it replaces.
+    // Installs the page maker (empty: the real pages); answers the one it replaces.
     static PageMaker RegisterPageMaker(PageMaker maker);
 
     explicit CDetailsDataView(ui::CmdTarget *document, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "app/controls/gridctrl.h"
+#include "details/detailsgrid.h"
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"
@@ -54,19 +55,6 @@ public:
 
 private:
     QPointer<QWidget> m_focus;
-};
-
-// Stops the grid's drawing for a scope and puts the previous state back on every way out.
-class GridDrawingStopped {
-public:
-    explicit GridDrawingStopped(CGridCtrl &grid) : m_grid(grid), m_was(grid.IsRedrawOn()) { grid.SetRedraw(false); }
-    ~GridDrawingStopped() { m_grid.SetRedraw(m_was, true); }
-    GridDrawingStopped(const GridDrawingStopped &) = delete;
-    GridDrawingStopped &operator=(const GridDrawingStopped &) = delete;
-
-private:
-    CGridCtrl &m_grid;
-    bool m_was;
 };
 
 bool isEmptyValue(const VARIANT &value)

@@ -912,6 +912,9 @@ public:
                         bool keysOnly, const ResolvedSort &resolved);
     // As ParseFieldValueText over the family fields, answering the field's name.
     FieldValueText ParseFamilyFieldAssignment(const CString &text);
+    // A text "reference%value" read against the family fields as ParseFieldValueText reads it;
+    // stores the value with SetFamilyDetailValue (an empty field is ignored by the store).
+    void SetFamilyDetailText(const CString &familyId, const CString &text);
     // Stores the parsed value under the id of the named family field (nothing for an empty name).
     void SetFamilyFieldFromText(const CString &familyId, const CString &text);
 

@@ -185,6 +185,13 @@ CTheDocument::FieldValueText CTheDocument::ParseFamilyFieldAssignment(const CStr
     return {field->name, Variant(parts.value)};
 }
 
+void CTheDocument::SetFamilyDetailText(const CString &familyId, const CString &text)
+{
+    const ReferenceText parts = SplitReferenceText(text);
+    const CDetailsField *field = FindFieldReference(*GetFamilyDetailFields(), parts.reference);
+    SetFamilyDetailValue(familyId, field ? field->id : CString(), Variant(field ? parts.value : CString()));
+}
+
 void CTheDocument::SetFamilyFieldFromText(const CString &familyId, const CString &text)
 {
     const FieldValueText parsed = ParseFamilyFieldAssignment(text);

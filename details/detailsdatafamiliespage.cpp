@@ -1,0 +1,121 @@
+#include "details/detailsdatafamiliespage.h"
+
+#include "details/detailstext.h"
+#include "document/document.h"
+#include "foundation/events.h"
+
+namespace {
+
+constexpr int kSortOrderKind = 13;
+
+} // namespace
+
+CDetailsDataFamiliesPage::CDetailsDataFamiliesPage(CTheDocument *document)
+    : CDetailsDataPage(DetailsLevel::Families, document)
+{
+}
+
+IdList CDetailsDataFamiliesPage::GetSourceObjects()
+{
+    switch (m_source) {
+    case SourceAll:
+        return m_document->GetFamilies();
+    case SourceUnallocated:
+        return m_document->GetFamiliesWithoutFolder();
+    case SourceFolder:
+        return m_document->GetFolderFamilies(m_folderId);
+    case SourceFamily:
+        return IdList{m_familyId};
+    default:
+        return IdList();
+    }
+}
+
+bool CDetailsDataFamiliesPage::GetSpecialColumn(int kind, Special &special) const
+{
+    return kind != kSortOrderKind && CDetailsDataPage::GetSpecialColumn(kind, special);
+}
+
+void CDetailsDataFamiliesPage::FillRow(int row)
+{
+    UpdateNameCell(row);
+    UpdateFolderCell(row);
+    UpdateTagsCell(row);
+    UpdateDetailCells(row);
+    UpdateLabelCell(row);
+    UpdateOrderCells(row);
+    UpdatePaymentCells(row);
+    UpdateCommentCell(row);
+}
+
+void CDetailsDataFamiliesPage::UpdateNameCell(int row)
+{
+    const CString family = GetRowObject(row);
+    if (!family.IsEmpty())
+        setText(row, DetailsColumnKey::Name, m_document->GetFamilyName(family));
+}
+
+void CDetailsDataFamiliesPage::UpdateFolderCell(int row)
+{
+    const int column = GetColumn(DetailsColumnKey::Folder);
+    const CString family = GetRowObject(row);
+    if (column < 0 || family.IsEmpty())
+        return;
+    const CString home = m_document->GetFamilyHomeFolder(family);
+    m_grid->SetItemText(row, column, home.IsEmpty() ? CString() : m_document->GetFolderName(home));
+    int image = ImageNone;
+    if (m_source == SourceFolder) {
+        if (home == m_folderId)
+            image = ImageDiamond;
+        else if (m_document->IsFamilyInFolder(family, m_folderId))
+            image = ImageCross;
+    }
+    m_grid->SetItemImage(row, column, image);
+}
+
+void CDetailsDataFamiliesPage::UpdateTagsCell(int row)
+{
+    const CString family = GetRowObject(row);
+    if (!family.IsEmpty() && GetColumn(DetailsColumnKey::Tags) >= 0)
+        setText(row, DetailsColumnKey::Tags, JoinTagText(m_document->GetFamilyTags(family)));
+}
+
+void CDetailsDataFamiliesPage::UpdateLabelCell(int row)
+{
+    const CString family = GetRowObject(row);
+    if (!family.IsEmpty() && GetColumn(DetailsColumnKey::Label) >= 0)
+        setText(row, DetailsColumnKey::Label, m_document->GetFamilyLabel(family));
+}
+
+bool CDetailsDataFamiliesPage::BelongsToSource(const CString &familyId)
+{
+    switch (m_source) {
+    case SourceAll:
+        return true;
+    case SourceUnallocated:
+        return !m_document->FamilyHasHomeFolder(familyId);
+    case SourceFolder:
+        return m_document->GetFamilyHomeFolder(familyId) == m_folderId;
+    default:
+        return false;
+    }
+}
+
+bool CDetailsDataFamiliesPage::OnPageKindEvent(Event &event)
+{
+    if (auto *link = ExactEvent<FamilyFolderEvent>(event)) {
+        followHomeFolder(link->familyId);
+        return true;
+    }
+    if (auto *added = ExactEvent<FamilyAddFolderEvent>(event)) {
+        if (m_source == SourceFolder && added->folderId == m_folderId)
+            addRowOnce(added->familyId);
+        return true;
+    }
+    if (auto *removed = ExactEvent<FamilyRemoveFolderEvent>(event)) {
+        if (m_source == SourceFolder && removed->folderId == m_folderId)
+            removeRow(removed->familyId);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// CDetailsDataFoldersPage: the folders page of the details data view. A shown folder lists its
+// descendants (its children first, then each child's subtree), not itself; the "Parent" column marks
+// the rows whose parent is the shown folder. It ignores a shown family.
+#include "details/detailsdatapage.h"
+
+class CDetailsDataFoldersPage : public CDetailsDataPage {
+public:
+    explicit CDetailsDataFoldersPage(CTheDocument *document);
+
+    void ShowFamily(const CString &) override {}
+    IdList GetSourceObjects() override;
+    void FillRow(int row) override;
+    void UpdateFolderCell(int row) override;
+    void UpdateNameCell(int row) override;
+    void UpdateTagsCell(int row);
+
+protected:
+    bool GetSpecialColumn(int kind, Special &special) const override;
+    bool BelongsToSource(const CString &folderId) override;
+    bool OnPageKindEvent(Event &event) override;
+
+private:
+    void addDescendants(const CString &folderId, IdList &list);
+};

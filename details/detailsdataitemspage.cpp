@@ -1,0 +1,238 @@
+#include "details/detailsdataitemspage.h"
+
+#include "details/detailsgrid.h"
+#include "document/document.h"
+#include "foundation/events.h"
+
+namespace {
+
+constexpr int kSortOrderKind = 13;
+constexpr int kTagsKind = 20;
+
+} // namespace
+
+CDetailsDataItemsPage::CDetailsDataItemsPage(CTheDocument *document)
+    : CDetailsDataPage(DetailsLevel::Subjects, document)
+{
+}
+
+IdList CDetailsDataItemsPage::GetSourceObjects()
+{
+    switch (m_source) {
+    case SourceAll:
+        return m_document->GetItems();
+    case SourceUnallocated:
+        return m_document->GetItemsWithoutFolder();
+    case SourceFolder:
+        return m_document->GetFolderItems(m_folderId) + m_document->GetFolderRelationships(m_folderId);
+    case SourceFamily:
+        return m_document->GetFamilyMembers(m_familyId);
+    default:
+        return IdList();
+    }
+}
+
+bool CDetailsDataItemsPage::GetSpecialColumn(int kind, Special &special) const
+{
+    if (kind == kSortOrderKind) {
+        special = {DetailsColumnKey::SortOrder, CString("Sort/family"), StyleItalic, KindText};
+        return true;
+    }
+    return kind != kTagsKind && CDetailsDataPage::GetSpecialColumn(kind, special);
+}
+
+void CDetailsDataItemsPage::FillRow(int row)
+{
+    UpdateFolderCell(row);
+    UpdateDetailCells(row);
+    UpdateLabelCell(row);
+    UpdateSortOrderCell(row);
+    UpdateOrderCells(row);
+    UpdatePaymentCells(row);
+    UpdateCommentCell(row);
+}
+
+int CDetailsDataItemsPage::GetFolderRelation(int row) const
+{
+    if (m_source != SourceFolder)
+        return RelationNone;
+    const CString subject = GetRowObject(row);
+    if (m_document->GetItemHomeFolder(subject) == m_folderId)
+        return RelationHome;
+    if (m_document->GetItemFolders(subject, m_folderId))
+        return RelationMember;
+    return RelationRelated;
+}
+
+void CDetailsDataItemsPage::UpdateFolderCell(int row)
+{
+    const int column = GetColumn(DetailsColumnKey::Folder);
+    const CString subject = GetRowObject(row);
+    if (column < 0 || subject.IsEmpty())
+        return;
+    const CString home = m_document->GetItemHomeFolder(subject);
+    m_grid->SetItemText(row, column, home.IsEmpty() ? CString() : m_document->GetFolderName(home));
+    static const int kImages[] = {ImageNone, ImageDiamond, ImageCross, ImageLink};
+    m_grid->SetItemImage(row, column, kImages[GetFolderRelation(row)]);
+}
+
+void CDetailsDataItemsPage::UpdateLabelCell(int row)
+{
+    const int column = GetColumn(DetailsColumnKey::Label);
+    const CString subject = GetRowObject(row);
+    if (column < 0 || subject.IsEmpty())
+        return;
+    bool italic = false;
+    CString label;
+    if (GetFolderRelation(row) == RelationRelated)
+        label = m_document->GetItemFolderRelationship(subject, m_folderId);
+    if (label.IsEmpty()) {
+        italic = GetFolderRelation(row) == RelationRelated;
+        label = m_document->GetItemLabel(subject);
+    }
+    LOGFONT font = m_grid->GetItemFont(row, column);
+    font.lfItalic = italic ? TRUE : FALSE;
+    m_grid->SetItemFont(row, column, font);
+    m_grid->SetItemText(row, column, label);
+}
+
+void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
+{
+    const int column = GetColumn(DetailsColumnKey::SortOrder);
+    const CString subject = GetRowObject(row);
+    if (column < 0 || subject.IsEmpty())
+        return;
+    if (m_source != SourceFamily) {
+        m_grid->SetItemText(row, column, CString());
+        return;
+    }
+    const CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, subject);
+    m_grid->SetItemText(row, column, member.sortOrder);
+    m_grid->SetItemImage(row, column, member.responsible ? ImageDiamond : ImageDot);
+}
+
+// "Sort/family" is open only while a family is shown; it comes back with its last width.
+void CDetailsDataItemsPage::BeforeReload()
+{
+    const int column = GetColumn(DetailsColumnKey::SortOrder);
+    if (column < 0)
+        return;
+    const int width = m_grid->GetColumnWidth(column);
+    if (m_source == SourceFamily) {
+        if (width == 0)
+            m_grid->SetColumnWidth(column, m_savedSortWidth);
+    } else if (width != 0) {
+        m_savedSortWidth = width;
+        m_grid->SetColumnWidth(column, 0);
+    }
+}
+
+bool CDetailsDataItemsPage::BelongsToSource(const CString &subjectId)
+{
+    switch (m_source) {
+    case SourceAll:
+        return true;
+    case SourceUnallocated:
+        return !m_document->HasItemHomeFolder(subjectId);
+    case SourceFolder:
+        return m_document->GetItemHomeFolder(subjectId) == m_folderId;
+    default:
+        return false;
+    }
+}
+
+bool CDetailsDataItemsPage::OnPageKindEvent(Event &event)
+{
+    if (auto *link = ExactEvent<ItemFolderEvent>(event)) {
+        followHomeFolder(link->itemId);
+        return true;
+    }
+    if (auto *added = ExactEvent<ItemAddFolderEvent>(event)) {
+        if (m_source == SourceFolder && added->folderId == m_folderId)
+            addRowOnce(added->itemId);
+        return true;
+    }
+    if (auto *removed = ExactEvent<ItemRemoveFolderEvent>(event)) {
+        if (m_source == SourceFolder && removed->folderId == m_folderId)
+            removeRow(removed->itemId);
+        return true;
+    }
+    return false;
+}
+
+bool CDetailsDataItemsPage::OnLaterPageEvent(Event &event)
+{
+    if (auto *removed = ExactEvent<RemoveFamilyEvent>(event)) {
+        if (m_source == SourceFamily && removed->id == m_familyId)
+            ShowNothing();
+        return true;
+    }
+    if (auto *members = ExactEvent<FamilyItemsEvent>(event)) {
+        if (!IsOwnChange() && m_source == SourceFamily && members->id == m_familyId)
+            SyncFamilyRows();
+        return true;
+    }
+    if (auto *request = ExactEvent<ItemSelectionRequestEvent>(event)) {
+        AnswerSelectionRequest(*request);
+        return true;
+    }
+    return false;
+}
+
+void CDetailsDataItemsPage::SyncFamilyRows()
+{
+    GridDrawingStopped stopped(*m_grid);
+    const IdList members = GetSourceObjects();
+    const std::set<CString, IdLess> memberSet(members.begin(), members.end());
+    std::set<CString, IdLess> present;
+    bool changed = false;
+    for (int row = 1; row < m_grid->GetRowCount(false);) {
+        const CString subject = GetRowObject(row);
+        if (!memberSet.count(subject)) {
+            m_grid->DeleteRow(row);
+            changed = true;
+            continue;
+        }
+        present.insert(subject);
+        ++row;
+    }
+    if (changed)
+        InvalidateRowIndex();
+    for (const CString &member : members)
+        if (!present.count(member)) {
+            AddRow(member);
+            changed = true;
+        }
+    if (changed)
+        InvalidateRowIndex();
+}
+
+void CDetailsDataItemsPage::AnswerSelectionRequest(ItemSelectionRequestEvent &request) const
+{
+    const IdList selected = GetSelectedObjectIds();
+    request.answered = true;
+    if (selected.isEmpty()) {
+        request.answer = 0;
+    } else if (selected.size() == 1) {
+        request.answer = 1;
+        request.id = selected.front();
+    } else {
+        request.answer = 2;
+        request.ids.assign(selected.begin(), selected.end());
+    }
+}
+
+void CDetailsDataItemsPage::OnJobClosing()
+{
+    m_doubleEntry = false;
+    m_entered.clear();
+}
+
+const std::set<CString, IdLess> *CDetailsDataItemsPage::EnteredFields(const CString &subjectId) const
+{
+    if (!m_doubleEntry)
+        return nullptr;
+    static const std::set<CString, IdLess> none;
+    const auto found = m_entered.find(subjectId);
+    return found == m_entered.end() ? &none : &found->second;
+}
