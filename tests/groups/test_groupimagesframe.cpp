@@ -14,10 +14,15 @@
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
 #include "tests/groups/groupimagestest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QEvent>
 #include <QToolBar>
 
@@ -200,6 +205,63 @@ TEST_F(GroupImagesFrameTest, BarStateIsKeptAndTheDialogsGoWithTheFrame)
     WriteProfileBinary(u"Images Frame\\Bars", u"State", garbage, sizeof garbage);
     F &third = make();
     EXPECT_TRUE(third.ImportPanel().GetDock()->isHidden()) << "an unreadable state is ignored";
+}
+
+} // namespace
+} // namespace groupimagestest
+
+namespace groupimagestest {
+namespace {
+
+// Pictures of the images mode for a person to look at (ctest GroupsDialogsUnderXvfb writes them to
+// build/screenshots/groups): the folder tree, a group's images and the correction bar; the import
+// options panel floated near the main window's bottom right corner.
+class ScreenshotsOfImagesMode : public GroupImagesFrameTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R GroupsDialogsUnderXvfb";
+        GroupImagesFrameTest::SetUp();
+        folderPath = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+        QDir().mkpath(folderPath);
+    }
+    QString folderPath;
+};
+
+TEST_F(ScreenshotsOfImagesMode, TreeViewBarAndFloatedPanel)
+{
+    const auto ids = addImages(4);
+    const CString classA = addFolder("Class A");
+    addFolder("Class B");
+    addFolder("Row 1", classA);
+    addGroup(classA, {ids[2], ids[0], ids[1]});
+    const QRect place(60, 60, 1100, 760);
+    GetMainWindowState().placement.right = place.right() + 1;
+    GetMainWindowState().placement.bottom = place.bottom() + 1;
+    F &f = make();
+    f.setGeometry(place);
+    f.ActivateMode();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.FoldersView().Tree().expandAll();
+    f.FoldersView().Tree().SelectItem(f.FoldersView().FolderItem(classA));
+    QTest::qWait(300);
+    uitest::ExpectGrabbed(f, folderPath + "/images-mode.png");
+    EXPECT_EQ(named(f.ImagesView().GetCellIds()), (std::vector<std::string>{"i2", "i0", "i1"}));
+    // The bar docks at the left, the tree beside it, the view on the right.
+    EXPECT_LT(f.CorrectionBar().GetDock()->geometry().right(), f.FoldersView().mapTo(&f, QPoint(0, 0)).x());
+    EXPECT_LT(f.FoldersView().mapTo(&f, QPoint(0, 0)).x(), f.ImagesView().mapTo(&f, QPoint(0, 0)).x());
+
+    ui::ExecuteCommand(f, F::ID_IMPORT_OPTIONS_PANEL);
+    QDockWidget *panel = f.ImportPanel().GetDock();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QTest::qWait(300);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    uitest::ExpectSaved(screen, folderPath + "/images-import-panel.png");
+    const QRect shown = panel->frameGeometry();
+    const ui::DialogUnits &units = ui::DialogUnits::Standard();
+    EXPECT_EQ(panel->pos(), QPoint(place.right() + 1 - units.X(140), place.bottom() + 1 - units.Y(50)));
+    uitest::ExpectAreaShows(screen, shown.intersected(screen.rect()));
 }
 
 } // namespace
