@@ -1,7 +1,7 @@
 // The images mode's group lists. Listing the images in no group of a job with 300 groups, against
 // listing all its images (unallocated_vs_all, goal: at most 2); dropping images onto a group that
 // holds as many, against storing the same resulting list directly (drop_vs_store, goal: at most
-// 1.5). Sizes in a series; the job is made in a temporary folder and deleted afterwards.
+// 1.5). The images are group images, the kind the mode lists. Sizes in a series; the job is made in a temporary folder and deleted afterwards.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "bench/jobgenerator.h"
@@ -24,6 +24,23 @@ constexpr int kGroups = 300;
 constexpr int kGroupedEvery = 2;
 constexpr UINT32 kThumbnailBytes = 1024;
 
+// `folders` folders and `images` group images (the kind the images mode lists), each kept as a file
+// with a small thumbnail as its draft.
+jobgen::Job makeJob(CTheDocument &document, int folders, int images)
+{
+    jobgen::Job job;
+    for (int i = 0; i < folders; ++i)
+        job.folders.push_back(
+            document.AddFolder(CString(), CString(QStringLiteral("Folder %1").arg(i + 1)), CDetailsValues()));
+    const IBitmapPtr thumbnail = jobgen::MakeThumbnail(kThumbnailBytes);
+    for (int i = 0; i < images; ++i) {
+        ImageSource source(thumbnail.get());
+        source.imageFile = CString(QStringLiteral("GROUP_%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')));
+        job.images.push_back(document.InsertImage(-1, -1, source, 1 | 2));
+    }
+    return job;
+}
+
 CGroupImages listOf(const std::vector<CString> &ids, size_t first, size_t count)
 {
     CGroupImages images;
@@ -43,7 +60,7 @@ void ListUnallocatedImages(benchmark::State &state)
         return;
     }
     const int count = int(state.range(0));
-    const jobgen::Job job = jobgen::MakeJob(*document.GetImplementation(), {kGroups, 0, count, kThumbnailBytes});
+    const jobgen::Job job = makeJob(document, kGroups, count);
     std::vector<CGroupImages> lists(kGroups);
     for (int i = 0; i < count; i += kGroupedEvery)
         lists[size_t(i / kGroupedEvery % kGroups)].Insert(0, {job.images[size_t(i)], CString(), CString()});
@@ -61,8 +78,10 @@ void ListUnallocatedImages(benchmark::State &state)
         t = Clock::now();
         const IdList every = view.GetImageIds();
         all += Seconds(t);
-        if (loose.size() != count - (count + kGroupedEvery - 1) / kGroupedEvery || every.size() != count)
-            state.SkipWithError("wrong lists");
+        if (loose.size() != count - (count + kGroupedEvery - 1) / kGroupedEvery || every.size() != count) {
+            state.SkipWithError(QStringLiteral("wrong lists: %1 of %2").arg(loose.size()).arg(every.size()).toUtf8().constData());
+            break;
+        }
     }
     const double n = double(state.iterations());
     state.counters["unallocated_s"] = unallocated / n;
@@ -82,7 +101,7 @@ void DropImagesOntoAGroup(benchmark::State &state)
         return;
     }
     const size_t count = size_t(state.range(0));
-    const jobgen::Job job = jobgen::MakeJob(*document.GetImplementation(), {1, 0, int(2 * count), kThumbnailBytes});
+    const jobgen::Job job = makeJob(document, 1, int(2 * count));
     const CGroupImages held = listOf(job.images, count, count);
     const CString group =
         document.CreateGroupPage(job.folders[0], DescriptionPair(), CGroupVersions(), CGroupCopies(), held);

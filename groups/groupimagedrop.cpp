@@ -46,7 +46,7 @@ int FindImage(const CGroupImages &images, const CString &imageId)
     return -1;
 }
 
-int RemoveFirstEntries(CGroupImages &images, const IdList &imageIds)
+int RemoveFirstEntries(CGroupImages &images, const QList<CString> &imageIds)
 {
     // The entries to take, found in turn as each removal would leave the list.
     std::vector<bool> taken(size_t(images.GetCount()), false);
@@ -68,7 +68,7 @@ int RemoveFirstEntries(CGroupImages &images, const IdList &imageIds)
     return removed;
 }
 
-CGroupImages WithImagesFirst(const CGroupImages &images, const IdList &imageIds)
+CGroupImages WithImagesFirst(const CGroupImages &images, const QList<CString> &imageIds)
 {
     // The first entry of each image the list holds.
     std::map<CString, int> held;

@@ -4,7 +4,9 @@
 #include "foundation/exactevent.h"
 #include "groups/groupimagedrop.h"
 
-#include <set>
+#include <QSet>
+
+#include <vector>
 
 CGroupImagesView::CGroupImagesView(CTheDocument *document, QWidget *parent) : CImagesView(document, true, parent)
 {
@@ -32,9 +34,21 @@ IdList CGroupImagesView::GetImageIds()
     case ModeAll:
         return document->GetImages(-1);
     case ModeUnallocated: {
+        // The groups' lists once, rather than each image's groups: a job has far fewer groups.
+        std::vector<CGroupImages> lists;
+        int entries = 0;
+        for (const CString &groupId : document->GetGroupPages()) {
+            lists.push_back(document->GetGroupPageImages(groupId));
+            entries += lists.back().GetCount();
+        }
+        QSet<QString> grouped;
+        grouped.reserve(entries);
+        for (const CGroupImages &images : lists)
+            for (int i = 0; i < images.GetCount(); ++i)
+                grouped.insert(images[i].ImageID.qstring());
         IdList ids;
         for (const CString &id : document->GetImages(-1))
-            if (document->GetImageGroupPages(id).isEmpty())
+            if (!grouped.contains(id.qstring()))
                 ids.push_back(id);
         return ids;
     }
