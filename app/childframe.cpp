@@ -3,6 +3,7 @@
 #include "app/appmenus.h"
 #include "app/controls/alphatoolbar.h"
 #include "document/document.h"
+#include "platform/profile.h"
 #include "platform/ui/cmdrouter.h"
 
 #include <QAction>
@@ -92,6 +93,28 @@ bool CChildFrame::OnCmdMsg(UINT id, ui::CmdCall &call)
     if (m_activeView && m_activeView->OnCmdMsg(id, call))
         return true;
     return ui::FrameWnd::OnCmdMsg(id, call);
+}
+
+namespace {
+constexpr const char16_t *kBarStateEntry = u"State";
+constexpr int kBarStateVersion = 1;
+} // namespace
+
+bool CChildFrame::LoadBarStateSafe(const CString &section)
+{
+    BYTE *data = nullptr;
+    UINT bytes = 0;
+    if (!GetProfileBinary(section, kBarStateEntry, &data, &bytes) || !data)
+        return false;
+    const QByteArray state(reinterpret_cast<const char *>(data), int(bytes));
+    delete[] data;
+    return restoreState(state, kBarStateVersion);
+}
+
+void CChildFrame::SaveBarState(const CString &section)
+{
+    const QByteArray state = saveState(kBarStateVersion);
+    WriteProfileBinary(section, kBarStateEntry, reinterpret_cast<const BYTE *>(state.constData()), UINT(state.size()));
 }
 
 QToolBar *CChildFrame::CreateModeToolBar(UINT id)

@@ -38,6 +38,12 @@ public:
     // Active view, then own map.
     bool OnCmdMsg(UINT id, ui::CmdCall &call) override;
 
+    // The places of the frame's toolbars and docks (saveState, version 1), kept as the binary value
+    // "State" in the profile section `section`. Loading ignores a missing or unreadable value and
+    // answers whether the state was restored.
+    bool LoadBarStateSafe(const CString &section);
+    void SaveBarState(const CString &section);
+
 protected:
     // Makes the mode's toolbar from toolbar resource `id`, clicks going through this frame's route.
     QToolBar *CreateModeToolBar(UINT id);

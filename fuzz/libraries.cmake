@@ -34,3 +34,6 @@ set(fuzz_sources_fuzz_sheetdefaults packs/sheetdefaults.cpp)
 # The Exif barcode texts of the import from disk, over foundation's text helpers.
 set(fuzz_library_fuzz_importbarcode foundation)
 set(fuzz_sources_fuzz_importbarcode images/import/importbarcode.cpp)
+# The images mode's reader of dragged image ids needs only the stored id form.
+set(fuzz_library_fuzz_image_ids_drop model)
+set(fuzz_sources_fuzz_image_ids_drop groups/groupimagedrop.cpp)

@@ -6,12 +6,10 @@
 #include "groups/groupformviews.h"
 #include "groups/groupsstrings.h"
 #include "groups/groupversiondlg.h"
-#include "platform/profile.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
 
-#include <QByteArray>
 #include <QToolBar>
 
 namespace {
@@ -22,7 +20,6 @@ constexpr UINT IDS_REMOVE_VERSIONS = 1941;
 constexpr UINT kSplitterId = 0xE900;
 const char16_t *const kSplitSection = u"Group Form Frame2\\Split";
 const char16_t *const kBarsSection = u"Group Form Frame2\\Bars";
-const char16_t *const kBarsEntry = u"State";
 // The list pane's share of the width, and its minimum in horizontal dialog units.
 constexpr int kListShareTenths = 3;
 constexpr int kListMinimumDlu = 50;
@@ -35,12 +32,7 @@ CGroupFormFrame::CGroupFormFrame(CTheDocument *document, QWidget *parent) : CChi
 {
     if (QToolBar *bar = CreateModeToolBar(IDR_GROUP_FORM_TOOLBAR))
         bar->setWindowTitle(GroupsString(IDS_CONTROL_BAR).qstring());
-    BYTE *state = nullptr;
-    UINT bytes = 0;
-    if (GetProfileBinary(kBarsSection, kBarsEntry, &state, &bytes) && state) {
-        restoreState(QByteArray(reinterpret_cast<const char *>(state), int(bytes)));
-        delete[] state;
-    }
+    LoadBarStateSafe(CString(kBarsSection));
 
     m_splitter = new CMySplitterWnd;
     m_splitter->CreateStatic(this, 1, 2, kSplitterId);
@@ -62,8 +54,7 @@ CGroupFormFrame::CGroupFormFrame(CTheDocument *document, QWidget *parent) : CChi
 CGroupFormFrame::~CGroupFormFrame()
 {
     m_splitter->SavePositions(CString(kSplitSection));
-    const QByteArray state = saveState();
-    WriteProfileBinary(kBarsSection, kBarsEntry, reinterpret_cast<const BYTE *>(state.constData()), UINT(state.size()));
+    SaveBarState(CString(kBarsSection));
 }
 
 void CGroupFormFrame::OnSize(UINT type, int cx, int cy)

@@ -26,7 +26,7 @@ namespace {
 constexpr UINT IDS_ALL_FILES = 576;
 constexpr UINT IDS_TEXT_FILES = 577;
 constexpr UINT IDS_EXPORT_TITLE = 658;
-constexpr UINT IDS_CUT_SHORT = 1377;
+constexpr UINT IDS_CUT_SHORT = 1378;
 
 const CString kSection(u"Group Names Export");
 constexpr const char *kLineEnd = "\r\n";

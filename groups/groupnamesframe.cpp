@@ -13,11 +13,9 @@
 #include "groups/groupnamesrownamesdlg.h"
 #include "groups/groupnamesviews.h"
 #include "groups/groupsstrings.h"
-#include "platform/profile.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/winapp.h"
 
-#include <QByteArray>
 #include <QToolBar>
 
 namespace {
@@ -29,7 +27,6 @@ constexpr UINT kInnerSplitterId = 0xE901;
 const char16_t *const kOuterSection = u"Group Names Frame\\SplitList";
 const char16_t *const kInnerSection = u"Group Names Frame\\Split";
 const char16_t *const kBarsSection = u"Group Names Frame\\Bars";
-const char16_t *const kBarsEntry = u"State";
 // The list's share of the width and the photograph's of the height, with the panes' minimums.
 constexpr int kListShareDivisor = 6;
 constexpr int kImageShareThirds = 2;
@@ -43,12 +40,7 @@ CGroupNamesFrame::CGroupNamesFrame(CTheDocument *document, QWidget *parent)
 {
     if (QToolBar *bar = CreateModeToolBar(IDR_GROUP_NAMES_TOOLBAR))
         bar->setWindowTitle(GroupsString(IDS_CONTROL_BAR).qstring());
-    BYTE *state = nullptr;
-    UINT bytes = 0;
-    if (GetProfileBinary(kBarsSection, kBarsEntry, &state, &bytes) && state) {
-        restoreState(QByteArray(reinterpret_cast<const char *>(state), int(bytes)));
-        delete[] state;
-    }
+    LoadBarStateSafe(CString(kBarsSection));
 
     m_outer = new CMySplitterWnd;
     m_outer->CreateStatic(this, 1, 2, kOuterSplitterId);
@@ -94,8 +86,7 @@ CGroupNamesFrame::~CGroupNamesFrame()
 {
     m_inner->SavePositions(CString(kInnerSection));
     m_outer->SavePositions(CString(kOuterSection));
-    const QByteArray state = saveState();
-    WriteProfileBinary(kBarsSection, kBarsEntry, reinterpret_cast<const BYTE *>(state.constData()), UINT(state.size()));
+    SaveBarState(CString(kBarsSection));
 }
 
 void CGroupNamesFrame::OnSize(UINT type, int cx, int cy)

@@ -1,6 +1,7 @@
 #include "groups/groupsstart.h"
 
 #include "groups/groupformframe.h"
+#include "groups/groupimagesframe.h"
 #include "groups/groupnamesexport.h"
 #include "groups/groupnamesframe.h"
 
@@ -9,4 +10,5 @@ void StartGroups()
     RegisterGroupNamesExport();
     RegisterGroupFormFrame();
     RegisterGroupNamesFrame();
+    RegisterGroupImagesFrame();
 }

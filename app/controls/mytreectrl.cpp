@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 // Item data roles of the two image numbers.
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
+constexpr int kStateImageRole = Qt::UserRole + 3;
 // Space between a drag image's picture and its text.
 constexpr int kDragImageGap = 3;
 
@@ -70,27 +72,94 @@ CMyTreeCtrl::CMyTreeCtrl(QWidget *parent) : QTreeWidget(parent)
 
 CMyTreeCtrl::~CMyTreeCtrl() = default;
 
+namespace {
+
+std::vector<QPixmap> cutStrip(const QImage &strip, int size)
+{
+    std::vector<QPixmap> pictures;
+    for (int x = 0; size > 0 && x + size <= strip.width(); x += size)
+        pictures.push_back(QPixmap::fromImage(strip.copy(x, 0, size, size)));
+    return pictures;
+}
+
+} // namespace
+
 void CMyTreeCtrl::SetImageList(const QImage &strip, int size)
 {
-    m_images.clear();
-    if (size <= 0)
-        return;
-    for (int x = 0; x + size <= strip.width(); x += size)
-        m_images.push_back(QPixmap::fromImage(strip.copy(x, 0, size, size)));
-    setIconSize(QSize(size, size));
+    m_images = cutStrip(strip, size);
+    m_imageSize = size > 0 ? size : 0;
+    setIconSize(QSize(m_stateSize + m_imageSize, std::max(m_stateSize, m_imageSize)));
+}
+
+void CMyTreeCtrl::SetStateImageList(const QImage &strip, int size)
+{
+    m_stateImages = cutStrip(strip, size);
+    m_stateSize = size > 0 ? size : 0;
+    setIconSize(QSize(m_stateSize + m_imageSize, std::max(m_stateSize, m_imageSize)));
 }
 
 void CMyTreeCtrl::setImages(QTreeWidgetItem *item, int image, int selectedImage)
 {
     item->setData(0, kImageRole, image);
     item->setData(0, kSelectedImageRole, selectedImage);
+    updateIcon(item);
+}
+
+QPixmap CMyTreeCtrl::withState(const QPixmap &picture, int state) const
+{
+    if (m_stateSize == 0)
+        return picture;
+    QPixmap both(iconSize());
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    if (state > 0 && state < int(m_stateImages.size()))
+        painter.drawPixmap(0, 0, m_stateImages[size_t(state)]);
+    if (!picture.isNull())
+        painter.drawPixmap(m_stateSize, 0, picture);
+    return both;
+}
+
+void CMyTreeCtrl::updateIcon(QTreeWidgetItem *item)
+{
+    const int state = GetItemStateImage(item);
+    const auto picture = [this](int i) { return i >= 0 && i < int(m_images.size()) ? m_images[size_t(i)] : QPixmap(); };
+    const QPixmap normal = picture(GetItemImage(item));
+    const QPixmap selected = picture(GetItemSelectedImage(item));
     QIcon icon;
-    const auto valid = [this](int i) { return i >= 0 && i < int(m_images.size()); };
-    if (valid(image))
-        icon.addPixmap(m_images[size_t(image)], QIcon::Normal);
-    if (valid(selectedImage))
-        icon.addPixmap(m_images[size_t(selectedImage)], QIcon::Selected);
+    if (!normal.isNull() || state > 0)
+        icon.addPixmap(withState(normal, state), QIcon::Normal);
+    if (!selected.isNull() || state > 0)
+        icon.addPixmap(withState(selected.isNull() ? normal : selected, state), QIcon::Selected);
     item->setIcon(0, icon);
+}
+
+void CMyTreeCtrl::SetItemStateImage(QTreeWidgetItem *item, int state)
+{
+    if (!item)
+        return;
+    item->setData(0, kStateImageRole, state);
+    updateIcon(item);
+}
+
+int CMyTreeCtrl::GetItemStateImage(const QTreeWidgetItem *item) const
+{
+    return item ? item->data(0, kStateImageRole).toInt() : 0;
+}
+
+QTreeWidgetItem *CMyTreeCtrl::HitTestStateImage(const QPoint &point) const
+{
+    QTreeWidgetItem *item = itemAt(point);
+    if (!item || m_stateSize == 0 || GetItemStateImage(item) <= 0)
+        return nullptr;
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = iconSize();
+    option.icon = item->icon(0);
+    option.text = item->text(0);
+    const QRect decoration = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+    const QRect state(decoration.left(), decoration.top(), m_stateSize, decoration.height());
+    return state.contains(point) ? item : nullptr;
 }
 
 bool CMyTreeCtrl::SortsBefore(const QString &a, const QString &b)
@@ -309,6 +378,14 @@ void CMyTreeCtrl::startDrag(Qt::DropActions)
 
 bool CMyTreeCtrl::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == viewport() && !IsDragging() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton && stateImageClicked)
+            if (QTreeWidgetItem *item = HitTestStateImage(press->pos())) {
+                stateImageClicked(item);
+                return true;
+            }
+    }
     if (watched != viewport() || !IsDragging())
         return QTreeWidget::eventFilter(watched, event);
     // While an item is dragged the tree neither selects nor starts drags: the owner has the mouse.
@@ -337,6 +414,10 @@ void CMyTreeCtrl::keyPressEvent(QKeyEvent *event)
     if (IsDragging() && event->key() == Qt::Key_Escape) {
         if (dragCancel)
             dragCancel();
+        event->accept();
+        return;
+    }
+    if (keyDown && keyDown(event)) {
         event->accept();
         return;
     }

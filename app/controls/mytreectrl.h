@@ -7,8 +7,9 @@
 // at the end whether the new text stays. A drop target is highlighted apart from the selection.
 // Dragging an item does not start a system drag: the owner is told (beginDrag), may show the item's
 // drag image (BeginDragImage), then hears the moves, the release and Escape until EndDragImage.
-// State images (the check marks of a Windows tree) are not kept yet; they come as a second image
-// list beside this one.
+// Items may also show a state picture left of their picture, from a second image list (as a
+// Windows tree's state images: state n shows picture n of that list, 0 none); a click on it and the
+// keys pressed in the tree are offered to the owner first.
 #include <QImage>
 #include <QPointer>
 #include <QTreeWidget>
@@ -25,6 +26,15 @@ public:
     // The image list: `strip` cut into `size` x `size` pictures, left to right.
     void SetImageList(const QImage &strip, int size);
     int GetImageCount() const { return int(m_images.size()); }
+
+    // The state image list, cut as the image list is. Items made before keep their pictures.
+    void SetStateImageList(const QImage &strip, int size);
+    int GetStateImageCount() const { return int(m_stateImages.size()); }
+    // The item's state picture (0: none).
+    void SetItemStateImage(QTreeWidgetItem *item, int state);
+    int GetItemStateImage(const QTreeWidgetItem *item) const;
+    // The item whose state picture is at a point of the viewport; null elsewhere.
+    QTreeWidgetItem *HitTestStateImage(const QPoint &point) const;
 
     // Adds an item under `parent` (null: top level) with `text` and the images `image` (normal) and
     // `selectedImage` (-1: none), at the end or, with `sorted`, before the first sibling whose text
@@ -80,6 +90,10 @@ public:
     std::function<void(const QPoint &)> dragMove;
     std::function<void(const QPoint &)> dragEnd;
     std::function<void()> dragCancel;
+    // A left press on an item's state picture (the press is not passed on to the tree).
+    std::function<void(QTreeWidgetItem *)> stateImageClicked;
+    // A key pressed in the tree; true when the owner took it (the tree then does not see it).
+    std::function<bool(QKeyEvent *)> keyDown;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -90,9 +104,15 @@ protected:
 
 private:
     void setImages(QTreeWidgetItem *item, int image, int selectedImage);
+    void updateIcon(QTreeWidgetItem *item);
+    // The state picture before `picture`, or `picture` alone without a state image list.
+    QPixmap withState(const QPixmap &picture, int state) const;
     void endLabel(const QString *text);
 
     std::vector<QPixmap> m_images;
+    std::vector<QPixmap> m_stateImages;
+    int m_imageSize = 0;
+    int m_stateSize = 0;
     QTreeWidgetItem *m_dropTarget = nullptr;
     QTreeWidgetItem *m_editing = nullptr;
     QPointer<QWidget> m_editor;

@@ -1,0 +1,147 @@
+#include "groups/groupimagesview.h"
+
+#include "document/document.h"
+#include "foundation/exactevent.h"
+#include "groups/groupimagedrop.h"
+
+#include <QSet>
+
+#include <vector>
+
+CGroupImagesView::CGroupImagesView(CTheDocument *document, QWidget *parent) : CImagesView(document, true, parent)
+{
+    OnCommand(ID_MAKE_PRIMARY, [this] { OnMakePrimary(); });
+    OnUpdate(ID_MAKE_PRIMARY, [this](ui::CmdUI &cmd) { cmd.Enable(CanMakePrimary()); });
+}
+
+void CGroupImagesView::ShowGroup(const CString &groupId)
+{
+    m_mode = ModeGroup;
+    m_groupId = groupId;
+    RefreshList();
+}
+
+void CGroupImagesView::ShowNothing()
+{
+    m_mode = ModeNothing;
+    RefreshList();
+}
+
+IdList CGroupImagesView::GetImageIds()
+{
+    CTheDocument *document = GetDocument();
+    switch (m_mode) {
+    case ModeAll:
+        return document->GetImages(-1);
+    case ModeUnallocated: {
+        // The groups' lists once, rather than each image's groups: a job has far fewer groups.
+        std::vector<CGroupImages> lists;
+        int entries = 0;
+        for (const CString &groupId : document->GetGroupPages()) {
+            lists.push_back(document->GetGroupPageImages(groupId));
+            entries += lists.back().GetCount();
+        }
+        QSet<QString> grouped;
+        grouped.reserve(entries);
+        for (const CGroupImages &images : lists)
+            for (int i = 0; i < images.GetCount(); ++i)
+                grouped.insert(images[i].ImageID.qstring());
+        IdList ids;
+        for (const CString &id : document->GetImages(-1))
+            if (!grouped.contains(id.qstring()))
+                ids.push_back(id);
+        return ids;
+    }
+    case ModeGroup: {
+        const CGroupImages images = document->GetGroupPageImages(m_groupId);
+        m_primaryId = images.GetPrimary().ImageID;
+        IdList ids;
+        for (int i = 0; i < images.GetCount(); ++i)
+            ids.push_back(images[i].ImageID);
+        return ids;
+    }
+    default:
+        return {};
+    }
+}
+
+bool CGroupImagesView::IncludesImage(const CString &imageId)
+{
+    if (m_mode == ModeAll)
+        return true;
+    return m_mode == ModeUnallocated && GetDocument()->GetImageGroupPages(imageId).isEmpty();
+}
+
+CString CGroupImagesView::GetDragSource()
+{
+    return m_mode == ModeGroup ? m_groupId : CString();
+}
+
+bool CGroupImagesView::RemoveImages(const IdList &imageIds)
+{
+    if (m_mode == ModeAll)
+        return false;
+    if (m_mode != ModeGroup)
+        return true;
+    CTheDocument *document = GetDocument();
+    CGroupImages images = document->GetGroupPageImages(m_groupId);
+    if (imageIds.contains(m_primaryId) && FindImage(images, m_primaryId) >= 0)
+        m_primaryId.Empty();
+    if (RemoveFirstEntries(images, imageIds) > 0)
+        document->SetGroupPageImage(m_groupId, images);
+    return true;
+}
+
+int CGroupImagesView::CompareImages(const CString &a, const CString &b)
+{
+    if (m_mode == ModeGroup && !m_primaryId.IsEmpty()) {
+        if (a == m_primaryId)
+            return -1;
+        if (b == m_primaryId)
+            return 1;
+    }
+    return CImagesView::CompareImages(a, b);
+}
+
+void CGroupImagesView::OnJobClosed()
+{
+    m_mode = ModeNothing;
+    RefreshList();
+    CImagesView::OnJobClosed();
+}
+
+int CGroupImagesView::OnEvent(EventSource *source, Event &event)
+{
+    // Any group's images matter: the images in no group depend on every group.
+    if (ExactEvent<GroupImagesChangedEvent>(event)) {
+        RefreshList();
+    } else if (auto *removed = ExactEvent<RemoveGroupEvent>(event)) {
+        if (m_mode == ModeGroup && removed->id == m_groupId)
+            ShowNothing();
+        // A deleted group's images are in no group now.
+        else if (m_mode == ModeUnallocated)
+            RefreshList();
+    }
+    return CImagesView::OnEvent(source, event);
+}
+
+bool CGroupImagesView::CanMakePrimary()
+{
+    if (m_mode != ModeGroup || GetList().GetCellCount() <= 1)
+        return false;
+    const IdList selected = GetSelectedIds();
+    return selected.size() == 1 && GetCellText(0) != selected.front();
+}
+
+void CGroupImagesView::OnMakePrimary()
+{
+    if (!CanMakePrimary())
+        return;
+    const CString imageId = GetSelectedIds().front();
+    CTheDocument *document = GetDocument();
+    CGroupImages images = document->GetGroupPageImages(m_groupId);
+    MoveToFront(images, FindImage(images, imageId));
+    m_primaryId = imageId;
+    document->SetGroupPageImage(m_groupId, images);
+    SelectImage(GetCellText(0));
+}
