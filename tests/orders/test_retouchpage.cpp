@@ -8,7 +8,8 @@
 
 #include "app/controls/appchannel.h"
 #include "foundation/myexception.h"
-#include "platform/ui/cmdtarget.h"
+#include "foundation/systemutils.h"
+#include "platform/ui/cmdrouter.h"
 
 #include <QTest>
 
@@ -22,6 +23,7 @@ constexpr UINT kEdit = CRetouchPage::ID_EDIT_IMAGE;
 constexpr UINT kExport = CRetouchPage::ID_EXPORT_IMAGES;
 constexpr UINT kSelectAll = CRetouchPage::ID_EDIT_SELECT_ALL;
 const COLORREF kGrey = RGB(128, 128, 128);
+constexpr UINT kCtrlKey = 0x0008; // MK_CONTROL
 
 // A job file store whose retouch list is scripted (while `scripted`), and which notes the locks and
 // releases it is asked for: a release as completed completes the scripted request.
@@ -61,6 +63,9 @@ public:
         const auto product = products.find(code.toUtf8());
         return product != products.end() ? product->second : COfferProduct();
     }
+
+    // Package "D" has the code "pkD".
+    CString GetPackageCode(const CString &key) override { return key.IsEmpty() ? CString() : "pk" + key; }
 
     static inline ScriptedRetouchStore *current = nullptr;
     bool scripted = true;
@@ -308,7 +313,7 @@ TEST_F(RetouchPage, TheGroupWithoutAnOrderShowsFirstUnderPaperAndAllOrdersOnly)
                 const bool first = !all.empty() && all[0] == ": | /%R+ | ";
                 EXPECT_EQ(first, c.shown) << where;
                 if (c.shown)
-                    EXPECT_EQ(all[1], ":1 | .. | Ann Lee") << where;
+                    EXPECT_EQ(all[1], ":1 | .. | Ann, Lee") << where;
                 else
                     EXPECT_EQ(rowOf("", "1"), -1) << where;
             }
@@ -355,9 +360,9 @@ TEST_F(RetouchPage, RequestsOfOneTargetKeepTheirKeysTextOrder)
     request("100", "P2", CObjectID(4, brown), 0, "R3");
     request("1", "", subject(), 0, "R1");
     page->Refresh();
-    EXPECT_EQ(rows(), (Rows{": | /%R+ | ", ":1 | .. | Ann Lee",
+    EXPECT_EQ(rows(), (Rows{": | /%R+ | ", ":1 | .. | Ann, Lee",
                             "P2: | " + document->GetOrderText(CString("P2")).toUtf8() + " | WEB7: Lee, Ann / ",
-                            "P2:10 | R2 | Ann Lee", "P2:9 | R1: Retouch [skin] | Ann Lee", "P2:100 | R3 [eyes] | Brown"}));
+                            "P2:10 | R2 | Ann, Lee", "P2:9 | R1: Retouch [skin] | Ann, Lee", "P2:100 | R3 [eyes] | Brown"}));
 }
 
 TEST_F(RetouchPage, CompletedRequestsShowGreyOrLeaveWithTheirEmptyOrder)
@@ -392,7 +397,7 @@ TEST_F(RetouchPage, SortingBySourceKeepsPaperFirstInBothDirections)
     } cases[] = {
         {1, false, {"", "L1", "O1", "P1", "P2", "P3", "T1"}},
         {1, true, {"", "T1", "P3", "P2", "P1", "O1", "L1"}},
-        // Paper first; then the customer texts ("Ann Lee (Room 4) [Spring]", "K2: …", "WEB7: …"),
+        // Paper first; then the customer texts ("Ann, Lee (Room 4) [Spring]", "K2: …", "WEB7: …"),
         // then the dates and keys.
         {2, false, {"", "P1", "P3", "P2", "T1", "L1", "O1"}},
         {2, true, {"", "P2", "P3", "P1", "O1", "L1", "T1"}},
@@ -405,7 +410,7 @@ TEST_F(RetouchPage, SortingBySourceKeepsPaperFirstInBothDirections)
         document->RaiseEvent(OrdersSortEvent());
         EXPECT_EQ(orderRows(), c.orders) << c.sort << (c.descending ? " descending" : "");
     }
-    EXPECT_EQ(page->GetGrid()->GetItemText(rowOf("P1"), 2).toUtf8(), "Ann Lee (Room 4) [Spring]");
+    EXPECT_EQ(page->GetGrid()->GetItemText(rowOf("P1"), 2).toUtf8(), "Ann, Lee (Room 4) [Spring]");
 }
 
 // The marks of the page by image: "portrait", "front", else the id.
@@ -446,13 +451,15 @@ TEST_F(RetouchPage, AnItemWithoutImagesNamesThePortraitPoseOfItsIdentifiedSubjec
 {
     struct Case {
         const char *options;
-        const char *image; // "portrait", "front" or none
+        const char *image; // "portrait", "main" (the subject's main image) or none
     } cases[] = {
-        {"<portrait>pose=Front,size=9</portrait>", "front"},
-        {"x<portrait>size=9</portrait>", "portrait"},
-        {"", "portrait"},
+        {"<portrait>pose=Side,size=9</portrait>", "portrait"},
+        {"x<portrait>size=9</portrait>", "main"},
+        {"", "main"},
         {"<portrait>pose=Back</portrait>", nullptr},
     };
+    const CString main = document->GetImageForObject(subject(), CString());
+    ASSERT_NE(main, portrait);
     int n = 0;
     for (const Case &c : cases) {
         const std::string key = "Q" + std::to_string(++n);
@@ -470,7 +477,7 @@ TEST_F(RetouchPage, AnItemWithoutImagesNamesThePortraitPoseOfItsIdentifiedSubjec
         const retouch::ImagePackages &images = page->GetOrderTable().at(CString(key.c_str())).GetImagePackages();
         std::vector<std::string> named;
         for (const auto &entry : images)
-            named.push_back(entry.first == portrait ? "portrait" : entry.first == front ? "front" : "?");
+            named.push_back(entry.first == portrait ? "portrait" : entry.first == main ? "main" : "?");
         EXPECT_EQ(named, c.image ? std::vector<std::string>{c.image} : std::vector<std::string>{}) << c.options;
     }
 }
@@ -485,21 +492,21 @@ TEST_F(RetouchPage, TheStripShowsTheImagesOfTheSelectedRowsPerOrder)
     // Pre-marked: the portrait O1 uses, the loose image, the subject's first image for P2 (front).
     // O1's item uses the portrait with package D: it comes first, with its code.
     select({rowOf("O1")});
-    EXPECT_EQ(cells(), (Rows{"*" + p + "\tD", "*" + f, "*" + l}));
+    EXPECT_EQ(cells(), (Rows{"*" + p + "\tpkD", "*" + f, "*" + l}));
     select({rowOf("O1", "2")});
     EXPECT_EQ(cells(), (Rows{"*" + l}));
     // Two orders sharing images give a cell per order; orders in key order.
     select({rowOf("P2"), rowOf("O1", "1")});
-    EXPECT_EQ(cells(), (Rows{"*" + p + "\tD", "*" + f, "*" + f, "*" + p}));
+    EXPECT_EQ(cells(), (Rows{"*" + p + "\tpkD", "*" + f, "*" + f, "*" + p}));
     // A click toggles its own cell only (also with Ctrl) and stores the mark for the image.
-    page->OwnerCellClicked(page->GetStrip(), MK_CONTROL, 1);
-    EXPECT_EQ(cells(), (Rows{"*" + p + "\tD", f, "*" + f, "*" + p}));
+    page->OwnerCellClicked(page->GetStrip(), kCtrlKey, 1);
+    EXPECT_EQ(cells(), (Rows{"*" + p + "\tpkD", f, "*" + f, "*" + p}));
     select({rowOf("O1", "2")});
     select({rowOf("P2"), rowOf("O1", "1")});
-    EXPECT_EQ(cells(), (Rows{"*" + p + "\tD", f, f, "*" + p}));
+    EXPECT_EQ(cells(), (Rows{"*" + p + "\tpkD", f, f, "*" + p}));
     page->OwnerCellClicked(page->GetStrip(), 0, 2);
     select({rowOf("P2"), rowOf("O1", "1")});
-    EXPECT_EQ(cells(), (Rows{"*" + p + "\tD", "*" + f, "*" + f, "*" + p}));
+    EXPECT_EQ(cells(), (Rows{"*" + p + "\tpkD", "*" + f, "*" + f, "*" + p}));
 }
 
 TEST_F(RetouchPage, ARetouchedImageRedrawsItsFirstMarkedCellOnly)
@@ -654,9 +661,11 @@ TEST_F(RetouchPage, SelectAllSelectsEveryRowAndFillsTheStrip)
     request("2", "O1", CObjectID(6, loose));
     page->Refresh();
     ui::CmdUI state(kSelectAll);
-    ui::UpdateCommand(*page, state);
-    EXPECT_FALSE(state.handled) << "an inactive page passes it on";
+    ui::CmdCall update{ui::CN_UPDATE_COMMAND_UI, &state};
+    EXPECT_FALSE(page->OnCmdMsg(kSelectAll, update)) << "an inactive page passes it on";
     activate();
+    EXPECT_TRUE(page->OnCmdMsg(kSelectAll, update));
+    EXPECT_TRUE(state.enabled);
     EXPECT_TRUE(ui::ExecuteCommand(*page, kSelectAll));
     EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(cells().size(), 3u);
@@ -684,8 +693,9 @@ TEST_F(RetouchPage, FindsByKeyTakeExactBeginningsAndStepWithinTheirMatches)
             page->FindNext();
         }
         EXPECT_EQ(found, c.orders) << c.text;
-        if (c.orders.empty())
+        if (c.orders.empty()) {
             EXPECT_TRUE(selectedRows().empty()) << c.text;
+        }
     }
     // At the ends the steps do nothing.
     ASSERT_TRUE(page->FindOrder(CString("AB")));
@@ -758,7 +768,10 @@ TEST_F(RetouchPage, TheJobFileStoresMarkedSubjectsAreListedAndStayAfterCompletin
     scripted().scripted = false;
     std::vector<CString> subjects;
     for (const char *who : {"Cy", "Di", "Ed"}) {
-        subjects.push_back(document->AddItem(room, CString(who), CDetailsValues()));
+        CDetailsValues names;
+        names.Set(CString("id-First"), Variant(CString(who)));
+        names.Set(CString("id-Last"), Variant(CString("Zed")));
+        subjects.push_back(document->AddItem(room, CString(who), names));
         document->SetRetouchPending(CObjectID(2, subjects.back()), true);
     }
     const Rows listed = rows();
@@ -766,7 +779,7 @@ TEST_F(RetouchPage, TheJobFileStoresMarkedSubjectsAreListedAndStayAfterCompletin
     EXPECT_EQ(listed[0], ": | /%R+ | ");
     const char *names[] = {"Cy", "Di", "Ed"};
     for (size_t i = 1; i < listed.size(); ++i) {
-        const std::string tail = std::string(" | .. | ") + names[i - 1];
+        const std::string tail = std::string(" | .. | ") + names[i - 1] + ", Zed";
         EXPECT_EQ(listed[i].substr(listed[i].size() - std::min(listed[i].size(), tail.size())), tail) << listed[i];
     }
     activate();
