@@ -202,7 +202,6 @@ int CRetouchPage::OnEvent(EventSource *, Event &event)
 
 void CRetouchPage::onJobClose()
 {
-    m_jobClosing = true;
     m_orders.clear();
     if (m_grid)
         m_grid->DeleteNonFixedRows();
@@ -211,7 +210,6 @@ void CRetouchPage::onJobClose()
     clearMatches();
     clearFindIndex();
     m_jobOpen = false;
-    m_jobClosing = false;
 }
 
 // ---- Gathering ----
@@ -224,7 +222,8 @@ void CRetouchPage::Refresh()
     const IdList allowedList = document->FindPreOrderOrders();
     const std::set<CString> allowed(allowedList.begin(), allowedList.end());
     const int statusFlags = kOpenRequests | (GetOptions().OrdersShowCompleted ? kCompletedRequests : 0);
-    GatheredRequests gathered = GatherRequests(document->GetRetouchList(statusFlags), allowed, GetOptions().OrdersFilter);
+    GatheredRequests gathered =
+        GatherRequests(document->GetRetouchList(statusFlags), allowed, GetOptions().OrdersFilter);
     OrderTable &fresh = gathered.table;
     for (const CString &key : gathered.unresolved)
         fresh.erase(key);

@@ -2,6 +2,7 @@
 #include "orders/retouch/retouchpage.h"
 
 #include "document/document.h"
+#include "platform/dc.h"
 
 #include <algorithm>
 
@@ -10,6 +11,9 @@ using namespace retouch;
 namespace {
 
 constexpr char16_t kCodeSeparator = u'\t';
+const COLORREF kSpaceColour = RGB(224, 224, 224); // after the last cell
+const COLORREF kMarkedColour = RGB(144, 144, 144);
+const COLORREF kCellColour = RGB(208, 208, 208);
 
 // The image id of a cell: its data up to the first tab.
 CString cellImage(const COwnerCellCtl &strip, int index)
@@ -56,8 +60,7 @@ bool compareStripImages(const StripImage &a, const StripImage &b)
                 return names < 0;
         } else if (a.poses.empty() != b.poses.empty()) {
             return !a.poses.empty();
-        } else if (a.poses.size() != b.poses.size() ||
-                   !std::equal(a.poses.begin(), a.poses.end(), b.poses.begin())) {
+        } else if (a.poses.size() != b.poses.size() || !std::equal(a.poses.begin(), a.poses.end(), b.poses.begin())) {
             return std::lexicographical_compare(a.poses.begin(), a.poses.end(), b.poses.begin(), b.poses.end());
         }
     }
@@ -139,6 +142,18 @@ void CRetouchPage::OnSelectionChanged()
         }
     }
     m_strip->EnableRedraw(wasOn);
+}
+
+bool CRetouchPage::OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip,
+                                 int pass)
+{
+    if (ctl != m_strip)
+        return COwnerCellCtlOwner::OwnerDrawCell(ctl, dc, index, cell, clip, pass);
+    const bool marked = index >= 0 && ctl->GetCellMark(index) != 0;
+    dc->FillSolidRect(clip, index < 0 ? kSpaceColour : marked ? kMarkedColour : kCellColour);
+    if (m_jobOpen && index >= 0)
+        COwnerCellCtl::DrawCellFrame(dc, &cell, true, marked);
+    return true;
 }
 
 void CRetouchPage::OwnerCellClicked(COwnerCellCtl *ctl, UINT, int index)

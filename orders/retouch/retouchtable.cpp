@@ -37,13 +37,11 @@ bool operator==(const OrderRetouchData &a, const OrderRetouchData &b)
 {
     if (a.m_data == b.m_data)
         return true;
-    const auto sameKeys = [](const auto &x, const auto &y) {
-        return x.first == y.first && x.second == y.second;
-    };
+    const auto sameKeys = [](const auto &x, const auto &y) { return x.first == y.first && x.second == y.second; };
     const Requests &ra = a.GetRequests(), &rb = b.GetRequests();
     const ImagePackages &ia = a.GetImagePackages(), &ib = b.GetImagePackages();
-    return ra.size() == rb.size() && std::equal(ra.begin(), ra.end(), rb.begin(), sameKeys) &&
-           ia.size() == ib.size() && std::equal(ia.begin(), ia.end(), ib.begin(), sameKeys);
+    return ra.size() == rb.size() && std::equal(ra.begin(), ra.end(), rb.begin(), sameKeys) && ia.size() == ib.size() &&
+           std::equal(ia.begin(), ia.end(), ib.begin(), sameKeys);
 }
 
 CString ListKey(const CRetouchRequest &request)

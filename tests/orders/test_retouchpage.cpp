@@ -5,12 +5,14 @@
 #include "orders/retouch/retouchpage.h"
 #include "orders/retouch/retouchtable.h"
 #include "tests/orders/orderspagestest.h"
+#include "tests/platform/ui/screenshotcheck.h"
 
 #include "app/controls/appchannel.h"
 #include "foundation/myexception.h"
 #include "foundation/systemutils.h"
 #include "platform/ui/cmdrouter.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -82,8 +84,7 @@ public:
     using CRetouchPage::CRetouchPage;
     CountingGrid &Grid() const { return static_cast<CountingGrid &>(*GetGrid()); }
 
-    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip,
-                       int pass) override
+    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass) override
     {
         drawn.push_back(index);
         return CRetouchPage::OwnerDrawCell(ctl, dc, index, cell, clip, pass);
@@ -353,16 +354,17 @@ TEST_F(RetouchPage, RequestsOfOneTargetKeepTheirKeysTextOrder)
         p.SubType = CString(subType);
         return p;
     };
-    scripted().products = {{"R1", product("R1", "Retouch", "skin")}, {"R2", product("R2", "", "")},
-                           {"R3", product("R3", "", "eyes")}};
+    scripted().products = {
+        {"R1", product("R1", "Retouch", "skin")}, {"R2", product("R2", "", "")}, {"R3", product("R3", "", "eyes")}};
     request("9", "P2", subject(), 0, "R1");
     request("10", "P2", subject(), 0, "R2");
     request("100", "P2", CObjectID(4, brown), 0, "R3");
     request("1", "", subject(), 0, "R1");
     page->Refresh();
-    EXPECT_EQ(rows(), (Rows{": | /%R+ | ", ":1 | .. | Ann, Lee",
-                            "P2: | " + document->GetOrderText(CString("P2")).toUtf8() + " | WEB7: Lee, Ann / ",
-                            "P2:10 | R2 | Ann, Lee", "P2:9 | R1: Retouch [skin] | Ann, Lee", "P2:100 | R3 [eyes] | Brown"}));
+    EXPECT_EQ(rows(),
+              (Rows{": | /%R+ | ", ":1 | .. | Ann, Lee",
+                    "P2: | " + document->GetOrderText(CString("P2")).toUtf8() + " | WEB7: Lee, Ann / ",
+                    "P2:10 | R2 | Ann, Lee", "P2:9 | R1: Retouch [skin] | Ann, Lee", "P2:100 | R3 [eyes] | Brown"}));
 }
 
 TEST_F(RetouchPage, CompletedRequestsShowGreyOrLeaveWithTheirEmptyOrder)
@@ -436,8 +438,7 @@ TEST_F(RetouchPage, PreMarkingPicksTheFirstImageInStripOrderWhenTheOrderUsesNone
     request("1", "P2", subject());
     request("2", "P3", CObjectID(6, loose));
     page->Refresh();
-    EXPECT_EQ(marksOf(*page, portrait, front),
-              (std::map<std::string, bool>{{"front", true}, {loose.toUtf8(), true}}));
+    EXPECT_EQ(marksOf(*page, portrait, front), (std::map<std::string, bool>{{"front", true}, {loose.toUtf8(), true}}));
     // A mark the user cleared stays cleared through later refreshes.
     select({rowOf("P2")});
     ASSERT_EQ(cells().size(), 2u);
@@ -688,7 +689,8 @@ TEST_F(RetouchPage, FindsByKeyTakeExactBeginningsAndStepWithinTheirMatches)
         EXPECT_EQ(any, !c.orders.empty()) << c.text;
         while (any) {
             ASSERT_EQ(selectedRows().size(), 1u);
-            found.push_back(retouch::SplitRowKey(page->GetGrid()->GetRowData(selectedRows()[0]).toText()).orderKey.toUtf8());
+            found.push_back(
+                retouch::SplitRowKey(page->GetGrid()->GetRowData(selectedRows()[0]).toText()).orderKey.toUtf8());
             any = page->CanFindNext();
             page->FindNext();
         }
@@ -787,6 +789,41 @@ TEST_F(RetouchPage, TheJobFileStoresMarkedSubjectsAreListedAndStayAfterCompletin
     EXPECT_TRUE(ui::ExecuteCommand(*page, kCompleted));
     EXPECT_EQ(rows(), listed);
     EXPECT_TRUE(prompter.boxes.empty());
+}
+
+// The page under Xvfb for a person to look at: requests without an order, a paper and an online
+// order, one completed request shown grey, an order row selected with its images in the strip.
+class RetouchScreenshots : public RetouchPage {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALIN_XVFB"))
+            GTEST_SKIP() << "needs an X server: ctest -R OrdersModeUnderXvfb";
+        RetouchPage::SetUp();
+    }
+};
+
+TEST_F(RetouchScreenshots, TheRequestListAndTheStrip)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    QDir().mkpath(folder);
+    GetOptions().OrdersShowCompleted = true;
+    scripted().products = {{"R1", COfferProduct{CString("R1"), CString("R1"), CString("Skin retouch"), 5, 0,
+                                                CString("basic"), CString(), 0, CString(), CString()}}};
+    request("11", "", subject());
+    request("12", "P3", subject(), 0, "R1");
+    request("13", "P3", CObjectID(4, brown), -1, "R1");
+    request("14", "O1", subject(), 0, "R1");
+    request("15", "O1", CObjectID(6, loose), 0, "R1");
+    page->Refresh();
+    QWidget &window = *view->window();
+    window.resize(900, 560);
+    view->resize(900, 560);
+    activate();
+    select({rowOf("O1")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(page->GetStrip()->GetCellCount(), 3);
+    uitest::ExpectWindowShot(window, folder + "/retouch-page.png");
 }
 
 } // namespace
