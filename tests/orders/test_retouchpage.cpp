@@ -367,6 +367,41 @@ TEST_F(RetouchPage, RequestsOfOneTargetKeepTheirKeysTextOrder)
                     "P2:10 | R2 | Ann, Lee", "P2:9 | R1: Retouch [skin] | Ann, Lee", "P2:100 | R3 [eyes] | Brown"}));
 }
 
+TEST_F(RetouchPage, OrderRowsAreBoldOnGreyAndRequestRowsPlain)
+{
+    request("1", "P2", subject());
+    page->Refresh();
+    const CGridCtrl &grid = *page->GetGrid();
+    for (int col : {1, 2}) {
+        EXPECT_EQ(grid.GetCell(rowOf("P2"), col)->bkColour, RGB(220, 220, 220));
+        EXPECT_EQ(grid.GetItemFont(rowOf("P2"), col).lfWeight, 700);
+        EXPECT_NE(grid.GetCell(rowOf("P2", "1"), col)->bkColour, RGB(220, 220, 220));
+        EXPECT_NE(grid.GetItemFont(rowOf("P2", "1"), col).lfWeight, 700);
+    }
+    EXPECT_LT(grid.GetRowHeight(rowOf("P2")), grid.GetRowHeight(rowOf("P2", "1")));
+}
+
+TEST_F(RetouchPage, ClosingTheJobEmptiesThePageButKeepsTheMarks)
+{
+    request("1", "P2", subject());
+    request("2", "O1", subject());
+    page->Refresh();
+    ASSERT_TRUE(page->FindOrder(CString("")));
+    ASSERT_TRUE(page->CanFindNext());
+    page->OwnerCellClicked(page->GetStrip(), 0, 0);
+    const retouch::ImageMarks marks = page->GetImageMarks();
+    ASSERT_FALSE(marks.empty());
+    ASSERT_TRUE(document->CloseJob());
+    EXPECT_EQ(page->GetGrid()->GetRowCount(false), 1);
+    EXPECT_EQ(page->GetStrip()->GetCellCount(), 0);
+    EXPECT_TRUE(page->GetOrderTable().empty());
+    EXPECT_FALSE(page->CanFindNext());
+    EXPECT_EQ(page->GetImageMarks(), marks);
+    // Without a job nothing is gathered.
+    page->Refresh();
+    EXPECT_EQ(page->GetGrid()->GetRowCount(false), 1);
+}
+
 TEST_F(RetouchPage, CompletedRequestsShowGreyOrLeaveWithTheirEmptyOrder)
 {
     request("5", "P2", subject());
