@@ -1,6 +1,7 @@
 #include "platform/ui/messages.h"
 
 #include "platform/ui/keys.h"
+#include "platform/ui/threadhandover.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -147,7 +148,9 @@ bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     QObject *window = h.windows.value(handle, nullptr);
     if (!window)
         return false;
-    QCoreApplication::postEvent(window, new MsgEvent(message, wParam, lParam));
+    auto *event = new MsgEvent(message, wParam, lParam);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(window, event);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/idledriver.h"
 #include "platform/ui/strings.h"
+#include "platform/ui/threadhandover.h"
 #include "platform/ui/wnd.h"
 
 #include <QKeyEvent>
@@ -127,6 +128,7 @@ QWidget *WinApp::LastFocusLost()
 
 bool WinApp::notify(QObject *receiver, QEvent *event)
 {
+    MarkTakenOver(event);
     // The last net: whatever a handler let through is reported and the event counts as unhandled.
     return GuardResult(Policy::Report(), false, [&] { return deliver(receiver, event); });
 }

@@ -49,13 +49,22 @@ protected:
         return QTest::qWaitFor([&] { return QApplication::clipboard()->text() == QString::fromUtf8(text); }, 20000);
     }
     // The whole screen (the Xvfb screen of the CTest entry), checked to show `shown` drawn.
+    // Taken again until the area shows something, as a loaded machine may map the window late.
     void screenshot(const char *name, QWidget *shown)
     {
-        QTest::qWait(200);
-        run("import", {"-window", "root", folder + "/" + name});
-        const QImage shot = uitest::ExpectShotFile(folder + "/" + name, QSize(1280, 1024));
         ASSERT_NE(shown, nullptr);
-        uitest::ExpectAreaShows(shot, QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()));
+        const QString file = folder + "/" + name;
+        const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+        QTest::qWait(200);
+        (void)QTest::qWaitFor(
+            [&] {
+                run("import", {"-window", "root", file});
+                const QImage shot(file);
+                return shot.rect().contains(area) && uitest::DistinctColours(shot.copy(area)) >= uitest::kShownColours;
+            },
+            uitest::kShotPatienceMs);
+        const QImage shot = uitest::ExpectShotFile(file, QSize(1280, 1024));
+        uitest::ExpectAreaShows(shot, area);
     }
     QString folder;
 };

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,9 @@ inline void ExpectListsText(const QWidget &window, const QString &text)
     EXPECT_TRUE(found) << "no row shows \"" << text.toStdString() << "\"";
 }
 
+// How long a screenshot waits for the X server to show what it should.
+constexpr int kShotPatienceMs = 15000;
+
 // Most pixels of a window's X picture equal those it paints; a caret or a hover may differ.
 constexpr double kSameWindowShare = 0.9;
 
@@ -153,10 +157,18 @@ inline double ShareLikeWidget(const QImage &shown, QWidget &widget)
 
 // What the X server shows of a top-level window (import -window), saved as file: checked to show
 // something at the window's size, and to be the window as it paints itself (most pixels equal).
+// A loaded machine may take a while to map and draw a window: the picture is taken again until it
+// shows the window or the time is up, and the last one is checked.
 inline QImage ExpectWindowShot(QWidget &window, const QString &file)
 {
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QProcess::execute("import", {"-window", QString::number(window.winId()), file}), 0);
+    const QStringList arguments{"-window", QString::number(window.winId()), file};
+    (void)QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return QProcess::execute("import", arguments) == 0
+                && ShareLikeWidget(QImage(file), window) >= kSameWindowShare;
+        },
+        kShotPatienceMs);
     const QImage shot = ExpectShotFile(file, window.size() * window.devicePixelRatioF());
     EXPECT_GE(ShareLikeWidget(shot, window), kSameWindowShare) << "another window, or one not drawn yet";
     return shot;
