@@ -32,11 +32,19 @@ CString text(const std::string &s)
     return CString(s.c_str());
 }
 
-// A job file store that answers a fixed retouch list.
+// A job file store that answers a fixed retouch list, made anew on every call.
 class ListedRetouchStore : public CTheDocumentGQV {
 public:
     using CTheDocumentGQV::CTheDocumentGQV;
-    RetouchList GetRetouchList(int) override { return list; }
+    // A store builds the list on every call.
+    RetouchList GetRetouchList(int) override
+    {
+        RetouchList fresh;
+        fresh.reserve(list.size());
+        for (const auto &entry : list)
+            fresh.append(entry);
+        return fresh;
+    }
     static inline RetouchList list;
 };
 

@@ -76,8 +76,7 @@ public:
     int OnEvent(EventSource *source, Event &event) override;
 
     // Strip cells: the background, marked or not, and the frame while a job is open.
-    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip,
-                       int pass) override;
+    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass) override;
     // Strip cells: a click toggles the cell's mark and stores it; a double click edits the marked
     // images.
     void OwnerCellClicked(COwnerCellCtl *ctl, UINT flags, int index) override;

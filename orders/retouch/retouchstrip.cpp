@@ -144,8 +144,7 @@ void CRetouchPage::OnSelectionChanged()
     m_strip->EnableRedraw(wasOn);
 }
 
-bool CRetouchPage::OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip,
-                                 int pass)
+bool CRetouchPage::OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass)
 {
     if (ctl != m_strip)
         return COwnerCellCtlOwner::OwnerDrawCell(ctl, dc, index, cell, clip, pass);
