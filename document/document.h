@@ -1121,6 +1121,9 @@ public:
     // The order's date in the user's short date form (nothing for date 0), " #" and its key. The
     // store's error for a key the job lacks passes on.
     CString GetOrderText(const CString &orderKey);
+    // The subject, family or folder whose key is the identification's identifier, looked up by the
+    // identification's kind; type 0 with an empty id when it names none (or has no kind).
+    CObjectID ResolveIdentifyKey(const COrderItemIdentifiyObject &identification);
     // The object's order items that pass the source and destination lists (empty: all): for each
     // new order key "#KEY" (orders separated by " / "), then per item " [product]" and " x copies"
     // when not 1. The product is the offer's package code of the item's product key when the job has

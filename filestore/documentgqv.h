@@ -939,7 +939,7 @@ public:
     void IdentifyOrderItem(const CString &orderItemKey, INT32 status, const CObjectID &object) override;
 
     // ---- Retouch: a flag on each subject ----
-    // One request per flagged subject in id order: type 2 and the subject's key, the rest empty.
+    // One request per flagged subject in id order: the subject (type 2 and its id), the rest empty.
     RetouchList GetRetouchList(int statusFlags) override;
     // Nothing is locked: "{code}".
     CString LockRetouch(const CString &, const CString &, bool) override { return CString("{code}"); }

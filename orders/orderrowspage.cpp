@@ -9,15 +9,11 @@
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/dialogtemplate.h"
-#include "platform/ui/resources.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr UINT kImageListBitmap = 832;
-constexpr int kImageWidth = 10;
-const QColor kImageMask(204, 255, 204);
 const COLORREF kOrderRowColour = RGB(220, 220, 220);
 constexpr LONG kBoldWeight = 700;
 constexpr int kFontPoints = 8;
@@ -37,20 +33,6 @@ int dux(double n)
 int duy(double n)
 {
     return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
-}
-
-// The images of bitmap 832, 10 pixels wide each, with the mask colour transparent.
-GridImageList loadImages()
-{
-    GridImageList images;
-    const QImage strip = ui::Resources::Bitmap(kImageListBitmap).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int x = 0; x + kImageWidth <= strip.width(); x += kImageWidth) {
-        QImage image = strip.copy(x, 0, kImageWidth, strip.height());
-        const QImage mask = image.createMaskFromColor(kImageMask.rgb(), Qt::MaskOutColor);
-        image.setAlphaChannel(mask);
-        images.push_back(image);
-    }
-    return images;
 }
 
 // Holds the grid's drawing and scroll-bar upkeep off while rows are written in bulk.
@@ -94,7 +76,7 @@ struct COrderRowsPage::SortContext {
 };
 
 COrderRowsPage::COrderRowsPage(COrdersView *view, const char *orderHeader, const char *detailHeader)
-    : CPage(view), m_headers{orderHeader, detailHeader}, m_images(loadImages()), m_orderRowHeight(duy(10)),
+    : CPage(view), m_headers{orderHeader, detailHeader}, m_images(LoadOrderImages()), m_orderRowHeight(duy(10)),
       m_detailRowHeight(duy(10.5))
 {
     m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));

@@ -5,6 +5,7 @@
 #include "orders/ordersfilterdlg.h"
 #include "orders/orderspage.h"
 #include "orders/ordertextpage.h"
+#include "orders/retouch/retouchpage.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
 #include "platform/ui/dialogunits.h"
@@ -40,6 +41,7 @@ std::map<int, COrdersView::PageMaker> &pageMakers()
     // The pages of this folder; the others register theirs.
     static std::map<int, COrdersView::PageMaker> table = {
         {kOrdersTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrdersPage(view); }},
+        {kRetouchTab, [](COrdersView *view) -> COrdersView::CPage * { return new CRetouchPage(view); }},
         {kTextTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrderTextPage(view); }},
     };
     return table;

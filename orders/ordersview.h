@@ -5,8 +5,8 @@
 // active. Commands go to the pages, the current one first, then to the view's own map and the
 // document; the finds go to the first active page, except customer and order finds, which always
 // go to the "View all orders" page. The pages come from a table that holds this folder's "View all
-// orders" and "Text" pages and that the other pages' subsystems fill; a tab whose page nobody
-// registered holds a bare page that handles nothing. The current tab is kept in the profile
+// orders", "Retouch images" and "Text" pages and that the other pages' subsystems fill; a tab whose
+// page nobody registered holds a bare page that handles nothing. The current tab is kept in the profile
 // ("Orders Frame"/"View").
 #include "app/active.h"
 #include "foundation/eventsource.h"

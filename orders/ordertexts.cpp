@@ -4,6 +4,7 @@
 #include "foundation/localetext.h"
 #include "model/orders/customertarget.h"
 #include "model/orders/order.h"
+#include "platform/ui/resources.h"
 
 #include <QStringList>
 
@@ -19,6 +20,10 @@ constexpr LONG kFamilyTarget = 4;
 constexpr DWORD kFolderType = 1;
 constexpr DWORD kSubjectType = 2;
 constexpr DWORD kFamilyType = 4;
+
+constexpr UINT kImageListBitmap = 832;
+constexpr int kImageWidth = 10;
+const QColor kImageMask(204, 255, 204);
 
 enum OrderImage { kPaperImage, kOnlineImage, kOnlineDravikImage, kTrunvelImage };
 
@@ -41,6 +46,19 @@ int GetOrderImage(const COrder &order)
     default:
         return kNoOrderImage;
     }
+}
+
+std::vector<QImage> LoadOrderImages()
+{
+    std::vector<QImage> images;
+    const QImage strip = ui::Resources::Bitmap(kImageListBitmap).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x + kImageWidth <= strip.width(); x += kImageWidth) {
+        QImage image = strip.copy(x, 0, kImageWidth, strip.height());
+        const QImage mask = image.createMaskFromColor(kImageMask.rgb(), Qt::MaskOutColor);
+        image.setAlphaChannel(mask);
+        images.push_back(image);
+    }
+    return images;
 }
 
 CString GetOrderText(const COrder &order)

@@ -4,6 +4,9 @@
 // is for with its image's poses and background, and the label of an item's text.
 #include "platform/cstring.h"
 
+#include <QImage>
+#include <vector>
+
 class CTheDocument;
 struct CCustomer;
 struct CObjectID;
@@ -13,6 +16,8 @@ struct COrderItem;
 // Pictures of the orders pages' image list (bitmap 832), by the order's kind.
 constexpr int kNoOrderImage = -1;
 int GetOrderImage(const COrder &order);
+// The images of bitmap 832, 10 pixels wide each, with the mask colour transparent.
+std::vector<QImage> LoadOrderImages();
 
 // The date in the user's short date form (nothing for date 0), " #" and the key.
 CString GetOrderText(const COrder &order);

@@ -233,6 +233,18 @@ CString CTheDocument::GetOrderText(const CString &orderKey)
     return text + " #" + order.key;
 }
 
+CObjectID CTheDocument::ResolveIdentifyKey(const COrderItemIdentifiyObject &identification)
+{
+    CString id;
+    if (const auto *subject = dynamic_cast<const COrderItemIdentifiySubject *>(&identification))
+        id = subject->id.IsEmpty() ? CString() : FindItemByKey(subject->id);
+    else if (const auto *family = dynamic_cast<const COrderItemIdentifiyFamily *>(&identification))
+        id = family->id.IsEmpty() ? CString() : FindFamilyByKey(family->id);
+    else if (const auto *folder = dynamic_cast<const COrderItemIdentifiyFolder *>(&identification))
+        id = folder->id.IsEmpty() ? CString() : FindFolderByKey(folder->id);
+    return id.IsEmpty() ? CObjectID() : CObjectID(DWORD(identification.GetType()), id);
+}
+
 IdList CTheDocument::GetPreOrderSets(const CObjectID &object)
 {
     IdList sets;

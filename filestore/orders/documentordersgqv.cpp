@@ -317,7 +317,7 @@ RetouchList CTheDocumentGQV::GetRetouchList(int)
     RetouchList list;
     for (const CString &id : d->m_structure.items.GetRetouchIds()) {
         CRetouchRequest request;
-        request.target = CObjectID(2, ItemOf(id).key);
+        request.target = CObjectID(2, id);
         list.append({d->m_jobKey, request});
     }
     return list;

@@ -318,8 +318,9 @@ TEST_F(OrderOperations, RetouchIsAFlagOnEachSubject)
         EXPECT_TRUE(request.lockedBy.IsEmpty());
         listed.push_back(s(request.target.id));
     }
-    const std::vector<std::string> byId = IdLess()(ann, john) ? std::vector<std::string>{s(keyOf(ann)), s(keyOf(john))}
-                                                              : std::vector<std::string>{s(keyOf(john)), s(keyOf(ann))};
+    // The target names the subject by its id, as every other object reference does.
+    const std::vector<std::string> byId =
+        IdLess()(ann, john) ? std::vector<std::string>{s(ann), s(john)} : std::vector<std::string>{s(john), s(ann)};
     EXPECT_EQ(listed, byId);
     EXPECT_EQ(store().LockRetouch(CString("r"), CString("me"), true), CString("{code}"));
     EXPECT_TRUE(store().ReleaseRetouch(CString("r"), CString("{code}"), false));
