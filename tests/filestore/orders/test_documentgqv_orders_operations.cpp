@@ -181,8 +181,9 @@ TEST_F(OrderOperations, ImportingAKeyTheJobHoldsReplacesThatOrderAndItsIndex)
     for (const bool indexBuilt : {false, true}) {
         SCOPED_TRACE(indexBuilt ? "item index built" : "item index stale");
         store().ImportOrder(Order("R", 1, "", {Item("r1", 0, key), Item("r2", 0, key)}));
-        if (indexBuilt)
+        if (indexBuilt) {
             EXPECT_EQ(itemsOf(subjectObject(ann)), (Names{"R/r1", "R/r2"}));
+        }
         store().ImportOrder(Order("R", 1, "", {Item("r3", 0, keyOf(john))}));
         EXPECT_EQ(store().GetOrderKeys(), IdList{CString("R")});
         EXPECT_EQ(store().GetOrder(CString("R")).items.size(), 1);
