@@ -118,6 +118,7 @@ def drag(from_x, from_y, to_x, to_y):
 
 made = subprocess.run([tests, '--gtest_filter=ImagesJobForTheProgram.Make'], capture_output=True, text=True,
                       env=dict(os.environ, TESSALIN_IMAGES_JOB=job, QT_QPA_PLATFORM='offscreen'))
+print(made.stdout)
 check(made.returncode == 0 and os.path.exists(job), 'the job of three images is made')
 
 openbox = subprocess.Popen(['openbox'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -185,6 +186,7 @@ finally:
 
 report = subprocess.run([tests, '--gtest_filter=ImagesJobForTheProgram.Report'], capture_output=True, text=True,
                         env=dict(os.environ, TESSALIN_IMAGES_JOB=job, QT_QPA_PLATFORM='offscreen'))
+print(report.stdout)
 start = report.stdout.find('{')
 held = json.loads(report.stdout[start:report.stdout.rindex('}') + 1]) if start >= 0 else {}
 print(json.dumps(held))
