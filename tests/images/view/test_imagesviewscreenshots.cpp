@@ -187,7 +187,12 @@ TEST_F(ImagesViewScreenshots, KeysTypedOnAUsLayout)
     view->SelectImage(ids[1]);
     // Types through the X server and waits until the keys' effect shows: a loaded machine may deliver
     // them late.
-    const auto type = [](const char *keys, const std::function<bool()> &done) {
+    const auto type = [&](const char *keys, const std::function<bool()> &done) {
+        // Keys go to the focus window: make sure it is still ours.
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        if (!view->GetList().hasFocus())
+            view->GetList().setFocus();
         QProcess xdotool;
         xdotool.start("xdotool", QString("key --delay 30 %1").arg(keys).split(' '));
         EXPECT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
