@@ -1,6 +1,6 @@
 #include "details/detailsdataitemspage.h"
 
-#include "details/detailsgrid.h"
+#include "app/controls/gridredrawoff.h"
 #include "document/document.h"
 #include "foundation/events.h"
 
@@ -181,7 +181,7 @@ bool CDetailsDataItemsPage::OnLaterPageEvent(Event &event)
 
 void CDetailsDataItemsPage::SyncFamilyRows()
 {
-    GridDrawingStopped stopped(*m_grid);
+    GridRedrawOff stopped(*m_grid);
     const IdList members = GetSourceObjects();
     const std::set<CString, IdLess> memberSet(members.begin(), members.end());
     std::set<CString, IdLess> present;

@@ -7,7 +7,7 @@
 #include "details/detailsdatafamiliespage.h"
 #include "details/detailsdatafolderspage.h"
 #include "details/detailsdataitemspage.h"
-#include "details/detailsgrid.h"
+#include "app/controls/gridredrawoff.h"
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"
@@ -291,7 +291,7 @@ void CDetailsDataPage::OnDestroy()
 void CDetailsDataPage::initialiseTable()
 {
     {
-        GridDrawingStopped stopped(*m_grid);
+        GridRedrawOff stopped(*m_grid);
         m_grid->m_bEditable = true;
         m_grid->m_bListMode = true;
         m_grid->m_bAllowDragAndDrop = true;
@@ -312,7 +312,7 @@ void CDetailsDataPage::closeTable()
 {
     ShowNothing();
     {
-        GridDrawingStopped stopped(*m_grid);
+        GridRedrawOff stopped(*m_grid);
         m_grid->DeleteNonFixedRows();
         m_grid->SetColumnCount(0);
         m_columns.clear();
@@ -345,7 +345,7 @@ void CDetailsDataPage::ReloadRows()
         // A failing document call leaves the rows made so far, and the drawing on.
         DrawingOnAtEnd drawingOn(*m_grid);
         {
-            GridDrawingStopped stopped(*m_grid);
+            GridRedrawOff stopped(*m_grid);
             BeforeReload();
             ui::WaitCursor wait;
             m_grid->DeleteNonFixedRows();
@@ -377,7 +377,7 @@ void CDetailsDataPage::reapplySort()
 
 int CDetailsDataPage::AddRow(const CString &objectId)
 {
-    GridDrawingStopped stopped(*m_grid);
+    GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
     m_grid->SetRowData(row, Variant(objectId));
     if (m_rowIndexValid)
@@ -416,7 +416,7 @@ void CDetailsDataPage::InvalidateRowIndex()
 
 void CDetailsDataPage::RenumberRows(int firstRow)
 {
-    GridDrawingStopped stopped(*m_grid);
+    GridRedrawOff stopped(*m_grid);
     for (int row = std::max(firstRow, 1); row < dataRowEnd(); ++row)
         m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
     if (m_grid->GetColumnCount() == 0)
@@ -471,7 +471,7 @@ void CDetailsDataPage::SetSearchText(const CString &text)
     ui::RemovePostedMessages(this, WM_USER);
     CPage::SetSearchText(text);
     if (m_searchText.IsEmpty()) {
-        GridDrawingStopped stopped(*m_grid);
+        GridRedrawOff stopped(*m_grid);
         for (int row = 1; row < dataRowEnd(); ++row)
             m_grid->SetRowHeight(row, m_grid->GetDefaultRowHeight());
         return;
@@ -498,7 +498,7 @@ void CDetailsDataPage::searchStep(int row)
         return;
     QElapsedTimer slice;
     slice.start();
-    GridDrawingStopped stopped(*m_grid);
+    GridRedrawOff stopped(*m_grid);
     for (; row < end; ++row) {
         m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
         if (slice.elapsed() >= kSearchSliceMs && row + 1 < end) {
@@ -582,7 +582,7 @@ bool CDetailsDataPage::GetSpecialColumn(int kind, Special &special) const
 
 void CDetailsDataPage::BuildColumns()
 {
-    GridDrawingStopped stopped(*m_grid);
+    GridRedrawOff stopped(*m_grid);
     if (m_grid->GetColumnCount() == 0)
         m_grid->SetColumnCount(1);
     GRIDITEM numbers;

@@ -2,7 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "app/controls/gridctrl.h"
-#include "details/detailsgrid.h"
+#include "app/controls/gridredrawoff.h"
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"
@@ -228,7 +228,7 @@ void COtherDetailsView::fillRows(const CString &key, const CDetailsFields *field
 {
     CTheDocument *document = GetDocument();
     {
-        GridDrawingStopped stopped(*m_grid);
+        GridRedrawOff stopped(*m_grid);
         m_grid->DeleteNonFixedRows();
         m_keyRow = m_tagsRow = m_onlineRow = m_firstFieldRow = -1;
         m_fields = fields ? *fields : CDetailsFields();

@@ -1,5 +1,6 @@
 #include "orders/orderrowspage.h"
 
+#include "app/controls/gridredrawoff.h"
 #include "app/controls/appchannel.h"
 #include "app/controls/options.h"
 #include "document/document.h"
@@ -34,19 +35,6 @@ int duy(double n)
 {
     return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
 }
-
-// Holds the grid's drawing and scroll-bar upkeep off while rows are written in bulk.
-class RedrawOff {
-public:
-    explicit RedrawOff(CGridCtrl &grid) : m_grid(grid), m_wasOn(grid.IsRedrawOn()) { grid.SetRedraw(false); }
-    ~RedrawOff() { m_grid.SetRedraw(m_wasOn, m_wasOn); }
-    RedrawOff(const RedrawOff &) = delete;
-    RedrawOff &operator=(const RedrawOff &) = delete;
-
-private:
-    CGridCtrl &m_grid;
-    bool m_wasOn;
-};
 
 int compareNumbers(double a, double b)
 {
@@ -235,7 +223,7 @@ void COrderRowsPage::Refresh()
         return now != fresh.end() && shown && *shown == now->second;
     };
 
-    const RedrawOff bulk(*m_grid);
+    const GridRedrawOff bulk(*m_grid);
     bool changed = false;
     for (int row = m_grid->GetRowCount(false) - 1; row >= m_grid->GetFixedRowCount(); --row) {
         if (IsTailRow(row) || unchanged(GetRowKey(row).orderKey))

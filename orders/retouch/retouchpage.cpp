@@ -2,6 +2,7 @@
 // and their order.
 #include "orders/retouch/retouchpage.h"
 
+#include "app/controls/gridredrawoff.h"
 #include "app/controls/appchannel.h"
 #include "app/controls/options.h"
 #include "document/document.h"
@@ -50,19 +51,6 @@ int duy(double n)
 {
     return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
 }
-
-// Holds the grid's drawing off while rows are written in bulk.
-class RedrawOff {
-public:
-    explicit RedrawOff(CGridCtrl &grid) : m_grid(grid), m_wasOn(grid.IsRedrawOn()) { grid.SetRedraw(false); }
-    ~RedrawOff() { m_grid.SetRedraw(m_wasOn, m_wasOn); }
-    RedrawOff(const RedrawOff &) = delete;
-    RedrawOff &operator=(const RedrawOff &) = delete;
-
-private:
-    CGridCtrl &m_grid;
-    bool m_wasOn;
-};
 
 int sign(int n)
 {
@@ -229,7 +217,7 @@ void CRetouchPage::Refresh()
         fresh.erase(key);
 
     {
-        const RedrawOff bulk(*m_grid);
+        const GridRedrawOff bulk(*m_grid);
         for (int row = m_grid->GetRowCount(false) - 1; row >= m_grid->GetFixedRowCount(); --row) {
             const RowKey key = rowKey(row);
             const auto order = fresh.find(key.orderKey);
