@@ -21,7 +21,6 @@ constexpr DWORD kFolderType = 1;
 constexpr DWORD kSubjectType = 2;
 constexpr DWORD kFamilyType = 4;
 
-constexpr UINT kImageListBitmap = 832;
 constexpr int kImageWidth = 10;
 const QColor kImageMask(204, 255, 204);
 
@@ -48,10 +47,10 @@ int GetOrderImage(const COrder &order)
     }
 }
 
-std::vector<QImage> LoadOrderImages()
+std::vector<QImage> LoadOrderImages(UINT bitmap)
 {
     std::vector<QImage> images;
-    const QImage strip = ui::Resources::Bitmap(kImageListBitmap).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage strip = ui::Resources::Bitmap(bitmap).toImage().convertToFormat(QImage::Format_ARGB32);
     for (int x = 0; x + kImageWidth <= strip.width(); x += kImageWidth) {
         QImage image = strip.copy(x, 0, kImageWidth, strip.height());
         const QImage mask = image.createMaskFromColor(kImageMask.rgb(), Qt::MaskOutColor);

@@ -16,8 +16,10 @@ struct COrderItem;
 // Pictures of the orders pages' image list (bitmap 832), by the order's kind.
 constexpr int kNoOrderImage = -1;
 int GetOrderImage(const COrder &order);
-// The images of bitmap 832, 10 pixels wide each, with the mask colour transparent.
-std::vector<QImage> LoadOrderImages();
+// The images of a strip of row pictures (bitmap 832 the order kinds), 10 pixels wide each, with the
+// mask colour transparent; none when the bitmap is not among the resources.
+constexpr UINT kOrderImagesBitmap = 832;
+std::vector<QImage> LoadOrderImages(UINT bitmap = kOrderImagesBitmap);
 
 // The date in the user's short date form (nothing for date 0), " #" and the key.
 CString GetOrderText(const COrder &order);
