@@ -12,6 +12,7 @@
 #include "orders/orderrowkey.h"
 #include "orders/ordersstrings.h"
 #include "orders/ordertexts.h"
+#include "orders/scannedordercode.h"
 #include "platform/datetime.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/winapp.h"
@@ -281,7 +282,7 @@ void COrdersPage::onScannedCodes(const CString &code)
         return;
     }
     if ((GetOptions().CheckPreOrders && !document->CheckPreOrderCode(code)) || !AddOrderCodes(code))
-        refuseCode(code);
+        ShowRefusedOrderCode(code);
 }
 
 void COrdersPage::onScannedSubject(const CString &code)
@@ -290,11 +291,6 @@ void COrdersPage::onScannedSubject(const CString &code)
     const IdList subjects = GetDocument()->GetItemJob(code);
     if (subjects.size() == 1)
         startEntry(kSubjectType, subjects.front());
-}
-
-void COrdersPage::refuseCode(const CString &code)
-{
-    ui::AfxMessageBox(CString(u"Can't process order: ") + code, MB_OK);
 }
 
 void COrdersPage::addOrder()
@@ -310,7 +306,7 @@ void COrdersPage::addOrder()
         return;
     const CString code = dialog->GetPackageCode() + dialog->GetOptions();
     if (!AddOrderCodes(code))
-        refuseCode(code);
+        ShowRefusedOrderCode(code);
 }
 
 // ---- Commands ----

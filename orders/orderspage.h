@@ -44,8 +44,6 @@ private:
     bool entryOpen() const { return m_entryObject.type != 0; }
     void onScannedCodes(const CString &code);
     void onScannedSubject(const CString &code);
-    // "Can't process order: " and the code.
-    void refuseCode(const CString &code);
     void addOrder();
     void deleteOrders();
     bool canDelete();

@@ -5,6 +5,7 @@
 #include "orders/ordersfilterdlg.h"
 #include "orders/orderspage.h"
 #include "orders/ordertextpage.h"
+#include "orders/preorders/preorderspage.h"
 #include "orders/retouch/retouchpage.h"
 #include "platform/dc.h"
 #include "platform/profile.h"
@@ -19,6 +20,7 @@ namespace {
 const char16_t *const kSection = u"Orders Frame";
 const char16_t *const kEntry = u"View";
 constexpr UINT kFirstPageId = 1;
+constexpr int kPreOrdersTab = 0;
 constexpr int kOrdersTab = 1;
 constexpr int kRetouchTab = 2;
 constexpr int kTextTab = 3;
@@ -40,6 +42,7 @@ std::map<int, COrdersView::PageMaker> &pageMakers()
 {
     // The pages of this folder; the others register theirs.
     static std::map<int, COrdersView::PageMaker> table = {
+        {kPreOrdersTab, [](COrdersView *view) -> COrdersView::CPage * { return new CPreOrdersPage(view); }},
         {kOrdersTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrdersPage(view); }},
         {kRetouchTab, [](COrdersView *view) -> COrdersView::CPage * { return new CRetouchPage(view); }},
         {kTextTab, [](COrdersView *view) -> COrdersView::CPage * { return new COrderTextPage(view); }},

@@ -4,8 +4,8 @@
 // "Text"). Only the current tab's page shows, and only while the view is active is that page
 // active. Commands go to the pages, the current one first, then to the view's own map and the
 // document; the finds go to the first active page, except customer and order finds, which always
-// go to the "View all orders" page. The pages come from a table that holds this folder's "View all
-// orders", "Retouch images" and "Text" pages and that the other pages' subsystems fill; a tab whose
+// go to the "View all orders" page. The pages come from a table that holds this folder's
+// "View/change paper orders", "View all orders", "Retouch images" and "Text" pages and that the other pages' subsystems fill; a tab whose
 // page nobody registered holds a bare page that handles nothing. The current tab is kept in the profile
 // ("Orders Frame"/"View").
 #include "app/active.h"

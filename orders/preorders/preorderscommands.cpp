@@ -9,7 +9,7 @@
 
 #include <memory>
 
-void CPreOrdersPage::RegisterCommands()
+void CPreOrdersPage::registerCommands()
 {
     // The grid commands: while inactive the page leaves the decision to the next handler.
     const auto onRows = [this](UINT id, std::function<void()> action) {
@@ -107,9 +107,12 @@ void CPreOrdersPage::OnDeletePreOrders()
     }
 }
 
-int CPreOrdersPage::RunOrderCodeDialog(COrderCodeDlg &dialog)
+bool CPreOrdersPage::RunOrderCodeDialog(COrderCodeDlg &dialog, CString &code)
 {
-    return dialog.DoModal();
+    if (dialog.DoModal() != IDOK)
+        return false;
+    code = dialog.GetOrderCode();
+    return true;
 }
 
 void CPreOrdersPage::OnAddOrder()
@@ -121,9 +124,9 @@ void CPreOrdersPage::OnAddOrder()
                             ? std::make_unique<COrderCodeDlg>(document->GetOffer(), window())
                             : std::make_unique<COrderCodeDlg>(
                                   !document->GetPackages().IsEmpty() || GetOptions().JobSentToSQL, window());
-    if (RunOrderCodeDialog(*dialog) != IDOK)
+    CString code;
+    if (!RunOrderCodeDialog(*dialog, code))
         return;
-    const CString code = dialog->GetOrderCode();
     for (int row : selectedRows()) {
         const CObjectID object = GetRowObject(row);
         // A code the document does not take is said, not dropped in silence.

@@ -12,7 +12,10 @@
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
 #include "platform/dc.h"
+#include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
+
+#include <QKeyEvent>
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -61,7 +64,7 @@ CPreOrdersPage::CPreOrdersPage(COrdersView *view)
     m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
     m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
     m_font.setWeight(QFont::Normal);
-    RegisterCommands();
+    registerCommands();
 }
 
 CPreOrdersPage::~CPreOrdersPage() = default;
@@ -93,7 +96,7 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     m_bar->hide();
 
     m_grid = MakeGrid();
-    if (!m_grid->Create(CRect(), this, IDC_GRID, WS_BORDER | WS_VSCROLL | WS_HSCROLL))
+    if (!m_grid->Create(CRect(), this, IDC_GRID, WS_BORDER))
         return FALSE;
     m_grid->m_bListMode = true;
     m_grid->m_bSingleRowSelection = false;
@@ -128,7 +131,7 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
         onCellEdited(cell.iRow, cell.iColumn);
     });
 
-    m_panes.Load(kSettingsSection, kExtentWord, dux(kMinPaneWidth));
+    m_panes.Load(kSettingsSection, kExtentWord, Geometry().minExtent);
     m_splitter.Watch(this);
     layOut();
 

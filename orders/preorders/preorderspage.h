@@ -40,6 +40,14 @@ public:
     static constexpr UINT ID_REMOVE_ORDER_SET = 35409;
     static constexpr UINT ID_EDIT_SELECT_ALL = 57642;
 
+    // Settings of the panes: the tree (pane 1) and the grid (pane 2).
+    static constexpr const char16_t *kSettingsSection = u"Orders Frame\\Pre-Orders";
+    static constexpr const char16_t *kExtentWord = u"Width";
+    // A pane's default and smallest width, in horizontal dialog units.
+    static constexpr int kMinPaneWidth = 50;
+    // Posted by the splitter when the line was moved.
+    static constexpr UINT kSplitterMessage = WM_USER + 1;
+
     // Grid columns.
     static constexpr int kKeyColumn = 1;
     static constexpr int kNameColumn = 2;
@@ -87,11 +95,18 @@ public:
     void OnEnterComment();
     void OnNewOrderSet();
 
+    // The line between the panes dragged to `position`: the panes laid out again by the new split.
+    void MoveSplit(int position);
+    // The layout as made, in pixels: two panes of the default width.
+    static PaneSplitGeometry Geometry();
+
     int OnEvent(EventSource *source, Event &event) override;
 
 protected:
-    // Runs the order-code dialog; its result (IDOK to go on).
-    virtual int RunOrderCodeDialog(COrderCodeDlg &dialog);
+    // The grid the page fills (a test may count what is written to it).
+    virtual CGridCtrl *MakeGrid();
+    // Runs the order-code dialog; true with its order code when it ended with OK.
+    virtual bool RunOrderCodeDialog(COrderCodeDlg &dialog, CString &code);
     void OnActivate(bool active) override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -99,7 +114,11 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void registerCommands();
+
     // Tree.
+    QTreeWidgetItem *insertTreeItem(const CString &text, size_t image, bool first);
+    void removeSetItem(const CString &setId);
     void rebuildTree();
     void clearTree();
     QTreeWidgetItem *addSetItem(const CString &setId);
@@ -118,6 +137,8 @@ private:
     // The row of the object, added when missing.
     int ensureRow(const CObjectID &object);
     bool selectObject(const CObjectID &object);
+    // The object's row selected, added first when missing (while a set shows).
+    void selectAdding(const CObjectID &object);
     std::vector<int> selectedRows() const;
     std::vector<CObjectID> selectedObjects() const;
     void onGridSelectionChanged();
@@ -128,15 +149,12 @@ private:
     void onScannedOrder(const CString &code);
     void onScannedRetouch(const CString &code);
     void onScannedSubject(const CString &code);
-    bool onScannedKey(const CString &code);
+    void onScannedKey(const CString &code);
     void onObjectOrderChange(const CObjectID &object, const CString &setId);
     void onSetAdded(const CString &setId);
     void onJobClose();
 
-    // Panes.
     void layOut();
-    void onSplitterMoved();
-    CRect clientRect() const;
 
     QFont m_font;
     GridImageList m_rowImages;
