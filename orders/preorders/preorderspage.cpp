@@ -31,8 +31,8 @@ constexpr DWORD kFamilyType = 4;
 constexpr double kFixedRowHeight = 9.2;
 constexpr double kFixedColumnWidth = 11.5;
 constexpr double kKeyWidth = 40;
-constexpr double kNameWidth = 110;
-constexpr double kOrderWidth = 110;
+constexpr double kNameWidth = 90;
+constexpr double kOrderWidth = 80;
 constexpr double kCostWidth = 45;
 
 // Dialog units to pixels, truncated.

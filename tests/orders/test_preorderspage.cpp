@@ -746,6 +746,7 @@ TEST_F(PreOrdersScreenshots, TheSetTreeAndTheRowsOfASet)
     window.resize(900, 420);
     view->resize(900, 420);
     activate();
+    page->MoveSplit(220);
     selectSet(spring);
     selectRows({2});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
