@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -718,6 +719,37 @@ assert got == want, (got, want)
                      .arg(last.extent1)
                      .arg(int(last.visible2))
                      .arg(last.extent2));
+}
+
+TEST_F(PreOrdersPage, DraggingTheLineWithTheMouseSplitsThePanesAgain)
+{
+    activate();
+    page->resize(600, 300);
+    const auto line = [this] {
+        std::vector<int> lines;
+        page->GetSplitter().GetVertLines(lines);
+        return lines.empty() ? -1 : lines.front();
+    };
+    const auto drag = [this](int from, int to) {
+        const auto send = [this](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPoint at(x, 100);
+            QMouseEvent event(type, at, page->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(page, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(page);
+    };
+    ASSERT_EQ(line(), 300) << "two panes of the same weight";
+    drag(300, 400);
+    EXPECT_NEAR(line(), 400, 1);
+    EXPECT_EQ(page->GetGrid()->geometry().left(), line() + 4);
+    drag(line(), 10);
+    EXPECT_FALSE(page->GetPanes().visible1) << "a tree narrower than its minimum is hidden";
+    EXPECT_FALSE(page->GetTree()->isVisibleTo(page));
+    EXPECT_EQ(page->GetGrid()->geometry(), QRect(0, 0, 600, 300));
 }
 
 // The page under Xvfb for a person to look at: two sets in the tree and a set's subject, family and
