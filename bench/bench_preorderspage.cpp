@@ -38,9 +38,9 @@ std::vector<CObjectID> fillJob(CTheDocument &document, int subjects)
         folders.push_back(document.AddFolder(CString(), text("Class " + std::to_string(f)), CDetailsValues()));
     std::vector<CObjectID> objects;
     for (int s = 0; s < subjects; ++s) {
-        const CObjectID object(kSubjectType, document.AddItem(folders[size_t(s % kFolders)],
-                                                              text("Subject " + std::to_string(subjects - s)),
-                                                              CDetailsValues()));
+        const CObjectID object(kSubjectType,
+                               document.AddItem(folders[size_t(s % kFolders)],
+                                                text("Subject " + std::to_string(subjects - s)), CDetailsValues()));
         document.EnterPreOrderCode(object, CString(s % 2 ? "A.2/P1" : "B"), CString(), CString());
         document.EnterPreOrderCode(object, CString("C"), CString(), CString());
         if (s % 3 == 0) {
@@ -82,8 +82,8 @@ void BM_PreOrdersPageFill(benchmark::State &state)
             size_t length = 0;
             for (const CObjectID &object : objects) {
                 length += document.GetObjectKey(object).GetLength() + document.GetObjectName(object).GetLength();
-                length += document.GetObjectName(CObjectID(kFolderType, document.GetObjectHomeFolder(object)))
-                              .GetLength();
+                length +=
+                    document.GetObjectName(CObjectID(kFolderType, document.GetObjectHomeFolder(object))).GetLength();
                 length += document.GetPreOrderDescription(object, CString()).GetLength();
                 length += document.GetPaymentComment(object, CString()).GetLength();
                 length += document.GetPaidState(object, CString()) ? 1 : 0;

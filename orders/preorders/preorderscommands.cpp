@@ -85,9 +85,8 @@ void CPreOrdersPage::registerCommands()
         if (IsActive() && m_tree->hasFocus() && canRemoveSet())
             DeleteSetItem(m_tree->GetSelectedItem());
     });
-    OnUpdate(ID_REMOVE_ORDER_SET, [this](ui::CmdUI &cmd) {
-        cmd.Enable(IsActive() && m_tree && m_tree->hasFocus() && canRemoveSet());
-    });
+    OnUpdate(ID_REMOVE_ORDER_SET,
+             [this](ui::CmdUI &cmd) { cmd.Enable(IsActive() && m_tree && m_tree->hasFocus() && canRemoveSet()); });
 }
 
 bool CPreOrdersPage::activeWithSelection() const

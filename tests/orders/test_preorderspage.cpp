@@ -54,8 +54,7 @@ protected:
 
 class PreOrdersPage : public ordersmodetest::OrdersModeTest {
 protected:
-    PreOrdersPage()
-        : m_checkPreOrders(GetOptions().CheckPreOrders), m_jobSentToSql(GetOptions().JobSentToSQL)
+    PreOrdersPage() : m_checkPreOrders(GetOptions().CheckPreOrders), m_jobSentToSql(GetOptions().JobSentToSQL)
     {
         COrdersView::RegisterPage(0, [this](COrdersView *view) { return page = new TestPage(view); });
     }
@@ -118,8 +117,8 @@ protected:
             const CObjectID object = page->GetRowObject(row);
             const Variant paid = grid.GetItemValue(row, Page::kCostColumn);
             const std::string cost = grid.IsItemReadOnly(row, Page::kCostColumn) ? "-"
-                                     : paid.vt == VT_BOOL && paid.boolVal                  ? "[x]"
-                                                                                          : "[ ]";
+                                     : paid.vt == VT_BOOL && paid.boolVal        ? "[x]"
+                                                                                 : "[ ]";
             EXPECT_EQ(grid.GetItemText(row, Page::kKeyColumn), document->GetObjectKey(object));
             out.push_back(std::to_string(object.type) + ":" + grid.GetItemText(row, Page::kNameColumn).toUtf8() +
                           " | " + grid.GetItemText(row, Page::kOrderColumn).toUtf8() + " | " + cost + " | " +
@@ -189,9 +188,10 @@ TEST_F(PreOrdersPage, TheTreeListsDefaultThenTheSetsAndASetShowsSubjectsFamilies
 
     EXPECT_EQ(tree(), (Rows{"[default]", "Spring", "Autumn"}));
     EXPECT_EQ(page->GetCurrentSet(), CString());
-    EXPECT_EQ(rows(), (Rows{"2:Ann, Abel, S1 (Room 4) | Package A | [ ] | ", "2:Cy, Cole, S3 (Room 4) | Package A | [ ] | ",
-                            "4:Adler (Room 4) | Package B | [ ] | ", "4:Brown (Room 4) | Package B | [ ] | ",
-                            "1:Hall | Package A | [ ] | ", "1:Room 4 | Package A | [ ] | "}));
+    EXPECT_EQ(rows(),
+              (Rows{"2:Ann, Abel, S1 (Room 4) | Package A | [ ] | ", "2:Cy, Cole, S3 (Room 4) | Package A | [ ] | ",
+                    "4:Adler (Room 4) | Package B | [ ] | ", "4:Brown (Room 4) | Package B | [ ] | ",
+                    "1:Hall | Package A | [ ] | ", "1:Room 4 | Package A | [ ] | "}));
     selectSet(spring);
     EXPECT_EQ(rows(), (Rows{"2:Bo, Bell, S2 (Hall) | Package B | [ ] | "}));
     selectSet(autumn);
@@ -400,8 +400,8 @@ TEST_F(PreOrdersPage, UpdateRulesWhileActiveAndInactive)
     const struct {
         UINT command;
         bool passedOnWhileInactive;
-    } cases[] = {{Page::ID_EDIT_DELETE, true},  {Page::ID_ADD_ORDER, true},   {Page::ID_REMOVE_ORDER, true},
-                 {Page::ID_MARK_PAID, false},   {Page::ID_MARK_UNPAID, false}, {Page::ID_NEW_ORDER_SET, false},
+    } cases[] = {{Page::ID_EDIT_DELETE, true},   {Page::ID_ADD_ORDER, true},    {Page::ID_REMOVE_ORDER, true},
+                 {Page::ID_MARK_PAID, false},    {Page::ID_MARK_UNPAID, false}, {Page::ID_NEW_ORDER_SET, false},
                  {Page::ID_ENTER_COMMENT, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -667,10 +667,10 @@ for step in steps:
     out.append({'position': position, 'v1': s['v1'], 'v2': s['v2'], 'e1': s['e1'], 'e2': s['e2']})
 json.dump(out, sys.stdout)
 )")
-                                                  .arg(geometry.referenceExtent)
-                                                  .arg(geometry.dividerCentre)
-                                                  .arg(geometry.minExtent)
-                                                  .arg(geometry.bothMinExtent);
+                               .arg(geometry.referenceExtent)
+                               .arg(geometry.dividerCentre)
+                               .arg(geometry.minExtent)
+                               .arg(geometry.bothMinExtent);
     const QJsonArray expected = RunPythonJson(driver, QJsonDocument(cases)).array();
     ASSERT_EQ(expected.size(), int(std::size(steps)));
     QWidget &window = *view->window();
@@ -733,8 +733,8 @@ TEST_F(PreOrdersPage, DraggingTheLineWithTheMouseSplitsThePanesAgain)
     const auto drag = [this](int from, int to) {
         const auto send = [this](QEvent::Type type, int x, Qt::MouseButtons buttons) {
             const QPoint at(x, 100);
-            QMouseEvent event(type, at, page->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                              buttons, Qt::NoModifier);
+            QMouseEvent event(type, at, page->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
             QCoreApplication::sendEvent(page, &event);
         };
         send(QEvent::MouseButtonPress, from, Qt::LeftButton);
