@@ -14,18 +14,14 @@ constexpr int kBarLeftOfLine = kBarWidth / 2;
 // The line was moved (wParam 0) or double-clicked (wParam 1).
 constexpr WPARAM kLineMoved = 0;
 
-int dux(int n)
-{
-    return ui::MulDiv(n, int(ui::GetDialogBaseUnits() & 0xFFFF), 4);
-}
-
 } // namespace
 
 PaneSplitGeometry CPreOrdersPage::Geometry()
 {
     // As made: two panes of the default width each.
-    const int pane = dux(kMinPaneWidth);
-    return PaneSplitGeometry{2 * pane, pane, pane, dux(2 * kMinPaneWidth)};
+    const ui::DialogUnits &units = ui::DialogUnits::Standard();
+    const int pane = units.X(kMinPaneWidth);
+    return PaneSplitGeometry{2 * pane, pane, pane, units.X(2 * kMinPaneWidth)};
 }
 
 void CPreOrdersPage::layOut()
