@@ -7,6 +7,7 @@
 #include "orders/ordercodedlg.h"
 #include "orders/scannedordercode.h"
 
+#include <QScopedValueRollback>
 #include <memory>
 
 void CPreOrdersPage::registerCommands()
@@ -163,12 +164,6 @@ void CPreOrdersPage::OnNewOrderSet()
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    m_creatingByCommand = true;
-    try {
-        document->AddPreOrderSet(CString());
-    } catch (...) {
-        m_creatingByCommand = false;
-        throw;
-    }
-    m_creatingByCommand = false;
+    const QScopedValueRollback<bool> creating(m_creatingByCommand, true);
+    document->AddPreOrderSet(CString());
 }

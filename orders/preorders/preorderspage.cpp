@@ -14,6 +14,7 @@
 #include "platform/dc.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/guard.h"
 
 #include <QKeyEvent>
 #include "platform/ui/messagebox.h"
@@ -82,12 +83,16 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tree->setGeometry(0, 0, dux(100), duy(100));
     m_treeImages = FolderImageList();
-    m_tree->selectionChanged = [this] { onTreeSelectionChanged(); };
+    // The tree calls these from Qt's handlers: a failure is reported there, never passed through Qt.
+    m_tree->selectionChanged = [this] { ui::Guard([this] { onTreeSelectionChanged(); }); };
     m_tree->endLabelEdit = [this](QTreeWidgetItem *item, const QString *text) {
         const CString edited = text ? CString(*text) : CString();
-        return OnEndLabelEdit(item, text ? &edited : nullptr);
+        return ui::GuardResult(ui::Policy::Report(), false,
+                               [&] { return OnEndLabelEdit(item, text ? &edited : nullptr); });
     };
-    m_tree->keyDown = [this](QKeyEvent *event) { return onTreeKey(event->key()); };
+    m_tree->keyDown = [this](QKeyEvent *event) {
+        return ui::GuardResult(ui::Policy::Report(), true, [&] { return onTreeKey(event->key()); });
+    };
     m_tree->show();
 
     // The bar only marks the gap between the panes; it never shows.

@@ -5,6 +5,8 @@
 #include "document/document.h"
 #include "platform/ui/messagebox.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 const char16_t *const kDefaultLabel = u"[default]";
 // Pictures of the folder strip: the "[default]" item and a set.
@@ -119,16 +121,12 @@ bool CPreOrdersPage::OnEndLabelEdit(QTreeWidgetItem *item, const CString *text)
     }
     // "[default]" given a name: its pre-orders become a new set of that name, bound to this item,
     // and a new "[default]" item stands first.
-    m_creatingByLabel = true;
     CString created;
-    try {
+    {
+        const QScopedValueRollback<bool> creating(m_creatingByLabel, true);
         created = document->AddPreOrderSet(*text);
         document->MovePreOrdersToSet(created, CString());
-    } catch (...) {
-        m_creatingByLabel = false;
-        throw;
     }
-    m_creatingByLabel = false;
     m_setItems[created] = item;
     m_itemSets[item] = created;
     item->setIcon(0, kSetImage < m_treeImages.size() ? m_treeImages[kSetImage] : QIcon());
