@@ -247,9 +247,15 @@ TEST_F(PreOrdersPage, RenamingDefaultMakesASetOfTheUnsetPreOrdersAndANewDefaultF
     EXPECT_FALSE(page->OnEndLabelEdit(page->GetSetItem(CString()), nullptr));
     EXPECT_FALSE(page->OnEndLabelEdit(page->GetSetItem(CString()), &empty));
     EXPECT_EQ(document->GetPreOrderSets().size(), 3);
-    const CString summer("Summer");
-    EXPECT_TRUE(page->OnEndLabelEdit(page->GetSetItem(spring), &summer));
-    EXPECT_EQ(document->GetPreOrderSetName(spring), summer);
+    // Through the tree's own editor, as F2 opens it.
+    page->GetTree()->SelectItem(page->GetSetItem(spring));
+    QTest::keyClick(page->GetTree(), Qt::Key_F2);
+    auto *editor = page->GetTree()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Summer"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(document->GetPreOrderSetName(spring), CString("Summer"));
     EXPECT_EQ(tree(), (Rows{"[default]", "Winter", "Summer", "Autumn"}));
 }
 
