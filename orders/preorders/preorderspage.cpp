@@ -245,6 +245,12 @@ void CPreOrdersPage::refreshNameCell(int row, const CObjectID &object)
     m_grid->SetItemText(row, kNameColumn, name);
 }
 
+void CPreOrdersPage::refreshName(const CObjectID &object)
+{
+    if (const int row = FindRow(object); row >= 0)
+        refreshNameCell(row, object);
+}
+
 void CPreOrdersPage::refreshOrderCells(int row, const CObjectID &object)
 {
     CTheDocument *document = GetDocument();
@@ -366,11 +372,12 @@ int CPreOrdersPage::OnEvent(EventSource *, Event &event)
     } else if (auto *order = dynamic_cast<ObjectOrderChangeEvent *>(&event)) {
         onObjectOrderChange(CObjectID(DWORD(order->objectType), order->objectId), order->setId);
     } else if (auto *item = dynamic_cast<ChangeItemEvent *>(&event)) {
-        if (const int row = FindRow(CObjectID(kSubjectType, item->id)); row >= 0)
-            refreshNameCell(row, CObjectID(kSubjectType, item->id));
+        refreshName(CObjectID(kSubjectType, item->id));
     } else if (auto *family = dynamic_cast<ChangeFamilyEvent *>(&event)) {
-        if (const int row = FindRow(CObjectID(kFamilyType, family->id)); row >= 0)
-            refreshNameCell(row, CObjectID(kFamilyType, family->id));
+        refreshName(CObjectID(kFamilyType, family->id));
+    } else if (auto *renamed = dynamic_cast<RenameFamilyEvent *>(&event)) {
+        // A new name comes without a change event: the row would show the old one.
+        refreshName(CObjectID(kFamilyType, renamed->id));
     } else if (auto *removedItem = dynamic_cast<RemoveItemEvent *>(&event)) {
         removeRow(CObjectID(kSubjectType, removedItem->id));
     } else if (auto *removedFamily = dynamic_cast<RemoveFamilyEvent *>(&event)) {

@@ -133,6 +133,8 @@ private:
     void fillRow(int row, const CObjectID &object);
     void refreshOrderCells(int row, const CObjectID &object);
     void refreshNameCell(int row, const CObjectID &object);
+    // The name cell of the object's row, when it has one.
+    void refreshName(const CObjectID &object);
     void removeRow(const CObjectID &object);
     // The row of the object, added when missing.
     int ensureRow(const CObjectID &object);

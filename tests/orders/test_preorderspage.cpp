@@ -210,9 +210,16 @@ TEST_F(PreOrdersPage, RowsFollowPreOrdersAddedLaterAndSubjectsRemoved)
     enter(CObjectID(kSubject, ann), "B");
     EXPECT_EQ(rows(), (Rows{"2:Ann, Abel, S1 (Room 4) | Package A / Package B | [ ] | ",
                             "4:Brown (Room 4) | Package B | [ ] | "}));
+    // Renamed objects' rows follow.
+    document->SetItemDetailValue(ann, CString("first"), Variant(CString("Anna")));
+    document->SetFamilyName(brown, CString("Browne"));
+    EXPECT_EQ(rows(), (Rows{"2:Anna, Abel, S1 (Room 4) | Package A / Package B | [ ] | ",
+                            "4:Browne (Room 4) | Package B | [ ] | "}));
     document->DeleteItem(ann);
-    EXPECT_EQ(rows(), (Rows{"4:Brown (Room 4) | Package B | [ ] | "}));
+    EXPECT_EQ(rows(), (Rows{"4:Browne (Room 4) | Package B | [ ] | "}));
     EXPECT_EQ(rowOf(kFamily, brown), 1) << "the row map is rebuilt after a removal";
+    document->DeleteFamily(brown);
+    EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(PreOrdersPage, RenamingDefaultMakesASetOfTheUnsetPreOrdersAndANewDefaultFirst)
