@@ -409,6 +409,7 @@ TEST_F(PreOrdersPage, AssumeCommandsSetTheJobsPrePaidMarkAndShowItAsTheRadioChoi
 TEST_F(PreOrdersPage, UpdateRulesWhileActiveAndInactive)
 {
     enter(CObjectID(kSubject, ann), "A");
+    enter(CObjectID(kSubject, bo), "B");
     selectRows({1});
     const struct {
         UINT command;
@@ -432,7 +433,12 @@ TEST_F(PreOrdersPage, UpdateRulesWhileActiveAndInactive)
     EXPECT_FALSE(enabled(Page::ID_PROCESS_RAW_ORDERS)) << "a job file is no database job";
     run(Page::ID_EDIT_DELETE);
     EXPECT_EQ(codes(kSubject, ann), "");
-    EXPECT_EQ(rows(), (Rows{"2:Ann, Abel, S1 (Room 4) |  | - | "}));
+    EXPECT_EQ(codes(kSubject, bo), "B") << "a row not selected";
+    EXPECT_EQ(rows(), (Rows{"2:Ann, Abel, S1 (Room 4) |  | - | ", "2:Bo, Bell, S2 (Hall) | Package B | [ ] | "}));
+    run(Page::ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(page->GetGrid()->GetSelectedRows(), (std::set<int>{1, 2}));
+    run(Page::ID_REMOVE_ORDER);
+    EXPECT_EQ(codes(kSubject, bo), "");
 }
 
 TEST_F(PreOrdersPage, AddOrderEntersTheDialogsCodeForEverySelectedRowAndSaysWhenRefused)
