@@ -17,6 +17,7 @@
 #include "platform/ui/guard.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -483,9 +484,10 @@ void CPreOrdersPage::onScannedKey(const CString &code)
 void CPreOrdersPage::onJobClose()
 {
     m_loaded = false;
-    m_closing = true;
-    clearTree();
-    m_closing = false;
+    {
+        const QScopedValueRollback<bool> closing(m_closing, true);
+        clearTree();
+    }
     m_currentSet = CString();
     m_showingSet = false;
     m_pendingSelection = CObjectID();

@@ -61,18 +61,19 @@ void CPreOrdersPage::rebuildTree()
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    m_tree->setUpdatesEnabled(false);
-    m_closing = true;
-    clearTree();
-    m_closing = false;
-    m_defaultItem = insertTreeItem(CString(kDefaultLabel), kDefaultImage, true);
-    for (const CString &setId : document->GetPreOrderSets())
-        addSetItem(setId);
-    m_tree->setUpdatesEnabled(true);
-    m_tree->SelectItem(m_defaultItem);
-    // Selecting the first item may report no change when the tree had selected it on its own.
-    if (!m_showingSet || !m_currentSet.IsEmpty())
-        showSet(CString());
+    {
+        // The tree's own selection changes while it is rebuilt are not the user's: the grid is
+        // filled once, for "[default]", below.
+        const QScopedValueRollback<bool> rebuilding(m_closing, true);
+        m_tree->setUpdatesEnabled(false);
+        clearTree();
+        m_defaultItem = insertTreeItem(CString(kDefaultLabel), kDefaultImage, true);
+        for (const CString &setId : document->GetPreOrderSets())
+            addSetItem(setId);
+        m_tree->setUpdatesEnabled(true);
+        m_tree->SelectItem(m_defaultItem);
+    }
+    showSet(CString());
     m_loaded = true;
 }
 
