@@ -19,6 +19,9 @@ namespace retouchtest {
 using namespace orderspagestest;
 using Rows = std::vector<std::string>;
 
+// A screen resolution at which the dialog font's horizontal unit is not half its vertical one.
+constexpr int kUnevenDpi = 124;
+
 // A job file store whose retouch list is scripted (while `scripted`), and which notes the locks and
 // releases it is asked for: a release as completed completes the scripted request.
 class ScriptedRetouchStore : public CTheDocumentGQV {

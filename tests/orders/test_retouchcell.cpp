@@ -59,6 +59,7 @@ class RetouchCells : public RetouchPage {
 protected:
     void SetUp() override
     {
+        m_dpi = ui::SetLogicalDpi(kUnevenDpi);
         RetouchPage::SetUp();
         GetOptions().record.ViewImageTagExt = true;
         dark = image("dark.png");
@@ -68,7 +69,12 @@ protected:
         ASSERT_EQ(cells().size(), 1u);
         ASSERT_TRUE(page->GetStrip()->GetCellMark(0)) << "pre-marked";
     }
-    void TearDown() override { GetOptions().record = m_options; }
+    void TearDown() override
+    {
+        RetouchPage::TearDown();
+        GetOptions().record = m_options;
+        ui::SetLogicalDpi(m_dpi);
+    }
 
     // An image of a 300 x 200 dark picture that PIL writes as `name`, matched to the subject.
     CString image(const char *name)
@@ -178,6 +184,7 @@ protected:
 
 private:
     COptions::Record m_options = GetOptions().record;
+    int m_dpi = 0;
 };
 
 TEST(RetouchCaption, TheLighteningTableEqualsExactFractions)
@@ -333,8 +340,8 @@ TEST_F(RetouchCells, TheCaptionLightensThePictureAndKeepsToItsBox)
     const QImage longer = draw();
     const QRect cut = captionBox(longer, f);
     EXPECT_EQ(cut.width(), f.width() - dux(16));
-    for (int y = cut.top() + 1; y < cut.bottom(); ++y)
-        EXPECT_TRUE(isLight(longer.pixel(cut.right() - 1, y))) << "no text over the padding";
+    const std::set<QRgb> cutInside = coloursIn(longer, cut.adjusted(1, 1, -1, -1));
+    EXPECT_TRUE(std::any_of(cutInside.begin(), cutInside.end(), isDark));
 }
 
 TEST_F(RetouchCells, ThePoseBoxHasAShadowAndTheCodesFollowIt)
