@@ -11,6 +11,8 @@
 #include "platform/ui/cmdrouter.h"
 
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -657,6 +659,57 @@ TEST_F(RetouchScreenshots, TheRequestListAndTheStrip)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(page->GetStrip()->GetCellCount(), 3);
     uitest::ExpectWindowShot(window, folder + "/retouch-page.png");
+}
+
+// The strip over pictures: the subject's pictured images marked and unmarked, one retouched, one
+// the flagged match of the subject, each with its caption and pose box; then the strip dragged away.
+TEST_F(RetouchScreenshots, PicturesInTheStripAndTheStripHidden)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    QDir().mkpath(folder);
+    const std::pair<QColor, QColor> shades[] = {
+        {QColor(40, 70, 120), QColor(200, 170, 120)}, {QColor(30, 30, 30), QColor(120, 160, 90)}, {QColor(150, 60, 60), QColor(240, 220, 200)}};
+    std::vector<CString> pictured;
+    int n = 0;
+    for (const auto &[from, to] : shades) {
+        QImage pixels(300, 200, QImage::Format_RGB888);
+        QPainter painter(&pixels);
+        QLinearGradient gradient(0, 0, 300, 200);
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        painter.fillRect(pixels.rect(), gradient);
+        painter.setBrush(to.lighter(130));
+        painter.drawEllipse(QPoint(150, 80), 45, 55);
+        painter.end();
+        ImageSource source(gqvtest::PictureOf(pixels).get());
+        const std::string name = "Ann Lee " + std::to_string(++n) + ".jpg";
+        source.imageFile = path(name.c_str());
+        pictured.push_back(document->InsertImage(kIndividualImage, -1, source, 1 | 2));
+        document->MatchImageToItem(document->GetImageNumber(pictured.back()), ann);
+        document->SetImagePose(pictured.back(), n == 1 ? CString("Smile") : CString("Side"));
+    }
+    scripted().retouched = {pictured[0]};
+    document->SetMatchPrimary(document->GetImageMatchKey(pictured[1]), true);
+    request("21", "O1", subject(), 0);
+    request("22", "P2", CObjectID(6, pictured[2]));
+    page->Refresh();
+    QWidget &window = *view->window();
+    window.resize(900, 620);
+    view->resize(900, 620);
+    activate();
+    select({rowOf("O1"), rowOf("P2")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    COwnerCellCtl &strip = *page->GetStrip();
+    ASSERT_EQ(strip.GetCellCount(), 6);
+    for (int i = 0; i < strip.GetCellCount(); ++i)
+        strip.SetCellMark(i, i % 2 == 0);
+    uitest::ExpectWindowShot(window, folder + "/retouch-strip.png");
+
+    // The line dragged to the bottom hides the strip.
+    page->GetLayout().GetSplitter().SetHorzLines({page->GetClientRect().bottom - 2});
+    page->SendMessage(RetouchLayout::kSplitterMessage, 0, 0);
+    ASSERT_TRUE(strip.isHidden());
+    uitest::ExpectWindowShot(window, folder + "/retouch-strip-hidden.png");
 }
 
 } // namespace
