@@ -122,8 +122,7 @@ const std::array<BYTE, 256> &CaptionLightening()
     static std::once_flag made;
     std::call_once(made, [] {
         for (int v = 0; v < int(table.size()); ++v)
-            table[size_t(v)] =
-                BYTE(ui::MulDiv(v, kLighteningNumerator, kLighteningDenominator) - kLighteningShift);
+            table[size_t(v)] = BYTE(ui::MulDiv(v, kLighteningNumerator, kLighteningDenominator) - kLighteningShift);
     });
     return table;
 }

@@ -9,7 +9,6 @@ using namespace retouch;
 
 namespace {
 
-
 // The image id of a cell: its data up to the first tab.
 CString cellImage(const COwnerCellCtl &strip, int index)
 {

@@ -71,7 +71,10 @@ public:
     {
         return flagged ? flagged->count(entry) != 0 : CTheDocumentGQV::IsMatchFlagged(entry);
     }
-    bool IsPrimaryImageFirst() override { return primaryFirst ? *primaryFirst : CTheDocumentGQV::IsPrimaryImageFirst(); }
+    bool IsPrimaryImageFirst() override
+    {
+        return primaryFirst ? *primaryFirst : CTheDocumentGQV::IsPrimaryImageFirst();
+    }
 
     static inline ScriptedRetouchStore *current = nullptr;
     bool scripted = true;

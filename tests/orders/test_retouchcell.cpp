@@ -103,8 +103,9 @@ protected:
         return id;
     }
 
-    // Cell `index` of the strip drawn into a bitmap by the page, as the strip draws it.
-    QImage draw(int index = 0)
+    // Cell `index` of the strip drawn into a bitmap by the page, as the strip draws it; `drawn`
+    // tells whether the picture was.
+    QImage draw(int index = 0, bool *drawn = nullptr)
     {
         CDC dc;
         CBitmap bitmap;
@@ -116,7 +117,9 @@ protected:
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
         EXPECT_TRUE(bitmap.CreateDIBSection(header));
         dc.SelectObject(&bitmap);
-        page->OwnerDrawCell(page->GetStrip(), &dc, index, kCell, kCell, CELLPASS_FULL);
+        const bool done = page->OwnerDrawCell(page->GetStrip(), &dc, index, kCell, kCell, CELLPASS_FULL);
+        if (drawn)
+            *drawn = done;
         dc.SelectObject(static_cast<CBitmap *>(nullptr));
         return bitmap.GetImage().convertToFormat(QImage::Format_RGB32).copy();
     }
@@ -195,18 +198,19 @@ TEST(RetouchCaption, TheLighteningTableEqualsExactFractions)
         ours += QString::number(v) + ' ';
     // MulDiv rounds the exact quotient half away from zero; the result is kept to 8 bits.
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys\nfrom fractions import Fraction\n"
-                                 "def muldiv(a, b, c):\n"
-                                 "    q = Fraction(a * b, c)\n"
-                                 "    n = int(abs(q) + Fraction(1, 2))\n"
-                                 "    return n if q >= 0 else -n\n"
-                                 "want = [(muldiv(v, 31, 256) - 32) % 256 for v in range(256)]\n"
-                                 "got = [int(t) for t in sys.argv[1].split()]\n"
-                                 "assert got == want, [(v, g, w) for v, (g, w) in enumerate(zip(got, want)) if g != w]\n"
-                                 "assert min(want) == 224 and max(want) == 255\n"),
-                  ours});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\nfrom fractions import Fraction\n"
+                        "def muldiv(a, b, c):\n"
+                        "    q = Fraction(a * b, c)\n"
+                        "    n = int(abs(q) + Fraction(1, 2))\n"
+                        "    return n if q >= 0 else -n\n"
+                        "want = [(muldiv(v, 31, 256) - 32) % 256 for v in range(256)]\n"
+                        "got = [int(t) for t in sys.argv[1].split()]\n"
+                        "assert got == want, [(v, g, w) for v, (g, w) in enumerate(zip(got, want)) if g != w]\n"
+                        "assert min(want) == 224 and max(want) == 255\n"),
+         ours});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
@@ -227,6 +231,20 @@ TEST_F(RetouchCells, TheBackgroundShowsTheMarkAndAloneWithoutAJobOrACell)
     EXPECT_EQ(coloursIn(draw(-1), kCell.toQRect()), std::set<QRgb>{0xE0E0E0});
     ASSERT_TRUE(document->CloseJob());
     EXPECT_EQ(coloursIn(draw(0), kCell.toQRect()), std::set<QRgb>{0xD0D0D0});
+}
+
+TEST_F(RetouchCells, ACellWithoutAPictureKeepsItsFrameAndLabels)
+{
+    request("2", "P2", CObjectID(6, portrait)); // an image without a picture, posed
+    page->Refresh();
+    select({rowOf("P2", "2")});
+    ASSERT_EQ(cells().size(), 1u);
+    bool drawn = true;
+    const QImage cell = draw(0, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(coloursIn(cell, pictureArea()), std::set<QRgb>{0x909090});
+    EXPECT_EQ(rgb(cell.pixel(kCell.left, kCell.top + kCell.Height() / 2)), 0x808080u) << "the frame";
+    EXPECT_TRUE(coloursIn(cell, labelArea()).count(0xFFFFFF)) << "the pose box";
 }
 
 TEST_F(RetouchCells, TheCroppedPictureLiesInsideItsFrameOverTheHatch)
@@ -368,8 +386,9 @@ TEST_F(RetouchCells, ThePoseBoxHasAShadowAndTheCodesFollowIt)
     const QRect codes(right + 2 + dux(3), a.top(), a.right() - right - dux(3) - 2, a.height());
     EXPECT_EQ(coloursIn(cell, codes), std::set<QRgb>{0x909090}) << "no codes";
     COrderItem ordered = item("C1-1", kSubjectTarget, annKey, "D", 1);
-    ordered.components.append(COrderComponent(
-        CString("p"), CString(), CString(), {COrderComponentImage{0, (*document)->EnsureImageKey(dark), CString()}}, 1, 0));
+    ordered.components.append(COrderComponent(CString("p"), CString(), CString(),
+                                              {COrderComponentImage{0, (*document)->EnsureImageKey(dark), CString()}},
+                                              1, 0));
     add(order(1, 1, kLate, "C1", "WEB7"), {ordered});
     request("3", "C1", CObjectID(6, dark));
     page->Refresh();

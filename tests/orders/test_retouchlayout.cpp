@@ -86,6 +86,7 @@ protected:
     void expectPlacedAt(int at)
     {
         ASSERT_EQ(line(), at);
+        EXPECT_TRUE(page->updatesEnabled()) << "drawing on again after the move";
         EXPECT_EQ(grid().isHidden(), at <= 0);
         EXPECT_EQ(strip().isHidden(), at >= height());
         if (!grid().isHidden())
@@ -270,8 +271,7 @@ TEST_F(RetouchLayoutTest, ThePagesRulesAgreeWithTheReference)
 {
     // The page's layout as created: reference height, divider centre, minimum and both minimums.
     const int h = duy(100);
-    const QJsonObject geometry{
-        {"reference", 2 * h + 7}, {"centre", h + 3}, {"min", dux(50)}, {"both", dux(100)}};
+    const QJsonObject geometry{{"reference", 2 * h + 7}, {"centre", h + 3}, {"min", dux(50)}, {"both", dux(100)}};
     RetouchLayout &layout = page->GetLayout();
     QJsonArray cases;
     std::vector<QJsonObject> ours;

@@ -667,8 +667,9 @@ TEST_F(RetouchScreenshots, PicturesInTheStripAndTheStripHidden)
 {
     const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(folder);
-    const std::pair<QColor, QColor> shades[] = {
-        {QColor(40, 70, 120), QColor(200, 170, 120)}, {QColor(30, 30, 30), QColor(120, 160, 90)}, {QColor(150, 60, 60), QColor(240, 220, 200)}};
+    const std::pair<QColor, QColor> shades[] = {{QColor(40, 70, 120), QColor(200, 170, 120)},
+                                                {QColor(30, 30, 30), QColor(120, 160, 90)},
+                                                {QColor(150, 60, 60), QColor(240, 220, 200)}};
     std::vector<CString> pictured;
     int n = 0;
     for (const auto &[from, to] : shades) {
