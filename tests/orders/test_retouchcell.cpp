@@ -351,15 +351,34 @@ TEST_F(RetouchCells, TheCaptionLightensThePictureAndKeepsToItsBox)
     EXPECT_LT(captionBox(draw(), f).width(), box.width());
 
     // A long tag is cut inside a box 16 units narrower than the picture.
-    dark = image("a-picture-whose-file-name-is-far-too-long-for-any-cell-of-the-strip.png");
+    // Its letters are plain strokes as high as capitals, so that only an ellipsis ends in dots.
+    dark = image((std::string(80, 'I') + ".png").c_str());
     request("2", "P2", CObjectID(6, dark));
     page->Refresh();
     select({rowOf("P2", "2")});
     const QImage longer = draw();
     const QRect cut = captionBox(longer, f);
     EXPECT_EQ(cut.width(), f.width() - dux(16));
-    const std::set<QRgb> cutInside = coloursIn(longer, cut.adjusted(1, 1, -1, -1));
-    EXPECT_TRUE(std::any_of(cutInside.begin(), cutInside.end(), isDark));
+    // It ends in an ellipsis: the last inked columns hold a dot, not a letter's stroke.
+    const auto inked = [&](int x, int y) { return qGray(longer.pixel(x, y)) < 160; };
+    int last = cut.right() - 1;
+    const auto columnInked = [&](int x) {
+        for (int y = cut.top() + 1; y < cut.bottom(); ++y)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
+    while (last > cut.left() && !columnInked(last))
+        --last;
+    ASSERT_GT(last, cut.center().x()) << "text across the box";
+    int top = cut.bottom(), bottom = cut.top();
+    for (int x = last - 1; x <= last; ++x)
+        for (int y = cut.top() + 1; y < cut.bottom(); ++y)
+            if (inked(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LE(bottom - top + 1, 3) << "a dot of the ellipsis";
 }
 
 TEST_F(RetouchCells, ThePoseBoxHasAShadowAndTheCodesFollowIt)
