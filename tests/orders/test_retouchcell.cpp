@@ -105,7 +105,7 @@ protected:
 
     // Cell `index` of the strip drawn into a bitmap by the page, as the strip draws it; `drawn`
     // tells whether the picture was.
-    QImage draw(int index = 0, bool *drawn = nullptr)
+    QImage draw(int index = 0, bool *drawn = nullptr, int pass = CELLPASS_FULL)
     {
         CDC dc;
         CBitmap bitmap;
@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
         EXPECT_TRUE(bitmap.CreateDIBSection(header));
         dc.SelectObject(&bitmap);
-        const bool done = page->OwnerDrawCell(page->GetStrip(), &dc, index, kCell, kCell, CELLPASS_FULL);
+        const bool done = page->OwnerDrawCell(page->GetStrip(), &dc, index, kCell, kCell, pass);
         if (drawn)
             *drawn = done;
         dc.SelectObject(static_cast<CBitmap *>(nullptr));
@@ -245,6 +245,25 @@ TEST_F(RetouchCells, ACellWithoutAPictureKeepsItsFrameAndLabels)
     EXPECT_EQ(coloursIn(cell, pictureArea()), std::set<QRgb>{0x909090});
     EXPECT_EQ(rgb(cell.pixel(kCell.left, kCell.top + kCell.Height() / 2)), 0x808080u) << "the frame";
     EXPECT_TRUE(coloursIn(cell, labelArea()).count(0xFFFFFF)) << "the pose box";
+}
+
+TEST_F(RetouchCells, TheFastPassDrawsOnlyCachedPictures)
+{
+    const CString job = document->GetJobPath();
+    ASSERT_TRUE((*document)->SaveJob());
+    ASSERT_TRUE(document->CloseJob());
+    ASSERT_TRUE(document->OpenJob(job, 0));
+    select({rowOf("P2", "1")});
+    ASSERT_EQ(cells().size(), 1u);
+    bool drawn = true;
+    const QImage fast = draw(0, &drawn, CELLPASS_FIRST);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(coloursIn(fast, pictureArea()), std::set<QRgb>{0x909090});
+    const QImage loaded = draw(0, &drawn, CELLPASS_COMPLETE);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(isDark(loaded.pixel(frame().center())));
+    draw(0, &drawn, CELLPASS_FIRST);
+    EXPECT_TRUE(drawn) << "cached by the full pass";
 }
 
 TEST_F(RetouchCells, TheCroppedPictureLiesInsideItsFrameOverTheHatch)
