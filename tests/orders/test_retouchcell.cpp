@@ -337,6 +337,11 @@ TEST_F(RetouchCells, TheMatchFlagShowsWhichMatchOfTheObjectIsFlagged)
     document->UnmatchImage(document->GetImageNumber(front));
     ASSERT_EQ(document->GetMatchesForObject(CObjectID(2, ann)).size(), 1);
     EXPECT_TRUE(isDark(draw().pixel(flag)));
+    // A picture matched to a text rather than an object has no list of matches: no flag either.
+    document->UnmatchImage(document->GetImageNumber(dark));
+    (*document)->MatchImageToMiscellaneous(document->GetImageNumber(dark), CString("Staff"));
+    ASSERT_TRUE(document->IsImageMatched(dark));
+    EXPECT_TRUE(isDark(draw().pixel(flag)));
 }
 
 TEST_F(RetouchCells, ARetouchedPictureHasItsTriangleTopLeft)
