@@ -46,9 +46,16 @@ void RetouchLayout::Init(const CRect &reference)
     if (m_rects.size() > 1)
         m_geometry.dividerCentre = (m_rects[1].top + m_rects[1].bottom) / 2;
     m_settings.Load();
+    m_initialised = true;
     int height = 0;
     GetTopPaneHeight(m_settings, height, reference);
     m_splitter.AddHorzLine(height);
+}
+
+void RetouchLayout::SaveSettings() const
+{
+    if (m_initialised)
+        m_settings.Save();
 }
 
 CRect RetouchLayout::clientRect() const

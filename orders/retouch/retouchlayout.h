@@ -44,7 +44,8 @@ public:
 
     CSplitter &GetSplitter() { return m_splitter; }
     const RetouchPaneSettings &GetSettings() const { return m_settings; }
-    void SaveSettings() const { m_settings.Save(); }
+    // Writes the settings read by Init (nothing before it).
+    void SaveSettings() const;
     // The line's position; -1 before Init.
     int GetLine() const;
 
@@ -59,4 +60,5 @@ private:
     RetouchPaneSettings m_settings;
     CSplitter m_splitter;
     PaneSplitGeometry m_geometry;
+    bool m_initialised = false;
 };
