@@ -3,8 +3,9 @@
 // requests (and the completed ones with "OrdersShowCompleted") grouped by order: a bold row per order
 // followed by a row per request, the requests without an order first under "/%R+". An order with any
 // request whose target is unresolved is left out whole. Below the grid a strip shows a cell per
-// image of the selected rows' requests, per order; clicking a cell marks it, and the marks outlive
-// the strip. The commands complete the selected requests, edit or export the marked images and
+// image of the selected rows' requests, per order, with its picture, flags and labels; clicking a
+// cell marks it, and the marks outlive the strip. A line between grid and strip, dragged by the user,
+// splits the page by weights kept in the settings. The commands complete the selected requests, edit or export the marked images and
 // select all rows; the finds select the rows of the orders of a subject, family, customer or key.
 #include "app/controls/gridctrl.h"
 #include "app/controls/ownercellctl.h"
