@@ -1,16 +1,20 @@
 // The print-job file output over pattern pages, read back by independent readers: olefile and gsf
 // for the container, printjob.py (written from the file's published layout) for "@Header" and
 // "@Cutter", and the design walker of the imaging tests (hvzd.py) for each page's item and preview.
-// Then the colour-space block's four cases, the preview sizes and switch, the names, and the runs
-// that must leave nothing behind.
+// Then the colour-space block's four cases, the preview sizes and switch, the names, the runs that
+// must leave nothing behind, and a job file's pages whose picture goes once into "@Bitmaps".
 #include "print/printtoscript.h"
 
+#include "imaging/include/hvz/holes.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/registry.h"
 #include "print/print.h"
 #include "print/printoutput.h"
 #include "print/zkrcutter.h"
+#include "render/finalimages.h"
 #include "tests/document/storetest.h"
+#include "tests/filestore/gqvtest.h"
+#include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 #include "tests/print/filetesting.h"
@@ -22,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,6 +214,7 @@ TEST_F(PrintJobTest, ThreePagesMakeAFileThatIndependentReadersRead)
     EXPECT_EQ(output.GetFilePath(), CString(path));
     EXPECT_TRUE(QRegularExpression("/@Spring 2026_\\d{4}\\.bzx$").match(path).hasMatch()) << path.toStdString();
     EXPECT_TRUE(m_prompter.boxes.empty());
+    EXPECT_EQ(m_dialog->GetDlgItemText(CPrintingDlg::IDC_FILE), CString(QFileInfo(path).fileName()));
 
     const QJsonObject file = summary(path);
     EXPECT_EQ(file["version"].toInt(), 4);
@@ -471,4 +477,88 @@ TEST_F(PrintJobTest, WithNoPreviewSetThePagesHaveNoPreviewAndATextIsIgnored)
 TEST_F(PrintJobTest, TheFactoryMakesThePrintJobOutputForTypeOne)
 {
     EXPECT_NE(dynamic_cast<CPrintToScript *>(CreatePrintOutput(m_document.get()).get()), nullptr);
+}
+
+namespace {
+
+// A 2 x 3 page of a job file whose design shows one of the job's images in a hole: in page mode 2
+// the image's holder is the final one, named by the image's key.
+class PicturePage : public CPage {
+public:
+    PicturePage(CTheDocument *document, const CString &key) : CPage(document), m_key(key) {}
+    hvzImage::THvzSize GetPageSize() override { return {3, 2, 3, 0}; }
+    ComPtr<IImage> GetComposition(INT32 mode) override
+    {
+        using rendertest::RenderTest;
+        const ComPtr<IImage> shown = RenderImage({m_key, CString()}, CString(), mode, true);
+        if (!shown)
+            return nullptr;
+        const auto design = RenderTest::newDesign({3, 2, 3, 0});
+        const auto hole = RenderTest::make<IHoleItem>(CLSID_HoleItem);
+        EXPECT_EQ(hole->SetPicture(shown.get()), S_OK);
+        RenderTest::add(design, u"hole", {3, 1, 1.5, 2, 3, 0}, hole);
+        return RenderTest::as<IImage>(design);
+    }
+
+private:
+    CString m_key;
+};
+
+class PrintJobOfAJobFile : public gqvtest::StoreTest {
+protected:
+    void SetUp() override
+    {
+        RegisterImagingClasses();
+        printdlgtest::ResetPrintSettings();
+        RegisterPrintSettings(&CPrint::GetInstance());
+        CPrint &print = CPrint::GetInstance();
+        print.ToScript = kOutputPrintJobFile;
+        print.FilenamePathBZX = CString(dir.filePath("out"));
+        ASSERT_TRUE(document->CreateJob(path("Spring.gqv"), 0, {}, false));
+    }
+    void TearDown() override
+    {
+        RegisterPrintSettings(nullptr);
+        printdlgtest::ResetPrintSettings();
+    }
+};
+
+} // namespace
+
+TEST_F(PrintJobOfAJobFile, ThePagesPicturesAreKeptOnceInBitmapsAndTheItemsReferToThem)
+{
+    const CString key =
+        document->InsertImage(-2, -1, ImageSource(gqvtest::MakeNoisePicture(40, 30).get()));
+    ASSERT_FALSE(key.IsEmpty());
+    const CPage::FinalImageModeScope final(document.get(), 2);
+    PicturePage first(document.get(), key), second(document.get(), key);
+    CPrintToScript output(document.get());
+    std::unique_ptr<CPrintingDlg> dialog;
+    ASSERT_TRUE(printtest::PrintPages(output, dialog, {{&first, 1}, {&second, 1}}))
+        << output.GetErrorText().qstring().toStdString();
+    const QStringList files = QDir(dir.filePath("out")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // olefile's entries, the picture in "@Bitmaps" read by the picture reader, and the "id" of each
+    // page's holder as the walker finds it.
+    const QByteArray result = RunPython(QString("import sys\n"
+                                                "sys.path.insert(0, '%1/../imaging')\n"
+                                                "import olefile, hvzd, hvzp_reader\n"
+                                                "ole = olefile.OleFileIO('%2')\n"
+                                                "bitmaps = [e[1] for e in ole.listdir() if e[0] == '@Bitmaps']\n"
+                                                "print(','.join(bitmaps))\n"
+                                                "head = hvzp_reader.read_bytes(ole.openstream(['@Bitmaps', "
+                                                "bitmaps[0]]).read())['records'][0]['head']\n"
+                                                "print('%dx%d' % (head['width'], head['height']))\n"
+                                                "for n in ('Page0', 'Page1'):\n"
+                                                "    page = hvzd.walk_page(ole.openstream(['@Images', n]).read())\n"
+                                                "    print(n, sorted(set(p for o in page['objects'] for p in "
+                                                "o.get('properties', []))), 'preview' in page)\n")
+                                            .arg(TEST_SOURCE_DIR, dir.filePath("out/" + files[0])));
+    const QStringList lines = QString::fromUtf8(result).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << result.toStdString();
+    EXPECT_EQ(lines[0], key.qstring()) << "one picture, under its key";
+    EXPECT_EQ(lines[1], "40x30");
+    EXPECT_TRUE(lines[2].startsWith("Page0 [") && lines[2].contains("'id'") && lines[2].endsWith("True"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Page1 [") && lines[3].contains("'id'")) << lines[3].toStdString();
 }
