@@ -360,14 +360,34 @@ TEST_F(PrintJobTest, AFailingSecondPageLeavesNoFile)
 
 TEST_F(PrintJobTest, AFileWhoseSetUpFailedIsDeleted)
 {
-    ProfileStore::streamFails = true;
-    JobPage page(2, 3);
-    CPrintToScript output(m_document.get());
-    EXPECT_FALSE(print(output, {{&page, 1}}));
-    EXPECT_EQ(m_prompter.boxes.size(), 1u) << "the header's failure is shown at once";
-    EXPECT_TRUE(output.HasError());
-    EXPECT_EQ(page.renders, 0);
-    EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+    const QString large = m_dir.filePath("large.icc");
+    writeFile(large, readFile(kSrgbProfile) + QByteArray(0x400000, '\0'));
+    struct Case {
+        const char *name;
+        bool streamFails;
+        QString defaultProfile; // with no job space set
+    } cases[] = {
+        {"the job's profile is not streamed", true, {}},
+        {"the default profile is above 4 MiB", false, large},
+        {"the default profile is missing", false, m_dir.filePath("missing.icc")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompter.boxes.clear();
+        ProfileStore::streamFails = c.streamFails;
+        if (!c.defaultProfile.isEmpty()) {
+            ProfileStore::spaces.clear();
+            GetColorManagementSettings().DefaultSpace = kEmbedded;
+            GetColorManagementSettings().DefaultProfile = CString(c.defaultProfile);
+        }
+        JobPage page(2, 3);
+        CPrintToScript output(m_document.get());
+        EXPECT_FALSE(print(output, {{&page, 1}}));
+        EXPECT_EQ(m_prompter.boxes.size(), 1u) << "the header's failure is shown at once";
+        EXPECT_TRUE(output.HasError());
+        EXPECT_EQ(page.renders, 0);
+        EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(' ').toStdString();
+    }
 }
 
 TEST_F(PrintJobTest, TakenNamesDrawOtherNumbersAndNoneIsReplaced)
