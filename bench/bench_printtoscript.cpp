@@ -173,6 +173,11 @@ void PrintJobFileAgainstPlainCompoundFile(benchmark::State &state)
     state.counters["printjob_MB"] = double(ourBytes) / 1e6;
     state.counters["plain_MB"] = double(plainBytes) / 1e6;
 }
-BENCHMARK(PrintJobFileAgainstPlainCompoundFile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PrintJobFileAgainstPlainCompoundFile)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

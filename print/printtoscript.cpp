@@ -222,8 +222,8 @@ bool CPrintToScript::CreateFile()
         return SetError(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), CString(), false);
 
     ComPtr<IUnknown> object;
-    HRESULT hr =
-        CoCreateInstance(CLSID_PrintScript, nullptr, CLSCTX_ALL, IUnknown::iid(), reinterpret_cast<void **>(object.put()));
+    HRESULT hr = CoCreateInstance(CLSID_PrintScript, nullptr, CLSCTX_ALL, IUnknown::iid(),
+                                  reinterpret_cast<void **>(object.put()));
     if (SUCCEEDED(hr))
         hr = OleRun(object.get());
     if (SUCCEEDED(hr))
@@ -391,8 +391,7 @@ bool CPrintToScript::writePage(CPage &page, int copies)
     const QSize previewSize = PrintJobPreviewSize(float(width), float(height));
     ComPtr<IBitmap> preview;
     if (previewsWanted() && !previewSize.isEmpty()) {
-        preview =
-            RenderItemToBitmap(GetJobDocument(), previewItem.get(), previewSize.width(), previewSize.height());
+        preview = RenderItemToBitmap(GetJobDocument(), previewItem.get(), previewSize.width(), previewSize.height());
         if (!preview)
             _com_issue_error(E_POINTER);
         ComCheck(preview->PrepareLoad(kCompactForm, kCompactLevel));

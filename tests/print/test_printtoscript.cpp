@@ -219,8 +219,8 @@ TEST_F(PrintJobTest, ThreePagesMakeAFileThatIndependentReadersRead)
     const QJsonObject file = summary(path);
     EXPECT_EQ(file["version"].toInt(), 4);
     EXPECT_EQ(file["sector"].toInt(), 4096);
-    EXPECT_EQ(file["entries"].toArray(), (QJsonArray{"@Bitmaps", "@Header", "@Images", "@Images/Page0",
-                                                     "@Images/Page1", "@Images/Page2"}));
+    EXPECT_EQ(file["entries"].toArray(),
+              (QJsonArray{"@Bitmaps", "@Header", "@Images", "@Images/Page0", "@Images/Page1", "@Images/Page2"}));
     const QJsonObject header = file["header"].toObject();
     EXPECT_EQ(header["kind"].toString(), "<print>");
     EXPECT_EQ(header["schema"].toInt(), 0x0400);
@@ -240,14 +240,9 @@ TEST_F(PrintJobTest, ThreePagesMakeAFileThatIndependentReadersRead)
                           QJsonArray{kGroup, QJsonObject{{"space", 5}}}}));
     EXPECT_EQ(header["count"].toInt(), 3);
     const auto record = [](int schema, int layout, const char *title, const char *item, int copies) {
-        return QJsonObject{{"schema", schema},
-                           {"layout", layout},
-                           {"title", QString::fromUtf8(title)},
-                           {"item", item},
-                           {"copies", copies},
-                           {"align", 5},
-                           {"reserved", 0},
-                           {"variant", 0}};
+        return QJsonObject{{"schema", schema}, {"layout", layout}, {"title", QString::fromUtf8(title)},
+                           {"item", item},     {"copies", copies}, {"align", 5},
+                           {"reserved", 0},    {"variant", 0}};
     };
     QJsonArray records = header["pages"].toArray();
     ASSERT_EQ(records.size(), 3);
@@ -293,7 +288,8 @@ TEST_F(PrintJobTest, TheColourSpaceBlockCarriesTheSetSpacesOrTheDefault)
         std::map<int, int> spaces;
         QJsonArray block;
     } cases[] = {
-        {"both", {{kIndividual, 7}, {kGroup, kEmbedded}},
+        {"both",
+         {{kIndividual, 7}, {kGroup, kEmbedded}},
          {QJsonArray{kIndividual, QJsonObject{{"space", 7}}}, QJsonArray{kGroup, srgb}}},
         {"individual only", {{kIndividual, kEmbedded}}, {QJsonArray{0, srgb}}},
         {"group only", {{kGroup, 3}}, {QJsonArray{0, QJsonObject{{"space", 3}}}}},
@@ -317,8 +313,8 @@ TEST(PrintJobPreviewSize, KeepsTheProportionsWithinTheCapAndNoneForTinyPages)
         float width, height;
         QSize preview;
     } cases[] = {
-        {8, 10, {373, 467}}, {6, 4, {512, 341}},  {10, 8, {467, 373}},
-        {1, 0.3f, {0, 0}},  {0.5f, 0.5f, {0, 0}}, {0.6f, 0.6f, {434, 434}},
+        {8, 10, {373, 467}}, {6, 4, {512, 341}},   {10, 8, {467, 373}},
+        {1, 0.3f, {0, 0}},   {0.5f, 0.5f, {0, 0}}, {0.6f, 0.6f, {434, 434}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PrintJobPreviewSize(c.width, c.height), c.preview) << c.width << " x " << c.height;
@@ -341,7 +337,11 @@ TEST_F(PrintJobTest, AFailingSecondPageLeavesNoFile)
     } cases[] = {
         {"no item for the file", [](JobPage &page) { page.missing = 2; }, 0},
         {"no item for the preview", [](JobPage &page) { page.missing = 1; }, 0},
-        {"no size", [](JobPage &page) { page.size = {3, 0, 4, 0}; }, 0},
+        {"no size",
+         [](JobPage &page) {
+             page.size = {3, 0, 4, 0};
+         },
+         0},
         {"the page raises", [](JobPage &page) { page.fails = true; }, 1},
     };
     for (const Case &c : cases) {
@@ -547,8 +547,7 @@ protected:
 
 TEST_F(PrintJobOfAJobFile, ThePagesPicturesAreKeptOnceInBitmapsAndTheItemsReferToThem)
 {
-    const CString key =
-        document->InsertImage(-2, -1, ImageSource(gqvtest::MakeNoisePicture(40, 30).get()));
+    const CString key = document->InsertImage(-2, -1, ImageSource(gqvtest::MakeNoisePicture(40, 30).get()));
     ASSERT_FALSE(key.IsEmpty());
     const CPage::FinalImageModeScope final(document.get(), 2);
     PicturePage first(document.get(), key), second(document.get(), key);
