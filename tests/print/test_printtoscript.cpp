@@ -417,13 +417,15 @@ TEST_F(PrintJobTest, TheCutterStreamHoldsTheCuttersTypeAndHeaderLine)
     CPrint &print = CPrint::GetInstance();
     print.PrintCutter = true;
     auto &cutter = dynamic_cast<CZKRCutter &>(print.GetCutter());
-    CZKRCutter::Settings settings = cutter.GetSettings();
+    const CZKRCutter::Settings saved = cutter.GetSettings();
+    CZKRCutter::Settings settings = saved;
     settings.path = CString(m_dir.filePath("cutter"));
     settings.batchNext = 40000;
     cutter.SetSettings(settings);
     JobPage page(2, 3);
     CPrintToScript output(m_document.get());
     ASSERT_TRUE(this->print(output, {{&page, 1}})) << output.GetErrorText().qstring().toStdString();
+    cutter.SetSettings(saved);
     const QJsonObject file = summary(theFile());
     const QJsonObject stream = file["cutter"].toObject();
     EXPECT_EQ(stream["type"].toString(), "ZKR");
