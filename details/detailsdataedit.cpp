@@ -36,9 +36,16 @@ std::vector<int> CDetailsDataPage::GetDetailColumns() const
 
 void CDetailsDataPage::OnEndLabelEdit(int row, int col)
 {
-    if (!m_document || !m_grid->IsValid(row, col) || !m_grid->IsModified(row, col))
+    if (!m_document || !m_grid->IsValid(row, col))
         return;
     const CString key = columnKey(col);
+    // A date typed into an empty date cell that the editor cannot read leaves the cell unchanged:
+    // the text is refused all the same, so that the user hears of it.
+    if (!m_grid->IsModified(row, col)) {
+        if (CInPlaceEdit::Reporting())
+            refuseTypedText(row, col, key);
+        return;
+    }
     if (refuseTypedText(row, col, key))
         return;
     CString id = GetRowObject(row);

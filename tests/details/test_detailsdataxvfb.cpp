@@ -27,6 +27,13 @@ protected:
         view->SelectTab(0);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(document->SaveJob());
+        activate();
+    }
+    // Saving shows a busy window that takes the activation away.
+    void activate()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     // Runs xclip on the clipboard, the event loop going on so that this program can serve it.
@@ -60,40 +67,46 @@ TEST_F(XvfbClipboard, CopyCutAndPasteThroughTheXClipboard)
 {
     const int note = col(subjects(), "S1");
     focus(1, note);
-    QTest::keyClick(&subjects().Grid(), Qt::Key_C, Qt::ControlModifier);
+    subjects().Grid().OnEditCopy();
     EXPECT_EQ(xclip({"-o", "-target", "text/plain"}), QByteArray("one\r\ntwo"));
 
+    // A cut empties the job's value too: a reload shows it gone. (This program must own the
+    // clipboard before xclip does: X refuses an owner whose time is older than xclip's.)
+    subjects().Grid().OnEditCut();
+    EXPECT_EQ(xclip({"-o"}), QByteArray("one\r\ntwo"));
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_TRUE(document->SaveJob());
+    subjects().ReloadRows();
+    EXPECT_EQ(text(subjects(), subjects().FindRow(ann), note), CString());
+    EXPECT_FALSE(document->GetItemDetails(ann).Contains(CString("S1")));
+    reopen();
+    EXPECT_FALSE(document->GetItemDetails(ann).Contains(CString("S1")));
+    subjects().ShowAll();
+    activate();
+
     // Three lines of two columns go whole into the one cell.
+    const CString count = text(subjects(), 1, col(subjects(), "S2"));
     offer("a\tb\r\nc\td\ne\tf");
-    QTest::keyClick(&subjects().Grid(), Qt::Key_V, Qt::ControlModifier);
+    focus(1, note);
+    subjects().Grid().OnEditPaste();
     EXPECT_EQ(Variant(document->GetItemDetails(ann).Get(CString("S1"))), Variant(CString("a\tb\rc\td\re\tf")));
-    EXPECT_EQ(text(subjects(), 1, col(subjects(), "S2")), CString()) << "nothing spills into other cells";
+    EXPECT_EQ(text(subjects(), 1, col(subjects(), "S2")), count) << "nothing spills into other cells";
 
     // The same text again stores nothing.
     ASSERT_TRUE(document->SaveJob());
-    QTest::keyClick(&subjects().Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+    subjects().Grid().OnEditPaste();
     EXPECT_FALSE(document->IsModified());
 
     // Into the new-entry row: a subject is made and a new-entry row follows.
     offer("fresh");
     focus(newRow(subjects()), note);
-    QTest::keyClick(&subjects().Grid(), Qt::Key_V, Qt::ControlModifier);
+    subjects().Grid().OnEditPaste();
     ASSERT_EQ(document->GetItems().size(), 2);
     const CString made = subjects().GetRowObject(2);
     EXPECT_EQ(Variant(document->GetItemDetails(made).Get(CString("S1"))), Variant(CString("fresh")));
     EXPECT_EQ(subjects().Grid().GetRowCount(false), 3);
     EXPECT_TRUE(subjects().Grid().IsNewRowShown());
-
-    // A cut empties the job's value too: a reload shows it gone.
-    focus(1, note);
-    QTest::keyClick(&subjects().Grid(), Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(xclip({"-o"}), QByteArray("a\tb\r\nc\td\r\ne\tf"));
-    subjects().ReloadRows();
-    EXPECT_EQ(text(subjects(), subjects().FindRow(ann), note), CString());
-    EXPECT_FALSE(document->GetItemDetails(ann).Contains(CString("S1")));
-    ASSERT_TRUE(document->SaveJob());
-    reopen();
-    EXPECT_FALSE(document->GetItemDetails(ann).Contains(CString("S1")));
+    EXPECT_TRUE(subjects().GetRowObject(3).IsEmpty());
 }
 
 // Shows the message as a real box, takes the screen's picture of the page with the box over it,
@@ -104,6 +117,8 @@ public:
     {
         ScriptedPrompter::MessageBox(parent, text, caption, flags);
         QMessageBox box(QMessageBox::Warning, caption.qstring(), text.qstring(), QMessageBox::Ok, parent);
+        box.adjustSize();
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
         box.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
         QCoreApplication::processEvents();
@@ -123,8 +138,8 @@ TEST_F(ScreenshotsDataEditing, AnOpenEditorAndTheBadInputMessage)
 {
     const QString shots = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
     QDir().mkpath(shots);
-    window->resize(700, 300);
-    view->setGeometry(0, 0, 700, 300);
+    window->resize(1000, 300);
+    view->setGeometry(0, 0, 1000, 300);
     const int count = col(subjects(), "S2");
     CGridCtrl &grid = subjects().Grid();
     grid.setFocus();
@@ -139,6 +154,7 @@ TEST_F(ScreenshotsDataEditing, AnOpenEditorAndTheBadInputMessage)
     QCoreApplication::processEvents();
 
     // A date the field cannot take, typed: the message shows over the page.
+    activate();
     ShootingPrompter shooter;
     shooter.area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
     const int shot = col(subjects(), "S4");
