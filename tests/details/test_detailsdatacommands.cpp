@@ -246,6 +246,14 @@ TEST_F(PageCommands, DuplicatesKeepHomeAndDetailsAndAreSelected)
     folders().OnDuplicate();
     EXPECT_EQ(document->GetChildFolders(room).size(), 2) << "a copy keeps its parent";
     EXPECT_TRUE(document->IsModified());
+    const CString file = document->GetJobPath();
+    ASSERT_TRUE(document->SaveJob());
+    ASSERT_TRUE(document->CloseJob());
+    ASSERT_TRUE(document->OpenJob(file, 0));
+    EXPECT_EQ(document->GetFolderItems(room).size(), 5);
+    EXPECT_EQ(Variant(document->GetItemDetails(selected[0]).Get(CString("F1"))), Variant(CString("x")));
+    EXPECT_EQ(document->GetFamiliesInSet(set).size(), 2);
+    EXPECT_EQ(document->GetChildFolders(room).size(), 2);
 }
 
 } // namespace

@@ -195,6 +195,14 @@ TEST_F(DragAndDrop, SubjectDropsByEffectAndTarget)
         if (!c.changes)
             EXPECT_TRUE(state() == before);
         EXPECT_EQ(document->IsModified(), c.changes) << "a drop that changes the job makes it modified";
+        if (c.changes) {
+            SCOPED_TRACE("after save and reopen");
+            const CString file = document->GetJobPath();
+            ASSERT_TRUE(document->SaveJob());
+            ASSERT_TRUE(document->CloseJob());
+            ASSERT_TRUE(document->OpenJob(file, 0));
+            c.check();
+        }
         restoreJob();
     }
 }

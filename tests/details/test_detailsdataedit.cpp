@@ -195,6 +195,7 @@ TEST_F(PageEditing, GraphicCellsGoThroughTheDialog)
     file.fill(Qt::darkCyan);
     ASSERT_TRUE(file.save(dialog.path.qstring()));
     click();
+    EXPECT_TRUE(document->IsModified());
     const Variant key = Variant(document->GetItemDetails(ann).Get(CString("S7")));
     ASSERT_FALSE(key.isEmpty());
     EXPECT_FALSE(document->GetGraphicFileName(key.toText()).IsEmpty());
@@ -212,6 +213,15 @@ TEST_F(PageEditing, GraphicCellsGoThroughTheDialog)
     EXPECT_FALSE(document->GetItemDetails(ann).Contains(CString("S7")));
     EXPECT_TRUE(document->GetGraphicFileName(key.toText()).IsEmpty());
     EXPECT_EQ(text(subjects(), 1, logo), CString());
+}
+
+TEST_F(PageEditing, DetailColumnsAreTheFieldColumnsInKeyOrder)
+{
+    std::vector<int> expected;
+    for (const char *field : {"S1", "S2", "S3", "S4", "S5", "S6", "S7"})
+        expected.push_back(col(subjects(), field));
+    EXPECT_EQ(subjects().GetDetailColumns(), expected);
+    EXPECT_EQ(folders().GetDetailColumns(), std::vector<int>{col(folders(), "H1")});
 }
 
 TEST(GraphicDisplayText, FolderPartShortened)
