@@ -11,6 +11,8 @@
 #include "platform/bstr.h"
 #include "platform/ui/messagebox.h"
 
+#include <QTimer>
+
 namespace {
 
 bool isFieldKey(const CString &key)
@@ -73,6 +75,13 @@ bool CDetailsDataPage::refuseTypedText(int row, int col, const CString &key)
     if (GetRowObject(row).IsEmpty()) {
         m_grid->SetItemValue(row, col, Variant());
         m_grid->SetItemText(row, col, CString());
+        // The grid turns an edited new-entry row into a data row once this notice returns; without
+        // an object that row goes again, so that one new-entry row stays.
+        if (CInPlaceEdit::Reporting())
+            QTimer::singleShot(0, this, [this, row] {
+                if (row < m_grid->GetRowCount(false) && GetRowObject(row).IsEmpty())
+                    m_grid->DeleteRow(row);
+            });
     } else {
         UpdateDetailCells(row);
     }

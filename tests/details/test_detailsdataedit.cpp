@@ -275,9 +275,12 @@ TEST_F(PageEditing, TextAFieldCannotReadIsRefusedTypedOrPasted)
     // Refused text in the new-entry row makes no object.
     prompter.boxes.clear();
     paste(subjects(), newRow(subjects()), col(subjects(), "S2"), "x1");
-    EXPECT_EQ(prompter.boxes.size(), 1u);
+    type(subjects(), newRow(subjects()), col(subjects(), "S3"), "1.5.5");
+    EXPECT_EQ(prompter.boxes.size(), 2u);
     EXPECT_EQ(document->GetItems().size(), 2);
     EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(subjects().Grid().GetRowCount(false), 3) << "the header, two subjects and one new-entry row";
+    EXPECT_TRUE(subjects().Grid().IsNewRowShown());
 }
 
 } // namespace
