@@ -2,6 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "app/controls/mytreectrl.h"
+#include "document/dialogs/folderimages.h"
 #include "details/detailsstrings.h"
 #include "foundation/events.h"
 #include "platform/ui/dialogtemplate.h"
@@ -93,7 +94,7 @@ CDetailsFoldersView::CDetailsFoldersView(CTheDocument *document, CDetailsFolders
 {
     m_tree = new CMyTreeCtrl(this);
     ui::SetDlgCtrlID(m_tree, IDC_TREE);
-    m_tree->SetImageList(ui::Resources::Bitmap(IDB_TREE_IMAGES).toImage(), kImageSize);
+    m_tree->SetImageList(FolderImageStrip(), kImageSize);
     m_tree->selectionChanged = [this] { onSelectionChanged(); };
     m_tree->beginLabelEdit = [this](QTreeWidgetItem *item) { return !isRoot(item); };
     m_tree->endLabelEdit = [this](QTreeWidgetItem *item, const QString *text) { return onEndLabelEdit(item, text); };

@@ -31,7 +31,6 @@ public:
 class CDetailsFoldersView : public ui::View, public CTheDocumentUser, public CDragDropTarget {
 public:
     static constexpr UINT IDC_TREE = 3016;
-    static constexpr UINT IDB_TREE_IMAGES = 107;
     enum : UINT {
         ID_NEW_FOLDER = 33501,
         ID_NEW_ROOT_FOLDER = 34921,

@@ -1,6 +1,7 @@
 #include "groups/groupimagesfoldersview.h"
 
 #include "app/controls/mytreectrl.h"
+#include "document/dialogs/folderimages.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"
 #include "foundation/exactevent.h"
@@ -61,7 +62,7 @@ CGroupImagesFoldersView::CGroupImagesFoldersView(CTheDocument *document, CGroupI
 {
     m_tree = new CMyTreeCtrl(this);
     ui::SetDlgCtrlID(m_tree, IDC_TREE);
-    m_tree->SetImageList(ui::Resources::Bitmap(IDB_TREE_IMAGES).toImage(), kImageSize);
+    m_tree->SetImageList(FolderImageStrip(), kImageSize);
     m_tree->SetStateImageList(ui::Resources::Bitmap(IDB_TREE_STATES).toImage(), kImageSize);
     m_tree->selectionChanged = [this] { onSelectionChanged(); };
     m_tree->beginLabelEdit = [this](QTreeWidgetItem *item) { return !isTop(item); };

@@ -19,7 +19,6 @@ class QTreeWidgetItem;
 class CGroupImagesFoldersView : public ui::View, public CDragDropTarget, public CTheDocumentUser {
 public:
     static constexpr UINT IDC_TREE = 3016;
-    static constexpr UINT IDB_TREE_IMAGES = 107;
     static constexpr UINT IDB_TREE_STATES = 639;
     enum : UINT { ID_NEW_FOLDER = 33501, ID_RENAME = 32815, ID_DELETE = 32811 };
     // The pictures of the two image lists.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -19,7 +20,10 @@ int MulDiv(int a, int b, int c)
     const long long half = std::llabs(c) / 2;
     const bool negative = (product < 0) != (c < 0);
     const long long magnitude = (std::llabs(product) + half) / std::llabs(c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    const long long result = negative ? -magnitude : magnitude;
+    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
+        return -1;
+    return static_cast<int>(result);
 }
 
 CString GetDialogFontName()

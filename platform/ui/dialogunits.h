@@ -11,7 +11,7 @@
 
 namespace ui {
 
-// a * b / c rounded half away from zero; -1 when c is 0 (as Windows answers).
+// a * b / c over 64 bits rounded half away from zero; -1 for c 0 or a result beyond int (as Windows).
 int MulDiv(int a, int b, int c);
 
 // The face every template names ("MS Shell Dlg 2"); platform's font map resolves it.

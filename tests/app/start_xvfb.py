@@ -3,54 +3,22 @@
 checks what only a real X server shows: the placement kept across a restart (xwininfo, xprop),
 the maximised restart and the last mode. Run inside xvfb-run; usage: start_xvfb.py <Tessalin4> <out>
 """
-import base64, json, os, struct, subprocess, sys, tempfile, time
+import base64, json, os, struct, subprocess, sys, time
 
 program, out = sys.argv[1], sys.argv[2]
-os.makedirs(out, exist_ok=True)
-config = tempfile.mkdtemp(prefix='tessalin-start-')
-env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM='xcb')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from xvfbperson import Desktop  # noqa: E402
+
+desk = Desktop('tessalin-start-', out, key_pause=0.3)
+config, env, failures = desk.config, desk.env, desk.failures
+check, run, wait_window, wait_gone, key, geometry = (desk.check, desk.run, desk.wait_window, desk.wait_gone,
+                                                    desk.key, desk.geometry)
 store = os.path.join(config, 'Quorvane', 'Tessalin.json')
-failures = []
-
-
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what)
-    if not ok:
-        failures.append(what)
-
-
-def run(*args):
-    return subprocess.run(args, env=env, capture_output=True, text=True).stdout
-
-
-def wait_window(name, timeout=20):
-    """The id of the first visible window whose name matches, polled until it shows."""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        ids = run('xdotool', 'search', '--onlyvisible', '--name', name).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    return None
-
-
-def wait_gone(name, timeout=20):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if not run('xdotool', 'search', '--onlyvisible', '--name', name).split():
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def shot(name):
     time.sleep(0.4)  # let the window manager and the program finish drawing
     subprocess.run(['import', '-window', 'root', os.path.join(out, name + '.png')], env=env)
-
-
-def key(*keys):
-    subprocess.run(['xdotool', 'key', '--clearmodifiers'] + list(keys), env=env)
-    time.sleep(0.3)
 
 
 def settings():
@@ -85,24 +53,7 @@ def close(proc):
         return None
 
 
-def geometry(window):
-    info = run('xwininfo', '-id', window)
-    values = {}
-    for line in info.splitlines():
-        line = line.strip()
-        for field in ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height'):
-            if line.startswith(field + ':'):
-                values[field] = int(line.split(':')[1])
-    return (values.get('Absolute upper-left X'), values.get('Absolute upper-left Y'), values.get('Width'),
-            values.get('Height'))
-
-
-openbox = subprocess.Popen(['openbox'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-# Windows shown before the window manager holds the screen are not managed: wait until it announces
-# itself on the root window.
-end = time.monotonic() + 10
-while 'window id' not in run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK') and time.monotonic() < end:
-    time.sleep(0.05)
+openbox = desk.start_window_manager()
 try:
     # First start: the splash, then the frame over a new job.
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -186,5 +137,4 @@ try:
 finally:
     openbox.terminate()
 
-print('%d failures' % len(failures))
-sys.exit(1 if failures else 0)
+desk.finish()

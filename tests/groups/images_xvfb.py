@@ -7,57 +7,22 @@ on "Folders". The job is saved and test_groups reports what it holds.
 Keeps the screenshots for a person to look at. Run inside xvfb-run;
 usage: images_xvfb.py <Tessalin4> <test_groups> <out>
 """
-import json, os, re, subprocess, sys, tempfile, time
+import json, os, re, subprocess, sys, time
 
 program, tests, out = sys.argv[1], sys.argv[2], sys.argv[3]
-os.makedirs(out, exist_ok=True)
-config = tempfile.mkdtemp(prefix='tessalin-images-')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from xvfbperson import Desktop  # noqa: E402
+
+desk = Desktop('tessalin-images-', out, key_pause=0.6)
+config, env, failures = desk.config, desk.env, desk.failures
+check, run, wait_window, key, geometry = desk.check, desk.run, desk.wait_window, desk.key, desk.geometry
 job = os.path.join(config, 'images.gqv')
-env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM='xcb')
-failures = []
 COLOURS = {'red': (220, 40, 40), 'green': (40, 180, 60), 'blue': (40, 80, 220)}
-
-
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what)
-    if not ok:
-        failures.append(what)
-
-
-def run(*args):
-    return subprocess.run(args, env=env, capture_output=True, text=True).stdout
-
-
-def wait_window(name, timeout=20):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        ids = run('xdotool', 'search', '--onlyvisible', '--name', name).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    return None
-
-
-def key(*keys):
-    subprocess.run(['xdotool', 'key', '--clearmodifiers'] + list(keys), env=env)
-    time.sleep(0.6)
-
-
-def geometry(window):
-    values = {}
-    for line in run('xwininfo', '-id', window).splitlines():
-        line = line.strip()
-        for field in ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height'):
-            if line.startswith(field + ':'):
-                values[field] = int(line.split(':')[1])
-    return (values['Absolute upper-left X'], values['Absolute upper-left Y'], values['Width'], values['Height'])
 
 
 def shot(name, window):
     """The window's picture, kept as <name>.png; answers its pixels as rows of (r, g, b)."""
-    time.sleep(0.8)
-    path = os.path.join(out, name + '.png')
-    subprocess.run(['import', '-window', window, path], env=env)
+    path = desk.window_shot(name, window, settle=0.8)
     ppm = subprocess.run(['convert', path, '-depth', '8', 'ppm:-'], env=env, capture_output=True).stdout
     head = re.match(rb'P6\s+(\d+)\s+(\d+)\s+\d+\s', ppm)
     w, h = int(head.group(1)), int(head.group(2))
@@ -121,10 +86,7 @@ made = subprocess.run([tests, '--gtest_filter=ImagesJobForTheProgram.Make'], cap
 print(made.stdout)
 check(made.returncode == 0 and os.path.exists(job), 'the job of three images is made')
 
-openbox = subprocess.Popen(['openbox'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-end = time.monotonic() + 10
-while 'window id' not in run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK') and time.monotonic() < end:
-    time.sleep(0.05)
+openbox = desk.start_window_manager()
 proc = None
 try:
     proc = subprocess.Popen([program, job], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -196,5 +158,4 @@ check(groups.get('Class A') == ['red.jpg', 'green.jpg', 'blue.jpg'],
 check(folders.get('Class B') == 'Class A', 'Class B was moved into Class A')
 check(set(folders) == {'Class A', 'Class B'}, 'no folder was deleted')
 
-print('%d failures' % len(failures))
-sys.exit(1 if failures else 0)
+desk.finish()

@@ -5,100 +5,27 @@ front row chosen, which lists its places.
 Checks what the screen shows with ImageMagick and keeps the screenshots for a person to look at.
 Run inside xvfb-run; usage: names_xvfb.py <Tessalin4> <test_groups> <out>
 """
-import os, subprocess, sys, tempfile, time
+import os, subprocess, sys, time
 
 program, tests, out = sys.argv[1], sys.argv[2], sys.argv[3]
-os.makedirs(out, exist_ok=True)
-config = tempfile.mkdtemp(prefix='tessalin-names-')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from xvfbperson import Desktop  # noqa: E402
+
+desk = Desktop('tessalin-names-', out, key_pause=0.5)
+config, env, failures = desk.config, desk.env, desk.failures
+check, run, wait_window, key, type_text, geometry = (desk.check, desk.run, desk.wait_window, desk.key,
+                                                    desk.type_text, desk.geometry)
 job = os.path.join(config, 'names.gqv')
-env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM='xcb')
-failures = []
 
 
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what)
-    if not ok:
-        failures.append(what)
-
-
-def run(*args):
-    return subprocess.run(args, env=env, capture_output=True, text=True).stdout
-
-
-def wait_window(name, timeout=20):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        ids = run('xdotool', 'search', '--onlyvisible', '--name', name).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    return None
-
-
-def key(*keys):
-    subprocess.run(['xdotool', 'key', '--clearmodifiers'] + list(keys), env=env)
-    time.sleep(0.5)
-
-
-def type_text(text):
-    subprocess.run(['xdotool', 'type', '--delay', '60', text], env=env)
-    time.sleep(0.3)
-
-
-def geometry(window):
-    values = {}
-    for line in run('xwininfo', '-id', window).splitlines():
-        line = line.strip()
-        for field in ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height'):
-            if line.startswith(field + ':'):
-                values[field] = int(line.split(':')[1])
-    return (values['Absolute upper-left X'], values['Absolute upper-left Y'], values['Width'], values['Height'])
-
-
-def shot(name, window):
-    """The window's picture, kept as <name>.png; answers its path."""
-    time.sleep(0.6)
-    path = os.path.join(out, name + '.png')
-    subprocess.run(['import', '-window', window, path], env=env)
-    return path
-
-
-def mean(path, area):
-    """The mean grey level (0..1) of the area (x, y, w, h) of the picture."""
-    x, y, w, h = area
-    text = run('convert', path, '-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage', '-colorspace', 'gray',
-               '-format', '%[fx:mean]', 'info:')
-    return float(text or 'nan')
-
-
-def orange_share(path, area):
-    """The share of the area's pixels that are the photographs' orange quadrant."""
-    x, y, w, h = area
-    text = run('convert', path, '-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage', '-fx',
-               '(r>0.78 && b<0.32 && g<0.7) ? 1 : 0', '-colorspace', 'gray', '-format', '%[fx:mean]', 'info:')
-    return float(text or 'nan')
-
-
-def differs(a, b, area):
-    x, y, w, h = area
-    crop = ['-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage']
-    first, second = os.path.join(config, 'a.png'), os.path.join(config, 'b.png')
-    subprocess.run(['convert', a] + crop + [first], env=env)
-    subprocess.run(['convert', b] + crop + [second], env=env)
-    result = subprocess.run(['compare', '-metric', 'AE', first, second, 'null:'], env=env, capture_output=True,
-                            text=True)
-    return float((result.stderr.split() or ['0'])[0]) > 50
-
+shot, mean, orange_share, differs = desk.window_shot, desk.mean, desk.orange_share, desk.differs
 
 made = subprocess.run([tests, '--gtest_filter=FormJobForTheProgram.MakeNames'], capture_output=True, text=True,
                       env=dict(os.environ, TESSALIN_NAMES_JOB=job, QT_QPA_PLATFORM='offscreen'))
 print(made.stdout)
 check(made.returncode == 0 and os.path.exists(job), 'the job of one group is made')
 
-openbox = subprocess.Popen(['openbox'], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-end = time.monotonic() + 10
-while 'window id' not in run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK') and time.monotonic() < end:
-    time.sleep(0.05)
+openbox = desk.start_window_manager()
 proc = None
 try:
     proc = subprocess.Popen([program, job], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -132,5 +59,4 @@ finally:
         proc.wait()
     openbox.terminate()
 
-print('%d failures' % len(failures))
-sys.exit(1 if failures else 0)
+desk.finish()

@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -34,6 +35,10 @@ TEST(DialogUnits, MulDivRoundsHalfAwayFromZero)
         {"negative divisor", 5, 7, -2, -18},
         {"zero divisor", 5, 7, 0, -1},
         {"no overflow", 1 << 30, 4, 8, 1 << 29},
+        {"overflow", 1 << 30, 4, 1, -1},
+        {"negative overflow", -(1 << 30), 4, 1, -1},
+        {"lowest int fits", -(1 << 30), 2, 1, std::numeric_limits<int>::min()},
+        {"product beyond int, quotient inside", 2000000000, 3, 4, 1500000000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
