@@ -91,11 +91,10 @@ struct PageDriver {
         gridtest::key(edit, Qt::Key_Return, {}, "\r");
         gridtest::settle();
     }
+    // One click on a name opens its editor.
     void rename(int row, const QString &text) const
     {
         click(row, Page::ColName);
-        if (!gridtest::focusedEditor<CInPlaceEdit>())
-            click(row, Page::ColName);
         typeIntoEditor(text);
     }
     void add(const QString &name) const
@@ -107,8 +106,6 @@ struct PageDriver {
     void choose(int row, int col, int index) const
     {
         click(row, col);
-        if (!gridtest::focusedEditor<CInPlaceList>())
-            click(row, col);
         auto *list = gridtest::focusedEditor<CInPlaceList>();
         ASSERT_TRUE(list) << "no list editor";
         for (int i = 0; i < list->GetCount(); ++i)
