@@ -46,6 +46,11 @@ void AppFileStoreHost::SetDesignsSourceJob(CDesigns *designs, const CString &job
     designs->SetSourceJob(jobWorkspace, workspace, folder);
 }
 
+bool AppFileStoreHost::HasDetailFieldsSheet()
+{
+    return HasDetailFieldsEditor();
+}
+
 bool AppFileStoreHost::EditDetailFields(QWidget *parent, DetailLevels &levels)
 {
     return EditDetailFieldsSheet(parent, levels);

@@ -1,8 +1,8 @@
 #pragma once
 // The application's answers to the job file store (filestore/filestore.h). Workspaces and the
 // job's other dialogs come with later subsystems; until they are wired here, workspaces are off and
-// those dialogs change nothing (the detail-fields command stays grey). Each job file gets a design
-// set over its template folders.
+// those dialogs change nothing (the detail-fields command stays grey until details mode registers
+// its sheet). Each job file gets a design set over its template folders.
 #include "filestore/filestore.h"
 
 class AppFileStoreHost : public FileStoreHost {
@@ -20,6 +20,7 @@ public:
     bool EditAspectRatios(QWidget *parent, CAspectRatios &ratios) override { return ratios.Edit(parent); }
     // The "File Properties" sheet over the two sizes.
     bool EditJobProperties(QWidget *parent, JobPropertySizes &sizes) override;
-    // The detail fields sheet registered with the document; Cancel without one.
+    // The detail fields sheet registered with the document (details mode's); Cancel without one.
+    bool HasDetailFieldsSheet() override;
     bool EditDetailFields(QWidget *parent, DetailLevels &levels) override;
 };

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int kSortOrderKind = 13;
+constexpr UINT IDS_DELETE_FAMILIES = 842;
+constexpr UINT IDS_REMOVE_FAMILIES = 843;
 
 } // namespace
 
@@ -118,4 +120,51 @@ bool CDetailsDataFamiliesPage::OnPageKindEvent(Event &event)
         return true;
     }
     return false;
+}
+
+// A family typed in belongs to no family set; its home folder is the folder shown.
+CString CDetailsDataFamiliesPage::CreateObject(const CString &name)
+{
+    return m_document->AddFamily(CString(), m_folderId, name, CDetailsValues());
+}
+
+bool CDetailsDataFamiliesPage::StorePageCell(int row, const CString &key, const CString &id)
+{
+    const CString text = m_grid->GetItemText(row, GetColumn(key));
+    if (key == DetailsColumnKey::Name) {
+        m_document->SetFamilyName(id, text);
+        UpdateNameCell(row);
+    } else if (key == DetailsColumnKey::Tags) {
+        m_document->SetFamilyTags(id, SplitTagText(text));
+        UpdateTagsCell(row);
+    } else if (key == DetailsColumnKey::Label) {
+        m_document->SetFamilyLabel(id, text);
+        UpdateLabelCell(row);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CDetailsDataFamiliesPage::GetDeletion(Deletion &deletion)
+{
+    switch (m_source) {
+    case SourceAll:
+    case SourceUnallocated:
+        deletion = {IDS_DELETE_FAMILIES, [this](const CString &id) { m_document->DeleteFamily(id); }, true};
+        return true;
+    case SourceFolder:
+        deletion = {IDS_REMOVE_FAMILIES,
+                    [this, folder = m_folderId](const CString &id) { m_document->RemoveFamilyFromFolder(id, folder); },
+                    false};
+        return true;
+    default:
+        return false;
+    }
+}
+
+CString CDetailsDataFamiliesPage::DuplicateObject(const CString &id)
+{
+    return m_document->AddFamily(m_document->GetFamilySet(id), m_document->GetFamilyHomeFolder(id), CString(),
+                                 m_document->GetFamilyDetails(id));
 }

@@ -12,11 +12,15 @@ public:
     void UpdateFolderCell(int row) override;
     void UpdateNameCell(int row) override;
     void UpdateLabelCell(int row) override;
-    void UpdateTagsCell(int row);
+    void UpdateTagsCell(int row) override;
 
 protected:
     bool GetSpecialColumn(int kind, Special &special) const override;
     bool BelongsToSource(const CString &familyId) override;
     bool ShowsNewRow() const override { return m_source != SourceFamily; }
     bool OnPageKindEvent(Event &event) override;
+    CString CreateObject(const CString &name) override;
+    bool StorePageCell(int row, const CString &key, const CString &id) override;
+    bool GetDeletion(Deletion &deletion) override;
+    CString DuplicateObject(const CString &id) override;
 };

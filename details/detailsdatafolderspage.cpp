@@ -9,6 +9,7 @@ namespace {
 constexpr int kFolderKind = 1;
 constexpr int kLabelKind = 12;
 constexpr int kSortOrderKind = 13;
+constexpr UINT IDS_DELETE_FOLDERS = 845;
 
 } // namespace
 
@@ -116,4 +117,38 @@ bool CDetailsDataFoldersPage::OnPageKindEvent(Event &event)
     // Into or out of the top level while it shows; its "Parent" cell wherever it is listed.
     followHomeFolder(move->id);
     return true;
+}
+
+// A folder typed in is a child of the folder shown (a top-level folder while none is).
+CString CDetailsDataFoldersPage::CreateObject(const CString &name)
+{
+    return m_document->AddFolder(m_folderId, name, CDetailsValues());
+}
+
+bool CDetailsDataFoldersPage::StorePageCell(int row, const CString &key, const CString &id)
+{
+    const CString text = m_grid->GetItemText(row, GetColumn(key));
+    if (key == DetailsColumnKey::Name) {
+        m_document->SetFolderName(id, text);
+        UpdateNameCell(row);
+    } else if (key == DetailsColumnKey::Tags) {
+        m_document->SetFolderTags(id, SplitTagText(text));
+        UpdateTagsCell(row);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CDetailsDataFoldersPage::GetDeletion(Deletion &deletion)
+{
+    if (m_source != SourceAll && m_source != SourceUnallocated)
+        return false;
+    deletion = {IDS_DELETE_FOLDERS, [this](const CString &id) { m_document->DeleteFolder(id); }, true};
+    return true;
+}
+
+CString CDetailsDataFoldersPage::DuplicateObject(const CString &id)
+{
+    return m_document->AddFolder(m_document->GetFolderParent(id), CString(), m_document->GetFolderDetails(id));
 }

@@ -13,12 +13,16 @@ public:
     void FillRow(int row) override;
     void UpdateFolderCell(int row) override;
     void UpdateNameCell(int row) override;
-    void UpdateTagsCell(int row);
+    void UpdateTagsCell(int row) override;
 
 protected:
     bool GetSpecialColumn(int kind, Special &special) const override;
     bool BelongsToSource(const CString &folderId) override;
     bool OnPageKindEvent(Event &event) override;
+    CString CreateObject(const CString &name) override;
+    bool StorePageCell(int row, const CString &key, const CString &id) override;
+    bool GetDeletion(Deletion &deletion) override;
+    CString DuplicateObject(const CString &id) override;
 
 private:
     void addDescendants(const CString &folderId, IdList &list);

@@ -8,6 +8,9 @@ namespace {
 
 constexpr int kSortOrderKind = 13;
 constexpr int kTagsKind = 20;
+constexpr UINT IDS_DELETE_SUBJECTS = 840;
+constexpr UINT IDS_REMOVE_FROM_FOLDER = 841;
+constexpr UINT IDS_REMOVE_FROM_FAMILY = 1940;
 
 } // namespace
 
@@ -235,4 +238,71 @@ const std::set<CString, IdLess> *CDetailsDataItemsPage::EnteredFields(const CStr
     static const std::set<CString, IdLess> none;
     const auto found = m_entered.find(subjectId);
     return found == m_entered.end() ? &none : &found->second;
+}
+
+// A subject typed in while a family shows joins that family and takes the family's home folder (none
+// when it has none): the folder the page showed before is one the user no longer sees.
+CString CDetailsDataItemsPage::CreateObject(const CString &)
+{
+    const bool family = m_source == SourceFamily && !m_familyId.IsEmpty();
+    const CString home = family ? m_document->GetFamilyHomeFolder(m_familyId) : m_folderId;
+    const CString subject = m_document->AddItem(home, CString(), CDetailsValues());
+    if (family)
+        m_document->AddFamilyMember(m_familyId, subject);
+    return subject;
+}
+
+bool CDetailsDataItemsPage::StorePageCell(int row, const CString &key, const CString &id)
+{
+    const CString text = m_grid->GetItemText(row, GetColumn(key));
+    if (key == DetailsColumnKey::Label) {
+        if (GetFolderRelation(row) == RelationRelated)
+            m_document->SetItemFolderRelationship(id, m_folderId, text);
+        else
+            m_document->SetItemLabel(id, text);
+        UpdateLabelCell(row);
+        return true;
+    }
+    if (key == DetailsColumnKey::SortOrder) {
+        // Only a shown family has member records to take the order.
+        if (m_source == SourceFamily) {
+            CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, id);
+            member.sortOrder = text;
+            m_document->SetFamilyMemberOrder(m_familyId, id, member);
+            UpdateLabelCell(row);
+            UpdateSortOrderCell(row);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CDetailsDataItemsPage::GetDeletion(Deletion &deletion)
+{
+    switch (m_source) {
+    case SourceAll:
+    case SourceUnallocated:
+        deletion = {IDS_DELETE_SUBJECTS, [this](const CString &id) { m_document->DeleteItem(id); }, true};
+        return true;
+    case SourceFolder:
+        deletion = {IDS_REMOVE_FROM_FOLDER,
+                    [this, folder = m_folderId](const CString &id) {
+                        m_document->RemoveItemFromFolder(id, folder);
+                        m_document->RemoveItemRelationship(id, folder);
+                    },
+                    false};
+        return true;
+    case SourceFamily:
+        deletion = {IDS_REMOVE_FROM_FAMILY,
+                    [this, family = m_familyId](const CString &id) { m_document->RemoveFamilyMember(family, id); },
+                    true};
+        return true;
+    default:
+        return false;
+    }
+}
+
+CString CDetailsDataItemsPage::DuplicateObject(const CString &id)
+{
+    return m_document->AddItem(m_document->GetItemHomeFolder(id), CString(), m_document->GetItemDetails(id));
 }

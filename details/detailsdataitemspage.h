@@ -39,6 +39,10 @@ protected:
     bool OnLaterPageEvent(Event &event) override;
     void OnJobClosing() override;
     const std::set<CString, IdLess> *EnteredFields(const CString &subjectId) const override;
+    CString CreateObject(const CString &name) override;
+    bool StorePageCell(int row, const CString &key, const CString &id) override;
+    bool GetDeletion(Deletion &deletion) override;
+    CString DuplicateObject(const CString &id) override;
 
 private:
     int m_savedSortWidth = 0;

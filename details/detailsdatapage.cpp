@@ -207,6 +207,7 @@ CDetailsDataPage::CDetailsDataPage(DetailsLevel level, CTheDocument *document) :
     });
     OnCommand(ID_COLUMNS, [this] { runColumnsCommand(); });
     OnUpdate(ID_COLUMNS, [](ui::CmdUI &cmd) { cmd.Enable(true); });
+    registerEditing();
 }
 
 CDetailsDataPage::~CDetailsDataPage() = default;
@@ -266,6 +267,7 @@ bool CDetailsDataPage::Create(CDetailsDataView *view, UINT id)
     m_grid->SetColumnDefaults(0, numbers);
     m_images = loadImages();
     m_grid->SetImageList(&m_images);
+    m_grid->SetClipboardOps(new Clipboard(*this));
     AppChannel().Attach(this);
     if (m_document)
         m_document->Attach(this);
@@ -733,7 +735,6 @@ void CDetailsDataPage::UpdateDetailCells(int row)
     if (id.IsEmpty() || !m_document)
         return;
     CDetailsValues values;
-    CString objectKey;
     switch (m_level) {
     case DetailsLevel::Subjects:
         values = m_document->GetItemDetails(id);
@@ -758,23 +759,32 @@ void CDetailsDataPage::UpdateDetailCells(int row)
         if (m_fields.Lookup(fieldId).type == DetailGraphic) {
             const CString key = Variant(value).isEmpty() ? CString() : Variant(value).toText();
             if (!key.IsEmpty())
-                m_grid->SetItemText(row, column, CompactPathText(m_document->GetGraphicFileName(key)));
+                m_grid->SetItemText(row, column, GraphicDisplayText(m_document->GetGraphicFileName(key)));
         }
     }
-    if (GetColumn(DetailsColumnKey::Key) < 0)
-        return;
+    if (GetColumn(DetailsColumnKey::Key) >= 0)
+        setText(row, DetailsColumnKey::Key, objectKey(id));
+}
+
+CString CDetailsDataPage::objectKey(const CString &objectId)
+{
     switch (m_level) {
     case DetailsLevel::Subjects:
-        objectKey = m_document->GetItemKey(id);
-        break;
+        return m_document->GetItemKey(objectId);
     case DetailsLevel::Families:
-        objectKey = m_document->GetFamilyKey(id);
-        break;
+        return m_document->GetFamilyKey(objectId);
     case DetailsLevel::Folders:
-        objectKey = m_document->GetFolderKey(id);
         break;
     }
-    setText(row, DetailsColumnKey::Key, objectKey);
+    return m_document->GetFolderKey(objectId);
+}
+
+CString CDetailsDataPage::columnKey(int col) const
+{
+    for (const auto &[key, column] : m_columns)
+        if (column == col)
+            return key;
+    return CString();
 }
 
 void CDetailsDataPage::UpdateOrderCells(int row)

@@ -19,12 +19,15 @@
 #include "model/objectid.h"
 
 #include <QPointer>
+#include <functional>
+#include <vector>
 #include <map>
 #include <set>
 #include <typeinfo>
 
 class CTheDocument;
 class Event;
+class QMimeData;
 
 // The keys of the special columns: a tab and a word, apart from every field id.
 namespace DetailsColumnKey {
@@ -56,7 +59,33 @@ public:
         IDB_IMAGES = 715,
         ID_COLUMNS = 32818,
         ID_SELECT_ALL = 57642,
+        ID_EDIT_COPY = 57634,
+        ID_EDIT_CUT = 57635,
+        ID_EDIT_PASTE = 57637,
+        ID_DELETE = 32811,
+        ID_DELETE_ALSO_IMAGES = 34007,
+        ID_DUPLICATE = 34008,
+        ID_DUPLICATE_ALSO_IMAGES = 34009,
     };
+    // The grid's cut, copy and paste of the focus cell's text: copy gives the text with CR LF line
+    // breaks; cut and paste store the cell as a typed edit does.
+    class Clipboard : public CGridCtrl::CClipboardOps {
+    public:
+        explicit Clipboard(CDetailsDataPage &page) : m_page(page) {}
+        void Cut(CGridCtrl &grid) override;
+        void Copy(CGridCtrl &grid) override;
+        void Paste(CGridCtrl &grid) override;
+        bool UpdateCopy(CGridCtrl &grid) override;
+        bool UpdateCut(CGridCtrl &grid) override;
+        bool UpdatePaste(CGridCtrl &grid) override;
+
+    private:
+        CDetailsDataPage &m_page;
+    };
+    // Runs a drag of the page's block (mime type, bytes) with the allowed actions; answers the action
+    // the drop took (IgnoreAction: no drop). Tests put their own in.
+    using DragRunner = std::function<Qt::DropAction(QWidget *source, QMimeData *data, Qt::DropActions actions)>;
+    static DragRunner SetDragRunner(DragRunner runner);
     // Images of the image list.
     enum Image { ImageNone = -1, ImageDiamond = 0, ImageCross = 1, ImageLink = 2, ImageDot = 7 };
     // Style flags of AddSpecialColumn.
@@ -122,9 +151,38 @@ public:
     virtual void UpdateFolderCell(int row) = 0;
     virtual void UpdateNameCell(int) {}
     virtual void UpdateLabelCell(int) {}
+    virtual void UpdateTagsCell(int) {}
 
     // Ends an open in-place edit of the grid (the edit stores its cell).
     void EndGridEdit();
+
+    // Editing. A graphic field's cell opens the graphic dialog instead of an editor.
+    void OnBeginLabelEdit(int row, int col);
+    // Stores a cell the grid marked modified: by its column's key, after the typed-value check of
+    // detail fields (refused text shows the stored value again); the new-entry row makes its object
+    // first.
+    void OnEndLabelEdit(int row, int col);
+    // Stores the name cell of a family or folder, or a marked detail-field cell (empty text: no
+    // value).
+    void StoreDetailCell(int row, int col);
+    // The indexes of the detail-field columns, in the order of their keys.
+    std::vector<int> GetDetailColumns() const;
+    // The text of a graphic cell for the file the graphic came from.
+    static CString GraphicDisplayText(const CString &path);
+
+    // The selected objects leave the job, their folder or their family, after the question of the
+    // page and source; where the page has nothing to ask, nothing happens.
+    void DeleteSelectedObjects();
+    // Deletes the selected rows that hold an object.
+    void RemoveSelectedRows();
+    // Adds a copy of each selected object (home folder, parent or set, details) and selects them.
+    void OnDuplicate();
+    // The page's drag block of the selected objects.
+    QByteArray DragBytes() const;
+    // The mime type of the page's drag block.
+    QString DragFormat() const;
+    // Drags the selected objects out of the page (nothing without any).
+    void OnBeginDrag();
 
     // Set while the page's own command adds or removes objects: add and remove events of the
     // page's kind are then left to the command.
@@ -133,6 +191,17 @@ public:
     // recorded and their rows stay.
     void SetDragging(bool on) { m_dragging = on; }
     bool IsOwnChange() const { return m_ownChange; }
+    // Sets the own-change flag for its lifetime; it is cleared on every way out, an error's too.
+    class OwnChangeGuard {
+    public:
+        explicit OwnChangeGuard(CDetailsDataPage &page) : m_page(page) { m_page.SetOwnChange(true); }
+        ~OwnChangeGuard() { m_page.SetOwnChange(false); }
+        OwnChangeGuard(const OwnChangeGuard &) = delete;
+        OwnChangeGuard &operator=(const OwnChangeGuard &) = delete;
+
+    private:
+        CDetailsDataPage &m_page;
+    };
     const std::set<CString, IdLess> &GetDeferredRemovals() const { return m_deferredRemovals; }
 
     int OnEvent(EventSource *source, Event &event) override;
@@ -169,11 +238,29 @@ protected:
     virtual bool OnPageKindEvent(Event &event);
     virtual bool OnLaterPageEvent(Event &event);
     virtual void OnJobClosing() {}
+    // Makes the object of a new-entry row whose "\tname" cell holds `name`; answers its id.
+    virtual CString CreateObject(const CString &name) = 0;
+    // Stores the page's own special cells (name, tags, label, sort order) of the object `id`; false
+    // for a column the page leaves to the common store.
+    virtual bool StorePageCell(int row, const CString &key, const CString &id) = 0;
+    // The question and the change of DeleteSelectedObjects for the page's source; false where the
+    // page has none.
+    struct Deletion {
+        UINT question;
+        std::function<void(const CString &)> apply;
+        bool ownChange;
+    };
+    virtual bool GetDeletion(Deletion &deletion) = 0;
+    // Adds a copy of the object; answers the copy's id.
+    virtual CString DuplicateObject(const CString &id) = 0;
     // The fields entered for the object while double entry is on (their cells alone show values);
     // null when every field shows.
     virtual const std::set<CString, IdLess> *EnteredFields(const CString &) const { return nullptr; }
 
     void setText(int row, const CString &key, const CString &text);
+    // The key of column `col`; empty when the column has none.
+    CString columnKey(int col) const;
+    CString objectKey(const CString &objectId);
     void removeRow(const CString &objectId);
     void forgetRow(const CString &objectId, int row);
     void addRowOnce(const CString &objectId);
@@ -203,6 +290,14 @@ private:
     void runColumnsCommand();
     void placeField(const CDetailsField &field, int &position, std::set<CString, IdLess> &placed);
     int dataRowEnd() const;
+    // The notices and commands of editing, the clipboard, delete, duplicate and drag.
+    void registerEditing();
+    CString createRowObject(int row, int col);
+    bool refuseTypedText(int row, int col, const CString &key);
+    void editGraphic(int row, int col);
+    void deleteRows(std::vector<int> rows);
+    void removeObjectRows(const IdList &ids);
+    void endDrag();
 
     std::map<CString, int> m_columns;
     std::map<CString, int, IdLess> m_rowIndex;

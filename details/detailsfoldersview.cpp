@@ -103,6 +103,7 @@ CDetailsFoldersView::CDetailsFoldersView(CTheDocument *document, CDetailsFolders
     m_tree->dragEnd = [this](const QPoint &point) { onDragEnd(point); };
     m_tree->dragCancel = [this] { endDrag(); };
     m_tree->installEventFilter(this);
+    Register(m_tree->viewport());
     AppChannel().Attach(this);
     registerCommands();
 }

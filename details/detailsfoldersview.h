@@ -5,6 +5,7 @@
 // and family sets, rename and delete them; a folder dragged inside the tree gets a new parent. Each
 // selection is told to the owner (CDetailsFoldersViewOwner), which sets what the other panes show.
 #include "document/documentuser.h"
+#include "foundation/dragdroptarget.h"
 #include "model/objectid.h"
 #include "platform/ui/view.h"
 
@@ -27,7 +28,7 @@ public:
     virtual void OnFamilySelected(const CString &familyId) = 0;
 };
 
-class CDetailsFoldersView : public ui::View, public CTheDocumentUser {
+class CDetailsFoldersView : public ui::View, public CTheDocumentUser, public CDragDropTarget {
 public:
     static constexpr UINT IDC_TREE = 3016;
     enum : UINT {
@@ -61,6 +62,14 @@ public:
     void OnDelete();
 
     int OnEvent(EventSource *source, Event &event) override;
+
+    // Drops of the data pages' blocks on the tree's items (points in the tree's viewport). The
+    // effect: for subjects link with Ctrl and Shift, copy with Ctrl, else move; for families copy
+    // with Ctrl, else move. A block that is not read whole is refused with nothing changed.
+    bool OnDrop(QWidget *window, const QMimeData *data, DWORD dropEffect, CPoint point) override;
+    DWORD OnDragEnter(QWidget *window, const QMimeData *data, DWORD keyState, CPoint point) override;
+    void OnDragLeave(QWidget *window) override;
+    DWORD OnDragOver(QWidget *window, const QMimeData *data, DWORD keyState, CPoint point) override;
 
     // The fixed roots and the items of folders, family sets and families (null when none).
     QTreeWidgetItem *AllRoot() const { return m_all; }
@@ -116,6 +125,8 @@ private:
     void onDragMove(const QPoint &point);
     void onDragEnd(const QPoint &point);
     void endDrag();
+    struct DropTarget;
+    bool dropTargetAt(const CPoint &point, bool subjects, DropTarget &target);
 
     CMyTreeCtrl *m_tree = nullptr;
     CDetailsFoldersViewOwner *m_owner;

@@ -1,8 +1,10 @@
 #include "details/detailsstart.h"
 
 #include "app/childframe.h"
+#include "details/detailsfieldsdlg.h"
 #include "details/detailsframe.h"
 #include "details/detailsstrings.h"
+#include "document/detailfieldseditor.h"
 
 namespace {
 // Details mode's number in the main frame's mode order.
@@ -21,6 +23,7 @@ void StartDetails()
         RegisterModeFrame(kDetailsMode, [](CTheDocument *document, QWidget *parent) -> CChildFrame * {
             return CDetailsFrame::Make(document, parent);
         });
+        RegisterDetailFieldsEditor(EditDetailFieldsInSheet);
         return true;
     }();
     (void)started;

@@ -6,6 +6,7 @@
 #include "details/detailsstrings.h"
 #include "details/detailstext.h"
 #include "details/detailsunits.h"
+#include "details/focuskeeper.h"
 #include "document/dialogs/folderexcludeonlinedlg.h"
 #include "foundation/events.h"
 #include "images/graphicdlg.h"
@@ -38,24 +39,6 @@ COtherDetailsDialogs &realDialogs()
     return dialogs;
 }
 COtherDetailsDialogs *g_dialogs = nullptr;
-COtherDetailsDialogs &dialogs()
-{
-    return g_dialogs ? *g_dialogs : realDialogs();
-}
-
-// Gives the keyboard focus back to where it was when the scope ends.
-class FocusKeeper {
-public:
-    FocusKeeper() : m_focus(QApplication::focusWidget()) {}
-    ~FocusKeeper()
-    {
-        if (m_focus)
-            m_focus->setFocus();
-    }
-
-private:
-    QPointer<QWidget> m_focus;
-};
 
 bool isEmptyValue(const VARIANT &value)
 {
@@ -84,6 +67,11 @@ bool COtherDetailsDialogs::EditGraphic(QWidget *parent, const CGraphicFile &grap
         dialog.GetGraphicValue(value);
     path = dialog.GetPath();
     return true;
+}
+
+COtherDetailsDialogs &OtherDetailsDialogs()
+{
+    return g_dialogs ? *g_dialogs : realDialogs();
 }
 
 COtherDetailsDialogs *SetOtherDetailsDialogs(COtherDetailsDialogs *replacement)
@@ -369,7 +357,7 @@ void COtherDetailsView::editOnline()
     DWORD flags = document->GetFolderExcludeOnline(m_folderId);
     {
         FocusKeeper focus;
-        if (!dialogs().EditFolderExcludeOnline(this, flags))
+        if (!OtherDetailsDialogs().EditFolderExcludeOnline(this, flags))
             return;
     }
     document->SetFolderExcludeOnline(m_folderId, flags);
@@ -388,7 +376,7 @@ void COtherDetailsView::editGraphic(int row)
     CString path;
     {
         FocusKeeper focus;
-        if (!dialogs().EditGraphic(this, graphic, empty, value, path))
+        if (!OtherDetailsDialogs().EditGraphic(this, graphic, empty, value, path))
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -24,6 +24,8 @@ public:
 };
 // Installs the dialogs the views use (null: the real ones); answers those it replaces.
 COtherDetailsDialogs *SetOtherDetailsDialogs(COtherDetailsDialogs *dialogs);
+// The dialogs installed, or the real ones.
+COtherDetailsDialogs &OtherDetailsDialogs();
 
 class COtherDetailsView : public ui::View, public CTheDocumentUser {
 public:

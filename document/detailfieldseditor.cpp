@@ -17,6 +17,11 @@ DetailFieldsEditor RegisterDetailFieldsEditor(DetailFieldsEditor editor)
     return std::exchange(registered(), std::move(editor));
 }
 
+bool HasDetailFieldsEditor()
+{
+    return static_cast<bool>(registered());
+}
+
 bool EditDetailFieldsSheet(QWidget *parent, DetailLevels &levels)
 {
     return registered() ? registered()(parent, levels) : false;

@@ -12,5 +12,7 @@ using DetailFieldsEditor = std::function<bool(QWidget *parent, DetailLevels &lev
 
 // Registers the sheet (an empty editor removes it); answers the one it replaces.
 DetailFieldsEditor RegisterDetailFieldsEditor(DetailFieldsEditor editor);
+// Whether a sheet is registered.
+bool HasDetailFieldsEditor();
 // Runs the registered sheet; without one answers false (Cancel) and changes nothing.
 bool EditDetailFieldsSheet(QWidget *parent, DetailLevels &levels);

@@ -37,3 +37,6 @@ set(fuzz_sources_fuzz_importbarcode images/import/importbarcode.cpp)
 # The images mode's reader of dragged image ids needs only the stored id form.
 set(fuzz_library_fuzz_image_ids_drop model)
 set(fuzz_sources_fuzz_image_ids_drop groups/groupimagedrop.cpp)
+# The details pages' drag block reader needs only the stored id form.
+set(fuzz_library_fuzz_details_drop model)
+set(fuzz_sources_fuzz_details_drop details/detailsdragdata.cpp)

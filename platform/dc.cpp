@@ -1105,6 +1105,10 @@ int CDC::DrawText(const CString &text, CRect &rect, UINT format)
         const int elideFlags = flags & Qt::TextShowMnemonic;
         QStringList lines = single ? QStringList{shown} : shown.split(QLatin1Char('\n'));
         for (QString &line : lines) {
+            // A line as wide as GetTextExtent measures it fits, as in GDI; Qt's fractional widths would
+            // cut it.
+            if (!elideFlags && metrics.horizontalAdvance(line) <= width)
+                continue;
             if (format & DT_WORD_ELLIPSIS)
                 line = elideAtWord(metrics, line, width, elideFlags);
             else

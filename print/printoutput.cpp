@@ -6,6 +6,7 @@
 #include "print/printtobmpdump.h"
 #include "print/printtopdf.h"
 #include "print/printtoprinter.h"
+#include "print/printtoscript.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ PrintOutputKind ChoosePrintOutput(const CPrint &print)
 std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
 {
     switch (ChoosePrintOutput(CPrint::GetInstance())) {
+    case PrintOutputKind::PrintJobFile:
+        return std::make_unique<CPrintToScript>(document);
     case PrintOutputKind::Bitmaps:
         return std::make_unique<CPrintToBitmap>(document);
     case PrintOutputKind::Upload:
@@ -52,7 +55,6 @@ std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document)
         return std::make_unique<CPrintToPrinterIndividual>(document, false);
     case PrintOutputKind::PrinterJob:
         return std::make_unique<CPrintToPrinterOne>(document, false);
-    default:
-        throw CMyException(E_NOTIMPL, "E_NOTIMPL", __FILE__, __LINE__);
     }
+    throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", __FILE__, __LINE__);
 }

@@ -23,6 +23,5 @@ enum class PrintOutputKind {
 // for "ToFile" 1, else per page or one job to the printer by "SendSeparatePages".
 PrintOutputKind ChoosePrintOutput(const CPrint &print);
 
-// The output of the current settings for the document, owned by the caller. An output kind this
-// program does not have yet raises CMyException with E_NOTIMPL.
+// The output of the current settings for the document, owned by the caller.
 std::unique_ptr<CPrintTo> CreatePrintOutput(CTheDocument *document);

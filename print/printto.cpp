@@ -7,6 +7,8 @@
 #include "foundation/errortexts.h"
 #include "foundation/localetext.h"
 #include "foundation/pathtexts.h"
+#include "foundation/savefile.h"
+#include "foundation/systemutils.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/bitmaplut.h"
 #include "imaging/include/hvz/bitmapresolution.h"
@@ -28,6 +30,7 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -292,6 +295,17 @@ void CPrintTo::SaveBitmap(CBitmapDC &dc, const CString &path, const VARIANT &lut
     if (quarterTurns != 0)
         ComCheck(picture->Rotate(quarterTurns * kQuarterTurn));
     ComCheck(picture->SaveFile(path.GetString(), format, 0, format == BITMAP_FILE_JPEG ? quality : 0));
+}
+
+bool CPrintTo::CreateOutputFolder()
+{
+    const CString folder = CPrint::GetInstance().GetOutputFolder();
+    errno = 0;
+    if (CreateDirectoryPath(folder))
+        return true;
+    CString text("Unable to create directory %1!s!");
+    text.Replace(u"%1!s!", folder);
+    return SetError(savefile::HResultFromErrno(errno ? errno : EIO), text, false);
 }
 
 bool CPrintTo::CheckPictureSize(CPage &page, int section, double width, double height)

@@ -83,6 +83,10 @@ protected:
 
     CTheDocument *GetJobDocument() const { return m_document; }
 
+    // Creates the output folder of the current print type, every missing level; else false with the
+    // system's code and "Unable to create directory <folder>" recorded.
+    bool CreateOutputFolder();
+
     // Whether a picture of width x height pixels is within the image component's limit; else false
     // with E_OUTOFMEMORY recorded, the region's title and the system's text as its text.
     bool CheckPictureSize(CPage &page, int section, double width, double height);

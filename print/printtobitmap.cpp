@@ -3,7 +3,6 @@
 #include "foundation/md5.h"
 #include "foundation/pathtexts.h"
 #include "foundation/savefile.h"
-#include "foundation/systemutils.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "platform/lasterror.h"
 #include "print/print.h"
@@ -67,15 +66,9 @@ RenderKey CPrintToBitmap::SettingsDigest(const CPrint &print)
 
 bool CPrintToBitmap::PrepareOutput(const CString &)
 {
-    const CPrint &print = CPrint::GetInstance();
-    const CString folder = print.GetOutputFolder();
-    errno = 0;
-    if (!CreateDirectoryPath(folder)) {
-        CString text("Unable to create directory %1!s!");
-        text.Replace(u"%1!s!", folder);
-        return SetError(errnoResult(errno), text, false);
-    }
-    CPrintPageCache::Get().SetKeyPrefix(SettingsDigest(print));
+    if (!CreateOutputFolder())
+        return false;
+    CPrintPageCache::Get().SetKeyPrefix(SettingsDigest(CPrint::GetInstance()));
     return true;
 }
 

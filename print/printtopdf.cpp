@@ -349,13 +349,7 @@ CPrintToPdf::~CPrintToPdf() = default;
 
 bool CPrintToPdf::PrepareOutput(const CString &)
 {
-    const CString folder = CPrint::GetInstance().GetOutputFolder();
-    errno = 0;
-    if (CreateDirectoryPath(folder))
-        return true;
-    CString text("Unable to create directory %1!s!");
-    text.Replace(u"%1!s!", folder);
-    return SetError(savefile::HResultFromErrno(errno ? errno : EIO), text, false);
+    return CreateOutputFolder();
 }
 
 bool CPrintToPdf::StartDocument(CPrintingDlg *)

@@ -45,6 +45,17 @@ void fillWhite(HDC hdc, LONG width, LONG height)
 
 ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int maxWidth, int maxHeight)
 {
+    QSize fitted(maxWidth, maxHeight);
+    if (item) {
+        PageSize size;
+        ComCheck(item->GetSize(&size));
+        fitted = fittedSize(size, maxWidth, maxHeight);
+    }
+    return RenderItemToBitmap(document, item, fitted.width(), fitted.height());
+}
+
+ComPtr<IBitmap> RenderItemToBitmap(CTheDocument *document, IImage *item, int width, int height)
+{
     ComPtr<IBitmap> bitmap;
     const HRESULT made =
         CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(bitmap.put()));
@@ -53,27 +64,24 @@ ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int max
     ComCheck(made);
 
     PageSize size;
-    QSize fitted(maxWidth, maxHeight);
-    if (item) {
+    if (item)
         ComCheck(item->GetSize(&size));
-        fitted = fittedSize(size, maxWidth, maxHeight);
-    }
     ComCheck(bitmap->Initialize(0));
-    ComCheck(bitmap->Create(fitted.width(), fitted.height(), kBitsPerPixel, 0));
+    ComCheck(bitmap->Create(width, height, kBitsPerPixel, 0));
     HDC hdc = nullptr;
     if (FAILED(bitmap->GetDC(&hdc)) || !hdc)
         return bitmap;
-    LONG width = 0, height = 0;
-    bitmap->GetWidth(&width);
-    bitmap->GetHeight(&height);
-    fillWhite(hdc, width, height);
+    LONG drawnWidth = 0, drawnHeight = 0;
+    bitmap->GetWidth(&drawnWidth);
+    bitmap->GetHeight(&drawnHeight);
+    fillWhite(hdc, drawnWidth, drawnHeight);
     // An item without area draws nothing (its mapping would have no scale).
     if (!item || !hasArea(size)) {
         ComCheck(bitmap->ReleaseDC(hdc));
         return bitmap;
     }
     try {
-        const RECT rect{0, 0, width, height};
+        const RECT rect{0, 0, drawnWidth, drawnHeight};
         const RECT placed = FitItemInto(size, rect);
         ImageSourceSpace imageSpace(document);
         sRgbSourceSpace srgbSpace;

@@ -16,6 +16,9 @@ class RenderDevice;
 // device from the document's image spaces (sRGB without a document). Null only when no bitmap object can be made; a
 // failing draw raises its error after the bitmap's context is given back.
 ComPtr<IBitmap> RenderPageToDevice(CTheDocument *document, IImage *item, int maxWidth, int maxHeight);
+// The same drawing into a bitmap of exactly width x height pixels: the item's proportions fitted and
+// centred, white around them.
+ComPtr<IBitmap> RenderItemToBitmap(CTheDocument *document, IImage *item, int width, int height);
 
 // The rectangle of the item size's proportions fitted into `rect`, centred; a turned size is fitted
 // by the frame that bounds it, since the frame helpers map no turned frame.

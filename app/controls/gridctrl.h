@@ -10,6 +10,7 @@
 // the in-place editing protocol gridedit.cpp, clipboard and drops gridclipboard.cpp, printing
 // gridprint.cpp; the editors themselves are inplaceedit.h and inplacelist.h.
 #include "app/controls/gridcell.h"
+#include "platform/dragdrop.h"
 #include "platform/ui/printinfo.h"
 #include "platform/ui/wnd.h"
 
@@ -81,10 +82,6 @@ struct GRIDEDITNOTIFY {
     GRIDITEM item;
 };
 
-// Drop effects the grid answers a drag with.
-constexpr DWORD DROPEFFECT_NONE = 0;
-constexpr DWORD DROPEFFECT_COPY = 1;
-constexpr DWORD DROPEFFECT_MOVE = 2;
 
 // Column flags.
 constexpr BYTE GVCF_NOSORT = 0x1;     // a header click does not sort by the column

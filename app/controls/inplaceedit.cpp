@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QKeyEvent>
 
 namespace {
@@ -36,6 +37,9 @@ bool acceptedByNumberMode(int mode, UINT ch)
         return true;
     }
 }
+
+// The editor whose record is being handled.
+const CInPlaceEdit *g_reporting = nullptr;
 
 } // namespace
 
@@ -316,9 +320,23 @@ void CInPlaceEdit::report()
     record.item.strText = ReportedText();
     record.item.bTextAbsent = false;
     record.item.nUserValue = int(m_closingKey);
-    if (m_grid)
+    if (m_grid) {
+        const CInPlaceEdit *outer = g_reporting;
+        g_reporting = this;
+        const auto restore = qScopeGuard([outer] { g_reporting = outer; });
         NotifyParent(record.hdr);
+    }
     PostMessage(WM_CLOSE);
+}
+
+const CInPlaceEdit *CInPlaceEdit::Reporting()
+{
+    return g_reporting;
+}
+
+CString CInPlaceEdit::TypedText() const
+{
+    return FromStoredText(CString(text()));
 }
 
 // Money and dates --------------------------------------------------------------------------------

@@ -34,6 +34,10 @@ public:
     // While set, Left and Right end the edit instead of moving the caret.
     bool ArrowExits() const { return m_bExitOnArrows; }
     CRect GetEditRect() const { return m_rect; }
+    // The editor whose record its grid is handling (null at any other time), and its text as typed,
+    // before a date or money edit reads it: an owner tells bad input from an emptied cell by it.
+    static const CInPlaceEdit *Reporting();
+    CString TypedText() const;
 
     // The edit's own clipboard: pilcrows travel as CR LF, and a pasted CR LF, LF or CR becomes a
     // pilcrow. Copy answers false when the clipboard cannot take the text.

@@ -9,8 +9,13 @@
 #include "foundation/events.h"
 #include "foundation/texthelpers.h"
 #include "orders/ordertexts.h"
+#include "orders/retouch/retouchunits.h"
 #include "platform/dc.h"
+#include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/paintdc.h"
+
+#include <QLabel>
 
 using namespace retouch;
 
@@ -24,7 +29,7 @@ const COLORREF kCompletedColour = RGB(128, 128, 128);
 const COLORREF kOpenColour = RGB(0, 0, 0);
 constexpr LONG kBoldWeight = 700;
 constexpr int kFontPoints = 8;
-constexpr int kPointsPerInch = 72;
+constexpr double kStripFontHeight = 7; // vertical dialog units
 constexpr LONG kCompleted = -1;
 constexpr LONG kPaperSource = 0;
 constexpr DWORD kSubjectType = 2;
@@ -36,21 +41,18 @@ constexpr int kOpenRequests = 1;
 constexpr int kCompletedRequests = 4;
 constexpr int kStripColumns = 5;
 constexpr int kStripRows = 1;
-constexpr double kStripHeight = 100; // vertical dialog units
+// Sizes at creation in dialog units: the grid's width and height, both also the strip's; the
+// header row, the row-header column and the title column.
+constexpr double kPaneSize = 100;
+constexpr double kHeaderRowHeight = 9;
+constexpr double kRowHeaderWidth = 7.5;
+constexpr double kTitleColumnWidth = 128;
+constexpr int kDividerHeight = 7; // pixels
+constexpr UINT kHeaderFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 const CString kNoOrderTitle("/%R+");
 const CString kNoOrderProduct("..");
 const CString kPortraitTag("portrait");
 const CString kPoseKey("pose");
-
-// Dialog units to pixels, truncated.
-int dux(double n)
-{
-    return int((ui::GetDialogBaseUnits() & 0xFFFF) * n / 4);
-}
-int duy(double n)
-{
-    return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
-}
 
 int sign(int n)
 {
@@ -80,11 +82,16 @@ struct CRetouchPage::SortContext {
 };
 
 CRetouchPage::CRetouchPage(COrdersView *view)
-    : CPage(view), m_images(LoadOrderImages()), m_orderRowHeight(duy(10)), m_requestRowHeight(duy(10.5))
+    : CPage(view), m_images(LoadOrderImages()), m_orderRowHeight(Duy(10)), m_requestRowHeight(Duy(10.5)),
+      m_layout(*this)
 {
-    m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
-    m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
+    m_font = ui::DialogFont(ui::GetDialogFontName(), kFontPoints, ui::LogicalDpi());
     m_font.setWeight(QFont::Normal);
+    LOGFONT strip = LogFontFromQFont(m_font);
+    strip.lfHeight = Duy(kStripFontHeight);
+    strip.lfWeight = FW_NORMAL;
+    m_captionFont.CreateFontIndirect(&strip);
+    m_labelFont.CreateFontIndirect(&strip);
 
     OnCommand(ID_RETOUCHING_COMPLETED, [this] { OnRetouchingCompleted(); });
     OnUpdate(ID_RETOUCHING_COMPLETED, [this](ui::CmdUI &cmd) {
@@ -114,8 +121,32 @@ BOOL CRetouchPage::Create(QWidget *parent, UINT id)
 {
     if (!CPage::Create(parent, id))
         return FALSE;
+    const int width = Dux(kPaneSize);
+    const int height = Duy(kPaneSize);
+    if (!CreateGrid(CRect(0, 0, width, height)))
+        return FALSE;
+    // The divider's place, never shown.
+    auto *divider = new QLabel(this);
+    ui::SetDlgCtrlID(divider, IDC_DIVIDER);
+    divider->setGeometry(0, height, width, kDividerHeight);
+    divider->hide();
+    m_strip = new COwnerCellCtl(kStripColumns, kStripRows, OCS_MULTIMARK, this);
+    const int stripTop = height + kDividerHeight;
+    if (!m_strip->Create(WS_BORDER | WS_HSCROLL, CRect(0, stripTop, width, stripTop + height), this, IDC_STRIP))
+        return FALSE;
+    m_layout.Init(CRect(0, 0, width, stripTop + height));
+    m_layout.GetSplitter().Watch(this);
+
+    AppChannel().Attach(this);
+    if (CTheDocument *document = GetDocument())
+        document->Attach(this);
+    return TRUE;
+}
+
+BOOL CRetouchPage::CreateGrid(const CRect &rect)
+{
     m_grid = MakeGrid();
-    if (!m_grid->Create(CRect(), this, IDC_GRID, WS_BORDER | WS_VSCROLL))
+    if (!m_grid->Create(rect, this, IDC_GRID, WS_BORDER | WS_VSCROLL))
         return FALSE;
     m_grid->m_bEditable = false;
     m_grid->m_bListMode = true;
@@ -128,39 +159,50 @@ BOOL CRetouchPage::Create(QWidget *parent, UINT id)
     m_grid->SetRowCount(1);
     m_grid->SetFixedRowCount(1);
     m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, duy(9));
-    m_grid->SetColumnWidth(0, dux(7.5));
-    m_grid->SetColumnWidth(kTitleColumn, dux(128));
+    m_grid->SetRowHeight(0, Duy(kHeaderRowHeight));
+    m_grid->SetColumnWidth(0, Dux(kRowHeaderWidth));
+    m_grid->SetColumnWidth(kTitleColumn, Dux(kTitleColumnWidth));
     m_grid->SetStretchColumn(kTargetColumn);
-    m_grid->SetItemText(0, kTitleColumn, u"Order/Retouching");
-    m_grid->SetItemText(0, kTargetColumn, u"Customer/Target");
+    const std::pair<int, const char16_t *> headers[] = {{kTitleColumn, u"Order/Retouching"},
+                                                        {kTargetColumn, u"Customer/Target"}};
+    for (const auto &[col, text] : headers) {
+        m_grid->SetItemText(0, col, text);
+        m_grid->SetItemFormat(0, col, kHeaderFormat);
+    }
     OnNotifyCode(GVN_ROWSCHANGED, IDC_GRID, [this](NMHDR &, LRESULT &) { OnSelectionChanged(); });
-
-    m_strip = new COwnerCellCtl(kStripColumns, kStripRows, OCS_MULTIMARK, this);
-    if (!m_strip->Create(WS_BORDER | WS_HSCROLL, CRect(), this, IDC_STRIP))
-        return FALSE;
-    layOut();
-
-    AppChannel().Attach(this);
-    if (CTheDocument *document = GetDocument())
-        document->Attach(this);
     return TRUE;
-}
-
-void CRetouchPage::layOut()
-{
-    if (!m_grid || !m_strip)
-        return;
-    const QRect all = rect();
-    const int stripHeight = std::min(duy(kStripHeight), all.height() / 2);
-    m_grid->setGeometry(all.adjusted(0, 0, 0, -stripHeight));
-    m_strip->setGeometry(all.left(), all.bottom() + 1 - stripHeight, all.width(), stripHeight);
 }
 
 void CRetouchPage::OnSize(UINT type, int cx, int cy)
 {
     CPage::OnSize(type, cx, cy);
-    layOut();
+    if (m_grid && cx > 0)
+        m_layout.OnSize();
+}
+
+void CRetouchPage::OnActivate(bool active)
+{
+    if (active)
+        m_layout.Arrange();
+}
+
+void CRetouchPage::OnPaint()
+{
+    ui::PaintDC dc(*this);
+    m_layout.GetSplitter().OnPaint(this, &dc);
+}
+
+void CRetouchPage::OnDestroy()
+{
+    m_layout.SaveSettings();
+    CPage::OnDestroy();
+}
+
+LRESULT CRetouchPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == RetouchLayout::kSplitterMessage)
+        m_layout.OnSplitterNotify(wParam, lParam);
+    return CPage::WindowProc(message, wParam, lParam);
 }
 
 int CRetouchPage::OnEvent(EventSource *, Event &event)

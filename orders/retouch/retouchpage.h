@@ -3,18 +3,22 @@
 // requests (and the completed ones with "OrdersShowCompleted") grouped by order: a bold row per order
 // followed by a row per request, the requests without an order first under "/%R+". An order with any
 // request whose target is unresolved is left out whole. Below the grid a strip shows a cell per
-// image of the selected rows' requests, per order; clicking a cell marks it, and the marks outlive
-// the strip. The commands complete the selected requests, edit or export the marked images and
+// image of the selected rows' requests, per order, with its picture, flags and labels; clicking a
+// cell marks it, and the marks outlive the strip. A line between grid and strip, dragged by the user,
+// splits the page by weights kept in the settings. The commands complete the selected requests, edit or export the marked images and
 // select all rows; the finds select the rows of the orders of a subject, family, customer or key.
 #include "app/controls/gridctrl.h"
 #include "app/controls/ownercellctl.h"
 #include "model/orders/order.h"
 #include "orders/orderkeyindex.h"
 #include "orders/ordersview.h"
+#include "orders/retouch/retouchlayout.h"
 #include "orders/retouch/retouchtable.h"
+#include "platform/dc.h"
 
 #include <QFont>
 #include <QImage>
+#include <QStringList>
 #include <map>
 #include <set>
 #include <vector>
@@ -23,6 +27,7 @@ class CRetouchPage : public COrdersView::CPage, public EventSink, public COwnerC
 public:
     static constexpr UINT IDC_GRID = 100;
     static constexpr UINT IDC_STRIP = 101;
+    static constexpr UINT IDC_DIVIDER = 3624;
     static constexpr UINT ID_EXPORT_IMAGES = 33002;
     static constexpr UINT ID_EDIT_IMAGE = 33003;
     static constexpr UINT ID_RETOUCHING_COMPLETED = 34923;
@@ -33,8 +38,15 @@ public:
     explicit CRetouchPage(COrdersView *view);
     ~CRetouchPage() override;
 
-    // The hidden page with its grid and strip; its sink on the application's and the document's events.
+    // The hidden page with its grid, the divider's place and the strip stacked at their creation
+    // sizes, the layout over them and the sink on the application's and the document's events.
+    // FALSE at once when a child cannot be made.
     BOOL Create(QWidget *parent, UINT id) override;
+    // The request grid at `rect`: read-only whole rows, several at once, the two columns titled.
+    BOOL CreateGrid(const CRect &rect);
+    // Becoming active places the children.
+    void OnActivate(bool active) override;
+    RetouchLayout &GetLayout() { return m_layout; }
     CGridCtrl *GetGrid() const { return m_grid; }
     COwnerCellCtl *GetStrip() const { return m_strip; }
     const retouch::OrderTable &GetOrderTable() const { return m_orders; }
@@ -75,7 +87,9 @@ public:
 
     int OnEvent(EventSource *source, Event &event) override;
 
-    // Strip cells: the background, marked or not, and the frame while a job is open.
+    // Strip cells, drawn off screen over the clip rectangle: the background by mark state; while a job
+    // is open the frame, the picture and the labels. False when the picture was not drawn (in the
+    // first pass one that is not cached yet).
     bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass) override;
     // Strip cells: a click toggles the cell's mark and stores it; a double click edits the marked
     // images.
@@ -91,7 +105,20 @@ protected:
     virtual void EditImages(const IdList &imageIds);
     // Runs the export dialog in its list mode over the images.
     virtual void ExportImages(const IdList &imageIds);
+    // A new size puts the line where the settings say and places the children.
     void OnSize(UINT type, int cx, int cy) override;
+    // Only the splitter's drag feedback.
+    void OnPaint() override;
+    // Writes the pane settings.
+    void OnDestroy() override;
+    // The splitter's notification reaches the layout.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The picture of size class 4 fitted into `area`: a hatched letterbox, the picture cropped as
+    // the document says, the match and retouched flags, the caption and a 3-D frame. False, nothing
+    // drawn, without a picture (`fast`: without a cached one).
+    bool DrawCellPicture(CDC &dc, const CRect &area, const CString &imageId, bool fast);
+    // The pose box, then the package codes.
+    void DrawCellLabels(CDC &dc, const CRect &area, const CString &imageId, const QStringList &codes);
 
 private:
     struct SortContext;
@@ -120,9 +147,13 @@ private:
     std::vector<int> indexedRows(const std::map<CString, std::set<int>> &index, const CString &id);
     void showMatch();
     void clearMatches();
-    void layOut();
+    // The flag at the bottom right of the picture frame by the flagged match of the image's object.
+    void drawMatchFlag(CDC &dc, const CRect &frame, const CString &imageId, int width, int height);
+    // The image's tag over a lightened strip near the bottom of the picture frame.
+    void drawCaption(CDC &dc, const CRect &frame, const CString &imageId);
 
     QFont m_font;
+    CFont m_captionFont, m_labelFont;
     std::vector<QImage> m_images;
     CGridCtrl *m_grid = nullptr;
     COwnerCellCtl *m_strip = nullptr;
@@ -131,6 +162,7 @@ private:
     retouch::ImageMarks m_marks;
     bool m_jobOpen = false;
     bool m_editing = false;
+    RetouchLayout m_layout;
 
     // Find indexes over the order rows, stale after the rows change.
     std::map<CString, std::set<int>> m_subjectRows, m_familyRows, m_customerRows;

@@ -2,7 +2,6 @@
 #include "orders/retouch/retouchpage.h"
 
 #include "document/document.h"
-#include "platform/dc.h"
 
 #include <algorithm>
 
@@ -10,16 +9,11 @@ using namespace retouch;
 
 namespace {
 
-constexpr char16_t kCodeSeparator = u'\t';
-const COLORREF kSpaceColour = RGB(224, 224, 224); // after the last cell
-const COLORREF kMarkedColour = RGB(144, 144, 144);
-const COLORREF kCellColour = RGB(208, 208, 208);
-
 // The image id of a cell: its data up to the first tab.
 CString cellImage(const COwnerCellCtl &strip, int index)
 {
     const CString data = strip.GetCellValue(index).toText();
-    const int tab = data.Find(kCodeSeparator);
+    const int tab = data.Find(kCellCodeSeparator);
     return tab < 0 ? data : data.Left(tab);
 }
 
@@ -133,7 +127,7 @@ void CRetouchPage::OnSelectionChanged()
                 const auto codes = order->second.GetImagePackages().find(id);
                 if (codes != order->second.GetImagePackages().end())
                     for (const CString &code : codes->second)
-                        data += CString(kCodeSeparator) + code;
+                        data += CString(kCellCodeSeparator) + code;
             }
             const int index = m_strip->InsertCell(m_strip->GetCellCount(), nullptr, Variant(data)).index;
             const auto mark = m_marks.find(id);
@@ -142,17 +136,6 @@ void CRetouchPage::OnSelectionChanged()
         }
     }
     m_strip->EnableRedraw(wasOn);
-}
-
-bool CRetouchPage::OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass)
-{
-    if (ctl != m_strip)
-        return COwnerCellCtlOwner::OwnerDrawCell(ctl, dc, index, cell, clip, pass);
-    const bool marked = index >= 0 && ctl->GetCellMark(index) != 0;
-    dc->FillSolidRect(clip, index < 0 ? kSpaceColour : marked ? kMarkedColour : kCellColour);
-    if (m_jobOpen && index >= 0)
-        COwnerCellCtl::DrawCellFrame(dc, &cell, true, marked);
-    return true;
 }
 
 void CRetouchPage::OwnerCellClicked(COwnerCellCtl *ctl, UINT, int index)

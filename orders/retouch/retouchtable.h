@@ -54,6 +54,8 @@ private:
 using OrderTable = std::map<CString, OrderRetouchData>;
 // Image id -> marked. Entries are only added or changed.
 using ImageMarks = std::map<CString, bool>;
+// A strip cell's data: the image id, then a tab before each of its package codes.
+constexpr char16_t kCellCodeSeparator = u'\t';
 
 // The key a request is listed under: its retouch key; for a request without one (the job file store
 // derives those from marked subjects) a key made from its target, which no store key (a decimal

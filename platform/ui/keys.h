@@ -1,5 +1,6 @@
 #pragma once
 // Windows virtual-key codes and mouse-key (MK_*) flags, made from Qt's key events and buttons.
+#include "platform/dragdrop.h"
 #include "platform/types.h"
 
 #include <Qt>
@@ -55,11 +56,6 @@ constexpr UINT VK_OEM_5 = 0xDC;      // \ |
 constexpr UINT VK_OEM_6 = 0xDD;      // ] }
 constexpr UINT VK_OEM_7 = 0xDE;      // ' "
 
-constexpr UINT MK_LBUTTON = 0x0001;
-constexpr UINT MK_RBUTTON = 0x0002;
-constexpr UINT MK_SHIFT = 0x0004;
-constexpr UINT MK_CONTROL = 0x0008;
-constexpr UINT MK_MBUTTON = 0x0010;
 
 namespace ui {
 

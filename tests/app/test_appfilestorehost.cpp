@@ -69,6 +69,7 @@ TEST(AppFileStoreHost, DetailFieldsGoThroughTheRegisteredSheet)
 
     // Nothing registered: Cancel, nothing changed.
     const DetailFieldsEditor before = RegisterDetailFieldsEditor({});
+    EXPECT_FALSE(host.HasDetailFieldsSheet());
     EXPECT_FALSE(host.EditDetailFields(nullptr, levels));
     EXPECT_EQ(levels.folderTags.entries[1].text, CString("kept"));
 
@@ -82,6 +83,7 @@ TEST(AppFileStoreHost, DetailFieldsGoThroughTheRegisteredSheet)
             edited.folderTags.entries[1].text = CString("edited");
             return c.answer;
         });
+        EXPECT_TRUE(host.HasDetailFieldsSheet());
         levels.folderTags.entries[1].text = CString("kept");
         EXPECT_EQ(host.EditDetailFields(nullptr, levels), c.answer);
         EXPECT_EQ(seenParent, nullptr);

@@ -9,6 +9,7 @@
 #include "details/detailsstart.h"
 #include "tests/filestore/gqvtest.h"
 
+#include <QFile>
 #include <QTest>
 #include <map>
 #include <string>
@@ -73,6 +74,24 @@ public:
     CString family(const char *name, const CString &home = CString())
     {
         return named(document->AddFamily(CString(), home, CString(name), CDetailsValues()), name);
+    }
+
+    // Saves the job and keeps a copy to go back to with restoreJob.
+    void keepJob()
+    {
+        ASSERT_TRUE(document->SaveJob());
+        const QString kept = path("kept.gqv").qstring();
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(document->GetJobPath().qstring(), kept));
+    }
+    // Closes the job and opens the copy keepJob made in its place.
+    void restoreJob()
+    {
+        const QString file = document->GetJobPath().qstring();
+        ASSERT_TRUE(document->CloseJob());
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::copy(path("kept.gqv").qstring(), file));
+        ASSERT_TRUE(document->OpenJob(CString(file), 0));
     }
 
     // The named objects of the data rows, in row order ("?" for an unnamed id).

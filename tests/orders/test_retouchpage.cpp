@@ -2,9 +2,7 @@
 // retouch list, locks and releases the tests script: the rows and their order, the no-change
 // refresh, the strip's cells and marks, the commands and the finds; and once over the store's own
 // list of subjects marked for retouching.
-#include "orders/retouch/retouchpage.h"
-#include "orders/retouch/retouchtable.h"
-#include "tests/orders/orderspagestest.h"
+#include "tests/orders/retouchtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
 #include "app/controls/appchannel.h"
@@ -13,12 +11,13 @@
 #include "platform/ui/cmdrouter.h"
 
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 
 namespace {
 
-using namespace orderspagestest;
-using Rows = std::vector<std::string>;
+using namespace retouchtest;
 
 constexpr UINT kCompleted = CRetouchPage::ID_RETOUCHING_COMPLETED;
 constexpr UINT kEdit = CRetouchPage::ID_EDIT_IMAGE;
@@ -26,205 +25,6 @@ constexpr UINT kExport = CRetouchPage::ID_EXPORT_IMAGES;
 constexpr UINT kSelectAll = CRetouchPage::ID_EDIT_SELECT_ALL;
 const COLORREF kGrey = RGB(128, 128, 128);
 constexpr UINT kCtrlKey = 0x0008; // MK_CONTROL
-
-// A job file store whose retouch list is scripted (while `scripted`), and which notes the locks and
-// releases it is asked for: a release as completed completes the scripted request.
-class ScriptedRetouchStore : public CTheDocumentGQV {
-public:
-    explicit ScriptedRetouchStore(CTheDocument *owner) : CTheDocumentGQV(owner) { current = this; }
-    ~ScriptedRetouchStore() override { current = nullptr; }
-
-    RetouchList GetRetouchList(int flags) override
-    {
-        if (!scripted)
-            return CTheDocumentGQV::GetRetouchList(flags);
-        RetouchList out;
-        for (const auto &entry : list)
-            if (entry.second.status == -1 ? (flags & 4) != 0 : (flags & 1) != 0)
-                out.append(entry);
-        return out;
-    }
-    CString LockRetouch(const CString &key, const CString &by, bool force) override
-    {
-        calls.push_back("lock " + key.toUtf8() + " " + by.toUtf8() + (force ? " forced" : ""));
-        return failLock.count(key.toUtf8()) ? CString() : CString("L") + key;
-    }
-    bool ReleaseRetouch(const CString &key, const CString &code, bool completed) override
-    {
-        calls.push_back("release " + key.toUtf8() + " " + code.toUtf8() + (completed ? " completed" : ""));
-        if (failRelease.count(key.toUtf8()))
-            return false;
-        for (auto &entry : list)
-            if (entry.second.key == key && completed)
-                entry.second.status = -1;
-        return true;
-    }
-
-    COfferProduct GetProduct(const CString &code) override
-    {
-        const auto product = products.find(code.toUtf8());
-        return product != products.end() ? product->second : COfferProduct();
-    }
-
-    // Package "D" has the code "pkD".
-    CString GetPackageCode(const CString &key) override { return key.IsEmpty() ? CString() : "pk" + key; }
-
-    static inline ScriptedRetouchStore *current = nullptr;
-    bool scripted = true;
-    std::map<std::string, COfferProduct> products;
-    RetouchList list;
-    std::vector<std::string> calls;
-    std::set<std::string> failLock, failRelease;
-};
-
-// The page with a counting grid, an editing program and an export dialog of the test's own, and a
-// note of the strip cells drawn.
-class TestPage : public CRetouchPage {
-public:
-    using CRetouchPage::CRetouchPage;
-    CountingGrid &Grid() const { return static_cast<CountingGrid &>(*GetGrid()); }
-
-    bool OwnerDrawCell(COwnerCellCtl *ctl, CDC *dc, int index, const CRect &cell, const CRect &clip, int pass) override
-    {
-        drawn.push_back(index);
-        return CRetouchPage::OwnerDrawCell(ctl, dc, index, cell, clip, pass);
-    }
-
-    bool editor = true;
-    std::function<void(const IdList &)> onEdit;
-    std::vector<IdList> exported;
-    std::vector<int> drawn;
-
-protected:
-    CGridCtrl *MakeGrid() override { return new CountingGrid; }
-    bool HasImageEditor() const override { return editor; }
-    void EditImages(const IdList &ids) override
-    {
-        if (onEdit)
-            onEdit(ids);
-    }
-    void ExportImages(const IdList &ids) override { exported.push_back(ids); }
-};
-
-class RetouchPage : public OrdersPagesTest {
-protected:
-    RetouchPage()
-    {
-        m_oldStore = CTheDocument::RegisterStoreKind(
-            2, {[](CTheDocument *owner) { return std::make_unique<ScriptedRetouchStore>(owner); }, {}});
-        document = std::make_unique<CTheDocument>(2);
-        document->Attach(&events);
-        COrdersView::RegisterPage(2, [this](COrdersView *view) { return page = new TestPage(view); });
-    }
-    ~RetouchPage() override { CTheDocument::RegisterStoreKind(2, m_oldStore); }
-
-    void SetUp() override
-    {
-        GetOptions().OrdersFilter = 0;
-        GetOptions().OrdersSort = 1;
-        GetOptions().OrdersSortDescending = false;
-        GetOptions().OrdersShowCompleted = false;
-        openJob();
-        fillJob();
-        front = document->InsertImage(kIndividualImage, -1, ImageSource());
-        document->MatchImageToItem(document->GetImageNumber(front), ann);
-        document->SetImagePose(front, CString("Front"));
-        loose = document->InsertImage(kIndividualImage, -1, ImageSource());
-    }
-
-    ScriptedRetouchStore &scripted() { return *ScriptedRetouchStore::current; }
-
-    // A scripted request.
-    void request(const char *key, const char *orderKey, const CObjectID &target, LONG status = 0,
-                 const char *product = "")
-    {
-        CRetouchRequest r;
-        r.key = CString(key);
-        r.productKey = CString(product);
-        r.orderKey = CString(orderKey);
-        r.target = target;
-        r.status = status;
-        scripted().list.append({CString("job"), r});
-    }
-    CObjectID subject() const { return CObjectID(2, ann); }
-
-    // The rows below the header: "order:key | title | target".
-    Rows rows() const
-    {
-        Rows out;
-        const CGridCtrl &grid = *page->GetGrid();
-        for (int row = 1; row < grid.GetRowCount(false); ++row)
-            out.push_back(grid.GetRowData(row).toText().toUtf8() + " | " + grid.GetItemText(row, 1).toUtf8() + " | " +
-                          grid.GetItemText(row, 2).toUtf8());
-        return out;
-    }
-    // The order keys of the order rows, top down.
-    Rows orderRows() const
-    {
-        Rows out;
-        const CGridCtrl &grid = *page->GetGrid();
-        for (int row = 1; row < grid.GetRowCount(false); ++row) {
-            const retouch::RowKey key = retouch::SplitRowKey(grid.GetRowData(row).toText());
-            if (key.IsOrderRow())
-                out.push_back(key.orderKey.toUtf8());
-        }
-        return out;
-    }
-    int rowOf(const char *orderKey, const char *listKey = "") const
-    {
-        const CGridCtrl &grid = *page->GetGrid();
-        for (int row = 1; row < grid.GetRowCount(false); ++row)
-            if (grid.GetRowData(row).toText() == retouch::MakeRowKey(CString(orderKey), CString(listKey)))
-                return row;
-        return -1;
-    }
-    // Selects the rows and rebuilds the strip, as a click does.
-    void select(std::initializer_list<int> rowsToSelect)
-    {
-        page->GetGrid()->SetAllRowsSelected(false);
-        for (int row : rowsToSelect)
-            page->GetGrid()->SetRowSelected(row);
-        page->OnSelectionChanged();
-    }
-    // The strip's cells: "data" with "*" for a marked one.
-    Rows cells() const
-    {
-        Rows out;
-        const COwnerCellCtl &strip = *page->GetStrip();
-        for (int i = 0; i < strip.GetCellCount(); ++i)
-            out.push_back((strip.GetCellMark(i) ? "*" : "") + strip.GetCellValue(i).toText().toUtf8());
-        return out;
-    }
-    std::string name(const CString &id) const { return id.toUtf8(); }
-    std::vector<int> selectedRows() const
-    {
-        const auto &s = page->GetGrid()->GetSelectedRows();
-        return std::vector<int>(s.begin(), s.end());
-    }
-    void activate()
-    {
-        view->SelectPage(2);
-        view->SetActive(true);
-        ASSERT_TRUE(page->IsActive());
-    }
-    bool enabled(UINT id)
-    {
-        ui::CmdUI state(id);
-        ui::UpdateCommand(*page, state);
-        return state.handled && state.enabled;
-    }
-    // Adds an online order with an item for the subject.
-    void addOrder(const char *key, DATE date = kEarly)
-    {
-        add(order(1, 1, date, key, ""), {item((std::string(key) + "-1").c_str(), kSubjectTarget, annKey, "G", 1)});
-    }
-
-    TestPage *page = nullptr;
-    CString front, loose;
-
-private:
-    CTheDocument::StoreKind m_oldStore;
-};
 
 TEST(RetouchTable, RowKeysReadBackWhole)
 {
@@ -859,6 +659,58 @@ TEST_F(RetouchScreenshots, TheRequestListAndTheStrip)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(page->GetStrip()->GetCellCount(), 3);
     uitest::ExpectWindowShot(window, folder + "/retouch-page.png");
+}
+
+// The strip over pictures: the subject's pictured images marked and unmarked, one retouched, one
+// the flagged match of the subject, each with its caption and pose box; then the strip dragged away.
+TEST_F(RetouchScreenshots, PicturesInTheStripAndTheStripHidden)
+{
+    const QString folder = qEnvironmentVariable("TESSALIN_SCREENSHOTS");
+    QDir().mkpath(folder);
+    const std::pair<QColor, QColor> shades[] = {{QColor(40, 70, 120), QColor(200, 170, 120)},
+                                                {QColor(30, 30, 30), QColor(120, 160, 90)},
+                                                {QColor(150, 60, 60), QColor(240, 220, 200)}};
+    std::vector<CString> pictured;
+    int n = 0;
+    for (const auto &[from, to] : shades) {
+        QImage pixels(300, 200, QImage::Format_RGB888);
+        QPainter painter(&pixels);
+        QLinearGradient gradient(0, 0, 300, 200);
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        painter.fillRect(pixels.rect(), gradient);
+        painter.setBrush(to.lighter(130));
+        painter.drawEllipse(QPoint(150, 80), 45, 55);
+        painter.end();
+        ImageSource source(gqvtest::PictureOf(pixels).get());
+        const std::string name = "Ann Lee " + std::to_string(++n) + ".jpg";
+        source.imageFile = path(name.c_str());
+        pictured.push_back(document->InsertImage(kIndividualImage, -1, source, 1 | 2));
+        document->MatchImageToItem(document->GetImageNumber(pictured.back()), ann);
+        document->SetImagePose(pictured.back(), n == 1 ? CString("Smile") : CString("Side"));
+    }
+    scripted().retouched = {pictured[0]};
+    document->SetMatchPrimary(document->GetImageMatchKey(pictured[1]), true);
+    request("21", "O1", subject(), 0);
+    request("22", "P2", CObjectID(6, pictured[2]));
+    page->Refresh();
+    QWidget &window = *view->window();
+    window.resize(900, 620);
+    view->resize(900, 620);
+    activate();
+    select({rowOf("O1"), rowOf("P2")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    COwnerCellCtl &strip = *page->GetStrip();
+    ASSERT_EQ(strip.GetCellCount(), 6);
+    for (int i = 0; i < strip.GetCellCount(); ++i)
+        strip.SetCellMark(i, i % 2 == 0);
+    uitest::ExpectWindowShot(window, folder + "/retouch-strip.png");
+
+    // The line dragged to the bottom hides the strip.
+    page->GetLayout().GetSplitter().SetHorzLines({page->GetClientRect().bottom - 2});
+    page->SendMessage(RetouchLayout::kSplitterMessage, 0, 0);
+    ASSERT_TRUE(strip.isHidden());
+    uitest::ExpectWindowShot(window, folder + "/retouch-strip-hidden.png");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "print/printtobitmap.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/print/outputrun.h"
 #include "tests/print/patternpage.h"
 #include "tests/print/printdlgtest.h"
 #include "tests/print/printtesting.h"
@@ -87,16 +88,10 @@ protected:
     // One job of the pages, each with its copies; whether every page printed and the job ended.
     bool printJob(CPrintTo &output, std::initializer_list<CPage *> pages, int copies = 1)
     {
-        if (!m_dialog) {
-            m_dialog = std::make_unique<CPrintingDlg>();
-            EXPECT_TRUE(m_dialog->Create());
-        }
-        if (!output.BeginJob(m_dialog.get(), int(pages.size())))
-            return false;
-        bool ok = true;
+        std::vector<std::pair<CPage *, int>> run;
         for (CPage *page : pages)
-            ok = ok && output.Print(*page, copies, -1);
-        return output.EndJob(ok) && ok;
+            run.emplace_back(page, copies);
+        return printtest::PrintPages(output, m_dialog, run);
     }
     // A clean qpdf check of the file.
     void expectValid(const QString &path)

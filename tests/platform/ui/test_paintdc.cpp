@@ -124,6 +124,35 @@ TEST_F(DrawingTest, DrawTextTable)
     EXPECT_EQ(calc.Height(), metrics.height());
 }
 
+TEST_F(DrawingTest, TextAsWideAsItsExtentIsNotCut)
+{
+    // Qt lays text out in fractions of a pixel; a rectangle as wide as GetTextExtent answers must
+    // still show the whole text, as GDI's whole-pixel widths do.
+    for (int height : {9, 10, 11, 13}) {
+        CFont font;
+        LOGFONTW log;
+        log.lfHeight = height;
+        const char16_t face[] = u"MS Shell Dlg 2";
+        std::copy(std::begin(face), std::end(face), log.lfFaceName);
+        ASSERT_TRUE(font.CreateFontIndirect(&log));
+        dc.SelectObject(&font);
+        for (const char16_t *text : {u"Front", u"Smile \u00B7 Side", u"dark.png", u"Retouching"}) {
+            SCOPED_TRACE(testing::Message() << height << " " << CString(text).toUtf8());
+            const CSize extent = dc.GetTextExtent(text);
+            CRect whole(0, 0, 0, 0);
+            dc.DrawText(text, whole, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+            for (UINT ellipsis : {DT_END_ELLIPSIS, DT_PATH_ELLIPSIS, DT_WORD_ELLIPSIS}) {
+                CRect shown(0, 0, extent.cx, 40);
+                dc.DrawText(text, shown, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT | ellipsis);
+                EXPECT_EQ(shown.Width(), whole.Width()) << ellipsis;
+                CRect narrower(0, 0, extent.cx - 2, 40);
+                dc.DrawText(text, narrower, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT | ellipsis);
+                EXPECT_LT(narrower.Width(), whole.Width()) << ellipsis << " cuts a narrower one";
+            }
+        }
+    }
+}
+
 TEST_F(DrawingTest, OpaqueBackgroundAndTextColour)
 {
     dc.SetBkMode(OPAQUE);
