@@ -32,7 +32,7 @@ constexpr DWORD kFamilyType = 4;
 // Sizes in dialog units.
 constexpr double kFixedRowHeight = 9.2;
 constexpr double kFixedColumnWidth = 11.5;
-constexpr double kKeyWidth = 40;
+constexpr double kKeyWidth = 46;
 constexpr double kNameWidth = 90;
 constexpr double kOrderWidth = 80;
 constexpr double kCostWidth = 45;
