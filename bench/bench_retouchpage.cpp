@@ -19,7 +19,7 @@
 #include "model/orders/order.h"
 #include "orders/ordersview.h"
 #include "orders/retouch/retouchpage.h"
-#include "orders/retouch/retouchunits.h"
+#include "orders/layoutunits.h"
 #include "bench/jobgenerator.h"
 #include "foundation/fitsize.h"
 #include "imaging/include/hvz/imaging.h"
@@ -208,8 +208,8 @@ void BM_RetouchStripCells(benchmark::State &state)
             state.SkipWithError("the strip shows another number of cells");
         // The pictures cached, and where the page puts them in a cell.
         const CRect cell(0, 0, kCell.width(), kCell.height());
-        const QRect area(retouch::Duy(4), retouch::Dux(4), kCell.width() - 2 * retouch::Duy(4),
-                         kCell.height() - retouch::Duy(9.5) - retouch::Duy(2) - 2 * retouch::Dux(4));
+        const QRect area(orders::Duy(4), orders::Dux(4), kCell.width() - 2 * orders::Duy(4),
+                         kCell.height() - orders::Duy(9.5) - orders::Duy(2) - 2 * orders::Dux(4));
         std::vector<IBitmapPtr> pictures;
         std::vector<CRect> targets;
         for (int i = 0; i < strip.GetCellCount(); ++i) {

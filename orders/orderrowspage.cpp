@@ -5,6 +5,7 @@
 #include "app/controls/options.h"
 #include "document/document.h"
 #include "foundation/events.h"
+#include "orders/layoutunits.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
 #include "platform/dc.h"
@@ -25,16 +26,6 @@ constexpr int kColumnCount = 3;
 constexpr LONG kPaperSource = 0;
 constexpr int kSortByDate = 0;
 constexpr int kSortByCustomer = 2;
-
-// Dialog units to pixels as the page's layout writes them, truncated.
-int dux(double n)
-{
-    return int((ui::GetDialogBaseUnits() & 0xFFFF) * n / 4);
-}
-int duy(double n)
-{
-    return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
-}
 
 int compareNumbers(double a, double b)
 {
@@ -64,8 +55,8 @@ struct COrderRowsPage::SortContext {
 };
 
 COrderRowsPage::COrderRowsPage(COrdersView *view, const char *orderHeader, const char *detailHeader)
-    : CPage(view), m_headers{orderHeader, detailHeader}, m_images(LoadOrderImages()), m_orderRowHeight(duy(10)),
-      m_detailRowHeight(duy(10.5))
+    : CPage(view), m_headers{orderHeader, detailHeader}, m_images(LoadOrderImages()), m_orderRowHeight(orders::Duy(10)),
+      m_detailRowHeight(orders::Duy(10.5))
 {
     m_font = QFont(ResolveFontFace(ui::GetDialogFontName()));
     m_font.setPixelSize(ui::LogicalDpi() * kFontPoints / kPointsPerInch);
@@ -97,9 +88,9 @@ BOOL COrderRowsPage::Create(QWidget *parent, UINT id)
     m_grid->SetRowCount(1);
     m_grid->SetFixedRowCount(1);
     m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, duy(9));
-    m_grid->SetColumnWidth(0, dux(7.5));
-    m_grid->SetColumnWidth(kOrderColumn, dux(128));
+    m_grid->SetRowHeight(0, orders::Duy(9));
+    m_grid->SetColumnWidth(0, orders::Dux(7.5));
+    m_grid->SetColumnWidth(kOrderColumn, orders::Dux(128));
     m_grid->SetStretchColumn(kCustomerColumn);
     m_grid->SetItemText(0, kOrderColumn, CString(m_headers[0]));
     m_grid->SetItemText(0, kCustomerColumn, CString(m_headers[1]));

@@ -2,6 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "document/document.h"
+#include "orders/layoutunits.h"
 #include "orders/ordersfilterdlg.h"
 #include "orders/orderspage.h"
 #include "orders/ordertextpage.h"
@@ -55,26 +56,12 @@ bool validTab(int index)
     return index >= 0 && index < COrdersView::kPageCount;
 }
 
-// The halves of GetDialogBaseUnits.
-int baseUnitX()
-{
-    return int(ui::GetDialogBaseUnits() & 0xFFFF);
-}
+// The height half of GetDialogBaseUnits.
 int baseUnitY()
 {
     return int((ui::GetDialogBaseUnits() >> 16) & 0xFFFF);
 }
 
-// Dialog units to pixels as the view's layout writes them: base units times n over 4 (8),
-// truncated.
-int dux(int n)
-{
-    return baseUnitX() * n / 4;
-}
-int duy(int n)
-{
-    return baseUnitY() * n / 8;
-}
 
 } // namespace
 
@@ -300,11 +287,11 @@ void COrdersView::OnSize(UINT type, int cx, int cy)
         m_filter->update();
         top = m_filterSize.height();
     }
-    const QRect tabs(QPoint(dux(4), top + duy(2)), QPoint(cx - dux(4) - 1, cy - duy(2) - 1));
+    const QRect tabs(QPoint(orders::Dux(4), top + orders::Duy(2)), QPoint(cx - orders::Dux(4) - 1, cy - orders::Duy(2) - 1));
     m_tabs->setGeometry(tabs.left(), tabs.top(), tabs.width(), m_tabs->sizeHint().height());
     // The display area: the rectangle below the tab row, shrunk by three dialog units each side.
     const QRect display(tabs.left(), tabs.top() + m_tabs->height(), tabs.width(), tabs.height() - m_tabs->height());
-    const QRect pageRect = display.adjusted(dux(3), duy(3), -dux(3), -duy(3));
+    const QRect pageRect = display.adjusted(orders::Dux(3), orders::Duy(3), -orders::Dux(3), -orders::Duy(3));
     for (CPage *page : m_pages)
         page->setGeometry(pageRect);
 }

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
+#include "orders/layoutunits.h"
 #include "orders/ordersframe.h"
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
@@ -36,16 +37,6 @@ constexpr double kKeyWidth = 46;
 constexpr double kNameWidth = 90;
 constexpr double kOrderWidth = 80;
 constexpr double kCostWidth = 45;
-
-// Dialog units to pixels, truncated.
-int dux(double n)
-{
-    return int((ui::GetDialogBaseUnits() & 0xFFFF) * n / 4);
-}
-int duy(double n)
-{
-    return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
-}
 
 // A row's object as its row data: the type's digits, a tab and the id.
 Variant objectData(const CObjectID &object)
@@ -82,7 +73,7 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     m_tree->setRootIsDecorated(true);
     m_tree->setFrameShape(QFrame::Box);
     m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_tree->setGeometry(0, 0, dux(100), duy(100));
+    m_tree->setGeometry(0, 0, orders::Dux(100), orders::Duy(100));
     m_treeImages = FolderImageList();
     // The tree calls these from Qt's handlers: a failure is reported there, never passed through Qt.
     m_tree->selectionChanged = [this] { ui::Guard([this] { onTreeSelectionChanged(); }); };
@@ -114,8 +105,8 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     m_grid->SetRowCount(1);
     m_grid->SetFixedRowCount(1);
     m_grid->SetFixedColumnCount(1);
-    m_grid->SetRowHeight(0, duy(kFixedRowHeight));
-    m_grid->SetColumnWidth(0, dux(kFixedColumnWidth));
+    m_grid->SetRowHeight(0, orders::Duy(kFixedRowHeight));
+    m_grid->SetColumnWidth(0, orders::Dux(kFixedColumnWidth));
     const struct {
         int column;
         const char16_t *header;
@@ -128,7 +119,7 @@ BOOL CPreOrdersPage::Create(QWidget *parent, UINT id)
     for (const auto &column : columns) {
         m_grid->SetItemText(0, column.column, column.header);
         if (column.width > 0)
-            m_grid->SetColumnWidth(column.column, dux(column.width));
+            m_grid->SetColumnWidth(column.column, orders::Dux(column.width));
     }
     m_grid->SetStretchColumn(kCommentColumn);
     OnNotifyCode(GVN_ROWSCHANGED, IDC_GRID, [this](NMHDR &, LRESULT &) { onGridSelectionChanged(); });

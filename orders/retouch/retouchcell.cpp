@@ -4,7 +4,7 @@
 // (pose box, package codes).
 #include "orders/retouch/retouchcell.h"
 #include "orders/retouch/retouchpage.h"
-#include "orders/retouch/retouchunits.h"
+#include "orders/layoutunits.h"
 
 #include "app/controls/options.h"
 #include "document/document.h"
@@ -21,6 +21,8 @@
 #include <mutex>
 
 using namespace retouch;
+using orders::Dux;
+using orders::Duy;
 
 namespace {
 

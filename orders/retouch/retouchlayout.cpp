@@ -1,6 +1,6 @@
 #include "orders/retouch/retouchlayout.h"
 
-#include "orders/retouch/retouchunits.h"
+#include "orders/layoutunits.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ constexpr WPARAM kDoubleClicked = 1;
 
 void RetouchPaneSettings::Load()
 {
-    PaneSplitSettings::Load(kSection, kExtentWord, retouch::Dux(kPaneMinimum));
+    PaneSplitSettings::Load(kSection, kExtentWord, orders::Dux(kPaneMinimum));
 }
 
 void RetouchPaneSettings::Save() const
@@ -35,9 +35,10 @@ void RetouchLayout::Init(const CRect &reference)
 {
     m_referenceWidth = reference.right;
     m_geometry.referenceExtent = reference.bottom;
-    m_geometry.minExtent = retouch::Dux(kPaneMinimum);
-    m_geometry.bothMinExtent = retouch::Dux(kPanes * kPaneMinimum);
-    m_children = m_page.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).toVector().toStdVector();
+    m_geometry.minExtent = orders::Dux(kPaneMinimum);
+    m_geometry.bothMinExtent = orders::Dux(kPanes * kPaneMinimum);
+    const QList<QWidget *> children = m_page.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    m_children.assign(children.begin(), children.end());
     m_rects.clear();
     for (QWidget *child : m_children) {
         const QRect r = child->geometry();

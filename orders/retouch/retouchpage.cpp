@@ -9,7 +9,7 @@
 #include "foundation/events.h"
 #include "foundation/texthelpers.h"
 #include "orders/ordertexts.h"
-#include "orders/retouch/retouchunits.h"
+#include "orders/layoutunits.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/dialogunits.h"
@@ -18,6 +18,8 @@
 #include <QLabel>
 
 using namespace retouch;
+using orders::Dux;
+using orders::Duy;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
-// Dialog units as the retouch page converts them: the system's dialog base unit (a quarter of its
+// Dialog units as the orders pages lay themselves out: the system's dialog base unit (a quarter of its
 // width across, an eighth of its height down) times the count, as a floating-point product cut to
 // whole pixels.
 #include "platform/ui/dialogunits.h"
 
-namespace retouch {
+namespace orders {
 
 inline int Dux(double units)
 {
@@ -16,4 +16,4 @@ inline int Duy(double units)
     return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * units / 8);
 }
 
-} // namespace retouch
+} // namespace orders
