@@ -156,6 +156,10 @@ bool CTheDocumentImpl::LookupSubject()
 {
     return false;
 }
+bool CTheDocumentImpl::IsImageTypeLocked(int)
+{
+    return false;
+}
 bool CTheDocumentImpl::CanShowImagePreviews()
 {
     return false;
