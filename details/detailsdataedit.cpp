@@ -5,7 +5,6 @@
 
 #include "app/controls/inplaceedit.h"
 #include "details/detailstext.h"
-#include "details/focuskeeper.h"
 #include "details/otherdetailsview.h"
 #include "document/document.h"
 #include "platform/bstr.h"
@@ -154,33 +153,21 @@ void CDetailsDataPage::editGraphic(int row, int col)
 {
     if (GetRowObject(row).IsEmpty() || !m_document)
         return;
-    const Variant held = m_grid->GetItemValue(row, col);
-    const CString key = held.isEmpty() ? CString() : held.toText();
-    const CGraphicFile graphic = key.IsEmpty() ? CGraphicFile() : m_document->GetGraphic(key);
-    bool empty = false;
-    CGraphicValue value;
-    CString path;
-    {
-        FocusKeeper focus;
-        if (!OtherDetailsDialogs().EditGraphic(this, graphic, empty, value, path))
-            return;
-    }
+    const GraphicCellChange change = EditGraphicCell(this, m_document, m_grid->GetItemValue(row, col));
     m_grid->Invalidate();
+    if (change.kind == GraphicCellChange::None)
+        return;
     ui::WaitCursor wait;
-    if (empty) {
-        if (key.IsEmpty())
-            return;
-        m_document->RemoveGraphic(key);
+    if (change.kind == GraphicCellChange::Removed) {
         m_grid->SetItemValue(row, col, Variant());
         m_grid->SetItemText(row, col, CString());
         m_grid->SetModified(true, row, col);
         StoreDetailCell(row, col);
     } else {
-        const CString added = m_document->AddGraphic(value, path);
-        m_grid->SetItemValue(row, col, Variant(added));
+        m_grid->SetItemValue(row, col, Variant(change.key));
         m_grid->SetModified(true, row, col);
         StoreDetailCell(row, col);
-        m_grid->SetItemText(row, col, GraphicDisplayText(path));
+        m_grid->SetItemText(row, col, GraphicDisplayText(change.path));
     }
     m_grid->SetModified(false, row, col);
     m_grid->Invalidate();

@@ -13,9 +13,8 @@
 #include "model/subjects/folderslist.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/messagebox.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QPointer>
 
 namespace {
@@ -365,10 +364,8 @@ void COtherDetailsView::editOnline()
     m_grid->RedrawCell(m_onlineRow, kValueColumn);
 }
 
-void COtherDetailsView::editGraphic(int row)
+GraphicCellChange EditGraphicCell(QWidget *parent, CTheDocument *document, const Variant &held)
 {
-    CTheDocument *document = GetDocument();
-    const Variant held = m_grid->GetItemValue(row, kValueColumn);
     const CString key = held.isEmpty() ? CString() : held.toText();
     const CGraphicFile graphic = key.IsEmpty() ? CGraphicFile() : document->GetGraphic(key);
     bool empty = false;
@@ -376,26 +373,34 @@ void COtherDetailsView::editGraphic(int row)
     CString path;
     {
         FocusKeeper focus;
-        if (!OtherDetailsDialogs().EditGraphic(this, graphic, empty, value, path))
-            return;
+        if (!OtherDetailsDialogs().EditGraphic(parent, graphic, empty, value, path))
+            return {};
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    ui::WaitCursor wait;
     if (empty) {
         if (key.IsEmpty())
-            return;
+            return {};
         document->RemoveGraphic(key);
+        return {GraphicCellChange::Removed, CString(), CString()};
+    }
+    return {GraphicCellChange::Added, document->AddGraphic(value, path), path};
+}
+
+void COtherDetailsView::editGraphic(int row)
+{
+    const GraphicCellChange change = EditGraphicCell(this, GetDocument(), m_grid->GetItemValue(row, kValueColumn));
+    if (change.kind == GraphicCellChange::None)
+        return;
+    ui::WaitCursor wait;
+    if (change.kind == GraphicCellChange::Removed) {
         m_grid->SetItemValue(row, kValueColumn, Variant());
         m_grid->SetItemText(row, kValueColumn, CString());
         SaveRow(row);
         return;
     }
-    const CString added = document->AddGraphic(value, path);
-    m_grid->SetItemValue(row, kValueColumn, Variant(added));
+    m_grid->SetItemValue(row, kValueColumn, Variant(change.key));
     SaveRow(row);
-    m_grid->SetItemText(row, kValueColumn, CompactPathText(path));
+    m_grid->SetItemText(row, kValueColumn, CompactPathText(change.path));
     m_grid->RedrawCell(row, kValueColumn);
 }
 

@@ -8,6 +8,7 @@
 #include "model/details/detailsfields.h"
 #include "model/graphics/graphicvalue.h"
 #include "platform/ui/view.h"
+#include "platform/variant.h"
 
 class CGridCtrl;
 
@@ -26,6 +27,15 @@ public:
 COtherDetailsDialogs *SetOtherDetailsDialogs(COtherDetailsDialogs *dialogs);
 // The dialogs installed, or the real ones.
 COtherDetailsDialogs &OtherDetailsDialogs();
+
+// A graphic cell edited through the installed graphic dialog: the graphic whose key the cell holds
+// (`held`) is offered; an emptied one is removed from the job, a new one added. Answers what changed.
+struct GraphicCellChange {
+    enum Kind { None, Removed, Added } kind = None;
+    CString key;  // the added graphic's key
+    CString path; // the file it came from
+};
+GraphicCellChange EditGraphicCell(QWidget *parent, CTheDocument *document, const Variant &held);
 
 class COtherDetailsView : public ui::View, public CTheDocumentUser {
 public:
