@@ -254,7 +254,6 @@ public:
     IBitmapPtr GetImageFullPicture(const CString &imageId) { return store().GetImageFullPicture(imageId); }
     int GetImageType(const CString &imageId) { return store().GetImageType(imageId); }
     bool IsImageMissing(const CString &imageId) { return store().IsImageMissing(imageId); }
-    bool IsImageTypeLocked(int imageType) { return store().IsImageTypeLocked(imageType); }
     IdList FindImageByFilename(const CString &fileName, int kind)
     {
         return store().FindImageByFilename(fileName, kind);

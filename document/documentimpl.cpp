@@ -156,10 +156,6 @@ bool CTheDocumentImpl::LookupSubject()
 {
     return false;
 }
-bool CTheDocumentImpl::IsImageTypeLocked(int)
-{
-    return false;
-}
 bool CTheDocumentImpl::CanShowImagePreviews()
 {
     return false;

@@ -184,8 +184,6 @@ public:
     virtual int GetImageType(const CString &imageId) = 0;
     virtual PictureSize GetImagePictureSize(const CString &imageId, bool fullPicture) = 0;
     virtual bool IsImageMissing(const CString &imageId) = 0;
-    // Whether images of the type (-1: any) may not be inserted; the stores here lock none.
-    virtual bool IsImageTypeLocked(int imageType);
     virtual bool ImageHasTransparency(const CString &imageId) = 0;
     virtual bool SetImageFile(const CString &imageId, const CString &imageFile,
                               const std::optional<CString> &maskFile = std::nullopt) = 0;

@@ -208,15 +208,12 @@ void CImagesView::registerCommands()
     flagCommand(ID_UNTAG_IMAGES, false, isTagged, setTagged);
 
     OnCommand(ID_INSERT_BLANKS, [this] { insertBlanks(); });
-    // Blanks are images of any type: none while the store locks inserting them.
-    const auto unlocked = [doc] { return !doc->IsImageTypeLocked(-1); };
-    OnUpdate(ID_INSERT_BLANKS,
-             [this, unlocked](ui::CmdUI &ui) { ui.Enable(isOpen() && isWritable() && unlocked() && hasSelection()); });
+    OnUpdate(ID_INSERT_BLANKS, openWritableSelection);
     OnCommand(ID_ADD_BLANK, [this] {
         if (isWritable())
             m_document->InsertImage(-1, -1, ImageSource());
     });
-    OnUpdate(ID_ADD_BLANK, [this, unlocked](ui::CmdUI &ui) { ui.Enable(isOpen() && isWritable() && unlocked()); });
+    OnUpdate(ID_ADD_BLANK, [this](ui::CmdUI &ui) { ui.Enable(isOpen() && isWritable()); });
     OnCommand(ID_EDIT_IMAGE, [this] {
         if (isWritable())
             m_document->EditImages(setOfKind(2));

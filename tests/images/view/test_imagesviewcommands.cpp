@@ -6,7 +6,6 @@
 #include "app/controls/cellsizectl.h"
 #include "app/controls/options.h"
 #include "app/selectfielddlg.h"
-#include "filestore/documentgqv.h"
 #include "foundation/events.h"
 #include "platform/ui/cmdrouter.h"
 #include "platform/ui/dialogunits.h"
@@ -251,42 +250,6 @@ TEST_F(ImagesViewCommands, BlanksLandBeforeEachSelectedImage)
     const IdList more = document->GetImages(-1);
     ASSERT_EQ(more.size(), 9);
     EXPECT_TRUE(document->IsImageMissing(more.back())) << "a blank at the end";
-}
-
-// The job file store with inserting images locked, as a store may answer.
-class LockedImagesStore : public CTheDocumentGQV {
-public:
-    using CTheDocumentGQV::CTheDocumentGQV;
-    bool IsImageTypeLocked(int imageType) override { return locked && imageType == -1; }
-    static inline bool locked = true;
-};
-
-TEST_F(ImagesViewCommands, BlankCommandsAreGreyWhileTheStoreLocksInsertingImages)
-{
-    const CTheDocument::StoreKind previous = CTheDocument::RegisterStoreKind(
-        2, {[](CTheDocument *owner) { return std::make_unique<LockedImagesStore>(owner); }, [] { return true; }});
-    {
-        CTheDocument locking(2);
-        ASSERT_TRUE(locking.CreateJob(path("locked.gqv"), 0, {}, false));
-        ImageSource source(Picture(Solid(40, 30, qRgb(200, 60, 30))).get());
-        source.imageFile = CString("IMG.JPG");
-        const CString image = locking.InsertImage(-1, -1, source, 1 | 2);
-        TestView v(&locking, -1);
-        ASSERT_TRUE(v.Create(nullptr, CRect(0, 0, 640, 480), 0));
-        v.SetActive(true);
-        v.OnJobOpened();
-        v.SelectImages({image});
-        for (const bool locked : {true, false}) {
-            LockedImagesStore::locked = locked;
-            for (UINT id : {33006u, 33007u}) {
-                ui::CmdUI cmd(id);
-                ui::UpdateCommand(v, cmd);
-                EXPECT_EQ(cmd.enabled, !locked) << id << (locked ? " locked" : " unlocked");
-            }
-        }
-        v.DestroyWindow();
-    }
-    CTheDocument::RegisterStoreKind(2, previous);
 }
 
 TEST_F(ImagesViewCommands, DuplicateSelectsTheCopies)
