@@ -178,7 +178,9 @@ UINT MkFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 
 SHORT GetKeyState(UINT vk)
 {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    // The state as of the input event being handled, not the keyboard's state now: a key handled late
+    // on a loaded machine must still see the Ctrl that was down when the key was typed.
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
     bool down = false;
     if (vk == VK_SHIFT)
         down = modifiers & Qt::ShiftModifier;
