@@ -5,6 +5,7 @@
 // directly. Goal: AddPage within 1.2 times the direct writes (counter addpage_vs_direct) for n = 150,
 // 300 and 600.
 #include "bench/benchpictures.h"
+#include "bench/benchprintjob.h"
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/holders.h"
 #include "imaging/include/hvz/holes.h"
@@ -103,32 +104,6 @@ ComPtr<IBitmap> preview()
     return picture;
 }
 
-// The page stream written by hand: the stored design, the preview chunk's head, the persisted preview.
-HRESULT writeDirectly(IStorage *storage, const char16_t *name, IImage *item, IBitmap *picture)
-{
-    ComPtr<IStream> stream;
-    HRESULT hr = storage->CreateStream(name, kCreate, 0, 0, stream.put());
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IStream> memory;
-    CreateStreamOnHGlobal(nullptr, TRUE, memory.put());
-    hr = picture->Save(memory.get(), FALSE);
-    ULARGE_INTEGER size{};
-    memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size);
-    memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    const QByteArray design = imaging::designBytes(item, imaging::HolderPictures::ApartById);
-    char head[8] = {'P', 'R', 'V', 'W'};
-    qToLittleEndian<quint32>(quint32(size.QuadPart), head + 4);
-    ULONG written = 0;
-    if (SUCCEEDED(hr))
-        hr = stream->Write(design.constData(), ULONG(design.size()), &written);
-    if (SUCCEEDED(hr))
-        hr = stream->Write(head, sizeof head, &written);
-    if (SUCCEEDED(hr))
-        hr = memory->CopyTo(stream.get(), size, nullptr, nullptr);
-    return hr;
-}
-
 void AddPageAgainstDirectWrites(benchmark::State &state)
 {
     RegisterImagingClasses();
@@ -153,7 +128,7 @@ void AddPageAgainstDirectWrites(benchmark::State &state)
         const HRESULT added = writer->AddPage(Variant(name.c_str()), item.get(), picture.get());
         addPage += bench::Seconds(start);
         start = Clock::now();
-        const HRESULT wrote = writeDirectly(direct.get(), name.c_str(), item.get(), picture.get());
+        const HRESULT wrote = benchprintjob::WritePageStream(direct.get(), name.c_str(), item.get(), picture.get());
         directly += bench::Seconds(start);
         if (FAILED(added) || FAILED(wrote)) {
             state.SkipWithError("a page was not written");

@@ -4,6 +4,7 @@
 // way, and the stored design, the preview chunk's head and the persisted preview written by hand.
 // What the output adds (header and page records, the writer, "@Bitmaps", the name) is the difference.
 // Goal: printjob_vs_plain at most 1.2 for n = 250, 500 and 1000. Every file is deleted.
+#include "bench/benchprintjob.h"
 #include "bench/benchsupport.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/identifiers.h"
@@ -55,7 +56,7 @@ public:
             ComPtr<IImage> item;
             fill->SetColors(RGB(20 * i, 255 - 20 * i, 90), RGB(255, 255, 255));
             fill.query(item);
-            const hvzImage::THvzFrame frame{kInches, 0.5 + (i % 4) * 2, 1 + (i / 4) * 3, 1.8, 2.8, 0};
+            const hvzImage::THvzFrame frame{kInches, 0.5 + (i % 4) * 2, 1.0 + (i / 4) * 3, 1.8, 2.8, 0};
             items->Add(Variant(int32_t(i)), u"fill", &frame, nullptr, item.get());
         }
         const ComPtr<ITextItem> text = make<ITextItem>(CLSID_TextItem);
@@ -72,32 +73,6 @@ public:
 private:
     ComPtr<IImage> m_design;
 };
-
-// The page stream by hand: the stored design, the preview chunk's head, the persisted preview.
-HRESULT writeDirectly(IStorage *storage, const char16_t *name, IImage *item, IBitmap *picture)
-{
-    ComPtr<IStream> stream;
-    HRESULT hr = storage->CreateStream(name, kCreate, 0, 0, stream.put());
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IStream> memory;
-    CreateStreamOnHGlobal(nullptr, TRUE, memory.put());
-    hr = picture->Save(memory.get(), FALSE);
-    ULARGE_INTEGER size{};
-    memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size);
-    memory->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    const QByteArray design = imaging::designBytes(item, imaging::HolderPictures::ApartById);
-    char head[8] = {'P', 'R', 'V', 'W'};
-    qToLittleEndian<quint32>(quint32(size.QuadPart), head + 4);
-    ULONG written = 0;
-    if (SUCCEEDED(hr))
-        hr = stream->Write(design.constData(), ULONG(design.size()), &written);
-    if (SUCCEEDED(hr))
-        hr = stream->Write(head, sizeof head, &written);
-    if (SUCCEEDED(hr))
-        hr = memory->CopyTo(stream.get(), size, nullptr, nullptr);
-    return hr;
-}
 
 // The same pages into a plain version-4 compound file.
 bool writePlain(const QString &path, FillPage &page, int pages)
@@ -116,7 +91,7 @@ bool writePlain(const QString &path, FillPage &page, int pages)
         const ComPtr<IBitmap> preview = RenderItemToBitmap(nullptr, shown.get(), size.width(), size.height());
         const std::u16string name = QString::asprintf("Page%d", i).toStdU16String();
         if (!preview || FAILED(preview->PrepareLoad(1, 2)) ||
-            FAILED(writeDirectly(images.get(), name.c_str(), item.get(), preview.get())))
+            FAILED(benchprintjob::WritePageStream(images.get(), name.c_str(), item.get(), preview.get())))
             return false;
     }
     images = nullptr;
