@@ -52,7 +52,7 @@ void CDetailsDataPage::OnEndLabelEdit(int row, int col)
     CString id = GetRowObject(row);
     if (id.IsEmpty())
         id = createRowObject(row, col);
-    if (!StorePageCell(row, key, id))
+    if (!StorePageCell(row, key, id) && !storePaymentCell(row, col, key, id))
         StoreDetailCell(row, col);
     // A stored sort order keeps its mark.
     if (key != DetailsColumnKey::SortOrder)

@@ -208,6 +208,7 @@ CDetailsDataPage::CDetailsDataPage(DetailsLevel level, CTheDocument *document) :
     OnCommand(ID_COLUMNS, [this] { runColumnsCommand(); });
     OnUpdate(ID_COLUMNS, [](ui::CmdUI &cmd) { cmd.Enable(true); });
     registerEditing();
+    registerOrders();
 }
 
 CDetailsDataPage::~CDetailsDataPage() = default;
@@ -1022,6 +1023,8 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
             }
         return 0;
     }
+    if (onOrderEvent(event))
+        return 0;
     if (kindEvent == KindEvent::FieldsChanged) {
         BuildColumns();
         ReloadRows();

@@ -26,7 +26,9 @@
 #include <typeinfo>
 
 class CTheDocument;
+class COrderCodeDlg;
 class Event;
+struct CCustomer;
 class QMimeData;
 
 // The keys of the special columns: a tab and a word, apart from every field id.
@@ -66,6 +68,13 @@ public:
         ID_DELETE_ALSO_IMAGES = 34007,
         ID_DUPLICATE = 34008,
         ID_DUPLICATE_ALSO_IMAGES = 34009,
+        ID_ADD_ORDER = 35285,
+        ID_REMOVE_ORDER = 34006,
+        ID_MARK_PAID = 34404,
+        ID_MARK_UNPAID = 34405,
+        ID_PAYMENT_COMMENT = 34406,
+        ID_ASSUME_PAID = 34402,
+        ID_ASSUME_UNPAID = 34403,
     };
     // The grid's cut, copy and paste of the focus cell's text: copy gives the text with CR LF line
     // breaks; cut and paste store the cell as a typed edit does.
@@ -86,6 +95,10 @@ public:
     // the drop took (IgnoreAction: no drop). Tests put their own in.
     using DragRunner = std::function<Qt::DropAction(QWidget *source, QMimeData *data, Qt::DropActions actions)>;
     static DragRunner SetDragRunner(DragRunner runner);
+    // Runs the order-code dialog modally; true on OK, with the order code (package part, then
+    // options) and the customer entered in it. Tests put their own in.
+    using OrderCodeRunner = std::function<bool(COrderCodeDlg &dialog, CString &code, CCustomer &customer)>;
+    static OrderCodeRunner SetOrderCodeRunner(OrderCodeRunner runner);
     // Images of the image list.
     enum Image { ImageNone = -1, ImageDiamond = 0, ImageCross = 1, ImageLink = 2, ImageDot = 7 };
     // Style flags of AddSpecialColumn.
@@ -144,6 +157,12 @@ public:
     void UpdateCommentCell(int row);
     void UpdateAllOrderCells();
     void UpdateAllPaymentCells();
+    // UpdatePaymentCells of every selected row, in row order.
+    void UpdateSelectedPaymentCells();
+    // A scanned order code for the selected objects while the view and the page are active:
+    // "$" sets the pre-order defaults, an empty code deletes their pre-orders, another is entered
+    // under the page's customer (scannedordercode.h). The order-change events refresh the rows.
+    void ApplyScannedOrderCode(const CString &code);
     // UpdateDetailCells of every data row while the "\timage" column is shown.
     void UpdateAllDetailCells();
     // Fills every cell of the row in the page's order.
@@ -184,8 +203,8 @@ public:
     // Drags the selected objects out of the page (nothing without any).
     void OnBeginDrag();
 
-    // Set while the page's own command adds or removes objects: add and remove events of the
-    // page's kind are then left to the command.
+    // Set while the page's own command adds or removes objects, or changes payments: add and remove
+    // events of the page's kind, and payment events, are then left to the command.
     void SetOwnChange(bool on) { m_ownChange = on; }
     // While a drag from the page runs, removals found by events are deferred: the objects are
     // recorded and their rows stay.
@@ -292,6 +311,18 @@ private:
     int dataRowEnd() const;
     // The notices and commands of editing, the clipboard, delete, duplicate and drag.
     void registerEditing();
+    // The order and payment commands; the scanned order code and another window's payment change.
+    void registerOrders();
+    bool onOrderEvent(Event &event);
+    // Stores an edited "\tcost-paid" or "\tcomment" cell; false for another column.
+    bool storePaymentCell(int row, int col, const CString &key, const CString &id);
+    void OnAddOrder();
+    void OnRemoveOrder();
+    void OnMarkPaid();
+    void OnMarkUnpaid();
+    void setSelectedPaidState(bool paid);
+    void OnPaymentComment();
+    bool canEnterPaymentComment() const;
     CString createRowObject(int row, int col);
     bool refuseTypedText(int row, int col, const CString &key);
     void editGraphic(int row, int col);

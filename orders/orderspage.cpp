@@ -298,10 +298,7 @@ void COrdersPage::addOrder()
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    const bool database = document->IsDatabaseJob();
-    const auto dialog = database ? std::make_unique<COrderCodeDlg>(document->GetOffer(), window())
-                                 : std::make_unique<COrderCodeDlg>(
-                                       !document->GetPackages().IsEmpty() || GetOptions().JobSentToSQL, window());
+    const auto dialog = MakeOrderCodeDlg(*document, window());
     if (dialog->DoModal() != IDOK)
         return;
     const CString code = dialog->GetPackageCode() + dialog->GetOptions();

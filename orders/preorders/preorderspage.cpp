@@ -430,7 +430,7 @@ void CPreOrdersPage::onScannedOrder(const CString &code)
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    ApplyScannedOrderCode(*document, code, selectedObjects(), m_currentSet, [this](const CObjectID &object) {
+    ApplyScannedOrderCode(*document, code, selectedObjects(), CString(), m_currentSet, [this](const CObjectID &object) {
         if (const int row = FindRow(object); row >= 0)
             refreshOrderCells(row, object);
     });
