@@ -127,7 +127,7 @@ public:
     int paidColumn(const Page &p) const { return p.GetColumn(CString(DetailsColumnKey::CostPaid)); }
     // The "\tcost-paid" cell: its text, and "paid", "unpaid" or "none" for its value, and "ro" when
     // read-only.
-    std::string payment(const Page &p, const CString &id) const
+    std::string payment(Page &p, const CString &id) const
     {
         const int row = p.FindRow(id);
         const Variant value = p.Grid().GetItemValue(row, paidColumn(p));
