@@ -105,6 +105,15 @@ protected:
         return cmd;
     }
     int rowOf(const CString &id) { return subjects().FindRow(id); }
+    // A click on the heading of column `column`.
+    void clickHeading(int column)
+    {
+        CGridCtrl &grid = subjects().Grid();
+        CRect heading;
+        ASSERT_TRUE(grid.GetCellRect(0, column, heading));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          QPoint((heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2));
+    }
     // The text the subject's cell of `field` shows.
     std::string shown(const CString &id, const char *field)
     {
@@ -394,7 +403,7 @@ TEST_F(SubjectsCommands, DoubleEntryHidesTheNewRowAndHeadingSorts)
     command(Page::ID_DOUBLE_ENTRY);
     EXPECT_FALSE(grid.IsNewRowShown());
     EXPECT_EQ(grid.GetRowCount(false), dataRows);
-    grid.OnFixedRowClick(CPoint(label, 0), false, false);
+    clickHeading(label);
     ASSERT_EQ(grid.GetSortOrder().size(), 1u);
     EXPECT_NE(grid.GetSortOrder()[0].column, label) << "a heading click does not sort";
     // A reload keeps the new-entry row away.
@@ -402,7 +411,7 @@ TEST_F(SubjectsCommands, DoubleEntryHidesTheNewRowAndHeadingSorts)
     EXPECT_FALSE(grid.IsNewRowShown());
     command(Page::ID_DOUBLE_ENTRY);
     EXPECT_TRUE(grid.IsNewRowShown());
-    grid.OnFixedRowClick(CPoint(label, 0), false, false);
+    clickHeading(label);
     ASSERT_EQ(grid.GetSortOrder().size(), 1u);
     EXPECT_EQ(grid.GetSortOrder()[0].column, label);
     // With nothing listed, off brings no new-entry row.
