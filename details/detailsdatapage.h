@@ -275,6 +275,9 @@ protected:
     // The fields entered for the object while double entry is on (their cells alone show values);
     // null when every field shows.
     virtual const std::set<CString, IdLess> *EnteredFields(const CString &) const { return nullptr; }
+    // Takes the typed value of a detail-field cell in place of the common store (double entry);
+    // false when the common store is to write it.
+    virtual bool StoreEnteredValue(int, int, const CString &, const CString &, const Variant &) { return false; }
 
     void setText(int row, const CString &key, const CString &text);
     // The key of column `col`; empty when the column has none.
