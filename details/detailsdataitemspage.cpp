@@ -11,12 +11,17 @@ constexpr int kTagsKind = 20;
 constexpr UINT IDS_DELETE_SUBJECTS = 840;
 constexpr UINT IDS_REMOVE_FROM_FOLDER = 841;
 constexpr UINT IDS_REMOVE_FROM_FAMILY = 1940;
+constexpr UINT ID_SET_RESPONSIBLE = 34010;
 
 } // namespace
 
 CDetailsDataItemsPage::CDetailsDataItemsPage(CTheDocument *document)
     : CDetailsDataPage(DetailsLevel::Subjects, document)
 {
+    OnCommand(ID_SET_RESPONSIBLE, [this] { OnSetResponsible(); });
+    OnUpdate(ID_SET_RESPONSIBLE, [this](ui::CmdUI &cmd) {
+        cmd.Enable(m_source == SourceFamily && m_grid && m_grid->GetSelectedRows().size() == 1);
+    });
 }
 
 IdList CDetailsDataItemsPage::GetSourceObjects()
@@ -112,6 +117,26 @@ void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
     const CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, subject);
     m_grid->SetItemText(row, column, member.sortOrder);
     m_grid->SetItemImage(row, column, member.responsible ? ImageDiamond : ImageDot);
+}
+
+void CDetailsDataItemsPage::UpdateResponsibleCells()
+{
+    if (GetColumn(DetailsColumnKey::SortOrder) < 0)
+        return;
+    for (int row = 1; row < m_grid->GetRowCount(false); ++row)
+        UpdateSortOrderCell(row);
+}
+
+// The document clears the flag of every other member; the rows are not told by an event.
+void CDetailsDataItemsPage::OnSetResponsible()
+{
+    const IdList selected = GetSelectedObjectIds();
+    if (m_source != SourceFamily || selected.size() != 1)
+        return;
+    CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, selected.front());
+    member.responsible = true;
+    m_document->SetFamilyMemberOrder(m_familyId, selected.front(), member);
+    UpdateResponsibleCells();
 }
 
 // "Sort/family" is open only while a family is shown; it comes back with its last width.

@@ -208,6 +208,7 @@ CDetailsDataPage::CDetailsDataPage(DetailsLevel level, CTheDocument *document) :
     OnCommand(ID_COLUMNS, [this] { runColumnsCommand(); });
     OnUpdate(ID_COLUMNS, [](ui::CmdUI &cmd) { cmd.Enable(true); });
     registerEditing();
+    registerTools();
 }
 
 CDetailsDataPage::~CDetailsDataPage() = default;
