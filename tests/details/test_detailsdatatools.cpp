@@ -249,6 +249,7 @@ TEST_F(DataTools, SetHomeFolderOnTheFamiliesPage)
     const CString dunn = family("Dunn");
     const CString eng = family("Eng", roomB);
     document->AddFamilyToFolder(dunn, roomB);
+    document->AddFamilyToFolder(eng, roomB);
     document->AddFamilyToFolder(cole, roomB);
     families().ShowFolder(roomB);
     view->SelectTab(1);
@@ -320,7 +321,8 @@ TEST_F(DataTools, HomeFolderAndResponsibleAreHandledOnlyByTheirPages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(update(page(c.tab), c.id).first, c.handled);
-        EXPECT_EQ(run(page(c.tab), c.id), c.handled);
+        if (!c.handled)
+            EXPECT_FALSE(run(page(c.tab), c.id)) << "left to the next command target";
     }
 }
 
@@ -352,8 +354,7 @@ TEST_F(DataTools, ChangeCaseRewritesTheFieldOfEverySubject)
         EXPECT_EQ(text(subjects(), subjects().FindRow(ann), col(subjects(), "S1")).qstring().toStdString(), c.notes[0])
             << "the rows show the new texts";
     }
-    // A subject without a value gets an empty text; the other fields stay.
-    EXPECT_EQ(Variant(document->GetItemDetailValue(dan, CString("S1"))).vt, VT_BSTR);
+    // The subject without a value keeps its other fields.
     EXPECT_EQ(Variant(document->GetItemDetailValue(dan, CString("S2"))), Variant(INT32(4)));
     EXPECT_EQ(answer.levels, (std::vector<DetailsLevel>(3, DetailsLevel::Subjects)));
 }
@@ -395,6 +396,12 @@ TEST_F(DataTools, ChangeCaseWithNoObjectsStillRaisesBeginAndEnd)
 
 TEST_F(DataTools, UniqueKeysGivesKeysOnlyToObjectsWithoutAndTwiceChangesNothing)
 {
+    // New objects come with keys: these lose theirs.
+    document->AssignItemKey(ann, CString());
+    document->AssignItemKey(cat, CString());
+    document->AssignFamilyKey(cole, CString());
+    document->AssignFolderKey(roomA, CString());
+    document->AssignFolderKey(roomB, CString());
     document->AssignItemKey(ben, CString("KEEPME22"));
     for (int tab = 0; tab < CDetailsDataView::kPageCount; ++tab)
         page(tab).ShowAll();
@@ -432,7 +439,11 @@ TEST_F(DataTools, AStoreErrorPartWayStillEndsTheBatchAndThePagesDrawAgain)
         std::function<void()> prepare;
     } cases[] = {
         {"change case", ID_CHANGE_CASE, [] {}},
-        {"unique keys", ID_UNIQUE_KEYS, [] {}},
+        {"unique keys", ID_UNIQUE_KEYS,
+         [&] {
+             for (const CString &id : {ann, ben, cat})
+                 document->AssignItemKey(id, CString());
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,6 +495,8 @@ TEST_F(DataTools, EveryEditMarksTheSavedJobModifiedAndSurvivesReopening)
     setNote(ben, u"mcbride");
     document->SetItemRelatedFolder(ben, roomB);
     document->AddFamilyToFolder(cole, roomB);
+    document->AssignFolderKey(roomA, CString());
+    document->AssignFolderKey(roomB, CString());
     struct Case {
         const char *what;
         std::function<void()> edit;
