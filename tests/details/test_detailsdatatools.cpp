@@ -321,8 +321,9 @@ TEST_F(DataTools, HomeFolderAndResponsibleAreHandledOnlyByTheirPages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(update(page(c.tab), c.id).first, c.handled);
-        if (!c.handled)
+        if (!c.handled) {
             EXPECT_FALSE(run(page(c.tab), c.id)) << "left to the next command target";
+        }
     }
 }
 
