@@ -34,6 +34,7 @@ CDetailsDataItemsPage::PopulateDialogRunner &populateDialogRunner()
     };
     return runner;
 }
+constexpr UINT ID_SET_RESPONSIBLE = 34010;
 
 } // namespace
 
@@ -59,6 +60,10 @@ void CDetailsDataItemsPage::registerCommands()
     OnUpdate(ID_DOUBLE_ENTRY, [this, jobOpen](ui::CmdUI &cmd) {
         cmd.Enable(jobOpen());
         cmd.SetCheck(m_doubleEntry ? 1 : 0);
+    });
+    OnCommand(ID_SET_RESPONSIBLE, [this] { OnSetResponsible(); });
+    OnUpdate(ID_SET_RESPONSIBLE, [this](ui::CmdUI &cmd) {
+        cmd.Enable(m_source == SourceFamily && m_grid && m_grid->GetSelectedRows().size() == 1);
     });
 }
 
@@ -196,6 +201,26 @@ void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
     const CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, subject);
     m_grid->SetItemText(row, column, member.sortOrder);
     m_grid->SetItemImage(row, column, member.responsible ? ImageDiamond : ImageDot);
+}
+
+void CDetailsDataItemsPage::UpdateResponsibleCells()
+{
+    if (GetColumn(DetailsColumnKey::SortOrder) < 0)
+        return;
+    for (int row = 1; row < m_grid->GetRowCount(false); ++row)
+        UpdateSortOrderCell(row);
+}
+
+// The document clears the flag of every other member; the rows are not told by an event.
+void CDetailsDataItemsPage::OnSetResponsible()
+{
+    const IdList selected = GetSelectedObjectIds();
+    if (m_source != SourceFamily || selected.size() != 1)
+        return;
+    CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, selected.front());
+    member.responsible = true;
+    m_document->SetFamilyMemberOrder(m_familyId, selected.front(), member);
+    UpdateResponsibleCells();
 }
 
 // "Sort/family" is open only while a family is shown; it comes back with its last width.

@@ -33,6 +33,11 @@ public:
     void UpdateFolderCell(int row) override;
     void UpdateLabelCell(int row) override;
     void UpdateSortOrderCell(int row);
+    // UpdateSortOrderCell of every data row.
+    void UpdateResponsibleCells();
+    // While a family is listed and exactly one subject selected (else nothing): that subject becomes
+    // the family's responsible member, its sort-order text kept; the diamond moves to its row.
+    void OnSetResponsible();
 
     int GetFolderRelation(int row) const;
     // Deletes the rows of subjects no longer in the shown family and appends its new members.

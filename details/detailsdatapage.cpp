@@ -209,6 +209,7 @@ CDetailsDataPage::CDetailsDataPage(DetailsLevel level, CTheDocument *document) :
     OnUpdate(ID_COLUMNS, [](ui::CmdUI &cmd) { cmd.Enable(true); });
     registerEditing();
     registerOrders();
+    registerTools();
 }
 
 CDetailsDataPage::~CDetailsDataPage() = default;

@@ -203,6 +203,22 @@ public:
     // Drags the selected objects out of the page (nothing without any).
     void OnBeginDrag();
 
+    // Commands on the selection and on every object of the page's kind. Document errors pass to the
+    // caller; the objects handled before stay changed.
+    // Each selected object's retouching mark turned over by its own state.
+    void OnRetouching();
+    // While a folder is listed (else nothing): it becomes the home folder of each selected family or
+    // subject, the previous home kept as an ordinary membership.
+    void OnSetHomeFolder();
+    // After the change case dialog's OK: the chosen text field of every object of the page's kind
+    // rewritten in the chosen case (upper, lower, name), one value per object.
+    void OnChangeCase();
+    // A new random key for every object of the page's kind that has none.
+    void OnUniqueKeys();
+    // The key of the one selected object on the clipboard as text; nothing unless exactly one row
+    // is selected and it holds an object.
+    void OnCopyKey();
+
     // Set while the page's own command adds or removes objects, or changes payments: add and remove
     // events of the page's kind, and payment events, are then left to the command.
     void SetOwnChange(bool on) { m_ownChange = on; }
@@ -326,6 +342,8 @@ private:
     void setSelectedPaidState(bool paid);
     void OnPaymentComment();
     bool canEnterPaymentComment() const;
+    // The commands of retouching, home folder, change case, unique keys and copy key.
+    void registerTools();
     CString createRowObject(int row, int col);
     bool refuseTypedText(int row, int col, const CString &key);
     void editGraphic(int row, int col);
