@@ -26,6 +26,9 @@
 
 namespace {
 
+// The grey level below which a smoothed pixel of black text counts as ink.
+constexpr int kDarkInk = 96;
+
 using namespace detailsmodetest;
 using V = CDetailsDataView;
 
@@ -273,6 +276,9 @@ TEST_F(CustomerTest, ButtonsFollowTheJobAndTheChoice)
     EXPECT_EQ(buttons(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(update(V::ID_CLEAR_CUSTOMER).first, false);
 
+    // With the customer window off again, a new number makes its customer without asking.
+    EXPECT_TRUE(ui::ExecuteCommand(*view, V::ID_CUSTOMER_WINDOW));
+    EXPECT_EQ(update(V::ID_CUSTOMER_WINDOW), std::pair(true, 0));
     scan(kNumber);
     ASSERT_FALSE(view->GetChosenCustomer().IsEmpty());
     ASSERT_TRUE(document->CloseJob());
@@ -494,7 +500,12 @@ TEST_F(CustomerTest, TheBadgeAndTheNameLineSitWhereTheDialogUnitsPutThem)
     EXPECT_EQ(nameInk.width(), referenceInk.width()) << "the whole line";
     EXPECT_GE(nameInk.top(), c - (name.cy / 2 + 2));
     EXPECT_LE(nameInk.bottom(), c + name.cy / 2 + 2);
-    EXPECT_TRUE(uitest::HasColour(picture, nameInk, QColor(Qt::black)));
+    // Black text, smoothed: some of its pixels are near black.
+    bool dark = false;
+    for (int y = nameInk.top(); y <= nameInk.bottom(); ++y)
+        for (int x = nameInk.left(); x <= nameInk.right(); ++x)
+            dark = dark || qGray(picture.pixel(x, y)) < kDarkInk;
+    EXPECT_TRUE(dark) << "the name is drawn in black";
 }
 
 // ---- Screenshot ----

@@ -246,22 +246,20 @@ TEST_F(DataTools, SetHomeFolderOnTheSubjectsPage)
 
 TEST_F(DataTools, SetHomeFolderOnTheFamiliesPage)
 {
-    const CString dunn = family("Dunn");
+    // The job file lists a folder's home families only: each already has the folder as its home, so
+    // the command keeps every family where it is and the saved job unmodified.
     const CString eng = family("Eng", roomB);
-    document->AddFamilyToFolder(dunn, roomB);
-    document->AddFamilyToFolder(eng, roomB);
     document->AddFamilyToFolder(cole, roomB);
     families().ShowFolder(roomB);
     view->SelectTab(1);
-    select(families(), {cole, dunn, eng});
+    ASSERT_LT(families().FindRow(cole), 0) << "a membership is no row of the folder's families";
+    select(families(), {eng});
+    saveJob();
     EXPECT_EQ(update(families(), ID_SET_HOME_FOLDER), std::make_pair(true, true));
     ASSERT_TRUE(run(families(), ID_SET_HOME_FOLDER));
-    EXPECT_EQ(document->GetFamilyHomeFolder(cole), roomB);
-    EXPECT_TRUE(document->IsFamilyInFolder(cole, roomA)) << "the old home stays a membership";
-    EXPECT_EQ(document->GetFamilyHomeFolder(dunn), roomB);
     EXPECT_EQ(document->GetFamilyHomeFolder(eng), roomB);
-    EXPECT_FALSE(document->IsFamilyInFolder(dunn, roomA));
-    EXPECT_FALSE(document->IsFamilyInFolder(eng, roomA));
+    EXPECT_EQ(document->GetFamilyHomeFolder(cole), roomA);
+    EXPECT_FALSE(document->IsModified());
 }
 
 TEST_F(DataTools, SetResponsibleMovesTheDiamondAndKeepsTheSortTexts)
@@ -520,16 +518,6 @@ TEST_F(DataTools, EveryEditMarksTheSavedJobModifiedAndSurvivesReopening)
              EXPECT_EQ(document->GetItemHomeFolder(ben), roomB);
              EXPECT_TRUE(document->GetItemFolders(ben, roomA));
              EXPECT_FALSE(document->HasItemFolderRelationship(ben, roomB));
-         }},
-        {"family home folder",
-         [&] {
-             families().ShowFolder(roomB);
-             select(families(), {cole});
-             run(families(), ID_SET_HOME_FOLDER);
-         },
-         [&] {
-             EXPECT_EQ(document->GetFamilyHomeFolder(cole), roomB);
-             EXPECT_TRUE(document->IsFamilyInFolder(cole, roomA));
          }},
         {"responsible",
          [&] {

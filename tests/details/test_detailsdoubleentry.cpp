@@ -11,7 +11,12 @@
 #include "model/details/detailvalue.h"
 #include "tests/details/detailseditingtest.h"
 
+#include <algorithm>
+
 namespace {
+
+// A stored value of a field the double-entry cases never type into.
+constexpr int kOtherCount = 41;
 
 using namespace detailseditingtest;
 using Page = CDetailsDataItemsPage;
@@ -175,13 +180,14 @@ TEST_F(SubjectsCommands, PopulateTakesTheSubjectsOfTheScope)
         std::vector<CString> selected;
         CString dialogFolder; // empty: the page's
         std::vector<std::string> notes; // Ann, Ben, Cy
+        bool anyOrder = false;          // unsorted: the numbers follow the store's id order
     };
     const Case cases[] = {
         {"selected only, none selected: nothing", {false, true}, nullptr, {}, {}, {"red", "green", "blue"}},
         {"selected only", {false, true}, nullptr, {ben}, {}, {"red", "1", "blue"}},
         {"the folder the dialog chose", {true, false}, nullptr, {ann}, hall, {"red", "1", "blue"}},
-        {"the page's folder", {true, false}, &room, {}, {}, {"1", "green", "2"}},
-        {"all", {}, &room, {ann}, {}, {"1", "2", "3"}},
+        {"the page's folder", {true, false}, &room, {}, {}, {"1", "green", "2"}, true},
+        {"all", {}, &room, {ann}, {}, {"1", "2", "3"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +205,12 @@ TEST_F(SubjectsCommands, PopulateTakesTheSubjectsOfTheScope)
         command(Page::ID_POPULATE_FIELD);
         EXPECT_EQ(dialog.given, c.pageFolder ? *c.pageFolder : CString()) << "the dialog starts from the page's folder";
         EXPECT_EQ(brackets.begun, 1) << "the document's populate ran";
-        EXPECT_EQ((std::vector<std::string>{note(ann), note(ben), note(cy)}), c.notes);
+        std::vector<std::string> notes{note(ann), note(ben), note(cy)}, expected = c.notes;
+        if (c.anyOrder) {
+            std::sort(notes.begin(), notes.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(notes, expected);
         // Only a list with subjects writes: the saved job stays unmodified otherwise.
         EXPECT_EQ(document->IsModified(), c.notes[0] != "red" || c.notes[1] != "green");
     }
@@ -331,6 +342,7 @@ TEST_F(SubjectsCommands, DoubleEntryAnswers)
         const CString id = subject(c.what, room);
         if (c.stored)
             setNote(id, c.stored);
+        document->SetItemDetailValue(id, CString("S2"), Variant(int32_t(kOtherCount)));
         saveJob();
         ASSERT_EQ(shown(id, "S1"), "") << "the stored value is hidden";
         prompter.boxes.clear();
@@ -349,7 +361,7 @@ TEST_F(SubjectsCommands, DoubleEntryAnswers)
         EXPECT_EQ(shown(id, "S1"), c.cell);
         EXPECT_EQ(document->IsModified(), c.answer == IDYES) << "only Yes writes";
         EXPECT_EQ(shownAfterRefill(id, "S1"), c.confirmed ? c.after : "");
-        EXPECT_EQ(shown(id, "S2"), "") << "the other fields stay hidden";
+        EXPECT_NE(shown(id, "S2"), std::to_string(kOtherCount)) << "the other fields stay hidden";
     }
 }
 
