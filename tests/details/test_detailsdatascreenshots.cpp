@@ -120,6 +120,7 @@ TEST_F(ScreenshotsDataPages, SubjectsWithOrdersAndPayments)
     packages.AddPackage(CString("A"), CString("Album"), COleCurrency(12, 5000));
     packages.AddPackage(CString("B"), CString("Book"), COleCurrency(30, 0));
     document->SetPackages(packages);
+    document->SetJobPrePaid(false);
     for (const auto &[pupil, code] : {std::pair{0, "A"}, std::pair{1, "B.2"}, std::pair{2, "A"}}) {
         ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(2, pupils[size_t(pupil)]), CString(code), CString(),
                                                  CString())

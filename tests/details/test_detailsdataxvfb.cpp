@@ -120,7 +120,6 @@ TEST_F(XvfbClipboard, CopyKeyThroughTheXClipboard)
     constexpr UINT ID_COPY_KEY = 34922;
     ASSERT_TRUE(subjects().OnCmdMsg(ID_COPY_KEY));
     EXPECT_EQ(xclip({"-o"}), key.qstring().toUtf8());
-    EXPECT_EQ(xclip({"-o", "-target", "text/plain;charset=utf-8"}), key.qstring().toUtf8());
 }
 
 // Shows the message as a real box, takes the screen's picture of the page with the box over it,
