@@ -5,6 +5,7 @@
 // and the grid's repaints after the command (one: the page draws once, at the batch's end).
 #include "app/controls/gridctrl.h"
 #include "app/controls/options.h"
+#include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailschangecasedlg.h"
 #include "details/detailsdatapage.h"
@@ -61,13 +62,7 @@ struct Job {
                document->CreateJob(CString(dir.filePath("changecase.gqv")), 0, {}, false);
         if (!made)
             return;
-        CDetailsFields fields;
-        for (int f = 0; f < kFields; ++f) {
-            CDetailsField field;
-            field.id = CString(QString("F%1").arg(f));
-            field.name = CString(QString("Field %1").arg(f));
-            fields.Add(field);
-        }
+        const CDetailsFields fields = bench::DetailFields(kFields);
         document->SetItemDetailFields(fields);
         const CString home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
         for (int s = 0; s < subjects; ++s) {

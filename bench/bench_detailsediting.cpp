@@ -12,6 +12,7 @@
 #include "app/controls/mytreectrl.h"
 #include "app/controls/options.h"
 #include "app/mainframe.h"
+#include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsdragdata.h"
@@ -59,13 +60,7 @@ struct Job {
                document->CreateJob(CString(dir.filePath("editing.gqv")), 0, {}, false);
         if (!made)
             return;
-        CDetailsFields fields;
-        for (int f = 0; f < kFields; ++f) {
-            CDetailsField field;
-            field.id = CString(QString("F%1").arg(f));
-            field.name = CString(QString("Field %1").arg(f));
-            fields.Add(field);
-        }
+        const CDetailsFields fields = bench::DetailFields(kFields);
         document->SetItemDetailFields(fields);
         home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
         target = document->AddFolder(CString(), CString("Target"), CDetailsValues());

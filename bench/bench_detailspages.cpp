@@ -12,6 +12,7 @@
 // Everything written goes to a temporary folder that is removed.
 #include "app/controls/gridctrl.h"
 #include "app/controls/options.h"
+#include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsstart.h"
@@ -63,13 +64,7 @@ struct Job {
         made = document->CreateJob(CString(dir.filePath("pages.gqv")), 0, {}, false);
         if (!made)
             return;
-        CDetailsFields fields;
-        for (int f = 0; f < kFields; ++f) {
-            CDetailsField field;
-            field.id = CString(QString("F%1").arg(f));
-            field.name = CString(QString("Field %1").arg(f));
-            fields.Add(field);
-        }
+        const CDetailsFields fields = bench::DetailFields(kFields);
         document->SetItemDetailFields(fields);
         std::vector<CString> folders;
         for (int f = 0; f < 40; ++f)
