@@ -50,10 +50,13 @@ function(tessalin_stage_root root own whole)
 endfunction()
 
 # Build speed (see .ci/run for the figure on two cores). Each library and test program with more than a
-# few sources compiles the standard and Qt headers most of its files use once, as a precompiled header.
-# A library marked UNITY also compiles its sources in batches; that needs file-local helpers with
-# names no other file of the library uses (most libraries and test programs have such clashes today). The benchmarks are one source each: neither helps them.
+# few sources compiles the standard and Qt headers most of its files use once, as a precompiled header,
+# and compiles its sources in batches (a unity build): the inline code of the shared headers is then
+# compiled once per batch instead of once per file. File-local helpers therefore need names no other
+# file of the same library or test program uses; a file whose system headers define macros that clash
+# with names of ours (<fcntl.h>'s LOCK_WRITE) is marked SKIP_UNITY_BUILD_INCLUSION by its folder.
 set(TESSALIN_PCH_MIN_SOURCES 4)
+set(TESSALIN_UNITY_BATCH 8)
 set(TESSALIN_PCH_HEADERS
   <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <set> <string> <utility> <vector>
   <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QImage> <QList> <QMap> <QObject>
@@ -61,8 +64,8 @@ set(TESSALIN_PCH_HEADERS
 set(TESSALIN_TEST_PCH_HEADERS ${TESSALIN_PCH_HEADERS}
   <gtest/gtest.h> <QApplication> <QJsonArray> <QJsonObject> <QTemporaryDir> <QTest>)
 
-# tessalin_speed_up(<target> <unity> <headers>...)
-function(tessalin_speed_up target unity)
+# tessalin_speed_up(<target> <headers>...)
+function(tessalin_speed_up target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
@@ -70,9 +73,7 @@ function(tessalin_speed_up target unity)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE ${ARGN})
-  if(unity)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSALIN_UNITY_BATCH})
 endfunction()
 
 # tessalin_own_sources(<var> <patterns>...)
@@ -92,10 +93,10 @@ function(tessalin_own_sources var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tessalin_library(<name> [UNITY] [DEPS <targets>...])
+# tessalin_library(<name> [DEPS <targets>...])
 # One static library per subsystem folder, made of every source file below that folder.
 function(tessalin_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h *.qrc)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   # What the library itself sees, and what it shows the libraries, tests and programs above it.
@@ -116,7 +117,7 @@ function(tessalin_library name)
   add_library(${name} STATIC ${sources} ${stamp})
   target_include_directories(${name} PRIVATE ${own_root} INTERFACE ${shown_root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_PCH_HEADERS})
+  tessalin_speed_up(${name} ${TESSALIN_PCH_HEADERS})
 endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
@@ -133,7 +134,7 @@ function(tessalin_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  tessalin_speed_up(${name} FALSE ${TESSALIN_TEST_PCH_HEADERS})
+  tessalin_speed_up(${name} ${TESSALIN_TEST_PCH_HEADERS})
   include(GoogleTest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
