@@ -14,11 +14,6 @@ namespace {
 
 class LutList : public LutEntryTest {};
 
-QString hexOf(const ArchiveMemory &ar)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex());
-}
-
 std::vector<CString> idsOf(const LUTList &list)
 {
     std::vector<CString> ids;
@@ -44,11 +39,6 @@ QByteArray classHex(const GUID &clsid)
     qToLittleEndian<quint16>(clsid.Data3, out.data() + 6);
     std::copy(clsid.Data4, clsid.Data4 + 8, out.data() + 8);
     return out.toHex();
-}
-
-QByteArray bytesOf(const ArchiveMemory &ar)
-{
-    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
 }
 
 } // namespace
