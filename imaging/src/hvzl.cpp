@@ -45,7 +45,8 @@ LutData readRecord(IStream *stream)
     ByteReader header(in.read(3), kHvzlWhat);
     const quint16 version = header.get<quint16>();
     if (version > kHvzlVersion)
-        fail(STG_E_OLDDLL, QStringLiteral("The stored %1 was written by a newer version of the program.").arg(kHvzlWhat));
+        fail(STG_E_OLDDLL,
+             QStringLiteral("The stored %1 was written by a newer version of the program.").arg(kHvzlWhat));
     const quint8 kind = header.get<quint8>();
     if (version == 0 || (kind != LUT_KIND_INPUT && kind != LUT_KIND_OUTPUT))
         in.damaged();
