@@ -41,8 +41,6 @@ QByteArray classHex(const GUID &clsid)
     return out.toHex();
 }
 
-} // namespace
-
 TEST_F(LutList, StoredFormReadByTheIndependentDecoder)
 {
     ArchiveMemory empty(4000);
@@ -242,3 +240,5 @@ assert base64.b64decode(value['data']).hex() == '%1', value
     back.LoadFromProfile(u"Print");
     EXPECT_EQ(idsOf(back), (std::vector<CString>{u"Abc"}));
 }
+
+} // namespace
