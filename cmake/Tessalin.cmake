@@ -49,30 +49,16 @@ function(tessalin_stage_root root own whole)
   endforeach()
 endfunction()
 
-# Build speed (see .ci/run for the figure on two cores). Each library and test program with more than a
-# few sources compiles the standard and Qt headers most of its files use once, as a precompiled header,
-# and compiles its sources in batches (a unity build): the inline code of the shared headers is then
-# compiled once per batch instead of once per file. File-local helpers therefore need names no other
-# file of the same library or test program uses; a file whose system headers define macros that clash
-# with names of ours (<fcntl.h>'s LOCK_WRITE) is marked SKIP_UNITY_BUILD_INCLUSION by its folder.
-set(TESSALIN_PCH_MIN_SOURCES 4)
+# Build speed (see .ci/run for the figure on two cores). Each library and test program compiles its
+# sources in batches (a unity build): the headers and the inline code they share are then compiled once
+# per batch instead of once per file. File-local helpers therefore need names no other file of the same
+# library or test program uses; a file whose system headers define macros that clash with names of ours
+# (<fcntl.h>'s LOCK_WRITE) is marked SKIP_UNITY_BUILD_INCLUSION by its folder. Precompiled headers cost
+# more than they saved once the sources were batched: loading one took longer than parsing its headers.
 set(TESSALIN_UNITY_BATCH 8)
-set(TESSALIN_PCH_HEADERS
-  <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <set> <string> <utility> <vector>
-  <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QImage> <QList> <QMap> <QObject>
-  <QPainter> <QPointer> <QString> <QStringList> <QVariant> <QVector> <QWidget>)
-set(TESSALIN_TEST_PCH_HEADERS ${TESSALIN_PCH_HEADERS}
-  <gtest/gtest.h> <QApplication> <QJsonArray> <QJsonObject> <QTemporaryDir> <QTest>)
 
-# tessalin_speed_up(<target> <headers>...)
-function(tessalin_speed_up target)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count LESS TESSALIN_PCH_MIN_SOURCES)
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE ${ARGN})
+# tessalin_batch(<target>)
+function(tessalin_batch target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSALIN_UNITY_BATCH})
 endfunction()
 
@@ -117,7 +103,7 @@ function(tessalin_library name)
   add_library(${name} STATIC ${sources} ${stamp})
   target_include_directories(${name} PRIVATE ${own_root} INTERFACE ${shown_root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  tessalin_speed_up(${name} ${TESSALIN_PCH_HEADERS})
+  tessalin_batch(${name})
 endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
@@ -134,7 +120,7 @@ function(tessalin_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  tessalin_speed_up(${name} ${TESSALIN_TEST_PCH_HEADERS})
+  tessalin_batch(${name})
   include(GoogleTest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
