@@ -1,12 +1,20 @@
 #include "render/componentcalls.h"
 
 #include "foundation/myexception.h"
+#include "imaging/include/hvz/image.h"
+#include "platform/variant.h"
 
 namespace rendercalls {
 
 void RaiseRenderError(HRESULT hr, const char *name, int line)
 {
     throw CMyException(hr, name, "render", line);
+}
+
+void SetTextProperty(IImage *image, const char16_t *name, const CString &text)
+{
+    const Variant value(text);
+    ComCheck(image->SetProperty(name, &value));
 }
 
 } // namespace rendercalls
