@@ -17,4 +17,14 @@ void SetTextProperty(IImage *image, const char16_t *name, const CString &text)
     ComCheck(image->SetProperty(name, &value));
 }
 
+bool GetTextProperty(IImage &image, const char16_t *name, CString &text)
+{
+    Variant value;
+    ComCheck(image.GetProperty(name, &value));
+    if (value.vt != VT_BSTR)
+        return false;
+    text = CString(value.bstrVal);
+    return true;
+}
+
 } // namespace rendercalls
