@@ -55,7 +55,7 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
 }
 
-ComPtr<IHoleItem> newHolder()
+ComPtr<IHoleItem> newHoleItem()
 {
     ComPtr<IUnknown> object;
     ComCheck(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
@@ -114,7 +114,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
     HolderMap holders;
     const PageDigest pageDigest = GetDigest();
     for (const PoseViewPair &key : keys) {
-        ComPtr<IHoleItem> holder = newHolder();
+        ComPtr<IHoleItem> holder = newHoleItem();
         MD5_CTX context;
         MD5Init(&context);
         DigestFeed feed;
@@ -170,7 +170,7 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
 
         ComPtr<IHoleItem> &shared = holders[pair];
         if (!shared) {
-            shared = newHolder();
+            shared = newHoleItem();
             const ComPtr<IImage> image = QueryRequired<IImage>(shared);
             identifyHolder(image.get(), "bitmap-holder", pair);
             ComCheck(image->SetFillMode(kDefaultFillMode));
