@@ -54,7 +54,7 @@ CSheetDesign formDesign(SHORT across, SHORT down, double gapV, double gapH, doub
     return design;
 }
 
-class SheetPageTest : public PackPageTest {
+class SheetPageTest : public PackPageBaseTest {
 protected:
     // The case's templates under names of its index, and its sheet designs naming them.
     CSheetDesigns Prepare(const SheetCase &c, int index)
