@@ -25,8 +25,6 @@ protected:
     static GroupNamesImportSettings &settings() { return GetGroupNamesImportSettings(); }
 };
 
-} // namespace
-
 TEST_F(GroupNamesImportProfile, AFreshProfileGivesTheDefaults)
 {
     LoadGroupNamesImportSettings();
@@ -101,3 +99,5 @@ assert values == expected, values
     EXPECT_EQ(s.FieldRowName, saved.FieldRowName);
     EXPECT_EQ(s.UniqueField, saved.UniqueField);
 }
+
+} // namespace

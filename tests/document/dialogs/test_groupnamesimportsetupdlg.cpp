@@ -47,8 +47,6 @@ private:
     GroupNamesImportSettings m_saved;
 };
 
-} // namespace
-
 TEST_F(GroupNamesImportSetup, ControlsOfTheTemplate)
 {
     std::vector<UINT> order;
@@ -192,3 +190,5 @@ TEST_F(GroupNamesImportSetup, AMissingMatchFieldShowsTheKeyAndCancelStoresNothin
     run<GroupNamesDlg>(ok, [](GroupNamesDlg &d) { click(d.GetDlgItem(IDOK)); });
     EXPECT_EQ(settings().UniqueField, "");
 }
+
+} // namespace
