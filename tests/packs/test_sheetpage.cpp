@@ -232,8 +232,6 @@ std::vector<SheetCase> GeometryCases()
     return cases;
 }
 
-} // namespace
-
 TEST_F(SheetPageTest, GeometryAgreesWithTheReference)
 {
     const std::vector<SheetCase> cases = GeometryCases();
@@ -422,3 +420,5 @@ TEST_F(SheetPageTest, DuplexMovesOneFrameClipsOutsideRelativeUnits)
         EXPECT_DOUBLE_EQ(clip.frame.cy, 25.4 + c.dy * 25.4);
     }
 }
+
+} // namespace
