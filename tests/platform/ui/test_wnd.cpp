@@ -7,7 +7,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QTest>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
