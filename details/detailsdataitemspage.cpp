@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kSortOrderKind = 13;
 constexpr int kTagsKind = 20;
 constexpr UINT IDS_DELETE_SUBJECTS = 840;
 constexpr UINT IDS_REMOVE_FROM_FOLDER = 841;

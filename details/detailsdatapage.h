@@ -253,6 +253,8 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
+    // The list kind of the sort-order column.
+    static constexpr int kSortOrderKind = 13;
     // The page's special column of list kind `kind`: its key, title and style; false for a kind the
     // page does not have.
     struct Special {

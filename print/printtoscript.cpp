@@ -18,6 +18,7 @@
 #include "platform/storage/compoundfile.h"
 #include "platform/ui/strings.h"
 #include "print/cutter.h"
+#include "print/millimetres.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "render/page.h"
@@ -66,7 +67,6 @@ constexpr LONG kCompactLevel = 2;
 
 constexpr int32_t kMillimetres = 4;
 constexpr int32_t kTwips = 5;
-constexpr double kMillimetresPerInch = 25.4;
 constexpr double kTwipsPerInch = 1440;
 
 const char16_t *const kFlagsKey = u"SOFTWARE\\Quorvane\\PrintJobFlags";

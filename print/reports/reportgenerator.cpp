@@ -9,6 +9,7 @@
 #include "platform/lasterror.h"
 #include "platform/olecurrency.h"
 #include "platform/ui/messagebox.h"
+#include "print/millimetres.h"
 #include "print/printerchoice.h"
 
 #include <QPainter>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
 constexpr int kPointsPerInch = 72;
 constexpr int kMarginMillimetres = 15;
 constexpr int kColumnGapMillimetres = 5;

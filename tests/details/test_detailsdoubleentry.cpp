@@ -19,14 +19,14 @@ namespace {
 constexpr int kOtherCount = 41;
 
 using namespace detailseditingtest;
-using Page = CDetailsDataItemsPage;
+using ItemsPage = CDetailsDataItemsPage;
 
 // The populate dialog: its OK or Cancel, with the folder it ends on (the page's when `folder` is
 // empty); remembers the folder it was given.
 class PopulateDialog {
 public:
     PopulateDialog()
-        : m_previous(Page::SetPopulateDialogRunner(
+        : m_previous(ItemsPage::SetPopulateDialogRunner(
               [this](CTheDocument &, const CString &folderId, QWidget *, CString &chosen) {
                   ++runs;
                   given = folderId;
@@ -35,7 +35,7 @@ public:
               }))
     {
     }
-    ~PopulateDialog() { Page::SetPopulateDialogRunner(m_previous); }
+    ~PopulateDialog() { ItemsPage::SetPopulateDialogRunner(m_previous); }
 
     bool ok = true;
     CString folder;
@@ -43,11 +43,11 @@ public:
     int runs = 0;
 
 private:
-    Page::PopulateDialogRunner m_previous;
+    ItemsPage::PopulateDialogRunner m_previous;
 };
 
 // Counts the subjects' multiple-change brackets: each populate run raises one.
-class Brackets : public EventSink {
+class SubjectBrackets : public EventSink {
 public:
     int OnEvent(EventSource *, Event &event) override
     {
@@ -147,25 +147,25 @@ protected:
 
     CString room, hall, ann, ben;
     PopulateDialog dialog;
-    Brackets brackets;
+    SubjectBrackets brackets;
 };
 
 TEST_F(SubjectsCommands, EnabledWithAJobOpenAndDoubleEntryChecked)
 {
-    EXPECT_TRUE(update(Page::ID_POPULATE_FIELD).enabled);
-    ui::CmdUI before = update(Page::ID_DOUBLE_ENTRY);
+    EXPECT_TRUE(update(ItemsPage::ID_POPULATE_FIELD).enabled);
+    ui::CmdUI before = update(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_TRUE(before.enabled);
     EXPECT_EQ(before.check, 0);
-    command(Page::ID_DOUBLE_ENTRY);
-    EXPECT_EQ(update(Page::ID_DOUBLE_ENTRY).check, 1);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
+    EXPECT_EQ(update(ItemsPage::ID_DOUBLE_ENTRY).check, 1);
     // Another tab shown: the subjects page still answers.
     view->SelectTab(1);
-    command(Page::ID_DOUBLE_ENTRY);
-    EXPECT_EQ(update(Page::ID_DOUBLE_ENTRY).check, 0);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
+    EXPECT_EQ(update(ItemsPage::ID_DOUBLE_ENTRY).check, 0);
 
     ASSERT_TRUE(document->CloseJob());
-    EXPECT_FALSE(update(Page::ID_POPULATE_FIELD).enabled);
-    EXPECT_FALSE(update(Page::ID_DOUBLE_ENTRY).enabled);
+    EXPECT_FALSE(update(ItemsPage::ID_POPULATE_FIELD).enabled);
+    EXPECT_FALSE(update(ItemsPage::ID_DOUBLE_ENTRY).enabled);
 }
 
 TEST_F(SubjectsCommands, PopulateTakesTheSubjectsOfTheScope)
@@ -202,7 +202,7 @@ TEST_F(SubjectsCommands, PopulateTakesTheSubjectsOfTheScope)
         numberNotes();
         dialog.folder = c.dialogFolder;
         brackets.begun = 0;
-        command(Page::ID_POPULATE_FIELD);
+        command(ItemsPage::ID_POPULATE_FIELD);
         EXPECT_EQ(dialog.given, c.pageFolder ? *c.pageFolder : CString()) << "the dialog starts from the page's folder";
         EXPECT_EQ(brackets.begun, 1) << "the document's populate ran";
         std::vector<std::string> notes{note(ann), note(ben), note(cy)}, expected = c.notes;
@@ -220,7 +220,7 @@ TEST_F(SubjectsCommands, PopulateCancelledDoesNothing)
 {
     numberNotes();
     dialog.ok = false;
-    command(Page::ID_POPULATE_FIELD);
+    command(ItemsPage::ID_POPULATE_FIELD);
     EXPECT_EQ(dialog.runs, 1);
     EXPECT_EQ(brackets.begun, 0);
     EXPECT_EQ(note(ann), "red");
@@ -255,7 +255,7 @@ TEST_F(SubjectsCommands, PopulateNumbersInTheGridsSortOrder)
     grid.ApplySortOrder();
     GetPopulateScope() = {};
     numberNotes();
-    command(Page::ID_POPULATE_FIELD);
+    command(ItemsPage::ID_POPULATE_FIELD);
     const std::map<std::string, std::string> expected = {{"p3", "1"}, {"p2", "2"}, {"p4", "3"}, {"p5", "4"}, {"p1", "5"}};
     for (const auto &[name, value] : expected)
         EXPECT_EQ(note(ids[name]), value) << name;
@@ -336,7 +336,7 @@ TEST_F(SubjectsCommands, DoubleEntryAnswers)
         {"a value where none is stored, Yes", nullptr, "new", IDYES, "new", "new", true},
         {"a text holding the second marker", "a", "%2!s!", IDCANCEL, "a", "", false},
     };
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const CString id = subject(c.what, room);
@@ -370,7 +370,7 @@ TEST_F(SubjectsCommands, DoubleEntryComparesTheValuesText)
     // A whole number typed with a leading zero is the stored number.
     document->SetItemDetailValue(ann, CString("S2"), Variant(int32_t(7)));
     saveJob();
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     type(subjects(), rowOf(ann), col(subjects(), "S2"), "07");
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_FALSE(document->IsModified());
@@ -379,7 +379,7 @@ TEST_F(SubjectsCommands, DoubleEntryComparesTheValuesText)
 
 TEST_F(SubjectsCommands, DoubleEntryYesSurvivesSaveAndReopen)
 {
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     prompter.answers = {IDYES};
     typeNote(ann, "blue");
     EXPECT_TRUE(document->IsModified());
@@ -387,21 +387,21 @@ TEST_F(SubjectsCommands, DoubleEntryYesSurvivesSaveAndReopen)
     reopen();
     EXPECT_EQ(note(ann), "blue");
     // Closing the job ended double entry and dropped the confirmations.
-    EXPECT_EQ(update(Page::ID_DOUBLE_ENTRY).check, 0);
+    EXPECT_EQ(update(ItemsPage::ID_DOUBLE_ENTRY).check, 0);
     subjects().ShowAll();
     EXPECT_EQ(shown(ann, "S1"), "blue");
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_EQ(shown(ann, "S1"), "");
 }
 
 TEST_F(SubjectsCommands, DoubleEntryOffAndOnKeepsTheConfirmations)
 {
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     typeNote(ann, "red");
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_EQ(shown(ann, "S1"), "red");
     EXPECT_EQ(shown(ben, "S1"), "green") << "off shows every value at once";
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_EQ(shown(ann, "S1"), "red");
     EXPECT_EQ(shown(ben, "S1"), "") << "on hides the unconfirmed values at once";
 }
@@ -412,7 +412,7 @@ TEST_F(SubjectsCommands, DoubleEntryHidesTheNewRowAndHeadingSorts)
     const int label = col(subjects(), u"\tlabel");
     const int dataRows = grid.GetRowCount(false);
     ASSERT_TRUE(grid.IsNewRowShown());
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_FALSE(grid.IsNewRowShown());
     EXPECT_EQ(grid.GetRowCount(false), dataRows);
     clickHeading(label);
@@ -421,15 +421,15 @@ TEST_F(SubjectsCommands, DoubleEntryHidesTheNewRowAndHeadingSorts)
     // A reload keeps the new-entry row away.
     subjects().ShowFolder(room);
     EXPECT_FALSE(grid.IsNewRowShown());
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_TRUE(grid.IsNewRowShown());
     clickHeading(label);
     ASSERT_EQ(grid.GetSortOrder().size(), 1u);
     EXPECT_EQ(grid.GetSortOrder()[0].column, label);
     // With nothing listed, off brings no new-entry row.
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     subjects().ShowNothing();
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     EXPECT_FALSE(grid.IsNewRowShown());
 }
 
@@ -438,11 +438,11 @@ TEST_F(SubjectsCommands, DoubleEntrySortsByTheImageColumnOrKeepsThePresentSort)
     CGridCtrl &grid = subjects().Grid();
     grid.SetSortOrder({{col(subjects(), u"\tlabel"), false}});
     grid.ApplySortOrder();
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     ASSERT_EQ(grid.GetSortOrder().size(), 1u);
     EXPECT_EQ(grid.GetSortOrder()[0].column, col(subjects(), u"\timage"));
     EXPECT_TRUE(grid.GetSortOrder()[0].ascending);
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
 
     // Without the image column the label sort stays, and so do the rows.
     showColumns({{1, true}, {3, true}, {12, true}, {11, true}});
@@ -450,7 +450,7 @@ TEST_F(SubjectsCommands, DoubleEntrySortsByTheImageColumnOrKeepsThePresentSort)
     grid.SetSortOrder({{label, false}});
     grid.ApplySortOrder();
     ASSERT_EQ(rows(subjects()), (Rows{"Ben", "Ann"}));
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     ASSERT_EQ(grid.GetSortOrder().size(), 1u);
     EXPECT_EQ(grid.GetSortOrder()[0].column, label);
     EXPECT_FALSE(grid.GetSortOrder()[0].ascending);
@@ -472,7 +472,7 @@ TEST_F(SubjectsCommands, DoubleEntryStoresTheOpenEditUnderTheNewSetting)
     editor->selectAll();
     QTest::keyClicks(editor, "blue");
     prompter.answers = {IDNO};
-    command(Page::ID_DOUBLE_ENTRY);
+    command(ItemsPage::ID_DOUBLE_ENTRY);
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter.boxes.size(), 1u) << "the edit ends under double entry";
     EXPECT_EQ(note(ann), "red");
