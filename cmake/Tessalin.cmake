@@ -58,8 +58,14 @@ endfunction()
 set(TESSALIN_UNITY_BATCH 8)
 
 # tessalin_batch(<target>)
+# A batch includes its sources, so GCC takes a type of a source's anonymous namespace for one of an
+# included header and warns when a class of that source uses it (a test fixture and its TEST_F): the
+# warning says nothing true of batched sources.
 function(tessalin_batch target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSALIN_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # tessalin_own_sources(<var> <patterns>...)
