@@ -4,6 +4,7 @@
 // document's prepared picture, and what their pictures are made over and marked with.
 #include "platform/gditypes.h"
 #include "platform/types.h"
+#include "render/frameunits.h"
 
 #include <cstdint>
 
@@ -15,9 +16,6 @@ constexpr UINT32 kLoadFlag = 0x10;
 // Page modes.
 constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kFinalMode = 2;
-
-// Page sizes and frames in inches.
-constexpr int32_t kInches = 3;
 
 // The pictures of a pack layout: the main one, the preview and the customer's.
 constexpr int kMainVariant = 0;

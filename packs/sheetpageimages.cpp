@@ -48,7 +48,6 @@ constexpr LONG kMostBudget = 524288;
 // The field lookups' flag to ask the page's child sources.
 constexpr UINT32 kChildSourcesFlag = 0x2;
 constexpr char kFolderPictureTag[] = "image/";
-constexpr int32_t kRelativeUnits = 2;
 constexpr double kQuarterTurn = 0.25;
 
 [[noreturn]] void raise(HRESULT hr, const char *name, int line)

@@ -1,5 +1,6 @@
 #include "print/printtoscript.h"
 
+#include "composite/lengthunits.h"
 #include "document/document.h"
 #include "foundation/archive.h"
 #include "foundation/errorreport.h"
@@ -18,9 +19,9 @@
 #include "platform/storage/compoundfile.h"
 #include "platform/ui/strings.h"
 #include "print/cutter.h"
-#include "print/millimetres.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "render/frameunits.h"
 #include "render/page.h"
 #include "render/renderbitmap.h"
 
@@ -65,7 +66,6 @@ constexpr float kBytesPerPixel = 3.0f;
 constexpr LONG kCompactForm = 1;
 constexpr LONG kCompactLevel = 2;
 
-constexpr int32_t kMillimetres = 4;
 constexpr int32_t kTwips = 5;
 constexpr double kTwipsPerInch = 1440;
 

@@ -3,13 +3,12 @@
 // file-name choice that numbers the files, and the error of a failed file call.
 #include "foundation/savefile.h"
 #include "imaging/include/hvz/records.h"
+#include "render/frameunits.h"
 
 #include <cerrno>
 
 // The file-name use that numbers files with "FilenameNextNo".
 constexpr int kNameByNumber = 2;
-constexpr int32_t kRelativeUnits = 2;
-constexpr int32_t kInches = 3;
 // The whole page as a region: relative units at full size.
 inline const hvzImage::THvzFrame kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
 

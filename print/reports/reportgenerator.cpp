@@ -1,5 +1,6 @@
 #include "print/reports/reportgenerator.h"
 
+#include "composite/lengthunits.h"
 #include "foundation/errortexts.h"
 #include "foundation/localetext.h"
 #include "foundation/myexception.h"
@@ -9,7 +10,6 @@
 #include "platform/lasterror.h"
 #include "platform/olecurrency.h"
 #include "platform/ui/messagebox.h"
-#include "print/millimetres.h"
 #include "print/printerchoice.h"
 
 #include <QPainter>
