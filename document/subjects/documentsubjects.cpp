@@ -3,6 +3,7 @@
 
 #include "document/documentruntime.h"
 #include "document/subjects/objecttexts.h"
+#include "document/subjects/rankedsort.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
@@ -195,7 +196,7 @@ IdList CTheDocument::SortItemIds(const CIdSet &subjectIds, const CItemsSort &sor
     rows.reserve(subjectIds.size());
     for (const CString &id : subjectIds)
         rows.push_back(reader.read(id));
-    return SortRowIds(rows, SortRowComparer(sort, resolved, compare, false));
+    return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
 }
 
 std::map<CString, CString> CTheDocument::MakeUniqueInitials(const CIdSet &subjectIds)
