@@ -263,8 +263,10 @@ public:
 
     // ---- Subject pictures by pose and view ----
     // The first pair whose pose gives an image (else the subject's own image), with the first pair's
-    // view that the job's view sets know.
-    SubjectImage SelectSubjectImage(const CString &subjectId, const std::vector<PoseViewPair> &pairs);
+    // view that the job's view sets know; nothing when the subject has no image. Without `keyNeeded`
+    // the key may stay empty where only the subject's own image would give it (the rest is the same).
+    SubjectImage SelectSubjectImage(const CString &subjectId, const std::vector<PoseViewPair> &pairs,
+                                    bool keyNeeded = true);
     // (image key, pose name) of the first pose alternative the subject has an image for.
     std::pair<CString, CString> FindPoseImage(const CString &subjectId, const CString &poses);
     // (view, view code) of the first alternative that is a view code of the job.
