@@ -352,6 +352,8 @@ private:
     void cacheBoardDesign();
     // Disconnects whichever of the record's holders are bound.
     void releaseHolderEvents(const SubjectHolders &record);
+    // BuildComposition; a failure drops the holder records the build made.
+    void buildWhole(CompositionState &state);
     // The subjects a name designates among those the filter accepts, the search stopping at the
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);

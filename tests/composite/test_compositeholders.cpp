@@ -388,6 +388,41 @@ TEST_F(CompositeHolders, AFailedBindingLeavesNoHolderBound)
     }
 }
 
+TEST_F(CompositeHolders, AFailedBuildKeepsNoneOfTheRecordsItMade)
+{
+    // One picture holder per subject. Ann's record is made before the build; in the build Bob's
+    // holder binds and Cy's, the same item, fails.
+    DesignRecipe single{kBlockTemplate, {4, 20, 30, 0}, {}};
+    single.items = {{{4, 10, 15, 10, 10, 0}, {}, {}}};
+    MakeDesign("single", single);
+    version.Designs.BlockLayout = CString("single");
+    const CString ann = subject("Ann", "Able", room);
+    const CString bob = subject("Bob", "Baker", room);
+    const CString cy = subject("Cy", "Cole", room);
+    photo(1, ann, 16, 16);
+    photo(2, bob, 16, 16);
+    photo(3, cy, 16, 16);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    page->WaitForArrangements();
+    CompositionState &print = page->GetModeState(2);
+    const CCompositePage::HolderMap kept = page->GetSubjectHolders(print, ann, {}).area;
+    ASSERT_EQ(kept.size(), 1u);
+    {
+        const OneHoleForAll one;
+        try {
+            page->GetComposition(2);
+            ADD_FAILURE() << "no exception";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(e.GetResult(), E_UNEXPECTED);
+        }
+    }
+    EXPECT_EQ(print.buildState, CompositionState::Failed);
+    ASSERT_EQ(print.subjectHolders.size(), 1u);
+    EXPECT_EQ(print.subjectHolders.count(ann), 1u);
+    EXPECT_EQ(connectedSinks(As<IImage>(kept.begin()->second)), 1);
+}
+
 TEST_F(CompositeHolders, RelativePlacementsScaleByTheSubjectsHeights)
 {
     CDetailsFields fields = *document->GetItemDetailFields();
