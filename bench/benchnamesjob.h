@@ -40,7 +40,8 @@ struct NamesJob {
             CDetailsValues details;
             details.Set("id-first", Variant(RandomName(random)));
             details.Set("id-last", Variant(RandomName(random)));
-            ids.push_back(document->AddItem(n % folderEvery == folderEvery - 1 ? folder : CString(), CString(), details));
+            ids.push_back(
+                document->AddItem(n % folderEvery == folderEvery - 1 ? folder : CString(), CString(), details));
         }
     }
     QTemporaryDir dir;

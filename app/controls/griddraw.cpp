@@ -417,9 +417,9 @@ void CGridCtrl::OnPaint()
     // A cell's immediate redraw paints the cell alone, unless the window had an update pending
     // (after it was enabled, say): the paint then covers that too and draws it all.
     CRect cell, clip;
-    const bool cellAlone = m_redrawRow >= 0 && GetCellRect(m_redrawRow, m_redrawCol, cell) &&
-                           dc.GetClipBox(&clip) != RGN_ERROR &&
-                           CRect(cell.left, cell.top, cell.right + 1, cell.bottom + 1).toQRect().contains(clip.toQRect());
+    const bool cellAlone =
+        m_redrawRow >= 0 && GetCellRect(m_redrawRow, m_redrawCol, cell) && dc.GetClipBox(&clip) != RGN_ERROR &&
+        CRect(cell.left, cell.top, cell.right + 1, cell.bottom + 1).toQRect().contains(clip.toQRect());
     if (cellAlone)
         paintOneCell(&dc, m_redrawRow, m_redrawCol);
     else

@@ -290,12 +290,13 @@ TEST_F(GroupNamesDataView, OwnWritesDoNotReloadAndOthersDo)
 // compound file and the model's reader reads the groups from those bytes.
 CGroupsList SavedGroups(const QString &job, const QString &copy)
 {
-    const QString listed = RunTool("/usr/bin/python3", {"-c", R"(
+    const char *const script = R"(
 import olefile, sys
 ole = olefile.OleFileIO(sys.argv[1])
 print('\n'.join('/'.join(entry) for entry in ole.listdir()))
 open(sys.argv[2], 'wb').write(ole.openstream(['#Group', '@List']).read())
-)", job, copy}, false);
+)";
+    const QString listed = RunTool("/usr/bin/python3", {"-c", script, job, copy});
     EXPECT_TRUE(listed.split('\n').contains("#Group/@List")) << listed.toStdString();
     QFile file(copy);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
