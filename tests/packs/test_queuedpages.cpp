@@ -111,6 +111,22 @@ TEST_F(QueuedPages, ObjectKeysComeFromLaidOutPackPages)
         EXPECT_EQ(GetQueuedObjectKeys(*document, c.prepare), c.keys) << c.prepare;
 }
 
+TEST_F(QueuedPages, OfPagesWithOneIdentityOnlyTheFirstGivesItsTemplates)
+{
+    // The pose is no part of a subject page's identity, yet here it picks the plate the hole draws:
+    // "P", the pose and the subject's last name.
+    HoleRecipe byPose;
+    byPose.properties = {{u"fill", Short(2)}, {u"item", Variant(CString("P@pose@Last"))}};
+    MakeTemplate("T", kLayoutTemplate, {kInches, 4, 2, 0}, {byPose});
+    for (const char *plate : {"PALee", "PBLee", "PARay", "PBRay"})
+        MakeTemplate(plate, kPlateTemplate, {kInches, 3, 4, 0}, {HoleRecipe{}});
+    Entry({2, ann}, "T", "", "A");
+    Entry({2, ann}, "T", "", "B");
+    Entry({2, bob}, "T", "", "B");
+    Entry({2, bob}, "T", "", "A");
+    EXPECT_EQ(GetQueuedObjectKeys(*document, true), (std::set<CString, IdLess>{CString("PALee"), CString("PBRay")}));
+}
+
 TEST_F(QueuedPages, AnEmptyJobHasNoQueuedImagesOrKeys)
 {
     EXPECT_TRUE(GetQueuedImages(*document, true).empty());
