@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "groups/grouppage.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "packs/packslayout.h"
 #include "packs/pagecodes.h"
 #include "platform/comerror.h"
 #include "render/infosources/iteminfosource.h"
@@ -167,7 +168,7 @@ void CPackPageItem::prepareLinks()
             horizontal = size.width > size.height;
         }
     }
-    const ComPtr<IImage> layout = LayoutPicture(horizontal, false);
+    const ComPtr<IImage> layout = GetLayoutVariantImage(GetPacks(), LayoutEntry.key, LayoutVariant, horizontal, false);
     for (const PageLink &link : CollectPageLinks(layout.get())) {
         const std::shared_ptr<CPage> page = GetLinkedPage({link.kind, link.subtype, link.options});
         m_placements.push_back({page, link.frame, link.fitMode, booleanOption(link.options, u"ignore-cutmarks")});
