@@ -1,8 +1,10 @@
 // The queued pages over a store double: a page key listed more than once is built as a page once,
-// and pages that share an identity have their images collected once.
+// pages that share an identity have their images collected once, and laying a page out reads its
+// picture once however many holes show it.
 #include "tests/packs/packpagetest.h"
 
 #include "packs/queuedpages.h"
+#include "tests/filestore/noisepicture.h"
 
 #include <map>
 #include <utility>
@@ -12,8 +14,8 @@ namespace {
 
 using namespace packstest;
 
-// Queues by key in order, each listing page keys; the entry reads are counted by page key and the
-// pose reads by subject. A subject "s" has the image "image-s" and, for any pose, "pose-s".
+// Queues by key in order, each listing page keys; the entry reads are counted by page key, the
+// pose reads by subject and the picture reads by image. A subject "s" has the image "image-s" and, for any pose, "pose-s".
 class QueueStore : public PageStore {
 public:
     using PageStore::PageStore;
@@ -48,10 +50,16 @@ public:
     {
         return CString("pose-") + subjectId;
     }
+    IBitmapPtr GetImagePicture(const CString &imageId, int mode) override
+    {
+        ++picturesRead[imageId.toUtf8()];
+        return PageStore::GetImagePicture(imageId, mode);
+    }
 
     std::vector<std::pair<CString, IdList>> queues;
     std::map<std::string, int> reads;
     std::map<std::string, int> posesRead;
+    std::map<std::string, int> picturesRead;
 };
 
 class QueuedKeys : public PacksTest {
@@ -119,6 +127,26 @@ TEST_F(QueuedKeys, PagesOfOneIdentityHaveTheirImagesCollectedOnce)
     EXPECT_EQ(GetQueuedImages(*document, false),
               (ImageKeySet{CString("image-ann"), CString("pose-ann"), CString("image-bob"), CString("pose-bob")}));
     EXPECT_EQ(store->posesRead, (std::map<std::string, int>{{"ann", 1}, {"bob", 1}}));
+}
+
+TEST_F(QueuedKeys, LayingOutReadsEachPagePictureOnce)
+{
+    // The plate and both holes of the layout show the subject's picture.
+    PackHoleRecipe left, right;
+    left.frame = {2, 0.25, 0.5, 0.4, 0.8, 0};
+    left.fill = 1;
+    right.frame = {2, 0.75, 0.5, 0.4, 0.8, 0};
+    MakeTemplate("L", {0, {kInches, 4, 6, 0}, {left, right}});
+    MakeTemplate("P", {1, {kInches, 3, 4, 0}, {PackHoleRecipe{}}});
+    store->packs = &Packs();
+    for (const char *subject : {"ann", "bob"}) {
+        store->pictures[CString("image-") + subject] = gqvtest::MakeNoisePicture(20, 30);
+        AddEntry(subject, CQueueEntry::KindByObject, {2, CString(subject)}, "L");
+        store->entries[CString(subject)].item = CString("P");
+    }
+    store->queues = {{CString("q1"), {CString("ann"), CString("bob")}}};
+    EXPECT_EQ(GetQueuedImages(*document, true), (ImageKeySet{CString("image-ann"), CString("image-bob")}));
+    EXPECT_EQ(store->picturesRead, (std::map<std::string, int>{{"image-ann", 1}, {"image-bob", 1}}));
 }
 
 } // namespace
