@@ -382,8 +382,7 @@ int CDetailsDataPage::AddRow(const CString &objectId)
     GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
     m_grid->SetRowData(row, Variant(objectId));
-    if (m_rowIndexValid)
-        m_rowIndex[objectId] = row;
+    indexRow(objectId, row);
     FillRow(row);
     m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
     return row;
@@ -398,7 +397,7 @@ CString CDetailsDataPage::GetRowObject(int row) const
 int CDetailsDataPage::FindRow(const CString &objectId)
 {
     if (!m_rowIndexValid) {
-        m_rowIndex.clear();
+        InvalidateRowIndex();
         for (int row = 1; row < m_grid->GetRowCount(); ++row) {
             const CString id = GetRowObject(row);
             if (!id.IsEmpty())
@@ -407,13 +406,23 @@ int CDetailsDataPage::FindRow(const CString &objectId)
         m_rowIndexValid = true;
     }
     const auto found = m_rowIndex.find(objectId);
-    return found == m_rowIndex.end() ? -1 : found->second;
+    if (found == m_rowIndex.end())
+        return -1;
+    const auto deletedAbove = std::lower_bound(m_deletedRows.begin(), m_deletedRows.end(), found->second);
+    return found->second - int(deletedAbove - m_deletedRows.begin());
+}
+
+void CDetailsDataPage::indexRow(const CString &objectId, int row)
+{
+    if (m_rowIndexValid)
+        m_rowIndex[objectId] = row + int(m_deletedRows.size());
 }
 
 void CDetailsDataPage::InvalidateRowIndex()
 {
     m_rowIndexValid = false;
     m_rowIndex.clear();
+    m_deletedRows.clear();
 }
 
 void CDetailsDataPage::RenumberRows(int firstRow)
@@ -875,24 +884,28 @@ void CDetailsDataPage::removeRow(const CString &objectId)
         m_deferredRemovals.insert(objectId);
         return;
     }
-    m_grid->DeleteRow(row);
-    RenumberRows(row);
-    forgetRow(objectId, row);
+    {
+        // One scroll-bar update and repaint for the deletion and the renumbering.
+        GridRedrawOff stopped(*m_grid);
+        m_grid->DeleteRow(row);
+        RenumberRows(row);
+    }
+    forgetRow(objectId);
 }
 
-// Keeps the row index current after the deletion of the object's row `row`: the rows below move up
-// one. A subject listed twice (a folder's member and related to it) may have another row: then the
+// Keeps the row index current after the deletion of the object's row: the rows below move up one.
+// A subject listed twice (a folder's member and related to it) may have another row: then the
 // index is built again on the next look-up.
-void CDetailsDataPage::forgetRow(const CString &objectId, int row)
+void CDetailsDataPage::forgetRow(const CString &objectId)
 {
-    if (!m_rowIndexValid || (m_level == DetailsLevel::Subjects && m_source == SourceFolder)) {
+    const auto found = m_rowIndex.find(objectId);
+    if (!m_rowIndexValid || found == m_rowIndex.end() ||
+        (m_level == DetailsLevel::Subjects && m_source == SourceFolder)) {
         InvalidateRowIndex();
         return;
     }
-    m_rowIndex.erase(objectId);
-    for (auto &[id, at] : m_rowIndex)
-        if (at > row)
-            --at;
+    m_deletedRows.insert(std::upper_bound(m_deletedRows.begin(), m_deletedRows.end(), found->second), found->second);
+    m_rowIndex.erase(found);
 }
 
 void CDetailsDataPage::followHomeFolder(const CString &objectId)
