@@ -12,6 +12,7 @@
 #include "app/controls/mytreectrl.h"
 #include "app/controls/options.h"
 #include "app/mainframe.h"
+#include "bench/benchdetails.h"
 #include "bench/benchsupport.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsdragdata.h"
@@ -59,22 +60,13 @@ struct Job {
                document->CreateJob(CString(dir.filePath("editing.gqv")), 0, {}, false);
         if (!made)
             return;
-        CDetailsFields fields;
-        for (int f = 0; f < kFields; ++f) {
-            CDetailsField field;
-            field.id = CString(QString("F%1").arg(f));
-            field.name = CString(QString("Field %1").arg(f));
-            fields.Add(field);
-        }
+        const CDetailsFields fields = bench::DetailFields(kFields);
         document->SetItemDetailFields(fields);
         home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
         target = document->AddFolder(CString(), CString("Target"), CDetailsValues());
-        for (int s = 0; s < kSubjects; ++s) {
-            CDetailsValues values;
-            for (int f = 0; f < kFields; ++f)
-                values.Set(fields.GetAt(f).id, Variant(CString(QString("v%1 %2").arg(f).arg(s))));
-            ids.push_back(document->AddItem(home, CString(QString("Subject %1").arg(s)), values));
-        }
+        for (int s = 0; s < kSubjects; ++s)
+            ids.push_back(document->AddItem(home, CString(QString("Subject %1").arg(s)),
+                                            bench::DetailValues(fields, [s](int) { return s; })));
         document->RaiseEvent(DetailItemsFieldsChangedEvent());
         page().ShowAll();
     }
@@ -100,7 +92,9 @@ Job &job()
     return *made;
 }
 
-// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed.
+// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed, and
+// deleted as the event loop deletes it before the next keystroke (closed editors left waiting
+// would slow every later paint and focus change, which no user meets).
 bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
 {
     grid.SetFocusCell(row, col);
@@ -110,6 +104,7 @@ bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
         return false;
     editor->setText(text);
     grid.EndEditing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 
@@ -132,15 +127,12 @@ void DetailsTyping(benchmark::State &state)
         }
         unchanged += bench::Seconds(open);
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto start = bench::Clock::now();
         for (int i = 0; i < kEdits; ++i)
             if (!typeInto(grid, 1 + i % kRowsInView, column, QString("t%1").arg(++serial)))
                 return state.SkipWithError("no editor opened");
         typed += bench::Seconds(start);
-        // The closed editors go (outside the timing: the peer makes none).
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         start = bench::Clock::now();
         for (int i = 0; i < kEdits; ++i)
             j.document->SetItemDetailValue(j.page().GetRowObject(1 + i % kRowsInView), CString("F3"),
