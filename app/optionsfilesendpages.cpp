@@ -1,13 +1,10 @@
 // The options pages of the file-send settings: Send File and My details.
+#include "app/optionscontrols.h"
 #include "app/optionspages.h"
-
-#include <QAbstractButton>
 
 namespace {
 
 using K = ui::ControlKind;
-constexpr UINT kTab = WS_TABSTOP;
-constexpr UINT kEdit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
 const ui::DialogTemplate &fileSendTemplate()
 {
@@ -61,12 +58,6 @@ const ui::DialogTemplate &myDetailsTemplate()
             {IDC_MY_DETAILS, K::Edit, CString(), 7, 18, 236, 125, kEdit | ES_MULTILINE | ES_WANTRETURN},
         }};
     return tpl;
-}
-
-bool isChecked(const ui::Dialog &page, UINT id)
-{
-    auto *button = qobject_cast<QAbstractButton *>(page.GetDlgItem(id));
-    return button && button->isChecked();
 }
 
 void checkExchange(ui::DataExchange &dx, UINT id, bool &value)

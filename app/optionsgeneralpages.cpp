@@ -1,11 +1,11 @@
 // The options pages of plain values: General, job/file types and portal.
+#include "app/optionscontrols.h"
 #include "app/optionspages.h"
 
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <cmath>
 
@@ -17,8 +17,6 @@ constexpr UINT IDS_NOT_A_PROGRAM = 1284;
 constexpr double kMillimetresPerInch = 25.4;
 
 using K = ui::ControlKind;
-constexpr UINT kTab = WS_TABSTOP;
-constexpr UINT kEdit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
 const ui::DialogTemplate &generalTemplate()
 {
@@ -94,12 +92,6 @@ const ui::DialogTemplate &portalTemplate()
             {IDC_PORTAL_PASSWORD, K::Edit, CString(), 60, 43, 183, 12, kEdit | ES_PASSWORD},
         }};
     return tpl;
-}
-
-bool isChecked(const ui::Dialog &page, UINT id)
-{
-    auto *button = qobject_cast<QAbstractButton *>(page.GetDlgItem(id));
-    return button && button->isChecked();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The options pages that edit lists in a grid: the paths page with its three folder-list editors,
 // and the group rows page; both through TextListEditor.
 #include "app/controls/gridlist.h"
+#include "app/optionscontrols.h"
 #include "app/optionspages.h"
 
 #include "foundation/systemutils.h"
@@ -16,7 +17,6 @@ constexpr UINT IDS_PATHS_HINT = 1398;
 constexpr UINT IDS_GRAPHIC_FILES = 1403;
 
 using K = ui::ControlKind;
-constexpr UINT kTab = WS_TABSTOP;
 
 const ui::DialogTemplate &pathsTemplate()
 {

@@ -49,29 +49,22 @@ function(tessalin_stage_root root own whole)
   endforeach()
 endfunction()
 
-# Build speed (see .ci/run for the figure on two cores). Each library and test program with more than a
-# few sources compiles the standard and Qt headers most of its files use once, as a precompiled header.
-# A library marked UNITY also compiles its sources in batches; that needs file-local helpers with
-# names no other file of the library uses (most libraries and test programs have such clashes today). The benchmarks are one source each: neither helps them.
-set(TESSALIN_PCH_MIN_SOURCES 4)
-set(TESSALIN_PCH_HEADERS
-  <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <set> <string> <utility> <vector>
-  <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QImage> <QList> <QMap> <QObject>
-  <QPainter> <QPointer> <QString> <QStringList> <QVariant> <QVector> <QWidget>)
-set(TESSALIN_TEST_PCH_HEADERS ${TESSALIN_PCH_HEADERS}
-  <gtest/gtest.h> <QApplication> <QJsonArray> <QJsonObject> <QTemporaryDir> <QTest>)
+# Build speed (see .ci/run for the figure on two cores). Each library and test program compiles its
+# sources in batches (a unity build): the headers and the inline code they share are then compiled once
+# per batch instead of once per file. File-local helpers therefore need names no other file of the same
+# library or test program uses; a file whose system headers define macros that clash with names of ours
+# (<fcntl.h>'s LOCK_WRITE) is marked SKIP_UNITY_BUILD_INCLUSION by its folder. Precompiled headers cost
+# more than they saved once the sources were batched: loading one took longer than parsing its headers.
+set(TESSALIN_UNITY_BATCH 8)
 
-# tessalin_speed_up(<target> <unity> <headers>...)
-function(tessalin_speed_up target unity)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count LESS TESSALIN_PCH_MIN_SOURCES)
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE ${ARGN})
-  if(unity)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+# tessalin_batch(<target>)
+# A batch includes its sources, so GCC takes a type of a source's anonymous namespace for one of an
+# included header and warns when a class of that source uses it (a test fixture and its TEST_F): the
+# warning says nothing true of batched sources.
+function(tessalin_batch target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSALIN_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -92,10 +85,10 @@ function(tessalin_own_sources var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tessalin_library(<name> [UNITY] [DEPS <targets>...])
+# tessalin_library(<name> [DEPS <targets>...])
 # One static library per subsystem folder, made of every source file below that folder.
 function(tessalin_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tessalin_own_sources(sources *.cpp *.h *.qrc)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   # What the library itself sees, and what it shows the libraries, tests and programs above it.
@@ -116,7 +109,7 @@ function(tessalin_library name)
   add_library(${name} STATIC ${sources} ${stamp})
   target_include_directories(${name} PRIVATE ${own_root} INTERFACE ${shown_root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  tessalin_speed_up(${name} ${ARG_UNITY} ${TESSALIN_PCH_HEADERS})
+  tessalin_batch(${name})
 endfunction()
 
 # tessalin_tests(<name> [DEPS <targets>...])
@@ -133,7 +126,7 @@ function(tessalin_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  tessalin_speed_up(${name} FALSE ${TESSALIN_TEST_PCH_HEADERS})
+  tessalin_batch(${name})
   include(GoogleTest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

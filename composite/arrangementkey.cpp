@@ -1,5 +1,6 @@
 // CArrangement: the cache key of a request.
 #include "composite/arrangement.h"
+#include "composite/layoutmodes.h"
 #include "foundation/base64.h"
 #include "foundation/md5.h"
 
@@ -107,9 +108,6 @@ private:
 
     std::string m_bytes;
 };
-
-constexpr int32_t kModeBlock = 2;
-constexpr int32_t kModeStaggered = 3;
 
 // Which features a request uses, from 1 (no areas) to 11.
 int level(const CArrangement::REQUEST &r)

@@ -2,6 +2,8 @@
 // seats every subject, the subjects are shared over the areas, each area's rows are trimmed to its
 // share in the pattern of the layout mode, and the cells are laid out as frames.
 #include "composite/arrangement.h"
+#include "composite/layoutmodes.h"
+#include "composite/lengthunits.h"
 #include "imaging/include/hvz/framemaths.h"
 
 #include <algorithm>
@@ -27,15 +29,7 @@ constexpr int64_t kMaxGridCells = int64_t(1) << 22;
 // Without WideGrowth a column is added only while the row left unused stays below this share of a
 // row's height.
 constexpr double kGrowthSlack = 0.3;
-constexpr double kMillimetresPerInch = 25.4;
 constexpr double kTwipsPerMillimetre = 56.69291338582677;
-
-// Layout modes.
-constexpr int32_t kModePlain = 1;
-constexpr int32_t kModeBlock = 2;
-constexpr int32_t kModeStaggered = 3;
-constexpr int32_t kModeSingleRow = 4;
-constexpr int32_t kModePyramid = 5;
 
 // Thrown while sizing a grid that would pass kMaxGridCells or whose size is not a number: the
 // pivot being searched ends.

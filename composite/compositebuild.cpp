@@ -3,6 +3,7 @@
 // page operations built on them.
 #include "composite/compositepage.h"
 
+#include "composite/compositepageparts.h"
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
@@ -25,11 +26,7 @@ using rendercalls::QueryRequired;
 
 namespace {
 
-constexpr const char *kSource = "compositepage";
 constexpr int kNoPageDesignLine = 1862;
-constexpr INT32 kPrintMode = 2;
-constexpr INT32 kUngrouped = -1;
-constexpr RECT kWholeDesign{0, 0, 1, 1};
 // The orientations of the page design.
 constexpr INT32 kPlain = 0;
 constexpr INT32 kRotated = 1;
@@ -199,7 +196,7 @@ void CCompositePage::PrepareComposition(CompositionState &state, CInfoSource *so
     const bool print = state.mode == kPrintMode;
     const ComPtr<IImage> design = GetPageDesign(true, buildMode == RotatedBuild ? kRotated : kPlain, print);
     if (!design)
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoPageDesignLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoPageDesignLine);
     ComPtr<IImage> copy;
     ComCheck(design->Clone(copy.put()));
     state.composition = QueryRequired<IImageItems>(copy);

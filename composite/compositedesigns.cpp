@@ -2,9 +2,11 @@
 // transform, the page size and the cut marks.
 #include "composite/compositepage.h"
 
+#include "composite/lengthunits.h"
 #include "document/document.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "render/componentcalls.h"
+#include "render/frameunits.h"
 #include "render/resizeddesign.h"
 #include "templates/designs.h"
 #include "templates/designsizes.h"
@@ -15,9 +17,6 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr int32_t kInches = 3;
-constexpr int32_t kMillimetres = 4;
-constexpr double kMillimetresPerInch = 25.4;
 // Fit modes of a resize text's third number.
 constexpr int32_t kFit = 1;
 constexpr int32_t kFill = 2;

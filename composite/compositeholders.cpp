@@ -3,6 +3,7 @@
 // picture at its relative height.
 #include "composite/compositepage.h"
 
+#include "composite/compositepageparts.h"
 #include "document/document.h"
 #include "foundation/md5.h"
 #include "foundation/myexception.h"
@@ -13,37 +14,28 @@
 #include "render/parsedparts.h"
 #include "render/digestfeed.h"
 #include "render/infosources/iteminfosource.h"
+#include "render/picturekinds.h"
 #include "render/renderitems.h"
 
 #include <cstring>
 
 using rendercalls::ForEachParsedPart;
+using rendercalls::GetTextProperty;
 using rendercalls::QueryOptional;
 using rendercalls::QueryRequired;
 using rendercalls::Required;
 
 namespace {
 
-constexpr const char *kSource = "compositepage";
 constexpr int kNoBlockDesignLine = 2599;
 constexpr int kNoMainBlockDesignLine = 2610;
 constexpr int kNoBitmapLine = 2266;
-constexpr INT32 kPrintMode = 2;
-// The picture the job store prepares for reduced copies, and its working picture.
-constexpr int kReducedPicture = 4;
-constexpr int kWorkingPicture = 2;
 constexpr LONG kReducedBits = 24;
 // The fill mode the component starts from, set on new holders and trimmed pictures.
 constexpr LONG kDefaultFillMode = 0;
-constexpr RECT kWholeDesign{0, 0, 1, 1};
 const char kDraftTag[] = "image/draft/";
 
 using Identity = std::array<uint8_t, kImageIdentityBytes>;
-
-void feedText(DigestFeed &feed, const CString &text)
-{
-    feed.Units(text.GetString(), size_t(text.GetLength()));
-}
 
 void feedChar(DigestFeed &feed, char c)
 {
@@ -63,7 +55,7 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
 }
 
-ComPtr<IHoleItem> newHolder()
+ComPtr<IHoleItem> newHoleItem()
 {
     ComPtr<IUnknown> object;
     ComCheck(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
@@ -81,27 +73,17 @@ ComPtr<IUnknown> unknownOf(const ComPtr<IHoleItem> &holder)
     return QueryRequired<IUnknown>(holder);
 }
 
-bool textProperty(IImage &item, const char16_t *name, CString &text)
-{
-    Variant value;
-    ComCheck(item.GetProperty(name, &value));
-    if (value.vt != VT_BSTR)
-        return false;
-    text = CString(value.bstrVal);
-    return true;
-}
-
 // The holder digest tail: the name, the subject, the pair, the page's settings and the picture.
 void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &feed, const std::string &name,
                     const CString &subjectId, const CCompositePage::PoseViewPair &pair)
 {
     feed.Bytes(name.data(), name.size());
     feedChar(feed, '/');
-    feedText(feed, subjectId);
+    feed.Text(subjectId);
     feedChar(feed, '/');
-    feedText(feed, pair.first);
+    feed.Text(pair.first);
     feedChar(feed, ',');
-    feedText(feed, pair.second);
+    feed.Text(pair.second);
     feedChar(feed, '/');
     feed.FlushInto(&context);
     page.HashPageState(&context);
@@ -132,7 +114,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
     HolderMap holders;
     const PageDigest pageDigest = GetDigest();
     for (const PoseViewPair &key : keys) {
-        ComPtr<IHoleItem> holder = newHolder();
+        ComPtr<IHoleItem> holder = newHoleItem();
         MD5_CTX context;
         MD5Init(&context);
         DigestFeed feed;
@@ -140,7 +122,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         feed.FlushInto(&context);
         CollectDetails(&context, subjectId);
         for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId)) {
-            feedText(feed, folder);
+            feed.Text(folder);
             feed.FlushInto(&context);
             HashFolderDetails(&context, folder);
         }
@@ -169,8 +151,8 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
         if (!container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
             return;
         PoseViewPair pair = defaults;
-        textProperty(*item, u"poses", pair.first);
-        textProperty(*item, u"views", pair.second);
+        GetTextProperty(*item, u"poses", pair.first);
+        GetTextProperty(*item, u"views", pair.second);
         const ComPtr<IImage> copy = SetImageItemValues(container.get(), item.get(), false);
         const ComPtr<IHoleItem> hole = QueryRequired<IHoleItem>(copy);
 
@@ -178,7 +160,7 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
         MD5Init(&context);
         DigestFeed feed;
         feed.Bytes(pageDigest.data(), pageDigest.size());
-        feedText(feed, subjectId);
+        feed.Text(subjectId);
         feedChar(feed, '/');
         feed.Bytes(part, std::strlen(part));
         feedChar(feed, '/');
@@ -188,7 +170,7 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
 
         ComPtr<IHoleItem> &shared = holders[pair];
         if (!shared) {
-            shared = newHolder();
+            shared = newHoleItem();
             const ComPtr<IImage> image = QueryRequired<IImage>(shared);
             identifyHolder(image.get(), "bitmap-holder", pair);
             ComCheck(image->SetFillMode(kDefaultFillMode));
@@ -228,7 +210,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
     record.page = CreatePartHolders(subjectId, "page-bitmap", state.pagePairs);
     const ComPtr<IImage> block = GetBlockDesign(print);
     if (!block)
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockDesignLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBlockDesignLine);
     ComCheck(block->Clone(record.block.put()));
     const PoseViewPair imagePair(m_imagePose, m_imageView);
     const PoseViewPair mainPair(m_mainPose, m_mainView);
@@ -237,7 +219,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
     if (m_mainBlock) {
         const ComPtr<IImage> main = GetMainBlockDesign(print);
         if (!main)
-            throw CMyException(E_FAIL, "E_FAIL", kSource, kNoMainBlockDesignLine);
+            throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoMainBlockDesignLine);
         ComCheck(main->Clone(record.mainBlock.put()));
         FillBlockDesign(subjectId, "main-block", print, record.mainBlock.get(), record.main, mainPair);
     }
@@ -273,7 +255,7 @@ ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const
                                                   bool reduced, INT32 budget)
 {
     CTheDocument &document = *GetDocument();
-    ComPtr<IBitmap> picture = document.GetImagePicture(imageKey, reduced ? kReducedPicture : kWorkingPicture);
+    ComPtr<IBitmap> picture = document.GetImagePicture(imageKey, reduced ? kDisplayPicture : kDraftPicture);
     if (!picture)
         return nullptr;
     if (budget != -1) {
@@ -282,7 +264,7 @@ ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const
         if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IUnknown::iid(),
                                     reinterpret_cast<void **>(object.put()))) ||
             FAILED(object.query(copy)) || !copy)
-            throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSource, kNoBitmapLine);
+            throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kCompositeSource, kNoBitmapLine);
         ComCheck(copy->CopyFrom(picture.get()));
         ComCheck(copy->ReduceToPixels(budget, kReducedBits));
         picture = copy;
@@ -295,7 +277,7 @@ ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const
     ComCheck(Required(holder).SetProperty(u"_Ostrel_IcmTransform", &type));
     DigestFeed feed;
     feed.Tag(kDraftTag);
-    feedText(feed, imageKey);
+    feed.Text(imageKey);
     feed.Int32(reduced ? 1 : 0);
     feed.Int32(budget);
     MD5_CTX context;

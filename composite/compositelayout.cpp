@@ -3,6 +3,7 @@
 // starts the page's arrangements.
 #include "composite/compositepage.h"
 
+#include "composite/compositepageparts.h"
 #include "document/document.h"
 #include "foundation/myexception.h"
 #include "foundation/texthelpers.h"
@@ -10,6 +11,7 @@
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/itemkinds.h"
 #include "render/componentcalls.h"
+#include "render/frameunits.h"
 #include "render/renderitems.h"
 #include "templates/designs.h"
 
@@ -22,13 +24,9 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr const char *kSource = "compositepage";
-constexpr int kNoBlockDesignLine = 1547;
-constexpr int kNoBoardDesignLine = 1553;
-constexpr int kNoPageDesignLine = 1211;
-constexpr int32_t kRelativeUnits = 2;
-// The whole design: parts are read in their own units.
-constexpr RECT kWholeDesign{0, 0, 1, 1};
+constexpr int kLayoutNoBlockDesignLine = 1547;
+constexpr int kLayoutNoBoardDesignLine = 1553;
+constexpr int kLayoutNoPageDesignLine = 1211;
 // The picture memory of the progressive fill, shared by the featured subjects.
 constexpr INT32 kPictureMemory = 8388608;
 constexpr INT32 kMinPictureBudget = 4096;
@@ -37,11 +35,10 @@ constexpr INT32 kMaxPictureBudget = 524288;
 constexpr WORD kDesignOnlyHoles = 0x10;
 constexpr char16_t kGroupingSeparator = u'\t';
 const CString kNoMatch(u"\t");
-constexpr INT32 kUngrouped = -1;
 
 [[noreturn]] void raiseFailure(int line)
 {
-    throw CMyException(E_FAIL, "E_FAIL", kSource, line);
+    throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, line);
 }
 
 // The property converted to the type; an absent property stays VT_EMPTY.
@@ -142,7 +139,7 @@ void CCompositePage::runLayout()
 
     const ComPtr<IImage> block = GetBlockDesign(false);
     if (!block)
-        raiseFailure(kNoBlockDesignLine);
+        raiseFailure(kLayoutNoBlockDesignLine);
     if (m_boardPlace != 0)
         cacheBoardDesign();
 
@@ -179,10 +176,10 @@ void CCompositePage::cacheBoardDesign()
         return;
     CTemplateSet *boards = templateSet(CDesigns::CompositeBoards);
     if (!boards || !boards->Contains(m_boardLayout))
-        raiseFailure(kNoBoardDesignLine);
+        raiseFailure(kLayoutNoBoardDesignLine);
     m_boardDesigns[0] = QueryOptional<IImage>(boards->GetVersionImage(m_boardLayout, false));
     if (!m_boardDesigns[0])
-        raiseFailure(kNoBoardDesignLine);
+        raiseFailure(kLayoutNoBoardDesignLine);
 }
 
 void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
@@ -190,7 +187,7 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
     const bool rotatedPass = pass != 0;
     const ComPtr<IImage> design = GetPageDesign(true, pass, false);
     if (!design)
-        raiseFailure(kNoPageDesignLine);
+        raiseFailure(kLayoutNoPageDesignLine);
     const THvzSize size = sizeOf(*design);
     const THvzFrame page{size.units, size.w * 0.5, size.h * 0.5, size.w, size.h, size.rotation};
     const ComPtr<IImage> mainDesign = GetMainBlockDesign(false);

@@ -16,11 +16,6 @@ const CString kResizeTag(u"resize");
 constexpr LONG kUnmatchedListed = 0;
 constexpr LONG kUnmatchedFeatured = 1;
 
-void feedText(DigestFeed &feed, const CString &text)
-{
-    feed.Units(text.GetString(), size_t(text.GetLength()));
-}
-
 void feedComma(DigestFeed &feed)
 {
     feed.Bytes(",", 1);
@@ -164,7 +159,7 @@ PageDigest CCompositePage::GetDigest()
     DigestFeed feed;
     feed.Tag("compositepage/");
     for (const CString *text : {&m_compositeKey, &m_versionKey, &m_pageResize}) {
-        feedText(feed, *text);
+        feed.Text(*text);
         feedComma(feed);
     }
     feed.Int32(m_rotatedIndex);

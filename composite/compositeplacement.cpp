@@ -4,6 +4,7 @@
 #include "composite/compositepage.h"
 
 #include "composite/cellscatter.h"
+#include "composite/compositepageparts.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/itemkinds.h"
@@ -18,21 +19,18 @@
 
 using namespace hvzImage;
 using rendercalls::ForEachParsedPart;
+using rendercalls::GetTextProperty;
 using rendercalls::QueryOptional;
 using rendercalls::QueryRequired;
 using rendercalls::Required;
 
 namespace {
 
-constexpr const char *kSource = "compositepage";
 constexpr int kNoEmptyHolderLine = 1927;
 constexpr int kNoBitmapHolderLine = 1970;
 constexpr int kNoBlockAreaLine = 1990;
 constexpr int kPlacementsLine = 2048;
 constexpr int kNoBoardDesignLine = 2751;
-constexpr INT32 kPrintMode = 2;
-constexpr INT32 kUngrouped = -1;
-constexpr RECT kWholeDesign{0, 0, 1, 1};
 // The fill options of a block area: which cell takes each number.
 constexpr int32_t kFillReversedReading = 1;
 constexpr int32_t kFillReversed = 2;
@@ -47,7 +45,7 @@ ComPtr<IImage> newHolder(int line)
     if (FAILED(CoCreateInstance(CLSID_HoleItem, nullptr, CLSCTX_ALL, IUnknown::iid(),
                                 reinterpret_cast<void **>(object.put()))) ||
         FAILED(object.query(holder)) || !holder)
-        throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSource, line);
+        throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kCompositeSource, line);
     return holder;
 }
 
@@ -59,16 +57,6 @@ Variant keyOf(const ComPtr<IImage> &item)
 CString numbered(const char *format, INT32 number)
 {
     return CString(QString::fromLatin1(format).arg(number));
-}
-
-bool textProperty(IImage &item, const char16_t *name, CString &text)
-{
-    Variant value;
-    ComCheck(item.GetProperty(name, &value));
-    if (value.vt != VT_BSTR)
-        return false;
-    text = CString(value.bstrVal);
-    return true;
 }
 
 // Puts the holder under the name directly above the anchor, framed and clipped to the frame.
@@ -146,8 +134,8 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
         else if (buildMode == RotatedBuild && !QueryOptional<ILabeledImageItem>(item) &&
                  QueryOptional<IHoleItem>(item)) {
             PoseViewPair pair(m_mainPose, m_mainView);
-            textProperty(*item, u"poses", pair.first);
-            textProperty(*item, u"views", pair.second);
+            GetTextProperty(*item, u"poses", pair.first);
+            GetTextProperty(*item, u"views", pair.second);
             state.pagePairs.insert(pair);
             ComPtr<IImage> &shared = bitmapHolders[pair];
             if (!shared) {
@@ -164,7 +152,7 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
         }
     });
     if (blocks.empty())
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockAreaLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBlockAreaLine);
 
     std::optional<CellScatter> scatter;
     if (m_randomize)
@@ -193,7 +181,7 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
 
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = arrangement.Placements();
     if (blocks.size() != placements.size())
-        throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", kSource, kPlacementsLine);
+        throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", kCompositeSource, kPlacementsLine);
     const ARRANGEMENT::AREA_SET &areaSet = arrangement.GetAreaSet();
 
     state.cells.clear();
@@ -256,7 +244,7 @@ void CCompositePage::PlaceBoards(CompositionState &state, CInfoSource *source)
 {
     CTemplateSet *boards = templateSet(CDesigns::CompositeBoards);
     if (!boards || !boards->Contains(m_boardLayout))
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBoardDesignLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBoardDesignLine);
     const bool print = state.mode == kPrintMode;
     const ComPtr<IImage> board = QueryRequired<IImage>(boards->GetVersionImage(m_boardLayout, print));
     RenderComposition(board.get(), source, print, 0);

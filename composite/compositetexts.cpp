@@ -2,6 +2,7 @@
 // and the same-size pass over the subjects' name texts.
 #include "composite/compositepage.h"
 
+#include "composite/compositepageparts.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/textitem.h"
@@ -9,6 +10,7 @@
 #include "platform/dc.h"
 #include "render/componentcalls.h"
 #include "render/compositionfill.h"
+#include "render/frameunits.h"
 #include "render/parsedparts.h"
 #include "render/renderitems.h"
 #include "templates/designsizes.h"
@@ -23,15 +25,12 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr const char *kSource = "compositepage";
 constexpr int kNoBlockDesignMeasureLine = 2842;
 constexpr int kNoBlockDesignUnfeaturedLine = 2946;
 constexpr int kNoUnfeaturedLayoutLine = 2951;
 constexpr int kNoBlockDesignFeaturedLine = 3007;
 constexpr int kNoFeaturedLayoutLine = 3056;
-constexpr INT32 kPrintMode = 2;
 constexpr INT32 kSecondArrangement = 1;
-constexpr RECT kWholeDesign{0, 0, 1, 1};
 constexpr WCHAR kCarriageReturn = 13;
 // The scale the name texts are laid out at when their height is set.
 constexpr double kNameTextScale = 0.85;
@@ -39,7 +38,6 @@ constexpr double kNameTextScale = 0.85;
 constexpr WORD kSameSizeText = 0x1000;
 // The device rectangle a text frame is measured on: its longer side this many pixels.
 constexpr double kMeasureSide = 100000;
-constexpr int32_t kRelativeUnits = 2;
 
 ComPtr<ITextLayout> layoutCopy(ITextItem &text, int line)
 {
@@ -47,7 +45,7 @@ ComPtr<ITextLayout> layoutCopy(ITextItem &text, int line)
     ComCheck(QueryRequired<IImage>(ComPtr<ITextItem>(&text))->Clone(copy.put()));
     const ComPtr<ITextLayout> layout = QueryOptional<ITextLayout>(copy);
     if (!layout)
-        throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSource, line);
+        throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kCompositeSource, line);
     return layout;
 }
 
@@ -100,7 +98,7 @@ double CCompositePage::MeasureBlockText()
 {
     const ComPtr<IImage> picture = GetBlockDesign(false);
     if (!picture)
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockDesignMeasureLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBlockDesignMeasureLine);
     PageSize size;
     ComCheck(picture->GetSize(&size));
     const THvzFrame design{size.units, size.width * 0.5, size.height * 0.5, size.width, size.height, size.rotation};
@@ -139,7 +137,7 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
     const double measure = MeasureBlockText();
     const ComPtr<IImage> block = GetBlockDesign(false);
     if (!block)
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockDesignUnfeaturedLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBlockDesignUnfeaturedLine);
     if (measure == 0)
         return;
     const ComPtr<ITextLayout> layout =
@@ -192,7 +190,7 @@ void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice)
     const double measure = MeasureBlockText();
     const ComPtr<IImage> block = GetBlockDesign(false);
     if (!block)
-        throw CMyException(E_FAIL, "E_FAIL", kSource, kNoBlockDesignFeaturedLine);
+        throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoBlockDesignFeaturedLine);
     const ComPtr<ITextItem> featuredText = GetFeaturedTextItem(block.get());
     INT32 rows = 0;
     const std::vector<CString> subjects = FeaturedSubjectList(state, rows);

@@ -7,6 +7,7 @@
 #include "render/digestfeed.h"
 #include "render/imageholderitem.h"
 #include "render/infosources/iteminfosource.h"
+#include "render/picturekinds.h"
 
 using namespace infosource;
 using rendercalls::QueryOptional;
@@ -18,8 +19,6 @@ namespace {
 constexpr UINT32 kAskChildrenFirst = 0x02;
 constexpr int kTextValue = 0;
 constexpr int kPictureValue = 1;
-// The picture kind of the document's images cache that pages show.
-constexpr int kWorkingPicture = 2;
 constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 
 } // namespace
@@ -122,7 +121,7 @@ bool CCompositePage::GetPictureValue(const CString &imageKey, VARIANT *value)
         return false;
     AddUsedImage(imageKey);
     CTheDocument &document = *GetDocument();
-    const IBitmapPtr picture = document.GetImagePicture(imageKey, kWorkingPicture);
+    const IBitmapPtr picture = document.GetImagePicture(imageKey, kDraftPicture);
     const IBitmapPtr mask = document.GetImageMaskPicture(imageKey, 0);
     const IBitmapPtr background = m_noImageBackground ? IBitmapPtr() : document.GetImageBackgroundImage(imageKey);
     const PicturePlacement placement = PlacementOf(document.GetImageCropScale(imageKey));

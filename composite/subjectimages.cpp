@@ -2,6 +2,7 @@
 // picture holders ask for, and the images the page would show.
 #include "composite/compositepage.h"
 
+#include "composite/compositepageparts.h"
 #include "document/document.h"
 #include "imaging/include/hvz/holes.h"
 #include "render/componentcalls.h"
@@ -9,24 +10,12 @@
 #include "render/renderitems.h"
 
 using rendercalls::ForEachParsedPart;
+using rendercalls::GetTextProperty;
 using rendercalls::QueryOptional;
 
 namespace {
 
 constexpr char16_t kAlternativeSeparator = u'\t';
-// The whole design: parts are read in their own units.
-constexpr RECT kWholeDesign{0, 0, 1, 1};
-
-// The property's text; empty when it holds no text.
-bool textProperty(IImage &item, const char16_t *name, CString &text)
-{
-    Variant value;
-    ComCheck(item.GetProperty(name, &value));
-    if (value.vt != VT_BSTR)
-        return false;
-    text = CString(value.bstrVal);
-    return true;
-}
 
 } // namespace
 
@@ -111,8 +100,8 @@ CCompositePage::PoseViewSet CCompositePage::CollectPoseViewPairs(IImage *design,
         if (!parentItem || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
             return;
         PoseViewPair pair = defaults;
-        textProperty(*item, u"poses", pair.first);
-        textProperty(*item, u"views", pair.second);
+        GetTextProperty(*item, u"poses", pair.first);
+        GetTextProperty(*item, u"views", pair.second);
         pairs.insert(pair);
     });
     return pairs;

@@ -9,6 +9,31 @@ ChangeCaseChoice &GetChangeCaseChoice()
     return choice;
 }
 
+namespace {
+
+ChangeCaseRunner &changeCaseRunner()
+{
+    static ChangeCaseRunner runner;
+    return runner;
+}
+
+} // namespace
+
+bool RunChangeCaseDialog(CTheDocument &document, DetailsLevel level, QWidget *parent)
+{
+    if (changeCaseRunner())
+        return changeCaseRunner()(document, level, parent);
+    CDetailsChangeCaseDlg dialog(document, level, parent);
+    return dialog.DoModal() == IDOK;
+}
+
+ChangeCaseRunner SetChangeCaseRunner(ChangeCaseRunner runner)
+{
+    ChangeCaseRunner previous = std::move(changeCaseRunner());
+    changeCaseRunner() = std::move(runner);
+    return previous;
+}
+
 const ui::DialogTemplate &CDetailsChangeCaseDlg::Template()
 {
     using K = ui::ControlKind;

@@ -6,6 +6,8 @@
 #include "details/detailslevel.h"
 #include "platform/ui/dialog.h"
 
+#include <functional>
+
 class CTheDocument;
 
 // The remembered choice, for the run of the program.
@@ -15,6 +17,14 @@ struct ChangeCaseChoice {
     int LastChangeCaseMode = Upper;
 };
 ChangeCaseChoice &GetChangeCaseChoice();
+
+// Runs the dialog for `level` over `parent`; true after OK, the remembered choice then holding the
+// field and the case.
+bool RunChangeCaseDialog(CTheDocument &document, DetailsLevel level, QWidget *parent);
+// What RunChangeCaseDialog runs; tests put a double in. Installs `runner` (empty: the real dialog)
+// and answers the one it replaces.
+using ChangeCaseRunner = std::function<bool(CTheDocument &document, DetailsLevel level, QWidget *parent)>;
+ChangeCaseRunner SetChangeCaseRunner(ChangeCaseRunner runner);
 
 class CDetailsChangeCaseDlg : public ui::Dialog {
 public:

@@ -52,7 +52,7 @@ void CDetailsDataPage::OnEndLabelEdit(int row, int col)
     CString id = GetRowObject(row);
     if (id.IsEmpty())
         id = createRowObject(row, col);
-    if (!StorePageCell(row, key, id))
+    if (!StorePageCell(row, key, id) && !storePaymentCell(row, col, key, id))
         StoreDetailCell(row, col);
     // A stored sort order keeps its mark.
     if (key != DetailsColumnKey::SortOrder)
@@ -127,6 +127,8 @@ void CDetailsDataPage::StoreDetailCell(int row, int col)
     Variant value = m_grid->GetItemValue(row, col);
     if (value.vt == VT_BSTR && BstrToCString(value.bstrVal).IsEmpty())
         value = Variant();
+    if (StoreEnteredValue(row, col, id, fieldId, value))
+        return;
     switch (m_level) {
     case DetailsLevel::Subjects:
         m_document->SetItemDetailValue(id, fieldId, value);
@@ -166,7 +168,9 @@ void CDetailsDataPage::editGraphic(int row, int col)
         m_grid->SetItemValue(row, col, Variant(change.key));
         m_grid->SetModified(true, row, col);
         StoreDetailCell(row, col);
-        m_grid->SetItemText(row, col, GraphicDisplayText(change.path));
+        // Double entry may have refused the graphic and shows what the cell holds instead.
+        if (m_grid->GetItemValue(row, col) == Variant(change.key))
+            m_grid->SetItemText(row, col, GraphicDisplayText(change.path));
     }
     m_grid->SetModified(false, row, col);
     m_grid->Invalidate();

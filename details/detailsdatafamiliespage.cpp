@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kSortOrderKind = 13;
 constexpr UINT IDS_DELETE_FAMILIES = 842;
 constexpr UINT IDS_REMOVE_FAMILIES = 843;
 

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kFolderKind = 1;
 constexpr int kLabelKind = 12;
-constexpr int kSortOrderKind = 13;
 constexpr UINT IDS_DELETE_FOLDERS = 845;
 
 } // namespace

@@ -1,22 +1,110 @@
+// CDetailsDataItemsPage: the rows and cells of subjects, their commands and populate. Double entry
+// is in detailsdoubleentry.cpp.
 #include "details/detailsdataitemspage.h"
 
 #include "app/controls/gridredrawoff.h"
+#include "details/detailspopulatedlg.h"
 #include "document/document.h"
 #include "foundation/events.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/messagebox.h"
 
 namespace {
 
-constexpr int kSortOrderKind = 13;
 constexpr int kTagsKind = 20;
 constexpr UINT IDS_DELETE_SUBJECTS = 840;
 constexpr UINT IDS_REMOVE_FROM_FOLDER = 841;
 constexpr UINT IDS_REMOVE_FROM_FAMILY = 1940;
+// Sort key types: by a subject field or pseudo-field, by the home folder.
+constexpr LONG kSortByField = 1;
+constexpr LONG kSortByFolder = 2;
+const CString kImageTagField(u"{image:tag}");
+const CString kLabelField(u"{label}");
+
+CDetailsDataItemsPage::PopulateDialogRunner &populateDialogRunner()
+{
+    static CDetailsDataItemsPage::PopulateDialogRunner runner = [](CTheDocument &document, const CString &folderId,
+                                                                   QWidget *parent, CString &chosenFolder) {
+        CDetailsPopulateDlg dialog(document, folderId, parent);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        chosenFolder = dialog.GetFolderId();
+        return true;
+    };
+    return runner;
+}
+constexpr UINT ID_SET_RESPONSIBLE = 34010;
 
 } // namespace
 
 CDetailsDataItemsPage::CDetailsDataItemsPage(CTheDocument *document)
     : CDetailsDataPage(DetailsLevel::Subjects, document)
 {
+    registerCommands();
+}
+
+CDetailsDataItemsPage::PopulateDialogRunner CDetailsDataItemsPage::SetPopulateDialogRunner(PopulateDialogRunner runner)
+{
+    PopulateDialogRunner previous = populateDialogRunner();
+    populateDialogRunner() = std::move(runner);
+    return previous;
+}
+
+void CDetailsDataItemsPage::registerCommands()
+{
+    const auto jobOpen = [this] { return m_document && m_document->IsOpen(); };
+    OnCommand(ID_POPULATE_FIELD, [this] { OnPopulateField(); });
+    OnUpdate(ID_POPULATE_FIELD, [jobOpen](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
+    OnCommand(ID_DOUBLE_ENTRY, [this] { OnDoubleEntry(); });
+    OnUpdate(ID_DOUBLE_ENTRY, [this, jobOpen](ui::CmdUI &cmd) {
+        cmd.Enable(jobOpen());
+        cmd.SetCheck(m_doubleEntry ? 1 : 0);
+    });
+    OnCommand(ID_SET_RESPONSIBLE, [this] { OnSetResponsible(); });
+    OnUpdate(ID_SET_RESPONSIBLE, [this](ui::CmdUI &cmd) {
+        cmd.Enable(m_source == SourceFamily && m_grid && m_grid->GetSelectedRows().size() == 1);
+    });
+}
+
+void CDetailsDataItemsPage::OnPopulateField()
+{
+    if (!m_document || !m_document->IsOpen())
+        return;
+    CString folder;
+    if (!populateDialogRunner()(*m_document, m_folderId, this, folder))
+        return;
+    ui::WaitCursor wait;
+    const PopulateScope &scope = GetPopulateScope();
+    const IdList subjects = scope.selectedOnly ? GetSelectedObjectIds()
+                            : scope.folderOnly ? m_document->GetFolderItems(folder)
+                                               : m_document->GetItems();
+    const CIdSet set(subjects.begin(), subjects.end());
+    m_document->PopulateItemDetailField(m_document->SortItemIds(set, GetPopulateSort()));
+}
+
+CItemsSort CDetailsDataItemsPage::GetPopulateSort() const
+{
+    CItemsSort sort;
+    const std::vector<CGridCtrl::SortPair> &order = m_grid->GetSortOrder();
+    const CDetailsFields &fields = *m_document->GetItemDetailFields();
+    for (size_t i = 0; i < order.size() && i < sort.keys.size(); ++i) {
+        CSortKey &key = sort.keys[i];
+        key.Ascending = order[i].ascending;
+        const CString column = columnKey(order[i].column);
+        if (column == DetailsColumnKey::Folder) {
+            key.Type = kSortByFolder;
+        } else if (column == DetailsColumnKey::Image) {
+            key.Type = kSortByField;
+            key.Field = kImageTagField;
+        } else if (column == DetailsColumnKey::Label) {
+            key.Type = kSortByField;
+            key.Field = kLabelField;
+        } else if (!column.IsEmpty() && column[0] != u'\t') {
+            key.Type = kSortByField;
+            key.Field = fields.Contains(column) ? fields.Lookup(column).name : CString();
+        }
+    }
+    return sort;
 }
 
 IdList CDetailsDataItemsPage::GetSourceObjects()
@@ -112,6 +200,26 @@ void CDetailsDataItemsPage::UpdateSortOrderCell(int row)
     const CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, subject);
     m_grid->SetItemText(row, column, member.sortOrder);
     m_grid->SetItemImage(row, column, member.responsible ? ImageDiamond : ImageDot);
+}
+
+void CDetailsDataItemsPage::UpdateResponsibleCells()
+{
+    if (GetColumn(DetailsColumnKey::SortOrder) < 0)
+        return;
+    for (int row = 1; row < m_grid->GetRowCount(false); ++row)
+        UpdateSortOrderCell(row);
+}
+
+// The document clears the flag of every other member; the rows are not told by an event.
+void CDetailsDataItemsPage::OnSetResponsible()
+{
+    const IdList selected = GetSelectedObjectIds();
+    if (m_source != SourceFamily || selected.size() != 1)
+        return;
+    CFamilyMemberAttribute member = m_document->GetFamilyMember(m_familyId, selected.front());
+    member.responsible = true;
+    m_document->SetFamilyMemberOrder(m_familyId, selected.front(), member);
+    UpdateResponsibleCells();
 }
 
 // "Sort/family" is open only while a family is shown; it comes back with its last width.

@@ -208,6 +208,8 @@ CDetailsDataPage::CDetailsDataPage(DetailsLevel level, CTheDocument *document) :
     OnCommand(ID_COLUMNS, [this] { runColumnsCommand(); });
     OnUpdate(ID_COLUMNS, [](ui::CmdUI &cmd) { cmd.Enable(true); });
     registerEditing();
+    registerOrders();
+    registerTools();
 }
 
 CDetailsDataPage::~CDetailsDataPage() = default;
@@ -1035,6 +1037,8 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
             }
         return 0;
     }
+    if (onOrderEvent(event))
+        return 0;
     if (kindEvent == KindEvent::FieldsChanged) {
         BuildColumns();
         ReloadRows();

@@ -26,7 +26,9 @@
 #include <typeinfo>
 
 class CTheDocument;
+class COrderCodeDlg;
 class Event;
+struct CCustomer;
 class QMimeData;
 
 // The keys of the special columns: a tab and a word, apart from every field id.
@@ -66,6 +68,13 @@ public:
         ID_DELETE_ALSO_IMAGES = 34007,
         ID_DUPLICATE = 34008,
         ID_DUPLICATE_ALSO_IMAGES = 34009,
+        ID_ADD_ORDER = 35285,
+        ID_REMOVE_ORDER = 34006,
+        ID_MARK_PAID = 34404,
+        ID_MARK_UNPAID = 34405,
+        ID_PAYMENT_COMMENT = 34406,
+        ID_ASSUME_PAID = 34402,
+        ID_ASSUME_UNPAID = 34403,
     };
     // The grid's cut, copy and paste of the focus cell's text: copy gives the text with CR LF line
     // breaks; cut and paste store the cell as a typed edit does.
@@ -86,6 +95,10 @@ public:
     // the drop took (IgnoreAction: no drop). Tests put their own in.
     using DragRunner = std::function<Qt::DropAction(QWidget *source, QMimeData *data, Qt::DropActions actions)>;
     static DragRunner SetDragRunner(DragRunner runner);
+    // Runs the order-code dialog modally; true on OK, with the order code (package part, then
+    // options) and the customer entered in it. Tests put their own in.
+    using OrderCodeRunner = std::function<bool(COrderCodeDlg &dialog, CString &code, CCustomer &customer)>;
+    static OrderCodeRunner SetOrderCodeRunner(OrderCodeRunner runner);
     // Images of the image list.
     enum Image { ImageNone = -1, ImageDiamond = 0, ImageCross = 1, ImageLink = 2, ImageDot = 7 };
     // Style flags of AddSpecialColumn.
@@ -144,6 +157,12 @@ public:
     void UpdateCommentCell(int row);
     void UpdateAllOrderCells();
     void UpdateAllPaymentCells();
+    // UpdatePaymentCells of every selected row, in row order.
+    void UpdateSelectedPaymentCells();
+    // A scanned order code for the selected objects while the view and the page are active:
+    // "$" sets the pre-order defaults, an empty code deletes their pre-orders, another is entered
+    // under the page's customer (scannedordercode.h). The order-change events refresh the rows.
+    void ApplyScannedOrderCode(const CString &code);
     // UpdateDetailCells of every data row while the "\timage" column is shown.
     void UpdateAllDetailCells();
     // Fills every cell of the row in the page's order.
@@ -184,8 +203,24 @@ public:
     // Drags the selected objects out of the page (nothing without any).
     void OnBeginDrag();
 
-    // Set while the page's own command adds or removes objects: add and remove events of the
-    // page's kind are then left to the command.
+    // Commands on the selection and on every object of the page's kind. Document errors pass to the
+    // caller; the objects handled before stay changed.
+    // Each selected object's retouching mark turned over by its own state.
+    void OnRetouching();
+    // While a folder is listed (else nothing): it becomes the home folder of each selected family or
+    // subject, the previous home kept as an ordinary membership.
+    void OnSetHomeFolder();
+    // After the change case dialog's OK: the chosen text field of every object of the page's kind
+    // rewritten in the chosen case (upper, lower, name), one value per object.
+    void OnChangeCase();
+    // A new random key for every object of the page's kind that has none.
+    void OnUniqueKeys();
+    // The key of the one selected object on the clipboard as text; nothing unless exactly one row
+    // is selected and it holds an object.
+    void OnCopyKey();
+
+    // Set while the page's own command adds or removes objects, or changes payments: add and remove
+    // events of the page's kind, and payment events, are then left to the command.
     void SetOwnChange(bool on) { m_ownChange = on; }
     // While a drag from the page runs, removals found by events are deferred: the objects are
     // recorded and their rows stay.
@@ -218,6 +253,8 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
+    // The list kind of the sort-order column.
+    static constexpr int kSortOrderKind = 13;
     // The page's special column of list kind `kind`: its key, title and style; false for a kind the
     // page does not have.
     struct Special {
@@ -256,6 +293,9 @@ protected:
     // The fields entered for the object while double entry is on (their cells alone show values);
     // null when every field shows.
     virtual const std::set<CString, IdLess> *EnteredFields(const CString &) const { return nullptr; }
+    // Takes the typed value of a detail-field cell in place of the common store (double entry);
+    // false when the common store is to write it.
+    virtual bool StoreEnteredValue(int, int, const CString &, const CString &, const Variant &) { return false; }
 
     void setText(int row, const CString &key, const CString &text);
     // The key of column `col`; empty when the column has none.
@@ -294,6 +334,20 @@ private:
     int dataRowEnd() const;
     // The notices and commands of editing, the clipboard, delete, duplicate and drag.
     void registerEditing();
+    // The order and payment commands; the scanned order code and another window's payment change.
+    void registerOrders();
+    bool onOrderEvent(Event &event);
+    // Stores an edited "\tcost-paid" or "\tcomment" cell; false for another column.
+    bool storePaymentCell(int row, int col, const CString &key, const CString &id);
+    void OnAddOrder();
+    void OnRemoveOrder();
+    void OnMarkPaid();
+    void OnMarkUnpaid();
+    void setSelectedPaidState(bool paid);
+    void OnPaymentComment();
+    bool canEnterPaymentComment() const;
+    // The commands of retouching, home folder, change case, unique keys and copy key.
+    void registerTools();
     CString createRowObject(int row, int col);
     bool refuseTypedText(int row, int col, const CString &key);
     void editGraphic(int row, int col);

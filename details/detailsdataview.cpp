@@ -1,11 +1,20 @@
 #include "details/detailsdataview.h"
 
+#include "app/controls/appchannel.h"
 #include "app/controls/flatbutton.h"
+#include "app/controls/options.h"
+#include "details/detailscustomerctl.h"
 #include "details/detailsdatapage.h"
 #include "details/detailsstrings.h"
 #include "document/document.h"
+#include "foundation/events.h"
+#include "model/keycode.h"
+#include "model/orders/customerdlg.h"
+#include "model/orders/customertarget.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/prompter.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +34,8 @@ constexpr int kMessageHeightNumerator = 7;
 constexpr int kMessageHeightDenominator = 8;
 const char16_t *const kTabClass = u"SysTabControl32";
 const char16_t *const kCustomerClass = u"CustomerCtl";
+// The target type of a customer chosen by its customer order number.
+constexpr int kOrderTarget = 9;
 
 using V = CDetailsDataView;
 
@@ -47,7 +58,7 @@ const ui::DialogTemplate &FormTemplate()
             {V::IDC_TABS, K::Custom, CString(), 3, 22, 252, 155, kTab, CString(kTabClass)},
             {V::IDC_CUSTOMER_GROUP, K::GroupBox, CString("Customer (for subsequent orders)"), 3, 179, 250, 29, 0},
             {V::IDC_CUSTOMER_NEW, K::PushButton, CString("New"), 8, 190, 50, 14, kTab | WS_DISABLED},
-            {V::IDC_CUSTOMER, K::Custom, CString(), 61, 190, 82, 15, WS_DISABLED, CString(kCustomerClass)},
+            {V::IDC_CUSTOMER, K::Custom, CString(), 61, 190, 82, 15, 0, CString(kCustomerClass)},
             {V::IDC_CUSTOMER_EDIT, K::PushButton, CString("Edit"), 147, 190, 50, 14, kTab | WS_DISABLED},
             {V::IDC_CUSTOMER_CLEAR, K::PushButton, CString("Clear"), 199, 190, 50, 14, kTab | WS_DISABLED},
         }};
@@ -83,6 +94,28 @@ QRect placed(UINT id, const QRect &r, int dx, int dy)
 CString tabLabel(UINT id)
 {
     return CString(" ") + DetailsString(id) + CString(" ");
+}
+
+bool isCustomerNumber(const CString &number)
+{
+    const QString &text = number.qstring();
+    if (text.size() != V::kCustomerNumberLength)
+        return false;
+    for (QChar ch : text)
+        if (!(ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) && !(ch >= QLatin1Char('0') && ch <= QLatin1Char('9')))
+            return false;
+    return true;
+}
+
+// Whether the customer dialog left nothing that names or places the customer. The e-mail, phone,
+// password and identifier do not count.
+bool isEmptyCustomer(const CCustomer &c)
+{
+    for (const CString *text : {&c.CustomerKey, &c.Username, &c.Lastname, &c.Firstname, &c.Address, &c.City, &c.State,
+                                &c.Postal, &c.Country, &c.CountryCode, &c.Notes})
+        if (!text->IsEmpty())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -154,13 +187,11 @@ V::PageMaker V::RegisterPageMaker(PageMaker maker)
 }
 
 CDetailsDataView::CDetailsDataView(ui::CmdTarget *document, QWidget *parent)
-    : ui::FormView(&FormTemplate(), document, parent)
+    : ui::FormView(&FormTemplate(), document, parent), m_document(dynamic_cast<CTheDocument *>(document))
 {
     OnEnChange(IDC_SEARCH, [this] { setSearchText(CString(m_search->text())); });
-    OnBnClicked(IDC_SEARCH_CLEAR, [this] {
-        m_search->setText(QString());
-        setSearchText(CString());
-    });
+    OnBnClicked(IDC_SEARCH_CLEAR, [this] { clearSearch(); });
+    registerCustomerCommands();
     EnsureBuilt();
 }
 
@@ -179,6 +210,8 @@ void CDetailsDataView::OnInitialUpdate()
     ui::Subclass(this, IDC_TABS, m_tabs);
     for (UINT label : {IDS_SUBJECTS, IDS_FAMILIES, IDS_FOLDERS})
         m_tabs->addTab(tabLabel(label).qstring());
+    m_customerCtl = new CCustomerCtl(this);
+    m_customerCtl->SubclassOwnerCtl(IDC_CUSTOMER, this);
 
     // The places of the controls as the form lays them out; later sizes move them from these.
     m_formSize = GetTemplateSize();
@@ -187,17 +220,20 @@ void CDetailsDataView::OnInitialUpdate()
             m_recorded[control] = control->geometry();
 
     for (int tab = 0; tab < kPageCount; ++tab) {
-        CPage *page = pageMaker() ? pageMaker()(tab)
-                                  : CDetailsDataPage::Make(tab, dynamic_cast<CTheDocument *>(GetDocumentTarget()));
+        CPage *page = pageMaker() ? pageMaker()(tab) : CDetailsDataPage::Make(tab, m_document);
         if (!page)
             page = new CPage;
         page->Create(this, UINT(tab + 1));
         page->hide();
         m_pages.push_back(page);
     }
+    AppChannel().Attach(this);
+    if (m_document)
+        m_document->Attach(this);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { switchPage(); });
     m_tabs->setCurrentIndex(0);
     switchPage();
+    EnableCustomerButtons();
 }
 
 QRect CDetailsDataView::GetRecordedRect(UINT id) const
@@ -301,6 +337,12 @@ void CDetailsDataView::setSearchText(const CString &text)
     forEachPage([&](CPage &page) { page.SetSearchText(text); });
 }
 
+void CDetailsDataView::clearSearch()
+{
+    m_search->setText(QString());
+    setSearchText(CString());
+}
+
 void CDetailsDataView::OnSize(UINT type, int cx, int cy)
 {
     ui::FormView::OnSize(type, cx, cy);
@@ -338,4 +380,152 @@ void CDetailsDataView::OnPaint()
     font.setPixelSize(ui::DialogUnits::Standard().BaseY() * kMessageHeightNumerator / kMessageHeightDenominator);
     painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, DetailsString(IDS_ENLARGE).qstring());
+}
+
+// ---- The customer for subsequent orders ----
+
+void CDetailsDataView::registerCustomerCommands()
+{
+    // The menu commands and the group's buttons run the same operations.
+    using Operation = void (CDetailsDataView::*)();
+    const struct {
+        UINT command, button;
+        Operation run;
+    } operations[] = {
+        {ID_NEW_CUSTOMER, IDC_CUSTOMER_NEW, &CDetailsDataView::OnNewCustomer},
+        {ID_EDIT_CUSTOMER, IDC_CUSTOMER_EDIT, &CDetailsDataView::OnEditCustomer},
+        {ID_CLEAR_CUSTOMER, IDC_CUSTOMER_CLEAR, &CDetailsDataView::OnClearCustomer},
+    };
+    for (const auto &operation : operations)
+        for (UINT id : {operation.command, operation.button})
+            OnCommand(id, [this, run = operation.run] { (this->*run)(); });
+    OnUpdate(ID_NEW_CUSTOMER, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen()); });
+    for (UINT id : {ID_EDIT_CUSTOMER, ID_CLEAR_CUSTOMER})
+        OnUpdate(id, [this](ui::CmdUI &cmd) { cmd.Enable(jobOpen() && !m_customerId.IsEmpty()); });
+    OnCommand(ID_CUSTOMER_WINDOW, [this] { OnToggleCustomerWindow(); });
+    OnUpdate(ID_CUSTOMER_WINDOW, [](ui::CmdUI &cmd) { cmd.SetCheck(GetOptions().OrdersOrdersOpenCustomerEdit ? 1 : 0); });
+}
+
+bool CDetailsDataView::jobOpen() const
+{
+    return m_document && m_document->IsOpen();
+}
+
+void CDetailsDataView::EnableCustomerButtons()
+{
+    const bool open = jobOpen();
+    const bool chosen = open && !m_customerId.IsEmpty();
+    for (const auto &[id, enable] : {std::pair{UINT(IDC_CUSTOMER_NEW), open}, std::pair{UINT(IDC_CUSTOMER_EDIT), chosen},
+                                     std::pair{UINT(IDC_CUSTOMER_CLEAR), chosen}})
+        if (QWidget *button = GetDlgItem(id))
+            button->setEnabled(enable);
+}
+
+void CDetailsDataView::chooseCustomer(const CString &id, const CString &number, const CCustomer &customer)
+{
+    m_customerId = id;
+    forEachPage([&](CPage &page) { page.SetCustomer(id); });
+    if (m_customerCtl)
+        m_customerCtl->SetCustomer(number, customer);
+}
+
+bool CDetailsDataView::editInDialog(CCustomer &customer)
+{
+    CCustomerDlg dialog(customer, this);
+    if (ui::GetPrompter().RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    customer = dialog.GetCustomer();
+    return true;
+}
+
+void CDetailsDataView::EnterCustomerNumber(const CString &number)
+{
+    if (!IsActive() || !jobOpen())
+        return;
+    if (number.IsEmpty()) {
+        clearSearch();
+        return;
+    }
+    if (!isCustomerNumber(number)) {
+        ui::AfxMessageBox(CString("Invalid customer order number: ") + number +
+                              CString("\n\nIt must be 8 characters long, capital letters or numbers only."),
+                          MB_OK);
+        return;
+    }
+    const IdList found = m_document->FindCustomerByUsername(MakeCustomerUsername(number));
+    if (found.size() > 1) {
+        ui::AfxMessageBox(CString("Customer order number ") + number + CString(" exists for multiple customers!"), MB_OK);
+        return;
+    }
+    if (found.size() == 1) {
+        const CString id = found.front();
+        const CCustomer customer = m_document->GetCustomer(id);
+        CString shown;
+        if (GetTargetObjectType(customer, true) == kOrderTarget) {
+            const QString &name = customer.Username.qstring();
+            shown = CString(name.mid(name.indexOf(QLatin1Char('#')) + 1));
+        }
+        chooseCustomer(id, shown, customer);
+    } else {
+        NewCustomer(number);
+    }
+    EnableCustomerButtons();
+}
+
+bool CDetailsDataView::NewCustomer(const CString &number)
+{
+    if (!jobOpen())
+        return false;
+    CCustomer customer;
+    if (GetOptions().OrdersOrdersOpenCustomerEdit && (!editInDialog(customer) || isEmptyCustomer(customer)))
+        return false;
+    customer.CustomerKey = MakeRandomKeyCode();
+    customer.Username = MakeCustomerUsername(number);
+    const CString id = m_document->AddCustomer(customer, true);
+    chooseCustomer(id, number, customer);
+    return true;
+}
+
+void CDetailsDataView::OnNewCustomer()
+{
+    NewCustomer(MakeRandomKeyCode());
+    EnableCustomerButtons();
+}
+
+void CDetailsDataView::OnEditCustomer()
+{
+    if (m_customerId.IsEmpty() || !jobOpen())
+        return;
+    CCustomer customer = m_document->GetCustomer(m_customerId);
+    if (!editInDialog(customer))
+        return;
+    m_document->UpdateCustomer(m_customerId, customer);
+    m_customerCtl->SetCustomer(m_customerCtl->GetNumber(), customer);
+    EnableCustomerButtons();
+}
+
+void CDetailsDataView::OnClearCustomer()
+{
+    chooseCustomer(CString(), CString(), CCustomer());
+    EnableCustomerButtons();
+}
+
+void CDetailsDataView::OnToggleCustomerWindow()
+{
+    GetOptions().OrdersOrdersOpenCustomerEdit = !GetOptions().OrdersOrdersOpenCustomerEdit;
+    EnableCustomerButtons();
+}
+
+int CDetailsDataView::OnEvent(EventSource *, Event &event)
+{
+    if (auto *scan = dynamic_cast<BCCustomerEvent *>(&event)) {
+        EnterCustomerNumber(scan->code);
+    } else if (dynamic_cast<FileClosingEvent *>(&event)) {
+        OnClearCustomer();
+    } else if (dynamic_cast<FileNewEvent *>(&event) || dynamic_cast<FileOpenEvent *>(&event) ||
+               dynamic_cast<FileCloseEvent *>(&event)) {
+        // After a close no job is open: New goes off too.
+        EnableCustomerButtons();
+    }
+    return 0;
 }

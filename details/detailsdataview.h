@@ -6,12 +6,18 @@
 // controls out as it is resized; below the form's width or 75 % of its height it shows only
 // "Enlarge to view contents.".
 //
+// The customer for subsequent orders is chosen by an eight-character customer order number, scanned
+// from a card (BCCustomerEvent, while the view is active) or made up by New; such customers carry
+// the user name "Order#" and the number. The chosen customer goes to every page (SetCustomer). The
+// choice is not stored: closing the job forgets it.
+//
 // The page contract: CDetailsDataView::CPage is the base of every page. Its operations keep what
 // the page shows (source kind, folder, family, search text, customer); a page class overrides them
 // to load and filter its rows. Pages come from a maker that can be replaced (RegisterPageMaker);
 // without one the view makes the subjects, families and folders pages.
-// The customer controls are laid out but do nothing yet.
 #include "app/active.h"
+#include "app/controls/ownerctl.h"
+#include "foundation/eventsource.h"
 #include "platform/ui/formview.h"
 
 #include <QRect>
@@ -19,11 +25,13 @@
 #include <map>
 #include <vector>
 
+class CTheDocument;
 class FlatButton;
+struct CCustomer;
 class QLineEdit;
 class QTabBar;
 
-class CDetailsDataView : public ui::FormView, public CActive {
+class CDetailsDataView : public ui::FormView, public COwnerCtlOwner, public CActive, public EventSink {
 public:
     enum : UINT {
         IDD = 516,
@@ -37,7 +45,13 @@ public:
         IDC_CUSTOMER_CLEAR = 4313,
         IDC_CUSTOMER_NEW = 4314,
         IDB_SEARCH_CLEAR = 616,
+        ID_NEW_CUSTOMER = 35434,
+        ID_EDIT_CUSTOMER = 35435,
+        ID_CLEAR_CUSTOMER = 35436,
+        ID_CUSTOMER_WINDOW = 35437,
     };
+    // A customer order number: this many capital letters and digits.
+    static constexpr int kCustomerNumberLength = 8;
     static constexpr int kPageCount = 3;
     // The height share of the form below which the view is too small (the width must be whole).
     static constexpr double kMinimumHeightShare = 0.75;
@@ -83,6 +97,9 @@ public:
         CString m_customerKey;
     };
 
+    // The customer control (in place of IDC_CUSTOMER), detailscustomerctl.h.
+    class CCustomerCtl;
+
     // Makes the page of tab `tab` (0 subjects, 1 families, 2 folders); the view owns it.
     using PageMaker = std::function<CPage *(int tab)>;
     // Installs the page maker (empty: the real pages); answers the one it replaces.
@@ -113,6 +130,35 @@ public:
     using ui::FormView::OnCmdMsg;
     void OnActivate(bool active) override;
 
+    // ---- The customer for subsequent orders ----
+    // A scanned or typed customer order number, while the view is active and a job is open. Empty:
+    // the search is cleared as by the clear button. Not 8 capital letters and digits: refused with
+    // a message. Held by two or more customers: a message, nothing chosen. Held by one: that one is
+    // chosen; by none: NewCustomer(number).
+    void EnterCustomerNumber(const CString &number);
+    // Makes a customer with user name "Order#" + `number` and a new random key and chooses it.
+    // With the open-customer-window setting the customer dialog comes first: Cancel, or a record
+    // with no name, address or notes (an e-mail or phone alone counts as empty), makes none and
+    // answers false.
+    bool NewCustomer(const CString &number);
+    // New (35434, button 4314): NewCustomer with a random number.
+    void OnNewCustomer();
+    // Edit (35435, button 4312): the chosen customer in the customer dialog, stored on OK.
+    void OnEditCustomer();
+    // Clear (35436, button 4313): no customer chosen, also for the pages.
+    void OnClearCustomer();
+    // 35437: switches the open-customer-window setting (shown checked while on).
+    void OnToggleCustomerWindow();
+    // New while a job is open, Edit and Clear while a customer is chosen too.
+    void EnableCustomerButtons();
+    // The chosen customer's identifier; empty when none.
+    const CString &GetChosenCustomer() const { return m_customerId; }
+    CCustomerCtl &CustomerCtl() const { return *m_customerCtl; }
+
+    // File new and open enable the customer buttons, file closing forgets the customer, a scanned
+    // customer code is entered.
+    int OnEvent(EventSource *source, Event &event) override;
+
     bool IsBelowMinimumSize() const { return m_belowMinimum; }
     // Form 516 in pixels (its own font's dialog units).
     QSize GetFormSize() const { return m_formSize; }
@@ -129,6 +175,13 @@ private:
     void showPages();
     void layOut(int cx, int cy);
     void setSearchText(const CString &text);
+    void clearSearch();
+    bool jobOpen() const;
+    // The chosen customer becomes `id`, shown with `number` and `customer`; every page is told.
+    void chooseCustomer(const CString &id, const CString &number, const CCustomer &customer);
+    // Runs the customer dialog on `customer`; true, with the edited record in it, on OK.
+    bool editInDialog(CCustomer &customer);
+    void registerCustomerCommands();
     template <class F> void forEachPage(F &&f)
     {
         for (CPage *page : m_pages)
@@ -138,6 +191,9 @@ private:
     QLineEdit *m_search = nullptr;
     FlatButton *m_clear = nullptr;
     QTabBar *m_tabs = nullptr;
+    CTheDocument *m_document = nullptr;
+    CCustomerCtl *m_customerCtl = nullptr;
+    CString m_customerId;
     std::vector<CPage *> m_pages;
     // Every direct child control (the pages aside) with its rectangle as the form was built.
     std::map<QWidget *, QRect> m_recorded;

@@ -4,6 +4,7 @@
 #include "filestore/documentgqvdata.h"
 
 #include "filestore/gqvfailure.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
 #include "foundation/savefile.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr char kMagic[6] = {'@', 'g', 'q', 'v', '@', '\0'};
 constexpr WORD kHeaderVersion = 0x0100;
-constexpr WORD kStreamSchema = 0x0100;
 
 const CString kHeader("@Header");
 const CString kUsage("@Usage");

@@ -1,15 +1,10 @@
 #include "groups/groupcopiesdlg.h"
 
+#include "images/dialoglabel.h"
 #include "model/groups/pagedefaults.h"
 #include "platform/ui/dataexchange.h"
 
 #include <QAbstractButton>
-
-namespace {
-
-constexpr UINT kLabel = UINT(-1);
-
-} // namespace
 
 const ui::DialogTemplate &CGroupCopiesDlg::Template()
 {

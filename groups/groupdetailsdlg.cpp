@@ -1,12 +1,7 @@
 #include "groups/groupdetailsdlg.h"
 
+#include "images/dialoglabel.h"
 #include "platform/ui/dataexchange.h"
-
-namespace {
-
-constexpr UINT kLabel = UINT(-1);
-
-} // namespace
 
 const ui::DialogTemplate &CGroupDetailsDlg::Template()
 {

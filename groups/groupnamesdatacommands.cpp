@@ -9,7 +9,6 @@
 
 namespace {
 using POSITION = CGroupNames::POSITION;
-constexpr int kNameColumn = 1;
 } // namespace
 
 std::vector<int> CGroupNamesDataView::selectedNameLines() const

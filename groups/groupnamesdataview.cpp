@@ -24,7 +24,6 @@ constexpr int kHeading = 0;
 constexpr int kRowColumn = 0;
 constexpr int kCountColumn = 1;
 constexpr int kPositionColumn = 0;
-constexpr int kNameColumn = 1;
 constexpr int kPrefixColumn = 2;
 constexpr int kSuffixColumn = 3;
 constexpr COLORREF kSubjectBackground = RGB(240, 240, 240);

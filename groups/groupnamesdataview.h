@@ -73,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The names grid's column of the names.
+    static constexpr int kNameColumn = 1;
+
     void setUpGrids();
     void loadGroup();
     void onRowSelected();

@@ -30,7 +30,7 @@ constexpr UINT IDS_CUT_SHORT = 1378;
 
 const CString kSection(u"Group Names Export");
 constexpr const char *kLineEnd = "\r\n";
-constexpr char16_t kTab = u'\t';
+constexpr char16_t kFieldSeparator = u'\t';
 
 // The name rows of the group under the version's names format.
 void writeRows(CTheDocument &document, QTextStream &stream, const CString &group)
@@ -41,7 +41,8 @@ void writeRows(CTheDocument &document, QTextStream &stream, const CString &group
         QStringList names;
         for (UINT place = 0; place < rows.GetPositionCount(row); ++place)
             names.append(CStringToQString(GroupPlaceName(document, rows.GetPosition(row, place), format)));
-        stream << CStringToQString(rows.GetRow(row).Description) << QChar(kTab) << names.join(", ") << kLineEnd;
+        stream << CStringToQString(rows.GetRow(row).Description) << QChar(kFieldSeparator) << names.join(", ")
+               << kLineEnd;
     }
 }
 
@@ -51,15 +52,15 @@ void writeExtra(CTheDocument &document, QTextStream &stream, const CString &fold
     CFolderInfoSource source(&document, folderId);
     CString rest = extra;
     while (!rest.IsEmpty()) {
-        CString name = TakeDelimitedField(rest, kTab);
+        CString name = TakeDelimitedField(rest, kFieldSeparator);
         if (name.IsEmpty())
             continue;
         if (name[0] == u'@')
             name = name.Mid(1);
         Variant value;
         const bool known = source.GetValue(nullptr, name, 0, &value, 0);
-        stream << CStringToQString(name) << QChar(kTab) << (known ? CStringToQString(value.toText()) : QString())
-               << kLineEnd;
+        stream << CStringToQString(name) << QChar(kFieldSeparator)
+               << (known ? CStringToQString(value.toText()) : QString()) << kLineEnd;
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr LPCWSTR kSection = u"Image Export";
+constexpr LPCWSTR kExportSection = u"Image Export";
 // The export's LUT list and sharpen values: a name of its own, so that saving them never overwrites
 // an import's.
 const CString kListName(u"ImagesExport");
@@ -96,7 +96,7 @@ CString ImagesExportSettings::GetFilenameText(int type) const
 void ImagesExportSettings::load()
 {
     const ImagesExportSettings d; // the defaults
-    const profile::Section s(kSection);
+    const profile::Section s(kExportSection);
     Path = s.String(u"Path", d.Path);
     PathEdit = s.String(u"PathEdit", Path);
     FilenameWidth = s.Int(u"FilenameWidth", d.FilenameWidth);
@@ -133,7 +133,7 @@ void ImagesExportSettings::load()
 
 void ImagesExportSettings::save() const
 {
-    const profile::Section s(kSection);
+    const profile::Section s(kExportSection);
     s.Write(u"Path", Path);
     if (PathEdit != Path)
         s.Write(u"PathEdit", PathEdit);

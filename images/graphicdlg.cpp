@@ -19,7 +19,7 @@ namespace {
 
 constexpr COLORREF kPreviewBackground = 0xCCCCCC;
 constexpr COLORREF kHatchColour = 0xC0C0C0;
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kPictureFill = 0xFFFFFF;
 constexpr int kMarginDivisor = 20;
 constexpr LONG kNoColour = -1;
 constexpr LONG kPixelBits = 24;
@@ -190,7 +190,7 @@ void CGraphicDlg::OwnerDraw(ownerctl::Core *, CDC *dc, const CRect &client, cons
     memory.FillSolidRect(client, kPreviewBackground);
     const CRect rect = m_kind == KindEmpty ? CRect() : GetPictureRect(client);
     if (!rect.IsRectEmpty()) {
-        memory.FillSolidRect(rect, kWhite);
+        memory.FillSolidRect(rect, kPictureFill);
         CBrush hatch;
         hatch.CreateHatchBrush(HS_DIAGCROSS, kHatchColour);
         memory.FillRect(rect, &hatch);

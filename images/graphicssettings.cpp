@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr LPCWSTR kSection = u"Graphics";
+constexpr LPCWSTR kGraphicsSection = u"Graphics";
 
 } // namespace
 
@@ -17,7 +17,7 @@ GraphicsSettings &GetGraphicsSettings()
 void LoadGraphicsSettings()
 {
     const GraphicsSettings d; // the defaults
-    const profile::Section s(kSection);
+    const profile::Section s(kGraphicsSection);
     GraphicsSettings &settings = GetGraphicsSettings();
     settings.Path = s.String(u"Path", d.Path);
     settings.Reference = s.Bool(u"Reference", d.Reference);
@@ -26,7 +26,7 @@ void LoadGraphicsSettings()
 
 void SaveGraphicsSettings()
 {
-    const profile::Section s(kSection);
+    const profile::Section s(kGraphicsSection);
     const GraphicsSettings &settings = GetGraphicsSettings();
     s.Write(u"Path", settings.Path);
     s.Write(u"Reference", settings.Reference);

@@ -33,10 +33,10 @@ constexpr int kSizeMin = 15;
 constexpr int kSizeMax = 500;
 constexpr int kSizeDefault = 100;
 constexpr int kOffsetLimit = 150;
-constexpr double kPercent = 100.0;
-constexpr double kScaleMin = kSizeMin / kPercent;
-constexpr double kScaleMax = kSizeMax / kPercent;
-constexpr double kOffsetMax = kOffsetLimit / kPercent;
+constexpr double kPercentPerUnit = 100.0;
+constexpr double kScaleMin = kSizeMin / kPercentPerUnit;
+constexpr double kScaleMax = kSizeMax / kPercentPerUnit;
+constexpr double kOffsetMax = kOffsetLimit / kPercentPerUnit;
 // The image's rotation is this many tenths of a degree per rotation step, the other way round.
 constexpr int kTenthsPerStep = -5;
 constexpr int kRotationStepLimit = 179;
@@ -58,13 +58,13 @@ constexpr double kNoise = 1e-9;
 // Hundredths, half away from zero.
 double roundHundredths(double value)
 {
-    return std::round(value * kPercent) / kPercent;
+    return std::round(value * kPercentPerUnit) / kPercentPerUnit;
 }
 
 // value x 100 truncated toward zero, ignoring the last bits of the binary fraction (0.29 shows 29).
 int percentOf(double value)
 {
-    const double scaled = value * kPercent;
+    const double scaled = value * kPercentPerUnit;
     return int(std::trunc(scaled + (scaled < 0 ? -kNoise : kNoise)));
 }
 
@@ -529,7 +529,7 @@ bool CImageCorrectDlg::readCrop(CImageCropScale &crop) const
     const int y = value(IDC_Y_OFFSET);
     if (size < kSizeMin || size > kSizeMax || std::abs(x) > kOffsetLimit || std::abs(y) > kOffsetLimit)
         return false;
-    crop = plainCrop(x / kPercent, -y / kPercent, size / kPercent);
+    crop = plainCrop(x / kPercentPerUnit, -y / kPercentPerUnit, size / kPercentPerUnit);
     return true;
 }
 

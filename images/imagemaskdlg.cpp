@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kDefaultPercent = 50;
 constexpr int kPercentMax = 100;
-constexpr int kWhite = 255;
+constexpr int kWhiteLevel = 255;
 constexpr int kPixelBits = 24;
 constexpr COLORREF kPreviewBackground = 0xC0C0C0;
 // The preview keeps a twentieth of its size free on each side.
@@ -173,7 +173,7 @@ void CImageMaskDlg::make()
         return;
     ComPtr<IBitmap> picture = newPicture();
     ComCheck(picture->Create(1, 1, kPixelBits, 0));
-    const int grey = kWhite - m_percent * kWhite / kPercentMax;
+    const int grey = kWhiteLevel - m_percent * kWhiteLevel / kPercentMax;
     HDC hdc = nullptr;
     ComCheck(picture->GetDC(&hdc));
     {

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int kThumbnail = 0;
-constexpr UINT kLabel = 0xFFFF;
+constexpr UINT kSizesLabel = 0xFFFF;
 
 QListWidget *sizeList(const ui::Dialog &dialog)
 {
@@ -30,7 +30,7 @@ const ui::DialogTemplate &CImagePreviewDlg::Template()
         false,
         true,
         {
-            {kLabel, K::Static, CString("Size to use for previews"), 7, 7, 146, 8, SS_LEFT},
+            {kSizesLabel, K::Static, CString("Size to use for previews"), 7, 7, 146, 8, SS_LEFT},
             {IDC_SIZES, K::ListBox, CString(), 7, 18, 146, 96, tab | WS_BORDER | WS_GROUP},
             {IDOK, K::DefPushButton, CString("OK"), 49, 120, 50, 14, tab | WS_GROUP},
             {IDCANCEL, K::PushButton, CString("Cancel"), 103, 120, 50, 14, tab},

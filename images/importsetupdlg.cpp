@@ -1,6 +1,7 @@
 #include "images/importsetupdlg.h"
 
 #include "app/controls/flatbutton.h"
+#include "images/dialoglabel.h"
 #include "images/lutsdlg.h"
 
 #include <QAbstractButton>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 constexpr UINT IDB_LUT_EDIT = 132;
 constexpr int kKernels[] = {3, 5, 7};
 constexpr int kQuarterTurns = 4;

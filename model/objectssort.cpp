@@ -6,7 +6,7 @@ namespace {
 
 constexpr WORD Schema = 0x0100;
 
-void readVersion1(Archive &ar, int line)
+void readSortVersion1(Archive &ar, int line)
 {
     ar.ReadKnownSchema(1, __FILE__, line);
 }
@@ -85,13 +85,13 @@ CString CQueueSort::GetExtraFieldToken(int index) const
 
 void ReadObjectsSort(Archive &ar, CObjectsSort &sort)
 {
-    readVersion1(ar, __LINE__);
+    readSortVersion1(ar, __LINE__);
     ar.ReadByte(sort.flag);
     ar.ReadInt32(sort.number);
     LONG reserved = 0;
     ar.ReadInt32(reserved);
     for (CSortKey &key : sort.keys) {
-        readVersion1(ar, __LINE__);
+        readSortVersion1(ar, __LINE__);
         ar.ReadInt32(key.Type);
         if (key.Type > 0) {
             ar.ReadString(key.Field);

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "orders/layoutunits.h"
+#include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
 #include "platform/dc.h"
@@ -23,7 +24,6 @@ constexpr int kPointsPerInch = 72;
 constexpr int kOrderColumn = 1;
 constexpr int kCustomerColumn = 2;
 constexpr int kColumnCount = 3;
-constexpr LONG kPaperSource = 0;
 constexpr int kSortByDate = 0;
 constexpr int kSortByCustomer = 2;
 

@@ -1,16 +1,14 @@
 #include "orders/ordersmenus.h"
 
 #include "app/appmenus.h"
+#include "orders/orderscommands.h"
 
 namespace {
 
 // Commands of the pages and the tools bar.
-constexpr UINT ID_EDIT_DELETE = 32811;
-constexpr UINT ID_EDIT_SELECT_ALL = 57642;
 constexpr UINT ID_EXPORT_IMAGES = 33002;
 constexpr UINT ID_EDIT_IMAGE = 33003;
 constexpr UINT ID_RETOUCHING_COMPLETED = 34923;
-constexpr UINT ID_ADD_ORDER = 35285;
 constexpr UINT ID_REMOVE_ORDER = 34006;
 constexpr UINT ID_MARK_PAID = 34404;
 constexpr UINT ID_MARK_UNPAID = 34405;
@@ -20,10 +18,6 @@ constexpr UINT ID_ASSUME_UNPAID = 34403;
 constexpr UINT ID_NEW_ORDER_SET = 35407;
 constexpr UINT ID_RENAME_ORDER_SET = 35408;
 constexpr UINT ID_REMOVE_ORDER_SET = 35409;
-constexpr UINT ID_ORDER_SETS = 35410;
-constexpr UINT ID_IDENTIFY = 35420;
-constexpr UINT ID_EDIT_CUSTOMER = 35435;
-constexpr UINT ID_REPROCESS_ORDERS = 34409;
 constexpr UINT ID_DOWNLOAD_ORDERS = 35405;
 constexpr UINT ID_DOWNLOAD_POSES = 35424;
 constexpr UINT ID_FIND_SUBJECT = 34801;

@@ -9,7 +9,9 @@
 #include "model/orders/preordercodes.h"
 #include "orders/identify/ordersitemsidentifydlg.h"
 #include "orders/ordercodedlg.h"
+#include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
+#include "orders/orderscommands.h"
 #include "orders/ordersstrings.h"
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
@@ -24,20 +26,10 @@
 namespace {
 constexpr int kItemColumn = 1;
 constexpr int kTargetColumn = 2;
-constexpr DWORD kSubjectType = 2;
-constexpr DWORD kFamilyType = 4;
-constexpr LONG kPaperSource = 0;
 constexpr LONG kPreOrderDestination = 1;
 constexpr LONG kSubjectTarget = 0;
 
-constexpr UINT ID_EDIT_DELETE = 32811;
-constexpr UINT ID_EDIT_SELECT_ALL = 57642;
-constexpr UINT ID_ADD_ORDER = 35285;
-constexpr UINT ID_ORDER_SETS = 35410;
-constexpr UINT ID_IDENTIFY = 35420;
-constexpr UINT ID_EDIT_CUSTOMER = 35435;
 constexpr UINT ID_REMOVE_PROCESSED = 34408;
-constexpr UINT ID_REPROCESS_ORDERS = 34409;
 constexpr UINT IDS_DELETE_ORDERS = 836;
 // The orders filter kinds under which the raw-order commands apply: all, paper and set orders.
 constexpr int kLastRawOrdersFilter = 2;
@@ -298,10 +290,7 @@ void COrdersPage::addOrder()
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    const bool database = document->IsDatabaseJob();
-    const auto dialog = database ? std::make_unique<COrderCodeDlg>(document->GetOffer(), window())
-                                 : std::make_unique<COrderCodeDlg>(
-                                       !document->GetPackages().IsEmpty() || GetOptions().JobSentToSQL, window());
+    const auto dialog = MakeOrderCodeDlg(*document, window());
     if (dialog->DoModal() != IDOK)
         return;
     const CString code = dialog->GetPackageCode() + dialog->GetOptions();

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "foundation/events.h"
+#include "orders/orderobjects.h"
 #include "orders/orderrowkey.h"
 #include "orders/ordertexts.h"
 
@@ -10,9 +11,6 @@
 namespace {
 constexpr int kLabelColumn = 1;
 constexpr int kValueColumn = 2;
-constexpr DWORD kSubjectType = 2;
-constexpr DWORD kFamilyType = 4;
-constexpr LONG kPaperSource = 0;
 constexpr LONG kPreOrderDestination = 1;
 } // namespace
 

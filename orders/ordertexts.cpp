@@ -4,6 +4,7 @@
 #include "foundation/localetext.h"
 #include "model/orders/customertarget.h"
 #include "model/orders/order.h"
+#include "orders/orderobjects.h"
 #include "platform/ui/resources.h"
 
 #include <QStringList>
@@ -17,9 +18,6 @@ constexpr LONG kDravik = 2;
 constexpr LONG kSubjectTarget = 0;
 constexpr LONG kFolderTarget = 1;
 constexpr LONG kFamilyTarget = 4;
-constexpr DWORD kFolderType = 1;
-constexpr DWORD kSubjectType = 2;
-constexpr DWORD kFamilyType = 4;
 
 constexpr int kImageWidth = 10;
 const QColor kImageMask(204, 255, 204);

@@ -1,6 +1,7 @@
 #include "packs/imagepage.h"
 
 #include "imaging/include/hvz/framemaths.h"
+#include "packs/pagecodes.h"
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
 
@@ -8,8 +9,6 @@ namespace {
 
 using namespace rendercalls;
 
-constexpr int32_t kInches = 3;
-constexpr INT32 kDisplayMode = 0;
 // The whole of the item's picture, in relative units.
 const hvzImage::THvzFrame kWholePicture{2, 0, 0, 1.0, 1.0, 0};
 

@@ -5,30 +5,26 @@
 #include "document/subjects/fieldtext.h"
 #include "packs/outputmark.h"
 #include "packs/packpagefields.h"
+#include "packs/pagecodes.h"
+#include "packs/pictureanswer.h"
 #include "platform/comerror.h"
 #include "render/compositionfill.h"
 #include "templates/designs.h"
 
 namespace {
 
-constexpr int kTextRequest = 0;
-constexpr int kPictureRequest = 1;
-constexpr INT32 kFinalMode = 2;
 // Holders of final pictures are asked as preview pictures: the page itself is the final output.
 constexpr INT32 kHolderFinalMode = 1;
-constexpr UINT32 kLoadFlag = 0x10;
 constexpr INT32 kNoFill = -1;
 constexpr INT32 kPlateFill = 0;
 constexpr INT32 kObjectFill = 1;
 constexpr INT32 kTemplateFill = 2;
-constexpr char16_t kListSeparator = u'\t';
+constexpr char16_t kHoleKeySeparator = u'\t';
 const CString kAnyPose(u"*");
 // The prepared picture that pages show, and the mask that goes with it or with the full picture.
 constexpr int kPreparedPicture = 2;
 constexpr int kPreparedMask = 0;
 constexpr int kFullMask = 1;
-// The property by which the renderer's colour management knows the picture's type.
-constexpr const OLECHAR *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 
 // A property of the hole as an integer; `absent` when the hole lacks it.
 INT32 integerProperty(const ItemProperties &properties, const char16_t *name, VARTYPE type, INT32 absent)
@@ -47,14 +43,6 @@ bool textProperty(const ItemProperties &properties, const char16_t *name, CStrin
     if (found == properties.end())
         return false;
     text = found->second.toText();
-    return true;
-}
-
-bool answerPicture(VARIANT *value, const ComPtr<IImage> &picture)
-{
-    if (!picture)
-        return false;
-    *value = Variant(static_cast<IUnknown *>(picture.get())).detach();
     return true;
 }
 
@@ -210,7 +198,7 @@ bool CObjectPackPage::referenceValue(const CString &id, const CString &field, UI
     const Variant type(int32_t(document.GetImageType(imageId)));
     ComCheck(holder->SetProperty(kIcmTransformProperty, &type));
     ComCheck(holder->CorrectPlacement(0));
-    return answerPicture(value, holder);
+    return AnswerPicture(value, holder);
 }
 
 // ---- Picture requests ----
@@ -226,7 +214,7 @@ bool CObjectPackPage::GetItemValue(const ItemProperties *properties, const CStri
     const PictureRequestScope scope(*this, state);
     if (!field.IsEmpty())
         return namedHole(state, object, field, flags, value);
-    return answerPicture(value, unnamedHole(state, properties ? *properties : ItemProperties(), flags));
+    return AnswerPicture(value, unnamedHole(state, properties ? *properties : ItemProperties(), flags));
 }
 
 bool CObjectPackPage::namedHole(PageImageState &state, const CString *object, const CString &field, UINT32 flags,
@@ -239,13 +227,13 @@ bool CObjectPackPage::namedHole(PageImageState &state, const CString *object, co
             return false;
         const ComPtr<IImage> picture = RenderImage({imageId, CString()}, background, holderMode(state.mode), true);
         AddUsedImage(imageId);
-        return answerPicture(value, picture);
+        return AnswerPicture(value, picture);
     }
     if (GetValue(object, field, flags, value, kPictureRequest))
         return true;
     if (qualified)
         return false;
-    return answerPicture(
+    return AnswerPicture(
         value, RenderPlateTemplate(state, field, field, GetCachedObjectPicture(state, CString(), true), flags));
 }
 
@@ -345,7 +333,8 @@ ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemPro
 
     // The object's holder, made once per state and key.
     if (hole.hasPoses || !hole.viewName.IsEmpty() || hole.noBackground)
-        hole.key = hole.pose + kListSeparator + hole.viewName + kListSeparator + (hole.noBackground ? u"-" : u"+");
+        hole.key =
+            hole.pose + kHoleKeySeparator + hole.viewName + kHoleKeySeparator + (hole.noBackground ? u"-" : u"+");
     if (!hole.key.IsEmpty() && !state.holders.count(hole.key)) {
         const CString holderImage = hole.hasPoses ? hole.poseImage : ImageID;
         ComPtr<IImage> holder = RenderImage({holderImage, hole.viewDefinition},
@@ -374,7 +363,7 @@ ComPtr<IImage> CObjectPackPage::unnamedHole(PageImageState &state, const ItemPro
     }
 
     // The template rendered for this hole's pose, view and background.
-    const CString nestedKey = text + kListSeparator + hole.key;
+    const CString nestedKey = text + kHoleKeySeparator + hole.key;
     if (const auto found = state.compositions.find(nestedKey); found != state.compositions.end())
         return found->second;
     ComPtr<IImage> sizeSource;

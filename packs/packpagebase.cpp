@@ -8,6 +8,7 @@
 #include "packs/packslayout.h"
 #include "packs/packsstrings.h"
 #include "packs/packsplate.h"
+#include "packs/pagecodes.h"
 #include "platform/comerror.h"
 #include "platform/variant.h"
 #include "document/subjects/fieldtext.h"
@@ -21,12 +22,8 @@
 
 namespace {
 
-constexpr int kInches = 3;
-constexpr INT32 kFinalMode = 2;
 // Final pictures of job images are asked as preview pictures: the page itself is the final output.
 constexpr INT32 kObjectFinalMode = 1;
-constexpr int kPreviewVariant = 1;
-constexpr int kCustomerVariant = 2;
 // Fill flags of the passes: the plate as designed, the page with holders turned to their pictures,
 // the ids-only pass without the page areas.
 constexpr INT32 kPlatePass = 0;
@@ -41,9 +38,6 @@ constexpr LONG kOwnerCustomerKey = 3;
 constexpr LONG kOwnerCustomer = 7;
 // The size a template takes its orientation from when the page has no picture: 1 x 1 abstract units.
 constexpr int kAbstractUnits = 1;
-constexpr UINT32 kLoadFlag = 0x10;
-constexpr int kTextRequest = 0;
-constexpr int kPictureRequest = 1;
 const CString kOrderSetSeparator(" / ");
 
 bool answer(VARIANT *value, const CString &text)

@@ -1,14 +1,8 @@
 #include "packs/packpagefamily.h"
 
 #include "document/document.h"
+#include "packs/pagecodes.h"
 #include "render/infosources/familyinfosource.h"
-
-namespace {
-
-constexpr INT32 kFolderFill = 3;
-constexpr INT32 kFamilyFill = 4;
-
-} // namespace
 
 CPackPageFamily::CPackPageFamily(CTheDocument *document, const CString &key, int variant)
     : CObjectPackPage(document, key, variant, kFamilyKind)

@@ -1,13 +1,8 @@
 #include "packs/packpagefolder.h"
 
 #include "document/document.h"
+#include "packs/pagecodes.h"
 #include "render/infosources/folderinfosource.h"
-
-namespace {
-
-constexpr INT32 kFolderFill = 3;
-
-} // namespace
 
 CPackPageFolder::CPackPageFolder(CTheDocument *document, const CString &key, int variant)
     : CObjectPackPage(document, key, variant, kFolderKind)

@@ -2,6 +2,8 @@
 
 #include "document/document.h"
 #include "model/details/detailsnames.h"
+#include "packs/pagecodes.h"
+#include "packs/pictureanswer.h"
 #include "render/infosources/folderinfosource.h"
 #include "render/infosources/imageinfosource.h"
 #include "render/itemproperties.h"
@@ -9,9 +11,6 @@
 
 namespace {
 
-constexpr int kTextRequest = 0;
-constexpr int kPictureRequest = 1;
-constexpr INT32 kFinalMode = 2;
 // The folder's picture of a final page is asked as a preview picture: the page is the final output.
 constexpr INT32 kHolderFinalMode = 1;
 constexpr int16_t kObjectFill = 1;
@@ -25,14 +24,6 @@ int16_t shortProperty(const ItemProperties &properties, const char16_t *name)
     Variant converted;
     converted.changeType(VT_I2, &found->second);
     return converted.iVal;
-}
-
-bool answerPicture(VARIANT *value, const ComPtr<IImage> &picture)
-{
-    if (!picture)
-        return false;
-    *value = Variant(static_cast<IUnknown *>(picture.get())).detach();
-    return true;
 }
 
 } // namespace
@@ -116,11 +107,11 @@ bool CPackPageImage::GetItemValue(const ItemProperties *properties, const CStrin
         if (imageId.IsEmpty())
             return false;
         const INT32 mode = state.mode == kFinalMode ? kHolderFinalMode : state.mode;
-        return answerPicture(value, RenderImage({imageId, CString()}, CString(), mode, true));
+        return AnswerPicture(value, RenderImage({imageId, CString()}, CString(), mode, true));
     }
     if (!field.IsEmpty())
         return GetValue(object, field, flags, value, kPictureRequest);
-    return answerPicture(value, unnamedHole(state, properties ? *properties : ItemProperties(), flags));
+    return AnswerPicture(value, unnamedHole(state, properties ? *properties : ItemProperties(), flags));
 }
 
 ComPtr<IImage> CPackPageImage::unnamedHole(PageImageState &state, const ItemProperties &properties, UINT32 flags)

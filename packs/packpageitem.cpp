@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "groups/grouppage.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "packs/pagecodes.h"
 #include "platform/comerror.h"
 #include "render/infosources/iteminfosource.h"
 #include "render/pageareas.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr INT32 kFolderFill = 3;
-constexpr INT32 kFamilyFill = 4;
 constexpr INT32 kFitMode = 1;
 constexpr INT32 kFillMode = 2;
 const std::set<INT32> kOwnPageTypes{1};

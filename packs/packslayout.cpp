@@ -1,6 +1,8 @@
 #include "packs/packslayout.h"
 
+#include "composite/lengthunits.h"
 #include "imaging/include/hvz/holes.h"
+#include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
@@ -15,11 +17,6 @@ namespace {
 constexpr const char *kHoleErrorSource = "packslayout";
 constexpr int kHoleErrorLine = 131;
 
-constexpr int kPreviewVariant = 1;
-constexpr int kCustomerVariant = 2;
-constexpr int kInches = 3;
-constexpr int kMillimetres = 4;
-constexpr double kMillimetresPerInch = 25.4;
 // The hole setting of an image without an item design: such holes show "bitmap".
 constexpr short kBitmapFill = 1;
 

@@ -8,6 +8,8 @@
 #include "packs/packpagefields.h"
 #include "packs/packslayout.h"
 #include "document/subjects/objectsorting.h"
+#include "packs/pagecodes.h"
+#include "packs/pictureanswer.h"
 #include "platform/comerror.h"
 #include "render/compositionfill.h"
 #include "render/infosources/collageinfosource.h"
@@ -29,13 +31,9 @@ constexpr DWORD kFolderType = 1;
 constexpr DWORD kSubjectType = 2;
 constexpr DWORD kFamilyType = 4;
 constexpr DWORD kImageType = 6;
-constexpr int kTextRequest = 0;
-constexpr int kPictureRequest = 1;
 constexpr UINT32 kChildSourcesFirst = 0x2;
 constexpr int16_t kFamilyPosesFill = 4;
 constexpr int16_t kFolderPosesFill = 3;
-constexpr int32_t kInches = 3;
-constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kFitOrientation = 1;
 const char kDigestPrefix[] = "packpagecollage/"; // hashed with its terminating zero byte
 
@@ -65,14 +63,6 @@ int collate(const CString &a, const CString &b)
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator.compare(a.qstring(), b.qstring());
-}
-
-bool answerPicture(VARIANT *value, const ComPtr<IImage> &picture)
-{
-    if (!picture)
-        return false;
-    *value = Variant(static_cast<IUnknown *>(picture.get())).detach();
-    return true;
 }
 
 // The property as text; empty when absent.
@@ -353,11 +343,11 @@ bool CPacksPageCollage::holderPicture(const ItemProperties *properties, const CS
             imageId = m_object.type == kFamilyType ? document.GetFamilyPoseImage(m_object.id, pose)
                                                    : document.GetFolderPoseImage(m_object.id, pose);
         }
-        return answerPicture(value, renderHolder(imageId.IsEmpty() ? m_objectImage : imageId));
+        return AnswerPicture(value, renderHolder(imageId.IsEmpty() ? m_objectImage : imageId));
     }
     if (field.CompareNoCase(CString(u"folder")) == 0) {
         const CString imageId = m_commonFolder.IsEmpty() ? CString() : document.GetImageForFolder(m_commonFolder);
-        return !imageId.IsEmpty() && answerPicture(value, renderHolder(imageId));
+        return !imageId.IsEmpty() && AnswerPicture(value, renderHolder(imageId));
     }
     handled = false;
     return false;
@@ -388,12 +378,12 @@ bool CPacksPageCollage::GetItemValue(const ItemProperties *properties, const CSt
     if (!present)
         index = m_current->runningIndex++;
     else if (indexText.CompareNoCase(CString(u"main")) == 0)
-        return answerPicture(value, m_current->mainPicture);
+        return AnswerPicture(value, m_current->mainPicture);
     else
         index = indexText.qstring().toInt() - 1;
     if (index < 0 || index >= int(m_current->pictures.size()))
         return false;
-    return answerPicture(value, m_current->pictures[size_t(index)]);
+    return AnswerPicture(value, m_current->pictures[size_t(index)]);
 }
 
 bool CPacksPageCollage::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)

@@ -11,8 +11,8 @@ using rendercalls::Required;
 namespace {
 
 // Where a shared hole that cannot be made is reported.
-constexpr const char *kHoleErrorSource = "packsplate";
-constexpr int kHoleErrorLine = 51;
+constexpr const char *kPlateHoleErrorSource = "packsplate";
+constexpr int kPlateHoleErrorLine = 51;
 
 CTemplateSet &plates(CPacks &packs)
 {
@@ -29,7 +29,7 @@ ComPtr<IImage> GetPlateImage(CPacks &packs, const CString &key, bool horizontal,
     if (!set.Contains(key))
         return nullptr;
     const ComPtr<IImage> picture = &Required(QueryOptional<IImage>(set.GetOrientedImage(key, horizontal, load)));
-    const ComPtr<IImage> shared = CreateSharedHole(kHoleErrorSource, kHoleErrorLine);
+    const ComPtr<IImage> shared = CreateSharedHole(kPlateHoleErrorSource, kPlateHoleErrorLine);
     AddSharedHole(picture.get(), u"image", shared.get());
     LinkPlainHoles(picture.get(), {shared}, [&](IImage *) { return shared.get(); });
     return picture;

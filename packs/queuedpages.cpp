@@ -2,13 +2,12 @@
 
 #include "document/document.h"
 #include "packs/packpage.h"
+#include "packs/pagecodes.h"
 
 #include <functional>
 
 namespace {
 
-constexpr int kMainVariant = 0;
-constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kPackPageKind = 1;
 
 // Builds the pack page of every queued key once, in queue order, and hands it to `visit`. With

@@ -5,6 +5,7 @@
 #include "foundation/texthelpers.h"
 #include "model/units.h"
 #include "packs/packpage.h"
+#include "packs/pagecodes.h"
 #include "platform/comerror.h"
 
 #include <QFile>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kMainVariant = 0;
 constexpr INT32 kOutputMode = 1;
 constexpr int kGeneralPrecision = 6; // as "%g" writes numbers
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");

@@ -3,6 +3,7 @@
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/render.h"
+#include "packs/pagecodes.h"
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
@@ -14,9 +15,6 @@ using rendercalls::QueryOptional;
 using rendercalls::Required;
 
 namespace {
-
-// The unit rectangle the parse that lists the parts is made over.
-constexpr RECT kUnitRect{0, 0, 1, 1};
 
 ComPtr<IUnknown> identityOf(const ComPtr<IImage> &item)
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char16_t *kSection = u"Sheet Defaults";
+constexpr const char16_t *kSheetDefaultsSection = u"Sheet Defaults";
 constexpr const char16_t *kSettingsValue = u"Settings";
 constexpr const char16_t *kDesignsValue = u"Designs";
 constexpr const char16_t *kArrangeValue = u"Arrange";
@@ -30,7 +30,7 @@ template <class T> void loadValue(const char16_t *entry, T &object, bool (*parse
 {
     BYTE *data = nullptr;
     UINT size = 0;
-    if (!GetProfileBinary(kSection, entry, &data, &size))
+    if (!GetProfileBinary(kSheetDefaultsSection, entry, &data, &size))
         return;
     const std::unique_ptr<BYTE[]> owned(data);
     try {
@@ -49,7 +49,7 @@ template <class T> void saveValue(const char16_t *entry, const T &object, void (
     } catch (const std::exception &) {
         // What was written before the failure is kept.
     }
-    WriteProfileBinary(kSection, entry, ar.GetData(), ar.GetSize());
+    WriteProfileBinary(kSheetDefaultsSection, entry, ar.GetData(), ar.GetSize());
 }
 
 } // namespace

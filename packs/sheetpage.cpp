@@ -9,6 +9,7 @@
 #include "imaging/include/hvz/textitem.h"
 #include "packs/outputmark.h"
 #include "packs/packslayout.h"
+#include "packs/pagecodes.h"
 #include "platform/comclasses.h"
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
@@ -27,22 +28,16 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr const char *kSourceName = "sheetpage";
+constexpr const char *kSheetPageSourceName = "sheetpage";
 // Where a picture that lacks the interface it must have is reported.
 constexpr int kLayoutInterfaceLine = 187;
 constexpr int kCellBitmapLine = 456;
 constexpr int kOverlayTextLine = 534;
 
-constexpr int32_t kInches = 3;
 constexpr int32_t kRelative = 2;
-// The picture size codes of the document: the draft and the prepared picture.
+// The document's picture size code of the draft.
 constexpr int kDraftSize = 4;
-constexpr int kPreparedSize = 2;
-constexpr LONG kNoBudget = -1;
 constexpr LONG kBitsPerPixel = 24;
-// The unit rectangle the layout's parse is made over.
-constexpr RECT kUnitRect{0, 0, 1, 1};
-constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 // The prefix of a cell picture's identity, fed with its terminating zero.
 constexpr char kCellIdentityTag[] = "image/draft/";
 // The overlay mark's text: bold, dark, centred, in a band a third of the holder's height below its
@@ -56,7 +51,7 @@ constexpr int32_t kCentred = 1;
 
 [[noreturn]] void raiseNoInterface(int line)
 {
-    throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSourceName, line);
+    throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", kSheetPageSourceName, line);
 }
 
 // The slot of an item picture.

@@ -7,6 +7,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "model/details/details.h"
+#include "packs/pagecodes.h"
 #include "packs/sharedholes.h"
 #include "platform/comerror.h"
 #include "render/componentcalls.h"
@@ -38,22 +39,15 @@ constexpr int kCellHoleLine = 754;
 constexpr int kCellInterfacesLine = 762;
 
 constexpr INT32 kScreenMode = 0;
-constexpr INT32 kFinalMode = 2;
 constexpr INT32 kModeCount = 3;
 // Pixels shared by all blocks of a sheet, and the bounds of one cell's share.
 constexpr LONG kDraftPixels = 2097152;
 constexpr LONG kFinalPixels = 1048576;
 constexpr LONG kLeastBudget = 4096;
 constexpr LONG kMostBudget = 524288;
-constexpr LONG kNoBudget = -1;
-// The field lookups: ask the page's child sources; load picture files.
+// The field lookups' flag to ask the page's child sources.
 constexpr UINT32 kChildSourcesFlag = 0x2;
-constexpr UINT32 kLoadFlag = 0x10;
-constexpr int kPictureRequest = 1;
-constexpr int kPreparedSize = 2;
-constexpr const char16_t *kIcmTransformProperty = u"_Ostrel_IcmTransform";
 constexpr char kFolderPictureTag[] = "image/";
-constexpr int32_t kRelativeUnits = 2;
 constexpr double kQuarterTurn = 0.25;
 
 [[noreturn]] void raise(HRESULT hr, const char *name, int line)

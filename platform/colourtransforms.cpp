@@ -6,11 +6,6 @@ namespace colour {
 
 namespace {
 
-cmsContext context()
-{
-    return static_cast<cmsContext>(lcmsContext());
-}
-
 cmsUInt32Number lcmsFormat(PixelFormat format)
 {
     switch (format) {
@@ -38,12 +33,13 @@ cmsHPROFILE handleOf(const std::shared_ptr<const Profile> &profile)
 // to them.
 cmsHTRANSFORM makeTransform(const TransformRequest &r)
 {
+    const auto context = static_cast<cmsContext>(lcmsContext());
     cmsUInt32Number flags = r.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
     if (!r.proof)
-        return cmsCreateTransformTHR(context(), handleOf(r.source), lcmsFormat(r.input), handleOf(r.destination),
+        return cmsCreateTransformTHR(context, handleOf(r.source), lcmsFormat(r.input), handleOf(r.destination),
                                      lcmsFormat(r.output), cmsUInt32Number(r.intent), flags);
     // The proof shows the destination what the proof device prints of the colours it can print.
-    return cmsCreateProofingTransformTHR(context(), handleOf(r.source), lcmsFormat(r.input), handleOf(r.destination),
+    return cmsCreateProofingTransformTHR(context, handleOf(r.source), lcmsFormat(r.input), handleOf(r.destination),
                                          lcmsFormat(r.output), handleOf(r.proof), cmsUInt32Number(r.intent),
                                          INTENT_RELATIVE_COLORIMETRIC, flags | cmsFLAGS_SOFTPROOFING);
 }

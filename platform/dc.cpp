@@ -23,8 +23,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
 // Everything SaveDC keeps besides the painter's clip.
 struct DrawState {
     QPen pen{Qt::black, 0};
@@ -44,6 +42,8 @@ struct DrawState {
     CSize viewportExt{1, 1};
     CPoint position;
 };
+
+namespace {
 
 QFont defaultFont()
 {

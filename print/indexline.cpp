@@ -1,5 +1,6 @@
 #include "print/indexline.h"
 
+#include "images/dialoglabel.h"
 #include "platform/profile.h"
 #include "platform/ui/strings.h"
 #include "print/printstrings.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 const char16_t kSection[] = u"Index Line";
 const char *const kPositions[] = {"anywhere", "right or left", "below or above"};
 const char *const kAlignments[] = {"left", "right", "centered"};
@@ -67,17 +67,17 @@ const ui::DialogTemplate &CIndexLineSetupDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::Static, CString("Line &height is"), 7, 9, 52, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Line &height is"), 7, 9, 52, 8, SS_LEFT},
             {IDC_HEIGHT, K::Edit, CString(), 62, 7, 25, 12, edit | ES_NUMBER | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("pts (height may reduce to fit)"), 92, 9, 148, 8, SS_LEFT},
-            {IDC_STATIC, K::Static, CString("Leave a &gap of "), 7, 26, 52, 8, SS_LEFT},
+            {kLabel, K::Static, CString("pts (height may reduce to fit)"), 92, 9, 148, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Leave a &gap of "), 7, 26, 52, 8, SS_LEFT},
             {IDC_GAP, K::Edit, CString(), 62, 24, 25, 12, edit | ES_NUMBER | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("% of line height between image && line"), 92, 26, 148, 8, SS_LEFT},
-            {IDC_STATIC, K::Static, CString("&Position"), 7, 43, 52, 8, SS_LEFT},
+            {kLabel, K::Static, CString("% of line height between image && line"), 92, 26, 148, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Position"), 7, 43, 52, 8, SS_LEFT},
             {IDC_POSITION, K::ComboList, CString(), 62, 41, 76, 60, group},
-            {IDC_STATIC, K::Static, CString("and &align"), 144, 43, 34, 8, SS_LEFT},
+            {kLabel, K::Static, CString("and &align"), 144, 43, 34, 8, SS_LEFT},
             {IDC_ALIGN, K::ComboList, CString(), 180, 41, 60, 60, group},
-            {IDC_STATIC, K::Static, CString("&Text"), 7, 60, 52, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Text"), 7, 60, 52, 8, SS_LEFT},
             {IDC_TEXT, K::Edit, CString(), 62, 58, 158, 12, edit | WS_GROUP},
             {IDC_FIELD_MENU, K::PushButton, CString(">"), 224, 57, 16, 14, group},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 136, 80, 50, 14, group},

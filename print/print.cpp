@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char16_t kSection[] = u"Print";
+constexpr char16_t kPrintSection[] = u"Print";
 constexpr char16_t kPrinterSection[] = u"Print\\Printer";
 constexpr char16_t kBmpDumpSection[] = u"Print\\BmpDump";
 constexpr char16_t kCurrent[] = u"Current";
@@ -15,12 +15,12 @@ constexpr char16_t kBlockName[] = u"Print";
 
 int readInt(LPCWSTR key, int current)
 {
-    return int(GetProfileInt(kSection, key, current));
+    return int(GetProfileInt(kPrintSection, key, current));
 }
 
 bool readBool(LPCWSTR key, bool current)
 {
-    return GetProfileInt(kSection, key, current ? 1 : 0) != 0;
+    return GetProfileInt(kPrintSection, key, current ? 1 : 0) != 0;
 }
 
 // A value from `low` to `high`; any other stored value reads as `fallback`.
@@ -32,22 +32,22 @@ int readRange(LPCWSTR key, int current, int low, int high, int fallback)
 
 CString readText(LPCWSTR key, const CString &current)
 {
-    return GetProfileString(kSection, key, current.GetString());
+    return GetProfileString(kPrintSection, key, current.GetString());
 }
 
 void writeInt(LPCWSTR key, int value)
 {
-    WriteProfileInt(kSection, key, value);
+    WriteProfileInt(kPrintSection, key, value);
 }
 
 void writeText(LPCWSTR key, const CString &value)
 {
-    WriteProfileString(kSection, key, value.GetString());
+    WriteProfileString(kPrintSection, key, value.GetString());
 }
 
 void remove(LPCWSTR key)
 {
-    WriteProfileString(kSection, key, nullptr);
+    WriteProfileString(kPrintSection, key, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "print/printbitmapsetupdlg.h"
 
+#include "images/dialoglabel.h"
 #include "images/lutsdlg.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "platform/ui/strings.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 const char *const kResolutions[] = {"75", "100", "150", "200", "300"};
 const struct {
     LONG code;
@@ -44,22 +44,22 @@ const ui::DialogTemplate &CPrintBitmapSetupDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::Static, CString("&DPI:"), 7, 9, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&DPI:"), 7, 9, 30, 8, SS_LEFT},
             {IDC_DPI, K::ComboEdit, CString(), 40, 7, 50, 100, group},
-            {IDC_STATIC, K::Static, CString("&Format:"), 7, 27, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Format:"), 7, 27, 30, 8, SS_LEFT},
             {IDC_FORMAT, K::Custom, CString(), 40, 25, 100, 12, group | WS_BORDER, CString("jzbMenuListCtl")},
-            {IDC_STATIC, K::GroupBox, CString("Rotate"), 7, 44, 186, 26},
+            {kLabel, K::GroupBox, CString("Rotate"), 7, 44, 186, 26},
             {IDC_ROTATE_0, K::Radio, CString("&0\u00b0"), 14, 55, 36, 10, group},
             {IDC_ROTATE_0 + 1, K::Radio, CString("&90\u00b0"), 56, 55, 36, 10, tab},
             {IDC_ROTATE_0 + 2, K::Radio, CString("&180\u00b0"), 98, 55, 40, 10, tab},
             {IDC_ROTATE_270, K::Radio, CString("&270\u00b0"), 144, 55, 40, 10, tab},
-            {IDC_STATIC, K::GroupBox, CString("Apply &LUT"), 7, 74, 186, 28},
+            {kLabel, K::GroupBox, CString("Apply &LUT"), 7, 74, 186, 28},
             {IDC_LUT, K::ComboList, CString(), 14, 85, 148, 100, group},
             {IDC_LUT_EDIT, K::PushButton, CString("..."), 166, 84, 20, 14, group},
             {IDC_SHARPEN, K::CheckBox, CString("&Sharpen"), 7, 109, 50, 10, group},
-            {IDC_STATIC, K::Static, CString("&Kernel"), 62, 110, 26, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Kernel"), 62, 110, 26, 8, SS_LEFT},
             {IDC_KERNEL, K::Custom, CString(), 90, 108, 30, 12, group | WS_BORDER, CString("jzbMenuListCtl")},
-            {IDC_STATIC, K::Static, CString("S&trength"), 128, 110, 32, 8, SS_LEFT},
+            {kLabel, K::Static, CString("S&trength"), 128, 110, 32, 8, SS_LEFT},
             {IDC_STRENGTH, K::Edit, CString(), 162, 108, 31, 12, edit | ES_NUMBER | WS_GROUP},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 89, 128, 50, 14, group},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 143, 128, 50, 14, tab},

@@ -9,6 +9,7 @@
 #include "print/print.h"
 #include "print/printgroupdlg.h"
 #include "print/printingdlg.h"
+#include "render/frameunits.h"
 #include "print/printoutput.h"
 #include "print/printsetupdlg.h"
 #include "render/finalimages.h"
@@ -16,8 +17,6 @@
 #include <QWidget>
 
 namespace {
-
-constexpr int32_t kInches = 3;
 
 // Puts the main window's enabling back, takes the progress dialog down and deletes the output when
 // the run ends, also through an exception.

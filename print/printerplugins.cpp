@@ -24,7 +24,7 @@ QString &testFolder()
     return folder;
 }
 
-struct GuidLess {
+struct GuidBytesLess {
     bool operator()(const GUID &a, const GUID &b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
 };
 
@@ -33,7 +33,7 @@ struct InstalledClass {
     TessalinPrinterPluginErrorInfoFn takeErrorInfo; // null when the library leaves none
 };
 
-using ClassTable = std::map<GUID, InstalledClass, GuidLess>;
+using ClassTable = std::map<GUID, InstalledClass, GuidBytesLess>;
 
 // Whether `path` belongs to root or to this user and no one else may write it.
 bool trusted(const QString &path)

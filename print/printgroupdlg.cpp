@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "foundation/systemutils.h"
+#include "images/dialoglabel.h"
 #include "platform/bstr.h"
 #include "platform/ui/strings.h"
 #include "print/groupcopies.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 const CString kGridHeadings("Groups (select to print)|Copies|Extras");
 constexpr UINT kCopiesRadios[] = {CPrintGroupDlg::IDC_ONE_ONLY, CPrintGroupDlg::IDC_PREDEFINED,
                                   CPrintGroupDlg::IDC_SUBJECTS_IN_PHOTO, CPrintGroupDlg::IDC_SUBJECTS_IN_FOLDER,
@@ -50,16 +50,16 @@ const ui::DialogTemplate &CPrintGroupDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::GroupBox, CString("Output"), 7, 4, 305, 64},
-            {IDC_STATIC, K::Static, CString("Print to:"), 14, 18, 40, 8, SS_LEFT},
+            {kLabel, K::GroupBox, CString("Output"), 7, 4, 305, 64},
+            {kLabel, K::Static, CString("Print to:"), 14, 18, 40, 8, SS_LEFT},
             {IDC_OUTPUT, K::Static, CString(), 58, 18, 190, 8, SS_LEFTNOWORDWRAP | SS_NOPREFIX},
             {IDC_SETUP, K::PushButton, CString("&Setup"), 255, 15, 50, 14, group},
-            {IDC_STATIC, K::Static, CString("&Path:"), 14, 35, 40, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Path:"), 14, 35, 40, 8, SS_LEFT},
             {IDC_PATH, K::Edit, CString(), 58, 33, 190, 12, edit | WS_GROUP},
             {IDC_BROWSE, K::PushButton, CString("&Browse"), 255, 32, 50, 14, group},
-            {IDC_STATIC, K::Static, CString("Next se&quential number:"), 14, 51, 90, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Next se&quential number:"), 14, 51, 90, 8, SS_LEFT},
             {IDC_NEXT_NUMBER, K::Edit, CString(), 108, 49, 40, 12, edit | ES_NUMBER | WS_GROUP},
-            {IDC_STATIC, K::GroupBox, CString("Copies"), 7, 72, 305, 74},
+            {kLabel, K::GroupBox, CString("Copies"), 7, 72, 305, 74},
             {IDC_ONE_ONLY, K::Radio, CString("one on&ly"), 14, 84, 140, 10, group},
             {IDC_PREDEFINED, K::Radio, CString("as pre-&defined in Names mode"), 14, 96, 140, 10, tab},
             {IDC_SUBJECTS_IN_PHOTO, K::Radio, CString("for all subjects &in photo"), 14, 108, 140, 10, tab},

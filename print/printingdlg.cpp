@@ -1,5 +1,6 @@
 #include "print/printingdlg.h"
 
+#include "images/dialoglabel.h"
 #include "platform/dc.h"
 #include "platform/ui/paintdc.h"
 #include "print/print.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 constexpr int kProgressMax = 100;
 // The preview's drawing rectangle lies this fraction of the client's size inside each edge.
 constexpr int kInsetParts = 15;
@@ -54,12 +54,12 @@ const ui::DialogTemplate &CPrintingDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::GroupBox, CString("To"), 7, 4, 183, 34},
-            {IDC_STATIC, K::Static, CString("Printer:"), 14, 15, 30, 8, SS_LEFT},
+            {kLabel, K::GroupBox, CString("To"), 7, 4, 183, 34},
+            {kLabel, K::Static, CString("Printer:"), 14, 15, 30, 8, SS_LEFT},
             {IDC_DESTINATION, K::Static, CString(), 46, 15, 139, 8, text},
-            {IDC_STATIC, K::Static, CString("File:"), 14, 26, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("File:"), 14, 26, 30, 8, SS_LEFT},
             {IDC_FILE, K::Static, CString(), 46, 26, 139, 8, text},
-            {IDC_STATIC, K::Static, CString("Page:"), 7, 44, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Page:"), 7, 44, 30, 8, SS_LEFT},
             {IDC_PAGE, K::Static, CString(), 39, 44, 151, 8, text},
             {IDC_PROGRESS, K::Custom, CString(), 7, 55, 183, 8, WS_BORDER, CString("msctls_progress32")},
             {IDC_ABORT, K::DefPushButton, CString("&Abort"), 140, 65, 50, 14, group},

@@ -1,5 +1,6 @@
 #include "print/printsetupdlg.h"
 
+#include "images/dialoglabel.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "model/render/colormanagementsettings.h"
 #include "platform/printers.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 constexpr UINT kDestinationRadios[] = {CPrintSetupDlg::IDC_JOB_FILE, CPrintSetupDlg::IDC_PRINTER,
                                        CPrintSetupDlg::IDC_BITMAP, CPrintSetupDlg::IDC_PDF};
 // The output type of each destination.
@@ -72,21 +72,21 @@ const ui::DialogTemplate &CPrintSetupDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::GroupBox, CString("Print to"), 7, 4, 239, 106},
+            {kLabel, K::GroupBox, CString("Print to"), 7, 4, 239, 106},
             {IDC_JOB_FILE, K::Radio, CString("Quorvane Print &Job file"), 14, 16, 150, 10, group},
             {IDC_PRINTER, K::Radio, CString("&Printer"), 14, 30, 60, 10, tab},
             {IDC_BITMAP, K::Radio, CString("&Bitmap file"), 14, 63, 70, 10, tab},
             {IDC_PDF, K::Radio, CString("&PDF file"), 14, 79, 70, 10, tab},
-            {IDC_STATIC, K::Static, CString("&Name:"), 26, 45, 26, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Name:"), 26, 45, 26, 8, SS_LEFT},
             {IDC_PRINTER_NAME, K::ComboList, CString(), 54, 43, 128, 120, group},
             {IDC_PROPERTIES, K::PushButton, CString("Pr&operties"), 186, 42, 53, 14, group},
             {IDC_BITMAP_SETUP, K::PushButton, CString("Set&up"), 186, 60, 53, 14, group},
-            {IDC_STATIC, K::Static, CString("DPI"), 150, 80, 30, 8, SS_RIGHT},
+            {kLabel, K::Static, CString("DPI"), 150, 80, 30, 8, SS_RIGHT},
             {IDC_PDF_DPI, K::ComboEdit, CString(), 186, 78, 53, 100, group},
-            {IDC_STATIC, K::Static, CString("&Color Profile:"), 14, 95, 50, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Color Profile:"), 14, 95, 50, 8, SS_LEFT},
             {IDC_PROFILE, K::Edit, CString(), 66, 93, 153, 12, edit | ES_READONLY | WS_GROUP},
             {IDC_PROFILE_BROWSE, K::PushButton, CString("..."), 222, 92, 17, 14, group},
-            {IDC_STATIC, K::GroupBox, CString("Options"), 7, 114, 239, 158},
+            {kLabel, K::GroupBox, CString("Options"), 7, 114, 239, 158},
             {IDC_TO_FILE, K::CheckBox, CString("Print to &file"), 14, 126, 100, 10, group},
             {IDC_INDIVIDUAL_FILES, K::CheckBox, CString("&Individual file for each page"), 116, 126, 125, 10, group},
             {IDC_SEPARATE_PAGES, K::CheckBox, CString("S&eparate pages (don't batch)"), 14, 139, 200, 10, group},
@@ -94,23 +94,23 @@ const ui::DialogTemplate &CPrintSetupDlg::Template()
             {IDC_BEST_SIZE, K::Radio, CString("Pick the best from defined si&zes"), 14, 166, 150, 10, tab},
             {IDC_CUT_TO_SIZE, K::Radio, CString("Cut to &size"), 14, 178, 150, 10, tab},
             {IDC_CUSTOM_ONLY, K::CheckBox, CString("Use custom paper sizes onl&y"), 26, 190, 150, 10, group},
-            {IDC_STATIC, K::Static, CString("&Align"), 14, 206, 26, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Align"), 14, 206, 26, 8, SS_LEFT},
             {IDC_ALIGN, K::ComboList, CString(), 42, 204, 100, 120, group},
             {IDC_MIRROR, K::CheckBox, CString("Mirror"), 152, 205, 80, 10, group},
             {IDC_CUT_MARKS, K::CheckBox, CString("Honor cut &marks (if defined)"), 14, 220, 150, 10, group},
-            {IDC_STATIC, K::Static, CString("Backprint text"), 14, 236, 50, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Backprint text"), 14, 236, 50, 8, SS_LEFT},
             {IDC_BACKPRINT, K::Edit, CString(), 66, 234, 173, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("Use @page to include page description"), 66, 247, 173, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Use @page to include page description"), 66, 247, 173, 8, SS_LEFT},
             {IDC_CUTTER, K::CheckBox, CString("Output cutter information (ZKR cutter)"), 14, 258, 165, 10, group},
             {IDC_CUTTER_SETUP, K::PushButton, CString("Setup"), 186, 256, 53, 14, group},
-            {IDC_STATIC, K::GroupBox, CString("Files"), 7, 274, 239, 44},
+            {kLabel, K::GroupBox, CString("Files"), 7, 274, 239, 44},
             {IDC_FORMAT_LABEL, K::Static, CString("Format: prefix#(copies).ext"), 14, 284, 150, 8, SS_LEFT},
             {IDC_FILE_COPIES, K::CheckBox, CString("Make copies of file for multiple copies"), 14, 294, 200, 10, group},
-            {IDC_STATIC, K::Static, CString("p&refix:"), 14, 306, 26, 8, SS_LEFT},
+            {kLabel, K::Static, CString("p&refix:"), 14, 306, 26, 8, SS_LEFT},
             {IDC_PREFIX, K::Edit, CString(), 42, 304, 40, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("e&xt:"), 88, 306, 16, 8, SS_LEFT},
+            {kLabel, K::Static, CString("e&xt:"), 88, 306, 16, 8, SS_LEFT},
             {IDC_EXTENSION, K::Edit, CString(), 104, 304, 24, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("for # use:"), 134, 306, 34, 8, SS_LEFT},
+            {kLabel, K::Static, CString("for # use:"), 134, 306, 34, 8, SS_LEFT},
             {IDC_NAME_USE, K::Custom, CString(), 170, 304, 69, 12, group | WS_BORDER, CString("jzbMenuListCtl")},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 142, 321, 50, 14, group},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 196, 321, 50, 14, tab},

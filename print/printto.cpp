@@ -24,6 +24,7 @@
 #include "print/cutter.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "print/printtoshared.h"
 #include "render/page.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
@@ -37,8 +38,6 @@ namespace {
 
 const CString kPrintError("Print Error");
 constexpr int kPercent = 100;
-// The file-name use that numbers files with "FilenameNextNo".
-constexpr int kNameByNumber = 2;
 // Bits 16 to 28 of an HRESULT: its facility; an interface's own codes start at 0x200.
 constexpr uint32_t kFacilityMask = 0x1FFF;
 constexpr uint32_t kFirstInterfaceCode = 0x200;
@@ -46,7 +45,6 @@ constexpr double kQuarterTurn = 0.25;
 // The most pixels the image component takes in one picture; a larger region is refused before
 // anything is allocated.
 constexpr double kMaxPicturePixels = 400'000'000;
-constexpr int32_t kInches = 3;
 
 CString suffix(char16_t mark, int number)
 {

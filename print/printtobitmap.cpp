@@ -7,28 +7,13 @@
 #include "platform/lasterror.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "print/printtoshared.h"
 #include "render/pageondevice.h"
 
 #include <QtEndian>
 
 #include <cerrno>
 #include <cmath>
-
-namespace {
-
-constexpr int kNameByNumber = 2;
-// Unit codes of frames and sizes.
-constexpr int32_t kRelativeUnits = 2;
-constexpr int32_t kInches = 3;
-// The whole page as a region: relative units at full size.
-const hvzImage::THvzFrame kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
-
-HRESULT errnoResult(int error)
-{
-    return savefile::HResultFromErrno(error ? error : EIO);
-}
-
-} // namespace
 
 CPrintToBitmap::CPrintToBitmap(CTheDocument *document) : CPrintTo(document)
 {

@@ -17,6 +17,7 @@
 #include "print/print.h"
 #include "print/printerplugins.h"
 #include "print/printingdlg.h"
+#include "print/printtoshared.h"
 #include "render/pageondevice.h"
 
 #include <QtEndian>
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr int32_t kRelativeUnits = 2;
-constexpr int32_t kInches = 3;
-// The whole page as a region: relative units at full size.
-const hvzImage::THvzFrame kWholePage{kRelativeUnits, 0, 0, 1, 1, 0};
 // Print-size rule modes and exact-size bits.
 constexpr LONG kLimitsWidth = 1;
 constexpr LONG kLimitsHeight = 2;
@@ -53,11 +50,6 @@ const CString kCopyMarker("#copy#");
 constexpr double kMarkCellFraction = 0.05;
 constexpr double kMarkCells = 32;
 constexpr double kHalf = 0.5;
-
-HRESULT errnoResult(int error)
-{
-    return savefile::HResultFromErrno(error ? error : EIO);
-}
 
 HRESULT lastErrorResult()
 {

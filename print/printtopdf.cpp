@@ -20,6 +20,7 @@
 #include "print/pdf/content.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "print/printtoshared.h"
 #include "render/pageondevice.h"
 #include "render/renderdevice.h"
 
@@ -35,7 +36,6 @@ namespace {
 const char *const kSource = "printtopdf";
 constexpr double kPdfVersion = 1.5;
 constexpr double kPointsPerInch = 72;
-constexpr int kNameByNumber = 2;
 constexpr int kBatchByShownObject = 3;
 constexpr int kRandomNameMax = 9999;
 // The numbered names tried after the plain one: "name2.pdf" ... "name10000.pdf".
@@ -45,8 +45,6 @@ constexpr int kNumberTries = 10000;
 constexpr LONG kJpegQuality = 2;
 constexpr LONG kColourBits = 24;
 constexpr LONG kPictureBits = 0;
-constexpr int32_t kRelativeUnits = 2;
-constexpr int32_t kInches = 3;
 // An ICC profile's data colour space, at this offset of its header.
 constexpr int kColourSpaceOffset = 16;
 const QByteArray kRgbSpace("RGB ");

@@ -12,6 +12,7 @@
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "print/printerpagedrawing.h"
+#include "print/printtoshared.h"
 #include "print/studiodriver.h"
 #include "render/page.h"
 #include "render/pageondevice.h"
@@ -22,12 +23,10 @@
 
 namespace {
 
-constexpr int32_t kInches = 3;
 constexpr double kMicrometresPerInch = 25400;
 // "PickBestSize" values.
 constexpr int kPickCustomSize = 2;
 constexpr int kPickPaper = 1;
-constexpr int kNameByNumber = 2;
 // The quality level a turned JPEG file is written back at.
 constexpr LONG kTurnedJpegLevel = 2;
 

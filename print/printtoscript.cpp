@@ -1,5 +1,6 @@
 #include "print/printtoscript.h"
 
+#include "composite/lengthunits.h"
 #include "document/document.h"
 #include "foundation/archive.h"
 #include "foundation/errorreport.h"
@@ -20,6 +21,7 @@
 #include "print/cutter.h"
 #include "print/print.h"
 #include "print/printingdlg.h"
+#include "render/frameunits.h"
 #include "render/page.h"
 #include "render/renderbitmap.h"
 
@@ -64,9 +66,7 @@ constexpr float kBytesPerPixel = 3.0f;
 constexpr LONG kCompactForm = 1;
 constexpr LONG kCompactLevel = 2;
 
-constexpr int32_t kMillimetres = 4;
 constexpr int32_t kTwips = 5;
-constexpr double kMillimetresPerInch = 25.4;
 constexpr double kTwipsPerInch = 1440;
 
 const char16_t *const kFlagsKey = u"SOFTWARE\\Quorvane\\PrintJobFlags";

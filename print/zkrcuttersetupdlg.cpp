@@ -1,12 +1,12 @@
 #include "print/zkrcuttersetupdlg.h"
 
 #include "foundation/systemutils.h"
+#include "images/dialoglabel.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
 
 constexpr UINT IDC_ENVELOPE_GROUP = 3766;
-constexpr UINT IDC_STATIC = UINT(-1);
 
 } // namespace
 
@@ -24,24 +24,24 @@ const ui::DialogTemplate &CZKRCutterSetupDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::Static, CString("TXT file &path:"), 7, 9, 52, 8, SS_LEFT},
+            {kLabel, K::Static, CString("TXT file &path:"), 7, 9, 52, 8, SS_LEFT},
             {IDC_PATH, K::Edit, CString(), 62, 7, 140, 12, edit | WS_GROUP},
             {IDC_BROWSE, K::PushButton, CString("&Browse"), 205, 6, 50, 14, group},
-            {IDC_STATIC, K::Static, CString("Use batch numbers &from:"), 7, 28, 86, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Use batch numbers &from:"), 7, 28, 86, 8, SS_LEFT},
             {IDC_FROM, K::Edit, CString(), 95, 26, 40, 12, edit | ES_NUMBER | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("&to:"), 141, 28, 14, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&to:"), 141, 28, 14, 8, SS_LEFT},
             {IDC_TO, K::Edit, CString(), 157, 26, 40, 12, edit | ES_NUMBER | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("&next:"), 203, 28, 20, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&next:"), 203, 28, 20, 8, SS_LEFT},
             {IDC_NEXT, K::Edit, CString(), 225, 26, 30, 12, edit | ES_NUMBER | WS_GROUP},
             {IDC_OTHER_SIDE, K::CheckBox, CString("Print barcode on oppsosite side"), 7, 45, 200, 10, group},
             {IDC_ENVELOPE_GROUP, K::GroupBox, CString("Envelope text"), 7, 60, 248, 102},
-            {IDC_STATIC, K::Static, CString("Line &1:"), 15, 76, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Line &1:"), 15, 76, 30, 8, SS_LEFT},
             {IDC_LINE1, K::Edit, CString(), 48, 74, 200, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("Line &2:"), 15, 96, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Line &2:"), 15, 96, 30, 8, SS_LEFT},
             {IDC_LINE1 + 1, K::Edit, CString(), 48, 94, 200, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("Line &3:"), 15, 116, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Line &3:"), 15, 116, 30, 8, SS_LEFT},
             {IDC_LINE1 + 2, K::Edit, CString(), 48, 114, 200, 12, edit | WS_GROUP},
-            {IDC_STATIC, K::Static, CString("Line &4:"), 15, 136, 30, 8, SS_LEFT},
+            {kLabel, K::Static, CString("Line &4:"), 15, 136, 30, 8, SS_LEFT},
             {IDC_LINE1 + 3, K::Edit, CString(), 48, 134, 200, 12, edit | WS_GROUP},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 151, 169, 50, 14, group},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 205, 169, 50, 14, tab},

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr const char *kSource = "icmbase";
 constexpr HRESULT kInvalidProfile = HRESULT_FROM_WIN32(ERROR_INVALID_PROFILE);
 constexpr int kNeedBuffer = 3;
 constexpr int kReadFailed = -1;
@@ -37,7 +36,7 @@ constexpr int kHeadBytes = 4096;
 
 [[noreturn]] void raise(HRESULT hr, int line)
 {
-    throw CMyException(hr, "hr", kSource, line);
+    throw CMyException(hr, "hr", kIcmBaseSource, line);
 }
 [[noreturn]] void raiseErrno(int error, int line)
 {

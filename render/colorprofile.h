@@ -16,6 +16,9 @@
 class CTheDocument;
 class QWidget;
 
+// The source name of the failures that colour profiles and colour spaces raise.
+constexpr const char *kIcmBaseSource = "icmbase";
+
 // One profile file. A temporary copy lives exactly as long as its ColorProfile: it sits in a
 // private folder (mode 0700) of the temporary-files folder, is read-only once written and is
 // deleted, with its folder, when the profile ends. A profile opened by name leaves its file alone.

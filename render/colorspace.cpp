@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char *kSource = "icmbase";
 constexpr int kBuiltInCount = 9;
 constexpr int kIntents = 4;
 constexpr double kFixed2Dot30 = 1073741824.0; // 2^30
@@ -205,19 +204,19 @@ HCOLORSPACE ColorSpace::Data::CreateHandle(int intent) const
         record.lcsGammaBlue = DWORD(gamma[2] * kFixed16Dot16);
         if (HCOLORSPACE handle = CreateColorSpaceW(&record))
             return handle;
-        throw CMyException(HRESULT_FROM_WIN32(GetLastError()), "hr", kSource, __LINE__);
+        throw CMyException(HRESULT_FROM_WIN32(GetLastError()), "hr", kIcmBaseSource, __LINE__);
     }
     if (kind & FromFile) {
         const CString &name = profile->name();
         // The record's field holds MAX_PATH characters with the terminator.
         if (name.GetLength() >= MAX_PATH)
-            throw CMyException(HRESULT_FROM_WIN32(ERROR_INVALID_NAME), "hr", kSource, __LINE__);
+            throw CMyException(HRESULT_FROM_WIN32(ERROR_INVALID_NAME), "hr", kIcmBaseSource, __LINE__);
         std::memcpy(record.lcsFilename, name.GetString(), sizeof(char16_t) * size_t(name.GetLength()));
         if (HCOLORSPACE handle = CreateColorSpaceW(&record))
             return handle;
-        throw CMyException(HRESULT_FROM_WIN32(GetLastError()), "hr", kSource, __LINE__);
+        throw CMyException(HRESULT_FROM_WIN32(GetLastError()), "hr", kIcmBaseSource, __LINE__);
     }
-    throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", kSource, __LINE__);
+    throw CMyException(E_UNEXPECTED, "E_UNEXPECTED", kIcmBaseSource, __LINE__);
 }
 
 ColorSpace::~ColorSpace()
@@ -238,7 +237,7 @@ std::shared_ptr<ColorSpace> ColorSpace::FromProfile(std::shared_ptr<ColorProfile
 HCOLORSPACE ColorSpace::GetHandle(int intent)
 {
     if (intent < 0 || intent >= kIntents)
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", kSource, __LINE__);
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", kIcmBaseSource, __LINE__);
     HCOLORSPACE &handle = m_handles[size_t(intent)];
     if (!handle)
         handle = m_data->CreateHandle(intent);
@@ -270,7 +269,7 @@ std::shared_ptr<ColorSpace> GetBuiltInColorSpace(int number)
     static std::shared_ptr<ColorSpace::Data> shared[kBuiltInCount];
     const BuiltInSpaceRow *row = GetBuiltInSpaceRow(number);
     if (!row)
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", kSource, __LINE__);
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", kIcmBaseSource, __LINE__);
     std::shared_ptr<ColorSpace::Data> &data = shared[number - 1];
     if (!data)
         data = builtInData(*row);

@@ -6,10 +6,19 @@
 #include "platform/comerror.h"
 #include "platform/unknown.h"
 
+class CString;
+struct IImage;
+
 namespace rendercalls {
 
 // Raises CMyException(hr, name, "render", line).
 [[noreturn]] void RaiseRenderError(HRESULT hr, const char *name, int line);
+
+// Sets the image's property `name` to the text; a failure raises the COM error.
+void SetTextProperty(IImage *image, const char16_t *name, const CString &text);
+// Whether the image's property `name` holds a text, and that text into `text` (else `text` stays as
+// it was); a failed read raises the COM error.
+bool GetTextProperty(IImage &image, const char16_t *name, CString &text);
 
 // A new object of the component's class, run and asked for I; a failure of any step raises
 // CMyException E_NOINTERFACE at `line`.

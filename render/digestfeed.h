@@ -4,6 +4,7 @@
 // and handed to the MD5 context in one update, which costs far less than an update per value.
 #include "foundation/md5.h"
 #include "imaging/include/hvz/records.h"
+#include "platform/cstring.h"
 
 #include <QtEndian>
 
@@ -53,6 +54,8 @@ public:
             out[2 * i + 1] = uint8_t(units[i] >> 8);
         }
     }
+    // The text's UTF-16 units, as Units.
+    void Text(const CString &text) { Units(text.GetString(), size_t(text.GetLength())); }
     // The unit code (4 bytes) and cx, cy, w, h, rotation (8 bytes each).
     void Frame(const hvzImage::THvzFrame &frame);
     // A frame as a region stores it: unit code, 4 filler bytes (fed as zeros, whatever memory held

@@ -18,11 +18,6 @@ constexpr COLORREF kBackgroundWhite = RGB(255, 255, 255);
 // What an object the job lacks feeds into a digest.
 constexpr int32_t kMissingObject = 0;
 
-void feedText(DigestFeed &feed, const CString &text)
-{
-    feed.Units(text.GetString(), size_t(text.GetLength()));
-}
-
 void feedChar(DigestFeed &feed, char c)
 {
     feed.Bytes(&c, 1);
@@ -142,7 +137,7 @@ void CPage::HashDetailValues(MD5_CTX *md5, const CDetailsFields &fields, const C
         Variant value(values.Get(field.id));
         if (value.vt != VT_BSTR)
             value.changeType(VT_BSTR);
-        feedText(feed, field.name);
+        feed.Text(field.name);
         feedChar(feed, ',');
         feed.Units(reinterpret_cast<const char16_t *>(value.bstrVal), value.bstrVal ? SysStringLen(value.bstrVal) : 0);
         feedChar(feed, ';');
@@ -156,7 +151,7 @@ void CPage::HashFolderDetails(MD5_CTX *md5, const CString &folderId)
     if (!document->FolderExists(folderId))
         return feedMissing(md5);
     DigestFeed feed;
-    feedText(feed, document->GetFolderRecord(folderId).name);
+    feed.Text(document->GetFolderRecord(folderId).name);
     feedChar(feed, ',');
     feed.FlushInto(md5);
     HashDetailValues(md5, *document->GetFolderDetailFields(), document->GetFolderDetails(folderId));

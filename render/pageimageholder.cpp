@@ -12,6 +12,7 @@
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
 #include "render/pageaccesssink.h"
+#include "render/picturekinds.h"
 
 #include <QFileInfo>
 
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr char kSource[] = "pageimageholder";
-constexpr int kDraftPicture = 2;
-constexpr int kDisplayPicture = 4;
 // Leave-out levels: below kNoBackground a background, below kNoMask a mask.
 constexpr INT32 kNoBackground = 1;
 constexpr INT32 kNoMask = 2;
@@ -61,12 +60,6 @@ public:
     }
     CString message;
 };
-
-void setText(IImage *holder, const char16_t *name, const CString &text)
-{
-    const Variant value(text);
-    ComCheck(holder->SetProperty(name, &value));
-}
 
 } // namespace
 
@@ -218,11 +211,11 @@ void CPage::LoadHolderPicture(IHoleItem *holder, const CString &imageKey, const 
         ComCheck(imageHolder->SetPicture(picture.get()));
         return;
     }
-    setText(current.get(), u"id", imageKey);
+    rendercalls::SetTextProperty(current.get(), u"id", imageKey);
     if (!m_finalImages->IsDraftMode(m_finalImages->ownerType(imageKey))) {
         const CString reference = imageReference(document, imageKey);
         if (!reference.IsEmpty())
-            setText(current.get(), u"reference", reference);
+            rendercalls::SetTextProperty(current.get(), u"reference", reference);
     }
     if (m_referenceStorage)
         storeReferencePicture(picture.get(), imageKey);

@@ -9,18 +9,17 @@
 #include "platform/hresult.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/strings.h"
+#include "render/componentcalls.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
 #include "render/imageholderitem.h"
 #include "render/page.h"
+#include "render/picturekinds.h"
 
 namespace {
 
-// Picture kinds of the document: the working picture of previews and drafts, and of the screen.
-constexpr int kDraftPicture = 2;
-constexpr int kDisplayPicture = 4;
 // The background name that asks for no background.
-constexpr char16_t kNoBackground[] = u"-";
+constexpr char16_t kNoBackgroundName[] = u"-";
 constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
 constexpr UINT IDS_CANNOT_OPEN_IMAGE_FILE = 913;
 // What the full picture is prepared for before final output.
@@ -45,17 +44,6 @@ void setIdentity(IImage *holder, DigestFeed &feed)
     ComPtr<IImageIdentity> target;
     ComCheck(ComPtr<IImage>(holder).query(target));
     ComCheck(target->SetIdentity(identity));
-}
-
-void feedText(DigestFeed &feed, const CString &text)
-{
-    feed.Units(text.GetString(), size_t(text.GetLength()));
-}
-
-void setText(IImage *holder, const char16_t *name, const CString &text)
-{
-    const Variant value(text);
-    ComCheck(holder->SetProperty(name, &value));
 }
 
 } // namespace
@@ -99,7 +87,7 @@ ComPtr<IImage> CPage::RenderImage(const ImageView &image, const CString &backgro
     }
 
     IBitmapPtr backgroundPicture;
-    if (background == kNoBackground) {
+    if (background == kNoBackgroundName) {
     } else if (background.IsEmpty()) {
         OnErrorAbortRetryIgnore ask;
         backgroundPicture =
@@ -117,11 +105,11 @@ ComPtr<IImage> CPage::RenderImage(const ImageView &image, const CString &backgro
 
     DigestFeed feed;
     feed.Tag("page/image/");
-    feedText(feed, key);
+    feed.Text(key);
     feed.Int32(kSeparator);
-    feedText(feed, image.second);
+    feed.Text(image.second);
     feed.Int32(kSeparator);
-    feedText(feed, background);
+    feed.Text(background);
     feed.Int32(kEndOfNames);
     feed.Int32(mode);
     setIdentity(holder.get(), feed);
@@ -129,11 +117,11 @@ ComPtr<IImage> CPage::RenderImage(const ImageView &image, const CString &backgro
     if (final) {
         m_finalImages->ShareIdentity(image, holder.get());
         m_finalImages->StorePicture(image, background, holder.get());
-        setText(holder.get(), u"id", key);
+        rendercalls::SetTextProperty(holder.get(), u"id", key);
         if (!m_finalImages->IsDraftMode(m_finalImages->ownerType(key))) {
             const CString reference = imageReference(document, key);
             if (!reference.IsEmpty())
-                setText(holder.get(), u"reference", reference);
+                rendercalls::SetTextProperty(holder.get(), u"reference", reference);
         }
         storeReferencePicture(picture.get(), key);
     }
@@ -155,7 +143,7 @@ ComPtr<IImage> CPage::RenderBackground(const CString &background, INT32 mode)
     const ComPtr<IImage> holder = CreateImageHolderItem(picture.get(), nullptr, nullptr, PicturePlacement());
     DigestFeed feed;
     feed.Tag("page/background/");
-    feedText(feed, background);
+    feed.Text(background);
     feed.Int32(kEndOfNames);
     feed.Int32(mode);
     setIdentity(holder.get(), feed);

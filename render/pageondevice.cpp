@@ -6,6 +6,7 @@
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "render/designdigest.h"
+#include "render/frameunits.h"
 #include "render/rendercontext.h"
 #include "render/renderdevice.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using hvzImage::THvzFrame;
 
-constexpr int32_t kInches = 3;
 constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kFinalMode = 2;
 // Dialog-unit quarters of the corner and inset limits and of the least rectangle with a corner.

@@ -1,6 +1,7 @@
 #include "render/rendercontext.h"
 
 #include "imaging/include/hvz/framemaths.h"
+#include "render/frameunits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t kRelativeUnits = 2;
-constexpr int32_t kInches = 3;
-constexpr int32_t kMillimetres = 4;
 constexpr double kInchSteps = 1000;
 constexpr double kMillimetreSteps = 100;
 

@@ -161,7 +161,7 @@ CString DisplayDevice::GetProofProfileName()
 // ---- ThePrinterDevice ----
 
 ThePrinterDevice::ThePrinterDevice(HDC hdc, int alignment)
-    : PrinterDevice(ifTechnology(hdc, isPrinter), false, managing()), m_alignment(alignment)
+    : PrinterRenderDevice(ifTechnology(hdc, isPrinter), false, managing()), m_alignment(alignment)
 {
 }
 

@@ -82,7 +82,7 @@ private:
     CString m_dcProfileName;
 };
 
-class PrinterDevice : public RenderDevice {
+class PrinterRenderDevice : public RenderDevice {
 protected:
     using RenderDevice::RenderDevice;
 };
@@ -90,7 +90,7 @@ protected:
 // A printer: contexts of plotters, raster displays and raster printers are taken, others refused. Its
 // profile is the print profile of the current output; a picture already in that space is sent
 // unchanged.
-class ThePrinterDevice : public PrinterDevice {
+class ThePrinterDevice : public PrinterRenderDevice {
 public:
     // `alignment` is the print settings' alignment, handed back to the page renderer.
     ThePrinterDevice(HDC hdc, int alignment);

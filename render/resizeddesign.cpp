@@ -4,6 +4,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
+#include "render/frameunits.h"
 
 using namespace hvzImage;
 using rendercalls::QueryOptional;
@@ -11,7 +12,6 @@ using rendercalls::Required;
 
 namespace {
 
-constexpr int32_t kRelativeUnits = 2;
 // A placement record of kind 1 holds an inner frame.
 constexpr int32_t kOneFrameClip = 1;
 

@@ -18,11 +18,11 @@ using hvzImage::THvzRegion;
 
 namespace {
 
-constexpr const char *kSource = "jzb/ostrel/designcompoundlayout";
+constexpr const char *kCompoundLayoutSource = "jzb/ostrel/designcompoundlayout";
 
-[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+[[noreturn]] void raiseLayoutFailure(HRESULT hr, const char *name, int line)
 {
-    throw CMyException(hr, name, kSource, line);
+    throw CMyException(hr, name, kCompoundLayoutSource, line);
 }
 
 // Whether a component of W x H goes turned a quarter (W across the paper) on paper P wide; m is
@@ -60,7 +60,7 @@ template <class T> ComPtr<T> createObject(REFCLSID clsid, int line)
     ComPtr<T> object;
     const HRESULT hr = CreateImagingObject(clsid, object);
     if (hr == E_NOINTERFACE || (SUCCEEDED(hr) && !object))
-        raise(E_NOINTERFACE, "E_NOINTERFACE", line);
+        raiseLayoutFailure(E_NOINTERFACE, "E_NOINTERFACE", line);
     ComCheck(hr);
     return object;
 }
@@ -199,7 +199,7 @@ void CDesignCompoundLayout::LoadComponents() const
     else if (m_file.paperSize.units == 1)
         units = UnitMillimetres;
     else
-        raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+        raiseLayoutFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
     const double paper = m_file.paperSize.value;
     const double millimetre = units == UnitInches ? 1 / 25.4 : 1;
 
@@ -223,7 +223,7 @@ void CDesignCompoundLayout::LoadComponents() const
         }
         std::shared_ptr<CDesignTemplate> design = OpenDesignTemplate(location, false, true);
         if (!design || typeid(*design) != typeid(CDesignPackLayout))
-            raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+            raiseLayoutFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
 
         const PageSize size = imageSize(*design);
         const double w = ConvertUnits(size.width, size.units, units);
@@ -266,7 +266,7 @@ std::unique_ptr<CDesignCompoundLayout> OpenCompoundLayout(const CDesignLocation 
     auto layout = std::make_unique<CDesignCompoundLayout>();
     if (!layout->m_file.Read(location)) {
         if (throwIfInvalid)
-            raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+            raiseLayoutFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
         return nullptr;
     }
     layout->m_location = location;
@@ -278,7 +278,7 @@ CDesignHeader ReadCompoundLayoutHeader(const CString &path, bool throwIfInvalid)
     DesignCompoundLayoutFile file;
     if (!file.Read(CDesignLocation(path))) {
         if (throwIfInvalid)
-            raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+            raiseLayoutFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
         return CDesignHeader();
     }
     CDesignHeader header;

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr const char *kSource = "jzb/ostrel/designcompoundlayoutfile";
+constexpr const char *kLayoutFileSource = "jzb/ostrel/designcompoundlayoutfile";
 
-[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+[[noreturn]] void raiseLayoutFileFailure(HRESULT hr, const char *name, int line)
 {
-    throw CMyException(hr, name, kSource, line);
+    throw CMyException(hr, name, kLayoutFileSource, line);
 }
 
 bool sameName(QStringView name, const char *expected)
@@ -305,7 +305,7 @@ bool DesignCompoundLayoutFile::Read(const CDesignLocation &location)
         switch (location.kind) {
         case CDesignLocation::KindFile: {
             if (location.path.IsEmpty())
-                raise(E_FAIL, "GetLastHRESULT()", __LINE__);
+                raiseLayoutFileFailure(E_FAIL, "GetLastHRESULT()", __LINE__);
             absolute = QDir::cleanPath(QFileInfo(location.path.qstring()).absoluteFilePath());
             QFile file(absolute.qstring());
             // A file that cannot be opened reads as an empty document: invalid.
@@ -317,7 +317,7 @@ bool DesignCompoundLayoutFile::Read(const CDesignLocation &location)
         case CDesignLocation::KindDatabase: {
             QByteArray bytes;
             if (!ReadDesignBlob(location, bytes))
-                raise(HRESULT(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND", __LINE__);
+                raiseLayoutFileFailure(HRESULT(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND", __LINE__);
             if (bytes.isEmpty())
                 return false;
             QBuffer buffer(&bytes);
@@ -326,12 +326,12 @@ bool DesignCompoundLayoutFile::Read(const CDesignLocation &location)
             break;
         }
         default:
-            raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+            raiseLayoutFileFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
         }
         if (hr == E_FILE_INVALID)
             return false;
         if (FAILED(hr))
-            raise(hr, "hr", __LINE__);
+            raiseLayoutFileFailure(hr, "hr", __LINE__);
         if (location.kind == CDesignLocation::KindFile) {
             for (const Component &component : parser.components)
                 if (!staysInside(component.file))

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr const char *kSource = "jzb/ostrel/designfile";
+constexpr const char *kDesignFileSource = "jzb/ostrel/designfile";
 constexpr char kMarker[5] = {'@', 'k', 'q', 't', '@'};
 constexpr DWORD kStreamRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kStreamWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+[[noreturn]] void raiseFileFailure(HRESULT hr, const char *name, int line)
 {
-    throw CMyException(hr, name, kSource, line);
+    throw CMyException(hr, name, kDesignFileSource, line);
 }
 
 [[noreturn]] void raiseNotFound(HRESULT hr, const CString &path)
@@ -40,10 +40,10 @@ ComPtr<IStorage> openFailed(HRESULT hr, const CDesignLocation &location, bool th
         raiseNotFound(hr, location.Describe());
     if (hr == STG_E_FILEALREADYEXISTS || hr == STG_E_INVALIDHEADER) {
         if (throwIfInvalid)
-            raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+            raiseFileFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
         return nullptr;
     }
-    raise(hr, "hr", __LINE__);
+    raiseFileFailure(hr, "hr", __LINE__);
 }
 
 ComPtr<IStorage> openOnBytes(const QByteArray &bytes, const CDesignLocation &location, bool throwIfInvalid)
@@ -80,7 +80,7 @@ QByteArray readResource(const CDesignLocation &location)
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (bytes.isEmpty())
-        raise(STG_E_FILENOTFOUND, "STG_E_FILENOTFOUND", __LINE__);
+        raiseFileFailure(STG_E_FILENOTFOUND, "STG_E_FILENOTFOUND", __LINE__);
     return bytes;
 }
 
@@ -106,7 +106,7 @@ ComPtr<IStorage> OpenDesignStorage(const CDesignLocation &location, bool writabl
     case CDesignLocation::KindDatabase: {
         QByteArray bytes;
         if (!ReadDesignBlob(location, bytes))
-            raise(STG_E_FILENOTFOUND, "STG_E_FILENOTFOUND", __LINE__);
+            raiseFileFailure(STG_E_FILENOTFOUND, "STG_E_FILENOTFOUND", __LINE__);
         return openOnBytes(bytes, location, throwIfInvalid);
     }
     case CDesignLocation::KindResource:
@@ -114,7 +114,7 @@ ComPtr<IStorage> OpenDesignStorage(const CDesignLocation &location, bool writabl
     case CDesignLocation::KindBytes:
         return openOnBytes(location.bytes, location, throwIfInvalid);
     default:
-        raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+        raiseFileFailure(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
     }
 }
 
@@ -129,13 +129,13 @@ CDesignHeader ReadDesignHeader(IStorage *storage, bool throwIfInvalid)
         hr = stream->Stat(&stat, STATFLAG_NONAME);
     const auto invalid = [throwIfInvalid] {
         if (throwIfInvalid)
-            raise(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
+            raiseFileFailure(E_FILE_INVALID, "E_FILE_INVALID", __LINE__);
         return CDesignHeader();
     };
     if (hr == STG_E_FILEALREADYEXISTS || hr == STG_E_INVALIDHEADER)
         return invalid();
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseFileFailure(hr, "hr", __LINE__);
     if (stat.cbSize.QuadPart < 7)
         return invalid();
 
@@ -191,7 +191,7 @@ void WriteDesignHeader(IStorage *storage, const CDesignHeader &header)
     if (hr == STG_E_FILENOTFOUND)
         hr = storage->CreateStream(u"@Header", STGM_CREATE | kStreamWrite, 0, 0, stream.put());
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseFileFailure(hr, "hr", __LINE__);
 
     ArchiveStream ar(stream.get());
     writeExactly(ar, kMarker, sizeof kMarker);
@@ -216,7 +216,7 @@ ComPtr<IStorage> CreateDesignFile(const CDesignLocation &location)
     const HRESULT hr = StgCreateDocfile(location.path.toStdU16().c_str(),
                                         STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, storage.put());
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseFileFailure(hr, "hr", __LINE__);
     return storage;
 }
 
@@ -231,5 +231,5 @@ void CommitDesignStorage(IStorage *storage)
 {
     const HRESULT hr = storage->Commit(STGC_DEFAULT);
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseFileFailure(hr, "hr", __LINE__);
 }

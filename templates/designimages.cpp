@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr const char *kSource = "jzb/ostrel/designimages";
+constexpr const char *kDesignImagesSource = "jzb/ostrel/designimages";
 
-[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+[[noreturn]] void raiseImagesFailure(HRESULT hr, const char *name, int line)
 {
-    throw CMyException(hr, name, kSource, line);
+    throw CMyException(hr, name, kDesignImagesSource, line);
 }
 
 // The duplicate of a loaded image; empty when the duplicate is not a document.
@@ -56,7 +56,7 @@ ComPtr<IPrintScript> OpenImageStore(IStorage *storage, bool create)
 {
     STATSTG stat;
     if (FAILED(storage->Stat(&stat, STATFLAG_NONAME)))
-        raise(E_FAIL, "E_FAIL", __LINE__);
+        raiseImagesFailure(E_FAIL, "E_FAIL", __LINE__);
     const DWORD mode = ((stat.grfMode & 0x3) ? STGM_READWRITE : STGM_READ) | STGM_SHARE_EXCLUSIVE;
     ComPtr<IStorage> images;
     HRESULT hr = storage->OpenStorage(u"@Images", nullptr, mode, nullptr, 0, images.put());
@@ -64,11 +64,11 @@ ComPtr<IPrintScript> OpenImageStore(IStorage *storage, bool create)
         hr =
             storage->CreateStorage(u"@Images", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, images.put());
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseImagesFailure(hr, "hr", __LINE__);
     ComPtr<IPrintScript> store;
     hr = CreateImagingObject(CLSID_PrintScript, store);
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseImagesFailure(hr, "hr", __LINE__);
     ComCheck(store->Attach(images.get()));
     return store;
 }
@@ -83,7 +83,7 @@ bool StoreHoldsImage(IPrintScript *store, const CString &name)
 ComPtr<IImage> LoadStoredImage(IPrintScript *store, const CString &name, bool plainLoad)
 {
     if (name.IsEmpty() || store->Exists(Variant(name)) != S_OK)
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseImagesFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     ComPtr<IImage> image;
     ComPtr<IPrintScript2> shared;
     if (!plainLoad && SUCCEEDED(ComPtr<IPrintScript>(store).query(shared)) && shared)
@@ -96,7 +96,7 @@ ComPtr<IImage> LoadStoredImage(IPrintScript *store, const CString &name, bool pl
 void StoreImage(IPrintScript *store, const CString &name, IImage *image)
 {
     if (name.IsEmpty())
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseImagesFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     if (StoreHoldsImage(store, name))
         ComCheck(store->Remove(name.GetString()));
     ComCheck(store->Add(name.GetString(), image, 0));
@@ -166,7 +166,7 @@ ComPtr<IImageItems> CDesignTemplate::LoadImage(const CString &name, bool plainLo
         ComPtr<IStorage> images;
         if (FAILED(m_storage->OpenStorage(u"@Images", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
                                           images.put())))
-            raise(E_FAIL, "E_FAIL", __LINE__);
+            raiseImagesFailure(E_FAIL, "E_FAIL", __LINE__);
     }
     const ComPtr<IPrintScript> store = OpenImageStore(m_storage.get(), false);
     const ComPtr<IImage> image = LoadStoredImage(store.get(), name, plainLoad);
@@ -189,7 +189,7 @@ void CDesignTemplate::MakeOrientationVersions(int version)
     if (SUCCEEDED(hr))
         hr = blank.query(blankImage);
     if (FAILED(hr))
-        raise(hr, "hr", __LINE__);
+        raiseImagesFailure(hr, "hr", __LINE__);
     if (!entry.plain)
         _com_issue_error(E_POINTER);
     PageSize size;

@@ -6,7 +6,7 @@
 #include <tuple>
 
 namespace {
-[[noreturn]] void raise(HRESULT hr, const char *name, int line)
+[[noreturn]] void raiseSetFailure(HRESULT hr, const char *name, int line)
 {
     throw CMyException(hr, name, "jzb/ostrel/designs", line);
 }
@@ -15,9 +15,9 @@ namespace {
 CString CTemplateSet::Iterator::GetKey() const
 {
     if (m_kind < 0 || m_kind > 2)
-        raise(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
+        raiseSetFailure(E_UNEXPECTED, "E_UNEXPECTED", __LINE__);
     if (!m_valid)
-        raise(E_HANDLE, "E_HANDLE", __LINE__);
+        raiseSetFailure(E_HANDLE, "E_HANDLE", __LINE__);
     return m_kind == 0 ? m_entry->key : m_index->second->key;
 }
 
@@ -37,7 +37,7 @@ const CTemplateSet::Entry &CTemplateSet::entry(const CString &key) const
 {
     const auto it = find(key);
     if (it == m_entries.end())
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseSetFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     return *it;
 }
 
@@ -111,7 +111,7 @@ std::shared_ptr<CDesign> CTemplateSet::GetDesign(const CString &key)
 {
     const auto it = find(key);
     if (it == m_entries.end())
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseSetFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     if (!it->design)
         it->design = std::shared_ptr<CDesign>(OpenDesign(it->location));
     return it->design;
@@ -157,7 +157,7 @@ namespace {
 ComPtr<IImageItems> duplicate(const ComPtr<IImageItems> &chosen)
 {
     if (!chosen)
-        raise(E_FAIL, "E_FAIL", __LINE__);
+        raiseSetFailure(E_FAIL, "E_FAIL", __LINE__);
     ComPtr<IImage> image;
     if (FAILED(chosen.query(image)) || !image)
         RaiseComError(E_POINTER);
@@ -217,7 +217,7 @@ CTemplateSet::Iterator CTemplateSet::Begin(int kind) const
         it.m_end = m_byName.end();
         it.m_valid = it.m_index != it.m_end;
     } else {
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseSetFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     }
     return it;
 }
@@ -235,7 +235,7 @@ CTemplateSet::Iterator CTemplateSet::BeginFolder(const CString &folder) const
 void CTemplateSet::Next(Iterator &it) const
 {
     if (it.m_kind < 0 || it.m_kind > 2)
-        raise(E_INVALIDARG, "E_INVALIDARG", __LINE__);
+        raiseSetFailure(E_INVALIDARG, "E_INVALIDARG", __LINE__);
     if (!it.m_valid)
         return;
     if (it.m_kind == 0)

@@ -3,6 +3,7 @@
 #include "app/controls/gridctrl.h"
 
 #include "app/controls/gridtitletip.h"
+#include "app/controls/keystate.h"
 #include "platform/ui/keys.h"
 
 #include <QApplication>
@@ -10,11 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-bool keyDown(UINT vk)
-{
-    return ui::GetKeyState(vk) < 0;
-}
 
 // The code an editor reports for Ctrl+Enter.
 constexpr UINT kCtrlEnter = 10;

@@ -45,8 +45,6 @@ struct CellKey {
     std::optional<QCollatorSortKey> text;
 };
 
-} // namespace
-
 // The comparison of two rows by a column, with the keys made on first use.
 class GridColumnKeys {
 public:
@@ -124,6 +122,8 @@ private:
     std::vector<bool> m_ready;
     const QCollator &m_collator;
 };
+
+} // namespace
 
 int CGridCtrl::ColumnSortType(int col) const
 {

@@ -1,6 +1,7 @@
 #include "app/controls/hvztextimagectrl.h"
 
 #include "app/controls/interfacecall.h"
+#include "app/controls/keystate.h"
 #include "app/controls/textimageclip.h"
 #include "foundation/constants.h"
 #include "platform/codepage.h"
@@ -32,11 +33,6 @@ constexpr UINT kCtrlA = 0x01, kCtrlC = 0x03, kCtrlV = 0x16, kCtrlX = 0x18;
 constexpr UINT kControlCharMask = 0x1F;
 // Windows has no keyboard code page here: typed text takes the ANSI code page.
 constexpr uint16_t kTypingCodePage = CP_WINDOWS_1252;
-
-bool keyDown(UINT vk)
-{
-    return ui::GetKeyState(vk) < 0;
-}
 
 ComPtr<IUnknown> identityOf(IUnknown *object)
 {

@@ -1,5 +1,7 @@
 #include "app/controls/inplaceedit.h"
 
+#include "app/controls/inplacefont.h"
+#include "app/controls/keystate.h"
 #include "foundation/localetext.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/prompter.h"
@@ -12,18 +14,6 @@
 #include <QKeyEvent>
 
 namespace {
-
-bool keyDown(UINT vk)
-{
-    return ui::GetKeyState(vk) < 0;
-}
-
-QFont gridFont(CGridCtrl *grid)
-{
-    CFont font;
-    font.CreateFontIndirect(&grid->GetFont());
-    return font.GetQFont();
-}
 
 bool acceptedByNumberMode(int mode, UINT ch)
 {

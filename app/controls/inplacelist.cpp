@@ -1,21 +1,11 @@
 #include "app/controls/inplacelist.h"
 
+#include "app/controls/inplacefont.h"
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/keys.h"
 
 #include <QFontMetrics>
 #include <QStyle>
-
-namespace {
-
-QFont gridFont(CGridCtrl *grid)
-{
-    CFont font;
-    font.CreateFontIndirect(&grid->GetFont());
-    return font.GetQFont();
-}
-
-} // namespace
 
 CInPlaceList::CInPlaceList(CGridCtrl *grid, Kind kind, int row, int col)
     : CPickList(grid), m_grid(grid), m_kind(kind), m_row(row), m_col(col)

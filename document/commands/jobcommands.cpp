@@ -3,6 +3,7 @@
 #include "document/document.h"
 
 #include "app/controls/options.h"
+#include "document/documentstrings.h"
 #include "foundation/errorreport.h"
 #include "foundation/myexception.h"
 #include "model/orders/preordercodes.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr UINT IDS_NEW_JOB = 561;
-constexpr UINT IDS_OPEN_JOB = 562;
 constexpr UINT IDS_READ_ONLY_JOB = 564;
 
 const ui::StringRow kStrings[] = {

@@ -2,6 +2,7 @@
 
 #include "document/dialogs/folderimages.h"
 #include "document/document.h"
+#include "document/documentstrings.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/strings.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr UINT IDS_NONE = 1360;
 constexpr UINT IDC_FOLDERS_LABEL = 3017;
 constexpr int kFolderImage = 2;
 

@@ -1,6 +1,7 @@
 #include "document/dialogs/groupnamesimportsetupdlg.h"
 
 #include "document/document.h"
+#include "document/documentstrings.h"
 #include "platform/ui/strings.h"
 #include "platform/wconv.h"
 
@@ -8,33 +9,34 @@
 
 namespace {
 
-using Settings = GroupNamesImportSettings;
-using Dlg = CGroupNamesImportSetupDlg;
+using GroupNamesSettings = GroupNamesImportSettings;
+using GroupNamesDlg = CGroupNamesImportSetupDlg;
 
-constexpr UINT IDS_KEY = 1422;
 constexpr UINT IDC_STATIC = UINT(-1);
 
 // The field positions in the order of their rows, with the first of their three edits.
 struct PositionRow {
     const char *label;
     UINT firstId;
-    ColumnPosition Settings::*position;
+    ColumnPosition GroupNamesSettings::*position;
 };
 const PositionRow kPositionRows[] = {
-    {"&Subject field", Dlg::IDC_SUBJECT_FROM, &Settings::FieldItem},
-    {"&Row field", Dlg::IDC_ROW_FROM, &Settings::FieldRow},
-    {"&Position field", Dlg::IDC_POSITION_FROM, &Settings::FieldRowPosition},
-    {"R&ow/position field", Dlg::IDC_ROW_POSITION_FROM, &Settings::FieldRowAndPosition},
-    {"Folder name", Dlg::IDC_FOLDER_NAME_FROM, &Settings::FieldNamed},
-    {"Row name", Dlg::IDC_ROW_NAME_FROM, &Settings::FieldRowName},
+    {"&Subject field", GroupNamesDlg::IDC_SUBJECT_FROM, &GroupNamesSettings::FieldItem},
+    {"&Row field", GroupNamesDlg::IDC_ROW_FROM, &GroupNamesSettings::FieldRow},
+    {"&Position field", GroupNamesDlg::IDC_POSITION_FROM, &GroupNamesSettings::FieldRowPosition},
+    {"R&ow/position field", GroupNamesDlg::IDC_ROW_POSITION_FROM, &GroupNamesSettings::FieldRowAndPosition},
+    {"Folder name", GroupNamesDlg::IDC_FOLDER_NAME_FROM, &GroupNamesSettings::FieldNamed},
+    {"Row name", GroupNamesDlg::IDC_ROW_NAME_FROM, &GroupNamesSettings::FieldRowName},
 };
 enum PositionIndex { Subject, Row, Position, RowAndPosition, FolderName, RowName };
 
 int ColumnPosition::*const kMembers[] = {&ColumnPosition::From, &ColumnPosition::To, &ColumnPosition::No};
 
 // Every control whose click re-applies the enabling rules.
-constexpr UINT kClickables[] = {Dlg::IDC_FIXED,     Dlg::IDC_DELIMITED,  Dlg::IDC_BY_TAB,      Dlg::IDC_BY_CHARACTER,
-                                Dlg::IDC_ONE_FIELD, Dlg::IDC_TWO_FIELDS, Dlg::IDC_FOLDER_NAME, Dlg::IDC_ROW_NAME};
+constexpr UINT kGroupNamesClickables[] = {GroupNamesDlg::IDC_FIXED,       GroupNamesDlg::IDC_DELIMITED,
+                                          GroupNamesDlg::IDC_BY_TAB,      GroupNamesDlg::IDC_BY_CHARACTER,
+                                          GroupNamesDlg::IDC_ONE_FIELD,   GroupNamesDlg::IDC_TWO_FIELDS,
+                                          GroupNamesDlg::IDC_FOLDER_NAME, GroupNamesDlg::IDC_ROW_NAME};
 
 // Layout of the field position rows, in dialog units.
 constexpr int kFirstRowY = 92, kRowStep = 15, kLabelX = 14, kEditX = 110, kEditStep = 35, kEditWidth = 30;
@@ -60,18 +62,18 @@ std::vector<ui::ControlRow> controlRows()
     constexpr UINT number = group | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER;
     std::vector<ui::ControlRow> rows = {
         {IDC_STATIC, K::GroupBox, CString("Type"), 7, 7, 120, 58},
-        {Dlg::IDC_FIXED, K::Radio, CString("&Fixed"), 14, 19, 45, 10, group},
-        {Dlg::IDC_DELIMITED, K::Radio, CString("&Delimited"), 62, 19, 55, 10, tab},
-        {Dlg::IDC_BY_TAB, K::Radio, CString("by T&AB"), 24, 33, 40, 10, group},
-        {Dlg::IDC_BY_CHARACTER, K::Radio, CString("b&y:"), 66, 33, 24, 10, tab},
-        {Dlg::IDC_DELIMITER, K::Edit, CString(), 92, 32, 14, 12, WS_GROUP | WS_BORDER},
-        {Dlg::IDC_SKIP_FIRST_LINE, K::CheckBox, CString("I&gnore first line"), 14, 48, 100, 10, group},
+        {GroupNamesDlg::IDC_FIXED, K::Radio, CString("&Fixed"), 14, 19, 45, 10, group},
+        {GroupNamesDlg::IDC_DELIMITED, K::Radio, CString("&Delimited"), 62, 19, 55, 10, tab},
+        {GroupNamesDlg::IDC_BY_TAB, K::Radio, CString("by T&AB"), 24, 33, 40, 10, group},
+        {GroupNamesDlg::IDC_BY_CHARACTER, K::Radio, CString("b&y:"), 66, 33, 24, 10, tab},
+        {GroupNamesDlg::IDC_DELIMITER, K::Edit, CString(), 92, 32, 14, 12, WS_GROUP | WS_BORDER},
+        {GroupNamesDlg::IDC_SKIP_FIRST_LINE, K::CheckBox, CString("I&gnore first line"), 14, 48, 100, 10, group},
         {IDC_STATIC, K::GroupBox, CString("Format of row && position data"), 134, 7, 179, 58},
-        {Dlg::IDC_ONE_FIELD, K::Radio, CString("in &1 field"), 141, 19, 60, 10, group},
-        {Dlg::IDC_TWO_FIELDS, K::Radio, CString("in &2 fields"), 204, 19, 60, 10, tab},
-        {Dlg::IDC_FOLDER_NAME, K::CheckBox, CString("Folder name field (blank = home folder)"), 141, 33, 165, 10,
-         group},
-        {Dlg::IDC_ROW_NAME, K::CheckBox, CString("Row name"), 141, 47, 80, 10, group},
+        {GroupNamesDlg::IDC_ONE_FIELD, K::Radio, CString("in &1 field"), 141, 19, 60, 10, group},
+        {GroupNamesDlg::IDC_TWO_FIELDS, K::Radio, CString("in &2 fields"), 204, 19, 60, 10, tab},
+        {GroupNamesDlg::IDC_FOLDER_NAME, K::CheckBox, CString("Folder name field (blank = home folder)"), 141, 33, 165,
+         10, group},
+        {GroupNamesDlg::IDC_ROW_NAME, K::CheckBox, CString("Row name"), 141, 47, 80, 10, group},
         {IDC_STATIC, K::GroupBox, CString("Field positions"), 7, 70, 306, 112},
     };
     const char *const headings[] = {"from", "to", "field#"};
@@ -89,7 +91,8 @@ std::vector<ui::ControlRow> controlRows()
     rows.insert(rows.end(),
                 {
                     {IDC_STATIC, K::GroupBox, CString("Subject field to match on"), 7, 187, 306, 29},
-                    {Dlg::IDC_UNIQUE_FIELD, K::Custom, CString(), 14, 198, 180, 14, group, CString("jzbMenuListCtl")},
+                    {GroupNamesDlg::IDC_UNIQUE_FIELD, K::Custom, CString(), 14, 198, 180, 14, group,
+                     CString("jzbMenuListCtl")},
                     {UINT(IDOK), K::DefPushButton, CString("OK"), 209, 222, 50, 14, group},
                     {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 263, 222, 50, 14, tab},
                 });
@@ -108,13 +111,13 @@ const ui::DialogTemplate &CGroupNamesImportSetupDlg::Template()
 CGroupNamesImportSetupDlg::CGroupNamesImportSetupDlg(CTheDocument &doc, QWidget *parent)
     : ui::Dialog(&Template(), parent), m_fields(*doc.GetItemDetailFields())
 {
-    for (UINT id : kClickables)
+    for (UINT id : kGroupNamesClickables)
         OnBnClicked(id, [this] { applyRules(); });
 }
 
 bool CGroupNamesImportSetupDlg::OnInitDialog()
 {
-    const Settings &s = GetGroupNamesImportSettings();
+    const GroupNamesSettings &s = GetGroupNamesImportSettings();
     m_fileType = s.FileType;
     m_byCharacter = s.FieldDelimitedTab ? 0 : 1;
     m_delimiter = s.FieldDelimiter ? CString(s.FieldDelimiter) : CString();
@@ -170,14 +173,14 @@ void CGroupNamesImportSetupDlg::DoDataExchange(ui::DataExchange &dx)
 void CGroupNamesImportSetupDlg::applyRules()
 {
     UpdateData(true);
-    const bool delimited = m_fileType == Settings::Delimited;
+    const bool delimited = m_fileType == GroupNamesSettings::Delimited;
     GetDlgItem(IDC_BY_TAB)->setEnabled(delimited);
     GetDlgItem(IDC_BY_CHARACTER)->setEnabled(delimited);
     GetDlgItem(IDC_DELIMITER)->setEnabled(delimited && m_byCharacter == 1);
     const bool used[kPositions] = {true,
-                                   m_form == Settings::FormTwoFields - 1,
-                                   m_form == Settings::FormTwoFields - 1,
-                                   m_form == Settings::FormOneField - 1,
+                                   m_form == GroupNamesSettings::FormTwoFields - 1,
+                                   m_form == GroupNamesSettings::FormTwoFields - 1,
+                                   m_form == GroupNamesSettings::FormOneField - 1,
                                    m_named != 0,
                                    m_rowNames != 0};
     for (int r = 0; r < kPositions; ++r) {
@@ -192,8 +195,9 @@ void CGroupNamesImportSetupDlg::OnOK()
 {
     if (!UpdateData(true))
         return;
-    Settings &s = GetGroupNamesImportSettings();
-    s.FileType = m_fileType == Settings::Delimited ? Settings::Delimited : Settings::Fixed;
+    GroupNamesSettings &s = GetGroupNamesImportSettings();
+    s.FileType =
+        m_fileType == GroupNamesSettings::Delimited ? GroupNamesSettings::Delimited : GroupNamesSettings::Fixed;
     s.FieldDelimitedTab = m_byCharacter == 0;
     s.FieldDelimiter = m_delimiter.IsEmpty() ? 0 : m_delimiter[0];
     s.SkipFirstLine = m_skipFirstLine != 0;

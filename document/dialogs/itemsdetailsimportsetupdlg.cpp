@@ -1,6 +1,7 @@
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
 
 #include "document/document.h"
+#include "document/documentstrings.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/strings.h"
@@ -15,12 +16,10 @@
 
 namespace {
 
-using Settings = DetailsImportSettings;
-using Dlg = CItemsDetailsImportSetupDlg;
+using DetailsSettings = DetailsImportSettings;
+using DetailsDlg = CItemsDetailsImportSetupDlg;
 
-constexpr UINT IDS_NONE = 1360;
 constexpr UINT IDS_DONT_SEARCH = 1399;
-constexpr UINT IDS_KEY = 1422;
 constexpr UINT IDC_GRID_LABEL = 3127;
 constexpr UINT IDC_UNIQUE_LABEL = 3128;
 constexpr UINT IDC_GROUP_NAMES = 3155;
@@ -49,72 +48,73 @@ enum class RowRule {
 
 struct FixedRow {
     const char *name;
-    ColumnPosition Settings::*position;
+    ColumnPosition DetailsSettings::*position;
     RowRule rule;
     int setting = -1; // ImageSetting: the check box in m_set, or 6..8 for the flags without one
 };
 
 const FixedRow kFixedRows[] = {
-    {"Folder", &Settings::FieldFolder, RowRule::Always},
-    {"Folder (extra)", &Settings::FieldFolder2, RowRule::Always},
-    {"Family", &Settings::FieldFamily, RowRule::Always},
-    {"Group - name row & position", &Settings::FieldGroupRowAndPosition, RowRule::GroupsFromOne},
-    {"Group - name row", &Settings::FieldGroupRow, RowRule::GroupsFromTwo},
-    {"Group - name position in row", &Settings::FieldGroupRowPosition, RowRule::GroupsFromTwo},
-    {"Group folder name", &Settings::FieldGroupNamed, RowRule::GroupNamed},
-    {"Group row name", &Settings::FieldGroupRowName, RowRule::GroupRowName},
-    {"Key", &Settings::FieldKey, RowRule::Key},
-    {"Image-id (number/tag/filename)", &Settings::FieldImage, RowRule::ImageId},
-    {"Image-pose", &Settings::FieldPose, RowRule::ImageSetting, 0},
-    {"Image-primary", &Settings::FieldPrimary, RowRule::ImageSetting, 1},
-    {"Image-background", &Settings::FieldBackground, RowRule::ImageSetting, 2},
-    {"Image-cropping", &Settings::FieldCropping, RowRule::ImageSetting, 3},
-    {"Image-corrections", &Settings::FieldCorrections, RowRule::ImageSetting, 4},
-    {"Image-mask", &Settings::FieldMask, RowRule::ImageSetting, 5},
-    {"Image-chromakey", &Settings::FieldChromakey, RowRule::ImageSetting, 6},
-    {"Image-chromakey-protect", &Settings::FieldChromaProtect, RowRule::ImageSetting, 7},
-    {"Retouch-flag", &Settings::FieldRetouch, RowRule::ImageSetting, 8},
-    {"Order", &Settings::FieldOrder, RowRule::Order},
+    {"Folder", &DetailsSettings::FieldFolder, RowRule::Always},
+    {"Folder (extra)", &DetailsSettings::FieldFolder2, RowRule::Always},
+    {"Family", &DetailsSettings::FieldFamily, RowRule::Always},
+    {"Group - name row & position", &DetailsSettings::FieldGroupRowAndPosition, RowRule::GroupsFromOne},
+    {"Group - name row", &DetailsSettings::FieldGroupRow, RowRule::GroupsFromTwo},
+    {"Group - name position in row", &DetailsSettings::FieldGroupRowPosition, RowRule::GroupsFromTwo},
+    {"Group folder name", &DetailsSettings::FieldGroupNamed, RowRule::GroupNamed},
+    {"Group row name", &DetailsSettings::FieldGroupRowName, RowRule::GroupRowName},
+    {"Key", &DetailsSettings::FieldKey, RowRule::Key},
+    {"Image-id (number/tag/filename)", &DetailsSettings::FieldImage, RowRule::ImageId},
+    {"Image-pose", &DetailsSettings::FieldPose, RowRule::ImageSetting, 0},
+    {"Image-primary", &DetailsSettings::FieldPrimary, RowRule::ImageSetting, 1},
+    {"Image-background", &DetailsSettings::FieldBackground, RowRule::ImageSetting, 2},
+    {"Image-cropping", &DetailsSettings::FieldCropping, RowRule::ImageSetting, 3},
+    {"Image-corrections", &DetailsSettings::FieldCorrections, RowRule::ImageSetting, 4},
+    {"Image-mask", &DetailsSettings::FieldMask, RowRule::ImageSetting, 5},
+    {"Image-chromakey", &DetailsSettings::FieldChromakey, RowRule::ImageSetting, 6},
+    {"Image-chromakey-protect", &DetailsSettings::FieldChromaProtect, RowRule::ImageSetting, 7},
+    {"Retouch-flag", &DetailsSettings::FieldRetouch, RowRule::ImageSetting, 8},
+    {"Order", &DetailsSettings::FieldOrder, RowRule::Order},
 };
-static_assert(std::size(kFixedRows) == Dlg::kFirstFieldRow - 1);
+static_assert(std::size(kFixedRows) == DetailsDlg::kFirstFieldRow - 1);
 constexpr int kKeyRow = 9;
 
 // The image settings with a check box, in m_set order.
-constexpr UINT kSetBoxes[6] = {Dlg::IDC_SET_POSE,     Dlg::IDC_SET_PRIMARY,     Dlg::IDC_SET_BACKGROUND,
-                               Dlg::IDC_SET_CROPPING, Dlg::IDC_SET_CORRECTIONS, Dlg::IDC_SET_MASK};
-bool Settings::*const kSetFlags[6] = {&Settings::ImportPose,        &Settings::ImportPrimary,
-                                      &Settings::ImportBackground,  &Settings::ImportCropping,
-                                      &Settings::ImportCorrections, &Settings::ImportMask};
+constexpr UINT kSetBoxes[6] = {DetailsDlg::IDC_SET_POSE,        DetailsDlg::IDC_SET_PRIMARY,
+                               DetailsDlg::IDC_SET_BACKGROUND,  DetailsDlg::IDC_SET_CROPPING,
+                               DetailsDlg::IDC_SET_CORRECTIONS, DetailsDlg::IDC_SET_MASK};
+bool DetailsSettings::*const kSetFlags[6] = {&DetailsSettings::ImportPose,        &DetailsSettings::ImportPrimary,
+                                             &DetailsSettings::ImportBackground,  &DetailsSettings::ImportCropping,
+                                             &DetailsSettings::ImportCorrections, &DetailsSettings::ImportMask};
 
 // Every control whose click re-applies the enabling rules.
-constexpr UINT kClickables[] = {
-    Dlg::IDC_FIXED,
-    Dlg::IDC_DELIMITED,
-    Dlg::IDC_BY_TAB,
-    Dlg::IDC_BY_CHARACTER,
-    Dlg::IDC_SKIP_FIRST_LINE,
-    Dlg::IDC_LEAVE_EXISTING,
+constexpr UINT kDetailsClickables[] = {
+    DetailsDlg::IDC_FIXED,
+    DetailsDlg::IDC_DELIMITED,
+    DetailsDlg::IDC_BY_TAB,
+    DetailsDlg::IDC_BY_CHARACTER,
+    DetailsDlg::IDC_SKIP_FIRST_LINE,
+    DetailsDlg::IDC_LEAVE_EXISTING,
     IDC_REPLACE_ALL,
     IDC_FILL_BLANKS,
     IDC_UPDATE_FIELDS,
-    Dlg::IDC_GROUPS_OFF,
+    DetailsDlg::IDC_GROUPS_OFF,
     IDC_GROUPS_ONE,
     IDC_GROUPS_TWO,
-    Dlg::IDC_GROUP_FOLDER_NAME,
-    Dlg::IDC_GROUP_ROW_NAME,
-    Dlg::IDC_MATCH_IMAGES,
-    Dlg::IDC_MATCH_BY_ORDER,
-    Dlg::IDC_MATCH_BY_ID,
-    Dlg::IDC_IMAGE_NUMBER,
-    Dlg::IDC_IMAGE_TAG,
-    Dlg::IDC_IMAGE_SEQUENCE,
-    Dlg::IDC_SET_POSE,
-    Dlg::IDC_SET_PRIMARY,
-    Dlg::IDC_SET_BACKGROUND,
-    Dlg::IDC_SET_CROPPING,
-    Dlg::IDC_SET_CORRECTIONS,
-    Dlg::IDC_SET_MASK,
-    Dlg::IDC_IMPORT_ORDER,
+    DetailsDlg::IDC_GROUP_FOLDER_NAME,
+    DetailsDlg::IDC_GROUP_ROW_NAME,
+    DetailsDlg::IDC_MATCH_IMAGES,
+    DetailsDlg::IDC_MATCH_BY_ORDER,
+    DetailsDlg::IDC_MATCH_BY_ID,
+    DetailsDlg::IDC_IMAGE_NUMBER,
+    DetailsDlg::IDC_IMAGE_TAG,
+    DetailsDlg::IDC_IMAGE_SEQUENCE,
+    DetailsDlg::IDC_SET_POSE,
+    DetailsDlg::IDC_SET_PRIMARY,
+    DetailsDlg::IDC_SET_BACKGROUND,
+    DetailsDlg::IDC_SET_CROPPING,
+    DetailsDlg::IDC_SET_CORRECTIONS,
+    DetailsDlg::IDC_SET_MASK,
+    DetailsDlg::IDC_IMPORT_ORDER,
 };
 
 CString cellText(int value)
@@ -188,14 +188,14 @@ const ui::DialogTemplate &CItemsDetailsImportSetupDlg::Template()
 CItemsDetailsImportSetupDlg::CItemsDetailsImportSetupDlg(CTheDocument &doc, QWidget *parent)
     : ui::Dialog(&Template(), parent), m_fields(*doc.GetItemDetailFields())
 {
-    for (UINT id : kClickables)
+    for (UINT id : kDetailsClickables)
         OnBnClicked(id, [this] { applyRules(); });
     OnNotifyCode(MLN_SELCHANGE, IDC_UNIQUE_FIELD, [this](NMHDR &, LRESULT &) { applyRules(); });
 }
 
 bool CItemsDetailsImportSetupDlg::OnInitDialog()
 {
-    const Settings &s = GetDetailsImportSettings();
+    const DetailsSettings &s = GetDetailsImportSettings();
     m_fileType = s.FileType;
     m_byCharacter = s.FieldDelimitedTab ? 0 : 1;
     m_delimiter = s.FieldDelimiter ? CString(s.FieldDelimiter) : CString();
@@ -228,7 +228,7 @@ bool CItemsDetailsImportSetupDlg::OnInitDialog()
     return result;
 }
 
-void CItemsDetailsImportSetupDlg::fillGrid(const Settings &s)
+void CItemsDetailsImportSetupDlg::fillGrid(const DetailsSettings &s)
 {
     m_grid.m_bFixedRowClicks = false;
     m_grid.m_bAllowColumnResize = false;
@@ -264,7 +264,7 @@ ColumnPosition CItemsDetailsImportSetupDlg::readRow(int row) const
     return {_wtoi(m_grid.GetItemText(row, 1)), _wtoi(m_grid.GetItemText(row, 2)), _wtoi(m_grid.GetItemText(row, 3))};
 }
 
-void CItemsDetailsImportSetupDlg::fillUniqueList(const Settings &s)
+void CItemsDetailsImportSetupDlg::fillUniqueList(const DetailsSettings &s)
 {
     m_uniqueItem = 0;
     m_unique.AddItem(MenuListInt(0), ui::LoadString(IDS_NONE) + CString(" - ") + ui::LoadString(IDS_DONT_SEARCH));
@@ -383,7 +383,7 @@ void CItemsDetailsImportSetupDlg::OnOK()
     if (!UpdateData(true))
         return;
     m_grid.EndEditing();
-    Settings &s = GetDetailsImportSettings();
+    DetailsSettings &s = GetDetailsImportSettings();
     s.FileType = m_fileType;
     s.FieldDelimitedTab = m_byCharacter == 0;
     s.FieldDelimiter = m_delimiter.IsEmpty() ? 0 : m_delimiter[0];

@@ -2,6 +2,7 @@
 #include "document/document.h"
 #include "document/images/chromakeyhistory.h"
 
+#include "document/documentstrings.h"
 #include "document/subjects/fieldtext.h"
 #include "document/importexport/importplacement.h"
 #include "document/subjects/objectinfosource.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kGroupImages = -1;
-constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
 constexpr DWORD kImageObject = 6;
 
 CTheDocument::ImagesExportDialog &imagesExportDialog()

@@ -8,6 +8,7 @@
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/orderssetdlg.h"
 #include "document/dialogs/itemsdetailsimportsetupdlg.h"
+#include "document/documentstrings.h"
 #include "document/importexport/detailsimportrow.h"
 #include "document/importexport/importprogress.h"
 #include "document/merge/detailsmerge.h"
@@ -34,11 +35,9 @@
 namespace {
 
 constexpr UINT IDS_IMPORT_DETAILS_TITLE = 657;
-constexpr UINT IDS_IMPORTING = 904;
 constexpr UINT IDS_CANNOT_FIND_BITMAP = 912;
 constexpr UINT IDS_CANNOT_OPEN_BITMAP = 913;
 constexpr UINT IDS_NO_ROW = 1584;
-constexpr UINT IDS_ROW_NUMBER = 1585;
 
 constexpr int kBusyDelaySeconds = 1;
 constexpr int kDelimitedFile = 1;

@@ -4,6 +4,7 @@
 
 #include "app/controls/busyindicator.h"
 #include "app/controls/options.h"
+#include "document/documentstrings.h"
 #include "document/importexport/importgqvdlgs.h"
 #include "document/importexport/importoptions.h"
 #include "foundation/errorreport.h"
@@ -19,14 +20,11 @@
 
 namespace {
 
-constexpr UINT IDS_NEW_JOB = 561;
-constexpr UINT IDS_OPEN_JOB = 562;
 constexpr UINT IDS_SAVE_JOB = 563;
 constexpr UINT IDS_CANNOT_CREATE_FILE = 567;
 constexpr UINT IDS_CANNOT_OPEN_FILE = 569;
 constexpr UINT IDS_MERGE_FILE = 575;
 constexpr UINT IDS_MERGING = 902;
-constexpr UINT IDS_IMPORTING = 904;
 constexpr UINT IDS_EXPORTING = 908;
 
 const char16_t kImportFileTitle[] = u"Import file";

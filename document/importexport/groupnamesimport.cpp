@@ -5,6 +5,7 @@
 #include "app/controls/busyindicator.h"
 #include "document/dialogs/fileimportopendlg.h"
 #include "document/dialogs/groupnamesimportsetupdlg.h"
+#include "document/documentstrings.h"
 #include "document/importexport/groupnamesline.h"
 #include "document/importexport/importprogress.h"
 #include "foundation/pathtexts.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr UINT IDS_IMPORTING = 904;
 constexpr UINT IDS_IMPORT_GROUP_NAMES_TITLE = 642;
 
 // Raises the group-name multiple-change events around the lines, the end event on every way out.

@@ -1,12 +1,12 @@
 #include "document/importexport/groupnamesplacer.h"
 
 #include "document/document.h"
+#include "document/documentstrings.h"
 #include "model/details/detailvalue.h"
 #include "platform/ui/strings.h"
 
 namespace {
 
-constexpr UINT IDS_ROW_NUMBER = 1585;
 constexpr int kMaxRow = 99;
 constexpr int kMaxPosition = 9999;
 

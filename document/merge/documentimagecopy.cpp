@@ -2,6 +2,7 @@
 // matches and corrections) and the copy of the colour profiles.
 #include "document/document.h"
 
+#include "document/documentstrings.h"
 #include "document/merge/mergetranslation.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/imaging.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr UINT IDS_CANNOT_FIND_IMAGE_FILE = 912;
 constexpr UINT IDS_CANNOT_OPEN_IMAGE_FILE = 913;
 constexpr UINT IDS_CANNOT_ACCESS_MASK_FILE = 918;
 

@@ -6,14 +6,6 @@
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
 
-namespace {
-
-constexpr int kLabelSlot = 1;
-constexpr int kCaptionSlot = 2;
-constexpr int kSortSlot = 3;
-
-} // namespace
-
 CString CTheDocument::GetFolderLabel(const CString &folderId)
 {
     if (!FolderExists(folderId))

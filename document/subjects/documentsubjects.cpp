@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kLabelSlot = 1;
-constexpr int kCaptionSlot = 2;
-constexpr int kSortSlot = 3;
 const CString kHeightPseudoField(u"{height}");
 
 // What the subject texts are made of, read once per subject.

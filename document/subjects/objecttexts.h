@@ -10,6 +10,11 @@
 
 class CTheDocument;
 
+// The tags slots of folders and subjects.
+constexpr int kLabelSlot = 1;
+constexpr int kCaptionSlot = 2;
+constexpr int kSortSlot = 3;
+
 // The template of a tags slot (1 label or identifying, 2 caption or matching, 3 sort); empty when
 // the slot is marked use-default.
 CString TagTemplate(const CDetailsTags &tags, int slot);

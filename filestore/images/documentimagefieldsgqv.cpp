@@ -3,14 +3,12 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/images/imagerecordflags.h"
 #include "model/keycode.h"
 #include "model/objectgid.h"
 
 namespace {
 
-constexpr LONG kGroup = 0; // the job file keeps every record of a list under one group
-constexpr DWORD kNoPicture = 0x0001;
-constexpr DWORD kDuplicate = 0x0008;
 constexpr DWORD kPreference = 0x0030;
 constexpr int kPreferenceShift = 4;
 
@@ -41,7 +39,7 @@ void CTheDocumentGQV::ReindexImage(const CString &imageId)
     CImagesList &list = GetImagesList(LocateImage(imageId));
     const CImageRecord record = list.GetImage(imageId);
     list.Remove(record.id);
-    list.Add(record, kGroup);
+    list.Add(record, kImageListGroup);
 }
 
 void CTheDocumentGQV::SetImageKeyTo(const CString &imageId, const CString &key)
@@ -78,8 +76,8 @@ IdList CTheDocumentGQV::GetImages(int kind)
 {
     IdList ids;
     const CImagesList &list = GetImagesList(kind);
-    for (int i = 0; i < list.GetCount(kGroup); ++i)
-        ids.append(list.GetAt(i, kGroup).id);
+    for (int i = 0; i < list.GetCount(kImageListGroup); ++i)
+        ids.append(list.GetAt(i, kImageListGroup).id);
     return ids;
 }
 
@@ -91,13 +89,13 @@ int CTheDocumentGQV::GetImageNumber(const CString &imageId)
 CString CTheDocumentGQV::FindImageByNumber(int number, int kind)
 {
     const CImagesList &list = GetImagesList(kind);
-    return list.ContainsNumber(number, kGroup) ? list.GetByNumber(number, kGroup).id : CString();
+    return list.ContainsNumber(number, kImageListGroup) ? list.GetByNumber(number, kImageListGroup).id : CString();
 }
 
 IdList CTheDocumentGQV::FindImageByFilename(const CString &fileName, int kind)
 {
     IdList ids;
-    for (const CString &id : GetImagesList(kind).FindByName(fileName, kGroup))
+    for (const CString &id : GetImagesList(kind).FindByName(fileName, kImageListGroup))
         ids.append(id);
     return ids;
 }

@@ -4,6 +4,7 @@
 #include "filestore/documentgqvdata.h"
 
 #include "document/documentruntime.h"
+#include "filestore/images/imagerecordflags.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "imaging/include/hvz/bitmapstream.h"
@@ -14,9 +15,6 @@
 #include <QFileInfo>
 
 namespace {
-
-constexpr DWORD kNoPicture = 0x0001;
-constexpr DWORD kKeptAsFile = CImageRecord::FlagFullPath;
 
 [[noreturn]] void raise(HRESULT hr, const char *name, int line)
 {

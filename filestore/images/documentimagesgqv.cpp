@@ -5,6 +5,7 @@
 
 #include "app/controls/options.h"
 #include "filestore/images/imagefiles.h"
+#include "filestore/images/imagerecordflags.h"
 #include "filestore/images/imagesimportstate.h"
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-constexpr LONG kGroup = 0; // the job file keeps every record of a list under one group
-constexpr DWORD kNoPicture = 0x0001;
-constexpr DWORD kDuplicate = 0x0008;
-constexpr DWORD kKeptAsFile = CImageRecord::FlagFullPath;
 constexpr UINT32 kKeepAsFile = 1, kUnreducedDraft = 2, kNeutralAdjustments = 4;
 constexpr int kSavedKinds[] = {kIndividualImages, -1};
 
@@ -141,8 +138,8 @@ CString CTheDocumentGQV::ResolveImageFile(const CString &name)
 void CTheDocumentGQV::ReduceFilePathsToNames()
 {
     for (auto &[kind, list] : d->m_imageLists) {
-        for (int i = 0; i < list.GetCount(kGroup); ++i) {
-            CImageRecord &record = list.GetAt(i, kGroup);
+        for (int i = 0; i < list.GetCount(kImageListGroup); ++i) {
+            CImageRecord &record = list.GetAt(i, kImageListGroup);
             record.file = GetFileName(record.file);
         }
         list.SetChanged();
@@ -201,7 +198,7 @@ void CTheDocumentGQV::RaiseImageAdded(const CString &id, LONG number, bool follo
 
 void CTheDocumentGQV::MakeRoomAt(CImagesList &list, int position)
 {
-    list.ShiftNumbersFrom(position, kGroup);
+    list.ShiftNumbersFrom(position, kImageListGroup);
 }
 
 CString CTheDocumentGQV::InsertImageAt(int kind, int position, const CString &id, const CString &key,
@@ -210,10 +207,10 @@ CString CTheDocumentGQV::InsertImageAt(int kind, int position, const CString &id
 {
     CImagesList &list = GetImagesList(kind);
     if (position == -1)
-        position = list.GetCount(kGroup);
+        position = list.GetCount(kImageListGroup);
     MakeRoomAt(list, position);
     const CImageRecord record = NewImageRecord(position + 1, id, key, files, hasPicture, keptAsFile, adjustments);
-    list.Add(record, kGroup);
+    list.Add(record, kImageListGroup);
     RaiseImageAdded(record.id, record.number, followsImports());
     SetModified(GqvTopic::Images);
     return record.id;
@@ -224,14 +221,14 @@ CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString 
                                             const ImageAdjustments &adjustments, bool newFiles)
 {
     CImagesList &list = GetImagesList(kind);
-    if (!list.ContainsNumber(number, kGroup)) {
+    if (!list.ContainsNumber(number, kImageListGroup)) {
         const CImageRecord record = NewImageRecord(number, id, key, files, hasPicture, keptAsFile, adjustments);
-        list.Add(record, kGroup);
+        list.Add(record, kImageListGroup);
         RaiseImageAdded(record.id, record.number, followsImports());
         SetModified(GqvTopic::Images);
         return record.id;
     }
-    CImageRecord image = list.GetByNumber(number, kGroup);
+    CImageRecord image = list.GetByNumber(number, kImageListGroup);
     image.flags = hasPicture ? image.flags & ~kNoPicture : image.flags | kNoPicture;
     image.flags = keptAsFile ? image.flags | kKeptAsFile : image.flags & ~kKeptAsFile;
     // The pictures were written under the new id: they take the image's own name. Written under
@@ -251,7 +248,7 @@ CString CTheDocumentGQV::StoreImageRecordAt(int kind, int number, const CString 
         image.SetAdjustments(adjustments);
     // Taken out and added again, so that the indexes follow a changed file.
     list.Remove(image.id);
-    list.Add(image, kGroup);
+    list.Add(image, kImageListGroup);
     d->m_pictureCache.Unload(image.id);
     RaiseEvent(ImageReplacedEvent(image.id, int(image.number)));
     SetModified(GqvTopic::Images);
@@ -282,7 +279,7 @@ CString CTheDocumentGQV::UpdateImage(int kind, int index, const ImageSource &sou
                                      const ImageAdjustments &adjustments)
 {
     // An absent image fails before any picture is written, so no storage is left behind.
-    GetImagesList(kind).GetByNumber(index + 1, kGroup);
+    GetImagesList(kind).GetByNumber(index + 1, kImageListGroup);
     const bool keepAsFile = flags & kKeepAsFile;
     const StoredPictures stored =
         StoreNewImagePictures(kind, source, keepAsFile, !(flags & kUnreducedDraft), adjustments);
@@ -322,12 +319,12 @@ CString CTheDocumentGQV::ImportImage(int position, CTheDocumentImpl *sourceStore
         d->m_imageStorage.CopyFrom(source->d->m_imageStorage, kind, imageId);
     CImagesList &list = GetImagesList(kind);
     if (position == -1)
-        position = list.GetCount(kGroup);
+        position = list.GetCount(kImageListGroup);
     MakeRoomAt(list, position);
     record.number = position + 1;
     if (newKey)
         record.key = MakeRandomKeyCode();
-    list.Add(record, kGroup);
+    list.Add(record, kImageListGroup);
     RaiseImageAdded(imageId, record.number, followsImports());
     SetModified(GqvTopic::Images);
     return imageId;
@@ -344,7 +341,7 @@ CString CTheDocumentGQV::CopyImageFromStore(CTheDocumentImpl *sourceStore, const
         d->m_imageStorage.WritePictures(record.id, kind, full.get(), true, d->m_draftSize, d->m_finalImageSize,
                                         sourceStore->GetImageAdjustments(record.id));
     }
-    GetImagesList(kind).Add(record, kGroup);
+    GetImagesList(kind).Add(record, kImageListGroup);
     RaiseImageAdded(record.id, record.number, false);
     // Saved with the job, but whether the job counts as modified is the caller's to say.
     d->m_changed.set(size_t(GqvTopic::Images));
@@ -372,7 +369,7 @@ CString CTheDocumentGQV::DuplicateImage(const CString &imageId, bool copyDetails
     CImagesList &list = GetImagesList(kind);
     CString id;
     if (KeepsImageNumbers(kind)) {
-        const LONG last = list.GetAt(list.GetCount(kGroup) - 1, kGroup).number;
+        const LONG last = list.GetAt(list.GetCount(kImageListGroup) - 1, kImageListGroup).number;
         id = StoreImageRecordAt(kind, last + 1, copyId, copyKey, files, true, keptAsFile, adjustments, false);
     } else {
         id = InsertImageAt(kind, source.number, copyId, copyKey, files, true, keptAsFile, adjustments);
@@ -425,13 +422,13 @@ int CTheDocumentGQV::RenumberImages(int kind)
 {
     CImagesList &list = GetImagesList(kind);
     std::vector<std::pair<CString, LONG>> changed;
-    for (int i = 0; i < list.GetCount(kGroup); ++i) {
-        if (list.GetAt(i, kGroup).number == i + 1)
+    for (int i = 0; i < list.GetCount(kImageListGroup); ++i) {
+        if (list.GetAt(i, kImageListGroup).number == i + 1)
             continue;
-        CImageRecord record = list.GetAt(i, kGroup);
+        CImageRecord record = list.GetAt(i, kImageListGroup);
         record.number = i + 1;
         changed.emplace_back(record.id, record.number);
-        list.Replace(i, std::move(record), kGroup);
+        list.Replace(i, std::move(record), kImageListGroup);
     }
     if (!changed.empty())
         SetModified(GqvTopic::Images);

@@ -5,6 +5,8 @@
 #include "filestore/documentgqvdata.h"
 
 #include "app/controls/options.h"
+#include "filestore/images/imagerecordflags.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
 
@@ -13,12 +15,8 @@ namespace {
 using Entry = CMatchTable::ENTRY;
 using Iterator = CMatchTable::Iterator;
 
-constexpr WORD kSchema = 0x0100;
-constexpr LONG kGroup = 0; // the job file keeps every image record of a list under one group
-
 const CString kDetails("@Details");
 const CString kMatch("@Match");
-const CString kTable("@Table");
 
 [[noreturn]] void raiseOtherTarget(int line)
 {
@@ -504,10 +502,10 @@ void CTheDocumentGQV::BuildMatchTableFromImages()
     d->m_matches.Clear();
     d->m_matches.SetLocked(locked);
     const CImagesList &images = GetImagesList(kIndividualImages);
-    for (int i = 0; i < images.GetCount(kGroup); ++i) {
+    for (int i = 0; i < images.GetCount(kImageListGroup); ++i) {
         Entry e;
         e.id = MakeNewKey();
-        e.imageNumber = images.GetAt(i, kGroup).number;
+        e.imageNumber = images.GetAt(i, kImageListGroup).number;
         d->m_matches.Add(e);
     }
     // Made while reading, as a repair is: the next save keeps it, and the job is not modified.
@@ -521,7 +519,7 @@ void CTheDocumentGQV::WriteMatchTableStream(IStorage *root)
     const ComPtr<IStorage> details = OpenStorage(root, kDetails, true);
     const ComPtr<IStorage> match = OpenStorage(details.get(), kMatch, true);
     gqv::RewriteStream(OpenStream(match.get(), kTable, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         WriteMatchTable(ar, d->m_matches);
     });
 }
@@ -537,7 +535,7 @@ void CTheDocumentGQV::ClearMatchTable()
 CString CTheDocumentGQV::IndividualImageOf(LONG number)
 {
     const CImagesList &images = GetImagesList(kIndividualImages);
-    return number != 0 && images.ContainsNumber(number, kGroup) ? images.GetByNumber(number, kGroup).id : CString();
+    return number != 0 && images.ContainsNumber(number, kImageListGroup) ? images.GetByNumber(number, kImageListGroup).id : CString();
 }
 
 LONG CTheDocumentGQV::IndividualNumberOf(const CString &imageId)

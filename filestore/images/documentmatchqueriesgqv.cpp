@@ -4,6 +4,7 @@
 // three.
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
+#include "filestore/idlist.h"
 
 #include <algorithm>
 #include <set>
@@ -24,11 +25,6 @@ std::vector<CString> poseNames(const CString &poses)
         names.emplace_back(name);
     }
     return names;
-}
-
-IdList idList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
 }
 
 // The pose text without the name that equals the pose without regard to case and its TAB; nullopt
@@ -70,17 +66,17 @@ std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id
 
 IdList CTheDocumentGQV::GetItemMatches(const CString &subjectId)
 {
-    return idList(TargetEntries(CMatchTable::ObjectSubject, subjectId));
+    return toIdList(TargetEntries(CMatchTable::ObjectSubject, subjectId));
 }
 
 IdList CTheDocumentGQV::GetFamilyMatches(const CString &familyId)
 {
-    return idList(TargetEntries(CMatchTable::ObjectFamily, familyId));
+    return toIdList(TargetEntries(CMatchTable::ObjectFamily, familyId));
 }
 
 IdList CTheDocumentGQV::GetFolderMatches(const CString &folderId)
 {
-    return idList(TargetEntries(CMatchTable::ObjectFolder, folderId));
+    return toIdList(TargetEntries(CMatchTable::ObjectFolder, folderId));
 }
 
 CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)

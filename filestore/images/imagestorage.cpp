@@ -5,6 +5,7 @@
 #include "filestore/filestore.h"
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "foundation/archive.h"
 #include "foundation/md5.h"
@@ -21,12 +22,10 @@ namespace {
 
 constexpr char kSignature[6] = {'<', 'h', 'v', 'z', '>', '\0'};
 constexpr WORD kPictureVersion = 0x0100;
-constexpr WORD kStoreWord = 0x0100;
 constexpr DWORD kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE; // 0x1012
 constexpr DWORD kReadWrite = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;            // 0x12
 constexpr DWORD kRead = STGM_SHARE_EXCLUSIVE | STGM_READ;                      // 0x10
 
-const CString kList("@List");
 const CString kFinal("@Bitmap-Final");
 const CString kDraft("@Bitmap-Draft");
 
@@ -195,7 +194,7 @@ void ImageStorage::WriteList(int kind, const CImagesList &list)
         hr = images->CreateStream(kList, kCreate, 0, 0, stream.put());
     check(hr, __LINE__);
     RewriteStream(stream.get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kStreamSchema);
         WriteImagesList(ar, list, kind == -1, 0);
     });
 }

@@ -2,14 +2,13 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
 
 namespace {
 
 const CString kCustomers("@Customers2");
-const CString kList("@List");
-constexpr WORD kStreamSchema = 0x0100;
 
 bool containsNoCase(const CString &text, const CString &part)
 {

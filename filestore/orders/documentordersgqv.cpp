@@ -4,6 +4,7 @@
 #include "filestore/documentgqvdata.h"
 
 #include "filestore/filestore.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "model/details/detailsnames.h"
 #include "model/orders/preorderitems.h"
@@ -15,9 +16,7 @@
 namespace {
 
 const CString kOrders2("@Orders2");
-const CString kTable("@Table");
 const CString kItemIdentifies("@ItemIdentifies");
-constexpr WORD kStreamSchema = 0x0100;
 
 bool passes(const QList<INT32> &codes, LONG code)
 {

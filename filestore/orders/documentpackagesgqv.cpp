@@ -4,13 +4,12 @@
 #include "filestore/documentgqvdata.h"
 
 #include "document/orders/defaultpackages.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 
 namespace {
 
 const CString kPackages("@Packages");
-const CString kTable("@Table");
-constexpr WORD kStreamSchema = 0x0100;
 
 } // namespace
 

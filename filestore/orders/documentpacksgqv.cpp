@@ -4,7 +4,9 @@
 #include "filestore/documentgqvdata.h"
 
 #include "filestore/gqvfailure.h"
+#include "filestore/idlist.h"
 #include "filestore/images/imagestorage.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "foundation/myexception.h"
 #include "model/details/details.h"
@@ -18,16 +20,9 @@ namespace {
 
 const CString kQueues("@Queues");
 const CString kLegacyQueues("#Packs*");
-const CString kList("@List");
 const CString kDefaultQueueName("[default]");
-constexpr WORD kStreamSchema = 0x0100;
 // The object type a legacy queue's old records give their objects.
 constexpr DWORD kLegacyObjectType = 2;
-
-IdList toIdList(const std::vector<CString> &keys)
-{
-    return IdList(keys.begin(), keys.end());
-}
 
 // The key of the design a page was made from, by its kind code.
 const CString &designKeyOf(const CQueueEntry &entry)

@@ -3,13 +3,12 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 
 namespace {
 
 const CString kPayments("@Payments");
-const CString kTable("@Table");
-constexpr WORD kStreamSchema = 0x0100;
 
 } // namespace
 

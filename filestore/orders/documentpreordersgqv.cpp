@@ -3,6 +3,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@ namespace {
 const CString kOrders("@Orders");
 const CString kSets("@Sets");
 const CString kAnySet("*");
-constexpr WORD kStreamSchema = 0x0100;
 const gqv::PreOrderOwner kDefaultOwner;
 
 // The streams of one object type: old form, new form, and the other sets and customers.

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr const char *kSource = "documentbackgroundsgqv";
-constexpr const char *kStorage = "@Backgrounds";
+constexpr const char *kBackgroundsSource = "documentbackgroundsgqv";
+constexpr const char *kBackgroundsStorage = "@Backgrounds";
 
 [[noreturn]] void fail(HRESULT hr, const char *name, int line)
 {
-    throw CMyException(hr, name, kSource, line);
+    throw CMyException(hr, name, kBackgroundsSource, line);
 }
 
 } // namespace
@@ -55,8 +55,8 @@ CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, co
     ComCheck(picture->PrepareLoad(0, 0));
     if (d->m_pictures.backgrounds.Contains(backgroundKey))
         return backgroundKey;
-    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kSource);
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kBackgroundsSource);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kBackgroundsStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(backgroundKey), true).get(), draft.get(),
                              picture);
     d->m_pictures.backgrounds.Set(backgroundKey, CodedEntry{code, CString(), 0});
@@ -66,11 +66,11 @@ CString CTheDocumentGQV::AddBackground(IBitmap *picture, const CString &code, co
 
 IBitmapPtr CTheDocumentGQV::LoadBackgroundPicture(const CString &key, bool full)
 {
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kBackgroundsStorage, true);
     const CString name = MakeKeyElementName(key);
     if (!StreamExists(storage.get(), name))
         fail(E_CANNOT_FIND_IMAGE_FILE, "E_CANNOT_FIND_IMAGE_FILE", __LINE__);
-    return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kSource);
+    return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kBackgroundsSource);
 }
 
 IBitmapPtr CTheDocumentGQV::GetBackgroundImage(const CString &backgroundId, int kind)
@@ -118,7 +118,7 @@ void CTheDocumentGQV::DeleteBackground(const CString &backgroundId)
     d->m_pictures.backgroundFulls.Unload(backgroundId);
     d->m_pictures.backgrounds.Remove(backgroundId);
     SetModified(GqvTopic::Backgrounds);
-    gqv::DestroyPictureStream(*this, kStorage, backgroundId);
+    gqv::DestroyPictureStream(*this, kBackgroundsStorage, backgroundId);
 }
 
 CString CTheDocumentGQV::GetBackgroundCode(const CString &backgroundId)
@@ -142,7 +142,7 @@ std::map<CString, CString> CTheDocumentGQV::GetBackgrounds()
 void CTheDocumentGQV::ReadBackgrounds()
 {
     gqv::ReadListStorage(
-        *this, kStorage, kSource,
+        *this, kBackgroundsStorage, kBackgroundsSource,
         [&](Archive &ar) { ::ReadBackgrounds(ar, d->m_pictures.backgrounds, &d->m_duplicateIds); },
         d->m_pictures.backgroundLinks);
 }
@@ -150,7 +150,7 @@ void CTheDocumentGQV::ReadBackgrounds()
 void CTheDocumentGQV::WriteBackgrounds()
 {
     gqv::WriteListStorage(
-        *this, kStorage, d->m_changed.test(size_t(GqvTopic::Backgrounds)),
+        *this, kBackgroundsStorage, d->m_changed.test(size_t(GqvTopic::Backgrounds)),
         [&](Archive &ar) { ::WriteBackgrounds(ar, d->m_pictures.backgrounds); }, d->m_pictures.backgroundLinks);
 }
 

@@ -3,6 +3,8 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
@@ -12,10 +14,8 @@
 
 namespace {
 
-const CString kStorage("#Composite");
-const CString kList("@List");
+const CString kCompositeStorage("#Composite");
 const CString kTweaks("@Tweaks");
-constexpr WORD kStoreWord = 0x0100;
 
 gqv::TweakKey tweakKey(const CompositeTweakKey &key)
 {
@@ -31,8 +31,7 @@ void CTheDocumentGQV::StoreComposite(const CString &pageId, const CComposite &co
 
 IdList CTheDocumentGQV::GetCompositePages()
 {
-    const std::vector<CString> ids = d->m_pages.composites.GetIds();
-    return IdList(ids.begin(), ids.end());
+    return toIdList(d->m_pages.composites.GetIds());
 }
 
 CString CTheDocumentGQV::CreateCompositePage(const DescriptionPair &description, const CItemsSet &objects,
@@ -188,9 +187,9 @@ void CTheDocumentGQV::DeleteCompositePageTweaks(const CompositeTweakKey &key)
 void CTheDocumentGQV::ReadCompositePages()
 {
     IStorage *root = d->m_root.get();
-    if (!StorageExists(root, kStorage))
+    if (!StorageExists(root, kCompositeStorage))
         return;
-    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
+    const ComPtr<IStorage> storage = OpenStorage(root, kCompositeStorage, false);
     // Tweaks belong to the pages: without the list they are not read.
     if (!StreamExists(storage.get(), kList))
         return;
@@ -211,12 +210,12 @@ void CTheDocumentGQV::ReadCompositePages()
 void CTheDocumentGQV::WriteCompositePages()
 {
     IStorage *root = d->m_root.get();
-    if (!d->m_changed.test(size_t(GqvTopic::CompositePages)) && StorageExists(root, kStorage) &&
-        StreamExists(OpenStorage(root, kStorage, false).get(), kList))
+    if (!d->m_changed.test(size_t(GqvTopic::CompositePages)) && StorageExists(root, kCompositeStorage) &&
+        StreamExists(OpenStorage(root, kCompositeStorage, false).get(), kList))
         return;
-    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
+    const ComPtr<IStorage> storage = OpenStorage(root, kCompositeStorage, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kStreamSchema);
         WriteCompositesList(ar, d->m_pages.composites);
     });
     if (d->m_pages.tweaks.empty()) {
@@ -224,7 +223,7 @@ void CTheDocumentGQV::WriteCompositePages()
         return;
     }
     gqv::RewriteStream(OpenStream(storage.get(), kTweaks, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kStreamSchema);
         gqv::WriteTweaks(ar, d->m_pages.tweaks);
     });
 }

@@ -5,6 +5,7 @@
 
 #include "app/controls/options.h"
 #include "filestore/gqvfailure.h"
+#include "filestore/images/imagerecordflags.h"
 #include "filestore/pages/liststorage.h"
 #include "filestore/pages/picturestreams.h"
 #include "foundation/pathtexts.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-constexpr const char *kSource = "documentgraphicsgqv";
-constexpr const char *kStorage = "@Graphics";
+constexpr const char *kGraphicsSource = "documentgraphicsgqv";
+constexpr const char *kGraphicsStorage = "@Graphics";
 constexpr DWORD kNoColour = 0xFFFFFFFF;
-constexpr LONG kGroup = 0; // the job file keeps every record of an image list under one group
 
 bool exists(const CString &path)
 {
@@ -51,7 +51,7 @@ CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &s
     if (d->m_pictures.graphics.Contains(key))
         return key;
     d->m_pictures.graphicDrafts.Remove(key);
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kGraphicsStorage, true);
     gqv::WriteGraphicStream(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), !sourceFile.IsEmpty(),
                             value, d->m_draftSize);
     d->m_pictures.graphics.Set(key, CodedEntry{sourceFile, CString(), 0});
@@ -61,9 +61,9 @@ CString CTheDocumentGQV::AddGraphic(const CGraphicValue &value, const CString &s
 
 CGraphicValue CTheDocumentGQV::ReadGraphic(const CString &key, bool full)
 {
-    if (!StorageExists(d->m_root.get(), CString(kStorage)))
+    if (!StorageExists(d->m_root.get(), CString(kGraphicsStorage)))
         return CGraphicValue();
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kGraphicsStorage, false);
     const CString name = MakeKeyElementName(key);
     if (!StreamExists(storage.get(), name))
         return CGraphicValue();
@@ -98,8 +98,8 @@ CGraphicFile CTheDocumentGQV::GetGraphic(const CString &keyOrFileName, bool full
 CGraphicFile CTheDocumentGQV::LoadGraphicFile(const CString &key, const CString &fileName, const CString &path)
 {
     gqv::GraphicHeader header;
-    if (StorageExists(d->m_root.get(), CString(kStorage))) {
-        const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
+    if (StorageExists(d->m_root.get(), CString(kGraphicsStorage))) {
+        const ComPtr<IStorage> storage = OpenTopicStorage(kGraphicsStorage, false);
         const CString name = MakeKeyElementName(key);
         if (StreamExists(storage.get(), name))
             header = gqv::ReadGraphicHeader(OpenStream(storage.get(), name, false).get());
@@ -145,7 +145,7 @@ void CTheDocumentGQV::RemoveGraphic(const CString &key)
     d->m_pictures.graphicFulls.Remove(key);
     d->m_pictures.graphics.Remove(key);
     SetModified(GqvTopic::Graphics);
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kGraphicsStorage, true);
     const HRESULT hr = DestroyElementIfAny(storage.get(), MakeKeyElementName(key));
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND)
         RaiseStoreFailure(hr, __LINE__);
@@ -229,8 +229,8 @@ std::set<CString> CTheDocumentGQV::CollectUsedGraphics()
     for (const CString &id : GetFamilies())
         collectGraphicValues(fields.familyFields, GetFamilyDetails(id), keys);
     for (const auto &[kind, list] : d->m_imageLists)
-        for (int i = 0; i < list.GetCount(kGroup); ++i)
-            collectGraphicValues(fields.imageFields, list.GetAt(i, kGroup).values, keys);
+        for (int i = 0; i < list.GetCount(kImageListGroup); ++i)
+            collectGraphicValues(fields.imageFields, list.GetAt(i, kImageListGroup).values, keys);
     return keys;
 }
 
@@ -265,14 +265,14 @@ void CTheDocumentGQV::ReduceGraphicPathsToNames()
 void CTheDocumentGQV::ReadGraphics()
 {
     gqv::ReadListStorage(
-        *this, kStorage, kSource, [&](Archive &ar) { ReadGraphicsList(ar, d->m_pictures.graphics); },
+        *this, kGraphicsStorage, kGraphicsSource, [&](Archive &ar) { ReadGraphicsList(ar, d->m_pictures.graphics); },
         d->m_pictures.graphicLinks);
 }
 
 void CTheDocumentGQV::WriteGraphics()
 {
     gqv::WriteListStorage(
-        *this, kStorage, d->m_changed.test(size_t(GqvTopic::Graphics)),
+        *this, kGraphicsStorage, d->m_changed.test(size_t(GqvTopic::Graphics)),
         [&](Archive &ar) { WriteGraphicsList(ar, d->m_pictures.graphics); }, d->m_pictures.graphicLinks);
 }
 

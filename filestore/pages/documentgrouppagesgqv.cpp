@@ -3,6 +3,8 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/pages/pagerecords.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
@@ -13,16 +15,10 @@
 
 namespace {
 
-const CString kStorage("#Group");
-const CString kList("@List");
+const CString kGroupStorage("#Group");
 // The high byte is the section version; the low byte 0x10 marks pages without titles of their own,
 // each linked to a folder of its own.
-constexpr WORD kStoreWord = 0x0110;
-
-IdList toIdList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
-}
+constexpr WORD kGroupStoreWord = 0x0110;
 
 } // namespace
 
@@ -232,9 +228,9 @@ void CTheDocumentGQV::ConvertEarlierGroupPages()
 void CTheDocumentGQV::ReadGroupPages()
 {
     IStorage *root = d->m_root.get();
-    if (!StorageExists(root, kStorage))
+    if (!StorageExists(root, kGroupStorage))
         return;
-    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, false);
+    const ComPtr<IStorage> storage = OpenStorage(root, kGroupStorage, false);
     if (!StreamExists(storage.get(), kList))
         return;
     gqv::WholeStream whole(OpenStream(storage.get(), kList, false).get());
@@ -243,19 +239,19 @@ void CTheDocumentGQV::ReadGroupPages()
     if (word >> 8 != 1)
         return;
     ReadGroups(ar, d->m_pages.groupPages, &d->m_duplicateIds);
-    if (word < kStoreWord)
+    if (word < kGroupStoreWord)
         ConvertEarlierGroupPages();
 }
 
 void CTheDocumentGQV::WriteGroupPages()
 {
     IStorage *root = d->m_root.get();
-    if (!d->m_changed.test(size_t(GqvTopic::GroupPages)) && StorageExists(root, kStorage) &&
-        StreamExists(OpenStorage(root, kStorage, false).get(), kList))
+    if (!d->m_changed.test(size_t(GqvTopic::GroupPages)) && StorageExists(root, kGroupStorage) &&
+        StreamExists(OpenStorage(root, kGroupStorage, false).get(), kList))
         return;
-    const ComPtr<IStorage> storage = OpenStorage(root, kStorage, true);
+    const ComPtr<IStorage> storage = OpenStorage(root, kGroupStorage, true);
     gqv::RewriteStream(OpenStream(storage.get(), kList, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kGroupStoreWord);
         WriteGroups(ar, d->m_pages.groupPages);
     });
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char *kSource = "documentmasksgqv";
-constexpr const char *kStorage = "@Masks";
+constexpr const char *kMasksSource = "documentmasksgqv";
+constexpr const char *kMasksStorage = "@Masks";
 
 // The names of the mask streams of the storage that no image links to.
 std::vector<CString> unlinkedStreams(IStorage *storage, const CObjectLinksOneMany &links)
@@ -41,8 +41,8 @@ CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
     ComCheck(picture->PrepareLoad(0, 0));
     if (d->m_pictures.masks.Contains(key))
         return key;
-    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kSource);
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const IBitmapPtr draft = gqv::MakeDraftPicture(picture, d->m_draftSize, kMasksSource);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kMasksStorage, true);
     gqv::WritePairedPictures(OpenStream(storage.get(), MakeKeyElementName(key), true).get(), draft.get(), picture);
     d->m_pictures.masks.Set(key, CodedEntry{code, CString(), 0});
     SetModified(GqvTopic::Masks);
@@ -51,14 +51,14 @@ CString CTheDocumentGQV::AddMask(IBitmap *picture, const CString &code)
 
 IBitmapPtr CTheDocumentGQV::LoadMaskPicture(const CString &key, bool full)
 {
-    if (!StorageExists(d->m_root.get(), CString(kStorage)))
+    if (!StorageExists(d->m_root.get(), CString(kMasksStorage)))
         return nullptr;
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, false);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kMasksStorage, false);
     const CString name = MakeKeyElementName(key);
     if (!StreamExists(storage.get(), name))
         return nullptr;
     try {
-        return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kSource);
+        return gqv::ReadPairedPicture(OpenStream(storage.get(), name, false).get(), full, kMasksSource);
     } catch (...) {
         // A mask that cannot be read cuts nothing out.
         return nullptr;
@@ -95,7 +95,7 @@ void CTheDocumentGQV::DeleteMask(const CString &maskKey)
     d->m_pictures.maskFulls.RemoveAllOf(maskKey);
     d->m_pictures.masks.Remove(maskKey);
     SetModified(GqvTopic::Masks);
-    gqv::DestroyPictureStream(*this, kStorage, maskKey);
+    gqv::DestroyPictureStream(*this, kMasksStorage, maskKey);
 }
 
 CString CTheDocumentGQV::GetMaskCode(const CString &maskKey)
@@ -127,7 +127,7 @@ void CTheDocumentGQV::PurgeMasks()
                 links.Remove(imageId);
                 SetModified();
             }
-    const ComPtr<IStorage> storage = OpenTopicStorage(kStorage, true);
+    const ComPtr<IStorage> storage = OpenTopicStorage(kMasksStorage, true);
     for (const CString &name : unlinkedStreams(storage.get(), links)) {
         const CString maskKey = name.Mid(1);
         if (d->m_pictures.masks.Contains(maskKey))
@@ -144,14 +144,14 @@ void CTheDocumentGQV::PurgeMasks()
 void CTheDocumentGQV::ReadMasks()
 {
     gqv::ReadListStorage(
-        *this, kStorage, kSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
+        *this, kMasksStorage, kMasksSource, [&](Archive &ar) { ::ReadMasks(ar, d->m_pictures.masks, &d->m_duplicateIds); },
         d->m_pictures.maskLinks);
-    if (!StorageExists(d->m_root.get(), CString(kStorage)))
+    if (!StorageExists(d->m_root.get(), CString(kMasksStorage)))
         return;
     // What no image uses (a link of a missing image, a stream no image links to) is purged by the
     // next save; the images are read by now.
     const CObjectLinksOneMany &links = d->m_pictures.maskLinks;
-    bool unused = !unlinkedStreams(OpenTopicStorage(kStorage, false).get(), links).empty();
+    bool unused = !unlinkedStreams(OpenTopicStorage(kMasksStorage, false).get(), links).empty();
     for (const CString &maskKey : links.GetAllOne())
         for (const CString &imageId : links.GetMany(maskKey))
             unused = unused || !ImageExists(imageId);
@@ -165,7 +165,7 @@ void CTheDocumentGQV::WriteMasks()
     if (changed)
         PurgeMasks();
     gqv::WriteListStorage(
-        *this, kStorage, changed, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
+        *this, kMasksStorage, changed, [&](Archive &ar) { ::WriteMasks(ar, d->m_pictures.masks); }, d->m_pictures.maskLinks);
 }
 
 void CTheDocumentGQV::ClearMasks()

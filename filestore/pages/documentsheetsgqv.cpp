@@ -2,6 +2,8 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 #include "model/details/details.h"
 
@@ -10,13 +12,6 @@
 namespace {
 
 const CString kSheet("#Sheet");
-const CString kList("@List");
-constexpr WORD kStreamSchema = 0x0100;
-
-IdList toIdList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
-}
 
 } // namespace
 

@@ -3,14 +3,13 @@
 #include "filestore/documentgqv.h"
 #include "filestore/gqvfailure.h"
 #include "filestore/images/imagestorage.h"
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 
 namespace gqv {
 
 namespace {
 
-constexpr WORD kStoreWord = 0x0100;
-const CString kList("@List");
 const CString kLinks("@Links");
 
 } // namespace
@@ -46,11 +45,11 @@ void WriteListStorage(CTheDocumentGQV &store, const char *storage, bool changed,
     }
     const ComPtr<IStorage> topic = store.OpenStorage(root, name, true);
     RewriteStream(store.OpenStream(topic.get(), kList, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kStreamSchema);
         writeList(ar);
     });
     RewriteStream(store.OpenStream(topic.get(), kLinks, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kStoreWord);
+        ar.WriteSchema(kStreamSchema);
         WriteObjectLinksOneMany(ar, links);
     });
 }

@@ -16,13 +16,13 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/jobfilestreams.h"
 #include "filestore/streamwhole.h"
 
 namespace {
 
 constexpr const char *kSource = "documentdetailsgqv";
 constexpr const char *kLinksSource = "documentgqv";
-constexpr WORD kSchema = 0x0100;
 
 const CString kDetails("@Details");
 const CString kAttributes("@Attributes");
@@ -30,7 +30,6 @@ const CString kFile("@File");
 const CString kFolders("@Folders");
 const CString kSubjects("@Subjects");
 const CString kFamilies("@Families");
-const CString kList("@List");
 const CString kListCopy("@List_copy");
 const CString kList2("@List_2");
 const CString kSets("@Sets");
@@ -287,7 +286,7 @@ void writeLinks(CTheDocumentGQV &store, IStorage *parent, const CString &name, b
     if (empty && !CTheDocumentGQV::StreamExists(parent, name))
         return;
     gqv::RewriteStream(store.OpenStream(parent, name, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         write(ar);
     });
 }
@@ -344,7 +343,7 @@ void CTheDocumentGQV::WriteFolderStorage(IStorage *details)
             ar.WriteString(s.jobTags);
     });
     gqv::RewriteStream(OpenStream(folders.get(), kList, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         ::WriteFolders(ar, s.folders);
     });
     for (const FolderLinks &links : kFolderLinks)
@@ -356,7 +355,7 @@ void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
     const ComPtr<IStorage> subjects = OpenStorage(details, kSubjects, true);
     const ComPtr<IStream> list = OpenStream(subjects.get(), kList, true);
     gqv::RewriteStream(list.get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         WriteItemsList(ar, d->m_structure.items);
     });
 
@@ -379,7 +378,7 @@ void CTheDocumentGQV::WriteSubjectStorage(IStorage *details)
     ArchiveMemory memory(4000);
     WriteItemsList(memory, d->m_structure.items);
     gqv::RewriteStream(OpenStream(subjects.get(), kList2, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         ar.Write(memory.GetData(), memory.GetSize());
     });
 }
@@ -389,11 +388,11 @@ void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
     const gqv::StructureHoldings &s = d->m_structure;
     const ComPtr<IStorage> families = OpenStorage(details, kFamilies, true);
     gqv::RewriteStream(OpenStream(families.get(), kSets, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         WriteFamilySets(ar, s.familySets);
     });
     gqv::RewriteStream(OpenStream(families.get(), kList, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         ::WriteFamilies(ar, s.families);
     });
     const CObjectLinksOneMany setLinks = s.FamilySetLinksWithoutEmptySet();
@@ -402,7 +401,7 @@ void CTheDocumentGQV::WriteFamilyStorage(IStorage *details)
     writeLinks(*this, families.get(), kFamilyMemberLinks, isEmpty(s.familyMembers),
                [&](Archive &ar) { WriteMemberLinks(ar, s.familyMembers); });
     gqv::RewriteStream(OpenStream(families.get(), kMemberAttributes, true).get(), [&](Archive &ar) {
-        ar.WriteSchema(kSchema);
+        ar.WriteSchema(kStreamSchema);
         WriteMemberAttributes(ar, s.memberAttributes);
     });
 }

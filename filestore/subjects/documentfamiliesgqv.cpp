@@ -3,6 +3,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
 #include "filestore/subjects/tagtext.h"
 #include "foundation/myexception.h"
 #include "model/details/detailsnames.h"
@@ -17,14 +18,9 @@ namespace {
 using Family = CFamiliesList::FAMILY;
 
 // The family-set table and the family list report absent ids under one name.
-[[noreturn]] void refuse(int line)
+[[noreturn]] void refuseFamily(int line)
 {
     throw CMyException(E_INVALIDARG, "E_INVALIDARG", "familieslist.cpp", line);
-}
-
-IdList toIdList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
 }
 
 bool holdsSet(const CFamilySets &sets, const CString &setId)
@@ -40,7 +36,7 @@ bool holdsSet(const CFamilySets &sets, const CString &setId)
 CFamilySet CTheDocumentGQV::FamilySetOf(const CString &setId) const
 {
     if (!holdsSet(d->m_structure.familySets, setId))
-        refuse(__LINE__);
+        refuseFamily(__LINE__);
     return d->m_structure.familySets.GetSet(setId);
 }
 
@@ -62,7 +58,7 @@ CString CTheDocumentGQV::InsertFamilySet(const CFamilySet &record)
 {
     // Storing over a held id would silently replace that set's name and key.
     if (holdsSet(d->m_structure.familySets, record.id))
-        refuse(__LINE__);
+        refuseFamily(__LINE__);
     d->m_structure.familySets.SetSet(record);
     RaiseStructureChange(AddFamilySetEvent(record.id));
     return record.id;
@@ -130,7 +126,7 @@ CString CTheDocumentGQV::InsertFamily(const FamilyRecord &record, const CString 
     gqv::StructureHoldings &s = d->m_structure;
     // A second record under one id would be unreachable by id and saved twice.
     if (s.families.Contains(record.id))
-        refuse(__LINE__);
+        refuseFamily(__LINE__);
     // A record without key asks for a new one (a copy made independent of its source).
     if (record.key.IsEmpty()) {
         FamilyRecord keyed = record;

@@ -2,6 +2,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
 #include "filestore/subjects/tagtext.h"
 #include "foundation/myexception.h"
 #include "model/keycode.h"
@@ -11,14 +12,9 @@ namespace {
 
 using Folder = CFoldersList::FOLDER;
 
-[[noreturn]] void refuse(int line)
+[[noreturn]] void refuseFolder(int line)
 {
     throw CMyException(E_INVALIDARG, "E_INVALIDARG", "documentfoldersgqv", line);
-}
-
-IdList toIdList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
 }
 
 } // namespace
@@ -36,7 +32,7 @@ CString CTheDocumentGQV::InsertFolder(const FolderRecord &record, const CString 
 {
     // A second record under one id would be unreachable by id and saved twice.
     if (d->m_structure.folders.Contains(record.id))
-        refuse(__LINE__);
+        refuseFolder(__LINE__);
     d->m_structure.folders.Add(record);
     d->m_structure.folderTree.Set(record.id, parentId);
     RaiseEvent(AddFolderEvent(record.id));
@@ -67,7 +63,7 @@ void CTheDocumentGQV::SetFolderParent(const CString &folderId, const CString &ne
         FolderOf(newParentId);
     // A folder below itself would make every walk up the tree endless.
     if (newParentId == folderId || d->m_structure.IsFolderInside(newParentId, folderId))
-        refuse(__LINE__);
+        refuseFolder(__LINE__);
     d->m_structure.folderTree.Set(folderId, newParentId);
     RaiseEvent(MoveFolderEvent(folderId, oldParent, newParentId));
     RaiseEvent(FolderEvent());

@@ -3,6 +3,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "filestore/idlist.h"
 #include "foundation/myexception.h"
 #include "model/details/detailsnames.h"
 #include "model/keycode.h"
@@ -10,11 +11,6 @@
 namespace {
 
 using Item = CItemsList::ITEM;
-
-IdList toIdList(const std::vector<CString> &ids)
-{
-    return IdList(ids.begin(), ids.end());
-}
 
 } // namespace
 

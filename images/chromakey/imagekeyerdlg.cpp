@@ -23,7 +23,6 @@
 namespace {
 
 using K = ui::ControlKind;
-constexpr UINT kNoId = 0xFFFF;
 // Request kinds of ImageSetRequestEvent.
 constexpr int kSetAll = 0;
 constexpr int kSetRest = 1;

@@ -20,11 +20,11 @@ namespace {
 
 using rendercalls::QueryOptional;
 
-constexpr LONG kColourBits = 24;
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr LONG kPictureBits = 24;
+constexpr COLORREF kPlainBackground = 0xFFFFFF;
 constexpr LONG kJpegFlags = 2; // the writer's level 2: quality 90
 constexpr LONG kProgressSteps = 10;
-constexpr int kPercent = 100;
+constexpr int kFileBarFull = 100;
 
 LONG widthOf(IBitmap *picture)
 {
@@ -56,7 +56,7 @@ ComPtr<IBitmap> flatten(const ComPtr<IBitmap> &work, IBitmap *mask, const CImage
         return nullptr;
     const LONG w = widthOf(work.get());
     const LONG h = heightOf(work.get());
-    base->Create(w, h, kColourBits, 0);
+    base->Create(w, h, kPictureBits, 0);
     base->Initialize(0);
     HDC hdc = nullptr;
     if (FAILED(base->GetDC(&hdc)) || !hdc)
@@ -65,7 +65,7 @@ ComPtr<IBitmap> flatten(const ComPtr<IBitmap> &work, IBitmap *mask, const CImage
     {
         CDC dc;
         dc.Attach(hdc);
-        dc.FillSolidRect(whole, options.transparencyUse ? options.transparencyColour : kWhite);
+        dc.FillSolidRect(whole, options.transparencyUse ? options.transparencyColour : kPlainBackground);
         dc.Detach();
     }
     if (options.transparencyUse) {
@@ -89,7 +89,7 @@ public:
     BOOL WriteProgress(LONG done, LONG total, LONG, LONG, LONG, intptr_t context) override
     {
         if (total > 0 && context)
-            reinterpret_cast<QProgressBar *>(context)->setValue(int(qint64(done) * kPercent / total));
+            reinterpret_cast<QProgressBar *>(context)->setValue(int(qint64(done) * kFileBarFull / total));
         return 1;
     }
 };
@@ -147,7 +147,7 @@ ComPtr<IBitmap> CImagesExportDlg::PrepareImage(CTheDocument *document, IBitmap *
     const CRect rect(part.left(), part.top(), part.left() + part.width(), part.top() + part.height());
     sized->CopyRect(work.get(), &rect);
     if (options.final)
-        sized->Resample(options.sizeX, options.sizeY, kColourBits);
+        sized->Resample(options.sizeX, options.sizeY, kPictureBits);
     setResolution(sized, options.dpi);
     return sized;
 }
@@ -171,6 +171,6 @@ bool CImagesExportDlg::WriteImageFile(const CString &path, IBitmap *picture, int
     const bool written = picture->SaveFile(path.GetString(), type, bits, flags) == S_OK;
     if (point)
         point->Unadvise(cookie);
-    SetProgress(m_fileProgress, kPercent);
+    SetProgress(m_fileProgress, kFileBarFull);
     return written;
 }

@@ -7,6 +7,7 @@
 #include "foundation/myexception.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
+#include "images/dialoglabel.h"
 #include "images/export/imagesexportsetupdlg.h"
 #include "images/imagesstrings.h"
 #include "imaging/include/hvz/bitmap.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 constexpr int kPercent = 100;
 constexpr int kAllImages = -1; // the image kind "every image" of GetImages
 constexpr int kSmallPicture = 4;

@@ -1,6 +1,7 @@
 #include "images/export/imagesexportsetupdlg.h"
 
 #include "app/controls/flatbutton.h"
+#include "images/dialoglabel.h"
 #include "images/lutsdlg.h"
 #include "images/imagesstrings.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 constexpr UINT IDB_LUT_EDIT = 132;
 constexpr int kKernels[] = {3, 5, 7};
 constexpr int kMinWidth = 1;

@@ -5,6 +5,7 @@
 #include "filestore/filestore.h"
 #include "foundation/errorreport.h"
 #include "foundation/events.h"
+#include "images/dialoglabel.h"
 #include "images/importsetupdlg.h"
 #include "platform/ui/winapp.h"
 
@@ -17,9 +18,8 @@
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 constexpr UINT kWorkerDone = WM_USER + 1; // wParam: the worker's generation
-constexpr int kGroupImages = -1;          // the image kind the hot source adds to
+constexpr int kHotImageKind = -1;         // the image kind the hot source adds to
 constexpr int kBmpFileHeaderBytes = 14;   // what a BMP file has before its packed DIB
 // The clipboard's picture types: a BMP file's packed DIB is taken as such, the others as file bytes.
 const char *const kBmpType = "image/bmp";
@@ -287,7 +287,7 @@ void CImagesFromHotDlg::startNextTransfer()
     snapshot.resizeDraftOnly = GetOptions().ResizeDraftOnly;
     if (doc->IsOpen() && !doc->IsDatabaseJob()) {
         // The job file's draft and stored form, made ahead on the worker.
-        snapshot.warm = [budget = doc->GetImageDraftSize(kGroupImages), resize = snapshot.resizeDraftOnly,
+        snapshot.warm = [budget = doc->GetImageDraftSize(kHotImageKind), resize = snapshot.resizeDraftOnly,
                          adjustments = snapshot.adjustments](IBitmap *picture) {
             WarmImageDraft(picture, budget, resize, adjustments);
         };

@@ -7,6 +7,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
+#include "images/dialoglabel.h"
 #include "images/import/imagesfromdiskmaskeddlg.h"
 #include "images/import/maskedsearch.h"
 #include "images/importsetupdlg.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 constexpr UINT kWake = WM_USER + 5; // a reader's wake-up: the head may be taken or has progressed
 constexpr int kPercent = 100;
 constexpr COLORREF kWhite = 0xFFFFFF;

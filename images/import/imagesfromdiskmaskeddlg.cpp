@@ -3,11 +3,11 @@
 #include "foundation/localetext.h"
 #include "foundation/pathtexts.h"
 #include "foundation/systemutils.h"
+#include "images/dialoglabel.h"
 #include "images/import/maskedsearch.h"
 
 namespace {
 
-constexpr UINT kLabel = UINT(-1);
 const CString kBrowseTitle(u"Path to import images from"); // string 625
 
 } // namespace

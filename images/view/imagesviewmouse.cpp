@@ -19,8 +19,6 @@ constexpr double kMinScale = 0.15;
 constexpr double kMaxScale = 5;
 // A wheel notch (120) makes two scale steps.
 constexpr int kWheelStep = -60;
-// The cells' pictures (size class) whose size places the crop.
-constexpr int kCellPictures = 4;
 
 // To hundredths, halves away from zero.
 double roundHundredths(double v)

@@ -2,6 +2,7 @@
 
 #include "imaging/include/hvz/tonecurve.h"
 #include "imaging/src/bands.h"
+#include "imaging/src/angles.h"
 #include "imaging/src/failure.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace imaging {
 namespace {
 
 constexpr double kSepiaSaturation = 0.35;
-constexpr double kDegreesPerTurn = 360;
 constexpr int kBlueFloor = 24;
 constexpr int kBlueCeiling = 224;
 constexpr double kGreenCurveShare = 0.5; // of the full S-curve

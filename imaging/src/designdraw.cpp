@@ -3,6 +3,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/itemlayers.h"
+#include "imaging/src/angles.h"
 #include "imaging/src/bitmap.h"
 #include "imaging/src/designitem.h"
 #include "imaging/src/failure.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr LONG kFinalQuality = 0x1;
 constexpr LONG kStructural = 0x8;
 constexpr LONG kMirror = 0x20;
-constexpr double kDegreesPerTurn = 360;
 constexpr LONG kHandled = -1;
 
 void check(HRESULT hr, const QString &description)

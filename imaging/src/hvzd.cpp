@@ -21,10 +21,10 @@ namespace imaging {
 
 namespace {
 
-const char kMagic[] = "HVZD";
-constexpr uint16_t kVersion = 1;
-const QString kWhat = QStringLiteral("design");
-constexpr int kHeaderBytes = 4 + 2 + 4;
+const char kHvzdMagic[] = "HVZD";
+constexpr uint16_t kHvzdVersion = 1;
+const QString kHvzdWhat = QStringLiteral("design");
+constexpr int kHvzdHeaderBytes = 4 + 2 + 4;
 constexpr int kObjectHeadBytes = 2 + 4;
 // Objects written in full inside one another: far more than a design nests (a hole showing a
 // composition adds three), and what bounds the reader's recursion.
@@ -32,7 +32,7 @@ constexpr int kMaxDepth = 128;
 
 [[noreturn]] void damaged()
 {
-    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat));
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kHvzdWhat));
 }
 
 IUnknown *identityOf(IUnknown *object)
@@ -49,8 +49,8 @@ public:
 
     QByteArray write(IImage *top)
     {
-        m_out.append(kMagic, 4);
-        put<uint16_t>(kVersion);
+        m_out.append(kHvzdMagic, 4);
+        put<uint16_t>(kHvzdVersion);
         const int countAt = m_out.size();
         put<uint32_t>(0);
         reference(top, 0);
@@ -170,7 +170,7 @@ public:
         const uint32_t length = in.get<uint32_t>();
         if (length > uint32_t(in.left()))
             damaged();
-        ByteReader body(in.bytes(int(length)), kWhat);
+        ByteReader body(in.bytes(int(length)), kHvzdWhat);
         const size_t slot = m_objects.size();
         m_objects.emplace_back();
         const uint32_t count = body.get<uint32_t>();
@@ -296,30 +296,30 @@ QByteArray designBytes(IImage *item, HolderPictures holderPictures)
 
 void saveDesign(IStream *stream, IImage *item)
 {
-    writeToStream(stream, designBytes(item), kWhat);
+    writeToStream(stream, designBytes(item), kHvzdWhat);
 }
 
 ComPtr<IImage> loadDesign(IStream *stream, LoadedItems *made)
 {
-    StreamReader in(stream, kWhat);
-    ByteReader header(in.read(kHeaderBytes), kWhat);
-    if (header.bytes(4) != QByteArray(kMagic, 4))
+    StreamReader in(stream, kHvzdWhat);
+    ByteReader header(in.read(kHvzdHeaderBytes), kHvzdWhat);
+    if (header.bytes(4) != QByteArray(kHvzdMagic, 4))
         damaged();
     const uint16_t version = header.get<uint16_t>();
     if (version == 0)
         damaged();
-    if (version > kVersion)
-        fail(STG_E_OLDDLL, QStringLiteral("The stored %1 was written by a newer version.").arg(kWhat));
+    if (version > kHvzdVersion)
+        fail(STG_E_OLDDLL, QStringLiteral("The stored %1 was written by a newer version.").arg(kHvzdWhat));
     const uint32_t declared = header.get<uint32_t>();
 
     QByteArray top = in.read(kObjectHeadBytes);
-    ByteReader head(top, kWhat);
+    ByteReader head(top, kHvzdWhat);
     const uint16_t code = head.get<uint16_t>();
     if (code == kStoredNull || code == kStoredBackReference)
         damaged();
     top += in.read(head.get<uint32_t>());
 
-    ByteReader objects(top, kWhat);
+    ByteReader objects(top, kHvzdWhat);
     Reader reader(declared, made);
     const ComPtr<IUnknown> object = reader.reference(objects, 0);
     ComPtr<IImage> image;

@@ -7,13 +7,13 @@ namespace imaging {
 
 namespace {
 
-const char kMagic[] = "HVZG";
-constexpr quint16 kVersion = 1;
-constexpr int kHeaderBytes = 11;
+const char kHvzgMagic[] = "HVZG";
+constexpr quint16 kHvzgVersion = 1;
+constexpr int kHvzgHeaderBytes = 11;
 constexpr quint8 kFormatEmpty = 0;
 constexpr quint8 kFormatWmf = 1;
 constexpr quint8 kFormatEmf = 2;
-const QString kWhat = QStringLiteral("graphic");
+const QString kHvzgWhat = QStringLiteral("graphic");
 
 quint8 formatCode(const std::optional<Metafile> &graphic)
 {
@@ -28,22 +28,22 @@ void saveGraphicRecord(IStream *stream, const std::optional<Metafile> &graphic)
 {
     const QByteArray bytes = graphic ? graphic->bytes : QByteArray();
     ByteWriter record;
-    record.putBytes(QByteArray(kMagic, 4));
-    record.put<quint16>(kVersion);
+    record.putBytes(QByteArray(kHvzgMagic, 4));
+    record.put<quint16>(kHvzgVersion);
     record.put<quint8>(formatCode(graphic));
     record.put<quint32>(quint32(bytes.size()));
     record.putBytes(bytes);
-    writeToStream(stream, record.bytes(), kWhat);
+    writeToStream(stream, record.bytes(), kHvzgWhat);
 }
 
 std::optional<Metafile> loadGraphicRecord(IStream *stream)
 {
-    StreamReader in(stream, kWhat);
-    ByteReader header(in.read(kHeaderBytes), kWhat);
-    if (header.bytes(4) != QByteArray(kMagic, 4))
+    StreamReader in(stream, kHvzgWhat);
+    ByteReader header(in.read(kHvzgHeaderBytes), kHvzgWhat);
+    if (header.bytes(4) != QByteArray(kHvzgMagic, 4))
         in.damaged();
     const quint16 version = header.get<quint16>();
-    if (version > kVersion)
+    if (version > kHvzgVersion)
         fail(STG_E_OLDDLL, QStringLiteral("The stored graphic was written by a newer version of the program."));
     if (version == 0)
         in.damaged();

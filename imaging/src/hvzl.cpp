@@ -9,11 +9,11 @@ namespace imaging {
 
 namespace {
 
-const char kMagic[] = "HVZL";
-constexpr quint16 kVersion = 1;
+const char kHvzlMagic[] = "HVZL";
+constexpr quint16 kHvzlVersion = 1;
 constexpr quint8 kMonotoneCubic = 1;
 constexpr int kTableBytes = 4 * 256;
-const QString kWhat = QStringLiteral("look-up table");
+const QString kHvzlWhat = QStringLiteral("look-up table");
 // The stream is read to its end in slices of this size, so memory follows the bytes that exist.
 constexpr ULONG kSlice = 64 * 1024;
 
@@ -24,7 +24,7 @@ QByteArray readUpTo(IStream *stream, ULONG count)
     ULONG read = 0;
     const HRESULT hr = stream->Read(bytes.data(), count, &read);
     if (FAILED(hr))
-        fail(hr, QStringLiteral("The stored %1 could not be read from the stream.").arg(kWhat));
+        fail(hr, QStringLiteral("The stored %1 could not be read from the stream.").arg(kHvzlWhat));
     bytes.truncate(int(read));
     return bytes;
 }
@@ -41,11 +41,12 @@ QByteArray readToEnd(IStream *stream, QByteArray bytes)
 
 LutData readRecord(IStream *stream)
 {
-    StreamReader in(stream, kWhat);
-    ByteReader header(in.read(3), kWhat);
+    StreamReader in(stream, kHvzlWhat);
+    ByteReader header(in.read(3), kHvzlWhat);
     const quint16 version = header.get<quint16>();
-    if (version > kVersion)
-        fail(STG_E_OLDDLL, QStringLiteral("The stored %1 was written by a newer version of the program.").arg(kWhat));
+    if (version > kHvzlVersion)
+        fail(STG_E_OLDDLL,
+             QStringLiteral("The stored %1 was written by a newer version of the program.").arg(kHvzlWhat));
     const quint8 kind = header.get<quint8>();
     if (version == 0 || (kind != LUT_KIND_INPUT && kind != LUT_KIND_OUTPUT))
         in.damaged();
@@ -53,12 +54,12 @@ LutData readRecord(IStream *stream)
     LutData lut;
     lut.kind = kind;
     for (LutCurve &curve : lut.curves) {
-        ByteReader head(in.read(2), kWhat);
+        ByteReader head(in.read(2), kHvzlWhat);
         const quint8 interpolation = head.get<quint8>();
         const quint8 count = head.get<quint8>();
         if (interpolation != kMonotoneCubic || count < LUT_MIN_POINTS || count > LUT_MAX_POINTS)
             in.damaged();
-        ByteReader points(in.read(2u * count), kWhat);
+        ByteReader points(in.read(2u * count), kHvzlWhat);
         curve.resize(count);
         for (LutPoint &p : curve) {
             p.x = points.get<quint8>();
@@ -96,12 +97,12 @@ quint64 savedLutSize(const LutData &lut)
 void saveLut(IStream *stream, const LutData &lut)
 {
     if (lut.foreign) {
-        writeToStream(stream, *lut.foreign, kWhat);
+        writeToStream(stream, *lut.foreign, kHvzlWhat);
         return;
     }
     ByteWriter record;
-    record.putBytes(QByteArray(kMagic, 4));
-    record.put<quint16>(kVersion);
+    record.putBytes(QByteArray(kHvzlMagic, 4));
+    record.put<quint16>(kHvzlVersion);
     record.put<quint8>(lut.kind);
     for (const LutCurve &curve : lut.curves) {
         record.put<quint8>(kMonotoneCubic);
@@ -113,13 +114,13 @@ void saveLut(IStream *stream, const LutData &lut)
     }
     for (const LutColumn &column : lut.table)
         record.putBytes(QByteArray(reinterpret_cast<const char *>(column.data()), int(column.size())));
-    writeToStream(stream, record.bytes(), kWhat);
+    writeToStream(stream, record.bytes(), kHvzlWhat);
 }
 
 LutData loadLut(IStream *stream)
 {
     const QByteArray magic = readUpTo(stream, 4);
-    if (magic == QByteArray(kMagic, 4))
+    if (magic == QByteArray(kHvzlMagic, 4))
         return readRecord(stream);
     LutData lut;
     lut.foreign = readToEnd(stream, magic);

@@ -30,7 +30,7 @@ constexpr uint32_t kLargestDpi = 0xFFFF;
 
 // Offsets of the header's fields.
 enum : int {
-    kVersion = 1,
+    kVersionField = 1,
     kEncoding = 2,
     kBitsPerPixel = 3,
     kWindow = 4,
@@ -52,7 +52,7 @@ struct Header {
     int dpiX, dpiY;
 
     explicit Header(const uchar *h)
-        : version(h[kVersion]), encoding(h[kEncoding]), bits(h[kBitsPerPixel]), planes(h[kPlanes]),
+        : version(h[kVersionField]), encoding(h[kEncoding]), bits(h[kBitsPerPixel]), planes(h[kPlanes]),
           bytesPerLine(le16(h + kBytesPerLine)), width(int64_t(le16(h + kWindow + 4)) - le16(h + kWindow) + 1),
           height(int64_t(le16(h + kWindow + 6)) - le16(h + kWindow + 2) + 1), dpiX(le16(h + kDpi)),
           dpiY(le16(h + kDpi + 2))
@@ -262,7 +262,7 @@ QByteArray encodePcx(const Picture &picture, bool grey)
     const size_t bytesPerLine = size_t(width) + size_t(width % 2);
     std::array<uchar, kHeaderBytes> header{};
     header[0] = kMaker;
-    header[kVersion] = kLatestVersion;
+    header[kVersionField] = kLatestVersion;
     header[kEncoding] = kRunLengthEncoding;
     header[kBitsPerPixel] = 8;
     putLe16(header.data() + kWindow + 4, uint32_t(width - 1));

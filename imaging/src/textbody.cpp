@@ -11,7 +11,7 @@ namespace imaging {
 
 namespace {
 
-const QString kWhat = QStringLiteral("text item");
+const QString kTextWhat = QStringLiteral("text item");
 constexpr uint16_t kVersion = 1;
 constexpr uint8_t kFlagFit = 1, kFlagFixed = 2;
 constexpr quint64 kHeadBytes = 6, kChunkHead = 8, kRunBytes = 4 + sizeof(CharFormat96),
@@ -51,7 +51,7 @@ void putFormat(ByteWriter &out, const CharFormat96 &f)
 
 [[noreturn]] void damaged()
 {
-    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kWhat));
+    fail(HR_ERROR_INVALID_DATA, QStringLiteral("The stored %1 is damaged.").arg(kTextWhat));
 }
 
 void require(bool ok)
@@ -311,14 +311,14 @@ void saveTextBody(IStream *stream, const TextBody &body)
         out.chunk("FIT ", fitChunk(body.layout));
     if (!body.labels.empty())
         out.chunk("LABL", labelsChunk(body.labels));
-    out.finish(stream, kWhat);
+    out.finish(stream, kTextWhat);
 }
 
 TextBody loadTextBody(IStream *stream)
 {
     // The first five are required, the others optional.
     constexpr int kTags = 7, kRequired = 5;
-    ChunkReader in(stream, "HVZT", kVersion, kWhat, {"TEXT", "RUNS", "PARA", "EDIT", "LAYT", "FIT ", "LABL"});
+    ChunkReader in(stream, "HVZT", kVersion, kTextWhat, {"TEXT", "RUNS", "PARA", "EDIT", "LAYT", "FIT ", "LABL"});
     QByteArray chunks[kTags];
     const QByteArray tags[kTags] = {"TEXT", "RUNS", "PARA", "EDIT", "LAYT", "FIT ", "LABL"};
     bool seen[kTags] = {};
@@ -331,18 +331,18 @@ TextBody loadTextBody(IStream *stream)
     }
     require(std::all_of(seen, seen + kRequired, [](bool s) { return s; }));
 
-    ByteReader textIn(chunks[0], kWhat);
+    ByteReader textIn(chunks[0], kTextWhat);
     const QString text = textIn.text();
     require(textIn.left() == 0 && !text.isEmpty() && text.back().unicode() == kParagraphMark);
     TextBody body;
-    body.text = RichText(text, readRuns(ByteReader(chunks[1], kWhat), text.size()),
-                         readParagraphs(ByteReader(chunks[2], kWhat), text));
-    readEdit(ByteReader(chunks[3], kWhat), body);
-    body.layout = readLayout(ByteReader(chunks[4], kWhat));
+    body.text = RichText(text, readRuns(ByteReader(chunks[1], kTextWhat), text.size()),
+                         readParagraphs(ByteReader(chunks[2], kTextWhat), text));
+    readEdit(ByteReader(chunks[3], kTextWhat), body);
+    body.layout = readLayout(ByteReader(chunks[4], kTextWhat));
     if (seen[5])
-        readFit(ByteReader(chunks[5], kWhat), body.layout);
+        readFit(ByteReader(chunks[5], kTextWhat), body.layout);
     if (seen[6])
-        body.labels = readLabels(ByteReader(chunks[6], kWhat), text.size());
+        body.labels = readLabels(ByteReader(chunks[6], kTextWhat), text.size());
     return body;
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/src/textspace.h"
 
 #include "imaging/include/hvz/framemaths.h"
+#include "imaging/src/angles.h"
 #include "imaging/src/failure.h"
 
 #include <QPainter>
@@ -17,7 +18,6 @@ constexpr int32_t kRelativeUnits = 2;
 constexpr int32_t kInches = 3;
 constexpr int32_t kTwips = 5;
 constexpr int kScreenDpi = 96;
-constexpr double kDegreesPerTurn = 360;
 
 bool isPhysical(int32_t units)
 {

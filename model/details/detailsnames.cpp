@@ -8,13 +8,13 @@
 
 namespace {
 
-// The first field with one of the names.
+// The first field with one of the names (ASCII, compared as they are, without a text made of each).
 const CDetailsField *FindNamed(const CDetailsFields &fields, std::initializer_list<const char *> names)
 {
     for (int i = 0; i < fields.GetCount(); ++i) {
         const CDetailsField &field = fields.GetAt(i);
         for (const char *name : names)
-            if (field.name.CompareNoCase(name) == 0)
+            if (field.name.qstring().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                 return &field;
     }
     return nullptr;

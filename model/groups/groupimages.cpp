@@ -3,7 +3,7 @@
 #include "model/objectid.h"
 
 namespace {
-constexpr const char *SourceFile = "groupimages.cpp";
+constexpr const char *GroupImagesFile = "groupimages.cpp";
 }
 
 std::vector<CString> CGroupImages::GetImageIDs() const
@@ -17,11 +17,11 @@ std::vector<CString> CGroupImages::GetImageIDs() const
 
 void ReadGroupImages(Archive &ar, CGroupImages &images)
 {
-    ar.ReadKnownSchema(1, SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, GroupImagesFile, __LINE__);
     LONG count = 0;
     ar.ReadInt32(count);
     for (LONG i = 0; i < count; ++i) {
-        ar.ReadKnownSchema(1, SourceFile, __LINE__);
+        ar.ReadKnownSchema(1, GroupImagesFile, __LINE__);
         CGroupImages::IMAGE image;
         ReadId(ar, image.ImageID);
         ar.ReadString(image.Description);

@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr const char *SourceFile = "groupnames.cpp";
+constexpr const char *GroupNamesFile = "groupnames.cpp";
 
 void checkIndex(bool valid, int line)
 {
     if (!valid)
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", SourceFile, line);
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", GroupNamesFile, line);
 }
 
 } // namespace
@@ -89,12 +89,12 @@ void CGroupNames::SetPositionCount(UINT row, UINT count)
 
 void ReadGroupNames(Archive &ar, CGroupNames &names)
 {
-    ar.ReadKnownSchema(1, SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, GroupNamesFile, __LINE__);
     names.m_data.reset();
     LONG rows = 0;
     ar.ReadInt32(rows);
     for (LONG r = 0; r < rows; ++r) {
-        ar.ReadKnownSchema(1, SourceFile, __LINE__);
+        ar.ReadKnownSchema(1, GroupNamesFile, __LINE__);
         CString description;
         LONG type = 0;
         ar.ReadString(description);
@@ -103,7 +103,7 @@ void ReadGroupNames(Archive &ar, CGroupNames &names)
         LONG positions = 0;
         ar.ReadInt32(positions);
         for (LONG p = 0; p < positions; ++p) {
-            const int version = ar.ReadKnownSchema(2, SourceFile, __LINE__) >> 8;
+            const int version = ar.ReadKnownSchema(2, GroupNamesFile, __LINE__) >> 8;
             CGroupNames::POSITION position;
             ar.ReadInt32(position.Type);
             if (position.Type == CGroupNames::POSITION::TypeText)

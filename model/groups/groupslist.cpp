@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char *SourceFile = "groupslist.cpp";
+constexpr const char *GroupsListFile = "groupslist.cpp";
 
 bool holds(const std::vector<CString> &ids, const CString &id)
 {
@@ -59,10 +59,10 @@ void CGroupsList::Clear()
 
 void ReadGroups(Archive &ar, CGroupsList &list, DuplicateIdsReport *duplicates)
 {
-    ar.ReadKnownSchema(1, SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, GroupsListFile, __LINE__);
     list.Clear();
     ReadIdentifiedRecords<CGroup>(
-        ar, SourceFile, ReadGroupPage,
+        ar, GroupsListFile, ReadGroupPage,
         [&](const CString &id, const CGroup &group) {
             if (list.m_list.HoldsOtherSpelling(id)) {
                 list.add(id, group);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr WORD Schema = 0x0100;
+constexpr WORD LutListSchema = 0x0100;
 constexpr LPCWSTR ProfileSection = u"LUTs";
 // The saved list grows in blocks of this size.
 constexpr ULONG SaveBlock = 4000;
@@ -140,7 +140,7 @@ void ReleaseAllLUTLists()
 void WriteLUTList(Archive &ar, const LUTList &list)
 {
     const std::vector<LUTEntry> entries = list.Entries();
-    ar.WriteSchema(Schema);
+    ar.WriteSchema(LutListSchema);
     ar.WriteDword(DWORD(entries.size()));
     for (const LUTEntry &entry : entries)
         WriteLUTEntry(ar, entry);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr WORD Schema = 0x0100;
+constexpr WORD MatchTableSchema = 0x0100;
 
 void readVersion1(Archive &ar)
 {
@@ -342,15 +342,15 @@ void ReadMatchTable(Archive &ar, CMatchTable &table)
 
 void WriteMatchTable(Archive &ar, const CMatchTable &table)
 {
-    ar.WriteSchema(Schema);
+    ar.WriteSchema(MatchTableSchema);
     ar.WriteByte(BYTE(table.IsLocked()));
     ar.WriteDword(DWORD(table.GetCount()));
     for (auto it = table.Begin(); it.valid; table.Next(it)) {
         const CMatchTable::ENTRY &entry = table.CurrentEntry(it);
-        ar.WriteSchema(Schema);
+        ar.WriteSchema(MatchTableSchema);
         WriteId(ar, entry.id);
         ar.WriteDword(entry.imageNumber);
-        ar.WriteSchema(Schema);
+        ar.WriteSchema(MatchTableSchema);
         ar.WriteDword(entry.objectType);
         if (hasObjectId(entry.objectType))
             WriteId(ar, entry.objectId);

@@ -8,3 +8,6 @@
 // "Subject#" 2, "Family#" 4, "Folder#" 1, "Order#" 9 when `ordersAllowed`; anything else 0. The
 // identifier or order number is the part of the user name after its first "#".
 int GetTargetObjectType(const CCustomer &customer, bool ordersAllowed);
+
+// The user name of the customer chosen by customer order number `number`: "Order#" and the number.
+CString MakeCustomerUsername(const CString &number);

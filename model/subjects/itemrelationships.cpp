@@ -3,7 +3,7 @@
 #include "foundation/myexception.h"
 
 namespace {
-constexpr const char *SourceFile = "itemrelationships.cpp";
+constexpr const char *ItemRelationshipsFile = "itemrelationships.cpp";
 }
 
 void CItemRelationships::Set(const CString &item, const CString &folder, const std::optional<CString> &text)
@@ -29,10 +29,10 @@ const CString &CItemRelationships::Get(const CString &item, const CString &folde
 {
     const auto items = m_byFolder.find(folder);
     if (items == m_byFolder.end())
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", SourceFile, __LINE__);
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", ItemRelationshipsFile, __LINE__);
     const auto it = items->second.find(item);
     if (it == items->second.end())
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", SourceFile, __LINE__);
+        throw CMyException(E_INVALIDARG, "E_INVALIDARG", ItemRelationshipsFile, __LINE__);
     return it->second;
 }
 
@@ -98,7 +98,7 @@ void CItemRelationships::Clear()
 
 void ReadItemRelationships(Archive &ar, CItemRelationships &relationships)
 {
-    ar.ReadKnownSchema(1, SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, ItemRelationshipsFile, __LINE__);
     relationships.Clear();
     LONG folders = 0;
     ar.ReadInt32(folders);

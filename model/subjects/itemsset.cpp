@@ -2,13 +2,13 @@
 
 namespace {
 
-constexpr const char *SourceFile = "itemsset.cpp";
+constexpr const char *ItemsSetFile = "itemsset.cpp";
 constexpr WORD FlagBit = 0x10;
 
 // Opens a part of the stored set: its schema word (version 1) and its count.
 LONG readPartHeader(Archive &ar)
 {
-    ar.ReadKnownSchema(1, SourceFile, __LINE__);
+    ar.ReadKnownSchema(1, ItemsSetFile, __LINE__);
     LONG count = 0;
     ar.ReadInt32(count);
     return count;
@@ -86,7 +86,7 @@ void ReadItemsSet(Archive &ar, CItemsSet &set)
     const WORD schema = ar.ReadSchema();
     const int version = schema >> 8;
     if (version != 1 && version != 2)
-        throw Archive::BadSchema(SourceFile, __LINE__);
+        throw Archive::BadSchema(ItemsSetFile, __LINE__);
     set.flag = schema & FlagBit;
     readIds(ar, set.includedFolders);
     readIds(ar, set.includedSubjects);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTableWidget>

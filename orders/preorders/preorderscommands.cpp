@@ -2,7 +2,6 @@
 #include "orders/preorders/preorderspage.h"
 
 #include "app/controls/mytreectrl.h"
-#include "app/controls/options.h"
 #include "document/document.h"
 #include "orders/ordercodedlg.h"
 #include "orders/scannedordercode.h"
@@ -120,10 +119,7 @@ void CPreOrdersPage::OnAddOrder()
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    const auto dialog = document->IsDatabaseJob()
-                            ? std::make_unique<COrderCodeDlg>(document->GetOffer(), window())
-                            : std::make_unique<COrderCodeDlg>(
-                                  !document->GetPackages().IsEmpty() || GetOptions().JobSentToSQL, window());
+    const auto dialog = MakeOrderCodeDlg(*document, window());
     CString code;
     if (!RunOrderCodeDialog(*dialog, code))
         return;

@@ -9,6 +9,7 @@
 #include "foundation/events.h"
 #include "foundation/localetext.h"
 #include "orders/layoutunits.h"
+#include "orders/orderobjects.h"
 #include "orders/ordersframe.h"
 #include "orders/ordertexts.h"
 #include "orders/scannedordercode.h"
@@ -27,9 +28,6 @@ constexpr int kColumnCount = 6;
 constexpr int kFontPoints = 8;
 constexpr int kPointsPerInch = 72;
 constexpr UINT kRowImagesBitmap = 715;
-constexpr DWORD kFolderType = 1;
-constexpr DWORD kSubjectType = 2;
-constexpr DWORD kFamilyType = 4;
 // Sizes in dialog units.
 constexpr double kFixedRowHeight = 9.2;
 constexpr double kFixedColumnWidth = 11.5;
@@ -430,7 +428,7 @@ void CPreOrdersPage::onScannedOrder(const CString &code)
     CTheDocument *document = GetDocument();
     if (!document)
         return;
-    ApplyScannedOrderCode(*document, code, selectedObjects(), m_currentSet, [this](const CObjectID &object) {
+    ApplyScannedOrderCode(*document, code, selectedObjects(), CString(), m_currentSet, [this](const CObjectID &object) {
         if (const int row = FindRow(object); row >= 0)
             refreshOrderCells(row, object);
     });

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "foundation/events.h"
 #include "foundation/texthelpers.h"
+#include "orders/orderobjects.h"
 #include "orders/ordertexts.h"
 #include "orders/layoutunits.h"
 #include "platform/dc.h"
@@ -33,8 +34,6 @@ constexpr LONG kBoldWeight = 700;
 constexpr int kFontPoints = 8;
 constexpr double kStripFontHeight = 7; // vertical dialog units
 constexpr LONG kCompleted = -1;
-constexpr LONG kPaperSource = 0;
-constexpr DWORD kSubjectType = 2;
 constexpr int kSortByDate = 0;
 constexpr int kSortByKey = 1;
 constexpr int kSortBySource = 2;

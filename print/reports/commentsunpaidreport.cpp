@@ -6,6 +6,8 @@
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
+#include "print/reports/reportobjects.h"
+#include "print/reports/reportorderdlg.h"
 #include "print/reports/reportsettings.h"
 
 #include <algorithm>
@@ -14,8 +16,6 @@
 namespace {
 
 constexpr char kReportTitle[] = "Comments & Unpaid Report";
-constexpr int kOptionExtraText = 1;
-constexpr DWORD kSubject = 2;
 enum : size_t { kName, kId, kFolder, kOrdered, kValue, kPaid, kComments };
 
 class CReport : public CReportGenerator {
@@ -83,7 +83,8 @@ bool CReport::GetRow(std::vector<Variant> &values)
 
 void RunCommentsUnpaidReport(CTheDocument &document)
 {
-    RunReportCommand(document, kReportComments, kOptionExtraText, DMORIENT_LANDSCAPE, CString(kReportTitle),
+    RunReportCommand(document, kReportComments, CReportOrderDlg::kOptionExtraText, DMORIENT_LANDSCAPE,
+                     CString(kReportTitle),
                      [&document](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
                          return std::make_unique<CReport>(document, folderField);
                      });

@@ -8,6 +8,8 @@
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
+#include "print/reports/reportobjects.h"
+#include "print/reports/reportorderdlg.h"
 #include "print/reports/reportowners.h"
 #include "print/reports/reportsettings.h"
 
@@ -19,12 +21,7 @@ namespace {
 
 constexpr char kCheckedDeliveredTitle[] = "Checked & Delivered Report";
 constexpr char kFolderOrdersTitle[] = "Folder Orders Report";
-constexpr int kOptionExtraText = 1;
-constexpr int kOptionPageBreak = 2;
-enum : DWORD { kSubject = 2, kFamily = 4 };
-constexpr LONG kPaperSource = 0;
 constexpr LONG kTrunvelSource = 2;
-constexpr LONG kPreOrderDestination = 1;
 
 CString reportTitle(int kind)
 {
@@ -259,7 +256,7 @@ bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
 void RunFolderOrdersReport(CTheDocument &document, int kind)
 {
     const bool database = document.IsDatabaseJob();
-    RunReportCommand(document, kind, kOptionExtraText | kOptionPageBreak,
+    RunReportCommand(document, kind, CReportOrderDlg::kOptionExtraText | CReportOrderDlg::kOptionPageBreak,
                      database ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, reportTitle(kind),
                      [&document, kind, database](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
                          if (database)

@@ -7,17 +7,16 @@
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
+#include "print/reports/reportobjects.h"
 #include "print/reports/reportsettings.h"
 
 namespace {
 
-constexpr char kReportTitle[] = "Group Count Report";
-constexpr DWORD kSubject = 2;
-constexpr LONG kPaperSource = 0;
+constexpr char kGroupCountTitle[] = "Group Count Report";
 constexpr LONG kTargetSubject = 0;
 // The product types counted, in printing order.
 enum : LONG { kComposite = 2, kTraditional = 3 };
-enum : size_t { kFolder, kOrdered, kPaid };
+enum : size_t { kFolderColumn, kOrderedColumn, kPaidColumn };
 
 struct Copies {
     LONG ordered = 0;
@@ -31,9 +30,9 @@ struct Copies {
 };
 using FolderCopies = std::map<CString, Copies, IdLess>;
 
-class CReport : public CReportGenerator {
+class CGroupCountReport : public CReportGenerator {
 public:
-    CReport(CTheDocument &document, const CString &folderField);
+    CGroupCountReport(CTheDocument &document, const CString &folderField);
 
 protected:
     bool NextGroup() override;
@@ -54,14 +53,14 @@ private:
     size_t m_row = 0;
 };
 
-CReport::CReport(CTheDocument &document, const CString &folderField)
+CGroupCountReport::CGroupCountReport(CTheDocument &document, const CString &folderField)
     : CReportGenerator(true, false, true, true), m_document(document), m_folderField(folderField)
 {
     if (document.IsDatabaseJob())
         CountOrders();
     else
         CountPreOrders();
-    SetTitle(document.GetJobName() + " - " + kReportTitle);
+    SetTitle(document.GetJobName() + " - " + kGroupCountTitle);
     AddColumn(CString("Folder"), 3, VT_BSTR);
     AddColumn(CString("Ordered"), 1, VT_I4);
     AddColumn(CString("Paid"), 1, VT_I4);
@@ -72,7 +71,7 @@ CReport::CReport(CTheDocument &document, const CString &folderField)
 // Every component of a composite or traditional product, under the home folder of the subject the
 // item is for ("" for any other target). Orders that are not paper orders, or are for someone other
 // than a subject, count as paid.
-void CReport::CountOrders()
+void CGroupCountReport::CountOrders()
 {
     for (const CString &key : m_document.GetOrderKeys()) {
         const COrder order = m_document.GetOrder(key);
@@ -94,7 +93,7 @@ void CReport::CountOrders()
 }
 
 // Each subject with pre-orders in any set once: all its composite and all its traditional copies.
-void CReport::CountPreOrders()
+void CGroupCountReport::CountPreOrders()
 {
     const auto sum = [](const std::map<CString, std::map<CString, int>> &components) {
         LONG copies = 0;
@@ -116,7 +115,7 @@ void CReport::CountPreOrders()
     }
 }
 
-bool CReport::NextGroup()
+bool CGroupCountReport::NextGroup()
 {
     if (!m_group && !m_composite.empty())
         m_group = &m_composite;
@@ -127,7 +126,7 @@ bool CReport::NextGroup()
     return true;
 }
 
-bool CReport::GetGroupTitle(CString &title)
+bool CGroupCountReport::GetGroupTitle(CString &title)
 {
     title = m_group == &m_composite ? "Composite Group" : "Traditional Group";
     m_rows = GetReportFolderRows(m_document, m_folderField, *m_group);
@@ -135,12 +134,12 @@ bool CReport::GetGroupTitle(CString &title)
     return true;
 }
 
-bool CReport::GetRow(std::vector<Variant> &values)
+bool CGroupCountReport::GetRow(std::vector<Variant> &values)
 {
     const auto &[label, copies] = m_rows[m_row++];
-    values[kFolder] = Variant(label);
-    values[kOrdered] = Variant(int32_t(copies.ordered));
-    values[kPaid] = Variant(int32_t(copies.paid));
+    values[kFolderColumn] = Variant(label);
+    values[kOrderedColumn] = Variant(int32_t(copies.ordered));
+    values[kPaidColumn] = Variant(int32_t(copies.paid));
     return true;
 }
 
@@ -148,8 +147,8 @@ bool CReport::GetRow(std::vector<Variant> &values)
 
 void RunGroupCountReport(CTheDocument &document)
 {
-    RunReportCommand(document, kReportGroupCount, 0, DMORIENT_PORTRAIT, CString(kReportTitle),
+    RunReportCommand(document, kReportGroupCount, 0, DMORIENT_PORTRAIT, CString(kGroupCountTitle),
                      [&document](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
-                         return std::make_unique<CReport>(document, folderField);
+                         return std::make_unique<CGroupCountReport>(document, folderField);
                      });
 }

@@ -9,16 +9,14 @@
 #include "print/reports/reportcommand.h"
 #include "print/reports/reportfolders.h"
 #include "print/reports/reportgenerator.h"
+#include "print/reports/reportobjects.h"
 #include "print/reports/reportowners.h"
 #include "print/reports/reportsettings.h"
 
 namespace {
 
-constexpr char kReportTitle[] = "Order Statistics Report";
+constexpr char kStatisticsTitle[] = "Order Statistics Report";
 constexpr char kLabelColumn[] = "Package/Folder";
-enum : DWORD { kSubject = 2, kFamily = 4 };
-constexpr LONG kPaperSource = 0;
-constexpr LONG kPreOrderDestination = 1;
 constexpr int kSinglePrice = 1;
 
 struct FolderCount {
@@ -50,7 +48,7 @@ protected:
         : CReportGenerator(true, false, true, true), m_document(document), m_folderField(folderField),
           m_bySource(bySource)
     {
-        SetTitle(document.GetJobName() + " - " + kReportTitle);
+        SetTitle(document.GetJobName() + " - " + kStatisticsTitle);
         AddColumn(CString(kLabelColumn), 6, VT_BSTR);
         if (bySource) {
             AddColumn(CString("Paper"), 1, VT_I4);
@@ -103,9 +101,9 @@ bool CStatistics::GetRow(std::vector<Variant> &values)
 }
 
 // A database job: the items of its pre-order orders by package (sequence, then key) and folder.
-class CReportOrders : public CStatistics {
+class CStatisticsOrders : public CStatistics {
 public:
-    CReportOrders(CTheDocument &document, const CString &folderField);
+    CStatisticsOrders(CTheDocument &document, const CString &folderField);
 
 protected:
     bool NextGroup() override { return m_next != m_packages.end(); }
@@ -117,7 +115,7 @@ private:
     std::map<PackageKey, FolderCounts>::const_iterator m_next;
 };
 
-CReportOrders::CReportOrders(CTheDocument &document, const CString &folderField)
+CStatisticsOrders::CStatisticsOrders(CTheDocument &document, const CString &folderField)
     : CStatistics(document, folderField, true)
 {
     for (const CString &key : document.GetOrderKeys()) {
@@ -140,7 +138,7 @@ CReportOrders::CReportOrders(CTheDocument &document, const CString &folderField)
     m_next = m_packages.begin();
 }
 
-bool CReportOrders::GetGroupTitle(CString &title)
+bool CStatisticsOrders::GetGroupTitle(CString &title)
 {
     const CString &package = m_next->first.second;
     title = m_document.GetPackageTitle(package);
@@ -151,9 +149,9 @@ bool CReportOrders::GetGroupTitle(CString &title)
 
 // A job file: the subjects' pre-orders, packages by code, portrait packs by text, then composite
 // and traditional groups.
-class CReportPreOrders : public CStatistics {
+class CStatisticsPreOrders : public CStatistics {
 public:
-    CReportPreOrders(CTheDocument &document, const CString &folderField);
+    CStatisticsPreOrders(CTheDocument &document, const CString &folderField);
 
 protected:
     bool NextGroup() override;
@@ -171,7 +169,7 @@ private:
     Groups::const_iterator m_next;
 };
 
-CReportPreOrders::CReportPreOrders(CTheDocument &document, const CString &folderField)
+CStatisticsPreOrders::CStatisticsPreOrders(CTheDocument &document, const CString &folderField)
     : CStatistics(document, folderField, false)
 {
     for (const CString &subject : document.GetItems()) {
@@ -203,7 +201,7 @@ CReportPreOrders::CReportPreOrders(CTheDocument &document, const CString &folder
     }
 }
 
-bool CReportPreOrders::NextGroup()
+bool CStatisticsPreOrders::NextGroup()
 {
     // Moves on from the current state while it has no group left.
     while (true) {
@@ -239,7 +237,7 @@ bool CReportPreOrders::NextGroup()
     }
 }
 
-bool CReportPreOrders::GetGroupTitle(CString &title)
+bool CStatisticsPreOrders::GetGroupTitle(CString &title)
 {
     const CPackages &packages = m_document.GetPackages();
     switch (m_state) {
@@ -275,10 +273,10 @@ bool CReportPreOrders::GetGroupTitle(CString &title)
 
 void RunOrderStatisticsReport(CTheDocument &document)
 {
-    RunReportCommand(document, kReportOrdersPackage, 0, DMORIENT_PORTRAIT, CString(kReportTitle),
+    RunReportCommand(document, kReportOrdersPackage, 0, DMORIENT_PORTRAIT, CString(kStatisticsTitle),
                      [&document](const CString &folderField) -> std::unique_ptr<CReportGenerator> {
                          if (document.IsDatabaseJob())
-                             return std::make_unique<CReportOrders>(document, folderField);
-                         return std::make_unique<CReportPreOrders>(document, folderField);
+                             return std::make_unique<CStatisticsOrders>(document, folderField);
+                         return std::make_unique<CStatisticsPreOrders>(document, folderField);
                      });
 }

@@ -1,5 +1,6 @@
 #include "print/reports/reportgenerator.h"
 
+#include "composite/lengthunits.h"
 #include "foundation/errortexts.h"
 #include "foundation/localetext.h"
 #include "foundation/myexception.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
 constexpr int kPointsPerInch = 72;
 constexpr int kMarginMillimetres = 15;
 constexpr int kColumnGapMillimetres = 5;

@@ -1,6 +1,7 @@
 #include "print/reports/reportorderdlg.h"
 
 #include "document/document.h"
+#include "images/dialoglabel.h"
 #include "platform/printers.h"
 #include "platform/ui/cmdtarget.h"
 #include "print/reports/reportsettings.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr UINT IDC_STATIC = UINT(-1);
 // The folder-field list's first entry: the folder's own name.
 constexpr char16_t kFolderName[] = u"[name]";
 constexpr int kFolderNameIndex = 0;
@@ -40,13 +40,13 @@ const ui::DialogTemplate &CReportOrderDlg::Template()
         false,
         true,
         {
-            {IDC_STATIC, K::GroupBox, CString("&Printer"), 7, 7, 229, 31},
+            {kLabel, K::GroupBox, CString("&Printer"), 7, 7, 229, 31},
             {IDC_PRINTER, K::ComboList, CString(), 14, 19, 156, 100, group},
             {IDC_PROPERTIES, K::PushButton, CString("P&roperties"), 176, 18, 54, 14, group},
-            {IDC_STATIC, K::Static, CString("&Folder field to use"), 7, 47, 70, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Folder field to use"), 7, 47, 70, 8, SS_LEFT},
             {IDC_FOLDER_FIELD, K::ComboList, CString(), 80, 45, 156, 100, group},
             {IDC_PAGE_BREAK, K::CheckBox, CString("Page &break"), 7, 63, 100, 10, group},
-            {IDC_STATIC, K::Static, CString("&Extra text to include on report"), 7, 78, 150, 8, SS_LEFT},
+            {kLabel, K::Static, CString("&Extra text to include on report"), 7, 78, 150, 8, SS_LEFT},
             {IDC_EXTRA_TEXT, K::Edit, CString(), 7, 88, 229, 34, group | WS_BORDER | ES_MULTILINE | ES_WANTRETURN},
             {UINT(IDOK), K::DefPushButton, CString("OK"), 132, 129, 50, 14, group},
             {UINT(IDCANCEL), K::PushButton, CString("Cancel"), 186, 129, 50, 14, tab},

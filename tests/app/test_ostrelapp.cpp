@@ -21,14 +21,14 @@ template <int N> void saveRow()
 {
     passCalls.push_back("save" + std::to_string(N));
 }
-const SettingsRow kRows[] = {
+const SettingsRow kHookRows[] = {
     {"one", loadRow<1>, saveRow<1>}, {"two", loadRow<2>, saveRow<2>}, {"three", loadRow<3>, saveRow<3>}};
 
 StartupHooks recordingHooks()
 {
     StartupHooks hooks;
-    hooks.settings = kRows;
-    hooks.settingsCount = std::size(kRows);
+    hooks.settings = kHookRows;
+    hooks.settingsCount = std::size(kHookRows);
     return hooks;
 }
 

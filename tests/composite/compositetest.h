@@ -33,6 +33,14 @@ using designshost::As;
 using designshost::DesignsHost;
 using designshost::Make;
 
+// The image's identity (the MD5 its holder or design carries) as hex.
+inline QByteArray identityHex(const ComPtr<IImage> &image)
+{
+    BYTE id[kImageIdentityBytes];
+    EXPECT_EQ(image->GetIdentity(id), S_OK);
+    return QByteArray(reinterpret_cast<const char *>(id), kImageIdentityBytes).toHex();
+}
+
 // One item of a design: a hole unless told otherwise (a labelled hole, or an object of the class),
 // with its frame, optional clip and the text properties it carries.
 struct ItemRecipe {

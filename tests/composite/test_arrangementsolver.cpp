@@ -87,7 +87,7 @@ TEST(ArrangementSolver, NoCellLargerThanBruteForce)
 
 namespace {
 
-CArrangement::AREA area(double w, double h, int board = 0)
+CArrangement::AREA blockArea(double w, double h, int board = 0)
 {
     CArrangement::AREA a;
     a.frame = {CArrangement::UnitsMillimetres, w / 2, h / 2, w, h, 0};
@@ -146,7 +146,7 @@ TEST(ArrangementSolver, SmallestCellArea)
         EXPECT_EQ(p.size(), c.solved ? 1u : 0u);
     }
     // Larger relative cells are tried, but cells cannot be fitted into a relative frame.
-    Request relative = single(area(5, 5), 1, 1);
+    Request relative = single(blockArea(5, 5), 1, 1);
     relative.areaSet.areas[0].frame.units = CArrangement::UnitsRelative;
     std::vector<Placement> p;
     EXPECT_THROW(solve(relative, p), hvzImage::IllegalParentFrameUnits);
@@ -166,7 +166,7 @@ TEST(ArrangementSolver, BoardRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("board " + std::to_string(c.board) + (c.blockStart ? " with a hole" : ""));
-        CArrangement::AREA a = area(100, 100, c.board);
+        CArrangement::AREA a = blockArea(100, 100, c.board);
         const double startY[] = {0, 62.5, 12.5, 37.5, 87.5, 62.5};
         if (c.blockStart)
             a.holes.push_back({CArrangement::UnitsMillimetres, 50, startY[c.board], 10, 10, 0});
@@ -185,7 +185,7 @@ TEST(ArrangementSolver, BoardRows)
 // A board box wider than the columns offers no cells until the grid has grown wide enough.
 TEST(ArrangementSolver, WideBoardWaitsForColumns)
 {
-    Request r = single(area(100, 100, 2), 2, 1);
+    Request r = single(blockArea(100, 100, 2), 2, 1);
     r.boardSize = {CArrangement::UnitsRelative, 10, 1, 0};
     std::vector<Placement> p;
     ASSERT_TRUE(solve(r, p).first);
@@ -201,7 +201,7 @@ TEST(ArrangementSolver, StaggeredRows)
     for (const int count : {7, 16}) {
         SCOPED_TRACE(count);
         std::vector<Placement> p;
-        ASSERT_TRUE(solve(single(area(100, 100), count, 3), p).first);
+        ASSERT_TRUE(solve(single(blockArea(100, 100), count, 3), p).first);
         const auto rows = rowsOf(p[0]);
         ASSERT_GE(rows.size(), 3u);
         auto row = rows.begin();
@@ -221,7 +221,7 @@ TEST(ArrangementSolver, StaggeredRows)
 // top row then holds what it wants, more than the share, as no other row can give it up.
 TEST(ArrangementSolver, FirstRowMakesThePivotGrow)
 {
-    CArrangement::AREA a = area(100, 100);
+    CArrangement::AREA a = blockArea(100, 100);
     a.firstRow = 9;
     std::vector<Placement> p;
     ASSERT_TRUE(solve(single(a, 3, 1), p).first);
@@ -240,7 +240,7 @@ TEST(ArrangementSolver, MirrorAndFillReverseTheReadingOrder)
     } cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.mirror) + " " + std::to_string(c.fill));
-        CArrangement::AREA a = area(120, 90);
+        CArrangement::AREA a = blockArea(120, 90);
         a.mirror = c.mirror;
         a.fill = c.fill;
         a.place = 1; // right to left: fill order and reading order differ within each row
@@ -267,7 +267,7 @@ TEST(ArrangementSolver, MirrorAndFillReverseTheReadingOrder)
 TEST(ArrangementSolver, ShareOfZeroEmptiesTheArea)
 {
     Request r;
-    r.areaSet.areas = {area(100, 100, 0), area(100, 100, 3)};
+    r.areaSet.areas = {blockArea(100, 100, 0), blockArea(100, 100, 3)};
     r.areaSet.areas[1].grouped = true;
     r.areaSet.areas[1].groups = {CString("team")};
     CArrangement::GROUP group;
@@ -390,7 +390,7 @@ TEST(ArrangementSolver, BoardStaysInItsRow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("board " + std::to_string(c.board) + " count " + std::to_string(c.count));
-        CArrangement::AREA a = area(c.w, c.h, c.board);
+        CArrangement::AREA a = blockArea(c.w, c.h, c.board);
         a.firstRow = c.firstRow;
         a.align = c.align;
         Request r = single(a, c.count, c.flags);
@@ -495,7 +495,7 @@ TEST(ArrangementSolver, NoSubjectsWithBoards)
     for (const int flags : {1, 3, 5, 0x12}) {
         SCOPED_TRACE(flags);
         Request r;
-        r.areaSet.areas = {area(100, 80, 1), area(60, 120, 4)};
+        r.areaSet.areas = {blockArea(100, 80, 1), blockArea(60, 120, 4)};
         r.count = 0;
         r.flags = flags;
         r.boardSize = {CArrangement::UnitsRelative, 2, 1, 0};
@@ -576,7 +576,7 @@ TEST(ArrangementSolver, DrawsArrangements)
 TEST(ArrangementSolver, GroupListingAnotherArea)
 {
     Request r;
-    r.areaSet.areas = {area(100, 100), area(100, 100), area(100, 100)};
+    r.areaSet.areas = {blockArea(100, 100), blockArea(100, 100), blockArea(100, 100)};
     r.areaSet.areas[1].grouped = true;
     r.areaSet.areas[1].groups = {CString("blue")};
     r.areaSet.areas[2].grouped = true;

@@ -14,13 +14,6 @@ namespace {
 
 using hvzImage::THvzRegion;
 
-QByteArray identityHex(IImage *image)
-{
-    BYTE id[kImageIdentityBytes];
-    EXPECT_EQ(image->GetIdentity(id), S_OK);
-    return QByteArray(reinterpret_cast<const char *>(id), kImageIdentityBytes).toHex();
-}
-
 void expectFrame(const THvzFrame &actual, const QJsonArray &expected)
 {
     EXPECT_EQ(actual.units, expected[0].toInt());

@@ -16,13 +16,6 @@ namespace {
 
 using PoseViewPair = CCompositePage::PoseViewPair;
 
-QByteArray identityHex(const ComPtr<IImage> &image)
-{
-    BYTE id[kImageIdentityBytes];
-    EXPECT_EQ(image->GetIdentity(id), S_OK);
-    return QByteArray(reinterpret_cast<const char *>(id), kImageIdentityBytes).toHex();
-}
-
 // The picture a holder made by LoadSubjectPicture shows.
 ComPtr<IBitmap> heldPicture(const ComPtr<IImage> &holder)
 {

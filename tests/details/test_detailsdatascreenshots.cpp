@@ -1,6 +1,8 @@
 // Screenshots of the details data pages for a person to look at, under Xvfb: the subjects page of
 // a folder (home diamond, member cross, related link, a label in italics) and of a family
-// ("Sort/family" with the responsible member's diamond), the families page and the folders page.
+// ("Sort/family" with the responsible member's diamond), the families page and the folders page, and
+// the subjects page with pre-orders, their costs, paid marks and payment comments.
+#include "model/packs/packages.h"
 #include "tests/details/detailspagestest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -110,6 +112,29 @@ TEST_F(ScreenshotsDataPages, FamiliesAndFolders)
     const QImage foldersShot = shoot(2, "details-folders.png");
     EXPECT_TRUE(uitest::HasColour(foldersShot, cellArea(2, folders().FindRow(school), u"\tfolder"), kDiamond));
     (void)familiesShot;
+}
+
+TEST_F(ScreenshotsDataPages, SubjectsWithOrdersAndPayments)
+{
+    CPackages packages;
+    packages.AddPackage(CString("A"), CString("Album"), COleCurrency(12, 5000));
+    packages.AddPackage(CString("B"), CString("Book"), COleCurrency(30, 0));
+    document->SetPackages(packages);
+    document->SetJobPrePaid(false);
+    for (const auto &[pupil, code] : {std::pair{0, "A"}, std::pair{1, "B.2"}, std::pair{2, "A"}}) {
+        ASSERT_FALSE(document->EnterPreOrderCode(CObjectID(2, pupils[size_t(pupil)]), CString(code), CString(),
+                                                 CString())
+                         .IsEmpty());
+    }
+    document->SetPaidState(CObjectID(2, pupils[0]), true);
+    document->SetPaymentComment(CObjectID(2, pupils[0]), CString("Paid by card"));
+    document->SetPaymentComment(CObjectID(2, pupils[1]), CString("Cash on Friday"));
+    subjects().ShowFolder(room);
+    const QImage shot = shoot(0, "details-subjects-orders.png");
+    // Two rows of the same cost: the paid mark alone tells their cells apart.
+    const int paid = subjects().FindRow(pupils[0]), unpaid = subjects().FindRow(pupils[2]);
+    EXPECT_EQ(cell(subjects(), paid, u"\tcomment"), "Paid by card");
+    EXPECT_NE(shot.copy(cellArea(0, paid, u"\tcost-paid")), shot.copy(cellArea(0, unpaid, u"\tcost-paid")));
 }
 
 } // namespace

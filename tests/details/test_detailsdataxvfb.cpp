@@ -1,7 +1,8 @@
 // The data pages' clipboard against the X clipboard, under Xvfb with xclip reading and writing it
 // (a two-line cell copied with CR LF, a pasted table kept whole in one cell, a paste into the
-// new-entry row, an unchanged paste storing nothing, a cut that stays after a reload), and the
-// screenshots of an open cell editor on the subjects page and of the bad-input message over it.
+// new-entry row, an unchanged paste storing nothing, a cut that stays after a reload, a key copied
+// whole), and the screenshots of an open cell editor on the subjects page and of the bad-input
+// message over it.
 #include "tests/details/detailseditingtest.h"
 #include "tests/platform/ui/screenshotcheck.h"
 
@@ -107,6 +108,18 @@ TEST_F(XvfbClipboard, CopyCutAndPasteThroughTheXClipboard)
     EXPECT_EQ(subjects().Grid().GetRowCount(false), 3);
     EXPECT_TRUE(subjects().Grid().IsNewRowShown());
     EXPECT_TRUE(subjects().GetRowObject(3).IsEmpty());
+}
+
+// The key goes out whole, beyond any 8-bit code page, as the X clipboard's UTF-8 text.
+TEST_F(XvfbClipboard, CopyKeyThroughTheXClipboard)
+{
+    const CString key(u"K\u00C9Y-\u0416\u20AC\u4E2D");
+    document->AssignItemKey(ann, key);
+    subjects().Grid().SetAllRowsSelected(false);
+    subjects().Grid().SetRowSelected(subjects().FindRow(ann), true);
+    constexpr UINT ID_COPY_KEY = 34922;
+    ASSERT_TRUE(subjects().OnCmdMsg(ID_COPY_KEY));
+    EXPECT_EQ(xclip({"-o"}), key.qstring().toUtf8());
 }
 
 // Shows the message as a real box, takes the screen's picture of the page with the box over it,

@@ -12,7 +12,7 @@ namespace {
 
 using namespace dialogtest;
 using namespace detailstest;
-using Dlg = CDetailsTagsDlg;
+using TagsDlg = CDetailsTagsDlg;
 
 class DetailsTags : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
         SetFields(fields, {{"First", DetailText}, {"Last", DetailText}});
     }
 
-    template <class F> int run(Dlg &dialog, F act)
+    template <class F> int run(TagsDlg &dialog, F act)
     {
         QMetaObject::invokeMethod(
             &dialog, [&] { act(dialog); }, Qt::QueuedConnection);
@@ -31,10 +31,10 @@ protected:
     }
     static void click(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton); }
     static bool checked(QWidget *control) { return qobject_cast<QAbstractButton *>(control)->isChecked(); }
-    static QPlainTextEdit *edit(Dlg &d) { return qobject_cast<QPlainTextEdit *>(d.GetDlgItem(Dlg::IDC_TEXT)); }
+    static QPlainTextEdit *edit(TagsDlg &d) { return qobject_cast<QPlainTextEdit *>(d.GetDlgItem(TagsDlg::IDC_TEXT)); }
     // Clicks "Insert field:"; a menu that opens is answered with entry `index` (-1: closed).
     // Answers the menu's texts, empty when none opened.
-    static QStringList clickInsert(Dlg &d, int index)
+    static QStringList clickInsert(TagsDlg &d, int index)
     {
         QStringList texts;
         QTimer::singleShot(0, [&texts, index] {
@@ -49,7 +49,7 @@ protected:
                 QTest::keyClick(menu, Qt::Key_Return);
             }
         });
-        QTest::mouseClick(d.GetDlgItem(Dlg::IDC_INSERT_FIELD), Qt::LeftButton);
+        QTest::mouseClick(d.GetDlgItem(TagsDlg::IDC_INSERT_FIELD), Qt::LeftButton);
         QCoreApplication::processEvents();
         return texts;
     }
@@ -61,18 +61,18 @@ protected:
 
 TEST_F(DetailsTags, TemplateAndRadios)
 {
-    Dlg dlg(tags, &fields);
-    run(dlg, [](Dlg &d) {
+    TagsDlg dlg(tags, &fields);
+    run(dlg, [](TagsDlg &d) {
         EXPECT_EQ(d.windowTitle(), "Details Tag Text");
-        ExpectControls(d, Dlg::Template(),
-                       {{Dlg::IDC_USE_DEFAULT, is<QRadioButton>(), "Use default"},
-                        {Dlg::IDC_SPECIFIC, is<QRadioButton>(), "Specific"},
-                        {Dlg::IDC_TEXT, is<QPlainTextEdit>(), nullptr},
-                        {Dlg::IDC_INSERT_FIELD, is<QLabel>(), nullptr},
+        ExpectControls(d, TagsDlg::Template(),
+                       {{TagsDlg::IDC_USE_DEFAULT, is<QRadioButton>(), "Use default"},
+                        {TagsDlg::IDC_SPECIFIC, is<QRadioButton>(), "Specific"},
+                        {TagsDlg::IDC_TEXT, is<QPlainTextEdit>(), nullptr},
+                        {TagsDlg::IDC_INSERT_FIELD, is<QLabel>(), nullptr},
                         {UINT(IDOK), is<QPushButton>(), "OK"},
                         {UINT(IDCANCEL), is<QPushButton>(), "Cancel"}});
-        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_USE_DEFAULT)->isEnabled());
-        EXPECT_TRUE(checked(d.GetDlgItem(Dlg::IDC_SPECIFIC)));
+        EXPECT_FALSE(d.GetDlgItem(TagsDlg::IDC_USE_DEFAULT)->isEnabled());
+        EXPECT_TRUE(checked(d.GetDlgItem(TagsDlg::IDC_SPECIFIC)));
         EXPECT_EQ(d.focusWidget(), edit(d));
         d.EndDialog(IDCANCEL);
     });
@@ -81,8 +81,8 @@ TEST_F(DetailsTags, TemplateAndRadios)
 TEST_F(DetailsTags, MarkerReplacesTheSelectionUndoably)
 {
     tags.entries[1].text = CString("Name: xx here");
-    Dlg dlg(tags, &fields);
-    run(dlg, [](Dlg &d) {
+    TagsDlg dlg(tags, &fields);
+    run(dlg, [](TagsDlg &d) {
         QTextCursor cursor = edit(d)->textCursor();
         cursor.setPosition(6);
         cursor.setPosition(8, QTextCursor::KeepAnchor); // "xx"
@@ -107,8 +107,8 @@ TEST_F(DetailsTags, MarkerReplacesTheSelectionUndoably)
 TEST_F(DetailsTags, NoMenuWithoutTheFocusInTheTextOrWithoutFields)
 {
     {
-        Dlg dlg(tags, &fields);
-        run(dlg, [](Dlg &d) {
+        TagsDlg dlg(tags, &fields);
+        run(dlg, [](TagsDlg &d) {
             d.GetDlgItem(IDOK)->setFocus();
             EXPECT_TRUE(clickInsert(d, 0).isEmpty());
             EXPECT_EQ(edit(d)->toPlainText(), "entry 1");
@@ -118,8 +118,8 @@ TEST_F(DetailsTags, NoMenuWithoutTheFocusInTheTextOrWithoutFields)
     CDetailsFields none;
     for (const CDetailsFields *offered :
          {static_cast<const CDetailsFields *>(nullptr), static_cast<const CDetailsFields *>(&none)}) {
-        Dlg dlg(tags, offered);
-        run(dlg, [](Dlg &d) {
+        TagsDlg dlg(tags, offered);
+        run(dlg, [](TagsDlg &d) {
             EXPECT_TRUE(clickInsert(d, 0).isEmpty());
             d.EndDialog(IDCANCEL);
         });
@@ -132,18 +132,18 @@ TEST_F(DetailsTags, LineBreaksRoundTripAndOnlyTheTextChanges)
         tags.entries[1].text = CString("one\ntwo\n\nthree four");
         return tags;
     }();
-    Dlg dlg(tags, &fields);
+    TagsDlg dlg(tags, &fields);
     EXPECT_EQ(run(dlg,
-                  [](Dlg &d) {
+                  [](TagsDlg &d) {
                       EXPECT_EQ(edit(d)->toPlainText().count('\n'), 3);
                       click(d.GetDlgItem(IDOK));
                   }),
               IDOK);
     EXPECT_EQ(tags, before);
 
-    Dlg again(tags, &fields);
+    TagsDlg again(tags, &fields);
     EXPECT_EQ(run(again,
-                  [](Dlg &d) {
+                  [](TagsDlg &d) {
                       edit(d)->moveCursor(QTextCursor::End);
                       QTest::keyClick(edit(d), Qt::Key_Return);
                       QTest::keyClicks(edit(d), "five");
@@ -167,8 +167,8 @@ TEST_F(ScreenshotsTags, WithItsMenuOpen)
     const QString file = qEnvironmentVariable("TESSALIN_SCREENSHOTS") + "/tags-menu.png";
     QDir().mkpath(qEnvironmentVariable("TESSALIN_SCREENSHOTS"));
     tags.entries[1].text = CString("@<Last>, @<First>\nclass photo");
-    Dlg dlg(tags, &fields);
-    run(dlg, [&](Dlg &d) {
+    TagsDlg dlg(tags, &fields);
+    run(dlg, [&](TagsDlg &d) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         QRect shown;
         QTimer::singleShot(0, [&] {
@@ -184,7 +184,7 @@ TEST_F(ScreenshotsTags, WithItsMenuOpen)
             EXPECT_TRUE(picture.save(file));
             menu->close();
         });
-        QTest::mouseClick(d.GetDlgItem(Dlg::IDC_INSERT_FIELD), Qt::LeftButton);
+        QTest::mouseClick(d.GetDlgItem(TagsDlg::IDC_INSERT_FIELD), Qt::LeftButton);
         EXPECT_FALSE(shown.isEmpty());
         uitest::ExpectShowsText(d, "Insert field:");
         d.EndDialog(IDCANCEL);

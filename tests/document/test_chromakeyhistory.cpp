@@ -13,7 +13,7 @@ ChromaKeyParameters hueKey(LONG colour)
 }
 
 // Keeps each image's chroma key and logs every write as "image=colour".
-class KeyStore : public TestStoreBase {
+class ChromaKeyStore : public TestStoreBase {
 public:
     using TestStoreBase::TestStoreBase;
     ChromaKeyParameters GetImageChromaKey(const CString &imageId) override { return keys[imageId]; }
@@ -28,13 +28,13 @@ public:
 
 class ChromaKeyUndo : public testing::Test {
 protected:
-    ChromaKeyUndo() : m_document(2), store(static_cast<KeyStore &>(*m_document.GetImplementation())) {}
+    ChromaKeyUndo() : m_document(2), store(static_cast<ChromaKeyStore &>(*m_document.GetImplementation())) {}
 
     LONG colourOf(const char16_t *image) { return store.keys[image].KeyColour; }
 
-    ScopedStoreKinds m_kinds{factoryOf<KeyStore>()};
+    ScopedStoreKinds m_kinds{factoryOf<ChromaKeyStore>()};
     CTheDocument m_document;
-    KeyStore &store;
+    ChromaKeyStore &store;
 };
 
 TEST_F(ChromaKeyUndo, SettingsThatKeyAlikeAreNeitherWrittenNorRecorded)

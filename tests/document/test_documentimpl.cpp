@@ -97,7 +97,7 @@ TEST(DocumentImpl, IsValidObjectIdAsksTheTopicOfTheType)
 }
 
 // A store whose keys are found per topic from a table.
-class KeyStore : public TestStoreBase {
+class KeyLookupStore : public TestStoreBase {
 public:
     using TestStoreBase::TestStoreBase;
     std::map<std::pair<int, QString>, CString> keys; // (type, key) -> id
@@ -123,11 +123,11 @@ TEST(Document, FindObjectByKeyTriesSubjectFamilyFolderThenImage)
         {"folder and image", {6, 1}, 1},   {"image only", {6}, 6},
         {"all four", {6, 1, 4, 2}, 2},     {"none", {}, 0},
     };
-    ScopedStoreKinds kinds(factoryOf<KeyStore>());
+    ScopedStoreKinds kinds(factoryOf<KeyLookupStore>());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         CTheDocument document(2);
-        auto &store = static_cast<KeyStore &>(*document.GetImplementation());
+        auto &store = static_cast<KeyLookupStore &>(*document.GetImplementation());
         for (int type : c.typesHoldingKey)
             store.keys[{type, "K"}] = CString(QString("id%1").arg(type));
         const CObjectID found = document.FindObjectByKey(u"K");

@@ -97,6 +97,19 @@ inline void Build(const QString &path, const QJsonObject &streams)
     RunJobFileTool({QStringLiteral("build"), path}, QJsonDocument(streams).toJson());
 }
 
+// Makes `out` with gsf from the streams of the job file `from`, the given streams (as Build's) put in
+// their place.
+inline void Rebuild(const CString &out, const CString &from, const QJsonObject &streams)
+{
+    RunJobFileTool({QStringLiteral("rebuild"), out.qstring(), from.qstring()}, QJsonDocument(streams).toJson());
+}
+
+// The text as UTF-8, for comparing with and printing in tests.
+inline std::string s(const CString &text)
+{
+    return text.toUtf8();
+}
+
 inline QByteArray ReadAll(const QString &path)
 {
     QFile file(path);

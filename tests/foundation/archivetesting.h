@@ -22,11 +22,30 @@ inline std::string Hex(const ArchiveMemory &ar)
         .toStdString();
 }
 
+// The valid bytes of a memory archive.
+inline QByteArray bytesOf(const ArchiveMemory &ar)
+{
+    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
+}
+
+// "034142" for the valid bytes of a memory archive: lower-case hex without blanks.
+inline QString hexOf(const ArchiveMemory &ar)
+{
+    return QString::fromLatin1(bytesOf(ar).toHex());
+}
+
 // The bytes of "03 41 42 43".
 inline QByteArray Bytes(const std::string &hex)
 {
     return QByteArray::fromHex(QByteArray::fromStdString(hex));
 }
+
+// A read-only view over the bytes of a hex text, kept alive with it.
+struct Reader {
+    explicit Reader(const std::string &hex) : bytes(Bytes(hex)), ar(bytes.data(), ULONG(bytes.size())) {}
+    QByteArray bytes;
+    ArchiveMemory ar;
+};
 
 // The "file(line)" that the Archive::BadSchema raised by `read` names; empty, and a test failure,
 // when it raises none.

@@ -4,13 +4,6 @@
 
 namespace {
 
-// A read-only view over the bytes of a hex text, kept alive with it.
-struct Reader {
-    explicit Reader(const std::string &hex) : bytes(Bytes(hex)), ar(bytes.data(), ULONG(bytes.size())) {}
-    QByteArray bytes;
-    ArchiveMemory ar;
-};
-
 std::string Repeat(const std::string &hex, int times)
 {
     std::string out;

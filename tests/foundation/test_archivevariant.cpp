@@ -6,13 +6,6 @@
 
 namespace {
 
-// A read-only view over the bytes of a hex text, kept alive with it.
-struct Reader {
-    explicit Reader(const std::string &hex) : bytes(Bytes(hex)), ar(bytes.data(), ULONG(bytes.size())) {}
-    QByteArray bytes;
-    ArchiveMemory ar;
-};
-
 // Owns a SAFEARRAY for the length of a test.
 struct Array {
     explicit Array(SAFEARRAY *p = nullptr) : p(p) {}

@@ -57,8 +57,6 @@ std::pair<std::string, std::string> textsOf(const _com_error &e)
     return {caption.toUtf8(), text.toUtf8()};
 }
 
-} // namespace
-
 TEST_F(ComErrorTexts, TextComesFromTheDescriptionOrTheCode)
 {
     GUID guid;
@@ -183,3 +181,5 @@ TEST(Win32Message, ACodeWithoutTextRaisesAndKeepsTheOutput)
     }
     EXPECT_EQ(bytes, "kept");
 }
+
+} // namespace

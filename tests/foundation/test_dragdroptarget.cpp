@@ -62,8 +62,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DragDropTargetTest, WithoutOverridesEveryDragAndDropIsRefused)
 {
     PlainView view;
@@ -146,3 +144,5 @@ TEST_F(DragDropTargetTest, DestroyingTheTargetRevokesTheWindow)
     Drag drag(&window);
     EXPECT_FALSE(drag.enter({0, 0}).first);
 }
+
+} // namespace

@@ -117,8 +117,6 @@ protected:
     QStringList m_record;
 };
 
-} // namespace
-
 TEST_F(EditImageTest, CanEditWhenAnEditorIsConfigured)
 {
     EXPECT_FALSE(CEditImage::CanEdit());
@@ -231,3 +229,5 @@ TEST_F(EditImageTest, AFailedSaveLeavesNoFileAndRaisesItsError)
     EXPECT_FALSE(edit.Contains(u"x"));
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
 }
+
+} // namespace

@@ -90,8 +90,6 @@ protected:
     FolderChangeWatcher watcher{&Calls::callback, calls.value()};
 };
 
-} // namespace
-
 TEST_F(FolderChangeWatcherTest, StartWithoutFoldersStartsNoThread)
 {
     const int threads = threadCount();
@@ -188,3 +186,5 @@ TEST_F(FolderChangeWatcherTest, DestroyingARunningWatcherStopsIt)
     }
     EXPECT_EQ(threadCount(), threads);
 }
+
+} // namespace

@@ -203,8 +203,6 @@ TEST_F(ProfilePaths, TheWindowsCallsAskForTheBufferTheyNeed)
     EXPECT_EQ(count, 1u);
 }
 
-} // namespace
-
 TEST_F(ProfilePaths, TheContextsProfileNameIsReadWhateverItsLength)
 {
     CDC dc;
@@ -225,3 +223,5 @@ TEST_F(ProfilePaths, TheContextsProfileNameIsReadWhateverItsLength)
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
+
+} // namespace

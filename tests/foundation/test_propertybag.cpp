@@ -66,8 +66,6 @@ protected:
     RegKey m_key;
 };
 
-} // namespace
-
 TEST_F(PropertyBag, WriteStoresEachTypeAsItsRegistryValue)
 {
     Variant negative(int32_t(-5));
@@ -302,3 +300,5 @@ TEST_F(PropertyBag, RegKeyQueryStringGrowsItsBuffer)
     EXPECT_EQ(m_key.QueryString(u"Long", value), ERROR_SUCCESS);
     EXPECT_EQ(value, CString(longText));
 }
+
+} // namespace

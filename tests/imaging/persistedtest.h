@@ -2,6 +2,7 @@
 // Shared helpers of the persisted-picture tests: saving and loading through memory streams, and a
 // record taken apart into its chunks so that tests can damage it.
 #include "picturetest.h"
+#include "littleendian.h"
 
 #include "foundation/bytestreams.h"
 
@@ -32,13 +33,6 @@ inline QSize sizeOf(IBitmap *bitmap)
     EXPECT_EQ(bitmap->GetWidth(&w), S_OK);
     EXPECT_EQ(bitmap->GetHeight(&h), S_OK);
     return QSize(w, h);
-}
-
-inline QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
 }
 
 // A record taken apart into its chunks and put together again, for damaging it.

@@ -19,9 +19,9 @@ constexpr int kDpi = 300;
 constexpr LONG kDesignView = 0x2;
 
 // The item drawn on a white canvas of w x h inches at 300 dpi, its frame the whole canvas.
-std::unique_ptr<Canvas> drawn(const ComPtr<IImage> &item, double w, double h, LONG flags = 0)
+std::unique_ptr<WhiteCanvas> drawn(const ComPtr<IImage> &item, double w, double h, LONG flags = 0)
 {
-    auto canvas = std::make_unique<Canvas>(int(w * kDpi), int(h * kDpi), kDpi);
+    auto canvas = std::make_unique<WhiteCanvas>(int(w * kDpi), int(h * kDpi), kDpi);
     const DrawingRecord record = recordFor({3, w / 2, h / 2, w, h, 0}, canvas->rect());
     EXPECT_EQ(item->Draw(canvas->dc.GetSafeHdc(), &record, &record.context.frame, nullptr, flags), S_OK);
     return canvas;

@@ -2,6 +2,7 @@
 // reads from them, Exif tags written by exiftool give what exiftool reads back, damaged Exif blocks
 // give "not found" and never a crash, and a probe reads headers only.
 #include "picturefiletest.h"
+#include "littleendian.h"
 
 #include "imaging/include/hvz/bitmapfile.h"
 
@@ -228,15 +229,6 @@ struct Entry {
     uint32_t count;
     uint32_t field; // the value (inline) or its offset in the block
 };
-
-QByteArray le16(uint32_t v)
-{
-    return QByteArray(1, char(v & 0xFF)) + char(v >> 8 & 0xFF);
-}
-QByteArray le32(uint32_t v)
-{
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
 
 // The block with IFD0's entries and then data at offset 8 + 2 + 12 n + 4 (dataAt gives it).
 QByteArray exifBlock(const std::vector<Entry> &entries, const QByteArray &data, uint32_t next = 0)

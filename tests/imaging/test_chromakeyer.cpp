@@ -16,7 +16,7 @@ ComPtr<IChromaKeyer> newKeyer()
     return keyer;
 }
 
-constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr COLORREF kKeyWhite = 0x00FFFFFF;
 
 } // namespace
 
@@ -28,15 +28,15 @@ TEST_F(ChromaKeyer, KeyColourOfTheLoadedProfile)
         HRESULT loaded;
         COLORREF key;
     } cases[] = {
-        {"nothing loaded", nullptr, S_OK, kWhite},
+        {"nothing loaded", nullptr, S_OK, kKeyWhite},
         {"ours", u"HVZK1;alg=0;key=0,177,64;wy=50;in=1,2;mid=3,4;out=5,6;spill=c;solid=1,2,3", S_OK, 0x0040B100},
         {"ours, fields in another order", u"HVZK1;foo=bar;alg=1;key=12,34,56", S_OK, 0x0038220C},
-        {"ours without a key", u"HVZK1;alg=0", S_OK, kWhite},
-        {"ours with a key out of range", u"HVZK1;key=256,0,0", S_OK, kWhite},
-        {"ours with two values", u"HVZK1;key=10,20", S_OK, kWhite},
-        {"another keyer's text", u"ProKey 2.1 key=0,177,64", S_FALSE, kWhite},
-        {"a later version", u"HVZK2;key=0,177,64", S_FALSE, kWhite},
-        {"empty", u"", S_FALSE, kWhite},
+        {"ours without a key", u"HVZK1;alg=0", S_OK, kKeyWhite},
+        {"ours with a key out of range", u"HVZK1;key=256,0,0", S_OK, kKeyWhite},
+        {"ours with two values", u"HVZK1;key=10,20", S_OK, kKeyWhite},
+        {"another keyer's text", u"ProKey 2.1 key=0,177,64", S_FALSE, kKeyWhite},
+        {"a later version", u"HVZK2;key=0,177,64", S_FALSE, kKeyWhite},
+        {"empty", u"", S_FALSE, kKeyWhite},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +61,6 @@ TEST_F(ChromaKeyer, ForeignTextAfterOursLeavesNoProfile)
     EXPECT_EQ(keyer->LoadProfile(nullptr), S_FALSE);
     COLORREF key = 0;
     ASSERT_EQ(keyer->GetKeyColour(&key), S_OK);
-    EXPECT_EQ(key, kWhite);
+    EXPECT_EQ(key, kKeyWhite);
     EXPECT_EQ(keyer->GetKeyColour(nullptr), E_POINTER);
 }

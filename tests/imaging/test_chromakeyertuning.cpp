@@ -159,8 +159,6 @@ public:
     QImage m_picture, m_truth;
 };
 
-} // namespace
-
 TEST_F(ChromaKeyerTuning, ProfileTextIsCanonicalAndRoundTrips)
 {
     ComPtr<IChromaKeyerTuning> tuning = newTuning();
@@ -651,3 +649,5 @@ TEST_F(ChromaKeyerTuning, OneColourMovesItsShellOnlyAroundItsDirection)
             EXPECT_NEAR(shellRadius(tuned.*shell, opposite), shellRadius(start.shells.*shell, opposite), 0.05);
     }
 }
+
+} // namespace

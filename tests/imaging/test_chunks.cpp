@@ -1,5 +1,6 @@
 #include "imaging/src/chunks.h"
 
+#include "globalstreams.h"
 #include "imagingtest.h"
 
 #include "platform/globalmemory.h"
@@ -15,15 +16,6 @@ namespace {
 using Chunks = ImagingTest;
 
 using namespace imaging;
-
-ComPtr<IStream> streamOver(const QByteArray &bytes)
-{
-    ComPtr<IStream> stream;
-    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
-    stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr);
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    return stream;
-}
 
 // A stream that cannot tell its size or position: the reader has only its reads to go by.
 class ForwardOnly : public ComObject<IStream> {

@@ -208,7 +208,7 @@ struct Drawn {
                                                                (frame.bottom - frame.top) / 2.0}
     {
     }
-    Canvas canvas;
+    WhiteCanvas canvas;
     Ellipse ellipse;
 };
 

@@ -16,9 +16,9 @@ constexpr LONG kDesignView = 0x2;
 constexpr int kWidth = 200, kHeight = 100;
 
 // The item drawn over the whole of a white canvas of w x h pixels.
-std::unique_ptr<Canvas> drawn(const ComPtr<IImage> &item, int w, int h, LONG flags = 0)
+std::unique_ptr<WhiteCanvas> drawn(const ComPtr<IImage> &item, int w, int h, LONG flags = 0)
 {
-    auto canvas = std::make_unique<Canvas>(w, h);
+    auto canvas = std::make_unique<WhiteCanvas>(w, h);
     const DrawingRecord record = recordFor({0, w / 2.0, h / 2.0, double(w), double(h), 0}, canvas->rect());
     EXPECT_EQ(item->Draw(canvas->dc.GetSafeHdc(), &record, &record.context.frame, nullptr, flags), S_OK);
     return canvas;

@@ -1,4 +1,5 @@
 #include "graphictest.h"
+#include "littleendian.h"
 
 #include "foundation/bytestreams.h"
 #include "platform/comerror.h"
@@ -36,13 +37,6 @@ HRESULT load(IGraphic *graphic, QByteArray bytes)
 {
     auto stream = MakeCom<CBytes_IStream>(&bytes);
     return as<IGraphicPersist>(graphic)->Load(stream.get(), 0);
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
 }
 
 ULONGLONG position(IStream *stream)

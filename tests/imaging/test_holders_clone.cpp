@@ -1,3 +1,4 @@
+#include "holderstate.h"
 #include "holdertest.h"
 
 #include "imaging/src/imageholder.h"
@@ -25,11 +26,6 @@ ComPtr<IBitmap> bitmapOf(const ComPtr<IImageHolder> &holder)
     ComPtr<IBitmap> bitmap;
     EXPECT_EQ(holder->GetImage(bitmap.put()), S_OK);
     return bitmap;
-}
-
-const imaging::ImageHolder *holderState(const ComPtr<IImageHolder> &holder)
-{
-    return dynamic_cast<const imaging::ImageHolder *>(holder.get());
 }
 
 // The copy of a hole holding an image holder owns its holder and pictures: changing either side later

@@ -1,3 +1,4 @@
+#include "holderstate.h"
 #include "holdertest.h"
 
 #include "imaging/src/imageholder.h"
@@ -15,11 +16,6 @@ namespace {
 using HolderData = HolderTest;
 
 const PageSize kItemSize{2, 1, 1, 0};
-
-const imaging::ImageHolder *holderState(const ComPtr<IImageHolder> &holder)
-{
-    return dynamic_cast<const imaging::ImageHolder *>(holder.get());
-}
 
 ComPtr<IImageHolder> trimmed(const ComPtr<IBitmap> &picture, double x, double y, LONG on)
 {

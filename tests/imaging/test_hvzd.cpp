@@ -1,19 +1,11 @@
 #include "designtest.h"
+#include "littleendian.h"
 
 #include <QJsonArray>
 
 namespace {
 
 using StoredDesign = DesignTest;
-
-QByteArray le16(uint16_t v)
-{
-    return QByteArray(reinterpret_cast<const char *>(&v), 2);
-}
-QByteArray le32(uint32_t v)
-{
-    return QByteArray(reinterpret_cast<const char *>(&v), 4);
-}
 
 // An object written by hand from the layout: code, length, references, data.
 QByteArray object(uint16_t code, const QList<QByteArray> &refs, const QByteArray &data)

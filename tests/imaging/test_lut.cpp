@@ -1,4 +1,5 @@
 #include "luttest.h"
+#include "littleendian.h"
 
 #include "imaging/include/hvz/imaging.h"
 #include "platform/comclasses.h"
@@ -44,15 +45,8 @@ const PointSet kPointSets[] = {
       Curve{{0, 255}, {30, 250}, {31, 0}, {255, 0}}, Curve{{0, 0}, {128, 255}, {255, 0}}}},
 };
 
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian<quint16>(v, b.data());
-    return b;
-}
-
 // A record of the stored form, made by hand: kind, curves as {interpolation, count, points}, table.
-QByteArray record(quint16 version, quint8 kind, const QList<QByteArray> &curves, int tableBytes = 1024)
+QByteArray lutRecord(quint16 version, quint8 kind, const QList<QByteArray> &curves, int tableBytes = 1024)
 {
     QByteArray out = "HVZL" + le16(version);
     out.append(char(kind));
@@ -277,17 +271,17 @@ TEST_F(Lut, ADamagedRecordFailsAndLeavesTheTableAsItWas)
         QByteArray bytes;
         HRESULT hr;
     } cases[] = {
-        {"intact", record(1, 1, good), S_OK},
-        {"version 0", record(0, 1, good), HR_ERROR_INVALID_DATA},
-        {"version 2", record(2, 1, good), STG_E_OLDDLL},
-        {"kind 0", record(1, 0, good), HR_ERROR_INVALID_DATA},
-        {"kind 3", record(1, 3, good), HR_ERROR_INVALID_DATA},
-        {"interpolation 2", record(1, 1, with(2, curve(kIdentity, 2))), HR_ERROR_INVALID_DATA},
-        {"one point", record(1, 1, with(0, curve({{0, 0}}))), HR_ERROR_INVALID_DATA},
-        {"count 33", record(1, 1, with(1, curve(kIdentity, 1, 33))), HR_ERROR_INVALID_DATA},
-        {"x falling", record(1, 1, with(3, curve({{0, 0}, {200, 1}, {100, 2}, {255, 3}}))), HR_ERROR_INVALID_DATA},
-        {"no end point", record(1, 1, with(3, curve({{0, 0}, {254, 255}}))), HR_ERROR_INVALID_DATA},
-        {"table cut short", record(1, 1, good, 1023), HR_ERROR_INVALID_DATA},
+        {"intact", lutRecord(1, 1, good), S_OK},
+        {"version 0", lutRecord(0, 1, good), HR_ERROR_INVALID_DATA},
+        {"version 2", lutRecord(2, 1, good), STG_E_OLDDLL},
+        {"kind 0", lutRecord(1, 0, good), HR_ERROR_INVALID_DATA},
+        {"kind 3", lutRecord(1, 3, good), HR_ERROR_INVALID_DATA},
+        {"interpolation 2", lutRecord(1, 1, with(2, curve(kIdentity, 2))), HR_ERROR_INVALID_DATA},
+        {"one point", lutRecord(1, 1, with(0, curve({{0, 0}}))), HR_ERROR_INVALID_DATA},
+        {"count 33", lutRecord(1, 1, with(1, curve(kIdentity, 1, 33))), HR_ERROR_INVALID_DATA},
+        {"x falling", lutRecord(1, 1, with(3, curve({{0, 0}, {200, 1}, {100, 2}, {255, 3}}))), HR_ERROR_INVALID_DATA},
+        {"no end point", lutRecord(1, 1, with(3, curve({{0, 0}, {254, 255}}))), HR_ERROR_INVALID_DATA},
+        {"table cut short", lutRecord(1, 1, good, 1023), HR_ERROR_INVALID_DATA},
         {"cut inside a curve", golden.left(12), HR_ERROR_INVALID_DATA},
         {"magic only", "HVZL", HR_ERROR_INVALID_DATA},
     };

@@ -69,10 +69,10 @@ ComPtr<IUnknown> namesItem(const CLSID &clsid, int n, SHORT scaleLabels = 0)
 }
 
 // The item drawn in a frame of w x h inches with a margin of blank canvas around it.
-std::unique_ptr<Canvas> drawn(const ComPtr<IUnknown> &item, double w, double h, QRect &frame)
+std::unique_ptr<WhiteCanvas> drawn(const ComPtr<IUnknown> &item, double w, double h, QRect &frame)
 {
     const int fw = int(w * kDpi), fh = int(h * kDpi);
-    auto canvas = std::make_unique<Canvas>(fw + 2 * kMargin, fh + 2 * kMargin, kDpi);
+    auto canvas = std::make_unique<WhiteCanvas>(fw + 2 * kMargin, fh + 2 * kMargin, kDpi);
     frame = QRect(kMargin, kMargin, fw, fh);
     DrawingRecord record;
     record.rect = canvas->rect();

@@ -2,6 +2,7 @@
 // bytes than the file has, truncation and damaged CRCs are answered "not loaded" before pixel memory
 // is taken, and never give a half picture.
 #include "picturefiletest.h"
+#include "littleendian.h"
 
 #include <QtEndian>
 
@@ -16,20 +17,6 @@ QByteArray be32(uint32_t v)
 {
     QByteArray bytes(4, 0);
     qToBigEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray le16(uint16_t v)
-{
-    QByteArray bytes(2, 0);
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray le32(uint32_t v)
-{
-    QByteArray bytes(4, 0);
-    qToLittleEndian(v, bytes.data());
     return bytes;
 }
 

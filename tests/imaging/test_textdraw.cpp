@@ -11,7 +11,7 @@ namespace {
 
 using TextDraw = TextLayoutTest;
 
-HRESULT draw(const ComPtr<ITextItem> &item, Canvas &canvas, const DrawingRecord &record,
+HRESULT draw(const ComPtr<ITextItem> &item, WhiteCanvas &canvas, const DrawingRecord &record,
              const hvzImage::THvzRegion *region = nullptr)
 {
     return TextTest::as<IImage>(item)->Draw(canvas.dc.GetSafeHdc(), &record, &record.context.frame, region, 0);
@@ -57,7 +57,7 @@ const hvzImage::THvzFrame kPage{3, 2, 1, 4, 2, 0};
 TEST_F(TextDraw, ResolutionsAgreeWhenScaledToOneSize)
 {
     const ComPtr<ITextItem> item = pointSizedText();
-    Canvas low(384, 192, 96), high(1200, 600, 300);
+    WhiteCanvas low(384, 192, 96), high(1200, 600, 300);
     ASSERT_EQ(draw(item, low, recordFor(kPage, low.rect())), S_OK);
     ASSERT_EQ(draw(item, high, recordFor(kPage, high.rect())), S_OK);
     const QImage a = low.image().convertToFormat(QImage::Format_Grayscale8);
@@ -97,7 +97,7 @@ TEST_F(TextDraw, ColourAndOpacity)
         f.mask |= CharFormat96::MaskOpacity;
         f.opacity = c.opacity;
         ASSERT_EQ(item->SetCharFormat(0, -1, &f), S_OK);
-        Canvas canvas(200, 200);
+        WhiteCanvas canvas(200, 200);
         const RECT all = canvas.rect();
         const RenderContext context = displayMapping(all);
         DrawingRecord record;
@@ -117,7 +117,7 @@ TEST_F(TextDraw, ColourAndOpacity)
 TEST_F(TextDraw, SelectionIsHighlighted)
 {
     const ComPtr<ITextItem> item = threeFormats();
-    Canvas canvas(400, 300);
+    WhiteCanvas canvas(400, 300);
     const RenderContext context = displayMapping(canvas.rect());
     ASSERT_EQ(item->SetSelStart(9), S_OK);
     ASSERT_EQ(item->SetSelEnd(4), S_OK); // backwards
@@ -151,13 +151,13 @@ TEST_F(TextDraw, ClipsAndLogicalCoordinates)
     const ComPtr<ITextItem> item = pointSizedText();
     const QRect left(0, 0, 192, 192), right(192, 0, 192, 192), top(0, 0, 384, 96), bottom(0, 96, 384, 96);
 
-    Canvas whole(384, 192);
+    WhiteCanvas whole(384, 192);
     ASSERT_EQ(draw(item, whole, recordFor(kPage, whole.rect())), S_OK);
     ASSERT_GT(inked(whole.image(), left), 0);
     ASSERT_GT(inked(whole.image(), right), 0);
     ASSERT_GT(inked(whole.image(), bottom), 0);
 
-    Canvas halfRegion(384, 192);
+    WhiteCanvas halfRegion(384, 192);
     hvzImage::THvzRegion region;
     region.kind = 1;
     region.frame = {3, 1, 1, 2, 2, 0}; // the page's left half
@@ -165,7 +165,7 @@ TEST_F(TextDraw, ClipsAndLogicalCoordinates)
     EXPECT_EQ(halfRegion.image().copy(left), whole.image().copy(left));
     EXPECT_EQ(inked(halfRegion.image(), right), 0);
 
-    Canvas twoFrames(384, 192);
+    WhiteCanvas twoFrames(384, 192);
     region.kind = 2;
     region.count = 2;
     region.frames[0] = {3, 0.5, 1, 1, 2, 0};
@@ -174,14 +174,14 @@ TEST_F(TextDraw, ClipsAndLogicalCoordinates)
     EXPECT_EQ(inked(twoFrames.image(), QRect(96, 0, 192, 192)), 0);
     EXPECT_EQ(twoFrames.image().copy(0, 0, 96, 192), whole.image().copy(0, 0, 96, 192));
 
-    Canvas halfRect(384, 192);
+    WhiteCanvas halfRect(384, 192);
     DrawingRecord record = recordFor(kPage, halfRect.rect());
     record.rect = RECT{0, 0, 384, 96};
     ASSERT_EQ(draw(item, halfRect, record), S_OK);
     EXPECT_EQ(halfRect.image().copy(top), whole.image().copy(top));
     EXPECT_EQ(inked(halfRect.image(), bottom), 0);
 
-    Canvas shifted(384, 192);
+    WhiteCanvas shifted(384, 192);
     shifted.dc.SetWindowOrg(-20, 0);
     ASSERT_EQ(draw(item, shifted, recordFor(kPage, RECT{0, 0, 384, 192})), S_OK);
     // Glyphs may land on another of the rasteriser's sub-pixel steps: a few levels at their edges.
@@ -191,7 +191,7 @@ TEST_F(TextDraw, ClipsAndLogicalCoordinates)
 TEST_F(TextDraw, Failures)
 {
     const ComPtr<ITextItem> item = pointSizedText();
-    Canvas canvas(384, 192);
+    WhiteCanvas canvas(384, 192);
     const DrawingRecord record = recordFor(kPage, canvas.rect());
     const ComPtr<IImage> image = as<IImage>(item);
     EXPECT_EQ(image->Draw(nullptr, &record, &kPage, nullptr, 0), E_POINTER);

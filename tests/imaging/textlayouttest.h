@@ -30,11 +30,11 @@ inline constexpr double kMetresPerInch = 0.0254;
 inline const COLORREF kWhite = RGB(255, 255, 255);
 
 // A white bitmap selected into a memory context, at a resolution.
-struct Canvas {
+struct WhiteCanvas {
     CDC dc;
     CBitmap bitmap;
 
-    Canvas(int width, int height, int dpi = 96)
+    WhiteCanvas(int width, int height, int dpi = 96)
     {
         BITMAPINFOHEADER header;
         header.biSize = sizeof header;

@@ -53,9 +53,9 @@ class BuildLayers(unittest.TestCase):
         return result.returncode, result.stdout + result.stderr
 
     def compile_alone(self):
-        """low/up.cpp compiled as the build compiles it, without the check that runs first."""
+        """low/up.cpp compiled as the build compiles it (in low's batch), without the check that runs first."""
         commands = json.loads((self.build / "compile_commands.json").read_text())
-        command = next(c for c in commands if c["file"].endswith("low/up.cpp"))
+        command = next(c for c in commands if "/low.dir/" in c["command"])
         result = subprocess.run(command["command"], shell=True, cwd=command["directory"], capture_output=True, text=True)
         return result.returncode, result.stdout + result.stderr
 

@@ -70,8 +70,6 @@ protected:
     QString caption, message, detail;
 };
 
-} // namespace
-
 TEST_F(InternalError, ReportsAreAppendedOnTheDesktopAndShown)
 {
     ASSERT_TRUE(QDir(m_home.path()).mkdir("Desktop"));
@@ -107,3 +105,5 @@ TEST_F(InternalError, WithoutADesktopFolderTheMessageIsStillShown)
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(QFile::exists(reportPath()));
 }
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "model/joblist.h"
 #include "tests/foundation/archivetesting.h"
+#include "tests/model/idstesting.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -48,14 +49,6 @@ struct Traits {
 };
 
 using TestList = JobList<Record, Traits>;
-
-std::string Joined(const std::vector<CString> &ids)
-{
-    std::string text;
-    for (const CString &id : ids)
-        text += (text.empty() ? "" : ",") + id.qstring().toStdString();
-    return text;
-}
 
 // One step of a scenario: add a record, remove an id or set one field.
 struct Step {

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Record {
+struct GidRecord {
     CString id;
     std::string gid;
 };
@@ -30,10 +30,10 @@ TEST(ObjectGid, MadeFromTheId)
 
 TEST(ObjectGid, KeptInTheRecord)
 {
-    Record made{"123", ""};
+    GidRecord made{"123", ""};
     EXPECT_EQ(GetObjectGid(made), "ICy5YqxZB1uWSwcVLSNLcA");
     EXPECT_EQ(made.gid, "ICy5YqxZB1uWSwcVLSNLcA");
 
-    Record given{"123", "given"};
+    GidRecord given{"123", "given"};
     EXPECT_EQ(GetObjectGid(given), "given");
 }

@@ -1,5 +1,6 @@
 #include "model/objectlinks.h"
 #include "tests/foundation/archivetesting.h"
+#include "tests/model/idstesting.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -7,14 +8,6 @@
 #include <vector>
 
 namespace {
-
-std::string Joined(const std::vector<CString> &ids)
-{
-    std::string text;
-    for (const CString &id : ids)
-        text += (text.empty() ? "" : ",") + id.qstring().toStdString();
-    return text;
-}
 
 template <class Table, class Read> void ReadFrom(const std::string &hex, Table &table, Read read)
 {

@@ -7,6 +7,7 @@
 #include "tests/orders/orderspagestest.h"
 
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogunits.h"
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,16 @@ using Rows = std::vector<std::string>;
 
 // A screen resolution at which the dialog font's horizontal unit is not half its vertical one.
 constexpr int kUnevenDpi = 124;
+
+// Dialog units as the page converts them: the product cut to whole pixels.
+inline int dux(double n)
+{
+    return int((ui::GetDialogBaseUnits() & 0xFFFF) * n / 4);
+}
+inline int duy(double n)
+{
+    return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
+}
 
 // A job file store whose retouch list is scripted (while `scripted`), and which notes the locks and
 // releases it is asked for: a release as completed completes the scripted request.

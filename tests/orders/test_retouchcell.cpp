@@ -24,24 +24,6 @@ const QRgb kDark = qRgb(20, 24, 36);
 constexpr QRgb kHatchWhite = 0xFFFFFF;
 constexpr QRgb kHatchLines = 0xC0C0C0;
 
-int baseX()
-{
-    return int(ui::GetDialogBaseUnits() & 0xFFFF);
-}
-int baseY()
-{
-    return int((ui::GetDialogBaseUnits() >> 16) & 0xFFFF);
-}
-// Dialog units as the page converts them: the product cut to whole pixels.
-int dux(double n)
-{
-    return int(baseX() * n / 4);
-}
-int duy(double n)
-{
-    return int(baseY() * n / 8);
-}
-
 bool isDark(QRgb c)
 {
     return qRed(c) < 64 && qGreen(c) < 64 && qBlue(c) < 64;

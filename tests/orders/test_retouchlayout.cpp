@@ -21,14 +21,6 @@ using namespace retouchtest;
 
 const char16_t *const kSection = u"Orders Frame\\Retouch";
 
-int dux(double n)
-{
-    return int((ui::GetDialogBaseUnits() & 0xFFFF) * n / 4);
-}
-int duy(double n)
-{
-    return int(((ui::GetDialogBaseUnits() >> 16) & 0xFFFF) * n / 8);
-}
 // Windows' MulDiv for the non-negative values of these tests: rounded half up.
 int mulDiv(int a, int b, int c)
 {

@@ -14,6 +14,7 @@
 #include "templates/designs.h"
 #include "templates/designtemplate.h"
 #include "tests/document/subjects/subjectstest.h"
+#include "tests/packs/packstest.h"
 #include "tests/templates/designshost.h"
 
 #include <QProcess>
@@ -34,7 +35,7 @@ using hvzImage::THvzFrame;
 
 constexpr int kLayoutTemplate = 0;
 constexpr int kPlateTemplate = 1;
-constexpr int kInches = 3;
+using packstest::kInches;
 
 // One item of a template: a plain hole with its properties, a labeled hole (label set) or a page
 // area (kind set, the label is its name).

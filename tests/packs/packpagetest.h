@@ -201,7 +201,7 @@ public:
 };
 
 // Layouts and plates in the temporary folder, a document over the store double, and pages on it.
-class PackPageTest : public PacksTest {
+class PackPageBaseTest : public PacksTest {
 protected:
     void SetUp() override
     {

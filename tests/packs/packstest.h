@@ -42,7 +42,7 @@ inline CString TextProperty(const ComPtr<IImage> &item, const char16_t *name)
 
 // A hole of a template: its frame relative to the page, its "fill" (none when absent) and whether it
 // is a labeled image item (which keeps its own content) rather than a plain hole.
-struct HoleRecipe {
+struct PackHoleRecipe {
     THvzFrame frame{2, 0.5, 0.5, 0.5, 0.5, 0};
     std::optional<int16_t> fill;
     bool labeled = false;
@@ -51,7 +51,7 @@ struct HoleRecipe {
 struct TemplateRecipe {
     int type = 0; // 0 pack layout, 1 pack plate
     PageSize size{kInches, 10, 8, 0};
-    std::vector<HoleRecipe> holes;
+    std::vector<PackHoleRecipe> holes;
     bool oriented = false;
     bool preview = false;
     bool customer = false;
@@ -88,7 +88,7 @@ protected:
         const ComPtr<IImageItems> items = design->GetImage(false);
         EXPECT_EQ(As<IImage>(items)->SetSize(&recipe.size), S_OK);
         for (size_t i = 0; i < recipe.holes.size(); ++i) {
-            const HoleRecipe &hole = recipe.holes[i];
+            const PackHoleRecipe &hole = recipe.holes[i];
             const auto item = Make<IImage>(hole.labeled ? CLSID_LabeledImageItem : CLSID_HoleItem);
             if (hole.fill) {
                 Variant fill;

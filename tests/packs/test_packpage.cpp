@@ -134,9 +134,9 @@ public:
 };
 
 // A field source answering one name.
-class OneField : public CInfoSource {
+class StudioField : public CInfoSource {
 public:
-    OneField() : CInfoSource(nullptr) {}
+    StudioField() : CInfoSource(nullptr) {}
     bool GetValue(const CString *, const CString &field, UINT32, VARIANT *value, int) override
     {
         if (field.CompareNoCase(CString("studio")) != 0)
@@ -287,7 +287,7 @@ TEST_F(PackPageProxy, EveryOperationReachesTheInnerPageAndItsAnswerComesBack)
     proxy.DrawBackground(device, 1, nullptr, &frame, nullptr, 4, 6);
     EXPECT_EQ(proxy.GetInfoSourceImages(), ImageKeySet{CString("seen")});
     EXPECT_EQ(proxy.GetUsedImages(), ImageKeySet{CString("used")});
-    const auto source = std::make_shared<OneField>();
+    const auto source = std::make_shared<StudioField>();
     proxy.AddInfoSource(source);
     EXPECT_EQ(inner->added, source);
     const CString folderName("folder");
@@ -387,7 +387,7 @@ TEST_F(PackPageProxy, AProxyWithoutAnInnerPageRaisesOnEveryHandedOnOperation)
                  proxy.SelectVariantFor({2, CString("a")});
              },
              [&] { proxy.CollectUsedImages(images, visited); },
-             [&] { proxy.AddInfoSource(std::make_shared<OneField>()); },
+             [&] { proxy.AddInfoSource(std::make_shared<StudioField>()); },
              [&] { proxy.GetValue(nullptr, CString("studio"), 0, &value, 0); },
              [&] { proxy.NextRecord(); },
          })
@@ -440,7 +440,7 @@ TEST_F(PackPageProxy, InfoSourcesAddedToTheProxyAnswerLookupsOnIt)
     CPackPage page(document.get(), KindEntry(CQueueEntry::KindImagePage, {2, ann}, 0, -1, -1), 0);
     Variant before;
     EXPECT_FALSE(page.GetValue(nullptr, CString("studio"), 0, &before, 0));
-    page.AddInfoSource(std::make_shared<OneField>());
+    page.AddInfoSource(std::make_shared<StudioField>());
     Variant value;
     ASSERT_TRUE(page.GetValue(nullptr, CString("studio"), 0, &value, 0));
     EXPECT_EQ(TextOf(value), "North");

@@ -76,7 +76,7 @@ private:
     std::string m_name;
 };
 
-TemplateRecipe layout(float width, float height, std::vector<HoleRecipe> holes = {HoleRecipe{}})
+TemplateRecipe layout(float width, float height, std::vector<PackHoleRecipe> holes = {PackHoleRecipe{}})
 {
     TemplateRecipe recipe;
     recipe.size = {kInches, width, height, 0};
@@ -91,7 +91,7 @@ TemplateRecipe plate(float width, float height)
     return recipe;
 }
 
-class PackPageBase : public PackPageTest {};
+class PackPageBase : public PackPageBaseTest {};
 
 TEST_F(PackPageBase, ProblemTextsNameTheLayoutFirstThenThePlate)
 {

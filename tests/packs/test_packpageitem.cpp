@@ -12,7 +12,7 @@ namespace {
 using namespace packpagetest;
 
 // A subject page whose picture requests a test can make one at a time on a state of its own.
-class ItemPage : public CPackPageItem {
+class AskingItemPage : public CPackPageItem {
 public:
     using CPackPageItem::CPackPageItem;
 
@@ -78,9 +78,9 @@ protected:
         return found == names.end() ? QString::number(pixel, 16).toStdString() : found->second;
     }
 
-    std::unique_ptr<ItemPage> Page(const char *layout = "L", const char *plate = "", const char *pose = "")
+    std::unique_ptr<AskingItemPage> Page(const char *layout = "L", const char *plate = "", const char *pose = "")
     {
-        return std::make_unique<ItemPage>(document.get(), Entry({2, ann}, layout, plate, pose), 0);
+        return std::make_unique<AskingItemPage>(document.get(), Entry({2, ann}, layout, plate, pose), 0);
     }
 
     // A layout 4 x 2 in with one plain hole.
@@ -125,7 +125,7 @@ TEST_F(PackPageItem, StartValues)
     EXPECT_EQ(posedPage->ImageID, CString());
     EXPECT_EQ(Accessed(*posedPage), std::vector<std::string>{"''"});
     // An explicit image wins over the pose.
-    ItemPage explicitPage(document.get(), Entry({2, ann}, "L", "", "B", familyImage), 0);
+    AskingItemPage explicitPage(document.get(), Entry({2, ann}, "L", "", "B", familyImage), 0);
     EXPECT_EQ(explicitPage.ImageID, familyImage);
 }
 

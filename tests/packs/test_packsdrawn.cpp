@@ -16,7 +16,7 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 200;
 
 struct DrawnHole {
-    HoleRecipe recipe;
+    PackHoleRecipe recipe;
     const char *colour;
 };
 

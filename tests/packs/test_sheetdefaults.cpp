@@ -38,8 +38,6 @@ CSheetDesign arrangement(SHORT across, double gap)
     return design;
 }
 
-} // namespace
-
 TEST_F(SheetDefaultsTest, RoundTripAndPythonReadsTheStoredValues)
 {
     SheetDefaultSettings().FilterOrder = "\t";
@@ -143,3 +141,5 @@ print(' '.join('[' + b32(int(a)) + ']' for a in sys.argv[1:]))
     EXPECT_EQ(FormatBase32(37), "15");
     EXPECT_EQ(FormatBase32(0), "");
 }
+
+} // namespace

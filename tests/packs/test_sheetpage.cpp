@@ -54,7 +54,7 @@ CSheetDesign formDesign(SHORT across, SHORT down, double gapV, double gapH, doub
     return design;
 }
 
-class SheetPageTest : public PackPageTest {
+class SheetPageTest : public PackPageBaseTest {
 protected:
     // The case's templates under names of its index, and its sheet designs naming them.
     CSheetDesigns Prepare(const SheetCase &c, int index)
@@ -231,8 +231,6 @@ std::vector<SheetCase> GeometryCases()
     cases.push_back({"layout without item", layout, {}, {}, PageSize{kInches, 10, 8, 0}, grids});
     return cases;
 }
-
-} // namespace
 
 TEST_F(SheetPageTest, GeometryAgreesWithTheReference)
 {
@@ -422,3 +420,5 @@ TEST_F(SheetPageTest, DuplexMovesOneFrameClipsOutsideRelativeUnits)
         EXPECT_DOUBLE_EQ(clip.frame.cy, 25.4 + c.dy * 25.4);
     }
 }
+
+} // namespace

@@ -139,8 +139,6 @@ QByteArray run(const QString &program, const QStringList &arguments, bool errors
     return errors ? process.readAllStandardError() : process.readAllStandardOutput();
 }
 
-} // namespace
-
 TEST_F(SheetImagesTest, DistributionAndBudgetsAgreeWithTheReference)
 {
     struct Case {
@@ -495,3 +493,5 @@ TEST_F(SheetImagesTest, ABlockIsDrawnAlone)
         EXPECT_EQ(outside, 0);
     }
 }
+
+} // namespace

@@ -35,8 +35,6 @@ protected:
     ScopedPrinterBackend installed{&backend};
 };
 
-} // namespace
-
 TEST_F(PrinterDCTest, PagesTakeTheLayoutOfTheLastReset)
 {
     CDC dc;
@@ -230,3 +228,5 @@ TEST(PrinterDCQt, PicturesStayLosslessInAPdf)
     EXPECT_EQ(columns.value(3).toInt(), 64);
     EXPECT_EQ(columns.value(8), "image") << lines[2].toStdString();
 }
+
+} // namespace

@@ -37,8 +37,6 @@ QByteArray utf16(const std::u16string &s)
     return QByteArray(reinterpret_cast<const char *>(s.data()), int(s.size() * 2));
 }
 
-} // namespace
-
 TEST_F(Registry, ValuesComeBackWithTheirTypeAndBytes)
 {
     const uint64_t qword = 0xFEDCBA9876543210ull;
@@ -298,3 +296,5 @@ assert 'Batch' in test['keys']['Made']['keys']['In']['keys']
 assert doc['roots']['HKEY_LOCAL_MACHINE']['values']['Other']['data'] == 9
 )")));
 }
+
+} // namespace

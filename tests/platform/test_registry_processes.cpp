@@ -37,8 +37,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RegistryProcesses, KilledSaveLeavesTheOldOrTheNewStore)
 {
     {
@@ -121,3 +119,5 @@ TEST_F(RegistryProcesses, RacingWritersLoseNoChange)
     }
     EXPECT_EQ(count, DWORD(kWriters * kValues));
 }
+
+} // namespace

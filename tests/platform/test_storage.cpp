@@ -1,5 +1,6 @@
 // Compound files in direct mode: element operations, streams, names, sizes across the mini-stream
 // cutoff, and round trips through files and memory.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QTemporaryDir>
@@ -9,9 +10,7 @@ using namespace storagetest;
 
 namespace {
 
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kOpenRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 class StorageTest : public ::testing::TestWithParam<ULONG> {
 protected:

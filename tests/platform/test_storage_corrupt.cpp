@@ -1,4 +1,5 @@
 // Damaged and hostile compound files give STG_E_DOCFILECORRUPT, without hanging or crashing.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@
 using namespace storagetest;
 
 namespace {
-
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 // A small file of 512-byte sectors and the places of its structures.
 class Image {

@@ -1,5 +1,6 @@
 // A process killed (SIGKILL) at many points of a commit leaves a job file that opens at either the
 // last committed state or the new one, as our reader and python3-olefile both see it.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QElapsedTimer>
@@ -14,8 +15,6 @@ using namespace storagetest;
 
 namespace {
 
-constexpr DWORD kOpenJob = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
-constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr int kImages = 8;
 constexpr qint64 kPicture = 1 << 20;
 

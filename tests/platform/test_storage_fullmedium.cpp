@@ -2,6 +2,7 @@
 // file and the open view as they were, as our reader and python3-olefile see them; a direct file
 // reports a failed final write at Commit, and a release that cannot write is logged.
 #include "filesizelimit.h"
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QFileInfo>
@@ -14,9 +15,6 @@
 using namespace storagetest;
 
 namespace {
-
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 ComPtr<IStream> Open(IStorage *storage, const char16_t *name)
 {

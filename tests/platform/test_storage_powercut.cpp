@@ -2,6 +2,7 @@
 // the bytes on disk at any moment are those of the last flush plus any subset of the writes since.
 // At every point of a commit, each such disk must open at the old state or the new one; a commit
 // that fails part way leaves the old state readable while the changes go on.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QCryptographicHash>
@@ -14,8 +15,6 @@ using namespace storagetest;
 
 namespace {
 
-constexpr DWORD kCreateDirect = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kOpenJob = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;
 constexpr qint64 kHeaderBytes = 512; // the header sector of a file of 512-byte sectors
 
 // Writes reach the bytes at once (as the page cache would have them) and a flush makes them
@@ -160,7 +159,7 @@ ComPtr<IStorage> OpenJob(PowerCutLockBytes *bytes)
 {
     {
         ComPtr<IStorage> root;
-        EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes, kCreateDirect, 0, root.put()), S_OK);
+        EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes, kCreate, 0, root.put()), S_OK);
         Save(root.get(), 0);
         EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }

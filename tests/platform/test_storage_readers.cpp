@@ -1,4 +1,5 @@
 // Files we write are read by python3-olefile and libgsf; files gsf writes are read by us.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QCryptographicHash>
@@ -11,8 +12,6 @@
 using namespace storagetest;
 
 namespace {
-
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 // "gsf list" gives "d size path" or "f date time size path" per element.
 QStringList GsfListing(const QString &file)

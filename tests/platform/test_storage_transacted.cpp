@@ -1,5 +1,6 @@
 // Transacted roots: changes stay out of the file until Commit, releasing drops them, commits write
 // what changed; share modes lock the file against other openers; one mutex per file.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QCryptographicHash>
@@ -17,8 +18,6 @@ using namespace storagetest;
 namespace {
 
 constexpr DWORD kCreateTransacted = STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE; // 0x11012
-constexpr DWORD kCreateDirect = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;                       // 0x1012
-constexpr DWORD kOpenJob = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE | STGM_READWRITE;                       // 0x10022
 constexpr DWORD kOpenJobRead = STGM_TRANSACTED | STGM_SHARE_DENY_WRITE;                                    // 0x10020
 constexpr DWORD kReadDenyWrite = STGM_SHARE_DENY_WRITE;                                                    // 0x20
 constexpr DWORD kReadExclusive = STGM_SHARE_EXCLUSIVE;                                                     // 0x10
@@ -125,7 +124,7 @@ TEST_F(TransactedTest, ReleaseWithoutCommitLeavesACompactFileByteForByte)
     const QString compact = m_dir.filePath(QStringLiteral("compact.gqv"));
     {
         ComPtr<IStorage> copy;
-        ASSERT_EQ(StgCreateDocfile(U(compact).c_str(), kCreateDirect, 0, copy.put()), S_OK);
+        ASSERT_EQ(StgCreateDocfile(U(compact).c_str(), kCreate, 0, copy.put()), S_OK);
         ASSERT_EQ(open(kOpenJobRead)->CopyTo(0, nullptr, nullptr, copy.get()), S_OK);
     }
     const QByteArray before = FileBytes(compact);
@@ -158,7 +157,7 @@ TEST_F(TransactedTest, CopyToCopiesTheUncommittedView)
         auto root = open(kOpenJob);
         Change(root.get());
         ComPtr<IStorage> copy;
-        ASSERT_EQ(StgCreateDocfile(U(copyPath).c_str(), kCreateDirect, 0, copy.put()), S_OK);
+        ASSERT_EQ(StgCreateDocfile(U(copyPath).c_str(), kCreate, 0, copy.put()), S_OK);
         ASSERT_EQ(root->CopyTo(0, nullptr, nullptr, copy.get()), S_OK);
     }
     ComPtr<IStorage> copy;
@@ -212,7 +211,7 @@ TEST(TransactedCost, CommitWritesWhatChanged)
     auto bytes = MakeCom<CountingLockBytes>();
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreateDirect, 0, root.put()), S_OK);
+        ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), kCreate, 0, root.put()), S_OK);
         auto images = NewStorage(root.get(), QStringLiteral("@Images-Individual"));
         for (int i = 0; i < 40; ++i) {
             auto image = NewStorage(images.get(), QString::number(i));
@@ -244,7 +243,7 @@ TEST(TransactedCost, CommitWritesWhatChanged)
 // A commit merely to the disk cache writes the same state without a sync; so does making a file.
 TEST(TransactedCost, CacheOnlyCommitsDoNotSync)
 {
-    for (const DWORD mode : {kCreateDirect, DWORD(STGM_TRANSACTED | kCreateDirect)}) {
+    for (const DWORD mode : {kCreate, DWORD(STGM_TRANSACTED | kCreate)}) {
         SCOPED_TRACE(mode);
         auto bytes = MakeCom<CountingLockBytes>();
         ComPtr<IStorage> root;
@@ -278,7 +277,7 @@ TEST(TransactedFailure, AFailedSyncAfterTheHeaderKeepsBothStates)
 {
     auto bytes = MakeCom<FailingSyncLockBytes>();
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreateDirect, 0, root.put()), S_OK);
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
     NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 1));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
@@ -308,7 +307,7 @@ TEST(TransactedFailure, SectorsKeptByAFailedCommitAreReusedLater)
 {
     auto bytes = MakeCom<FailingSyncLockBytes>();
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreateDirect, 0, root.put()), S_OK);
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
     NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 1));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     NewStream(root.get(), QStringLiteral("picture"), Pattern(100000, 2));
@@ -390,7 +389,7 @@ protected:
     {
         m_path = m_dir.filePath(QStringLiteral("shared.gqv"));
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(U(m_path).c_str(), kCreateDirect, 0, root.put()), S_OK);
+        ASSERT_EQ(StgCreateDocfile(U(m_path).c_str(), kCreate, 0, root.put()), S_OK);
     }
     QTemporaryDir m_dir;
     QString m_path;
@@ -579,7 +578,7 @@ TEST(ShareErrors, SystemErrorsMapToStorageCodes)
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind root";
     const QString path = dir.filePath(QStringLiteral("readonly.gqv"));
-    ASSERT_EQ(StgCreateDocfile(U(path).c_str(), kCreateDirect, 0, root.put()), S_OK);
+    ASSERT_EQ(StgCreateDocfile(U(path).c_str(), kCreate, 0, root.put()), S_OK);
     root.reset();
     chmod(QFile::encodeName(path).constData(), 0444);
     EXPECT_EQ(OpenFileStorage(path, kOpenJob, root), STG_E_ACCESSDENIED);

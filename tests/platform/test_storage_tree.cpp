@@ -1,5 +1,6 @@
 // The sibling trees we write are red-black trees in the format's name order, whatever the order of
 // insertions, removals and renames; adding an element to a large storage rewrites little.
+#include "storagemodes.h"
 #include "storagetesthelpers.h"
 
 #include <QFile>
@@ -14,9 +15,6 @@
 using namespace storagetest;
 
 namespace {
-
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 struct RawEntry {
     QString name;
@@ -115,7 +113,7 @@ int CheckAllTrees(const QByteArray &file)
     return reached;
 }
 
-class CountingLockBytes : public MemoryLockBytes {
+class WriteCountingLockBytes : public MemoryLockBytes {
 public:
     qint64 written = 0;
     HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *done) override
@@ -169,7 +167,7 @@ TEST(StorageTree, InsertionsRemovalsAndRenamesKeepValidTrees)
 
 TEST(StorageTree, AddingToALargeStorageWritesLittle)
 {
-    auto bytes = MakeCom<CountingLockBytes>();
+    auto bytes = MakeCom<WriteCountingLockBytes>();
     ComPtr<IStorage> root;
     ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
     {
@@ -213,7 +211,7 @@ TEST(StorageTree, OneEntryChangeWritesLogarithmicallyMany)
 {
     for (const int n : {1000, 20000, 100000}) {
         SCOPED_TRACE(n);
-        auto bytes = MakeCom<CountingLockBytes>();
+        auto bytes = MakeCom<WriteCountingLockBytes>();
         ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_TRANSACTED | kCreate, 0, root.put()), S_OK);
         auto images = NewStorage(root.get(), QStringLiteral("@Images-Individual"));

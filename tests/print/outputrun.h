@@ -12,6 +12,9 @@
 
 namespace printtest {
 
+// The system's sRGB profile, which the outputs' colour tests use.
+constexpr const char *kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
+
 // Whether every page printed and the job ended.
 inline bool PrintPages(CPrintTo &output, std::unique_ptr<CPrintingDlg> &dialog,
                        const std::vector<std::pair<CPage *, int>> &pages)

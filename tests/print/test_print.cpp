@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char16_t kSection[] = u"Print";
+constexpr char16_t kPrintSection[] = u"Print";
 
 // The values of the settings file's "Print" section, as python's json reads them, with a check.
 constexpr char kReadPrint[] = R"(
@@ -23,12 +23,12 @@ using PrintSettingsTest = PrintTest;
 
 TEST_F(PrintSettingsTest, LegacyValuesGiveTheDefaultsAndGoAtTheNextSave)
 {
-    WriteProfileString(kSection, u"IcmProfile", u"Studio Gloss.icc");
-    WriteProfileString(kSection, u"FilenamePath", u"/srv/prints");
-    WriteProfileInt(kSection, u"Batch", 12);
-    WriteProfileInt(kSection, u"BitmapQuality", 7);
-    WriteProfileInt(kSection, u"Headers", 1);
-    WriteProfileInt(kSection, u"PrintDPI", 600);
+    WriteProfileString(kPrintSection, u"IcmProfile", u"Studio Gloss.icc");
+    WriteProfileString(kPrintSection, u"FilenamePath", u"/srv/prints");
+    WriteProfileInt(kPrintSection, u"Batch", 12);
+    WriteProfileInt(kPrintSection, u"BitmapQuality", 7);
+    WriteProfileInt(kPrintSection, u"Headers", 1);
+    WriteProfileInt(kPrintSection, u"PrintDPI", 600);
     CPrint &print = CPrint::GetInstance();
     print.LoadSettings();
     for (const CString *profile : {&print.IcmProfileBZX, &print.IcmProfileBitmap, &print.IcmProfilePDF})
@@ -80,7 +80,7 @@ TEST_F(PrintSettingsTest, ValuesOutOfRangeReadAsTheirDefaults)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.key).toStdString() + " " + std::to_string(c.stored));
-        WriteProfileInt(kSection, c.key, c.stored);
+        WriteProfileInt(kPrintSection, c.key, c.stored);
         CPrint::GetInstance().LoadSettings();
         EXPECT_EQ(CPrint::GetInstance().*c.field, c.read);
     }

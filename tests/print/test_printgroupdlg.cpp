@@ -20,34 +20,34 @@ using namespace printdlgtest;
 
 namespace {
 
-using Dlg = CPrintGroupDlg;
+using GroupDlg = CPrintGroupDlg;
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
-QAbstractButton *button(const Dlg &d, UINT id)
+QAbstractButton *button(const GroupDlg &d, UINT id)
 {
     return qobject_cast<QAbstractButton *>(d.GetDlgItem(id));
 }
 
 // The user toggles a row's check box (F2 on the focus cell).
-void toggle(Dlg &d, int row)
+void toggle(GroupDlg &d, int row)
 {
-    d.Grid().SetFocusCell(row, Dlg::kColTitle);
+    d.Grid().SetFocusCell(row, GroupDlg::kColTitle);
     QTest::keyClick(&d.Grid(), Qt::Key_F2);
 }
 
-bool checked(Dlg &d, int row)
+bool checked(GroupDlg &d, int row)
 {
-    const Variant value = d.Grid().GetItemValue(row, Dlg::kColTitle);
+    const Variant value = d.Grid().GetItemValue(row, GroupDlg::kColTitle);
     return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
 }
 
-QString cell(Dlg &d, int row, int col)
+QString cell(GroupDlg &d, int row, int col)
 {
     return d.Grid().GetItemText(row, col).qstring();
 }
 
 // Opens the version list and chooses the entry with `text`.
-void chooseVersion(Dlg &d, const QString &text)
+void chooseVersion(GroupDlg &d, const QString &text)
 {
     QTimer::singleShot(0, [text] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -64,7 +64,7 @@ void chooseVersion(Dlg &d, const QString &text)
     QTest::mouseClick(&d.Versions(), Qt::LeftButton);
 }
 
-QStringList menuTexts(Dlg &d)
+QStringList menuTexts(GroupDlg &d)
 {
     QStringList texts;
     QTimer::singleShot(0, [&texts] {
@@ -136,17 +136,17 @@ TEST(GroupCopiesTable, SumsOverSubjectsAndTheGroupWideCounts)
 
 TEST_F(PrintGroupDlgTest, AJobWithoutGroupPagesShowsTheTitleRowAndNoOk)
 {
-    Dlg dialog(*doc.document);
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
+    GroupDlg dialog(*doc.document);
+    RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
         EXPECT_EQ(d.Grid().GetRowCount(), 1);
         EXPECT_EQ(cell(d, 0, 0), "Groups (select to print)");
         EXPECT_EQ(cell(d, 0, 1), "Copies");
         EXPECT_EQ(cell(d, 0, 2), "Extras");
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        Click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, GroupDlg::IDC_SELECT_ALL);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
         EXPECT_FALSE(d.Versions().isEnabled()) << "no group has versions";
-        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_VERSION_LABEL)->isEnabled());
+        EXPECT_FALSE(d.GetDlgItem(GroupDlg::IDC_VERSION_LABEL)->isEnabled());
         QTest::keyClick(&d, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible()) << "Enter with nothing checked prints nothing";
         d.EndDialog(IDCANCEL);
@@ -159,8 +159,8 @@ TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllCheck
 {
     add("g1", "Class 1").copies.ExtraCopies = 1;
     add("g2", "Class 2", false);
-    Dlg dialog(*doc.document);
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
+    GroupDlg dialog(*doc.document);
+    RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
         CGridCtrl &grid = d.Grid();
         ASSERT_EQ(grid.GetRowCount(), 3);
         EXPECT_EQ(cell(d, 1, 0), "Class 1");
@@ -168,7 +168,7 @@ TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllCheck
         EXPECT_EQ(grid.GetItemFont(2, 0).lfWeight, 400);
         EXPECT_EQ(grid.GetCell(2, 0)->fgColour, kGrey);
         EXPECT_TRUE(grid.IsItemReadOnly(2, 0));
-        EXPECT_EQ(cell(d, 2, Dlg::kColCopies), "");
+        EXPECT_EQ(cell(d, 2, GroupDlg::kColCopies), "");
         toggle(d, 2);
         EXPECT_FALSE(checked(d, 2)) << "read-only";
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
@@ -177,14 +177,14 @@ TEST_F(PrintGroupDlgTest, AGroupWithoutPictureIsGreyAndReadOnlyYetSelectAllCheck
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
         toggle(d, 1);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        Click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, GroupDlg::IDC_SELECT_ALL);
         EXPECT_TRUE(checked(d, 1));
         EXPECT_TRUE(checked(d, 2));
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
-        Click(d, Dlg::IDC_SELECT_NONE);
+        Click(d, GroupDlg::IDC_SELECT_NONE);
         EXPECT_FALSE(checked(d, 1) || checked(d, 2));
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
-        Click(d, Dlg::IDC_SELECT_ALL);
+        Click(d, GroupDlg::IDC_SELECT_ALL);
         Click(d, IDOK);
     });
     // The grey row's empty copies cell counts as none: it is left out, and nothing is refused.
@@ -214,30 +214,30 @@ TEST_F(PrintGroupDlgTest, CopiesFollowTheChoiceAndTheVersion)
         const char *version; // empty: the default version
         const char *g1, *g2;
     } cases[] = {
-        {Dlg::IDC_ONE_ONLY, "", "1", "1"},
-        {Dlg::IDC_SUBJECTS_IN_PHOTO, "", "2", "0"},  // s1's place and the typed-in name
-        {Dlg::IDC_SUBJECTS_IN_FOLDER, "", "3", "0"}, // the folder's three subjects
-        {Dlg::IDC_BY_ORDER, "", "1", "0"},
-        {Dlg::IDC_BY_ORDER, "Big", "5", "0"},
-        {Dlg::IDC_PREDEFINED, "", "1", "4"},    // g1 by orders, default version; g2 its explicit copies
-        {Dlg::IDC_PREDEFINED, "Big", "5", "4"}, // g2 lacks "Big": its default image, all copies
+        {GroupDlg::IDC_ONE_ONLY, "", "1", "1"},
+        {GroupDlg::IDC_SUBJECTS_IN_PHOTO, "", "2", "0"},  // s1's place and the typed-in name
+        {GroupDlg::IDC_SUBJECTS_IN_FOLDER, "", "3", "0"}, // the folder's three subjects
+        {GroupDlg::IDC_BY_ORDER, "", "1", "0"},
+        {GroupDlg::IDC_BY_ORDER, "Big", "5", "0"},
+        {GroupDlg::IDC_PREDEFINED, "", "1", "4"},    // g1 by orders, default version; g2 its explicit copies
+        {GroupDlg::IDC_PREDEFINED, "Big", "5", "4"}, // g2 lacks "Big": its default image, all copies
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.radio << " " << c.version);
-        Dlg dialog(*doc.document);
-        RunModal<Dlg>(dialog, [&](Dlg &d) {
+        GroupDlg dialog(*doc.document);
+        RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
             Click(d, c.radio);
             if (*c.version)
                 chooseVersion(d, c.version);
-            EXPECT_EQ(cell(d, 1, Dlg::kColCopies), c.g1);
-            EXPECT_EQ(cell(d, 2, Dlg::kColCopies), c.g2);
+            EXPECT_EQ(cell(d, 1, GroupDlg::kColCopies), c.g1);
+            EXPECT_EQ(cell(d, 2, GroupDlg::kColCopies), c.g2);
             EXPECT_EQ(d.Grid().GetItemFont(2, 0).lfWeight, *c.version ? 400 : 700);
-            const bool editable = c.radio != Dlg::IDC_ONE_ONLY;
-            EXPECT_EQ(!d.Grid().IsItemReadOnly(1, Dlg::kColCopies), editable);
-            EXPECT_EQ(!d.Grid().IsItemReadOnly(1, Dlg::kColExtras), editable);
-            EXPECT_EQ(d.Grid().GetCell(1, Dlg::kColExtras)->fgColour, editable ? CLR_DEFAULT : kGrey);
-            EXPECT_EQ(d.GetDlgItem(Dlg::IDC_ADDITIONAL)->isEnabled(), editable);
-            EXPECT_EQ(d.GetDlgItem(Dlg::IDC_PRINT_EXTRAS)->isEnabled(), editable);
+            const bool editable = c.radio != GroupDlg::IDC_ONE_ONLY;
+            EXPECT_EQ(!d.Grid().IsItemReadOnly(1, GroupDlg::kColCopies), editable);
+            EXPECT_EQ(!d.Grid().IsItemReadOnly(1, GroupDlg::kColExtras), editable);
+            EXPECT_EQ(d.Grid().GetCell(1, GroupDlg::kColExtras)->fgColour, editable ? CLR_DEFAULT : kGrey);
+            EXPECT_EQ(d.GetDlgItem(GroupDlg::IDC_ADDITIONAL)->isEnabled(), editable);
+            EXPECT_EQ(d.GetDlgItem(GroupDlg::IDC_PRINT_EXTRAS)->isEnabled(), editable);
             d.EndDialog(IDCANCEL);
         });
     }
@@ -248,8 +248,8 @@ TEST_F(PrintGroupDlgTest, TheVersionListHoldsEveryNameOnce)
 {
     add("g1", "Class 1").versions = Versions({"sepia", "Big"});
     add("g2", "Class 2").versions = Versions({"big", "", "Colour"});
-    Dlg dialog(*doc.document);
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
+    GroupDlg dialog(*doc.document);
+    RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
         EXPECT_TRUE(d.Versions().isEnabled());
         EXPECT_EQ(menuTexts(d), (QStringList{"[default]", "Big", "Colour", "sepia"}));
         EXPECT_EQ(d.Versions().GetSelectedInt(), 0);
@@ -263,13 +263,13 @@ TEST_F(PrintGroupDlgTest, OneOnlyPrintsOnceWhateverTheCells)
     add("g1", "Class 1").versions = Versions({"Big"});
     add("g2", "Class 2");
     CPrint::GetInstance().CopiesOne = false;
-    Dlg dialog(*doc.document);
-    const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-        EXPECT_TRUE(button(d, Dlg::IDC_ONE_ONLY)->isChecked());
+    GroupDlg dialog(*doc.document);
+    const int result = RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+        EXPECT_TRUE(button(d, GroupDlg::IDC_ONE_ONLY)->isChecked());
         chooseVersion(d, "Big");
-        d.Grid().SetItemText(1, Dlg::kColCopies, CString("7"));
-        d.Grid().SetItemText(1, Dlg::kColExtras, CString("x"));
-        d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString("3"));
+        d.Grid().SetItemText(1, GroupDlg::kColCopies, CString("7"));
+        d.Grid().SetItemText(1, GroupDlg::kColExtras, CString("x"));
+        d.SetDlgItemText(GroupDlg::IDC_ADDITIONAL, CString("3"));
         toggle(d, 1);
         Click(d, IDOK);
     });
@@ -303,16 +303,16 @@ TEST_F(PrintGroupDlgTest, SumsAddTheExtrasOnlyWhenShownAndLeaveZeroOut)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Dlg dialog(*doc.document);
+        GroupDlg dialog(*doc.document);
         int widthShown = -1;
-        const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-            Click(d, Dlg::IDC_SUBJECTS_IN_PHOTO);
-            widthShown = d.Grid().GetColumnWidth(Dlg::kColExtras);
+        const int result = RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+            Click(d, GroupDlg::IDC_SUBJECTS_IN_PHOTO);
+            widthShown = d.Grid().GetColumnWidth(GroupDlg::kColExtras);
             if (!c.extras)
-                Click(d, Dlg::IDC_PRINT_EXTRAS);
-            EXPECT_EQ(d.Grid().GetColumnWidth(Dlg::kColExtras) == 0, !c.extras);
-            d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString(c.additional));
-            Click(d, Dlg::IDC_SELECT_ALL);
+                Click(d, GroupDlg::IDC_PRINT_EXTRAS);
+            EXPECT_EQ(d.Grid().GetColumnWidth(GroupDlg::kColExtras) == 0, !c.extras);
+            d.SetDlgItemText(GroupDlg::IDC_ADDITIONAL, CString(c.additional));
+            Click(d, GroupDlg::IDC_SELECT_ALL);
             Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
@@ -332,23 +332,23 @@ TEST_F(PrintGroupDlgTest, ABadNumberInACheckedRowStopsOkBeforeAnythingIsStored)
         int row, col;
         const char *text;
     } cases[] = {
-        {1, Dlg::kColCopies, "2x"},
-        {2, Dlg::kColExtras, "abc"},
-        {2, Dlg::kColCopies, "-1"},
+        {1, GroupDlg::kColCopies, "2x"},
+        {2, GroupDlg::kColExtras, "abc"},
+        {2, GroupDlg::kColCopies, "-1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         ResetPrintSettings();
         prompter.boxes.clear();
-        Dlg dialog(*doc.document);
+        GroupDlg dialog(*doc.document);
         bool open = false;
         QWidget *focused = nullptr;
         CPoint focusCell;
-        RunModal<Dlg>(dialog, [&](Dlg &d) {
-            Click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
-            d.SetDlgItemText(Dlg::IDC_NEXT_NUMBER, CString("40"));
+        RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+            Click(d, GroupDlg::IDC_SUBJECTS_IN_FOLDER);
+            d.SetDlgItemText(GroupDlg::IDC_NEXT_NUMBER, CString("40"));
             d.Grid().SetItemText(c.row, c.col, CString(c.text));
-            Click(d, Dlg::IDC_SELECT_ALL);
+            Click(d, GroupDlg::IDC_SELECT_ALL);
             Click(d, IDOK);
             open = d.isVisible();
             focused = d.focusWidget();
@@ -374,16 +374,16 @@ TEST_F(PrintGroupDlgTest, OkStoresTheSettingsAndReopeningShowsNamesMode)
     print.ToScript = kOutputBitmaps;
     print.FilenamePathBitmap = CString("/srv/out");
     {
-        Dlg dialog(*doc.document);
-        const int result = RunModal<Dlg>(dialog, [&](Dlg &d) {
-            EXPECT_TRUE(button(d, Dlg::IDC_PREDEFINED)->isChecked());
-            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PATH), "/srv/out");
-            Click(d, Dlg::IDC_SUBJECTS_IN_FOLDER);
-            d.SetDlgItemText(Dlg::IDC_PATH, CString("/srv/other"));
-            d.SetDlgItemText(Dlg::IDC_NEXT_NUMBER, CString("17"));
-            d.SetDlgItemText(Dlg::IDC_ADDITIONAL, CString("2"));
-            Click(d, Dlg::IDC_THUMBNAILS);
-            Click(d, Dlg::IDC_ONE_GROUP_AT_A_TIME);
+        GroupDlg dialog(*doc.document);
+        const int result = RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+            EXPECT_TRUE(button(d, GroupDlg::IDC_PREDEFINED)->isChecked());
+            EXPECT_EQ(d.GetDlgItemText(GroupDlg::IDC_PATH), "/srv/out");
+            Click(d, GroupDlg::IDC_SUBJECTS_IN_FOLDER);
+            d.SetDlgItemText(GroupDlg::IDC_PATH, CString("/srv/other"));
+            d.SetDlgItemText(GroupDlg::IDC_NEXT_NUMBER, CString("17"));
+            d.SetDlgItemText(GroupDlg::IDC_ADDITIONAL, CString("2"));
+            Click(d, GroupDlg::IDC_THUMBNAILS);
+            Click(d, GroupDlg::IDC_ONE_GROUP_AT_A_TIME);
             toggle(d, 1);
             Click(d, IDOK);
         });
@@ -396,10 +396,10 @@ TEST_F(PrintGroupDlgTest, OkStoresTheSettingsAndReopeningShowsNamesMode)
     EXPECT_EQ(print.FilenameNextNo, 17);
     EXPECT_TRUE(print.UseDrafts);
     EXPECT_EQ(print.BatchPrint, 1);
-    Dlg again(*doc.document);
-    RunModal<Dlg>(again, [&](Dlg &d) {
-        EXPECT_TRUE(button(d, Dlg::IDC_PREDEFINED)->isChecked());
-        EXPECT_TRUE(button(d, Dlg::IDC_PRINT_EXTRAS)->isChecked()) << "not kept";
+    GroupDlg again(*doc.document);
+    RunModal<GroupDlg>(again, [&](GroupDlg &d) {
+        EXPECT_TRUE(button(d, GroupDlg::IDC_PREDEFINED)->isChecked());
+        EXPECT_TRUE(button(d, GroupDlg::IDC_PRINT_EXTRAS)->isChecked()) << "not kept";
         d.EndDialog(IDCANCEL);
     });
 }
@@ -434,12 +434,12 @@ TEST_F(PrintGroupDlgTest, TheOutputLineAndFileControlsFollowTheOutput)
         print.ToScript = c.type;
         print.ToFile = c.toFile;
         print.FilenameUse = c.use;
-        Dlg dialog(*doc.document);
-        RunModal<Dlg>(dialog, [&](Dlg &d) {
-            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT).qstring(), c.line);
-            EXPECT_EQ(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled(), c.folder);
-            EXPECT_EQ(d.GetDlgItem(Dlg::IDC_BROWSE)->isEnabled(), c.folder);
-            EXPECT_EQ(d.GetDlgItem(Dlg::IDC_NEXT_NUMBER)->isEnabled(), c.number);
+        GroupDlg dialog(*doc.document);
+        RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+            EXPECT_EQ(d.GetDlgItemText(GroupDlg::IDC_OUTPUT).qstring(), c.line);
+            EXPECT_EQ(d.GetDlgItem(GroupDlg::IDC_PATH)->isEnabled(), c.folder);
+            EXPECT_EQ(d.GetDlgItem(GroupDlg::IDC_BROWSE)->isEnabled(), c.folder);
+            EXPECT_EQ(d.GetDlgItem(GroupDlg::IDC_NEXT_NUMBER)->isEnabled(), c.number);
             d.EndDialog(IDCANCEL);
         });
     }
@@ -451,20 +451,20 @@ TEST_F(PrintGroupDlgTest, SetupChangesTheOutputLine)
     CPrint &print = CPrint::GetInstance();
     print.SetPrinter(PrinterChoice(CString("Photo")));
     print.FilenamePathBitmap = CString("/srv/bitmaps");
-    Dlg dialog(*doc.document);
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT), "Photo");
-        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled());
+    GroupDlg dialog(*doc.document);
+    RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+        EXPECT_EQ(d.GetDlgItemText(GroupDlg::IDC_OUTPUT), "Photo");
+        EXPECT_FALSE(d.GetDlgItem(GroupDlg::IDC_PATH)->isEnabled());
         QTimer::singleShot(0, [] {
             auto *setup = dynamic_cast<ui::Dialog *>(QApplication::activeModalWidget());
             ASSERT_TRUE(setup);
             ClickControl(setup->GetDlgItem(2439)); // "&Bitmap file"
             ClickControl(setup->GetDlgItem(IDOK));
         });
-        Click(d, Dlg::IDC_SETUP);
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_OUTPUT), "Bitmap file");
-        EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_PATH)->isEnabled());
-        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PATH), "/srv/bitmaps");
+        Click(d, GroupDlg::IDC_SETUP);
+        EXPECT_EQ(d.GetDlgItemText(GroupDlg::IDC_OUTPUT), "Bitmap file");
+        EXPECT_TRUE(d.GetDlgItem(GroupDlg::IDC_PATH)->isEnabled());
+        EXPECT_EQ(d.GetDlgItemText(GroupDlg::IDC_PATH), "/srv/bitmaps");
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(print.ToScript, kOutputBitmaps);
@@ -486,11 +486,11 @@ TEST_F(PrintGroupDlgTest, BrowseChoosesTheFolder)
         files->selectFile(chosen.path());
         return int(QDialog::Accepted);
     };
-    Dlg dialog(*doc.document);
-    RunModal<Dlg>(dialog, [&](Dlg &d) {
-        d.SetDlgItemText(Dlg::IDC_PATH, CString("/srv/start"));
-        Click(d, Dlg::IDC_BROWSE);
-        EXPECT_EQ(QDir(d.GetDlgItemText(Dlg::IDC_PATH).qstring()), QDir(chosen.path()));
+    GroupDlg dialog(*doc.document);
+    RunModal<GroupDlg>(dialog, [&](GroupDlg &d) {
+        d.SetDlgItemText(GroupDlg::IDC_PATH, CString("/srv/start"));
+        Click(d, GroupDlg::IDC_BROWSE);
+        EXPECT_EQ(QDir(d.GetDlgItemText(GroupDlg::IDC_PATH).qstring()), QDir(chosen.path()));
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(prompter.dialogs, 1);

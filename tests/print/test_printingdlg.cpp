@@ -16,7 +16,7 @@ using namespace printdlgtest;
 
 namespace {
 
-using Dlg = CPrintingDlg;
+using PrintingDlg = CPrintingDlg;
 
 QRgb colourOf(COLORREF colour)
 {
@@ -32,9 +32,9 @@ protected:
         ResetPrintSettings();
     }
     // A shown modeless dialog.
-    std::unique_ptr<Dlg> open()
+    std::unique_ptr<PrintingDlg> open()
     {
-        auto dialog = std::make_unique<Dlg>();
+        auto dialog = std::make_unique<PrintingDlg>();
         EXPECT_TRUE(dialog->Create());
         dialog->show();
         return dialog;
@@ -48,22 +48,22 @@ protected:
 TEST_F(PrintingDlgTest, AbortSetsTheCancelFlagAndDisablesItself)
 {
     {
-        std::unique_ptr<Dlg> d = open();
-        EXPECT_FALSE(Dlg::IsCancelled());
-        ClickControl(d->GetDlgItem(Dlg::IDC_ABORT));
-        EXPECT_TRUE(Dlg::IsCancelled());
-        EXPECT_FALSE(d->GetDlgItem(Dlg::IDC_ABORT)->isEnabled());
+        std::unique_ptr<PrintingDlg> d = open();
+        EXPECT_FALSE(PrintingDlg::IsCancelled());
+        ClickControl(d->GetDlgItem(PrintingDlg::IDC_ABORT));
+        EXPECT_TRUE(PrintingDlg::IsCancelled());
+        EXPECT_FALSE(d->GetDlgItem(PrintingDlg::IDC_ABORT)->isEnabled());
         EXPECT_TRUE(d->isVisible()) << "the print loop closes it";
     }
-    EXPECT_TRUE(Dlg::IsCancelled());
-    std::unique_ptr<Dlg> next = open();
-    EXPECT_FALSE(Dlg::IsCancelled());
-    EXPECT_TRUE(next->GetDlgItem(Dlg::IDC_ABORT)->isEnabled());
+    EXPECT_TRUE(PrintingDlg::IsCancelled());
+    std::unique_ptr<PrintingDlg> next = open();
+    EXPECT_FALSE(PrintingDlg::IsCancelled());
+    EXPECT_TRUE(next->GetDlgItem(PrintingDlg::IDC_ABORT)->isEnabled());
 }
 
 TEST_F(PrintingDlgTest, TheFileLineShowsTheNameOnly)
 {
-    std::unique_ptr<Dlg> d = open();
+    std::unique_ptr<PrintingDlg> d = open();
     const struct {
         const char *path, *shown;
     } cases[] = {
@@ -73,11 +73,11 @@ TEST_F(PrintingDlgTest, TheFileLineShowsTheNameOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         d->SetFileText(CString(c.path));
-        EXPECT_EQ(d->GetDlgItemText(Dlg::IDC_FILE), c.shown);
+        EXPECT_EQ(d->GetDlgItemText(PrintingDlg::IDC_FILE), c.shown);
     }
     d->SetPageText(CString("Class 1 (2 of 9)"));
-    EXPECT_EQ(d->GetDlgItemText(Dlg::IDC_PAGE), "Class 1 (2 of 9)");
-    EXPECT_EQ(d->GetDlgItemText(Dlg::IDC_FILE), "") << "the fields are shown together";
+    EXPECT_EQ(d->GetDlgItemText(PrintingDlg::IDC_PAGE), "Class 1 (2 of 9)");
+    EXPECT_EQ(d->GetDlgItemText(PrintingDlg::IDC_FILE), "") << "the fields are shown together";
 }
 
 // The destination by output type; an upload without a name shows its program identifier.
@@ -98,15 +98,15 @@ TEST_F(PrintingDlgTest, TheDestinationFollowsTheOutputType)
         SCOPED_TRACE(c.type);
         print.SetBmpDumpPlugin(c.type == kOutputUpload ? unnamed : CPrinterPluginInfo());
         print.ToScript = c.type;
-        std::unique_ptr<Dlg> d = open();
-        EXPECT_EQ(d->GetDlgItemText(Dlg::IDC_DESTINATION), c.shown);
+        std::unique_ptr<PrintingDlg> d = open();
+        EXPECT_EQ(d->GetDlgItemText(PrintingDlg::IDC_DESTINATION), c.shown);
     }
 }
 
 // The bar holds its position to 0-100, as the Windows bar holds it to its range.
 TEST_F(PrintingDlgTest, TheProgressStaysInItsRange)
 {
-    std::unique_ptr<Dlg> d = open();
+    std::unique_ptr<PrintingDlg> d = open();
     for (const auto &[set, shown] : std::vector<std::pair<int, int>>{{40, 40}, {150, 100}, {-5, 0}, {100, 100}}) {
         d->SetProgress(set);
         EXPECT_EQ(d->Progress().value(), shown) << set;
@@ -116,7 +116,7 @@ TEST_F(PrintingDlgTest, TheProgressStaysInItsRange)
 // The page drawn on the button face inside a 3-D frame; a failing draw keeps the last picture.
 TEST_F(PrintingDlgTest, ThePreviewIsFramedAndKeptWhenADrawFails)
 {
-    std::unique_ptr<Dlg> d = open();
+    std::unique_ptr<PrintingDlg> d = open();
     PlainPage page;
     page.fails = true;
     d->ShowPreview(page, {3, 1.0, 1.0, 0});

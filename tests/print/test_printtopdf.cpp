@@ -31,11 +31,11 @@
 #include <stdexcept>
 
 using namespace printdlgtest;
+using printtest::kSrgbProfile;
 using printtest::PatternPage;
 
 namespace {
 
-const char *const kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
 const char *const kGreyProfile = "/usr/share/color/icc/Gray.icc";
 
 struct ToolRun {
@@ -43,7 +43,7 @@ struct ToolRun {
     QString out;
 };
 
-ToolRun run(const QString &program, const QStringList &arguments)
+ToolRun runTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -96,7 +96,7 @@ protected:
     // A clean qpdf check of the file.
     void expectValid(const QString &path)
     {
-        const ToolRun check = run("qpdf", {"--check", path});
+        const ToolRun check = runTool("qpdf", {"--check", path});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
         EXPECT_TRUE(check.out.contains("No syntax or stream encoding errors")) << check.out.toStdString();
     }
@@ -104,7 +104,7 @@ protected:
     QStringList images(const QString &path)
     {
         QStringList rows;
-        const QStringList lines = run("pdfimages", {"-list", path}).out.split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = runTool("pdfimages", {"-list", path}).out.split('\n', Qt::SkipEmptyParts);
         for (int i = 2; i < lines.size(); ++i) {
             const QStringList columns = lines[i].split(' ', Qt::SkipEmptyParts);
             const QString row = columns[2] + " " + columns[3] + "x" + columns[4] + " " + columns[5] + " " + columns[10];
@@ -129,7 +129,7 @@ TEST_F(PdfOutputTest, AnEightByTenPageIsSizedInPointsAndCopiesShareOneImage)
     EXPECT_EQ(outFiles(), QStringList{"1.pdf"});
     EXPECT_EQ(CPrint::GetInstance().FilenameNextNo, 2);
     expectValid(file("1.pdf"));
-    const QString info = run("pdfinfo", {file("1.pdf")}).out;
+    const QString info = runTool("pdfinfo", {file("1.pdf")}).out;
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains("Page size:       576 x 720 pts")) << info.toStdString();
     EXPECT_EQ(images(file("1.pdf")), QStringList{"image 240x300 rgb 1"});
@@ -147,7 +147,7 @@ TEST_F(PdfOutputTest, RepeatedContentIsEmbeddedOnceAndOtherContentApart)
     expectValid(file("1.pdf"));
     EXPECT_EQ(images(file("1.pdf")).size(), 2) << images(file("1.pdf")).join(", ").toStdString();
     EXPECT_EQ(green.renders, 1);
-    EXPECT_TRUE(run("pdfinfo", {file("1.pdf")}).out.contains(QRegularExpression("Pages:\\s+4\\n")));
+    EXPECT_TRUE(runTool("pdfinfo", {file("1.pdf")}).out.contains(QRegularExpression("Pages:\\s+4\\n")));
 }
 
 TEST_F(PdfOutputTest, ThePageEqualsTheBitmapOutputAtTheSameResolution)
@@ -165,7 +165,8 @@ TEST_F(PdfOutputTest, ThePageEqualsTheBitmapOutputAtTheSameResolution)
     page.description = CString("p");
     CPrintToBitmap bitmapOutput(nullptr);
     ASSERT_TRUE(printJob(bitmapOutput, {&page}));
-    ASSERT_EQ(run("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode, 0);
+    ASSERT_EQ(runTool("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode,
+              0);
     const QByteArray result = RunPython(QString("from PIL import Image, ImageChops, ImageStat\n"
                                                 "a = Image.open('%1').convert('RGB')\n"
                                                 "b = Image.open('%2').convert('RGB')\n"
@@ -223,7 +224,7 @@ TEST_F(PdfOutputTest, EachCutPieceIsAPageOfItsSize)
     CPrintToPdf output(nullptr);
     ASSERT_TRUE(printJob(output, {&page}));
     expectValid(file("1.pdf"));
-    const QString sizes = run("pdfinfo", {"-f", "1", "-l", "2", file("1.pdf")}).out;
+    const QString sizes = runTool("pdfinfo", {"-f", "1", "-l", "2", file("1.pdf")}).out;
     EXPECT_TRUE(sizes.contains("Page    1 size:  144 x 432 pts")) << sizes.toStdString();
     EXPECT_TRUE(sizes.contains("Page    2 size:  144 x 432 pts")) << sizes.toStdString();
 }
@@ -365,7 +366,8 @@ TEST_F(PdfOutputTest, WhatThePageLeavesTransparentIsWhite)
     RenderTest::add(page.design, u"marker", {3, 0.25, 0.25, 0.5, 0.5, 0}, marker);
     CPrintToPdf output(nullptr);
     ASSERT_TRUE(printJob(output, {&page}));
-    ASSERT_EQ(run("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode, 0);
+    ASSERT_EQ(runTool("pdftoppm", {"-r", "30", "-png", "-singlefile", file("1.pdf"), m_dir.filePath("page")}).exitCode,
+              0);
     const QImage picture(m_dir.filePath("page.png"));
     ASSERT_EQ(picture.size(), QSize(60, 90));
     const QRgb marked = picture.pixel(3, 3);

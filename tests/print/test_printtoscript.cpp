@@ -39,18 +39,18 @@
 #include <map>
 #include <stdexcept>
 
+using printtest::kSrgbProfile;
 using printtest::PatternPage;
 
 namespace {
 
-const char *const kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
 const char *const kLStarProfile = "/usr/share/color/icc/LStar-RGB.icc";
 const char16_t *const kFlagsKey = u"SOFTWARE\\Quorvane\\PrintJobFlags";
 constexpr int kIndividual = -2;
 constexpr int kGroup = -1;
 constexpr int kEmbedded = -2;
 
-QString md5Of(const QString &path)
+QString md5HexOf(const QString &path)
 {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Md5).toHex();
 }
@@ -235,9 +235,10 @@ TEST_F(PrintJobTest, ThreePagesMakeAFileThatIndependentReadersRead)
     EXPECT_LE(created, after);
     EXPECT_EQ(header["application"].toString(), "Tessalin");
     EXPECT_EQ(header["job"].toString(), "/studio/jobs/Spring 2026.tsj");
-    EXPECT_EQ(header["spaces"].toArray(),
-              (QJsonArray{QJsonArray{kIndividual, QJsonObject{{"space", kEmbedded}, {"icc_md5", md5Of(kSrgbProfile)}}},
-                          QJsonArray{kGroup, QJsonObject{{"space", 5}}}}));
+    EXPECT_EQ(
+        header["spaces"].toArray(),
+        (QJsonArray{QJsonArray{kIndividual, QJsonObject{{"space", kEmbedded}, {"icc_md5", md5HexOf(kSrgbProfile)}}},
+                    QJsonArray{kGroup, QJsonObject{{"space", 5}}}}));
     EXPECT_EQ(header["count"].toInt(), 3);
     const auto record = [](int schema, int layout, const char *title, const char *item, int copies) {
         return QJsonObject{{"schema", schema}, {"layout", layout}, {"title", QString::fromUtf8(title)},
@@ -281,8 +282,8 @@ TEST_F(PrintJobTest, TheColourSpaceBlockCarriesTheSetSpacesOrTheDefault)
     ColorManagementSettings &settings = GetColorManagementSettings();
     settings.DefaultSpace = kEmbedded;
     settings.DefaultProfile = CString(kLStarProfile);
-    const QJsonObject srgb{{"space", kEmbedded}, {"icc_md5", md5Of(kSrgbProfile)}};
-    const QJsonObject lstar{{"space", kEmbedded}, {"icc_md5", md5Of(kLStarProfile)}};
+    const QJsonObject srgb{{"space", kEmbedded}, {"icc_md5", md5HexOf(kSrgbProfile)}};
+    const QJsonObject lstar{{"space", kEmbedded}, {"icc_md5", md5HexOf(kLStarProfile)}};
     struct Case {
         const char *name;
         std::map<int, int> spaces;

@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray bytesOf(const std::array<BYTE, 16> &value)
+QByteArray bytesOfArray(const std::array<BYTE, 16> &value)
 {
     return QByteArray(reinterpret_cast<const char *>(value.data()), int(value.size()));
 }
@@ -27,7 +27,7 @@ protected:
     {
         PrintTest::SetUp();
         FakePrinter studio = photo();
-        studio.escapeAnswers = {{kStudioRecognise, {1, bytesOf(kStudioDriverAnswer)}},
+        studio.escapeAnswers = {{kStudioRecognise, {1, bytesOfArray(kStudioDriverAnswer)}},
                                 {kStudioCapabilities, {1, capabilities(3, 0)}},
                                 {kStudioCutPositions, {1, {}}},
                                 {kStudioBackprintQuery, {1, QByteArray(4, '\1')}},
@@ -73,7 +73,7 @@ packets = [
 ]
 print(' '.join(p.hex() for p in packets))
 )"),
-                                          bytesOf(kStudioDriverId).toHex());
+                                          bytesOfArray(kStudioDriverId).toHex());
     QStringList packets;
     for (const QByteArray &packet : sent())
         packets << QString::fromLatin1(packet.toHex());
@@ -84,16 +84,16 @@ print(' '.join(p.hex() for p in packets))
 
 TEST_F(StudioDriverTest, OnlyTheRightAnswerRecognisesTheDriver)
 {
-    QByteArray wrong = bytesOf(kStudioDriverAnswer);
+    QByteArray wrong = bytesOfArray(kStudioDriverAnswer);
     wrong[15] = char(wrong[15] ^ 1);
     const struct {
         const char *what;
         std::pair<int, QByteArray> answer;
         bool recognised;
-    } cases[] = {{"its answer", {1, bytesOf(kStudioDriverAnswer)}, true},
+    } cases[] = {{"its answer", {1, bytesOfArray(kStudioDriverAnswer)}, true},
                  {"another answer", {1, wrong}, false},
-                 {"its answer, refused", {0, bytesOf(kStudioDriverAnswer)}, false},
-                 {"its answer, failed", {-1, bytesOf(kStudioDriverAnswer)}, false}};
+                 {"its answer, refused", {0, bytesOfArray(kStudioDriverAnswer)}, false},
+                 {"its answer, failed", {-1, bytesOfArray(kStudioDriverAnswer)}, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         backend.printers["Studio"].escapeAnswers[kStudioRecognise] = c.answer;

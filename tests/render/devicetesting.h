@@ -12,6 +12,9 @@
 
 namespace devicetest {
 
+// The Adobe RGB (1998) compatible profile the system's colour profiles include.
+inline const QString kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+
 // Deterministic RGB888 noise with gradients, so that every channel takes many values.
 QImage NoiseImage(int width, int height);
 // The pixels as an image object, through a PNG file at `path`.

@@ -1,10 +1,26 @@
 #pragma once
 // Profiles the colour tests make with lcms2: sRGB with chosen texts, as v4 'mluc' tags or without a
-// description; and small damaged files for the reader's refusals.
+// description; and small damaged files for the reader's refusals. Also the code of the failure a
+// colour call raises.
+#include "foundation/myexception.h"
+#include "platform/hresult.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+// The code of the CMyException the action raises; S_OK when it raises none.
+inline HRESULT failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const CMyException &e) {
+        return e.GetResult();
+    }
+    return S_OK;
+}
 
 struct ProfileTexts {
     const char16_t *description = nullptr; // null: no 'desc' tag

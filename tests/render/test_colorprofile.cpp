@@ -27,16 +27,6 @@ namespace {
 constexpr HRESULT kInvalidProfile = HRESULT(0x800707DB);
 const QString kGhostscriptCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
-HRESULT failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CMyException &e) {
-        return e.GetResult();
-    }
-    return S_OK;
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);

@@ -20,16 +20,6 @@
 
 namespace {
 
-HRESULT failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const CMyException &e) {
-        return e.GetResult();
-    }
-    return S_OK;
-}
-
 TEST(BuiltInSpaces, PrimariesEqualNumpysRunOfTheFormulas)
 {
     QJsonArray rows;

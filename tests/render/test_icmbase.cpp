@@ -28,7 +28,6 @@ namespace {
 
 using namespace devicetest;
 
-const QString kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 const QString kGrey = "/usr/share/color/icc/Gray.icc";
 
 // A transform of the test's: the source space's handle and the device profile it is given; counts

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
-
 class SourceSpaces : public gqvtest::StoreTest {
 protected:
     SourceSpaces()
@@ -89,13 +87,13 @@ TEST_F(SourceSpaces, NoneIsAskedAgainAtEveryDraw)
 
 TEST_F(SourceSpaces, AProfileKeptInTheJobIsReadThroughATemporaryCopy)
 {
-    ASSERT_TRUE(document->SetColorProfile(CString(kAdobe), kDocBitmapSpaceKey));
+    ASSERT_TRUE(document->SetColorProfile(CString(devicetest::kAdobe), kDocBitmapSpaceKey));
     DocSourceSpace space(*document);
     const auto adobe = space.GetColorSpace(nullptr);
     ASSERT_TRUE(adobe);
     ASSERT_TRUE(adobe->data()->profile);
     EXPECT_TRUE(adobe->data()->profile->isTemporaryCopy());
-    EXPECT_EQ(adobe->data()->profile->ReadBytes(), ColorProfile(CString(kAdobe)).ReadBytes());
+    EXPECT_EQ(adobe->data()->profile->ReadBytes(), ColorProfile(CString(devicetest::kAdobe)).ReadBytes());
     EXPECT_EQ(space.GetColorSpace(nullptr), adobe) << "kept";
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 using namespace devicetest;
 
-const QString kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 constexpr int kInches = 3;
 constexpr int kMillimetres = 4;
 

@@ -22,7 +22,6 @@ namespace {
 
 using namespace devicetest;
 
-const QString kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 constexpr int kSide = 48;
 
 class RenderDevices : public gqvtest::StoreTest {

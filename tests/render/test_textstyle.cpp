@@ -9,7 +9,7 @@
 namespace {
 
 // The style as "any colour number face bold italic underline strikeout", "-" for what is not set.
-std::string describe(const TextStyle &s)
+std::string describeStyle(const TextStyle &s)
 {
     auto flag = [](int32_t v) { return v > 0 ? std::string("+") : v < 0 ? std::string("-") : std::string("0"); };
     return std::string(s.any ? "any" : "none") + " " + (s.hasColour ? std::to_string(s.colour) : "-") + " " +
@@ -46,7 +46,7 @@ TEST(TextStyle, ParseTextStyle)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(describe(ParseTextStyle(CString(c.text))), c.expected);
+        EXPECT_EQ(describeStyle(ParseTextStyle(CString(c.text))), c.expected);
     }
 }
 

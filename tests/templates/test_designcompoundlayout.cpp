@@ -152,8 +152,6 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
-
 TEST_F(CompoundLayoutTest, TurnedWhenThatFitsThePaperBetter)
 {
     const struct {
@@ -563,3 +561,5 @@ TEST_P(CompoundPageTest, ItemsArePlacedWithTheirComponentAndHolesStayUpright)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, CompoundPageTest, ::testing::Values("LeftRight", "TopDown"));
+
+} // namespace

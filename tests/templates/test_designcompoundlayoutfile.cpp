@@ -64,8 +64,6 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
-
 TEST_F(CompoundLayoutFileTest, TheXmlRules)
 {
     const struct {
@@ -285,3 +283,5 @@ TEST_F(CompoundLayoutFileTest, LocationsAndTheirFailures)
         EXPECT_TRUE(filled.folder.IsEmpty());
     }
 }
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "platform/storage/src/direntry.h"
 
+#include "platform/storage/src/littleendian.h"
+
 #include <QDateTime>
 #include <QtEndian>
 #include <algorithm>
@@ -8,15 +10,6 @@
 namespace cfb {
 
 namespace {
-
-uint32_t Get32(const uint8_t *p)
-{
-    return qFromLittleEndian<uint32_t>(p);
-}
-void Put32(uint8_t *p, uint32_t v)
-{
-    qToLittleEndian<uint32_t>(v, p);
-}
 
 void GetGuid(const uint8_t *p, GUID &g)
 {

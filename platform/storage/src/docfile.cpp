@@ -2,6 +2,7 @@
 #include "platform/storage/src/docfile.h"
 
 #include "platform/storage/src/hrtry.h"
+#include "platform/storage/src/littleendian.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -18,15 +19,6 @@ constexpr uint64_t kCounterOffset = 52; // the header's transaction signature
 // Loads that see a commit of another opener under way start again this often before giving up.
 constexpr int kLoadAttempts = 8;
 constexpr uint64_t kKeptFreeTail = 1 << 20;
-
-uint32_t Get32(const uint8_t *p)
-{
-    return qFromLittleEndian<uint32_t>(p);
-}
-void Put32(uint8_t *p, uint32_t v)
-{
-    qToLittleEndian<uint32_t>(v, p);
-}
 
 } // namespace
 

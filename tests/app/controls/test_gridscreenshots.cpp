@@ -122,8 +122,6 @@ void fillTypes(CGridCtrl &grid)
     grid.SetSortOrder({{1, true}, {3, false}});
 }
 
-} // namespace
-
 TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
 {
     QWidget top;
@@ -181,3 +179,5 @@ TEST_F(XvfbGrid, CellTypesLinesDisabledAndTitleTip)
     uitest::ExpectAreaShows(withTip, types.GetTitleTip()->frameGeometry());
     types.GetTitleTip()->Hide();
 }
+
+} // namespace

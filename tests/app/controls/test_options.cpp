@@ -44,8 +44,6 @@ std::vector<CString> names(std::initializer_list<const char16_t *> list)
     return std::vector<CString>(list.begin(), list.end());
 }
 
-} // namespace
-
 // Every key as an empty profile gives it back at exit: defaults, texts removed when empty, numbers
 // removed when 0, the read-only keys never written.
 TEST_F(OptionsTest, DefaultsAreSavedByEachKeysRule)
@@ -422,3 +420,5 @@ TEST_F(OptionsKeyring, AnOldPasswordIsMovedOutOfTheSettingsFile)
     again.Load();
     EXPECT_EQ(again.SQLPassword, CString(u"old db")) << "read back from the desktop store";
 }
+
+} // namespace

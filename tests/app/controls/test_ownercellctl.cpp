@@ -22,7 +22,7 @@ using Log = std::vector<std::string>;
 
 // Records what the control asks of its owner; cells are drawn unfinished in the first pass while
 // `deferFirstPass` is set.
-class Owner : public COwnerCellCtlOwner {
+class CellOwner : public COwnerCellCtlOwner {
 public:
     bool OwnerDrawCell(COwnerCellCtl *, CDC *, int index, const CRect &, const CRect &clip, int pass) override
     {
@@ -99,7 +99,7 @@ protected:
 
     uitest::AppReady app;
     uitest::ManualClock clock;
-    Owner owner;
+    CellOwner owner;
     std::unique_ptr<COwnerCellCtl> ctl;
 };
 
@@ -172,7 +172,7 @@ TEST_F(CellCtlTest, BadReferencesAreRefusedWithInvalidArg)
 
 TEST_F(CellCtlTest, SortingAndSortedInsertionUseTheComparison)
 {
-    struct ByValue : Owner {
+    struct ByValue : CellOwner {
         int OwnerCompareCells(COwnerCellCtl *, int, void *a, int, void *b) override
         {
             return *static_cast<int *>(a) - *static_cast<int *>(b);
@@ -402,7 +402,7 @@ TEST_F(CellCtlTest, RedrawCtlCancelsCompletion)
     owner.draws.clear();
     IdleChannel idle;
     idle.driver.RunUntilDone();
-    for (const Owner::Draw &d : owner.draws)
+    for (const CellOwner::Draw &d : owner.draws)
         EXPECT_NE(d.pass, CELLPASS_COMPLETE);
 }
 

@@ -18,9 +18,9 @@ namespace {
 using Log = std::vector<std::string>;
 
 // A parent that logs the notification records of its children.
-class Parent : public ui::Wnd {
+class LoggingParent : public ui::Wnd {
 public:
-    explicit Parent(Log *log) : m_log(log) {}
+    explicit LoggingParent(Log *log) : m_log(log) {}
 
 protected:
     bool OnNotify(NMHDR &record, LRESULT &) override
@@ -104,7 +104,7 @@ protected:
     uitest::ManualClock clock;
     uitest::ScriptedPrompter prompter;
     Log log;
-    Parent parent{&log};
+    LoggingParent parent{&log};
     Owner owner{&log};
     Logged ctl{&owner, &log};
 };

@@ -19,7 +19,7 @@ CPoint centre(const CRect &rect)
     return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-constexpr UINT kId = 1207;
+constexpr UINT kSliderId = 1207;
 
 struct Message {
     UINT message;
@@ -33,7 +33,7 @@ std::ostream &operator<<(std::ostream &out, const Message &m)
 }
 
 // The button's parent, recording what the button sends it.
-class Parent : public ui::Wnd {
+class SliderParent : public ui::Wnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         parent.resize(300, 200);
-        ASSERT_TRUE(button.Create(false, CString(u"40"), CRect(20, 20, 120, 44), &parent, kId));
+        ASSERT_TRUE(button.Create(false, CString(u"40"), CRect(20, 20, 120, 44), &parent, kSliderId));
         button.SetRange(0, 100, true);
         parent.show();
         QCoreApplication::processEvents();
@@ -81,7 +81,7 @@ protected:
     }
 
     uitest::AppReady app;
-    Parent parent;
+    SliderParent parent;
     Button button;
 };
 
@@ -116,7 +116,7 @@ TEST_F(SliderButtonTest, TextChangesReachTheParent)
     button.SetSliderValue(170); // outside: nothing
     button.setText("25");
     button.setText("150");
-    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, 70, kId}, {2225, 25, kId}}));
+    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, 70, kSliderId}, {2225, 25, kSliderId}}));
     EXPECT_EQ(button.GetSliderValue(), 25);
     EXPECT_EQ(button.outOfRange, 1);
 
@@ -162,7 +162,7 @@ TEST_F(SliderButtonTest, PlainClickStaysOpenUntilAnOutsideClick)
     EXPECT_EQ(button.GetButtonState(), 0) << "the release in the button's window ends its press";
 
     mouse(popup, QEvent::MouseButtonPress, QPoint(-20, popup->height() + 20), Qt::LeftButton);
-    EXPECT_EQ(parent.received, (std::vector<Message>{{2226, 40, kId}}));
+    EXPECT_EQ(parent.received, (std::vector<Message>{{2226, 40, kSliderId}}));
     EXPECT_EQ(button.GetPopup(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive) << "the pop-up deletes itself";
@@ -184,13 +184,13 @@ TEST_F(SliderButtonTest, DraggingStopsAtTheEndsAndClosesOnRelease)
     EXPECT_EQ(popup->GetValue(), 0);
     mouse(popup, QEvent::MouseButtonRelease, QPoint(-200, y), Qt::NoButton);
     // Each slider value twice (the text change and the slider's own message), then the close.
-    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, WPARAM(middle), kId},
-                                                     {2225, WPARAM(middle), kId},
-                                                     {2225, 100, kId},
-                                                     {2225, 100, kId},
-                                                     {2225, 0, kId},
-                                                     {2225, 0, kId},
-                                                     {2226, 0, kId}}));
+    EXPECT_EQ(parent.received, (std::vector<Message>{{2225, WPARAM(middle), kSliderId},
+                                                     {2225, WPARAM(middle), kSliderId},
+                                                     {2225, 100, kSliderId},
+                                                     {2225, 100, kSliderId},
+                                                     {2225, 0, kSliderId},
+                                                     {2225, 0, kSliderId},
+                                                     {2226, 0, kSliderId}}));
     EXPECT_EQ(button.text(), "0");
     EXPECT_EQ(button.GetPopup(), nullptr);
 }
@@ -224,7 +224,7 @@ TEST_F(SliderButtonTest, KeysOpenMoveAndClose)
     ASSERT_EQ(button.GetPopup(), popup);
     parent.received.clear();
     QTest::keyClick(popup, Qt::Key_Return);
-    EXPECT_EQ(parent.received, (std::vector<Message>{{2226, WPARAM(quarter), kId}}));
+    EXPECT_EQ(parent.received, (std::vector<Message>{{2226, WPARAM(quarter), kSliderId}}));
     EXPECT_EQ(button.text(), QString::number(quarter));
 }
 
@@ -240,22 +240,22 @@ TEST(SliderButtonExchange, TakesOverTheDialogsEditOnce)
                                  8,
                                  true,
                                  false,
-                                 {{kId, K::Edit, CString(), 10, 10, 60, 12, WS_TABSTOP}}};
+                                 {{kSliderId, K::Edit, CString(), 10, 10, 60, 12, WS_TABSTOP}}};
     ui::Dialog dialog(&tpl);
     dialog.EnsureBuilt();
-    const QRect where = dialog.GetDlgItem(kId)->geometry();
+    const QRect where = dialog.GetDlgItem(kSliderId)->geometry();
     wcSliderButton button;
     ui::DataExchange load(&dialog, false);
-    DDX_SliderButton(load, kId, button, true);
-    EXPECT_EQ(dialog.GetDlgItem(kId), &button);
+    DDX_SliderButton(load, kSliderId, button, true);
+    EXPECT_EQ(dialog.GetDlgItem(kSliderId), &button);
     EXPECT_EQ(button.geometry(), where);
     EXPECT_EQ(button.GetButtonRect().left, button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button));
-    DDX_SliderButton(load, kId, button, false); // already attached: nothing changes
+    DDX_SliderButton(load, kSliderId, button, false); // already attached: nothing changes
     EXPECT_EQ(button.textMargins().right(), 0);
 
     wcSliderButton orphan;
     try {
-        DDX_SliderButton(load, kId + 1, orphan, false);
+        DDX_SliderButton(load, kSliderId + 1, orphan, false);
         ADD_FAILURE() << "no exception";
     } catch (CException *e) {
         EXPECT_NE(dynamic_cast<CNotSupportedException *>(e), nullptr);
@@ -266,10 +266,10 @@ TEST(SliderButtonExchange, TakesOverTheDialogsEditOnce)
 // The slider button in a small window, then with its pop-up open (dragged to 70).
 TEST_F(SmallControlsXvfb, SliderPopup)
 {
-    Parent window;
+    SliderParent window;
     window.resize(260, 120);
     Button button;
-    ASSERT_TRUE(button.Create(false, CString(u"40"), CRect(20, 20, 120, 42), &window, kId));
+    ASSERT_TRUE(button.Create(false, CString(u"40"), CRect(20, 20, 120, 42), &window, kSliderId));
     button.SetRange(0, 100, true);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char16_t *const kSection = u"Details Import";
+const char16_t *const kDetailsSection = u"Details Import";
 
 // Opens the python checks: `values` is the section's values, `maps` its subkeys below FieldMapItem.
 const QString kPythonHead = QStringLiteral(R"(
@@ -79,12 +79,12 @@ TEST_F(DetailsImportProfile, LoadingClampsChoicesAndKeepsTheLow16BitsOfCharacter
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.key).toStdString() + " " + std::to_string(c.stored));
         settings() = DetailsImportSettings();
-        WriteProfileInt(kSection, c.key, c.stored);
+        WriteProfileInt(kDetailsSection, c.key, c.stored);
         LoadDetailsImportSettings();
         EXPECT_EQ(settings().*c.member, c.loaded);
     }
-    WriteProfileInt(kSection, u"FieldDelimiter", 0x1003B);
-    WriteProfileInt(kSection, u"SkipFirstLine", 5);
+    WriteProfileInt(kDetailsSection, u"FieldDelimiter", 0x1003B);
+    WriteProfileInt(kDetailsSection, u"SkipFirstLine", 5);
     LoadDetailsImportSettings();
     EXPECT_EQ(settings().FieldDelimiter, u';');
     EXPECT_TRUE(settings().SkipFirstLine) << "any value but 0 is true";
@@ -93,7 +93,7 @@ TEST_F(DetailsImportProfile, LoadingClampsChoicesAndKeepsTheLow16BitsOfCharacter
 TEST_F(DetailsImportProfile, ZeroMembersOfAColumnPositionAreDeleted)
 {
     for (const char16_t *old : {u"FieldKey_To", u"FieldKey_No", u"FieldFolder_From"})
-        WriteProfileInt(kSection, old, 9);
+        WriteProfileInt(kDetailsSection, old, 9);
     settings().FieldKey = {3, 0, 0};
     settings().FieldFamily = {0, 0, 4};
     settings().Path = u"/jobs/texts/";
@@ -155,7 +155,7 @@ assert ids['Field1_No'] == dword(3) and ids['Count'] == dword(3)
 
 TEST_F(DetailsImportProfile, FieldLineBreakIsReadButNeverWritten)
 {
-    WriteProfileInt(kSection, u"FieldLineBreak", '|');
+    WriteProfileInt(kDetailsSection, u"FieldLineBreak", '|');
     LoadDetailsImportSettings();
     EXPECT_EQ(settings().FieldLineBreak, u'|');
     settings().FieldLineBreak = u'~';

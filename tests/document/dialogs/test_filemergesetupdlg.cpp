@@ -10,7 +10,7 @@
 namespace {
 
 using namespace dialogtest;
-using Dlg = CFileMergeSetupDlg;
+using MergeDlg = CFileMergeSetupDlg;
 
 CString todayText()
 {
@@ -31,7 +31,10 @@ protected:
     }
     void TearDown() override { MergeOptions::Current() = m_saved; }
     static MergeOptions &options() { return MergeOptions::Current(); }
-    static QString setName(Dlg &d) { return qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_SET_NAME))->text(); }
+    static QString setName(MergeDlg &d)
+    {
+        return qobject_cast<QLineEdit *>(d.GetDlgItem(MergeDlg::IDC_SET_NAME))->text();
+    }
 
 private:
     MergeOptions m_saved;
@@ -39,9 +42,9 @@ private:
 
 TEST_F(MergeSetup, ControlsOfTheTemplate)
 {
-    Dlg dlg;
-    run<Dlg>(dlg, [](Dlg &d) {
-        ExpectControls(d, Dlg::Template(),
+    MergeDlg dlg;
+    run<MergeDlg>(dlg, [](MergeDlg &d) {
+        ExpectControls(d, MergeDlg::Template(),
                        {{3129, is<QRadioButton>(), nullptr},
                         {3132, is<QRadioButton>(), nullptr},
                         {3395, is<QRadioButton>(), nullptr},
@@ -78,9 +81,9 @@ TEST_F(MergeSetup, EmptySetNameShowsTodayAndOkStoresIt)
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         options() = MergeOptions();
-        Dlg dlg;
+        MergeDlg dlg;
         QString shown;
-        const int result = run<Dlg>(dlg, [&](Dlg &d) {
+        const int result = run<MergeDlg>(dlg, [&](MergeDlg &d) {
             shown = setName(d);
             click(d.GetDlgItem(ok ? IDOK : IDCANCEL));
         });
@@ -95,23 +98,23 @@ TEST_F(MergeSetup, SetNameEditFollowsTheNamedSetChoice)
 {
     options().preOrderSetName = u"Autumn";
     options().usePreOrderSet = true;
-    Dlg dlg;
-    run<Dlg>(dlg, [](Dlg &d) {
-        QWidget *edit = d.GetDlgItem(Dlg::IDC_SET_NAME);
+    MergeDlg dlg;
+    run<MergeDlg>(dlg, [](MergeDlg &d) {
+        QWidget *edit = d.GetDlgItem(MergeDlg::IDC_SET_NAME);
         EXPECT_EQ(setName(d), "Autumn");
         EXPECT_TRUE(edit->isEnabled());
-        click(d.GetDlgItem(Dlg::IDC_DEFAULT_SET));
+        click(d.GetDlgItem(MergeDlg::IDC_DEFAULT_SET));
         EXPECT_FALSE(edit->isEnabled());
         click(d.GetDlgItem(3400)); // another group leaves the choice as it is
         EXPECT_FALSE(edit->isEnabled());
-        click(d.GetDlgItem(Dlg::IDC_NAMED_SET));
+        click(d.GetDlgItem(MergeDlg::IDC_NAMED_SET));
         EXPECT_TRUE(edit->isEnabled());
         d.EndDialog(IDCANCEL);
     });
     options().usePreOrderSet = false;
-    Dlg closed;
-    run<Dlg>(closed, [](Dlg &d) {
-        EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_SET_NAME)->isEnabled());
+    MergeDlg closed;
+    run<MergeDlg>(closed, [](MergeDlg &d) {
+        EXPECT_FALSE(d.GetDlgItem(MergeDlg::IDC_SET_NAME)->isEnabled());
         d.EndDialog(IDCANCEL);
     });
 }
@@ -130,7 +133,7 @@ TEST_F(MergeSetup, OkStoresTheGroups)
     const Case cases[] = {
         {"as shown", 2, {}, nullptr, 2, 0, 0, false, "Spring"},
         {"a details mode outside 0 to 3 is stored as 0", 9, {}, nullptr, 0, 0, 0, false, "Spring"},
-        {"every group changed", 1, {3132, 3397, 3410, Dlg::IDC_NAMED_SET}, "Winter", 3, 2, 3, true, "Winter"},
+        {"every group changed", 1, {3132, 3397, 3410, MergeDlg::IDC_NAMED_SET}, "Winter", 3, 2, 3, true, "Winter"},
         {"replace and keep primaries", 0, {3130, 3396, 3399}, nullptr, 1, 1, 1, false, "Spring"},
     };
     for (const Case &c : cases) {
@@ -138,12 +141,12 @@ TEST_F(MergeSetup, OkStoresTheGroups)
         options() = MergeOptions();
         options().detailsMode = c.detailsMode;
         options().preOrderSetName = u"Spring";
-        Dlg dlg;
-        const int result = run<Dlg>(dlg, [&](Dlg &d) {
+        MergeDlg dlg;
+        const int result = run<MergeDlg>(dlg, [&](MergeDlg &d) {
             for (UINT id : c.clicks)
                 click(d.GetDlgItem(id));
             if (c.typed) {
-                auto *edit = qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_SET_NAME));
+                auto *edit = qobject_cast<QLineEdit *>(d.GetDlgItem(MergeDlg::IDC_SET_NAME));
                 edit->selectAll();
                 QTest::keyClicks(edit, c.typed);
             }
@@ -161,9 +164,9 @@ TEST_F(MergeSetup, OkStoresTheGroups)
 TEST_F(MergeSetup, CancelChangesNothing)
 {
     options().detailsMode = 1;
-    Dlg dlg;
-    run<Dlg>(dlg, [](Dlg &d) {
-        for (UINT id : {3132u, 3397u, 3400u, UINT(Dlg::IDC_NAMED_SET)})
+    MergeDlg dlg;
+    run<MergeDlg>(dlg, [](MergeDlg &d) {
+        for (UINT id : {3132u, 3397u, 3400u, UINT(MergeDlg::IDC_NAMED_SET)})
             click(d.GetDlgItem(id));
         QTest::keyClick(&d, Qt::Key_Escape);
     });

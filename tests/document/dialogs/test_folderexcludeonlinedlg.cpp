@@ -7,17 +7,18 @@
 namespace {
 
 using namespace dialogtest;
-using Dlg = CFolderExcludeOnlineDlg;
+using ExcludeDlg = CFolderExcludeOnlineDlg;
 
-const UINT kLists[] = {Dlg::IDC_SUBJECT_FOLDERS, Dlg::IDC_FAMILY_FOLDERS, Dlg::IDC_FOLDER_LIST, Dlg::IDC_FOLDER_IMAGES};
+const UINT kLists[] = {ExcludeDlg::IDC_SUBJECT_FOLDERS, ExcludeDlg::IDC_FAMILY_FOLDERS, ExcludeDlg::IDC_FOLDER_LIST,
+                       ExcludeDlg::IDC_FOLDER_IMAGES};
 
 class FolderExcludeOnline : public DialogTest {
 protected:
     // Opens the dialog on `flags`, clicks `clicks` in order and presses OK (or Cancel); the flags after.
     DWORD edit(DWORD flags, std::vector<UINT> clicks, bool ok = true)
     {
-        Dlg dlg(flags);
-        const int result = run<Dlg>(dlg, [&](Dlg &d) {
+        ExcludeDlg dlg(flags);
+        const int result = run<ExcludeDlg>(dlg, [&](ExcludeDlg &d) {
             for (UINT id : clicks)
                 click(d.GetDlgItem(id));
             click(d.GetDlgItem(ok ? IDOK : IDCANCEL));
@@ -29,16 +30,16 @@ protected:
 
 TEST_F(FolderExcludeOnline, ControlsOfTheTemplate)
 {
-    Dlg dlg(0);
+    ExcludeDlg dlg(0);
     dlg.EnsureBuilt();
     EXPECT_EQ(dlg.windowTitle(), "Folder exclude online");
-    ExpectControls(dlg, Dlg::Template(),
-                   {{Dlg::IDC_EVERYTHING, is<QCheckBox>(), "&Everything"},
-                    {Dlg::IDC_SUBJECT_FOLDERS, is<QCheckBox>(), "Identify &subject folder list"},
-                    {Dlg::IDC_FAMILY_FOLDERS, is<QCheckBox>(), "Identify &family folder list"},
-                    {Dlg::IDC_FOLDER_LIST, is<QCheckBox>(), "Identify folder &list"},
-                    {Dlg::IDC_FOLDER_IMAGES, is<QCheckBox>(), "Browsing for folder &images"},
-                    {Dlg::IDC_SUBFOLDERS, is<QCheckBox>(), "Similarly exclude &all subfolders"},
+    ExpectControls(dlg, ExcludeDlg::Template(),
+                   {{ExcludeDlg::IDC_EVERYTHING, is<QCheckBox>(), "&Everything"},
+                    {ExcludeDlg::IDC_SUBJECT_FOLDERS, is<QCheckBox>(), "Identify &subject folder list"},
+                    {ExcludeDlg::IDC_FAMILY_FOLDERS, is<QCheckBox>(), "Identify &family folder list"},
+                    {ExcludeDlg::IDC_FOLDER_LIST, is<QCheckBox>(), "Identify folder &list"},
+                    {ExcludeDlg::IDC_FOLDER_IMAGES, is<QCheckBox>(), "Browsing for folder &images"},
+                    {ExcludeDlg::IDC_SUBFOLDERS, is<QCheckBox>(), "Similarly exclude &all subfolders"},
                     {4323, is<QLabel>(), "Exclude folder(s) from:"},
                     {IDOK, is<QPushButton>(), "OK"},
                     {IDCANCEL, is<QPushButton>(), "Cancel"}});
@@ -62,14 +63,14 @@ TEST_F(FolderExcludeOnline, OpeningShowsTheFlags)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dlg dlg(c.flags);
-        run<Dlg>(dlg, [&](Dlg &d) {
-            EXPECT_EQ(checked(d.GetDlgItem(Dlg::IDC_EVERYTHING)), c.everything);
+        ExcludeDlg dlg(c.flags);
+        run<ExcludeDlg>(dlg, [&](ExcludeDlg &d) {
+            EXPECT_EQ(checked(d.GetDlgItem(ExcludeDlg::IDC_EVERYTHING)), c.everything);
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(checked(d.GetDlgItem(kLists[i])), c.lists[i]) << i;
                 EXPECT_EQ(d.GetDlgItem(kLists[i])->isEnabled(), !c.everything) << i;
             }
-            EXPECT_EQ(checked(d.GetDlgItem(Dlg::IDC_SUBFOLDERS)), c.subfolders);
+            EXPECT_EQ(checked(d.GetDlgItem(ExcludeDlg::IDC_SUBFOLDERS)), c.subfolders);
             d.EndDialog(IDCANCEL);
         });
     }
@@ -77,12 +78,12 @@ TEST_F(FolderExcludeOnline, OpeningShowsTheFlags)
 
 TEST_F(FolderExcludeOnline, EverythingEnablesTheListsAtOnce)
 {
-    Dlg dlg(0x1);
-    run<Dlg>(dlg, [&](Dlg &d) {
-        click(d.GetDlgItem(Dlg::IDC_EVERYTHING));
+    ExcludeDlg dlg(0x1);
+    run<ExcludeDlg>(dlg, [&](ExcludeDlg &d) {
+        click(d.GetDlgItem(ExcludeDlg::IDC_EVERYTHING));
         for (UINT id : kLists)
             EXPECT_FALSE(d.GetDlgItem(id)->isEnabled()) << id;
-        click(d.GetDlgItem(Dlg::IDC_EVERYTHING));
+        click(d.GetDlgItem(ExcludeDlg::IDC_EVERYTHING));
         for (UINT id : kLists)
             EXPECT_TRUE(d.GetDlgItem(id)->isEnabled()) << id;
         d.EndDialog(IDCANCEL);
@@ -100,11 +101,11 @@ TEST_F(FolderExcludeOnline, OkMakesTheFlags)
     const Case cases[] = {
         {"all four boxes give 255", 0, {kLists[0], kLists[1], kLists[2], kLists[3]}, 0xFF},
         {"all four boxes drop the other bits", 0x3008, {kLists[0], kLists[1], kLists[2], kLists[3]}, 0xFF},
-        {"Everything drops the other bits", 0x3001, {Dlg::IDC_EVERYTHING}, 0xFF},
-        {"Everything with subfolders", 0x2, {Dlg::IDC_EVERYTHING, Dlg::IDC_SUBFOLDERS}, 0x1FF},
+        {"Everything drops the other bits", 0x3001, {ExcludeDlg::IDC_EVERYTHING}, 0xFF},
+        {"Everything with subfolders", 0x2, {ExcludeDlg::IDC_EVERYTHING, ExcludeDlg::IDC_SUBFOLDERS}, 0x1FF},
         {"bits other than 0, 1, 2, 4, 8 are kept", 0xF0E9, {kLists[0], kLists[1]}, 0xF0EA},
-        {"bit 4 set and bit 8 cleared", 0x1A100, {kLists[3], Dlg::IDC_SUBFOLDERS}, 0x1A010},
-        {"255 unchecked keeps bits 3, 5, 6, 7", 0xFF, {Dlg::IDC_EVERYTHING, kLists[2]}, 0xEC},
+        {"bit 4 set and bit 8 cleared", 0x1A100, {kLists[3], ExcludeDlg::IDC_SUBFOLDERS}, 0x1A010},
+        {"255 unchecked keeps bits 3, 5, 6, 7", 0xFF, {ExcludeDlg::IDC_EVERYTHING, kLists[2]}, 0xEC},
         {"nothing clicked", 0x40012, {}, 0x40012},
     };
     for (const Case &c : cases) {
@@ -116,16 +117,16 @@ TEST_F(FolderExcludeOnline, OkMakesTheFlags)
 TEST_F(FolderExcludeOnline, FourBoxesShowAsEverythingNextTime)
 {
     const DWORD stored = edit(0, {kLists[0], kLists[1], kLists[2], kLists[3]});
-    Dlg dlg(stored);
-    run<Dlg>(dlg, [](Dlg &d) {
-        EXPECT_TRUE(checked(d.GetDlgItem(Dlg::IDC_EVERYTHING)));
+    ExcludeDlg dlg(stored);
+    run<ExcludeDlg>(dlg, [](ExcludeDlg &d) {
+        EXPECT_TRUE(checked(d.GetDlgItem(ExcludeDlg::IDC_EVERYTHING)));
         d.EndDialog(IDCANCEL);
     });
 }
 
 TEST_F(FolderExcludeOnline, CancelKeepsTheFlags)
 {
-    EXPECT_EQ(edit(0x3, {Dlg::IDC_EVERYTHING, Dlg::IDC_SUBFOLDERS}, false), 0x3u);
+    EXPECT_EQ(edit(0x3, {ExcludeDlg::IDC_EVERYTHING, ExcludeDlg::IDC_SUBFOLDERS}, false), 0x3u);
 }
 
 } // namespace

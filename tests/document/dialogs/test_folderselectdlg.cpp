@@ -10,7 +10,7 @@
 namespace {
 
 using namespace dialogtest;
-using Dlg = CFolderSelectDlg;
+using SelectDlg = CFolderSelectDlg;
 
 // The tree as text: each item as its text, children in brackets after it.
 QString treeText(QTreeWidgetItem *item)
@@ -33,9 +33,9 @@ QString treeText(QTreeWidget &tree)
     return top.join(",");
 }
 
-QTreeWidget &treeOf(Dlg &d)
+QTreeWidget &treeOf(SelectDlg &d)
 {
-    return *dynamic_cast<QTreeWidget *>(d.GetDlgItem(Dlg::IDC_FOLDERS));
+    return *dynamic_cast<QTreeWidget *>(d.GetDlgItem(SelectDlg::IDC_FOLDERS));
 }
 
 QTreeWidgetItem *find(QTreeWidget &tree, const char *text)
@@ -66,15 +66,15 @@ protected:
 
 TEST_F(FolderSelect, ControlsOfTheTemplate)
 {
-    Dlg dlg(*document, CString());
-    run<Dlg>(dlg, [](Dlg &d) {
+    SelectDlg dlg(*document, CString());
+    run<SelectDlg>(dlg, [](SelectDlg &d) {
         EXPECT_EQ(d.windowTitle(), "Select Folder");
-        ExpectControls(d, Dlg::Template(),
-                       {{Dlg::IDC_FOLDERS, is<QTreeWidget>(), nullptr},
+        ExpectControls(d, SelectDlg::Template(),
+                       {{SelectDlg::IDC_FOLDERS, is<QTreeWidget>(), nullptr},
                         {3017, is<QLabel>(), "&Folders"},
                         {IDOK, is<QPushButton>(), "OK"},
                         {IDCANCEL, is<QPushButton>(), "Cancel"}});
-        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3017))->buddy(), d.GetDlgItem(Dlg::IDC_FOLDERS));
+        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3017))->buddy(), d.GetDlgItem(SelectDlg::IDC_FOLDERS));
         d.EndDialog(IDCANCEL);
     });
 }
@@ -93,8 +93,8 @@ TEST_F(FolderSelect, TreeFromTheRootSortedWithTheFolderImage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dlg dlg(*document, classB, nullptr, c.offerNone);
-        run<Dlg>(dlg, [&](Dlg &d) {
+        SelectDlg dlg(*document, classB, nullptr, c.offerNone);
+        run<SelectDlg>(dlg, [&](SelectDlg &d) {
             QTreeWidget &tree = treeOf(d);
             EXPECT_EQ(treeText(tree), c.tree);
             EXPECT_FALSE(find(tree, "Pupils")->icon(0).isNull());
@@ -127,8 +127,8 @@ TEST_F(FolderSelect, OkTakesTheSelectedFolderAndNoneGivesTheRoot)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dlg dlg(*document, classB, nullptr, true);
-        const int result = run<Dlg>(dlg, [&](Dlg &d) {
+        SelectDlg dlg(*document, classB, nullptr, true);
+        const int result = run<SelectDlg>(dlg, [&](SelectDlg &d) {
             QTreeWidget &tree = treeOf(d);
             QTreeWidgetItem *item = find(tree, c.pick);
             ASSERT_NE(item, nullptr);
@@ -152,8 +152,8 @@ TEST_F(FolderSelect, OkTakesTheSelectedFolderAndNoneGivesTheRoot)
 
 TEST_F(FolderSelect, WithoutFoldersTheTreeIsEmptyAndOkDoesNothing)
 {
-    Dlg dlg(*document, CString("missing"));
-    const int result = run<Dlg>(dlg, [](Dlg &d) {
+    SelectDlg dlg(*document, CString("missing"));
+    const int result = run<SelectDlg>(dlg, [](SelectDlg &d) {
         EXPECT_EQ(treeOf(d).topLevelItemCount(), 0);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
         EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDCANCEL));
@@ -167,8 +167,8 @@ TEST_F(FolderSelect, WithoutFoldersTheTreeIsEmptyAndOkDoesNothing)
 TEST_F(FolderSelect, OkFollowsTheSelection)
 {
     makeFolders();
-    Dlg dlg(*document, CString());
-    run<Dlg>(dlg, [](Dlg &d) {
+    SelectDlg dlg(*document, CString());
+    run<SelectDlg>(dlg, [](SelectDlg &d) {
         QTreeWidget &tree = treeOf(d);
         EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled()) << "the root has no item without [none]";
         EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDCANCEL));
@@ -204,8 +204,8 @@ TEST_F(FolderSelect, AParentCycleShowsEachFolderOnce)
         2, {[](CTheDocument *owner) { return std::make_unique<CyclicStore>(owner); }, {}});
     CTheDocument cyclic(2);
     CTheDocument::RegisterStoreKind(2, previous);
-    Dlg dlg(cyclic, CString("C"));
-    run<Dlg>(dlg, [](Dlg &d) {
+    SelectDlg dlg(cyclic, CString("C"));
+    run<SelectDlg>(dlg, [](SelectDlg &d) {
         EXPECT_EQ(treeText(treeOf(d)), "Folder A[Folder B[Folder C]]");
         EXPECT_EQ(treeOf(d).currentItem()->text(0), "Folder C");
         d.EndDialog(IDCANCEL);

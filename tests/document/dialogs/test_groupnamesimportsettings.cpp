@@ -8,7 +8,7 @@
 
 namespace {
 
-const char16_t *const kSection = u"GroupNames Import";
+const char16_t *const kGroupNamesSection = u"GroupNames Import";
 
 class GroupNamesImportProfile : public SettingsTest {
 protected:
@@ -24,8 +24,6 @@ protected:
     }
     static GroupNamesImportSettings &settings() { return GetGroupNamesImportSettings(); }
 };
-
-} // namespace
 
 TEST_F(GroupNamesImportProfile, AFreshProfileGivesTheDefaults)
 {
@@ -49,8 +47,8 @@ TEST_F(GroupNamesImportProfile, ChoicesOutOfRangeReadAsZero)
         int readType, readForm;
     } cases[] = {{5, 3, 0, 0}, {-1, -1, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}, {2, 2, 0, 2}};
     for (const Case &c : cases) {
-        WriteProfileInt(kSection, u"FileType", c.fileType);
-        WriteProfileInt(kSection, u"FormGroup", c.form);
+        WriteProfileInt(kGroupNamesSection, u"FileType", c.fileType);
+        WriteProfileInt(kGroupNamesSection, u"FormGroup", c.form);
         LoadGroupNamesImportSettings();
         EXPECT_EQ(settings().FileType, c.readType) << c.fileType;
         EXPECT_EQ(settings().FormGroup, c.readForm) << c.form;
@@ -101,3 +99,5 @@ assert values == expected, values
     EXPECT_EQ(s.FieldRowName, saved.FieldRowName);
     EXPECT_EQ(s.UniqueField, saved.UniqueField);
 }
+
+} // namespace

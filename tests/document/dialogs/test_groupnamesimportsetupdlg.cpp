@@ -7,7 +7,7 @@
 namespace {
 
 using namespace dialogtest;
-using Dlg = CGroupNamesImportSetupDlg;
+using GroupNamesDlg = CGroupNamesImportSetupDlg;
 
 // The three edits of each field position, from the subject field to the row name.
 constexpr UINT kFirstIds[] = {3626, 3629, 3632, 3635, 4184, 4191};
@@ -31,12 +31,15 @@ protected:
     }
     void TearDown() override { settings() = m_saved; }
     static GroupNamesImportSettings &settings() { return GetGroupNamesImportSettings(); }
-    static QString text(Dlg &d, UINT id) { return qobject_cast<QLineEdit *>(d.GetDlgItem(id))->text(); }
-    static void setText(Dlg &d, UINT id, const char *t) { qobject_cast<QLineEdit *>(d.GetDlgItem(id))->setText(t); }
-    static bool enabled(Dlg &d, UINT id) { return d.GetDlgItem(id)->isEnabled(); }
-    static CString chosen(Dlg &d)
+    static QString text(GroupNamesDlg &d, UINT id) { return qobject_cast<QLineEdit *>(d.GetDlgItem(id))->text(); }
+    static void setText(GroupNamesDlg &d, UINT id, const char *t)
     {
-        auto *list = dynamic_cast<CMenuList *>(d.GetDlgItem(Dlg::IDC_UNIQUE_FIELD));
+        qobject_cast<QLineEdit *>(d.GetDlgItem(id))->setText(t);
+    }
+    static bool enabled(GroupNamesDlg &d, UINT id) { return d.GetDlgItem(id)->isEnabled(); }
+    static CString chosen(GroupNamesDlg &d)
+    {
+        auto *list = dynamic_cast<CMenuList *>(d.GetDlgItem(GroupNamesDlg::IDC_UNIQUE_FIELD));
         return list->GetItemText(list->GetSelectedValue());
     }
 
@@ -44,27 +47,25 @@ private:
     GroupNamesImportSettings m_saved;
 };
 
-} // namespace
-
 TEST_F(GroupNamesImportSetup, ControlsOfTheTemplate)
 {
     std::vector<UINT> order;
-    for (const ui::ControlRow &row : Dlg::Template().controls)
+    for (const ui::ControlRow &row : GroupNamesDlg::Template().controls)
         if (row.id != UINT(-1))
             order.push_back(row.id);
     EXPECT_EQ(order, (std::vector<UINT>{2001, 2002, 2004, 2005, 2003, 2006, 3638, 3639, 4183, 4190, 3626,
                                         3627, 3628, 3629, 3630, 3631, 3632, 3633, 3634, 3635, 3636, 3637,
                                         4184, 4185, 4186, 4191, 4192, 4193, 3150, 1,    2}));
     QStringList labels;
-    for (const ui::ControlRow &row : Dlg::Template().controls)
+    for (const ui::ControlRow &row : GroupNamesDlg::Template().controls)
         if (row.id == UINT(-1))
             labels << row.text.qstring();
     EXPECT_EQ(labels, (QStringList{"Type", "Format of row && position data", "Field positions", "from", "to", "field#",
                                    "&Subject field", "&Row field", "&Position field", "R&ow/position field",
                                    "Folder name", "Row name", "Subject field to match on"}));
 
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [](Dlg &d) {
+    GroupNamesDlg dlg(*document);
+    run<GroupNamesDlg>(dlg, [](GroupNamesDlg &d) {
         EXPECT_EQ(d.windowTitle(), "Setup group names import");
         std::vector<Cited> cited = {{2001, is<QRadioButton>(), "&Fixed"},
                                     {2002, is<QRadioButton>(), "&Delimited"},
@@ -82,7 +83,7 @@ TEST_F(GroupNamesImportSetup, ControlsOfTheTemplate)
         for (UINT first : kFirstIds)
             for (UINT i = 0; i < 3; ++i)
                 cited.push_back({first + i, is<QLineEdit>(), ""});
-        ExpectControls(d, Dlg::Template(), cited);
+        ExpectControls(d, GroupNamesDlg::Template(), cited);
         auto *delimiter = qobject_cast<QLineEdit *>(d.GetDlgItem(2003));
         EXPECT_EQ(delimiter->maxLength(), 1);
         EXPECT_EQ(delimiter->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -99,8 +100,8 @@ TEST_F(GroupNamesImportSetup, ControlsOfTheTemplate)
 
 TEST_F(GroupNamesImportSetup, AFreshProfileOpensWithTheDefaults)
 {
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [](Dlg &d) {
+    GroupNamesDlg dlg(*document);
+    run<GroupNamesDlg>(dlg, [](GroupNamesDlg &d) {
         EXPECT_TRUE(checked(d.GetDlgItem(2002)));
         EXPECT_TRUE(checked(d.GetDlgItem(2005)));
         EXPECT_EQ(text(d, 2003), ",");
@@ -129,34 +130,35 @@ TEST_F(GroupNamesImportSetup, ShowsTheSettingsAndStoresThemOnOK)
     s.FieldRowAndPosition = {10, 14, 0};
     s.FieldNamed = {20, 0, 3};
     s.UniqueField = u"student id";
-    Dlg dlg(*document);
-    EXPECT_EQ(run<Dlg>(dlg,
-                       [](Dlg &d) {
-                           EXPECT_TRUE(checked(d.GetDlgItem(2001)));
-                           EXPECT_TRUE(checked(d.GetDlgItem(3638)));
-                           EXPECT_EQ(text(d, 3626), "1");
-                           EXPECT_EQ(text(d, 3627), "8");
-                           EXPECT_EQ(text(d, 3636), "14");
-                           EXPECT_EQ(text(d, 4186), "3");
-                           EXPECT_EQ(chosen(d), "Student ID");
-                           // Fixed: no field#, no delimiter choice; one field: no separate row/position.
-                           for (UINT id : {2004u, 2005u, 2003u, 3628u, 3637u, 4186u, 3629u, 3630u, 3632u, 3633u})
-                               EXPECT_FALSE(enabled(d, id)) << id;
-                           for (UINT id : {3626u, 3627u, 3635u, 3636u, 4184u, 4185u})
-                               EXPECT_TRUE(enabled(d, id)) << id;
-                           EXPECT_FALSE(enabled(d, 4191));
-                           click(d.GetDlgItem(4190));
-                           EXPECT_TRUE(enabled(d, 4191));
-                           setText(d, 4191, " 5 ");
-                           setText(d, 3627, "");
-                           click(d.GetDlgItem(2002));
-                           EXPECT_TRUE(enabled(d, 2004) && enabled(d, 2003));
-                           EXPECT_TRUE(enabled(d, 3628));
-                           EXPECT_FALSE(enabled(d, 3626));
-                           setText(d, 2003, "");
-                           click(d.GetDlgItem(IDOK));
-                       }),
-              IDOK);
+    GroupNamesDlg dlg(*document);
+    EXPECT_EQ(
+        run<GroupNamesDlg>(dlg,
+                           [](GroupNamesDlg &d) {
+                               EXPECT_TRUE(checked(d.GetDlgItem(2001)));
+                               EXPECT_TRUE(checked(d.GetDlgItem(3638)));
+                               EXPECT_EQ(text(d, 3626), "1");
+                               EXPECT_EQ(text(d, 3627), "8");
+                               EXPECT_EQ(text(d, 3636), "14");
+                               EXPECT_EQ(text(d, 4186), "3");
+                               EXPECT_EQ(chosen(d), "Student ID");
+                               // Fixed: no field#, no delimiter choice; one field: no separate row/position.
+                               for (UINT id : {2004u, 2005u, 2003u, 3628u, 3637u, 4186u, 3629u, 3630u, 3632u, 3633u})
+                                   EXPECT_FALSE(enabled(d, id)) << id;
+                               for (UINT id : {3626u, 3627u, 3635u, 3636u, 4184u, 4185u})
+                                   EXPECT_TRUE(enabled(d, id)) << id;
+                               EXPECT_FALSE(enabled(d, 4191));
+                               click(d.GetDlgItem(4190));
+                               EXPECT_TRUE(enabled(d, 4191));
+                               setText(d, 4191, " 5 ");
+                               setText(d, 3627, "");
+                               click(d.GetDlgItem(2002));
+                               EXPECT_TRUE(enabled(d, 2004) && enabled(d, 2003));
+                               EXPECT_TRUE(enabled(d, 3628));
+                               EXPECT_FALSE(enabled(d, 3626));
+                               setText(d, 2003, "");
+                               click(d.GetDlgItem(IDOK));
+                           }),
+        IDOK);
     EXPECT_EQ(s.FileType, 1);
     EXPECT_EQ(s.FieldDelimiter, 0) << "an emptied delimiter stores the code 0";
     EXPECT_EQ(s.FormGroup, 1);
@@ -170,21 +172,23 @@ TEST_F(GroupNamesImportSetup, ShowsTheSettingsAndStoresThemOnOK)
 TEST_F(GroupNamesImportSetup, AMissingMatchFieldShowsTheKeyAndCancelStoresNothing)
 {
     settings().UniqueField = u"Gone";
-    Dlg dlg(*document);
-    EXPECT_EQ(run<Dlg>(dlg,
-                       [](Dlg &d) {
-                           EXPECT_EQ(chosen(d), "[key]");
-                           click(d.GetDlgItem(2001));
-                           EXPECT_FALSE(enabled(d, 2004) || enabled(d, 2005));
-                           for (UINT first : kFirstIds)
-                               EXPECT_FALSE(enabled(d, first + 2)) << first;
-                           click(d.GetDlgItem(IDCANCEL));
-                       }),
+    GroupNamesDlg dlg(*document);
+    EXPECT_EQ(run<GroupNamesDlg>(dlg,
+                                 [](GroupNamesDlg &d) {
+                                     EXPECT_EQ(chosen(d), "[key]");
+                                     click(d.GetDlgItem(2001));
+                                     EXPECT_FALSE(enabled(d, 2004) || enabled(d, 2005));
+                                     for (UINT first : kFirstIds)
+                                         EXPECT_FALSE(enabled(d, first + 2)) << first;
+                                     click(d.GetDlgItem(IDCANCEL));
+                                 }),
               IDCANCEL);
     EXPECT_EQ(settings().FileType, 1);
     EXPECT_EQ(settings().UniqueField, "Gone");
 
-    Dlg ok(*document);
-    run<Dlg>(ok, [](Dlg &d) { click(d.GetDlgItem(IDOK)); });
+    GroupNamesDlg ok(*document);
+    run<GroupNamesDlg>(ok, [](GroupNamesDlg &d) { click(d.GetDlgItem(IDOK)); });
     EXPECT_EQ(settings().UniqueField, "");
 }
+
+} // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace dialogtest;
-using Dlg = CItemsDetailsImportSetupDlg;
+using DetailsDlg = CItemsDetailsImportSetupDlg;
 
 const char *const kFixedNames[] = {"Folder",
                                    "Folder (extra)",
@@ -69,9 +69,9 @@ protected:
     }
     void TearDown() override { settings() = m_saved; }
     static DetailsImportSettings &settings() { return GetDetailsImportSettings(); }
-    static CGridCtrl &grid(Dlg &d) { return d.Grid(); }
+    static CGridCtrl &grid(DetailsDlg &d) { return d.Grid(); }
     // Opens the unique-field list with a click and chooses entry `index`; answers the entries' texts.
-    static QStringList choose(Dlg &d, int index)
+    static QStringList choose(DetailsDlg &d, int index)
     {
         QStringList texts;
         QTimer::singleShot(0, [&] {
@@ -83,7 +83,7 @@ protected:
             menu->setActiveAction(menu->actions().at(index));
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::mouseClick(d.GetDlgItem(Dlg::IDC_UNIQUE_FIELD), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.GetDlgItem(DetailsDlg::IDC_UNIQUE_FIELD), Qt::LeftButton, {}, QPoint(5, 5));
         QCoreApplication::processEvents();
         return texts;
     }
@@ -94,10 +94,10 @@ private:
 
 TEST_F(ImportSetup, ControlsOfTheTemplate)
 {
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [](Dlg &d) {
+    DetailsDlg dlg(*document);
+    run<DetailsDlg>(dlg, [](DetailsDlg &d) {
         EXPECT_EQ(d.windowTitle(), "Setup subject details text file import");
-        ExpectControls(d, Dlg::Template(),
+        ExpectControls(d, DetailsDlg::Template(),
                        {{2001, is<QRadioButton>(), "Fi&xed"},
                         {2002, is<QRadioButton>(), "&Delimited"},
                         {2003, is<QLineEdit>(), nullptr},
@@ -147,8 +147,8 @@ TEST_F(ImportSetup, ControlsOfTheTemplate)
         }
         EXPECT_NE(ui::RadioGroupOf(d.GetDlgItem(2002)), ui::RadioGroupOf(d.GetDlgItem(2004)));
         // The mnemonics reach the member controls.
-        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3127))->buddy(), d.GetDlgItem(Dlg::IDC_GRID));
-        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3128))->buddy(), d.GetDlgItem(Dlg::IDC_UNIQUE_FIELD));
+        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3127))->buddy(), d.GetDlgItem(DetailsDlg::IDC_GRID));
+        EXPECT_EQ(qobject_cast<QLabel *>(d.GetDlgItem(3128))->buddy(), d.GetDlgItem(DetailsDlg::IDC_UNIQUE_FIELD));
         d.EndDialog(IDCANCEL);
     });
 }
@@ -162,8 +162,8 @@ TEST_F(ImportSetup, GridShowsTheSettings)
     s.FieldLabel = {0, 0, 9};
     s.SetFieldColumn(u"client name", {0, 0, 4});
     s.SetFieldColumn(u"LABEL", {1, 1, 7});
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [](Dlg &d) {
+    DetailsDlg dlg(*document);
+    run<DetailsDlg>(dlg, [](DetailsDlg &d) {
         CGridCtrl &g = grid(d);
         ASSERT_EQ(g.GetRowCount(false), 1 + 20 + 3 + 1);
         EXPECT_EQ(g.GetFixedRowCount(), 1);
@@ -194,8 +194,8 @@ TEST_F(ImportSetup, GridShowsTheSettings)
             EXPECT_EQ(g.GetItemText(c.row, 2), CString(c.to));
             EXPECT_EQ(g.GetItemText(c.row, 3), CString(c.no));
         }
-        EXPECT_EQ(g.GetCell(1, 0)->bkColour, Dlg::kMarkedRowColour);
-        EXPECT_EQ(g.GetCell(last, 0)->bkColour, Dlg::kMarkedRowColour);
+        EXPECT_EQ(g.GetCell(1, 0)->bkColour, DetailsDlg::kMarkedRowColour);
+        EXPECT_EQ(g.GetCell(last, 0)->bkColour, DetailsDlg::kMarkedRowColour);
         EXPECT_EQ(g.GetCell(2, 0)->bkColour, CLR_DEFAULT);
         d.EndDialog(IDCANCEL);
     });
@@ -211,17 +211,17 @@ TEST_F(ImportSetup, UniqueFieldList)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
         settings().ItemUniqueField = CString(c.stored);
-        Dlg dlg(*document);
-        run<Dlg>(dlg, [&](Dlg &d) {
-            auto *list = dynamic_cast<CMenuList *>(d.GetDlgItem(Dlg::IDC_UNIQUE_FIELD));
+        DetailsDlg dlg(*document);
+        run<DetailsDlg>(dlg, [&](DetailsDlg &d) {
+            auto *list = dynamic_cast<CMenuList *>(d.GetDlgItem(DetailsDlg::IDC_UNIQUE_FIELD));
             EXPECT_EQ(list->GetSelectedInt(), c.item);
             EXPECT_EQ(rowEnabled(grid(d), "Key"), c.item == 1);
             d.EndDialog(IDCANCEL);
         });
     }
     settings().ItemUniqueField = CString();
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [&](Dlg &d) {
+    DetailsDlg dlg(*document);
+    run<DetailsDlg>(dlg, [&](DetailsDlg &d) {
         EXPECT_EQ(choose(d, 1), (QStringList{"[none] - don't search", "[key]", "Client Name", "Grade", "Label"}));
         EXPECT_TRUE(rowEnabled(grid(d), "Key")) << "the rules follow the list";
         choose(d, 2);
@@ -233,9 +233,10 @@ TEST_F(ImportSetup, UniqueFieldList)
 TEST_F(ImportSetup, FixedAndDelimitedSwitchColumnsAndDelimiterAtOnce)
 {
     settings().FileType = 0;
-    Dlg dlg(*document);
-    run<Dlg>(dlg, [](Dlg &d) {
-        const int shown = ui::DialogUnits::For(Dlg::Template().fontFace, Dlg::Template().fontPoints).X(20);
+    DetailsDlg dlg(*document);
+    run<DetailsDlg>(dlg, [](DetailsDlg &d) {
+        const int shown =
+            ui::DialogUnits::For(DetailsDlg::Template().fontFace, DetailsDlg::Template().fontPoints).X(20);
         CGridCtrl &g = grid(d);
         const auto widths = [&g] {
             return std::vector<int>{g.GetColumnWidth(1), g.GetColumnWidth(2), g.GetColumnWidth(3)};
@@ -246,12 +247,12 @@ TEST_F(ImportSetup, FixedAndDelimitedSwitchColumnsAndDelimiterAtOnce)
         };
         EXPECT_EQ(widths(), (std::vector<int>{shown, shown, 0}));
         EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false}));
-        click(d.GetDlgItem(Dlg::IDC_DELIMITED));
+        click(d.GetDlgItem(DetailsDlg::IDC_DELIMITED));
         EXPECT_EQ(widths(), (std::vector<int>{0, 0, shown}));
         EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
-        click(d.GetDlgItem(Dlg::IDC_BY_TAB));
+        click(d.GetDlgItem(DetailsDlg::IDC_BY_TAB));
         EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false}));
-        click(d.GetDlgItem(Dlg::IDC_FIXED));
+        click(d.GetDlgItem(DetailsDlg::IDC_FIXED));
         EXPECT_EQ(widths(), (std::vector<int>{shown, shown, 0}));
         d.EndDialog(IDCANCEL);
     });
@@ -282,12 +283,13 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
          {{3239, false}, {3515, false}, {3818, false}, {3152, false}, {3151, false}}},
         {"matching images without settings",
          [](DetailsImportSettings &) {},
-         {Dlg::IDC_MATCH_IMAGES},
+         {DetailsDlg::IDC_MATCH_IMAGES},
          {{"Image-id (number/tag/filename)", false}, {"Image-pose", false}},
          {{3239, true}, {3240, true}, {3515, true}, {3799, true}, {3152, false}, {3514, false}}},
         {"matching by image-id with pose and mask",
          [](DetailsImportSettings &) {},
-         {Dlg::IDC_MATCH_IMAGES, Dlg::IDC_MATCH_BY_ID, Dlg::IDC_SET_POSE, Dlg::IDC_SET_MASK},
+         {DetailsDlg::IDC_MATCH_IMAGES, DetailsDlg::IDC_MATCH_BY_ID, DetailsDlg::IDC_SET_POSE,
+          DetailsDlg::IDC_SET_MASK},
          {{"Image-id (number/tag/filename)", true},
           {"Image-pose", true},
           {"Image-mask", true},
@@ -306,7 +308,7 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
          {},
          {{"Image-chromakey", false}},
          {}},
-        {"orders off", [](DetailsImportSettings &) {}, {Dlg::IDC_IMPORT_ORDER}, {{"Order", false}}, {}},
+        {"orders off", [](DetailsImportSettings &) {}, {DetailsDlg::IDC_IMPORT_ORDER}, {{"Order", false}}, {}},
         {"group names from one field",
          [](DetailsImportSettings &) {},
          {3158},
@@ -314,7 +316,7 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
          {}},
         {"group names from two fields and both names",
          [](DetailsImportSettings &) {},
-         {3159, Dlg::IDC_GROUP_FOLDER_NAME, Dlg::IDC_GROUP_ROW_NAME},
+         {3159, DetailsDlg::IDC_GROUP_FOLDER_NAME, DetailsDlg::IDC_GROUP_ROW_NAME},
          {{"Group - name row & position", false},
           {"Group - name row", true},
           {"Group - name position in row", true},
@@ -326,8 +328,8 @@ TEST_F(ImportSetup, EnablingRulesAfterClicks)
         SCOPED_TRACE(c.what);
         settings() = DetailsImportSettings();
         c.stored(settings());
-        Dlg dlg(*document);
-        run<Dlg>(dlg, [&](Dlg &d) {
+        DetailsDlg dlg(*document);
+        run<DetailsDlg>(dlg, [&](DetailsDlg &d) {
             for (UINT id : c.clicks)
                 click(d.GetDlgItem(id));
             for (const auto &[name, on] : c.rows)
@@ -349,13 +351,13 @@ TEST_F(ImportSetup, OkStoresTheControls)
     s.ImportChromaProtect = true; // no box: carried through
     s.FieldLineBreak = u'|';
     s.SetFieldColumn(u"Gone Field", {0, 0, 30}); // a field the job no longer has stays in the map
-    Dlg dlg(*document);
-    const int result = run<Dlg>(dlg, [](Dlg &d) {
-        click(d.GetDlgItem(Dlg::IDC_FIXED));
-        click(d.GetDlgItem(Dlg::IDC_SKIP_FIRST_LINE));
+    DetailsDlg dlg(*document);
+    const int result = run<DetailsDlg>(dlg, [](DetailsDlg &d) {
+        click(d.GetDlgItem(DetailsDlg::IDC_FIXED));
+        click(d.GetDlgItem(DetailsDlg::IDC_SKIP_FIRST_LINE));
         click(d.GetDlgItem(3130));
-        click(d.GetDlgItem(Dlg::IDC_MATCH_IMAGES));
-        click(d.GetDlgItem(Dlg::IDC_SET_BACKGROUND));
+        click(d.GetDlgItem(DetailsDlg::IDC_MATCH_IMAGES));
+        click(d.GetDlgItem(DetailsDlg::IDC_SET_BACKGROUND));
         CGridCtrl &g = grid(d);
         g.SetItemText(rowNamed(g, "Folder"), 1, u"1");
         g.SetItemText(rowNamed(g, "Folder"), 2, u"6");
@@ -413,13 +415,13 @@ TEST_F(ImportSetup, OkStoresTheDelimiterTabAndUniqueChoice)
         settings().FieldItem = {0, 0, 99};
         settings().SetFieldColumn(u"Client Name", {0, 0, 4});
         settings().ItemUniqueField = u"Grade";
-        Dlg dlg(*document);
-        run<Dlg>(dlg, [&](Dlg &d) {
-            auto *edit = qobject_cast<QLineEdit *>(d.GetDlgItem(Dlg::IDC_DELIMITER));
+        DetailsDlg dlg(*document);
+        run<DetailsDlg>(dlg, [&](DetailsDlg &d) {
+            auto *edit = qobject_cast<QLineEdit *>(d.GetDlgItem(DetailsDlg::IDC_DELIMITER));
             edit->clear();
             QTest::keyClicks(edit, c.delimiter);
             if (c.byTab)
-                click(d.GetDlgItem(Dlg::IDC_BY_TAB));
+                click(d.GetDlgItem(DetailsDlg::IDC_BY_TAB));
             choose(d, c.unique);
             click(d.GetDlgItem(IDOK));
         });
@@ -433,10 +435,10 @@ TEST_F(ImportSetup, OkStoresTheDelimiterTabAndUniqueChoice)
 TEST_F(ImportSetup, CancelChangesNothing)
 {
     settings().FieldFolder = {0, 0, 3};
-    Dlg dlg(*document);
-    const int result = run<Dlg>(dlg, [](Dlg &d) {
-        click(d.GetDlgItem(Dlg::IDC_FIXED));
-        click(d.GetDlgItem(Dlg::IDC_MATCH_IMAGES));
+    DetailsDlg dlg(*document);
+    const int result = run<DetailsDlg>(dlg, [](DetailsDlg &d) {
+        click(d.GetDlgItem(DetailsDlg::IDC_FIXED));
+        click(d.GetDlgItem(DetailsDlg::IDC_MATCH_IMAGES));
         grid(d).SetItemText(1, 3, u"5");
         choose(d, 1);
         QTest::keyClick(&d, Qt::Key_Escape);

@@ -114,8 +114,6 @@ TEST_F(Screenshots, AspectRatioGuidesWithALockedRow)
     });
 }
 
-} // namespace
-
 TEST_F(Screenshots, GroupNamesImportSetup)
 {
     CDetailsFields fields;
@@ -136,3 +134,5 @@ TEST_F(Screenshots, GroupNamesImportSetup)
     shoot(dlg, "groupnamesimportsetup.png", {"Field positions", "Subject field to match on"});
     s = saved;
 }
+
+} // namespace

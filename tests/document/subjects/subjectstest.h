@@ -12,6 +12,9 @@
 
 namespace subjectstest {
 
+// Object names in the order the document gives them.
+using Names = std::vector<std::string>;
+
 inline std::string u8(const CString &text)
 {
     return text.toUtf8();

@@ -5,7 +5,6 @@
 namespace {
 
 using namespace subjectstest;
-using Names = std::vector<std::string>;
 
 class DocumentSubjects : public SubjectsTest {
 protected:

@@ -11,7 +11,7 @@ namespace {
 
 using namespace gqvtest;
 
-PictureSize sizeOf(IBitmap *picture)
+PictureSize pictureSizeOf(IBitmap *picture)
 {
     LONG width = 0, height = 0;
     picture->GetWidth(&width);
@@ -259,7 +259,7 @@ TEST_F(ImagePictures, ARotationOf450TurnsByOneEighthAsPilDoes)
     store().SetImageRotation(a, 450);
     const IBitmapPtr full = store().GetImageFullPicture(a);
     ASSERT_TRUE(full);
-    EXPECT_TRUE(sizeOf(full.get()) == (PictureSize{60, 60}));
+    EXPECT_TRUE(pictureSizeOf(full.get()) == (PictureSize{60, 60}));
     EXPECT_TRUE(PicturesAgree({QStringLiteral("rotate"), source, png("full.png", full.get()), QStringLiteral("45")}));
 }
 
@@ -285,7 +285,7 @@ TEST_F(ImagePictures, QuarterTurnsRewriteOnlyTheDraftAndTheRecord)
     EXPECT_TRUE(PicturesAgree({QStringLiteral("turns"), final, png("full.png", store().GetImageFullPicture(a).get()),
                                QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
     // The cached draft is the turned one.
-    EXPECT_TRUE(sizeOf(store().GetCachedImagePicture(a, 0).get()) == sizeOf(store().LoadImagePicture(a, false).get()));
+    EXPECT_TRUE(pictureSizeOf(store().GetCachedImagePicture(a, 0).get()) == pictureSizeOf(store().LoadImagePicture(a, false).get()));
 }
 
 TEST_F(ImagePictures, FileNamesDependOnHowTheImageIsKept)
@@ -329,8 +329,8 @@ TEST_F(ImagePictures, ReloadingTakesTheFileAgain)
     EXPECT_TRUE(store().RefreshImage(kept));
     EXPECT_EQ(facetEvents.names, (std::vector<std::string>{"Changed:K:1"}));
     EXPECT_TRUE(store().IsModified());
-    EXPECT_TRUE(sizeOf(store().LoadImagePicture(kept, false).get()) == (PictureSize{30, 40}));
-    EXPECT_TRUE(sizeOf(store().GetCachedImagePicture(kept, 0).get()) == (PictureSize{30, 40}));
+    EXPECT_TRUE(pictureSizeOf(store().LoadImagePicture(kept, false).get()) == (PictureSize{30, 40}));
+    EXPECT_TRUE(pictureSizeOf(store().GetCachedImagePicture(kept, 0).get()) == (PictureSize{30, 40}));
 
     QFile::remove(file.qstring());
     settle();
@@ -349,7 +349,7 @@ TEST_F(ImagePictures, RelinkingPicksTheNewestVariant)
     const CString kept = addKept("K", own);
     EXPECT_TRUE(store().RefreshRenamedImage(kept));
     EXPECT_EQ(store().GetImageFile(kept), jpeg);
-    EXPECT_TRUE(sizeOf(store().LoadImagePicture(kept, false).get()) == (PictureSize{30, 40}));
+    EXPECT_TRUE(pictureSizeOf(store().LoadImagePicture(kept, false).get()) == (PictureSize{30, 40}));
 
     const CString lost = addKept("L", path("nowhere.png"));
     EXPECT_FALSE(store().RefreshRenamedImage(lost));

@@ -17,11 +17,6 @@ QJsonObject DecodeOrders(const CString &file)
 
 // `from` with the given streams replaced (null: removed with every stream below it), made anew at
 // `out`.
-void Rebuild(const CString &out, const CString &from, const QJsonObject &streams)
-{
-    RunJobFileTool({QStringLiteral("rebuild"), out.qstring(), from.qstring()}, QJsonDocument(streams).toJson());
-}
-
 QStringList elementsOf(const QJsonObject &decoded)
 {
     QStringList names;

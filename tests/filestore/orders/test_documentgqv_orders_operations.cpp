@@ -8,11 +8,6 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text)
-{
-    return text.toUtf8();
-}
-
 class OrderOperations : public OrdersTest {};
 
 TEST_F(OrderOperations, ItemsDescribeAsGroupsOfCodeAndOptions)

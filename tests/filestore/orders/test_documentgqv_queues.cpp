@@ -63,11 +63,6 @@ QJsonObject DecodeQueues(const CString &file)
     return QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("queues"), file.qstring()})).object();
 }
 
-void Rebuild(const CString &out, const CString &from, const QJsonObject &streams)
-{
-    RunJobFileTool({QStringLiteral("rebuild"), out.qstring(), from.qstring()}, QJsonDocument(streams).toJson());
-}
-
 class Queues : public StoreTest {
 protected:
     Queues()

@@ -10,11 +10,6 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text)
-{
-    return text.toUtf8();
-}
-
 CDetailsValues codeOf(const char *code)
 {
     return CDetailsValues().With(CString("code"), Variant(CString(code)));

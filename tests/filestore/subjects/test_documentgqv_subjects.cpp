@@ -7,11 +7,6 @@ namespace {
 using namespace gqvtest;
 using Names = std::vector<std::string>;
 
-std::string s(const CString &text)
-{
-    return text.toUtf8();
-}
-
 CDetailsField fieldWith(const char *id, const char *name, int special)
 {
     CDetailsField field;

@@ -16,8 +16,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PageDefaultsProfile, ZeroAtStartAndTheHeldValuesWhenMissing)
 {
     EXPECT_TRUE(PageDefaultsCopies().IsEmpty());
@@ -54,3 +52,5 @@ assert values['CopiesExtra'] == {'type': 'REG_DWORD', 'data': 0xFFFFFFFF}, value
     EXPECT_EQ(PageDefaultsCopies().ExtraCopies, -1);
     EXPECT_EQ(PageDefaultsCopies().Reserved, 0);
 }
+
+} // namespace

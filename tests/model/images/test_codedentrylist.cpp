@@ -68,8 +68,6 @@ std::string Entry2(const char *schema = "00 01", const char *reserved = "00 00 0
     return std::string("00 01 01 32 ") + schema + " 02 43 32 00 05 00 00 00 " + reserved;
 }
 
-} // namespace
-
 TYPED_TEST(CodedEntries, WrittenInIdOrder)
 {
     EXPECT_EQ(this->written(), "00 01 00 00 00 00");
@@ -198,3 +196,5 @@ TEST_F(CodedEntrySettings, MasksAndBackgroundsSettings)
     EXPECT_EQ(GetBackgroundsSettings().Path, "/b");
     EXPECT_EQ(GetBackgroundsSettings().FromField, "BackField");
 }
+
+} // namespace

@@ -9,11 +9,6 @@ namespace {
 
 using ImageAdjustmentsTest = LutEntryTest;
 
-QString hexOf(const ArchiveMemory &ar)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex());
-}
-
 } // namespace
 
 TEST_F(ImageAdjustmentsTest, DefaultsAndIsSet)

@@ -22,11 +22,6 @@ CImageRecord readFrom(QByteArray bytes, bool extraText = false)
     return image;
 }
 
-QByteArray bytesOf(const ArchiveMemory &ar)
-{
-    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
-}
-
 // The stored form of detail values or a details block, to compare them.
 template <class T> QByteArray storedForm(void (*write)(Archive &, const T &), const T &value)
 {

@@ -3,6 +3,7 @@
 #include "model/objectgid.h"
 #include "foundation/myexception.h"
 #include "tests/foundation/archivetesting.h"
+#include "tests/model/failuretesting.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,16 +29,6 @@ std::vector<CString> groupIds(const CImagesList &list, LONG group)
     for (int i = 0; i < list.GetCount(group); ++i)
         ids.push_back(list.GetAt(i, group).id);
     return ids;
-}
-
-template <class F> HRESULT failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const CMyException &e) {
-        return e.GetResult();
-    }
-    return S_OK;
 }
 
 } // namespace

@@ -57,11 +57,6 @@ LONG kindOf(const LUTEntry &entry)
     return kind;
 }
 
-QString hexOf(const ArchiveMemory &ar)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex());
-}
-
 // A stored entry made by hand: the frame around `persisted`, the bytes of the table object.
 QByteArray storedEntry(const CString &id, const CString &name, const QByteArray &persisted)
 {

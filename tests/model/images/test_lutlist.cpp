@@ -14,11 +14,6 @@ namespace {
 
 class LutList : public LutEntryTest {};
 
-QString hexOf(const ArchiveMemory &ar)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())).toHex());
-}
-
 std::vector<CString> idsOf(const LUTList &list)
 {
     std::vector<CString> ids;
@@ -45,13 +40,6 @@ QByteArray classHex(const GUID &clsid)
     std::copy(clsid.Data4, clsid.Data4 + 8, out.data() + 8);
     return out.toHex();
 }
-
-QByteArray bytesOf(const ArchiveMemory &ar)
-{
-    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
-}
-
-} // namespace
 
 TEST_F(LutList, StoredFormReadByTheIndependentDecoder)
 {
@@ -252,3 +240,5 @@ assert base64.b64decode(value['data']).hex() == '%1', value
     back.LoadFromProfile(u"Print");
     EXPECT_EQ(idsOf(back), (std::vector<CString>{u"Abc"}));
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "model/images/matchtable.h"
 #include "foundation/myexception.h"
 #include "tests/foundation/archivetesting.h"
+#include "tests/model/failuretesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,6 @@ std::vector<CString> walk(const CMatchTable &table, CMatchTable::Iterator it, bo
     for (; it.valid; forwards ? table.Next(it) : table.Prev(it))
         ids.push_back(table.Current(it));
     return ids;
-}
-
-template <class F> HRESULT failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const CMyException &e) {
-        return e.GetResult();
-    }
-    return S_OK;
 }
 
 // A table of every kind of entry.

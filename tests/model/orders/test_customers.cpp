@@ -191,7 +191,7 @@ TEST(CustomersList, SettingAKeyReindexesTheCustomer)
     EXPECT_EQ(list.GetById("1").Phone, "999");
 }
 
-std::vector<std::string> walk(const CCustomersList &list, int kind)
+std::vector<std::string> walkCustomers(const CCustomersList &list, int kind)
 {
     std::vector<std::string> ids;
     for (auto it = list.Begin(kind); it.valid; list.Next(it))
@@ -205,8 +205,8 @@ TEST(CustomersList, IteratesInAddingOrKeyOrder)
     list.Add(customer("1", "c"));
     list.Add(customer("2", "a"));
     list.Add(customer("3", "b"));
-    EXPECT_EQ(walk(list, CCustomersList::OrderAdded), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(walk(list, CCustomersList::OrderKey), (std::vector<std::string>{"2", "3", "1"}));
+    EXPECT_EQ(walkCustomers(list, CCustomersList::OrderAdded), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(walkCustomers(list, CCustomersList::OrderKey), (std::vector<std::string>{"2", "3", "1"}));
     expectInvalidArg([&] { list.Begin(2); });
     auto it = list.Begin(0);
     list.Next(it);
@@ -233,7 +233,7 @@ TEST(CustomersList, TheStoredListRoundTripsInAddingOrder)
     CCustomersList read;
     read.Add(customer("old", "old"));
     ReadCustomersList(ar, read);
-    EXPECT_EQ(walk(read, 0), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(walkCustomers(read, 0), (std::vector<std::string>{"A", "B"}));
     expectSame(read.GetById("B"), b);
     EXPECT_FALSE(read.ContainsId("old"));
     EXPECT_EQ(Written([&](Archive &a) { WriteCustomersList(a, read); }), Hex(ar));

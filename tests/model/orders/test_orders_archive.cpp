@@ -33,11 +33,6 @@ COrders readBack(const QByteArray &bytes)
     return orders;
 }
 
-QByteArray bytesOf(const ArchiveMemory &ar)
-{
-    return QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize()));
-}
-
 // The record as the independent reader decodes it: {"schema", "orders"}.
 QJsonObject decodedByPython(const QByteArray &bytes)
 {

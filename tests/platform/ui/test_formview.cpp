@@ -16,7 +16,7 @@
 namespace {
 
 constexpr UINT kCount = 10;
-constexpr UINT kCheck = 11;
+constexpr UINT kFormCheck = 11;
 constexpr UINT kButton = 12;
 constexpr UINT kList = 13;
 constexpr int kMaxCount = 99;
@@ -34,7 +34,7 @@ const ui::DialogTemplate &FormTemplate()
                                         false,
                                         {
                                             {kCount, K::Edit, CString(), 4, 4, 40, 14, WS_TABSTOP | WS_BORDER},
-                                            {kCheck, K::CheckBox, CString("&Check"), 50, 6, 60, 10, WS_TABSTOP},
+                                            {kFormCheck, K::CheckBox, CString("&Check"), 50, 6, 60, 10, WS_TABSTOP},
                                             {kButton, K::PushButton, CString("&Go"), 4, 24, 40, 14, WS_TABSTOP},
                                             {kList, K::ListBox, CString(), 4, 42, 112, 34, WS_TABSTOP | WS_BORDER},
                                         }};
@@ -66,7 +66,7 @@ protected:
     {
         ui::DDX_Text(dx, kCount, count);
         ui::DDV_MinMaxInt(dx, count, 0, kMaxCount);
-        ui::DDX_Check(dx, kCheck, checked);
+        ui::DDX_Check(dx, kFormCheck, checked);
     }
     void OnInitialUpdate() override
     {
@@ -92,10 +92,10 @@ TEST(FormView, BuiltOnceFromItsTemplate)
     EXPECT_FALSE(form.isWindow()) << "a pane of its frame, not a window of its own";
     EXPECT_EQ(form.size(), form.GetTemplateSize());
     EXPECT_GT(form.GetTemplateSize().width(), 120) << "dialog units are larger than pixels";
-    for (UINT id : {kCount, kCheck, kButton, kList})
+    for (UINT id : {kCount, kFormCheck, kButton, kList})
         EXPECT_NE(form.GetDlgItem(id), nullptr) << id;
     EXPECT_EQ(Edit(form)->text(), "5");
-    EXPECT_TRUE(qobject_cast<QCheckBox *>(form.GetDlgItem(kCheck))->isChecked());
+    EXPECT_TRUE(qobject_cast<QCheckBox *>(form.GetDlgItem(kFormCheck))->isChecked());
 }
 
 TEST(FormView, ExchangesDataAndRefusesAFieldOutOfRange)
@@ -106,7 +106,7 @@ TEST(FormView, ExchangesDataAndRefusesAFieldOutOfRange)
     Form form(&document);
     form.EnsureBuilt();
     Edit(form)->setText("42");
-    qobject_cast<QCheckBox *>(form.GetDlgItem(kCheck))->setChecked(false);
+    qobject_cast<QCheckBox *>(form.GetDlgItem(kFormCheck))->setChecked(false);
     EXPECT_TRUE(form.UpdateData(true));
     EXPECT_EQ(form.count, 42);
     EXPECT_EQ(form.checked, 0);

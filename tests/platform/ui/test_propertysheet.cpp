@@ -31,11 +31,6 @@ ui::DialogTemplate PageTemplate(const char *caption)
                                {IDC_VALUE, ui::ControlKind::Edit, CString(), 50, 7, 60, 12, WS_TABSTOP | WS_BORDER}}};
 }
 
-// The page's template, made before the page that refers to it.
-struct TemplateHolder {
-    ui::DialogTemplate m_tpl;
-};
-
 // A page with one integer, noting what ran in a shared log.
 class LogPage : private TemplateHolder, public ui::PropertyPage {
 public:

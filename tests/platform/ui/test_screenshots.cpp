@@ -42,7 +42,7 @@ protected:
     QString m_folder;
 };
 
-ui::DialogTemplate PageTemplate(const char *caption, const char *label)
+ui::DialogTemplate FolderPageTemplate(const char *caption, const char *label)
 {
     using K = ui::ControlKind;
     return ui::DialogTemplate{0,
@@ -61,14 +61,10 @@ ui::DialogTemplate PageTemplate(const char *caption, const char *label)
                                {15, K::Radio, CString("&Weekly"), 70, 76, 50, 10, 0}}};
 }
 
-struct TemplateHolder {
-    ui::DialogTemplate m_tpl;
-};
-
 class Page : private TemplateHolder, public ui::PropertyPage {
 public:
     Page(const char *caption, const char *label)
-        : TemplateHolder{PageTemplate(caption, label)}, ui::PropertyPage(&m_tpl)
+        : TemplateHolder{FolderPageTemplate(caption, label)}, ui::PropertyPage(&m_tpl)
     {
     }
 };

@@ -7,7 +7,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <QTest>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -136,8 +136,9 @@ TEST_F(WindowTest, DestroyingTheMainWindowEndsTheLoop)
     uitest::App().SetMainWnd(frame);
     EXPECT_EQ(ui::AfxGetMainWnd(), frame);
     QTimer::singleShot(0, [&] { frame->DestroyWindow(); });
-    QEventLoop loop;
-    EXPECT_EQ(loop.exec(), 0);
+    // The application's own loop, as the program runs: a plain QEventLoop would leave Qt's quit flag
+    // set, and every later loop of this process would return at once.
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
     flush();
 }

@@ -2,6 +2,7 @@
 // What the window-layer tests share: the one ui::WinApp of the test process, a scripted prompter
 // that records boxes, answers them and fills common dialogs, and a clock moved by hand.
 #include "platform/ui/clock.h"
+#include "platform/ui/dialogtemplate.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/winapp.h"
 
@@ -29,6 +30,11 @@ inline ui::WinApp &App()
 // A test fixture's first member, so the application exists before its widgets.
 struct AppReady {
     AppReady() { App(); }
+};
+
+// A page's template, made before the page that refers to it: the page's first base.
+struct TemplateHolder {
+    ui::DialogTemplate m_tpl;
 };
 
 struct Box {

@@ -18,7 +18,7 @@ std::string written(const Object &value, int level)
     return text;
 }
 
-std::vector<std::string> keysOf(const Dictionary &dictionary)
+std::vector<std::string> dictionaryKeys(const Dictionary &dictionary)
 {
     std::vector<std::string> keys;
     for (const Dictionary::Entry &entry : dictionary.Entries())
@@ -30,7 +30,7 @@ TEST(PdfDictionary, ATypeNameGivesTheFirstEntryAndAnEmptyOneNone)
 {
     Dictionary page("Page");
     page["Parent"] = Object::Reference(7);
-    ASSERT_EQ(keysOf(page), (std::vector<std::string>{"Type", "Parent"}));
+    ASSERT_EQ(dictionaryKeys(page), (std::vector<std::string>{"Type", "Parent"}));
     EXPECT_EQ(page.Entries()[0].value.GetKind(), Object::Kind::Name);
     EXPECT_EQ(page.Entries()[0].value.Text(), "Page");
     EXPECT_TRUE(Dictionary().Entries().empty());
@@ -44,7 +44,7 @@ TEST(PdfDictionary, SettingAKeyAgainReplacesItsValueInPlace)
     form["Resources"] = Dictionary();
     form["Length"] = Object::Integer(42);
     form["Filter"] = Object::Name("FlateDecode");
-    EXPECT_EQ(keysOf(form), (std::vector<std::string>{"Type", "Length", "Resources", "Filter"}));
+    EXPECT_EQ(dictionaryKeys(form), (std::vector<std::string>{"Type", "Length", "Resources", "Filter"}));
     EXPECT_EQ(form.Entries()[1].value.IntegerValue(), 42);
 }
 
@@ -54,7 +54,7 @@ TEST(PdfDictionary, LookingUpAMissingKeyAppendsANull)
     dictionary["First"] = Object::Integer(1);
     EXPECT_EQ(dictionary["Missing"].GetKind(), Object::Kind::Null);
     EXPECT_EQ(dictionary["First"].IntegerValue(), 1);
-    EXPECT_EQ(keysOf(dictionary), (std::vector<std::string>{"First", "Missing"}));
+    EXPECT_EQ(dictionaryKeys(dictionary), (std::vector<std::string>{"First", "Missing"}));
 }
 
 TEST(PdfObject, CopiesAreDeepAndAMovedFromValueIsNull)
