@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 
 namespace {
 
@@ -437,12 +438,24 @@ void CDetailsDataPage::RenumberRows(int firstRow)
     // The widest number is the last row's: digits are as wide as each other, so measuring that one
     // cell fits the column as measuring all of them would.
     int width = RowNumberColumnWidth();
-    if (const int last = dataRowEnd() - 1; last >= 1) {
+    if (const int last = dataRowEnd() - 1; last >= 1)
+        width = std::max(width, numberCellWidth(last));
+    m_grid->SetColumnWidth(0, width + kColumnFitSlack);
+}
+
+// The width of a row's number cell. Digits being as wide as each other, a number as long as the one
+// measured last, in the same font, takes the width measured then: measuring makes a device context
+// and a font.
+int CDetailsDataPage::numberCellWidth(int row)
+{
+    const int length = m_grid->GetItemText(row, 0).GetLength();
+    const LOGFONT font = m_grid->GetItemFont(row, 0);
+    if (length != m_numberFit.length || std::memcmp(&font, &m_numberFit.font, sizeof font) != 0) {
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
-        width = std::max(width, m_grid->GetCellExtent(last, 0, &dc).cx);
+        m_numberFit = {length, font, m_grid->GetCellExtent(row, 0, &dc).cx};
     }
-    m_grid->SetColumnWidth(0, width + kColumnFitSlack);
+    return m_numberFit.width;
 }
 
 bool CDetailsDataPage::RowMatchesSearch(int row) const
@@ -889,10 +902,34 @@ void CDetailsDataPage::removeRow(const CString &objectId)
     {
         // One scroll-bar update and repaint for the deletion and the renumbering.
         GridRedrawOff stopped(*m_grid);
-        m_grid->DeleteRow(row);
-        RenumberRows(row);
+        deleteNumberedRow(row);
     }
     forgetRow(objectId);
+}
+
+// Deletes a data row and renumbers the rows below, as RenumberRows(row) after the deletion would.
+// The numbers stay where they are while the rows move up one: each number cell below that holds
+// the number one above its new place takes the text of the cell above it, moved rather than
+// written again; RenumberRows writes the rest and fits column 0.
+void CDetailsDataPage::deleteNumberedRow(int row)
+{
+    const auto numberCell = [this](int at, int number) -> CGridCell * {
+        CGridCell *cell = m_grid->GetCell(at, 0);
+        return cell && cell->value.vt == VT_I4 && cell->value.lVal == number ? cell : nullptr;
+    };
+    CGridCell *deleted = numberCell(row, row);
+    CString text = deleted ? std::move(deleted->text) : CString();
+    m_grid->DeleteRow(row);
+    int at = row;
+    if (deleted)
+        for (const int end = dataRowEnd(); at < end; ++at) {
+            CGridCell *cell = numberCell(at, at + 1);
+            if (!cell)
+                break;
+            cell->value.lVal = at;
+            std::swap(cell->text, text);
+        }
+    RenumberRows(at);
 }
 
 // Keeps the row index current after the deletion of the object's row: the rows below move up one.

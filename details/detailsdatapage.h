@@ -302,6 +302,8 @@ protected:
     CString columnKey(int col) const;
     CString objectKey(const CString &objectId);
     void removeRow(const CString &objectId);
+    void deleteNumberedRow(int row);
+    int numberCellWidth(int row);
     void forgetRow(const CString &objectId);
     // Records the object's row, added after every row the index holds, while the index is valid.
     void indexRow(const CString &objectId, int row);
@@ -356,6 +358,12 @@ private:
     void endDrag();
 
     std::map<CString, int> m_columns;
+    // The number cell measured last: its text's length, its font and its width.
+    struct NumberFit {
+        int length = -1;
+        LOGFONT font{};
+        int width = 0;
+    } m_numberFit;
     // The row index: each object's row as it was numbered when indexed, and those numbers of the
     // indexed rows deleted since, in order. A row's number now is its indexed number less the
     // deleted rows above it, so a deletion keeps the index current without renumbering it.

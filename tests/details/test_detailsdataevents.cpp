@@ -317,6 +317,35 @@ TEST_F(PageEvents, TheRowIndexFollowsRemovalsAndAdditions)
         EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row));
 }
 
+// Column 0 fits the last row's number through removals as a reload fits it: a number as long as
+// before, a shorter one, and one in a font the grid took since.
+TEST_F(PageEvents, TheNumberColumnFitsTheLastNumberThroughRemovals)
+{
+    std::vector<CString> made;
+    for (const char *label : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"})
+        made.push_back(subject(label, a));
+    CDetailsDataPage &p = subjects();
+    CGridCtrl &grid = p.Grid();
+    LOGFONT font = grid.GetFont();
+    font.lfHeight = -40;
+    grid.SetFont(font);
+    p.ShowAll();
+    ASSERT_EQ(grid.GetRowCount(false) - 1, 11);
+    const auto widthAfterRemoving = [&](const CString &id) {
+        document->DeleteItem(id);
+        const int width = grid.GetColumnWidth(0);
+        p.ReloadRows();
+        EXPECT_EQ(width, grid.GetColumnWidth(0));
+        return width;
+    };
+    const int twoDigits = widthAfterRemoving(made[0]);
+    const int oneDigit = widthAfterRemoving(made[1]);
+    EXPECT_GT(twoDigits, oneDigit);
+    font.lfHeight = -60;
+    grid.SetFont(font);
+    EXPECT_GT(widthAfterRemoving(made[2]), oneDigit);
+}
+
 TEST_F(PageEvents, RemovalsDuringADragAreDeferred)
 {
     subjects().ShowAll();
