@@ -431,8 +431,27 @@ void CDetailsDataPage::InvalidateRowIndex()
 void CDetailsDataPage::RenumberRows(int firstRow)
 {
     GridRedrawOff stopped(*m_grid);
-    for (int row = std::max(firstRow, 1); row < dataRowEnd(); ++row)
-        m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
+    const int first = std::max(firstRow, 1);
+    const int end = dataRowEnd();
+    // The number cells of the span that hold numbers of the span give their texts to the rows of
+    // those numbers: after a sort or a deletion the texts move instead of being written again.
+    const auto numberCell = [this, first, end](int row) -> CGridCell * {
+        CGridCell *cell = m_grid->GetCell(row, 0);
+        return cell && cell->value.vt == VT_I4 && cell->value.lVal >= first && cell->value.lVal < end ? cell : nullptr;
+    };
+    std::vector<CString> texts(size_t(std::max(0, end - first)));
+    for (int row = first; row < end; ++row)
+        if (CGridCell *cell = numberCell(row); cell && texts[size_t(cell->value.lVal - first)].IsEmpty())
+            texts[size_t(cell->value.lVal - first)] = std::move(cell->text);
+    for (int row = first; row < end; ++row) {
+        CString &text = texts[size_t(row - first)];
+        if (CGridCell *cell = numberCell(row); cell && !text.IsEmpty()) {
+            cell->value.lVal = row;
+            cell->text = std::move(text);
+        } else {
+            m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
+        }
+    }
     if (m_grid->GetColumnCount() == 0)
         return;
     // The widest number is the last row's: digits are as wide as each other, so measuring that one
