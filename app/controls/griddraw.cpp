@@ -414,7 +414,11 @@ void CGridCtrl::paintOneCell(CDC *dc, int row, int col)
 void CGridCtrl::OnPaint()
 {
     ui::PaintDC dc(*this);
-    if (m_redrawRow >= 0)
+    // A cell's own repaint draws that cell alone, unless the paint also takes in other parts the
+    // window had still to draw: then everything in the paint's area is drawn.
+    CRect clip, cell;
+    if (m_redrawRow >= 0 && dc.GetClipBox(&clip) != RGN_ERROR && GetCellRect(m_redrawRow, m_redrawCol, cell) &&
+        clip.left >= cell.left && clip.top >= cell.top && clip.right <= cell.right + 1 && clip.bottom <= cell.bottom + 1)
         paintOneCell(&dc, m_redrawRow, m_redrawCol);
     else
         OnDraw(&dc);
