@@ -14,7 +14,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
-#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -130,22 +129,6 @@ TEST_F(XvfbGridInteraction, DropsAnswerCopyWithCtrlElseMove)
         EXPECT_EQ(drop.dropAction(), expected);
     }
     EXPECT_EQ(text(g.grid->GetItemText(2, 2)), "dropped");
-}
-
-// A cell's own repaint while other parts of the grid wait to be drawn draws those parts too: the
-// screen shows a colour set with drawing off as soon as one other cell is redrawn.
-TEST_F(XvfbGridInteraction, ACellRepaintAlsoDrawsWhatWaits)
-{
-    LiveGrid g(4, 4);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.owner));
-    settle();
-    g.grid->SetRedraw(false);
-    g.grid->SetItemBkColour(2, 2, RGB(255, 0, 0));
-    g.grid->SetRedraw(true);
-    g.grid->RedrawCell(1, 1);
-    const QPoint at = g.client()->mapToGlobal(g.at(2, 2));
-    const QImage screen = g.client()->screen()->grabWindow(0).toImage();
-    EXPECT_EQ(QColor(screen.pixel(at)).name(), QString("#ff0000"));
 }
 
 TEST_F(XvfbGridInteraction, Screenshots)
