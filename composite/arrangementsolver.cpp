@@ -7,9 +7,9 @@
 #include "imaging/include/hvz/framemaths.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,8 +149,22 @@ struct GRID {
         int64_t capacity; // the run's length
         int64_t spare;    // starts as the length; compared with count for parity
     };
+    // A row's runs: a slice of the grid's list of runs, which never grows once made (a grid of
+    // millions of rows makes no allocation per row).
+    struct RUNS {
+        RUN *first = nullptr;
+        size_t n = 0;
+
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        RUN *begin() const { return first; }
+        RUN *end() const { return first + n; }
+        RUN &front() const { return first[0]; }
+        RUN &back() const { return first[n - 1]; }
+        RUN &operator[](size_t i) const { return first[i]; }
+    };
     struct ROW {
-        std::vector<RUN> runs;
+        RUNS runs;
         int64_t cells = 0;  // the runs' counts added up
         bool gap = false;   // the row had an unavailable cell when the grid was made
         bool board = false; // the row holds the board box
@@ -162,7 +176,9 @@ struct GRID {
         changed.assign(size_t(rowCount), 0);
         if (boardRow >= 0 && boardRow < rowCount)
             rows[size_t(boardRow)].board = true;
+        std::vector<size_t> firstRun(size_t(rowCount) + 1, 0);
         for (int32_t r = 0; r < rowCount; ++r) {
+            firstRun[size_t(r)] = allRuns.size();
             const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
             ROW &row = rows[size_t(r)];
             for (int32_t j = 0; j < columns;) {
@@ -174,13 +190,19 @@ struct GRID {
                 int32_t k = 0;
                 while (j + k < columns && bits[j + k])
                     ++k;
-                row.runs.push_back({j + k * 0.5, k, k, k});
+                allRuns.push_back({j + k * 0.5, k, k, k});
                 row.cells += k;
                 j += k;
             }
             total += row.cells;
         }
+        firstRun[size_t(rowCount)] = allRuns.size();
+        for (int32_t r = 0; r < rowCount; ++r)
+            rows[size_t(r)].runs = {allRuns.data() + firstRun[size_t(r)],
+                                    firstRun[size_t(r) + 1] - firstRun[size_t(r)]};
     }
+    GRID(const GRID &) = delete; // the rows point into allRuns
+    GRID &operator=(const GRID &) = delete;
 
     int32_t rowCount() const { return int32_t(rows.size()); }
 
@@ -188,7 +210,7 @@ struct GRID {
 
     double LeadingExtent(int32_t r) const
     {
-        const std::vector<RUN> &runs = rows[size_t(r)].runs;
+        const RUNS &runs = rows[size_t(r)].runs;
         if (runs.empty())
             return 0;
         const RUN &first = runs.front();
@@ -199,7 +221,7 @@ struct GRID {
 
     double TrailingExtent(int32_t r) const
     {
-        const std::vector<RUN> &runs = rows[size_t(r)].runs;
+        const RUNS &runs = rows[size_t(r)].runs;
         if (runs.empty())
             return 0;
         const RUN &last = runs.back();
@@ -265,9 +287,9 @@ struct GRID {
         taken.swap(changedRows);
         for (const int32_t r : taken) {
             changed[size_t(r)] = 0;
-            std::vector<RUN> &runs = rows[size_t(r)].runs;
-            runs.erase(std::remove_if(runs.begin(), runs.end(), [](const RUN &run) { return run.count == 0; }),
-                       runs.end());
+            RUNS &runs = rows[size_t(r)].runs;
+            runs.n = size_t(std::remove_if(runs.begin(), runs.end(), [](const RUN &run) { return run.count == 0; }) -
+                            runs.begin());
         }
         return taken;
     }
@@ -278,6 +300,7 @@ struct GRID {
     std::vector<ROW> rows;
 
 private:
+    std::vector<RUN> allRuns;
     std::vector<uint8_t> changed; // per row: listed in changedRows
     std::vector<int32_t> changedRows;
 };
@@ -645,7 +668,7 @@ void PART::Empty()
 // nothing left to give keeps what it has.
 void PART::trimFixedRow(GRID &g, int32_t row, int32_t wanted) const
 {
-    const std::vector<GRID::RUN> &runs = g.rows[size_t(row)].runs;
+    const GRID::RUNS &runs = g.rows[size_t(row)].runs;
     while (runs.size() > 0) {
         const int64_t cellsNow = g.RowCells(row);
         if (!(wanted < cellsNow))
@@ -677,96 +700,110 @@ void PART::topUp(GRID &g, int64_t share, int32_t firstFree, int32_t lastFree)
     }
 }
 
-// Rows by the kinds a pass looks for, for the first or the last row of some kinds in O(log rows).
-class ROW_KINDS {
+// A binary tree over the places of a sequence in which every node joins its two children, kept up
+// to date one place at a time in O(log places). Place sets a place alone; Build then brings the
+// tree up to date with every placed one.
+template <typename T, typename JOIN> class JOIN_TREE {
 public:
-    explicit ROW_KINDS(size_t rows) : m_leaves(leavesFor(rows)), m_nodes(2 * m_leaves, 0) {}
+    JOIN_TREE(size_t places, T none, JOIN join) : m_leaves(1), m_join(join)
+    {
+        while (m_leaves < places)
+            m_leaves *= 2;
+        m_nodes.assign(2 * m_leaves, none);
+    }
 
-    // Place sets a row's kinds alone; Build then brings the tree up to date with every placed row.
-    void Place(size_t row, uint8_t kinds) { m_nodes[m_leaves + row] = kinds; }
+    void Place(size_t place, T value) { m_nodes[m_leaves + place] = value; }
     void Build()
     {
         for (size_t k = m_leaves - 1; k >= 1; --k)
             join(k);
     }
-    void Set(size_t row, uint8_t kinds)
+    void Set(size_t place, T value)
     {
-        Place(row, kinds);
-        for (size_t k = (m_leaves + row) / 2; k >= 1; k /= 2)
+        Place(place, value);
+        for (size_t k = (m_leaves + place) / 2; k >= 1; k /= 2)
             join(k);
     }
+
+    // The join of every place; node k's children are 2k and 2k + 1, the leaves start at Leaves().
+    T Root() const { return m_nodes[1]; }
+    T Node(size_t k) const { return m_nodes[k]; }
+    size_t Leaves() const { return m_leaves; }
+
+private:
+    void join(size_t k) { m_nodes[k] = m_join(m_nodes[2 * k], m_nodes[2 * k + 1]); }
+
+    size_t m_leaves;
+    JOIN m_join;
+    std::vector<T> m_nodes;
+};
+
+// Rows by the kinds a pass looks for (bits), for the first or the last row of some kinds.
+class ROW_KINDS {
+public:
+    explicit ROW_KINDS(size_t rows) : m_tree(rows, 0, std::bit_or<uint8_t>()) {}
+
+    void Place(size_t row, uint8_t kinds) { m_tree.Place(row, kinds); }
+    void Build() { m_tree.Build(); }
+    void Set(size_t row, uint8_t kinds) { m_tree.Set(row, kinds); }
 
     // The first (or last) row of one of the kinds, or -1.
     int64_t Find(uint8_t kinds, bool last) const
     {
-        if (!(m_nodes[1] & kinds))
+        if (!(m_tree.Root() & kinds))
             return -1;
         size_t k = 1;
-        while (k < m_leaves) {
+        while (k < m_tree.Leaves()) {
             const size_t preferred = last ? 2 * k + 1 : 2 * k;
-            k = (m_nodes[preferred] & kinds) ? preferred : preferred ^ 1;
+            k = (m_tree.Node(preferred) & kinds) ? preferred : preferred ^ 1;
         }
-        return int64_t(k - m_leaves);
-    }
-
-    static size_t leavesFor(size_t n)
-    {
-        size_t leaves = 1;
-        while (leaves < n)
-            leaves *= 2;
-        return leaves;
+        return int64_t(k - m_tree.Leaves());
     }
 
 private:
-    void join(size_t k) { m_nodes[k] = m_nodes[2 * k] | m_nodes[2 * k + 1]; }
-
-    size_t m_leaves;
-    std::vector<uint8_t> m_nodes; // a binary tree of or-ed kinds, leaves from m_leaves
+    JOIN_TREE<uint8_t, std::bit_or<uint8_t>> m_tree;
 };
 
 // The row of a scan order that reaches furthest from the centre among the rows that have cells:
 // the first in the order among rows that reach as far.
 class FARTHEST_ROW {
 public:
-    explicit FARTHEST_ROW(size_t places)
-        : m_leaves(ROW_KINDS::leavesFor(places)), m_reach(places, 0), m_best(2 * m_leaves, -1)
-    {
-    }
+    explicit FARTHEST_ROW(size_t places) : m_reach(places, 0), m_tree(places, -1, Farther{&m_reach}) {}
+    FARTHEST_ROW(const FARTHEST_ROW &) = delete; // the tree reads m_reach
+    FARTHEST_ROW &operator=(const FARTHEST_ROW &) = delete;
 
-    // The reach of the row at a place of the order, or none when it has no cells. Place sets it
-    // alone; Build then brings the tree up to date with every placed row.
+    // The reach of the row at a place of the order; a row without cells is never the farthest.
     void Place(size_t place, double reach, bool hasCells)
     {
         m_reach[place] = reach;
-        m_best[m_leaves + place] = hasCells ? int32_t(place) : -1;
+        m_tree.Place(place, hasCells ? int32_t(place) : -1);
     }
-    void Build()
-    {
-        for (size_t k = m_leaves - 1; k >= 1; --k)
-            join(k);
-    }
+    void Build() { m_tree.Build(); }
     void Set(size_t place, double reach, bool hasCells)
     {
-        Place(place, reach, hasCells);
-        for (size_t k = (m_leaves + place) / 2; k >= 1; k /= 2)
-            join(k);
+        m_reach[place] = reach;
+        m_tree.Set(place, hasCells ? int32_t(place) : -1);
     }
 
     // The place in the order of the farthest row, or -1.
-    int32_t Best() const { return m_best[1]; }
+    int32_t Best() const { return m_tree.Root(); }
 
 private:
-    // The earlier place wins unless the later reaches strictly further.
-    void join(size_t k)
-    {
-        const int32_t earlier = m_best[2 * k];
-        const int32_t later = m_best[2 * k + 1];
-        m_best[k] = earlier < 0 || (later >= 0 && m_reach[size_t(later)] > m_reach[size_t(earlier)]) ? later : earlier;
-    }
+    // Of two places (-1 for none), the earlier wins unless the later reaches strictly further.
+    struct Farther {
+        const std::vector<double> *reach;
+        int32_t operator()(int32_t earlier, int32_t later) const
+        {
+            if (earlier < 0)
+                return later;
+            if (later < 0)
+                return earlier;
+            return (*reach)[size_t(later)] > (*reach)[size_t(earlier)] ? later : earlier;
+        }
+    };
 
-    size_t m_leaves;
     std::vector<double> m_reach;
-    std::vector<int32_t> m_best; // a binary tree of winners, leaves from m_leaves
+    JOIN_TREE<int32_t, Farther> m_tree;
 };
 
 // The removal loop of the trimming, one pass at a time. The rules of a pass look at every free row;
@@ -1148,7 +1185,7 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()>
             out.cancelled = true;
             return out;
         }
-        const std::vector<GRID::RUN> &runs = g.rows[r].runs;
+        const GRID::RUNS &runs = g.rows[r].runs;
         const double cy = rowCentre(int32_t(r)) + dy;
         for (size_t i = 0; i < runs.size(); ++i) {
             const GRID::RUN &run = runs[i];
