@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -176,9 +177,14 @@ struct GRID {
         changed.assign(size_t(rowCount), 0);
         if (boardRow >= 0 && boardRow < rowCount)
             rows[size_t(boardRow)].board = true;
-        std::vector<size_t> firstRun(size_t(rowCount) + 1, 0);
+        // A run starts at every cell that can take a subject after one that cannot or a row's start.
+        const size_t marked = columns > 0 ? size_t(rowCount) * size_t(columns) : 0;
+        size_t runStarts = 0;
+        for (size_t i = 0; i < marked; ++i)
+            runStarts += cells[i] && (i % size_t(columns) == 0 || !cells[i - 1]);
+        allRuns.reserve(runStarts);
         for (int32_t r = 0; r < rowCount; ++r) {
-            firstRun[size_t(r)] = allRuns.size();
+            const size_t runsBefore = allRuns.size();
             const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
             ROW &row = rows[size_t(r)];
             for (int32_t j = 0; j < columns;) {
@@ -194,12 +200,14 @@ struct GRID {
                 row.cells += k;
                 j += k;
             }
+            row.runs.n = allRuns.size() - runsBefore;
             total += row.cells;
         }
-        firstRun[size_t(rowCount)] = allRuns.size();
-        for (int32_t r = 0; r < rowCount; ++r)
-            rows[size_t(r)].runs = {allRuns.data() + firstRun[size_t(r)],
-                                    firstRun[size_t(r) + 1] - firstRun[size_t(r)]};
+        RUN *first = allRuns.data();
+        for (ROW &row : rows) {
+            row.runs.first = first;
+            first += row.runs.n;
+        }
     }
     GRID(const GRID &) = delete; // the rows point into allRuns
     GRID &operator=(const GRID &) = delete;
@@ -644,16 +652,22 @@ bool PART::CanHold(int32_t count) const
 {
     if (area.firstRow == 0 && area.lastRow == 0)
         return true;
-    const GRID g(columns, rows, cells);
-    if (area.firstRow != 0 && area.lastRow != 0 && g.rowCount() < 2)
+    if (area.firstRow != 0 && area.lastRow != 0 && rows < 2)
         return false;
-    if (g.rowCount() < 1)
+    if (rows < 1)
         return false;
-    const int64_t F = g.RowCells(0);
-    const int64_t L = g.RowCells(g.rowCount() - 1);
+    // The cells that can take a subject in rows of the grid, counted where they are marked.
+    const auto available = [this](size_t firstRow, size_t rowCount) -> int64_t {
+        if (columns < 1)
+            return 0;
+        const auto from = cells.begin() + std::ptrdiff_t(firstRow * size_t(columns));
+        return std::count(from, from + std::ptrdiff_t(rowCount * size_t(columns)), uint8_t(1));
+    };
+    const int64_t F = available(0, 1);
+    const int64_t L = available(size_t(rows) - 1, 1);
     if (area.firstRow > F || area.lastRow > L)
         return false;
-    return g.total + (area.firstRow - F) + (area.lastRow - L) > count;
+    return available(0, size_t(rows)) + (area.firstRow - F) + (area.lastRow - L) > count;
 }
 
 void PART::Empty()
