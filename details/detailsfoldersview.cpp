@@ -221,24 +221,27 @@ void CDetailsFoldersView::buildTree()
         NoRedraw quiet(m_tree);
         m_all = m_tree->InsertItem(DetailsString(IDS_ALL).qstring(), -1, -1, nullptr, false);
         m_tree->SetItemBold(m_all, true);
-        m_folders = m_tree->InsertItem(DetailsString(IDS_FOLDERS).qstring(), ImageFolders, ImageFolders, nullptr, false);
+        // Each branch is filled before it joins the tree, which then updates its view once per branch.
+        m_folders = m_tree->MakeItem(DetailsString(IDS_FOLDERS).qstring(), ImageFolders, ImageFolders);
         m_tree->SetItemBold(m_folders, true);
         m_folderMap.Add(CString(), m_folders);
         insertFolderChildren(CString(), m_folders);
+        m_tree->addTopLevelItem(m_folders);
 
-        m_families =
-            m_tree->InsertItem(DetailsString(IDS_FAMILIES).qstring(), ImageFamilies, ImageFamilies, nullptr, false);
-        m_tree->SetItemBold(m_families, true);
-        m_setMap.Add(CString(), m_families);
+        m_families = makeSet(CString(), DetailsString(IDS_FAMILIES).qstring());
         insertFamilies(CString(), m_families);
+        m_tree->addTopLevelItem(m_families);
 
         // The sets in case-sensitive name order; equal names keep the document's order.
         std::vector<std::pair<QString, CString>> sets;
         for (const CString &setId : document->GetFamilySets())
             sets.emplace_back(document->GetFamilySetName(setId).qstring(), setId);
         std::stable_sort(sets.begin(), sets.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &[name, setId] : sets)
-            insertFamilies(setId, insertSet(setId, name));
+        for (const auto &[name, setId] : sets) {
+            QTreeWidgetItem *set = makeSet(setId, name);
+            insertFamilies(setId, set);
+            m_tree->addTopLevelItem(set);
+        }
         m_folders->setExpanded(true);
         m_families->setExpanded(true);
     }
@@ -276,9 +279,9 @@ QTreeWidgetItem *CDetailsFoldersView::insertFolder(const CString &folderId, QTre
     return item;
 }
 
-QTreeWidgetItem *CDetailsFoldersView::insertSet(const CString &setId, const QString &name)
+QTreeWidgetItem *CDetailsFoldersView::makeSet(const CString &setId, const QString &name)
 {
-    QTreeWidgetItem *item = m_tree->InsertItem(name, ImageFamilies, ImageFamilies, nullptr, false);
+    QTreeWidgetItem *item = m_tree->MakeItem(name, ImageFamilies, ImageFamilies);
     m_tree->SetItemBold(item, true);
     m_setMap.Add(setId, item);
     return item;
@@ -597,7 +600,8 @@ int CDetailsFoldersView::OnEvent(EventSource *, Event &event)
             deleteSubtree(item);
     } else if (auto *setAdded = dynamic_cast<AddFamilySetEvent *>(&event)) {
         if (m_families) {
-            QTreeWidgetItem *item = insertSet(setAdded->id, document->GetFamilySetName(setAdded->id).qstring());
+            QTreeWidgetItem *item = makeSet(setAdded->id, document->GetFamilySetName(setAdded->id).qstring());
+            m_tree->addTopLevelItem(item);
             if (m_adding) {
                 m_tree->SelectItem(item);
                 m_tree->EditLabel(item);

@@ -108,7 +108,8 @@ private:
     // The folders shown under `folderId` ("" for the top).
     IdList childFolders(const CString &folderId);
     QTreeWidgetItem *insertFolder(const CString &folderId, QTreeWidgetItem *parent, bool sorted);
-    QTreeWidgetItem *insertSet(const CString &setId, const QString &name);
+    // A family set's item, mapped but not yet in the tree.
+    QTreeWidgetItem *makeSet(const CString &setId, const QString &name);
     void insertFamilies(const CString &setId, QTreeWidgetItem *setItem);
     QTreeWidgetItem *insertFamily(const CString &familyId, QTreeWidgetItem *setItem, bool sorted);
     // Deletes the item and its descendants with their map entries.

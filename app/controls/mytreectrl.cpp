@@ -87,6 +87,7 @@ std::vector<QPixmap> cutStrip(const QImage &strip, int size)
 void CMyTreeCtrl::SetImageList(const QImage &strip, int size)
 {
     m_images = cutStrip(strip, size);
+    m_icons.clear();
     m_imageSize = size > 0 ? size : 0;
     setIconSize(QSize(m_stateSize + m_imageSize, std::max(m_stateSize, m_imageSize)));
 }
@@ -94,6 +95,7 @@ void CMyTreeCtrl::SetImageList(const QImage &strip, int size)
 void CMyTreeCtrl::SetStateImageList(const QImage &strip, int size)
 {
     m_stateImages = cutStrip(strip, size);
+    m_icons.clear();
     m_stateSize = size > 0 ? size : 0;
     setIconSize(QSize(m_stateSize + m_imageSize, std::max(m_stateSize, m_imageSize)));
 }
@@ -122,6 +124,11 @@ QPixmap CMyTreeCtrl::withState(const QPixmap &picture, int state) const
 void CMyTreeCtrl::updateIcon(QTreeWidgetItem *item)
 {
     const int state = GetItemStateImage(item);
+    const auto key = std::make_tuple(GetItemImage(item), GetItemSelectedImage(item), state);
+    if (const auto known = m_icons.find(key); known != m_icons.end()) {
+        item->setIcon(0, known->second);
+        return;
+    }
     const auto picture = [this](int i) { return i >= 0 && i < int(m_images.size()) ? m_images[size_t(i)] : QPixmap(); };
     const QPixmap normal = picture(GetItemImage(item));
     const QPixmap selected = picture(GetItemSelectedImage(item));
@@ -130,6 +137,7 @@ void CMyTreeCtrl::updateIcon(QTreeWidgetItem *item)
         icon.addPixmap(withState(normal, state), QIcon::Normal);
     if (!selected.isNull() || state > 0)
         icon.addPixmap(withState(selected.isNull() ? normal : selected, state), QIcon::Selected);
+    m_icons.emplace(key, icon);
     item->setIcon(0, icon);
 }
 
@@ -167,12 +175,18 @@ bool CMyTreeCtrl::SortsBefore(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
-QTreeWidgetItem *CMyTreeCtrl::InsertItem(const QString &text, int image, int selectedImage, QTreeWidgetItem *parent,
-                                         bool sorted)
+QTreeWidgetItem *CMyTreeCtrl::MakeItem(const QString &text, int image, int selectedImage)
 {
     auto *item = new QTreeWidgetItem(QStringList(text));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     setImages(item, image, selectedImage);
+    return item;
+}
+
+QTreeWidgetItem *CMyTreeCtrl::InsertItem(const QString &text, int image, int selectedImage, QTreeWidgetItem *parent,
+                                         bool sorted)
+{
+    QTreeWidgetItem *item = MakeItem(text, image, selectedImage);
     const int count = parent ? parent->childCount() : topLevelItemCount();
     int at = count;
     if (sorted)

@@ -10,10 +10,13 @@
 // Items may also show a state picture left of their picture, from a second image list (as a
 // Windows tree's state images: state n shows picture n of that list, 0 none); a click on it and the
 // keys pressed in the tree are offered to the owner first.
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -41,6 +44,9 @@ public:
     // sorts after it.
     QTreeWidgetItem *InsertItem(const QString &text, int image, int selectedImage, QTreeWidgetItem *parent,
                                 bool sorted);
+    // An item with `text` and images that is not in the tree yet. Children added under it cost no
+    // view updates: a large branch is filled first, then added with addTopLevelItem.
+    QTreeWidgetItem *MakeItem(const QString &text, int image, int selectedImage);
     // Deletes the item and its descendants (the caller forgets them first).
     void DeleteItem(QTreeWidgetItem *item);
     void SetItemText(QTreeWidgetItem *item, const QString &text);
@@ -111,6 +117,9 @@ private:
 
     std::vector<QPixmap> m_images;
     std::vector<QPixmap> m_stateImages;
+    // The icons made so far by (image, selected image, state): items with the same pictures share
+    // one icon. Emptied when either image list changes.
+    std::map<std::tuple<int, int, int>, QIcon> m_icons;
     int m_imageSize = 0;
     int m_stateSize = 0;
     QTreeWidgetItem *m_dropTarget = nullptr;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -193,20 +194,29 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 
 std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
 {
-    std::vector<FolderOrderRow> rows;
+    // Rows are large (the item and the customer): the orders are read first so that the rows are
+    // made in place without the vector growing, then sorted by their places and each row moved once.
+    std::vector<COrder> orders;
+    size_t items = 0;
     for (const CString &key : document.GetOrderKeys()) {
-        const COrder order = document.GetOrder(key);
+        COrder order = document.GetOrder(key);
         if (order.GetDestination() != kPreOrderDestination)
             continue;
+        items += size_t(order.items.size());
+        orders.push_back(std::move(order));
+    }
+    std::vector<FolderOrderRow> rows;
+    rows.reserve(items);
+    for (COrder &order : orders) {
         const CCustomer customer = order.customerKey.IsEmpty()
                                        ? CCustomer()
                                        : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
         for (int position = 0; position < order.items.size(); ++position) {
-            const COrderItem &item = order.items[position];
+            COrderItem &item = order.items[position];
             const OrderItemOwner owner = GetOrderItemOwner(document, item);
             if (!owner.IsListed())
                 continue;
-            FolderOrderRow row;
+            FolderOrderRow &row = rows.emplace_back();
             row.folderLabel = GetReportFolderLabel(document, folderField, owner.folderId);
             row.folderId = owner.folderId;
             row.owner = owner.owner;
@@ -216,13 +226,30 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
             row.packageSequence = document.GetPackageSequence(item.packageKey);
             row.orderKey = order.key;
             row.position = position;
-            row.item = item;
+            row.item = std::move(item);
             row.source = order.GetSource();
             row.customer = customer;
-            rows.push_back(std::move(row));
         }
     }
-    std::sort(rows.begin(), rows.end(), CompareFolderOrderRows);
+    // places[i]: the row that belongs at i. Each cycle of the permutation is followed once.
+    std::vector<size_t> places(rows.size());
+    std::iota(places.begin(), places.end(), size_t(0));
+    std::sort(places.begin(), places.end(),
+              [&rows](size_t a, size_t b) { return CompareFolderOrderRows(rows[a], rows[b]); });
+    for (size_t start = 0; start < places.size(); ++start) {
+        if (places[start] == start)
+            continue;
+        FolderOrderRow held = std::move(rows[start]);
+        size_t at = start;
+        while (places[at] != start) {
+            const size_t from = places[at];
+            rows[at] = std::move(rows[from]);
+            places[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        places[at] = at;
+    }
     return rows;
 }
 

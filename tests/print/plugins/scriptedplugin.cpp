@@ -250,7 +250,10 @@ private:
 
     void log(const char *call, const QStringList &arguments)
     {
-        QFile file(m_script.get("log"));
+        const QString path = m_script.get("log");
+        if (path.isEmpty())
+            return;
+        QFile file(path);
         if (!file.open(QIODevice::Append | QIODevice::Text))
             return;
         QTextStream(&file) << call << '(' << arguments.join(QLatin1String(", ")) << ")\n";
