@@ -178,10 +178,12 @@ struct GRID {
         if (boardRow >= 0 && boardRow < rowCount)
             rows[size_t(boardRow)].board = true;
         // A run starts at every cell that can take a subject after one that cannot or a row's start.
-        const size_t marked = columns > 0 ? size_t(rowCount) * size_t(columns) : 0;
         size_t runStarts = 0;
-        for (size_t i = 0; i < marked; ++i)
-            runStarts += cells[i] && (i % size_t(columns) == 0 || !cells[i - 1]);
+        for (int32_t r = 0; r < rowCount; ++r) {
+            const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
+            for (int32_t j = 0; j < columns; ++j)
+                runStarts += bits[j] && (j == 0 || !bits[j - 1]);
+        }
         allRuns.reserve(runStarts);
         for (int32_t r = 0; r < rowCount; ++r) {
             const size_t runsBefore = allRuns.size();
@@ -869,6 +871,7 @@ private:
 std::vector<int32_t> reachOrder(int32_t flags, int32_t firstFree, int32_t lastFree, int32_t rowCount)
 {
     std::vector<int32_t> scan;
+    scan.reserve(size_t(std::max(0, lastFree - firstFree + 1)) + 2);
     const int32_t growth = flags & (CArrangement::WideGrowth | CArrangement::TopDownTrim);
     if (growth == CArrangement::WideGrowth) {
         for (int32_t r = lastFree; r >= firstFree; --r)
