@@ -268,6 +268,6 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
         QStringList jobs;
         for (const QString &job : cupsJobs(m_dir.path()).mid(jobsBefore))
             jobs << job.section(' ', 1);
-        EXPECT_EQ(jobs, c.jobs);
+        EXPECT_EQ(jobs.join(" | ").toStdString(), c.jobs.join(" | ").toStdString());
     }
 }
