@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,6 +59,14 @@ QString pagesAndSizes(const QString &path)
     return found.join(", ");
 }
 
+// Texts that begin with a number ended by `separator`, in the order of those numbers.
+void sortByLeadingNumber(QStringList &texts, QChar separator)
+{
+    std::sort(texts.begin(), texts.end(), [separator](const QString &x, const QString &y) {
+        return x.section(separator, 0, 0).toInt() < y.section(separator, 0, 0).toInt();
+    });
+}
+
 // The jobs the scheduler holds for the queue, in job order, each as "<job id> <copies> <job name>".
 // The scheduler keeps ended jobs, and shows their names to their owner only: the request is the
 // user's, as the jobs are. "copies" reads 1 where a job does not carry it.
@@ -85,8 +93,8 @@ QStringList cupsJobs(const QString &folder)
 )");
     file.close();
     QProcess ipptool;
-    ipptool.start("ipptool", {"-c", QString("ipp://%1/printers/%2").arg(qEnvironmentVariable("CUPS_SERVER"), kQueue),
-                              request});
+    ipptool.start("ipptool",
+                  {"-c", QString("ipp://%1/printers/%2").arg(qEnvironmentVariable("CUPS_SERVER"), kQueue), request});
     if (!ipptool.waitForFinished(30000) || ipptool.exitCode() != 0)
         return {"ipptool: " + QString::fromUtf8(ipptool.readAllStandardError() + ipptool.readAllStandardOutput())};
     QStringList jobs;
@@ -96,11 +104,10 @@ QStringList cupsJobs(const QString &folder)
         const QRegularExpressionMatch job = QRegularExpression("^(\\d+),(\\d*),\"?([^\"]*)\"?$").match(line);
         if (!job.hasMatch())
             return {"unread line: " + line};
-        jobs << QString("%1 %2 %3").arg(job.captured(1), job.captured(2).isEmpty() ? "1" : job.captured(2),
-                                        job.captured(3));
+        jobs << QString("%1 %2 %3")
+                    .arg(job.captured(1), job.captured(2).isEmpty() ? "1" : job.captured(2), job.captured(3));
     }
-    std::sort(jobs.begin(), jobs.end(),
-              [](const QString &x, const QString &y) { return x.section(' ', 0, 0).toInt() < y.section(' ', 0, 0).toInt(); });
+    sortByLeadingNumber(jobs, ' ');
     return jobs;
 }
 
@@ -254,9 +261,7 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
         ASSERT_EQ(arrived.size(), c.documents.size()) << arrived.join(" ").toStdString();
         // Kept as "<job id>-<job name>.<type>", the name in lower case with "_" for spaces: in job
         // order, named after the job or the page.
-        std::sort(arrived.begin(), arrived.end(), [](const QString &x, const QString &y) {
-            return x.section('-', 0, 0).toInt() < y.section('-', 0, 0).toInt();
-        });
+        sortByLeadingNumber(arrived, '-');
         QStringList documents, names;
         for (const QString &file : arrived) {
             documents << pagesAndSizes(received.filePath(file));
