@@ -1,6 +1,9 @@
 // The printer output: pages of a photograph printed as one job into Qt's PDF output (the scripted
 // printer of the tests, whose device is a QPdfWriter), against the same page pictures painted
-// straight onto a QPrinter in PDF format, page after page. Sizes: 10 and 50 pages.
+// straight onto a QPrinter in PDF format, page after page. Both make the page picture once: the
+// output keeps its rendition of the photograph from the untimed first print, the peer its scaled
+// copy; both write pictures losslessly, as the printer context asks of its device. Sizes: 10 and
+// 50 pages.
 #include "print/print.h"
 #include "print/printingdlg.h"
 #include "print/printtoprinter.h"
@@ -35,9 +38,15 @@ bool printPages(CPage &page, int count, CPrintingDlg &dialog)
     return output.EndJob(ok) && ok;
 }
 
-// The peer: the photograph scaled once to the page's size in pixels, that picture painted on every
-// page, centred on Letter.
-bool paintWithQt(const QImage &picture, int count, const QString &path)
+// The photograph scaled to the page's size in pixels.
+QImage pagePicture(const QImage &photograph)
+{
+    return photograph.scaled(QSize(int(kPageWidth * kDpi), int(kPageHeight * kDpi)), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+}
+
+// The peer: the page picture painted on every page, centred on Letter.
+bool paintWithQt(const QImage &scaled, int count, const QString &path)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -48,10 +57,10 @@ bool paintWithQt(const QImage &picture, int count, const QString &path)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const QRect sheet = printer.pageRect();
-    QRect target(0, 0, int(kPageWidth * kDpi), int(kPageHeight * kDpi));
+    QRect target(QPoint(0, 0), scaled.size());
     target.moveCenter(sheet.center());
-    const QImage scaled = picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !printer.newPage())
             return false;
@@ -82,7 +91,7 @@ void OneJobToPdf(benchmark::State &state)
     PhotoPage page;
     if (!page.ready())
         return state.SkipWithError("no page");
-    const QImage picture = photoLike();
+    const QImage picture = pagePicture(photoLike());
     CPrintingDlg dialog;
     dialog.Create();
     // Both print once untimed, so that neither pays for first preparations.
@@ -104,6 +113,6 @@ void OneJobToPdf(benchmark::State &state)
     RegisterPrintSettings(nullptr);
     state.counters["output_vs_qprinter"] = ours / theirs;
 }
-BENCHMARK(OneJobToPdf)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(OneJobToPdf)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

@@ -110,13 +110,21 @@ QImage deviceColours(HDC hdc, const QImage &argb)
     QImage out(argb.size(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull() || rgb.isNull())
         throw std::bad_alloc();
+    uint alphas = 0xff;
     for (int y = 0; y < out.height(); ++y) {
         const uchar *c = rgb.constScanLine(y);
         const QRgb *a = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         QRgb *to = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x, c += 3)
-            to[x] = qPremultiply(qRgba(c[0], c[1], c[2], qAlpha(a[x])));
+        for (int x = 0; x < out.width(); ++x, c += 3) {
+            const int alpha = qAlpha(a[x]);
+            alphas &= uint(alpha);
+            to[x] = qPremultiply(qRgba(c[0], c[1], c[2], alpha));
+        }
     }
+    // Opaque pixels premultiplied are the same words as RGB32's: devices that take pictures whole
+    // (a PDF page) then need neither a conversion nor a look for transparency.
+    if (alphas == 0xff)
+        out.reinterpretAsFormat(QImage::Format_RGB32);
     return out;
 }
 

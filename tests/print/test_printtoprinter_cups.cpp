@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -58,6 +59,58 @@ QString pagesAndSizes(const QString &path)
     return found.join(", ");
 }
 
+// Texts that begin with a number ended by `separator`, in the order of those numbers.
+void sortByLeadingNumber(QStringList &texts, QChar separator)
+{
+    std::sort(texts.begin(), texts.end(), [separator](const QString &x, const QString &y) {
+        return x.section(separator, 0, 0).toInt() < y.section(separator, 0, 0).toInt();
+    });
+}
+
+// The jobs the scheduler holds for the queue, in job order, each as "<job id> <copies> <job name>".
+// The scheduler keeps ended jobs, and shows their names to their owner only: the request is the
+// user's, as the jobs are. "copies" reads 1 where a job does not carry it.
+QStringList cupsJobs(const QString &folder)
+{
+    const QString request = QDir(folder).filePath("get-jobs.test");
+    QFile file(request);
+    if (!file.open(QIODevice::WriteOnly))
+        return {"cannot write " + request};
+    file.write(R"({
+    OPERATION Get-Jobs
+    GROUP operation-attributes-tag
+    ATTR charset attributes-charset utf-8
+    ATTR language attributes-natural-language en
+    ATTR uri printer-uri $uri
+    ATTR name requesting-user-name $user
+    ATTR keyword which-jobs all
+    ATTR keyword requested-attributes job-id,copies,job-name
+    STATUS successful-ok
+    DISPLAY job-id
+    DISPLAY copies
+    DISPLAY job-name
+}
+)");
+    file.close();
+    QProcess ipptool;
+    ipptool.start("ipptool",
+                  {"-c", QString("ipp://%1/printers/%2").arg(qEnvironmentVariable("CUPS_SERVER"), kQueue), request});
+    if (!ipptool.waitForFinished(30000) || ipptool.exitCode() != 0)
+        return {"ipptool: " + QString::fromUtf8(ipptool.readAllStandardError() + ipptool.readAllStandardOutput())};
+    QStringList jobs;
+    // A header line, then a line a job: id, copies (empty when absent) and name, the name quoted.
+    const QStringList lines = QString::fromUtf8(ipptool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1)) {
+        const QRegularExpressionMatch job = QRegularExpression("^(\\d+),(\\d*),\"?([^\"]*)\"?$").match(line);
+        if (!job.hasMatch())
+            return {"unread line: " + line};
+        jobs << QString("%1 %2 %3")
+                    .arg(job.captured(1), job.captured(2).isEmpty() ? "1" : job.captured(2), job.captured(3));
+    }
+    sortByLeadingNumber(jobs, ' ');
+    return jobs;
+}
+
 class CupsPrinterOutput : public SettingsTest {
 protected:
     void SetUp() override
@@ -89,13 +142,17 @@ protected:
         SettingsTest::TearDown();
     }
 
-    bool printJob(CPrintTo &output, std::initializer_list<CPage *> pages, int copies = 1)
+    // The pages with their copies (1 for each without).
+    bool printJob(CPrintTo &output, std::initializer_list<CPage *> pages, const std::vector<int> &copies = {})
     {
         if (!output.BeginJob(m_dialog.get(), int(pages.size())))
             return false;
         bool ok = true;
-        for (CPage *page : pages)
-            ok = ok && output.Print(*page, copies, -1);
+        std::size_t i = 0;
+        for (CPage *page : pages) {
+            ok = ok && output.Print(*page, i < copies.size() ? copies[i] : 1, -1);
+            ++i;
+        }
         return output.EndJob(ok) && ok;
     }
 
@@ -167,23 +224,30 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
     const QDir received(qEnvironmentVariable("TESSALIN_CUPS_RECEIVED"));
     struct Case {
         bool separate;
-        QStringList documents; // each: pages and sizes
+        std::vector<int> copies; // of the pages A, B and C
+        QStringList documents;   // each: pages and sizes
         QStringList names;
+        QStringList jobs; // the scheduler's: copies and job name
     } cases[] = {
         // The pages of the one job are all Letter pages: CUPS prints a job on the job's paper.
-        {false, {"3, 612 x 792, 612 x 792, 612 x 792"}, {"spring_2026_-_tessalin"}},
-        {true, {"1, 612 x 792", "1, 612 x 1008", "1, 612 x 792"}, {"a", "b", "c"}},
+        {false,
+         {2, 2, 2},
+         {"3, 612 x 792, 612 x 792, 612 x 792"},
+         {"spring_2026_-_tessalin"},
+         {"2 Spring 2026 - Tessalin"}},
+        {true, {1, 2, 3}, {"1, 612 x 792", "1, 612 x 1008", "1, 612 x 792"}, {"a", "b", "c"}, {"1 A", "2 B", "3 C"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.separate);
         print.SendSeparatePages = c.separate;
         const QStringList before = received.entryList(QDir::Files);
+        const int jobsBefore = cupsJobs(m_dir.path()).size();
         PatternPage a(8, 10), b(8.5, c.separate ? 13 : 11), cc(7, 9);
         a.description = CString("A");
         b.description = CString("B");
         cc.description = CString("C");
         std::unique_ptr<CPrintTo> output = CreatePrintOutput(m_doc.document.get());
-        ASSERT_TRUE(printJob(*output, {&a, &b, &cc}));
+        ASSERT_TRUE(printJob(*output, {&a, &b, &cc}, c.copies));
         QStringList arrived;
         QElapsedTimer waited;
         waited.start();
@@ -197,9 +261,7 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
         ASSERT_EQ(arrived.size(), c.documents.size()) << arrived.join(" ").toStdString();
         // Kept as "<job id>-<job name>.<type>", the name in lower case with "_" for spaces: in job
         // order, named after the job or the page.
-        std::sort(arrived.begin(), arrived.end(), [](const QString &x, const QString &y) {
-            return x.section('-', 0, 0).toInt() < y.section('-', 0, 0).toInt();
-        });
+        sortByLeadingNumber(arrived, '-');
         QStringList documents, names;
         for (const QString &file : arrived) {
             documents << pagesAndSizes(received.filePath(file));
@@ -207,5 +269,10 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
         }
         EXPECT_EQ(documents, c.documents);
         EXPECT_EQ(names, c.names);
+        // The copies travel as the jobs' attribute: each document holds its pages once.
+        QStringList jobs;
+        for (const QString &job : cupsJobs(m_dir.path()).mid(jobsBefore))
+            jobs << job.section(' ', 1);
+        EXPECT_EQ(jobs.join(" | ").toStdString(), c.jobs.join(" | ").toStdString());
     }
 }
