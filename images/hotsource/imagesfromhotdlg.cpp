@@ -361,7 +361,8 @@ void CImagesFromHotDlg::release(std::unique_ptr<HotImportResult> result)
     // Freeing a large picture hands its pages back to the system, which holds this thread for tens
     // of milliseconds, while the device already waits for the answer to its next transfer.
     try {
-        m_released = std::async(std::launch::async, [result = std::move(result)] {});
+        // Reset in the body: the callable itself is destroyed with the future, on this thread.
+        m_released = std::async(std::launch::async, [result = std::move(result)]() mutable { result.reset(); });
     } catch (const std::system_error &) {
         // No thread to be had: the result was let go here.
     }
