@@ -75,7 +75,7 @@ ComPtr<IImage> CCompositePage::RequestComposition(CompositionState &state, bool 
             return nullptr;
         }
         state.buildState = CompositionState::Prepared;
-        BuildComposition(state);
+        buildWhole(state);
         state.buildState = CompositionState::Built;
         if (const ComPtr<IImageIdentity> identity = QueryOptional<IImageIdentity>(state.composition)) {
             const PageDigest digest = GetDigest();
@@ -119,6 +119,28 @@ void CCompositePage::WaitForArrangements()
     m_secondArrangement.WaitAndStore();
     for (auto &[group, arrangement] : m_groupArrangements)
         arrangement->WaitAndStore();
+}
+
+void CCompositePage::buildWhole(CompositionState &state)
+{
+    CIdSet held;
+    for (const auto &[subject, record] : state.subjectHolders)
+        held.insert(held.end(), subject);
+    try {
+        BuildComposition(state);
+    } catch (...) {
+        // The holder records this build made go with it, their holders disconnected; those made
+        // before it (the screen's fill steps) stay.
+        for (auto record = state.subjectHolders.begin(); record != state.subjectHolders.end();) {
+            if (held.count(record->first) != 0) {
+                ++record;
+                continue;
+            }
+            releaseHolderEvents(record->second);
+            record = state.subjectHolders.erase(record);
+        }
+        throw;
+    }
 }
 
 void CCompositePage::BuildComposition(CompositionState &state)

@@ -234,21 +234,35 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
                                INT32(m_noImageBackground));
         }
     };
-    bind(record.page, {imagePair});
-    if (m_mainBlock)
-        bind(record.main, {mainPair, imagePair});
-    if (print) {
-        for (const auto &[key, holder] : record.area) {
-            const SubjectImage image = SelectSubjectImage(subjectId, pairsFor(key, {imagePair}));
-            AddUsedImage(image.imageKey);
-            const PicturePlacement placement =
-                m_relativeHeights ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
-                                  : PlacementOf(GetDocument()->GetImageCropScale(image.imageKey, image.view));
-            SetImageFromHolderWithCrop(QueryRequired<IImage>(holder).get(), mode, {image.imageKey, image.view},
-                                       placement, INT32(m_noImageBackground));
+    // The record is kept only whole: a binding that fails disconnects those made before it, which
+    // nothing would release otherwise.
+    try {
+        bind(record.page, {imagePair});
+        if (m_mainBlock)
+            bind(record.main, {mainPair, imagePair});
+        if (print) {
+            for (const auto &[key, holder] : record.area) {
+                const SubjectImage image = SelectSubjectImage(subjectId, pairsFor(key, {imagePair}));
+                AddUsedImage(image.imageKey);
+                const PicturePlacement placement =
+                    m_relativeHeights ? GetSubjectPlacement(image.imageKey, {image.pose, image.viewCode})
+                                      : PlacementOf(GetDocument()->GetImageCropScale(image.imageKey, image.view));
+                SetImageFromHolderWithCrop(QueryRequired<IImage>(holder).get(), mode, {image.imageKey, image.view},
+                                           placement, INT32(m_noImageBackground));
+            }
         }
+    } catch (...) {
+        releaseHolderEvents(record);
+        throw;
     }
     return state.subjectHolders.emplace(subjectId, std::move(record)).first->second;
+}
+
+void CCompositePage::releaseHolderEvents(const SubjectHolders &record)
+{
+    for (const HolderMap *holders : {&record.page, &record.main, &record.area})
+        for (const auto &[key, holder] : *holders)
+            ReleaseImageEvents(QueryRequired<IImage>(holder).get());
 }
 
 ComPtr<IImage> CCompositePage::LoadSubjectPicture(const CString &imageKey, const PicturePlacement &placement,
@@ -354,9 +368,7 @@ bool CCompositePage::FillStep(INT32 *progress)
 
 void CCompositePage::ReleaseSubjectHolders(CompositionState &state)
 {
-    for (auto &[subject, record] : state.subjectHolders)
-        for (const HolderMap *holders : {&record.page, &record.main})
-            for (const auto &[key, holder] : *holders)
-                ReleaseImageEvents(QueryRequired<IImage>(holder).get());
+    for (const auto &[subject, record] : state.subjectHolders)
+        releaseHolderEvents(record);
     state.subjectHolders.clear();
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 using namespace hvzImage;
 using rendercalls::QueryOptional;
@@ -306,6 +307,9 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         area.lastRow = int32_t(runs.lastRow.size());
     };
     const auto accept = [this](const CString &subject) { return m_homeFolders.count(subject) != 0; };
+    // A subject belongs to the first group that lists it. Only featured subjects are listed, and
+    // each of them ends up in map D, so the map is filled afterwards in id order, which appends.
+    std::unordered_map<IdKey, int32_t, IdHash, IdEqual> groupOf;
     for (auto &[names, group] : areas.groups) {
         if (group.id == kUngrouped)
             continue;
@@ -320,19 +324,21 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         setRowCounts(group, runs);
         appendRuns(runs, rotatedPass);
         for (const CString &subject : members)
-            if (areas.subjectGroups.try_emplace(subject, group.id).second)
+            if (groupOf.try_emplace(subject, group.id).second)
                 ++group.count;
     }
     CIdSet ungrouped;
-    for (const CString &subject : m_featured)
-        if (areas.subjectGroups.count(subject) == 0)
-            ungrouped.insert(subject);
+    for (const auto &[subject, folder] : m_homeFolders) {
+        const auto grouped = groupOf.find(subject);
+        const int32_t id = grouped == groupOf.end() ? kUngrouped : grouped->second;
+        areas.subjectGroups.emplace_hint(areas.subjectGroups.end(), subject, id);
+        if (id == kUngrouped)
+            ungrouped.insert(ungrouped.end(), subject);
+    }
     const SubjectRuns &runs = runsOf(ungrouped);
     ARRANGEMENT::GROUP &rest = areas.groups[{}];
     setRowCounts(rest, runs);
     appendRuns(runs, rotatedPass);
-    for (const CString &subject : ungrouped)
-        areas.subjectGroups[subject] = kUngrouped;
     rest.count += int32_t(ungrouped.size());
 }
 
@@ -361,7 +367,7 @@ CIdSet CCompositePage::subjectsNamed(const CString &name, const std::function<bo
     const auto take = [&](const auto &subjects) {
         for (const CString &subject : subjects)
             if (accept(subject)) {
-                found.insert(subject);
+                found.insert(found.end(), subject); // most lists come in id order
                 if (first)
                     return true;
             }
@@ -399,46 +405,48 @@ CIdSet CCompositePage::SubjectsMatchingName(const CIdSet &candidates, const CStr
 
 CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subjects)
 {
-    CIdSet candidates = subjects;
-    std::map<CString, BlockSubject, IdLess> first, last, middle;
-    const auto takeGroup = [&](const CString &group, std::map<CString, BlockSubject, IdLess> &row) {
+    SubjectRuns runs;
+    // Each subject's run and entry, found again for every subject of the sorted list.
+    std::unordered_map<IdKey, std::pair<SubjectRun *, BlockSubject>, IdHash, IdEqual> rowOf;
+    rowOf.reserve(subjects.size());
+    // The subjects no row group took: copied only when a group takes some.
+    const CIdSet *candidates = &subjects;
+    CIdSet untaken;
+    const auto takeGroup = [&](const CString &group, SubjectRun &row) {
         if (group.IsEmpty())
             return;
-        for (const CString &subject : SubjectsMatchingName(candidates, group)) {
-            row[subject] = {subject, m_mainPose, m_mainView};
-            candidates.erase(subject);
+        for (const CString &subject : SubjectsMatchingName(*candidates, group)) {
+            if (candidates == &subjects) {
+                untaken = subjects;
+                candidates = &untaken;
+            }
+            rowOf[subject] = {&row, {subject, m_mainPose, m_mainView}};
+            untaken.erase(subject);
         }
     };
-    takeGroup(m_version.BottomRowImageGroup, last);
-    takeGroup(m_version.TopRowImageGroup, first);
+    takeGroup(m_version.BottomRowImageGroup, runs.lastRow);
+    takeGroup(m_version.TopRowImageGroup, runs.firstRow);
     const auto same = [](const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; };
     const bool hasTopPose = !m_version.TopRowImagePose.IsEmpty() || !m_version.TopRowImageView.IsEmpty();
     const bool hasBottomPose = !m_version.BottomRowImagePose.IsEmpty() || !m_version.BottomRowImageView.IsEmpty();
     const std::vector<PoseViewPair> pairs{{m_version.BottomRowImagePose, m_version.BottomRowImageView},
                                           {m_version.TopRowImagePose, m_version.TopRowImageView},
                                           {m_imagePose, m_imageView}};
-    for (const CString &subject : candidates) {
-        const SubjectImage chosen = SelectSubjectImage(subject, pairs);
-        const BlockSubject entry{subject, chosen.pose, chosen.viewCode};
+    for (const CString &subject : *candidates) {
+        const SubjectImage chosen = SelectSubjectImage(subject, pairs, false);
+        SubjectRun *row = &runs.middle;
         if (hasTopPose && same(chosen.pose, m_version.TopRowImagePose) &&
             same(chosen.viewCode, m_version.TopRowImageView))
-            first[subject] = entry;
+            row = &runs.firstRow;
         else if (hasBottomPose && same(chosen.pose, m_version.BottomRowImagePose) &&
                  same(chosen.viewCode, m_version.BottomRowImageView))
-            last[subject] = entry;
-        else
-            middle[subject] = entry;
+            row = &runs.lastRow;
+        rowOf[subject] = {row, {subject, chosen.pose, chosen.viewCode}};
     }
-    SubjectRuns runs;
     for (const CString &subject : GetDocument()->SortItemIds(subjects, m_version.Settings.Sort)) {
-        for (auto [set, run] :
-             {std::pair{&middle, &runs.middle}, std::pair{&first, &runs.firstRow}, std::pair{&last, &runs.lastRow}}) {
-            const auto found = set->find(subject);
-            if (found != set->end()) {
-                run->push_back(found->second);
-                break;
-            }
-        }
+        const auto found = rowOf.find(subject);
+        if (found != rowOf.end())
+            found->second.first->push_back(found->second.second);
     }
     return runs;
 }

@@ -263,8 +263,10 @@ public:
 
     // ---- Subject pictures by pose and view ----
     // The first pair whose pose gives an image (else the subject's own image), with the first pair's
-    // view that the job's view sets know.
-    SubjectImage SelectSubjectImage(const CString &subjectId, const std::vector<PoseViewPair> &pairs);
+    // view that the job's view sets know; nothing when the subject has no image. Without `keyNeeded`
+    // the key may stay empty where only the subject's own image would give it (the rest is the same).
+    SubjectImage SelectSubjectImage(const CString &subjectId, const std::vector<PoseViewPair> &pairs,
+                                    bool keyNeeded = true);
     // (image key, pose name) of the first pose alternative the subject has an image for.
     std::pair<CString, CString> FindPoseImage(const CString &subjectId, const CString &poses);
     // (view, view code) of the first alternative that is a view code of the job.
@@ -289,6 +291,7 @@ public:
     bool FillSubjectHolders(const CString &subjectId, INT32 budget);
     // The subject's holder record of the state's page mode, made on first use: its holder items and
     // filled design copies; page and main holders (and in mode 2 the area holders) are bound at once.
+    // A failure keeps no record and leaves none of its holders bound.
     SubjectHolders &GetSubjectHolders(CompositionState &state, const CString &subjectId, const PoseViewPair &pair);
     // A new holder item per key pair, identified by the page, the subject and its picture.
     HolderMap CreatePartHolders(const CString &subjectId, const char *part, const PoseViewSet &keys);
@@ -301,7 +304,8 @@ public:
     ComPtr<IImage> LoadSubjectPicture(const CString &imageKey, const PicturePlacement &placement, bool reduced,
                                       INT32 budget);
     static CString MakeBitmapHolderName(const CString &pose, const CString &view);
-    // Disconnects the access events of the state's page and main holders and forgets its records.
+    // Disconnects the access events of the state's bound holders (page and main; area in page mode 2)
+    // and forgets its records.
     void ReleaseSubjectHolders(CompositionState &state);
     // The image's crop scaled to the relative heights of the featured subjects' pictures for the pair.
     PicturePlacement GetSubjectPlacement(const CString &imageKey, const PoseViewPair &pair);
@@ -346,6 +350,10 @@ private:
     CString compositeName();
     void runLayout();
     void cacheBoardDesign();
+    // Disconnects whichever of the record's holders are bound.
+    void releaseHolderEvents(const SubjectHolders &record);
+    // BuildComposition; a failure drops the holder records the build made.
+    void buildWhole(CompositionState &state);
     // The subjects a name designates among those the filter accepts, the search stopping at the
     // first when `first` is set.
     CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);

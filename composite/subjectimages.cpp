@@ -66,7 +66,7 @@ std::pair<CString, CString> CCompositePage::FindView(const CString &views)
 }
 
 CCompositePage::SubjectImage CCompositePage::SelectSubjectImage(const CString &subjectId,
-                                                                const std::vector<PoseViewPair> &pairs)
+                                                                const std::vector<PoseViewPair> &pairs, bool keyNeeded)
 {
     SubjectImage chosen;
     for (const PoseViewPair &pair : pairs) {
@@ -74,15 +74,16 @@ CCompositePage::SubjectImage CCompositePage::SelectSubjectImage(const CString &s
         if (!chosen.imageKey.IsEmpty())
             break;
     }
-    if (chosen.imageKey.IsEmpty()) {
-        chosen.imageKey = GetDocument()->GetItemImage(subjectId);
-        if (chosen.imageKey.IsEmpty())
-            return {};
-    }
     for (const PoseViewPair &pair : pairs) {
         std::tie(chosen.view, chosen.viewCode) = FindView(pair.second);
         if (!chosen.view.IsEmpty())
             break;
+    }
+    // Without a pose image and a view, the subject's own image decides nothing but the key.
+    if (chosen.imageKey.IsEmpty() && (keyNeeded || !chosen.view.IsEmpty())) {
+        chosen.imageKey = GetDocument()->GetItemImage(subjectId);
+        if (chosen.imageKey.IsEmpty())
+            return {};
     }
     return chosen;
 }

@@ -29,6 +29,8 @@ constexpr int kSuffixColumn = 3;
 constexpr COLORREF kSubjectBackground = RGB(240, 240, 240);
 constexpr COLORREF kPlacedTwice = RGB(255, 0, 0);
 constexpr int kSmallTextDlu = 7;
+// The view's font for the grids and the pick list.
+constexpr int kFontPoints = 8;
 constexpr int kCountWidthDlu = 20;
 constexpr int kPositionWidthDlu = 24;
 constexpr UINT kCentredHeading = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -82,6 +84,13 @@ QStringList Headings(UINT id)
 CString Cell(const CGridCtrl &grid, int line, int column)
 {
     return grid.GetItemText(line, column);
+}
+
+// The column at `width`, or wider when a cell needs more.
+void SetColumnAtLeast(CGridCtrl &grid, int column, int width)
+{
+    grid.AutoSizeColumn(column);
+    grid.SetColumnWidth(column, std::max(width, grid.GetColumnWidth(column)));
 }
 
 } // namespace
@@ -148,7 +157,10 @@ void CGroupNamesDataView::OnInitialUpdate()
 void CGroupNamesDataView::setUpGrids()
 {
     const ui::DialogUnits &units = ui::DialogUnits::Standard();
+    const QFont font = ui::DialogFont(ui::GetDialogFontName(), kFontPoints, ui::LogicalDpi());
+    m_pick->setFont(font);
     for (CGridCtrl *grid : {m_rows, m_names}) {
+        grid->SetFont(LogFontFromQFont(font), false);
         const QStringList headings = Headings(grid->GetDlgCtrlID());
         grid->SetColumnCount(headings.size());
         grid->SetRowCount(1);
@@ -160,7 +172,7 @@ void CGroupNamesDataView::setUpGrids()
         grid->m_bEditByTyping = true;
     }
     m_rows->SetItemFormat(kHeading, kCountColumn, kCentredHeading);
-    m_rows->SetColumnWidth(kCountColumn, units.X(kCountWidthDlu));
+    SetColumnAtLeast(*m_rows, kCountColumn, units.X(kCountWidthDlu));
     m_rows->SetStretchColumn(kRowColumn);
     GridValueList rowNames;
     for (const CString &name : GetOptions().record.GroupRows)
@@ -168,7 +180,7 @@ void CGroupNamesDataView::setUpGrids()
     m_rows->SetColumnValues(kRowColumn, std::make_shared<const GridValueList>(std::move(rowNames)));
     m_names->SetFixedColumnCount(1);
     m_names->SetItemFormat(kHeading, kPositionColumn, kCentredHeading);
-    m_names->SetColumnWidth(kPositionColumn, units.X(kPositionWidthDlu));
+    SetColumnAtLeast(*m_names, kPositionColumn, units.X(kPositionWidthDlu));
     m_names->SetStretchColumn(kNameColumn);
 }
 

@@ -1,6 +1,7 @@
 #include "groups/groupnamesfinddata.h"
 
 #include "document/document.h"
+#include "model/details/detailsnames.h"
 #include "model/subjects/itemsset.h"
 
 #include <algorithm>
@@ -9,10 +10,13 @@ namespace {
 
 class CItemTextName : public CItemText {
 public:
+    // The subject's details are read once for the three names.
     CString GetText(CTheDocument &document, const CString &subjectId) override
     {
-        return document.GetItemLastName(subjectId) + " " + document.GetItemFirstName(subjectId) + " " +
-               document.GetItemMiddleName(subjectId);
+        const CDetailsFields &fields = *document.GetItemDetailFields();
+        const CDetailsValues details = document.GetItemDetails(subjectId);
+        return GetLastName(fields, details) + " " + GetFirstName(fields, details) + " " +
+               GetMiddleName(fields, details);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "groups/groupnamesviews.h"
 
 #include "app/controls/appchannel.h"
+#include "app/controls/gridctrl.h"
 #include "document/document.h"
 #include "foundation/events.h"
 #include "groups/groupnamesframe.h"
@@ -21,6 +22,10 @@ template <class E> bool is(const Event &event)
 // The photograph's margin and the folder path's band below it, in vertical dialog units.
 constexpr int kMarginDlu = 3;
 constexpr int kBandDlu = 10;
+// The folder path's font: 7.2 vertical dialog units high, in tenths of a unit; a unit is an eighth
+// of the base height.
+constexpr int kFontTenthsDlu = 72;
+constexpr int kTenthsPerBaseY = 80;
 
 } // namespace
 
@@ -69,6 +74,10 @@ int CGroupNamesListView::OnEvent(EventSource *, Event &event)
 CGroupNamesImageView::CGroupNamesImageView(CTheDocument *document) : CTheDocumentUser(document)
 {
     AppChannel().Attach(this);
+    QFont font(ResolveFontFace(ui::GetDialogFontName()));
+    font.setPixelSize(ui::MulDiv(kFontTenthsDlu, ui::DialogUnits::Standard().BaseY(), kTenthsPerBaseY));
+    const LOGFONT log = LogFontFromQFont(font);
+    m_font.CreateFontIndirect(&log);
     OnCommand(ID_NEXT_IMAGE, [this] { ShowGroupImages(m_index + 1); });
     OnUpdate(ID_NEXT_IMAGE, [this](ui::CmdUI &ui) { ui.Enable(m_index + 1 < int(m_images.size())); });
     OnCommand(ID_PREVIOUS_IMAGE, [this] { ShowGroupImages(std::max(0, m_index - 1)); });
@@ -148,6 +157,7 @@ void CGroupNamesImageView::OnPaint()
     }
     CRect text(client.left + 1, client.bottom - band + 1, client.right - 1, client.bottom - 1);
     dc.SetBkMode(TRANSPARENT);
+    dc.SelectObject(&m_font);
     dc.DrawText(document->GetGroupPageFolderPath(m_groupId), text,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

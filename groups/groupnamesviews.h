@@ -48,6 +48,7 @@ protected:
 private:
     void clear();
 
+    CFont m_font;
     CString m_groupId;
     std::vector<CString> m_images;
     int m_index = -1;

@@ -77,10 +77,13 @@ ui::WinApp::HookAnswer BarcodeCapture::preTranslate(QEvent *event, const ui::Msg
         // and the accelerators away, as a character sent straight to its window.
         return type == QEvent::ShortcutOverride ? Answer::Consume : Answer::Pass;
     }
-    if (OnBarcodeKeyDown(UINT(msg.wParam)))
-        return Answer::Consume;
     auto *key = static_cast<QKeyEvent *>(event);
     const QString text = key->text();
+    // X gives a typed line feed (what xdotool types for "\n", and the suffix some scanners send) as
+    // a key of its own; on Windows it is Ctrl+Enter, whose key-down is Enter. Either ends a scan.
+    const UINT vk = text == QLatin1String("\n") ? UINT(VK_RETURN) : UINT(msg.wParam);
+    if (OnBarcodeKeyDown(vk))
+        return Answer::Consume;
     if (text.size() == 1 && OnBarcodeChar(text[0], keyDataOf(*key)))
         return Answer::Consume;
     if (type == QEvent::ShortcutOverride && m_state != 0)

@@ -414,7 +414,13 @@ void CGridCtrl::paintOneCell(CDC *dc, int row, int col)
 void CGridCtrl::OnPaint()
 {
     ui::PaintDC dc(*this);
-    if (m_redrawRow >= 0)
+    // A cell's immediate redraw paints the cell alone, unless the window had an update pending
+    // (after it was enabled, say): the paint then covers that too and draws it all.
+    CRect cell, clip;
+    const bool cellAlone =
+        m_redrawRow >= 0 && GetCellRect(m_redrawRow, m_redrawCol, cell) && dc.GetClipBox(&clip) != RGN_ERROR &&
+        CRect(cell.left, cell.top, cell.right + 1, cell.bottom + 1).toQRect().contains(clip.toQRect());
+    if (cellAlone)
         paintOneCell(&dc, m_redrawRow, m_redrawCol);
     else
         OnDraw(&dc);

@@ -202,6 +202,8 @@ int CImagesView::OnCreate()
     m_keyer = new CImageKeyerDlg(m_document);
     if (!m_keyer->Create(this))
         return -1;
+    // As the toolbar: the view paints nothing under the bar, and its pages leave their gaps to it.
+    m_keyer->setAutoFillBackground(true);
     m_keyerBar = m_keyer;
     m_barHeight = m_keyer->height();
     AppChannel().Attach(this);

@@ -4,6 +4,7 @@
 
 #include "imaging/include/hvz/bitmapfile.h"
 #include "imaging/include/hvz/holders.h"
+#include "platform/connectionpoints.h"
 #include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 #include "tests/foundation/python.h"
@@ -32,6 +33,42 @@ ComPtr<IImage> shownBy(const ComPtr<IHoleItem> &holder)
     EXPECT_TRUE(SUCCEEDED(holder->GetPicture(picture.put())));
     return picture;
 }
+
+// The access-event sinks connected to a holder item.
+int connectedSinks(const ComPtr<IImage> &holder)
+{
+    const auto container = As<IConnectionPointContainer>(holder);
+    ComPtr<IConnectionPoint> point;
+    EXPECT_EQ(container->FindConnectionPoint(IID_IImageAccessEvents, point.put()), S_OK);
+    int sinks = 0;
+    dynamic_cast<ConnectionPoint &>(*point).forEachSink<IImageAccessEvents>([&](IImageAccessEvents *) {
+        ++sinks;
+        return S_OK;
+    });
+    return sinks;
+}
+
+// While it lives every new hole item is one and the same, so the page's second binding of a subject's
+// holders finds that holder bound already and fails part-way.
+class OneHoleForAll {
+public:
+    OneHoleForAll()
+    {
+        s_hole = Make<IImage>(CLSID_HoleItem);
+        RegisterComClass(CLSID_HoleItem, [](REFIID riid, void **ppv) { return s_hole->QueryInterface(riid, ppv); });
+    }
+    ~OneHoleForAll()
+    {
+        RegisterImagingClasses();
+        s_hole = nullptr;
+    }
+    OneHoleForAll(const OneHoleForAll &) = delete;
+    OneHoleForAll &operator=(const OneHoleForAll &) = delete;
+    const ComPtr<IImage> &hole() const { return s_hole; }
+
+private:
+    static inline ComPtr<IImage> s_hole;
+};
 
 class CompositeHolders : public CompositeTest {
 protected:
@@ -301,6 +338,89 @@ TEST_F(CompositeHolders, PageHoldersAreBoundUntilReleased)
     EXPECT_TRUE(state.subjectHolders.empty());
     EXPECT_NO_THROW(bind());
     page->ReleaseImageEvents(holder.get());
+}
+
+TEST_F(CompositeHolders, AFailedBindingLeavesNoHolderBound)
+{
+    const CString ann = subject("Ann", "Able", room);
+    photo(1, ann, 16, 16, "Portrait");
+    photo(2, ann, 16, 16, "Fun");
+    const PoseViewPair portrait(CString("Portrait"), CString()), fun(CString("Fun"), CString());
+    const struct {
+        const char *what;
+        INT32 mode;
+        CCompositePage::PoseViewSet pagePairs;
+    } cases[] = {
+        {"the second page holder fails", 0, {portrait, fun}},
+        {"the area holders fail after the page holder", 2, {portrait}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = shown();
+        CompositionState &state = page->GetModeState(c.mode);
+        state.pagePairs = c.pagePairs;
+        {
+            const OneHoleForAll one;
+            try {
+                page->GetSubjectHolders(state, ann, {});
+                ADD_FAILURE() << "no exception";
+            } catch (const CMyException &e) {
+                EXPECT_EQ(e.GetResult(), E_UNEXPECTED);
+            }
+            EXPECT_TRUE(state.subjectHolders.empty());
+            EXPECT_EQ(connectedSinks(one.hole()), 0);
+            LONG answer = 7;
+            ASSERT_EQ(page->GetImageAccessEvents()->OnRequestPicture(As<IHoleItem>(one.hole()).get(), &answer), S_OK);
+            EXPECT_EQ(answer, 0) << "the page still answers for the holder";
+        }
+        // With holder items of their own the subject's holders bind whole.
+        const CCompositePage::SubjectHolders &holders = page->GetSubjectHolders(state, ann, {});
+        ASSERT_EQ(holders.page.size(), c.pagePairs.size());
+        for (const auto &[pair, holder] : holders.page)
+            EXPECT_EQ(connectedSinks(As<IImage>(holder)), 1);
+        for (const auto &[pair, holder] : holders.area)
+            EXPECT_EQ(connectedSinks(As<IImage>(holder)), c.mode == 2 ? 1 : 0);
+        const CCompositePage::HolderMap bound[] = {holders.page, holders.area};
+        page->ReleaseSubjectHolders(state);
+        for (const CCompositePage::HolderMap &map : bound)
+            for (const auto &[pair, holder] : map)
+                EXPECT_EQ(connectedSinks(As<IImage>(holder)), 0);
+    }
+}
+
+TEST_F(CompositeHolders, AFailedBuildKeepsNoneOfTheRecordsItMade)
+{
+    // One picture holder per subject. Ann's record is made before the build; in the build Bob's
+    // holder binds and Cy's, the same item, fails.
+    DesignRecipe single{kBlockTemplate, {4, 20, 30, 0}, {}};
+    single.items = {{{4, 10, 15, 10, 10, 0}, {}, {}}};
+    MakeDesign("single", single);
+    version.Designs.BlockLayout = CString("single");
+    const CString ann = subject("Ann", "Able", room);
+    const CString bob = subject("Bob", "Baker", room);
+    const CString cy = subject("Cy", "Cole", room);
+    photo(1, ann, 16, 16);
+    photo(2, bob, 16, 16);
+    photo(3, cy, 16, 16);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    page->WaitForArrangements();
+    CompositionState &print = page->GetModeState(2);
+    const CCompositePage::HolderMap kept = page->GetSubjectHolders(print, ann, {}).area;
+    ASSERT_EQ(kept.size(), 1u);
+    {
+        const OneHoleForAll one;
+        try {
+            page->GetComposition(2);
+            ADD_FAILURE() << "no exception";
+        } catch (const CMyException &e) {
+            EXPECT_EQ(e.GetResult(), E_UNEXPECTED);
+        }
+    }
+    EXPECT_EQ(print.buildState, CompositionState::Failed);
+    ASSERT_EQ(print.subjectHolders.size(), 1u);
+    EXPECT_EQ(print.subjectHolders.count(ann), 1u);
+    EXPECT_EQ(connectedSinks(As<IImage>(kept.begin()->second)), 1);
 }
 
 TEST_F(CompositeHolders, RelativePlacementsScaleByTheSubjectsHeights)

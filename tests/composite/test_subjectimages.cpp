@@ -73,6 +73,11 @@ TEST_F(SubjectImages, PoseAndViewAlternativesAreTriedInOrder)
         EXPECT_EQ(got.view, c.view);
         EXPECT_EQ(u8(got.pose), c.pose);
         EXPECT_EQ(u8(got.viewCode), c.code);
+        // Asked without the key, the pose and view are the same.
+        const CCompositePage::SubjectImage choice = p->SelectSubjectImage(*c.subject, c.pairs, false);
+        EXPECT_EQ(choice.view, c.view);
+        EXPECT_EQ(u8(choice.pose), c.pose);
+        EXPECT_EQ(u8(choice.viewCode), c.code);
     }
     EXPECT_EQ(p->FindPoseImage(ann, CString()), std::make_pair(CString(), CString()));
     EXPECT_EQ(p->FindView(CString("WIDE")), std::make_pair(wide, CString("WIDE")));

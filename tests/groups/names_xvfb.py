@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The Names mode in the running program under Xvfb with openbox, as a person would use it: a job
 of one group with its photograph and two rows (made by test_groups), F6, the group picked, its
-front row chosen, which lists its places.
+front row chosen, which lists its places, and a subject's key barcode typed as a scanner types it,
+which places the subject in that row.
 Checks what the screen shows with ImageMagick and keeps the screenshots for a person to look at.
 Run inside xvfb-run; usage: names_xvfb.py <Tessalin4> <test_groups> <out>
 """
-import os, subprocess, sys, time
+import os, re, subprocess, sys, time
 
 program, tests, out = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -24,6 +25,8 @@ made = subprocess.run([tests, '--gtest_filter=FormJobForTheProgram.MakeNames'], 
                       env=dict(os.environ, TESSALIN_NAMES_JOB=job, QT_QPA_PLATFORM='offscreen'))
 print(made.stdout)
 check(made.returncode == 0 and os.path.exists(job), 'the job of one group is made')
+scan_key = re.search(r'scan key: (\S+)', made.stdout)
+check(scan_key is not None, 'the job names the key to scan')
 
 openbox = desk.start_window_manager()
 proc = None
@@ -53,6 +56,14 @@ try:
     time.sleep(0.8)
     row = shot('names-mode-row', frame)
     check(differs(picked, row, names_area), 'the front row lists its places')
+    # A scanner types the prefix, the type letter, the code and a line end, faster than a person.
+    subprocess.run(['xdotool', 'type', '--delay', '20', '/%K' + (scan_key.group(1) if scan_key else '') + '\n'],
+                   env=env)
+    scanned = shot('names-mode-scanned', frame, settle=1.0)
+    # The names grid alone (between the rows grid and the find box): its fourth line gets the subject.
+    view_left, view_width = width // 6, width - width // 6
+    places_area = (view_left + view_width * 32 // 100, pane_top + 20, view_width * 38 // 100, 110)
+    check(differs(row, scanned, places_area), 'the scanned subject takes the next place')
 finally:
     if proc:
         proc.kill()

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,7 +39,9 @@ TEST_F(FormJobForTheProgram, MakeNames)
         GTEST_SKIP() << "makes the job of ctest -R NamesModeUnderXvfb";
     const CString ann = subject("Ann", "Cole", room);
     const CString ben = subject("Ben", "Cole", room);
-    subject("Cid", "Dunn", room);
+    const CString cid = subject("Cid", "Dunn", room);
+    // The script scans this subject's key.
+    std::cout << "scan key: " << document->GetItemKey(cid).toUtf8() << std::endl;
     group(room, "Class", base(""), {photograph(600, 400, "first")},
           rows({{"Front row", {person(ann), typed("Guest"), person(ben)}}, {"Back row", {}}}));
     ASSERT_TRUE(document->SaveJob());

@@ -7,11 +7,19 @@
 #include "app/controls/gridctrl.h"
 #include "app/controls/menulist.h"
 #include "app/controls/picklist.h"
+#include "filestore/documentgqv.h"
+#include "foundation/archive.h"
 #include "foundation/events.h"
+#include "model/groups/groupslist.h"
 #include "platform/ui/cmdrouter.h"
+#include "platform/ui/dialogunits.h"
+#include "platform/ui/strings.h"
 #include "tests/groups/grouppagetest.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 
@@ -109,6 +117,19 @@ TEST_F(GroupNamesDataView, LoadsRowsAndShowsARowsPlaces)
     EXPECT_FALSE(names.IsItemReadOnly(3, 1));
     EXPECT_EQ(names.GetFocusRow(), 2) << "the first empty place";
     EXPECT_TRUE(view->FindEdit().isEnabled());
+}
+
+// The narrow columns are widened to their headings, which show whole in the view's font.
+TEST_F(GroupNamesDataView, NarrowColumnsShowTheirHeadingsWhole)
+{
+    for (CGridCtrl *grid : {&view->RowsGrid(), &view->NamesGrid()}) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&grid->GetFont()));
+        EXPECT_EQ(QFontInfo(font.GetQFont()).pixelSize(), ui::MulDiv(8, ui::LogicalDpi(), 72));
+        const int column = grid == &view->RowsGrid() ? 1 : 0;
+        const int text = QFontMetrics(font.GetQFont()).horizontalAdvance(grid->GetItemText(0, column).qstring());
+        EXPECT_GE(grid->GetColumnWidth(column), text + 2 * grid->GetMargin()) << u8(grid->GetItemText(0, column));
+    }
 }
 
 // A typed count never drops a non-empty place; refused texts beep and show the count kept.
@@ -263,6 +284,55 @@ TEST_F(GroupNamesDataView, OwnWritesDoNotReloadAndOthersDo)
     document->SetGroupPageRow(key, rows({{"Only", {}}}));
     EXPECT_EQ(view->RowsGrid().GetRowCount(false), 2);
     EXPECT_EQ(view->RowsGrid().GetItemText(1, 0), CString("Only"));
+}
+
+// The saved job as another program sees it: olefile copies the groups' list stream out of the
+// compound file and the model's reader reads the groups from those bytes.
+CGroupsList SavedGroups(const QString &job, const QString &copy)
+{
+    const char *const script = R"(
+import olefile, sys
+ole = olefile.OleFileIO(sys.argv[1])
+print('\n'.join('/'.join(entry) for entry in ole.listdir()))
+open(sys.argv[2], 'wb').write(ole.openstream(['#Group', '@List']).read())
+)";
+    const QString listed = RunTool("/usr/bin/python3", {"-c", script, job, copy});
+    EXPECT_TRUE(listed.split('\n').contains("#Group/@List")) << listed.toStdString();
+    QFile file(copy);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    ArchiveMemory ar(bytes.data(), ULONG(bytes.size()));
+    ar.ReadSchema();
+    CGroupsList groups;
+    ReadGroups(ar, groups);
+    return groups;
+}
+
+// A name typed into an empty place, its editor still open, then File Close: the question comes
+// because the edit reached the job, and the saved file holds the name.
+TEST_F(GroupNamesDataView, ANameTypedIsSavedWhenTheJobCloses)
+{
+    ASSERT_TRUE(document->SaveJob());
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    selectRow(1);
+    CGridCtrl &names = view->NamesGrid();
+    ASSERT_EQ(names.GetFocusRow(), 2) << "the first empty place";
+    names.setFocus();
+    QTest::keyClick(&names, 'H');
+    ASSERT_TRUE(names.IsEditorFocused());
+    QTest::keyClicks(QApplication::focusWidget(), "ost");
+    prompter.answers = {IDYES};
+    document->OnFileClose();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes.front().text, ui::LoadString(IDS_SAVE_MODIFIED));
+    EXPECT_FALSE(document->IsOpen());
+
+    const CGroupsList groups = SavedGroups(path("subjects.gqv").qstring(), dir.filePath("list.bin"));
+    const CGroupNames &saved = groups.GetGroup(key).Names;
+    EXPECT_EQ(u8(Describe(saved, 0, 1)), "1:Host");
+    EXPECT_EQ(u8(Describe(saved, 0, 0)), "2:" + u8(ann)) << "the rest as it was";
+    EXPECT_EQ(u8(Describe(saved, 0, 2)), "1:Guest");
 }
 
 TEST_F(GroupNamesDataView, TooSmall)

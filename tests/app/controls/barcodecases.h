@@ -1,7 +1,8 @@
 #pragma once
 // Typing cases of the barcode capture, shared by the QTest run (time by hand) and the run under
-// Xvfb (real keys from xdotool, real time). A step types its keys ("\r" is Enter), then pauses;
-// the events it raises and what the edit field has received by its end are listed with it.
+// Xvfb (real keys from xdotool, real time). A step types its keys ("\r" is Enter, "\n" a line
+// feed), then pauses; the events it raises and what the edit field has received by its end are
+// listed with it.
 #include "foundation/events.h"
 
 #include <QKeyEvent>
@@ -41,6 +42,7 @@ inline const std::vector<Case> &Cases()
         {"gaps just under the limit keep the scan open",
          {{"/", 149, {}, ""}, {"%", 149, {}, ""}, {"H", 149, {}, ""}, {"1", 149, {}, ""}, {"\r", 0, {"Height:1"}, ""}}},
         {"customer scan", {{"/%.42\r", 0, {"Customer:42"}, ""}}},
+        {"a line feed ends a scan as Enter does", {{"/%K12\n", 0, {"Key:12"}, ""}}},
         {"a prefix at the start of a code stays in it", {{"/%S/%1\r", 0, {"Subject:/%1"}, ""}}},
         {"retouch, details, pose, command and ticket scans",
          {{"/%R1\r/%D2\r/%P3\r/%C4\r/%T5\r", 0, {"Retouch:1", "Details:2", "Pose:3", "Command:4", "Ticket:5"}, ""}}},

@@ -20,6 +20,8 @@ void typeKeys(QWidget *target, const char *keys)
     for (const char *c = keys; *c; ++c) {
         if (*c == '\r')
             QTest::keyClick(target, Qt::Key_Return);
+        else if (*c == '\n') // as X gives it: a key of its own with that text
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(*c), QString(QChar(*c)), Qt::NoModifier);
         else
             QTest::keyClick(target, *c);
     }

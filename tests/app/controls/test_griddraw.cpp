@@ -216,6 +216,24 @@ TEST(GridDraw, RedrawCellPaintsThatCellAlone)
     EXPECT_FALSE(w.grid->RedrawCell(9, 9));
 }
 
+TEST(GridDraw, RedrawCellPaintsAnUpdatePendingWithIt)
+{
+    GridWindow w(4, 4, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.owner));
+    // Enabling the grid leaves the whole window to paint; the cell's immediate paint takes it along.
+    w.grid->EnableWindow(false);
+    QApplication::processEvents();
+    w.grid->EnableWindow(true);
+    w.grid->drawCalls = w.grid->drawAlls = w.grid->fixedDrawCalls = 0;
+    EXPECT_TRUE(w.grid->RedrawCell(2, 2));
+    EXPECT_EQ(w.grid->drawAlls, 1);
+    EXPECT_GT(w.grid->fixedDrawCalls, 0) << "the headings in their enabled look";
+    w.grid->drawCalls = w.grid->drawAlls = 0;
+    EXPECT_TRUE(w.grid->RedrawCell(2, 2));
+    EXPECT_EQ(w.grid->drawAlls, 0) << "nothing else pending";
+    EXPECT_EQ(w.grid->drawCalls, 1);
+}
+
 TEST(GridDraw, ParentDrawnCellsAskTheOwner)
 {
     GridWindow w(2, 2, 1);

@@ -83,8 +83,15 @@ TEST_F(KeyerScreenshots, TheBarWithEachPage)
     view->SetKeyerOperation(keyer::OpFineTune);
     bar().GetFineTune().SetSample(LONG(RGB(70, 160, 80)));
     EXPECT_TRUE(bar().GetFineTune().isVisible());
+    EXPECT_FALSE(bar().GetAutoCompute().isVisible());
     EXPECT_TRUE(bar().GetFineTune().GetSwatch().Valid);
-    shoot("bar-fine-tune.png");
+    const QImage fineTune = shoot("bar-fine-tune.png");
+    // The bar paints its own background: the view under it paints nothing, and neither the screen's
+    // earlier pixels nor the page shown before may stay there.
+    const QRect separator = bar().GetDlgItem(CImageKeyerDlg::IDC_SEPARATOR)->geometry();
+    const QPoint gap = bar().mapTo(view.get(), QPoint(separator.left() - 2, separator.center().y()));
+    EXPECT_EQ(fineTune.pixelColor(gap * view->devicePixelRatioF()).rgb(),
+              bar().palette().color(QPalette::Window).rgb());
     view->SetKeyerOperation(keyer::OpPickSpill);
     bar().GetSpillPage().SetColour(RGB(200, 120, 60));
     EXPECT_TRUE(bar().GetSpillPage().isVisible());

@@ -210,7 +210,7 @@ TEST_F(KeyerTool, AGarbageMarqueeAddsOneAreaInThousandthsOfThePicture)
         LONG shape;
     };
     // (Ctrl at the press copies the key instead: the copy comes first.)
-    const Case cases[] = {{Qt::NoModifier, false, 1}};
+    const Case cases[] = {{Qt::NoModifier, false, 1}, {Qt::NoModifier, true, 0}};
     size_t expected = 0;
     for (const Case &c : cases) {
         const QPoint from = inPreview(0, 0.2, 0.25);
@@ -218,12 +218,15 @@ TEST_F(KeyerTool, AGarbageMarqueeAddsOneAreaInThousandthsOfThePicture)
         press(from, c.atPress);
         move(inPreview(0, 0.4, 0.4));
         EXPECT_TRUE(view->IsMarqueeActive());
-        if (c.ctrlDuringDrag)
-            QTest::keyPress(&view->GetList(), Qt::Key_Control, Qt::ControlModifier);
+        // One event each way: with ControlModifier QTest would press Ctrl once more as a modifier.
+        if (c.ctrlDuringDrag) {
+            QTest::keyPress(&view->GetList(), Qt::Key_Control);
+            EXPECT_FALSE(view->IsMarqueeEllipse());
+        }
         move(to);
         release(to);
         if (c.ctrlDuringDrag)
-            QTest::keyRelease(&view->GetList(), Qt::Key_Control, Qt::NoModifier);
+            QTest::keyRelease(&view->GetList(), Qt::Key_Control);
         const std::vector<ChromaKeyArea> garbage = document->GetImageChromaKey(ids[0]).Garbage;
         ASSERT_EQ(garbage.size(), ++expected);
         const QRect p = preview(0);
