@@ -125,7 +125,8 @@ bool validElementName(const CString &key)
 
 void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments)
 {
-    warmStoredForm(source, [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
+    warmStoredForm(source,
+                   [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
 }
 
 std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
