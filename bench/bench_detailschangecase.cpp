@@ -107,11 +107,11 @@ void DetailsChangeCase(benchmark::State &state)
     Job &j = job(subjects);
     if (!j.made)
         return state.SkipWithError("no job");
-    // The dialog's answer: the field, alternating cases so that every run writes new texts.
-    int mode = ChangeCaseChoice::Upper;
+    // The dialog's answer: the field in lower case. The peer turns the texts upper case again, so
+    // that each side's every run writes new texts (a text written unchanged raises nothing).
     const ChangeCaseRunner previous = SetChangeCaseRunner([&](CTheDocument &, DetailsLevel, QWidget *) {
         GetChangeCaseChoice().LastChangeCaseField = kFieldName;
-        GetChangeCaseChoice().LastChangeCaseMode = mode;
+        GetChangeCaseChoice().LastChangeCaseMode = ChangeCaseChoice::Lower;
         return true;
     });
     PaintCounter counter;
@@ -121,7 +121,6 @@ void DetailsChangeCase(benchmark::State &state)
     int repaints = 0;
     bool wrong = false;
     for (auto _ : state) {
-        mode = mode == ChangeCaseChoice::Upper ? ChangeCaseChoice::Lower : ChangeCaseChoice::Upper;
         QCoreApplication::processEvents();
         counter.paints = 0;
         auto start = bench::Clock::now();
@@ -130,14 +129,13 @@ void DetailsChangeCase(benchmark::State &state)
         command += bench::Seconds(start);
         repaints = counter.paints;
         const CString first = DetailValueToText(j.document->GetItemDetailValue(j.ids.front(), kFieldId));
-        wrong = wrong || first != (mode == ChangeCaseChoice::Upper ? first.qstring().toUpper() : first.qstring().toLower());
+        wrong = wrong || first != first.qstring().toLower();
 
-        // The peer writes the same texts back to what they were before, one call each.
-        const bool upper = mode != ChangeCaseChoice::Upper;
+        // The peer turns the same texts upper case, one call each.
         start = bench::Clock::now();
         for (const CString &id : j.ids) {
             const QString text = DetailValueToText(j.document->GetItemDetailValue(id, kFieldId)).qstring();
-            j.document->SetItemDetailValue(id, kFieldId, Variant(CString(upper ? text.toUpper() : text.toLower())));
+            j.document->SetItemDetailValue(id, kFieldId, Variant(CString(text.toUpper())));
         }
         QCoreApplication::processEvents();
         direct += bench::Seconds(start);

@@ -64,12 +64,9 @@ struct Job {
         document->SetItemDetailFields(fields);
         home = document->AddFolder(CString(), CString("Home"), CDetailsValues());
         target = document->AddFolder(CString(), CString("Target"), CDetailsValues());
-        for (int s = 0; s < kSubjects; ++s) {
-            CDetailsValues values;
-            for (int f = 0; f < kFields; ++f)
-                values.Set(fields.GetAt(f).id, Variant(CString(QString("v%1 %2").arg(f).arg(s))));
-            ids.push_back(document->AddItem(home, CString(QString("Subject %1").arg(s)), values));
-        }
+        for (int s = 0; s < kSubjects; ++s)
+            ids.push_back(document->AddItem(home, CString(QString("Subject %1").arg(s)),
+                                            bench::DetailValues(fields, [s](int) { return s; })));
         document->RaiseEvent(DetailItemsFieldsChangedEvent());
         page().ShowAll();
     }
@@ -95,7 +92,9 @@ Job &job()
     return *made;
 }
 
-// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed.
+// Types `text` into the cell as the editor does: opened by a click, its text replaced, closed, and
+// deleted as the event loop deletes it before the next keystroke (closed editors left waiting
+// would slow every later paint and focus change, which no user meets).
 bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
 {
     grid.SetFocusCell(row, col);
@@ -105,6 +104,7 @@ bool typeInto(CGridCtrl &grid, int row, int col, const QString &text)
         return false;
     editor->setText(text);
     grid.EndEditing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 
@@ -127,15 +127,12 @@ void DetailsTyping(benchmark::State &state)
         }
         unchanged += bench::Seconds(open);
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto start = bench::Clock::now();
         for (int i = 0; i < kEdits; ++i)
             if (!typeInto(grid, 1 + i % kRowsInView, column, QString("t%1").arg(++serial)))
                 return state.SkipWithError("no editor opened");
         typed += bench::Seconds(start);
-        // The closed editors go (outside the timing: the peer makes none).
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         start = bench::Clock::now();
         for (int i = 0; i < kEdits; ++i)
             j.document->SetItemDetailValue(j.page().GetRowObject(1 + i % kRowsInView), CString("F3"),

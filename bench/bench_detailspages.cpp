@@ -1,6 +1,7 @@
 // The subjects page of details mode showing all of a job of 5,000 and 20,000 subjects x 30 detail
-// fields plus its special columns, on the job file store in a temporary folder, each against a fair
-// peer in the same run (ratios as counters):
+// fields (F0 text, F1 the sort-role field, F2 dates, the rest text) plus its special columns, on the
+// job file store in a temporary folder, each against a fair peer in the same run (ratios as
+// counters):
 // - fill: ReloadRows against the grid filled with the same texts with drawing off (goal <= 2x);
 //   the store calls per row as a counter;
 // - filter: a text matching 1 % of the rows, until the posted sweep ends, against one direct pass
@@ -8,7 +9,13 @@
 //   meanwhile as a counter (goal < 50 ms);
 // - events: 1,000 ChangeItemEvents (values changed in the store beforehand) and 1,000
 //   RemoveItemEvents as another window raises them, against the same row updates and row deletions
-//   made on the grid directly (goal <= 1.5x).
+//   made on the grid directly (goal <= 1.5x);
+// - sort: header clicks on F0, F1 and F2, each from the document's order, against the grid's own
+//   sort of the same texts with the same column types and flags (goal <= 1.2x), and against
+//   QStandardItemModel::sort of the texts;
+// - scroll: 20 viewports from top to bottom painted offscreen at 1920 x 1080, against the grid
+//   holding the same texts as plain text (goal <= 1.5x) and a QTableView over a QStandardItemModel
+//   of them, both in the page's font and cell sizes.
 // Everything written goes to a temporary folder that is removed.
 #include "app/controls/gridctrl.h"
 #include "app/controls/options.h"
@@ -20,8 +27,15 @@
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
 #include "foundation/events.h"
+#include "platform/dc.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -33,6 +47,10 @@ constexpr int kFields = 30;
 constexpr int kEvents = 1000;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+// The fields sorted by: F0 text, F1 the sort-role field (its leading number first), F2 dates.
+constexpr int kSortField = 1;
+constexpr int kDateField = 2;
+constexpr int kViewports = 20;
 
 // The job file store, counting the subject reads the page makes.
 class CountingStore : public CTheDocumentGQV {
@@ -64,15 +82,14 @@ struct Job {
         made = document->CreateJob(CString(dir.filePath("pages.gqv")), 0, {}, false);
         if (!made)
             return;
-        const CDetailsFields fields = bench::DetailFields(kFields);
+        const CDetailsFields fields = bench::DetailFields(
+            kFields, {{kSortField, {DetailText, SpecialSort}}, {kDateField, {DetailDate, SpecialNone}}});
         document->SetItemDetailFields(fields);
         std::vector<CString> folders;
         for (int f = 0; f < 40; ++f)
             folders.push_back(document->AddFolder(CString(), CString(QString("Class %1").arg(f)), CDetailsValues()));
         for (int s = 0; s < subjects; ++s) {
-            CDetailsValues values;
-            for (int f = 0; f < kFields; ++f)
-                values.Set(fields.GetAt(f).id, Variant(CString(QString("v%1 %2").arg(f).arg((s * 7919 + f) % 100003))));
+            const CDetailsValues values = bench::DetailValues(fields, [s](int f) { return (s * 7919 + f) % 100003; });
             ids.push_back(document->AddItem(folders[size_t(s % 40)], CString(QString("Subject %1").arg(s)), values));
         }
         // As the detail fields command announces them: the page builds its columns and rows.
@@ -102,17 +119,43 @@ std::vector<std::vector<CString>> textsOf(const CGridCtrl &grid)
     return rows;
 }
 
-void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts)
+// The peer grid: the texts as plain text cells, filled with drawing off. With `like`, its columns
+// sort as that grid's do (fixed columns, cell types, column flags).
+void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, const CGridCtrl *like = nullptr)
 {
     grid.SetRedraw(false);
     grid.DeleteAllItems();
     grid.SetColumnCount(int(texts.front().size()));
+    if (like) {
+        for (int col = 0; col < grid.GetColumnCount(); ++col) {
+            GRIDITEM defaults;
+            defaults.mask = GVIF_TYPE;
+            defaults.nType = like->ColumnSortType(col);
+            grid.SetColumnDefaults(col, defaults);
+            grid.SetColumnFlags(col, like->GetColumnFlags(col));
+        }
+        grid.SetFixedColumnCount(like->GetFixedColumnCount());
+    }
     grid.SetFixedRowCount(1);
     grid.SetRowCount(int(texts.size()) + 1);
     for (size_t r = 0; r < texts.size(); ++r)
         for (size_t c = 0; c < texts[r].size(); ++c)
             grid.SetItemText(int(r) + 1, int(c), texts[r][c]);
     grid.SetRedraw(true, true);
+}
+
+// The texts in a QStandardItemModel with one more column, of the row numbers, to put a sorted model
+// back in order: destroying a model whose items moved costs a linear search per item.
+std::unique_ptr<QStandardItemModel> modelOf(const std::vector<std::vector<CString>> &texts)
+{
+    const int cols = int(texts.front().size());
+    auto model = std::make_unique<QStandardItemModel>(int(texts.size()), cols + 1);
+    for (size_t r = 0; r < texts.size(); ++r) {
+        for (int c = 0; c < cols; ++c)
+            model->setItem(int(r), c, new QStandardItem(texts[r][size_t(c)].qstring()));
+        model->setItem(int(r), cols, new QStandardItem(QString("%1").arg(r, 6, 10, QLatin1Char('0'))));
+    }
+    return model;
 }
 
 void PagesFill(benchmark::State &state)
@@ -226,5 +269,128 @@ void PagesEvents(benchmark::State &state)
     state.counters["removals_vs_grid"] = removals / directRemovals;
 }
 BENCHMARK(PagesEvents)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PagesSort(benchmark::State &state)
+{
+    bench::app();
+    Job job(int(state.range(0)));
+    if (!job.made)
+        return state.SkipWithError("no job");
+    job.view->show();
+    CDetailsDataPage &page = job.page();
+    CGridCtrl &grid = page.Grid();
+    const auto texts = textsOf(grid);
+    CGridCtrl plain;
+    plain.resize(kWidth, kHeight);
+    std::unique_ptr<QStandardItemModel> model = modelOf(texts);
+    const int documentOrder = model->columnCount() - 1;
+    const std::vector<int> columns = {page.GetColumn(CString("F0")), page.GetColumn(CString("F1")),
+                                      page.GetColumn(CString("F2"))};
+    double clicks = 0, sorts = 0, modelSorts = 0;
+    for (auto _ : state) {
+        for (const int col : columns) {
+            // Each side starts from the document's order.
+            grid.SetSortOrder({});
+            page.ReloadRows();
+            fillPlain(plain, texts, &grid);
+            model->sort(documentOrder);
+            CRect header;
+            if (!grid.GetCellRect(0, col, header))
+                return state.SkipWithError("the header cell is not in view");
+            const QPoint at((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+            auto start = bench::Clock::now();
+            QMouseEvent pressed(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid.viewport(), &pressed);
+            QMouseEvent released(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid.viewport(), &released);
+            clicks += bench::Seconds(start);
+            start = bench::Clock::now();
+            plain.SortByColumn(col, true);
+            sorts += bench::Seconds(start);
+            start = bench::Clock::now();
+            model->sort(col);
+            modelSorts += bench::Seconds(start);
+            if (grid.GetSortOrder().size() != 1 || grid.GetItemText(1, 0) != CString("1"))
+                return state.SkipWithError("the click did not sort and renumber");
+            for (int row = 1; row < grid.GetRowCount(false); ++row)
+                if (grid.GetItemText(row, col) != plain.GetItemText(row, col))
+                    return state.SkipWithError("the page and the grid sorted apart");
+        }
+    }
+    model->sort(documentOrder);
+    state.counters["page_vs_grid"] = clicks / sorts;
+    state.counters["page_vs_model"] = clicks / modelSorts;
+}
+BENCHMARK(PagesSort)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PagesScroll(benchmark::State &state)
+{
+    bench::app();
+    Job job(int(state.range(0)));
+    if (!job.made)
+        return state.SkipWithError("no job");
+    job.view->show();
+    CGridCtrl &grid = job.page().Grid();
+    const auto texts = textsOf(grid);
+    // The peers show the same texts in the same font, cell sizes and window size.
+    CGridCtrl plain;
+    plain.resize(grid.size());
+    plain.SetFont(grid.GetFont(), false);
+    fillPlain(plain, texts);
+    plain.SetFixedColumnCount(1);
+    for (int col = 0; col < grid.GetColumnCount(); ++col)
+        plain.SetColumnWidth(col, grid.GetColumnWidth(col));
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        plain.SetRowHeight(row, grid.GetRowHeight(row));
+    plain.show();
+    std::unique_ptr<QStandardItemModel> model = modelOf(texts);
+    QTableView table;
+    table.setModel(model.get());
+    table.setColumnHidden(model->columnCount() - 1, true);
+    CFont font;
+    font.CreateFontIndirect(&grid.GetFont());
+    table.setFont(font.GetQFont());
+    // The model's first column holds the row numbers, as the grid's does.
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setMinimumSectionSize(1);
+    table.verticalHeader()->setDefaultSectionSize(grid.GetDefaultRowHeight());
+    table.horizontalHeader()->setFixedHeight(grid.GetRowHeight(0));
+    for (int col = 0; col < grid.GetColumnCount(); ++col)
+        table.setColumnWidth(col, grid.GetColumnWidth(col));
+    table.resize(grid.size());
+    table.show();
+    QImage pageImage(grid.viewport()->size(), QImage::Format_RGB32);
+    QImage plainImage(plain.viewport()->size(), QImage::Format_RGB32);
+    QImage tableImage(table.viewport()->size(), QImage::Format_RGB32);
+    const auto scrollTo = [](CGridCtrl &g, double fraction) {
+        g.SetScrollPos(ui::SB_VERT, int(fraction * (g.GetTotalHeight() - g.viewport()->height())));
+    };
+    double paged = 0, plained = 0, tabled = 0;
+    long paints = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < kViewports; ++step) {
+            const double fraction = step / double(kViewports - 1);
+            scrollTo(grid, fraction);
+            auto start = bench::Clock::now();
+            grid.viewport()->render(&pageImage);
+            paged += bench::Seconds(start);
+            scrollTo(plain, fraction);
+            start = bench::Clock::now();
+            plain.viewport()->render(&plainImage);
+            plained += bench::Seconds(start);
+            table.verticalScrollBar()->setValue(int(fraction * table.verticalScrollBar()->maximum()));
+            start = bench::Clock::now();
+            table.viewport()->render(&tableImage);
+            tabled += bench::Seconds(start);
+            ++paints;
+        }
+        if (grid.GetScrollPos(ui::SB_VERT) == 0)
+            return state.SkipWithError("the page did not scroll");
+    }
+    state.counters["page_vs_grid"] = paged / plained;
+    state.counters["page_vs_table"] = paged / tabled;
+    state.counters["paint_ms"] = paged * 1000 / double(paints);
+}
+BENCHMARK(PagesScroll)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -8,53 +8,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 using AREA = CArrangement::AREA;
 
 // The bytes of a request as the key digests them: shorts are the low 16 bits of a value, reals
-// IEEE doubles, names lower-cased UTF-16 with their terminating zero, all little-endian.
+// IEEE doubles, names lower-cased UTF-16 with their terminating zero, all little-endian. Values are
+// written straight into a buffer that grows by doubling: a request of a few hundred subjects
+// writes a few thousand small values.
 class KeyStream {
 public:
-    KeyStream() { m_bytes.reserve(kExpectedBytes); }
+    KeyStream() : m_buffer(new char[kExpectedBytes]), m_capacity(kExpectedBytes) {}
 
-    void Short(int64_t value)
-    {
-        char bytes[kShortBytes];
-        m_bytes.append(bytes, putShort(bytes, value));
-    }
+    void Short(int64_t value) { putShort(grow(kShortBytes), value); }
 
-    void Real(double value)
-    {
-        char bytes[kRealBytes];
-        m_bytes.append(bytes, putReal(bytes, value));
-    }
+    void Real(double value) { putReal(grow(kRealBytes), value); }
 
     void Name(const CString &name)
     {
         // Units that no lowering changes (digits, marks, lower-case ASCII: most subject ids) are
-        // written as they stand; any other text is lowered as CString does it.
+        // written as they stand, each a byte and a zero; any other text is lowered as CString
+        // does it.
         const char16_t *units = reinterpret_cast<const char16_t *>(name.qstring().constData());
-        int length = name.GetLength();
-        const bool unchanged =
-            std::all_of(units, units + length, [](char16_t u) { return u < 0x80 && !(u >= 'A' && u <= 'Z'); });
-        CString lower;
-        if (!unchanged) {
-            lower = name;
-            lower.MakeLower();
-            units = reinterpret_cast<const char16_t *>(lower.qstring().constData());
-            length = lower.GetLength(); // lowering may change the length ("İ")
+        const size_t length = size_t(name.GetLength());
+        char *out = grow((length + 1) * kShortBytes);
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t u = units[i];
+            if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
+                m_used -= (length + 1) * kShortBytes;
+                CString lower = name;
+                lower.MakeLower(); // may change the length ("İ")
+                Units(reinterpret_cast<const char16_t *>(lower.qstring().constData()), lower.GetLength());
+                return;
+            }
+            out[kShortBytes * i] = char(u);
+            out[kShortBytes * i + 1] = 0;
         }
-        const size_t bytes = size_t(length) * kShortBytes;
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_bytes.append(reinterpret_cast<const char *>(units), bytes);
-        } else {
-            const size_t offset = m_bytes.size();
-            m_bytes.resize(offset + bytes);
-            qToLittleEndian<quint16>(units, qsizetype(length), &m_bytes[offset]);
-        }
-        m_bytes.append(kShortBytes, '\0'); // the terminating zero
+        out[kShortBytes * length] = 0; // the terminating zero
+        out[kShortBytes * length + 1] = 0;
     }
 
     void Names(const std::set<CString> &names)
@@ -66,28 +59,55 @@ public:
 
     void Frame(const hvzImage::THvzFrame &f)
     {
-        char bytes[kShortBytes + 5 * kRealBytes];
-        size_t used = putShort(bytes, f.units);
+        char *out = grow(kShortBytes + 5 * kRealBytes);
+        out += putShort(out, f.units);
         for (const double v : {f.cx, f.cy, f.w, f.h, f.rotation})
-            used += putReal(bytes + used, v);
-        m_bytes.append(bytes, used);
+            out += putReal(out, v);
     }
 
     void Size(const hvzImage::THvzSize &s)
     {
-        char bytes[kShortBytes + 3 * kRealBytes];
-        size_t used = putShort(bytes, s.units);
+        char *out = grow(kShortBytes + 3 * kRealBytes);
+        out += putShort(out, s.units);
         for (const double v : {s.w, s.h, s.rotation})
-            used += putReal(bytes + used, v);
-        m_bytes.append(bytes, used);
+            out += putReal(out, v);
     }
 
-    const std::string &bytes() const { return m_bytes; }
+    const char *data() const { return m_buffer.get(); }
+    size_t size() const { return m_used; }
 
 private:
     static constexpr size_t kShortBytes = 2;
     static constexpr size_t kRealBytes = 8;
     static constexpr size_t kExpectedBytes = 8192; // a page of a few hundred subjects
+
+    // The units of a name and its terminating zero.
+    void Units(const char16_t *units, int length)
+    {
+        const size_t bytes = size_t(length) * kShortBytes;
+        char *out = grow(bytes + kShortBytes);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+            std::memcpy(out, units, bytes);
+        else
+            qToLittleEndian<quint16>(units, qsizetype(length), out);
+        out[bytes] = 0;
+        out[bytes + 1] = 0;
+    }
+
+    // Room for n more bytes at the end.
+    char *grow(size_t n)
+    {
+        if (m_used + n > m_capacity) {
+            const size_t capacity = std::max(2 * m_capacity, m_used + n);
+            std::unique_ptr<char[]> buffer(new char[capacity]);
+            std::memcpy(buffer.get(), m_buffer.get(), m_used);
+            m_buffer = std::move(buffer);
+            m_capacity = capacity;
+        }
+        char *out = m_buffer.get() + m_used;
+        m_used += n;
+        return out;
+    }
 
     static size_t putShort(char *out, int64_t value)
     {
@@ -106,7 +126,9 @@ private:
         return kRealBytes;
     }
 
-    std::string m_bytes;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity;
+    size_t m_used = 0;
 };
 
 // Which features a request uses, from 1 (no areas) to 11.
@@ -148,12 +170,10 @@ int level(const CArrangement::REQUEST &r)
     return found;
 }
 
-} // namespace
-
-std::string CArrangement::RequestKeyBytes(const REQUEST &r)
+// Writes the request's bytes.
+void writeRequest(KeyStream &s, const CArrangement::REQUEST &r)
 {
     const int lvl = level(r);
-    KeyStream s;
     s.Short(lvl);
     s.Short(int64_t(r.areaSet.areas.size()));
     for (const AREA &a : r.areaSet.areas) {
@@ -211,13 +231,22 @@ std::string CArrangement::RequestKeyBytes(const REQUEST &r)
         s.Real(r.horizontalOverlap);
         s.Real(r.verticalOverlap);
     }
-    return s.bytes();
+}
+
+} // namespace
+
+std::string CArrangement::RequestKeyBytes(const REQUEST &request)
+{
+    KeyStream s;
+    writeRequest(s, request);
+    return std::string(s.data(), s.size());
 }
 
 CString CArrangement::MakeRequestKey(const REQUEST &request)
 {
-    const std::string bytes = RequestKeyBytes(request);
+    KeyStream s;
+    writeRequest(s, request);
     uint8_t digest[16];
-    MD5Digest(digest, bytes.data(), bytes.size());
+    MD5Digest(digest, s.data(), s.size());
     return CString(EncodeDigestBase64(digest).c_str());
 }

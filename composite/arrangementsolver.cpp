@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,8 +150,23 @@ struct GRID {
         int64_t capacity; // the run's length
         int64_t spare;    // starts as the length; compared with count for parity
     };
+    // A row's runs: a slice of the grid's list of runs, which never grows once made (a grid of
+    // millions of rows makes no allocation per row).
+    struct RUNS {
+        RUN *first = nullptr;
+        size_t n = 0;
+
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        RUN *begin() const { return first; }
+        RUN *end() const { return first + n; }
+        RUN &front() const { return first[0]; }
+        RUN &back() const { return first[n - 1]; }
+        RUN &operator[](size_t i) const { return first[i]; }
+    };
     struct ROW {
-        std::vector<RUN> runs;
+        RUNS runs;
+        int64_t cells = 0;  // the runs' counts added up
         bool gap = false;   // the row had an unavailable cell when the grid was made
         bool board = false; // the row holds the board box
     };
@@ -157,9 +174,19 @@ struct GRID {
     GRID(int32_t columns, int32_t rowCount, const std::vector<uint8_t> &cells, int32_t boardRow = -1) : width(columns)
     {
         rows.resize(size_t(rowCount));
+        changed.assign(size_t(rowCount), 0);
         if (boardRow >= 0 && boardRow < rowCount)
             rows[size_t(boardRow)].board = true;
+        // A run starts at every cell that can take a subject after one that cannot or a row's start.
+        size_t runStarts = 0;
         for (int32_t r = 0; r < rowCount; ++r) {
+            const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
+            for (int32_t j = 0; j < columns; ++j)
+                runStarts += bits[j] && (j == 0 || !bits[j - 1]);
+        }
+        allRuns.reserve(runStarts);
+        for (int32_t r = 0; r < rowCount; ++r) {
+            const size_t runsBefore = allRuns.size();
             const uint8_t *bits = cells.data() + size_t(r) * size_t(columns);
             ROW &row = rows[size_t(r)];
             for (int32_t j = 0; j < columns;) {
@@ -171,26 +198,29 @@ struct GRID {
                 int32_t k = 0;
                 while (j + k < columns && bits[j + k])
                     ++k;
-                row.runs.push_back({j + k * 0.5, k, k, k});
-                total += k;
+                allRuns.push_back({j + k * 0.5, k, k, k});
+                row.cells += k;
                 j += k;
             }
+            row.runs.n = allRuns.size() - runsBefore;
+            total += row.cells;
+        }
+        RUN *first = allRuns.data();
+        for (ROW &row : rows) {
+            row.runs.first = first;
+            first += row.runs.n;
         }
     }
+    GRID(const GRID &) = delete; // the rows point into allRuns
+    GRID &operator=(const GRID &) = delete;
 
     int32_t rowCount() const { return int32_t(rows.size()); }
 
-    int64_t RowCells(int32_t r) const
-    {
-        int64_t sum = 0;
-        for (const RUN &run : rows[size_t(r)].runs)
-            sum += run.count;
-        return sum;
-    }
+    int64_t RowCells(int32_t r) const { return rows[size_t(r)].cells; }
 
     double LeadingExtent(int32_t r) const
     {
-        const std::vector<RUN> &runs = rows[size_t(r)].runs;
+        const RUNS &runs = rows[size_t(r)].runs;
         if (runs.empty())
             return 0;
         const RUN &first = runs.front();
@@ -201,7 +231,7 @@ struct GRID {
 
     double TrailingExtent(int32_t r) const
     {
-        const std::vector<RUN> &runs = rows[size_t(r)].runs;
+        const RUNS &runs = rows[size_t(r)].runs;
         if (runs.empty())
             return 0;
         const RUN &last = runs.back();
@@ -210,38 +240,79 @@ struct GRID {
         return last.centre - last.capacity / 2.0 + last.count - width / 2.0;
     }
 
-    void RemoveRow(int32_t r)
+    // Drops the last row.
+    void RemoveLastRow()
     {
-        total -= RowCells(r);
-        rows.erase(rows.begin() + r);
+        total -= rows.back().cells;
+        rows.pop_back();
+        changed.pop_back();
+        changedRows.erase(std::remove(changedRows.begin(), changedRows.end(), rowCount()), changedRows.end());
     }
 
-    // One cell less in the run; a run with no cell left gives none (answers false).
-    bool GiveUp(RUN &run)
+    // One cell less in run i of row r; a run with no cell left gives none (answers false).
+    bool GiveUp(int32_t r, size_t i)
     {
+        RUN &run = rows[size_t(r)].runs[i];
         if (run.count <= 0)
             return false;
         --run.count;
+        --rows[size_t(r)].cells;
         --total;
         ++givenUp;
-        if (run.count == 0)
-            emptyRun = true;
+        Touch(r);
         return true;
     }
 
-    // The first and the last run of a row each give up a cell; true when either did.
-    bool GiveUpEnds(ROW &row)
+    // The first and the last run of row r each give up a cell; true when either did.
+    bool GiveUpEnds(int32_t r)
     {
-        const bool first = GiveUp(row.runs.front());
-        const bool last = GiveUp(row.runs.back());
+        const bool first = GiveUp(r, 0);
+        const bool last = GiveUp(r, rows[size_t(r)].runs.size() - 1);
         return first || last;
+    }
+
+    // n more cells in run i of row r.
+    void Add(int32_t r, size_t i, int64_t n)
+    {
+        rows[size_t(r)].runs[i].count += n;
+        rows[size_t(r)].cells += n;
+        total += n;
+        Touch(r);
+    }
+
+    // Notes a row whose runs changed since the changes were last taken.
+    void Touch(int32_t r)
+    {
+        if (!changed[size_t(r)]) {
+            changed[size_t(r)] = 1;
+            changedRows.push_back(r);
+        }
+    }
+
+    // The rows changed since the last call, each once; runs that have no cell left are dropped
+    // from them (only a changed row can hold one).
+    std::vector<int32_t> TakeChanges()
+    {
+        std::vector<int32_t> taken;
+        taken.swap(changedRows);
+        for (const int32_t r : taken) {
+            changed[size_t(r)] = 0;
+            RUNS &runs = rows[size_t(r)].runs;
+            runs.n = size_t(std::remove_if(runs.begin(), runs.end(), [](const RUN &run) { return run.count == 0; }) -
+                            runs.begin());
+        }
+        return taken;
     }
 
     int32_t width;
     int64_t total = 0;
     int64_t givenUp = 0; // cells given up, the work of the trimming
     std::vector<ROW> rows;
-    bool emptyRun = false; // some run's count has reached 0
+
+private:
+    std::vector<RUN> allRuns;
+    std::vector<uint8_t> changed; // per row: listed in changedRows
+    std::vector<int32_t> changedRows;
 };
 
 // Layout's result for one part.
@@ -350,7 +421,6 @@ private:
     void fitUsedFrame();
     void trimFixedRow(GRID &g, int32_t row, int32_t wanted) const;
     static void topUp(GRID &g, int64_t share, int32_t firstFree, int32_t lastFree);
-    bool trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, int32_t lastFree) const;
 };
 
 PART::PART(const AREA &a, const THvzSize &board, double ho, double vo, bool single, int64_t &markedCells)
@@ -584,16 +654,22 @@ bool PART::CanHold(int32_t count) const
 {
     if (area.firstRow == 0 && area.lastRow == 0)
         return true;
-    const GRID g(columns, rows, cells);
-    if (area.firstRow != 0 && area.lastRow != 0 && g.rowCount() < 2)
+    if (area.firstRow != 0 && area.lastRow != 0 && rows < 2)
         return false;
-    if (g.rowCount() < 1)
+    if (rows < 1)
         return false;
-    const int64_t F = g.RowCells(0);
-    const int64_t L = g.RowCells(g.rowCount() - 1);
+    // The cells that can take a subject in rows of the grid, counted where they are marked.
+    const auto available = [this](size_t firstRow, size_t rowCount) -> int64_t {
+        if (columns < 1)
+            return 0;
+        const auto from = cells.begin() + std::ptrdiff_t(firstRow * size_t(columns));
+        return std::count(from, from + std::ptrdiff_t(rowCount * size_t(columns)), uint8_t(1));
+    };
+    const int64_t F = available(0, 1);
+    const int64_t L = available(size_t(rows) - 1, 1);
     if (area.firstRow > F || area.lastRow > L)
         return false;
-    return g.total + (area.firstRow - F) + (area.lastRow - L) > count;
+    return available(0, size_t(rows)) + (area.firstRow - F) + (area.lastRow - L) > count;
 }
 
 void PART::Empty()
@@ -608,12 +684,12 @@ void PART::Empty()
 // nothing left to give keeps what it has.
 void PART::trimFixedRow(GRID &g, int32_t row, int32_t wanted) const
 {
-    GRID::ROW &r = g.rows[size_t(row)];
-    while (r.runs.size() > 0) {
+    const GRID::RUNS &runs = g.rows[size_t(row)].runs;
+    while (runs.size() > 0) {
         const int64_t cellsNow = g.RowCells(row);
         if (!(wanted < cellsNow))
             break;
-        const bool gave = r.runs.size() == 1 || cellsNow - wanted < 2 ? g.GiveUp(r.runs.front()) : g.GiveUpEnds(r);
+        const bool gave = runs.size() == 1 || cellsNow - wanted < 2 ? g.GiveUp(row, 0) : g.GiveUpEnds(row);
         if (!gave)
             break;
     }
@@ -629,99 +705,173 @@ void PART::topUp(GRID &g, int64_t share, int32_t firstFree, int32_t lastFree)
         --r;
     if (r < firstFree)
         return;
-    std::vector<GRID::RUN> &runs = g.rows[size_t(r)].runs;
+    const size_t runs = g.rows[size_t(r)].runs.size();
     const int64_t need = share - g.total;
-    if (runs.size() == 1) {
-        runs.front().count += need;
-        g.total += need;
+    if (runs == 1) {
+        g.Add(r, 0, need);
     } else {
         const int64_t steps = (need + 1) / 2;
-        runs.front().count += steps;
-        runs.back().count += steps;
-        g.total += 2 * steps;
+        g.Add(r, 0, steps);
+        g.Add(r, runs - 1, steps);
     }
 }
 
-// One pass of the removal loop; false when it ended the loop (nothing could be removed).
-bool PART::trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, int32_t lastFree) const
-{
-    const int32_t mode = flags & CArrangement::LayoutModeMask;
-    if (g.emptyRun) {
-        for (GRID::ROW &row : g.rows)
-            row.runs.erase(
-                std::remove_if(row.runs.begin(), row.runs.end(), [](const GRID::RUN &run) { return run.count == 0; }),
-                row.runs.end());
-        g.emptyRun = false;
+// A binary tree over the places of a sequence in which every node joins its two children, kept up
+// to date one place at a time in O(log places). Place sets a place alone; Build then brings the
+// tree up to date with every placed one.
+template <typename T, typename JOIN> class JOIN_TREE {
+public:
+    JOIN_TREE(size_t places, T none, JOIN join) : m_leaves(1), m_join(join)
+    {
+        while (m_leaves < places)
+            m_leaves *= 2;
+        m_nodes.assign(2 * m_leaves, none);
     }
-    const int64_t excess = g.total - share;
-    int64_t innerRuns = 0;
-    double innerRatio = 1;
-    double edgeRatio = 1;
-    for (int32_t r = firstFree; r <= lastFree; ++r) {
-        const std::vector<GRID::RUN> &runs = g.rows[size_t(r)].runs;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (i == 0 || i + 1 == runs.size()) {
-                edgeRatio = std::max(edgeRatio, double(runs[i].count) / double(runs[i].capacity));
-            } else {
-                ++innerRuns;
-                innerRatio = std::max(innerRatio, double(runs[i].count - 1) / double(runs[i].capacity));
-            }
-        }
+
+    void Place(size_t place, T value) { m_nodes[m_leaves + place] = value; }
+    void Build()
+    {
+        for (size_t k = m_leaves - 1; k >= 1; --k)
+            join(k);
     }
-    if (innerRuns <= excess && innerRatio > edgeRatio) {
-        bool changed = false;
-        for (int32_t r = firstFree; r <= lastFree; ++r) {
-            std::vector<GRID::RUN> &runs = g.rows[size_t(r)].runs;
-            for (size_t i = 1; i + 1 < runs.size(); ++i)
-                changed = g.GiveUp(runs[i]) || changed;
-        }
-        return changed;
+    void Set(size_t place, T value)
+    {
+        Place(place, value);
+        for (size_t k = (m_leaves + place) / 2; k >= 1; k /= 2)
+            join(k);
     }
-    if (mode != kModePlain) {
-        auto evenEnd = [](const GRID::ROW &row) {
-            return (row.runs.front().spare - row.runs.front().count) % 2 == 0 ||
-                   (row.runs.back().spare - row.runs.back().count) % 2 == 0;
-        };
-        int64_t k = 0;
-        for (int32_t r = firstFree; r <= lastFree; ++r) {
-            const GRID::ROW &row = g.rows[size_t(r)];
-            if (row.runs.size() == 1)
-                k += 1;
-            else if (row.runs.size() > 1 && evenEnd(row))
-                k += 2;
+
+    // The join of every place; node k's children are 2k and 2k + 1, the leaves start at Leaves().
+    T Root() const { return m_nodes[1]; }
+    T Node(size_t k) const { return m_nodes[k]; }
+    size_t Leaves() const { return m_leaves; }
+
+private:
+    void join(size_t k) { m_nodes[k] = m_join(m_nodes[2 * k], m_nodes[2 * k + 1]); }
+
+    size_t m_leaves;
+    JOIN m_join;
+    std::vector<T> m_nodes;
+};
+
+// Rows by the kinds a pass looks for (bits), for the first or the last row of some kinds.
+class ROW_KINDS {
+public:
+    explicit ROW_KINDS(size_t rows) : m_tree(rows, 0, std::bit_or<uint8_t>()) {}
+
+    void Place(size_t row, uint8_t kinds) { m_tree.Place(row, kinds); }
+    void Build() { m_tree.Build(); }
+    void Set(size_t row, uint8_t kinds) { m_tree.Set(row, kinds); }
+
+    // The first (or last) row of one of the kinds, or -1.
+    int64_t Find(uint8_t kinds, bool last) const
+    {
+        if (!(m_tree.Root() & kinds))
+            return -1;
+        size_t k = 1;
+        while (k < m_tree.Leaves()) {
+            const size_t preferred = last ? 2 * k + 1 : 2 * k;
+            k = (m_tree.Node(preferred) & kinds) ? preferred : preferred ^ 1;
         }
-        if (k <= excess) {
-            bool changed = false;
-            for (int32_t r = firstFree; r <= lastFree; ++r) {
-                GRID::ROW &row = g.rows[size_t(r)];
-                if (row.runs.size() == 1) {
-                    changed = g.GiveUp(row.runs.front()) || changed;
-                } else if (row.runs.size() > 1) {
-                    if (evenEnd(row)) {
-                        changed = g.GiveUpEnds(row) || changed;
-                    } else {
-                        for (GRID::RUN *run : {&row.runs.front(), &row.runs.back()}) {
-                            changed = changed || run->spare != run->count;
-                            run->spare = run->count;
-                        }
-                    }
-                }
-            }
-            return changed;
-        }
-        const bool downwards = (flags & CArrangement::Overlaps) || mode == kModePyramid;
-        for (int32_t i = 0; i <= lastFree; ++i) {
-            GRID::ROW &row = g.rows[size_t(downwards ? i : lastFree - i)];
-            if (row.runs.size() >= 2 && excess > 2) {
-                if (g.GiveUpEnds(row))
-                    return true;
-            } else if (row.runs.size() == 1 && row.runs.front().count > 3) {
-                return g.GiveUp(row.runs.front());
-            }
-        }
+        return int64_t(k - m_tree.Leaves());
     }
-    // The row that reaches furthest from the centre gives up a cell.
+
+private:
+    JOIN_TREE<uint8_t, std::bit_or<uint8_t>> m_tree;
+};
+
+// The row of a scan order that reaches furthest from the centre among the rows that have cells:
+// the first in the order among rows that reach as far.
+class FARTHEST_ROW {
+public:
+    explicit FARTHEST_ROW(size_t places) : m_reach(places, 0), m_tree(places, -1, Farther{&m_reach}) {}
+    FARTHEST_ROW(const FARTHEST_ROW &) = delete; // the tree reads m_reach
+    FARTHEST_ROW &operator=(const FARTHEST_ROW &) = delete;
+
+    // The reach of the row at a place of the order; a row without cells is never the farthest.
+    void Place(size_t place, double reach, bool hasCells)
+    {
+        m_reach[place] = reach;
+        m_tree.Place(place, hasCells ? int32_t(place) : -1);
+    }
+    void Build() { m_tree.Build(); }
+    void Set(size_t place, double reach, bool hasCells)
+    {
+        m_reach[place] = reach;
+        m_tree.Set(place, hasCells ? int32_t(place) : -1);
+    }
+
+    // The place in the order of the farthest row, or -1.
+    int32_t Best() const { return m_tree.Root(); }
+
+private:
+    // Of two places (-1 for none), the earlier wins unless the later reaches strictly further.
+    struct Farther {
+        const std::vector<double> *reach;
+        int32_t operator()(int32_t earlier, int32_t later) const
+        {
+            if (earlier < 0)
+                return later;
+            if (later < 0)
+                return earlier;
+            return (*reach)[size_t(later)] > (*reach)[size_t(earlier)] ? later : earlier;
+        }
+    };
+
+    std::vector<double> m_reach;
+    JOIN_TREE<int32_t, Farther> m_tree;
+};
+
+// The removal loop of the trimming, one pass at a time. The rules of a pass look at every free row;
+// what they read of each row is kept in indexes that each pass brings up to date for the rows the
+// last one changed, so that a pass costs what it changes rather than the grid's height.
+class TRIMMER {
+public:
+    TRIMMER(GRID &g, int32_t flags, int32_t firstFree, int32_t lastFree);
+    // One pass towards the share; false when it could change nothing.
+    bool Pass(int64_t share);
+
+private:
+    enum : uint8_t { MultiRun = 1, LongSingleRun = 2 };
+    // More cells than this let a single run give one up to the scan for a row to trim.
+    static constexpr int64_t kLongRun = 3;
+
+    static bool evenEnd(const GRID::ROW &row)
+    {
+        return (row.runs.front().spare - row.runs.front().count) % 2 == 0 ||
+               (row.runs.back().spare - row.runs.back().count) % 2 == 0;
+    }
+    bool isFree(int32_t r) const { return r >= firstFree && r <= lastFree; }
+    // Brings the indexes up to date with row r; `placeOnly` while they are first built.
+    void update(int32_t r, bool placeOnly = false);
+    bool trimEveryRow();
+    bool trimFarthest(int64_t excess);
+
+    GRID &g;
+    int32_t flags;
+    int32_t mode;
+    int32_t firstFree;
+    int32_t lastFree;
+    // Free rows: the cells a pass that trims every row takes from each (1 from a single run, 2 from
+    // a row with an even end), their sum, and the rows that may still have runs.
+    std::vector<uint8_t> everyRowCells;
+    int64_t everyRowTotal = 0;
+    std::vector<int32_t> rowsWithRuns;
+    // Rows 0 to lastFree by MultiRun and LongSingleRun.
+    ROW_KINDS kinds;
+    // The order in which rows are compared for their reach, and each row's place in it (or -1).
     std::vector<int32_t> scan;
+    std::vector<int32_t> scanPlace;
+    FARTHEST_ROW farthest;
+};
+
+// The order in which the free rows are compared for their reach: WideGrowth alone bottom up,
+// TopDownTrim alone top down, otherwise from the middle outwards and then the last and the first;
+// each row once, at its first place.
+std::vector<int32_t> reachOrder(int32_t flags, int32_t firstFree, int32_t lastFree, int32_t rowCount)
+{
+    std::vector<int32_t> scan;
+    scan.reserve(size_t(std::max(0, lastFree - firstFree + 1)) + 2);
     const int32_t growth = flags & (CArrangement::WideGrowth | CArrangement::TopDownTrim);
     if (growth == CArrangement::WideGrowth) {
         for (int32_t r = lastFree; r >= firstFree; --r)
@@ -742,40 +892,139 @@ bool PART::trimOnce(GRID &g, int64_t share, int32_t flags, int32_t firstFree, in
         scan.push_back(lastFree);
         scan.push_back(firstFree);
     }
-    int32_t chosen = -1, single = -1, many = -1;
-    double chosenE = 0, singleE = 0, manyE = 0;
-    for (const int32_t r : scan) {
-        if (r < 0 || r >= g.rowCount() || g.RowCells(r) == 0)
-            continue;
-        const double e = std::max(g.LeadingExtent(r), g.TrailingExtent(r));
-        const size_t runs = g.rows[size_t(r)].runs.size();
-        if (chosen < 0 || e > chosenE)
-            chosen = r, chosenE = e;
-        if (runs == 1 && (single < 0 || e > singleE))
-            single = r, singleE = e;
-        if (runs >= 3 && (many < 0 || e > manyE))
-            many = r, manyE = e;
+    std::vector<uint8_t> seen(size_t(std::max(0, rowCount)), 0);
+    scan.erase(std::remove_if(scan.begin(), scan.end(),
+                              [&](int32_t r) {
+                                  if (r < 0 || r >= rowCount || seen[size_t(r)])
+                                      return true;
+                                  seen[size_t(r)] = 1;
+                                  return false;
+                              }),
+               scan.end());
+    return scan;
+}
+
+TRIMMER::TRIMMER(GRID &grid, int32_t f, int32_t first, int32_t last)
+    : g(grid), flags(f), mode(f & CArrangement::LayoutModeMask), firstFree(first), lastFree(last),
+      everyRowCells(size_t(g.rowCount()), 0), kinds(size_t(std::max(0, last + 1))),
+      scan(reachOrder(f, first, last, g.rowCount())), scanPlace(size_t(g.rowCount()), -1), farthest(scan.size())
+{
+    for (size_t i = 0; i < scan.size(); ++i)
+        scanPlace[size_t(scan[i])] = int32_t(i);
+    for (int32_t r = 0; r < g.rowCount(); ++r) {
+        if (isFree(r) && !g.rows[size_t(r)].runs.empty())
+            rowsWithRuns.push_back(r);
+        update(r, true);
     }
-    if (chosen < 0)
+    kinds.Build();
+    farthest.Build();
+}
+
+void TRIMMER::update(int32_t r, bool placeOnly)
+{
+    const GRID::ROW &row = g.rows[size_t(r)];
+    const size_t runs = row.runs.size();
+    if (isFree(r)) {
+        const uint8_t cells = runs == 1 ? 1 : runs > 1 && evenEnd(row) ? 2 : 0;
+        everyRowTotal += int64_t(cells) - int64_t(everyRowCells[size_t(r)]);
+        everyRowCells[size_t(r)] = cells;
+    }
+    if (r <= lastFree) {
+        const uint8_t rowKinds =
+            uint8_t((runs >= 2 ? MultiRun : 0) | (runs == 1 && row.runs.front().count > kLongRun ? LongSingleRun : 0));
+        placeOnly ? kinds.Place(size_t(r), rowKinds) : kinds.Set(size_t(r), rowKinds);
+    }
+    if (scanPlace[size_t(r)] >= 0) {
+        const size_t place = size_t(scanPlace[size_t(r)]);
+        const double reach = std::max(g.LeadingExtent(r), g.TrailingExtent(r));
+        placeOnly ? farthest.Place(place, reach, row.cells != 0) : farthest.Set(place, reach, row.cells != 0);
+    }
+}
+
+bool TRIMMER::Pass(int64_t share)
+{
+    for (const int32_t r : g.TakeChanges())
+        update(r);
+    const int64_t excess = g.total - share;
+    // (A pass over the inner runs of the rows needs one of them fuller than every end run and than
+    // its whole length; only end runs are ever topped up, so it never applies.)
+    if (mode != kModePlain) {
+        if (everyRowTotal <= excess)
+            return trimEveryRow();
+        // The first row from the top (overlaps, pyramid) or the bottom with cells to spare; every
+        // run holds a cell once the pass has begun.
+        const bool downwards = (flags & CArrangement::Overlaps) || mode == kModePyramid;
+        const int64_t r = kinds.Find(uint8_t(LongSingleRun | (excess > 2 ? MultiRun : 0)), !downwards);
+        if (r >= 0)
+            return g.rows[size_t(r)].runs.size() >= 2 ? g.GiveUpEnds(int32_t(r)) : g.GiveUp(int32_t(r), 0);
+    }
+    return trimFarthest(excess);
+}
+
+// Every free row gives up a cell of its single run or one of each end run when their spare parity
+// is even; a row with odd ends makes them even instead.
+bool TRIMMER::trimEveryRow()
+{
+    bool changed = false;
+    size_t kept = 0;
+    for (const int32_t r : rowsWithRuns) {
+        GRID::ROW &row = g.rows[size_t(r)];
+        if (row.runs.empty())
+            continue;
+        rowsWithRuns[kept++] = r;
+        if (row.runs.size() == 1) {
+            changed = g.GiveUp(r, 0) || changed;
+        } else if (evenEnd(row)) {
+            changed = g.GiveUpEnds(r) || changed;
+        } else {
+            for (GRID::RUN *run : {&row.runs.front(), &row.runs.back()}) {
+                changed = changed || run->spare != run->count;
+                run->spare = run->count;
+            }
+            g.Touch(r);
+        }
+    }
+    rowsWithRuns.resize(kept);
+    return changed;
+}
+
+// The row that reaches furthest from the centre gives up a cell.
+bool TRIMMER::trimFarthest(int64_t excess)
+{
+    const int32_t place = farthest.Best();
+    if (place < 0)
         return false;
-    GRID::ROW &row = g.rows[size_t(chosen)];
-    if (row.runs.size() == 1)
-        return g.GiveUp(row.runs.front());
+    const int32_t chosen = scan[size_t(place)];
+    const size_t runs = g.rows[size_t(chosen)].runs.size();
+    if (runs == 1)
+        return g.GiveUp(chosen, 0);
     const double L = g.LeadingExtent(chosen);
     const double T = g.TrailingExtent(chosen);
     if (L == T && excess > 1)
-        return g.GiveUpEnds(row);
+        return g.GiveUpEnds(chosen);
     if (L < T)
-        return g.GiveUp(row.runs.back());
+        return g.GiveUp(chosen, runs - 1);
     if (L > T)
-        return g.GiveUp(row.runs.front());
-    if (single >= 0)
-        return g.GiveUp(g.rows[size_t(single)].runs.front());
-    if (many >= 0) {
-        std::vector<GRID::RUN> &runs = g.rows[size_t(many)].runs;
-        return g.GiveUp(runs[runs.size() / 2]);
+        return g.GiveUp(chosen, 0);
+    // A last cell to give up (the excess is 1): the farthest single-run row gives it, else the
+    // middle run of the farthest row of three runs or more. Once per trimming, so scanned.
+    int32_t single = -1, many = -1;
+    double singleReach = 0, manyReach = 0;
+    for (const int32_t r : scan) {
+        const GRID::ROW &row = g.rows[size_t(r)];
+        if (row.cells == 0)
+            continue;
+        const double reach = std::max(g.LeadingExtent(r), g.TrailingExtent(r));
+        if (row.runs.size() == 1 && (single < 0 || reach > singleReach))
+            single = r, singleReach = reach;
+        if (row.runs.size() >= 3 && (many < 0 || reach > manyReach))
+            many = r, manyReach = reach;
     }
-    return g.GiveUp(row.runs.back());
+    if (single >= 0)
+        return g.GiveUp(single, 0);
+    if (many >= 0)
+        return g.GiveUp(many, g.rows[size_t(many)].runs.size() / 2);
+    return g.GiveUp(chosen, runs - 1);
 }
 
 double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::function<bool()> &cancelled)
@@ -795,7 +1044,7 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::f
             const int64_t r = g.rowCount() - 1;
             if (r * g.width < share || int64_t(g.width) * 3 / 4 <= share / r)
                 break;
-            g.RemoveRow(g.rowCount() - 1);
+            g.RemoveLastRow();
         } while (g.rowCount() > keep);
     }
 
@@ -812,13 +1061,11 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::f
                 run.centre = run.centre * (g.width + 1) / g.width;
         ++g.width;
         for (int32_t r = firstFree; r <= lastFree; ++r) {
-            GRID::ROW &row = g.rows[size_t(r)];
-            if ((r - firstFree) % 2 == 1 && row.runs.size() == 1) {
-                ++row.runs.front().count;
-                ++g.total;
-            } else if ((r - firstFree) % 2 == 0 && row.runs.size() >= 2) {
-                g.GiveUpEnds(row);
-            }
+            const size_t runs = g.rows[size_t(r)].runs.size();
+            if ((r - firstFree) % 2 == 1 && runs == 1)
+                g.Add(r, 0, 1);
+            else if ((r - firstFree) % 2 == 0 && runs >= 2)
+                g.GiveUpEnds(r);
         }
         topUp(g, share, firstFree, lastFree);
     } else if (mode == kModePyramid) {
@@ -826,21 +1073,23 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::f
         for (int32_t r = firstFree; r <= lastFree; ++r)
             due[size_t(r)] = lastFree - r;
         for (int32_t r = lastFree; r >= firstFree; --r) {
-            GRID::ROW &row = g.rows[size_t(r)];
+            const size_t runs = g.rows[size_t(r)].runs.size();
             int64_t &d = due[size_t(r)];
             while (d != 0) {
                 if (g.RowCells(r) == 0) {
                     d = 0; // a row with nothing left drops the rest of its due
                 } else if (d >= 2) {
-                    if (row.runs.size() == 1) {
-                        g.GiveUp(row.runs.front());
-                        g.GiveUp(row.runs.front());
+                    if (runs == 1) {
+                        g.GiveUp(r, 0);
+                        g.GiveUp(r, 0);
+                        d -= 2;
+                    } else if (g.GiveUpEnds(r)) {
+                        d -= 2;
                     } else {
-                        g.GiveUpEnds(row);
+                        d %= 2; // the end runs are empty: the pairs still due would take nothing
                     }
-                    d -= 2;
-                } else if (row.runs.size() == 1) {
-                    g.GiveUp(row.runs.front());
+                } else if (runs == 1) {
+                    g.GiveUp(r, 0);
                     d = 0;
                 } else {
                     d = 0;
@@ -852,9 +1101,12 @@ double PART::Distribute(int64_t share, int32_t flags, bool grouped, const std::f
         topUp(g, share, firstFree, lastFree);
     }
 
-    while (g.total > share && !cancelled()) {
-        if (!trimOnce(g, share, flags, firstFree, lastFree))
-            break;
+    if (g.total > share) {
+        TRIMMER trimmer(g, flags, firstFree, lastFree);
+        while (g.total > share && !cancelled()) {
+            if (!trimmer.Pass(share))
+                break;
+        }
     }
 
     g.rows.erase(std::remove_if(g.rows.begin(), g.rows.end(),
@@ -950,7 +1202,7 @@ LAYOUT PART::Layout(double fillRatio, int32_t flags, const std::function<bool()>
             out.cancelled = true;
             return out;
         }
-        const std::vector<GRID::RUN> &runs = g.rows[r].runs;
+        const GRID::RUNS &runs = g.rows[r].runs;
         const double cy = rowCentre(int32_t(r)) + dy;
         for (size_t i = 0; i < runs.size(); ++i) {
             const GRID::RUN &run = runs[i];
@@ -986,7 +1238,10 @@ THvzFrame MapFrame(const CArrangement::AREA_SET &set, const THvzFrame &f)
 std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector<PLACEMENT> &placements,
                                              const std::function<bool()> &cancelled, SOLVE_WORK *work)
 {
-    placements.clear();
+    // The caller's last placements lend their buffers to the new ones, so that a solve repeated
+    // into the same vector neither frees nor allocates the cells.
+    std::vector<PLACEMENT> previous;
+    previous.swap(placements);
     const AREA_SET &set = request.areaSet;
     const std::vector<AREA> &areas = set.areas;
     const size_t n = areas.size();
@@ -1184,7 +1439,14 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                 return true;
             PLACEMENT &placement = placements[a];
             placement.cellSize = part.cellSize;
-            std::vector<int32_t> position(L.frames.size());
+            if (a < previous.size()) {
+                placement.cells.swap(previous[a].cells);
+                placement.order.swap(previous[a].order);
+                placement.cells.clear();
+            }
+            // Per cell in reading order, its place in fill order.
+            std::vector<int32_t> &position = placement.order;
+            position.assign(L.frames.size(), 0);
             placement.cells.reserve(L.frames.size());
             for (const std::vector<size_t> &row : L.fillOrder) {
                 if (cancelled()) {
@@ -1196,14 +1458,14 @@ std::pair<bool, CString> CArrangement::Solve(const REQUEST &request, std::vector
                     placement.cells.push_back(MapFrame(set, L.frames[k]));
                 }
             }
-            placement.order = position;
             if ((areas[a].mirror == 1) != (areas[a].fill == 1)) {
-                placement.order.clear();
-                placement.order.reserve(position.size());
+                std::vector<int32_t> rowsReversed;
+                rowsReversed.reserve(position.size());
                 for (auto row = L.segments.rbegin(); row != L.segments.rend(); ++row)
                     for (const LAYOUT::SEGMENT &segment : *row)
                         for (size_t k = segment.first; k < segment.first + segment.count; ++k)
-                            placement.order.push_back(position[k]);
+                            rowsReversed.push_back(position[k]);
+                placement.order.swap(rowsReversed);
             }
             placement.hasBoard = areas[a].board != 0;
             placement.boardFrame = MapFrame(set, L.board);

@@ -95,8 +95,7 @@ CString CDetailsDataPage::createRowObject(int row, int col)
     const CString id = CreateObject(nameColumn >= 0 ? m_grid->GetItemText(row, nameColumn) : CString());
     m_grid->SetRowData(row, Variant(id));
     setText(row, DetailsColumnKey::Key, objectKey(id));
-    if (m_rowIndexValid)
-        m_rowIndex[id] = row;
+    indexRow(id, row);
     UpdateNameCell(row);
     UpdateFolderCell(row);
     // A typed tags text is stored after this, from the cell.

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 
 namespace {
 
@@ -384,8 +385,7 @@ int CDetailsDataPage::AddRow(const CString &objectId)
     GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
     m_grid->SetRowData(row, Variant(objectId));
-    if (m_rowIndexValid)
-        m_rowIndex[objectId] = row;
+    indexRow(objectId, row);
     FillRow(row);
     m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
     return row;
@@ -400,7 +400,7 @@ CString CDetailsDataPage::GetRowObject(int row) const
 int CDetailsDataPage::FindRow(const CString &objectId)
 {
     if (!m_rowIndexValid) {
-        m_rowIndex.clear();
+        InvalidateRowIndex();
         for (int row = 1; row < m_grid->GetRowCount(); ++row) {
             const CString id = GetRowObject(row);
             if (!id.IsEmpty())
@@ -409,31 +409,72 @@ int CDetailsDataPage::FindRow(const CString &objectId)
         m_rowIndexValid = true;
     }
     const auto found = m_rowIndex.find(objectId);
-    return found == m_rowIndex.end() ? -1 : found->second;
+    if (found == m_rowIndex.end())
+        return -1;
+    const auto deletedAbove = std::lower_bound(m_deletedRows.begin(), m_deletedRows.end(), found->second);
+    return found->second - int(deletedAbove - m_deletedRows.begin());
+}
+
+void CDetailsDataPage::indexRow(const CString &objectId, int row)
+{
+    if (m_rowIndexValid)
+        m_rowIndex[objectId] = row + int(m_deletedRows.size());
 }
 
 void CDetailsDataPage::InvalidateRowIndex()
 {
     m_rowIndexValid = false;
     m_rowIndex.clear();
+    m_deletedRows.clear();
 }
 
 void CDetailsDataPage::RenumberRows(int firstRow)
 {
     GridRedrawOff stopped(*m_grid);
-    for (int row = std::max(firstRow, 1); row < dataRowEnd(); ++row)
-        m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
+    const int first = std::max(firstRow, 1);
+    const int end = dataRowEnd();
+    // The number cells of the span that hold numbers of the span give their texts to the rows of
+    // those numbers: after a sort or a deletion the texts move instead of being written again.
+    const auto numberCell = [this, first, end](int row) -> CGridCell * {
+        CGridCell *cell = m_grid->GetCell(row, 0);
+        return cell && cell->value.vt == VT_I4 && cell->value.lVal >= first && cell->value.lVal < end ? cell : nullptr;
+    };
+    std::vector<CString> texts(size_t(std::max(0, end - first)));
+    for (int row = first; row < end; ++row)
+        if (CGridCell *cell = numberCell(row); cell && texts[size_t(cell->value.lVal - first)].IsEmpty())
+            texts[size_t(cell->value.lVal - first)] = std::move(cell->text);
+    for (int row = first; row < end; ++row) {
+        CString &text = texts[size_t(row - first)];
+        if (CGridCell *cell = numberCell(row); cell && !text.IsEmpty()) {
+            cell->value.lVal = row;
+            cell->text = std::move(text);
+        } else {
+            m_grid->SetItemValue(row, 0, Variant(int32_t(row)));
+        }
+    }
     if (m_grid->GetColumnCount() == 0)
         return;
     // The widest number is the last row's: digits are as wide as each other, so measuring that one
     // cell fits the column as measuring all of them would.
     int width = RowNumberColumnWidth();
-    if (const int last = dataRowEnd() - 1; last >= 1) {
+    if (const int last = dataRowEnd() - 1; last >= 1)
+        width = std::max(width, numberCellWidth(last));
+    m_grid->SetColumnWidth(0, width + kColumnFitSlack);
+}
+
+// The width of a row's number cell. Digits being as wide as each other, a number as long as the one
+// measured last, in the same font, takes the width measured then: measuring makes a device context
+// and a font.
+int CDetailsDataPage::numberCellWidth(int row)
+{
+    const int length = m_grid->GetItemText(row, 0).GetLength();
+    const LOGFONT font = m_grid->GetItemFont(row, 0);
+    if (length != m_numberFit.length || std::memcmp(&font, &m_numberFit.font, sizeof font) != 0) {
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
-        width = std::max(width, m_grid->GetCellExtent(last, 0, &dc).cx);
+        m_numberFit = {length, font, m_grid->GetCellExtent(row, 0, &dc).cx};
     }
-    m_grid->SetColumnWidth(0, width + kColumnFitSlack);
+    return m_numberFit.width;
 }
 
 bool CDetailsDataPage::RowMatchesSearch(int row) const
@@ -877,24 +918,52 @@ void CDetailsDataPage::removeRow(const CString &objectId)
         m_deferredRemovals.insert(objectId);
         return;
     }
-    m_grid->DeleteRow(row);
-    RenumberRows(row);
-    forgetRow(objectId, row);
+    {
+        // One scroll-bar update and repaint for the deletion and the renumbering.
+        GridRedrawOff stopped(*m_grid);
+        deleteNumberedRow(row);
+    }
+    forgetRow(objectId);
 }
 
-// Keeps the row index current after the deletion of the object's row `row`: the rows below move up
-// one. A subject listed twice (a folder's member and related to it) may have another row: then the
-// index is built again on the next look-up.
-void CDetailsDataPage::forgetRow(const CString &objectId, int row)
+// Deletes a data row and renumbers the rows below, as RenumberRows(row) after the deletion would.
+// The numbers stay where they are while the rows move up one: each number cell below that holds
+// the number one above its new place takes the text of the cell above it, moved rather than
+// written again; RenumberRows writes the rest and fits column 0.
+void CDetailsDataPage::deleteNumberedRow(int row)
 {
-    if (!m_rowIndexValid || (m_level == DetailsLevel::Subjects && m_source == SourceFolder)) {
+    const auto numberCell = [this](int at, int number) -> CGridCell * {
+        CGridCell *cell = m_grid->GetCell(at, 0);
+        return cell && cell->value.vt == VT_I4 && cell->value.lVal == number ? cell : nullptr;
+    };
+    CGridCell *deleted = numberCell(row, row);
+    CString text = deleted ? std::move(deleted->text) : CString();
+    m_grid->DeleteRow(row);
+    int at = row;
+    if (deleted)
+        for (const int end = dataRowEnd(); at < end; ++at) {
+            CGridCell *cell = numberCell(at, at + 1);
+            if (!cell)
+                break;
+            cell->value.lVal = at;
+            std::swap(cell->text, text);
+        }
+    RenumberRows(at);
+}
+
+// Keeps the row index current after the deletion of the object's row: the rows below move up one.
+// A subject listed twice (a folder's member and related to it) may have another row: then the
+// index is built again on the next look-up.
+void CDetailsDataPage::forgetRow(const CString &objectId)
+{
+    const auto found = m_rowIndex.find(objectId);
+    if (!m_rowIndexValid || found == m_rowIndex.end() ||
+        (m_level == DetailsLevel::Subjects && m_source == SourceFolder)) {
         InvalidateRowIndex();
         return;
     }
-    m_rowIndex.erase(objectId);
-    for (auto &[id, at] : m_rowIndex)
-        if (at > row)
-            --at;
+    m_deletedRows.insert(std::upper_bound(m_deletedRows.begin(), m_deletedRows.end(), found->second), found->second);
+    m_rowIndex.erase(found);
 }
 
 void CDetailsDataPage::followHomeFolder(const CString &objectId)

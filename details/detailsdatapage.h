@@ -302,7 +302,11 @@ protected:
     CString columnKey(int col) const;
     CString objectKey(const CString &objectId);
     void removeRow(const CString &objectId);
-    void forgetRow(const CString &objectId, int row);
+    void deleteNumberedRow(int row);
+    int numberCellWidth(int row);
+    void forgetRow(const CString &objectId);
+    // Records the object's row, added after every row the index holds, while the index is valid.
+    void indexRow(const CString &objectId, int row);
     void addRowOnce(const CString &objectId);
     // After the object's home folder (a folder's parent) changed: while the unallocated objects (the
     // top-level folders) show, its row comes or goes as it has one; its folder cell is filled again.
@@ -354,7 +358,17 @@ private:
     void endDrag();
 
     std::map<CString, int> m_columns;
+    // The number cell measured last: its text's length, its font and its width.
+    struct NumberFit {
+        int length = -1;
+        LOGFONT font{};
+        int width = 0;
+    } m_numberFit;
+    // The row index: each object's row as it was numbered when indexed, and those numbers of the
+    // indexed rows deleted since, in order. A row's number now is its indexed number less the
+    // deleted rows above it, so a deletion keeps the index current without renumbering it.
     std::map<CString, int, IdLess> m_rowIndex;
+    std::vector<int> m_deletedRows;
     bool m_rowIndexValid = false;
     bool m_ownChange = false;
     bool m_dragging = false;

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 enum : UINT {
@@ -36,6 +39,18 @@ struct KindAccess {
     void (*end)(CTheDocument &document);
 };
 
+// The ids as a set. Sorted first, with each id's rank worked out once, they go into the set at its
+// end, which is much cheaper than placing them one by one.
+CIdSet idSet(const IdList &ids)
+{
+    std::vector<IdKey> keys(ids.begin(), ids.end());
+    std::stable_sort(keys.begin(), keys.end(), IdLess());
+    CIdSet set;
+    for (const IdKey &key : keys)
+        set.emplace_hint(set.end(), key.id());
+    return set;
+}
+
 template <class Event> void raise(CTheDocument &document)
 {
     document.RaiseEvent(Event());
@@ -44,10 +59,7 @@ template <class Event> void raise(CTheDocument &document)
 const KindAccess &kindAccess(DetailsLevel level)
 {
     static const KindAccess subjects{
-        [](CTheDocument &document) {
-            const IdList all = document.GetItems();
-            return document.SortItemIds(CIdSet(all.begin(), all.end()), CItemsSort());
-        },
+        [](CTheDocument &document) { return document.SortItemIds(idSet(document.GetItems()), CItemsSort()); },
         &CTheDocument::GetItemKey,
         &CTheDocument::AssignItemKey,
         &CTheDocument::GetItemDetailValue,
@@ -56,10 +68,7 @@ const KindAccess &kindAccess(DetailsLevel level)
         raise<ItemMultipleEndEvent>,
     };
     static const KindAccess families{
-        [](CTheDocument &document) {
-            const IdList all = document.GetFamilies();
-            return document.SortFamilies(CIdSet(all.begin(), all.end()), CFamiliesSort());
-        },
+        [](CTheDocument &document) { return document.SortFamilies(idSet(document.GetFamilies()), CFamiliesSort()); },
         &CTheDocument::GetFamilyKey,
         &CTheDocument::AssignFamilyKey,
         &CTheDocument::GetFamilyDetailValue,

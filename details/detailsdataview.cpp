@@ -126,6 +126,9 @@ bool V::CPage::Create(CDetailsDataView *view, UINT id)
 {
     if (!ui::WndCore::Create(view, CRect(), id))
         return false;
+    // The page covers its place whole: what the view draws below it (the tab bar spans the pages)
+    // need not be drawn again whenever a control of the page shows or hides.
+    setAutoFillBackground(true);
     show();
     return true;
 }

@@ -205,16 +205,21 @@ int CTheDocument::GetHeightFromText(const CString &text)
 
 CString MakeLeadingNumberSortKey(const CString &a, const CString &b, const CString &c)
 {
-    static const QRegularExpression leadingNumber(QStringLiteral("^(\\d+)"));
-    const QRegularExpressionMatch match = leadingNumber.match(a.qstring());
+    const QString &text = a.qstring();
+    int digits = 0;
+    while (digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9')
+        ++digits;
     QString number;
-    if (!match.hasMatch()) {
+    if (digits == 0) {
         number = a.IsEmpty() ? QStringLiteral("_") : QStringLiteral("?");
     } else {
         bool fits = false;
-        const int value = match.capturedRef(1).toInt(&fits);
+        const int value = text.leftRef(digits).toInt(&fits);
         number = QString::number(fits ? value : 0).rightJustified(10, QLatin1Char(' '));
     }
     const QChar slash(QLatin1Char('/'));
-    return number + slash + a.qstring() + slash + b.qstring() + slash + c.qstring();
+    QString key;
+    key.reserve(number.size() + text.size() + b.GetLength() + c.GetLength() + 3);
+    key.append(number).append(slash).append(text).append(slash).append(b.qstring()).append(slash).append(c.qstring());
+    return key;
 }

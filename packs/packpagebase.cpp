@@ -243,9 +243,12 @@ ComPtr<IImage> CPackPage_::GetCachedObjectPicture(PageImageState &state, const C
     const auto found = pictures.find(viewName);
     if (found != pictures.end())
         return found->second;
-    ComPtr<IImage> picture = GetObjectPicture(state.mode, viewName, withBackground);
-    pictures[viewName] = picture;
-    return picture;
+    const auto key = std::make_tuple(ImageID, viewName.IsEmpty() ? View : viewName, withBackground);
+    auto built = state.builtObjectPictures.find(key);
+    if (built == state.builtObjectPictures.end())
+        built = state.builtObjectPictures.emplace(key, GetObjectPicture(state.mode, viewName, withBackground)).first;
+    pictures[viewName] = built->second;
+    return built->second;
 }
 
 ComPtr<IImage> CPackPage_::GetObjectPictureFor(PageImageState &state, const CString &viewName)
@@ -358,36 +361,52 @@ void CPackPage_::CollectUsedImages(ImageKeySet &images, VisitedPages &visited)
     if (ProblemText.IsEmpty()) {
         if (!GetDesigns())
             RaiseComError(E_POINTER);
-        CDesigns &designs = *GetDesigns();
-        const bool horizontal = !ImageID.IsEmpty() && GetDocument()->IsImageLandscape(ImageID);
-        ComPtr<IImage> plate;
-        if (!PlateEntry.key.IsEmpty())
-            plate = asImage(designs.GetPackPlates(false).GetOrientedImage(PlateEntry.key, horizontal, false));
-        std::vector<ComPtr<IImage>> pictures;
-        if (!LayoutEntry.key.IsEmpty()) {
-            const bool oriented = plate ? isWide(plate.get()) : horizontal;
-            CTemplateSet &layouts = designs.GetPackLayouts();
-            if (layouts.HasPreviewVersion(LayoutEntry.key))
-                pictures.push_back(asImage(layouts.GetPreviewImage(LayoutEntry.key, oriented, false)));
-            if (layouts.HasCustomerVersion(LayoutEntry.key))
-                pictures.push_back(asImage(layouts.GetCustomerImage(LayoutEntry.key, oriented, false)));
-            pictures.push_back(asImage(layouts.GetOrientedImage(LayoutEntry.key, oriented, false)));
-        }
-        PageImageState state;
-        state.idsOnly = true;
-        CurrentImage = &state;
-        try {
-            for (const ComPtr<IImage> &picture : pictures)
-                if (picture)
-                    RenderComposition(picture.get(), this, false, kIdsOnlyPass);
-        } catch (...) {
-            CurrentImage = nullptr;
-            throw;
-        }
-        CurrentImage = nullptr;
+        if (!layoutImagesNoted())
+            noteLayoutImages();
     }
     const ImageKeySet used = GetInfoSourceImages();
     images.insert(used.begin(), used.end());
+}
+
+bool CPackPage_::layoutImagesNoted()
+{
+    const auto display = m_pageImages.find(kDisplayMode);
+    if (display == m_pageImages.end() || !display->second->pagePicture || LayoutVariant != kMainVariant)
+        return false;
+    CTemplateSet &layouts = GetDesigns()->GetPackLayouts();
+    return !IsLayoutOriented(GetPacks(), LayoutEntry.key, kMainVariant) && !layouts.HasPreviewVersion(LayoutEntry.key) &&
+           !layouts.HasCustomerVersion(LayoutEntry.key);
+}
+
+void CPackPage_::noteLayoutImages()
+{
+    CDesigns &designs = *GetDesigns();
+    const bool horizontal = !ImageID.IsEmpty() && GetDocument()->IsImageLandscape(ImageID);
+    ComPtr<IImage> plate;
+    if (!PlateEntry.key.IsEmpty())
+        plate = asImage(designs.GetPackPlates(false).GetOrientedImage(PlateEntry.key, horizontal, false));
+    std::vector<ComPtr<IImage>> pictures;
+    if (!LayoutEntry.key.IsEmpty()) {
+        const bool oriented = plate ? isWide(plate.get()) : horizontal;
+        CTemplateSet &layouts = designs.GetPackLayouts();
+        if (layouts.HasPreviewVersion(LayoutEntry.key))
+            pictures.push_back(asImage(layouts.GetPreviewImage(LayoutEntry.key, oriented, false)));
+        if (layouts.HasCustomerVersion(LayoutEntry.key))
+            pictures.push_back(asImage(layouts.GetCustomerImage(LayoutEntry.key, oriented, false)));
+        pictures.push_back(asImage(layouts.GetOrientedImage(LayoutEntry.key, oriented, false)));
+    }
+    PageImageState state;
+    state.idsOnly = true;
+    CurrentImage = &state;
+    try {
+        for (const ComPtr<IImage> &picture : pictures)
+            if (picture)
+                RenderComposition(picture.get(), this, false, kIdsOnlyPass);
+    } catch (...) {
+        CurrentImage = nullptr;
+        throw;
+    }
+    CurrentImage = nullptr;
 }
 
 // ---- Field lookups ----

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class CInfoSource;
@@ -34,6 +35,9 @@ struct PageImageState {
     // By view name, with and without the image's background.
     Pictures objectPicturesWithBackground;
     Pictures objectPicturesWithoutBackground;
+    // Every object picture the state built, by image id, view name and background flag. A request
+    // puts the maps above back when it ends, but not this one, so a picture is built once per state.
+    std::map<std::tuple<CString, CString, bool>, ComPtr<IImage>> builtObjectPictures;
     // For the subclasses' holder requests: holders by key, nested compositions by key, and the
     // templates whose rendering is in progress.
     std::map<CString, ComPtr<IImage>> holders;
@@ -223,6 +227,13 @@ protected:
     std::set<CString> ObjectIDs;
 
 private:
+    // Whether the display picture, built already, has noted every image an ids-only pass would: it
+    // was filled from the one picture of a layout without orientations, preview or customer picture,
+    // and filling notes all that the ids-only pass notes.
+    bool layoutImagesNoted();
+    // The ids-only pass over the layout's preview, customer and main pictures, in the orientation of
+    // the page image (or of the plate when the page has one).
+    void noteLayoutImages();
     // The source of the prefix, made on first use; null when the entry has no key for it.
     CInfoSource *orderSource();
     CInfoSource *orderItemSource();

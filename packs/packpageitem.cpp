@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "groups/grouppage.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "packs/packslayout.h"
 #include "packs/pagecodes.h"
 #include "platform/comerror.h"
 #include "render/infosources/iteminfosource.h"
@@ -148,15 +149,16 @@ std::set<INT32> CPackPageItem::GetPageTypes()
     return types;
 }
 
-void CPackPageItem::prepareLinks()
+bool CPackPageItem::linksHorizontal()
 {
-    if (m_linksPrepared)
-        return;
-    CTheDocument &document = *GetDocument();
-    bool horizontal = !ImageID.IsEmpty() && document.IsImageLandscape(ImageID);
+    // Only an oriented layout has a picture per orientation to choose from.
+    if (!GetDesigns())
+        RaiseComError(E_POINTER);
+    if (!GetDesigns()->GetPackLayouts().Contains(LayoutEntry.key) ||
+        !IsLayoutOriented(GetPacks(), LayoutEntry.key, LayoutVariant))
+        return false;
+    bool horizontal = !ImageID.IsEmpty() && GetDocument()->IsImageLandscape(ImageID);
     if (!PlateEntry.key.IsEmpty()) {
-        if (!GetDesigns())
-            RaiseComError(E_POINTER);
         ComPtr<IImage> plate;
         if (const ComPtr<IImageItems> items =
                 GetDesigns()->GetPackPlates(false).GetOrientedImage(PlateEntry.key, horizontal, false))
@@ -167,7 +169,15 @@ void CPackPageItem::prepareLinks()
             horizontal = size.width > size.height;
         }
     }
-    const ComPtr<IImage> layout = LayoutPicture(horizontal, false);
+    return horizontal;
+}
+
+void CPackPageItem::prepareLinks()
+{
+    if (m_linksPrepared)
+        return;
+    const ComPtr<IImage> layout =
+        GetLayoutVariantImage(GetPacks(), LayoutEntry.key, LayoutVariant, linksHorizontal(), false);
     for (const PageLink &link : CollectPageLinks(layout.get())) {
         const std::shared_ptr<CPage> page = GetLinkedPage({link.kind, link.subtype, link.options});
         m_placements.push_back({page, link.frame, link.fitMode, booleanOption(link.options, u"ignore-cutmarks")});

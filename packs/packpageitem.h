@@ -57,6 +57,9 @@ protected:
 private:
     // Collects the layout's linked pages once.
     void prepareLinks();
+    // The orientation of the layout picture the links are read from: that of the plate when the page
+    // has one, else of the page image; false for a layout without orientations.
+    bool linksHorizontal();
 
     std::map<PageAreaKey, std::shared_ptr<CPage>> m_linkedPages;
     std::vector<Placement> m_placements;

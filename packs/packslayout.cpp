@@ -32,31 +32,15 @@ ComPtr<IImage> asImage(const ComPtr<IImageItems> &picture)
     return QueryOptional<IImage>(picture);
 }
 
-// The copy of the variant's picture, falling back to the main picture; null when the set lacks the key.
-ComPtr<IImage> variantImage(CPacks &packs, const CString &key, int variant, bool horizontal, bool load)
-{
-    CTemplateSet &set = layouts(packs);
-    if (!set.Contains(key))
-        return nullptr;
-    ComPtr<IImageItems> picture;
-    if (variant == kPreviewVariant && set.HasPreviewVersion(key))
-        picture = set.GetPreviewImage(key, horizontal, load);
-    else if (variant == kCustomerVariant && set.HasCustomerVersion(key))
-        picture = set.GetCustomerImage(key, horizontal, load);
-    else
-        picture = set.GetOrientedImage(key, horizontal, load);
-    return &Required(asImage(picture));
-}
-
 ComPtr<IImage> preparedVariant(CPacks &packs, const CString &key, int variant, bool horizontal, bool load)
 {
-    const ComPtr<IImage> picture = variantImage(packs, key, variant, horizontal, load);
+    const ComPtr<IImage> picture = GetLayoutVariantImage(packs, key, variant, horizontal, load);
     return picture ? PrepareLayoutImage(picture.get()) : nullptr;
 }
 
 void variantSize(CPacks &packs, const CString &key, int variant, bool horizontal, PackSize &size)
 {
-    if (const ComPtr<IImage> picture = variantImage(packs, key, variant, horizontal, false))
+    if (const ComPtr<IImage> picture = GetLayoutVariantImage(packs, key, variant, horizontal, false))
         size = GetImageSize(picture.get());
 }
 
@@ -73,6 +57,21 @@ bool showsBitmap(IImage *hole)
 }
 
 } // namespace
+
+ComPtr<IImage> GetLayoutVariantImage(CPacks &packs, const CString &key, int variant, bool horizontal, bool load)
+{
+    CTemplateSet &set = layouts(packs);
+    if (!set.Contains(key))
+        return nullptr;
+    ComPtr<IImageItems> picture;
+    if (variant == kPreviewVariant && set.HasPreviewVersion(key))
+        picture = set.GetPreviewImage(key, horizontal, load);
+    else if (variant == kCustomerVariant && set.HasCustomerVersion(key))
+        picture = set.GetCustomerImage(key, horizontal, load);
+    else
+        picture = set.GetOrientedImage(key, horizontal, load);
+    return &Required(asImage(picture));
+}
 
 bool HasLayoutKind(CPacks &packs, const CString &key, int variant)
 {

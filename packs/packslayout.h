@@ -28,6 +28,9 @@ bool IsLayoutOriented(CPacks &packs, const CString &key, int variant);
 // The layout's cut marks; for a key that names no pack layout, one shared empty record.
 const CCutMarks &GetLayoutCutMarks(CPacks &packs, const CString &key);
 
+// The variant's picture as a fresh copy, not prepared for filling: for reading its items. It falls
+// back to the main picture as the prepared forms do; null when the key names no pack layout.
+ComPtr<IImage> GetLayoutVariantImage(CPacks &packs, const CString &key, int variant, bool horizontal, bool load);
 // Prepared page pictures (fresh copies); null when the key names no pack layout. The preview and
 // customer forms fall back to the main picture when the layout lacks that variant.
 ComPtr<IImage> GetLayoutImage(CPacks &packs, const CString &key, bool horizontal, bool load);

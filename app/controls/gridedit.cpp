@@ -8,6 +8,7 @@
 #include "platform/ui/keys.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -174,13 +175,19 @@ void CGridCtrl::OnEndEdit(const GRIDEDITNOTIFY &record)
     const GRIDITEM &item = record.item;
     const int row = item.row, col = item.col;
     bool changed = false;
-    if (item.mask & GVIF_VALUE) {
-        changed = !(GetItemValue(row, col) == item.varValue);
-        OnEndEditValue(row, col, item.varValue);
-    }
-    if (item.mask & GVIF_TEXT) {
-        changed = changed || item.strText != GetItemText(row, col);
-        OnEndEditText(row, col, item.strText);
+    {
+        // The cell is drawn once, below, however many of its parts the edit stores.
+        const bool drawing = m_bAllowDraw;
+        m_bAllowDraw = false;
+        const auto drawAgain = qScopeGuard([this, drawing] { m_bAllowDraw = drawing; });
+        if (item.mask & GVIF_VALUE) {
+            changed = !(GetItemValue(row, col) == item.varValue);
+            OnEndEditValue(row, col, item.varValue);
+        }
+        if (item.mask & GVIF_TEXT) {
+            changed = changed || item.strText != GetItemText(row, col);
+            OnEndEditText(row, col, item.strText);
+        }
     }
     RedrawCell(row, col);
     SendMessageToParent(row, col, GVN_ENDLABELEDIT);

@@ -351,6 +351,7 @@ void CGridCtrl::EnsureVisible(int row, int col)
 {
     const bool wasOn = m_bAllowDraw;
     m_bAllowDraw = false;
+    const int wasVert = GetScrollPos(ui::SB_VERT), wasHorz = GetScrollPos(ui::SB_HORZ);
     const int rightColumn = col, belowRow = row;
     for (;;) {
         if (IsCellVisible(row, col) || !IsValidCell(row, col))
@@ -378,7 +379,8 @@ void CGridCtrl::EnsureVisible(int row, int col)
             scrollBy(true, ui::SB_LINEDOWN);
     }
     m_bAllowDraw = wasOn;
-    if (wasOn) {
+    // A cell already in view leaves the grid as it was drawn.
+    if (wasOn && (GetScrollPos(ui::SB_VERT) != wasVert || GetScrollPos(ui::SB_HORZ) != wasHorz)) {
         Invalidate();
         ResetScrollBars();
     }

@@ -658,16 +658,17 @@ void CGridCtrl::OnTimer(UINT_PTR id)
     }
 }
 
-void CGridCtrl::OnSetFocus(QWidget *oldFocus)
+// The focus cell is all the focus changes in the grid's drawing: the default handling, which
+// repaints the whole control, is left out, so that an in-place editor taking and giving back the
+// focus redraws one cell.
+void CGridCtrl::OnSetFocus(QWidget *)
 {
     InvalidateCell(m_focusRow, m_focusCol);
-    ScrollWnd::OnSetFocus(oldFocus);
 }
 
-void CGridCtrl::OnKillFocus(QWidget *newFocus)
+void CGridCtrl::OnKillFocus(QWidget *)
 {
     InvalidateCell(m_focusRow, m_focusCol);
-    ScrollWnd::OnKillFocus(newFocus);
 }
 
 void CGridCtrl::OnEnable(bool enabled)

@@ -310,6 +310,9 @@ void CInPlaceEdit::report()
     record.item.strText = ReportedText();
     record.item.bTextAbsent = false;
     record.item.nUserValue = int(m_closingKey);
+    // Out of sight before the grid hears of it: the repaints of the cell while the grid and its
+    // owner store the edit then need not draw the edit over it.
+    hide();
     if (m_grid) {
         const CInPlaceEdit *outer = g_reporting;
         g_reporting = this;

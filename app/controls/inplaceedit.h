@@ -2,8 +2,9 @@
 // The short-lived edits a grid opens over a cell: CInPlaceEdit for text and numbers,
 // CInPlaceCurrency for money and CInPlaceDate for dates. Each is a child of the grid's client
 // with control id IDC_INPLACE_CONTROL and the grid as owner; it ends when it loses the keyboard
-// focus (except to its own context menu), sends the grid one GRIDEDITNOTIFY record carrying its
-// text and the key that closed it, and then closes and deletes itself. The grid never deletes one.
+// focus (except to its own context menu), hides, sends the grid one GRIDEDITNOTIFY record carrying
+// its text and the key that closed it, and then closes and deletes itself. The grid never deletes
+// one.
 // Carriage returns in the text are shown as pilcrows.
 #include "app/controls/gridctrl.h"
 #include "platform/olecurrency.h"

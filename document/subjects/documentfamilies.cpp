@@ -3,6 +3,7 @@
 #include "document/document.h"
 
 #include "document/subjects/objecttexts.h"
+#include "document/subjects/rankedsort.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
@@ -166,7 +167,7 @@ IdList CTheDocument::SortFamilies(const CIdSet &familyIds, const CFamiliesSort &
     rows.reserve(familyIds.size());
     for (const CString &id : familyIds)
         rows.push_back(reader.read(id));
-    return SortRowIds(rows, SortRowComparer(sort, resolved, compare, false));
+    return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
 }
 
 int CTheDocument::CompareFamilies(const CString &a, const CString &b, const CFamiliesSort &sort,

@@ -3,9 +3,12 @@
 
 #include "document/documentruntime.h"
 #include "document/subjects/objecttexts.h"
+#include "document/subjects/rankedsort.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
+
+#include <optional>
 
 namespace {
 
@@ -53,6 +56,24 @@ private:
     const CDetailsTags m_tags;
 };
 
+// The collation key of a text, kept from the text before when the text is the same: the subjects
+// of a job without sort texts or names all have the same short texts, which then share one key.
+class RepeatedKey {
+public:
+    QCollatorSortKey operator()(const CString &text)
+    {
+        if (!m_key || text != m_text) {
+            m_text = text;
+            m_key = CollationKey(text);
+        }
+        return *m_key;
+    }
+
+private:
+    CString m_text;
+    std::optional<QCollatorSortKey> m_key;
+};
+
 // Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
 class SubjectRowReader : public SortRowReader {
 public:
@@ -71,7 +92,7 @@ protected:
         m_sortText = m_texts.sortText(id, m_parts);
         m_label = m_texts.label(id, m_parts);
         m_name = m_document.GetItemNameKey(id);
-        row.ties = {CollationKey(ObjectSortKey(m_sortText, CString(), CString(), false)), CollationKey(m_name),
+        row.ties = {m_shortKey(ObjectSortKey(m_sortText, CString(), CString(), false)), m_nameKey(m_name),
                     CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, true))};
         return true;
     }
@@ -108,6 +129,7 @@ private:
     SubjectParts m_parts;
     CString m_sortText, m_label, m_name;
     std::map<CString, CString> m_folderTexts;
+    RepeatedKey m_shortKey, m_nameKey;
 };
 
 } // namespace
@@ -195,7 +217,7 @@ IdList CTheDocument::SortItemIds(const CIdSet &subjectIds, const CItemsSort &sor
     rows.reserve(subjectIds.size());
     for (const CString &id : subjectIds)
         rows.push_back(reader.read(id));
-    return SortRowIds(rows, SortRowComparer(sort, resolved, compare, false));
+    return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
 }
 
 std::map<CString, CString> CTheDocument::MakeUniqueInitials(const CIdSet &subjectIds)

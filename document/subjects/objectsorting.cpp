@@ -1,6 +1,7 @@
 #include "document/subjects/objectsorting.h"
 
 #include "document/document.h"
+#include "document/subjects/rankedsort.h"
 #include "model/details/detailvalue.h"
 #include "model/objectid.h"
 
@@ -13,6 +14,28 @@ namespace {
 const CString kPseudoFields[] = {u"{label}",  u"{image:tag}",       u"{image:no}",
                                  u"{height}", u"{relative-height}", u"{sort}"};
 
+// The text in lower case: ASCII text (the usual case) by a plain loop, other text by QString.
+QString lowerCase(const QString &text)
+{
+    const auto upper = [](ushort unit) { return unit >= u'A' && unit <= u'Z'; };
+    const int length = text.size();
+    int i = 0;
+    for (; i < length && !upper(text[i].unicode()); ++i)
+        if (text[i].unicode() >= 0x80)
+            return text.toLower();
+    if (i == length)
+        return text;
+    QString lower = text;
+    ushort *units = reinterpret_cast<ushort *>(lower.data());
+    for (; i < length; ++i) {
+        if (units[i] >= 0x80)
+            return text.toLower();
+        if (upper(units[i]))
+            units[i] = ushort(units[i] - u'A' + u'a');
+    }
+    return lower;
+}
+
 template <class T> int sign(T a, T b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
@@ -24,12 +47,6 @@ int compareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QC
         return sign(bool(a), bool(b));
     const int c = a->compare(*b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-// Keys of types 1, 2 and from 256 take part in comparisons; the others are skipped.
-bool isActiveKey(const CSortKey &key)
-{
-    return key.Type == 1 || key.Type == 2 || key.Type >= CObjectsSort::FirstExtraType;
 }
 
 } // namespace
@@ -64,7 +81,7 @@ QCollatorSortKey CollationKey(const CString &text)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    return collator.sortKey(text.qstring().toLower());
+    return collator.sortKey(lowerCase(text.qstring()));
 }
 
 SortRowComparer::SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare,
@@ -107,7 +124,7 @@ int SortRowComparer::operator()(const SortRow &a, const SortRow &b) const
 {
     for (int i = 0; i < CObjectsSort::KeyCount; ++i) {
         const CSortKey &key = m_sort.keys[size_t(i)];
-        if (!isActiveKey(key))
+        if (!IsActiveSortKey(key))
             continue;
         if (const int c = compareCell(a, b, i))
             return key.Ascending ? c : -c;

@@ -256,7 +256,8 @@ void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString
     if (Variant(ItemOf(subjectId).values.Get(fieldId)) == value)
         return;
     d->m_structure.items.SetDetailValue(subjectId, fieldId, value);
-    DropSubjectIndexes(subjectId);
+    d->m_structure.indexes.DropForField(subjectId, fieldId,
+                                        [this] { return GetNameSourceFields(d->m_structure.fields.itemFields); });
     RaiseItemChange(subjectId, true);
 }
 

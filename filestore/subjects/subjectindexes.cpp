@@ -1,5 +1,7 @@
 #include "filestore/subjects/subjectindexes.h"
 
+#include <algorithm>
+
 namespace gqv {
 
 namespace {
@@ -52,6 +54,7 @@ void SubjectIndexes::MarkStale(int level)
 void SubjectIndexes::Reset()
 {
     m_nameKeys.clear();
+    m_nameSources.reset();
     m_idTexts[kSubjectLevel] = IdTextIndex();
     MarkStale(kFamilyLevel);
 }
@@ -59,6 +62,16 @@ void SubjectIndexes::Reset()
 void SubjectIndexes::Drop(const CString &subjectId)
 {
     m_nameKeys.erase(subjectId);
+    MarkStale(kSubjectLevel);
+}
+
+void SubjectIndexes::DropForField(const CString &subjectId, const CString &fieldId,
+                                  const std::function<std::vector<CString>()> &nameSources)
+{
+    if (!m_nameSources)
+        m_nameSources = nameSources();
+    if (std::find(m_nameSources->begin(), m_nameSources->end(), fieldId) != m_nameSources->end())
+        m_nameKeys.erase(subjectId);
     MarkStale(kSubjectLevel);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The derived lookups of the job's structure, never stored: the name key of each subject, made on
-// first request, and the id-text indexes of subjects (level 2) and families (level 4), rebuilt on
-// the next query after they were made stale. The store invalidates them on every change that could
-// alter an answer; the lookups take the way to make a missing entry from their caller.
+// first request, with the ids of the fields names are read from; and the id-text indexes of
+// subjects (level 2) and families (level 4), rebuilt on the next query after they were made stale.
+// The store invalidates them on every change that could alter an answer; the lookups take the way
+// to make a missing entry from their caller.
+#include "model/objectid.h"
 #include "platform/cstring.h"
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace gqv {
@@ -35,6 +39,11 @@ public:
     void Reset();
     // Forgets one subject's name key and marks the subject index stale.
     void Drop(const CString &subjectId);
+    // The same after one of the subject's detail values changed, but the name key is kept unless
+    // the field is one the name is read from. `nameSources` gives those fields' ids; it is asked
+    // once and its answer kept until Reset, which every change of the fields calls.
+    void DropForField(const CString &subjectId, const CString &fieldId,
+                      const std::function<std::vector<CString>()> &nameSources);
 
 private:
     struct NoCase {
@@ -45,7 +54,8 @@ private:
         std::multimap<CString, CString, NoCase> ids;
     };
 
-    std::map<CString, CString> m_nameKeys;
+    std::unordered_map<IdKey, CString, IdHash, IdEqual> m_nameKeys;
+    std::optional<std::vector<CString>> m_nameSources;
     std::map<int, IdTextIndex> m_idTexts;
 };
 

@@ -38,6 +38,11 @@ CString ValueText(const CDetailsValues &values, const CDetailsField &field)
 
 enum class NamePart { First, Middle, Last };
 
+const std::initializer_list<const char *> kFirstNames{"firstname", "first name"};
+const std::initializer_list<const char *> kLastNames{"lastname", "last name", "surname"};
+const std::initializer_list<const char *> kMiddleNames{"middlename", "middle name"};
+const CString kNameKey(u"name");
+
 // The part of the name in the field's value; nothing when the value does not split.
 std::optional<CString> PartOfName(const CDetailsValues &values, const CDetailsField &field, NamePart part)
 {
@@ -59,8 +64,8 @@ CString GetNamePart(const CDetailsFields &fields, const CDetailsValues &values, 
             return *text;
     if (const CDetailsField *named = FindNamed(fields, names))
         return ValueText(values, *named);
-    if (fields.ContainsKey(u"name"))
-        if (const auto text = PartOfName(values, fields.LookupKey(u"name"), part))
+    if (fields.ContainsKey(kNameKey))
+        if (const auto text = PartOfName(values, fields.LookupKey(kNameKey), part))
             return *text;
     return CString();
 }
@@ -79,17 +84,32 @@ template <class F> CString Guarded(F find)
 
 CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::First, SpecialFirstName, {"firstname", "first name"});
+    return GetNamePart(fields, values, NamePart::First, SpecialFirstName, kFirstNames);
 }
 
 CString GetLastName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::Last, SpecialLastName, {"lastname", "last name", "surname"});
+    return GetNamePart(fields, values, NamePart::Last, SpecialLastName, kLastNames);
 }
 
 CString GetMiddleName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::Middle, SpecialMiddleName, {"middlename", "middle name"});
+    return GetNamePart(fields, values, NamePart::Middle, SpecialMiddleName, kMiddleNames);
+}
+
+// Every field GetNamePart may read for any part, whichever of them it reads for a given part.
+std::vector<CString> GetNameSourceFields(const CDetailsFields &fields)
+{
+    std::vector<CString> ids;
+    for (const int special : {SpecialFirstName, SpecialMiddleName, SpecialLastName, SpecialWholeName})
+        if (fields.ContainsNumber(special))
+            ids.push_back(fields.LookupNumber(special).id);
+    for (const auto &names : {kFirstNames, kMiddleNames, kLastNames})
+        if (const CDetailsField *named = FindNamed(fields, names))
+            ids.push_back(named->id);
+    if (fields.ContainsKey(kNameKey))
+        ids.push_back(fields.LookupKey(kNameKey).id);
+    return ids;
 }
 
 CString GetEmailField(const CDetailsFields &fields)

@@ -6,6 +6,8 @@
 #include "model/details/detailsvalues.h"
 #include "platform/cstring.h"
 
+#include <vector>
+
 // The value of the first-name field; else the first name split from the whole-name field, the
 // "firstname" or "first name" field, or the "name" field; else empty.
 CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values);
@@ -13,6 +15,9 @@ CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values)
 CString GetLastName(const CDetailsFields &fields, const CDetailsValues &values);
 // The same with the middle name and the names "middlename" and "middle name".
 CString GetMiddleName(const CDetailsFields &fields, const CDetailsValues &values);
+// The ids of the fields the three name parts may be read from; a change of any other field's
+// value leaves them as they were.
+std::vector<CString> GetNameSourceFields(const CDetailsFields &fields);
 
 // The id of the field, or empty: e-mail by role or named "email" or "e-mail"; id by role or named
 // "id" or "unique"; height by role or named "height"; sort by role only.

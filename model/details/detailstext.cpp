@@ -3,6 +3,7 @@
 #include "foundation/texthelpers.h"
 #include "model/details/detailsnames.h"
 #include "model/details/detailvalue.h"
+#include "platform/bstr.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ CString FieldValueText(const CDetailsField &field, const CDetailsValues &values)
     const VARIANT &value = values.Get(field.id);
     if (value.vt == VT_EMPTY)
         return CString();
+    // A text field's text value is its own text: no converted copy.
+    if (field.type == DetailText && value.vt == VT_BSTR)
+        return BstrToCString(value.bstrVal);
     return DetailValueToText(ConvertDetailValue(value, field.type));
 }
 

@@ -1,6 +1,7 @@
 #include "model/details/detailvalue.h"
 
 #include "foundation/datetext.h"
+#include "platform/bstr.h"
 #include "model/details/detailsfields.h"
 
 #include <cmath>
@@ -36,6 +37,8 @@ CString DetailValueToText(const VARIANT &value)
     }
     case VT_DATE:
         return FormatShortDateNumericText(value.date);
+    case VT_BSTR:
+        return BstrToCString(value.bstrVal);
     default: {
         const Variant text = Converted(value, VT_BSTR);
         return text.vt == VT_BSTR ? BstrToCString(text.bstrVal) : CString();

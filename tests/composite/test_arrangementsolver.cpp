@@ -286,6 +286,59 @@ TEST(ArrangementSolver, ShareOfZeroEmptiesTheArea)
     EXPECT_FALSE(p[1].hasBoard);
 }
 
+// An area that holds many times its share gives up most of its grid, so that every trimming rule
+// of every mode and order runs over many passes: the cells left are those the reference leaves.
+TEST(ArrangementSolver, TrimmingFarBelowTheGrid)
+{
+    const int orders[] = {0, CArrangement::WideGrowth, CArrangement::TopDownTrim,
+                          CArrangement::WideGrowth | CArrangement::TopDownTrim};
+    std::vector<Request> requests;
+    QJsonArray json;
+    for (const int mode : {1, 2, 3, 5}) // a single row (4) has no rows to trim
+        for (const int order : orders)
+            for (const bool fixedRowsAndOverlaps : {false, true}) {
+                Request r;
+                // A small group area sets the cell size; the rest of the subjects, a few, go to a
+                // large area split by a hole down its middle and cut at a corner.
+                CArrangement::AREA team = blockArea(40, 40);
+                team.grouped = true;
+                team.groups = {CString("team")};
+                CArrangement::AREA rest = blockArea(300, 200);
+                rest.frame.cx += 60;
+                const double cx = rest.frame.cx;
+                const double cy = rest.frame.cy;
+                rest.holes = {{CArrangement::UnitsMillimetres, cx, cy, 30, 150, 0},
+                              {CArrangement::UnitsMillimetres, cx - 130, cy - 85, 40, 30, 0}};
+                r.flags = mode | order;
+                if (fixedRowsAndOverlaps) {
+                    rest.firstRow = 3;
+                    rest.lastRow = 2;
+                    r.flags |= CArrangement::Overlaps;
+                    r.horizontalOverlap = 0.2;
+                    r.verticalOverlap = 0.1;
+                }
+                r.areaSet.areas = {team, rest};
+                CArrangement::GROUP group;
+                group.id = 1;
+                group.count = 30;
+                group.areas = {0};
+                r.areaSet.groups[team.groups] = group;
+                r.count = group.count + 6 + mode;
+                requests.push_back(r);
+                json.append(toJson(r));
+            }
+    const QJsonArray answers = referenceAnswers(json);
+    ASSERT_EQ(answers.size(), int(requests.size()));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE("flags " + std::to_string(requests[i].flags));
+        std::vector<Placement> p;
+        const auto [ok, message] = solve(requests[i], p);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(compareWithReference(ok, message, p, answers.at(int(i)).toObject()), "");
+        EXPECT_GE(p[1].cells.size(), size_t(requests[i].count - 30));
+    }
+}
+
 namespace {
 
 bool meets(const hvzImage::THvzFrame &a, const hvzImage::THvzFrame &b)

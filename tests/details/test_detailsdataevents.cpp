@@ -279,6 +279,73 @@ TEST_F(PageEvents, RemovedFolderRuleOrder)
     EXPECT_EQ(subjects().GetSource(), Source::SourceNothing);
 }
 
+// The row index kept current through removals above, between and below rows and through rows added
+// after removals: every row is found where it is, a removed object nowhere, and the rows below a
+// removal carry their new numbers.
+TEST_F(PageEvents, TheRowIndexFollowsRemovalsAndAdditions)
+{
+    std::vector<CString> made;
+    for (const char *label : {"s0", "s1", "s2", "s3", "s4", "s5"})
+        made.push_back(subject(label, a));
+    subjects().ShowAll();
+    CDetailsDataPage &p = subjects();
+    ASSERT_EQ(p.FindRow(sa), 1);
+    std::vector<CString> removed;
+    const auto remove = [&](const CString &id) {
+        document->DeleteItem(id);
+        removed.push_back(id);
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"a middle row removed", [&] { remove(made[2]); }},
+        {"the first row removed", [&] { remove(sa); }},
+        {"a row added after removals", [&] { made.push_back(subject("n1")); }},
+        {"the added row removed", [&] { remove(made.back()); }},
+        {"the last of the first rows removed", [&] { remove(made[5]); }},
+        {"another row added", [&] { made.push_back(subject("n2")); }},
+        {"a row above the added one removed", [&] { remove(made[0]); }},
+    };
+    for (const auto &[what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        for (int row = 1; row < p.Grid().GetRowCount(false); ++row)
+            EXPECT_EQ(p.FindRow(p.GetRowObject(row)), row) << names[p.GetRowObject(row)];
+        for (const CString &id : removed)
+            EXPECT_EQ(p.FindRow(id), -1) << names[id];
+    }
+    EXPECT_EQ(rows(p), (Rows{"sb", "s1", "s3", "s4", "n2"}));
+    for (int row = 1; row < p.Grid().GetRowCount(false); ++row)
+        EXPECT_EQ(u8(p.Grid().GetItemText(row, 0)), std::to_string(row));
+}
+
+// Column 0 fits the last row's number through removals as a reload fits it: a number as long as
+// before, a shorter one, and one in a font the grid took since.
+TEST_F(PageEvents, TheNumberColumnFitsTheLastNumberThroughRemovals)
+{
+    std::vector<CString> made;
+    for (const char *label : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"})
+        made.push_back(subject(label, a));
+    CDetailsDataPage &p = subjects();
+    CGridCtrl &grid = p.Grid();
+    LOGFONT font = grid.GetFont();
+    font.lfHeight = -40;
+    grid.SetFont(font);
+    p.ShowAll();
+    ASSERT_EQ(grid.GetRowCount(false) - 1, 11);
+    const auto widthAfterRemoving = [&](const CString &id) {
+        document->DeleteItem(id);
+        const int width = grid.GetColumnWidth(0);
+        p.ReloadRows();
+        EXPECT_EQ(width, grid.GetColumnWidth(0));
+        return width;
+    };
+    const int twoDigits = widthAfterRemoving(made[0]);
+    const int oneDigit = widthAfterRemoving(made[1]);
+    EXPECT_GT(twoDigits, oneDigit);
+    font.lfHeight = -60;
+    grid.SetFont(font);
+    EXPECT_GT(widthAfterRemoving(made[2]), oneDigit);
+}
+
 TEST_F(PageEvents, RemovalsDuringADragAreDeferred)
 {
     subjects().ShowAll();

@@ -364,6 +364,7 @@ TEST(MakeLeadingNumberSortKey, NumberPartThenTheTexts)
         {"007", "         7/007/x/7"},
         {"2147483647", "2147483647/2147483647/x/7"},
         {"2147483648", "         0/2147483648/x/7"},
+        {"\u0663 pupils", "?/\u0663 pupils/x/7"}, // only ASCII digits make a number
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.a);

@@ -46,6 +46,7 @@ struct PackHoleRecipe {
     THvzFrame frame{2, 0.5, 0.5, 0.5, 0.5, 0};
     std::optional<int16_t> fill;
     bool labeled = false;
+    const char16_t *poses = nullptr; // the hole's "poses" list; none when null
 };
 
 struct TemplateRecipe {
@@ -95,6 +96,10 @@ protected:
                 fill.vt = VT_I2;
                 fill.iVal = *hole.fill;
                 EXPECT_EQ(item->SetProperty(u"fill", &fill), S_OK);
+            }
+            if (hole.poses) {
+                const Variant poses{CString(hole.poses)};
+                EXPECT_EQ(item->SetProperty(u"poses", &poses), S_OK);
             }
             const CString name = CString(u"hole") + CString(QString::number(i));
             EXPECT_EQ(items->Add(Variant(name), name.GetString(), &hole.frame, nullptr, item.get()), S_OK);

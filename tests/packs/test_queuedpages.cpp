@@ -6,6 +6,7 @@
 #include "packs/packpage.h"
 #include "packs/queuedpages.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -109,6 +110,40 @@ TEST_F(QueuedPages, ObjectKeysComeFromLaidOutPackPages)
     };
     for (const Case &c : {Case{false, {}}, Case{true, {CString("P")}}})
         EXPECT_EQ(GetQueuedObjectKeys(*document, c.prepare), c.keys) << c.prepare;
+}
+
+TEST_F(QueuedPages, LaidOutPagesKeepEveryImageOfThoseNotLaidOut)
+{
+    // Laid out, a page's own filling notes its images; it must not lose one that collecting the
+    // images alone notes, such as the image of a pose the hole lists.
+    const CString posed = Picture(4, "gold");
+    document->MatchImageToItem(4, bob);
+    document->SetImagePose(posed, CString(u"B"));
+    HoleRecipe byPose;
+    byPose.properties = {{u"fill", Short(1)}, {u"poses", Variant(CString(u"B"))}};
+    MakeTemplate("Posed", kLayoutTemplate, {kInches, 4, 2, 0}, {byPose});
+    Entry({2, bob}, "Posed", "", "", blue);
+    Entry({2, ann}, "L");
+    const ImageKeySet alone = GetQueuedImages(*document, false);
+    const ImageKeySet laidOut = GetQueuedImages(*document, true);
+    EXPECT_EQ(alone.count(posed), 1u);
+    EXPECT_TRUE(std::includes(laidOut.begin(), laidOut.end(), alone.begin(), alone.end(), IdLess()));
+}
+
+TEST_F(QueuedPages, OfPagesWithOneIdentityOnlyTheFirstGivesItsTemplates)
+{
+    // The pose is no part of a subject page's identity, yet here it picks the plate the hole draws:
+    // "P", the pose and the subject's last name.
+    HoleRecipe byPose;
+    byPose.properties = {{u"fill", Short(2)}, {u"item", Variant(CString("P@pose@Last"))}};
+    MakeTemplate("T", kLayoutTemplate, {kInches, 4, 2, 0}, {byPose});
+    for (const char *plate : {"PALee", "PBLee", "PARay", "PBRay"})
+        MakeTemplate(plate, kPlateTemplate, {kInches, 3, 4, 0}, {HoleRecipe{}});
+    Entry({2, ann}, "T", "", "A");
+    Entry({2, ann}, "T", "", "B");
+    Entry({2, bob}, "T", "", "B");
+    Entry({2, bob}, "T", "", "A");
+    EXPECT_EQ(GetQueuedObjectKeys(*document, true), (std::set<CString, IdLess>{CString("PALee"), CString("PBRay")}));
 }
 
 TEST_F(QueuedPages, AnEmptyJobHasNoQueuedImagesOrKeys)

@@ -205,6 +205,27 @@ TEST_F(Subjects, NameKeyDropsSpacesDotsAndDashesAndFollowsDetailChanges)
     EXPECT_EQ(store().GetItemNameKey(ann), CString(u"StJohn\tJo\t"));
 }
 
+TEST_F(Subjects, NameKeyOutlivesChangesOfOtherFieldsUntilTheFieldsChange)
+{
+    store().SetItemDetailValue(ann, CString("first"), Variant(CString("Jo")));
+    EXPECT_EQ(store().GetItemNameKey(ann), CString(u"\tJo\t"));
+    store().SetItemDetailValue(ann, CString("code"), Variant(CString("Max")));
+    EXPECT_TRUE(store().Structure().indexes.HasNameKey(ann));
+
+    // The code field becomes the first name's field: its value is the name from now on.
+    CDetailsFields fields;
+    fields.Add(fieldWith("last", "Lastname", SpecialLastName));
+    fields.Add(fieldWith("first", "Other", 0));
+    fields.Add(fieldWith("code", "ID", SpecialFirstName));
+    store().SetItemDetailFields(fields);
+    EXPECT_EQ(store().GetItemNameKey(ann), CString(u"\tMax\t"));
+    store().SetItemDetailValue(ann, CString("code"), Variant(CString("Al")));
+    EXPECT_EQ(store().GetItemNameKey(ann), CString(u"\tAl\t"));
+    store().SetItemDetailValue(ann, CString("first"), Variant(CString("Zed")));
+    EXPECT_TRUE(store().Structure().indexes.HasNameKey(ann));
+    EXPECT_EQ(store().GetItemNameKey(ann), CString(u"\tAl\t"));
+}
+
 TEST_F(Subjects, IdTextLookupFollowsChangesAtOnce)
 {
     EXPECT_EQ(store().GetItemJob(CString("abc")), IdList{ann});

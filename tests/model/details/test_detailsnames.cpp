@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST(DetailsNames, SplitFullName)
 {
     struct Case {
@@ -84,4 +87,43 @@ TEST(DetailsNames, SpecialFields)
     EXPECT_EQ(GetIdText(fields, values), "17");
     EXPECT_EQ(GetIdText(Fields({Field("i", "ID")}), TextValues({{"i", "9"}})), "9");
     EXPECT_EQ(GetEmailText(CDetailsFields(), values), "");
+}
+
+TEST(DetailsNames, NameSourceFieldsAreTheFieldsNamesAreReadFrom)
+{
+    struct Case {
+        const char *what;
+        CDetailsFields fields;
+        std::vector<CString> sources;
+    } cases[] = {
+        {"roles",
+         Fields({Field("f", "Given", SpecialFirstName), Field("w", "Full", SpecialWholeName), Field("x", "Other")}),
+         {"f", "w"}},
+        {"customary names",
+         Fields({Field("x", "Other"), Field("l", "Surname"), Field("m", "middle name"), Field("f", "FirstName")}),
+         {"f", "m", "l"}},
+        {"the name field", Fields({Field("n", "NAME"), Field("x", "Other")}), {"n"}},
+        {"none", Fields({Field("x", "Other"), Field("y", "Class")}), {}},
+    };
+    const auto names = [](const CDetailsFields &fields, const CDetailsValues &values) {
+        return std::vector<CString>{GetFirstName(fields, values), GetMiddleName(fields, values),
+                                    GetLastName(fields, values)};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<CString> sources = GetNameSourceFields(c.fields);
+        EXPECT_EQ(sources, c.sources);
+        // A field left out never changes a name part when its value changes.
+        CDetailsValues values;
+        for (int i = 0; i < c.fields.GetCount(); ++i)
+            values.Set(c.fields.GetAt(i).id, Variant(CString("Ann Marie Lee")));
+        for (int i = 0; i < c.fields.GetCount(); ++i) {
+            const CString id = c.fields.GetAt(i).id;
+            if (std::find(sources.begin(), sources.end(), id) != sources.end())
+                continue;
+            CDetailsValues changed = values;
+            changed.Set(id, Variant(CString("Bob Q Smith")));
+            EXPECT_EQ(names(c.fields, changed), names(c.fields, values)) << id.toUtf8();
+        }
+    }
 }

@@ -1,0 +1,79 @@
+// Sorting a run's rows without sort keys by ranks: the order the Shell sort gives the rows, equal rows
+// included.
+#include "document/subjects/rankedsort.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// An existing object's row with its tie texts.
+SortRow row(const CString &id, const char *sortText, const char *name, const char *fullText)
+{
+    SortRow result;
+    result.id = id;
+    result.exists = true;
+    result.ties = {CollationKey(CString(sortText)), CollationKey(CString(name)), CollationKey(CString(fullText))};
+    return result;
+}
+
+SortRow missing(const CString &id)
+{
+    SortRow result;
+    result.id = id;
+    return result;
+}
+
+class RankedSort : public ::testing::Test {
+protected:
+    QList<CString> ranked(const std::vector<SortRow> &rows) const { return SortRowsIds(rows, sort, compare); }
+    QList<CString> shell(const std::vector<SortRow> &rows) const { return SortRowIds(rows, compare); }
+
+    const CItemsSort sort;
+    const ResolvedSort resolved{};
+    const SortRowComparer compare{sort, resolved, {}, false};
+};
+
+TEST_F(RankedSort, OrdersByTheTieTextsInTurnMissingObjectsFirst)
+{
+    struct Case {
+        const char *what;
+        std::vector<SortRow> rows;
+        QList<CString> order;
+    } cases[] = {
+        {"sort texts", {row("1", "b", "", ""), row("2", "a", "", ""), row("3", "c", "", "")}, {"2", "1", "3"}},
+        {"names, then the full texts",
+         {row("1", "x", "b", "a"), row("2", "x", "a", "z"), row("3", "x", "b", "A0")},
+         {"2", "1", "3"}},
+        {"case does not count",
+         {row("1", "B", "", ""), row("2", "a", "", ""), row("3", "b", "", "c")},
+         {"2", "1", "3"}},
+        {"missing objects first, by id", {row("1", "a", "", ""), missing("12"), missing("7")}, {"7", "12", "1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ranked(c.rows), c.order);
+        EXPECT_EQ(shell(c.rows), c.order);
+    }
+}
+
+// Rows equal in every text end where the Shell sort leaves them, which depends on where they started.
+TEST_F(RankedSort, EqualRowsEndWhereTheShellSortLeavesThem)
+{
+    std::mt19937 random(7);
+    const char *const texts[] = {"a", "B", "b", "c"};
+    for (const int size : {2, 3, 9, 64, 301}) {
+        SCOPED_TRACE(size);
+        std::vector<SortRow> rows;
+        for (int i = 0; i < size; ++i) {
+            const CString id = CString(QString::number(i));
+            rows.push_back(row(id, texts[random() % 4], texts[random() % 2], texts[random() % 4]));
+            if (random() % 10 == 0)
+                rows.back() = missing(id);
+        }
+        EXPECT_EQ(ranked(rows), shell(rows));
+    }
+}
+
+} // namespace
