@@ -1,9 +1,11 @@
 // The import from the hot source: a bitmap device on a thread of this process sends packed DIBs of
 // 24-bit pictures through the listener's socket (memfds, one transfer after the previous picture was
-// added), into a new job file. Peers, on the same bytes: pread of the memfd for the send-to-reply
-// time (goal at most 1.3), and SetHBitmap, the thumbnail and the stored form alone for the
-// send-to-added time (goal at most 1.3); and the largest gap between two event-loop turns during the
-// transfers (a 10 ms probe timer; goal under 50 ms).
+// added), into a new job file. Peers, on the same bytes: for the send-to-reply time (goal at most
+// 1.3), one pread of the whole memfd into a new movable block of the DIB's size each transfer, as
+// the copy must make one (a buffer reused across transfers would skip the page faults of fresh
+// memory, which cost as much as the read itself for large pictures); for the send-to-added time
+// (goal at most 1.3), SetHBitmap, the thumbnail and the stored form alone; and the largest gap
+// between two event-loop turns during the transfers (a 10 ms probe timer; goal under 50 ms).
 // Sizes: 6 and 24 MP pictures, BENCH_HOT_TRANSFERS (100) transfers each; the job and the socket
 // live in a temporary folder and are deleted.
 #include "bench/benchjobfile.h"
@@ -173,16 +175,18 @@ Transfers sendAll(int fd, int transfers)
     return times;
 }
 
-// The peers over the same bytes: a whole pread of the memfd, and making the picture, its thumbnail
-// and its stored form from a block.
+// The peers over the same bytes: a whole pread of the memfd into a new block, and making the
+// picture, its thumbnail and its stored form from a block.
 void peers(int fd, const std::vector<uint8_t> &dib, int transfers, double &readSeconds, double &makeSeconds)
 {
-    std::vector<uint8_t> buffer(dib.size());
     readSeconds = makeSeconds = 0;
     for (int i = 0; i < transfers; ++i) {
         auto t = Clock::now();
-        benchmark::DoNotOptimize(pread(fd, buffer.data(), buffer.size(), 0));
+        HGLOBAL read = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+        benchmark::DoNotOptimize(pread(fd, GlobalLock(read), dib.size(), 0));
+        GlobalUnlock(read);
         readSeconds += Seconds(t);
+        GlobalFree(read);
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
         std::memcpy(GlobalLock(block), dib.data(), dib.size());
         GlobalUnlock(block);

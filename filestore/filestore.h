@@ -16,6 +16,7 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,12 @@ std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner);
 // copies and writes. For the import readers: any thread; `resizeDraftOnly` is the option's value,
 // which only the main thread reads. Failures are the add's to report: none raises here.
 void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments);
+// The same for an import whose pictures are stored whole in the job file (no image file): the draft
+// as above, and the final picture within the job's final size with the adjustments and its stored
+// form. Made on the main thread, which reads the job's sizes and the ResizeDraftOnly option; the
+// answer may run on any thread. Empty when the document's job is not held by a job file store.
+std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
+                                                     const ImageAdjustments &adjustments);
 
 // The parts of a workspace the job file store reads.
 struct JobWorkspace {

@@ -1,6 +1,7 @@
 #include "filestore/images/imagestorage.h"
 
 #include "app/controls/options.h"
+#include "document/document.h"
 #include "document/documentruntime.h"
 #include "filestore/filestore.h"
 #include "filestore/documentgqv.h"
@@ -95,6 +96,21 @@ IBitmapPtr makeFinal(IBitmap *source, UINT32 budget, const ImageAdjustments &adj
     return final;
 }
 
+// Writes what `make` answers into a scratch stream that is thrown away, so that the derived-result
+// cache holds its stored form. Failures are left for the add, which meets them again and reports them.
+template <class Make> void warmStoredForm(IBitmap *source, Make make)
+{
+    try {
+        if (!source)
+            return;
+        const IBitmapPtr picture = make(source);
+        ComPtr<IStream> scratch;
+        ComCheck(CreateStreamOnHGlobal(nullptr, TRUE, scratch.put()));
+        writePicture(scratch.get(), picture.get());
+    } catch (...) {
+    }
+}
+
 bool validElementName(const CString &key)
 {
     if (key.GetLength() > 30)
@@ -109,16 +125,25 @@ bool validElementName(const CString &key)
 
 void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments)
 {
-    try {
-        if (!source)
-            return;
-        const IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
-        ComPtr<IStream> scratch;
-        ComCheck(CreateStreamOnHGlobal(nullptr, TRUE, scratch.put()));
-        writePicture(scratch.get(), draft.get());
-    } catch (...) {
-        // The add itself meets the same failure and reports it.
-    }
+    warmStoredForm(source,
+                   [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
+}
+
+std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
+                                                     const ImageAdjustments &adjustments)
+{
+    const QSharedPointer<CTheDocumentImpl> impl = document.GetImplementation();
+    const auto *store = dynamic_cast<const CTheDocumentGQV *>(impl.data());
+    if (!store)
+        return {};
+    const UINT32 draftBudget = impl->GetImageDraftSize(kind);
+    const UINT32 finalBudget = gqv::ImageStorage::FinalBudget(*store);
+    const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    // In the add's order: the draft is made before the final picture, which may be the source itself.
+    return [=](IBitmap *source) {
+        WarmImageDraft(source, draftBudget, resizeDraftOnly, adjustments);
+        warmStoredForm(source, [&](IBitmap *picture) { return makeFinal(picture, finalBudget, adjustments); });
+    };
 }
 
 CString MakeKeyElementName(const CString &key)
@@ -137,6 +162,11 @@ namespace gqv {
 CString ImagesStorageName(int kind)
 {
     return CString(kind == kIndividualImages ? "@Images-Individual" : "@Images-Group");
+}
+
+UINT32 ImageStorage::FinalBudget(const CTheDocumentGQV &store)
+{
+    return store.d->m_finalImageSize;
 }
 
 IStorage *ImageStorage::root() const

@@ -69,6 +69,9 @@ public:
     // Destroys the per-image storage; a missing one is no failure.
     void Destroy(int kind, const CString &id);
 
+    // The budget in bytes final pictures are reduced to when added (0: kept whole).
+    static UINT32 FinalBudget(const CTheDocumentGQV &store);
+
 private:
     IStorage *root() const;
     bool readOnly() const;

@@ -12,9 +12,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMimeData>
 
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -25,6 +27,28 @@ constexpr int kBmpFileHeaderBytes = 14;   // what a BMP file has before its pack
 const char *const kBmpType = "image/bmp";
 const char *const kEncodedTypes[] = {"image/png", "image/jpeg"};
 
+// How often a copy handles pending messages between its steps: a turn of the event loop costs more
+// than a step's read, so turning it after every step would double a copy's time, while this keeps
+// the loop well within its 10 ms timers.
+constexpr qint64 kPumpMilliseconds = 4;
+
+// Handles pending messages between the steps of one copy, once kPumpMilliseconds passed since the
+// copy began or the last time it did.
+class CopyPump {
+public:
+    CopyPump() { m_since.start(); }
+    void operator()()
+    {
+        if (m_since.elapsed() < kPumpMilliseconds)
+            return;
+        ui::WinApp::PumpWaitingMessages();
+        m_since.restart();
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
 // Copies `bytes` into a new block in bounded steps, handling pending messages between them.
 HGLOBAL copyInSteps(const uchar *bytes, uint64_t count)
 {
@@ -34,7 +58,7 @@ HGLOBAL copyInSteps(const uchar *bytes, uint64_t count)
             std::memcpy(to, bytes + offset, step);
             return true;
         },
-        [] { ui::WinApp::PumpWaitingMessages(); });
+        CopyPump());
 }
 
 } // namespace
@@ -192,7 +216,7 @@ LRESULT CImagesFromHotDlg::OnBitmap(int descriptor)
     if (!m_settings.OnVorrel || !canImport() || m_copying || descriptor < 0)
         return 0;
     m_copying = true;
-    HGLOBAL block = CopyPackedDibFromDescriptor(descriptor, [] { ui::WinApp::PumpWaitingMessages(); });
+    HGLOBAL block = CopyPackedDibFromDescriptor(descriptor, CopyPump());
     m_copying = false;
     if (!block)
         return 0;
@@ -285,13 +309,10 @@ void CImagesFromHotDlg::startNextTransfer()
     snapshot.adjustments.Lut = m_settings.LUT.IsEmpty() ? LUTEntry() : m_settings.LutList.Find(m_settings.LUT);
     snapshot.adjustments.Sharpen = m_settings.Sharpen;
     snapshot.resizeDraftOnly = GetOptions().ResizeDraftOnly;
-    if (doc->IsOpen() && !doc->IsDatabaseJob()) {
-        // The job file's draft and stored form, made ahead on the worker.
-        snapshot.warm = [budget = doc->GetImageDraftSize(kHotImageKind), resize = snapshot.resizeDraftOnly,
-                         adjustments = snapshot.adjustments](IBitmap *picture) {
-            WarmImageDraft(picture, budget, resize, adjustments);
-        };
-    }
+    // The job file's draft and final picture and their stored forms, made ahead on the worker so that
+    // the add on this thread only copies and writes.
+    if (doc->IsOpen())
+        snapshot.warm = MakeStoredImageWarmer(*doc, kHotImageKind, snapshot.adjustments);
     m_worker =
         std::make_unique<HotImportWorker>(transfer, std::move(snapshot), GetSafeHwnd(), kWorkerDone, m_generation);
     m_worker->Start();
@@ -303,9 +324,10 @@ void CImagesFromHotDlg::workerDone(WPARAM generation)
     if (!m_worker || generation != m_generation)
         return;
     const std::unique_ptr<HotImportWorker> worker = std::move(m_worker);
-    const std::unique_ptr<HotImportResult> result = worker->Take();
+    std::unique_ptr<HotImportResult> result = worker->Take();
     if (result) {
         onResult(*result);
+        release(std::move(result));
         return;
     }
     if (const std::exception_ptr error = worker->Error()) {
@@ -332,6 +354,18 @@ void CImagesFromHotDlg::onResult(HotImportResult &result)
         }
     }
     startNextTransfer();
+}
+
+void CImagesFromHotDlg::release(std::unique_ptr<HotImportResult> result)
+{
+    // Freeing a large picture hands its pages back to the system, which holds this thread for tens
+    // of milliseconds, while the device already waits for the answer to its next transfer.
+    try {
+        // Reset in the body: the callable itself is destroyed with the future, on this thread.
+        m_released = std::async(std::launch::async, [result = std::move(result)]() mutable { result.reset(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the result was let go here.
+    }
 }
 
 void CImagesFromHotDlg::StopAndClear()

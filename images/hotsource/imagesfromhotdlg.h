@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <deque>
+#include <future>
 #include <memory>
 
 class CImagesFromHotDlg : public ui::Dialog, public CTheDocumentUser {
@@ -74,6 +75,8 @@ private:
     void startNextTransfer();
     void workerDone(WPARAM generation);
     void onResult(HotImportResult &result);
+    // Lets go of a handled result on a thread of its own.
+    void release(std::unique_ptr<HotImportResult> result);
     // Copies `bytes` (a packed DIB, or a picture file's bytes when `encoded`) into a transfer.
     void takeClipboardPicture(const QByteArray &bytes, bool encoded);
 
@@ -88,4 +91,6 @@ private:
     bool m_copying = false;
     // A clipboard change seen while the hot source could import it, not yet taken.
     bool m_clipboardFresh = false;
+    // The release of the last handled result (waited for before the next one and on destruction).
+    std::future<void> m_released;
 };

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/importexport/importplacement.h"
 #include "imaging/include/hvz/imaging.h"
+#include "imaging/include/hvz/testing.h"
 #include "model/images/imagecache.h"
 #include "platform/bitmapdevicelistener.h"
 #include "tests/document/dialogs/dialogstest.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -110,9 +112,13 @@ public:
                         const ImageAdjustments &adjustments) override
     {
         placed.push_back(pixelsOf(source.picture.get()));
-        return GroupNumbersStore::InsertImage(kind, position, source, flags, adjustments);
+        const int64_t hits = imaging::testing::DerivedCacheHits();
+        const CString id = GroupNumbersStore::InsertImage(kind, position, source, flags, adjustments);
+        addHits.push_back(imaging::testing::DerivedCacheHits() - hits);
+        return id;
     }
     std::vector<QImage> placed;
+    std::vector<int64_t> addHits; // the derived results each InsertImage found made
 };
 
 class HotSourceTest : public dialogtest::DialogTest {
@@ -259,6 +265,50 @@ TEST_F(HotSourceTest, NumberThenTwoBitmapsAndEveryDepthEqualsPilsPixels)
         ASSERT_FALSE(want.isNull());
         EXPECT_EQ(placed[i], want);
     }
+}
+
+TEST_F(HotSourceTest, TheAddFindsTheDraftAndTheFinalPictureMadeAhead)
+{
+    // The add of a new picture finds as much made ahead by its worker as the add of the same picture
+    // a second time finds left by the first: whole and reduced final pictures, turned or not.
+    gqvtest::FakeHost host;
+    host.propertiesOk = true;
+    const struct {
+        UINT32 finalKB;
+        int rotate;
+    } cases[] = {{0, 0}, {0, 1}, {16, 0}, {16, 1}};
+    int width = 120;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "final " << c.finalKB << " KB, turn " << c.rotate);
+        host.editedSizes = {c.finalKB, 4}; // the 4 KB draft is reduced too
+        recording().ShowJobProperties(nullptr);
+        ImagesFromHotSettings::Get().Rotate = c.rotate;
+        recording().addHits.clear();
+        const int fd = memfdOf(greyDib(width++, 80)); // a picture the cache has not seen
+        EXPECT_EQ(dlg->OnBitmap(fd), 1);
+        EXPECT_EQ(dlg->OnBitmap(fd), 1);
+        close(fd);
+        settle();
+        const std::vector<int64_t> &hits = recording().addHits;
+        ASSERT_EQ(hits.size(), 2u);
+        EXPECT_GT(hits[1], 0);
+        EXPECT_EQ(hits[0], hits[1]);
+    }
+}
+
+TEST_F(HotSourceTest, ALongCopyTurnsTheEventLoopAndRefusesATransferMeanwhile)
+{
+    // Paused: the picture is copied, answered and dropped, so no worker runs after it.
+    dlg->SendMessage(WM_COMMAND, CImagesFromHotDlg::IDC_PAUSE);
+    const int big = memfdOf(greyDib(6000, 4000)); // 72 MB: its copy takes many milliseconds
+    const int small = memfdOf(greyDib(20, 10));
+    int nested = -1;
+    QTimer::singleShot(0, [&] { nested = int(dlg->OnBitmap(small)); });
+    EXPECT_EQ(dlg->OnBitmap(big), 1);
+    EXPECT_EQ(nested, 0) << "the timer ran during the copy, and its transfer was refused";
+    close(big);
+    close(small);
+    EXPECT_EQ(dlg->QueuedTransfers(), 0u);
 }
 
 TEST_F(HotSourceTest, RefusalsAnswerZeroAndQueueNothing)
