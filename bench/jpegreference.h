@@ -11,8 +11,6 @@
 
 #include <jpeglib.h>
 
-#include <vector>
-
 namespace jpegbench {
 
 // The photograph-like picture with a coarse pattern.
@@ -56,31 +54,8 @@ inline QByteArray compress(const QImage &rgb, int quality, bool fullChroma)
     return bytes;
 }
 
-// libjpeg's decoding of the bytes to an RGB888 image at full size.
-inline QImage decode(const QByteArray &bytes)
-{
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&cinfo);
-    QImage image(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return image;
-}
-
-// libjpeg's decoding of the bytes to RGB rows at 1/denominator; gives a byte of the last row, so
-// that the work cannot be left out.
-inline int decompress(const QByteArray &bytes, unsigned denominator)
+// libjpeg's decoding of the bytes to an RGB888 image at 1/denominator of their size.
+inline QImage decode(const QByteArray &bytes, unsigned denominator = 1)
 {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr errors;
@@ -93,14 +68,21 @@ inline int decompress(const QByteArray &bytes, unsigned denominator)
     cinfo.scale_num = 1;
     cinfo.scale_denom = denominator;
     jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> pixels(size_t(cinfo.output_width) * 3 * cinfo.output_height);
+    QImage image(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return pixels.back();
+    return image;
+}
+
+// The same decoding, giving a byte of the last row, so that the work cannot be left out.
+inline int decompress(const QByteArray &bytes, unsigned denominator)
+{
+    const QImage image = decode(bytes, denominator);
+    return image.constScanLine(image.height() - 1)[0];
 }
 
 } // namespace jpegbench
