@@ -122,9 +122,7 @@ void GroupNamesFindKeystroke(benchmark::State &state)
     CGroupNames rows;
     rows.Clear();
     rows.AddRow(CString("Front"), 0);
-    const CString group = document.CreateGroupPage(job.folder, {CString("Class"), CString()}, CGroupVersions(),
-                                                   CGroupCopies(), CGroupImages());
-    document.SetGroupPageRow(group, rows);
+    const CString group = job.MakeGroup(rows);
 
     CGroupNamesDataView view(&document);
     view.resize(view.GetTemplateSize() * 2);

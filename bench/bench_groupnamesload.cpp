@@ -52,9 +52,7 @@ void GroupNamesLoad(benchmark::State &state)
             rows.AddPosition(row, place);
         }
     }
-    const CString group = document.CreateGroupPage(job.folder, {CString("Class"), CString()}, CGroupVersions(),
-                                                   CGroupCopies(), CGroupImages());
-    document.SetGroupPageRow(group, rows);
+    const CString group = job.MakeGroup(rows);
 
     CGroupNamesDataView view(&document);
     view.resize(view.GetTemplateSize() * 2);

@@ -44,6 +44,15 @@ struct NamesJob {
                 document->AddItem(n % folderEvery == folderEvery - 1 ? folder : CString(), CString(), details));
         }
     }
+    // A group page of the folder with `rows` as its names.
+    CString MakeGroup(const CGroupNames &rows)
+    {
+        const CString group = document->CreateGroupPage(folder, {CString("Class"), CString()}, CGroupVersions(),
+                                                        CGroupCopies(), CGroupImages());
+        document->SetGroupPageRow(group, rows);
+        return group;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<CTheDocument> document;
     CString folder;
