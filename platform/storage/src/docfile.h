@@ -110,8 +110,9 @@ private:
     struct Node {
         DirEntry e;
         uint32_t parent = kNoStream;
-        // A storage's children, made from its tree when first asked for (see names) and kept up
-        // to date from then on: an open reads every entry but searches few storages.
+        // A storage's children, made from its tree when first listed or changed (see names), or
+        // at load for a tree not of ours, and kept up to date from then on: an open reads every
+        // entry but lists or changes few storages.
         mutable std::unique_ptr<NameMap> children;
     };
     static constexpr uint32_t kDirectoryOwner = 0xFFFFFFF0;

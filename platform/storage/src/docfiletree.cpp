@@ -81,7 +81,23 @@ Docfile::NameMap &Docfile::names(uint32_t storage) const
 
 HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) const
 {
-    const NameMap &children = names(storage);
+    // A storage without its map has its tree as loaded, which is then one of ours (load made a map
+    // for every other): searched in place, so that finding one name among many makes no map.
+    if (!m_nodes[storage].children) {
+        for (uint32_t x = m_nodes[storage].e.child; x != kNoStream;) {
+            const DirEntry &e = m_nodes[x].e;
+            if (NameKeyBefore(name, e.name)) {
+                x = e.left;
+            } else if (NameKeyBefore(e.name, name)) {
+                x = e.right;
+            } else {
+                *sid = x;
+                return S_OK;
+            }
+        }
+        return STG_E_FILENOTFOUND;
+    }
+    const NameMap &children = *m_nodes[storage].children;
     const auto it = children.find(NameKey(name));
     if (it == children.end())
         return STG_E_FILENOTFOUND;
