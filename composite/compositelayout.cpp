@@ -469,8 +469,13 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     const std::vector<PoseViewPair> pairs{{m_version.BottomRowImagePose, m_version.BottomRowImageView},
                                           {m_version.TopRowImagePose, m_version.TopRowImageView},
                                           {m_imagePose, m_imageView}};
+    // Without a pose or view to ask for, every subject shows its own picture in the middle rows.
+    const bool choosesPictures = std::any_of(pairs.begin(), pairs.end(), [](const PoseViewPair &pair) {
+        return !pair.first.IsEmpty() || !pair.second.IsEmpty();
+    });
+    runs.middle.reserve(candidates->size());
     for (const CString &subject : *candidates) {
-        const SubjectImage chosen = SelectSubjectImage(subject, pairs, false);
+        const SubjectImage chosen = choosesPictures ? SelectSubjectImage(subject, pairs, false) : SubjectImage();
         SubjectRun *row = &runs.middle;
         if (hasTopPose && same(chosen.pose, m_version.TopRowImagePose) &&
             same(chosen.viewCode, m_version.TopRowImageView))
@@ -483,7 +488,7 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     for (const CString &subject : GetDocument()->SortItemIds(subjects, m_version.Settings.Sort)) {
         const auto found = rowOf.find(subject);
         if (found != rowOf.end())
-            found->second.first->push_back(found->second.second);
+            found->second.first->push_back(std::move(found->second.second));
     }
     return runs;
 }
