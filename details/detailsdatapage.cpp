@@ -321,6 +321,7 @@ void CDetailsDataPage::closeTable()
         m_grid->DeleteNonFixedRows();
         m_grid->SetColumnCount(0);
         m_columns.clear();
+        m_detailColumns.reset();
     }
     m_grid->SetRedraw(true, true);
     OnJobClosing();
@@ -638,6 +639,7 @@ void CDetailsDataPage::BuildColumns()
     m_grid->SetColumnDefaults(0, numbers);
     m_grid->SetColumnFlags(0, GVCF_NOSORT);
     m_fields = m_document ? LevelDetailFields(*m_document, m_level) : CDetailsFields();
+    m_detailColumns.reset();
     std::set<CString, IdLess> placed;
     int position = 1;
     if (m_level != DetailsLevel::Subjects) {
@@ -698,6 +700,7 @@ void CDetailsDataPage::AddFieldColumn(int position, const CString &fieldId)
         m_grid->SetColumnCount(column + 1);
         AddSpecialColumn(column, field.name, 0, kind);
         m_columns[fieldId] = column;
+        m_detailColumns.reset();
         m_grid->SetColumnData(column, Variant(fieldId));
     } else {
         AddSpecialColumn(column, field.name, 0, kind);
@@ -733,6 +736,7 @@ void CDetailsDataPage::SwapColumns(int a, int b)
     if (a == b)
         return;
     m_grid->SwapColumns(a, b);
+    m_detailColumns.reset();
     for (auto &[key, column] : m_columns) {
         if (column == a)
             column = b;
@@ -746,6 +750,7 @@ void CDetailsDataPage::TrimColumns(int count)
     if (count == m_grid->GetColumnCount())
         return;
     m_grid->SetColumnCount(count);
+    m_detailColumns.reset();
     for (auto it = m_columns.begin(); it != m_columns.end();)
         it = it->second >= count ? m_columns.erase(it) : std::next(it);
 }
@@ -790,23 +795,32 @@ void CDetailsDataPage::UpdateDetailCells(int row)
         break;
     }
     const std::set<CString, IdLess> *entered = EnteredFields(id);
-    for (const auto &[fieldId, column] : m_columns) {
-        if (fieldId.IsEmpty() || fieldId[0] == u'\t' || !m_fields.Contains(fieldId))
-            continue;
-        if (entered && !entered->count(fieldId)) {
-            m_grid->SetItemValue(row, column, Variant());
+    for (const DetailColumn &detail : detailColumns()) {
+        if (entered && !entered->count(detail.fieldId)) {
+            m_grid->SetItemValue(row, detail.column, Variant());
             continue;
         }
-        const VARIANT &value = values.Get(fieldId);
-        m_grid->SetItemValue(row, column, value);
-        if (m_fields.Lookup(fieldId).type == DetailGraphic) {
+        const VARIANT &value = values.Get(detail.fieldId);
+        m_grid->SetItemValue(row, detail.column, value);
+        if (detail.graphic) {
             const CString key = Variant(value).isEmpty() ? CString() : Variant(value).toText();
             if (!key.IsEmpty())
-                m_grid->SetItemText(row, column, GraphicDisplayText(m_document->GetGraphicFileName(key)));
+                m_grid->SetItemText(row, detail.column, GraphicDisplayText(m_document->GetGraphicFileName(key)));
         }
     }
     if (GetColumn(DetailsColumnKey::Key) >= 0)
         setText(row, DetailsColumnKey::Key, objectKey(id));
+}
+
+const std::vector<CDetailsDataPage::DetailColumn> &CDetailsDataPage::detailColumns()
+{
+    if (!m_detailColumns) {
+        m_detailColumns.emplace();
+        for (const auto &[fieldId, column] : m_columns)
+            if (!fieldId.IsEmpty() && fieldId[0] != u'\t' && m_fields.Contains(fieldId))
+                m_detailColumns->push_back({fieldId, column, m_fields.Lookup(fieldId).type == DetailGraphic});
+    }
+    return *m_detailColumns;
 }
 
 CString CDetailsDataPage::objectKey(const CString &objectId)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 #include <map>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -357,7 +358,17 @@ private:
     void removeObjectRows(const IdList &ids);
     void endDrag();
 
+    // The detail-field columns in the order of their keys, with whether their field is graphic; made
+    // again after the columns or the fields change, so that a row's fill looks no field up.
+    struct DetailColumn {
+        CString fieldId;
+        int column;
+        bool graphic;
+    };
+    const std::vector<DetailColumn> &detailColumns();
+
     std::map<CString, int> m_columns;
+    std::optional<std::vector<DetailColumn>> m_detailColumns;
     // The number cell measured last: its text's length, its font and its width.
     struct NumberFit {
         int length = -1;
