@@ -193,6 +193,9 @@ void PagesFill(benchmark::State &state)
     const DateColumn dates = datesOf(job.page().Grid(), job.page().GetColumn(CString("F2")));
     CGridCtrl plain;
     plain.resize(kWidth, kHeight);
+    // Filled once untimed, as the page was when the job opened: each side then refills memory it has
+    // used before, instead of the peer alone paying for the first touch of its memory.
+    fillPlain(plain, texts, nullptr, &dates);
     double page = 0, peer = 0;
     long long reads = 0;
     for (auto _ : state) {

@@ -360,9 +360,20 @@ void CDetailsDataPage::ReloadRows()
                 m_grid->ShowNewRow(false);
             } else {
                 const IdList ids = GetSourceObjects();
+                // The rows are made at once and then filled, as a grid is filled in bulk; a failing
+                // fill keeps the rows filled so far, the failing one included.
+                m_grid->ShowNewRow(false);
+                m_grid->SetRowCount(1 + int(ids.size()));
+                int row = 0;
+                try {
+                    for (const CString &id : ids)
+                        fillAddedRow(++row, id);
+                } catch (...) {
+                    m_grid->SetRowCount(1 + row);
+                    m_grid->ShowNewRow(ShowsNewRow());
+                    throw;
+                }
                 m_grid->ShowNewRow(ShowsNewRow());
-                for (const CString &id : ids)
-                    AddRow(id);
                 InvalidateRowIndex();
             }
         }
@@ -385,11 +396,16 @@ int CDetailsDataPage::AddRow(const CString &objectId)
 {
     GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
+    fillAddedRow(row, objectId);
+    return row;
+}
+
+void CDetailsDataPage::fillAddedRow(int row, const CString &objectId)
+{
     m_grid->SetRowData(row, Variant(objectId));
     indexRow(objectId, row);
     FillRow(row);
     m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
-    return row;
 }
 
 CString CDetailsDataPage::GetRowObject(int row) const

@@ -309,6 +309,8 @@ protected:
     // Records the object's row, added after every row the index holds, while the index is valid.
     void indexRow(const CString &objectId, int row);
     void addRowOnce(const CString &objectId);
+    // Gives a new row its object and fills it; the row is hidden when it does not match the search.
+    void fillAddedRow(int row, const CString &objectId);
     // After the object's home folder (a folder's parent) changed: while the unallocated objects (the
     // top-level folders) show, its row comes or goes as it has one; its folder cell is filled again.
     void followHomeFolder(const CString &objectId);
