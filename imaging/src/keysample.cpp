@@ -88,9 +88,11 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     // A screen's colours fall in a few bins: counting neighbours in separate lanes keeps each count
     // from waiting on the one before.
     std::vector<int> lanes(size_t(kCountLanes) * kBins * kBins);
+    // Each colour's bin, kept for finding the cluster's colours again.
+    std::vector<int16_t> bins(colours.size());
     for (size_t i = 0; i < colours.size(); ++i)
-        if (const int bin = binOf(colours[i]); bin >= 0)
-            ++lanes[i % kCountLanes * kBins * kBins + size_t(bin)];
+        if ((bins[i] = int16_t(binOf(colours[i]))) >= 0)
+            ++lanes[i % kCountLanes * kBins * kBins + size_t(bins[i])];
     std::array<int, kBins * kBins> counts{};
     for (size_t lane = 0; lane < size_t(kCountLanes); ++lane)
         for (size_t bin = 0; bin < counts.size(); ++bin)
@@ -121,8 +123,9 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     // The cluster's colours kept in their order, in place: no second buffer to fill.
     size_t kept = 0;
     uint64_t sums[3] = {0, 0, 0};
-    for (const COLORREF colour : colours)
-        if (const int bin = binOf(colour); bin >= 0 && inCluster[size_t(bin)]) {
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (const int bin = bins[i]; bin >= 0 && inCluster[size_t(bin)]) {
+            const COLORREF colour = colours[i];
             colours[kept++] = colour;
             sums[0] += GetRValue(colour);
             sums[1] += GetGValue(colour);

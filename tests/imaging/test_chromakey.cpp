@@ -70,6 +70,28 @@ TEST(KeyProfileText, MissingAndMalformedFieldsAreDefaulted)
         EXPECT_FALSE(readKeyProfile(foreign)) << foreign.toStdString();
 }
 
+TEST(KeyProfileText, RadiiReadAsIntegersWhateverTheirForm)
+{
+    // The first radius in each form: the list reads as QString::toInt reads its values, or is defaulted
+    // as a whole when one is no integer.
+    const QString rest = radiiText(300).mid(3);
+    for (const QString first : {"300", "0250", "-0", "-15", "+250", " 250", "250 ", "999999999", "2147483647",
+                                "2147483648", "1e3", "", "٣"}) {
+        SCOPED_TRACE(first.toStdString());
+        KeyProfile expected;
+        bool ok = false;
+        const int tenths = first.toInt(&ok);
+        if (ok) {
+            expected.shells.inner.fill(30);
+            expected.shells.inner[0] = tenths / 10.0;
+        }
+        expected.shells.enforceInvariants();
+        const std::optional<KeyProfile> read = readKeyProfile("HVZK1;in=" + first + rest);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->shells.inner, expected.shells.inner);
+    }
+}
+
 TEST(KeyProfileText, ShellsAreBroughtWithinTheirInvariants)
 {
     // Inner above middle, middle above outer, outer above 400, inner below 1.
