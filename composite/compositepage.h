@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -436,6 +437,14 @@ private:
     bool m_mainBlock = false;
     INT32 m_rotatedIndex = -1;
     INT32 m_pendingIndex = -1;
+    // The page digest and the page resize and variant index it was computed for (the keys do not
+    // change): the holders of a build each ask for it.
+    struct DigestMemo {
+        CString pageResize;
+        INT32 rotatedIndex = -1;
+        PageDigest digest;
+    };
+    std::optional<DigestMemo> m_digestMemo;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:
