@@ -212,9 +212,9 @@ public:
     // view. Raises E_FAIL without block areas and E_UNEXPECTED when the placements do not match.
     void PlaceAreas(CompositionState &state, ARRANGEMENT &arrangement, INT32 buildMode);
     // The subject's filled block design into the next cell of its group; `counters` is shared by
-    // one build.
+    // one build, `cellPositions` (the first position of each item name) is read once per build.
     void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
-                   std::map<INT32, INT32> &counters);
+                   std::map<INT32, INT32> &counters, const std::map<CString, LONG> &cellPositions);
     // The board design filled from the source into every board holder. E_FAIL without the design.
     void PlaceBoards(CompositionState &state, CInfoSource *source);
     // The rotated subject's page holders into the shared bitmap holders of their pose and view.
