@@ -1,6 +1,8 @@
 // The bitmap-file output: one 8 x 10 inch photograph page rendered and saved as JPEG, against the
-// same page rendered through the same device into a bitmap and written by QImageWriter at the same
-// quality; and a run of identical pages with reuse against the same run rendering every page.
+// same page rendered through the same device into a bitmap and compressed by libjpeg-turbo as the
+// output compresses it (quality 90 keeps the chroma whole; Qt's writer would halve it), written through
+// a save file that syncs as the output's does; and a run of identical pages with reuse against the
+// same run rendering every page.
 #include "foundation/bitmapdc.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holders.h"
@@ -15,13 +17,14 @@
 #include "render/renderdevice.h"
 
 #include "benchsupport.h"
+#include "jpegreference.h"
 #include "photolike.h"
 #include "photopage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,6 +34,7 @@ using namespace benchphoto;
 
 constexpr int kJpegLevel = 2;    // the print settings' quality code
 constexpr int kJpegQuality = 90; // what the image component makes of it (98 - 4 x level)
+constexpr bool kWholeChroma = true; // the writer keeps the chroma whole from quality 90
 
 // The print settings of a bitmap run into the folder.
 void setUp(const QString &folder, int dpi, bool rerender)
@@ -58,7 +62,7 @@ bool printPages(CPage &page, int count, CPrintingDlg &dialog)
     return output.EndJob(ok) && ok;
 }
 
-// The peer: the page rendered through the same device into a white bitmap, written by Qt.
+// The peer: the page rendered through the same device into a white bitmap, compressed and saved.
 bool renderWithQt(CPage &page, int dpi, const QString &path)
 {
     const int width = int(kPageWidth * dpi);
@@ -73,9 +77,10 @@ bool renderWithQt(CPage &page, int dpi, const QString &path)
     }
     CBitmap bitmap;
     dc.Release(&bitmap);
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(kJpegQuality);
-    return writer.write(bitmap.GetImage());
+    const QByteArray bytes = jpegbench::compress(bitmap.GetImage().convertToFormat(QImage::Format_RGB888),
+                                                 kJpegQuality, kWholeChroma);
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void RenderAndSavePage(benchmark::State &state)

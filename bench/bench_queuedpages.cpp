@@ -1,7 +1,7 @@
 // Laying out a job's print queue: every queued pack page built, its display picture made and its
 // images collected through GetQueuedImages, against the same compositions made directly (fresh
-// layout copies filled by RenderComposition from a source that hands out holders made beforehand),
-// in the same run. Sizes: 500, 2,000 and 5,000 subjects, one page each, over 20 layouts with 20
+// layout copies filled by RenderComposition from a source that hands out each subject's holder,
+// made from its picture on the clock as the queued pages make it), in the same run. Sizes: 500, 2,000 and 5,000 subjects, one page each, over 20 layouts with 20
 // plates and small pictures. Reported: the seconds of each way, queued_vs_direct (goal at most 2),
 // and each way's peak resident memory, measured in a child process (it should grow only with the
 // image-id cache, not with the pages). Everything written is deleted.
@@ -122,22 +122,22 @@ struct Job {
 
     bool queued() { return !GetQueuedImages(*document, true).empty(); }
 
-    // The same compositions made directly: each subject's holder is made before the clock starts.
+    // The same compositions made directly. Each subject's holder is made on the clock, as the
+    // queued pages make theirs: both ways read and decode every subject's picture once.
     bench::ChildRun direct()
     {
-        std::vector<ComPtr<IImage>> holders;
-        CImagePage maker(document.get(), CString(), CString(), {}, CString(), 0);
-        for (const CString &image : images)
-            holders.push_back(maker.RenderImage({image, CString()}, CString(), 0, true));
         return bench::inChild([&] {
+            CImagePage maker(document.get(), CString(), CString(), {}, CString(), 0);
             ReadyHolders source;
             CPacks &packs = document->GetPacks();
-            for (size_t i = 0; i < holders.size(); ++i) {
+            for (size_t i = 0; i < images.size(); ++i) {
                 const ComPtr<IImage> layout =
                     GetLayoutImage(packs, CString(QString("L%1").arg(int(i) % kLayouts)), false, false);
                 if (!layout)
                     return false;
-                source.current = holders[i];
+                source.current = maker.RenderImage({images[i], CString()}, CString(), 0, true);
+                if (!source.current)
+                    return false;
                 RenderComposition(layout.get(), &source, false, 0);
             }
             return true;

@@ -3,6 +3,7 @@
 #include "foundation/pathtexts.h"
 #include "foundation/texthelpers.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -23,8 +24,12 @@ void appendUnits(QByteArray &bytes, const CString &text)
     const QString &units = text.qstring();
     const int start = bytes.size();
     bytes.resize(start + units.size() * 2);
-    for (int i = 0; i < units.size(); ++i)
-        qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + start + 2 * i);
+    // Stored UTF-16 units are already in the order the digest wants on a little-endian machine.
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        std::memcpy(bytes.data() + start, units.utf16(), size_t(units.size()) * 2);
+    else
+        for (int i = 0; i < units.size(); ++i)
+            qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + start + 2 * i);
 }
 
 void appendInt32(QByteArray &bytes, int32_t value)
@@ -41,6 +46,8 @@ void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &l
 {
     // One block for the hash: the identities of a whole run are taken page by page.
     QByteArray bytes;
+    bytes.reserve(2 * (owner.id.GetLength() + layoutKey.GetLength() + plateKey.GetLength()) +
+                  2 * int(sizeof(int32_t)) + 4);
     appendInt32(bytes, int32_t(owner.type));
     appendUnits(bytes, owner.id);
     bytes.append(char(kFieldSeparator));
@@ -55,7 +62,11 @@ void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &l
 
 void HashPackPageTexts(MD5_CTX *context, const std::vector<CString> &texts)
 {
+    int size = 0;
+    for (const CString &text : texts)
+        size += 2 * text.GetLength() + 1;
     QByteArray bytes;
+    bytes.reserve(size);
     for (const CString &text : texts) {
         appendUnits(bytes, text);
         bytes.append(char(kFieldSeparator));

@@ -68,6 +68,18 @@ bool answerText(const CString &text, VARIANT *value)
     return true;
 }
 
+// The ids as a set, each id's rank worked out once: in id order every id goes in at the end of the
+// set without a search (of ids that rank equal, the first listed stays).
+ImageKeySet idSetOf(const IdList &ids)
+{
+    std::vector<IdKey> keys(ids.begin(), ids.end());
+    std::stable_sort(keys.begin(), keys.end(), IdLess());
+    ImageKeySet set;
+    for (const IdKey &key : keys)
+        set.insert(set.end(), key.id());
+    return set;
+}
+
 } // namespace
 
 // The page's fields after those of one image.
@@ -118,8 +130,16 @@ CSheetPageImages::CSheetPageImages(CTheDocument *document, const CString &sheetN
     }
     orderImages();
     Distribute(false);
-    for (const CString &id : *m_images)
-        AddUsedImage(id);
+}
+
+// The listed images are not noted when the page is made: pages are made to count and spread their
+// images far more often than they are asked which images they show.
+ImageKeySet CSheetPageImages::GetInfoSourceImages()
+{
+    ImageKeySet images = idSetOf(*m_images);
+    const ImageKeySet noted = CSheetPage::GetInfoSourceImages();
+    images.insert(noted.begin(), noted.end());
+    return images;
 }
 
 // The page base disconnects the holes still bound.

@@ -51,6 +51,9 @@ public:
     bool RefreshSheets() override;
     void InvalidateSheets() override { m_stale = true; }
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
+    // Every listed image and the images the page's info sources noted (of ids that rank equal, the
+    // listed one), worked out on each request.
+    ImageKeySet GetInfoSourceImages() override;
 
     // Spreads the ordered images over the blocks; with `raise`, a sheet without blocks raises
     // CMyException E_FAIL and other errors pass on, else the answer is false.

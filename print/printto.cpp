@@ -63,15 +63,17 @@ uint32_t systemCodeOf(HRESULT code)
 }
 
 // The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
-// resolution in dots per metre. Null when the memory cannot be had.
+// resolution in dots per metre. Null when the memory cannot be had. Written in one pass: a page at print
+// resolution is tens of megabytes, and each copy of it costs as much as its encoding.
 HGLOBAL packedDib(const QImage &picture)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width();
     const int height = rgb.height();
-    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    const std::size_t stride = (rowBytes + 3) & ~std::size_t(3);
     const std::size_t size = sizeof(BITMAPINFOHEADER) + stride * std::size_t(height);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block)
         return nullptr;
     auto *bytes = static_cast<uint8_t *>(GlobalLock(block));
@@ -86,11 +88,17 @@ HGLOBAL packedDib(const QImage &picture)
     header.biXPelsPerMeter = rgb.dotsPerMeterX();
     header.biYPelsPerMeter = rgb.dotsPerMeterY();
     std::memcpy(bytes, &header, sizeof header);
-    // A DIB's rows run bottom-up with blue first.
-    const QImage bgr = rgb.rgbSwapped();
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bytes + sizeof header + stride * std::size_t(height - 1 - y), bgr.constScanLine(y),
-                    std::size_t(width) * 3);
+    // A DIB's rows run bottom-up with blue first, their padding zero.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *from = rgb.constScanLine(y);
+        uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
+        std::memset(to, 0, stride - rowBytes);
+    }
     GlobalUnlock(block);
     return block;
 }

@@ -591,12 +591,10 @@ HRESULT Bitmap::SetHBitmap(HGLOBAL block)
         const size_t size = GlobalSize(block);
         Picture taken;
         const bool read = decodePackedDib(bytes, size, taken);
-        const Identity identity = read ? bytesIdentity(bytes, size) : Identity{};
         GlobalUnlock(block);
         if (!read)
             fail(HR_ERROR_INVALID_DATA, QStringLiteral("The block holds no packed DIB within the picture limits."));
-        m_state.loaded(std::move(taken), identity);
-        GlobalFree(block);
+        m_state.loaded(std::move(taken), PictureIdentity::ofBlock(block)); // the block is the identity's now
         return S_OK;
     });
 }

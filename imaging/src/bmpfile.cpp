@@ -236,6 +236,36 @@ bool readRuns(const uchar *p, size_t size, const Layout &l, QImage &image)
     return false;
 }
 
+// 24-bit rows with the usual channel order, which the printing and clipboard hand-overs use and whose
+// pictures can be as large as a page at print resolution: read straight into the picture's pixels.
+bool isPlainRgb(const Layout &l)
+{
+    return l.bits == 24 && l.masks[0] == 0xFF0000 && l.masks[1] == 0x00FF00 && l.masks[2] == 0x0000FF &&
+           !l.masks[3];
+}
+
+bool readPlainRgb(const uchar *p, size_t size, const Layout &l, ColourMode mode, Picture &out)
+{
+    const int64_t height = std::abs(l.height);
+    const uint64_t stride = (uint64_t(l.width) * 3 + 3) / 4 * 4;
+    if (l.pixelsAt + stride * uint64_t(height) > size)
+        return false;
+    QImage pixels(int(l.width), int(height), QImage::Format_RGB888);
+    if (pixels.isNull())
+        throw std::bad_alloc();
+    for (int64_t row = 0; row < height; ++row) {
+        const uchar *from = p + l.pixelsAt + stride * uint64_t(row);
+        uchar *to = pixels.scanLine(int(l.height < 0 ? row : height - 1 - row));
+        for (int64_t x = 0; x < l.width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
+    }
+    out = pictureOfBareRgb(std::move(pixels), l.dpmX, l.dpmY, mode == ColourMode::Grey);
+    return true;
+}
+
 bool decode(const uchar *p, size_t size, Source source, ColourMode mode, Picture &out)
 {
     Layout l;
@@ -247,6 +277,8 @@ bool decode(const uchar *p, size_t size, Source source, ColourMode mode, Picture
     const int64_t height = std::abs(l.height);
     if (!withinPictureLimitsPerPixel(l.width, height, kDecodeBytesPerPixel))
         return false;
+    if (isPlainRgb(l))
+        return readPlainRgb(p, size, l, mode, out);
     const QImage::Format format = l.bits <= 8  ? QImage::Format_Indexed8
                                   : l.masks[3] ? QImage::Format_ARGB32
                                                : QImage::Format_RGB32;

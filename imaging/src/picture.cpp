@@ -70,13 +70,19 @@ uint32_t dpi1000FromDotsPerMeter(int dpm)
 
 Picture pictureFromImage(const QImage &image, ColourMode mode)
 {
+    return pictureOfBareRgb(bareRgbCopy(image), image.dotsPerMeterX(), image.dotsPerMeterY(),
+                            mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey(image)));
+}
+
+Picture pictureOfBareRgb(QImage pixels, int dotsPerMeterX, int dotsPerMeterY, bool grey)
+{
     Picture picture;
-    picture.pixels = bareRgbCopy(image);
-    picture.grey = mode == ColourMode::Grey || (mode == ColourMode::AsStored && storedGrey(image));
+    picture.pixels = std::move(pixels);
+    picture.grey = grey;
     if (picture.grey)
         greyPixels(picture.pixels);
-    picture.dpiX1000 = dpi1000FromDotsPerMeter(image.dotsPerMeterX());
-    picture.dpiY1000 = dpi1000FromDotsPerMeter(image.dotsPerMeterY());
+    picture.dpiX1000 = dpi1000FromDotsPerMeter(dotsPerMeterX);
+    picture.dpiY1000 = dpi1000FromDotsPerMeter(dotsPerMeterY);
     return picture;
 }
 

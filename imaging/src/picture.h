@@ -92,6 +92,9 @@ struct Picture {
 // other metadata of the file), turned grey with luma (77R + 150G + 29B + 128) >> 8 when asked, and the
 // image's resolution when it has one of its own.
 Picture pictureFromImage(const QImage &image, ColourMode mode);
+// The picture of RGB888 pixels a decoder wrote into an image of their own, taken as they are; grey
+// when asked, the resolution from the file's dots per metre (0: none).
+Picture pictureOfBareRgb(QImage pixels, int dotsPerMeterX, int dotsPerMeterY, bool grey);
 
 // (77R + 150G + 29B + 128) >> 8 of an RGB pixel.
 inline uchar luma(const uchar *rgb)

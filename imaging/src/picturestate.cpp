@@ -103,7 +103,7 @@ void PictureState::setFileMode(int32_t mode)
     m_options.fileMode = mode;
 }
 
-void PictureState::loaded(Picture picture, const Identity &identity)
+void PictureState::loaded(Picture picture, const PictureIdentity &identity)
 {
     const qint64 pixelBytes = qint64(picture.width()) * picture.height() * 3; // decoded or not
     if (m_options.fileMode != 1 && picture.source.bytes.size() > pixelBytes)
@@ -445,7 +445,7 @@ void PictureState::applyKeyAreas(const KeyAreas &areas)
             throw std::bad_alloc();
         m_picture.mask.fill(0);
     }
-    const bool asKeyed = !m_unkeyed.isNull() && m_identity == m_keyedIdentity;
+    const bool asKeyed = !m_unkeyed.isNull() && m_identity.get() == m_keyedIdentity;
     imaging::applyKeyAreas(areas, m_picture.mask, pixels, asKeyed ? m_unkeyed : QImage());
     QByteArray arguments;
     for (const auto *list : {&areas.protect, &areas.garbage}) {

@@ -10,6 +10,7 @@
 #include "imaging/src/identity.h"
 #include "imaging/src/keyareas.h"
 #include "imaging/src/picture.h"
+#include "imaging/src/pictureidentity.h"
 #include "imaging/src/scaling.h"
 #include "platform/rect.h"
 #include "platform/variant.h"
@@ -40,7 +41,7 @@ public:
     // The content as held: the pixels are null while a JPEG picture's are not decoded yet; everything
     // else is right. For queries that need no pixels.
     const Picture &content() const { return m_picture; }
-    const Identity &identity() const { return m_identity; }
+    const Identity &identity() const { return m_identity.get(); }
     const PictureOptions &options() const { return m_options; }
     bool isEmpty() const { return m_picture.isEmpty(); }
     int width() const { return m_picture.width(); }
@@ -52,7 +53,7 @@ public:
 
     // A freshly read picture replaces the content; its kept bytes stay only when no larger than the
     // pixels, unless the file mode is 1. The options stay.
-    void loaded(Picture picture, const Identity &identity);
+    void loaded(Picture picture, const PictureIdentity &identity);
     // A picture read back from its persisted form replaces the content as it was saved, kept bytes
     // included. The options stay.
     void restored(Picture picture, const Identity &identity);
@@ -121,7 +122,7 @@ private:
     // operations, by the picture's one owner at a time.
     mutable Picture m_picture;
     mutable std::mutex m_lock;
-    Identity m_identity{};
+    PictureIdentity m_identity;
     PictureOptions m_options;
     // The pixels before the last profile key, for its protect areas while the picture is still as
     // keyed (its identity then). Not copied.

@@ -5,6 +5,8 @@
 #include "platform/dc.h"
 #include "platform/globalmemory.h"
 
+#include <QCryptographicHash>
+
 #include <cstring>
 
 using PackedDib = PictureTest;
@@ -129,6 +131,42 @@ TEST_F(PackedDib, TheSameDibGivesTheSameIdentityAndTheResolutionOfItsHeader)
     EXPECT_EQ(stateOf(first.get()).picture().dpiX1000, 300'000u);
     EXPECT_EQ(widthOf(first.get()), 5);
     EXPECT_EQ(heightOf(first.get()), 3);
+}
+
+// A page-sized DIB is hashed aside while the picture goes on; its identity is still the MD5 of its
+// bytes, whether it is read at once, through a copy made before, or after a change.
+TEST_F(PackedDib, ALargeDibsIdentityIsTheDigestOfItsBytes)
+{
+    constexpr int kWidth = 1500, kHeight = 1100; // about 4.7 MB of rows
+    QByteArray dib = validDib().left(sizeof(BITMAPINFOHEADER));
+    put<LONG>(dib, 4, kWidth);
+    put<LONG>(dib, 8, kHeight);
+    QByteArray rows(kWidth * 3 * kHeight, Qt::Uninitialized);
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] = char((i * 131) >> 3);
+    dib += rows;
+    const QByteArray md5 = QCryptographicHash::hash(dib, QCryptographicHash::Md5);
+    const imaging::Identity expected = [&] {
+        imaging::Identity id;
+        std::memcpy(id.data(), md5.constData(), id.size());
+        return id;
+    }();
+
+    ComPtr<IBitmap> read = newBitmap(), copied = newBitmap(), changed = newBitmap(), flipped = newBitmap();
+    ASSERT_EQ(read->SetHBitmap(blockOf(dib)), S_OK);
+    EXPECT_EQ(identityOf(read.get()), expected);
+    ASSERT_EQ(changed->SetHBitmap(blockOf(dib)), S_OK);
+    ASSERT_EQ(copied->CopyFrom(changed.get()), S_OK);
+    ComPtr<IBitmapTransform> transform;
+    ASSERT_EQ(changed.query(transform), S_OK);
+    ASSERT_EQ(transform->FlipX(), S_OK);
+    EXPECT_EQ(identityOf(copied.get()), expected);
+    ASSERT_EQ(flipped->CopyFrom(read.get()), S_OK);
+    ASSERT_EQ(flipped.query(transform), S_OK);
+    ASSERT_EQ(transform->FlipX(), S_OK);
+    EXPECT_EQ(identityOf(changed.get()), identityOf(flipped.get()));
+    EXPECT_NE(identityOf(changed.get()), expected);
+    EXPECT_EQ(pixelsOf(changed.get()), pixelsOf(flipped.get()));
 }
 
 TEST_F(PackedDib, HeadersThatLieAreRefusedAndTheBlockStaysTheCallers)

@@ -384,6 +384,21 @@ TEST_F(SheetImagesTest, FieldsOfTheSheetAndTheCommonFolder)
               QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
 }
 
+TEST_F(SheetImagesTest, TheUsedImagesAreTheListedAndTheNotedOnes)
+{
+    // "img1" repeats the number of "img2" and is left off the sheets, not off the used images; "7" and
+    // "07" rank equal, and the listed one stays against one noted later.
+    store->numbers = {{"img1", 1}, {"img2", 1}, {"7", 2}};
+    CSheetPageImages page(document.get(), CString(), std::make_shared<const IdList>(IdList{"img2", "7", "img1"}),
+                          Designs(form(2, 1)));
+    EXPECT_EQ(page.GetOrderedImages(), (IdList{"img2", "7"}));
+    page.AddUsedImage("07");
+    page.AddUsedImage("img9");
+    const ImageKeySet used = page.GetInfoSourceImages();
+    EXPECT_EQ(std::vector<CString>(used.begin(), used.end()), (std::vector<CString>{"7", "img1", "img2", "img9"}));
+    EXPECT_EQ(page.GetUsedImages(), used);
+}
+
 TEST_F(SheetImagesTest, PackSheetPageDescriptionAndPageFields)
 {
     store->queueImages = *Images({1, 2, 3});

@@ -1,0 +1,90 @@
+#include "imaging/src/pictureidentity.h"
+
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace imaging {
+
+namespace {
+
+// Below this a block is hashed at once: a pool thread would cost more than it saves.
+constexpr SIZE_T kHashAsideBytes = SIZE_T(4) << 20;
+
+} // namespace
+
+// The block and its digest; whoever begins the hashing (a pool thread or a reader) finishes it.
+struct PictureIdentity::Digest {
+    explicit Digest(HGLOBAL block) : block(block) {}
+    Digest(const Digest &) = delete;
+    Digest &operator=(const Digest &) = delete;
+    ~Digest()
+    {
+        if (block)
+            GlobalFree(block);
+    }
+
+    // Returns once the digest is known.
+    void work()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (started) {
+            hashed.wait(guard, [this] { return done; });
+            return;
+        }
+        started = true;
+        guard.unlock();
+        const auto *bytes = static_cast<const uchar *>(GlobalLock(block));
+        const Identity digest = bytesIdentity(bytes, GlobalSize(block));
+        GlobalUnlock(block);
+        guard.lock();
+        GlobalFree(block);
+        block = nullptr;
+        value = digest;
+        done = true;
+        hashed.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable hashed;
+    HGLOBAL block;
+    bool started = false;
+    bool done = false;
+    Identity value{};
+};
+
+PictureIdentity &PictureIdentity::operator=(const Identity &value)
+{
+    m_value = value;
+    m_digest.reset();
+    return *this;
+}
+
+PictureIdentity PictureIdentity::ofBlock(HGLOBAL block)
+{
+    if (GlobalSize(block) < kHashAsideBytes) {
+        const auto *bytes = static_cast<const uchar *>(GlobalLock(block));
+        const Identity digest = bytesIdentity(bytes, GlobalSize(block));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return digest;
+    }
+    PictureIdentity identity;
+    identity.m_digest = std::make_shared<Digest>(block);
+    QThreadPool::globalInstance()->start([digest = identity.m_digest] {
+        if (digest.use_count() > 1) // nobody holds the picture any more: nobody will ask
+            digest->work();
+    });
+    return identity;
+}
+
+const Identity &PictureIdentity::get() const
+{
+    if (!m_digest)
+        return m_value;
+    m_digest->work();
+    return m_digest->value;
+}
+
+} // namespace imaging
