@@ -3,7 +3,8 @@
 // names item of rows × names, each name a subject's) against drawing that composition at 300 dpi
 // (RenderPageToDevice); goal build_vs_draw at most 0.1. Sizes: 2 × 5, 4 × 10 and 8 × 15 names.
 // GroupNamesExport: exporting that many groups of 4 × 10 names into a text file against writing
-// the same text with QTextStream alone; goal export_vs_stream at most 2. Sizes: 100, 250 and 500
+// the same text with QTextStream alone, each replacing its file through a synced save file; goal
+// export_vs_stream at most 2. Sizes: 100, 250 and 500
 // groups. Reported: the time of one pass and the ratio. Everything written is deleted.
 #include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
@@ -22,6 +23,7 @@
 #include "templates/designtemplate.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <benchmark/benchmark.h>
@@ -184,15 +186,19 @@ void GroupNamesExport(benchmark::State &state)
         QFile written(path);
         written.open(QIODevice::ReadOnly);
         const QString text = QString::fromUtf8(written.readAll());
+        // The peer replaces its file as the export does: a save file, synced and renamed.
         t = Clock::now();
-        QFile file(peerPath);
+        QSaveFile file(peerPath);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QTextStream stream(&file);
         stream.setCodec(QTextCodec::codecForName("UTF-8"));
         stream.setGenerateByteOrderMark(true);
         stream << text;
         stream.flush();
-        file.close();
+        if (!file.commit()) {
+            state.SkipWithError("peer not written");
+            return;
+        }
         peer += Seconds(t);
     }
     QFile::remove(path);

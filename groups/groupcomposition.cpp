@@ -133,18 +133,19 @@ ComPtr<IImage> CGroupPage::buildComposition(INT32 mode)
         if (holder)
             landscape = document.IsImageLandscape(m_imageKey);
     }
-    ComPtr<IImage> filled = design(landscape, mode != 0);
-    const ResizeTransform transform = GetResizeTransform(landscape);
-    if (!transform.IsIdentity())
-        filled = ApplyResize(&Required(filled), transform);
-    RenderComposition(filled.get(), this, mode == kFinalMode, 0);
-
+    // The parse walk needs the image component's renderer: without one the page fails first.
     ComPtr<IUnknown> object;
     ComPtr<IImageRender> renderer;
     if (FAILED(CoCreateInstance(CLSID_ImageRenderer, nullptr, CLSCTX_ALL, IUnknown::iid(),
                                 reinterpret_cast<void **>(object.put()))) ||
         FAILED(object.query(renderer)) || !renderer)
         throw CMyException(E_NOINTERFACE, "E_NOINTERFACE", "grouppage", __LINE__);
+    ComPtr<IImage> filled = design(landscape, mode != 0);
+    const ResizeTransform transform = GetResizeTransform(landscape);
+    if (!transform.IsIdentity())
+        filled = ApplyResize(&Required(filled), transform);
+    RenderComposition(filled.get(), this, mode == kFinalMode, 0);
+
     ParseDesignInto(renderer.get(), filled.get(), kParseRect);
     LONG count = 0;
     ComCheck(renderer->GetCount(&count));

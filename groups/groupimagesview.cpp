@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 CGroupImagesView::CGroupImagesView(CTheDocument *document, QWidget *parent) : CImagesView(document, true, parent)
@@ -46,10 +47,12 @@ IdList CGroupImagesView::GetImageIds()
         for (const CGroupImages &images : lists)
             for (int i = 0; i < images.GetCount(); ++i)
                 grouped.insert(images[i].ImageID.qstring());
-        IdList ids;
-        for (const CString &id : document->GetImages(-1))
-            if (!grouped.contains(id.qstring()))
-                ids.push_back(id);
+        // Filtered in place: the list's entries are allocated one by one, so a new list would
+        // allocate every loose image again.
+        IdList ids = document->GetImages(-1);
+        ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                 [&](const CString &id) { return grouped.contains(id.qstring()); }),
+                  ids.end());
         return ids;
     }
     case ModeGroup: {

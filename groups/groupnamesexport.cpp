@@ -35,12 +35,12 @@ constexpr char16_t kFieldSeparator = u'\t';
 // The name rows of the group under the version's names format.
 void writeRows(CTheDocument &document, QTextStream &stream, const CString &group)
 {
-    const CString format = document.GetGroupPageVersion(group).GetVersionById(0).NameFormat;
+    const GroupPlaceNamer namer(document, document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
     const CGroupNames rows = document.GetGroupPageNames(group);
     for (UINT row = 0; row < rows.GetRowCount(); ++row) {
         QStringList names;
         for (UINT place = 0; place < rows.GetPositionCount(row); ++place)
-            names.append(CStringToQString(GroupPlaceName(document, rows.GetPosition(row, place), format)));
+            names.append(CStringToQString(namer.Name(rows.GetPosition(row, place))));
         stream << CStringToQString(rows.GetRow(row).Description) << QChar(kFieldSeparator) << names.join(", ")
                << kLineEnd;
     }

@@ -5,18 +5,9 @@
 
 namespace {
 
-// Adds a text field and its value under the name, unless the job has a field of that name.
-void addField(CDetailsFields &fields, CDetailsValues &values, const char16_t *name, const CString &text)
-{
-    if (fields.ContainsKey(CString(name)))
-        return;
-    CDetailsField field;
-    field.id = CString(name);
-    field.name = CString(name);
-    field.type = DetailText;
-    fields.Add(field);
-    values.Set(field.id, Variant(text));
-}
+// The fields a names format reaches the place's prefix and suffix by, true for the suffix.
+constexpr std::pair<const char16_t *, bool> kPlaceFields[] = {
+    {u"name-prefix", false}, {u"name-suffix", true}, {u"{prefix}", false}, {u"{suffix}", true}};
 
 CString joined(const CString &prefix, const CString &name, const CString &suffix)
 {
@@ -30,24 +21,44 @@ CString joined(const CString &prefix, const CString &name, const CString &suffix
 
 } // namespace
 
-CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)
+GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameFormat)
+    : m_document(document), m_format(nameFormat), m_fields(*document.GetItemDetailFields())
+{
+    if (m_format.IsEmpty())
+        return;
+    // Each added only when the job has no field of that name.
+    for (const auto &[name, suffix] : kPlaceFields) {
+        if (m_fields.ContainsKey(CString(name)))
+            continue;
+        CDetailsField field;
+        field.id = CString(name);
+        field.name = field.id;
+        field.type = DetailText;
+        m_fields.Add(field);
+        m_added.emplace_back(field.id, suffix);
+    }
+}
+
+CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
 {
     if (position.Type == CGroupNames::POSITION::TypeText)
         return position.Text;
     if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty() ||
-        !document.ItemExists(position.SubjectKey))
+        !m_document.ItemExists(position.SubjectKey))
         return CString();
-    CDetailsFields fields = *document.GetItemDetailFields();
-    CDetailsValues values = document.GetItemDetails(position.SubjectKey);
-    if (nameFormat.IsEmpty()) {
-        CString name = FormatDetailsText(CString(u"@name"), fields, values);
+    CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
+    if (m_format.IsEmpty()) {
+        CString name = FormatDetailsText(CString(u"@name"), m_fields, values);
         if (name.IsEmpty())
-            name = FormatDetailsText(CString(u"@firstname @lastname"), fields, values);
+            name = FormatDetailsText(CString(u"@firstname @lastname"), m_fields, values);
         return joined(position.Prefix, name, position.Suffix);
     }
-    addField(fields, values, u"name-prefix", position.Prefix);
-    addField(fields, values, u"name-suffix", position.Suffix);
-    addField(fields, values, u"{prefix}", position.Prefix);
-    addField(fields, values, u"{suffix}", position.Suffix);
-    return FormatDetailsText(nameFormat, fields, values);
+    for (const auto &[id, suffix] : m_added)
+        values.Set(id, Variant(suffix ? position.Suffix : position.Prefix));
+    return FormatDetailsText(m_format, m_fields, values);
+}
+
+CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)
+{
+    return GroupPlaceNamer(document, nameFormat).Name(position);
 }

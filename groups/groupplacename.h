@@ -1,8 +1,11 @@
 #pragma once
 // The name of one place of a group's name row, as the group page prints it and the group names
 // export writes it.
+#include "model/details/detailsfields.h"
 #include "model/groups/groupnames.h"
 #include "platform/cstring.h"
+
+#include <vector>
 
 class CTheDocument;
 
@@ -12,3 +15,19 @@ class CTheDocument;
 // format the subject's "@name", else "@firstname @lastname", with the prefix before and the suffix
 // after it, one space each. An empty place or a subject the job no longer has gives an empty name.
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat);
+
+// The same for many places under one names format: the job's detail fields, with the prefix and
+// suffix fields the format reaches, are read once (the names export writes thousands of names).
+// The job's fields must not change while it names.
+class GroupPlaceNamer {
+public:
+    GroupPlaceNamer(CTheDocument &document, const CString &nameFormat);
+    CString Name(const CGroupNames::POSITION &position) const;
+
+private:
+    CTheDocument &m_document;
+    CString m_format;
+    CDetailsFields m_fields;
+    // The prefix and suffix fields added to the job's, each with whether it takes the suffix.
+    std::vector<std::pair<CString, bool>> m_added;
+};

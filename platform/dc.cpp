@@ -155,15 +155,16 @@ public:
             m_pages == 0 ? m_device->BeginDocument(m_documentName, m_outputFile) : m_device->NewPage();
         if (!device)
             return SP_ERROR;
-        if (!m_own.isActive() || m_own.device() != device) {
+        if (device->devType() == QInternal::Picture) {
+            // A recording of this page alone: the document's painter stays on its device.
+            if (!beginPainting(m_recording, device))
+                return SP_ERROR;
+        } else if (!m_own.isActive() || m_own.device() != device) {
             // A device that keeps each page apart answers a new one.
             if (m_own.isActive())
                 m_own.end();
-            if (!m_own.begin(device))
+            if (!beginPainting(m_own, device))
                 return SP_ERROR;
-            // Pictures go onto paper as they are: without the hint a PDF keeps them as JPEG.
-            m_own.setRenderHint(QPainter::LosslessImageRendering);
-            applyState();
         }
         ++m_pages;
         m_inPage = true;
@@ -174,7 +175,14 @@ public:
         if (!m_inPage)
             return SP_ERROR;
         m_inPage = false;
-        return 1;
+        if (m_painter == &m_recording) {
+            const bool recorded = m_recording.end();
+            m_painter = &m_own;
+            applyState(); // what the page changed, on the document's painter
+            if (!recorded)
+                return SP_ERROR;
+        }
+        return m_device->EndPage(m_own) ? 1 : SP_ERROR;
     }
     int endDoc(bool abort)
     {
@@ -187,6 +195,9 @@ public:
             endPainting();
             return 1;
         }
+        if (m_recording.isActive())
+            m_recording.end(); // a page never ended is not issued
+        m_painter = &m_own;
         const bool painted = !m_own.isActive() || m_own.end();
         m_saved.clear();
         return m_pages == 0 || (painted && m_device->EndDocument()) ? 1 : SP_ERROR;
@@ -285,10 +296,24 @@ public:
     }
 
 private:
+    bool beginPainting(QPainter &painter, QPaintDevice *device)
+    {
+        if (!painter.begin(device))
+            return false;
+        // Pictures go onto paper as they are: without the hint a PDF keeps them as JPEG.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        m_painter = &painter;
+        applyState();
+        return true;
+    }
+
     void endPainting()
     {
+        if (m_recording.isActive())
+            m_recording.end();
         if (m_own.isActive())
             m_own.end();
+        m_painter = &m_own;
         m_saved.clear();
     }
 
@@ -297,6 +322,8 @@ private:
     CBitmap m_stock;
     CBitmap *m_selected = nullptr;
     QPainter m_own;
+    // Paints a page the printer device records to issue again.
+    QPainter m_recording;
     QPainter *m_painter = nullptr;
     std::unique_ptr<PrinterDevice> m_device;
     QString m_documentName;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 class QWidget;
 
 // The escape the studio's printer driver answers; Qt's devices know no escapes.
@@ -43,7 +44,13 @@ public:
     // answers the device to paint the first page on, or null when the document cannot start.
     virtual QPaintDevice *BeginDocument(const QString &documentName, const QString &outputFile) = 0;
     // Ends the page being painted and answers the device to paint the next one on (null on failure).
+    // A QPicture answered here is a recording of the page alone, which the device issues itself at
+    // the page's end: the context paints it with a painter of its own and keeps its painter on the
+    // document's device meanwhile (ending that would end the document).
     virtual QPaintDevice *NewPage() = 0;
+    // The page's painting has ended; `document` paints the device the document's pages go to. False
+    // when the page could not be issued.
+    virtual bool EndPage(QPainter & /*document*/) { return true; }
     // After the painting of the last page has ended: sends the document; false when it could not be
     // sent.
     virtual bool EndDocument() = 0;

@@ -6,6 +6,8 @@
 #include "platform/ui/printerproperties.h"
 
 #include <QPageLayout>
+#include <QPainter>
+#include <QPicture>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -100,14 +102,51 @@ DEVMODE settingsOf(QPrinter &printer)
     return settings;
 }
 
+// A page recorded to be issued again: a picture with the printer's metrics, so that what is painted
+// on it is measured and placed as on the printer's own page.
+class PageRecording : public QPicture {
+public:
+    explicit PageRecording(const QPaintDevice &printer) : m_printer(printer) {}
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_printer.width();
+        case PdmHeight:
+            return m_printer.height();
+        case PdmWidthMM:
+            return m_printer.widthMM();
+        case PdmHeightMM:
+            return m_printer.heightMM();
+        case PdmDpiX:
+            return m_printer.logicalDpiX();
+        case PdmDpiY:
+            return m_printer.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_printer.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_printer.physicalDpiY();
+        default:
+            return QPicture::metric(metric);
+        }
+    }
+
+private:
+    const QPaintDevice &m_printer;
+};
+
 // Qt's device over one QPrinter. What the printer holds (layout, copies, resolution, options) is
 // read when the device is made and kept as the device changes it: the printer changes only through
 // the device, and a page set-up then costs about one layout change of Qt's own.
+// A job has one copy count, taken when it starts (Qt refuses a change while printing): a later page
+// that asks for more copies is recorded and issued as many times as the job's count needs.
 class QtPrinterDevice : public PrinterDevice {
 public:
     QtPrinterDevice(QPrinter *printer, std::unique_ptr<QPrinter> owned)
         : m_printer(printer), m_owned(std::move(owned)), m_free{printer->pageLayout(), {}, {}},
-          m_copies(printer->copyCount())
+          m_copies(printer->copyCount()), m_pageCopies(m_copies)
     {
         readResolution();
     }
@@ -119,9 +158,12 @@ public:
     {
         if (!applyLayout(settings))
             return false;
-        if (settings.Has(DM_COPIES) && settings.dmCopies != m_copies) {
-            m_printer->setCopyCount(settings.dmCopies);
-            m_copies = settings.dmCopies;
+        if (settings.Has(DM_COPIES)) {
+            m_pageCopies = settings.dmCopies;
+            if (m_pageCopies != m_copies && m_printer->printerState() != QPrinter::Active) {
+                m_printer->setCopyCount(m_pageCopies);
+                m_copies = m_pageCopies;
+            }
         }
         // The resolution is the document's: it cannot change once painting has started.
         if (settings.Has(DM_PRINTQUALITY) && settings.dmPrintQuality > 0 && settings.dmPrintQuality != m_resolution &&
@@ -149,10 +191,49 @@ public:
             m_printer->setOutputFileName(outputFile);
         return m_printer;
     }
-    QPaintDevice *NewPage() override { return m_printer->newPage() ? m_printer : nullptr; }
+    QPaintDevice *NewPage() override
+    {
+        const int issues = pageIssues();
+        if (issues > 1) {
+            m_recording = std::make_unique<PageRecording>(*m_printer);
+            m_recordingIssues = issues;
+            return m_recording.get();
+        }
+        return m_printer->newPage() ? m_printer : nullptr;
+    }
+    bool EndPage(QPainter &document) override
+    {
+        const std::unique_ptr<PageRecording> page = std::move(m_recording);
+        if (!page)
+            return true;
+        // Qt plays a picture scaled from its default resolution to the device's; this one was
+        // painted at the printer's own.
+        const QPicture unscaled;
+        const qreal sx = qreal(unscaled.logicalDpiX()) / m_printer->logicalDpiX();
+        const qreal sy = qreal(unscaled.logicalDpiY()) / m_printer->logicalDpiY();
+        for (int issue = 0; issue < m_recordingIssues; ++issue) {
+            if (!m_printer->newPage())
+                return false;
+            document.save();
+            document.resetTransform();
+            document.setClipping(false);
+            document.scale(sx, sy);
+            document.drawPicture(0, 0, *page);
+            document.restore();
+        }
+        return true;
+    }
     // Qt sends the document when painting ends.
-    bool EndDocument() override { return m_printer->printerState() != QPrinter::Error; }
-    void AbortDocument() override { m_printer->abort(); }
+    bool EndDocument() override
+    {
+        m_recording.reset();
+        return m_printer->printerState() != QPrinter::Error;
+    }
+    void AbortDocument() override
+    {
+        m_recording.reset();
+        m_printer->abort();
+    }
     int Escape(int, const QByteArray &, QByteArray *, int) override { return 0; }
 
 private:
@@ -238,6 +319,14 @@ private:
         return index < papers.size() ? papers.at(index) : QPageSize();
     }
 
+    // How many times the next page is issued so that it comes out the copies it asks for, each issue
+    // printing the job's count; a count the job's does not divide is rounded up, never down.
+    int pageIssues() const
+    {
+        const int job = std::max(m_copies, 1);
+        return std::max(1, (m_pageCopies + job - 1) / job);
+    }
+
     // The resolution sizes every kept layout in pixels: they are made again.
     void readResolution()
     {
@@ -261,7 +350,12 @@ private:
     // The layout the printer holds: a kept one, or m_free.
     Layout m_free;
     const Layout *m_current = &m_free;
+    // The job's copy count (the printer's), and the count the page being set up asks for.
     int m_copies = 0;
+    int m_pageCopies = 0;
+    // The page being recorded, and how many times it is issued when it ends.
+    std::unique_ptr<PageRecording> m_recording;
+    int m_recordingIssues = 0;
     int m_resolution = 0;
     QSize m_dpi;
     QByteArray m_options;

@@ -502,6 +502,7 @@ void CTheDocumentGQV::BuildMatchTableFromImages()
     d->m_matches.Clear();
     d->m_matches.SetLocked(locked);
     const CImagesList &images = GetImagesList(kIndividualImages);
+    d->m_matches.Reserve(size_t(images.GetCount(kImageListGroup)));
     for (int i = 0; i < images.GetCount(kImageListGroup); ++i) {
         Entry e;
         e.id = MakeNewKey();

@@ -5,6 +5,10 @@
 #include "model/details/detailvalue.h"
 #include "platform/bstr.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
 namespace {
 
 struct PseudoField {
@@ -25,15 +29,21 @@ constexpr PseudoField kPseudoFields[] = {
     {"height", SpecialHeight},
 };
 
-// Where an unquoted reference ends.
-const CString kNameDelimiters = u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n";
+// Where an unquoted reference ends, as a table over ASCII (every delimiter is ASCII).
+constexpr std::u16string_view kNameDelimiters = u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n";
+constexpr char16_t kAsciiEnd = 0x80;
+constexpr auto kIsNameDelimiter = [] {
+    std::array<bool, kAsciiEnd> table{};
+    for (const char16_t ch : kNameDelimiters)
+        table[ch] = true;
+    return table;
+}();
 
 const CString kListAll = u"@<>[, ]";
 
-// The text of the object's value of the field as its type holds it; empty for an empty value.
-CString FieldValueText(const CDetailsField &field, const CDetailsValues &values)
+// The text of a value of the field as its type holds it; empty for an empty value.
+CString FieldValueText(const CDetailsField &field, const VARIANT &value)
 {
-    const VARIANT &value = values.Get(field.id);
     if (value.vt == VT_EMPTY)
         return CString();
     // A text field's text value is its own text: no converted copy.
@@ -73,7 +83,7 @@ CString ReadReference(const CString &text, int at, bool &quoted, int &next)
     }
     quoted = false;
     int end = at + 1;
-    while (end < text.GetLength() && kNameDelimiters.Find(text[end]) < 0)
+    while (end < text.GetLength() && !(text[end] < kAsciiEnd && kIsNameDelimiter[text[end]]))
         ++end;
     next = end;
     return text.Mid(at + 1, end - at - 1);
@@ -87,7 +97,7 @@ CString Expand(const CString &text, const CDetailsFields &fields, const CDetails
         for (int i = 0; i < fields.GetCount(); ++i) {
             if (!out.IsEmpty())
                 out += u", ";
-            out += FieldValueText(fields.GetAt(i), values);
+            out += FieldValueText(fields.GetAt(i), values.Get(fields.GetAt(i).id));
         }
         return out;
     }
@@ -137,7 +147,8 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
     DetailFieldRef ref;
     if (!quoted) {
         for (const PseudoField &pseudo : kPseudoFields)
-            if (reference.qstring().compare(QLatin1String(pseudo.name), Qt::CaseInsensitive) == 0) {
+            if (reference.GetLength() == int(std::char_traits<char>::length(pseudo.name)) &&
+                reference.qstring().compare(QLatin1String(pseudo.name), Qt::CaseInsensitive) == 0) {
                 ref.special = pseudo.special;
                 break;
             }
@@ -182,9 +193,10 @@ Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields
         return Variant::fromError(E_INVALIDARG);
     }
     const CDetailsField &field = *ref.field;
-    if (field.type == DetailGraphic || values.Get(ref.id).vt == VT_EMPTY)
+    const VARIANT &value = values.Get(ref.id);
+    if (field.type == DetailGraphic || value.vt == VT_EMPTY)
         return Variant();
-    return Variant(FieldValueText(field, values));
+    return Variant(FieldValueText(field, value));
 }
 
 CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values)

@@ -2,11 +2,16 @@
 
 #include "foundation/myexception.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
 
 constexpr WORD MatchTableSchema = 0x0100;
+
+// A stored count sizes the id index up to this many entries: a damaged count must not claim memory
+// the stream cannot fill.
+constexpr ULONG kEntriesReservedAtMost = 1 << 20;
 
 void readVersion1(Archive &ar)
 {
@@ -57,8 +62,10 @@ void CMatchTable::insert(Pos before, const ENTRY &entry)
     const Pos pos = m_nodes.insert(before, Node{entry, entry.objectType});
     m_ids.emplace(entry.id, pos);
     enterObject(pos);
+    // Entries mostly come in ascending numbers (a read, a table made from the images): the end is
+    // tried first.
     if (entry.imageNumber != 0)
-        m_numbers.emplace(entry.imageNumber, pos);
+        m_numbers.emplace_hint(m_numbers.end(), entry.imageNumber, pos);
     m_changed = true;
 }
 
@@ -324,6 +331,7 @@ void ReadMatchTable(Archive &ar, CMatchTable &table)
     table.SetLocked(locked != 0);
     ULONG count = 0;
     ar.ReadDword(count);
+    table.Reserve(std::min<ULONG>(count, kEntriesReservedAtMost));
     for (ULONG i = 0; i < count; ++i) {
         CMatchTable::ENTRY entry;
         readVersion1(ar);

@@ -94,6 +94,8 @@ public:
     int GetCount() const { return int(m_nodes.size()); }
 
     void Add(const ENTRY &entry);
+    // Room for `count` entries in all, for a reader that knows how many come.
+    void Reserve(size_t count) { m_ids.reserve(count); }
     void InsertBefore(const Iterator &before, const ENTRY &entry);
     void Remove(const CString &id);
     // Replaces every member of the entry and re-indexes what changed.

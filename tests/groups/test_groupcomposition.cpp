@@ -133,6 +133,26 @@ TEST_F(GroupComposition, WithoutAPhotographTheHolesStayEmpty)
     EXPECT_EQ(ink.trimmed().toStdString(), "True None");
 }
 
+// Without the image component's renderer the page cannot parse its design: the failure names the
+// interface and the page, and is not kept as the mode's composition.
+TEST_F(GroupComposition, WithoutARendererTheCompositionFailsWithNoInterface)
+{
+    const auto shown = page(group(room, "Class", base("class"), {photograph(120, 80)}, names));
+    RegisterComClass(CLSID_ImageRenderer, [](REFIID, void **ppv) {
+        *ppv = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    });
+    try {
+        shown->GetComposition(2);
+        ADD_FAILURE() << "no failure";
+    } catch (const CMyException &e) {
+        EXPECT_EQ(e.GetResult(), E_NOINTERFACE);
+        EXPECT_NE(std::string(e.what()).find("grouppage"), std::string::npos) << e.what();
+    }
+    RegisterImagingClasses();
+    EXPECT_TRUE(shown->GetComposition(2));
+}
+
 TEST_F(GroupComposition, AResizedCompositionHasTheResizeSizeAndANewIdentity)
 {
     const auto shown = page(group(room, "Class", base("class"), {photograph(120, 80)}, names), 0,

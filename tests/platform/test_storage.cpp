@@ -161,6 +161,20 @@ TEST_P(StorageTest, NamesCompareWithoutCase)
     EXPECT_EQ(ReadStream(root.get(), QStringLiteral("IMAGE-ä")), "x");
     ComPtr<IStream> stream;
     EXPECT_EQ(root->CreateStream(u"image-ä", kChild, 0, 0, stream.put()), STG_E_FILEALREADYEXISTS);
+    stream.reset();
+
+    // A reopened file searches its stored tree: every name is found in any case, among siblings
+    // of other lengths and spellings, and a name not held is not.
+    for (int i = 0; i < 40; ++i)
+        NewStream(root.get(), QStringLiteral("s%1").arg(i * 7), QByteArray::number(i));
+    root.reset();
+    root = reopen();
+    EXPECT_EQ(ReadStream(root.get(), QStringLiteral("iMAGE-Ä")), "x");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ReadStream(root.get(), QStringLiteral("S%1").arg(i * 7)), QByteArray::number(i)) << i;
+    for (const char16_t *absent : {u"s1", u"s2800", u"Image-A", u"t0", u"image-äx"})
+        EXPECT_EQ(root->OpenStream(absent, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()),
+                  STG_E_FILENOTFOUND);
 }
 
 TEST_P(StorageTest, CreateWithCreateFlagReplacesTheElement)

@@ -57,6 +57,13 @@ public:
         return 0;
     }
     uint32_t start(const QString &name) const { return get(entry(name) + 116); }
+    // Gives an entry another name of the same length.
+    void rename(const QString &name, const QString &to)
+    {
+        const qint64 at = entry(name);
+        for (int i = 0; i < to.size(); ++i)
+            qToLittleEndian<uint16_t>(to[i].unicode(), data.data() + at + 2 * i);
+    }
 
     QByteArray data;
 };
@@ -116,6 +123,7 @@ TEST(StorageCorrupt, DamageIsReported)
         {"mini chain beyond the mini stream", [](Image &m) { m.set(m.entry("small") + 116, 5000); }},
         {"directory tree loops", [](Image &m) { m.set(m.entry("inner") + 68, m.sid("sub")); }},
         {"directory child out of range", [](Image &m) { m.set(m.entry("sub") + 76, 100000); }},
+        {"two entries of one name", [](Image &m) { m.rename(QStringLiteral("sub"), QStringLiteral("BIG")); }},
         {"directory chain loops", [](Image &m) { m.set(m.fat(m.get(48)), m.get(48)); }},
         {"FAT count beyond the file", [](Image &m) { m.set(44, 0x7FFFFFFF); }},
         {"DIFAT count beyond the file", [](Image &m) { m.set(72, 0x10000000); }},

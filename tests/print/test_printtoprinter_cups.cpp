@@ -236,6 +236,18 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
          {"spring_2026_-_tessalin"},
          {"2 Spring 2026 - Tessalin"}},
         {true, {1, 2, 3}, {"1, 612 x 792", "1, 612 x 1008", "1, 612 x 792"}, {"a", "b", "c"}, {"1 A", "2 B", "3 C"}},
+        // The job has its first page's count: a page asking for more is in the document again, as
+        // many times as the job's count needs (rounded up where it does not divide).
+        {false,
+         {1, 3, 2},
+         {"6, 612 x 792, 612 x 792, 612 x 792, 612 x 792, 612 x 792, 612 x 792"},
+         {"spring_2026_-_tessalin"},
+         {"1 Spring 2026 - Tessalin"}},
+        {false,
+         {2, 4, 3},
+         {"5, 612 x 792, 612 x 792, 612 x 792, 612 x 792, 612 x 792"},
+         {"spring_2026_-_tessalin"},
+         {"2 Spring 2026 - Tessalin"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.separate);
@@ -269,7 +281,7 @@ TEST_F(CupsPrinterOutput, AJobArrivesAsOneDocumentOrOneForEachPage)
         }
         EXPECT_EQ(documents, c.documents);
         EXPECT_EQ(names, c.names);
-        // The copies travel as the jobs' attribute: each document holds its pages once.
+        // The job's count travels as the job's attribute.
         QStringList jobs;
         for (const QString &job : cupsJobs(m_dir.path()).mid(jobsBefore))
             jobs << job.section(' ', 1);

@@ -86,18 +86,37 @@ void DirEntry::encode(uint8_t *p) const
     qToLittleEndian<uint64_t>(size, p + 120);
 }
 
+namespace {
+
+char16_t KeyUnit(QChar c)
+{
+    const char16_t unit = c.unicode();
+    // ASCII, what element names mostly are, without the Unicode tables.
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+    return c.toUpper().unicode();
+}
+
+} // namespace
+
 QString NameKey(const QString &name)
 {
     QString key = name;
-    for (QChar &c : key) {
-        const char16_t unit = c.unicode();
-        // ASCII, what element names mostly are, without the Unicode tables.
-        if (unit < 0x80)
-            c = QChar(unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit);
-        else
-            c = c.toUpper();
-    }
+    for (QChar &c : key)
+        c = QChar(KeyUnit(c));
     return key;
+}
+
+bool NameKeyBefore(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    for (int i = 0; i < a.size(); ++i) {
+        const char16_t ka = KeyUnit(a[i]), kb = KeyUnit(b[i]);
+        if (ka != kb)
+            return ka < kb;
+    }
+    return false;
 }
 
 HRESULT CheckElementName(const char16_t *name)

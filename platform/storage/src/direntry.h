@@ -55,6 +55,9 @@ struct NameKeyLess {
     }
 };
 
+// NameKeyLess of the two names' keys, without making them.
+bool NameKeyBefore(const QString &a, const QString &b);
+
 // S_OK for a name an element may have: 1 to 31 UTF-16 units, none of '/', '\\', ':' and '!'.
 [[nodiscard]] HRESULT CheckElementName(const char16_t *name);
 

@@ -249,6 +249,7 @@ HRESULT Docfile::loadOnce()
 
     // The sibling trees, walked without recursion; an entry reached twice is a cycle.
     std::vector<bool> reached(m_nodes.size(), false);
+    std::vector<uint32_t> members(m_nodes.size(), 0); // entries in each storage's tree
     reached[0] = true;
     std::vector<std::pair<uint32_t, uint32_t>> pending; // entry, its storage
     if (m_nodes[0].e.child != kNoStream)
@@ -263,8 +264,7 @@ HRESULT Docfile::loadOnce()
         if (node.e.type != Stream && node.e.type != Storage)
             return STG_E_DOCFILECORRUPT;
         node.parent = storage;
-        if (!m_nodes[storage].children.emplace(NameKey(node.e.name), sid).second)
-            return STG_E_DOCFILECORRUPT;
+        ++members[storage];
         if (node.e.left != kNoStream)
             pending.emplace_back(node.e.left, storage);
         if (node.e.right != kNoStream)
@@ -277,9 +277,14 @@ HRESULT Docfile::loadOnce()
             m_nodes[sid] = Node{};
             m_freeEntries.insert(sid);
         }
-    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid)
-        if (m_nodes[sid].e.isStorage() && !validTree(sid))
-            m_treeForeign.insert(sid);
+    // A tree in our order holds each name once; any other is checked through its name map.
+    for (uint32_t sid = 0; sid < m_nodes.size(); ++sid) {
+        if (!m_nodes[sid].e.isStorage() || validTree(sid))
+            continue;
+        m_treeForeign.insert(sid);
+        if (names(sid).size() != members[sid])
+            return STG_E_DOCFILECORRUPT;
+    }
 
     // Mini FAT and the mini stream's extent.
     CFB_TRY(walk(false, miniFatStart, 0, m_sectorCount, true, m_miniFatChain.sectors));

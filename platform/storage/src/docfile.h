@@ -106,10 +106,14 @@ private:
         uint32_t owner = kNoStream; // entry whose start sector this is, or a metadata owner
         bool mini = false;
     };
+    using NameMap = std::map<QString, uint32_t, NameKeyLess>; // by NameKey
     struct Node {
         DirEntry e;
         uint32_t parent = kNoStream;
-        std::map<QString, uint32_t, NameKeyLess> children; // by NameKey, for storages
+        // A storage's children, made from its tree when first listed or changed (see names), or
+        // at load for a tree not of ours, and kept up to date from then on: an open reads every
+        // entry but lists or changes few storages.
+        mutable std::unique_ptr<NameMap> children;
     };
     static constexpr uint32_t kDirectoryOwner = 0xFFFFFFF0;
     static constexpr uint32_t kMiniFatOwner = 0xFFFFFFF1;
@@ -175,6 +179,9 @@ private:
     struct TreeEdit;
     void insertIntoTree(uint32_t storage, uint32_t sid);
     void removeFromTree(uint32_t storage, uint32_t sid);
+    // The storage's children by name. A storage's tree stays as loaded until its map is made, as
+    // every change to the tree goes through the map.
+    NameMap &names(uint32_t storage) const;
     bool validTree(uint32_t storage) const;
     bool editableTree(uint32_t storage);
     void rebuildTree(uint32_t storage);

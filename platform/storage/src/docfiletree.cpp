@@ -58,9 +58,46 @@ struct Docfile::TreeEdit {
 
 // ---- Directory ----
 
+Docfile::NameMap &Docfile::names(uint32_t storage) const
+{
+    std::unique_ptr<NameMap> &map = m_nodes[storage].children;
+    if (map)
+        return *map;
+    map = std::make_unique<NameMap>();
+    // The tree as loaded, whose entries are this storage's (load checked that each is reached
+    // once), in order: in a tree of ours each name goes at the end.
+    std::vector<uint32_t> path;
+    uint32_t x = m_nodes[storage].e.child;
+    while (x != kNoStream || !path.empty()) {
+        for (; x != kNoStream; x = m_nodes[x].e.left)
+            path.push_back(x);
+        x = path.back();
+        path.pop_back();
+        map->emplace_hint(map->end(), NameKey(m_nodes[x].e.name), x);
+        x = m_nodes[x].e.right;
+    }
+    return *map;
+}
+
 HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) const
 {
-    const auto &children = m_nodes[storage].children;
+    // A storage without its map has its tree as loaded, which is then one of ours (load made a map
+    // for every other): searched in place, so that finding one name among many makes no map.
+    if (!m_nodes[storage].children) {
+        for (uint32_t x = m_nodes[storage].e.child; x != kNoStream;) {
+            const DirEntry &e = m_nodes[x].e;
+            if (NameKeyBefore(name, e.name)) {
+                x = e.left;
+            } else if (NameKeyBefore(e.name, name)) {
+                x = e.right;
+            } else {
+                *sid = x;
+                return S_OK;
+            }
+        }
+        return STG_E_FILENOTFOUND;
+    }
+    const NameMap &children = *m_nodes[storage].children;
     const auto it = children.find(NameKey(name));
     if (it == children.end())
         return STG_E_FILENOTFOUND;
@@ -71,8 +108,9 @@ HRESULT Docfile::find(uint32_t storage, const QString &name, uint32_t *sid) cons
 std::vector<uint32_t> Docfile::children(uint32_t storage) const
 {
     std::vector<uint32_t> out;
-    out.reserve(m_nodes[storage].children.size());
-    for (const auto &kv : m_nodes[storage].children)
+    const NameMap &map = names(storage);
+    out.reserve(map.size());
+    for (const auto &kv : map)
         out.push_back(kv.second);
     return out;
 }
@@ -99,7 +137,7 @@ uint32_t Docfile::newEntrySlot()
 HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType type, uint32_t *sid)
 {
     const QString key = NameKey(name);
-    if (m_nodes[storage].children.count(key))
+    if (names(storage).count(key))
         return STG_E_FILEALREADYEXISTS;
     if (m_nodes.size() >= kMaxRegSect && m_freeEntries.empty())
         return STG_E_DOCFILETOOLARGE;
@@ -111,7 +149,7 @@ HRESULT Docfile::createElement(uint32_t storage, const QString &name, EntryType 
     if (type == Storage)
         node.e.ctime = node.e.mtime = FileTimeNow();
     node.parent = storage;
-    m_nodes[storage].children.emplace(key, s);
+    names(storage).emplace(key, s);
     markEntry(s);
     if (editableTree(storage))
         insertIntoTree(storage, s);
@@ -123,7 +161,7 @@ HRESULT Docfile::destroy(uint32_t sid)
 {
     std::vector<uint32_t> doomed{sid};
     for (size_t i = 0; i < doomed.size(); ++i)
-        for (const auto &kv : m_nodes[doomed[i]].children)
+        for (const auto &kv : names(doomed[i]))
             doomed.push_back(kv.second);
     for (const uint32_t s : doomed) {
         if (m_nodes[s].e.type == Stream) {
@@ -141,7 +179,7 @@ HRESULT Docfile::destroy(uint32_t sid)
     const uint32_t parent = m_nodes[sid].parent;
     if (editableTree(parent))
         removeFromTree(parent, sid);
-    m_nodes[parent].children.erase(NameKey(m_nodes[sid].e.name));
+    names(parent).erase(NameKey(m_nodes[sid].e.name));
     for (const uint32_t s : doomed) {
         m_nodes[s] = Node{};
         markEntry(s);
@@ -171,7 +209,7 @@ HRESULT Docfile::empty(uint32_t sid, const QString &name)
 HRESULT Docfile::rename(uint32_t sid, const QString &newName)
 {
     Node &node = m_nodes[sid];
-    auto &siblings = m_nodes[node.parent].children;
+    NameMap &siblings = names(node.parent);
     const QString key = NameKey(newName);
     if (siblings.count(key) && siblings.at(key) != sid)
         return STG_E_ACCESSDENIED;
@@ -336,12 +374,12 @@ void Docfile::removeFromTree(uint32_t storage, uint32_t sid)
     markEntry(sid);
 }
 
-// True when a storage's tree, as loaded, is a red-black tree in our name order: only then may it
-// be edited in place. Walked without recursion: a foreign tree may be a long list.
+// True when a storage's tree, as loaded, is a red-black tree in our name order (each name after
+// the one before it, so none twice): only then may it be edited in place. Walked without
+// recursion: a foreign tree may be a long list.
 bool Docfile::validTree(uint32_t storage) const
 {
-    const auto &kids = m_nodes[storage].children;
-    auto next = kids.begin();
+    uint32_t previous = kNoStream;
     int height = -1;
     struct Frame {
         uint32_t sid;
@@ -363,9 +401,9 @@ bool Docfile::validTree(uint32_t storage) const
         const DirEntry &e = m_nodes[f.sid].e;
         const bool red = e.color == Red;
         if (f.visited) { // in order
-            if (next == kids.end() || next->second != f.sid)
+            if (previous != kNoStream && !NameKeyBefore(m_nodes[previous].e.name, e.name))
                 return false;
-            ++next;
+            previous = f.sid;
             continue;
         }
         if ((red && (f.redAbove || f.blacks == 0)) || (e.color != Red && e.color != Black))
@@ -375,7 +413,7 @@ bool Docfile::validTree(uint32_t storage) const
         stack.push_back({f.sid, f.blacks, f.redAbove, true});
         stack.push_back({e.left, below, red, false});
     }
-    return next == kids.end();
+    return true;
 }
 
 // A change to a storage whose loaded tree is not ours in form has the tree laid out anew at commit.
