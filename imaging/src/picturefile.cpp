@@ -274,7 +274,7 @@ void writeFileAtomically(const QString &path, int64_t total, const std::function
             size -= size_t(n);
             if (done == stepEnd) {
                 progress.written(done, total);
-                stepEnd = std::min(done + step, total);
+                stepEnd = done + std::min(step, total - done);
             }
         }
     });

@@ -186,9 +186,8 @@ TEST_F(Progress, WritesReportTheirBytesAndAStoppedWriteLeavesTheOldFile)
         LONG type, bits;
         const char *name;
     } cases[] = {
-        {BITMAP_FILE_PNG, 24, "written.png"}, {BITMAP_FILE_PCX, 24, "written.pcx"},
-        {BITMAP_FILE_PCX, 8, "grey.pcx"},     {BITMAP_FILE_TGA, 24, "written.tga"},
-        {BITMAP_FILE_TGA, 8, "grey.tga"},
+        {BITMAP_FILE_PNG, 24, "written.png"}, {BITMAP_FILE_PCX, 24, "written.pcx"}, {BITMAP_FILE_PCX, 8, "grey.pcx"},
+        {BITMAP_FILE_TGA, 24, "written.tga"}, {BITMAP_FILE_TGA, 8, "grey.tga"},
     };
     makeNoise(400, 300);
     ComPtr<IBitmap> bitmap = loaded("noise.png");
