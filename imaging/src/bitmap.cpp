@@ -161,7 +161,7 @@ HRESULT Bitmap::SaveFile(LPCWSTR path, LONG type, LONG bits, LONG quality)
 {
     return guarded([&] {
         const QString file = pathText(path);
-        writeFileAtomically(file, encodePictureFile(type, bits, quality, m_state.picture()), fileProgress());
+        writePictureFile(file, type, bits, quality, m_state.picture(), fileProgress());
         return S_OK;
     });
 }

@@ -24,6 +24,8 @@ public:
     // Progress to the sinks of point (none: no progress), naming source as the picture read.
     FileProgress(ConnectionPoint *point, IBitmap *source, const ProgressRequest &request);
 
+    // Whether events are raised at all.
+    bool active() const { return m_point && m_request.steps > 0; }
     // The bytes of one step through a file of total bytes: all of them without progress.
     int64_t stepBytes(int64_t total) const;
     // Notify at the start and the end (the end also when the run fails).
@@ -43,7 +45,6 @@ public:
     void written(int64_t done, int64_t total) const;
 
 private:
-    bool active() const { return m_point && m_request.steps > 0; }
     void notify(LONG code) const;
 
     ConnectionPoint *m_point = nullptr;

@@ -254,7 +254,7 @@ bool probePcx(const QByteArray &head, const QByteArray &tail, PictureProbe &out)
     return true;
 }
 
-QByteArray encodePcx(const Picture &picture, bool grey)
+void encodePcx(const Picture &picture, bool grey, const ByteSink &sink)
 {
     const int width = picture.width(), height = picture.height();
     const int planes = grey ? 1 : 3;
@@ -273,14 +273,11 @@ QByteArray encodePcx(const Picture &picture, bool grey)
     putLe16(header.data() + kBytesPerLine, uint32_t(bytesPerLine));
     putLe16(header.data() + kPaletteInfo, grey ? kGreyPaletteInfo : kColourPaletteInfo);
 
-    QByteArray bytes;
-    // Room for lines that all grow to twice their bytes, so that the bytes never move while they grow
-    // (memory is taken only as it is written).
-    const size_t largest = kHeaderBytes + size_t(height) * size_t(planes) * bytesPerLine * 2 + kPcxTrailingPaletteBytes;
-    bytes.reserve(int(std::min<size_t>(largest, size_t(std::numeric_limits<int>::max()))));
-    bytes.append(reinterpret_cast<const char *>(header.data()), kHeaderBytes);
-    // The planes of a line side by side, each padded, and a line encoded (at most twice its bytes).
-    std::vector<uchar> lines(size_t(planes) * bytesPerLine, 0), encoded(2 * lines.size());
+    PieceBuffer pieces(sink);
+    std::memcpy(pieces.room(kHeaderBytes), header.data(), kHeaderBytes);
+    pieces.made(kHeaderBytes);
+    // The planes of a line side by side, each padded; a line encoded takes at most twice its bytes.
+    std::vector<uchar> lines(size_t(planes) * bytesPerLine, 0);
     for (int y = 0; y < height; ++y) {
         const uchar *rgb = picture.pixels.constScanLine(y);
         if (!grey) {
@@ -298,19 +295,20 @@ QByteArray encodePcx(const Picture &picture, bool grey)
                 lines[size_t(x)] = luma(rgb);
         }
         // Runs never pass from one plane into the next.
-        uchar *to = encoded.data();
+        uchar *const from = pieces.room(2 * lines.size());
+        uchar *to = from;
         for (int plane = 0; plane < planes; ++plane)
             to = encodeLine(lines.data() + size_t(plane) * bytesPerLine, bytesPerLine, to);
-        if (size_t(bytes.size()) + size_t(to - encoded.data()) > size_t(std::numeric_limits<int>::max()) - 1024)
-            throw std::bad_alloc();
-        bytes.append(reinterpret_cast<const char *>(encoded.data()), int(to - encoded.data()));
+        pieces.made(size_t(to - from));
     }
     if (grey) {
-        bytes.append(char(kPaletteMarker));
-        for (int i = 0; i < 256; ++i)
-            bytes.append(3, char(i));
+        uchar *to = pieces.room(kPcxTrailingPaletteBytes);
+        *to++ = kPaletteMarker;
+        for (int i = 0; i < 256; ++i, to += 3)
+            to[0] = to[1] = to[2] = uchar(i);
+        pieces.made(kPcxTrailingPaletteBytes);
     }
-    return bytes;
+    pieces.flush();
 }
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 // plausible header decides. The reader checks the header against the picture limits before it takes
 // pixel memory and decodes the run-length data a scan line at a time: a run that would pass the end
 // of its line, or data that ends before the last line, refuses the file.
+#include "imaging/src/bytesink.h"
 #include "imaging/src/picture.h"
 #include "imaging/src/pictureprobe.h"
 
@@ -28,7 +29,8 @@ bool decodePcx(const QByteArray &bytes, ColourMode mode, Picture &out);
 bool probePcx(const QByteArray &head, const QByteArray &tail, PictureProbe &out);
 
 // Encodes the picture as PCX version 5 with run-length lines: 24 bits as three 8-bit planes, grey as
-// one 8-bit plane with a grey 256-colour table at the end; the resolution in whole dpi.
-QByteArray encodePcx(const Picture &picture, bool grey);
+// one 8-bit plane with a grey 256-colour table at the end; the resolution in whole dpi. The bytes go
+// to sink a piece at a time.
+void encodePcx(const Picture &picture, bool grey, const ByteSink &sink);
 
 } // namespace imaging

@@ -206,14 +206,22 @@ bool readPictureFileImage(const QString &path, const QSize &size, ColourMode mod
     return true;
 }
 
-QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)
+namespace {
+
+bool isJpegType(LONG type)
 {
-    const bool jpeg = type == BITMAP_FILE_JPEG || type == BITMAP_FILE_JPEG_PROGRESSIVE;
-    if (!jpeg && !std::count(std::begin(kWrittenTypes), std::end(kWrittenTypes), type))
+    return type == BITMAP_FILE_JPEG || type == BITMAP_FILE_JPEG_PROGRESSIVE;
+}
+
+// The checks of encodePictureFile, in its order; whether the picture is written grey.
+bool writtenGrey(LONG type, LONG bits, LONG quality, const Picture &picture)
+{
+    if (!isJpegType(type) && !std::count(std::begin(kWrittenTypes), std::end(kWrittenTypes), type))
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written as a file of type %1.").arg(type));
     if (bits != 24 && bits != 8 && bits != 0)
         fail(E_INVALIDARG, QStringLiteral("The picture cannot be written with %1 bits per pixel.").arg(bits));
-    const int jpegQualityLevel = jpeg ? jpegQuality(quality) : 0;
+    if (isJpegType(type))
+        jpegQuality(quality);
     if (picture.isEmpty())
         fail(E_UNEXPECTED, QStringLiteral("The picture is empty."));
     if (!fitsFileType(type, picture.width(), picture.height()))
@@ -221,18 +229,77 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
                                .arg(picture.width())
                                .arg(picture.height())
                                .arg(type));
-    const bool grey = bits == 8 || (bits == 0 && picture.grey);
-    if (jpeg)
-        return encodeJpeg(picture, grey, jpegQualityLevel, type == BITMAP_FILE_JPEG_PROGRESSIVE);
+    return bits == 8 || (bits == 0 && picture.grey);
+}
+
+// The types whose encoders hand on their bytes a piece at a time.
+bool encodedInPieces(LONG type)
+{
+    return type == BITMAP_FILE_PCX || type == BITMAP_FILE_TGA;
+}
+
+void encodeInPieces(LONG type, const Picture &picture, bool grey, const ByteSink &sink)
+{
+    if (type == BITMAP_FILE_PCX)
+        encodePcx(picture, grey, sink);
+    else
+        encodeTga(picture, grey, sink);
+}
+
+// Replaces the file at path with the total bytes that produce hands to its sink, as
+// writeFileAtomically says; progress after each step's bytes (total may be 0 without progress).
+void writeFileAtomically(const QString &path, int64_t total, const std::function<void(const ByteSink &)> &produce,
+                         const FileProgress &progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const bool folderExists = QFileInfo(path).dir().exists();
+        fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
+             QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
+    }
+    const auto writeFault = [&] {
+        fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
+    };
+    // A step at a time; a stop or a failure leaves the temporary file, which goes with file, uncommitted.
+    const FileProgress::Run run(progress);
+    const int64_t step = progress.active() ? progress.stepBytes(total) : std::numeric_limits<int64_t>::max();
+    int64_t done = 0, stepEnd = std::min(step, total);
+    produce([&](const char *bytes, size_t size) {
+        while (size > 0) {
+            const int64_t n = stepEnd > done ? std::min<int64_t>(int64_t(size), stepEnd - done) : int64_t(size);
+            if (file.write(bytes, n) != n)
+                writeFault();
+            done += n;
+            bytes += n;
+            size -= size_t(n);
+            if (done == stepEnd) {
+                progress.written(done, total);
+                stepEnd = done + std::min(step, total - done);
+            }
+        }
+    });
+    // commit() syncs the temporary file before it renames it over the path.
+    if (!file.commit())
+        writeFault();
+}
+
+} // namespace
+
+QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &picture)
+{
+    const bool grey = writtenGrey(type, bits, quality, picture);
+    if (isJpegType(type))
+        return encodeJpeg(picture, grey, jpegQuality(quality), type == BITMAP_FILE_JPEG_PROGRESSIVE);
+    if (encodedInPieces(type)) {
+        QByteArray bytes;
+        encodeInPieces(type, picture, grey, appendingTo(bytes));
+        return bytes;
+    }
     switch (type) {
     case BITMAP_FILE_PNG:
         return encodePng(picture, grey, quality <= 0 ? kDefaultZlibLevel : std::min<LONG>(quality, 9));
     case BITMAP_FILE_PNG_ARCHIVE:
         return encodePng(picture, grey, kArchivalZlibLevel);
-    case BITMAP_FILE_PCX:
-        return encodePcx(picture, grey);
-    case BITMAP_FILE_TGA:
-        return encodeTga(picture, grey);
     case BITMAP_FILE_BMP:
         return encodeBmp(picture, grey);
     case BITMAP_FILE_PICT:
@@ -244,28 +311,24 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const FileProgress &progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const bool folderExists = QFileInfo(path).dir().exists();
-        fail(folderExists ? E_ACCESSDENIED : HR_ERROR_PATH_NOT_FOUND,
-             QStringLiteral("The picture file \"%1\" cannot be created: %2").arg(path, file.errorString()));
-    }
-    // A step at a time; a stop leaves the temporary file, which goes with file, uncommitted.
-    const int64_t total = bytes.size();
-    const FileProgress::Run run(progress);
-    bool wrote = true;
-    for (int64_t done = 0; wrote && done < total;) {
-        const int64_t step = std::min(progress.stepBytes(total), total - done);
-        wrote = file.write(bytes.constData() + done, step) == step;
-        done += step;
-        if (wrote)
-            progress.written(done, total);
-    }
-    // commit() syncs the temporary file before it renames it over the path.
-    if (!wrote || !file.commit()) {
-        file.cancelWriting();
-        fail(STG_E_WRITEFAULT, QStringLiteral("The picture file \"%1\" could not be written.").arg(path));
-    }
+    writeFileAtomically(
+        path, bytes.size(), [&](const ByteSink &sink) { sink(bytes.constData(), size_t(bytes.size())); }, progress);
+}
+
+void writePictureFile(const QString &path, LONG type, LONG bits, LONG quality, const Picture &picture,
+                      const FileProgress &progress)
+{
+    if (!encodedInPieces(type))
+        return writeFileAtomically(path, encodePictureFile(type, bits, quality, picture), progress);
+    const bool grey = writtenGrey(type, bits, quality, picture);
+    const auto produce = [&](const ByteSink &sink) { encodeInPieces(type, picture, grey, sink); };
+    // Progress needs the total first: TGA's is known, PCX's is counted by a pass that keeps nothing.
+    int64_t total = 0;
+    if (type == BITMAP_FILE_TGA)
+        total = tgaFileBytes(picture, grey);
+    else if (progress.active())
+        produce([&](const char *, size_t size) { total += int64_t(size); });
+    writeFileAtomically(path, total, produce, progress);
 }
 
 void writeToStream(IStream *stream, const QByteArray &bytes)

@@ -54,6 +54,11 @@ QByteArray encodePictureFile(LONG type, LONG bits, LONG quality, const Picture &
 // Fails with ComFailure: HR_ERROR_PATH_NOT_FOUND without the folder, E_ACCESSDENIED when it cannot be
 // written, STG_E_WRITEFAULT when the writing fails, E_ABORT when the progress is stopped.
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const FileProgress &progress = {});
+// Writes the picture as a file of the type at path: the bytes encodePictureFile gives, written as
+// writeFileAtomically does and failing as both do. PCX and TGA are written as they are encoded,
+// without their whole bytes held.
+void writePictureFile(const QString &path, LONG type, LONG bits, LONG quality, const Picture &picture,
+                      const FileProgress &progress = {});
 // Writes the bytes at the stream's position; fails with ComFailure carrying the stream's failure, or
 // STG_E_MEDIUMFULL when it takes fewer bytes than given.
 void writeToStream(IStream *stream, const QByteArray &bytes);

@@ -218,22 +218,42 @@ bool probeTga(const QByteArray &head, PictureProbe &out)
     return true;
 }
 
-QByteArray encodeTga(const Picture &picture, bool grey)
+namespace {
+
+constexpr int kTgaMapEntries = 256;
+
+size_t tgaPixelBytes(const Picture &picture, bool grey)
 {
-    constexpr int kMapEntries = 256, kMapEntryBits = 24, kAlphaBits = 8;
+    return grey ? 1 : picture.mask.isNull() ? 3 : 4;
+}
+
+size_t tgaMapBytes(bool grey)
+{
+    return grey ? kTgaMapEntries * 3 : 0;
+}
+
+} // namespace
+
+int64_t tgaFileBytes(const Picture &picture, bool grey)
+{
+    return int64_t(kHeaderBytes + tgaMapBytes(grey) +
+                   size_t(picture.width()) * size_t(picture.height()) * tgaPixelBytes(picture, grey));
+}
+
+void encodeTga(const Picture &picture, bool grey, const ByteSink &sink)
+{
+    constexpr int kMapEntryBits = 24, kAlphaBits = 8;
     const int width = picture.width(), height = picture.height();
-    const bool alpha = !grey && !picture.mask.isNull();
-    const size_t pixelBytes = grey ? 1 : alpha ? 4 : 3;
-    const size_t mapBytes = grey ? kMapEntries * 3 : 0;
-    const size_t total = kHeaderBytes + mapBytes + size_t(width) * size_t(height) * pixelBytes;
-    if (total > size_t(std::numeric_limits<int>::max()))
-        throw std::bad_alloc();
-    QByteArray bytes(int(total), '\0');
-    auto *out = reinterpret_cast<uchar *>(bytes.data());
+    const size_t pixelBytes = tgaPixelBytes(picture, grey);
+    const bool alpha = pixelBytes == 4;
+    const size_t mapBytes = tgaMapBytes(grey);
+    PieceBuffer pieces(sink);
+    uchar *out = pieces.room(kHeaderBytes + mapBytes);
+    std::fill(out, out + kHeaderBytes, uchar(0));
     out[1] = grey ? 1 : 0;
     out[2] = grey ? kColourMapped : kTrueColour;
     if (grey) {
-        putLe16(out + 5, kMapEntries);
+        putLe16(out + 5, kTgaMapEntries);
         out[7] = kMapEntryBits;
     }
     putLe16(out + 12, uint32_t(width));
@@ -243,9 +263,12 @@ QByteArray encodeTga(const Picture &picture, bool grey)
     uchar *to = out + kHeaderBytes;
     for (int i = 0; i < int(mapBytes / 3); ++i, to += 3)
         to[0] = to[1] = to[2] = uchar(i);
+    pieces.made(kHeaderBytes + mapBytes);
+    const size_t rowBytes = size_t(width) * pixelBytes;
     for (int y = 0; y < height; ++y) {
         const uchar *rgb = picture.pixels.constScanLine(y);
         const uchar *mask = alpha ? picture.mask.constScanLine(y) : nullptr;
+        to = pieces.room(rowBytes);
         for (int x = 0; x < width; ++x, rgb += 3) {
             if (grey) {
                 *to++ = picture.grey ? rgb[0] : luma(rgb);
@@ -257,8 +280,9 @@ QByteArray encodeTga(const Picture &picture, bool grey)
             if (alpha)
                 *to++ = uchar(255 - mask[x]);
         }
+        pieces.made(rowBytes);
     }
-    return bytes;
+    pieces.flush();
 }
 
 } // namespace imaging

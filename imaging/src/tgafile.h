@@ -2,6 +2,7 @@
 // TGA files, read by our own decoder: Qt's plugin reads neither run-length, grey nor colour-mapped
 // files. TGA has no signature, so a plausible header decides. The header is checked against the
 // picture limits before any pixel memory is taken, and the file must hold every pixel it declares.
+#include "imaging/src/bytesink.h"
 #include "imaging/src/picture.h"
 #include "imaging/src/pictureprobe.h"
 
@@ -23,8 +24,10 @@ bool decodeTga(const QByteArray &bytes, ColourMode mode, Picture &out);
 
 // Encodes the picture as an uncompressed top-down TGA file: 24-bit BGR, or 32-bit BGRA with 8
 // attribute bits and alpha = 255 - mask when it has a mask; grey as 8-bit indices into a grey map of
-// 256 24-bit entries, without the mask.
-QByteArray encodeTga(const Picture &picture, bool grey);
+// 256 24-bit entries, without the mask. The bytes go to sink a piece at a time.
+void encodeTga(const Picture &picture, bool grey, const ByteSink &sink);
+// The number of bytes encodeTga gives for the picture.
+int64_t tgaFileBytes(const Picture &picture, bool grey);
 
 // Probes a TGA header (head): size, and 8 bits for grey files and colour-mapped files whose map is
 // grey. False when the header is not one decodeTga reads, the map lies beyond head or the size

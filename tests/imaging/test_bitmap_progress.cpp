@@ -177,31 +177,52 @@ TEST_F(Progress, ASinkAnsweringZeroStopsTheReadAndThePictureStaysAsItWas)
     EXPECT_EQ(rgbBytes(bitmap.get()), pixels);
 }
 
+// PCX and TGA are written as they are encoded (PCX counted first when progress is asked for): the same
+// bytes as a stream's and the same steps as a write of whole bytes.
 TEST_F(Progress, WritesReportTheirBytesAndAStoppedWriteLeavesTheOldFile)
 {
+    constexpr LONG kSteps = 10;
+    const struct {
+        LONG type, bits;
+        const char *name;
+    } cases[] = {
+        {BITMAP_FILE_PNG, 24, "written.png"}, {BITMAP_FILE_PCX, 24, "written.pcx"}, {BITMAP_FILE_PCX, 8, "grey.pcx"},
+        {BITMAP_FILE_TGA, 24, "written.tga"}, {BITMAP_FILE_TGA, 8, "grey.tga"},
+    };
     makeNoise(400, 300);
     ComPtr<IBitmap> bitmap = loaded("noise.png");
-    const QString target = path("written.png");
-    auto sink = MakeCom<RecordingSink>();
-    {
-        const Connection connection(bitmap.get(), sink.get());
-        ASSERT_EQ(bitmap->SetProgressEvents(10, kContext), S_OK);
-        ASSERT_EQ(bitmap->SaveFile(wide(target).c_str(), BITMAP_FILE_PNG, 24, 1), S_OK);
-    }
-    const QByteArray first = fileBytes(target);
-    expectRun(*sink, 'W', first.size());
-    EXPECT_GE(sink->progress('W').size(), 10u);
-    EXPECT_LE(sink->progress('W').size(), 11u);
+    QStringList files = {"noise.png"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(c.name);
+        auto sink = MakeCom<RecordingSink>();
+        {
+            const Connection connection(bitmap.get(), sink.get());
+            ASSERT_EQ(bitmap->SetProgressEvents(kSteps, kContext), S_OK);
+            ASSERT_EQ(bitmap->SaveFile(wide(target).c_str(), c.type, c.bits, 1), S_OK);
+        }
+        const QByteArray first = fileBytes(target);
+        EXPECT_EQ(first, savedToStream(bitmap.get(), c.type, c.bits, 1));
+        expectRun(*sink, 'W', first.size());
+        const LONG step = (first.size() + kSteps - 1) / kSteps;
+        const auto steps = sink->progress('W');
+        EXPECT_GE(steps.size(), size_t(kSteps) - 1);
+        EXPECT_LE(steps.size(), size_t(kSteps) + 1);
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(steps[i].done, std::min<LONG>(LONG(i + 1) * step, first.size()));
 
-    // Stopped half-way over the file just written: it stays whole, and nothing else is left behind.
-    ComPtr<IBitmap> other = created(400, 300);
-    auto stopper = MakeCom<RecordingSink>();
-    stopper->stopAt = 5;
-    const Connection connection(other.get(), stopper.get());
-    ASSERT_EQ(other->SetProgressEvents(10, kContext), S_OK);
-    EXPECT_EQ(other->SaveFile(wide(target).c_str(), BITMAP_FILE_PNG, 24, 1), E_ABORT);
-    EXPECT_EQ(fileBytes(target), first);
-    EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden), QStringList({"noise.png", "written.png"}));
+        // Stopped half-way over the file just written: it stays whole, and nothing else is left behind.
+        ComPtr<IBitmap> other = created(400, 300);
+        auto stopper = MakeCom<RecordingSink>();
+        stopper->stopAt = 5;
+        const Connection connection(other.get(), stopper.get());
+        ASSERT_EQ(other->SetProgressEvents(kSteps, kContext), S_OK);
+        EXPECT_EQ(other->SaveFile(wide(target).c_str(), c.type, c.bits, 1), E_ABORT);
+        EXPECT_EQ(fileBytes(target), first);
+        files.append(c.name);
+        files.sort();
+        EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    }
 }
 
 TEST_F(Progress, ADisconnectedSinkHearsNothing)
