@@ -1,6 +1,8 @@
 // Building a composite page's composition on a job file. The mode-0 composition of a page whose
-// arrangements are done, against cloning the block design once per subject plus one parse of the
-// page design (the copies and the walk the build cannot do without); goal build_vs_clones at most 2.
+// arrangements are done, against cloning the block design once per subject with its fields filled
+// from a plain source of the subject's name, the featured text filled from a plain list of the
+// names, plus one parse of the page design (the copies, fills and walk the build cannot do
+// without); goal build_vs_clones at most 2.
 // A request that does not wait while the solve is held, against PrepareComposition alone; goal
 // request_vs_prepare at most 1.1 (it never waits). The same-size pass over every subject's name text,
 // against the MeasureFit calls it makes; goal equalize_vs_measure at most 1.3. Filling the featured
@@ -158,6 +160,49 @@ struct Job {
     CString key;
 };
 
+// A plain repeating source of names.
+class NameList : public CInfoSource {
+public:
+    explicit NameList(const std::vector<CString> &names) : CInfoSource(nullptr), m_names(names) {}
+    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
+    {
+        if (m_at >= m_names.size())
+            return false;
+        const CString &name = m_names[m_at];
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocStringLen(name.GetString(), UINT(name.GetLength()));
+        return true;
+    }
+    bool IsMultiple() override { return true; }
+    void Rewind() override { m_at = m_names.size(); }
+    bool NextRecord() override
+    {
+        m_at = m_at >= m_names.size() ? 0 : m_at + 1;
+        return m_at < m_names.size();
+    }
+
+private:
+    const std::vector<CString> &m_names;
+    size_t m_at = 0;
+};
+
+// One subject's name as a plain source: the field values of its block copy.
+class NameSource : public CInfoSource {
+public:
+    explicit NameSource(const CString &name) : CInfoSource(nullptr), m_name(name) {}
+    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int kind) override
+    {
+        if (kind != 0)
+            return false;
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocStringLen(m_name.GetString(), UINT(m_name.GetLength()));
+        return true;
+    }
+
+private:
+    const CString &m_name;
+};
+
 void BuildComposition(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -174,15 +219,26 @@ void BuildComposition(benchmark::State &state)
         page->WaitForArrangements();
         const ComPtr<IImage> block = page->GetBlockDesign(false);
         const ComPtr<IImage> design = page->GetPageDesign(true, 0, false);
+        std::vector<CString> names;
+        for (const CString &subject : page->GetFeaturedSubjects())
+            names.push_back(job.document->GetItemDisplayName(subject));
+        ComPtr<IImage> featured;
+        GetFeaturedTextItem(block.get()).query(featured);
         state.ResumeTiming();
         auto t = Clock::now();
         const ComPtr<IImage> built = page->GetComposition(0);
         ours += Seconds(t);
         t = Clock::now();
-        for (int i = 0; i < count; ++i) {
+        for (const CString &name : names) {
             ComPtr<IImage> copy;
             block->Clone(copy.put());
+            NameSource source(name);
+            RenderComposition(copy.get(), &source, false, kFillSkipHolders);
         }
+        ComPtr<IImage> featuredCopy;
+        featured->Clone(featuredCopy.put());
+        NameList list(names);
+        RenderComposition(featuredCopy.get(), &list, false, 0);
         const ComPtr<IImageRender> parts = CreateImageRenderItem(design.get(), kWholeDesign);
         peer += Seconds(t);
         if (!built || page->GetModeState(0).placedSubjects.size() != size_t(count)) {

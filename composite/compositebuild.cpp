@@ -42,6 +42,24 @@ CString numbered(const CString &prefix, INT32 number)
     return prefix + CString(QString::number(number));
 }
 
+// The first position of each item name of the composition; none without item names. Valid while
+// no item is inserted or removed.
+std::map<CString, LONG> namePositions(const ComPtr<IImageItems> &items)
+{
+    std::map<CString, LONG> positions;
+    const ComPtr<IImageItems2> names = QueryOptional<IImageItems2>(items);
+    if (!names)
+        return positions;
+    LONG count = 0;
+    ComCheck(items->GetCount(&count));
+    for (LONG p = 0; p < count; ++p) {
+        Bstr name;
+        ComCheck(names->GetItemName(Variant(int32_t(p)), name.put()));
+        positions.emplace(BstrToCString(name.get()), p);
+    }
+    return positions;
+}
+
 } // namespace
 
 INT32 CCompositePage::GetBuildMode() const
@@ -188,13 +206,14 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
         PlaceMainBlocks(state, *chosen);
     }
     std::map<INT32, INT32> counters;
+    const std::map<CString, LONG> cellPositions = namePositions(state.composition);
     bool skipping = skipChosen;
     for (const BlockSubject &entry : subjects) {
         if (skipping && entry.id == *chosen) {
             skipping = false;
             continue;
         }
-        FillBlock(state, entry, arrangement, counters);
+        FillBlock(state, entry, arrangement, counters, cellPositions);
     }
     if (!m_unfeatured.empty())
         FillUnfeaturedTexts(state, texts.unfeatured);

@@ -139,7 +139,8 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
 {
     {
         CPageItemInfoSource source(this, subjectId);
-        RenderComposition(design, &source, final, 0);
+        // The holders get the shared holders below: filling their pictures here would be lost.
+        RenderComposition(design, &source, final, kFillSkipHolders);
     }
     const PageDigest pageDigest = GetDigest();
     const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);

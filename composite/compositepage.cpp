@@ -156,6 +156,8 @@ CString CCompositePage::MakeFeaturedName(INT32 n)
 
 PageDigest CCompositePage::GetDigest()
 {
+    if (m_digestMemo && m_digestMemo->rotatedIndex == m_rotatedIndex && m_digestMemo->pageResize == m_pageResize)
+        return m_digestMemo->digest;
     DigestFeed feed;
     feed.Tag("compositepage/");
     for (const CString *text : {&m_compositeKey, &m_versionKey, &m_pageResize}) {
@@ -169,6 +171,7 @@ PageDigest CCompositePage::GetDigest()
     feed.FlushInto(&context);
     PageDigest digest;
     MD5Final(&context, digest.data());
+    m_digestMemo = DigestMemo{m_pageResize, m_rotatedIndex, digest};
     return digest;
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -210,9 +211,9 @@ public:
     // view. Raises E_FAIL without block areas and E_UNEXPECTED when the placements do not match.
     void PlaceAreas(CompositionState &state, ARRANGEMENT &arrangement, INT32 buildMode);
     // The subject's filled block design into the next cell of its group; `counters` is shared by
-    // one build.
+    // one build, `cellPositions` (the first position of each item name) is read once per build.
     void FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
-                   std::map<INT32, INT32> &counters);
+                   std::map<INT32, INT32> &counters, const std::map<CString, LONG> &cellPositions);
     // The board design filled from the source into every board holder. E_FAIL without the design.
     void PlaceBoards(CompositionState &state, CInfoSource *source);
     // The rotated subject's page holders into the shared bitmap holders of their pose and view.
@@ -438,6 +439,14 @@ private:
     bool m_mainBlock = false;
     INT32 m_rotatedIndex = -1;
     INT32 m_pendingIndex = -1;
+    // The page digest and the page resize and variant index it was computed for (the keys do not
+    // change): the holders of a build each ask for it.
+    struct DigestMemo {
+        CString pageResize;
+        INT32 rotatedIndex = -1;
+        PageDigest digest;
+    };
+    std::optional<DigestMemo> m_digestMemo;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:

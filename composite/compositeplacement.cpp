@@ -229,14 +229,18 @@ void CCompositePage::PlaceAreas(CompositionState &state, ARRANGEMENT &arrangemen
 }
 
 void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entry, ARRANGEMENT &arrangement,
-                               std::map<INT32, INT32> &counters)
+                               std::map<INT32, INT32> &counters, const std::map<CString, LONG> &cellPositions)
 {
     const SubjectHolders &holders = GetSubjectHolders(state, entry.id, {entry.pose, entry.view});
     const auto &groups = arrangement.GetAreaSet().subjectGroups;
     const auto grouped = groups.find(entry.id);
     const INT32 group = grouped == groups.end() ? kUngrouped : grouped->second;
     const INT32 counter = counters[group]++;
-    ComCheck(Required(state.composition).Replace(Variant(MakeBlockCellName(counter, group)), holders.block.get()));
+    // By position where the cell is known: a lookup by name scans the composition.
+    const CString name = MakeBlockCellName(counter, group);
+    const auto at = cellPositions.find(name);
+    const Variant key = at != cellPositions.end() ? Variant(int32_t(at->second)) : Variant(name);
+    ComCheck(Required(state.composition).Replace(key, holders.block.get()));
     state.placedSubjects[entry.id] = {counter, group};
 }
 

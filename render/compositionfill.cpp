@@ -106,10 +106,11 @@ void fillKnownItem(ItemKind kind, CompositionFillContext &context, IImageItems *
     }
 }
 
-// Whether an item of the kind is filled: page areas not when they are skipped.
+// Whether an item of the kind is filled: page areas and holders not when they are skipped.
 bool isFilled(ItemKind kind, INT32 flags)
 {
-    return kind != ItemKind::Other && !(kind == ItemKind::PageArea && (flags & kFillSkipPageAreas));
+    return kind != ItemKind::Other && !(kind == ItemKind::PageArea && (flags & kFillSkipPageAreas)) &&
+           !(kind == ItemKind::Holder && (flags & kFillSkipHolders));
 }
 
 // The value's object as a picture; null when it holds none.

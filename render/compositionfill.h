@@ -21,6 +21,7 @@ class CInfoSource;
 // Bits of the flags of RenderComposition.
 constexpr INT32 kFillFitOrientation = 0x1; // holders turn to the orientation of their picture
 constexpr INT32 kFillSkipPageAreas = 0x2;  // page areas are left untouched
+constexpr INT32 kFillSkipHolders = 0x4;    // holders (not labeled ones) are left untouched
 
 // Which page a page area shows: by kind, then name (case-sensitive), then the properties as
 // ItemPropertiesToText writes them (case-sensitive).

@@ -1,6 +1,8 @@
 #pragma once
 // Row bands: pixel loops whose rows are independent run on several threads at once. The work holds
 // no shared mutable state, so the import workers may call it from their own threads.
+#include "imaging/src/vectorstate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -18,30 +20,37 @@ inline std::atomic<int> &BandThreadLimit()
 // Runs work(first, last) over bands of the rows 0..rows - 1 that together cover them once, on up to
 // as many threads as the machine has cores (the calling one included), and returns when all are
 // done. Small images stay on the calling thread; so does all the work when no thread can be started.
-// work must not throw.
-template <class Work> void inBands(int rows, int rowBytes, Work work)
+// The threads take the bands in turn: with several bands per thread, one slowed down (by a costlier
+// part of the picture or by the machine's other work) leaves its remaining bands to the others, which
+// suits work whose cost varies along the picture. work must not throw.
+template <class Work> void inBands(int rows, int rowBytes, Work work, int bandsPerThread = 1)
 {
-    constexpr long long kBytesPerBand = 1 << 20; // below this a thread costs more than it saves
+    constexpr long long kBytesPerThread = 1 << 20; // below this a thread costs more than it saves
     const int limit = BandThreadLimit().load();
     int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     if (limit > 0)
         cores = std::min(cores, limit);
-    const int bands = int(std::clamp<long long>(static_cast<long long>(rows) * rowBytes / kBytesPerBand, 1, cores));
-    if (bands <= 1 || rows < bands)
+    const int threads = int(std::clamp<long long>(static_cast<long long>(rows) * rowBytes / kBytesPerThread, 1, cores));
+    releaseUpperVectorState();
+    if (threads <= 1 || rows < threads)
         return work(0, rows);
-    std::vector<std::thread> threads;
-    int first = 0;
-    for (int band = 1; band < bands; ++band) {
-        const int last = int(static_cast<long long>(rows) * band / bands);
+    const int bands = std::min(rows, threads * std::max(1, bandsPerThread));
+    std::atomic<int> next{0};
+    const auto takeBands = [&] {
+        for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < bands;)
+            work(int(static_cast<long long>(rows) * band / bands),
+                 int(static_cast<long long>(rows) * (band + 1) / bands));
+    };
+    std::vector<std::thread> started;
+    for (int thread = 1; thread < threads; ++thread) {
         try {
-            threads.emplace_back(work, first, last);
+            started.emplace_back(takeBands);
         } catch (...) {
-            work(first, last); // no thread to be had: this one does the band
+            break; // no more threads to be had: those started and this one take all the bands
         }
-        first = last;
     }
-    work(first, rows);
-    for (std::thread &thread : threads)
+    takeBands();
+    for (std::thread &thread : started)
         thread.join();
 }
 

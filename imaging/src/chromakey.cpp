@@ -5,8 +5,12 @@
 #include "imaging/src/keyspace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace imaging {
 
@@ -15,15 +19,27 @@ namespace {
 constexpr double kHundredths = 100;
 constexpr int kLatticeSteps = 64; // 65 nodes per channel
 constexpr int kLatticeNodes = kLatticeSteps + 1;
+constexpr size_t kLatticeNodeCount = size_t(kLatticeNodes) * kLatticeNodes * kLatticeNodes;
+constexpr size_t kLatticeCellCount = size_t(kLatticeSteps) * kLatticeSteps * kLatticeSteps;
+// A keyed byte costs about as much as this many bytes of a plain pixel loop (row bands' measure),
+// and the cost varies along the picture: its rows go in several bands per thread.
+constexpr int kKeyingCostPerByte = 16;
+constexpr int kKeyingBandsPerThread = 4;
 
 double smoothstep(double t)
 {
     return t * t * (3 - 2 * t);
 }
 
+// std::lround clamped to a channel, without the library call: a value less its whole part is exact.
 uchar channel(double value)
 {
-    return uchar(std::clamp(std::lround(value), 0L, 255L));
+    if (!(value > 0))
+        return 0;
+    if (value >= 255)
+        return 255;
+    const int whole = int(value);
+    return uchar(whole + (value - whole >= 0.5 ? 1 : 0));
 }
 
 // The unit (U, V) of a colour, or 0 for a grey.
@@ -35,38 +51,58 @@ void chromaDirection(COLORREF colour, double out[2])
     out[1] = n > 0 ? v / n : 0;
 }
 
+// Where each channel value falls on the lattice: the node below it and its weights towards the node
+// above (a 255th of a step apart) and the one below.
+struct LatticeAxis {
+    int node[256];
+    float above[256], below[256];
+};
+
+const LatticeAxis &latticeAxis()
+{
+    static const LatticeAxis axis = [] {
+        LatticeAxis made{};
+        for (int value = 0; value < 256; ++value) {
+            const int scaled = value * kLatticeSteps; // in 255ths of a step
+            made.node[value] = std::min(scaled / 255, kLatticeSteps - 1);
+            made.above[value] = float(scaled - made.node[value] * 255) / 255.0f;
+            made.below[value] = 1 - made.above[value];
+        }
+        return made;
+    }();
+    return axis;
+}
+
 } // namespace
 
-// The (α, σ) of the colours at the nodes of a 65³ lattice over RGB.
+// The (α, σ) of the colours at the nodes of a 65³ lattice over RGB, each node evaluated exactly the
+// first time a colour in a cell around it is looked up, by whichever thread meets it first.
 class ChromaKey::Lattice {
 public:
-    explicit Lattice(const ChromaKey &key) : m_values(size_t(kLatticeNodes) * kLatticeNodes * kLatticeNodes)
+    explicit Lattice(const ChromaKey &key)
+        : m_key(key), m_values(new KeyValues[kLatticeNodeCount]), m_nodeStates(kLatticeNodeCount),
+          m_cellsReady(kLatticeCellCount)
     {
-        // A plane of exact evaluations is worth a band of its own, whatever the bytes it fills.
-        constexpr int kPlaneWeight = 1 << 20;
-        inBands(kLatticeNodes, kPlaneWeight, [&](int first, int last) {
-            for (int r = first; r < last; ++r)
-                for (int g = 0; g < kLatticeNodes; ++g)
-                    for (int b = 0; b < kLatticeNodes; ++b) {
-                        m_values[index(r, g, b)] = key.exactAt(node(r), node(g), node(b));
-                    }
-        });
     }
 
-    KeyValues lookUp(const uchar *rgb) const
+    KeyValues lookUp(const uchar *rgb)
     {
-        int i[3];
-        float f[3];
-        for (int c = 0; c < 3; ++c) {
-            const int scaled = rgb[c] * kLatticeSteps; // in 255ths of a step
-            i[c] = std::min(scaled / 255, kLatticeSteps - 1);
-            f[c] = float(scaled - i[c] * 255) / 255.0f;
-        }
+        const LatticeAxis &axis = latticeAxis();
+        const int r = axis.node[rgb[0]], g = axis.node[rgb[1]], b = axis.node[rgb[2]];
+        const size_t cell = (size_t(r) * kLatticeSteps + size_t(g)) * kLatticeSteps + size_t(b);
+        const size_t first = index(r, g, b);
+        if (!m_cellsReady[cell].load(std::memory_order_acquire))
+            prepare(cell, first);
+        const float wr[2] = {axis.below[rgb[0]], axis.above[rgb[0]]};
+        const float wg[2] = {axis.below[rgb[1]], axis.above[rgb[1]]};
+        const float wb[2] = {axis.below[rgb[2]], axis.above[rgb[2]]};
+        const KeyValues *values = m_values.get() + first;
         KeyValues out{0, 0};
+#pragma GCC unroll 8
         for (int corner = 0; corner < 8; ++corner) {
             const int dr = corner >> 2, dg = (corner >> 1) & 1, db = corner & 1;
-            const float w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
-            const KeyValues &v = m_values[index(i[0] + dr, i[1] + dg, i[2] + db)];
+            const float w = wr[dr] * wg[dg] * wb[db];
+            const KeyValues &v = values[cornerOffset(dr, dg, db)];
             out.alpha += w * v.alpha;
             out.spill += w * v.spill;
         }
@@ -74,14 +110,50 @@ public:
     }
 
 private:
+    enum NodeState : uint8_t { kEmpty, kTaken, kReady };
+
     // Node n stands for the channel value n·255/64.
-    static double node(int n) { return n * 255.0 / kLatticeSteps; }
-    static size_t index(int r, int g, int b)
+    static double node(size_t n)
+    {
+        return double(n) * 255.0 / kLatticeSteps;
+    }
+    static constexpr size_t index(int r, int g, int b)
     {
         return (size_t(r) * kLatticeNodes + size_t(g)) * kLatticeNodes + size_t(b);
     }
+    static constexpr size_t cornerOffset(int dr, int dg, int db)
+    {
+        return index(dr, dg, db);
+    }
 
-    std::vector<KeyValues> m_values;
+    // Evaluates the cell's corners not yet evaluated, then marks it ready.
+    void prepare(size_t cell, size_t first)
+    {
+        for (int corner = 0; corner < 8; ++corner)
+            evaluate(first + cornerOffset(corner >> 2, (corner >> 1) & 1, corner & 1));
+        m_cellsReady[cell].store(1, std::memory_order_release);
+    }
+
+    void evaluate(size_t at)
+    {
+        std::atomic<uint8_t> &state = m_nodeStates[at];
+        uint8_t seen = state.load(std::memory_order_acquire);
+        if (seen == kEmpty && state.compare_exchange_strong(seen, kTaken, std::memory_order_acquire)) {
+            const size_t plane = size_t(kLatticeNodes) * kLatticeNodes;
+            m_values[at] =
+                m_key.exactAt(node(at / plane), node(at / kLatticeNodes % kLatticeNodes), node(at % kLatticeNodes));
+            state.store(kReady, std::memory_order_release);
+            return;
+        }
+        // Another thread is evaluating it: a few hundred nanoseconds.
+        while (state.load(std::memory_order_acquire) != kReady)
+            std::this_thread::yield();
+    }
+
+    const ChromaKey &m_key;
+    std::unique_ptr<KeyValues[]> m_values; // written only where evaluated
+    std::vector<std::atomic<uint8_t>> m_nodeStates;
+    std::vector<std::atomic<uint8_t>> m_cellsReady;
 };
 
 ChromaKey::ChromaKey(const KeyProfile &profile)
@@ -95,11 +167,7 @@ ChromaKey::ChromaKey(const KeyProfile &profile)
         chromaDirection(profile.solid, m_solidChroma);
     else
         m_solidChroma[0] = m_solidChroma[1] = 0;
-    if (profile.algorithm == KeyAlgorithm::RealTime)
-        m_lattice = std::make_unique<Lattice>(*this);
 }
-
-ChromaKey::~ChromaKey() = default;
 
 KeyValues ChromaKey::exact(const uchar *rgb) const
 {
@@ -147,11 +215,6 @@ void ChromaKey::correct(uchar *rgb, const KeyValues &values) const
         rgb[i] = channel(c[i]);
 }
 
-KeyValues ChromaKey::lookUp(const uchar *rgb) const
-{
-    return m_lattice ? m_lattice->lookUp(rgb) : exact(rgb);
-}
-
 QImage ChromaKey::apply(QImage &pixels) const
 {
     QImage mask(pixels.size(), QImage::Format_Grayscale8);
@@ -165,30 +228,40 @@ QImage ChromaKey::apply(QImage &pixels) const
     // The refined edge and the defocus look at neighbours: the values of all pixels are found first.
     const bool refined = m_profile.algorithm == KeyAlgorithm::RefinedEdge;
     const bool defocus = m_profile.spill == SpillReplacement::Defocus;
+    const std::unique_ptr<Lattice> lattice =
+        m_profile.algorithm == KeyAlgorithm::RealTime ? std::make_unique<Lattice>(*this) : nullptr;
+    const auto lookUp = [&](const uchar *rgb) { return lattice ? lattice->lookUp(rgb) : exact(rgb); };
+    const int bandWeight = int(pixelStride) * kKeyingCostPerByte;
     std::vector<KeyValues> values(refined || defocus ? size_t(width) * size_t(pixels.height()) : 0);
     if (!values.empty()) {
-        inBands(pixels.height(), int(pixelStride), [&](int first, int last) {
-            for (int y = first; y < last; ++y) {
-                const uchar *p = pixelRows + y * pixelStride;
-                KeyValues *v = values.data() + size_t(y) * size_t(width);
-                for (int x = 0; x < width; ++x, p += 3)
-                    v[x] = lookUp(p);
-            }
-        });
+        inBands(
+            pixels.height(), bandWeight,
+            [&](int first, int last) {
+                for (int y = first; y < last; ++y) {
+                    const uchar *p = pixelRows + y * pixelStride;
+                    KeyValues *v = values.data() + size_t(y) * size_t(width);
+                    for (int x = 0; x < width; ++x, p += 3)
+                        v[x] = lookUp(p);
+                }
+            },
+            kKeyingBandsPerThread);
         if (refined)
             refineEdges(pixels, values);
     }
-    inBands(pixels.height(), int(pixelStride), [&](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            uchar *p = pixelRows + y * pixelStride;
-            uchar *m = maskRows + y * maskStride;
-            for (int x = 0; x < width; ++x, p += 3) {
-                const KeyValues v = values.empty() ? lookUp(p) : values[size_t(y) * size_t(width) + size_t(x)];
-                m[x] = maskOf(v.alpha);
-                correct(p, v);
+    inBands(
+        pixels.height(), bandWeight,
+        [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                uchar *p = pixelRows + y * pixelStride;
+                uchar *m = maskRows + y * maskStride;
+                for (int x = 0; x < width; ++x, p += 3) {
+                    const KeyValues v = values.empty() ? lookUp(p) : values[size_t(y) * size_t(width) + size_t(x)];
+                    m[x] = maskOf(v.alpha);
+                    correct(p, v);
+                }
             }
-        }
-    });
+        },
+        kKeyingBandsPerThread);
     if (defocus)
         defocusSpill(pixels, values);
     return mask;
@@ -196,7 +269,12 @@ QImage ChromaKey::apply(QImage &pixels) const
 
 uchar maskOf(float alpha)
 {
-    return uchar(255 - std::lround(255 * std::clamp(alpha, 0.0f, 1.0f)));
+    // 255 − std::lround(255α) as channel() rounds.
+    const float opaque = 255 * std::clamp(alpha, 0.0f, 1.0f);
+    if (!(opaque > 0))
+        return 255;
+    const int whole = int(opaque);
+    return uchar(255 - whole - (opaque - float(whole) >= 0.5f ? 1 : 0));
 }
 
 } // namespace imaging

@@ -10,8 +10,6 @@
 
 #include <QImage>
 
-#include <memory>
-#include <vector>
 
 namespace imaging {
 
@@ -23,7 +21,6 @@ struct KeyValues {
 class ChromaKey {
 public:
     explicit ChromaKey(const KeyProfile &profile);
-    ~ChromaKey();
 
     // The exact values of one colour.
     KeyValues exact(const uchar *rgb) const;
@@ -32,13 +29,12 @@ public:
 
     // Keys the RGB888 pixels in place and answers the Format_Grayscale8 mask (255 − round(255α)), by
     // the profile's algorithm (the refined edge then smooths α at the edges, keyrefine.h), rows in
-    // parallel.
+    // parallel. The look-up algorithm evaluates only the lattice nodes around the picture's colours.
     QImage apply(QImage &pixels) const;
 
 private:
     class Lattice;
     KeyValues exactAt(double r, double g, double b) const;
-    KeyValues lookUp(const uchar *rgb) const;
 
     KeyProfile m_profile;
     double m_lumaWeight;
@@ -46,7 +42,6 @@ private:
     uchar m_keyRgb[3];
     double m_keyChroma[2]; // the key's (U, V) as a unit vector, or 0 for a grey key
     double m_solidChroma[2];
-    std::unique_ptr<Lattice> m_lattice; // algorithm 1 only
 };
 
 // The mask value of α.

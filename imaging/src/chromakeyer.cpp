@@ -5,6 +5,7 @@
 #include "imaging/src/failure.h"
 #include "imaging/src/keysample.h"
 #include "imaging/src/keytuning.h"
+#include "imaging/src/vectorstate.h"
 
 #include <climits>
 #include <cmath>
@@ -104,6 +105,8 @@ HRESULT ChromaKeyer::AutoCompute(IBitmapSampler *sampler, double background, dou
 {
     return edit([&](KeyProfile &profile) {
         requireWithin(background, kLargestFactor, QStringLiteral("background factor"));
+        releaseUpperVectorState(); // the sampled colours' loops, often right after a paint
+
         requireWithin(foreground, kLargestFactor, QStringLiteral("foreground factor"));
         if (!autoKey(profile, pictureColours(sampler), background, foreground))
             fail(E_FAIL, QStringLiteral("The picture has no colour strong enough to key."));

@@ -37,7 +37,6 @@ ImageDocument::ImageDocument(const ImageDocument &original, CloneMemo &memo)
     : DesignObject(original, memo), m_points(this, {IID_IImageEvents})
 {
     try {
-        m_entries.reserve(original.m_entries.size());
         for (const Entry &e : original.m_entries) {
             Entry copy{e.key, e.name, e.frame, e.region, memo.copyOf(e.item.get()), nullptr};
             insertEntry(m_entries.size(), std::move(copy));
@@ -197,7 +196,7 @@ HRESULT ImageDocument::RemoveAll()
     return guardedItems([&] {
         if (m_entries.empty())
             return S_OK;
-        const std::vector<Entry> removed = std::move(m_entries);
+        const std::deque<Entry> removed = std::move(m_entries);
         m_entries.clear();
         for (const Entry &e : removed)
             letGo(e.item.get());

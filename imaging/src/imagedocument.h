@@ -7,7 +7,7 @@
 #include "platform/connectionpoints.h"
 #include "platform/persist.h"
 
-#include <vector>
+#include <deque>
 
 namespace imaging {
 
@@ -103,7 +103,9 @@ private:
     // Moves the entry at from to to; S_FALSE when they are the same.
     HRESULT move(size_t from, size_t to);
 
-    std::vector<Entry> m_entries; // bottom first
+    // Bottom first. A deque: an insert moves only the entries on its shorter side (a composition
+    // inserts many cells above an area near the bottom).
+    std::deque<Entry> m_entries;
     std::map<QString, ComPtr<IImage>> m_named;
     ConnectionPoints m_points;
     bool m_dirty = false;

@@ -27,7 +27,6 @@ void ImageDocument::loadOwn(StoredBodyReader &in)
     // An entry takes 58 bytes at least (key, name, frame, clip kind), which bounds the count.
     if (entries > uint32_t(in.data.left() / 58))
         in.damaged();
-    m_entries.reserve(entries);
     for (uint32_t i = 0; i < entries; ++i) {
         Entry e;
         e.key = in.variant();

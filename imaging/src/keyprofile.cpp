@@ -30,9 +30,33 @@ std::optional<COLORREF> colourField(const QStringRef &value)
     return RGB(rgb[0], rgb[1], rgb[2]);
 }
 
+// The canonical form of a list of radii read without splitting it: exactly one optional '-' and up to
+// nine digits per value, as toInt reads them. False, radii untouched, for any other text.
+bool canonicalRadii(const QStringRef &value, ShellRadii &radii)
+{
+    constexpr int kLongestDigits = 9; // within an int whatever they are
+    const QChar *at = value.constData(), *const end = at + value.size();
+    for (int i = 0; i < kShellDirections; ++i) {
+        if (i > 0 && (at == end || *at++ != QLatin1Char(',')))
+            return false;
+        const bool negative = at != end && *at == QLatin1Char('-');
+        at += negative ? 1 : 0;
+        int tenths = 0, digits = 0;
+        for (; at != end && at->unicode() >= '0' && at->unicode() <= '9'; ++at, ++digits)
+            tenths = tenths * 10 + (at->unicode() - '0');
+        if (digits == 0 || digits > kLongestDigits)
+            return false;
+        radii[size_t(i)] = (negative ? -tenths : tenths) / kTenths;
+    }
+    return at == end;
+}
+
 // One radius in tenths per direction, or none.
 std::optional<ShellRadii> radiiField(const QStringRef &value)
 {
+    ShellRadii canonical{};
+    if (canonicalRadii(value, canonical))
+        return canonical;
     const QVector<QStringRef> parts = value.split(QLatin1Char(','));
     if (parts.size() != kShellDirections)
         return std::nullopt;
@@ -80,21 +104,38 @@ void readField(const QStringRef &name, const QStringRef &value, KeyProfile &prof
     }
 }
 
-QByteArray colourText(COLORREF colour)
+// The decimal digits of a number, as QByteArray::number writes them, added without a buffer of
+// their own.
+void appendNumber(QByteArray &text, qint64 value)
 {
-    return QByteArray::number(GetRValue(colour)) + ',' + QByteArray::number(GetGValue(colour)) + ',' +
-           QByteArray::number(GetBValue(colour));
+    char digits[24];
+    char *start = digits + sizeof digits;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--start = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--start = '-';
+    text.append(start, int(digits + sizeof digits - start));
 }
 
-QByteArray radiiText(const ShellRadii &radii)
+void appendColour(QByteArray &text, COLORREF colour)
 {
-    QByteArray text;
+    appendNumber(text, GetRValue(colour));
+    text += ',';
+    appendNumber(text, GetGValue(colour));
+    text += ',';
+    appendNumber(text, GetBValue(colour));
+}
+
+void appendRadii(QByteArray &text, const ShellRadii &radii)
+{
     for (int i = 0; i < kShellDirections; ++i) {
         if (i)
             text += ',';
-        text += QByteArray::number(qint64(std::llround(radii[size_t(i)] * kTenths)));
+        appendNumber(text, qint64(std::llround(radii[size_t(i)] * kTenths)));
     }
-    return text;
 }
 
 } // namespace
@@ -117,10 +158,27 @@ std::optional<KeyProfile> readKeyProfile(const QString &text)
 QByteArray writeKeyProfile(const KeyProfile &profile)
 {
     static const char kSpillCodes[] = {'c', 's', 'd'};
-    return "HVZK1;alg=" + QByteArray::number(int(profile.algorithm)) + ";key=" + colourText(profile.key) +
-           ";wy=" + QByteArray::number(profile.lumaWeight) + ";in=" + radiiText(profile.shells.inner) +
-           ";mid=" + radiiText(profile.shells.middle) + ";out=" + radiiText(profile.shells.outer) +
-           ";spill=" + kSpillCodes[int(profile.spill)] + ";solid=" + colourText(profile.solid);
+    // About 4 bytes per radius: one buffer for the whole text.
+    constexpr int kLikelyLength = 640;
+    QByteArray text;
+    text.reserve(kLikelyLength);
+    text += "HVZK1;alg=";
+    appendNumber(text, int(profile.algorithm));
+    text += ";key=";
+    appendColour(text, profile.key);
+    text += ";wy=";
+    appendNumber(text, profile.lumaWeight);
+    text += ";in=";
+    appendRadii(text, profile.shells.inner);
+    text += ";mid=";
+    appendRadii(text, profile.shells.middle);
+    text += ";out=";
+    appendRadii(text, profile.shells.outer);
+    text += ";spill=";
+    text += kSpillCodes[int(profile.spill)];
+    text += ";solid=";
+    appendColour(text, profile.solid);
+    return text;
 }
 
 } // namespace imaging

@@ -83,7 +83,7 @@ std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
     return colours;
 }
 
-std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::vector<COLORREF> &cluster)
+std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
 {
     // A screen's colours fall in a few bins: counting neighbours in separate lanes keeps each count
     // from waiting on the one before.
@@ -120,18 +120,19 @@ std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::v
                 }
             }
     }
-    cluster.clear();
-    cluster.reserve(colours.size());
+    // The cluster's colours kept in their order, in place: no second buffer to fill.
+    size_t kept = 0;
     uint64_t sums[3] = {0, 0, 0};
     for (size_t i = 0; i < colours.size(); ++i)
         if (const int bin = bins[i]; bin >= 0 && inCluster[size_t(bin)]) {
             const COLORREF colour = colours[i];
-            cluster.push_back(colour);
+            colours[kept++] = colour;
             sums[0] += GetRValue(colour);
             sums[1] += GetGValue(colour);
             sums[2] += GetBValue(colour);
         }
-    const double n = double(cluster.size());
+    colours.resize(kept);
+    const double n = double(kept);
     return RGB(BYTE(std::lround(double(sums[0]) / n)), BYTE(std::lround(double(sums[1]) / n)),
                BYTE(std::lround(double(sums[2]) / n)));
 }

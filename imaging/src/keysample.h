@@ -20,8 +20,8 @@ std::vector<COLORREF> strideColours(const QImage &pixels, int limit);
 
 // The key colour of a picture's colours: of the colours with a chroma of at least a tenth, binned by
 // (U, V) on a 64 × 64 grid, the most common bin with the bins around it that fall away from it (and
-// hold at least a hundredth of it); the key is their colours' mean, and `cluster` receives them. None
-// when no colour is strong enough.
-std::optional<COLORREF> dominantKey(const std::vector<COLORREF> &colours, std::vector<COLORREF> &cluster);
+// hold at least a hundredth of it); the key is their colours' mean, and `colours` is left holding
+// them, in their order. None, the colours unchanged, when no colour is strong enough.
+std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours);
 
 } // namespace imaging

@@ -288,14 +288,13 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     return shells;
 }
 
-bool autoKey(KeyProfile &profile, const std::vector<COLORREF> &colours, double background, double foreground)
+bool autoKey(KeyProfile &profile, std::vector<COLORREF> colours, double background, double foreground)
 {
-    std::vector<COLORREF> cluster;
-    const std::optional<COLORREF> key = dominantKey(colours, cluster);
+    const std::optional<COLORREF> key = dominantKey(colours);
     if (!key)
         return false;
     profile.key = *key;
-    profile.shells = shellsFromSpread(profile, cluster, background, foreground);
+    profile.shells = shellsFromSpread(profile, colours, background, foreground);
     return true;
 }
 

@@ -32,7 +32,7 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
 
 // The key colour and shells AutoCompute finds among a picture's colours (keysample.h's dominantKey,
 // then shellsFromSpread of its cluster); false, the profile unchanged, when there is no key colour.
-bool autoKey(KeyProfile &profile, const std::vector<COLORREF> &colours, double background, double foreground);
+bool autoKey(KeyProfile &profile, std::vector<COLORREF> colours, double background, double foreground);
 
 // The profile as its canonical text reads back.
 void canonicalise(KeyProfile &profile);

@@ -77,6 +77,20 @@ float hueFraction(int value)
     return float(value % 360) / 360.0f;
 }
 
+bool hasKey(const ChromaKeyParameters &key)
+{
+    return key.IsOn && (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour != 0);
+}
+
+// A copy of the picture turned by the rotation; null when a step failed.
+ComPtr<IBitmap> turnedCopy(IBitmap *picture, const ChromaKeyParameters &key, LONG rotation)
+{
+    ComPtr<IBitmap> copy = copyOf(picture);
+    if (copy && rotation != 0 && !RotatePicture(copy.get(), key, rotation))
+        return nullptr;
+    return copy;
+}
+
 } // namespace
 
 COLORREF ProfileKeyColour(const ChromaKeyParameters &key)
@@ -168,6 +182,7 @@ void CImageCache::dropProcessed(Entry &entry)
 {
     entry.corrected.reset();
     entry.keyed.reset();
+    entry.keyedMade = false;
     m_used -= entry.processedBytes;
     entry.processedBytes = 0;
 }
@@ -223,37 +238,41 @@ void CImageCache::Add(const CString &key, IBitmap *picture, const ColourCorrecti
     trimToLimit();
 }
 
-bool CImageCache::load(Entry &entry)
+bool CImageCache::loadCorrected(Entry &entry)
 {
     const ChromaKeyParameters &key = entry.chromaKey;
     if (isZero(entry.correction) && !key.IsOn && entry.rotation == 0) {
         entry.corrected = entry.image;
         entry.keyed = entry.image;
+        entry.keyedMade = true;
         return true;
     }
-    ComPtr<IBitmap> corrected = copyOf(entry.image.get());
+    ComPtr<IBitmap> corrected = turnedCopy(entry.image.get(), key, entry.rotation);
     if (!corrected)
         return false;
-    if (entry.rotation != 0 && !RotatePicture(corrected.get(), key, entry.rotation))
-        return false;
-    ComPtr<IBitmap> keyed;
-    if (key.IsOn && (key.Method == ChromaKeyParameters::ProfileKey || key.KeyColour != 0)) {
-        keyed = copyOf(corrected.get());
-        if (!keyed)
-            return false;
-        if (!ApplyChromaKey(keyed.get(), key, entry.rotation))
-            return false;
-    }
-    // Keyed before corrected: the key works on the colours as photographed.
-    if (!isZero(entry.correction)) {
+    if (!isZero(entry.correction))
         ApplyColourCorrection(corrected.get(), entry.correction);
-        if (keyed)
-            ApplyColourCorrection(keyed.get(), entry.correction);
-    }
-    entry.processedBytes = EstimateBitmapBytes(corrected.get()) + EstimateBitmapBytes(keyed.get());
-    m_used += entry.processedBytes;
+    const UINT32 bytes = EstimateBitmapBytes(corrected.get());
+    entry.processedBytes += bytes;
+    m_used += bytes;
     entry.corrected = corrected;
+    entry.keyedMade = !hasKey(key);
+    return true;
+}
+
+bool CImageCache::loadKeyed(Entry &entry)
+{
+    ComPtr<IBitmap> keyed = turnedCopy(entry.image.get(), entry.chromaKey, entry.rotation);
+    if (!keyed || !ApplyChromaKey(keyed.get(), entry.chromaKey, entry.rotation))
+        return false;
+    // Keyed before corrected: the key works on the colours as photographed.
+    if (!isZero(entry.correction))
+        ApplyColourCorrection(keyed.get(), entry.correction);
+    const UINT32 bytes = EstimateBitmapBytes(keyed.get());
+    entry.processedBytes += bytes;
+    m_used += bytes;
     entry.keyed = keyed;
+    entry.keyedMade = true;
     return true;
 }
 
@@ -265,9 +284,11 @@ ComPtr<IBitmap> CImageCache::GetBitmap(const CString &key, bool withoutKey)
     Entry &entry = it->second;
     if (!entry.corrected) {
         dropProcessed(entry);
-        if (!load(entry))
+        if (!loadCorrected(entry))
             return nullptr;
     }
+    if (!withoutKey && !entry.keyedMade && !loadKeyed(entry))
+        return nullptr;
     touch(entry);
     const ComPtr<IBitmap> answer = withoutKey || !entry.keyed ? entry.corrected : entry.keyed;
     trimToLimit();

@@ -57,10 +57,11 @@ public:
              const ChromaKeyParameters &chromaKey, LONG rotation);
     bool Contains(const CString &key) const { return m_entries.count(key) != 0; }
     // The processed picture: without the key (withoutKey), else the keyed one when there is one,
-    // else the corrected one; processed first when needed, then the cache is trimmed. Null, without
-    // trimming, for an absent key or a processing step that failed (the entry then stays unprocessed
-    // and the next call tries again). A failing colour table or saturation call, or an interface
-    // request failing other than with E_NOINTERFACE, raises _com_error.
+    // else the corrected one; processed first when needed (the keyed one only when asked for), then
+    // the cache is trimmed. Null, without trimming, for an absent key or a processing step that failed
+    // (the picture asked for then stays unprocessed and the next call tries again). A failing colour
+    // table or saturation call, or an interface request failing other than with E_NOINTERFACE, raises
+    // _com_error.
     ComPtr<IBitmap> GetBitmap(const CString &key, bool withoutKey);
     // The picture as added; no processing, no trimming, no use counted. Null for an absent key.
     ComPtr<IBitmap> GetImageObject(const CString &key) const;
@@ -82,7 +83,8 @@ private:
     struct Entry {
         ComPtr<IBitmap> image;
         ComPtr<IBitmap> corrected; // set exactly when the entry is processed
-        ComPtr<IBitmap> keyed;
+        ComPtr<IBitmap> keyed;     // made only when asked for: the cells of the key tool never are
+        bool keyedMade = false;    // keyed is made, or there is no key to make it with
         ColourCorrection correction;
         ChromaKeyParameters chromaKey;
         LONG rotation = 0;
@@ -98,8 +100,9 @@ private:
     Entries::iterator oldest();
     void evictOldest();
     void trimToLimit();
-    // Makes the processed pictures; false when a step failed.
-    bool load(Entry &entry);
+    // Makes the corrected picture, or the keyed one; false when a step failed.
+    bool loadCorrected(Entry &entry);
+    bool loadKeyed(Entry &entry);
     template <class Change> void change(const CString &key, Change apply);
 
     UINT32 m_limit = kDefaultLimit;

@@ -27,14 +27,17 @@ void CFamilyInfoSource::Load(CTheDocument &document)
     m_exists = document.FamilyExists(familyId);
     if (!m_exists)
         return;
-    if (!m_imageGiven)
-        m_imageId = document.GetFamilyImage(familyId);
     m_setId = document.GetFamilySet(familyId);
     m_folderId = document.GetFamilyHomeFolder(familyId);
     m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(familyId)};
     if (!m_folderId.IsEmpty() && document.FolderExists(m_folderId))
         m_folderDetails = FolderDetails(document, m_folderId);
     m_folders = FolderChain(m_folderId, m_folderDetails);
+}
+
+CString CFamilyInfoSource::OwnImage(CTheDocument &document)
+{
+    return m_exists ? document.GetFamilyImage(m_object.id) : CString();
 }
 
 bool CFamilyInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,

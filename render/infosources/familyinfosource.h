@@ -15,6 +15,7 @@ public:
 
 protected:
     void Load(CTheDocument &document) override;
+    CString OwnImage(CTheDocument &document) override;
     bool GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field, UINT32 flags,
                            VARIANT *value, int kind) override;
     bool OwnComputedText(CTheDocument &document, const CString &field, CString &text) override;

@@ -58,10 +58,12 @@ const std::pair<const char *, PictureField> kPictureFields[] = {
 };
 
 // The text of a picture field; empty without a picture.
-bool pictureText(CTheDocument &document, const CString &imageId, const CString &field, CString &text)
+bool pictureText(CTheDocument &document, const std::function<CString()> &imageOf, const CString &field,
+                 CString &text)
 {
     for (const auto &[name, read] : kPictureFields)
         if (NameIs(field, {name})) {
+            const CString imageId = imageOf();
             text = imageId.IsEmpty() ? CString() : read(document, imageId);
             return true;
         }
@@ -192,8 +194,8 @@ CString PaddedImageNumber(int number, int imageCount)
     return CString(text);
 }
 
-bool ObjectComputedText(CTheDocument &document, const CObjectID &object, const CString &imageId, const CString &field,
-                        CString &text)
+bool ObjectComputedText(CTheDocument &document, const CObjectID &object, const std::function<CString()> &imageId,
+                        const CString &field, CString &text)
 {
     return pictureText(document, imageId, field, text) || orderText(document, object, field, text);
 }

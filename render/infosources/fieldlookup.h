@@ -8,6 +8,7 @@
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -60,8 +61,9 @@ CString PaddedImageNumber(int number, int imageCount);
 // The fields every subject, family and folder computes (kind 0): from its picture ("imageno",
 // "imageno0", "imagetag", "imagefilename", "imagepathfilename", "pose"; empty without a picture)
 // and from its orders and retouch requests. True when the field is one of them, with its text,
-// which may be empty.
-bool ObjectComputedText(CTheDocument &document, const CObjectID &object, const CString &imageId, const CString &field,
-                        CString &text);
+// which may be empty. `imageId` gives the object's picture (empty: none); it is asked only for a
+// picture field, as finding the picture costs more than most fields.
+bool ObjectComputedText(CTheDocument &document, const CObjectID &object, const std::function<CString()> &imageId,
+                        const CString &field, CString &text);
 
 } // namespace infosource

@@ -30,11 +30,14 @@ CFolderInfoSource::CFolderInfoSource(CTheDocument *document, const CString &fold
 void CFolderInfoSource::Load(CTheDocument &document)
 {
     const CString &folderId = m_object.id;
-    if (!m_imageGiven && document.FolderExists(folderId))
-        m_imageId = document.GetFolderImage(folderId);
     m_folderDetails = FolderDetails(document, folderId);
     m_jobDetails = JobDetails(document);
     m_folders = FolderChain(folderId, m_folderDetails);
+}
+
+CString CFolderInfoSource::OwnImage(CTheDocument &document)
+{
+    return document.FolderExists(m_object.id) ? document.GetFolderImage(m_object.id) : CString();
 }
 
 bool CFolderInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,

@@ -29,8 +29,6 @@ void CItemInfoSource::Load(CTheDocument &document)
     m_exists = document.ItemExists(itemId);
     if (!m_exists)
         return;
-    if (!m_imageGiven)
-        m_imageId = document.GetItemImage(itemId);
     m_folderId = document.GetItemHomeFolder(itemId);
     m_familyId = document.GetItemFamily(itemId);
     m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
@@ -39,6 +37,11 @@ void CItemInfoSource::Load(CTheDocument &document)
     if (!m_familyId.IsEmpty() && document.FamilyExists(m_familyId))
         m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(m_familyId)};
     m_folders = FolderChain(m_folderId, m_folderDetails);
+}
+
+CString CItemInfoSource::OwnImage(CTheDocument &document)
+{
+    return m_exists ? document.GetItemImage(m_object.id) : CString();
 }
 
 bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,

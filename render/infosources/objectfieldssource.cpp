@@ -4,8 +4,17 @@
 
 ObjectFieldsSource::ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId)
     : CInfoSource(document), m_object(object), m_imageId(imageId ? *imageId : CString()),
-      m_imageGiven(imageId != nullptr)
+      m_imageKnown(imageId != nullptr)
 {
+}
+
+const CString &ObjectFieldsSource::imageId(CTheDocument &document)
+{
+    if (!m_imageKnown) {
+        m_imageId = OwnImage(document);
+        m_imageKnown = true;
+    }
+    return m_imageId;
 }
 
 bool ObjectFieldsSource::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)
@@ -22,7 +31,7 @@ bool ObjectFieldsSource::GetValue(const CString *object, const CString &field, U
     if (kind == 0) {
         CString text;
         if ((OwnComputedText(*document, field, text) ||
-             infosource::ObjectComputedText(*document, m_object, m_imageId, field, text)) &&
+             infosource::ObjectComputedText(*document, m_object, [&] { return imageId(*document); }, field, text)) &&
             !text.IsEmpty()) {
             infosource::PutText(value, text);
             return true;

@@ -11,13 +11,16 @@ public:
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override;
 
 protected:
-    // `imageId` null: the object's own picture, which the load asks of the document.
+    // `imageId` null: the object's own picture, which OwnImage asks of the document.
     ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId);
 
     // Without an id only a folder source answers (a subject or family source needs its object).
     virtual bool NeedsId() const { return true; }
-    // Reads the related ids and the detail values once; m_imageId when it was not given.
+    // Reads the related ids and the detail values once.
     virtual void Load(CTheDocument &document) = 0;
+    // The object's own picture (empty: none); asked after the load, at most once, and only for a
+    // picture field when no picture was given.
+    virtual CString OwnImage(CTheDocument &document) = 0;
     // A field of the related object the qualifier names ("folder", "family", "file").
     virtual bool GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field, UINT32 flags,
                                    VARIANT *value, int kind) = 0;
@@ -28,9 +31,11 @@ protected:
                                        int kind) = 0;
 
     CObjectID m_object;
-    CString m_imageId;
-    bool m_imageGiven;
 
 private:
+    const CString &imageId(CTheDocument &document);
+
+    CString m_imageId;
+    bool m_imageKnown;
     bool m_loaded = false;
 };

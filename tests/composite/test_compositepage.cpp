@@ -206,6 +206,34 @@ print(json.dumps(out))
     EXPECT_EQ(std::set<QByteArray>(digests.begin(), digests.end()).size(), digests.size());
 }
 
+// A page asked again after its variant or its page resize changed gives the digest of a page made
+// that way, not the one it gave before.
+TEST_F(CompositePage, TheDigestFollowsTheVariantAndTheResize)
+{
+    subject("Ann", "Lee", room);
+    subject("Bob", "Ray", room);
+    CItemsSet objects;
+    objects.includedFolders.push_back(room);
+    const CString key = composite("Class", objects, {});
+    const auto digestOf = [&](const char *options, INT32 subject) {
+        LaidOutPage fresh(document.get(), {key, CString()}, CString(options));
+        fresh.FinishLayout(true);
+        fresh.SelectVariant(subject);
+        return fresh.GetDigest();
+    };
+    LaidOutPage page(document.get(), {key, CString()}, CString());
+    page.FinishLayout(true);
+    const PageDigest plain = page.GetDigest();
+    EXPECT_EQ(plain, digestOf("", -1));
+    page.SelectVariant(1);
+    EXPECT_EQ(page.GetDigest(), digestOf("", 1));
+    page.SelectVariant(-1);
+    EXPECT_EQ(page.GetDigest(), plain);
+    page.ApplyVersionSettings(versionWith("", "10000:5000:1"));
+    EXPECT_EQ(page.GetDigest(), digestOf("<resize>10000:5000:1</resize>", -1));
+    EXPECT_NE(page.GetDigest(), plain);
+}
+
 TEST_F(CompositePage, ThePageSizeIsInInchesThroughSinglePrecision)
 {
     MakeDesign("inches", {kPageTemplate, {3, 10, 8, 0}, {}, false, {}});

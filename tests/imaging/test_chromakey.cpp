@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace imaging;
@@ -67,6 +68,28 @@ TEST(KeyProfileText, MissingAndMalformedFieldsAreDefaulted)
     for (const QString foreign :
          {QString(), QString("ProKey 2.1;key=0,177,64"), QString("HVZK2;alg=0"), QString("hvzk1")})
         EXPECT_FALSE(readKeyProfile(foreign)) << foreign.toStdString();
+}
+
+TEST(KeyProfileText, RadiiReadAsIntegersWhateverTheirForm)
+{
+    // The first radius in each form: the list reads as QString::toInt reads its values, or is defaulted
+    // as a whole when one is no integer.
+    const QString rest = radiiText(300).mid(3);
+    for (const QString first : {"300", "0250", "-0", "-15", "+250", " 250", "250 ", "999999999", "2147483647",
+                                "2147483648", "1e3", "", "٣"}) {
+        SCOPED_TRACE(first.toStdString());
+        KeyProfile expected;
+        bool ok = false;
+        const int tenths = first.toInt(&ok);
+        if (ok) {
+            expected.shells.inner.fill(30);
+            expected.shells.inner[0] = tenths / 10.0;
+        }
+        expected.shells.enforceInvariants();
+        const std::optional<KeyProfile> read = readKeyProfile("HVZK1;in=" + first + rest);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->shells.inner, expected.shells.inner);
+    }
 }
 
 TEST(KeyProfileText, ShellsAreBroughtWithinTheirInvariants)
@@ -192,6 +215,46 @@ TEST_F(ChromaKeyFixtures, LookUpStaysWithinTwoOfExact)
             for (int x = 0; x < 320; ++x)
                 largest = std::max(largest, std::abs(maskAt(exact.get(), x, y) - maskAt(lattice.get(), x, y)));
         EXPECT_LE(largest, 2);
+    }
+}
+
+TEST(ChromaKeyLookUp, EachColourKeysAsItWouldAlone)
+{
+    // The look-up lattice's nodes are evaluated as the picture's colours first meet them, by whichever
+    // of the row bands' threads meets them: among colours from the whole cube (rows enough for several
+    // threads) each pixel keys exactly as it does in a picture of its own.
+    QImage many(1200, 1000, QImage::Format_RGB888);
+    uint32_t seed = 26;
+    for (int y = 0; y < many.height(); ++y) {
+        uchar *row = many.scanLine(y);
+        for (int x = 0; x < 3 * many.width(); ++x) {
+            seed = seed * 1664525 + 1013904223;
+            row[x] = uchar(seed >> 24);
+        }
+    }
+    const KeyProfile profile = greenProfile(KeyAlgorithm::RealTime);
+    QImage keyed = many.copy();
+    const QImage mask = ChromaKey(profile).apply(keyed);
+    for (int i = 0; i < 300; ++i) {
+        const int x = i * 7919 % many.width(), y = i * 104729 % many.height();
+        QImage alone = many.copy(x, y, 1, 1);
+        const QImage aloneMask = ChromaKey(profile).apply(alone);
+        ASSERT_EQ(aloneMask.constScanLine(0)[0], mask.constScanLine(y)[x]) << x << ", " << y;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(alone.constScanLine(0)[c], keyed.constScanLine(y)[3 * x + c]) << x << ", " << y;
+    }
+}
+
+TEST(ChromaKeyMask, RoundsHalvesAwayFromZero)
+{
+    // The mask value is 255 − round(255α), halves rounded away from zero, α clamped to 0..1.
+    const float half = 0.5f / 255;
+    for (const float alpha : {-1.0f, 0.0f, half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f), 1.5f / 255,
+                              0.5f, 254.5f / 255, 1.0f, 2.0f})
+        EXPECT_EQ(maskOf(alpha), 255 - std::lround(255 * std::clamp(alpha, 0.0f, 1.0f))) << alpha;
+    for (int step = 0; step <= 100000; ++step) {
+        const float alpha = float(step) / 100000;
+        ASSERT_EQ(maskOf(alpha), 255 - std::lround(255 * alpha)) << alpha;
     }
 }
 

@@ -276,6 +276,32 @@ TEST_F(CompositionFill, SkippedPageAreasStayInNestedDesigns)
     EXPECT_TRUE(shown(area));
 }
 
+// Skipped holders stay the design's own items, unfilled, at any depth; labeled holders are still
+// filled.
+TEST_F(CompositionFill, SkippedHoldersStayInNestedDesigns)
+{
+    FillPage page;
+    const auto logo = picture(30, 20);
+    page.pictures["Logo"] = logo;
+    page.pictures["shot"] = picture(60, 40);
+    const auto design = newDesign({4, 200, 200, 0});
+    const auto nested = newDesign({4, 100, 100, 0});
+    const auto top = add(design, u"holder", {4, 30, 30, 10, 10, 0}, holderShowing(u"shot"));
+    const auto inner = add(nested, u"holder", {4, 30, 30, 10, 10, 0}, holderShowing(u"shot"));
+    add(nested, u"logo", {4, 60, 30, 10, 10, 0}, labeled(u"Logo"));
+    add(design, u"nested", {4, 100, 100, 100, 100, 0}, nested);
+    const QByteArray topId = identityOf(top);
+
+    RenderComposition(as<IImage>(design).get(), &page, false, kFillSkipHolders);
+
+    EXPECT_EQ(entry(design, u"holder").get(), top.get());
+    EXPECT_EQ(entry(nested, u"holder").get(), inner.get());
+    EXPECT_FALSE(shown(top));
+    EXPECT_FALSE(shown(inner));
+    EXPECT_EQ(identityOf(top), topId);
+    EXPECT_EQ(shown(entry(nested, u"logo")).get(), logo.get());
+}
+
 TEST_F(CompositionFill, ColourFieldsReadStyleTexts)
 {
     struct Case {

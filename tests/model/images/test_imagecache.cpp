@@ -141,6 +141,7 @@ TEST_F(ProcessedPictures, AHueKeyMakesAKeyedCopyOnlyWithAKeyColour)
         correction.Red = 10;
         cache.Add(CString("a"), picture.get(), correction, key, 0);
         const ComPtr<IBitmap> corrected = cache.GetBitmap(CString("a"), true);
+        EXPECT_EQ(cache.GetUsed(), 600u * 2u); // the keyed copy is made only when asked for
         const ComPtr<IBitmap> keyed = cache.GetBitmap(CString("a"), false);
         EXPECT_NE(corrected.get(), picture.get());
         EXPECT_EQ(keyed.get() != corrected.get(), row.keyed);
