@@ -1,10 +1,14 @@
 // The images view's cell painting. Goal: repainting a 6 x 5 page whose drafts the job's picture cache
 // holds costs at most 1.5 times QPainter::drawImage of the same 30 pictures into the same display
-// rectangles (counter repaint_vs_drawimage). The cells show their pictures resampled smoothly (the
-// image component's quality filter), so the peer draws with smooth pixmap transforms; the ratio to
-// a peer that picks the nearest pixels is reported too (repaint_vs_nearest). Also reported: the
-// first full paint of the page, which reads, processes and caches the 30 drafts from the job file
-// (first_paint_ms), and the image component's draws of the 30 pictures alone against the same peer
+// rectangles (counter repaint_vs_drawimage). The cells show their pictures resampled by the image
+// component's quality filter: the area average where a side shrinks, bilinear samples where it
+// grows, clipped to the display rectangle (the guides' aspect). The peer scales the same way with
+// Qt's means (QImage::scaled with smooth transformation, an area average when shrinking, then
+// drawImage with smooth pixmap transforms) under the same clip. Also reported, against peers that
+// sample instead of averaging: drawImage with smooth pixmap transforms straight from the picture
+// (repaint_vs_bilinear) and with the nearest pixels (repaint_vs_nearest). Also reported: the first
+// full paint of the page, which reads, processes and caches the 30 drafts from the job file
+// (first_paint_ms), and the image component's draws of the 30 pictures alone against the peer
 // (component_vs_drawimage), the share of a repaint the view does not control.
 // Sizes: the drafts' bytes as the argument (50 KB and 200 KB of 24-bit pixels); the page is 1200 x
 // 900 pixels. The job is made in a temporary folder under TMPDIR and deleted afterwards.
@@ -15,6 +19,7 @@
 #include "document/document.h"
 #include "foundation/fitsize.h"
 #include "images/view/imagesview.h"
+#include "model/images/aspectratios.h"
 #include "imaging/include/hvz/imaging.h"
 #include "platform/dc.h"
 #include "platform/ui/dialogunits.h"
@@ -66,36 +71,48 @@ void BM_RepaintCachedPage(benchmark::State &state)
         return;
     }
 
-    // The peer: the same pictures as QImages, scaled into the cells' display rectangles.
+    // The peer: the same pictures as QImages, placed as the cells place them (fitted inside the
+    // picture area) and shown through the display rectangle of the guides' aspect.
     const int y = ui::DialogUnits::Standard().BaseY();
     const int margin = y * 10 / 8;
     const int caption = y * 12 / 8;
     std::vector<QImage> pictures;
     std::vector<QRect> targets;
+    std::vector<QRect> shown;
     for (int i = 0; i < kCells; ++i) {
         const QImage picture = BitmapToQImage(document.GetCachedImagePicture(view.GetCellText(i), 4));
         const CRect cell = cellRect(i);
         const QRect area(cell.left + margin, cell.top + margin, cell.Width() - 2 * margin,
                          cell.Height() - margin - caption);
+        const GuideSize aspect =
+            document.GetAspectRatios(-1).GuideForSize({LONG(picture.width()), LONG(picture.height())}, true);
         pictures.push_back(picture);
         targets.push_back(FitSizeInside(area, picture.width(), picture.height()));
+        shown.push_back(FitSizeInside(area, int(aspect.cx), int(aspect.cy)));
     }
     QImage peerPage(kPage, page.bitmap.GetImage().format());
 
-    const auto peerPaint = [&](bool smooth) {
+    enum class PeerScaling { Average, Bilinear, Nearest };
+    const auto peerPaint = [&](PeerScaling scaling) {
         QElapsedTimer peerTimer;
         peerTimer.start();
         QPainter p(&peerPage);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        for (int i = 0; i < kCells; ++i)
-            p.drawImage(targets[size_t(i)], pictures[size_t(i)]);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaling != PeerScaling::Nearest);
+        for (size_t i = 0; i < size_t(kCells); ++i) {
+            p.setClipRect(shown[i]);
+            if (scaling == PeerScaling::Average)
+                p.drawImage(targets[i], pictures[i].scaled(targets[i].size().boundedTo(pictures[i].size()),
+                                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            else
+                p.drawImage(targets[i], pictures[i]);
+        }
         p.end();
         benchmark::DoNotOptimize(peerPage.constBits());
         return double(peerTimer.nsecsElapsed());
     };
 
-    // The image component's draws of the same pictures alone, through the screen device: the
-    // part of a repaint that the view does not control.
+    // The image component's draws of the same pictures alone, through the screen device under the
+    // same clips: the part of a repaint that the view does not control.
     double component = 0;
     {
         std::vector<IBitmapPtr> bitmaps;
@@ -110,27 +127,33 @@ void BM_RepaintCachedPage(benchmark::State &state)
                 const QRect t = targets[size_t(i)];
                 const CRect d(t.left(), t.top(), t.left() + t.width(), t.top() + t.height());
                 const CRect whole(0, 0, pictures[size_t(i)].width(), pictures[size_t(i)].height());
+                const QRect c = shown[size_t(i)];
+                const int saved = page.dc.SaveDC();
+                page.dc.IntersectClipRect(CRect(c.left(), c.top(), c.left() + c.width(), c.top() + c.height()));
                 if (FAILED(device.DrawImage(source, bitmaps[size_t(i)].get(), &d, &whole, SRCCOPY)))
                     state.SkipWithError("a draw failed");
+                page.dc.RestoreDC(saved);
             }
             component += double(timer.nsecsElapsed());
         }
         component /= kRounds;
     }
-    double ours = 0, smooth = 0, nearest = 0;
+    double ours = 0, peer = 0, bilinear = 0, nearest = 0;
     for (auto _ : state) {
         timer.restart();
         if (paint(view, page, CELLPASS_FIRST) != kCells)
             state.SkipWithError("a cached picture was missing");
         ours += double(timer.nsecsElapsed());
-        smooth += peerPaint(true);
-        nearest += peerPaint(false);
+        peer += peerPaint(PeerScaling::Average);
+        bilinear += peerPaint(PeerScaling::Bilinear);
+        nearest += peerPaint(PeerScaling::Nearest);
     }
     state.counters["first_paint_ms"] = first / 1e6;
     state.counters["repaint_ms"] = ours / 1e6 / double(state.iterations());
-    state.counters["repaint_vs_drawimage"] = ours / smooth;
+    state.counters["repaint_vs_drawimage"] = ours / peer;
+    state.counters["repaint_vs_bilinear"] = ours / bilinear;
     state.counters["repaint_vs_nearest"] = ours / nearest;
-    state.counters["component_vs_drawimage"] = component / (smooth / double(state.iterations()));
+    state.counters["component_vs_drawimage"] = component / (peer / double(state.iterations()));
     view.DestroyWindow();
     document.CloseJob();
 }

@@ -1468,11 +1468,15 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC *source, int xSource, 
         return false;
     const QPoint at = source->m_hDC->logicalToDevice().map(QPoint(xSource, ySource));
     QRect from(at.x(), at.y(), width, height);
-    QImage &sourceImage = source->m_hDC->image();
-    // A copy within one picture reads the pixels before any of them is overwritten.
-    QImage pixels = source->m_hDC == m_hDC ? sourceImage.copy(from) : sourceImage;
-    if (source->m_hDC == m_hDC)
+    const QImage &sourceImage = source->m_hDC->image();
+    // A copy within one picture reads the pixels before any of them is overwritten. Another picture
+    // is read in place: a QImage copied while a painter is active on it copies all its pixels.
+    QImage overlapping;
+    if (source->m_hDC == m_hDC) {
+        overlapping = sourceImage.copy(from);
         from.moveTopLeft(QPoint(0, 0));
+    }
+    const QImage &pixels = source->m_hDC == m_hDC ? overlapping : sourceImage;
     QPainter &painter = m_hDC->painter();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -90,13 +90,14 @@ QImage scaledForDevice(const QImage &plane, const Placement &p)
     const QImage view = partOf(plane, p.part);
     const QSize size(int(std::min<int64_t>(p.part.width(), p.width)),
                      int(std::min<int64_t>(p.part.height(), p.height)));
-    const QImage shrunk = owned(scaledPlane(view, size, ScaleFilter::Quality), view);
+    // Still the picture's own memory when nothing shrinks: enlarging and cropping only read it.
+    const QImage shrunk = scaledPlane(view, size, ScaleFilter::Quality);
     if (!p.raster)
-        return shrunk;
+        return owned(shrunk, view);
     if (size.width() < p.width || size.height() < p.height)
         return enlarged(shrunk, p);
     const QRect visible = p.visible.translated(-int(p.left), -int(p.top)); // within the shrunk plane
-    return visible == shrunk.rect() ? shrunk : shrunk.copy(visible);
+    return visible == shrunk.rect() ? owned(shrunk, view) : shrunk.copy(visible);
 }
 
 // The placement of the part source of the picture drawn onto destination through the painter's
