@@ -10,7 +10,7 @@ namespace gqv {
 namespace {
 
 // Memory grows with the bytes that arrive, a slice at a time, so that a damaged size never sizes
-// an allocation ahead of the data; a stream that has shown it holds its size is read into one block.
+// an allocation ahead of the data.
 constexpr ULONG kSlice = 1 << 20;
 
 constexpr ULONG kFirstBuffer = 1 << 16; // bytes; the memory archive grows beyond it
@@ -31,20 +31,6 @@ QByteArray readQuietly(IStream *stream, ULONG limit)
     return bytes;
 }
 
-// Whether the stream delivers the last byte of its stated size: then its sectors reach that far, and
-// the size may size the memory ahead of the data. Any failure leaves the slice-by-slice read to report it.
-bool holdsLastByte(IStream *stream, quint64 size)
-{
-    if (size <= kSlice)
-        return false;
-    LARGE_INTEGER last{};
-    last.QuadPart = LONGLONG(size - 1);
-    char byte = 0;
-    ULONG read = 0;
-    return SUCCEEDED(stream->Seek(last, STREAM_SEEK_SET, nullptr)) && SUCCEEDED(stream->Read(&byte, 1, &read)) &&
-           read == 1;
-}
-
 QByteArray readAll(IStream *stream, quint64 limit)
 {
     STATSTG stat{};
@@ -54,13 +40,11 @@ QByteArray readAll(IStream *stream, quint64 limit)
     const quint64 size = stat.cbSize.QuadPart;
     if (size > limit)
         RaiseInvalidFile();
-    QByteArray bytes;
-    if (holdsLastByte(stream, size))
-        bytes.reserve(int(size));
     LARGE_INTEGER start{};
     hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
     if (FAILED(hr))
         RaiseStoreFailure(hr, __LINE__);
+    QByteArray bytes;
     while (quint64(bytes.size()) < size) {
         const int at = bytes.size();
         const ULONG want = ULONG(std::min<quint64>(kSlice, size - quint64(at)));

@@ -1,7 +1,6 @@
 #include "model/images/imagerecord.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -13,29 +12,22 @@ void writeBytes(Archive &ar, const ArchiveMemory &bytes)
         ar.Write(bytes.GetData(), bytes.GetSize());
 }
 
-// The most of a stored length that is trusted ahead of its bytes.
-constexpr ULONG kBytesBlock = 4000;
-
 // Copies the stored bytes a block at a time, so that a damaged length fails at the end of the data
-// instead of sizing a buffer. The archive grows in blocks of the length (at most one block), so that a
-// record holds about the bytes it read rather than a whole block per archive.
+// instead of sizing a buffer.
 void readBytes(Archive &ar, ArchiveMemory &bytes)
 {
     ULONG length = 0;
     ar.ReadDword(length);
-    ArchiveMemory read(std::clamp<ULONG>(length, 1, kBytesBlock));
-    if (length == 0)
-        read.Empty(); // an empty archive still has its block, as a read-only view of it needs
-    char block[kBytesBlock];
+    bytes.Empty();
+    char block[4000];
     while (length != 0) {
         const ULONG count = std::min<ULONG>(length, sizeof block);
         if (ar.Read(block, count) != count)
             throw Archive::EndOfFile(__FILE__, __LINE__);
-        read.Write(block, count);
+        bytes.Write(block, count);
         length -= count;
     }
-    read.Seek(0, STREAM_SEEK_SET);
-    bytes = std::move(read);
+    bytes.Seek(0, STREAM_SEEK_SET);
 }
 
 void writeMark(Archive &ar, const std::optional<double> &mark)

@@ -343,25 +343,3 @@ TEST(ImageRecord, ShortRecordsThrowEndOfFile)
         EXPECT_THROW(ReadImageRecord(ar, read, false), Archive::EndOfFile) << length;
     }
 }
-
-TEST(ImageRecord, ReadAdjustmentBytesHoldTheirLengthAndStillGrow)
-{
-    CImageRecord image;
-    image.id = "1";
-    image.flags = CImageRecord::FlagAdjustments;
-    image.lut.WriteDword(DWORD(0xDEADBEEF));
-    CImageRecord read = readFrom(written(image));
-    // A record holds the bytes it read, not a whole block per archive.
-    EXPECT_EQ(read.lut.GetCapacity(), 4u);
-    // An empty stored archive still has its block, so that a view of it reads as empty.
-    EXPECT_NE(read.sharpen.GetData(), nullptr);
-    EXPECT_EQ(read.sharpen.GetSize(), 0u);
-    // Writing after the read grows the archive past the length it read.
-    read.lut.Seek(0, STREAM_SEEK_END);
-    for (DWORD i = 0; i < 100; ++i)
-        read.lut.WriteDword(i);
-    image.lut.Seek(0, STREAM_SEEK_END);
-    for (DWORD i = 0; i < 100; ++i)
-        image.lut.WriteDword(i);
-    EXPECT_EQ(bytesOf(read.lut), bytesOf(image.lut));
-}
