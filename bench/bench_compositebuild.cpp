@@ -4,7 +4,7 @@
 // A request that does not wait while the solve is held, against PrepareComposition alone; goal
 // request_vs_prepare at most 1.1 (it never waits). The same-size pass over every subject's name text,
 // against the MeasureFit calls it makes; goal equalize_vs_measure at most 1.3. Filling the featured
-// text with every subject's name, against filling the same text item from a plain list of the names;
+// text with every subject's name, against filling the same text item from a plain list of the subjects;
 // goal featured_vs_list at most 1.2. The first picture of a page on screen (layout pass and prepared
 // design while its solve is held), against one frame at 60 Hz; goal first_vs_frame at most 1.
 // Reported: the time of one pass and the ratios. Sizes: 100, 250 and 500 subjects in one folder, each
@@ -20,6 +20,7 @@
 #include "platform/comclasses.h"
 #include "platform/dc.h"
 #include "render/compositionfill.h"
+#include "render/infosources/iteminfosource.h"
 #include "render/renderitems.h"
 #include "templates/designfile.h"
 #include "templates/designsizes.h"
@@ -227,30 +228,35 @@ void RequestWithoutWaiting(benchmark::State &state)
 }
 BENCHMARK(RequestWithoutWaiting)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// A plain repeating source of names.
-class NameList : public CInfoSource {
+// A plain repeating source of subjects: each record answers through the subject's own source, the
+// lookups the featured text makes for its names.
+class SubjectList : public CInfoSource {
 public:
-    explicit NameList(const std::vector<CString> &names) : CInfoSource(nullptr), m_names(names) {}
-    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
+    SubjectList(CTheDocument *document, const std::vector<CString> &subjects)
+        : CInfoSource(document), m_subjects(subjects), m_at(subjects.size())
     {
-        if (m_at >= m_names.size())
-            return false;
-        const CString &name = m_names[m_at];
-        value->vt = VT_BSTR;
-        value->bstrVal = SysAllocStringLen(name.GetString(), UINT(name.GetLength()));
-        return true;
+    }
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override
+    {
+        return m_current && m_current->GetValue(object, field, flags, value, kind);
     }
     bool IsMultiple() override { return true; }
-    void Rewind() override { m_at = m_names.size(); }
+    void Rewind() override { m_at = m_subjects.size(); }
     bool NextRecord() override
     {
-        m_at = m_at >= m_names.size() ? 0 : m_at + 1;
-        return m_at < m_names.size();
+        m_at = m_at >= m_subjects.size() ? 0 : m_at + 1;
+        m_current.reset();
+        if (m_at >= m_subjects.size())
+            return false;
+        m_current = std::make_unique<CItemInfoSource>(GetDocument(), m_subjects[m_at]);
+        return true;
     }
+    void EndRecords() override { m_current.reset(); }
 
 private:
-    const std::vector<CString> &m_names;
-    size_t m_at = 0;
+    const std::vector<CString> &m_subjects;
+    size_t m_at;
+    std::unique_ptr<CItemInfoSource> m_current;
 };
 
 // Each subject's name text in its filled block design.
@@ -321,9 +327,6 @@ void FillFeaturedText(benchmark::State &state)
         state.SkipWithError("the composition was not built");
         return;
     }
-    std::vector<CString> names;
-    for (const CString &subject : page->GetFeaturedSubjects())
-        names.push_back(job.document->GetItemDisplayName(subject));
     const ComPtr<ITextItem> featured = GetFeaturedTextItem(page->GetBlockDesign(false).get());
     ComPtr<IImage> featuredImage;
     featured.query(featuredImage);
@@ -334,7 +337,7 @@ void FillFeaturedText(benchmark::State &state)
         ours += Seconds(t);
         ComPtr<IImage> copy;
         featuredImage->Clone(copy.put());
-        NameList list(names);
+        SubjectList list(job.document.get(), page->GetFeaturedSubjects());
         t = Clock::now();
         RenderComposition(copy.get(), &list, false, 0);
         peer += Seconds(t);

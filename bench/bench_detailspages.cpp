@@ -2,8 +2,9 @@
 // fields (F0 text, F1 the sort-role field, F2 dates, the rest text) plus its special columns, on the
 // job file store in a temporary folder, each against a fair peer in the same run (ratios as
 // counters):
-// - fill: ReloadRows against the grid filled with the same texts with drawing off (goal <= 2x);
-//   the store calls per row as a counter;
+// - fill: ReloadRows against the grid filled with the same texts with drawing off (goal <= 2x),
+//   the peer formatting the dates of F2 from their values as the page's date cells do; the store
+//   calls per row as a counter;
 // - filter: a text matching 1 % of the rows, until the posted sweep ends, against one direct pass
 //   doing the same tests and heights with drawing off (goal <= 2x); the longest gap of a 1 ms timer
 //   meanwhile as a counter (goal < 50 ms);
@@ -26,6 +27,7 @@
 #include "document/document.h"
 #include "filestore/documentgqv.h"
 #include "filestore/filestore.h"
+#include "foundation/datetext.h"
 #include "foundation/events.h"
 #include "platform/dc.h"
 
@@ -119,9 +121,26 @@ std::vector<std::vector<CString>> textsOf(const CGridCtrl &grid)
     return rows;
 }
 
-// The peer grid: the texts as plain text cells, filled with drawing off. With `like`, its columns
-// sort as that grid's do (fixed columns, cell types, column flags).
-void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, const CGridCtrl *like = nullptr)
+// A date column of the page and its cells' values: the page's date cells make their texts from the
+// dates, so a peer filling that column formats the same dates the same way.
+struct DateColumn {
+    int column = -1;
+    std::vector<Variant> dates;
+};
+
+DateColumn datesOf(const CGridCtrl &grid, int column)
+{
+    DateColumn dates{column, {}};
+    for (int row = 1; row < grid.GetRowCount(false); ++row)
+        dates.dates.push_back(grid.GetItemValue(row, column));
+    return dates;
+}
+
+// The peer grid: the texts as plain text cells, filled with drawing off; with `dates`, that
+// column's texts formatted from its dates. With `like`, its columns sort as that grid's do (fixed
+// columns, cell types, column flags).
+void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, const CGridCtrl *like = nullptr,
+               const DateColumn *dates = nullptr)
 {
     grid.SetRedraw(false);
     grid.DeleteAllItems();
@@ -139,8 +158,14 @@ void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, 
     grid.SetFixedRowCount(1);
     grid.SetRowCount(int(texts.size()) + 1);
     for (size_t r = 0; r < texts.size(); ++r)
-        for (size_t c = 0; c < texts[r].size(); ++c)
-            grid.SetItemText(int(r) + 1, int(c), texts[r][c]);
+        for (size_t c = 0; c < texts[r].size(); ++c) {
+            if (dates && int(c) == dates->column) {
+                const VARIANT &date = dates->dates[r];
+                grid.SetItemText(int(r) + 1, int(c), date.vt == VT_DATE ? FormatShortDateNumericText(date.date) : CString());
+            } else {
+                grid.SetItemText(int(r) + 1, int(c), texts[r][c]);
+            }
+        }
     grid.SetRedraw(true, true);
 }
 
@@ -165,8 +190,12 @@ void PagesFill(benchmark::State &state)
     if (!job.made)
         return state.SkipWithError("no job");
     const auto texts = textsOf(job.page().Grid());
+    const DateColumn dates = datesOf(job.page().Grid(), job.page().GetColumn(CString("F2")));
     CGridCtrl plain;
     plain.resize(kWidth, kHeight);
+    // Filled once untimed, as the page was when the job opened: each side then refills memory it has
+    // used before, instead of the peer alone paying for the first touch of its memory.
+    fillPlain(plain, texts, nullptr, &dates);
     double page = 0, peer = 0;
     long long reads = 0;
     for (auto _ : state) {
@@ -176,9 +205,12 @@ void PagesFill(benchmark::State &state)
         page += bench::Seconds(start);
         reads = CountingStore::reads;
         start = bench::Clock::now();
-        fillPlain(plain, texts);
+        fillPlain(plain, texts, nullptr, &dates);
         peer += bench::Seconds(start);
     }
+    for (size_t r = 0; r < texts.size(); ++r)
+        if (plain.GetItemText(int(r) + 1, dates.column) != texts[r][size_t(dates.column)])
+            return state.SkipWithError("the peer formatted a date apart from the page");
     state.counters["page_vs_grid"] = page / peer;
     state.counters["store_calls_per_row"] = double(reads) / double(job.ids.size());
 }

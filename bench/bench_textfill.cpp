@@ -1,18 +1,27 @@
 // Filling a rich text item from an info source: a template of n characters with n / 20 field
 // references, in runs of 40 characters (alternately bold) and paragraphs of 200, filled with
 // FillRichTextItem (reading the template, rebuilding it run by run, the new identity). Peer: the
-// same item emptied and given the expanded text with one InsertText. Goal: at most 3 times the peer
-// at 2,000 characters with 100 fields (counter fill_vs_insert); sizes 500, 2,000 and 8,000.
+// same filled item written directly, from an equal template item: emptied, the expanded text
+// inserted with one InsertText, each run of the filled text given its format, each paragraph its
+// format, the insertion format the fill leaves, and the identity the fill gives (MD5 of the old
+// identity, the written text and the template's formats). The peer's item is checked to equal the
+// filled one. Goal: at most 3 times the peer at 2,000 characters with 100 fields (counter
+// fill_vs_insert); sizes 500, 2,000 and 8,000. Counter fill_vs_text_only: against the expanded text
+// alone with one InsertText, without formats or identity.
 #include "bench/benchsupport.h"
 #include "document/subjects/fieldtext.h"
+#include "foundation/md5.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/comclasses.h"
+#include "render/digestfeed.h"
 #include "render/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -55,6 +64,105 @@ ComPtr<IRichText> templateItem(const std::u16string &text)
     return item;
 }
 
+// What a filled item shows: its text, runs, paragraphs and insertion format.
+struct Shown {
+    TextContent content;
+    CharFormat96 insertion;
+};
+
+Shown shownBy(IRichText *item)
+{
+    Shown shown{ReadTextContent(item), CharFormat96()};
+    shown.insertion.mask = kCharFormatAll;
+    item->GetInsertionFormat(&shown.insertion);
+    return shown;
+}
+
+template <class Map> bool sameMaps(const Map &a, const Map &b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
+               return x.first == y.first && std::memcmp(&x.second, &y.second, sizeof x.second) == 0;
+           });
+}
+
+bool sameShown(const Shown &a, const Shown &b)
+{
+    return a.content.text == b.content.text && sameMaps(a.content.runs, b.content.runs) &&
+           sameMaps(a.content.paragraphs, b.content.paragraphs) &&
+           std::memcmp(&a.insertion, &b.insertion, sizeof a.insertion) == 0;
+}
+
+constexpr std::array<BYTE, kImageIdentityBytes> kFirstIdentity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+void setIdentity(IRichText *item, const std::array<BYTE, kImageIdentityBytes> &identity)
+{
+    ComPtr<IImageIdentity> settable;
+    ComPtr<IRichText>(item).query(settable);
+    settable->SetIdentity(identity.data());
+}
+
+std::array<BYTE, kImageIdentityBytes> identityOf(IRichText *item)
+{
+    ComPtr<IImage> image;
+    ComPtr<IRichText>(item).query(image);
+    std::array<BYTE, kImageIdentityBytes> identity{};
+    image->GetIdentity(identity.data());
+    return identity;
+}
+
+// Writes what the fill shows straight into the item, with the identity the fill would give it
+// from this template.
+void writeDirectly(IRichText *item, const Shown &filled, const CString &expanded, const TextContent &templateText)
+{
+    LONG length = 0;
+    item->GetTextLength(&length);
+    item->DeleteRange(0, length - 1);
+    item->SetCaret(0);
+    const auto &runs = filled.content.runs;
+    item->SetInsertionFormat(&runs.begin()->second);
+    item->InsertText(expanded.GetString(), expanded.GetLength());
+    for (auto run = std::next(runs.begin()); run != runs.end(); ++run) {
+        const auto next = std::next(run);
+        item->SetCharFormat(run->first, next == runs.end() ? -1 : next->first - run->first, &run->second);
+    }
+    ComPtr<IRichTextParagraphs> paragraphs;
+    ComPtr<IRichText>(item).query(paragraphs);
+    for (const auto &[start, format] : filled.content.paragraphs)
+        paragraphs->SetFormat(start, 1, &format);
+    item->SetInsertionFormat(&filled.insertion);
+
+    ComPtr<IImage> image;
+    ComPtr<IImageIdentity> identity;
+    ComPtr<IRichText>(item).query(image);
+    ComPtr<IRichText>(item).query(identity);
+    BYTE old[kImageIdentityBytes];
+    image->GetIdentity(old);
+    item->GetTextLength(&length);
+    BSTR written = nullptr;
+    item->GetText(0, length, &written);
+    DigestFeed feed;
+    feed.Bytes(old, sizeof old);
+    feed.Units(written, SysStringLen(written));
+    SysFreeString(written);
+    feed.Int32(int32_t(templateText.paragraphs.size()));
+    for (const auto &[key, format] : templateText.paragraphs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
+    feed.Int32(int32_t(templateText.runs.size()));
+    for (const auto &[key, format] : templateText.runs) {
+        feed.Int32(key);
+        feed.Bytes(&format, sizeof format);
+    }
+    MD5_CTX md5;
+    MD5Init(&md5);
+    feed.FlushInto(&md5);
+    uint8_t digest[kImageIdentityBytes];
+    MD5Final(&md5, digest);
+    identity->SetIdentity(digest);
+}
+
 void FillTextItem(benchmark::State &state)
 {
     RegisterImagingClasses();
@@ -65,36 +173,53 @@ void FillTextItem(benchmark::State &state)
         source.fields()[u"f" + std::u16string(1, char16_t(u'0' + k))] =
             u"Value " + std::u16string(1, char16_t(u'A' + k));
     const CString expanded = ExpandFieldText(source, CString(text));
-    double fillTotal = 0, peerTotal = 0;
+    const ComPtr<IRichText> model = templateItem(text);
+    if (!model) {
+        state.SkipWithError("no text item");
+        return;
+    }
+    const TextContent templateContent = ReadTextContent(model.get());
+    FillRichTextItem(model.get(), &source);
+    const Shown filled = shownBy(model.get());
+    double fillTotal = 0, peerTotal = 0, textOnlyTotal = 0;
+    bool checked = false;
     for (auto _ : state) {
         const ComPtr<IRichText> item = templateItem(text);
         const ComPtr<IRichText> peer = templateItem(text);
-        if (!item || !peer) {
-            state.SkipWithError("no text item");
-            return;
+        const ComPtr<IRichText> textOnly = templateItem(text);
+        if (!checked) {
+            // Equal old identities, so that the new ones must be equal too.
+            setIdentity(item.get(), kFirstIdentity);
+            setIdentity(peer.get(), kFirstIdentity);
         }
         auto start = Clock::now();
         FillRichTextItem(item.get(), &source);
         const double fillTime = bench::Seconds(start);
 
         start = Clock::now();
-        peer->DeleteRange(0, n);
-        peer->SetCaret(0);
-        peer->InsertText(expanded.GetString(), expanded.GetLength());
+        writeDirectly(peer.get(), filled, expanded, templateContent);
         const double peerTime = bench::Seconds(start);
 
-        LONG filled = 0, inserted = 0;
-        item->GetTextLength(&filled);
-        peer->GetTextLength(&inserted);
-        if (filled != inserted) {
-            state.SkipWithError("the fill wrote another text");
-            return;
+        start = Clock::now();
+        textOnly->DeleteRange(0, n);
+        textOnly->SetCaret(0);
+        textOnly->InsertText(expanded.GetString(), expanded.GetLength());
+        const double textOnlyTime = bench::Seconds(start);
+
+        if (!checked) {
+            if (!sameShown(shownBy(item.get()), shownBy(peer.get())) || identityOf(item.get()) != identityOf(peer.get())) {
+                state.SkipWithError("the peer wrote another item than the fill");
+                return;
+            }
+            checked = true;
         }
         state.SetIterationTime(fillTime);
         fillTotal += fillTime;
         peerTotal += peerTime;
+        textOnlyTotal += textOnlyTime;
     }
     state.counters["fill_vs_insert"] = fillTotal / peerTotal;
+    state.counters["fill_vs_text_only"] = fillTotal / textOnlyTotal;
 }
 
 } // namespace

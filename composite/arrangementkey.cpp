@@ -28,22 +28,21 @@ public:
 
     void Name(const CString &name)
     {
-        // Units that no lowering changes (digits, marks, lower-case ASCII: most subject ids) are
-        // written as they stand, each a byte and a zero; any other text is lowered as CString
-        // does it.
+        // ASCII text (most subject ids and names) is lowered here, each unit a byte and a zero,
+        // as CString lowers it; any other text is lowered by CString.
         const char16_t *units = reinterpret_cast<const char16_t *>(name.qstring().constData());
         const size_t length = size_t(name.GetLength());
         char *out = grow((length + 1) * kShortBytes);
         for (size_t i = 0; i < length; ++i) {
             const char16_t u = units[i];
-            if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
+            if (u >= kFirstNonAscii) {
                 m_used -= (length + 1) * kShortBytes;
                 CString lower = name;
-                lower.MakeLower(); // may change the length ("İ")
+                lower.MakeLower();
                 Units(reinterpret_cast<const char16_t *>(lower.qstring().constData()), lower.GetLength());
                 return;
             }
-            out[kShortBytes * i] = char(u);
+            out[kShortBytes * i] = char(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
             out[kShortBytes * i + 1] = 0;
         }
         out[kShortBytes * length] = 0; // the terminating zero
@@ -80,6 +79,7 @@ private:
     static constexpr size_t kShortBytes = 2;
     static constexpr size_t kRealBytes = 8;
     static constexpr size_t kExpectedBytes = 8192; // a page of a few hundred subjects
+    static constexpr char16_t kFirstNonAscii = 0x80;
 
     // The units of a name and its terminating zero.
     void Units(const char16_t *units, int length)

@@ -137,6 +137,7 @@ void CCompositePage::runLayout()
         run.clear();
     m_passMembers.clear();
     m_passRuns.clear();
+    m_passGrouping.reset();
 
     const ComPtr<IImage> block = GetBlockDesign(false);
     if (!block)
@@ -168,6 +169,7 @@ void CCompositePage::runLayout()
     }
     m_passMembers.clear();
     m_passRuns.clear();
+    m_passGrouping.reset();
     FinishLayout(m_rotation);
 }
 
@@ -273,6 +275,34 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
     if (m_boardPlace != 0 && areas.areas.size() == 1)
         areas.areas.front().board = m_boardPlace;
 
+    // The other page design of the pass usually names the same groups: its grouping is taken over.
+    std::vector<std::pair<bool, std::set<CString>>> names;
+    names.reserve(areas.areas.size());
+    for (const ARRANGEMENT::AREA &area : areas.areas)
+        names.emplace_back(area.grouped, area.groups);
+    if (m_passGrouping && m_passGrouping->names == names) {
+        const ARRANGEMENT::AREA_SET &made = m_passGrouping->made;
+        for (size_t i = 0; i < areas.areas.size(); ++i) {
+            areas.areas[i].grouped = made.areas[i].grouped;
+            areas.areas[i].firstRow = made.areas[i].firstRow;
+            areas.areas[i].lastRow = made.areas[i].lastRow;
+        }
+        areas.labels = made.labels;
+        areas.groups = made.groups;
+        areas.areaGroups = made.areaGroups;
+        areas.subjectGroups = made.subjectGroups;
+        SubjectRun &list = m_blockSubjects[rotatedPass];
+        list.insert(list.end(), m_passGrouping->subjects.begin(), m_passGrouping->subjects.end());
+        return;
+    }
+    const size_t listed = m_blockSubjects[rotatedPass].size();
+    groupSubjects(rotatedPass, areas);
+    const SubjectRun &list = m_blockSubjects[rotatedPass];
+    m_passGrouping.reset(new PassGrouping{std::move(names), areas, SubjectRun(list.begin() + listed, list.end())});
+}
+
+void CCompositePage::groupSubjects(bool rotatedPass, ARRANGEMENT::AREA_SET &areas)
+{
     areas.labels[kUngrouped] = {};
     areas.groups[{}] = {kUngrouped, 0, {}};
     INT32 nextGroup = 1;
@@ -306,24 +336,27 @@ void CCompositePage::ReadDesignAreas(INT32 pass, ARRANGEMENT::AREA_SET &areas)
         area.firstRow = int32_t(runs.firstRow.size());
         area.lastRow = int32_t(runs.lastRow.size());
     };
-    const auto accept = [this](const CString &subject) { return m_homeFolders.count(subject) != 0; };
     // A subject belongs to the first group that lists it. Only featured subjects are listed, and
     // each of them ends up in map D, so the map is filled afterwards in id order, which appends.
     std::unordered_map<IdKey, int32_t, IdHash, IdEqual> groupOf;
     for (auto &[names, group] : areas.groups) {
         if (group.id == kUngrouped)
             continue;
-        CIdSet members;
+        CIdSet merged;
+        const CIdSet *members = &merged;
         for (const CString &name : names) {
             auto [named, isNew] = m_passMembers.try_emplace(name);
             if (isNew)
-                named->second = subjectsNamed(name, accept, false);
-            members.insert(named->second.begin(), named->second.end());
+                named->second = subjectsNamed(name, nullptr, false);
+            if (names.size() == 1)
+                members = &named->second;
+            else
+                merged.insert(named->second.begin(), named->second.end());
         }
-        const SubjectRuns &runs = runsOf(members);
+        const SubjectRuns &runs = runsOf(*members);
         setRowCounts(group, runs);
         appendRuns(runs, rotatedPass);
-        for (const CString &subject : members)
+        for (const CString &subject : *members)
             if (groupOf.try_emplace(subject, group.id).second)
                 ++group.count;
     }
@@ -360,10 +393,12 @@ void CCompositePage::appendRuns(const SubjectRuns &runs, bool rotated)
         list.insert(list.end(), run->begin(), run->end());
 }
 
-CIdSet CCompositePage::subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept,
-                                     bool first)
+CIdSet CCompositePage::subjectsNamed(const CString &name, const CIdSet *candidates, bool first)
 {
     CIdSet found;
+    const auto accept = [&](const CString &subject) {
+        return candidates ? candidates->count(subject) != 0 : m_homeFolders.count(subject) != 0;
+    };
     const auto take = [&](const auto &subjects) {
         for (const CString &subject : subjects)
             if (accept(subject)) {
@@ -375,8 +410,13 @@ CIdSet CCompositePage::subjectsNamed(const CString &name, const std::function<bo
     };
     CTheDocument &document = *GetDocument();
     const auto folderGroup = m_folderGroups.find(name);
-    if (folderGroup != m_folderGroups.end() && take(folderGroup->second))
-        return found;
+    if (folderGroup != m_folderGroups.end()) {
+        // A folder group holds featured subjects only.
+        if (!candidates && !first)
+            found = folderGroup->second;
+        else if (take(folderGroup->second))
+            return found;
+    }
     if (take(m_objects.FindByLabel(name)))
         return found;
     if (take(m_singleFolder.IsEmpty() ? document.FindItemByLabel(name)
@@ -390,22 +430,19 @@ CIdSet CCompositePage::subjectsNamed(const CString &name, const std::function<bo
 
 bool CCompositePage::NameMatches(const CString &name)
 {
-    if (m_folderGroups.count(name) != 0)
-        return true;
-    return !subjectsNamed(
-                name, [this](const CString &subject) { return m_homeFolders.count(subject) != 0; }, true)
-                .empty();
+    return m_folderGroups.count(name) != 0 || !subjectsNamed(name, nullptr, true).empty();
 }
 
 CIdSet CCompositePage::SubjectsMatchingName(const CIdSet &candidates, const CString &name)
 {
-    return subjectsNamed(
-        name, [&](const CString &subject) { return candidates.count(subject) != 0; }, false);
+    return subjectsNamed(name, &candidates, false);
 }
 
 CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subjects)
 {
     SubjectRuns runs;
+    if (subjects.empty())
+        return runs;
     // Each subject's run and entry, found again for every subject of the sorted list.
     std::unordered_map<IdKey, std::pair<SubjectRun *, BlockSubject>, IdHash, IdEqual> rowOf;
     rowOf.reserve(subjects.size());
@@ -432,8 +469,13 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     const std::vector<PoseViewPair> pairs{{m_version.BottomRowImagePose, m_version.BottomRowImageView},
                                           {m_version.TopRowImagePose, m_version.TopRowImageView},
                                           {m_imagePose, m_imageView}};
+    // Without a pose or view to ask for, every subject shows its own picture in the middle rows.
+    const bool choosesPictures = std::any_of(pairs.begin(), pairs.end(), [](const PoseViewPair &pair) {
+        return !pair.first.IsEmpty() || !pair.second.IsEmpty();
+    });
+    runs.middle.reserve(candidates->size());
     for (const CString &subject : *candidates) {
-        const SubjectImage chosen = SelectSubjectImage(subject, pairs, false);
+        const SubjectImage chosen = choosesPictures ? SelectSubjectImage(subject, pairs, false) : SubjectImage();
         SubjectRun *row = &runs.middle;
         if (hasTopPose && same(chosen.pose, m_version.TopRowImagePose) &&
             same(chosen.viewCode, m_version.TopRowImageView))
@@ -446,7 +488,7 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     for (const CString &subject : GetDocument()->SortItemIds(subjects, m_version.Settings.Sort)) {
         const auto found = rowOf.find(subject);
         if (found != rowOf.end())
-            found->second.first->push_back(found->second.second);
+            found->second.first->push_back(std::move(found->second.second));
     }
     return runs;
 }

@@ -16,7 +16,6 @@
 #include "render/page.h"
 
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -354,10 +353,13 @@ private:
     void releaseHolderEvents(const SubjectHolders &record);
     // BuildComposition; a failure drops the holder records the build made.
     void buildWhole(CompositionState &state);
-    // The subjects a name designates among those the filter accepts, the search stopping at the
-    // first when `first` is set.
-    CIdSet subjectsNamed(const CString &name, const std::function<bool(const CString &)> &accept, bool first);
+    // The subjects a name designates among the candidates (null: the featured subjects), the search
+    // stopping at the first when `first` is set.
+    CIdSet subjectsNamed(const CString &name, const CIdSet *candidates, bool first);
     void appendRuns(const SubjectRuns &runs, bool rotated);
+    // The groups of the areas' grouping names, maps C and D, the row counts of single-area groups
+    // and the pass's block subject runs.
+    void groupSubjects(bool rotatedPass, ARRANGEMENT::AREA_SET &areas);
     // The arrangement choices of the unfeatured, featured and same-size text steps.
     struct TextChoices {
         INT32 unfeatured;
@@ -442,6 +444,14 @@ private:
     // both page designs usually group alike.
     std::map<CString, CIdSet> m_passMembers;
     std::map<CIdSet, SubjectRuns> m_passRuns;
+    // The grouping of the page design read last in the layout pass: its areas' grouped flags and
+    // names, and the area set and runs they gave. The other design usually names the same groups.
+    struct PassGrouping {
+        std::vector<std::pair<bool, std::set<CString>>> names;
+        ARRANGEMENT::AREA_SET made;
+        SubjectRun subjects;
+    };
+    std::unique_ptr<PassGrouping> m_passGrouping;
     std::map<INT32, CompositionState> m_states;
     // The featured subjects' (subject, image key) per pose-view pair, for relative heights.
     std::map<PoseViewPair, std::vector<std::pair<CString, CString>>, PoseViewLess> m_placementImages;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using namespace hvzImage;
 using rendercalls::QueryOptional;
@@ -162,7 +163,8 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
 
 std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState &state, INT32 &rows)
 {
-    std::map<CString, CString> byCell;
+    std::unordered_map<CString, CString> byCell;
+    byCell.reserve(state.placedSubjects.size());
     for (const auto &[subject, placed] : state.placedSubjects)
         byCell[MakeBlockCellName(placed.counter, placed.group)] = subject;
     std::vector<CString> list;

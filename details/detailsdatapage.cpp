@@ -321,6 +321,7 @@ void CDetailsDataPage::closeTable()
         m_grid->DeleteNonFixedRows();
         m_grid->SetColumnCount(0);
         m_columns.clear();
+        m_detailColumns.reset();
     }
     m_grid->SetRedraw(true, true);
     OnJobClosing();
@@ -359,9 +360,20 @@ void CDetailsDataPage::ReloadRows()
                 m_grid->ShowNewRow(false);
             } else {
                 const IdList ids = GetSourceObjects();
+                // The rows are made at once and then filled, as a grid is filled in bulk; a failing
+                // fill keeps the rows filled so far, the failing one included.
+                m_grid->ShowNewRow(false);
+                m_grid->SetRowCount(1 + int(ids.size()));
+                int row = 0;
+                try {
+                    for (const CString &id : ids)
+                        fillAddedRow(++row, id);
+                } catch (...) {
+                    m_grid->SetRowCount(1 + row);
+                    m_grid->ShowNewRow(ShowsNewRow());
+                    throw;
+                }
                 m_grid->ShowNewRow(ShowsNewRow());
-                for (const CString &id : ids)
-                    AddRow(id);
                 InvalidateRowIndex();
             }
         }
@@ -384,11 +396,16 @@ int CDetailsDataPage::AddRow(const CString &objectId)
 {
     GridRedrawOff stopped(*m_grid);
     const int row = m_grid->InsertRow(u"");
+    fillAddedRow(row, objectId);
+    return row;
+}
+
+void CDetailsDataPage::fillAddedRow(int row, const CString &objectId)
+{
     m_grid->SetRowData(row, Variant(objectId));
     indexRow(objectId, row);
     FillRow(row);
     m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
-    return row;
 }
 
 CString CDetailsDataPage::GetRowObject(int row) const
@@ -638,6 +655,7 @@ void CDetailsDataPage::BuildColumns()
     m_grid->SetColumnDefaults(0, numbers);
     m_grid->SetColumnFlags(0, GVCF_NOSORT);
     m_fields = m_document ? LevelDetailFields(*m_document, m_level) : CDetailsFields();
+    m_detailColumns.reset();
     std::set<CString, IdLess> placed;
     int position = 1;
     if (m_level != DetailsLevel::Subjects) {
@@ -698,6 +716,7 @@ void CDetailsDataPage::AddFieldColumn(int position, const CString &fieldId)
         m_grid->SetColumnCount(column + 1);
         AddSpecialColumn(column, field.name, 0, kind);
         m_columns[fieldId] = column;
+        m_detailColumns.reset();
         m_grid->SetColumnData(column, Variant(fieldId));
     } else {
         AddSpecialColumn(column, field.name, 0, kind);
@@ -733,6 +752,7 @@ void CDetailsDataPage::SwapColumns(int a, int b)
     if (a == b)
         return;
     m_grid->SwapColumns(a, b);
+    m_detailColumns.reset();
     for (auto &[key, column] : m_columns) {
         if (column == a)
             column = b;
@@ -746,6 +766,7 @@ void CDetailsDataPage::TrimColumns(int count)
     if (count == m_grid->GetColumnCount())
         return;
     m_grid->SetColumnCount(count);
+    m_detailColumns.reset();
     for (auto it = m_columns.begin(); it != m_columns.end();)
         it = it->second >= count ? m_columns.erase(it) : std::next(it);
 }
@@ -790,23 +811,32 @@ void CDetailsDataPage::UpdateDetailCells(int row)
         break;
     }
     const std::set<CString, IdLess> *entered = EnteredFields(id);
-    for (const auto &[fieldId, column] : m_columns) {
-        if (fieldId.IsEmpty() || fieldId[0] == u'\t' || !m_fields.Contains(fieldId))
-            continue;
-        if (entered && !entered->count(fieldId)) {
-            m_grid->SetItemValue(row, column, Variant());
+    for (const DetailColumn &detail : detailColumns()) {
+        if (entered && !entered->count(detail.fieldId)) {
+            m_grid->SetItemValue(row, detail.column, Variant());
             continue;
         }
-        const VARIANT &value = values.Get(fieldId);
-        m_grid->SetItemValue(row, column, value);
-        if (m_fields.Lookup(fieldId).type == DetailGraphic) {
+        const VARIANT &value = values.Get(detail.fieldId);
+        m_grid->SetItemValue(row, detail.column, value);
+        if (detail.graphic) {
             const CString key = Variant(value).isEmpty() ? CString() : Variant(value).toText();
             if (!key.IsEmpty())
-                m_grid->SetItemText(row, column, GraphicDisplayText(m_document->GetGraphicFileName(key)));
+                m_grid->SetItemText(row, detail.column, GraphicDisplayText(m_document->GetGraphicFileName(key)));
         }
     }
     if (GetColumn(DetailsColumnKey::Key) >= 0)
         setText(row, DetailsColumnKey::Key, objectKey(id));
+}
+
+const std::vector<CDetailsDataPage::DetailColumn> &CDetailsDataPage::detailColumns()
+{
+    if (!m_detailColumns) {
+        m_detailColumns.emplace();
+        for (const auto &[fieldId, column] : m_columns)
+            if (!fieldId.IsEmpty() && fieldId[0] != u'\t' && m_fields.Contains(fieldId))
+                m_detailColumns->push_back({fieldId, column, m_fields.Lookup(fieldId).type == DetailGraphic});
+    }
+    return *m_detailColumns;
 }
 
 CString CDetailsDataPage::objectKey(const CString &objectId)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 #include <map>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -308,6 +309,8 @@ protected:
     // Records the object's row, added after every row the index holds, while the index is valid.
     void indexRow(const CString &objectId, int row);
     void addRowOnce(const CString &objectId);
+    // Gives a new row its object and fills it; the row is hidden when it does not match the search.
+    void fillAddedRow(int row, const CString &objectId);
     // After the object's home folder (a folder's parent) changed: while the unallocated objects (the
     // top-level folders) show, its row comes or goes as it has one; its folder cell is filled again.
     void followHomeFolder(const CString &objectId);
@@ -357,7 +360,17 @@ private:
     void removeObjectRows(const IdList &ids);
     void endDrag();
 
+    // The detail-field columns in the order of their keys, with whether their field is graphic; made
+    // again after the columns or the fields change, so that a row's fill looks no field up.
+    struct DetailColumn {
+        CString fieldId;
+        int column;
+        bool graphic;
+    };
+    const std::vector<DetailColumn> &detailColumns();
+
     std::map<CString, int> m_columns;
+    std::optional<std::vector<DetailColumn>> m_detailColumns;
     // The number cell measured last: its text's length, its font and its width.
     struct NumberFit {
         int length = -1;

@@ -80,10 +80,10 @@ void feedHolder(DigestFeed &feed, IHoleItem &hole, const ComPtr<IImage> &item, c
     feedFilter(feed, item);
 }
 
-} // namespace
-
-void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const hvzImage::THvzFrame &view,
-                       MD5_CTX *context)
+// Feeds one design through the caller's feed, which holds nothing between calls: the bytes of a
+// composition's entry go into the context before the composition's own items.
+void hashInto(IImage *design, const hvzImage::THvzFrame &target, const hvzImage::THvzFrame &view,
+              DigestFeed &feed, MD5_CTX *context)
 {
     if (!design)
         RaiseComError(E_POINTER);
@@ -91,7 +91,6 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
     RenderContext renderContext = MakeRenderContext(viewRect);
     hvzImage::SetFrameMapping(renderContext.mapping, view, viewRect);
     const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
-    DigestFeed feed;
     ForEachParsedPart(
         *design, renderContext, target, kDigestParseFlags, kDigestLine,
         [&](const ComPtr<IImageParseItem> &part, const ComPtr<IImageParseItem> &, const ComPtr<IImage> &item) {
@@ -110,7 +109,7 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
                 feed.Frame(placementFrame);
                 feed.Region(clip);
                 feed.FlushInto(context);
-                HashDesignContent(item.get(), target, view, context);
+                hashInto(item.get(), target, view, feed, context);
             } else if (const auto hole = QueryOptional<IHoleItem>(item)) {
                 feedHolder(feed, *hole, item, placementFrame, clip);
             } else {
@@ -123,4 +122,13 @@ void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const 
             }
         });
     feed.FlushInto(context);
+}
+
+} // namespace
+
+void HashDesignContent(IImage *design, const hvzImage::THvzFrame &target, const hvzImage::THvzFrame &view,
+                       MD5_CTX *context)
+{
+    DigestFeed feed;
+    hashInto(design, target, view, feed, context);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The bytes that content identities feed to MD5: tags with their terminating zero, integers and
 // floating-point values little-endian, frames as unit code and five doubles. Values are collected
-// and handed to the MD5 context in one update, which costs far less than an update per value.
+// and handed to the MD5 context in one update, which costs far less than an update per value. Most
+// feeds are a few dozen bytes: they stay in the feed itself, and larger ones grow on the heap
+// without clearing memory they are about to overwrite.
 #include "foundation/md5.h"
 #include "imaging/include/hvz/records.h"
 #include "platform/cstring.h"
@@ -12,12 +14,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 // Named apart from the model's record fingerprint (model/digestbytes.h): both are linked into one
 // program, where two classes of one name would share their implicit members.
 class DigestFeed {
 public:
+    DigestFeed() = default;
+    // The collected bytes may live inside the feed, so it is neither copied nor moved.
+    DigestFeed(const DigestFeed &) = delete;
+    DigestFeed &operator=(const DigestFeed &) = delete;
+
+    // Makes room for `size` more bytes at once, when the caller knows how many will come.
+    void Reserve(size_t size)
+    {
+        if (m_used + size > m_capacity)
+            reallocate(m_used + size);
+    }
     // A narrow tag with its terminating zero byte.
     template <size_t N> void Tag(const char (&tag)[N]) { Bytes(tag, N); }
     void Bytes(const void *bytes, size_t size)
@@ -68,7 +81,7 @@ public:
     // Feeds what was collected into the context and starts empty again.
     void FlushInto(MD5_CTX *context)
     {
-        MD5Update(context, m_bytes.data(), m_used);
+        MD5Update(context, m_data, m_used);
         m_used = 0;
     }
 
@@ -79,14 +92,26 @@ private:
     // most values are a bounds check and a copy.
     uint8_t *grow(size_t size)
     {
-        if (m_used + size > m_bytes.size())
-            m_bytes.resize(std::max({2 * m_bytes.size(), m_used + size, kFirstCapacity}));
-        uint8_t *out = m_bytes.data() + m_used;
+        if (m_used + size > m_capacity)
+            reallocate(std::max(2 * m_capacity, m_used + size));
+        uint8_t *out = m_data + m_used;
         m_used += size;
         return out;
     }
+    // Moves the collected bytes to a heap block of `capacity` bytes.
+    void reallocate(size_t capacity)
+    {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+        std::memcpy(bytes.get(), m_data, m_used);
+        m_heap = std::move(bytes);
+        m_data = m_heap.get();
+        m_capacity = capacity;
+    }
 
-    static constexpr size_t kFirstCapacity = 1024;
-    std::vector<uint8_t> m_bytes;
+    static constexpr size_t kInlineCapacity = 512;
+    uint8_t m_inline[kInlineCapacity];
+    std::unique_ptr<uint8_t[]> m_heap;
+    uint8_t *m_data = m_inline;
+    size_t m_capacity = kInlineCapacity;
     size_t m_used = 0;
 };

@@ -199,9 +199,14 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     // Only the written text counts, so only the text is read back.
     BSTR written = nullptr;
     ComCheck(item->GetText(0, lengthOf(*item), &written));
+    const size_t units = SysStringLen(written);
+    constexpr size_t kKeyBytes = sizeof(int32_t);
     DigestFeed feed;
+    feed.Reserve(sizeof old + 2 * units + 2 * kKeyBytes +
+                 templateText.paragraphs.size() * (kKeyBytes + sizeof(ParagraphFormat16)) +
+                 templateText.runs.size() * (kKeyBytes + sizeof(CharFormat96)));
     feed.Bytes(old, sizeof old);
-    feed.Units(written, SysStringLen(written));
+    feed.Units(written, units);
     SysFreeString(written);
     feed.Int32(int32_t(templateText.paragraphs.size()));
     for (const auto &[key, format] : templateText.paragraphs) {

@@ -159,6 +159,9 @@ CString GridTextFromValue(int type, int typeParam, const VARIANT &value, const G
                     return ToStoredText(pair.second);
         return CString();
     case GVT_STRING:
+        // A text value needs no converted copy.
+        if (value.vt == VT_BSTR)
+            return ToStoredText(BstrToCString(value.bstrVal));
         return changed(converted, value, VT_BSTR) ? ToStoredText(BstrToCString(converted.bstrVal)) : CString();
     case GVT_INTEGER:
         if (!changed(converted, value, VT_I4))

@@ -2,6 +2,8 @@
 
 #include "platform/bstr.h"
 
+#include <array>
+
 namespace {
 
 // The qualifier and field of a reference whose names were read: with a second name the first is
@@ -27,12 +29,24 @@ struct FieldRequest {
     const CString *qualifier() const { return hasObject ? &object : nullptr; }
 };
 
+constexpr char16_t kFieldNameTerminators[] = u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n";
+constexpr int kAsciiCharacters = 128;
+
+// Which ASCII characters end a plain name (all terminators are ASCII): names are read a character
+// at a time, so this is a look-up rather than a search.
+constexpr std::array<bool, kAsciiCharacters> kEndsFieldName = [] {
+    std::array<bool, kAsciiCharacters> ends{};
+    for (const char16_t ch : kFieldNameTerminators)
+        if (ch != 0)
+            ends[ch] = true;
+    return ends;
+}();
+
 } // namespace
 
 bool IsFieldNameTerminator(char16_t ch)
 {
-    static const CString terminators(u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n");
-    return terminators.Find(ch) >= 0;
+    return ch < kAsciiCharacters && kEndsFieldName[ch];
 }
 
 FieldToken ReadFieldToken(const CString &text, int &position)

@@ -75,7 +75,7 @@ void DesignItem::changed()
 
 bool DesignItem::answers(REFIID iid) const
 {
-    if (iid != IID_IDesignOnlyItem)
+    if (!detail::sameId(iid, IID_IDesignOnlyItem))
         return true;
     const VARIANT *value = property(QStringLiteral("design-only"));
     Variant flag;

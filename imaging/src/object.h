@@ -9,11 +9,23 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
+
 namespace imaging {
 
 namespace detail {
 void countObject(int delta);
 bool isHidden(REFCLSID clsid, REFIID iid);
+
+// Whether two ids are equal, compared as two 64-bit words: QueryInterface compares many of them.
+inline bool sameId(const GUID &a, const GUID &b)
+{
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
 } // namespace detail
 
 // Class: the derived class, which provides `static constexpr const CLSID &kClassId` and
@@ -22,6 +34,12 @@ template <class Class, class... Interfaces> class Object : public ComObject<Inte
 public:
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {
+        // An id the class does not list is refused at once: most refused queries come from callers
+        // asking an item which kind it is.
+        if (ppv && !detail::sameId(riid, IUnknown::iid()) && !(detail::sameId(riid, Interfaces::iid()) || ...)) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
         if (ppv && detail::isHidden(Class::kClassId, riid)) {
             *ppv = nullptr;
             return E_NOINTERFACE;

@@ -55,7 +55,8 @@ TextItem::~TextItem() = default;
 HRESULT TextItem::QueryInterface(REFIID riid, void **ppv)
 {
     // ITextItem is the base of IRichText, and IDispatch is only held: both are answered here.
-    if (ppv && (riid == IID_ITextItem || riid == IID_IDispatch) && !detail::isHidden(kClassId, riid)) {
+    if (ppv && (detail::sameId(riid, IID_ITextItem) || detail::sameId(riid, IID_IDispatch)) &&
+        !detail::isHidden(kClassId, riid)) {
         *ppv = riid == IID_ITextItem ? static_cast<ITextItem *>(static_cast<IRichText *>(this))
                                      : static_cast<IUnknown *>(static_cast<IImage *>(this));
         AddRef();

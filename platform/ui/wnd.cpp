@@ -51,17 +51,34 @@ CPoint pointOf(const QPoint &p)
     return CPoint(p.x(), p.y());
 }
 
+// The widget last found to be a window, and its window. Notifications go to one parent many times
+// in a row (a grid sends one per cell of each row it deletes) and the cross-cast walks the whole
+// class tree each time. Only windows are kept: a window forgets itself here when it is destroyed,
+// before its widget is.
+struct LastWindow {
+    const QObject *widget = nullptr;
+    WndCore *window = nullptr;
+};
+thread_local LastWindow lastWindow;
+
 } // namespace
 
 WndCore::~WndCore()
 {
+    if (lastWindow.window == this)
+        lastWindow = LastWindow();
     if (m_handle)
         UnregisterWindow(m_handle);
 }
 
 WndCore *WndCore::FromWidget(QObject *widget)
 {
-    return dynamic_cast<WndCore *>(widget);
+    if (widget && widget == lastWindow.widget)
+        return lastWindow.window;
+    WndCore *window = dynamic_cast<WndCore *>(widget);
+    if (window)
+        lastWindow = {widget, window};
+    return window;
 }
 
 void WndCore::RegisterHandle()

@@ -532,5 +532,70 @@ TEST_F(CompositeHolders, SubjectsAlreadyFilledArePassedOver)
     EXPECT_FALSE(page->FillStep(&progress));
 }
 
+// While it lives, loading the one image's picture raises: the store asks it for the chroma key of
+// every image without a key of its own as it loads the picture.
+class FailingKeyProvider : public ChromaKeyProvider {
+public:
+    FailingKeyProvider(CTheDocumentImpl &store, const CString &imageId) : m_store(store), m_imageId(imageId)
+    {
+        m_store.SetChromaKeyProvider(this);
+    }
+    ~FailingKeyProvider() override { m_store.SetChromaKeyProvider(nullptr); }
+    FailingKeyProvider(const FailingKeyProvider &) = delete;
+    FailingKeyProvider &operator=(const FailingKeyProvider &) = delete;
+    ChromaKeyParameters GetChromaKey(const CString &imageId) override
+    {
+        if (imageId == m_imageId) {
+            ++failures;
+            throw CMyException(E_FAIL, "E_FAIL", "keyprovider", 1);
+        }
+        return {};
+    }
+    int failures = 0;
+
+private:
+    CTheDocumentImpl &m_store;
+    CString m_imageId;
+};
+
+TEST_F(CompositeHolders, ASubjectWhoseFillRaisesIsPassedOver)
+{
+    const CString a = subject("Ann", "Able", room);
+    const CString b = subject("Bob", "Baker", room);
+    const CString c = subject("Cy", "Cole", room);
+    const IdList order = document->SortItemIds(CIdSet{a, b, c}, CItemsSort());
+    photo(1, order[0], 16, 16);
+    FailingKeyProvider provider(store(), photo(2, order[1], 16, 16));
+    photo(3, order[2], 16, 16);
+    const auto page = shown();
+    ASSERT_TRUE(page->PrepareLayout(false));
+    const auto shows = [&](const CString &subject) {
+        const auto record = page->GetModeState(0).subjectHolders.find(subject);
+        bool any = false;
+        if (record != page->GetModeState(0).subjectHolders.end())
+            for (const auto &[pair, holder] : record->second.area)
+                any = any || shownBy(holder);
+        return any;
+    };
+    INT32 progress = -1;
+    ASSERT_TRUE(page->FillStep(&progress)); // starts
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 1);
+    EXPECT_TRUE(shows(order[0]));
+    // The second subject raises: the same step goes on to the third and fills it.
+    ASSERT_TRUE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 3);
+    EXPECT_EQ(provider.failures, 1);
+    EXPECT_FALSE(shows(order[1]));
+    EXPECT_TRUE(shows(order[2]));
+    // Its holders stay for the renderer, which asks for the pictures when it draws them.
+    EXPECT_EQ(page->GetModeState(0).subjectHolders.count(order[1]), 1u);
+    // The steps end and do not try the failed subject again.
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_FALSE(page->FillStep(&progress));
+    EXPECT_EQ(progress, 3);
+    EXPECT_EQ(provider.failures, 1);
+}
+
 } // namespace
 } // namespace compositetest

@@ -327,6 +327,53 @@ TEST_F(CompositeLayout, RowRunsFollowTheTopAndBottomRulesAndTheSort)
     }
 }
 
+TEST_F(CompositeLayout, EachPageDesignGroupsItsOwnAreas)
+{
+    const std::vector<CString> all = subjects(5);
+    document->SetItemLabel(all[0], CString("red"));
+    document->SetItemLabel(all[1], CString("green"));
+    document->SetItemLabel(all[2], CString("green"));
+    // The area set as its key bytes: areas with their groups and row counts, labels, groups, maps.
+    const auto grouping = [](const AREA_SET &set) {
+        CArrangement::REQUEST request;
+        request.areaSet = set;
+        return CArrangement::RequestKeyBytes(request);
+    };
+    const struct {
+        const char *design;
+        const char *secondGrouping;
+    } cases[] = {{"alike", ""}, {"otherwise", "green"}};
+    for (const auto &c : cases) {
+        DesignRecipe design;
+        design.oriented = true;
+        design.items = {area(kAreaA, {{u"Grouping", CString("red")}})};
+        int picture = 0;
+        MakeDesign(c.design, design, [&](const ComPtr<IImageItems> &items) {
+            // One orientation's second area may be grouped.
+            const CString grouping(picture++ == 0 ? "" : c.secondGrouping);
+            const auto block = Make<IImage>(CLSID_CompositeArea);
+            const Variant kind{CString("block")}, names{grouping};
+            ASSERT_EQ(block->SetProperty(u"area-kind", &kind), S_OK);
+            ASSERT_EQ(block->SetProperty(u"Grouping", &names), S_OK);
+            ASSERT_EQ(items->Add(Variant(CString("b")), u"b", &kAreaB, nullptr, block.get()), S_OK);
+        });
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.design);
+        // The rotated design read after the plain one, and alone on a page of its own.
+        version.Designs.PageLayout = CString(c.design);
+        const auto page = shown();
+        const AREA_SET plain = areasOf(*page, 0);
+        const AREA_SET rotated = areasOf(*page, 1);
+        const auto alone = shown();
+        const AREA_SET expected = areasOf(*alone, 1);
+        EXPECT_EQ(grouping(rotated), grouping(expected));
+        EXPECT_EQ(ids(page->GetBlockSubjects(true)), ids(alone->GetBlockSubjects(true)));
+        EXPECT_EQ(grouping(rotated) == grouping(plain), *c.secondGrouping == 0);
+        EXPECT_EQ(std::max(plain.groups.size(), rotated.groups.size()), *c.secondGrouping == 0 ? 2u : 3u);
+    }
+}
+
 TEST_F(CompositeLayout, PictureBudgetSpreadsTheMemoryOverTheSubjects)
 {
     DesignRecipe design;

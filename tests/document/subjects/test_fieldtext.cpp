@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -102,6 +103,15 @@ TEST(FieldText, ReadsOneToken)
         EXPECT_EQ(token.question, c.question);
         EXPECT_EQ(token.quoted, c.quoted);
         EXPECT_EQ(position, c.end);
+    }
+}
+
+TEST(FieldText, TerminatorsAreExactlyTheListedCharacters)
+{
+    const std::u16string_view listed = u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n";
+    for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const auto ch = char16_t(unit);
+        EXPECT_EQ(IsFieldNameTerminator(ch), listed.find(ch) != std::u16string_view::npos) << "unit " << unit;
     }
 }
 
