@@ -11,6 +11,9 @@ namespace {
 // String bodies are read in pieces that start at BodyChunk bytes and double up to MaxChunk.
 constexpr uint64_t BodyChunk = 64 * 1024;
 constexpr uint64_t MaxChunk = 1u << 30;
+// Texts up to this many bytes, most of a record's, are read on the stack instead of into a buffer of
+// their own.
+constexpr int64_t ShortText = 256;
 
 constexpr BYTE LongLength = 0xFF;
 constexpr WORD WideMarker = 0xFFFE;
@@ -136,6 +139,13 @@ void Archive::ReadString(CString &text)
     const int64_t length = ReadStringLength();
     if (length == Utf16Marker) {
         text = readWideText();
+        return;
+    }
+    if (length <= ShortText) {
+        char bytes[ShortText];
+        if (length != 0 && Read(bytes, ULONG(length)) != ULONG(length))
+            throw EndOfFile(__FILE__, __LINE__);
+        text = AnsiToQString(bytes, int(length));
         return;
     }
     std::string bytes;

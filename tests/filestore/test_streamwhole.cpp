@@ -2,6 +2,7 @@
 // the bytes a stream already holds writes nothing.
 #include "filestore/streamwhole.h"
 #include "foundation/bytestreams.h"
+#include "foundation/myexception.h"
 #include "platform/globalmemory.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,23 @@ public:
 
 private:
     QByteArray *m_target;
+};
+
+// A stream in memory that states its size plus `extra` bytes: more than it holds, as a damaged
+// entry's size does, when extra is not 0.
+class StatedStream : public CBytes_IStream {
+public:
+    StatedStream(QByteArray *bytes, ULONG extra) : CBytes_IStream(bytes), m_bytes(bytes), m_extra(extra) {}
+    HRESULT Stat(STATSTG *stat, DWORD) override
+    {
+        *stat = STATSTG{};
+        stat->cbSize.QuadPart = quint64(m_bytes->size()) + m_extra;
+        return S_OK;
+    }
+
+private:
+    const QByteArray *m_bytes;
+    ULONG m_extra;
 };
 
 QByteArray Pattern(int size, char seed)
@@ -68,5 +86,21 @@ TEST(RewriteStream, WritesOnlyTheBlocksThatDiffer)
         EXPECT_EQ(file, c.next);
         EXPECT_EQ(stream->writes, c.writes);
         EXPECT_EQ(stream->written, c.written);
+    }
+}
+
+TEST(WholeStream, ReadsEveryByteOrFailsOnAStatedSizeBeyondThem)
+{
+    // Sizes below, at and above the one-slice read, and ones that end inside a slice.
+    for (const int size : {0, 1000, 1 << 20, (1 << 20) + 1, 2621440}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes = Pattern(size, 'k');
+        gqv::WholeStream whole(MakeCom<StatedStream>(&bytes, 0).get());
+        ArchiveMemory &ar = static_cast<ArchiveMemory &>(whole.archive());
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(ar.GetData()), int(ar.GetSize())), bytes);
+        for (const ULONG extra : {1u, 1u << 20, 0x10000000u}) {
+            SCOPED_TRACE(extra);
+            EXPECT_THROW(gqv::WholeStream(MakeCom<StatedStream>(&bytes, extra).get()), CMyException);
+        }
     }
 }
