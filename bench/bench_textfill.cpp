@@ -10,11 +10,9 @@
 // alone with one InsertText, without formats or identity.
 #include "bench/benchsupport.h"
 #include "document/subjects/fieldtext.h"
-#include "foundation/md5.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/comclasses.h"
-#include "render/digestfeed.h"
 #include "render/richtextfill.h"
 #include "tests/render/fakefieldsource.h"
 
@@ -131,36 +129,7 @@ void writeDirectly(IRichText *item, const Shown &filled, const CString &expanded
     for (const auto &[start, format] : filled.content.paragraphs)
         paragraphs->SetFormat(start, 1, &format);
     item->SetInsertionFormat(&filled.insertion);
-
-    ComPtr<IImage> image;
-    ComPtr<IImageIdentity> identity;
-    ComPtr<IRichText>(item).query(image);
-    ComPtr<IRichText>(item).query(identity);
-    BYTE old[kImageIdentityBytes];
-    image->GetIdentity(old);
-    item->GetTextLength(&length);
-    BSTR written = nullptr;
-    item->GetText(0, length, &written);
-    DigestFeed feed;
-    feed.Bytes(old, sizeof old);
-    feed.Units(written, SysStringLen(written));
-    SysFreeString(written);
-    feed.Int32(int32_t(templateText.paragraphs.size()));
-    for (const auto &[key, format] : templateText.paragraphs) {
-        feed.Int32(key);
-        feed.Bytes(&format, sizeof format);
-    }
-    feed.Int32(int32_t(templateText.runs.size()));
-    for (const auto &[key, format] : templateText.runs) {
-        feed.Int32(key);
-        feed.Bytes(&format, sizeof format);
-    }
-    MD5_CTX md5;
-    MD5Init(&md5);
-    feed.FlushInto(&md5);
-    uint8_t digest[kImageIdentityBytes];
-    MD5Final(&md5, digest);
-    identity->SetIdentity(digest);
+    SetFilledTextIdentity(templateText, item);
 }
 
 void FillTextItem(benchmark::State &state)

@@ -191,6 +191,12 @@ void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *so
     if (multiple)
         if (const auto options = QueryOptional<ITextItemOptions>(held))
             ComCheck(options->SetMultipleSourceOption(kMultipleSource));
+    SetFilledTextIdentity(templateText, item);
+}
+
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
+{
+    const ComPtr<IRichText> held(item);
     const auto identity = QueryOptional<IImageIdentity>(held);
     if (!identity)
         return;

@@ -52,6 +52,8 @@ TextContent ReadTextContent(IRichText *item);
 // maps (each its count, then each key as int32 with its record as stored) after style references
 // changed them.
 void RebuildTextItem(TextContent &templateText, IRichText *item, CInfoSource *source);
+// That identity, given to a filled item that answers IImageIdentity (nothing for one that does not).
+void SetFilledTextIdentity(const TextContent &templateText, IRichText *item);
 
 // Writes the template range [start, end) at the item's end, expanding references and sections;
 // depth is the number of sections around the range (texttemplate.h).
