@@ -1,20 +1,19 @@
 #include "imaging/src/pictureidentity.h"
 
-#include <QThreadPool>
-
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace imaging {
 
 namespace {
 
-// Below this a block is hashed at once: a pool thread would cost more than it saves.
+// Below this a block is hashed at once: a thread would cost more than it saves.
 constexpr SIZE_T kHashAsideBytes = SIZE_T(4) << 20;
 
 } // namespace
 
-// The block and its digest; whoever begins the hashing (a pool thread or a reader) finishes it.
+// The block and its digest; whoever begins the hashing (its thread or a reader) finishes it.
 struct PictureIdentity::Digest {
     explicit Digest(HGLOBAL block) : block(block) {}
     Digest(const Digest &) = delete;
@@ -72,10 +71,12 @@ PictureIdentity PictureIdentity::ofBlock(HGLOBAL block)
     }
     PictureIdentity identity;
     identity.m_digest = std::make_shared<Digest>(block);
-    QThreadPool::globalInstance()->start([digest = identity.m_digest] {
+    // A thread of its own rather than the shared pool, whose threads may all be busy drawing: the
+    // digest runs beside the caller's next step at once.
+    std::thread([digest = identity.m_digest] {
         if (digest.use_count() > 1) // nobody holds the picture any more: nobody will ask
             digest->work();
-    });
+    }).detach();
     return identity;
 }
 

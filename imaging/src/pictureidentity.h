@@ -1,9 +1,9 @@
 #pragma once
 // A picture's identity as its state holds it: set and copied as a plain identity, or still being worked
-// out on a pool thread from a large packed DIB's bytes. A page handed over at print resolution is tens
+// out on a thread of its own from a large packed DIB's bytes. A page handed over at print resolution is tens
 // of megabytes, and its digest would cost about half as much as encoding it, while most such pictures
 // are saved and dropped without anyone asking who they are; reading the identity waits for the digest
-// (or works it out at once when no pool thread has begun it).
+// (or works it out itself when that thread has not begun).
 #include "imaging/src/identity.h"
 #include "platform/globalmemory.h"
 

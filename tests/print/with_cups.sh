@@ -94,14 +94,15 @@ if [ -z "$ready" ]; then
     exit 1
 fi
 profile="$root/colour/printers/Studio Gloss.icc"
-# The scheduler may answer 404 for a moment after the queue was made: ask again for a few seconds.
+# The scheduler may answer 404 for a while after the queue was made, longer on a busy machine: ask
+# again for up to half a minute.
 /usr/bin/python3 -c 'import sys, time, urllib.error, urllib.request
-for attempt in range(50):
+for attempt in range(150):
     try:
         ppd = urllib.request.urlopen("http://%s/printers/StudioTest.ppd" % sys.argv[1]).read().decode()
         break
     except urllib.error.HTTPError:
-        if attempt == 49:
+        if attempt == 149:
             raise
         time.sleep(0.2)
 open(sys.argv[3], "w").write(ppd + "*cupsICCProfile RGB../Gloss: \"%s\"\n" % sys.argv[2])' \
