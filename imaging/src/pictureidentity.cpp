@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace imaging {
@@ -73,10 +74,14 @@ PictureIdentity PictureIdentity::ofBlock(HGLOBAL block)
     identity.m_digest = std::make_shared<Digest>(block);
     // A thread of its own rather than the shared pool, whose threads may all be busy drawing: the
     // digest runs beside the caller's next step at once.
-    std::thread([digest = identity.m_digest] {
-        if (digest.use_count() > 1) // nobody holds the picture any more: nobody will ask
-            digest->work();
-    }).detach();
+    try {
+        std::thread([digest = identity.m_digest] {
+            if (digest.use_count() > 1) // nobody holds the picture any more: nobody will ask
+                digest->work();
+        }).detach();
+    } catch (const std::system_error &) {
+        identity.m_digest->work(); // no thread to be had: the block is the identity's all the same
+    }
     return identity;
 }
 
