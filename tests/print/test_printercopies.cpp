@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 // A page with text, lines and a picture, set on the page as the page contexts do (a viewport origin).
@@ -40,6 +42,31 @@ int pdfPages(const QString &path)
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 
+// Prints one page for each count in copies, into a PDF at path, through a printer context on Qt's
+// PDF printer at 300 dpi; each page shows its number, or 1 when all pages are alike. Answers the
+// job's copy count as the printer holds it at the end.
+void printCopies(const QString &path, const std::vector<int> &copies, bool numbered, int *jobCopies)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
+    ASSERT_GT(dc.StartDoc("Copies", path), 0);
+    int number = 0;
+    for (const int count : copies) {
+        DEVMODE settings;
+        settings.dmFields = DM_COPIES;
+        settings.dmCopies = SHORT(count);
+        ASSERT_TRUE(dc.ResetDC(settings));
+        ASSERT_GT(dc.StartPage(), 0);
+        paintPage(dc, numbered ? ++number : 1);
+        ASSERT_GT(dc.EndPage(), 0);
+    }
+    ASSERT_GT(dc.EndDoc(), 0);
+    *jobCopies = printer.copyCount();
+}
+
 } // namespace
 
 TEST(PrinterCopies, APageAskingForMoreCopiesIsIssuedAgain)
@@ -59,24 +86,9 @@ TEST(PrinterCopies, APageAskingForMoreCopiesIsIssuedAgain)
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = dir.filePath("copies.pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setResolution(300);
-        CDC dc;
-        ASSERT_TRUE(dc.CreatePrinterDC(&printer));
-        ASSERT_GT(dc.StartDoc("Copies", path), 0);
-        int number = 0;
-        for (const int copies : c.copies) {
-            DEVMODE settings;
-            settings.dmFields = DM_COPIES;
-            settings.dmCopies = SHORT(copies);
-            ASSERT_TRUE(dc.ResetDC(settings));
-            ASSERT_GT(dc.StartPage(), 0);
-            paintPage(dc, ++number);
-            ASSERT_GT(dc.EndPage(), 0);
-        }
-        ASSERT_GT(dc.EndDoc(), 0);
-        EXPECT_EQ(printer.copyCount(), c.copies.front()) << "the job's own count";
+        int jobCopies = 0;
+        ASSERT_NO_FATAL_FAILURE(printCopies(path, c.copies, true, &jobCopies));
+        EXPECT_EQ(jobCopies, c.copies.front()) << "the job's own count";
         EXPECT_EQ(pdfPages(path), c.issued);
     }
 }
@@ -88,22 +100,8 @@ TEST(PrinterCopies, IssuedPagesLookAsPaintedStraight)
     uitest::App();
     QTemporaryDir dir;
     const QString path = dir.filePath("issues.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(300);
-    CDC dc;
-    ASSERT_TRUE(dc.CreatePrinterDC(&printer));
-    ASSERT_GT(dc.StartDoc("Issues", path), 0);
-    for (const int copies : {1, 2, 1}) {
-        DEVMODE settings;
-        settings.dmFields = DM_COPIES;
-        settings.dmCopies = SHORT(copies);
-        ASSERT_TRUE(dc.ResetDC(settings));
-        ASSERT_GT(dc.StartPage(), 0);
-        paintPage(dc, 1);
-        ASSERT_GT(dc.EndPage(), 0);
-    }
-    ASSERT_GT(dc.EndDoc(), 0);
+    int jobCopies = 0;
+    ASSERT_NO_FATAL_FAILURE(printCopies(path, {1, 2, 1}, false, &jobCopies));
     ASSERT_EQ(pdfPages(path), 4);
 
     QProcess text;
