@@ -148,6 +148,29 @@ TEST(StorageCorrupt, DamageIsReported)
     }
 }
 
+// Only a storage's child field leads anywhere; a stream's is ignored, whatever it holds.
+TEST(StorageCorrupt, AStreamsChildFieldIsIgnored)
+{
+    Image image;
+    image.set(image.entry("small") + 76, 100000);
+    EXPECT_EQ(OpenAndReadAll(image.data), S_OK);
+    auto bytes = MakeCom<MemoryLockBytes>();
+    bytes->data = image.data;
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                         root.put()),
+              S_OK);
+    EXPECT_EQ(root->DestroyElement(U(QStringLiteral("small")).c_str()), S_OK);
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.reset();
+    EXPECT_EQ(OpenAndReadAll(bytes->data), S_OK);
+    ComPtr<IStorage> reopened;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(bytes.get(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                         reopened.put()),
+              S_OK);
+    EXPECT_EQ(ReadStream(reopened.get(), QStringLiteral("big")), Pattern(5000, 1));
+}
+
 TEST(StorageCorrupt, NotACompoundFile)
 {
     EXPECT_EQ(OpenAndReadAll(QByteArray(4096, 'x')), STG_E_FILEALREADYEXISTS);

@@ -66,8 +66,9 @@ Docfile::NameMap &Docfile::names(uint32_t storage) const
     map = std::make_unique<NameMap>();
     // The tree as loaded, whose entries are this storage's (load checked that each is reached
     // once), in order: in a tree of ours each name goes at the end.
+    // A stream's child field means nothing: load never followed it.
     std::vector<uint32_t> path;
-    uint32_t x = m_nodes[storage].e.child;
+    uint32_t x = m_nodes[storage].e.isStorage() ? m_nodes[storage].e.child : kNoStream;
     while (x != kNoStream || !path.empty()) {
         for (; x != kNoStream; x = m_nodes[x].e.left)
             path.push_back(x);
