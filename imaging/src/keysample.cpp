@@ -38,10 +38,12 @@ int binOf(COLORREF colour)
     const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
     if ((std::max({r, g, b}) - std::min({r, g, b})) * kPerMille < kLeastChromaPerMille)
         return -1;
+    // U + its largest value and V + its, never negative: unsigned, so that the divisions need no
+    // rounding towards zero and only the top needs clamping.
     const int y = kRedPerMille * r + kGreenPerMille * g + kBluePerMille * b;
-    const int u = std::clamp((b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), 0, kBins - 1);
-    const int v = std::clamp((r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), 0, kBins - 1);
-    return u * kBins + v;
+    const unsigned u = std::min(unsigned(b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), kBins - 1u);
+    const unsigned v = std::min(unsigned(r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), kBins - 1u);
+    return int(u * kBins + v);
 }
 
 } // namespace
@@ -70,15 +72,15 @@ std::vector<COLORREF> sampleColours(const VARIANT &sample)
 
 std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
 {
-    const int stride = sampleStride(pixels.width(), pixels.height(), limit);
-    std::vector<COLORREF> colours;
-    colours.reserve(size_t((pixels.width() + stride - 1) / stride) * size_t((pixels.height() + stride - 1) / stride));
-    for (int y = 0; y < pixels.height(); y += stride) {
-        const uchar *row = pixels.constScanLine(y);
-        for (int x = 0; x < pixels.width(); x += stride) {
-            const uchar *p = row + 3 * x;
-            colours.push_back(RGB(p[0], p[1], p[2]));
-        }
+    const int width = pixels.width(), height = pixels.height();
+    const int stride = sampleStride(width, height, limit);
+    std::vector<COLORREF> colours(size_t((width + stride - 1) / stride) * size_t((height + stride - 1) / stride));
+    COLORREF *out = colours.data();
+    const size_t step = 3 * size_t(stride);
+    for (int y = 0; y < height; y += stride) {
+        const uchar *p = pixels.constScanLine(y);
+        for (int x = 0; x < width; x += stride, p += step)
+            *out++ = RGB(p[0], p[1], p[2]);
     }
     return colours;
 }
@@ -102,9 +104,11 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
         return std::nullopt;
     // The bins reached from the peak without climbing.
     const int least = std::max(1, int(std::ceil(kLeastShareOfPeak * counts[size_t(peak)])));
-    std::array<bool, kBins * kBins> inCluster{};
+    // Entry −1, the grey colours' bin, is never in the cluster.
+    std::array<bool, 1 + kBins * kBins> clustered{};
+    bool *const inCluster = clustered.data() + 1;
     std::vector<int> reached = {peak};
-    inCluster[size_t(peak)] = true;
+    inCluster[peak] = true;
     while (!reached.empty()) {
         const int bin = reached.back();
         reached.pop_back();
@@ -112,10 +116,10 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
         for (int du = -1; du <= 1; ++du)
             for (int dv = -1; dv <= 1; ++dv) {
                 const int nu = u + du, nv = v + dv, next = nu * kBins + nv;
-                if (nu < 0 || nv < 0 || nu >= kBins || nv >= kBins || inCluster[size_t(next)])
+                if (nu < 0 || nv < 0 || nu >= kBins || nv >= kBins || inCluster[next])
                     continue;
                 if (counts[size_t(next)] >= least && counts[size_t(next)] <= counts[size_t(bin)]) {
-                    inCluster[size_t(next)] = true;
+                    inCluster[next] = true;
                     reached.push_back(next);
                 }
             }
@@ -124,7 +128,7 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     size_t kept = 0;
     uint64_t sums[3] = {0, 0, 0};
     for (size_t i = 0; i < colours.size(); ++i)
-        if (const int bin = bins[i]; bin >= 0 && inCluster[size_t(bin)]) {
+        if (inCluster[bins[i]]) {
             const COLORREF colour = colours[i];
             colours[kept++] = colour;
             sums[0] += GetRValue(colour);

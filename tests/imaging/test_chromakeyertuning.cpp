@@ -216,6 +216,38 @@ TEST_F(ChromaKeyerTuning, AnotherKeyersTextIsKeptUntilEdited)
     EXPECT_EQ(tuning->GetProfile(nullptr), E_POINTER);
 }
 
+TEST_F(ChromaKeyerTuning, ATextLoadedAgainIsWhatItReadsEachTime)
+{
+    const QString canonical = QString::fromLatin1(writeKeyProfile(narrowGreen()));
+    // The profile and the answers of a tuning from the text.
+    const auto tuned = [&](IChromaKeyerTuning *t) {
+        EXPECT_EQ(setProfile(t, canonical), S_OK);
+        COLORREF keyed = 0;
+        float alpha = -1;
+        EXPECT_EQ(t->Tune(colourSample(RGB(90, 160, 80)), 0.3, -0.2, 0.1, &keyed, &alpha), S_OK);
+        return QStringList{profileOf(t), QString::number(keyed), QString::number(double(alpha), 'g', 9)};
+    };
+    const ComPtr<IChromaKeyerTuning> kept = newTuning();
+    const QStringList once = tuned(kept.get());
+    EXPECT_NE(once[0], canonical);
+    // Loaded again after the edit the same text tunes the same way, as in a new keyer.
+    EXPECT_EQ(tuned(kept.get()), once);
+    EXPECT_EQ(tuned(newTuning().get()), once);
+
+    // Whatever was loaded or edited last, each text gives its own profile back.
+    const QString foreign = "ProKey 2.1;key=0,177,64";
+    EXPECT_EQ(setProfile(kept.get(), foreign), S_FALSE);
+    EXPECT_EQ(profileOf(kept.get()), foreign);
+    EXPECT_EQ(setProfile(kept.get(), canonical), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), canonical);
+    EXPECT_EQ(setProfile(kept.get(), once[0]), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), once[0]);
+    EXPECT_EQ(kept->SetProfile(nullptr), S_FALSE);
+    EXPECT_EQ(profileOf(kept.get()), QString());
+    EXPECT_EQ(setProfile(kept.get(), canonical), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), canonical);
+}
+
 TEST_F(ChromaKeyerTuning, SamplesAreColoursOrTheirArrays)
 {
     const QString start = QString::fromLatin1(writeKeyProfile(narrowGreen()));
