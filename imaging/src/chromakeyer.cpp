@@ -99,11 +99,12 @@ HRESULT ChromaKeyer::GetProfile(BSTR *profile)
 {
     return guarded<IChromaKeyerTuning>([&] {
         requirePointer(profile);
-        if (!m_ours)
+        if (!m_ours) {
             *profile = SysAllocString(m_foreign);
-        else
-            *profile = SysAllocString(QString::fromLatin1(
-                !m_writtenText.isNull() && sameBits(m_profile, m_written) ? m_writtenText : writeKeyProfile(m_profile)));
+            return S_OK;
+        }
+        const bool written = !m_writtenText.isNull() && sameBits(m_profile, m_written);
+        *profile = SysAllocString(QString::fromLatin1(written ? m_writtenText : writeKeyProfile(m_profile)));
         return S_OK;
     });
 }
