@@ -19,6 +19,15 @@ constexpr int kLeastChromaPerMille = 25500;
 constexpr int kLargestU = (kPerMille - kBluePerMille) * 255, kLargestV = (kPerMille - kRedPerMille) * 255;
 constexpr double kLeastShareOfPeak = 0.01;
 constexpr size_t kCountLanes = 4;
+// The table of bins known by colour: 4096 entries, a colour's entry found by Fibonacci hashing; no
+// colour is all ones.
+constexpr int kKnownBinBits = 12;
+constexpr uint32_t kColourHashFactor = 0x9E3779B1u;
+constexpr COLORREF kUnknownColour = 0xFFFFFFFFu;
+struct KnownBin {
+    COLORREF colour;
+    int bin;
+};
 
 [[noreturn]] void notASample()
 {
@@ -90,11 +99,18 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     // A screen's colours fall in a few bins: counting neighbours in separate lanes keeps each count
     // from waiting on the one before.
     std::vector<int> lanes(size_t(kCountLanes) * kBins * kBins);
-    // Each colour's bin, kept for finding the cluster's colours again.
+    // Each colour's bin, kept for finding the cluster's colours again. A screen's colours repeat: the
+    // bins last worked out are kept by colour in a small table, where most colours find theirs.
     std::vector<int16_t> bins(colours.size());
-    for (size_t i = 0; i < colours.size(); ++i)
-        if ((bins[i] = int16_t(binOf(colours[i]))) >= 0)
-            ++lanes[i % kCountLanes * kBins * kBins + size_t(bins[i])];
+    std::vector<KnownBin> known(size_t(1) << kKnownBinBits, KnownBin{kUnknownColour, 0});
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const COLORREF colour = colours[i];
+        KnownBin &slot = known[(colour * kColourHashFactor) >> (32 - kKnownBinBits)];
+        if (slot.colour != colour)
+            slot = KnownBin{colour, binOf(colour)};
+        if ((bins[i] = int16_t(slot.bin)) >= 0)
+            ++lanes[i % kCountLanes * kBins * kBins + size_t(slot.bin)];
+    }
     std::array<int, kBins * kBins> counts{};
     for (size_t lane = 0; lane < size_t(kCountLanes); ++lane)
         for (size_t bin = 0; bin < counts.size(); ++bin)
