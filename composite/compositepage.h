@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -452,7 +453,7 @@ private:
     std::optional<DigestMemo> m_digestMemo;
     // During a build, each subject's detail bytes once read: the build digests them for the
     // subject's holders and again for every name text that lists the subject.
-    std::map<CString, std::string, IdLess> *m_buildDetails = nullptr;
+    std::unordered_map<CString, std::string> *m_buildDetails = nullptr;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:
