@@ -48,6 +48,8 @@ constexpr COLORREF kGraphicBackground = RGB(128, 128, 128);
 constexpr COLORREF kGraphicText = RGB(255, 255, 255);
 constexpr UINT kTitleFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kRowNumberFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+// How many rows ahead a removal asks for the number cells it renumbers.
+constexpr int kNumberCellsAhead = 16;
 // The longest a search step runs before it gives the message loop back.
 constexpr qint64 kSearchSliceMs = 8;
 // Object type codes of the rows' objects.
@@ -1015,6 +1017,10 @@ void CDetailsDataPage::deleteNumberedRow(int row)
     int at = row;
     if (deleted)
         for (const int end = dataRowEnd(); at < end; ++at) {
+            // Each row keeps its cells in a block of its own: the number cells a few rows on are
+            // asked for before they are reached, so that their loads overlap.
+            if (at + kNumberCellsAhead < end)
+                __builtin_prefetch(m_grid->GetCell(at + kNumberCellsAhead, 0), 1);
             CGridCell *cell = numberCell(at, at + 1);
             if (!cell)
                 break;
