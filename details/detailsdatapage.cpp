@@ -48,8 +48,6 @@ constexpr COLORREF kGraphicBackground = RGB(128, 128, 128);
 constexpr COLORREF kGraphicText = RGB(255, 255, 255);
 constexpr UINT kTitleFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kRowNumberFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-// How many rows ahead a removal asks for the number cells it renumbers.
-constexpr int kNumberCellsAhead = 16;
 // The longest a search step runs before it gives the message loop back.
 constexpr qint64 kSearchSliceMs = 8;
 // Object type codes of the rows' objects.
@@ -877,9 +875,10 @@ const std::vector<CDetailsDataPage::DetailColumn> &CDetailsDataPage::detailColum
             if (!fieldId.IsEmpty() && fieldId[0] != u'\t' && m_fields.Contains(fieldId))
                 m_detailColumns->push_back(
                     {fieldId, IdRank::Of(fieldId), column, m_fields.Lookup(fieldId).type == DetailGraphic});
-        std::stable_sort(m_detailColumns->begin(), m_detailColumns->end(), [](const DetailColumn &a, const DetailColumn &b) {
-            return IdLess::Less(a.rank, a.fieldId, b.rank, b.fieldId);
-        });
+        std::stable_sort(m_detailColumns->begin(), m_detailColumns->end(),
+                         [](const DetailColumn &a, const DetailColumn &b) {
+                             return IdLess::Less(a.rank, a.fieldId, b.rank, b.fieldId);
+                         });
     }
     return *m_detailColumns;
 }
@@ -1017,10 +1016,6 @@ void CDetailsDataPage::deleteNumberedRow(int row)
     int at = row;
     if (deleted)
         for (const int end = dataRowEnd(); at < end; ++at) {
-            // Each row keeps its cells in a block of its own: the number cells a few rows on are
-            // asked for before they are reached, so that their loads overlap.
-            if (at + kNumberCellsAhead < end)
-                __builtin_prefetch(m_grid->GetCell(at + kNumberCellsAhead, 0), 1);
             CGridCell *cell = numberCell(at, at + 1);
             if (!cell)
                 break;
