@@ -23,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -404,12 +406,24 @@ void CDetailsDataPage::fillAddedRow(int row, const CString &objectId)
 {
     m_grid->SetRowData(row, Variant(objectId));
     indexRow(objectId, row);
-    FillRow(row);
+    fillRow(row, objectId);
     m_grid->SetRowHeight(row, RowMatchesSearch(row) ? m_grid->GetDefaultRowHeight() : 0);
+}
+
+void CDetailsDataPage::fillRow(int row, const CString &objectId)
+{
+    struct Filling {
+        FillingRow &filling;
+        ~Filling() { filling = FillingRow(); }
+    } filling{m_fillingRow};
+    m_fillingRow = {row, objectId};
+    FillRow(row);
 }
 
 CString CDetailsDataPage::GetRowObject(int row) const
 {
+    if (row == m_fillingRow.row)
+        return m_fillingRow.objectId;
     const Variant data = m_grid->GetRowData(row);
     return data.vt == VT_BSTR ? BstrToCString(data.bstrVal) : CString();
 }
@@ -602,6 +616,23 @@ int CDetailsDataPage::GetColumn(const CString &key) const
     return found == m_columns.end() ? -1 : found->second;
 }
 
+// The special keys start with a tab, which orders them before every field id: only the first few
+// keys of the map are compared.
+int CDetailsDataPage::GetColumn(const char16_t *key) const
+{
+    const std::u16string_view wanted(key);
+    if (wanted.empty() || wanted[0] != u'\t')
+        return GetColumn(CString(key));
+    for (const auto &[name, column] : m_columns) {
+        const std::u16string_view shown(name.GetString(), size_t(name.GetLength()));
+        if (shown == wanted)
+            return column;
+        if (!shown.empty() && shown[0] > u'\t')
+            break;
+    }
+    return -1;
+}
+
 bool CDetailsDataPage::GetSpecialColumn(int kind, Special &special) const
 {
     constexpr int italic = StyleItalic;
@@ -786,7 +817,7 @@ void CDetailsDataPage::runColumnsCommand()
 
 // ---- Cells ----
 
-void CDetailsDataPage::setText(int row, const CString &key, const CString &text)
+void CDetailsDataPage::setText(int row, const char16_t *key, const CString &text)
 {
     const int column = GetColumn(key);
     if (column >= 0)
@@ -811,12 +842,20 @@ void CDetailsDataPage::UpdateDetailCells(int row)
         break;
     }
     const std::set<CString, IdLess> *entered = EnteredFields(id);
+    // The values and the columns are both in the IdLess order of their field ids, so one walk over
+    // the values meets each column's entry in turn, told by the same id; only where the walk finds
+    // another id (a field without a value, a value of a field not shown) is the value looked up.
+    auto entry = values.begin();
     for (const DetailColumn &detail : detailColumns()) {
+        while (entry != values.end() && entry->first != detail.fieldId &&
+               IdLess::Less(IdRank::Of(entry->first), entry->first, detail.rank, detail.fieldId))
+            ++entry;
+        const bool walked = entry != values.end() && entry->first == detail.fieldId;
+        const VARIANT &value = walked ? (entry++)->second : values.Get(detail.fieldId);
         if (entered && !entered->count(detail.fieldId)) {
             m_grid->SetItemValue(row, detail.column, Variant());
             continue;
         }
-        const VARIANT &value = values.Get(detail.fieldId);
         m_grid->SetItemValue(row, detail.column, value);
         if (detail.graphic) {
             const CString key = Variant(value).isEmpty() ? CString() : Variant(value).toText();
@@ -834,7 +873,12 @@ const std::vector<CDetailsDataPage::DetailColumn> &CDetailsDataPage::detailColum
         m_detailColumns.emplace();
         for (const auto &[fieldId, column] : m_columns)
             if (!fieldId.IsEmpty() && fieldId[0] != u'\t' && m_fields.Contains(fieldId))
-                m_detailColumns->push_back({fieldId, column, m_fields.Lookup(fieldId).type == DetailGraphic});
+                m_detailColumns->push_back(
+                    {fieldId, IdRank::Of(fieldId), column, m_fields.Lookup(fieldId).type == DetailGraphic});
+        std::stable_sort(m_detailColumns->begin(), m_detailColumns->end(),
+                         [](const DetailColumn &a, const DetailColumn &b) {
+                             return IdLess::Less(a.rank, a.fieldId, b.rank, b.fieldId);
+                         });
     }
     return *m_detailColumns;
 }
@@ -1094,7 +1138,7 @@ int CDetailsDataPage::OnEvent(EventSource *, Event &event)
     case KindEvent::Change:
         // Every cell: a change event also stands for a new label, key or pre-paid state.
         if (const int row = FindRow(id); row > 0)
-            FillRow(row);
+            fillRow(row, id);
         return 0;
     case KindEvent::Remove:
         if (!m_ownChange)

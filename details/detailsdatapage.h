@@ -149,6 +149,8 @@ public:
     void TrimColumns(int count);
     // The index of the column keyed `key`; -1 when it is not shown.
     int GetColumn(const CString &key) const;
+    // The same for a key of DetailsColumnKey, found without making a text of it.
+    int GetColumn(const char16_t *key) const;
     const std::map<CString, int> &GetColumnMap() const { return m_columns; }
 
     // Cell fillers common to the pages; each does nothing when its column is not shown.
@@ -298,7 +300,7 @@ protected:
     // false when the common store is to write it.
     virtual bool StoreEnteredValue(int, int, const CString &, const CString &, const Variant &) { return false; }
 
-    void setText(int row, const CString &key, const CString &text);
+    void setText(int row, const char16_t *key, const CString &text);
     // The key of column `col`; empty when the column has none.
     CString columnKey(int col) const;
     CString objectKey(const CString &objectId);
@@ -324,6 +326,9 @@ protected:
     CDetailsFields m_fields;
 
 private:
+    // FillRow of a row whose object is known: its fillers take the object from here instead of
+    // reading the row data again.
+    void fillRow(int row, const CString &objectId);
     void initialiseTable();
     void closeTable();
     void searchStep(int row);
@@ -360,15 +365,22 @@ private:
     void removeObjectRows(const IdList &ids);
     void endDrag();
 
-    // The detail-field columns in the order of their keys, with whether their field is graphic; made
-    // again after the columns or the fields change, so that a row's fill looks no field up.
+    // The detail-field columns in the IdLess order of their field ids, as detail values are held,
+    // with whether their field is graphic; made again after the columns or the fields change, so
+    // that a row's fill looks no field up.
     struct DetailColumn {
         CString fieldId;
+        IdRank rank;
         int column;
         bool graphic;
     };
     const std::vector<DetailColumn> &detailColumns();
 
+    // The row fillRow fills and its object; row -1 outside it.
+    struct FillingRow {
+        int row = -1;
+        CString objectId;
+    } m_fillingRow;
     std::map<CString, int> m_columns;
     std::optional<std::vector<DetailColumn>> m_detailColumns;
     // The number cell measured last: its text's length, its font and its width.

@@ -275,19 +275,31 @@ CFont &CGridCtrl::CFontAt(unsigned short index)
 
 // Cells -----------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether (row, col) lies inside a grid of that many rows and columns. The cell look-ups test it
+// here rather than through IsValidCell: position-independent code calls an exported member
+// function out of line, and look-ups run once per cell of a grid's bulk work.
+inline bool insideGrid(int row, int col, size_t rows, size_t cols)
+{
+    return row >= 0 && size_t(row) < rows && col >= 0 && size_t(col) < cols;
+}
+
+} // namespace
+
 BOOL CGridCtrl::IsValidCell(int row, int col) const
 {
-    return row >= 0 && row < int(m_rows.size()) && col >= 0 && col < int(m_columns.size());
+    return insideGrid(row, col, m_rows.size(), m_columns.size());
 }
 
 CGridCell *CGridCtrl::GetCell(int row, int col)
 {
-    return IsValidCell(row, col) ? &m_rows[size_t(row)].cells[size_t(col)] : nullptr;
+    return insideGrid(row, col, m_rows.size(), m_columns.size()) ? &m_rows[size_t(row)].cells[size_t(col)] : nullptr;
 }
 
 const CGridCell *CGridCtrl::GetCell(int row, int col) const
 {
-    return IsValidCell(row, col) ? &m_rows[size_t(row)].cells[size_t(col)] : nullptr;
+    return insideGrid(row, col, m_rows.size(), m_columns.size()) ? &m_rows[size_t(row)].cells[size_t(col)] : nullptr;
 }
 
 void CGridCtrl::CreateCell(CGridCell &cell, int row, int col)

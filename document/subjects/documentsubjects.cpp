@@ -24,7 +24,8 @@ struct SubjectParts {
 class SubjectTexts {
 public:
     explicit SubjectTexts(CTheDocument &document)
-        : m_document(document), m_fields(*document.GetItemDetailFields()), m_tags(*document.GetItemDetailTags())
+        : m_document(document), m_fields(*document.GetItemDetailFields()), m_tags(*document.GetItemDetailTags()),
+          m_sortField(GetSortField(m_fields))
     {
     }
 
@@ -44,8 +45,7 @@ public:
         const CString sortTemplate = TagTemplate(m_tags, kSortSlot);
         if (!sortTemplate.IsEmpty())
             return ExpandObjectTemplate(m_document, CObjectID(2, id), sortTemplate);
-        const CString sortField = GetSortField(m_fields);
-        return sortField.IsEmpty() ? CString() : DetailValueToText(parts.details.Get(sortField));
+        return m_sortField.IsEmpty() ? CString() : DetailValueToText(parts.details.Get(m_sortField));
     }
 
     const CDetailsTags &tags() const { return m_tags; }
@@ -54,6 +54,7 @@ private:
     CTheDocument &m_document;
     const CDetailsFields m_fields;
     const CDetailsTags m_tags;
+    const CString m_sortField;
 };
 
 // The collation key of a text, kept from the text before when the text is the same: the subjects

@@ -129,6 +129,11 @@ int SortRowComparer::operator()(const SortRow &a, const SortRow &b) const
         if (const int c = compareCell(a, b, i))
             return key.Ascending ? c : -c;
     }
+    return CompareAfterKeys(a, b);
+}
+
+int SortRowComparer::CompareAfterKeys(const SortRow &a, const SortRow &b) const
+{
     if (a.id == b.id || m_keysOnly)
         return 0;
     if (!a.exists || !b.exists) {

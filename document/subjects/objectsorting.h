@@ -66,6 +66,8 @@ class SortRowComparer {
 public:
     SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare, bool keysOnly);
     int operator()(const SortRow &a, const SortRow &b) const;
+    // What follows the keys: the comparison of two rows that the keys found equal.
+    int CompareAfterKeys(const SortRow &a, const SortRow &b) const;
 
 private:
     int compareCell(const SortRow &a, const SortRow &b, int index) const;

@@ -23,13 +23,15 @@ QList<CString> SortRowsIds(const std::vector<SortRow> &rows, const CObjectsSort 
     // The keys may call the caller's comparison, or compare values in ways not known to be consistent.
     if (std::any_of(sort.keys.begin(), sort.keys.end(), IsActiveSortKey))
         return SortRowIds(rows, compare);
+    // No key takes part: the rows compare by what follows the keys alone.
+    const auto after = [&compare](const SortRow &a, const SortRow &b) { return compare.CompareAfterKeys(a, b); };
     std::vector<size_t> byOrder(rows.size());
     std::iota(byOrder.begin(), byOrder.end(), size_t(0));
-    std::sort(byOrder.begin(), byOrder.end(), [&](size_t a, size_t b) { return compare(rows[a], rows[b]) < 0; });
+    std::sort(byOrder.begin(), byOrder.end(), [&](size_t a, size_t b) { return after(rows[a], rows[b]) < 0; });
     std::vector<RankedRow> ranked(rows.size());
     int rank = 0;
     for (size_t i = 0; i < byOrder.size(); ++i) {
-        if (i > 0 && compare(rows[byOrder[i - 1]], rows[byOrder[i]]) < 0)
+        if (i > 0 && after(rows[byOrder[i - 1]], rows[byOrder[i]]) < 0)
             ++rank;
         ranked[byOrder[i]] = {rows[byOrder[i]].id, rank};
     }

@@ -93,13 +93,23 @@ CString Expand(const CString &text, const CDetailsFields &fields, const CDetails
                const CString *keyText)
 {
     if (text == kListAll) {
-        CString out = nameText ? *nameText : CString();
+        // One text grown in place; a text field's text value goes in from its own characters. The
+        // values are held in id order, which is most often the fields' order too: the next value
+        // is taken when it has the field's id, else the field's value is looked up.
+        QString out = nameText ? nameText->qstring() : QString();
+        auto entry = values.begin();
         for (int i = 0; i < fields.GetCount(); ++i) {
-            if (!out.IsEmpty())
-                out += u", ";
-            out += FieldValueText(fields.GetAt(i), values.Get(fields.GetAt(i).id));
+            if (!out.isEmpty())
+                out += QLatin1String(", ");
+            const CDetailsField &field = fields.GetAt(i);
+            const bool next = entry != values.end() && entry->first == field.id;
+            const VARIANT &value = next ? (entry++)->second : values.Get(field.id);
+            if (field.type == DetailText && value.vt == VT_BSTR)
+                out.append(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
+            else
+                out += FieldValueText(field, value).qstring();
         }
-        return out;
+        return CString(out);
     }
 
     CString out;

@@ -4,6 +4,7 @@
 // label fallback, "Sort/family" collapsed and its width restored, graphic texts, order and payment
 // cells.
 #include "details/detailsdatacolumnsdlg.h"
+#include "foundation/datetext.h"
 #include "foundation/events.h"
 #include "foundation/localetext.h"
 #include "model/packs/packages.h"
@@ -367,6 +368,27 @@ TEST_F(PageColumns, DoubleEntryShowsOnlyTheFieldsEnteredForTheSubject)
     // Closing the job ends double entry.
     ASSERT_TRUE(document->CreateJob(path("next.gqv"), 0, {}, false));
     EXPECT_FALSE(subjects().IsDoubleEntry());
+}
+
+TEST_F(PageColumns, DetailCellsTakeTheirOwnFieldsValues)
+{
+    // Columns in another order than their ids; a value of a field not shown lies between two shown
+    // fields' ids, and a shown field has no value.
+    build({{6, true}, {5, true}, {10, true}});
+    const CString s = subject("s");
+    document->SetItemDetailValue(s, CString("F1"), Variant(CString("Ann")));
+    document->SetItemDetailValue(s, CString("F2"), Variant(CString("Lee")));
+    document->SetItemDetailValue(s, CString("F3"), Variant(CString("Zed")));
+    subjects().ShowAll();
+    EXPECT_EQ(cell(subjects(), 1, u"F2"), "Lee");
+    EXPECT_EQ(cell(subjects(), 1, u"F1"), "Ann");
+    EXPECT_EQ(cell(subjects(), 1, u"F5"), "");
+    // The first field's value gone, the others keep theirs.
+    document->SetItemDetailValue(s, CString("F1"), Variant());
+    document->SetItemDetailValue(s, CString("F5"), Variant::fromDate(36000));
+    EXPECT_EQ(cell(subjects(), 1, u"F1"), "");
+    EXPECT_EQ(cell(subjects(), 1, u"F2"), "Lee");
+    EXPECT_EQ(cell(subjects(), 1, u"F5"), FormatShortDateNumericText(36000).qstring().toStdString());
 }
 
 TEST_F(PageColumns, SortingRenumbersTheRows)

@@ -74,6 +74,12 @@ TEST(DetailsText, ListAllValues)
     EXPECT_EQ(FormatDetailsText("@<>[, ]", fields, CDetailsValues()), "");
     values.Set("a", Variant());
     EXPECT_EQ(FormatDetailsText("@<>[, ]", fields, values), "2.50, ");
+    // Values are held in id order: fields in another order, and a value of no field among them,
+    // still give each field its own value.
+    const CDetailsFields reordered =
+        Fields({Field("c", "C"), Field("a", "A"), Field("b", "B", SpecialNone, DetailReal)});
+    const CDetailsValues stray = TextValues({{"a", "x"}, {"aa", "stray"}, {"b", "2.5"}, {"c", "y"}});
+    EXPECT_EQ(FormatDetailsText("@<>[, ]", reordered, stray), "y, x, 2.50");
 }
 
 TEST(DetailsText, InitialsFromTheWholeName)
