@@ -300,7 +300,8 @@ void CSheetPageImages::addBlockHoles(IImage &picture)
 
 CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CString &imageId)
 {
-    const auto found = record.cells.find(imageId);
+    const IdKey key(imageId);
+    const auto found = record.cells.find(key);
     if (found != record.cells.end())
         return found->second;
     CTheDocument &document = *GetDocument();
@@ -308,8 +309,8 @@ CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CStri
     const bool landscape = exists && document.IsImageLandscape(imageId);
     Cell cell;
     cell.hole = CreateSharedHole(kSourceName, kCellHoleLine);
-    const ComPtr<IHoleItem> hole = QueryOptional<IHoleItem>(cell.hole);
-    if (!hole)
+    cell.holeItem = QueryOptional<IHoleItem>(cell.hole);
+    if (!cell.holeItem)
         raise(E_FAIL, "E_FAIL", kCellInterfacesLine);
     ComCheck(cell.hole->CorrectPlacement(0));
     if (const ComPtr<IImage> design = GetItemPicture(record.load, landscape)) {
@@ -320,9 +321,9 @@ CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CStri
         SetImageFromHolder(cell.hole.get(), kFinalMode, {imageId, CString()}, 0);
     } else if (record.mode != kScreenMode && exists) {
         const ComPtr<IImage> picture = MakeCellPicture(imageId, false, m_finalBudget);
-        ComCheck(hole->SetImage(picture.get()));
+        ComCheck(cell.holeItem->SetImage(picture.get()));
     }
-    return record.cells.emplace(imageId, std::move(cell)).first->second;
+    return record.cells.emplace(key, std::move(cell)).first->second;
 }
 
 void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, IImage &item, IImage *hole)
@@ -395,13 +396,12 @@ bool CSheetPageImages::FillStep(INT32 *progress)
         return true;
     }
     try {
-        Cell &cell = cellOf(m_modes[kScreenMode], (*part)[m_step]);
-        const ComPtr<IHoleItem> hole = QueryOptional<IHoleItem>(cell.hole);
+        const Cell &cell = cellOf(m_modes[kScreenMode], (*part)[m_step]);
         ComPtr<IImage> shown;
-        ComCheck(Required(hole).GetImage(shown.put()));
+        ComCheck(cell.holeItem->GetImage(shown.put()));
         if (!shown) {
             const ComPtr<IImage> draft = MakeCellPicture((*part)[m_step], true, m_draftBudget);
-            ComCheck(hole->SetImage(draft.get()));
+            ComCheck(cell.holeItem->SetImage(draft.get()));
         }
     } catch (...) {
         return false;
