@@ -225,9 +225,11 @@ void CSheetPageImages::SelectVariant(INT32 index)
 
 void CSheetPageImages::forgetPlacedCells()
 {
-    for (ModeRecord &record : m_modes)
+    for (ModeRecord &record : m_modes) {
         if (record.state == 3)
             record.state = 2;
+        record.placed.clear();
+    }
     m_fieldsLoaded = false;
     m_commonFolder.Empty();
 }
@@ -259,12 +261,13 @@ ComPtr<IImage> CSheetPageImages::composition(ModeRecord &record)
         if (((m_distributed && !m_stale) || Distribute(false)) && record.state == 2) {
             for (auto &entry : record.cells)
                 ReleaseImageEvents(entry.second.hole.get());
+            record.placed.clear();
             record.cells.clear();
             record.picture = buildPagePicture(record);
             addBlockHoles(*record.picture);
             if (const IdList *part = currentPart())
                 for (size_t block = 0; block < size_t(part->size()); ++block)
-                    placeCell(record, block, (*part)[int(block)]);
+                    record.placed.push_back(&placeCell(record, block, (*part)[int(block)]));
             m_step = -1;
             record.state = 3;
         }
@@ -337,11 +340,11 @@ void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, 
         &item, {}, [hole](IImage *) { return hole; }, mark);
 }
 
-void CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString &imageId)
+CSheetPageImages::Cell &CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString &imageId)
 {
     Cell &cell = cellOf(record, imageId);
     if (!cell.item)
-        return;
+        return cell;
     PageSize size;
     ComCheck(cell.item->GetSize(&size));
     const bool landscapeItem = size.width > size.height;
@@ -355,6 +358,7 @@ void CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString
         ComCheck(items->SetItemFrame(key, &frame));
     }
     ComCheck(items->Replace(key, cell.item.get()));
+    return cell;
 }
 
 bool CSheetPageImages::screenBuilds()
@@ -396,7 +400,9 @@ bool CSheetPageImages::FillStep(INT32 *progress)
         return true;
     }
     try {
-        const Cell &cell = cellOf(m_modes[kScreenMode], (*part)[m_step]);
+        ModeRecord &record = m_modes[kScreenMode];
+        const Cell &cell = size_t(m_step) < record.placed.size() ? *record.placed[size_t(m_step)]
+                                                                  : cellOf(record, (*part)[m_step]);
         ComPtr<IImage> shown;
         ComCheck(cell.holeItem->GetImage(shown.put()));
         if (!shown) {

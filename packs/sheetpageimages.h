@@ -83,6 +83,7 @@ private:
         bool failed = false;
         ComPtr<IImage> picture;
         std::map<IdKey, Cell, IdLess> cells;
+        std::vector<Cell *> placed; // the selected part's cells by block, while state is 3
     };
 
     void orderImages();
@@ -93,7 +94,7 @@ private:
     void addBlockHoles(IImage &picture);
     Cell &cellOf(ModeRecord &record, const CString &imageId);
     void fillCellItem(ModeRecord &record, const CString &imageId, IImage &item, IImage *hole);
-    void placeCell(ModeRecord &record, size_t block, const CString &imageId);
+    Cell &placeCell(ModeRecord &record, size_t block, const CString &imageId);
     // The mode 0 picture, or false when it does not build.
     bool screenBuilds();
     void loadFieldState();
