@@ -131,29 +131,42 @@ template <class Body> void withJob(int count, Body body)
         TemplateFilePaths[i] = savedFolders[i];
 }
 
+// The peer: the same pictures reduced to the same budget. The reduced pictures are kept until the
+// clock stops, as the page keeps its cells.
+double reduceAlone(SheetStore &store, const IdList &part, LONG budget)
+{
+    std::vector<ComPtr<IBitmap>> kept;
+    kept.reserve(size_t(part.size()));
+    const auto start = bench::Clock::now();
+    for (const CString &id : part) {
+        ComPtr<IBitmap> reduced;
+        CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(reduced.put()));
+        reduced->CopyFrom(store.GetImagePicture(id, 4).get());
+        reduced->ReduceToPixels(budget, 24);
+        kept.push_back(std::move(reduced));
+    }
+    return bench::Seconds(start);
+}
+
 void DraftCells(benchmark::State &state)
 {
     withJob(int(state.range(0)), [&](CTheDocument &document, SheetStore &store, std::shared_ptr<const IdList> ids,
                                      const CSheetDesigns &designs) {
         double cellsTime = 0, reduceTime = 0;
+        bool peerFirst = false;
         for (auto _ : state) {
             CSheetPageImages page(&document, CString(), ids, designs);
             page.SelectVariant(0);
             page.GetComposition(0);
-            auto start = bench::Clock::now();
+            // Whichever runs second finds the pictures warm: the two take turns.
+            if (peerFirst)
+                reduceTime += reduceAlone(store, page.GetParts().front(), page.GetDraftBudget());
+            const auto start = bench::Clock::now();
             page.FinishPreparation();
             const double runTime = bench::Seconds(start);
-
-            start = bench::Clock::now();
-            for (const CString &id : page.GetParts().front()) {
-                ComPtr<IBitmap> reduced;
-                CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                 reinterpret_cast<void **>(reduced.put()));
-                reduced->CopyFrom(store.GetImagePicture(id, 4).get());
-                reduced->ReduceToPixels(page.GetDraftBudget(), 24);
-                benchmark::DoNotOptimize(reduced.get());
-            }
-            reduceTime += bench::Seconds(start);
+            if (!peerFirst)
+                reduceTime += reduceAlone(store, page.GetParts().front(), page.GetDraftBudget());
+            peerFirst = !peerFirst;
             state.SetIterationTime(runTime);
             cellsTime += runTime;
         }

@@ -1,7 +1,6 @@
 #include "packs/sheetpage.h"
 
 #include "document/document.h"
-#include "foundation/md5.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/fillgrid.h"
 #include "imaging/include/hvz/framemaths.h"
@@ -342,11 +341,8 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
     feed.Units(reinterpret_cast<const char16_t *>(units.utf16()), size_t(units.size()));
     feed.Int32(draft ? 1 : 0);
     feed.Int32(budget);
-    MD5_CTX context;
-    MD5Init(&context);
-    feed.FlushInto(&context);
     BYTE identity[kImageIdentityBytes];
-    MD5Final(&context, identity);
+    feed.DigestInto(identity);
     ComCheck(Required(QueryOptional<IImageIdentity>(item)).SetIdentity(identity));
     return item;
 }

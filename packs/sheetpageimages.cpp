@@ -225,9 +225,11 @@ void CSheetPageImages::SelectVariant(INT32 index)
 
 void CSheetPageImages::forgetPlacedCells()
 {
-    for (ModeRecord &record : m_modes)
+    for (ModeRecord &record : m_modes) {
         if (record.state == 3)
             record.state = 2;
+        record.placed.clear();
+    }
     m_fieldsLoaded = false;
     m_commonFolder.Empty();
 }
@@ -259,12 +261,13 @@ ComPtr<IImage> CSheetPageImages::composition(ModeRecord &record)
         if (((m_distributed && !m_stale) || Distribute(false)) && record.state == 2) {
             for (auto &entry : record.cells)
                 ReleaseImageEvents(entry.second.hole.get());
+            record.placed.clear();
             record.cells.clear();
             record.picture = buildPagePicture(record);
             addBlockHoles(*record.picture);
             if (const IdList *part = currentPart())
                 for (size_t block = 0; block < size_t(part->size()); ++block)
-                    placeCell(record, block, (*part)[int(block)]);
+                    record.placed.push_back(&placeCell(record, block, (*part)[int(block)]));
             m_step = -1;
             record.state = 3;
         }
@@ -300,7 +303,8 @@ void CSheetPageImages::addBlockHoles(IImage &picture)
 
 CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CString &imageId)
 {
-    const auto found = record.cells.find(imageId);
+    const IdKey key(imageId);
+    const auto found = record.cells.find(key);
     if (found != record.cells.end())
         return found->second;
     CTheDocument &document = *GetDocument();
@@ -308,8 +312,8 @@ CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CStri
     const bool landscape = exists && document.IsImageLandscape(imageId);
     Cell cell;
     cell.hole = CreateSharedHole(kSourceName, kCellHoleLine);
-    const ComPtr<IHoleItem> hole = QueryOptional<IHoleItem>(cell.hole);
-    if (!hole)
+    cell.holeItem = QueryOptional<IHoleItem>(cell.hole);
+    if (!cell.holeItem)
         raise(E_FAIL, "E_FAIL", kCellInterfacesLine);
     ComCheck(cell.hole->CorrectPlacement(0));
     if (const ComPtr<IImage> design = GetItemPicture(record.load, landscape)) {
@@ -320,9 +324,9 @@ CSheetPageImages::Cell &CSheetPageImages::cellOf(ModeRecord &record, const CStri
         SetImageFromHolder(cell.hole.get(), kFinalMode, {imageId, CString()}, 0);
     } else if (record.mode != kScreenMode && exists) {
         const ComPtr<IImage> picture = MakeCellPicture(imageId, false, m_finalBudget);
-        ComCheck(hole->SetImage(picture.get()));
+        ComCheck(cell.holeItem->SetImage(picture.get()));
     }
-    return record.cells.emplace(imageId, std::move(cell)).first->second;
+    return record.cells.emplace(key, std::move(cell)).first->second;
 }
 
 void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, IImage &item, IImage *hole)
@@ -336,11 +340,11 @@ void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, 
         &item, {}, [hole](IImage *) { return hole; }, mark);
 }
 
-void CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString &imageId)
+CSheetPageImages::Cell &CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString &imageId)
 {
     Cell &cell = cellOf(record, imageId);
     if (!cell.item)
-        return;
+        return cell;
     PageSize size;
     ComCheck(cell.item->GetSize(&size));
     const bool landscapeItem = size.width > size.height;
@@ -354,6 +358,7 @@ void CSheetPageImages::placeCell(ModeRecord &record, size_t block, const CString
         ComCheck(items->SetItemFrame(key, &frame));
     }
     ComCheck(items->Replace(key, cell.item.get()));
+    return cell;
 }
 
 bool CSheetPageImages::screenBuilds()
@@ -395,13 +400,14 @@ bool CSheetPageImages::FillStep(INT32 *progress)
         return true;
     }
     try {
-        Cell &cell = cellOf(m_modes[kScreenMode], (*part)[m_step]);
-        const ComPtr<IHoleItem> hole = QueryOptional<IHoleItem>(cell.hole);
+        ModeRecord &record = m_modes[kScreenMode];
+        const Cell &cell = size_t(m_step) < record.placed.size() ? *record.placed[size_t(m_step)]
+                                                                  : cellOf(record, (*part)[m_step]);
         ComPtr<IImage> shown;
-        ComCheck(Required(hole).GetImage(shown.put()));
+        ComCheck(cell.holeItem->GetImage(shown.put()));
         if (!shown) {
             const ComPtr<IImage> draft = MakeCellPicture((*part)[m_step], true, m_draftBudget);
-            ComCheck(hole->SetImage(draft.get()));
+            ComCheck(cell.holeItem->SetImage(draft.get()));
         }
     } catch (...) {
         return false;

@@ -7,6 +7,7 @@
 // ("folder", "folders", the folder picture) and the job's ("file"). Main thread only.
 #include "packs/sheetpage.h"
 #include "document/storagetypes.h"
+#include "imaging/include/hvz/holes.h"
 
 #include <map>
 #include <memory>
@@ -72,6 +73,7 @@ public:
 private:
     struct Cell {
         ComPtr<IImage> hole;
+        ComPtr<IHoleItem> holeItem; // the same hole, as the preparation steps fill it
         ComPtr<IImage> item;
     };
     struct ModeRecord {
@@ -80,7 +82,8 @@ private:
         int state = 0; // 0 nothing built, 2 picture built, 3 cells placed
         bool failed = false;
         ComPtr<IImage> picture;
-        std::map<CString, Cell, IdLess> cells;
+        std::map<IdKey, Cell, IdLess> cells;
+        std::vector<Cell *> placed; // the selected part's cells by block, while state is 3
     };
 
     void orderImages();
@@ -91,7 +94,7 @@ private:
     void addBlockHoles(IImage &picture);
     Cell &cellOf(ModeRecord &record, const CString &imageId);
     void fillCellItem(ModeRecord &record, const CString &imageId, IImage &item, IImage *hole);
-    void placeCell(ModeRecord &record, size_t block, const CString &imageId);
+    Cell &placeCell(ModeRecord &record, size_t block, const CString &imageId);
     // The mode 0 picture, or false when it does not build.
     bool screenBuilds();
     void loadFieldState();

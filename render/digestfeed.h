@@ -88,6 +88,12 @@ public:
         MD5Update(context, m_data, m_used);
         m_used = 0;
     }
+    // The digest of what was collected alone, at the cost of one call; starts empty again.
+    void DigestInto(uint8_t digest[16])
+    {
+        MD5Digest(digest, m_data, m_used);
+        m_used = 0;
+    }
 
 private:
     // cx, cy, w, h and rotation.

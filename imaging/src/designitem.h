@@ -315,7 +315,11 @@ protected:
     static QString nameText(LPCWSTR name)
     {
         requirePointer(name);
-        return QString::fromUtf16(name);
+        // fromUtf16 drops a leading byte-order mark (and swaps the rest after a swapped one); only
+        // such a name needs its slow decoding, any other is its units as they are.
+        if (name[0] == QChar::ByteOrderMark || name[0] == QChar::ByteOrderSwapped)
+            return QString::fromUtf16(name);
+        return QString(reinterpret_cast<const QChar *>(name));
     }
     static void copyVariant(VARIANT *to, const VARIANT &from)
     {

@@ -371,6 +371,36 @@ TEST_F(ImageDocument, Properties)
     EXPECT_EQ(value.vt, VT_EMPTY);
 }
 
+// A property name is its UTF-16 units as given, unchecked, except that a leading byte-order mark is
+// read as one: dropped, and a swapped one swaps the units after it.
+TEST_F(ImageDocument, PropertyNamesKeepTheirUnits)
+{
+    const struct {
+        std::u16string set;
+        std::u16string stored;
+    } cases[] = {
+        {u"caf\u00e9", u"caf\u00e9"},
+        {std::u16string{u'a', char16_t(0xD800), u'b'}, std::u16string{u'a', char16_t(0xD800), u'b'}},
+        {u"x\uFEFF", u"x\uFEFF"},
+        {u"\uFEFFmark", u"mark"},
+        {std::u16string{char16_t(0xFFFE), char16_t(0x7800)}, u"x"},
+    };
+    for (const auto &c : cases) {
+        ComPtr<IImage> image = imageOf(newDocument());
+        const Variant one(int32_t(1));
+        EXPECT_EQ(image->SetProperty(c.set.c_str(), &one), S_OK);
+        ComPtr<IEnumString> names;
+        ASSERT_EQ(image->EnumPropertyNames(names.put()), S_OK);
+        LPOLESTR name = nullptr;
+        ASSERT_EQ(names->Next(1, &name, nullptr), S_OK);
+        EXPECT_EQ(std::u16string(name), c.stored);
+        CoTaskMemFree(name);
+        Variant value;
+        EXPECT_EQ(image->GetProperty(c.set.c_str(), &value), S_OK);
+        EXPECT_EQ(value, one);
+    }
+}
+
 TEST_F(ImageDocument, FillModeAndIdentity)
 {
     ComPtr<IImage> image = imageOf(newDocument());
