@@ -4,7 +4,7 @@
 #include "foundation/exactevent.h"
 #include "groups/groupimagedrop.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -42,17 +42,39 @@ IdList CGroupImagesView::GetImageIds()
             lists.push_back(document->GetGroupPageImages(groupId));
             entries += lists.back().GetCount();
         }
-        QSet<QString> grouped;
-        grouped.reserve(entries);
+        // The grouped ids in an open-addressed table of their hashes, at most half full: a hashed
+        // set would allocate a node for each of them.
+        // Qt hashes with the processor's CRC32 instruction only under a non-zero seed.
+        constexpr uint kSeed = 1;
+        struct Slot {
+            uint hash = 0;
+            const QString *id = nullptr;
+        };
+        size_t capacity = 1;
+        while (capacity < 2 * size_t(entries))
+            capacity *= 2;
+        const size_t mask = capacity - 1;
+        std::vector<Slot> grouped(capacity);
         for (const CGroupImages &images : lists)
-            for (int i = 0; i < images.GetCount(); ++i)
-                grouped.insert(images[i].ImageID.qstring());
+            for (int i = 0; i < images.GetCount(); ++i) {
+                const QString &id = images[i].ImageID.qstring();
+                const uint hash = qHash(id, kSeed);
+                size_t at = hash & mask;
+                while (grouped[at].id)
+                    at = (at + 1) & mask;
+                grouped[at] = {hash, &id};
+            }
+        const auto isGrouped = [&](const CString &id) {
+            const uint hash = qHash(id.qstring(), kSeed);
+            for (size_t at = hash & mask; grouped[at].id; at = (at + 1) & mask)
+                if (grouped[at].hash == hash && *grouped[at].id == id.qstring())
+                    return true;
+            return false;
+        };
         // Filtered in place: the list's entries are allocated one by one, so a new list would
         // allocate every loose image again.
         IdList ids = document->GetImages(-1);
-        ids.erase(std::remove_if(ids.begin(), ids.end(),
-                                 [&](const CString &id) { return grouped.contains(id.qstring()); }),
-                  ids.end());
+        ids.erase(std::remove_if(ids.begin(), ids.end(), isGrouped), ids.end());
         return ids;
     }
     case ModeGroup: {

@@ -188,6 +188,10 @@ QString AnsiToQString(const char *bytes, int length)
         return {};
     if (length < 0)
         length = int(std::strlen(bytes));
+    // Outside 0x80-0x9F the code page is Latin-1, which Qt converts many bytes at a time.
+    const auto *first = reinterpret_cast<const uint8_t *>(bytes);
+    if (std::none_of(first, first + length, [](uint8_t b) { return (b & 0xE0) == 0x80; }))
+        return QString::fromLatin1(bytes, length);
     QString s(length, Qt::Uninitialized);
     QChar *units = s.data();
     for (int i = 0; i < length; ++i)
@@ -197,9 +201,13 @@ QString AnsiToQString(const char *bytes, int length)
 
 QByteArray QStringToAnsi(const QString &text)
 {
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    if (!text.isEmpty() &&
+        std::all_of(units, units + text.size(), [](char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); }))
+        return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
-    forEachCodePoint(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), [&](char32_t c) {
+    forEachCodePoint(units, text.size(), [&](char32_t c) {
         const auto b = UnicodeToAnsi(c);
         out += b ? char(*b) : '?';
     });

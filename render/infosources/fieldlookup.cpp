@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace infosource {
@@ -110,9 +111,11 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
 bool NameIs(const CString &name, std::initializer_list<const char *> names)
 {
     // Compared in place: a lookup tries some thirty names, and a text made for each would cost more
-    // than the lookup.
+    // than the lookup. Names of another length are passed over before the case-blind comparison.
+    const size_t length = size_t(name.GetLength());
     for (const char *candidate : names)
-        if (name.qstring().compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
+        if (std::strlen(candidate) == length &&
+            name.qstring().compare(QLatin1String(candidate, int(length)), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

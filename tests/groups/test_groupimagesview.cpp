@@ -50,7 +50,8 @@ TEST_F(GroupImagesViewTest, EachModeListsItsImagesWithThePrimaryFirst)
     const auto ids = addImages(5);
     // i3 is the group's primary image though its number is higher than i1's.
     const CString group = addGroup(addFolder("Class A"), {ids[3], ids[1]});
-    addGroup(addFolder("Class B"), {ids[4]});
+    // i1 is in both groups.
+    addGroup(addFolder("Class B"), {ids[4], ids[1]});
     V &view = makeGroupView();
     EXPECT_EQ(cells(), Names{}) << "a new view shows nothing";
 

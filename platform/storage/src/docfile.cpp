@@ -377,6 +377,8 @@ HRESULT Docfile::walk(bool mini, uint32_t start, uint64_t count, uint64_t limit,
     limit = std::min<uint64_t>(limit, table.size());
     if (!toEnd && count > limit)
         return STG_E_DOCFILECORRUPT;
+    if (!toEnd)
+        out.reserve(count);
     uint32_t s = start;
     for (uint64_t i = 0; toEnd || i < count; ++i) {
         if (s == kEndOfChain && toEnd)

@@ -61,3 +61,20 @@ TEST(FieldLookup, FileNamePartFollowsTheLastSeparator)
 }
 
 } // namespace
+
+// A field name matches a listed name in any case, and only the whole of it.
+TEST(FieldLookup, NameIsComparesWholeNamesWithoutCase)
+{
+    using infosource::NameIs;
+    const struct {
+        const char16_t *name;
+        bool matches;
+    } cases[] = {
+        {u"order", true},       {u"ORDER", true},       {u"OrderCode", true},   {u"packages", true},
+        {u"orde", false},       {u"orders", false},     {u"ordercodes", false}, {u"", false},
+        {u"ordercode ", false}, {u"\u00f6rder", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NameIs(CString(c.name), {"order", "ordercode", "package", "packages"}), c.matches)
+            << QString::fromUtf16(c.name).toStdString();
+}
