@@ -23,15 +23,18 @@ constexpr double kDefaultPoints = 12;
 constexpr int kBisections = 40;
 // What a placed text may reach past the frame, in design units: rounding only.
 constexpr double kSlack = 1e-6;
-// The smallest em Qt is given, in design units.
-constexpr double kSmallestEm = 0.01;
+// The em every text is laid out and measured at, then drawn scaled: Qt rounds a font's pixel size,
+// ascent and descent to whole units, which at the few dozen units of a small font is off by a
+// percent or more, and a block fitted by such measures would miss its frame by as much.
+constexpr double kReferenceEm = 1024;
 const QString kSeparator = QStringLiteral(", ");
 
-QFont fontOf(const NamesFont &font, double em)
+// The font at the reference em.
+QFont fontOf(const NamesFont &font)
 {
     const WCHAR *end = std::find(std::begin(font.face), std::end(font.face), WCHAR(0));
     QFont qt(ResolveFontFace(CString(font.face, int(end - font.face))));
-    qt.setPointSizeF(std::max(em, kSmallestEm));
+    qt.setPointSizeF(kReferenceEm);
     qt.setBold(font.bold);
     qt.setItalic(font.italic);
     qt.setUnderline(font.underline);
@@ -105,8 +108,8 @@ double largest(const std::vector<double> &values)
 
 } // namespace
 
-// A text laid out at its font's full size and drawn scaled, so that at any scale it keeps the widths
-// the block was fitted by (laid out at a smaller size, hinted advances would make it narrower).
+// A text laid out at the reference em and drawn scaled, so that at any size it keeps the measures the
+// block was fitted by.
 struct NamesLayout::Placed {
     std::unique_ptr<QTextLayout> layout;
     QPointF position; // of the line's top left
@@ -139,22 +142,25 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
     bool scaleLabels = s.scaleLabels != 0;
     const bool justified = s.overallUsed && s.overallHorizontal == NAMES_ALIGN_JUSTIFIED;
 
+    // The texts are laid out at the reference em and drawn scaled by these to their full size.
+    const double labelsFull = labelsEm / kReferenceEm, namesFull = namesEm / kReferenceEm;
+    const QFont labels = fontOf(s.labelsFont), names = fontOf(s.namesFont);
+
     // The measures at full size.
     Measures m;
     {
-        const QFont labels = fontOf(s.labelsFont, labelsEm), names = fontOf(s.namesFont, namesEm);
         const QFontMetricsF lm(labels, designDevice()), nm(names, designDevice());
-        m.labelLine = lm.ascent() + lm.descent();
-        m.namesLine = nm.ascent() + nm.descent();
-        m.labelAscent = lm.ascent();
-        m.namesAscent = nm.ascent();
+        m.labelLine = labelsFull * (lm.ascent() + lm.descent());
+        m.namesLine = namesFull * (nm.ascent() + nm.descent());
+        m.labelAscent = labelsFull * lm.ascent();
+        m.namesAscent = namesFull * nm.ascent();
         for (const NamesRow &row : rows) {
-            m.labels.push_back(widthOf(row.label, labels));
+            m.labels.push_back(labelsFull * widthOf(row.label, labels));
             std::vector<double> widths;
             // A row's names are measured apart only where they are placed apart.
             const QStringList pieces = piecesOf(row.names);
             for (const QString &piece : vertical ? row.names : justified ? pieces : QStringList{pieces.join(QString())})
-                widths.push_back(widthOf(piece, names));
+                widths.push_back(namesFull * widthOf(piece, names));
             m.names.push_back(std::move(widths));
         }
     }
@@ -198,7 +204,6 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
 
         // The texts at the scale, placed.
         const double sc = m_scale, k = scaleLabels ? sc : 1;
-        const QFont labels = fontOf(s.labelsFont, labelsEm), names = fontOf(s.namesFont, namesEm);
         const QColor labelColour = ColorRefToQColor(s.labelsColour), namesColour = ColorRefToQColor(s.namesColour);
         const double labelLine = k * m.labelLine, namesLine = sc * m.namesLine;
         const double line = std::max(labelLine, namesLine);
@@ -207,10 +212,10 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
         const double top = aligned(s.overallVertical, 0, height, block.height());
         const double left = s.overallUsed && !justified ? aligned(s.overallHorizontal, 0, width, block.width()) : 0;
         const auto placeLabel = [&](const QString &text, double x, double y) {
-            m_placed.push_back(Placed{oneLine(text, labels), QPointF(x, y), k, labelColour});
+            m_placed.push_back(Placed{oneLine(text, labels), QPointF(x, y), k * labelsFull, labelColour});
         };
         const auto placeName = [&](const QString &text, double x, double y) {
-            m_placed.push_back(Placed{oneLine(text, names), QPointF(x, y), sc, namesColour});
+            m_placed.push_back(Placed{oneLine(text, names), QPointF(x, y), sc * namesFull, namesColour});
         };
 
         if (!vertical) {

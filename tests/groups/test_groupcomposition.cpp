@@ -255,11 +255,18 @@ TEST_F(GroupComposition, EachNamesRowInksItsBandAt300Dpi)
             places.push_back(typed(text.toUtf8().constData()));
         return places;
     };
+    std::vector<std::pair<const char *, std::vector<CGroupNames::POSITION>>> tall;
+    std::vector<std::pair<const char *, QStringList>> tallExpected;
+    for (const char *label : {"Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7"}) {
+        tall.emplace_back(label, typedRow(few));
+        tallExpected.emplace_back(label, few);
+    }
     const Case cases[] = {
         {"room to spare, the page's names", 14, false, 14, 0, 50, 0, names,
          {{"Front", {"Dr Ben Cole", "Anna", "", ""}}, {"Back", {"Eve Moss", "Max Roe"}}}},
         {"a long row shrinks the names, bold labels kept", 16, true, 12, 0, 30, 20,
          rows({{"Front", typedRow(many)}, {"Back", typedRow(few)}}), {{"Front", many}, {"Back", few}}},
+        {"many rows shrink labels and names", 14, false, 14, 1, 20, 40, rows(tall), tallExpected},
     };
     // 160 x 80 mm with only the names item.
     const double pageW = 160, pageH = 80;
