@@ -23,18 +23,20 @@ constexpr double kDefaultPoints = 12;
 constexpr int kBisections = 40;
 // What a placed text may reach past the frame, in design units: rounding only.
 constexpr double kSlack = 1e-6;
-// The em every text is laid out and measured at, then drawn scaled: Qt rounds a font's pixel size,
-// ascent and descent to whole units, which at the few dozen units of a small font is off by a
-// percent or more, and a block fitted by such measures would miss its frame by as much.
-constexpr double kReferenceEm = 1024;
+// The em a font's ascent and descent are read at, then scaled to its size: Qt rounds them to whole
+// units, which at the few dozen units of a small font is off by a percent or more, and a block
+// fitted by such line heights would miss its frame by as much. (Texts are laid out at their own
+// size: at this one Qt would cache no glyphs.)
+constexpr double kMetricsEm = 1024;
+// The smallest em Qt is given, in design units.
+constexpr double kSmallestEm = 0.01;
 const QString kSeparator = QStringLiteral(", ");
 
-// The font at the reference em.
-QFont fontOf(const NamesFont &font)
+QFont fontOf(const NamesFont &font, double em)
 {
     const WCHAR *end = std::find(std::begin(font.face), std::end(font.face), WCHAR(0));
     QFont qt(ResolveFontFace(CString(font.face, int(end - font.face))));
-    qt.setPointSizeF(kReferenceEm);
+    qt.setPointSizeF(std::max(em, kSmallestEm));
     qt.setBold(font.bold);
     qt.setItalic(font.italic);
     qt.setUnderline(font.underline);
@@ -108,8 +110,8 @@ double largest(const std::vector<double> &values)
 
 } // namespace
 
-// A text laid out at the reference em and drawn scaled, so that at any size it keeps the measures the
-// block was fitted by.
+// A text laid out at its font's full size and drawn scaled, so that at any scale it keeps the widths
+// the block was fitted by (laid out at a smaller size, Qt's rounded font sizes would change them).
 struct NamesLayout::Placed {
     std::unique_ptr<QTextLayout> layout;
     QPointF position; // of the line's top left
@@ -142,25 +144,25 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
     bool scaleLabels = s.scaleLabels != 0;
     const bool justified = s.overallUsed && s.overallHorizontal == NAMES_ALIGN_JUSTIFIED;
 
-    // The texts are laid out at the reference em and drawn scaled by these to their full size.
-    const double labelsFull = labelsEm / kReferenceEm, namesFull = namesEm / kReferenceEm;
-    const QFont labels = fontOf(s.labelsFont), names = fontOf(s.namesFont);
+    const QFont labels = fontOf(s.labelsFont, labelsEm), names = fontOf(s.namesFont, namesEm);
 
     // The measures at full size.
     Measures m;
     {
-        const QFontMetricsF lm(labels, designDevice()), nm(names, designDevice());
-        m.labelLine = labelsFull * (lm.ascent() + lm.descent());
-        m.namesLine = namesFull * (nm.ascent() + nm.descent());
-        m.labelAscent = labelsFull * lm.ascent();
-        m.namesAscent = namesFull * nm.ascent();
+        const QFontMetricsF lm(fontOf(s.labelsFont, kMetricsEm), designDevice());
+        const QFontMetricsF nm(fontOf(s.namesFont, kMetricsEm), designDevice());
+        const double labelsUnit = labelsEm / kMetricsEm, namesUnit = namesEm / kMetricsEm;
+        m.labelLine = labelsUnit * (lm.ascent() + lm.descent());
+        m.namesLine = namesUnit * (nm.ascent() + nm.descent());
+        m.labelAscent = labelsUnit * lm.ascent();
+        m.namesAscent = namesUnit * nm.ascent();
         for (const NamesRow &row : rows) {
-            m.labels.push_back(labelsFull * widthOf(row.label, labels));
+            m.labels.push_back(widthOf(row.label, labels));
             std::vector<double> widths;
             // A row's names are measured apart only where they are placed apart.
             const QStringList pieces = piecesOf(row.names);
             for (const QString &piece : vertical ? row.names : justified ? pieces : QStringList{pieces.join(QString())})
-                widths.push_back(namesFull * widthOf(piece, names));
+                widths.push_back(widthOf(piece, names));
             m.names.push_back(std::move(widths));
         }
     }
@@ -212,10 +214,10 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
         const double top = aligned(s.overallVertical, 0, height, block.height());
         const double left = s.overallUsed && !justified ? aligned(s.overallHorizontal, 0, width, block.width()) : 0;
         const auto placeLabel = [&](const QString &text, double x, double y) {
-            m_placed.push_back(Placed{oneLine(text, labels), QPointF(x, y), k * labelsFull, labelColour});
+            m_placed.push_back(Placed{oneLine(text, labels), QPointF(x, y), k, labelColour});
         };
         const auto placeName = [&](const QString &text, double x, double y) {
-            m_placed.push_back(Placed{oneLine(text, names), QPointF(x, y), sc * namesFull, namesColour});
+            m_placed.push_back(Placed{oneLine(text, names), QPointF(x, y), sc, namesColour});
         };
 
         if (!vertical) {

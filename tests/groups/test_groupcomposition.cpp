@@ -302,6 +302,9 @@ TEST_F(GroupComposition, EachNamesRowInksItsBandAt300Dpi)
         ASSERT_TRUE(bitmap);
         const QString picture = dir.filePath(key + ".png");
         ASSERT_EQ(bitmap->SaveFile(picture.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        // Kept beside the test binary for a person to look at.
+        QFile::remove(QString(TEST_BINARY_DIR) + "/grouppage-names-" + key + ".png");
+        QFile::copy(picture, QString(TEST_BINARY_DIR) + "/grouppage-names-" + key + ".png");
 
         QJsonArray rowsJson;
         for (const auto &[label, texts] : c.expected)
