@@ -150,11 +150,13 @@ void AutoComputeAgainstReading(benchmark::State &state)
         state.SetIterationTime(took);
         ours += took;
         start = Clock::now();
+        // Read as strideColours reads them: the sizes taken once, a pointer stepped along each row.
         unsigned sum = 0;
-        for (int y = 0; y < picture.height(); y += stride) {
-            const uchar *row = picture.constScanLine(y);
-            for (int x = 0; x < picture.width(); x += stride)
-                sum += row[3 * x] + row[3 * x + 1] + row[3 * x + 2];
+        const int width = picture.width(), height = picture.height();
+        for (int y = 0; y < height; y += stride) {
+            const uchar *p = picture.constScanLine(y);
+            for (int x = 0; x < width; x += stride, p += 3 * stride)
+                sum += p[0] + p[1] + p[2];
         }
         benchmark::DoNotOptimize(sum);
         reading += std::chrono::duration<double>(Clock::now() - start).count();

@@ -4,7 +4,9 @@
 // 1.3), one pread of the whole memfd into a new movable block of the DIB's size each transfer, as
 // the copy must make one (a buffer reused across transfers would skip the page faults of fresh
 // memory, which cost as much as the read itself for large pictures); for the send-to-added time
-// (goal at most 1.3), SetHBitmap, the thumbnail and the stored form alone; and the largest gap
+// (goal at most 1.3), SetHBitmap, the thumbnail and the stored form of the job file alone (every
+// transfer sends the same bytes, so after the first both sides find their encoded forms in the
+// derived-result cache); and the largest gap
 // between two event-loop turns during the transfers (a 10 ms probe timer; goal under 50 ms).
 // Sizes: 6 and 24 MP pictures, BENCH_HOT_TRANSFERS (100) transfers each; the job and the socket
 // live in a temporary folder and are deleted.
@@ -41,6 +43,8 @@ using bench::Seconds;
 constexpr int kProbeMs = 10;
 constexpr int kAspectWidth = 3;
 constexpr int kAspectHeight = 2;
+constexpr LONG kStoredForm = 1;  // compact
+constexpr LONG kStoredLevel = 2; // JPEG quality 90
 
 // A 24-bit bottom-up packed DIB of about `megapixels` million pixels with gradients and noise.
 std::vector<uint8_t> pictureDib(int megapixels)
@@ -158,8 +162,10 @@ Transfers sendAll(int fd, int transfers)
     probe.start();
     QElapsedTimer limit;
     limit.start();
+    // The loop sleeps until an event comes, as the program's does (the probe wakes it at least every
+    // 10 ms): a loop that polls keeps a core busy and slows the worker it waits for.
     while (counter.count < transfers && limit.elapsed() < 3600 * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     probe.stop();
     device.join();
     times.added = counter.count;
@@ -195,6 +201,8 @@ void peers(int fd, const std::vector<uint8_t> &dib, int transfers, double &readS
         if (picture->SetHBitmap(block) != S_OK)
             GlobalFree(block);
         benchmark::DoNotOptimize(MakeImportThumbnail(picture.get(), false).get());
+        // The form the job file stores a final picture in (compact, level 2), not the default one.
+        picture->PrepareLoad(kStoredForm, kStoredLevel);
         ComPtr<IStream> stream;
         if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
             benchmark::DoNotOptimize(picture->Save(stream.get(), FALSE));

@@ -6,7 +6,10 @@
 // Qt's means (QImage::scaled with smooth transformation, an area average when shrinking, then
 // drawImage with smooth pixmap transforms) under the same clip. Also reported, against peers that
 // sample instead of averaging: drawImage with smooth pixmap transforms straight from the picture
-// (repaint_vs_bilinear) and with the nearest pixels (repaint_vs_nearest). Also reported: the first
+// (repaint_vs_bilinear) and with the nearest pixels (repaint_vs_nearest). The image component keeps
+// the pictures it resampled for their placements, so a repaint does not scale them again; the peer
+// that does the same, drawing copies made once at the rectangles' sizes (in the pictures' own
+// format, as the component keeps them), is reported too (repaint_vs_prescaled). Also reported: the first
 // full paint of the page, which reads, processes and caches the 30 drafts from the job file
 // (first_paint_ms), and the image component's draws of the 30 pictures alone against the peer
 // (component_vs_drawimage), the share of a repaint the view does not control.
@@ -91,8 +94,13 @@ void BM_RepaintCachedPage(benchmark::State &state)
         shown.push_back(FitSizeInside(area, int(aspect.cx), int(aspect.cy)));
     }
     QImage peerPage(kPage, page.bitmap.GetImage().format());
+    std::vector<QImage> prescaled;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        prescaled.push_back(pictures[i]
+                                .scaled(targets[i].size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(pictures[i].format()));
 
-    enum class PeerScaling { Average, Bilinear, Nearest };
+    enum class PeerScaling { Average, Bilinear, Nearest, Prescaled };
     const auto peerPaint = [&](PeerScaling scaling) {
         QElapsedTimer peerTimer;
         peerTimer.start();
@@ -100,7 +108,9 @@ void BM_RepaintCachedPage(benchmark::State &state)
         p.setRenderHint(QPainter::SmoothPixmapTransform, scaling != PeerScaling::Nearest);
         for (size_t i = 0; i < size_t(kCells); ++i) {
             p.setClipRect(shown[i]);
-            if (scaling == PeerScaling::Average)
+            if (scaling == PeerScaling::Prescaled)
+                p.drawImage(targets[i].topLeft(), prescaled[i]);
+            else if (scaling == PeerScaling::Average)
                 p.drawImage(targets[i], pictures[i].scaled(targets[i].size().boundedTo(pictures[i].size()),
                                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             else
@@ -138,7 +148,7 @@ void BM_RepaintCachedPage(benchmark::State &state)
         }
         component /= kRounds;
     }
-    double ours = 0, peer = 0, bilinear = 0, nearest = 0;
+    double ours = 0, peer = 0, bilinear = 0, nearest = 0, kept = 0;
     for (auto _ : state) {
         timer.restart();
         if (paint(view, page, CELLPASS_FIRST) != kCells)
@@ -147,12 +157,14 @@ void BM_RepaintCachedPage(benchmark::State &state)
         peer += peerPaint(PeerScaling::Average);
         bilinear += peerPaint(PeerScaling::Bilinear);
         nearest += peerPaint(PeerScaling::Nearest);
+        kept += peerPaint(PeerScaling::Prescaled);
     }
     state.counters["first_paint_ms"] = first / 1e6;
     state.counters["repaint_ms"] = ours / 1e6 / double(state.iterations());
     state.counters["repaint_vs_drawimage"] = ours / peer;
     state.counters["repaint_vs_bilinear"] = ours / bilinear;
     state.counters["repaint_vs_nearest"] = ours / nearest;
+    state.counters["repaint_vs_prescaled"] = ours / kept;
     state.counters["component_vs_drawimage"] = component / (peer / double(state.iterations()));
     view.DestroyWindow();
     document.CloseJob();

@@ -2,7 +2,7 @@
 // one keyer's calls for each image, the 10 writes through the document and the repaint of the 10
 // cells at draft size) costs at most 1.3 times keying each of the 10 drafts alone with its profile
 // (a copy and IBitmapChromaKey::ApplyProfile; counter click_vs_apply ≤ 1.3); a fine-tune tracking
-// step (a new keyer given the working profile, Tune and the moved profile taken back, the preview
+// step (the page's keyer given the working profile again, Tune and the moved profile taken back, the preview
 // event raised) at most 1.2 times one Tune on a keyer that holds the profile (counter track_vs_tune
 // ≤ 1.2). Sizes: the drafts' pixels across as the argument (320 and 640, 4:3 green screens). The job
 // is made in a temporary folder under TMPDIR and deleted afterwards.

@@ -29,8 +29,9 @@ CArrangement::CArrangement(CACHE *cache, SolveFunction solve)
 CArrangement::~CArrangement()
 {
     Cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    for (std::thread *worker : {&m_finished, &m_worker})
+        if (worker->joinable())
+            worker->join();
 }
 
 void CArrangement::Compute(const AREA_SET &areaSet, const hvzImage::THvzSize &cellShape, int32_t count, int32_t flags,
@@ -43,9 +44,14 @@ void CArrangement::Compute(const AREA_SET &areaSet, const hvzImage::THvzSize &ce
                            double horizontalOverlap, double verticalOverlap, const std::set<CString> &ownNames,
                            const hvzImage::THvzSize &boardSize)
 {
-    // The request is the worker's until it ends.
-    if (m_worker.joinable())
-        m_worker.join();
+    // The request is the worker's until its solve ends. A worker that has ended its solve may not
+    // have been scheduled to exit yet: it is joined later rather than waited for here.
+    if (m_worker.joinable()) {
+        m_done.Wait();
+        if (m_finished.joinable())
+            m_finished.join();
+        m_finished = std::move(m_worker);
+    }
     m_request.areaSet = areaSet;
     m_request.cellShape = cellShape;
     m_request.count = count < 1 ? 0 : count;

@@ -202,4 +202,5 @@ private:
     ManualResetEvent m_cancel{false};
     ManualResetEvent m_done{true};
     std::thread m_worker;
+    std::thread m_finished; // the worker of an earlier request, done with its solve, not yet joined
 };

@@ -144,6 +144,11 @@ void CCompositePage::buildWhole(CompositionState &state)
     CIdSet held;
     for (const auto &[subject, record] : state.subjectHolders)
         held.insert(held.end(), subject);
+    // Nothing a build does changes a subject's details: they are digested from bytes read once.
+    std::unordered_map<CString, std::string> details;
+    m_buildDetails = &details;
+    const std::unique_ptr<CCompositePage, void (*)(CCompositePage *)> forget(
+        this, [](CCompositePage *page) { page->m_buildDetails = nullptr; });
     try {
         BuildComposition(state);
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/holes.h"
 #include "render/compositionfill.h"
+#include "render/detaildigest.h"
 #include "render/componentcalls.h"
 #include "render/parsedparts.h"
 #include "render/digestfeed.h"
@@ -120,7 +121,7 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         DigestFeed feed;
         feed.Bytes(pageDigest.data(), pageDigest.size());
         feed.FlushInto(&context);
-        CollectDetails(&context, subjectId);
+        feedSubjectDetails(context, subjectId);
         for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId)) {
             feed.Text(folder);
             feed.FlushInto(&context);
@@ -190,11 +191,27 @@ void CCompositePage::identifyHolder(IImage *holder, const char *name, const Pose
     feed.Bytes(pageDigest.data(), pageDigest.size());
     feed.FlushInto(&context);
     for (const CString &subject : detailsOf)
-        CollectDetails(&context, subject);
+        feedSubjectDetails(context, subject);
     feedHolderTail(*this, context, feed, name, CString(), pair);
     if (area > 0)
         feed.Int32(area);
     setIdentity(QueryRequired<IUnknown>(ComPtr<IImage>(holder)), finish(feed, context));
+}
+
+void CCompositePage::feedSubjectDetails(MD5_CTX &context, const CString &subjectId)
+{
+    DigestFeed feed;
+    if (!m_buildDetails) {
+        FeedSubjectDetails(feed, *GetDocument(), subjectId);
+        feed.FlushInto(&context);
+        return;
+    }
+    const auto [known, isNew] = m_buildDetails->try_emplace(subjectId);
+    if (isNew) {
+        FeedSubjectDetails(feed, *GetDocument(), subjectId);
+        known->second.assign(reinterpret_cast<const char *>(feed.Data()), feed.Size());
+    }
+    MD5Update(&context, known->second.data(), known->second.size());
 }
 
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,

@@ -443,26 +443,12 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     SubjectRuns runs;
     if (subjects.empty())
         return runs;
-    // Each subject's run and entry, found again for every subject of the sorted list.
-    std::unordered_map<IdKey, std::pair<SubjectRun *, BlockSubject>, IdHash, IdEqual> rowOf;
-    rowOf.reserve(subjects.size());
-    // The subjects no row group took: copied only when a group takes some.
-    const CIdSet *candidates = &subjects;
-    CIdSet untaken;
-    const auto takeGroup = [&](const CString &group, SubjectRun &row) {
-        if (group.IsEmpty())
-            return;
-        for (const CString &subject : SubjectsMatchingName(*candidates, group)) {
-            if (candidates == &subjects) {
-                untaken = subjects;
-                candidates = &untaken;
-            }
-            rowOf[subject] = {&row, {subject, m_mainPose, m_mainView}};
-            untaken.erase(subject);
-        }
+    // The subjects the row groups take; the bottom row takes those both groups name.
+    const auto taken = [&](const CString &group) {
+        return group.IsEmpty() ? CIdSet() : SubjectsMatchingName(subjects, group);
     };
-    takeGroup(m_version.BottomRowImageGroup, runs.lastRow);
-    takeGroup(m_version.TopRowImageGroup, runs.firstRow);
+    const CIdSet bottomGroup = taken(m_version.BottomRowImageGroup);
+    const CIdSet topGroup = taken(m_version.TopRowImageGroup);
     const auto same = [](const CString &a, const CString &b) { return a.CompareNoCase(b) == 0; };
     const bool hasTopPose = !m_version.TopRowImagePose.IsEmpty() || !m_version.TopRowImageView.IsEmpty();
     const bool hasBottomPose = !m_version.BottomRowImagePose.IsEmpty() || !m_version.BottomRowImageView.IsEmpty();
@@ -473,9 +459,23 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
     const bool choosesPictures = std::any_of(pairs.begin(), pairs.end(), [](const PoseViewPair &pair) {
         return !pair.first.IsEmpty() || !pair.second.IsEmpty();
     });
-    runs.middle.reserve(candidates->size());
-    for (const CString &subject : *candidates) {
-        const SubjectImage chosen = choosesPictures ? SelectSubjectImage(subject, pairs, false) : SubjectImage();
+    // Each subject goes to its run in the sorted order, so that every run comes out sorted.
+    const IdList sorted = GetDocument()->SortItemIds(subjects, m_version.Settings.Sort);
+    runs.middle.reserve(size_t(sorted.size()));
+    for (const CString &subject : sorted) {
+        if (bottomGroup.count(subject) != 0) {
+            runs.lastRow.push_back({subject, m_mainPose, m_mainView});
+            continue;
+        }
+        if (topGroup.count(subject) != 0) {
+            runs.firstRow.push_back({subject, m_mainPose, m_mainView});
+            continue;
+        }
+        if (!choosesPictures) {
+            runs.middle.push_back({subject, CString(), CString()});
+            continue;
+        }
+        const SubjectImage chosen = SelectSubjectImage(subject, pairs, false);
         SubjectRun *row = &runs.middle;
         if (hasTopPose && same(chosen.pose, m_version.TopRowImagePose) &&
             same(chosen.viewCode, m_version.TopRowImageView))
@@ -483,12 +483,7 @@ CCompositePage::SubjectRuns CCompositePage::SplitSubjectRows(const CIdSet &subje
         else if (hasBottomPose && same(chosen.pose, m_version.BottomRowImagePose) &&
                  same(chosen.viewCode, m_version.BottomRowImageView))
             row = &runs.lastRow;
-        rowOf[subject] = {row, {subject, chosen.pose, chosen.viewCode}};
-    }
-    for (const CString &subject : GetDocument()->SortItemIds(subjects, m_version.Settings.Sort)) {
-        const auto found = rowOf.find(subject);
-        if (found != rowOf.end())
-            found->second.first->push_back(std::move(found->second.second));
+        row->push_back({subject, chosen.pose, chosen.viewCode});
     }
     return runs;
 }

@@ -7,8 +7,14 @@
 #include "render/digestfeed.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace {
+
+// Room for "featured/" or "block" with two numbers of at most 11 characters and "/".
+constexpr size_t kCellNameCapacity = 32;
 
 // The page resize element of an options text.
 const CString kResizeTag(u"resize");
@@ -144,14 +150,21 @@ void CCompositePage::LoadSubjects(const CCompositeVersion &version)
 
 CString CCompositePage::MakeBlockCellName(INT32 counter, INT32 group)
 {
-    if (group == -1)
-        return CString(QStringLiteral("block/%1").arg(counter));
-    return CString(QStringLiteral("block%1/%2").arg(group).arg(counter));
+    // A build names a cell for every subject more than once: the digits are written directly.
+    char text[kCellNameCapacity] = "block";
+    char *end = text + std::strlen(text);
+    if (group != -1)
+        end = std::to_chars(end, std::end(text), group).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, std::end(text), counter).ptr;
+    return CString(QString::fromLatin1(text, int(end - text)));
 }
 
 CString CCompositePage::MakeFeaturedName(INT32 n)
 {
-    return CString(QStringLiteral("featured/%1").arg(n));
+    char text[kCellNameCapacity] = "featured/";
+    char *end = std::to_chars(text + std::strlen(text), std::end(text), n).ptr;
+    return CString(QString::fromLatin1(text, int(end - text)));
 }
 
 PageDigest CCompositePage::GetDigest()

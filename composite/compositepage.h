@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -373,6 +375,8 @@ private:
     void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
                        const SubjectRun &subjects, const CString *chosen, bool skipChosen, const TextChoices &texts);
     void applyTweaks(CompositionState &state, bool rotatedPlace);
+    // The subject's detail values as the holder identities digest them, read once per build.
+    void feedSubjectDetails(MD5_CTX &context, const CString &subjectId);
     // The identity of a holder or name text the build shares: the page digest, the details of the
     // subjects it lists, the holder digest tail, then the featured area's number after the first.
     void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
@@ -447,6 +451,9 @@ private:
         PageDigest digest;
     };
     std::optional<DigestMemo> m_digestMemo;
+    // During a build, each subject's detail bytes once read: the build digests them for the
+    // subject's holders and again for every name text that lists the subject.
+    std::unordered_map<CString, std::string> *m_buildDetails = nullptr;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:

@@ -204,6 +204,26 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     return true;
 }
 
+// Rounds the frame of the container's item and turns it a quarter when its long side does not
+// follow the picture's.
+void turnToPicture(IImageItems &container, const ComPtr<IImage> &item, IImage &picture)
+{
+    PageSize size;
+    ComCheck(picture.GetSize(&size));
+    const bool landscape = size.width > size.height;
+    const Variant key(static_cast<IUnknown *>(item.get()));
+    hvzImage::THvzFrame frame;
+    ComCheck(container.GetItemFrame(key, &frame));
+    frame = RoundFrameSize(frame);
+    if (frame.w != frame.h && (landscape ? frame.w <= frame.h : frame.w > frame.h)) {
+        std::swap(frame.w, frame.h);
+        frame.rotation += kQuarterTurn;
+        if (frame.rotation >= 1)
+            frame.rotation -= 1;
+    }
+    ComCheck(container.SetItemFrame(key, &frame));
+}
+
 } // namespace
 
 bool operator<(const PageAreaKey &a, const PageAreaKey &b)
@@ -250,8 +270,17 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
             const ItemKind partKind = kindOf(part);
             if (!isFilled(partKind, flags))
                 return;
-            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true);
-            fillKnownItem(partKind, context, container.get(), copy, source, finalMode, flags);
+            // The copy is filled before it takes the part's place: every edit of an item a design
+            // holds is raised on each design above it. Only a holder's turn needs its container.
+            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true, [&](IImage *loose) {
+                fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
+            });
+            if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
+                ComPtr<IImage> picture;
+                ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
+                if (picture)
+                    turnToPicture(*container, copy, *picture);
+            }
         });
 }
 
@@ -267,22 +296,8 @@ void FillHolderItem(CompositionFillContext &context, IImageItems *container, IHo
     ComCheck(holder->SetPicture(picture.get()));
     if (!picture)
         return;
-    if (container && fitOrientation) {
-        PageSize size;
-        ComCheck(picture->GetSize(&size));
-        const bool landscape = size.width > size.height;
-        const Variant key(static_cast<IUnknown *>(item.get()));
-        hvzImage::THvzFrame frame;
-        ComCheck(container->GetItemFrame(key, &frame));
-        frame = RoundFrameSize(frame);
-        if (frame.w != frame.h && (landscape ? frame.w <= frame.h : frame.w > frame.h)) {
-            std::swap(frame.w, frame.h);
-            frame.rotation += kQuarterTurn;
-            if (frame.rotation >= 1)
-                frame.rotation -= 1;
-        }
-        ComCheck(container->SetItemFrame(key, &frame));
-    }
+    if (container && fitOrientation)
+        turnToPicture(*container, item, *picture);
     if (const auto identity = QueryOptional<IImageIdentity>(item)) {
         DigestFeed feed;
         const auto own = identityOf(*item);

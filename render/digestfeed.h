@@ -78,6 +78,10 @@ public:
     // most 8); other kinds nothing more.
     void Region(const hvzImage::THvzRegion &region);
 
+    // The bytes collected since the last flush, valid until the next change.
+    const uint8_t *Data() const { return m_data; }
+    size_t Size() const { return m_used; }
+
     // Feeds what was collected into the context and starts empty again.
     void FlushInto(MD5_CTX *context)
     {

@@ -6,6 +6,7 @@
 #include "model/images/chromakey.h"
 #include "platform/comerror.h"
 #include "platform/variant.h"
+#include "render/detaildigest.h"
 #include "render/digestfeed.h"
 #include "render/finalimages.h"
 #include "render/pageaccesssink.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr COLORREF kBackgroundWhite = RGB(255, 255, 255);
-// What an object the job lacks feeds into a digest.
-constexpr int32_t kMissingObject = 0;
 
 void feedChar(DigestFeed &feed, char c)
 {
@@ -26,7 +25,7 @@ void feedChar(DigestFeed &feed, char c)
 void feedMissing(MD5_CTX *md5)
 {
     DigestFeed feed;
-    feed.Int32(kMissingObject);
+    FeedMissingObject(feed);
     feed.FlushInto(md5);
 }
 
@@ -132,16 +131,7 @@ CDesigns *CPage::GetDesigns()
 void CPage::HashDetailValues(MD5_CTX *md5, const CDetailsFields &fields, const CDetailsValues &values)
 {
     DigestFeed feed;
-    for (int i = 0; i < fields.GetCount(); ++i) {
-        const CDetailsField &field = fields.GetAt(i);
-        Variant value(values.Get(field.id));
-        if (value.vt != VT_BSTR)
-            value.changeType(VT_BSTR);
-        feed.Text(field.name);
-        feedChar(feed, ',');
-        feed.Units(reinterpret_cast<const char16_t *>(value.bstrVal), value.bstrVal ? SysStringLen(value.bstrVal) : 0);
-        feedChar(feed, ';');
-    }
+    FeedDetailValues(feed, fields, values);
     feed.FlushInto(md5);
 }
 
@@ -159,10 +149,9 @@ void CPage::HashFolderDetails(MD5_CTX *md5, const CString &folderId)
 
 void CPage::CollectDetails(MD5_CTX *md5, const CString &subjectId)
 {
-    CTheDocument *document = GetDocument();
-    if (!document->ItemExists(subjectId))
-        return feedMissing(md5);
-    HashDetailValues(md5, *document->GetItemDetailFields(), document->GetItemDetails(subjectId));
+    DigestFeed feed;
+    FeedSubjectDetails(feed, *GetDocument(), subjectId);
+    feed.FlushInto(md5);
 }
 
 void CPage::HashImageContent(MD5_CTX *md5, const CString &imageKey)

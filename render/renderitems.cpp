@@ -36,7 +36,8 @@ ComPtr<IImageRender> CreateImageRenderItem(IImage *design, const RECT &rect)
     return renderer;
 }
 
-ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity)
+ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
+                                  const std::function<void(IImage *)> &prepare)
 {
     if (!container)
         rendercalls::RaiseRenderError(E_UNEXPECTED, "E_UNEXPECTED", kItemValuesLine);
@@ -51,6 +52,8 @@ ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool kee
             ComCheck(item->GetIdentity(id));
             ComCheck(identity->SetIdentity(id));
         }
+    if (prepare)
+        prepare(copy.get());
     const Variant key(static_cast<IUnknown *>(item));
     ComCheck(container->Replace(key, copy.get()));
     return copy;

@@ -6,6 +6,8 @@
 #include "imaging/include/hvz/render.h"
 #include "platform/unknown.h"
 
+#include <functional>
+
 // The parse of the design (IImage::Render with flags kRenderLayout) with the design's own size as
 // the source frame mapped onto the rectangle, each axis scaled on its own so the design fills it
 // exactly. Its parts are read with IImageRender::GetCount and Item. A null design raises the COM
@@ -17,6 +19,9 @@ void ParseDesignInto(IImageRender *renderer, IImage *design, const RECT &rect);
 
 // Puts a copy of item (IImage::Clone) into item's entry of the container and answers the copy;
 // with keepIdentity the copy is given the item's identity when it answers IImageIdentity (it
-// replaces the item either way). Null for a null item. A null container raises CMyException
-// E_UNEXPECTED; a failing call raises its COM error and leaves the container as it was.
-ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity);
+// replaces the item either way). `prepare`, when given, works on the copy before it takes the
+// item's place: a copy no design holds tells no design of its edits. Null for a null item. A null
+// container raises CMyException E_UNEXPECTED; a failing call (or a raising `prepare`) raises its
+// error and leaves the container as it was.
+ComPtr<IImage> SetImageItemValues(IImageItems *container, IImage *item, bool keepIdentity,
+                                  const std::function<void(IImage *)> &prepare = {});

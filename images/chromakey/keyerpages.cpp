@@ -185,14 +185,15 @@ CImageKeyerDlg::FineTune::Swatch CImageKeyerDlg::FineTune::Query(double outer, d
     Swatch swatch;
     if (m_sample == kNoSample)
         return swatch;
-    const ComPtr<IChromaKeyerTuning> keyer = keyer::TryCreateKeyer();
-    if (!keyer)
+    if (!m_keyer)
+        m_keyer = keyer::TryCreateKeyer();
+    if (!m_keyer)
         return swatch;
-    keyer::PutProfile(keyer.get(), m_workingProfile);
+    keyer::PutProfile(m_keyer.get(), m_workingProfile);
     const Variant colour{int32_t(m_sample)};
-    swatch.Valid = SUCCEEDED(keyer->Tune(colour, outer, middle, inner, &swatch.Colour, &swatch.Alpha));
+    swatch.Valid = SUCCEEDED(m_keyer->Tune(colour, outer, middle, inner, &swatch.Colour, &swatch.Alpha));
     if (swatch.Valid && profile)
-        *profile = keyer::TakeProfile(keyer.get());
+        *profile = keyer::TakeProfile(m_keyer.get());
     return swatch;
 }
 
@@ -265,7 +266,6 @@ void CImageKeyerDlg::FineTune::Track()
     std::string moved;
     m_swatch = Query(outer, middle, inner, &moved);
     m_swatchCtl->RedrawCtl();
-    UpdateControls();
     raiseOnApp(TmpKeyer(moved, 0));
 }
 

@@ -10,6 +10,7 @@
 //   saturation strips; "Apply" also keeps it as the last solid colour.
 #include "app/controls/ownerctl.h"
 #include "images/chromakey/imagekeyerdlg.h"
+#include "images/chromakey/keyerobject.h"
 #include "images/percentsliderbutton.h"
 
 #include <QImage>
@@ -114,6 +115,8 @@ private:
 
     std::map<UINT, QSlider *> m_sliders;
     COwnerCtl *m_swatchCtl = nullptr;
+    // The keyer of the queries, made at the first and kept: it reads a profile text given again once.
+    mutable ComPtr<IChromaKeyerTuning> m_keyer;
     std::string m_baseProfile;
     std::string m_workingProfile;
     LONG m_sample = kNoSample;

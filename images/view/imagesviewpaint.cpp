@@ -129,22 +129,30 @@ void lighten(QImage &bits, const QRect &area, const std::array<uint8_t, 256> &ta
     }
 }
 
-// A colour with the diagonal-cross hatch of another, one period of it: a texture fills far faster
-// than a pattern. Made once per pair of colours.
-const QBrush &hatchBrush(COLORREF back = kWhite, COLORREF lines = kHatch)
+// The diagonal-cross hatch of `lines` on `back` from the origin over at least `size`. It is filled
+// once from one period of the pattern and copied from then on: a copy runs at memory speed where a
+// pattern fill works pixel by pixel. Kept per pair of colours, grown when a larger area asks.
+const QImage &hatchImage(COLORREF back, COLORREF lines, const QSize &size)
 {
-    static std::map<std::pair<COLORREF, COLORREF>, QBrush> brushes;
-    QBrush &brush = brushes[{back, lines}];
-    if (brush.style() == Qt::NoBrush) {
+    static std::map<std::pair<COLORREF, COLORREF>, QImage> images;
+    QImage &image = images[{back, lines}];
+    if (image.width() < size.width() || image.height() < size.height()) {
         constexpr int kPeriod = 8;
+        constexpr int kGrowth = 256; // sizes rounded up to this: a growing cell does not refill each time
+        const auto rounded = [](int a, int b) { return (std::max(a, b) + kGrowth - 1) / kGrowth * kGrowth; };
         QImage tile(kPeriod, kPeriod, QImage::Format_RGB32);
         tile.fill(ColorRefToQColor(back));
         QPainter p(&tile);
         p.fillRect(tile.rect(), QBrush(ColorRefToQColor(lines), Qt::DiagCrossPattern));
         p.end();
-        brush = QBrush(tile);
+        QImage grown(rounded(size.width(), image.width()), rounded(size.height(), image.height()),
+                     QImage::Format_RGB32);
+        p.begin(&grown);
+        p.fillRect(grown.rect(), QBrush(tile));
+        p.end();
+        image = grown;
     }
-    return brush;
+    return image;
 }
 
 QSize pictureSize(IBitmap *picture)
@@ -206,7 +214,12 @@ public:
     }
 
     // White with the diagonal-cross hatch over `d`, the pattern aligned to the cell's origin.
-    void Hatch(const QRect &d, COLORREF back = kWhite, COLORREF lines = kHatch) { m_p.fillRect(d, hatchBrush(back, lines)); }
+    void Hatch(const QRect &d, COLORREF back = kWhite, COLORREF lines = kHatch)
+    {
+        const QRect r = d & QRect(QPoint(0, 0), d.bottomRight()); // the cell starts at the origin
+        if (!r.isEmpty())
+            m_p.drawImage(r.topLeft(), hatchImage(back, lines, QSize(r.right() + 1, r.bottom() + 1)), r);
+    }
 
     // The chroma-key tool's picture: the preview rectangle clipped to the picture area hatched, the
     // background first in view mode 3, the keyed picture over it (its matte in view mode 1, which

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace imaging {
 
@@ -43,6 +44,18 @@ std::vector<COLORREF> pictureColours(IBitmapSampler *sampler)
     return sampleColours(sample);
 }
 
+// Whether two profiles hold the same values, bit for bit (a radius of −0 or NaN is never taken for
+// another).
+bool sameBits(const KeyProfile &a, const KeyProfile &b)
+{
+    const auto sameRadii = [](const ShellRadii &x, const ShellRadii &y) {
+        return std::memcmp(x.data(), y.data(), sizeof(double) * x.size()) == 0;
+    };
+    return a.algorithm == b.algorithm && a.key == b.key && a.lumaWeight == b.lumaWeight && a.spill == b.spill &&
+           a.solid == b.solid && sameRadii(a.shells.inner, b.shells.inner) &&
+           sameRadii(a.shells.middle, b.shells.middle) && sameRadii(a.shells.outer, b.shells.outer);
+}
+
 // The step of an Adjust call as an exponent of 2: more of the quality is outward for the spill, inward
 // for the matte and the detail.
 double stepExponent(BOOL more, bool moreIsOutward)
@@ -56,11 +69,14 @@ double stepExponent(BOOL more, bool moreIsOutward)
 HRESULT ChromaKeyer::LoadProfile(BSTR profile)
 {
     return guarded<IChromaKeyer>([&] {
-        const QString text = BstrToQString(profile);
-        const std::optional<KeyProfile> read = readKeyProfile(text);
-        m_ours = bool(read);
-        m_profile = read ? *read : KeyProfile{};
-        m_foreign = read ? QString() : text;
+        const QStringView text(profile, profile ? int(SysStringLen(profile)) : 0);
+        if (!m_loadedText || text != *m_loadedText) {
+            m_loadedText = BstrToQString(profile);
+            m_loaded = readKeyProfile(*m_loadedText);
+        }
+        m_ours = bool(m_loaded);
+        m_profile = m_loaded ? *m_loaded : KeyProfile{};
+        m_foreign = m_loaded ? QString() : *m_loadedText;
         return m_ours ? S_OK : S_FALSE;
     });
 }
@@ -83,7 +99,12 @@ HRESULT ChromaKeyer::GetProfile(BSTR *profile)
 {
     return guarded<IChromaKeyerTuning>([&] {
         requirePointer(profile);
-        *profile = SysAllocString(m_ours ? QString::fromLatin1(writeKeyProfile(m_profile)) : m_foreign);
+        if (!m_ours) {
+            *profile = SysAllocString(m_foreign);
+            return S_OK;
+        }
+        const bool written = !m_writtenText.isNull() && sameBits(m_profile, m_written);
+        *profile = SysAllocString(QString::fromLatin1(written ? m_writtenText : writeKeyProfile(m_profile)));
         return S_OK;
     });
 }
@@ -93,7 +114,10 @@ HRESULT ChromaKeyer::edit(const std::function<void(KeyProfile &)> &change)
     return guarded<IChromaKeyerTuning>([&] {
         KeyProfile profile = m_profile;
         change(profile);
-        canonicalise(profile);
+        const KeyProfile written = profile;
+        QByteArray text = canonicalise(profile);
+        m_written = written;
+        m_writtenText = std::move(text);
         m_profile = profile;
         m_ours = true;
         m_foreign.clear();

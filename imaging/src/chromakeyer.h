@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace imaging {
 
@@ -50,6 +51,14 @@ private:
     KeyProfile m_profile; // the defaults until ours is loaded or an edit is made
     bool m_ours = false;
     QString m_foreign; // the text set that was not ours, given back until an edit
+    // The last profile an edit wrote as text, and that text: the canonical form of an edited profile
+    // is most often that profile itself, whose text is then not written again.
+    KeyProfile m_written;
+    QByteArray m_writtenText;
+    // The last text loaded and what it read as: a caller tuning from one profile over and over loads
+    // the same text each time.
+    std::optional<QString> m_loadedText;
+    std::optional<KeyProfile> m_loaded;
 };
 
 } // namespace imaging

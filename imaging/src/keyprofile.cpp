@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <cmath>
+#include <cstring>
 
 namespace imaging {
 
@@ -104,39 +105,59 @@ void readField(const QStringRef &name, const QStringRef &value, KeyProfile &prof
     }
 }
 
-// The decimal digits of a number, as QByteArray::number writes them, added without a buffer of
-// their own.
-void appendNumber(QByteArray &text, qint64 value)
-{
-    char digits[24];
-    char *start = digits + sizeof digits;
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    do {
-        *--start = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        *--start = '-';
-    text.append(start, int(digits + sizeof digits - start));
-}
+// The text is written through a cursor into a buffer long enough for any profile.
+class TextWriter {
+public:
+    explicit TextWriter(char *at) : m_at(at) {}
+    char *end() const { return m_at; }
 
-void appendColour(QByteArray &text, COLORREF colour)
-{
-    appendNumber(text, GetRValue(colour));
-    text += ',';
-    appendNumber(text, GetGValue(colour));
-    text += ',';
-    appendNumber(text, GetBValue(colour));
-}
-
-void appendRadii(QByteArray &text, const ShellRadii &radii)
-{
-    for (int i = 0; i < kShellDirections; ++i) {
-        if (i)
-            text += ',';
-        appendNumber(text, qint64(std::llround(radii[size_t(i)] * kTenths)));
+    template <size_t N> void literal(const char (&text)[N])
+    {
+        std::memcpy(m_at, text, N - 1);
+        m_at += N - 1;
     }
-}
+    void character(char c) { *m_at++ = c; }
+    // The decimal digits of a number, as QByteArray::number writes them, last digit first.
+    void number(qint64 value)
+    {
+        quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+        if (value < 0)
+            *m_at++ = '-';
+        int length = 1;
+        for (quint64 rest = magnitude / 10; rest != 0; rest /= 10)
+            ++length;
+        m_at += length;
+        char *digit = m_at;
+        do {
+            *--digit = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    void colour(COLORREF colour)
+    {
+        number(GetRValue(colour));
+        character(',');
+        number(GetGValue(colour));
+        character(',');
+        number(GetBValue(colour));
+    }
+    void radii(const ShellRadii &radii)
+    {
+        for (int i = 0; i < kShellDirections; ++i) {
+            if (i)
+                character(',');
+            number(qint64(std::llround(radii[size_t(i)] * kTenths)));
+        }
+    }
+
+    // The longest number (a sign and 19 digits) and the longest text: the radii, their commas, the
+    // names, separators and the four short fields.
+    static constexpr int kLongestNumber = 20;
+    static constexpr int kLongestText = 3 * kShellDirections * (kLongestNumber + 1) + 128;
+
+private:
+    char *m_at;
+};
 
 } // namespace
 
@@ -158,26 +179,25 @@ std::optional<KeyProfile> readKeyProfile(const QString &text)
 QByteArray writeKeyProfile(const KeyProfile &profile)
 {
     static const char kSpillCodes[] = {'c', 's', 'd'};
-    // About 4 bytes per radius: one buffer for the whole text.
-    constexpr int kLikelyLength = 640;
-    QByteArray text;
-    text.reserve(kLikelyLength);
-    text += "HVZK1;alg=";
-    appendNumber(text, int(profile.algorithm));
-    text += ";key=";
-    appendColour(text, profile.key);
-    text += ";wy=";
-    appendNumber(text, profile.lumaWeight);
-    text += ";in=";
-    appendRadii(text, profile.shells.inner);
-    text += ";mid=";
-    appendRadii(text, profile.shells.middle);
-    text += ";out=";
-    appendRadii(text, profile.shells.outer);
-    text += ";spill=";
-    text += kSpillCodes[int(profile.spill)];
-    text += ";solid=";
-    appendColour(text, profile.solid);
+    QByteArray text(TextWriter::kLongestText, Qt::Uninitialized);
+    TextWriter out(text.data());
+    out.literal("HVZK1;alg=");
+    out.number(int(profile.algorithm));
+    out.literal(";key=");
+    out.colour(profile.key);
+    out.literal(";wy=");
+    out.number(profile.lumaWeight);
+    out.literal(";in=");
+    out.radii(profile.shells.inner);
+    out.literal(";mid=");
+    out.radii(profile.shells.middle);
+    out.literal(";out=");
+    out.radii(profile.shells.outer);
+    out.literal(";spill=");
+    out.character(kSpillCodes[int(profile.spill)]);
+    out.literal(";solid=");
+    out.colour(profile.solid);
+    text.truncate(int(out.end() - text.constData()));
     return text;
 }
 

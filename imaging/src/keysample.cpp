@@ -19,6 +19,15 @@ constexpr int kLeastChromaPerMille = 25500;
 constexpr int kLargestU = (kPerMille - kBluePerMille) * 255, kLargestV = (kPerMille - kRedPerMille) * 255;
 constexpr double kLeastShareOfPeak = 0.01;
 constexpr size_t kCountLanes = 4;
+// The table of bins known by colour: 4096 entries, a colour's entry found by Fibonacci hashing; no
+// colour is all ones.
+constexpr int kKnownBinBits = 12;
+constexpr uint32_t kColourHashFactor = 0x9E3779B1u;
+constexpr COLORREF kUnknownColour = 0xFFFFFFFFu;
+struct KnownBin {
+    COLORREF colour;
+    int bin;
+};
 
 [[noreturn]] void notASample()
 {
@@ -38,10 +47,12 @@ int binOf(COLORREF colour)
     const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
     if ((std::max({r, g, b}) - std::min({r, g, b})) * kPerMille < kLeastChromaPerMille)
         return -1;
+    // U + its largest value and V + its, never negative: unsigned, so that the divisions need no
+    // rounding towards zero and only the top needs clamping.
     const int y = kRedPerMille * r + kGreenPerMille * g + kBluePerMille * b;
-    const int u = std::clamp((b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), 0, kBins - 1);
-    const int v = std::clamp((r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), 0, kBins - 1);
-    return u * kBins + v;
+    const unsigned u = std::min(unsigned(b * kPerMille - y + kLargestU) * kBins / (2 * kLargestU), kBins - 1u);
+    const unsigned v = std::min(unsigned(r * kPerMille - y + kLargestV) * kBins / (2 * kLargestV), kBins - 1u);
+    return int(u * kBins + v);
 }
 
 } // namespace
@@ -70,15 +81,15 @@ std::vector<COLORREF> sampleColours(const VARIANT &sample)
 
 std::vector<COLORREF> strideColours(const QImage &pixels, int limit)
 {
-    const int stride = sampleStride(pixels.width(), pixels.height(), limit);
-    std::vector<COLORREF> colours;
-    colours.reserve(size_t((pixels.width() + stride - 1) / stride) * size_t((pixels.height() + stride - 1) / stride));
-    for (int y = 0; y < pixels.height(); y += stride) {
-        const uchar *row = pixels.constScanLine(y);
-        for (int x = 0; x < pixels.width(); x += stride) {
-            const uchar *p = row + 3 * x;
-            colours.push_back(RGB(p[0], p[1], p[2]));
-        }
+    const int width = pixels.width(), height = pixels.height();
+    const int stride = sampleStride(width, height, limit);
+    std::vector<COLORREF> colours(size_t((width + stride - 1) / stride) * size_t((height + stride - 1) / stride));
+    COLORREF *out = colours.data();
+    const size_t step = 3 * size_t(stride);
+    for (int y = 0; y < height; y += stride) {
+        const uchar *p = pixels.constScanLine(y);
+        for (int x = 0; x < width; x += stride, p += step)
+            *out++ = RGB(p[0], p[1], p[2]);
     }
     return colours;
 }
@@ -88,11 +99,18 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     // A screen's colours fall in a few bins: counting neighbours in separate lanes keeps each count
     // from waiting on the one before.
     std::vector<int> lanes(size_t(kCountLanes) * kBins * kBins);
-    // Each colour's bin, kept for finding the cluster's colours again.
+    // Each colour's bin, kept for finding the cluster's colours again. A screen's colours repeat: the
+    // bins last worked out are kept by colour in a small table, where most colours find theirs.
     std::vector<int16_t> bins(colours.size());
-    for (size_t i = 0; i < colours.size(); ++i)
-        if ((bins[i] = int16_t(binOf(colours[i]))) >= 0)
-            ++lanes[i % kCountLanes * kBins * kBins + size_t(bins[i])];
+    std::vector<KnownBin> known(size_t(1) << kKnownBinBits, KnownBin{kUnknownColour, 0});
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const COLORREF colour = colours[i];
+        KnownBin &slot = known[(colour * kColourHashFactor) >> (32 - kKnownBinBits)];
+        if (slot.colour != colour)
+            slot = KnownBin{colour, binOf(colour)};
+        if ((bins[i] = int16_t(slot.bin)) >= 0)
+            ++lanes[i % kCountLanes * kBins * kBins + size_t(slot.bin)];
+    }
     std::array<int, kBins * kBins> counts{};
     for (size_t lane = 0; lane < size_t(kCountLanes); ++lane)
         for (size_t bin = 0; bin < counts.size(); ++bin)
@@ -102,9 +120,11 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
         return std::nullopt;
     // The bins reached from the peak without climbing.
     const int least = std::max(1, int(std::ceil(kLeastShareOfPeak * counts[size_t(peak)])));
-    std::array<bool, kBins * kBins> inCluster{};
+    // Entry −1, the grey colours' bin, is never in the cluster.
+    std::array<bool, 1 + kBins * kBins> clustered{};
+    bool *const inCluster = clustered.data() + 1;
     std::vector<int> reached = {peak};
-    inCluster[size_t(peak)] = true;
+    inCluster[peak] = true;
     while (!reached.empty()) {
         const int bin = reached.back();
         reached.pop_back();
@@ -112,10 +132,10 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
         for (int du = -1; du <= 1; ++du)
             for (int dv = -1; dv <= 1; ++dv) {
                 const int nu = u + du, nv = v + dv, next = nu * kBins + nv;
-                if (nu < 0 || nv < 0 || nu >= kBins || nv >= kBins || inCluster[size_t(next)])
+                if (nu < 0 || nv < 0 || nu >= kBins || nv >= kBins || inCluster[next])
                     continue;
                 if (counts[size_t(next)] >= least && counts[size_t(next)] <= counts[size_t(bin)]) {
-                    inCluster[size_t(next)] = true;
+                    inCluster[next] = true;
                     reached.push_back(next);
                 }
             }
@@ -124,7 +144,7 @@ std::optional<COLORREF> dominantKey(std::vector<COLORREF> &colours)
     size_t kept = 0;
     uint64_t sums[3] = {0, 0, 0};
     for (size_t i = 0; i < colours.size(); ++i)
-        if (const int bin = bins[i]; bin >= 0 && inCluster[size_t(bin)]) {
+        if (inCluster[bins[i]]) {
             const COLORREF colour = colours[i];
             colours[kept++] = colour;
             sums[0] += GetRValue(colour);

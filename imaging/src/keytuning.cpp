@@ -240,13 +240,15 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     // The cells met, so that only they are counted rather than the whole, mostly empty, cube.
     std::vector<uint32_t> met;
     const int keyRgb[3] = {GetRValue(profile.key), GetGValue(profile.key), GetBValue(profile.key)};
+    // Differences below the cube wrap round to large unsigned values: one test for all three.
+    static_assert((kNearSide & (kNearSide - 1)) == 0, "the side is a power of two");
     const auto nearIndex = [&](COLORREF colour) -> long {
-        const int d[3] = {GetRValue(colour) - keyRgb[0] + kNearSide / 2, GetGValue(colour) - keyRgb[1] + kNearSide / 2,
-                          GetBValue(colour) - keyRgb[2] + kNearSide / 2};
-        for (const int c : d)
-            if (c < 0 || c >= kNearSide)
-                return -1;
-        return (long(d[0]) * kNearSide + d[1]) * kNearSide + d[2];
+        const unsigned d[3] = {unsigned(GetRValue(colour) - keyRgb[0] + kNearSide / 2),
+                               unsigned(GetGValue(colour) - keyRgb[1] + kNearSide / 2),
+                               unsigned(GetBValue(colour) - keyRgb[2] + kNearSide / 2)};
+        if ((d[0] | d[1] | d[2]) >= unsigned(kNearSide))
+            return -1;
+        return (long(d[0]) * kNearSide + long(d[1])) * kNearSide + long(d[2]);
     };
     for (const COLORREF colour : colours) {
         const long index = nearIndex(colour);
@@ -298,9 +300,11 @@ bool autoKey(KeyProfile &profile, std::vector<COLORREF> colours, double backgrou
     return true;
 }
 
-void canonicalise(KeyProfile &profile)
+QByteArray canonicalise(KeyProfile &profile)
 {
-    profile = *readKeyProfile(QString::fromLatin1(writeKeyProfile(profile)));
+    QByteArray text = writeKeyProfile(profile);
+    profile = *readKeyProfile(QString::fromLatin1(text));
+    return text;
 }
 
 } // namespace imaging

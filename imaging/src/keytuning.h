@@ -34,7 +34,7 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
 // then shellsFromSpread of its cluster); false, the profile unchanged, when there is no key colour.
 bool autoKey(KeyProfile &profile, std::vector<COLORREF> colours, double background, double foreground);
 
-// The profile as its canonical text reads back.
-void canonicalise(KeyProfile &profile);
+// The profile as its canonical text reads back; answers that text (of the profile as it was given).
+QByteArray canonicalise(KeyProfile &profile);
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #include "imaging/src/picturedraw.h"
 
 #include "imaging/src/failure.h"
+#include "imaging/src/resamplecache.h"
 #include "imaging/src/scaling.h"
 #include "platform/dc.h"
 #include "platform/dccolour.h"
@@ -100,6 +101,24 @@ QImage scaledForDevice(const QImage &plane, const Placement &p)
     return visible == shrunk.rect() ? owned(shrunk, view) : shrunk.copy(visible);
 }
 
+// The plane's part as scaledForDevice makes it; on a raster device a part drawn at another size than
+// its own is made once for its placement and then taken from the drawing cache.
+QImage drawnPlane(const QImage &plane, const Placement &p)
+{
+    if (!p.raster || (p.width == p.part.width() && p.height == p.part.height()))
+        return scaledForDevice(plane, p);
+    ResampleKey key;
+    key.plane = plane.cacheKey();
+    key.planeSize = plane.size();
+    key.part = p.part;
+    key.width = p.width;
+    key.height = p.height;
+    key.shownX = p.visible.left() - p.left;
+    key.shownY = p.visible.top() - p.top;
+    key.shown = p.visible.size();
+    return ResampleCache::drawing().get(key, [&] { return scaledForDevice(plane, p); });
+}
+
 // The placement of the part source of the picture drawn onto destination through the painter's
 // transform; false when nothing of it is to be drawn.
 bool place(const QPainter &painter, const QSize &picture, const CRect &destination, const CRect &source, Placement &p)
@@ -184,12 +203,12 @@ void drawPicture(HDC hdc, const Picture &picture, const CRect &destination, cons
     if (!place(*painter, picture.pixels.size(), destination, source, p))
         return;
 
-    QImage pixels = scaledForDevice(picture.pixels, p);
+    QImage pixels = drawnPlane(picture.pixels, p);
     QString why;
     if (manageColours && !ConvertDevicePixels(hdc, pixels, &why))
         fail(E_FAIL, why);
     const bool masked = rop == SRCCOPY && !picture.mask.isNull();
-    const QImage drawn = masked ? withAlpha(pixels, scaledForDevice(picture.mask, p)) : pixels;
+    const QImage drawn = masked ? withAlpha(pixels, drawnPlane(picture.mask, p)) : pixels;
 
     painter->save();
     painter->resetTransform();

@@ -327,6 +327,25 @@ TEST_F(CompositeLayout, RowRunsFollowTheTopAndBottomRulesAndTheSort)
     }
 }
 
+TEST_F(CompositeLayout, ASubjectBothRowGroupsNameGoesToTheLastRow)
+{
+    const std::vector<CString> all = subjects(4);
+    document->SetItemLabel(all[1], CString("staff"));
+    document->SetItemLabel(all[2], CString("staff"));
+    version.TopRowImageGroup = CString("staff");
+    version.BottomRowImageGroup = CString("staff");
+    DesignRecipe design;
+    design.items = {area(kAreaA)};
+    MakeDesign("page", design);
+    const auto page = shown();
+    const CCompositePage::SubjectRuns runs = page->SplitSubjectRows(CIdSet(all.begin(), all.end()));
+    const IdList staff = document->SortItemIds(CIdSet{all[1], all[2]}, CItemsSort());
+    const IdList rest = document->SortItemIds(CIdSet{all[0], all[3]}, CItemsSort());
+    EXPECT_TRUE(runs.firstRow.empty());
+    EXPECT_EQ(ids(runs.lastRow), std::vector<CString>(staff.begin(), staff.end()));
+    EXPECT_EQ(ids(runs.middle), std::vector<CString>(rest.begin(), rest.end()));
+}
+
 TEST_F(CompositeLayout, EachPageDesignGroupsItsOwnAreas)
 {
     const std::vector<CString> all = subjects(5);

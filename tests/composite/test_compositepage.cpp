@@ -340,7 +340,10 @@ TEST_F(CompositePage, PageOperationsWithoutAComposition)
     EXPECT_EQ(shown->GetModeState(1).buildState, 0);
     EXPECT_EQ(u8(CCompositePage::MakeBlockCellName(4, -1)), "block/4");
     EXPECT_EQ(u8(CCompositePage::MakeBlockCellName(12, 3)), "block3/12");
+    EXPECT_EQ(u8(CCompositePage::MakeBlockCellName(2147483647, 2147483647)), "block2147483647/2147483647");
+    EXPECT_EQ(u8(CCompositePage::MakeBlockCellName(-2147483647 - 1, -2)), "block-2/-2147483648");
     EXPECT_EQ(u8(CCompositePage::MakeFeaturedName(0)), "featured/0");
+    EXPECT_EQ(u8(CCompositePage::MakeFeaturedName(-2147483647 - 1)), "featured/-2147483648");
     // A layout key the templates lack raises their error.
     const auto missing = page(composite("Lost", room, versionWith("lost")));
     EXPECT_THROW(missing->GetDesignName(), CMyException);

@@ -283,6 +283,33 @@ json.dump(out, sys.stdout)
     EXPECT_EQ(QString::fromLatin1(identityHex(first)), ours[0].toString());
 }
 
+TEST_F(CompositeTexts, EachBuildDigestsTheDetailsTheSubjectsHaveThen)
+{
+    makePage();
+    makeBlock("block", true);
+    const std::vector<CString> subjects = pictured(3);
+    const auto featuredIdentity = [](const CompositionState &state) {
+        ComPtr<IImage> item;
+        EXPECT_EQ(state.composition->Item(Variant(u"featured/0"), item.put()), S_OK);
+        return item ? identityHex(item) : QByteArray();
+    };
+    const auto page = shown();
+    ASSERT_TRUE(page->GetComposition(0));
+    const QByteArray before = featuredIdentity(page->GetModeState(0));
+    const CDetailsFields &fields = *document->GetItemDetailFields();
+    ASSERT_GT(fields.GetCount(), 0);
+    // The last subject stays last in the sort, so a new page lists the subjects in the same order.
+    document->SetItemDetailValue(subjects.back(), fields.GetAt(0).id, Variant(CString("Zz")));
+    // A later build of the same page digests the changed details, as a new page does.
+    CompositionState later;
+    ASSERT_TRUE(page->RequestComposition(later, true));
+    const QByteArray after = featuredIdentity(later);
+    EXPECT_NE(after, before);
+    const auto fresh = std::make_unique<CCompositePage>(document.get(), std::make_pair(key, CString()), CString());
+    ASSERT_TRUE(fresh->GetComposition(0));
+    EXPECT_EQ(featuredIdentity(fresh->GetModeState(0)), after);
+}
+
 TEST_F(CompositeTexts, WithoutABlockTextTheFeaturedTextFitsItsAreaAndNoUnfeaturedTextIsPlaced)
 {
     makePage();

@@ -5,10 +5,13 @@
 
 #include "imaging/include/hvz/chromakeyer.h"
 #include "imaging/src/chromakey.h"
+#include "imaging/src/keysample.h"
 #include "imaging/src/keyspace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace imaging;
 
@@ -216,6 +219,38 @@ TEST_F(ChromaKeyerTuning, AnotherKeyersTextIsKeptUntilEdited)
     EXPECT_EQ(tuning->GetProfile(nullptr), E_POINTER);
 }
 
+TEST_F(ChromaKeyerTuning, ATextLoadedAgainIsWhatItReadsEachTime)
+{
+    const QString canonical = QString::fromLatin1(writeKeyProfile(narrowGreen()));
+    // The profile and the answers of a tuning from the text.
+    const auto tuned = [&](IChromaKeyerTuning *t) {
+        EXPECT_EQ(setProfile(t, canonical), S_OK);
+        COLORREF keyed = 0;
+        float alpha = -1;
+        EXPECT_EQ(t->Tune(colourSample(RGB(90, 160, 80)), 0.3, -0.2, 0.1, &keyed, &alpha), S_OK);
+        return QStringList{profileOf(t), QString::number(keyed), QString::number(double(alpha), 'g', 9)};
+    };
+    const ComPtr<IChromaKeyerTuning> kept = newTuning();
+    const QStringList once = tuned(kept.get());
+    EXPECT_NE(once[0], canonical);
+    // Loaded again after the edit the same text tunes the same way, as in a new keyer.
+    EXPECT_EQ(tuned(kept.get()), once);
+    EXPECT_EQ(tuned(newTuning().get()), once);
+
+    // Whatever was loaded or edited last, each text gives its own profile back.
+    const QString foreign = "ProKey 2.1;key=0,177,64";
+    EXPECT_EQ(setProfile(kept.get(), foreign), S_FALSE);
+    EXPECT_EQ(profileOf(kept.get()), foreign);
+    EXPECT_EQ(setProfile(kept.get(), canonical), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), canonical);
+    EXPECT_EQ(setProfile(kept.get(), once[0]), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), once[0]);
+    EXPECT_EQ(kept->SetProfile(nullptr), S_FALSE);
+    EXPECT_EQ(profileOf(kept.get()), QString());
+    EXPECT_EQ(setProfile(kept.get(), canonical), S_OK);
+    EXPECT_EQ(profileOf(kept.get()), canonical);
+}
+
 TEST_F(ChromaKeyerTuning, SamplesAreColoursOrTheirArrays)
 {
     const QString start = QString::fromLatin1(writeKeyProfile(narrowGreen()));
@@ -362,6 +397,33 @@ TEST_F(ChromaKeyerTuning, SelectBackgroundColourTakesTheSamplesMean)
     for (const COLORREF c : coloursWithAlpha(255, 255))
         opaqueForeground += valuesOf(profileOf(tuning.get()), c).alpha == 1;
     EXPECT_EQ(opaqueForeground, int(coloursWithAlpha(255, 255).size()));
+}
+
+TEST_F(ChromaKeyerTuning, TheDominantKeyIsTheSameInAnyOrder)
+{
+    // A noisy screen and skin: far more distinct colours than the bins the search keeps at a time.
+    std::mt19937 random(109);
+    const auto noise = [&](int spread) { return int(random() % unsigned(2 * spread + 1)) - spread; };
+    std::vector<COLORREF> colours;
+    for (int i = 0; i < 60'000; ++i)
+        colours.push_back(i % 4 != 0 ? RGB(40 + noise(8), 170 + noise(8), 60 + noise(8))
+                                     : RGB(200 + noise(30), 120 + noise(30), 100 + noise(30)));
+    std::vector<COLORREF> shuffled = colours;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<COLORREF> cluster = colours, shuffledCluster = shuffled;
+    const std::optional<COLORREF> key = dominantKey(cluster);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(dominantKey(shuffledCluster), key);
+    EXPECT_NEAR(GetGValue(*key), 170, 2);
+    // The cluster's colours are left in their order: the same ones either way, no skin among them.
+    EXPECT_TRUE(std::none_of(cluster.begin(), cluster.end(), [](COLORREF c) { return GetRValue(c) >= 150; }));
+    size_t at = 0;
+    for (const COLORREF colour : colours)
+        at += at < cluster.size() && cluster[at] == colour;
+    EXPECT_EQ(at, cluster.size());
+    std::sort(cluster.begin(), cluster.end());
+    std::sort(shuffledCluster.begin(), shuffledCluster.end());
+    EXPECT_EQ(cluster, shuffledCluster);
 }
 
 TEST_F(ChromaKeyerTuning, AutoComputeFindsTheScreensKey)

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 using PictureDraw = PictureTest;
 
@@ -310,6 +311,119 @@ TEST_F(PictureDraw, AHugeEnlargementMakesOnlyWhatTheContextShows)
         const double u = (x + 100000.5) / 2000 - 0.5;
         EXPECT_NEAR(qRed(dc.at(x, 0)), left + (u - 49) * (right - left), 1) << x;
     }
+}
+
+// The part source (empty: the whole) of a picture drawn at a destination of a context of one colour.
+QImage drawnAt(IBitmap *picture, const CRect &destination, CRect source = CRect(), QSize context = QSize(60, 45))
+{
+    MemoryDc dc(context.width(), context.height(), RGB(7, 7, 7));
+    if (source.IsRectEmpty())
+        source = CRect(0, 0, widthOf(picture), heightOf(picture));
+    EXPECT_EQ(picture->Draw(dc.hdc(), &destination, &source, SRCCOPY), S_OK);
+    return dc.image().copy();
+}
+
+// Shrunk, enlarged, and enlarged partly off the context: each resampled for its placement.
+const CRect kPlacements[] = {CRect(0, 0, 20, 15), CRect(0, 0, 57, 43), CRect(-13, -7, 44, 36)};
+
+TEST_F(PictureDraw, ARedrawShowsThePictureAsItIsNow)
+{
+    // Each change is made to a picture drawn before and to a twin loaded apart and never drawn: the
+    // picture drawn again equals the twin.
+    makeNoise(40, 30);
+    const struct {
+        const char *name;
+        std::function<void(IBitmap *)> change;
+    } changes[] = {
+        {"inverted in place", [](IBitmap *p) { ASSERT_EQ(p->Invert(), S_OK); }},
+        {"drawn on through its own context",
+         [](IBitmap *p) {
+             HDC own = nullptr;
+             ASSERT_EQ(p->GetDC(&own), S_OK);
+             CDC dc;
+             dc.Attach(own);
+             dc.FillSolidRect(5, 5, 20, 10, RGB(250, 0, 0));
+             dc.Detach();
+             ASSERT_EQ(p->ReleaseDC(own), S_OK);
+         }},
+        {"given a mask",
+         [](IBitmap *p) {
+             ComPtr<IBitmap> mask = created(40, 30, 8);
+             HDC own = nullptr;
+             ASSERT_EQ(mask->GetDC(&own), S_OK);
+             CDC dc;
+             dc.Attach(own);
+             dc.FillSolidRect(0, 0, 20, 30, RGB(255, 255, 255)); // the left half transparent
+             dc.Detach();
+             ASSERT_EQ(mask->ReleaseDC(own), S_OK);
+             ASSERT_EQ(p->SetMask(mask.get()), S_OK);
+         }},
+        {"turned half round", [](IBitmap *p) { ASSERT_EQ(p->Rotate(0.5), S_OK); }},
+    };
+    for (const auto &c : changes)
+        for (const CRect &placement : kPlacements) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << placement.left << ", " << placement.top << ", "
+                                            << placement.Width() << " x " << placement.Height());
+            ComPtr<IBitmap> picture = loaded("noise.png");
+            ComPtr<IBitmap> twin = loaded("noise.png");
+            const QImage before = drawnAt(picture.get(), placement);
+            ASSERT_EQ(drawnAt(picture.get(), placement), before) << "drawn again unchanged";
+            c.change(picture.get());
+            c.change(twin.get());
+            const QImage after = drawnAt(picture.get(), placement);
+            EXPECT_NE(after, before);
+            EXPECT_EQ(after, drawnAt(twin.get(), placement));
+        }
+}
+
+TEST_F(PictureDraw, ARedrawShowsThePictureAtItsPlacementNow)
+{
+    // The same picture drawn at one placement after another, each time against a twin loaded apart.
+    // Some pairs differ in one respect only: the size, the pixels shown, or where those begin (the
+    // last ones spill past both edges of the context, so they show pixels of the same number).
+    makeNoise(40, 30);
+    ComPtr<IBitmap> picture = loaded("noise.png");
+    for (const CRect &placement : {kPlacements[0], kPlacements[1], kPlacements[2], CRect(-12, -7, 45, 36),
+                                   CRect(0, 0, 20, 16), kPlacements[0], CRect(-13, -7, 65, 52), CRect(-14, -7, 64, 52),
+                                   CRect(-14, -7, 69, 52), CRect(-14, -8, 69, 51), CRect(-14, -8, 69, 55)}) {
+        SCOPED_TRACE(testing::Message() << placement.left << ", " << placement.top << ", " << placement.Width() << " x "
+                                        << placement.Height());
+        const QImage drawn = drawnAt(picture.get(), placement);
+        EXPECT_EQ(drawn, drawnAt(loaded("noise.png").get(), placement));
+    }
+    const CRect leftHalf(0, 0, 20, 30);
+    EXPECT_EQ(drawnAt(picture.get(), kPlacements[0], leftHalf),
+              drawnAt(loaded("noise.png").get(), kPlacements[0], leftHalf))
+        << "another part of the picture";
+    const CRect fresh(0, 0, 50, 40);
+    drawnAt(picture.get(), fresh, CRect(), QSize(30, 20));
+    EXPECT_EQ(drawnAt(picture.get(), fresh), drawnAt(loaded("noise.png").get(), fresh))
+        << "more of the placement shown than on the smaller context before";
+}
+
+TEST_F(PictureDraw, AColourManagedRedrawConvertsThePixelsOnce)
+{
+    makeNoise(40, 30);
+    ComPtr<IBitmap> picture = loaded("noise.png");
+    const CRect shrunk(0, 0, 20, 15), whole(0, 0, 40, 30);
+    const auto managed = [&] {
+        MemoryDc dc(20, 15);
+        dc.manage(profile("compatibleWithAdobeRGB1998.icc"));
+        EXPECT_EQ(picture->Draw(dc.hdc(), &shrunk, &whole, SRCCOPY), S_OK);
+        return dc.image().copy();
+    };
+    const auto plain = [&](IBitmap *drawn) {
+        MemoryDc dc(20, 15);
+        EXPECT_EQ(drawn->DrawTo(dc.hdc(), &shrunk, &whole, SRCCOPY), S_OK);
+        return dc.image().copy();
+    };
+    const QImage first = managed();
+    EXPECT_EQ(managed(), first);
+    const QImage unconverted = plain(picture.get());
+    EXPECT_EQ(unconverted, plain(loaded("noise.png").get()));
+    EXPECT_GT(largestDifference(first.convertToFormat(QImage::Format_RGB32),
+                                unconverted.convertToFormat(QImage::Format_RGB32)),
+              8);
 }
 
 TEST_F(PictureDraw, APrinterGetsThePictureAtItsOwnOrTheDevicesResolutionWhicheverIsLower)

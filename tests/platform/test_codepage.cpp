@@ -28,6 +28,11 @@ TEST(CodePage, AnsiTextHelpers)
     // One '?' for each character the code page lacks, also for a surrogate pair.
     EXPECT_EQ(QStringToAnsi(QString::fromUtf16(u"\u00E9\u0100x\U0001F600\u20AC")), QByteArray("\xE9?x?\x80"));
     EXPECT_EQ(QStringToAnsi(QString(QChar(0xD800))), QByteArray("?"));
+    // Text that is Latin-1 throughout, and the control characters the code page puts elsewhere.
+    EXPECT_EQ(AnsiToQString(QByteArray("Caf\xE9 \xA0\xFF", 7)), QString::fromUtf16(u"Caf\u00E9 \u00A0\u00FF"));
+    EXPECT_EQ(QStringToAnsi(QString::fromUtf16(u"Caf\u00E9 \u00A0\u00FF")), QByteArray("Caf\xE9 \xA0\xFF", 7));
+    EXPECT_EQ(QStringToAnsi(QString::fromUtf16(u"a\u0085\u009F")), QByteArray("a??"));
+    EXPECT_EQ(AnsiToQString(QByteArray("a\x9F", 2)), QString::fromUtf16(u"a\u0178"));
 }
 
 TEST(CodePage, MultiByteToWideCharInTheWindowsManner)

@@ -1,6 +1,7 @@
 // The parse of a whole design stretched onto a rectangle, and the private copy that takes a design
 // item's place: the design's own item stays as it was, the identity is carried over on request, and
-// an item whose copy cannot take an identity is still replaced.
+// an item whose copy cannot take an identity is still replaced; a copy is prepared before it takes
+// the place.
 #include "render/renderitems.h"
 
 #include "foundation/myexception.h"
@@ -132,6 +133,42 @@ TEST_F(RenderItems, TheIdentityIsCarriedOverOnRequest)
         EXPECT_EQ(id[0], c.expectedFirstByte);
         ASSERT_EQ(item->GetIdentity(id), S_OK);
         EXPECT_EQ(id[0], 7);
+    }
+}
+
+// The copy is prepared before it takes the item's place, with the design still holding its own
+// item; a raising preparation passes on and leaves that item in place.
+TEST_F(RenderItems, TheCopyIsPreparedBeforeItTakesThePlace)
+{
+    for (const bool raises : {false, true}) {
+        SCOPED_TRACE(raises);
+        const auto design = newDesign({4, 100, 100, 0});
+        const auto text = make<ITextItem>(CLSID_TextItem);
+        ASSERT_EQ(text->SetText(u"Design", 6), S_OK);
+        const ComPtr<IImage> item = add(design, u"caption", {4, 50, 50, 80, 20, 0}, text);
+        const auto inPlace = [&] {
+            ComPtr<IImage> held;
+            EXPECT_EQ(design->Item(Variant(u"caption"), held.put()), S_OK);
+            return held;
+        };
+        IImage *prepared = nullptr;
+        const auto prepare = [&](IImage *copy) {
+            EXPECT_EQ(inPlace().get(), item.get());
+            prepared = copy;
+            ASSERT_EQ(as<ITextItem>(ComPtr<IImage>(copy))->SetText(u"Filled", 6), S_OK);
+            if (raises)
+                RaiseComError(E_FAIL);
+        };
+        if (raises) {
+            EXPECT_THROW(SetImageItemValues(design.get(), item.get(), true, prepare), _com_error);
+            EXPECT_EQ(inPlace().get(), item.get());
+        } else {
+            const ComPtr<IImage> copy = SetImageItemValues(design.get(), item.get(), true, prepare);
+            EXPECT_EQ(copy.get(), prepared);
+            EXPECT_EQ(inPlace().get(), copy.get());
+            EXPECT_EQ(textOf(copy), QString("Filled\r"));
+        }
+        EXPECT_EQ(textOf(item), QString("Design\r"));
     }
 }
 

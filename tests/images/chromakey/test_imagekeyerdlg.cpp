@@ -369,6 +369,11 @@ TEST_F(KeyerBar, FineTuneSlidersReturnToZeroAndResetRestoresTheImageProfile)
     const std::string tracked = events.tmpKeyer.back().first;
     EXPECT_NE(tracked, profile);
     EXPECT_EQ(events.tmpKeyer.back().second, 0);
+    // Each step tunes the working profile afresh: back at the same place, the same profile.
+    outer.setSliderPosition(3000);
+    EXPECT_NE(events.tmpKeyer.back().first, tracked);
+    outer.setSliderPosition(8000);
+    EXPECT_EQ(events.tmpKeyer.back().first, tracked);
     outer.setSliderDown(false);
     EXPECT_EQ(outer.value(), 0);
     EXPECT_TRUE(page.IsModified());
@@ -455,3 +460,28 @@ TEST_F(KeyerBar, SpillStripsDrawPlainGreyForAGreyColourAndApplyKeepsTheColour)
 }
 
 } // namespace
+
+TEST_F(KeyerBar, ProfileTextsPassToAndFromTheKeyerAsLatin1)
+{
+    const ComPtr<IChromaKeyerTuning> keyer = keyer::CreateKeyer();
+    const std::string ours = autoProfile();
+    struct Case {
+        const char *name;
+        std::string put;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {"ours, canonical", ours, ours},
+        {"another keyer's, Latin-1", "Pro\xE9Key;tol=12", "Pro\xE9Key;tol=12"},
+        {"up to a NUL", std::string("ProKey\0;tol=12", 14), "ProKey"},
+        {"empty", std::string(), std::string()},
+    };
+    for (const Case &c : cases) {
+        keyer::PutProfile(keyer.get(), c.put);
+        EXPECT_EQ(keyer::TakeProfile(keyer.get()), c.taken) << c.name;
+    }
+    // Units Latin-1 lacks come back as '?', and a leading byte-order mark is dropped.
+    const Bstr wide(u"\uFEFFKey\u20AC;tol=12");
+    ASSERT_EQ(keyer->SetProfile(wide.get()), S_FALSE);
+    EXPECT_EQ(keyer::TakeProfile(keyer.get()), "Key?;tol=12");
+}

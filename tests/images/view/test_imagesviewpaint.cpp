@@ -39,13 +39,12 @@ protected:
     }
 
     // The picture area of a cell and the display rectangle of a w x h display size in it.
-    static QRect displayRect(int w, int h)
+    static QRect displayRect(int w, int h, QSize cell = kCell)
     {
         const int y = ui::DialogUnits::Standard().BaseY();
         const int margin = y * 10 / 8;
         const int caption = y * 12 / 8;
-        return FitSizeInside(QRect(margin, margin, kCell.width() - 2 * margin, kCell.height() - margin - caption), w,
-                             h);
+        return FitSizeInside(QRect(margin, margin, cell.width() - 2 * margin, cell.height() - margin - caption), w, h);
     }
     QImage full() { return drawCell(0, kCell, CELLPASS_FULL); }
     void guides(std::vector<CAspectRatioGuide> list, bool oval = false)
@@ -255,6 +254,47 @@ TEST_F(ImagesViewPaint, TheNumberBoxTellsFolderAndOffImages)
     const CString folder = store().AddFolder(CString(), CString("Room"), CDetailsValues());
     store().SetFolderImage(folder, id);
     EXPECT_EQ(full().pixel(inside), qRgb(0xDC, 0xF0, 0xFF)) << "a folder's image before an image that is off";
+}
+
+TEST_F(ImagesViewPaint, ARepaintShowsTheProcessingAndTheCellSizeOfNow)
+{
+    // Three images of the same ramps: the first is painted, changed and painted again; each of the
+    // others is painted first after the change, so nothing drawn before can stand in for it.
+    QImage ramps(60, 40, QImage::Format_RGB888);
+    for (int y = 0; y < ramps.height(); ++y)
+        for (int x = 0; x < ramps.width(); ++x)
+            ramps.setPixel(x, y, qRgb(x * 4, y * 6, 255 - x * 4));
+    const CString changed = groupImage("Changed.JPG", ramps);
+    const CString resized = groupImage("Resized.JPG", ramps);
+    const CString processed = groupImage("Processed.JPG", ramps);
+    makeView();
+    const auto cellOf = [&](const CString &image) {
+        for (int i = 0; i < view->GetList().GetCellCount(); ++i)
+            if (view->GetCellText(i) == image)
+                return i;
+        ADD_FAILURE() << "no cell";
+        return 0;
+    };
+    constexpr QSize kLarger(300, 260);
+    const QRect d = displayRect(1, 1);
+    const QRect larger = displayRect(1, 1, kLarger);
+    const auto picture = [&](const CString &image, QSize size, const QRect &shown) {
+        return drawCell(cellOf(image), size, CELLPASS_FULL).copy(shown);
+    };
+
+    const QImage before = picture(changed, kCell, d);
+    EXPECT_EQ(picture(changed, kCell, d), before) << "a repaint shows the same pixels";
+    const QImage grown = picture(changed, kLarger, larger);
+    EXPECT_EQ(grown, picture(resized, kLarger, larger)) << "the larger cell";
+    EXPECT_EQ(picture(changed, kCell, d), before) << "back to the first size";
+
+    ColourCorrection brighter;
+    brighter.Intensity = 40;
+    document->SetImageColourCorrection(changed, brighter);
+    document->SetImageColourCorrection(processed, brighter);
+    const QImage after = picture(changed, kLarger, larger);
+    EXPECT_NE(after, grown);
+    EXPECT_EQ(after, picture(processed, kLarger, larger)) << "the new processing";
 }
 
 } // namespace
