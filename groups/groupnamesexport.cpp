@@ -31,6 +31,7 @@ constexpr UINT IDS_CUT_SHORT = 1378;
 const CString kSection(u"Group Names Export");
 constexpr const char *kLineEnd = "\r\n";
 constexpr char16_t kFieldSeparator = u'\t';
+constexpr const char *kNameSeparator = ", ";
 
 // The name rows of the group under the version's names format.
 void writeRows(CTheDocument &document, QTextStream &stream, const CString &group)
@@ -38,11 +39,14 @@ void writeRows(CTheDocument &document, QTextStream &stream, const CString &group
     const GroupPlaceNamer namer(document, document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
     const CGroupNames rows = document.GetGroupPageNames(group);
     for (UINT row = 0; row < rows.GetRowCount(); ++row) {
-        QStringList names;
-        for (UINT place = 0; place < rows.GetPositionCount(row); ++place)
-            names.append(CStringToQString(namer.Name(rows.GetPosition(row, place))));
-        stream << CStringToQString(rows.GetRow(row).Description) << QChar(kFieldSeparator) << names.join(", ")
-               << kLineEnd;
+        // Made whole before it is written: a failing name leaves no part of its line.
+        QString line = CStringToQString(rows.GetRow(row).Description) + QChar(kFieldSeparator);
+        for (UINT place = 0; place < rows.GetPositionCount(row); ++place) {
+            if (place > 0)
+                line += QLatin1String(kNameSeparator);
+            line += CStringToQString(namer.Name(rows.GetPosition(row, place)));
+        }
+        stream << line << kLineEnd;
     }
 }
 

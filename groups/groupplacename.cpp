@@ -1,7 +1,6 @@
 #include "groups/groupplacename.h"
 
 #include "document/document.h"
-#include "model/details/detailstext.h"
 
 namespace {
 
@@ -22,10 +21,13 @@ CString joined(const CString &prefix, const CString &name, const CString &suffix
 } // namespace
 
 GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameFormat)
-    : m_document(document), m_format(nameFormat), m_fields(*document.GetItemDetailFields())
+    : m_document(document), m_fields(*document.GetItemDetailFields())
 {
-    if (m_format.IsEmpty())
+    if (nameFormat.IsEmpty()) {
+        m_name.emplace(CString(u"@name"), m_fields);
+        m_firstAndLast.emplace(CString(u"@firstname @lastname"), m_fields);
         return;
+    }
     // Each added only when the job has no field of that name.
     for (const auto &[name, suffix] : kPlaceFields) {
         if (m_fields.ContainsKey(CString(name)))
@@ -37,6 +39,7 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
         m_fields.Add(field);
         m_added.emplace_back(field.id, suffix);
     }
+    m_format.emplace(nameFormat, m_fields);
 }
 
 CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
@@ -46,16 +49,17 @@ CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
     if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty() ||
         !m_document.ItemExists(position.SubjectKey))
         return CString();
-    CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
-    if (m_format.IsEmpty()) {
-        CString name = FormatDetailsText(CString(u"@name"), m_fields, values);
+    if (!m_format) {
+        const CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
+        CString name = m_name->Expand(values);
         if (name.IsEmpty())
-            name = FormatDetailsText(CString(u"@firstname @lastname"), m_fields, values);
+            name = m_firstAndLast->Expand(values);
         return joined(position.Prefix, name, position.Suffix);
     }
+    CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
     for (const auto &[id, suffix] : m_added)
         values.Set(id, Variant(suffix ? position.Suffix : position.Prefix));
-    return FormatDetailsText(m_format, m_fields, values);
+    return m_format->Expand(values);
 }
 
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)

@@ -2,9 +2,11 @@
 // The name of one place of a group's name row, as the group page prints it and the group names
 // export writes it.
 #include "model/details/detailsfields.h"
+#include "model/details/detailstext.h"
 #include "model/groups/groupnames.h"
 #include "platform/cstring.h"
 
+#include <optional>
 #include <vector>
 
 class CTheDocument;
@@ -17,17 +19,20 @@ class CTheDocument;
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat);
 
 // The same for many places under one names format: the job's detail fields, with the prefix and
-// suffix fields the format reaches, are read once (the names export writes thousands of names).
-// The job's fields must not change while it names.
+// suffix fields the format reaches, are read once and the templates looked up in them once (the
+// names export writes thousands of names). The job's fields must not change while it names.
 class GroupPlaceNamer {
 public:
     GroupPlaceNamer(CTheDocument &document, const CString &nameFormat);
+    GroupPlaceNamer(const GroupPlaceNamer &) = delete;
+    GroupPlaceNamer &operator=(const GroupPlaceNamer &) = delete;
     CString Name(const CGroupNames::POSITION &position) const;
 
 private:
     CTheDocument &m_document;
-    CString m_format;
-    CDetailsFields m_fields;
+    CDetailsFields m_fields; // the templates below refer to these
     // The prefix and suffix fields added to the job's, each with whether it takes the suffix.
     std::vector<std::pair<CString, bool>> m_added;
+    std::optional<DetailsTextTemplate> m_format; // none for an empty names format
+    std::optional<DetailsTextTemplate> m_name, m_firstAndLast;
 };

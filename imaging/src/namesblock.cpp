@@ -21,10 +21,13 @@ constexpr double kPercent = 100;
 constexpr double kDefaultPoints = 12;
 // Halving the range this often finds the scale far below a pixel's worth.
 constexpr int kBisections = 40;
-// Kept free against glyphs that reach past their advance (overhangs, italics).
-constexpr double kInkMargin = 0.98;
 // What a placed text may reach past the frame, in design units: rounding only.
 constexpr double kSlack = 1e-6;
+// The em a font's ascent and descent are read at, then scaled to its size: Qt rounds them to whole
+// units, which at the few dozen units of a small font is off by a percent or more, and a block
+// fitted by such line heights would miss its frame by as much. (Texts are laid out at their own
+// size: at this one Qt would cache no glyphs.)
+constexpr double kMetricsEm = 1024;
 // The smallest em Qt is given, in design units.
 constexpr double kSmallestEm = 0.01;
 const QString kSeparator = QStringLiteral(", ");
@@ -107,9 +110,12 @@ double largest(const std::vector<double> &values)
 
 } // namespace
 
+// A text laid out at its font's full size and drawn scaled, so that at any scale it keeps the widths
+// the block was fitted by (laid out at a smaller size, Qt's rounded font sizes would change them).
 struct NamesLayout::Placed {
     std::unique_ptr<QTextLayout> layout;
     QPointF position; // of the line's top left
+    double scale = 1;
     QColor colour;
 };
 
@@ -138,15 +144,18 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
     bool scaleLabels = s.scaleLabels != 0;
     const bool justified = s.overallUsed && s.overallHorizontal == NAMES_ALIGN_JUSTIFIED;
 
+    const QFont labels = fontOf(s.labelsFont, labelsEm), names = fontOf(s.namesFont, namesEm);
+
     // The measures at full size.
     Measures m;
     {
-        const QFont labels = fontOf(s.labelsFont, labelsEm), names = fontOf(s.namesFont, namesEm);
-        const QFontMetricsF lm(labels, designDevice()), nm(names, designDevice());
-        m.labelLine = lm.ascent() + lm.descent();
-        m.namesLine = nm.ascent() + nm.descent();
-        m.labelAscent = lm.ascent();
-        m.namesAscent = nm.ascent();
+        const QFontMetricsF lm(fontOf(s.labelsFont, kMetricsEm), designDevice());
+        const QFontMetricsF nm(fontOf(s.namesFont, kMetricsEm), designDevice());
+        const double labelsUnit = labelsEm / kMetricsEm, namesUnit = namesEm / kMetricsEm;
+        m.labelLine = labelsUnit * (lm.ascent() + lm.descent());
+        m.namesLine = namesUnit * (nm.ascent() + nm.descent());
+        m.labelAscent = labelsUnit * lm.ascent();
+        m.namesAscent = namesUnit * nm.ascent();
         for (const NamesRow &row : rows) {
             m.labels.push_back(widthOf(row.label, labels));
             std::vector<double> widths;
@@ -192,12 +201,11 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
                 const double mid = (lo + hi) / 2;
                 (fits(mid) ? lo : hi) = mid;
             }
-            m_scale = lo * kInkMargin;
+            m_scale = lo;
         }
 
         // The texts at the scale, placed.
         const double sc = m_scale, k = scaleLabels ? sc : 1;
-        const QFont labels = fontOf(s.labelsFont, k * labelsEm), names = fontOf(s.namesFont, sc * namesEm);
         const QColor labelColour = ColorRefToQColor(s.labelsColour), namesColour = ColorRefToQColor(s.namesColour);
         const double labelLine = k * m.labelLine, namesLine = sc * m.namesLine;
         const double line = std::max(labelLine, namesLine);
@@ -205,8 +213,11 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
         const QSizeF block = blockSize(sc);
         const double top = aligned(s.overallVertical, 0, height, block.height());
         const double left = s.overallUsed && !justified ? aligned(s.overallHorizontal, 0, width, block.width()) : 0;
-        const auto place = [&](const QString &text, const QFont &font, double x, double y, const QColor &colour) {
-            m_placed.push_back(Placed{oneLine(text, font), QPointF(x, y), colour});
+        const auto placeLabel = [&](const QString &text, double x, double y) {
+            m_placed.push_back(Placed{oneLine(text, labels), QPointF(x, y), k, labelColour});
+        };
+        const auto placeName = [&](const QString &text, double x, double y) {
+            m_placed.push_back(Placed{oneLine(text, names), QPointF(x, y), sc, namesColour});
         };
 
         if (!vertical) {
@@ -219,8 +230,8 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
             for (size_t i = 0; i < rows.size(); ++i) {
                 const double y = top + i * (line + second);
                 if (!rows[i].label.isEmpty())
-                    place(rows[i].label, labels, aligned(s.labelsAlignment, left, labelColumn, k * m.labels[i]),
-                          y + ascent - k * m.labelAscent, labelColour);
+                    placeLabel(rows[i].label, aligned(s.labelsAlignment, left, labelColumn, k * m.labels[i]),
+                               y + ascent - k * m.labelAscent);
                 const double namesY = y + ascent - sc * m.namesAscent;
                 const QStringList pieces = piecesOf(rows[i].names);
                 const double total = sc * sum(m.names[i]);
@@ -228,12 +239,11 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
                     const double spare = (namesSpan - total) / (pieces.size() - 1);
                     double x = namesLeft;
                     for (int p = 0; p < pieces.size(); ++p) {
-                        place(pieces[p], names, x, namesY, namesColour);
+                        placeName(pieces[p], x, namesY);
                         x += sc * m.names[i][size_t(p)] + spare;
                     }
                 } else if (!pieces.isEmpty()) {
-                    place(pieces.join(QString()), names, aligned(s.namesAlignment, namesLeft, namesSpan, total), namesY,
-                          namesColour);
+                    placeName(pieces.join(QString()), aligned(s.namesAlignment, namesLeft, namesSpan, total), namesY);
                 }
             }
             return;
@@ -245,12 +255,11 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
             const double column = std::max(k * m.labels[j], sc * largest(m.names[j]));
             double y = top;
             if (anyLabel) {
-                place(rows[j].label, labels, aligned(s.labelsAlignment, x, column, k * m.labels[j]), y, labelColour);
+                placeLabel(rows[j].label, aligned(s.labelsAlignment, x, column, k * m.labels[j]), y);
                 y += labelLine + second;
             }
             for (int n = 0; n < rows[j].names.size(); ++n) {
-                place(rows[j].names[n], names, aligned(s.labelsAlignment, x, column, sc * m.names[j][size_t(n)]), y,
-                      namesColour);
+                placeName(rows[j].names[n], aligned(s.labelsAlignment, x, column, sc * m.names[j][size_t(n)]), y);
                 y += namesLine;
             }
             x += column + first + spare;
@@ -261,8 +270,9 @@ NamesLayout::NamesLayout(const NamesContent &content, bool vertical, double widt
     const auto inside = [&] {
         return std::all_of(m_placed.begin(), m_placed.end(), [&](const Placed &placed) {
             const QTextLine line = placed.layout->lineAt(0);
-            return placed.position.x() >= -kSlack && placed.position.x() + line.naturalTextWidth() <= width + kSlack &&
-                   placed.position.y() + line.height() <= height + kSlack;
+            return placed.position.x() >= -kSlack &&
+                   placed.position.x() + placed.scale * line.naturalTextWidth() <= width + kSlack &&
+                   placed.position.y() + placed.scale * line.height() <= height + kSlack;
         });
     };
     if (!scaleLabels && !inside()) {
@@ -278,8 +288,12 @@ NamesLayout::~NamesLayout() = default;
 void NamesLayout::draw(QPainter &painter) const
 {
     for (const Placed &placed : m_placed) {
+        painter.save();
         painter.setPen(placed.colour);
-        placed.layout->draw(&painter, placed.position);
+        painter.translate(placed.position);
+        painter.scale(placed.scale, placed.scale);
+        placed.layout->draw(&painter, QPointF());
+        painter.restore();
     }
 }
 

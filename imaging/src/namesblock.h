@@ -1,9 +1,10 @@
 #pragma once
 // What a names item keeps (NamesContent) and the layout of its block in the frame's design space
 // (NamesLayout; imaging/include/hvz/names.h describes both items' drawing). Texts are measured once as
-// one-line QTextLayouts at their full size, unhinted on the design device (textformats.h); widths
-// and heights grow with the font size, so the scale at which the block fits is found on those
-// measures, then the texts are laid out again at that scale to be drawn.
+// one-line QTextLayouts at their full size, unhinted on the design device (textformats.h), line
+// heights from the fonts' ascent and descent read large and scaled; widths and heights grow with
+// the font size, so the scale at which the block fits is found on those measures, and the texts,
+// laid out at full size, are drawn at that scale.
 #include "imaging/include/hvz/names.h"
 
 #include <QString>

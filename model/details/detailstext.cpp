@@ -57,18 +57,16 @@ CString Initial(const CString &name)
     return name.IsEmpty() ? CString() : name.Left(1);
 }
 
-CString Expand(const CString &text, const CDetailsFields &fields, const CDetailsValues &values, const CString *nameText,
-               const CString *keyText);
+// What a reference to no field of the set stands for.
+enum class Fallback { Error, FirstName, LastName, MiddleName, FirstInitial, LastInitial, MiddleInitial, NameText, KeyText };
 
-// The choice "a|b|c" (the text between the braces).
-CString ExpandChoice(CString choice, const CDetailsFields &fields, const CDetailsValues &values)
-{
-    const CString first = NextCsvField(choice, u'|');
-    const CString second = NextCsvField(choice, u'|');
-    if (Expand(first, fields, values, nullptr, nullptr).IsEmpty())
-        return Expand(choice, fields, values, nullptr, nullptr);
-    return Expand(second, fields, values, nullptr, nullptr);
-}
+struct ResolvedReference {
+    DetailFieldRef ref;
+    Fallback fallback = Fallback::Error;
+};
+
+// What a reference gives: a text, nothing (an empty or graphic value), or an error (no such field).
+enum class ReferenceResult { Text, Empty, Error };
 
 // The reference after the "@" at `at`; `next` is set to where reading goes on.
 CString ReadReference(const CString &text, int at, bool &quoted, int &next)
@@ -87,67 +85,6 @@ CString ReadReference(const CString &text, int at, bool &quoted, int &next)
         ++end;
     next = end;
     return text.Mid(at + 1, end - at - 1);
-}
-
-CString Expand(const CString &text, const CDetailsFields &fields, const CDetailsValues &values, const CString *nameText,
-               const CString *keyText)
-{
-    if (text == kListAll) {
-        // One text grown in place; a text field's text value goes in from its own characters. The
-        // values are held in id order, which is most often the fields' order too: the next value
-        // is taken when it has the field's id, else the field's value is looked up.
-        QString out = nameText ? nameText->qstring() : QString();
-        auto entry = values.begin();
-        for (int i = 0; i < fields.GetCount(); ++i) {
-            if (!out.isEmpty())
-                out += QLatin1String(", ");
-            const CDetailsField &field = fields.GetAt(i);
-            const bool next = entry != values.end() && entry->first == field.id;
-            const VARIANT &value = next ? (entry++)->second : values.Get(field.id);
-            if (field.type == DetailText && value.vt == VT_BSTR)
-                out.append(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
-            else
-                out += FieldValueText(field, value).qstring();
-        }
-        return CString(out);
-    }
-
-    CString out;
-    const int length = text.GetLength();
-    for (int i = 0; i < length;) {
-        const char16_t ch = text[i];
-        const char16_t following = i + 1 < length ? text[i + 1] : u'\0';
-        if (ch == u'{' && following == u'{') {
-            out += u'{';
-            i += 2;
-        } else if (ch == u'{') {
-            const int close = text.Find(u'}', i + 1);
-            if (close < 0) {
-                out += u'{';
-                ++i;
-            } else {
-                out += ExpandChoice(text.Mid(i + 1, close - i - 1), fields, values);
-                i = close + 1;
-            }
-        } else if (ch == u'@' && i + 1 == length) {
-            ++i;
-        } else if (ch == u'@' && following == u'@') {
-            out += u'@';
-            i += 2;
-        } else if (ch == u'@') {
-            bool quoted;
-            const CString reference = ReadReference(text, i, quoted, i);
-            if (!reference.IsEmpty()) {
-                const Variant value = GetFieldText(reference, quoted, fields, values, nameText, keyText);
-                if (value.vt == VT_BSTR)
-                    out += BstrToCString(value.bstrVal);
-            }
-        } else {
-            out += ch;
-            ++i;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -175,49 +112,231 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
     return ref;
 }
 
+namespace {
+
+ResolvedReference resolveReference(const CString &reference, bool quoted, const CDetailsFields &fields)
+{
+    ResolvedReference resolved{ResolveDetailField(reference, quoted, fields)};
+    if (resolved.ref.field)
+        return resolved;
+    switch (resolved.ref.special) {
+    case SpecialFirstName:
+        resolved.fallback = Fallback::FirstName;
+        return resolved;
+    case SpecialLastName:
+        resolved.fallback = Fallback::LastName;
+        return resolved;
+    case SpecialMiddleName:
+        resolved.fallback = Fallback::MiddleName;
+        return resolved;
+    case SpecialNone:
+        if (reference.CompareNoCase(u"firstinitial") == 0)
+            resolved.fallback = Fallback::FirstInitial;
+        else if (reference.CompareNoCase(u"lastinitial") == 0)
+            resolved.fallback = Fallback::LastInitial;
+        else if (reference.CompareNoCase(u"middleinitial") == 0)
+            resolved.fallback = Fallback::MiddleInitial;
+        if (resolved.fallback != Fallback::Error)
+            return resolved;
+        break;
+    }
+    if (reference.CompareNoCase(u"name") == 0)
+        resolved.fallback = Fallback::NameText;
+    else if (reference.CompareNoCase(u"key") == 0)
+        resolved.fallback = Fallback::KeyText;
+    return resolved;
+}
+
+ReferenceResult referenceText(const ResolvedReference &resolved, const CDetailsFields &fields,
+                              const CDetailsValues &values, const CString *nameText, const CString *keyText,
+                              CString &text)
+{
+    if (resolved.ref.field) {
+        const CDetailsField &field = *resolved.ref.field;
+        const VARIANT &value = values.Get(resolved.ref.id);
+        if (field.type == DetailGraphic || value.vt == VT_EMPTY)
+            return ReferenceResult::Empty;
+        text = FieldValueText(field, value);
+        return ReferenceResult::Text;
+    }
+    const CString *given = nullptr;
+    switch (resolved.fallback) {
+    case Fallback::FirstName:
+        text = GetFirstName(fields, values);
+        return ReferenceResult::Text;
+    case Fallback::LastName:
+        text = GetLastName(fields, values);
+        return ReferenceResult::Text;
+    case Fallback::MiddleName:
+        text = GetMiddleName(fields, values);
+        return ReferenceResult::Text;
+    case Fallback::FirstInitial:
+        text = Initial(GetFirstName(fields, values));
+        return ReferenceResult::Text;
+    case Fallback::LastInitial:
+        text = Initial(GetLastName(fields, values));
+        return ReferenceResult::Text;
+    case Fallback::MiddleInitial:
+        text = Initial(GetMiddleName(fields, values));
+        return ReferenceResult::Text;
+    case Fallback::NameText:
+        given = nameText;
+        break;
+    case Fallback::KeyText:
+        given = keyText;
+        break;
+    case Fallback::Error:
+        break;
+    }
+    if (!given)
+        return ReferenceResult::Error;
+    text = *given;
+    return ReferenceResult::Text;
+}
+
+} // namespace
+
 Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields &fields, const CDetailsValues &values,
                      const CString *nameText, const CString *keyText)
 {
-    const DetailFieldRef ref = ResolveDetailField(reference, quoted, fields);
-    if (!ref.field) {
-        switch (ref.special) {
-        case SpecialFirstName:
-            return Variant(GetFirstName(fields, values));
-        case SpecialLastName:
-            return Variant(GetLastName(fields, values));
-        case SpecialMiddleName:
-            return Variant(GetMiddleName(fields, values));
-        case SpecialNone:
-            if (reference.CompareNoCase(u"firstinitial") == 0)
-                return Variant(Initial(GetFirstName(fields, values)));
-            if (reference.CompareNoCase(u"lastinitial") == 0)
-                return Variant(Initial(GetLastName(fields, values)));
-            if (reference.CompareNoCase(u"middleinitial") == 0)
-                return Variant(Initial(GetMiddleName(fields, values)));
+    CString text;
+    switch (referenceText(resolveReference(reference, quoted, fields), fields, values, nameText, keyText, text)) {
+    case ReferenceResult::Text:
+        return Variant(text);
+    case ReferenceResult::Empty:
+        return Variant();
+    case ReferenceResult::Error:
+        break;
+    }
+    return Variant::fromError(E_INVALIDARG);
+}
+
+struct DetailsTextTemplate::Part {
+    enum Kind { Literal, Reference, Choice };
+    Kind kind = Literal;
+    CString text;                            // a literal
+    ResolvedReference reference;             // a reference
+    std::vector<DetailsTextTemplate> choice; // "{a|b|c}": a, b and c
+};
+
+DetailsTextTemplate::DetailsTextTemplate(const CString &text, const CDetailsFields &fields) : m_fields(&fields)
+{
+    if (text == kListAll) {
+        m_listAll = true;
+        return;
+    }
+    CString literal;
+    const auto endLiteral = [&] {
+        if (literal.IsEmpty())
+            return;
+        Part part;
+        part.text = literal;
+        m_parts.push_back(std::move(part));
+        literal = CString();
+    };
+    const int length = text.GetLength();
+    for (int i = 0; i < length;) {
+        const char16_t ch = text[i];
+        const char16_t following = i + 1 < length ? text[i + 1] : u'\0';
+        if (ch == u'{' && following == u'{') {
+            literal += u'{';
+            i += 2;
+        } else if (ch == u'{') {
+            const int close = text.Find(u'}', i + 1);
+            if (close < 0) {
+                literal += u'{';
+                ++i;
+                continue;
+            }
+            // The choice's text splits into the test, the text when the test gives something, and
+            // the rest, taken as it stands; none of them sees the name and key texts.
+            CString choice = text.Mid(i + 1, close - i - 1);
+            const CString test = NextCsvField(choice, u'|');
+            const CString then = NextCsvField(choice, u'|');
+            endLiteral();
+            Part part;
+            part.kind = Part::Choice;
+            part.choice.emplace_back(test, fields);
+            part.choice.emplace_back(then, fields);
+            part.choice.emplace_back(choice, fields);
+            m_parts.push_back(std::move(part));
+            i = close + 1;
+        } else if (ch == u'@' && i + 1 == length) {
+            ++i;
+        } else if (ch == u'@' && following == u'@') {
+            literal += u'@';
+            i += 2;
+        } else if (ch == u'@') {
+            bool quoted;
+            const CString reference = ReadReference(text, i, quoted, i);
+            if (reference.IsEmpty())
+                continue;
+            endLiteral();
+            Part part;
+            part.kind = Part::Reference;
+            part.reference = resolveReference(reference, quoted, fields);
+            m_parts.push_back(std::move(part));
+        } else {
+            literal += ch;
+            ++i;
+        }
+    }
+    endLiteral();
+}
+
+DetailsTextTemplate::~DetailsTextTemplate() = default;
+DetailsTextTemplate::DetailsTextTemplate(DetailsTextTemplate &&) noexcept = default;
+DetailsTextTemplate &DetailsTextTemplate::operator=(DetailsTextTemplate &&) noexcept = default;
+
+CString DetailsTextTemplate::Expand(const CDetailsValues &values, const CString *nameText, const CString *keyText) const
+{
+    const CDetailsFields &fields = *m_fields;
+    if (m_listAll) {
+        // One text grown in place; a text field's text value goes in from its own characters. The
+        // values are held in id order, which is most often the fields' order too: the next value
+        // is taken when it has the field's id, else the field's value is looked up.
+        QString out = nameText ? nameText->qstring() : QString();
+        auto entry = values.begin();
+        for (int i = 0; i < fields.GetCount(); ++i) {
+            if (!out.isEmpty())
+                out += QLatin1String(", ");
+            const CDetailsField &field = fields.GetAt(i);
+            const bool next = entry != values.end() && entry->first == field.id;
+            const VARIANT &value = next ? (entry++)->second : values.Get(field.id);
+            if (field.type == DetailText && value.vt == VT_BSTR)
+                out.append(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
+            else
+                out += FieldValueText(field, value).qstring();
+        }
+        return CString(out);
+    }
+    CString out, text;
+    for (const Part &part : m_parts) {
+        switch (part.kind) {
+        case Part::Literal:
+            out += part.text;
+            break;
+        case Part::Reference:
+            if (referenceText(part.reference, fields, values, nameText, keyText, text) == ReferenceResult::Text)
+                out += text;
+            break;
+        case Part::Choice:
+            out += part.choice[part.choice[0].Expand(values).IsEmpty() ? 2 : 1].Expand(values);
             break;
         }
-        if (nameText && reference.CompareNoCase(u"name") == 0)
-            return Variant(*nameText);
-        if (keyText && reference.CompareNoCase(u"key") == 0)
-            return Variant(*keyText);
-        return Variant::fromError(E_INVALIDARG);
     }
-    const CDetailsField &field = *ref.field;
-    const VARIANT &value = values.Get(ref.id);
-    if (field.type == DetailGraphic || value.vt == VT_EMPTY)
-        return Variant();
-    return Variant(FieldValueText(field, value));
+    return out;
 }
 
 CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return Expand(text, fields, values, nullptr, nullptr);
+    return DetailsTextTemplate(text, fields).Expand(values);
 }
 
 CString FormatDetailsTextEx(const CString &text, const CDetailsFields &fields, const CDetailsValues &values,
                             const CString &nameText, const CString &keyText)
 {
-    return Expand(text, fields, values, &nameText, &keyText);
+    return DetailsTextTemplate(text, fields).Expand(values, &nameText, &keyText);
 }
 
 bool GetDetailValueByName(const CDetails &details, const CString &reference, bool quoted, VARIANT &value)

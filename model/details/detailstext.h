@@ -13,6 +13,8 @@
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
+#include <vector>
+
 struct DetailFieldRef {
     const CDetailsField *field = nullptr; // the set's field that answers the reference, or none
     CString id;                           // that field's id, or empty
@@ -36,6 +38,27 @@ CString FormatDetailsText(const CString &text, const CDetailsFields &fields, con
 // The same, where the references "name" and "key" fall back to the two texts.
 CString FormatDetailsTextEx(const CString &text, const CDetailsFields &fields, const CDetailsValues &values,
                             const CString &nameText, const CString &keyText);
+
+// A template read once and its references looked up once in a set of fields, for expanding it for
+// many objects of that set: each expansion gives what FormatDetailsText (with the texts,
+// FormatDetailsTextEx) gives. The fields must outlive the template and stay unchanged.
+class DetailsTextTemplate {
+public:
+    DetailsTextTemplate(const CString &text, const CDetailsFields &fields);
+    ~DetailsTextTemplate();
+    DetailsTextTemplate(DetailsTextTemplate &&) noexcept;
+    DetailsTextTemplate &operator=(DetailsTextTemplate &&) noexcept;
+
+    // The template expanded for the object; "name" and "key" fall back to the texts when given.
+    CString Expand(const CDetailsValues &values, const CString *nameText = nullptr,
+                   const CString *keyText = nullptr) const;
+
+private:
+    struct Part;
+    const CDetailsFields *m_fields;
+    bool m_listAll = false;
+    std::vector<Part> m_parts;
+};
 
 // False for a reference to no field; else true, with the stored value copied to `value` when it
 // is not empty.

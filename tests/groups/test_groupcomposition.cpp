@@ -9,8 +9,13 @@
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace grouppagetest {
 namespace {
@@ -208,6 +213,141 @@ TEST_F(GroupComposition, ThePhotographFillsTheHoleAt300Dpi)
                               dir.filePath(name + "-difference.png")),
                   0.03)
             << name.toStdString();
+    }
+}
+
+// One row's ink in the picture within [left, right) x [top, bottom) as ImageMagick trims it (pixels
+// darker than mid grey), in picture co-ordinates; empty when the area holds no ink.
+QRect InkBox(const QString &picture, int left, int top, int right, int bottom)
+{
+    const QString area = QString("%1x%2+%3+%4").arg(right - left).arg(bottom - top).arg(left).arg(top);
+    // A white border keeps the trim's background white also where ink touches the area's corner.
+    const QString trimmed = RunTool("convert", {picture, "-crop", area, "+repage", "-colorspace", "Gray", "-threshold",
+                                                "50%", "-bordercolor", "white", "-border", "1", "-format", "%@", "info:"});
+    const QRegularExpressionMatch box = QRegularExpression("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$").match(trimmed.trimmed());
+    if (!box.hasMatch() || box.captured(1).toInt() == 0)
+        return QRect();
+    return QRect(left + box.captured(3).toInt() - 1, top + box.captured(4).toInt() - 1, box.captured(1).toInt(),
+                 box.captured(2).toInt());
+}
+
+// Each row of the horizontal names item, drawn at 300 dpi, inks where PIL's FreeType puts its label
+// and names over the same font files at the one scale the block fits its frame with; nothing is
+// drawn outside the frame.
+TEST_F(GroupComposition, EachNamesRowInksItsBandAt300Dpi)
+{
+    struct Case {
+        const char *what;
+        double labelPoints;
+        bool boldLabels;
+        double namePoints;
+        SHORT scaleLabels, firstGap, secondGap;
+        CGroupNames rows;
+        std::vector<std::pair<const char *, QStringList>> expected; // each row's label and names
+    };
+    QStringList many, few;
+    for (int i = 1; i <= 14; ++i)
+        many << QString("Pupil%1 Lastname").arg(i);
+    few << "Ann Fry" << "Bo Ek" << "Cy Lo";
+    const auto typedRow = [](const QStringList &texts) {
+        std::vector<CGroupNames::POSITION> places;
+        for (const QString &text : texts)
+            places.push_back(typed(text.toUtf8().constData()));
+        return places;
+    };
+    std::vector<std::pair<const char *, std::vector<CGroupNames::POSITION>>> tall;
+    std::vector<std::pair<const char *, QStringList>> tallExpected;
+    for (const char *label : {"Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7"}) {
+        tall.emplace_back(label, typedRow(few));
+        tallExpected.emplace_back(label, few);
+    }
+    const Case cases[] = {
+        {"room to spare, the page's names", 14, false, 14, 0, 50, 0, names,
+         {{"Front", {"Dr Ben Cole", "Anna", "", ""}}, {"Back", {"Eve Moss", "Max Roe"}}}},
+        {"a long row shrinks the names, bold labels kept", 16, true, 12, 0, 30, 20,
+         rows({{"Front", typedRow(many)}, {"Back", typedRow(few)}}), {{"Front", many}, {"Back", few}}},
+        {"many rows shrink labels and names", 14, false, 14, 1, 20, 40, rows(tall), tallExpected},
+    };
+    // 160 x 80 mm with only the names item.
+    const double pageW = 160, pageH = 80;
+    const hvzImage::THvzFrame frame{2, 0.5, 0.5, 0.8, 0.6, 0};
+    const int pixelsW = int(pageW / 25.4 * kDotsPerInch + 0.5), pixelsH = int(pageH / 25.4 * kDotsPerInch + 0.5);
+    // The designs are all written before the first is looked for.
+    const auto keyOf = [&cases](const Case &c) { return QString("bands%1").arg(&c - cases); };
+    for (const Case &c : cases) {
+        MakeDesign(keyOf(c).toUtf8().constData(), {4, pageW, pageH, 0}, [&](IImageItems *items) {
+            const auto item = Make<INamesItem>(CLSID_NamesItem);
+            NamesFont labels, names;
+            const char16_t face[] = u"Liberation Sans";
+            std::copy(std::begin(face), std::end(face), labels.face);
+            std::copy(std::begin(face), std::end(face), names.face);
+            labels.points = c.labelPoints;
+            labels.bold = c.boldLabels;
+            names.points = c.namePoints;
+            EXPECT_EQ(item->SetLabelsFont(&labels), S_OK);
+            EXPECT_EQ(item->SetNamesFont(&names), S_OK);
+            EXPECT_EQ(item->SetScaleLabels(c.scaleLabels), S_OK);
+            EXPECT_EQ(item->SetFirstGap(c.firstGap), S_OK);
+            EXPECT_EQ(item->SetSecondGap(c.secondGap), S_OK);
+            Add(items, u"names", frame, As<IUnknown>(item));
+        });
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString key = keyOf(c);
+        const auto shown = page(group(room, "Class", base(key.toUtf8().constData()), {}, c.rows));
+        const ComPtr<IImage> composition = shown->GetComposition(2);
+        ASSERT_TRUE(composition);
+        const ComPtr<IBitmap> bitmap = RenderPageToDevice(document.get(), composition.get(), pixelsW, pixelsH);
+        ASSERT_TRUE(bitmap);
+        const QString picture = dir.filePath(key + ".png");
+        ASSERT_EQ(bitmap->SaveFile(picture.toStdU16String().c_str(), BITMAP_FILE_PNG, 24, 0), S_OK);
+        // Kept beside the test binary for a person to look at.
+        QFile::remove(QString(TEST_BINARY_DIR) + "/grouppage-names-" + key + ".png");
+        QFile::copy(picture, QString(TEST_BINARY_DIR) + "/grouppage-names-" + key + ".png");
+
+        QJsonArray rowsJson;
+        for (const auto &[label, texts] : c.expected)
+            rowsJson.append(QJsonObject{{"label", label}, {"names", QJsonArray::fromStringList(texts)}});
+        const auto font = [](double points, bool bold) {
+            return QJsonObject{{"face", "Liberation Sans"}, {"bold", bold}, {"points", points}};
+        };
+        const QJsonObject job{{"picture", picture},
+                              {"page", QJsonArray{pageW, pageH}},
+                              {"frame", QJsonArray{frame.cx, frame.cy, frame.w, frame.h}},
+                              {"labels", font(c.labelPoints, c.boldLabels)},
+                              {"names", font(c.namePoints, false)},
+                              {"scaleLabels", int(c.scaleLabels)},
+                              {"firstGap", int(c.firstGap)},
+                              {"secondGap", int(c.secondGap)},
+                              {"rows", rowsJson}};
+        const QJsonObject reference =
+            RunPythonJson(QString("import runpy; runpy.run_path('%1')").arg(TEST_SOURCE_DIR "/names_bands.py"),
+                          QJsonDocument(job))
+                .object();
+        ASSERT_EQ(reference["rows"].toArray().size(), int(c.expected.size()));
+        const QJsonArray box = reference["frame"].toArray();
+        const int frameLeft = int(std::floor(box[0].toDouble())), frameTop = int(std::floor(box[1].toDouble()));
+        const int frameRight = int(std::ceil(box[2].toDouble())), frameBottom = int(std::ceil(box[3].toDouble()));
+        for (const QJsonValue &value : reference["rows"].toArray()) {
+            const QJsonObject row = value.toObject();
+            const QJsonArray band = row["band"].toArray(), ink = row["ink"].toArray();
+            const QRect measured = InkBox(picture, 0, int(std::floor(band[0].toDouble())), pixelsW,
+                                          int(std::ceil(band[1].toDouble())));
+            SCOPED_TRACE(QString("row at %1, scale %2").arg(band[0].toDouble()).arg(reference["scale"].toDouble())
+                             .toStdString());
+            ASSERT_FALSE(measured.isEmpty());
+            EXPECT_NEAR(measured.left(), ink[0].toDouble(), 2);
+            EXPECT_NEAR(measured.top(), ink[1].toDouble(), 2);
+            EXPECT_NEAR(measured.right() + 1, ink[2].toDouble(), 2);
+            EXPECT_NEAR(measured.bottom() + 1, ink[3].toDouble(), 2);
+        }
+        // No ink outside the frame: the page with the frame painted white is blank.
+        const QString outside = RunTool(
+            "convert", {picture, "-fill", "white", "-draw",
+                        QString("rectangle %1,%2 %3,%4").arg(frameLeft).arg(frameTop).arg(frameRight).arg(frameBottom),
+                        "-colorspace", "Gray", "-format", "%[min]", "info:"});
+        EXPECT_EQ(outside.trimmed().toInt(), 65535) << "darkest pixel outside the frame";
     }
 }
 

@@ -55,6 +55,32 @@ TEST(DetailsText, Expansion)
         EXPECT_EQ(FormatDetailsText(c.text, subject.fields, subject.values), c.expanded) << c.text;
 }
 
+// A template read once gives each object its own text: nothing of one expansion stays for the next.
+TEST(DetailsText, ATemplateReadOnceServesManyObjects)
+{
+    Subject subject;
+    const CDetailsValues other =
+        TextValues({{"l", "Ode"}, {"f", "Tom"}, {"e", "tom@example.org"}, {"s", "Red"}, {"p", "y.jpg"}});
+    struct Case {
+        const char *text;
+        const char *mary, *tom; // each object's text, Tom's with the name and key texts
+    } cases[] = {
+        {"@firstname @lastname", "Mary Jones", "Tom Ode"},
+        {"{@email|Mail: @email|no mail}", "no mail", "Mail: tom@example.org"},
+        {"{@grade|Grade @grade|}/@<Team name>", "Grade 5/Blue \"A\"", "/Red"},
+        {"@firstinitial.@lastinitial.", "M.J.", "T.O."},
+        {"@name (@key) @photo", " () ", "Team (k) "},
+        {"@<>[, ]", "Jones, Mary, , 5, Blue \"A\", , ", "Team, Ode, Tom, tom@example.org, , Red, , "},
+    };
+    const CString name("Team"), key("k");
+    for (const Case &c : cases) {
+        const DetailsTextTemplate text(c.text, subject.fields);
+        EXPECT_EQ(text.Expand(subject.values), c.mary) << c.text;
+        EXPECT_EQ(text.Expand(other, &name, &key), c.tom) << c.text;
+        EXPECT_EQ(text.Expand(subject.values), c.mary) << c.text << ", again";
+    }
+}
+
 TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
 {
     Subject subject;
