@@ -80,6 +80,18 @@ QImage imageOf(IBitmap *bitmap)
 
 const CRect kWhole40x30(0, 0, 40, 30);
 
+// Fills a rectangle of the picture through the picture's own device context.
+void FillThroughOwnContext(IBitmap *picture, const CRect &rect, COLORREF colour)
+{
+    HDC own = nullptr;
+    ASSERT_EQ(picture->GetDC(&own), S_OK);
+    CDC painter;
+    painter.Attach(own);
+    painter.FillSolidRect(rect.left, rect.top, rect.Width(), rect.Height(), colour);
+    painter.Detach();
+    ASSERT_EQ(picture->ReleaseDC(own), S_OK);
+}
+
 } // namespace
 
 TEST_F(PictureDraw, AnAdobeRgbPictureOnAnSrgbContextEqualsTransicc)
@@ -176,13 +188,7 @@ TEST_F(PictureDraw, RasterOperationsCombineWithWhatIsThere)
 {
     // The picture 0x5A, 0xF0, 0x33 over a context of 0xC3, 0x0F, 0x35.
     ComPtr<IBitmap> picture = created(2, 2);
-    HDC own = nullptr;
-    ASSERT_EQ(picture->GetDC(&own), S_OK);
-    CDC painter;
-    painter.Attach(own);
-    painter.FillSolidRect(0, 0, 2, 2, RGB(0x5A, 0xF0, 0x33));
-    painter.Detach();
-    ASSERT_EQ(picture->ReleaseDC(own), S_OK);
+    FillThroughOwnContext(picture.get(), CRect(0, 0, 2, 2), RGB(0x5A, 0xF0, 0x33));
     const struct {
         DWORD rop;
         QRgb expected;
@@ -337,15 +343,7 @@ TEST_F(PictureDraw, ARedrawShowsThePictureAsItIsNow)
     } changes[] = {
         {"inverted in place", [](IBitmap *p) { ASSERT_EQ(p->Invert(), S_OK); }},
         {"drawn on through its own context",
-         [](IBitmap *p) {
-             HDC own = nullptr;
-             ASSERT_EQ(p->GetDC(&own), S_OK);
-             CDC dc;
-             dc.Attach(own);
-             dc.FillSolidRect(5, 5, 20, 10, RGB(250, 0, 0));
-             dc.Detach();
-             ASSERT_EQ(p->ReleaseDC(own), S_OK);
-         }},
+         [](IBitmap *p) { FillThroughOwnContext(p, CRect(5, 5, 25, 15), RGB(250, 0, 0)); }},
         {"given a mask",
          [](IBitmap *p) {
              ComPtr<IBitmap> mask = created(40, 30, 8);
