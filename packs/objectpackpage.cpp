@@ -98,11 +98,6 @@ CString CObjectPackPage::GetDescription()
     return DescribeAs(GetObjectDisplayName() + u":");
 }
 
-PageDigest CObjectPackPage::GetDigest()
-{
-    return DigestOf(GetDigestPrefix(), GetDigestTexts());
-}
-
 // ---- Field lookups ----
 
 CInfoSource *CObjectPackPage::ownSource()
