@@ -12,7 +12,6 @@
 #include <algorithm>
 
 using rendercalls::QueryOptional;
-using rendercalls::QueryRequired;
 using rendercalls::Required;
 
 namespace {
@@ -52,7 +51,7 @@ void AddSharedHole(IImage *picture, const char16_t *key, IImage *hole)
 
 void LinkPlainHoles(IImage *picture, const std::vector<ComPtr<IImage>> &sharedHoles,
                     const std::function<IImage *(IImage *hole)> &choose,
-                    const std::function<void(IImageItems *parent, IImage *hole)> &linked)
+                    const std::function<void(IImageItems *parent, IImage *copy)> &linked)
 {
     std::vector<ComPtr<IUnknown>> shared;
     for (const ComPtr<IImage> &hole : sharedHoles)
@@ -75,10 +74,11 @@ void LinkPlainHoles(IImage *picture, const std::vector<ComPtr<IImage>> &sharedHo
         ComCheck(part->GetParent(parent.put()));
         ComPtr<IImage> parentImage;
         ComCheck(Required(parent).GetImage(parentImage.put()));
-        const ComPtr<IImageItems> parentItems = QueryRequired<IImageItems>(parentImage);
-        // The picture is the caller's own: its hole is linked where it stands, not copied first.
-        ComCheck(QueryRequired<IHoleItem>(hole)->SetImage(choose(hole.get())));
+        const ComPtr<IImageItems> parentItems = QueryOptional<IImageItems>(parentImage);
+        const ComPtr<IImage> copy = SetImageItemValues(parentItems.get(), hole.get(), false);
+        if (const ComPtr<IHoleItem> copiedHole = QueryOptional<IHoleItem>(copy))
+            ComCheck(copiedHole->SetImage(choose(hole.get())));
         if (linked)
-            linked(parentItems.get(), hole.get());
+            linked(parentItems.get(), copy.get());
     }
 }

@@ -17,11 +17,11 @@ ComPtr<IImage> CreateSharedHole(const char *sourceName, int line);
 // IImageItems raises the COM error E_POINTER.
 void AddSharedHole(IImage *picture, const char16_t *key, IImage *hole);
 
-// Shows in every plain hole of the picture, other than the shared holes, the shared hole that
-// `choose` picks for it. The picture is the caller's own (a copy no design holds): its holes change
-// where they stand. The parts are listed once, from a parse over the unit rectangle. A part without
-// IImageParseItem, or a hole without a parent part with items, raises the COM error E_POINTER.
-// `linked`, when given, is called with the parent's items and each hole once it shows its shared hole.
+// Replaces every plain hole of the picture, other than the shared holes, in its parent's items by a
+// copy of itself and shows in the copy the shared hole that `choose` picks for the replaced hole.
+// The parts are listed once, from a parse over the unit rectangle. A part without IImageParseItem
+// or a hole without a parent part raises the COM error E_POINTER. `linked`, when given, is called
+// with the parent's items and each copy once it shows its shared hole.
 void LinkPlainHoles(IImage *picture, const std::vector<ComPtr<IImage>> &sharedHoles,
                     const std::function<IImage *(IImage *hole)> &choose,
-                    const std::function<void(IImageItems *parent, IImage *hole)> &linked = {});
+                    const std::function<void(IImageItems *parent, IImage *copy)> &linked = {});

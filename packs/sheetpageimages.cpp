@@ -335,7 +335,7 @@ void CSheetPageImages::fillCellItem(ModeRecord &record, const CString &imageId, 
     RenderComposition(&item, &source, record.load, 0);
     std::function<void(IImageItems *, IImage *)> mark;
     if (record.load)
-        mark = [](IImageItems *parent, IImage *hole) { DrawOverlayMark(parent, hole); };
+        mark = [](IImageItems *parent, IImage *copy) { DrawOverlayMark(parent, copy); };
     LinkPlainHoles(
         &item, {}, [hole](IImage *) { return hole; }, mark);
 }
