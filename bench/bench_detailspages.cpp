@@ -138,7 +138,7 @@ std::vector<std::vector<Variant>> valuesOf(const CGridCtrl &grid)
 
 // The peer grid, filled with drawing off. Without `like`, the texts as plain text cells. With
 // `like`, its columns are typed and sort as that grid's (fixed columns, cell types, column flags),
-// and the cells of columns typed to make their texts from values take `values`.
+// and the cells of columns typed to make their texts from values take `values` where they hold one.
 void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, const CGridCtrl *like = nullptr,
                const std::vector<std::vector<Variant>> *values = nullptr)
 {
@@ -161,7 +161,8 @@ void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, 
     grid.SetRowCount(int(texts.size()) + 1);
     for (size_t r = 0; r < texts.size(); ++r)
         for (size_t c = 0; c < texts[r].size(); ++c) {
-            if (fromValues[c])
+            // An empty cell is written as an empty text, as the page writes its empty special cells.
+            if (fromValues[c] && (*values)[r][c].vt != VT_EMPTY)
                 grid.SetItemValue(int(r) + 1, int(c), (*values)[r][c]);
             else
                 grid.SetItemText(int(r) + 1, int(c), texts[r][c]);
