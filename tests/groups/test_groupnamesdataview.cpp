@@ -238,6 +238,28 @@ TEST_F(GroupNamesDataView, FindAndAssign)
     EXPECT_EQ(prompter.beeps, before + 1);
 }
 
+// The find answers from the job's subjects as they are when it is asked: one added while a text is
+// typed, another group loaded, another Via choice.
+TEST_F(GroupNamesDataView, FindFollowsTheSubjectsAndTheViaChoice)
+{
+    selectRow(1);
+    view->FindEdit().setText("cole");
+    subject("Eve", "Cole", room);
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"Ann Cole", "Ben Cole", "Eve Cole", "--", "Dora Cole"}));
+
+    const CString other = group(CString(), "Visitors", base(""), {}, rows({{"Front", {}}}));
+    view->SetGroup(other);
+    selectRow(1);
+    view->FindEdit().setText("cole");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Ann Cole", "Ben Cole", "Dora Cole", "Eve Cole"}))
+        << "a group without a folder: every subject is another's";
+
+    view->ViaList().SelectValue(MenuListInt(kViaFirstField)); // "First"
+    view->ViaList().NotifyParent(MLN_SELCHANGE);
+    view->FindEdit().setText("e");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Eve Cole"}));
+}
+
 TEST_F(GroupNamesDataView, CommandsKeepPlacedSubjectsInStep)
 {
     selectRow(1);
