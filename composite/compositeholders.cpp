@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 using rendercalls::ForEachParsedPart;
 using rendercalls::GetTextProperty;
@@ -55,6 +57,24 @@ Identity finish(DigestFeed &feed, MD5_CTX &context)
 void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
 {
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
+}
+
+// The bytes `feedBytes` gives for the object into the context; with `kept`, read once and kept there.
+template <class FeedBytes>
+void feedKept(MD5_CTX &context, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
+{
+    DigestFeed feed;
+    if (!kept) {
+        feedBytes(feed);
+        feed.FlushInto(&context);
+        return;
+    }
+    auto known = kept->find(id);
+    if (known == kept->end()) {
+        feedBytes(feed);
+        known = kept->emplace(id, std::string(reinterpret_cast<const char *>(feed.Data()), feed.Size())).first;
+    }
+    MD5Update(&context, known->second.data(), known->second.size());
 }
 
 ComPtr<IHoleItem> newHoleItem()
@@ -123,11 +143,11 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         feed.Bytes(pageDigest.data(), pageDigest.size());
         feed.FlushInto(&context);
         feedSubjectDetails(context, subjectId);
-        for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId)) {
-            feed.Text(folder);
-            feed.FlushInto(&context);
-            HashFolderDetails(&context, folder);
-        }
+        for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId))
+            feedKept(context, m_buildMemo ? &m_buildMemo->folders : nullptr, folder, [&](DigestFeed &bytes) {
+                bytes.Text(folder);
+                FeedFolderDetails(bytes, *GetDocument(), folder);
+            });
         feedHolderTail(*this, context, feed, std::string(part) + "-holder", subjectId, key);
         setIdentity(unknownOf(holder), finish(feed, context));
         ComCheck(QueryRequired<IImage>(holder)->SetFillMode(kDefaultFillMode));
@@ -279,18 +299,8 @@ void CCompositePage::identifyHolder(IImage *holder, const char *name, const Pose
 
 void CCompositePage::feedSubjectDetails(MD5_CTX &context, const CString &subjectId)
 {
-    DigestFeed feed;
-    if (!m_buildMemo) {
-        FeedSubjectDetails(feed, *GetDocument(), subjectId);
-        feed.FlushInto(&context);
-        return;
-    }
-    const auto [known, isNew] = m_buildMemo->details.try_emplace(subjectId);
-    if (isNew) {
-        FeedSubjectDetails(feed, *GetDocument(), subjectId);
-        known->second.assign(reinterpret_cast<const char *>(feed.Data()), feed.Size());
-    }
-    MD5Update(&context, known->second.data(), known->second.size());
+    feedKept(context, m_buildMemo ? &m_buildMemo->details : nullptr, subjectId,
+             [&](DigestFeed &bytes) { FeedSubjectDetails(bytes, *GetDocument(), subjectId); });
 }
 
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,

@@ -468,10 +468,11 @@ private:
     };
     std::optional<DigestMemo> m_digestMemo;
     // What a build reads once: each subject's detail bytes, which it digests for the subject's
-    // holders and again for every name text that lists the subject, and the picture holders of each
-    // block design.
+    // holders and again for every name text that lists the subject, each folder's (the holders of
+    // all its subjects digest them), and the picture holders of each block design.
     struct BuildMemo {
         std::unordered_map<CString, std::string> details;
+        std::unordered_map<CString, std::string> folders;
         std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
     };
     BuildMemo *m_buildMemo = nullptr;

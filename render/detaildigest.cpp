@@ -46,3 +46,12 @@ void FeedSubjectDetails(DigestFeed &feed, CTheDocument &document, const CString 
         return FeedMissingObject(feed);
     FeedDetailValues(feed, *document.GetItemDetailFields(), document.GetItemDetails(subjectId));
 }
+
+void FeedFolderDetails(DigestFeed &feed, CTheDocument &document, const CString &folderId)
+{
+    if (!document.FolderExists(folderId))
+        return FeedMissingObject(feed);
+    feed.Text(document.GetFolderRecord(folderId).name);
+    feedMark(feed, ',');
+    FeedDetailValues(feed, *document.GetFolderDetailFields(), document.GetFolderDetails(folderId));
+}

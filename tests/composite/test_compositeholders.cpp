@@ -424,8 +424,8 @@ TEST_F(CompositeHolders, AFailedBuildKeepsNoneOfTheRecordsItMade)
 }
 
 // The holders of a subject's block copy as a build binds them and as a lone request does: the copies
-// of the same items, nested ones too, with the same identities and each showing the subject's shared
-// holder of its pair.
+// of the same items, nested ones too, with the same identities, each showing the subject's shared
+// holder of its pair, identified alike.
 TEST_F(CompositeHolders, ABuildFindsEveryHolderOfEachCopyAsALoneRequestDoes)
 {
     // A holder asking for a pose and one inside a group.
@@ -449,7 +449,10 @@ TEST_F(CompositeHolders, ABuildFindsEveryHolderOfEachCopyAsALoneRequestDoes)
     const CString key = composite("Class", room, version);
     CCompositePage built(document.get(), {key, CString()}, CString());
     ASSERT_TRUE(built.GetComposition(0));
+    // The lone request prepares the composition as the build did, so that it makes the subjects'
+    // holders of the same pairs; its holders digest the details and folders the build kept.
     CCompositePage alone(document.get(), {key, CString()}, CString());
+    alone.PrepareComposition(alone.GetModeState(0), &alone, CCompositePage::PlainBuild);
     // The top holder, else the group's.
     const auto holderAt = [](const ComPtr<IImage> &copy, bool nested) {
         ComPtr<IImage> item;
@@ -469,6 +472,7 @@ TEST_F(CompositeHolders, ABuildFindsEveryHolderOfEachCopyAsALoneRequestDoes)
             const ComPtr<IImage> mine = holderAt(ours.block, nested);
             EXPECT_EQ(identityHex(mine), identityHex(holderAt(theirs.block, nested)));
             const ComPtr<IImage> shown = shownBy(As<IHoleItem>(mine));
+            EXPECT_EQ(identityHex(shown), identityHex(shownBy(As<IHoleItem>(holderAt(theirs.block, nested)))));
             const auto pair = std::find_if(ours.area.begin(), ours.area.end(), [&](const auto &entry) {
                 return As<IImage>(entry.second).get() == shown.get();
             });
