@@ -111,7 +111,7 @@ bool CCompositePage::GetSubjectValue(const CString &subjectId, const CString &fi
     }
     if (kind == kPictureValue && NameIs(field, {"folder"}) && !m_singleFolder.IsEmpty())
         return GetPictureValue(document.GetFolderImage(m_singleFolder), value);
-    CItemInfoSource subject(&document, subjectId);
+    CItemInfoSource subject(&document, subjectId, CItemInfoSource::AskedOnce{});
     return subject.GetValue(nullptr, field, flags, value, kind);
 }
 

@@ -46,7 +46,7 @@ CString joined(const PoseSet &poses, const CString &separator)
 
 // The picture fields every object answers from its picture.
 using PictureField = CString (*)(CTheDocument &document, const CString &imageId);
-const std::pair<const char *, PictureField> kPictureFields[] = {
+const std::pair<std::string_view, PictureField> kPictureFields[] = {
     {"imageno", [](CTheDocument &d, const CString &id) { return decimal(d.GetImageNumber(id)); }},
     {"imageno0",
      [](CTheDocument &d, const CString &id) {
@@ -108,16 +108,10 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
 
 } // namespace
 
-bool NameIs(const CString &name, std::initializer_list<const char *> names)
+bool SameLengthNameIs(const CString &name, std::string_view candidate)
 {
-    // Compared in place: a lookup tries some thirty names, and a text made for each would cost more
-    // than the lookup. Names of another length are passed over before the case-blind comparison.
-    const size_t length = size_t(name.GetLength());
-    for (const char *candidate : names)
-        if (std::strlen(candidate) == length &&
-            name.qstring().compare(QLatin1String(candidate, int(length)), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    // Compared in place: a text made for the name would cost more than the lookup.
+    return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())), Qt::CaseInsensitive) == 0;
 }
 
 void PutText(VARIANT *value, const CString &text)

@@ -10,12 +10,25 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace infosource {
 
-// The name is one of the given (ASCII) names, compared without regard to case.
-bool NameIs(const CString &name, std::initializer_list<const char *> names);
+// The name is the given (ASCII) name of the same length, compared without regard to case.
+bool SameLengthNameIs(const CString &name, std::string_view candidate);
+
+// The name is one of the given (ASCII) names, compared without regard to case. Inline, so that
+// names of another length, known where they are written, are passed over at no cost: a lookup
+// tries some thirty names.
+inline bool NameIs(const CString &name, std::initializer_list<std::string_view> names)
+{
+    const size_t length = size_t(name.GetLength());
+    for (const std::string_view candidate : names)
+        if (candidate.size() == length && SameLengthNameIs(name, candidate))
+            return true;
+    return false;
+}
 
 // Replaces the value by the text (VT_BSTR).
 void PutText(VARIANT *value, const CString &text);

@@ -14,6 +14,12 @@ public:
     // The source for the subject with its own picture (GetItemImage).
     CItemInfoSource(CTheDocument *document, const CString &itemId);
 
+    // For a source asked once and then dropped: its home folder, family and job are read when the
+    // lookup first needs them, which is then the same moment as the first lookup, so a field the
+    // subject's own details answer reads nothing else.
+    struct AskedOnce {};
+    CItemInfoSource(CTheDocument *document, const CString &itemId, AskedOnce);
+
 protected:
     void Load(CTheDocument &document) override;
     CString OwnImage(CTheDocument &document) override;
@@ -25,8 +31,17 @@ protected:
 
 private:
     bool namedText(CTheDocument &document, const CString &field, CString &text);
+    // Each reads its part once, at its first call: the home folder's id, details and parent chain;
+    // the family's id and details; the job's details.
+    void readFolder(CTheDocument &document);
+    void readFamily(CTheDocument &document);
+    const CDetails &jobDetails(CTheDocument &document);
 
+    bool m_askedOnce = false;
     bool m_exists = false;
+    bool m_folderRead = false;
+    bool m_familyRead = false;
+    bool m_jobRead = false;
     CString m_folderId;
     CString m_familyId;
     CDetails m_itemDetails;
