@@ -63,7 +63,7 @@ bool pictureText(CTheDocument &document, const std::function<CString()> &imageOf
                  CString &text)
 {
     for (const auto &[name, read] : kPictureFields)
-        if (NameIs(field, {name})) {
+        if (NameIs(field, name)) {
             const CString imageId = imageOf();
             text = imageId.IsEmpty() ? CString() : read(document, imageId);
             return true;
@@ -78,28 +78,28 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
         return document.HasOrders(object, filter) ? FormatCurrencyText(document.GetOrdersCost(object, filter))
                                                   : CString();
     };
-    if (NameIs(field, {"order"}))
+    if (NameIs(field, "order"))
         text = document.IsDatabaseJob() ? document.GetObjectOrdersDescription(object, kEverySet)
                                         : document.GetOrderSummary(object, kEverySet);
-    else if (NameIs(field, {"retouch"}))
+    else if (NameIs(field, "retouch"))
         text = document.IsRetouchPending(object) ? CString(u"1") : CString(u"0");
-    else if (NameIs(field, {"ordercode"}))
+    else if (NameIs(field, "ordercode"))
         text = document.GetOrderCodes(object, kDefaultSet);
-    else if (NameIs(field, {"orderscode"}))
+    else if (NameIs(field, "orderscode"))
         text = document.GetOrderCodes(object, kEverySet);
-    else if (NameIs(field, {"orderdecoded", "orderdescription", "package"}))
+    else if (NameIs(field, "orderdecoded", "orderdescription", "package"))
         text = document.GetPreOrderDescription(object, kDefaultSet);
-    else if (NameIs(field, {"ordersdecoded", "ordersdescription", "packages"}))
+    else if (NameIs(field, "ordersdecoded", "ordersdescription", "packages"))
         text = document.GetPreOrderDescription(object, kEverySet);
-    else if (NameIs(field, {"ordercost"}))
+    else if (NameIs(field, "ordercost"))
         text = cost(kDefaultSet);
-    else if (NameIs(field, {"orderscost"}))
+    else if (NameIs(field, "orderscost"))
         text = cost(kEverySet);
-    else if (NameIs(field, {"orderpaid"}))
+    else if (NameIs(field, "orderpaid"))
         text = !document.HasOrders(object, kDefaultSet)          ? CString()
                : document.GetPaidState(object, kDefaultSet) != 0 ? CString(u"1")
                                                                  : CString(u"0");
-    else if (NameIs(field, {"ordercomment"}))
+    else if (NameIs(field, "ordercomment"))
         text = document.GetPaymentComment(object, kDefaultSet);
     else
         return false;

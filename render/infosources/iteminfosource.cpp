@@ -35,43 +35,45 @@ void CItemInfoSource::Load(CTheDocument &document)
         m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
     if (m_askedOnce)
         return;
-    readFolder(document);
-    readFamily(document);
+    folder(document);
+    family(document);
     jobDetails(document);
 }
 
-void CItemInfoSource::readFolder(CTheDocument &document)
+CItemInfoSource::Folder &CItemInfoSource::folder(CTheDocument &document)
 {
-    if (m_folderRead)
-        return;
-    m_folderRead = true;
-    if (!m_exists)
-        return;
-    m_folderId = document.GetItemHomeFolder(m_object.id);
-    if (!m_folderId.IsEmpty() && document.FolderExists(m_folderId))
-        m_folderDetails = FolderDetails(document, m_folderId);
-    m_folders = FolderChain(m_folderId, m_folderDetails);
+    if (!m_folder) {
+        Folder read;
+        if (m_exists) {
+            read.id = document.GetItemHomeFolder(m_object.id);
+            if (!read.id.IsEmpty() && document.FolderExists(read.id))
+                read.details = FolderDetails(document, read.id);
+            read.chain = FolderChain(read.id, read.details);
+        }
+        m_folder = std::move(read);
+    }
+    return *m_folder;
 }
 
-void CItemInfoSource::readFamily(CTheDocument &document)
+const CItemInfoSource::Family &CItemInfoSource::family(CTheDocument &document)
 {
-    if (m_familyRead)
-        return;
-    m_familyRead = true;
-    if (!m_exists)
-        return;
-    m_familyId = document.GetItemFamily(m_object.id);
-    if (!m_familyId.IsEmpty() && document.FamilyExists(m_familyId))
-        m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(m_familyId)};
+    if (!m_family) {
+        Family read;
+        if (m_exists) {
+            read.id = document.GetItemFamily(m_object.id);
+            if (!read.id.IsEmpty() && document.FamilyExists(read.id))
+                read.details = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(read.id)};
+        }
+        m_family = std::move(read);
+    }
+    return *m_family;
 }
 
 const CDetails &CItemInfoSource::jobDetails(CTheDocument &document)
 {
-    if (!m_jobRead) {
-        m_jobRead = true;
+    if (!m_jobDetails)
         m_jobDetails = JobDetails(document);
-    }
-    return m_jobDetails;
+    return *m_jobDetails;
 }
 
 CString CItemInfoSource::OwnImage(CTheDocument &document)
@@ -82,33 +84,33 @@ CString CItemInfoSource::OwnImage(CTheDocument &document)
 bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                         UINT32 flags, VARIANT *value, int kind)
 {
-    if (NameIs(object, {"folder"})) {
-        readFolder(document);
-        if (document.GetDetailValue(m_folderDetails, field, flags, value, kind))
+    if (NameIs(object, "folder")) {
+        const Folder &home = folder(document);
+        if (document.GetDetailValue(home.details, field, flags, value, kind))
             return true;
-        return !m_folderId.IsEmpty() &&
-               CFolderInfoSource(&document, m_folderId).GetValue(nullptr, field, flags, value, kind);
+        return !home.id.IsEmpty() &&
+               CFolderInfoSource(&document, home.id).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {"family"})) {
-        readFamily(document);
-        if (document.GetDetailValue(m_familyDetails, field, flags, value, kind))
+    if (NameIs(object, "family")) {
+        const Family &first = family(document);
+        if (document.GetDetailValue(first.details, field, flags, value, kind))
             return true;
-        return !m_familyId.IsEmpty() &&
-               CFamilyInfoSource(&document, m_familyId).GetValue(nullptr, field, flags, value, kind);
+        return !first.id.IsEmpty() &&
+               CFamilyInfoSource(&document, first.id).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {"file"}))
+    if (NameIs(object, "file"))
         return document.GetDetailValue(jobDetails(document), field, flags, value, kind);
     return false;
 }
 
 bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"folder"})) {
-        readFolder(document);
-        text = m_folderId.IsEmpty() ? CString() : document.GetFolderName(m_folderId);
-    } else if (NameIs(field, {"family"})) {
-        readFamily(document);
-        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyName(m_familyId);
+    if (NameIs(field, "folder")) {
+        const CString &id = folder(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFolderName(id);
+    } else if (NameIs(field, "family")) {
+        const CString &id = family(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFamilyName(id);
     } else {
         return false;
     }
@@ -117,19 +119,19 @@ bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &fie
 
 bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"jobkey"})) {
+    if (NameIs(field, "jobkey")) {
         text = document.GetJobKey();
     } else if (!m_exists) { // the subject's own fields need the subject
         return false;
-    } else if (NameIs(field, {"key"})) {
+    } else if (NameIs(field, "key")) {
         text = document.GetItemKey(m_object.id);
-    } else if (NameIs(field, {"folderkey"})) {
-        readFolder(document);
-        text = m_folderId.IsEmpty() ? CString() : document.GetFolderKey(m_folderId);
-    } else if (NameIs(field, {"familykey"})) {
-        readFamily(document);
-        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyKey(m_familyId);
-    } else if (NameIs(field, {"height"})) {
+    } else if (NameIs(field, "folderkey")) {
+        const CString &id = folder(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFolderKey(id);
+    } else if (NameIs(field, "familykey")) {
+        const CString &id = family(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFamilyKey(id);
+    } else if (NameIs(field, "height")) {
         text = document.GetItemHeight(m_object.id);
     } else {
         return false;
@@ -140,7 +142,7 @@ bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CS
 bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value,
                                             int kind)
 {
-    if (NameIs(field, {"name"})) {
+    if (NameIs(field, "name")) {
         if (document.GetDetailValue(m_itemDetails, field, flags, value, kind))
             return true;
         if (kind == 0 && m_exists) {
@@ -156,11 +158,8 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
             return true;
         }
     }
-    if (FindDetailValue(document, m_itemDetails, field, flags, value, kind))
-        return true;
-    readFolder(document);
-    if (m_folders.Find(document, field, flags, value, kind))
-        return true;
-    readFamily(document);
-    return FindInJobOrDocument(document, {&m_familyDetails, &jobDetails(document)}, field, flags, value, kind);
+    return FindDetailValue(document, m_itemDetails, field, flags, value, kind) ||
+           folder(document).chain.Find(document, field, flags, value, kind) ||
+           FindInJobOrDocument(document, {&family(document).details, &jobDetails(document)}, field, flags, value,
+                               kind);
 }

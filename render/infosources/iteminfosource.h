@@ -7,6 +7,8 @@
 #include "render/infosources/fieldlookup.h"
 #include "render/infosources/objectfieldssource.h"
 
+#include <optional>
+
 class CItemInfoSource : public ObjectFieldsSource {
 public:
     // The source for the subject with that picture.
@@ -30,23 +32,26 @@ protected:
                                int kind) override;
 
 private:
+    // The home folder and its parent chain, the first family: each read once, when first needed.
+    struct Folder {
+        CString id;
+        CDetails details;
+        infosource::FolderChain chain;
+    };
+    struct Family {
+        CString id;
+        CDetails details;
+    };
+
     bool namedText(CTheDocument &document, const CString &field, CString &text);
-    // Each reads its part once, at its first call: the home folder's id, details and parent chain;
-    // the family's id and details; the job's details.
-    void readFolder(CTheDocument &document);
-    void readFamily(CTheDocument &document);
+    Folder &folder(CTheDocument &document);
+    const Family &family(CTheDocument &document);
     const CDetails &jobDetails(CTheDocument &document);
 
     bool m_askedOnce = false;
     bool m_exists = false;
-    bool m_folderRead = false;
-    bool m_familyRead = false;
-    bool m_jobRead = false;
-    CString m_folderId;
-    CString m_familyId;
     CDetails m_itemDetails;
-    CDetails m_folderDetails;
-    CDetails m_familyDetails;
-    CDetails m_jobDetails;
-    infosource::FolderChain m_folders;
+    std::optional<Folder> m_folder;
+    std::optional<Family> m_family;
+    std::optional<CDetails> m_jobDetails;
 };
