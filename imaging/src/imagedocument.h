@@ -62,6 +62,7 @@ public:
     // Puts the entry at position (0 to the count) and links its item to this document, without the
     // loop check and without an event: for building a copy whose original was checked.
     void insertEntry(size_t position, Entry entry);
+    const DocumentEntries &entries() const { return m_entries; }
 
 private:
     friend Base;
