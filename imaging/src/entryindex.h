@@ -59,7 +59,7 @@ private:
 
     Lazy m_identityState;
     Lazy m_nameState;
-    // An item held twice: a replacement cannot tell which position comes next, so it drops the index.
+    // An item held twice: a replacement cannot tell which position comes next, so it drops the item map.
     bool m_repeatedItem = false;
     std::unordered_map<IUnknown *, size_t> m_identities;
     QHash<QString, size_t> m_names;
