@@ -42,21 +42,39 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
     m_format.emplace(nameFormat, m_fields);
 }
 
+std::optional<CDetailsValues> GroupPlaceNamer::subjectDetails(const CString &subjectId) const
+{
+    // One look-up for a subject the job has: a store raises for a subject it does not have, or
+    // answers it without values.
+    CDetailsValues values;
+    try {
+        values = m_document.GetItemDetails(subjectId);
+    } catch (...) {
+        if (m_document.ItemExists(subjectId))
+            throw;
+        return std::nullopt;
+    }
+    if (values.IsEmpty() && !m_document.ItemExists(subjectId))
+        return std::nullopt;
+    return values;
+}
+
 CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
 {
     if (position.Type == CGroupNames::POSITION::TypeText)
         return position.Text;
-    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty() ||
-        !m_document.ItemExists(position.SubjectKey))
+    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty())
         return CString();
+    std::optional<CDetailsValues> found = subjectDetails(position.SubjectKey);
+    if (!found)
+        return CString();
+    CDetailsValues &values = *found;
     if (!m_format) {
-        const CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
         CString name = m_name->Expand(values);
         if (name.IsEmpty())
             name = m_firstAndLast->Expand(values);
         return joined(position.Prefix, name, position.Suffix);
     }
-    CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
     for (const auto &[id, suffix] : m_added)
         values.Set(id, Variant(suffix ? position.Suffix : position.Prefix));
     return m_format->Expand(values);
