@@ -27,6 +27,8 @@ public:
     GroupPlaceNamer(const GroupPlaceNamer &) = delete;
     GroupPlaceNamer &operator=(const GroupPlaceNamer &) = delete;
     CString Name(const CGroupNames::POSITION &position) const;
+    // The same name appended to `out`.
+    void AppendName(const CGroupNames::POSITION &position, QString &out) const;
 
 private:
     // The subject's detail values, or none for a subject the job does not have.

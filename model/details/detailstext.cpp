@@ -338,24 +338,31 @@ DetailsTextTemplate &DetailsTextTemplate::operator=(DetailsTextTemplate &&) noex
 
 CString DetailsTextTemplate::Expand(const CDetailsValues &values, const CString *nameText, const CString *keyText) const
 {
+    QString out;
+    AppendTo(out, values, nameText, keyText);
+    return CString(out);
+}
+
+void DetailsTextTemplate::AppendTo(QString &out, const CDetailsValues &values, const CString *nameText,
+                                   const CString *keyText) const
+{
     const CDetailsFields &fields = *m_fields;
+    const int start = out.size();
     if (m_listAll) {
-        // One text grown in place; a text field's text value goes in from its own characters. The
-        // values are held in id order, which is most often the fields' order too: the next value
-        // is taken when it has the field's id, else the field's value is looked up.
-        QString out = nameText ? nameText->qstring() : QString();
+        // The values are held in id order, which is most often the fields' order too: the next
+        // value is taken when it has the field's id, else the field's value is looked up.
+        if (nameText)
+            out += nameText->qstring();
         auto entry = values.begin();
         for (int i = 0; i < fields.GetCount(); ++i) {
-            if (!out.isEmpty())
+            if (out.size() > start)
                 out += QLatin1String(", ");
             const CDetailsField &field = fields.GetAt(i);
             const bool next = entry != values.end() && SameId(entry->first, field.id);
             AppendFieldValue(out, field, next ? (entry++)->second : values.Get(field.id));
         }
-        return CString(out);
+        return;
     }
-    // One text grown in place: each part goes in without a text of its own.
-    QString out;
     for (const Part &part : m_parts) {
         switch (part.kind) {
         case Part::Literal:
@@ -364,12 +371,17 @@ CString DetailsTextTemplate::Expand(const CDetailsValues &values, const CString 
         case Part::Reference:
             appendReference(out, part.reference, fields, values, nameText, keyText);
             break;
-        case Part::Choice:
-            out += part.choice[part.choice[0].Expand(values).IsEmpty() ? 2 : 1].Expand(values).qstring();
+        case Part::Choice: {
+            // The test is expanded in place and taken back.
+            const int test = out.size();
+            part.choice[0].AppendTo(out, values);
+            const bool empty = out.size() == test;
+            out.truncate(test);
+            part.choice[empty ? 2 : 1].AppendTo(out, values);
             break;
         }
+        }
     }
-    return CString(out);
 }
 
 CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values)
