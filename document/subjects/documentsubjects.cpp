@@ -91,13 +91,10 @@ protected:
         m_id = id;
         m_parts = m_texts.parts(id);
         m_sortText = m_texts.sortText(id, m_parts);
+        m_label = m_texts.label(id, m_parts);
         m_name = m_document.GetItemNameKey(id);
-        // The full text, with the label, only for rows that tie on the texts before it.
-        const SubjectTexts *texts = &m_texts;
         row.ties = {m_shortKey(ObjectSortKey(m_sortText, CString(), CString(), false)), m_nameKey(m_name),
-                    TieKey([texts, id, sortText = m_sortText, parts = m_parts] {
-                        return ObjectSortKey(sortText, texts->label(id, parts), parts.key, true);
-                    })};
+                    CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, true))};
         return true;
     }
     CString name() override { return m_name; }
@@ -117,7 +114,7 @@ protected:
         SortCell cell;
         if (pseudoField == u"{sort}") {
             cell.kind = SortCell::Text;
-            cell.text = CollationKey(ObjectSortKey(m_sortText, m_texts.label(m_id, m_parts), m_parts.key, false));
+            cell.text = CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, false));
         } else if (pseudoField == kHeightPseudoField) {
             cell.kind = SortCell::Number;
             cell.number = m_document.GetHeightFromText(m_document.GetItemHeight(m_id));
@@ -131,7 +128,7 @@ private:
     SubjectTexts m_texts;
     CString m_id;
     SubjectParts m_parts;
-    CString m_sortText, m_name;
+    CString m_sortText, m_label, m_name;
     std::map<CString, CString> m_folderTexts;
     RepeatedKey m_shortKey, m_nameKey;
 };

@@ -84,15 +84,6 @@ QCollatorSortKey CollationKey(const CString &text)
     return collator.sortKey(lowerCase(text.qstring()));
 }
 
-const std::optional<QCollatorSortKey> &TieKey::key() const
-{
-    if (m_text) {
-        m_key = CollationKey(m_text());
-        m_text = nullptr;
-    }
-    return m_key;
-}
-
 SortRowComparer::SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare,
                                  bool keysOnly)
     : m_sort(sort), m_compare(std::move(compare)), m_keysOnly(keysOnly)
@@ -153,7 +144,7 @@ int SortRowComparer::CompareAfterKeys(const SortRow &a, const SortRow &b) const
     for (size_t t = 0; t < a.ties.size(); ++t) {
         if (t == 1 && m_namesCompared)
             continue;
-        if (const int c = compareKeys(a.ties[t].key(), b.ties[t].key()))
+        if (const int c = compareKeys(a.ties[t], b.ties[t]))
             return c;
     }
     return 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Sorting subjects, families and folders by a sort description (the sort keys). Each object's values are read from
 // the document once per sort run into a row (texts as case-blind collation keys), and the Shell sort
-// compares rows only: a comparison asks the store nothing, but for a lazy tie text made once.
+// compares rows only, so a comparison asks the store nothing.
 #include "model/details/detailsfields.h"
 #include "model/objectssort.h"
 #include "platform/cstring.h"
@@ -49,21 +49,6 @@ struct SortCell {
     double number = 0;
 };
 
-// A tie text's collation key, given made or as the way to make its text: that one is made on the
-// first comparison that needs it and kept (rows seldom tie up to their last tie text). Empty
-// (compared before any key) when given nothing.
-class TieKey {
-public:
-    TieKey() = default;
-    TieKey(QCollatorSortKey key) : m_key(std::move(key)) {}
-    explicit TieKey(std::function<CString()> text) : m_text(std::move(text)) {}
-    const std::optional<QCollatorSortKey> &key() const;
-
-private:
-    mutable std::function<CString()> m_text;
-    mutable std::optional<QCollatorSortKey> m_key;
-};
-
 // One object's values for a sort run.
 struct SortRow {
     CString id;
@@ -71,7 +56,7 @@ struct SortRow {
     std::array<SortCell, CObjectsSort::KeyCount> cells;
     // The tie-break texts, compared in turn: the short sort text, the name (skipped when a key
     // compared names already) and the full sort text.
-    std::array<TieKey, 3> ties;
+    std::array<std::optional<QCollatorSortKey>, 3> ties;
 };
 
 // Compares two rows of one sort: the keys in order (skipped below type 1 and from 3 to 255), each
@@ -111,7 +96,6 @@ class SortRowReader {
 public:
     SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved);
     virtual ~SortRowReader() = default;
-    // The row of the object; a lazy tie text may use the reader, so compare rows while it lives.
     SortRow read(const CString &id);
 
 protected:
