@@ -91,6 +91,26 @@ TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
     EXPECT_FALSE(copy.ContainsKey("Notes"));
 }
 
+// New and cleared sets start alike; what is added to, merged into or cleared from one of them
+// reaches no other.
+TEST(DetailsFields, EmptySetsChangeOnlyThemselves)
+{
+    CDetailsFields added, merged, cleared = Fields({Field("1", "Email", SpecialEmail)});
+    added.Add(Field("2", "Notes"));
+    merged.Merge(Fields({Field("3", "Height", SpecialHeight)}));
+    cleared.Clear();
+    cleared.Add(Field("4", "Room"));
+    EXPECT_EQ(Names(added), std::vector<std::string>{"Notes"});
+    EXPECT_EQ(Names(merged), std::vector<std::string>{"Height"});
+    EXPECT_EQ(Names(cleared), std::vector<std::string>{"Room"});
+    const CDetailsFields fresh;
+    EXPECT_EQ(fresh.GetCount(), 0);
+    EXPECT_FALSE(fresh.Contains("2") || fresh.ContainsKey("Notes") || fresh.ContainsNumber(SpecialHeight));
+    cleared.Clear();
+    EXPECT_EQ(cleared, CDetailsFields());
+    EXPECT_EQ(Names(added), std::vector<std::string>{"Notes"});
+}
+
 TEST(DetailsFields, WithAddsToACopyOnly)
 {
     const CDetailsFields original = Fields({Field("1", "Email", SpecialEmail)});
