@@ -401,12 +401,14 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
 
     // The rows are made in their order. The items are copied from the orders' lists, which stay shared
     // with the store's.
-    std::vector<FolderOrderRow> rows(lines.size());
-    for (size_t r = 0; r < keys.size(); ++r) {
-        const ItemLine &line = lines[std::get<5>(keys[r])];
+    // Each row is filled as it is made, while it is in the cache.
+    std::vector<FolderOrderRow> rows;
+    rows.reserve(lines.size());
+    for (const Key &key : keys) {
+        const ItemLine &line = lines[std::get<5>(key)];
         const OwnerFacts &owner = *line.owner;
         const COrder &order = orders[line.order];
-        FolderOrderRow &row = rows[r];
+        FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
         row.owner = owner.owner.owner;
