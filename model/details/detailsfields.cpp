@@ -48,8 +48,8 @@ CDetailsFields::Data::Data(const Data &other)
         bySpecial.emplace_hint(bySpecial.end(), special, copies.at(field));
 }
 
-// Empty sets share one data block until their first change (every change detaches first): a
-// default set costs no allocation, as the many records that carry one are read.
+// Empty sets share one data block, which the first change gives up: most sets made empty are
+// replaced before they are changed.
 CDetailsFields::CDetailsFields()
 {
     static const std::shared_ptr<Data> empty = std::make_shared<Data>();

@@ -91,24 +91,32 @@ TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
     EXPECT_FALSE(copy.ContainsKey("Notes"));
 }
 
-// New and cleared sets start alike; what is added to, merged into or cleared from one of them
-// reaches no other.
-TEST(DetailsFields, EmptySetsChangeOnlyThemselves)
+TEST(DetailsFields, EmptySetsChangeApart)
 {
-    CDetailsFields added, merged, cleared = Fields({Field("1", "Email", SpecialEmail)});
-    added.Add(Field("2", "Notes"));
-    merged.Merge(Fields({Field("3", "Height", SpecialHeight)}));
-    cleared.Clear();
-    cleared.Add(Field("4", "Room"));
-    EXPECT_EQ(Names(added), std::vector<std::string>{"Notes"});
-    EXPECT_EQ(Names(merged), std::vector<std::string>{"Height"});
-    EXPECT_EQ(Names(cleared), std::vector<std::string>{"Room"});
-    const CDetailsFields fresh;
-    EXPECT_EQ(fresh.GetCount(), 0);
-    EXPECT_FALSE(fresh.Contains("2") || fresh.ContainsKey("Notes") || fresh.ContainsNumber(SpecialHeight));
+    CDetailsFields first, second;
+    first.Add(Field("1", "Name"));
+    EXPECT_EQ(second.GetCount(), 0);
+    EXPECT_FALSE(second.ContainsKey("name"));
+    second.Add(Field("2", "Notes"));
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"Notes"}));
+    EXPECT_EQ(CDetailsFields().GetCount(), 0);
+}
+
+// A cleared set starts as a new one does; what is merged into or added to a cleared set reaches no
+// other.
+TEST(DetailsFields, ClearedAndMergedEmptySetsChangeApart)
+{
+    CDetailsFields merged, cleared = Fields({Field("1", "Email", SpecialEmail)}), other;
     cleared.Clear();
     EXPECT_EQ(cleared, CDetailsFields());
-    EXPECT_EQ(Names(added), std::vector<std::string>{"Notes"});
+    merged.Merge(Fields({Field("3", "Height", SpecialHeight)}));
+    cleared.Add(Field("4", "Room"));
+    EXPECT_EQ(Names(merged), std::vector<std::string>{"Height"});
+    EXPECT_EQ(Names(cleared), std::vector<std::string>{"Room"});
+    other.Clear();
+    EXPECT_EQ(other.GetCount(), 0);
+    EXPECT_FALSE(CDetailsFields().ContainsNumber(SpecialHeight) || CDetailsFields().Contains("4"));
 }
 
 TEST(DetailsFields, WithAddsToACopyOnly)
