@@ -189,27 +189,27 @@ const gqv::OrdersHoldings &CTheDocumentGQV::Orders() const
 }
 bool CTheDocumentGQV::IsMatchTableLocked()
 {
-    return d->m_matches->IsLocked();
+    return d->m_matches.IsLocked();
 }
 bool CTheDocumentGQV::MatchHasImage(const CString &entry)
 {
-    return d->m_matches->GetEntry(entry).HasImage();
+    return d->m_matches.GetEntry(entry).HasImage();
 }
 bool CTheDocumentGQV::IsMatchLocked(const CString &entry)
 {
-    return d->m_matches->GetEntry(entry).IsLocked();
+    return d->m_matches.GetEntry(entry).IsLocked();
 }
 bool CTheDocumentGQV::IsMatchFlagged(const CString &entry)
 {
-    return d->m_matches->GetEntry(entry).IsPrimary();
+    return d->m_matches.GetEntry(entry).IsPrimary();
 }
 CString CTheDocumentGQV::GetMatchMiscellaneous(const CString &entry)
 {
-    return d->m_matches->GetEntry(entry).text;
+    return d->m_matches.GetEntry(entry).text;
 }
 const CMatchTable &CTheDocumentGQV::Matches() const
 {
-    return *d->m_matches;
+    return d->m_matches;
 }
 // Handed out to be changed: the next save writes them.
 CObjectLinksOneMany &CTheDocumentGQV::BackgroundLinks()

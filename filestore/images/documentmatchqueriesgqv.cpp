@@ -56,8 +56,8 @@ bool isPoseTarget(LONG type)
 std::vector<CString> CTheDocumentGQV::TargetEntries(LONG type, const CString &id) const
 {
     std::vector<CString> entries;
-    for (const CString &entry : d->m_matches->GetObjectEntries(type, id)) {
-        const Entry &e = d->m_matches->GetEntry(entry);
+    for (const CString &entry : d->m_matches.GetObjectEntries(type, id)) {
+        const Entry &e = d->m_matches.GetEntry(entry);
         if (e.objectType == type && e.objectId == id)
             entries.push_back(entry);
     }
@@ -82,8 +82,8 @@ IdList CTheDocumentGQV::GetFolderMatches(const CString &folderId)
 CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 {
     const LONG number = IndividualNumberOf(imageId);
-    const CMatchTable::Iterator it = d->m_matches->FindByNumber(number);
-    return number != 0 && it.valid ? d->m_matches->Current(it) : CString();
+    const CMatchTable::Iterator it = d->m_matches.FindByNumber(number);
+    return number != 0 && it.valid ? d->m_matches.Current(it) : CString();
 }
 
 // ---- Images of a target ----
@@ -91,7 +91,7 @@ CString CTheDocumentGQV::GetImageMatchKey(const CString &imageId)
 bool CTheDocumentGQV::TargetHasImage(LONG type, const CString &id) const
 {
     for (const CString &entry : TargetEntries(type, id))
-        if (d->m_matches->GetEntry(entry).HasImage())
+        if (d->m_matches.GetEntry(entry).HasImage())
             return true;
     return false;
 }
@@ -101,7 +101,7 @@ ImageSummary CTheDocumentGQV::TargetImageInfo(LONG type, const CString &id) cons
     ImageSummary info;
     const std::vector<CString> entries = TargetEntries(type, id);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const Entry &e = d->m_matches->GetEntry(*it);
+        const Entry &e = d->m_matches.GetEntry(*it);
         if (!e.HasImage()) {
             info.missingImage = true;
             continue;
@@ -123,8 +123,8 @@ CString CTheDocumentGQV::TargetImage(LONG type, const CString &id)
     if (!d->m_primaryIsFirst)
         std::reverse(entries.begin(), entries.end());
     const auto primary = std::find_if(entries.begin(), entries.end(),
-                                      [&](const CString &entry) { return d->m_matches->GetEntry(entry).IsPrimary(); });
-    const Entry &main = d->m_matches->GetEntry(primary != entries.end() ? *primary : entries.front());
+                                      [&](const CString &entry) { return d->m_matches.GetEntry(entry).IsPrimary(); });
+    const Entry &main = d->m_matches.GetEntry(primary != entries.end() ? *primary : entries.front());
     return main.HasImage() ? IndividualImageOf(main.imageNumber) : CString();
 }
 
@@ -132,7 +132,7 @@ IdList CTheDocumentGQV::TargetImages(LONG type, const CString &id)
 {
     std::set<LONG> numbers;
     for (const CString &entry : TargetEntries(type, id)) {
-        const Entry &e = d->m_matches->GetEntry(entry);
+        const Entry &e = d->m_matches.GetEntry(entry);
         if (e.HasImage())
             numbers.insert(e.imageNumber);
     }
@@ -225,8 +225,8 @@ void CTheDocumentGQV::ClearFolderPrimaryImages(const CString &folderId)
 PoseSet CTheDocumentGQV::TargetPoses(LONG type) const
 {
     PoseSet poses;
-    for (CMatchTable::Iterator it = d->m_matches->Begin(); it.valid; d->m_matches->Next(it)) {
-        const Entry &e = d->m_matches->CurrentEntry(it);
+    for (CMatchTable::Iterator it = d->m_matches.Begin(); it.valid; d->m_matches.Next(it)) {
+        const Entry &e = d->m_matches.CurrentEntry(it);
         if (e.objectType != type)
             continue;
         for (const CString &name : poseNames(e.furtherText))
@@ -253,7 +253,7 @@ PoseSet CTheDocumentGQV::GetImagePose(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return {};
-    const std::vector<CString> names = poseNames(d->m_matches->GetEntry(entry).furtherText);
+    const std::vector<CString> names = poseNames(d->m_matches.GetEntry(entry).furtherText);
     return PoseSet(names.begin(), names.end());
 }
 
@@ -262,24 +262,24 @@ void CTheDocumentGQV::SetImagePose(const CString &imageId, const CString &pose)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = d->m_matches->GetEntry(own);
+    const Entry target = d->m_matches.GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     // The pose leaves the target's other images; the image that holds it already keeps it.
     for (const CString &entry : TargetEntries(target.objectType, target.objectId)) {
-        Entry e = d->m_matches->GetEntry(entry);
+        Entry e = d->m_matches.GetEntry(entry);
         const std::optional<CString> cut = withoutPose(e.furtherText, pose);
         if (!cut)
             continue;
         if (e.HasImage() && IndividualImageOf(e.imageNumber) == imageId)
             return;
         e.furtherText = *cut;
-        UpdateMatch(d->m_matches->Find(entry), e);
+        UpdateMatch(d->m_matches.Find(entry), e);
         SetMatchesChanged();
     }
-    Entry e = d->m_matches->GetEntry(own);
+    Entry e = d->m_matches.GetEntry(own);
     e.furtherText += pose + CString(u"\t");
-    UpdateMatch(d->m_matches->Find(own), e);
+    UpdateMatch(d->m_matches.Find(own), e);
     SetMatchesChanged();
 }
 
@@ -288,9 +288,9 @@ void CTheDocumentGQV::ClearImagePoses(const CString &imageId)
     const CString entry = GetImageMatchKey(imageId);
     if (entry.IsEmpty())
         return;
-    Entry e = d->m_matches->GetEntry(entry);
+    Entry e = d->m_matches.GetEntry(entry);
     e.furtherText.Empty();
-    UpdateMatch(d->m_matches->Find(entry), e);
+    UpdateMatch(d->m_matches.Find(entry), e);
     SetMatchesChanged();
 }
 
@@ -299,7 +299,7 @@ void CTheDocumentGQV::MakeImagePrimary(const CString &imageId)
     const CString own = GetImageMatchKey(imageId);
     if (own.IsEmpty())
         return;
-    const Entry target = d->m_matches->GetEntry(own);
+    const Entry target = d->m_matches.GetEntry(own);
     if (!isPoseTarget(target.objectType))
         return;
     for (const CString &entry : TargetEntries(target.objectType, target.objectId))

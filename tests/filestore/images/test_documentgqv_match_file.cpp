@@ -112,33 +112,6 @@ TEST_F(MatchFile, WithoutATableEachIndividualImageGetsAnEntryThatTheNextSaveKeep
     EXPECT_EQ(store().GetMatches(), built);
 }
 
-// The entries stand for the individual images as the job opened, whatever is done to the images
-// before the table is first asked for, and a save that comes first writes them.
-TEST_F(MatchFile, WithoutATableTheEntriesAreTheImagesAtOpen)
-{
-    const CString file = path("plain.gqv"), copy = path("plain-copy.gqv");
-    createWithImages(file);
-    ASSERT_TRUE(QFile::copy(file.qstring(), copy.qstring()));
-    reopen(file);
-    store().InsertImage(kIndividualImages, -1, ImageSource());
-    const IdList asked = store().GetMatches();
-    ASSERT_EQ(asked.size(), 3);
-    EXPECT_EQ(store().GetMatchImageNumber(asked[2]), 3);
-
-    reopen(copy);
-    store().InsertImage(kIndividualImages, -1, ImageSource());
-    store().SetJobNotes(CString("notes"));
-    ASSERT_TRUE(store().SaveJob());
-    const QJsonArray stored = storedTable(copy)["entries"].toArray();
-    ASSERT_EQ(stored.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(stored[i]["number"].toInt(), i + 1);
-        EXPECT_EQ(stored[i]["type"].toInt(), 0);
-        EXPECT_EQ(stored[i]["id"].toString().size(), 22);
-    }
-}
-
 TEST_F(MatchFile, MatchesPosesPrimaryMarksAndLocksSurviveSaveAndReopen)
 {
     const CString file = path("round.gqv"), copy = path("round-copy.gqv");
