@@ -48,7 +48,13 @@ CDetailsFields::Data::Data(const Data &other)
         bySpecial.emplace_hint(bySpecial.end(), special, copies.at(field));
 }
 
-CDetailsFields::CDetailsFields() : m_data(std::make_shared<Data>()) {}
+// Empty sets share one data block, which the first change gives up: most sets made empty are
+// replaced before they are changed.
+CDetailsFields::CDetailsFields()
+{
+    static const std::shared_ptr<Data> empty = std::make_shared<Data>();
+    m_data = empty;
+}
 
 void CDetailsFields::detach()
 {
@@ -192,7 +198,7 @@ void CDetailsFields::Merge(const CDetailsFields &other)
 
 void CDetailsFields::Clear()
 {
-    m_data = std::make_shared<Data>();
+    m_data = CDetailsFields().m_data;
 }
 
 bool operator==(const CDetailsFields &a, const CDetailsFields &b)

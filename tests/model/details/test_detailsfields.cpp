@@ -91,6 +91,34 @@ TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
     EXPECT_FALSE(copy.ContainsKey("Notes"));
 }
 
+TEST(DetailsFields, EmptySetsChangeApart)
+{
+    CDetailsFields first, second;
+    first.Add(Field("1", "Name"));
+    EXPECT_EQ(second.GetCount(), 0);
+    EXPECT_FALSE(second.ContainsKey("name"));
+    second.Add(Field("2", "Notes"));
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"Notes"}));
+    EXPECT_EQ(CDetailsFields().GetCount(), 0);
+}
+
+// A cleared set starts as a new one does; what is merged into or added to a cleared set reaches no
+// other.
+TEST(DetailsFields, ClearedAndMergedEmptySetsChangeApart)
+{
+    CDetailsFields merged, cleared = Fields({Field("1", "Email", SpecialEmail)}), other;
+    cleared.Clear();
+    EXPECT_EQ(cleared, CDetailsFields());
+    merged.Merge(Fields({Field("3", "Height", SpecialHeight)}));
+    cleared.Add(Field("4", "Room"));
+    EXPECT_EQ(Names(merged), std::vector<std::string>{"Height"});
+    EXPECT_EQ(Names(cleared), std::vector<std::string>{"Room"});
+    other.Clear();
+    EXPECT_EQ(other.GetCount(), 0);
+    EXPECT_FALSE(CDetailsFields().ContainsNumber(SpecialHeight) || CDetailsFields().Contains("4"));
+}
+
 TEST(DetailsFields, WithAddsToACopyOnly)
 {
     const CDetailsFields original = Fields({Field("1", "Email", SpecialEmail)});
