@@ -27,6 +27,7 @@ using bench::Seconds;
 constexpr int kWriterQuality = 90; // the export's JPEG level 2
 constexpr int kSizedWidth = 1800;
 constexpr int kSizedHeight = 1200;
+constexpr UINT32 kKeepAsFile = 1; // the import's insert: the file stays outside, the draft is reduced
 
 enum Mode { SameSize, Sized, CopyOriginals };
 
@@ -54,7 +55,7 @@ struct Job {
                 return;
             ImageSource source(picture.get());
             source.imageFile = CString(file);
-            document->InsertImage(-1, -1, source, 1 | 2);
+            document->InsertImage(-1, -1, source, kKeepAsFile);
         }
         made = true;
     }
