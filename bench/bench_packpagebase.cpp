@@ -18,7 +18,6 @@
 #include "platform/variant.h"
 
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -63,19 +62,10 @@ public:
         ImageID = numbered("img", n);
         m_noted = numbered("extra", n);
     }
-    PageDigest GetDigest() override
+    void FeedIdentity(DigestFeed &feed) override
     {
-        MD5_CTX context;
-        MD5Init(&context);
-        HashBaseFields(&context);
-        const QString &units = ImageID.qstring();
-        QByteArray bytes(units.size() * 2, Qt::Uninitialized);
-        for (int i = 0; i < units.size(); ++i)
-            qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + 2 * i);
-        MD5Update(&context, bytes.constData(), size_t(bytes.size()));
-        PageDigest digest;
-        MD5Final(&context, digest.data());
-        return digest;
+        FeedBaseFields(feed);
+        feed.Text(ImageID);
     }
     std::set<INT32> GetPageTypes() override { return {1}; }
     bool GetItemValue(const ItemProperties *, const CString *, const CString &, UINT32, VARIANT *, int kind) override

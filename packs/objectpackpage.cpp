@@ -11,6 +11,10 @@
 #include "render/compositionfill.h"
 #include "templates/designs.h"
 
+#include <QString>
+
+#include <string>
+
 namespace {
 
 // Holders of final pictures are asked as preview pictures: the page itself is the final output.
@@ -27,9 +31,16 @@ constexpr int kPreparedMask = 0;
 constexpr int kFullMask = 1;
 
 // A property of the hole as an integer; `absent` when the hole lacks it.
+// The named property; the name is looked up in place, without a copy, as every hole asks for several.
+ItemProperties::const_iterator findProperty(const ItemProperties &properties, const char16_t *name)
+{
+    const int length = int(std::char_traits<char16_t>::length(name));
+    return properties.find(CString(QString::fromRawData(reinterpret_cast<const QChar *>(name), length)));
+}
+
 INT32 integerProperty(const ItemProperties &properties, const char16_t *name, VARTYPE type, INT32 absent)
 {
-    const auto found = properties.find(CString(name));
+    const auto found = findProperty(properties, name);
     if (found == properties.end())
         return absent;
     Variant converted;
@@ -39,7 +50,7 @@ INT32 integerProperty(const ItemProperties &properties, const char16_t *name, VA
 
 bool textProperty(const ItemProperties &properties, const char16_t *name, CString &text)
 {
-    const auto found = properties.find(CString(name));
+    const auto found = findProperty(properties, name);
     if (found == properties.end())
         return false;
     text = found->second.toText();
@@ -96,11 +107,6 @@ CObjectID CObjectPackPage::GetOwnerID()
 CString CObjectPackPage::GetDescription()
 {
     return DescribeAs(GetObjectDisplayName() + u":");
-}
-
-PageDigest CObjectPackPage::GetDigest()
-{
-    return DigestOf(GetDigestPrefix(), GetDigestTexts());
 }
 
 // ---- Field lookups ----

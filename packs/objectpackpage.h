@@ -3,15 +3,13 @@
 // shows (the object's image by pose, view and background, the image of its folder or family, a
 // pack-plate template rendered for the object, nested once at most), the field lookups through an
 // info source of the object per image id and a reference to another object by its label, and the
-// pose sets and answers per object kind. The three pages differ only in the hooks below.
+// pose sets and answers per object kind. The three pages differ only in the hooks below and in their
+// identities, which leave Pose out.
 #include "document/storagetypes.h"
 #include "packs/packpagebase.h"
 
-#include <QByteArray>
-
 #include <map>
 #include <memory>
-#include <vector>
 
 class CObjectPackPage : public CPackPage_ {
 public:
@@ -28,9 +26,6 @@ public:
     // The object's display name and ":", a blank and the layout's description, then " / " and the
     // plate's description when the page has a plate.
     CString GetDescription() override;
-    // MD5 of the page kind's prefix, the base fields and the page's own texts (UTF-16LE, each
-    // followed by ","); Pose is not part of it.
-    PageDigest GetDigest() override;
 
     // Picture requests (kind 1) of the layout's holes; other kinds as GetValue. The page's ImageID,
     // Pose and View and the state's object pictures, plate picture and nesting are as before when a
@@ -70,9 +65,6 @@ protected:
     virtual bool PlateForKeyedHoles() { return false; }
     // The pose "*" answers ImageID without keeping or noting the answer.
     virtual bool KeepsStarPose() { return true; }
-    // The digest prefix with its zero byte, and the page's own texts in digest order.
-    virtual QByteArray GetDigestPrefix() = 0;
-    virtual std::vector<CString> GetDigestTexts() = 0;
     virtual CString GetObjectDisplayName() = 0;
 
     // ImageID: the entry's image, else none when the entry names a pose, else the object's image

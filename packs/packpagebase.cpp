@@ -19,6 +19,7 @@
 #include "templates/designs.h"
 
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -352,8 +353,13 @@ CCutMarks CPackPage_::GetCutMarks()
 
 void CPackPage_::CollectUsedImages(ImageKeySet &images, VisitedPages &visited)
 {
-    if (!visited.identities.insert(GetDigest()).second)
+    DigestFeed feed;
+    FeedIdentity(feed);
+    const std::string_view identity(reinterpret_cast<const char *>(feed.Data()), feed.Size());
+    const auto seen = visited.identities.lower_bound(identity);
+    if (seen != visited.identities.end() && *seen == identity)
         return;
+    visited.identities.emplace_hint(seen, identity);
     for (const std::shared_ptr<CPage> &child : GetChildPages())
         if (child->GetPageTypes() == kPackPageTypes)
             child->CollectUsedImages(images, visited);
@@ -557,21 +563,18 @@ bool CPackPage_::GetFileValue(const CString *, const CString &field, UINT32 flag
     return GetDocument()->GetValue(nullptr, path, flags, value, kPictureRequest);
 }
 
-void CPackPage_::HashBaseFields(MD5_CTX *context) const
+PageDigest CPackPage_::GetDigest()
 {
-    HashPackPageBase(context, Owner, LayoutKey, ItemKey, LayoutVariant);
+    DigestFeed feed;
+    FeedIdentity(feed);
+    PageDigest digest;
+    feed.DigestInto(digest.data());
+    return digest;
 }
 
-PageDigest CPackPage_::DigestOf(const QByteArray &prefix, const std::vector<CString> &texts) const
+void CPackPage_::FeedBaseFields(DigestFeed &feed) const
 {
-    MD5_CTX context;
-    MD5Init(&context);
-    MD5Update(&context, prefix.constData(), size_t(prefix.size()));
-    HashBaseFields(&context);
-    HashPackPageTexts(&context, texts);
-    PageDigest digest;
-    MD5Final(&context, digest.data());
-    return digest;
+    FeedPackPageBase(feed, Owner, LayoutKey, ItemKey, LayoutVariant);
 }
 
 CObjectID CPackPage_::OwnerOr(const CObjectID &object) const

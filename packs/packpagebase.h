@@ -10,11 +10,14 @@
 #include "model/joblist.h"
 #include "model/packs/packs.h"
 #include "model/packs/queueentry.h"
+#include "packs/packpagefields.h"
+#include "render/digestfeed.h"
 #include "render/itemproperties.h"
 #include "render/page.h"
 
-#include <QByteArray>
-
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +59,11 @@ public:
     ~CPackPage_() override;
 
     CObjectID GetOwnerID() override { return Owner; }
+    // MD5 of the bytes FeedIdentity gives.
+    PageDigest GetDigest() final;
+    // The bytes the page's identity is the digest of. Equal bytes, equal identity: a run that asks
+    // whether it has seen an identity compares these bytes and never digests them.
+    virtual void FeedIdentity(DigestFeed &feed) = 0;
     CString GetErrorText() override { return ProblemText; }
     // The page image's number ("%d"), "0" without a document.
     CString GetObjectNumber() override;
@@ -124,9 +132,17 @@ public:
     bool GetFileValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind);
 
     // Owner, layout key, plate key and variant, in the form every pack page's identity starts with.
-    void HashBaseFields(MD5_CTX *context) const;
-    // MD5 of the prefix bytes, the base fields and the texts (each as UTF-16LE followed by ",").
-    PageDigest DigestOf(const QByteArray &prefix, const std::vector<CString> &texts) const;
+    void FeedBaseFields(DigestFeed &feed) const;
+    // The identity of a page kind: the prefix with its terminating zero byte, the base fields and
+    // the texts (each as UTF-16LE followed by ",").
+    template <size_t N>
+    void FeedIdentityAs(DigestFeed &feed, const char (&prefix)[N],
+                        std::initializer_list<std::reference_wrapper<const CString>> texts) const
+    {
+        feed.Tag(prefix);
+        FeedBaseFields(feed);
+        FeedPackPageTexts(feed, texts);
+    }
     // The entry's owner when it has a type and an id, else the page's object.
     CObjectID OwnerOr(const CObjectID &object) const;
     // The head, a blank and the layout's description; with a plate, " / " and the plate's description.

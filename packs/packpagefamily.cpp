@@ -78,14 +78,9 @@ bool CPackPageFamily::GetFillImage(INT32 fill, const CString *pose, bool hasPose
     return true;
 }
 
-QByteArray CPackPageFamily::GetDigestPrefix()
+void CPackPageFamily::FeedIdentity(DigestFeed &feed)
 {
-    return QByteArray("packpagefamily/", int(sizeof "packpagefamily/"));
-}
-
-std::vector<CString> CPackPageFamily::GetDigestTexts()
-{
-    return {ObjectID, ImageID, View, BackgroundID, HomeFolderID};
+    FeedIdentityAs(feed, "packpagefamily/", {ObjectID, ImageID, View, BackgroundID, HomeFolderID});
 }
 
 CString CPackPageFamily::GetObjectDisplayName()

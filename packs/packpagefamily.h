@@ -9,6 +9,8 @@ public:
     // The entry's object is the family.
     CPackPageFamily(CTheDocument *document, const CString &key, int variant);
     ~CPackPageFamily() override;
+    // "packpagefamily/", the base fields, the family, image, view, background and home folder.
+    void FeedIdentity(DigestFeed &feed) override;
 
 protected:
     std::unique_ptr<CInfoSource> MakeOwnSource(const CString &imageId) override;
@@ -20,7 +22,5 @@ protected:
     CString GetKindObject(INT32 kind) override;
     bool GetFillImage(INT32 fill, const CString *pose, bool hasPoses, CString &imageId) override;
     bool PlateForKeyedHoles() override { return true; }
-    QByteArray GetDigestPrefix() override;
-    std::vector<CString> GetDigestTexts() override;
     CString GetObjectDisplayName() override;
 };

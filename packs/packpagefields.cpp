@@ -3,8 +3,7 @@
 #include "foundation/pathtexts.h"
 #include "foundation/texthelpers.h"
 
-#include <QSysInfo>
-#include <QtEndian>
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstring>
@@ -19,59 +18,28 @@ constexpr uint8_t kFieldSeparator = ',';
 constexpr int kDigestBytes = 16;
 constexpr char16_t kListSeparator = u'\t';
 
-void appendUnits(QByteArray &bytes, const CString &text)
-{
-    const QString &units = text.qstring();
-    const int start = bytes.size();
-    bytes.resize(start + units.size() * 2);
-    // Stored UTF-16 units are already in the order the digest wants on a little-endian machine.
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        std::memcpy(bytes.data() + start, units.utf16(), size_t(units.size()) * 2);
-    else
-        for (int i = 0; i < units.size(); ++i)
-            qToLittleEndian<quint16>(units.at(i).unicode(), bytes.data() + start + 2 * i);
-}
-
-void appendInt32(QByteArray &bytes, int32_t value)
-{
-    uint8_t little[4];
-    qToLittleEndian<quint32>(quint32(value), little);
-    bytes.append(reinterpret_cast<const char *>(little), sizeof little);
-}
-
 } // namespace
 
-void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
+void FeedPackPageBase(DigestFeed &feed, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
                       int32_t variant)
 {
-    // One block for the hash: the identities of a whole run are taken page by page.
-    QByteArray bytes;
-    bytes.reserve(2 * (owner.id.GetLength() + layoutKey.GetLength() + plateKey.GetLength()) +
-                  2 * int(sizeof(int32_t)) + 4);
-    appendInt32(bytes, int32_t(owner.type));
-    appendUnits(bytes, owner.id);
-    bytes.append(char(kFieldSeparator));
-    appendUnits(bytes, layoutKey);
-    bytes.append(char(kFieldSeparator));
-    appendUnits(bytes, plateKey);
-    bytes.append(char(kFieldSeparator));
-    appendInt32(bytes, variant);
-    bytes.append(char(kFieldSeparator));
-    MD5Update(context, bytes.constData(), size_t(bytes.size()));
+    feed.Int32(int32_t(owner.type));
+    feed.Text(owner.id);
+    feed.Bytes(&kFieldSeparator, 1);
+    feed.Text(layoutKey);
+    feed.Bytes(&kFieldSeparator, 1);
+    feed.Text(plateKey);
+    feed.Bytes(&kFieldSeparator, 1);
+    feed.Int32(variant);
+    feed.Bytes(&kFieldSeparator, 1);
 }
 
-void HashPackPageTexts(MD5_CTX *context, const std::vector<CString> &texts)
+void FeedPackPageTexts(DigestFeed &feed, std::initializer_list<std::reference_wrapper<const CString>> texts)
 {
-    int size = 0;
-    for (const CString &text : texts)
-        size += 2 * text.GetLength() + 1;
-    QByteArray bytes;
-    bytes.reserve(size);
     for (const CString &text : texts) {
-        appendUnits(bytes, text);
-        bytes.append(char(kFieldSeparator));
+        feed.Text(text);
+        feed.Bytes(&kFieldSeparator, 1);
     }
-    MD5Update(context, bytes.constData(), size_t(bytes.size()));
 }
 
 std::vector<CString> SplitHoleList(const CString &list)

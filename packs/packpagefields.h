@@ -3,22 +3,24 @@
 // fields every pack page feeds into its identity digest, the text form of a digest, the colour
 // corrections text, the page's cut marks, the bracketed code-and-name text, the set name of an
 // "order(...)" field, the customer fields by name and the path of a file beside the layout.
-#include "foundation/md5.h"
 #include "model/cutmarks.h"
 #include "model/objectid.h"
 #include "model/orders/customer.h"
 #include "platform/cstring.h"
+#include "render/digestfeed.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Feeds, in order: the owner's type (4 bytes little-endian), its id (UTF-16 units, 2 bytes each, no
 // terminator), ",", the layout key, ",", the plate key, ",", the variant (4 bytes little-endian), ",".
-void HashPackPageBase(MD5_CTX *context, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
+void FeedPackPageBase(DigestFeed &feed, const CObjectID &owner, const CString &layoutKey, const CString &plateKey,
                       int32_t variant);
 
 // Feeds each text as its UTF-16 units (2 bytes each, little-endian, no terminator) followed by ",".
-void HashPackPageTexts(MD5_CTX *context, const std::vector<CString> &texts);
+void FeedPackPageTexts(DigestFeed &feed, std::initializer_list<std::reference_wrapper<const CString>> texts);
 
 // The fields of a hole's list ("poses", "views"): separated by tabs, a field may be quoted (two
 // quotes inside stand for one), each trimmed of blanks; empty fields are left out.

@@ -47,14 +47,9 @@ bool CPackPageFolder::GetFillImage(INT32 fill, const CString *pose, bool hasPose
     return true;
 }
 
-QByteArray CPackPageFolder::GetDigestPrefix()
+void CPackPageFolder::FeedIdentity(DigestFeed &feed)
 {
-    return QByteArray("packpagefolder/", int(sizeof "packpagefolder/"));
-}
-
-std::vector<CString> CPackPageFolder::GetDigestTexts()
-{
-    return {ObjectID, ImageID, View, BackgroundID};
+    FeedIdentityAs(feed, "packpagefolder/", {ObjectID, ImageID, View, BackgroundID});
 }
 
 CString CPackPageFolder::GetObjectDisplayName()

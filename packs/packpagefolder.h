@@ -9,6 +9,8 @@ public:
     // The entry's object is the folder.
     CPackPageFolder(CTheDocument *document, const CString &key, int variant);
     ~CPackPageFolder() override;
+    // "packpagefolder/", the base fields, the folder, image, view and background.
+    void FeedIdentity(DigestFeed &feed) override;
 
 protected:
     std::unique_ptr<CInfoSource> MakeOwnSource(const CString &imageId) override;
@@ -18,7 +20,5 @@ protected:
     bool GetFillImage(INT32 fill, const CString *pose, bool hasPoses, CString &imageId) override;
     bool PlateForKeyedHoles() override { return true; }
     bool KeepsStarPose() override { return false; }
-    QByteArray GetDigestPrefix() override;
-    std::vector<CString> GetDigestTexts() override;
     CString GetObjectDisplayName() override;
 };

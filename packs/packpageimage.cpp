@@ -46,9 +46,9 @@ CString CPackPageImage::GetDescription()
     return DescribeAs(head);
 }
 
-PageDigest CPackPageImage::GetDigest()
+void CPackPageImage::FeedIdentity(DigestFeed &feed)
 {
-    return DigestOf(QByteArray("packpageimage/", int(sizeof "packpageimage/")), {ImageID, View, BackgroundID});
+    FeedIdentityAs(feed, "packpageimage/", {ImageID, View, BackgroundID});
 }
 
 bool CPackPageImage::GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)

@@ -14,7 +14,8 @@ public:
     // The image's display name and ":", or "#" and its number when it has no display name; then as
     // every pack page.
     CString GetDescription() override;
-    PageDigest GetDigest() override;
+    // "packpageimage/", the base fields, the image, view and background.
+    void FeedIdentity(DigestFeed &feed) override;
 
     bool GetItemValue(const ItemProperties *properties, const CString *object, const CString &field, UINT32 flags,
                       VARIANT *value, int kind) override;

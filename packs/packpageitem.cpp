@@ -122,14 +122,9 @@ bool CPackPageItem::GetFillImage(INT32 fill, const CString *pose, bool hasPoses,
     return true;
 }
 
-QByteArray CPackPageItem::GetDigestPrefix()
+void CPackPageItem::FeedIdentity(DigestFeed &feed)
 {
-    return QByteArray("packpageitem/", int(sizeof "packpageitem/"));
-}
-
-std::vector<CString> CPackPageItem::GetDigestTexts()
-{
-    return {ObjectID, ImageID, View, BackgroundID, HomeFolderID, FamilyID};
+    FeedIdentityAs(feed, "packpageitem/", {ObjectID, ImageID, View, BackgroundID, HomeFolderID, FamilyID});
 }
 
 CString CPackPageItem::GetObjectDisplayName()

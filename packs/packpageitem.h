@@ -40,6 +40,8 @@ public:
     std::shared_ptr<CPage> GetLinkedPage(const PageAreaKey &reference);
 
     const std::vector<Placement> &GetPlacements();
+    // "packpageitem/", the base fields, the subject, image, view, background, home folder and family.
+    void FeedIdentity(DigestFeed &feed) override;
 
 protected:
     std::unique_ptr<CInfoSource> MakeOwnSource(const CString &imageId) override;
@@ -50,8 +52,6 @@ protected:
     INT32 GetPoseKind(INT32 fill) override;
     CString GetKindObject(INT32 kind) override;
     bool GetFillImage(INT32 fill, const CString *pose, bool hasPoses, CString &imageId) override;
-    QByteArray GetDigestPrefix() override;
-    std::vector<CString> GetDigestTexts() override;
     CString GetObjectDisplayName() override;
 
 private:

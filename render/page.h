@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,10 @@ struct HolderBinding {
 class CPage : public CInfoPage {
 public:
     // Pages that contain other pages collect their images once each; pages with an identity of
-    // their own also note it, so that a run collects the images of one identity once.
+    // their own also note the bytes their identity digest is taken over (equal bytes, equal
+    // identity), so that a run collects the images of one identity once without digesting it.
     struct VisitedPages : std::set<const CPage *> {
-        std::set<PageDigest> identities;
+        std::set<std::string, std::less<>> identities;
     };
     class FinalImages;
     class FinalImageModeScope;

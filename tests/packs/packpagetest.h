@@ -7,8 +7,6 @@
 #include "tests/document/storetest.h"
 #include "tests/packs/packstest.h"
 
-#include <QtEndian>
-
 #include <functional>
 #include <map>
 #include <string>
@@ -140,21 +138,11 @@ public:
         ImageID = image;
     }
 
-    PageDigest GetDigest() override
+    void FeedIdentity(DigestFeed &feed) override
     {
-        MD5_CTX context;
-        MD5Init(&context);
-        MD5Update(&context, "testpage/", 10);
-        HashBaseFields(&context);
-        const QString &units = ImageID.qstring();
-        for (QChar unit : units) {
-            uint8_t bytes[2];
-            qToLittleEndian<quint16>(unit.unicode(), bytes);
-            MD5Update(&context, bytes, 2);
-        }
-        PageDigest digest;
-        MD5Final(&context, digest.data());
-        return digest;
+        feed.Tag("testpage/");
+        FeedBaseFields(feed);
+        feed.Text(ImageID);
     }
     std::set<INT32> GetPageTypes() override { return types; }
     std::vector<std::shared_ptr<CPage>> GetChildPages() override { return children; }

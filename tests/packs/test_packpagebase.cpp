@@ -386,6 +386,49 @@ TEST_F(PackPageBase, ImageIdsOfARunTakeEachIdentityOnce)
     EXPECT_EQ(images.count(u"img0"), 1u);
 }
 
+// A run compares the pages' identities by all that makes them: a page differing from the first in
+// any part of its identity has its own ids-only pass, one differing in its entry key alone has none.
+TEST_F(PackPageBase, ImageIdsOfARunTellIdentitiesApartByEachPart)
+{
+    MakeTemplate("L1", layout(10, 8));
+    MakeTemplate("L3", layout(10, 8));
+    MakeTemplate("P1", plate(10, 8));
+    UseTemplates();
+    store->AddEntry(u"first", u"L1", CString(), {2, u"s1"});
+    const struct {
+        const char *what;
+        const char16_t *layout;
+        const char16_t *plate;
+        CObjectID owner;
+        const char16_t *image;
+        bool ownPass;
+    } cases[] = {
+        {"entry key only", u"L1", u"", {2, u"s1"}, u"i1", false},
+        {"image", u"L1", u"", {2, u"s1"}, u"i2", true},
+        {"owner id", u"L1", u"", {2, u"s2"}, u"i1", true},
+        {"owner type", u"L1", u"", {3, u"s1"}, u"i1", true},
+        {"layout", u"L3", u"", {2, u"s1"}, u"i1", true},
+        {"plate", u"L1", u"P1", {2, u"s1"}, u"i1", true},
+        // The same units split differently between two parts.
+        {"owner id and image", u"L1", u"", {2, u"s"}, u"1i1", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        store->AddEntry(u"second", c.layout, c.plate, c.owner);
+        const auto first = Page(u"first", 0, u"i1");
+        const auto second = Page(u"second", 0, c.image);
+        first->noted = u"extra-first";
+        second->noted = u"extra-second";
+        ImageKeySet images;
+        CPage::VisitedPages visited;
+        first->CollectUsedImages(images, visited);
+        second->CollectUsedImages(images, visited);
+        EXPECT_EQ(!second->requests.empty(), c.ownPass);
+        EXPECT_EQ(images.count(u"extra-second"), c.ownPass ? 1u : 0u);
+        EXPECT_EQ(first->GetDigest() == second->GetDigest(), !c.ownPass);
+    }
+}
+
 TEST_F(PackPageBase, ImageIdsTakeChildPagesOfKindOneOnly)
 {
     MakeTemplate("L1", layout(10, 8, {}));
@@ -648,12 +691,11 @@ TEST_F(PackPageBase, TheIdentityStartsWithTheBaseFields)
     UseTemplates();
     store->AddEntry(u"k", u"L1", CString(), {2, u"s1"});
     const auto page = Page(u"k");
-    MD5_CTX expected;
-    MD5Init(&expected);
-    MD5Update(&expected, "testpage/", 10);
-    HashPackPageBase(&expected, {2, u"s1"}, u"L1", CString(), 0);
+    DigestFeed expected;
+    expected.Tag("testpage/");
+    FeedPackPageBase(expected, {2, u"s1"}, u"L1", CString(), 0);
     PageDigest digest;
-    MD5Final(&expected, digest.data());
+    expected.DigestInto(digest.data());
     EXPECT_EQ(page->GetDigest(), digest);
 }
 

@@ -65,12 +65,11 @@ print(uuid.UUID(bytes_le=hashlib.md5(data).digest()).hex.upper())
 )";
     for (const auto &c : cases) {
         SCOPED_TRACE(text(c.owner.id) + " " + text(c.layout));
-        MD5_CTX context;
-        MD5Init(&context);
-        MD5Update(&context, "prefix", 6);
-        HashPackPageBase(&context, c.owner, c.layout, c.plate, c.variant);
+        DigestFeed feed;
+        feed.Bytes("prefix", 6);
+        FeedPackPageBase(feed, c.owner, c.layout, c.plate, c.variant);
         uint8_t digest[16];
-        MD5Final(&context, digest);
+        feed.DigestInto(digest);
         EXPECT_EQ(PageDigestText(digest).qstring(),
                   python(script, {QString::number(c.owner.type), c.owner.id.qstring(), CString(c.layout).qstring(),
                                   CString(c.plate).qstring(), QString::number(c.variant)}));
