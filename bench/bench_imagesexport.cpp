@@ -96,10 +96,9 @@ int exportRun(Job &job, Mode mode, double &seconds)
     return int(QDir(job.out()).entryList(QDir::Files).size());
 }
 
-// The peer's pass over the same files into an empty folder.
+// The peer's pass over the same files into the folder, made here as the run makes it.
 void peerRun(const Job &job, Mode mode)
 {
-    QDir(job.out()).removeRecursively();
     QDir().mkpath(job.out());
     for (size_t i = 0; i < job.files.size(); ++i) {
         const QString target = QDir(job.out()).filePath(QString("%1.jpg").arg(i + 1));
@@ -132,6 +131,8 @@ void ImagesExport(benchmark::State &state, Mode mode, const char *ratio)
         state.SetIterationTime(t);
         if (written != int(job.files.size()))
             return state.SkipWithError("not every image was exported");
+        // Emptied outside the time, as for the run.
+        QDir(job.out()).removeRecursively();
         const auto start = Clock::now();
         peerRun(job, mode);
         peer += Seconds(start);
