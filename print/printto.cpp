@@ -63,13 +63,11 @@ uint32_t systemCodeOf(HRESULT code)
 }
 
 // The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
-// resolution in dots per metre. Null when the memory cannot be had. Written in one pass from a page's
-// own 32-bit pixels (other formats through RGB888): a page at print resolution is tens of megabytes,
-// and each copy of it costs as much as its encoding.
+// resolution in dots per metre. Null when the memory cannot be had. Written in one pass: a page at print
+// resolution is tens of megabytes, and each copy of it costs as much as its encoding.
 HGLOBAL packedDib(const QImage &picture)
 {
-    const bool direct = picture.format() == QImage::Format_RGB32;
-    const QImage rgb = direct ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width();
     const int height = rgb.height();
     const std::size_t rowBytes = std::size_t(width) * 3;
@@ -92,21 +90,12 @@ HGLOBAL packedDib(const QImage &picture)
     std::memcpy(bytes, &header, sizeof header);
     // A DIB's rows run bottom-up with blue first, their padding zero.
     for (int y = 0; y < height; ++y) {
+        const uint8_t *from = rgb.constScanLine(y);
         uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
-        if (direct) {
-            const auto *from = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-            for (int x = 0; x < width; ++x, to += 3) {
-                to[0] = uint8_t(qBlue(from[x]));
-                to[1] = uint8_t(qGreen(from[x]));
-                to[2] = uint8_t(qRed(from[x]));
-            }
-        } else {
-            const uint8_t *from = rgb.constScanLine(y);
-            for (int x = 0; x < width; ++x, from += 3, to += 3) {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-            }
+        for (int x = 0; x < width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
         }
         std::memset(to, 0, stride - rowBytes);
     }
