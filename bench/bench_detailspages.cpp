@@ -3,8 +3,8 @@
 // job file store in a temporary folder, each against a fair peer in the same run (ratios as
 // counters):
 // - fill: ReloadRows against the grid filled with the same texts with drawing off (goal <= 2x),
-//   the peer formatting the dates of F2 from their values as the page's date cells do; the store
-//   calls per row as a counter;
+//   the peer's columns typed as the page's and its typed cells made from the page's values, so that
+//   both hold the same texts and values; the store calls per row as a counter;
 // - filter: a text matching 1 % of the rows, until the posted sweep ends, against one direct pass
 //   doing the same tests and heights with drawing off (goal <= 2x); the longest gap of a 1 ms timer
 //   meanwhile as a counter (goal < 50 ms);
@@ -121,30 +121,31 @@ std::vector<std::vector<CString>> textsOf(const CGridCtrl &grid)
     return rows;
 }
 
-// A date column of the page and its cells' values: the page's date cells make their texts from the
-// dates, so a peer filling that column formats the same dates the same way.
-struct DateColumn {
-    int column = -1;
-    std::vector<Variant> dates;
-};
-
-DateColumn datesOf(const CGridCtrl &grid, int column)
+// The values of the page's cells whose column type makes the text from the value (its detail and
+// number columns): a peer typed as the page is stores those values and makes their texts as the
+// page's cells do.
+std::vector<std::vector<Variant>> valuesOf(const CGridCtrl &grid)
 {
-    DateColumn dates{column, {}};
-    for (int row = 1; row < grid.GetRowCount(false); ++row)
-        dates.dates.push_back(grid.GetItemValue(row, column));
-    return dates;
+    std::vector<std::vector<Variant>> rows;
+    for (int row = 1; row < grid.GetRowCount(false); ++row) {
+        std::vector<Variant> cells;
+        for (int col = 0; col < grid.GetColumnCount(); ++col)
+            cells.push_back(TextFollowsValue(grid.ColumnSortType(col)) ? grid.GetItemValue(row, col) : Variant());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
 }
 
-// The peer grid: the texts as plain text cells, filled with drawing off; with `dates`, that
-// column's texts formatted from its dates. With `like`, its columns sort as that grid's do (fixed
-// columns, cell types, column flags).
+// The peer grid, filled with drawing off. Without `like`, the texts as plain text cells. With
+// `like`, its columns are typed and sort as that grid's (fixed columns, cell types, column flags),
+// and the cells of columns typed to make their texts from values take `values` where they hold one.
 void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, const CGridCtrl *like = nullptr,
-               const DateColumn *dates = nullptr)
+               const std::vector<std::vector<Variant>> *values = nullptr)
 {
     grid.SetRedraw(false);
     grid.DeleteAllItems();
     grid.SetColumnCount(int(texts.front().size()));
+    std::vector<bool> fromValues(texts.front().size());
     if (like) {
         for (int col = 0; col < grid.GetColumnCount(); ++col) {
             GRIDITEM defaults;
@@ -152,6 +153,7 @@ void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, 
             defaults.nType = like->ColumnSortType(col);
             grid.SetColumnDefaults(col, defaults);
             grid.SetColumnFlags(col, like->GetColumnFlags(col));
+            fromValues[size_t(col)] = values && TextFollowsValue(defaults.nType);
         }
         grid.SetFixedColumnCount(like->GetFixedColumnCount());
     }
@@ -159,12 +161,11 @@ void fillPlain(CGridCtrl &grid, const std::vector<std::vector<CString>> &texts, 
     grid.SetRowCount(int(texts.size()) + 1);
     for (size_t r = 0; r < texts.size(); ++r)
         for (size_t c = 0; c < texts[r].size(); ++c) {
-            if (dates && int(c) == dates->column) {
-                const VARIANT &date = dates->dates[r];
-                grid.SetItemText(int(r) + 1, int(c), date.vt == VT_DATE ? FormatShortDateNumericText(date.date) : CString());
-            } else {
+            // An empty cell is written as an empty text, as the page writes its empty special cells.
+            if (fromValues[c] && (*values)[r][c].vt != VT_EMPTY)
+                grid.SetItemValue(int(r) + 1, int(c), (*values)[r][c]);
+            else
                 grid.SetItemText(int(r) + 1, int(c), texts[r][c]);
-            }
         }
     grid.SetRedraw(true, true);
 }
@@ -189,13 +190,14 @@ void PagesFill(benchmark::State &state)
     Job job(int(state.range(0)));
     if (!job.made)
         return state.SkipWithError("no job");
-    const auto texts = textsOf(job.page().Grid());
-    const DateColumn dates = datesOf(job.page().Grid(), job.page().GetColumn(CString("F2")));
+    const CGridCtrl &grid = job.page().Grid();
+    const auto texts = textsOf(grid);
+    const auto values = valuesOf(grid);
     CGridCtrl plain;
     plain.resize(kWidth, kHeight);
     // Filled once untimed, as the page was when the job opened: each side then refills memory it has
     // used before, instead of the peer alone paying for the first touch of its memory.
-    fillPlain(plain, texts, nullptr, &dates);
+    fillPlain(plain, texts, &grid, &values);
     double page = 0, peer = 0;
     long long reads = 0;
     for (auto _ : state) {
@@ -205,12 +207,13 @@ void PagesFill(benchmark::State &state)
         page += bench::Seconds(start);
         reads = CountingStore::reads;
         start = bench::Clock::now();
-        fillPlain(plain, texts, nullptr, &dates);
+        fillPlain(plain, texts, &grid, &values);
         peer += bench::Seconds(start);
     }
     for (size_t r = 0; r < texts.size(); ++r)
-        if (plain.GetItemText(int(r) + 1, dates.column) != texts[r][size_t(dates.column)])
-            return state.SkipWithError("the peer formatted a date apart from the page");
+        for (size_t c = 0; c < texts[r].size(); ++c)
+            if (plain.GetItemText(int(r) + 1, int(c)) != texts[r][c])
+                return state.SkipWithError("the peer holds another text than the page");
     state.counters["page_vs_grid"] = page / peer;
     state.counters["store_calls_per_row"] = double(reads) / double(job.ids.size());
 }

@@ -2,8 +2,11 @@
 // indexes rebuilt) and its first row chosen (its places listed), against filling the same two grids
 // with the same texts alone. Ten rows of n places, each place a subject of the group's folder, the
 // job holding just those subjects; goal load_vs_fill at most 1.5 for n = 30. Sizes 10, 20 and 30.
-// The job file is deleted with its temporary folder.
+// The row is chosen as a click chooses it (the focus cell moved: one selection notice), and both
+// sides fill each grid with its drawing held off and repaint it once. The job file is deleted with
+// its temporary folder.
 #include "app/controls/gridctrl.h"
+#include "app/controls/gridredrawoff.h"
 #include "app/controls/menulist.h"
 #include "bench/benchnamesjob.h"
 #include "bench/benchsupport.h"
@@ -74,26 +77,31 @@ void GroupNamesLoad(benchmark::State &state)
             view.SetGroup(group);
             rowsGrid.SetFocusCell(1, 0);
             rowsGrid.SetSelectedRows(1, 1);
-            rowsGrid.SendMessageToParent(1, 0, GVN_SELCHANGED);
             load += Seconds(t);
             if (namesGrid.GetItemText(places, kNameColumn) != names.back()) {
                 state.SkipWithError("the group's places were not shown");
                 return;
             }
             t = Clock::now();
-            rowsGrid.SetRowCount(1);
-            namesGrid.SetRowCount(1);
-            rowsGrid.SetRowCount(kRows + 1);
-            for (int r = 0; r < kRows; ++r) {
-                rowsGrid.SetItemText(r + 1, 0, rowTexts[size_t(r)].first);
-                rowsGrid.SetItemText(r + 1, 1, rowTexts[size_t(r)].second);
+            {
+                const GridRedrawOff rowsFill(rowsGrid);
+                rowsGrid.SetRowCount(1);
+                rowsGrid.SetRowCount(kRows + 1);
+                for (int r = 0; r < kRows; ++r) {
+                    rowsGrid.SetItemText(r + 1, 0, rowTexts[size_t(r)].first);
+                    rowsGrid.SetItemText(r + 1, 1, rowTexts[size_t(r)].second);
+                }
             }
-            namesGrid.SetRowCount(places + 1);
-            for (int p = 0; p < places; ++p) {
-                namesGrid.SetItemText(p + 1, 0, Decimal(p + 1));
-                namesGrid.SetItemText(p + 1, kNameColumn, names[size_t(p)]);
-                namesGrid.SetItemText(p + 1, kPrefixColumn, CString());
-                namesGrid.SetItemText(p + 1, kSuffixColumn, CString());
+            {
+                const GridRedrawOff namesFill(namesGrid);
+                namesGrid.SetRowCount(1);
+                namesGrid.SetRowCount(places + 1);
+                for (int p = 0; p < places; ++p) {
+                    namesGrid.SetItemText(p + 1, 0, Decimal(p + 1));
+                    namesGrid.SetItemText(p + 1, kNameColumn, names[size_t(p)]);
+                    namesGrid.SetItemText(p + 1, kPrefixColumn, CString());
+                    namesGrid.SetItemText(p + 1, kSuffixColumn, CString());
+                }
             }
             fill += Seconds(t);
         }

@@ -23,6 +23,7 @@
 #include "templates/designtemplate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -185,7 +186,10 @@ void GroupNamesExport(benchmark::State &state)
         ours += Seconds(t);
         QFile written(path);
         written.open(QIODevice::ReadOnly);
-        const QString text = QString::fromUtf8(written.readAll());
+        QString text = QString::fromUtf8(written.readAll());
+        // The stream writes its own byte order mark, as the export's does.
+        if (text.startsWith(QChar::ByteOrderMark))
+            text.remove(0, 1);
         // The peer replaces its file as the export does: a save file, synced and renamed.
         t = Clock::now();
         QSaveFile file(peerPath);
@@ -200,6 +204,10 @@ void GroupNamesExport(benchmark::State &state)
             return;
         }
         peer += Seconds(t);
+        if (QFileInfo(peerPath).size() != QFileInfo(path).size()) {
+            state.SkipWithError("the peer wrote other bytes than the export");
+            return;
+        }
     }
     QFile::remove(path);
     QFile::remove(peerPath);

@@ -144,11 +144,11 @@ void CCompositePage::buildWhole(CompositionState &state)
     CIdSet held;
     for (const auto &[subject, record] : state.subjectHolders)
         held.insert(held.end(), subject);
-    // Nothing a build does changes a subject's details: they are digested from bytes read once.
-    std::unordered_map<CString, std::string> details;
-    m_buildDetails = &details;
+    // Nothing a build does changes a subject's details or the block designs: both are read once.
+    BuildMemo memo;
+    m_buildMemo = &memo;
     const std::unique_ptr<CCompositePage, void (*)(CCompositePage *)> forget(
-        this, [](CCompositePage *page) { page->m_buildDetails = nullptr; });
+        this, [](CCompositePage *page) { page->m_buildMemo = nullptr; });
     try {
         BuildComposition(state);
     } catch (...) {

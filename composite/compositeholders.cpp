@@ -18,7 +18,10 @@
 #include "render/picturekinds.h"
 #include "render/renderitems.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 using rendercalls::ForEachParsedPart;
 using rendercalls::GetTextProperty;
@@ -54,6 +57,24 @@ Identity finish(DigestFeed &feed, MD5_CTX &context)
 void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
 {
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
+}
+
+// The bytes `feedBytes` gives for the object into the context; with `kept`, read once and kept there.
+template <class FeedBytes>
+void feedKept(MD5_CTX &context, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
+{
+    DigestFeed feed;
+    if (!kept) {
+        feedBytes(feed);
+        feed.FlushInto(&context);
+        return;
+    }
+    auto known = kept->find(id);
+    if (known == kept->end()) {
+        feedBytes(feed);
+        known = kept->emplace(id, std::string(reinterpret_cast<const char *>(feed.Data()), feed.Size())).first;
+    }
+    MD5Update(&context, known->second.data(), known->second.size());
 }
 
 ComPtr<IHoleItem> newHoleItem()
@@ -122,11 +143,11 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         feed.Bytes(pageDigest.data(), pageDigest.size());
         feed.FlushInto(&context);
         feedSubjectDetails(context, subjectId);
-        for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId)) {
-            feed.Text(folder);
-            feed.FlushInto(&context);
-            HashFolderDetails(&context, folder);
-        }
+        for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId))
+            feedKept(context, m_buildMemo ? &m_buildMemo->folders : nullptr, folder, [&](DigestFeed &bytes) {
+                bytes.Text(folder);
+                FeedFolderDetails(bytes, *GetDocument(), folder);
+            });
         feedHolderTail(*this, context, feed, std::string(part) + "-holder", subjectId, key);
         setIdentity(unknownOf(holder), finish(feed, context));
         ComCheck(QueryRequired<IImage>(holder)->SetFillMode(kDefaultFillMode));
@@ -135,27 +156,105 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
     return holders;
 }
 
-void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *design,
-                                     HolderMap &holders, const PoseViewPair &defaults)
+bool CCompositePage::blockHolders(IImage *design, std::vector<BlockHolder> &holders)
+{
+    bool samePlaces = true;
+    const ComPtr<IUnknown> root = QueryRequired<IUnknown>(ComPtr<IImage>(design));
+    const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);
+    ForEachParsedPart(*parts, [&](const ComPtr<IImageParseItem> &part, const ComPtr<IImageParseItem> &parent,
+                                  const ComPtr<IImage> &item) {
+        ComPtr<IImage> parentItem;
+        ComCheck(parent->GetImage(parentItem.put()));
+        const ComPtr<IImageItems> container = QueryOptional<IImageItems>(parentItem);
+        // Filled, a labeled item or page area may show a composition whose holders a copy's parse lists.
+        if (QueryOptional<ILabeledImageItem>(item) || QueryOptional<IPageAreaItem>(item))
+            samePlaces = false;
+        if (!container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
+            return;
+        BlockHolder holder{container, item, {}, {}, {}};
+        CString text;
+        if (GetTextProperty(*item, u"poses", text))
+            holder.poses = text;
+        if (GetTextProperty(*item, u"views", text))
+            holder.views = text;
+        // The positions up to the design, each in the container above it; a part shown through a
+        // holder has no position there.
+        for (ComPtr<IImageParseItem> at = part; samePlaces;) {
+            ComPtr<IImageParseItem> up;
+            ComCheck(at->GetParent(up.put()));
+            ComPtr<IImage> child, above;
+            ComCheck(at->GetImage(child.put()));
+            if (!up) {
+                samePlaces = QueryRequired<IUnknown>(child).get() == root.get();
+                break;
+            }
+            ComCheck(up->GetImage(above.put()));
+            const ComPtr<IImageItems> list = QueryOptional<IImageItems>(above);
+            const ComPtr<IUnknown> wanted = QueryRequired<IUnknown>(child);
+            LONG count = 0, position = 0;
+            if (list)
+                ComCheck(list->GetCount(&count));
+            for (; position < count; ++position) {
+                ComPtr<IImage> listed;
+                ComCheck(list->Item(Variant(int32_t(position)), listed.put()));
+                if (QueryRequired<IUnknown>(listed).get() == wanted.get())
+                    break;
+            }
+            samePlaces = position < count;
+            holder.path.push_back(position);
+            at = up;
+        }
+        std::reverse(holder.path.begin(), holder.path.end());
+        holders.push_back(std::move(holder));
+    });
+    return samePlaces;
+}
+
+const std::vector<CCompositePage::BlockHolder> *CCompositePage::keptBlockHolders(IImage *design)
+{
+    if (!m_buildMemo)
+        return nullptr;
+    auto [kept, isNew] = m_buildMemo->holders.try_emplace(design);
+    if (isNew) {
+        std::vector<BlockHolder> holders;
+        if (blockHolders(design, holders))
+            kept->second = std::move(holders);
+    }
+    return kept->second ? &*kept->second : nullptr;
+}
+
+void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *block,
+                                     IImage *design, HolderMap &holders, const PoseViewPair &defaults)
 {
     {
         CPageItemInfoSource source(this, subjectId);
         // The holders get the shared holders below: filling their pictures here would be lost.
         RenderComposition(design, &source, final, kFillSkipHolders);
     }
+    std::vector<BlockHolder> found;
+    if (const std::vector<BlockHolder> *kept = keptBlockHolders(block)) {
+        // The copy's holders at the positions of the design's.
+        for (const BlockHolder &holder : *kept) {
+            ComPtr<IImageItems> container = QueryRequired<IImageItems>(ComPtr<IImage>(design));
+            ComPtr<IImage> item;
+            for (size_t step = 0; step < holder.path.size(); ++step) {
+                ComCheck(container->Item(Variant(int32_t(holder.path[step])), item.put()));
+                if (step + 1 < holder.path.size())
+                    container = QueryRequired<IImageItems>(item);
+            }
+            found.push_back({container, item, {}, holder.poses, holder.views});
+        }
+    } else {
+        blockHolders(design, found);
+    }
     const PageDigest pageDigest = GetDigest();
-    const ComPtr<IImageRender> parts = CreateImageRenderItem(design, kWholeDesign);
-    ForEachParsedPart(*parts, [&](const ComPtr<IImageParseItem> &, const ComPtr<IImageParseItem> &parent,
-                                  const ComPtr<IImage> &item) {
-        ComPtr<IImage> parentItem;
-        ComCheck(parent->GetImage(parentItem.put()));
-        const ComPtr<IImageItems> container = QueryOptional<IImageItems>(parentItem);
-        if (!container || QueryOptional<ILabeledImageItem>(item) || !QueryOptional<IHoleItem>(item))
-            return;
+    for (const BlockHolder &holder : found) {
         PoseViewPair pair = defaults;
-        GetTextProperty(*item, u"poses", pair.first);
-        GetTextProperty(*item, u"views", pair.second);
-        const ComPtr<IImage> copy = SetImageItemValues(container.get(), item.get(), false);
+        if (holder.poses)
+            pair.first = *holder.poses;
+        if (holder.views)
+            pair.second = *holder.views;
+        const ComPtr<IImage> copy = SetImageItemValues(holder.container.get(), holder.item.get(), false);
         const ComPtr<IHoleItem> hole = QueryRequired<IHoleItem>(copy);
 
         MD5_CTX context;
@@ -178,7 +277,7 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
             ComCheck(image->SetFillMode(kDefaultFillMode));
         }
         ComCheck(hole->SetPicture(QueryRequired<IImage>(shared).get()));
-    });
+    }
 }
 
 void CCompositePage::identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
@@ -200,18 +299,8 @@ void CCompositePage::identifyHolder(IImage *holder, const char *name, const Pose
 
 void CCompositePage::feedSubjectDetails(MD5_CTX &context, const CString &subjectId)
 {
-    DigestFeed feed;
-    if (!m_buildDetails) {
-        FeedSubjectDetails(feed, *GetDocument(), subjectId);
-        feed.FlushInto(&context);
-        return;
-    }
-    const auto [known, isNew] = m_buildDetails->try_emplace(subjectId);
-    if (isNew) {
-        FeedSubjectDetails(feed, *GetDocument(), subjectId);
-        known->second.assign(reinterpret_cast<const char *>(feed.Data()), feed.Size());
-    }
-    MD5Update(&context, known->second.data(), known->second.size());
+    feedKept(context, m_buildMemo ? &m_buildMemo->details : nullptr, subjectId,
+             [&](DigestFeed &bytes) { FeedSubjectDetails(bytes, *GetDocument(), subjectId); });
 }
 
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,
@@ -233,13 +322,13 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
     const PoseViewPair imagePair(m_imagePose, m_imageView);
     const PoseViewPair mainPair(m_mainPose, m_mainView);
     const PoseViewPair defaults = pair.first.IsEmpty() && pair.second.IsEmpty() ? imagePair : pair;
-    FillBlockDesign(subjectId, "area-block", print, record.block.get(), record.area, defaults);
+    FillBlockDesign(subjectId, "area-block", print, block.get(), record.block.get(), record.area, defaults);
     if (m_mainBlock) {
         const ComPtr<IImage> main = GetMainBlockDesign(print);
         if (!main)
             throw CMyException(E_FAIL, "E_FAIL", kCompositeSource, kNoMainBlockDesignLine);
         ComCheck(main->Clone(record.mainBlock.put()));
-        FillBlockDesign(subjectId, "main-block", print, record.mainBlock.get(), record.main, mainPair);
+        FillBlockDesign(subjectId, "main-block", print, main.get(), record.mainBlock.get(), record.main, mainPair);
     }
     const auto pairsFor = [](const PoseViewPair &key, std::vector<PoseViewPair> defaults) {
         return key.first.IsEmpty() && key.second.IsEmpty() ? defaults : std::vector<PoseViewPair>{key};

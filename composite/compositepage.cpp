@@ -27,6 +27,18 @@ void feedComma(DigestFeed &feed)
     feed.Bytes(",", 1);
 }
 
+// Writes the block cell name of the counter and group from `text` on (room for kCellNameCapacity
+// characters); answers its end.
+char *writeBlockCellName(char *text, INT32 counter, INT32 group)
+{
+    char *const capacityEnd = text + kCellNameCapacity;
+    char *end = std::copy_n("block", 5, text);
+    if (group != -1)
+        end = std::to_chars(end, capacityEnd, group).ptr;
+    *end++ = '/';
+    return std::to_chars(end, capacityEnd, counter).ptr;
+}
+
 } // namespace
 
 CCompositePage::CCompositePage(CTheDocument *document, const std::pair<CString, CString> &keys, const CString &options,
@@ -151,13 +163,35 @@ void CCompositePage::LoadSubjects(const CCompositeVersion &version)
 CString CCompositePage::MakeBlockCellName(INT32 counter, INT32 group)
 {
     // A build names a cell for every subject more than once: the digits are written directly.
-    char text[kCellNameCapacity] = "block";
-    char *end = text + std::strlen(text);
-    if (group != -1)
-        end = std::to_chars(end, std::end(text), group).ptr;
-    *end++ = '/';
-    end = std::to_chars(end, std::end(text), counter).ptr;
+    char text[kCellNameCapacity];
+    const char *end = writeBlockCellName(text, counter, group);
     return CString(QString::fromLatin1(text, int(end - text)));
+}
+
+bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group)
+{
+    const int length = name.GetLength();
+    if (length < 7 || size_t(length) > kCellNameCapacity) // "block/" and a digit at least
+        return false;
+    char text[kCellNameCapacity];
+    const char16_t *units = name.GetString();
+    for (int i = 0; i < length; ++i) {
+        if (units[i] > 0x7f)
+            return false;
+        text[i] = char(units[i]);
+    }
+    const char *const end = text + length;
+    if (std::memcmp(text, "block", 5) != 0)
+        return false;
+    const char *at = text + 5;
+    group = -1;
+    if (*at != '/')
+        at = std::from_chars(at, end, group).ptr;
+    if (at == end || *at != '/' || std::from_chars(at + 1, end, counter).ptr != end)
+        return false;
+    // Only the form MakeBlockCellName writes: no sign or zero it would not write.
+    char written[kCellNameCapacity];
+    return writeBlockCellName(written, counter, group) - written == length && std::memcmp(written, text, size_t(length)) == 0;
 }
 
 CString CCompositePage::MakeFeaturedName(INT32 n)

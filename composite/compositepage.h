@@ -298,9 +298,10 @@ public:
     // A new holder item per key pair, identified by the page, the subject and its picture.
     HolderMap CreatePartHolders(const CString &subjectId, const char *part, const PoseViewSet &keys);
     // Fills the design copy's texts for the subject and gives each of its picture holders the shared
-    // holder item of its pose-view pair, made when missing.
-    void FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *design, HolderMap &holders,
-                         const PoseViewPair &defaults);
+    // holder item of its pose-view pair, made when missing. `design` is a copy of `block`, which has
+    // its holders at the same positions.
+    void FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *block, IImage *design,
+                         HolderMap &holders, const PoseViewPair &defaults);
     // A picture holder of the job image with the placement; reduced to `budget` pixels unless it is
     // -1. Null when the image has no picture.
     ComPtr<IImage> LoadSubjectPicture(const CString &imageKey, const PicturePlacement &placement, bool reduced,
@@ -381,6 +382,21 @@ private:
     // subjects it lists, the holder digest tail, then the featured area's number after the first.
     void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,
                         const std::vector<CString> &detailsOf = {}, INT32 area = 0);
+    // A picture holder of a block design: its container, the positions from the design down to it,
+    // and the poses and views it names (none: the defaults).
+    struct BlockHolder {
+        ComPtr<IImageItems> container;
+        ComPtr<IImage> item;
+        std::vector<LONG> path;
+        std::optional<CString> poses;
+        std::optional<CString> views;
+    };
+    // The picture holders of the design in parse order; true when its copies, filled as the build
+    // fills them, have them at the same positions (no holder shown through another, no labeled item
+    // or page area whose fill could show more).
+    static bool blockHolders(IImage *design, std::vector<BlockHolder> &holders);
+    // Those of a block design read once per build; null outside a build or when its copies may differ.
+    const std::vector<BlockHolder> *keptBlockHolders(IImage *design);
     // The second arrangement for choice 1, else the main one.
     ARRANGEMENT &chosenArrangement(INT32 choice);
     const SubjectRuns &runsOf(const CIdSet &subjects);
@@ -451,9 +467,15 @@ private:
         PageDigest digest;
     };
     std::optional<DigestMemo> m_digestMemo;
-    // During a build, each subject's detail bytes once read: the build digests them for the
-    // subject's holders and again for every name text that lists the subject.
-    std::unordered_map<CString, std::string> *m_buildDetails = nullptr;
+    // What a build reads once: each subject's detail bytes, which it digests for the subject's
+    // holders and again for every name text that lists the subject, each folder's (the holders of
+    // all its subjects digest them), and the picture holders of each block design.
+    struct BuildMemo {
+        std::unordered_map<CString, std::string> details;
+        std::unordered_map<CString, std::string> folders;
+        std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
+    };
+    BuildMemo *m_buildMemo = nullptr;
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:

@@ -17,7 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <iterator>
+#include <utility>
 
 using namespace hvzImage;
 using rendercalls::QueryOptional;
@@ -163,11 +164,27 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
 
 std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState &state, INT32 &rows)
 {
-    std::unordered_map<CString, CString> byCell;
+    // Each subject by the counter and group that name its cell, sorted: a name read back costs less
+    // than one written and hashed per subject. Of subjects with one cell the last is found, as one
+    // map entry per cell would keep it.
+    using CellSubject = std::pair<uint64_t, const CString *>;
+    const auto cellKey = [](INT32 counter, INT32 group) { return (uint64_t(uint32_t(group)) << 32) | uint32_t(counter); };
+    std::vector<CellSubject> byCell;
     byCell.reserve(state.placedSubjects.size());
     for (const auto &[subject, placed] : state.placedSubjects)
-        byCell[MakeBlockCellName(placed.counter, placed.group)] = subject;
+        byCell.emplace_back(cellKey(placed.counter, placed.group), &subject);
+    const auto keyLess = [](const CellSubject &a, const CellSubject &b) { return a.first < b.first; };
+    std::stable_sort(byCell.begin(), byCell.end(), keyLess);
+    const auto subjectOf = [&](const CString &name) {
+        INT32 counter = 0, group = 0;
+        if (!ReadBlockCellName(name, counter, group))
+            return CString();
+        const auto after = std::upper_bound(byCell.begin(), byCell.end(), CellSubject(cellKey(counter, group), nullptr), keyLess);
+        return after == byCell.begin() || std::prev(after)->first != cellKey(counter, group) ? CString()
+                                                                                              : *std::prev(after)->second;
+    };
     std::vector<CString> list;
+    list.reserve(2 * state.cells.size());
     rows = 0;
     double previous = -1.0;
     for (const auto &[position, name] : state.cells) {
@@ -177,8 +194,7 @@ std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState 
                 list.emplace_back();
             ++rows;
         }
-        const auto subject = byCell.find(name);
-        list.push_back(subject == byCell.end() ? CString() : subject->second);
+        list.push_back(subjectOf(name));
         previous = centreY;
     }
     return list;

@@ -47,11 +47,11 @@ bool CCompositePage::GetValue(const CString *object, const CString &field, UINT3
     if (object) {
         if (LookupLabel(*object, field, flags, value, kind, found))
             return found;
-        if (NameIs(*object, {"folder"}))
+        if (NameIs(*object, "folder"))
             return document.GetDetailValue(m_folderDetails, field, flags, value, kind);
-        if (NameIs(*object, {"folders"}))
+        if (NameIs(*object, "folders"))
             return !m_singleFolder.IsEmpty() && m_folderChain.Find(document, field, flags, value, kind);
-        if (NameIs(*object, {"file"}))
+        if (NameIs(*object, "file"))
             return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
         return CPage::GetValue(object, field, flags, value, kind);
     }
@@ -59,15 +59,15 @@ bool CCompositePage::GetValue(const CString *object, const CString &field, UINT3
         return found;
     if (kind == kTextValue) {
         CString text;
-        if (NameIs(field, {"name", "composite"}))
+        if (NameIs(field, "name", "composite"))
             text = compositeName();
-        else if (NameIs(field, {"folder"}) && !m_singleFolder.IsEmpty())
+        else if (NameIs(field, "folder") && !m_singleFolder.IsEmpty())
             text = document.GetFolderName(m_singleFolder);
         if (!text.IsEmpty()) {
             PutText(value, text);
             return true;
         }
-    } else if (kind == kPictureValue && NameIs(field, {"folder"}) && !m_singleFolder.IsEmpty()) {
+    } else if (kind == kPictureValue && NameIs(field, "folder") && !m_singleFolder.IsEmpty()) {
         return GetPictureValue(document.GetFolderImage(m_singleFolder), value);
     }
     return lookUpChain(field, flags, value, kind);
@@ -104,14 +104,14 @@ bool CCompositePage::GetSubjectValue(const CString &subjectId, const CString &fi
                                      int kind)
 {
     CTheDocument &document = *GetDocument();
-    if (kind == kPictureValue && (field.IsEmpty() || NameIs(field, {"image"}))) {
+    if (kind == kPictureValue && (field.IsEmpty() || NameIs(field, "image"))) {
         const CString image = m_imagePose.IsEmpty() ? document.GetItemImage(subjectId)
                                                     : document.GetItemImageForPose(subjectId, m_imagePose);
         return GetPictureValue(image, value);
     }
-    if (kind == kPictureValue && NameIs(field, {"folder"}) && !m_singleFolder.IsEmpty())
+    if (kind == kPictureValue && NameIs(field, "folder") && !m_singleFolder.IsEmpty())
         return GetPictureValue(document.GetFolderImage(m_singleFolder), value);
-    CItemInfoSource subject(&document, subjectId);
+    CItemInfoSource subject(&document, subjectId, CItemInfoSource::AskedOnce{});
     return subject.GetValue(nullptr, field, flags, value, kind);
 }
 

@@ -323,7 +323,7 @@ void CDetailsDataPage::closeTable()
         m_grid->DeleteNonFixedRows();
         m_grid->SetColumnCount(0);
         m_columns.clear();
-        m_detailColumns.reset();
+        columnsChanged();
     }
     m_grid->SetRedraw(true, true);
     OnJobClosing();
@@ -617,20 +617,34 @@ int CDetailsDataPage::GetColumn(const CString &key) const
 }
 
 // The special keys start with a tab, which orders them before every field id: only the first few
-// keys of the map are compared.
+// keys of the map are compared. What is found is kept by the key's address until the columns
+// change: a row's fill asks for each special column once or twice.
 int CDetailsDataPage::GetColumn(const char16_t *key) const
 {
     const std::u16string_view wanted(key);
     if (wanted.empty() || wanted[0] != u'\t')
         return GetColumn(CString(key));
+    for (const auto &[address, column] : m_specialColumns)
+        if (address == key)
+            return column;
+    int found = -1;
     for (const auto &[name, column] : m_columns) {
         const std::u16string_view shown(name.GetString(), size_t(name.GetLength()));
-        if (shown == wanted)
-            return column;
+        if (shown == wanted) {
+            found = column;
+            break;
+        }
         if (!shown.empty() && shown[0] > u'\t')
             break;
     }
-    return -1;
+    m_specialColumns.emplace_back(key, found);
+    return found;
+}
+
+void CDetailsDataPage::columnsChanged()
+{
+    m_detailColumns.reset();
+    m_specialColumns.clear();
 }
 
 bool CDetailsDataPage::GetSpecialColumn(int kind, Special &special) const
@@ -686,7 +700,7 @@ void CDetailsDataPage::BuildColumns()
     m_grid->SetColumnDefaults(0, numbers);
     m_grid->SetColumnFlags(0, GVCF_NOSORT);
     m_fields = m_document ? LevelDetailFields(*m_document, m_level) : CDetailsFields();
-    m_detailColumns.reset();
+    columnsChanged();
     std::set<CString, IdLess> placed;
     int position = 1;
     if (m_level != DetailsLevel::Subjects) {
@@ -696,6 +710,7 @@ void CDetailsDataPage::BuildColumns()
             m_grid->SetColumnCount(column + 1);
             AddSpecialColumn(column, DetailsString(IDS_NAME), 0, KindText);
             m_columns[DetailsColumnKey::Name] = column;
+            columnsChanged();
         }
         SwapColumns(1, column);
         position = 2;
@@ -712,6 +727,7 @@ void CDetailsDataPage::BuildColumns()
                 m_grid->SetColumnCount(column + 1);
                 AddSpecialColumn(column, special.title, special.style, special.kind);
                 m_columns[key] = column;
+                columnsChanged();
             }
             SwapColumns(position, column);
             ++position;
@@ -747,7 +763,7 @@ void CDetailsDataPage::AddFieldColumn(int position, const CString &fieldId)
         m_grid->SetColumnCount(column + 1);
         AddSpecialColumn(column, field.name, 0, kind);
         m_columns[fieldId] = column;
-        m_detailColumns.reset();
+        columnsChanged();
         m_grid->SetColumnData(column, Variant(fieldId));
     } else {
         AddSpecialColumn(column, field.name, 0, kind);
@@ -783,7 +799,7 @@ void CDetailsDataPage::SwapColumns(int a, int b)
     if (a == b)
         return;
     m_grid->SwapColumns(a, b);
-    m_detailColumns.reset();
+    columnsChanged();
     for (auto &[key, column] : m_columns) {
         if (column == a)
             column = b;
@@ -797,7 +813,7 @@ void CDetailsDataPage::TrimColumns(int count)
     if (count == m_grid->GetColumnCount())
         return;
     m_grid->SetColumnCount(count);
-    m_detailColumns.reset();
+    columnsChanged();
     for (auto it = m_columns.begin(); it != m_columns.end();)
         it = it->second >= count ? m_columns.erase(it) : std::next(it);
 }
@@ -909,14 +925,16 @@ void CDetailsDataPage::UpdateOrderCells(int row)
     const CString id = GetRowObject(row);
     if (id.IsEmpty() || !m_document)
         return;
+    // Made once: a row's fill makes no set key or source lists of its own.
+    static const CString allSets(kAllOrderSets);
+    static const QList<INT32> online{kOnlineOrders}, dravik{kDravikOrders}, anySource;
     const CObjectID object(GetObjectType(), id);
     if (GetColumn(DetailsColumnKey::Order) >= 0)
-        setText(row, DetailsColumnKey::Order, m_document->GetPreOrderDescription(object, CString(kAllOrderSets)));
+        setText(row, DetailsColumnKey::Order, m_document->GetPreOrderDescription(object, allSets));
     if (GetColumn(DetailsColumnKey::Online) >= 0)
-        setText(row, DetailsColumnKey::Online,
-                m_document->GetOrderItemsSummary(object, {kOnlineOrders}, {kOnlineOrders}));
+        setText(row, DetailsColumnKey::Online, m_document->GetOrderItemsSummary(object, online, online));
     if (GetColumn(DetailsColumnKey::Dravik) >= 0)
-        setText(row, DetailsColumnKey::Dravik, m_document->GetOrderItemsSummary(object, {}, {kDravikOrders}));
+        setText(row, DetailsColumnKey::Dravik, m_document->GetOrderItemsSummary(object, anySource, dravik));
 }
 
 void CDetailsDataPage::UpdatePaymentCells(int row)

@@ -375,6 +375,8 @@ private:
         bool graphic;
     };
     const std::vector<DetailColumn> &detailColumns();
+    // Forgets what was worked out from the columns: called whenever the column keys or places change.
+    void columnsChanged();
 
     // The row fillRow fills and its object; row -1 outside it.
     struct FillingRow {
@@ -383,6 +385,9 @@ private:
     } m_fillingRow;
     std::map<CString, int> m_columns;
     std::optional<std::vector<DetailColumn>> m_detailColumns;
+    // The special columns GetColumn found since the columns last changed, by the key constant's
+    // address (-1: not shown).
+    mutable std::vector<std::pair<const char16_t *, int>> m_specialColumns;
     // The number cell measured last: its text's length, its font and its width.
     struct NumberFit {
         int length = -1;

@@ -2,9 +2,8 @@
 
 #include "document/document.h"
 #include "foundation/exactevent.h"
+#include "groups/groupidhash.h"
 #include "groups/groupimagedrop.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -44,8 +43,6 @@ IdList CGroupImagesView::GetImageIds()
         }
         // The grouped ids in an open-addressed table of their hashes, at most half full: a hashed
         // set would allocate a node for each of them.
-        // Qt hashes with the processor's CRC32 instruction only under a non-zero seed.
-        constexpr uint kSeed = 1;
         struct Slot {
             uint hash = 0;
             const QString *id = nullptr;
@@ -58,14 +55,14 @@ IdList CGroupImagesView::GetImageIds()
         for (const CGroupImages &images : lists)
             for (int i = 0; i < images.GetCount(); ++i) {
                 const QString &id = images[i].ImageID.qstring();
-                const uint hash = qHash(id, kSeed);
+                const uint hash = GroupIdHash(id);
                 size_t at = hash & mask;
                 while (grouped[at].id)
                     at = (at + 1) & mask;
                 grouped[at] = {hash, &id};
             }
         const auto isGrouped = [&](const CString &id) {
-            const uint hash = qHash(id.qstring(), kSeed);
+            const uint hash = GroupIdHash(id.qstring());
             for (size_t at = hash & mask; grouped[at].id; at = (at + 1) & mask)
                 if (grouped[at].hash == hash && *grouped[at].id == id.qstring())
                     return true;

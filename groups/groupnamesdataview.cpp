@@ -2,6 +2,7 @@
 
 #include "app/controls/appchannel.h"
 #include "app/controls/gridctrl.h"
+#include "app/controls/gridredrawoff.h"
 #include "app/controls/menulist.h"
 #include "app/controls/options.h"
 #include "app/controls/picklist.h"
@@ -67,9 +68,7 @@ const ui::DialogTemplate &NamesTemplate()
 
 CString Decimal(UINT n)
 {
-    CString text;
-    text.Format(u"%d", n);
-    return text;
+    return CString(QString::number(n));
 }
 
 // The column headings of a grid: its template text split at "|".
@@ -212,32 +211,38 @@ void CGroupNamesDataView::ResetView()
 
 void CGroupNamesDataView::loadGroup()
 {
-    m_names->SetRowCount(1);
-    m_names->ShowNewRow(false);
-    m_rows->SetRowCount(1);
+    const GridRedrawOff rowsFill(*m_rows);
+    const GridRedrawOff namesFill(*m_names);
+    // The new-entry lines go first, so that no line of the old group stays behind as one.
+    for (CGridCtrl *grid : {m_names, m_rows}) {
+        grid->ShowNewRow(false);
+        grid->SetRowCount(1);
+    }
     m_find->clear();
     m_pick->ResetContent();
     m_pickIds.clear();
     m_copy.Clear();
     CTheDocument *document = GetDocument();
     const bool shown = document && !m_groupId.IsEmpty();
-    m_rows->ShowNewRow(shown);
     m_rows->setEnabled(shown);
     m_names->setEnabled(shown);
     enableFind(false);
     if (!shown)
         return;
     m_copy.Load(document->GetGroupPageNames(m_groupId));
+    m_rows->SetRowCount(int(m_copy.GetRowCount()) + 1);
     for (UINT row = 0; row < m_copy.GetRowCount(); ++row)
         showRowLine(row);
-    refreshSubjects();
+    m_rows->ShowNewRow(true);
+    m_findDataStale = true;
 }
 
 void CGroupNamesDataView::showRowLine(UINT row)
 {
     const int line = int(row) + 1;
-    while (m_rows->GetRowCount(false) <= line)
-        m_rows->InsertRow(u"", m_rows->GetRowCount(false));
+    // A row beyond the lines takes the new-entry line, and a fresh one follows.
+    if (m_rows->GetRowCount(false) <= line)
+        m_rows->SetRowCount(line + 1);
     m_rows->SetItemText(line, kRowColumn, m_copy.GetRowDescription(row));
     showCount(row);
 }
@@ -278,10 +283,12 @@ void CGroupNamesDataView::showNameLine(UINT position)
 
 void CGroupNamesDataView::showNames()
 {
+    const GridRedrawOff fill(*m_names);
     const int row = currentRow();
+    // The new-entry line is made anew below, never a former line's cells with their colours.
+    m_names->ShowNewRow(false);
     m_names->SetRowCount(1);
     if (row < 0) {
-        m_names->ShowNewRow(false);
         enableFind(false);
         return;
     }
@@ -290,8 +297,6 @@ void CGroupNamesDataView::showNames()
     for (UINT p = 0; p < count; ++p)
         showNameLine(p);
     m_names->ShowNewRow(true);
-    for (int c = 0; c < m_names->GetColumnCount(); ++c)
-        m_names->SetItemText(int(count) + 1, c, CString());
     enableFind(true);
 }
 
@@ -328,8 +333,6 @@ void CGroupNamesDataView::onRowEdited(int line, int column)
     if (newLine && text.IsEmpty())
         return;
     m_copy.EnsureRow(row);
-    if (newLine)
-        showRowLine(row);
     if (column == kRowColumn) {
         m_copy.SetRowDescription(row, text);
     } else {
@@ -340,6 +343,8 @@ void CGroupNamesDataView::onRowEdited(int line, int column)
             ui::MessageBeep();
         showCount(row);
     }
+    if (newLine)
+        showRowLine(row);
     m_copy.SetModified(true);
     m_rows->SetFocusCell(line, column);
     showNames();
@@ -459,18 +464,25 @@ void CGroupNamesDataView::resetFindData()
     m_viaFieldName = via >= kViaFirstField && via - kViaFirstField < fields.GetCount()
                          ? fields.GetAt(via - kViaFirstField).name
                          : CString();
-    std::unique_ptr<CItemText> provider = via < 0 ? nullptr : MakeItemText(*document, via);
-    m_findData.ResetFindData(*document, provider.get());
+    m_findDataStale = true;
 }
 
 void CGroupNamesDataView::refreshSubjects()
+{
+    m_findDataStale = true;
+    updateFindResults();
+}
+
+void CGroupNamesDataView::buildFindData()
 {
     CTheDocument *document = GetDocument();
     if (!document || !document->IsOpen())
         return;
     m_findData.ResetSubjectLists(*document, m_folderId);
-    resetFindData();
-    updateFindResults();
+    const int via = m_via->HasSelection() ? m_via->GetSelectedInt() : -1;
+    std::unique_ptr<CItemText> provider = via < 0 ? nullptr : MakeItemText(*document, via);
+    m_findData.ResetFindData(*document, provider.get());
+    m_findDataStale = false;
 }
 
 void CGroupNamesDataView::updateFindResults()
@@ -480,6 +492,8 @@ void CGroupNamesDataView::updateFindResults()
     const CString text(m_find->text());
     if (text.IsEmpty())
         return;
+    if (m_findDataStale)
+        buildFindData();
     const auto results = m_findData.Find(text, [this](const CString &id) { return m_copy.IsPlaced(id); });
     CTheDocument *document = GetDocument();
     m_pick->EnableRedraw(false);

@@ -82,8 +82,11 @@ private:
     void onRowEdited(int line, int column);
     void onNameEdited(int line, int column);
     void fillViaList();
+    // Takes the Via choice; its find indexes are built when a find text next needs them.
     void resetFindData();
+    // The subject lists and find indexes are out of date: the find is done again on fresh ones.
     void refreshSubjects();
+    void buildFindData();
     void updateFindResults();
     void assignPicked();
     void onScan(const CString &subjectId);
@@ -115,6 +118,9 @@ private:
     CGroupNamesFindData m_findData;
     std::vector<CString> m_pickIds;
     CString m_viaFieldName;
+    // The subject lists and find indexes are built on the first find after a load or a change of
+    // the job's subjects or of the Via choice: picking groups costs no index.
+    bool m_findDataStale = true;
     CString m_groupId;
     CString m_folderId;
     bool m_saving = false;

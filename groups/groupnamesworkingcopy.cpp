@@ -56,47 +56,62 @@ bool ParsePositionCount(const CString &text, UINT &count)
 void CGroupNamesWorkingCopy::Load(const CGroupNames &names)
 {
     Clear();
-    for (UINT r = 0; r < names.GetRowCount(); ++r) {
-        const CGroupNames::ROW &row = names.GetRow(r);
-        m_rows.push_back({row.Description, row.Type, row.Positions});
-        placeRow(r);
-    }
+    m_loaded = names;
+    placeAll();
 }
 
 void CGroupNamesWorkingCopy::Clear()
 {
+    m_loaded = CGroupNames();
     m_rows.clear();
-    m_placed.clear();
+    m_changed = false;
+    m_placed.Clear();
     m_modified = false;
 }
 
 CGroupNames CGroupNamesWorkingCopy::Build() const
 {
+    if (!m_changed) {
+        CGroupNames names = m_loaded;
+        if (names.IsEmpty())
+            names.Clear();
+        return names;
+    }
     CGroupNames names;
     names.Clear();
     for (const Row &row : m_rows) {
-        const UINT index = names.AddRow(row.description, row.type);
-        for (const POSITION &position : row.positions)
+        const UINT index = names.AddRow(row.Description, row.Type);
+        for (const POSITION &position : row.Positions)
             names.AddPosition(index, position);
     }
     return names;
 }
 
+const CGroupNamesWorkingCopy::Row *CGroupNamesWorkingCopy::rowAt(UINT row) const
+{
+    if (row >= GetRowCount())
+        return nullptr;
+    return m_changed ? &m_rows[row] : &m_loaded.GetRow(row);
+}
+
 CString CGroupNamesWorkingCopy::GetRowDescription(UINT row) const
 {
-    return row < m_rows.size() ? m_rows[row].description : CString();
+    const Row *r = rowAt(row);
+    return r ? r->Description : CString();
 }
 
 UINT CGroupNamesWorkingCopy::GetPositionCount(UINT row) const
 {
-    return row < m_rows.size() ? UINT(m_rows[row].positions.size()) : 0;
+    const Row *r = rowAt(row);
+    return r ? UINT(r->Positions.size()) : 0;
 }
 
 const CGroupNames::POSITION &CGroupNamesWorkingCopy::GetPosition(UINT row, UINT position) const
 {
-    if (row >= m_rows.size() || position >= m_rows[row].positions.size())
+    const Row *r = rowAt(row);
+    if (!r || position >= r->Positions.size())
         return kEmptyPosition;
-    return m_rows[row].positions[position];
+    return r->Positions[position];
 }
 
 void CGroupNamesWorkingCopy::EnsureRow(UINT row)
@@ -104,16 +119,29 @@ void CGroupNamesWorkingCopy::EnsureRow(UINT row)
     rowToChange(row);
 }
 
+std::vector<CGroupNamesWorkingCopy::Row> &CGroupNamesWorkingCopy::rowsToChange()
+{
+    if (!m_changed) {
+        m_rows.reserve(m_loaded.GetRowCount());
+        for (UINT r = 0; r < m_loaded.GetRowCount(); ++r)
+            m_rows.push_back(m_loaded.GetRow(r));
+        // The loaded rows stay until the next load: a caller may hold one of their places.
+        m_changed = true;
+    }
+    return m_rows;
+}
+
 CGroupNamesWorkingCopy::Row &CGroupNamesWorkingCopy::rowToChange(UINT row)
 {
-    if (row >= m_rows.size())
-        m_rows.resize(size_t(row) + 1);
-    return m_rows[row];
+    std::vector<Row> &rows = rowsToChange();
+    if (row >= rows.size())
+        rows.resize(size_t(row) + 1);
+    return rows[row];
 }
 
 CGroupNames::POSITION &CGroupNamesWorkingCopy::positionToChange(UINT row, UINT position)
 {
-    std::vector<POSITION> &positions = rowToChange(row).positions;
+    std::vector<POSITION> &positions = rowToChange(row).Positions;
     if (position >= positions.size())
         positions.resize(size_t(position) + 1);
     return positions[position];
@@ -121,7 +149,7 @@ CGroupNames::POSITION &CGroupNamesWorkingCopy::positionToChange(UINT row, UINT p
 
 void CGroupNamesWorkingCopy::SetRowDescription(UINT row, const CString &description)
 {
-    rowToChange(row).description = description;
+    rowToChange(row).Description = description;
     m_modified = true;
 }
 
@@ -141,7 +169,7 @@ UINT CGroupNamesWorkingCopy::SetPositionCount(UINT row, UINT count)
 {
     if (count > kMaxPositions)
         throw CMyException(E_INVALIDARG, "E_INVALIDARG", SourceFile, __LINE__);
-    std::vector<POSITION> &positions = rowToChange(row).positions;
+    std::vector<POSITION> &positions = rowToChange(row).Positions;
     UINT kept = count;
     if (count < positions.size()) {
         kept = UINT(positions.size());
@@ -156,28 +184,26 @@ UINT CGroupNamesWorkingCopy::SetPositionCount(UINT row, UINT count)
 
 void CGroupNamesWorkingCopy::InsertPosition(UINT row, UINT position)
 {
-    std::vector<POSITION> &positions = rowToChange(row).positions;
+    std::vector<POSITION> &positions = rowToChange(row).Positions;
     position = std::min(position, UINT(positions.size()));
-    unplaceRow(row, position);
     positions.insert(positions.begin() + position, POSITION());
-    placeRow(row, position);
+    placeAll();
     m_modified = true;
 }
 
 void CGroupNamesWorkingCopy::DeletePositions(UINT row, const std::set<UINT> &indexes)
 {
-    std::vector<POSITION> &positions = rowToChange(row).positions;
+    std::vector<POSITION> &positions = rowToChange(row).Positions;
     m_modified = true;
     if (indexes.empty() || *indexes.begin() >= positions.size())
         return;
     const UINT from = *indexes.begin();
-    unplaceRow(row, from);
     std::vector<POSITION> kept(positions.begin(), positions.begin() + from);
     for (UINT p = from; p < positions.size(); ++p)
         if (!indexes.count(p))
             kept.push_back(positions[p]);
     positions.swap(kept);
-    placeRow(row, from);
+    placeAll();
 }
 
 void CGroupNamesWorkingCopy::SwapPositions(UINT row, UINT a, UINT b)
@@ -202,23 +228,18 @@ void CGroupNamesWorkingCopy::SwapRows(UINT a, UINT b)
     if (a == b)
         return;
     rowToChange(std::max(a, b));
-    unplaceRow(a);
-    unplaceRow(b);
     std::swap(m_rows[a], m_rows[b]);
-    placeRow(a);
-    placeRow(b);
+    placeAll();
 }
 
 void CGroupNamesWorkingCopy::RemoveRow(UINT row)
 {
     m_modified = true;
-    if (row >= m_rows.size())
+    if (row >= GetRowCount())
         return;
-    for (UINT r = row; r < m_rows.size(); ++r)
-        unplaceRow(r);
-    m_rows.erase(m_rows.begin() + row);
-    for (UINT r = row; r < m_rows.size(); ++r)
-        placeRow(r);
+    std::vector<Row> &rows = rowsToChange();
+    rows.erase(rows.begin() + row);
+    placeAll();
 }
 
 std::vector<CGroupNamesWorkingCopy::Place> CGroupNamesWorkingCopy::RemoveSubject(const CString &subjectId)
@@ -236,43 +257,39 @@ void CGroupNamesWorkingCopy::place(UINT row, UINT position)
 {
     const POSITION &value = GetPosition(row, position);
     if (value.Type == POSITION::TypeSubject)
-        m_placed.emplace(value.SubjectKey, Place{row, position});
+        m_placed.Add(value.SubjectKey, Place{row, position});
 }
 
 void CGroupNamesWorkingCopy::unplace(UINT row, UINT position)
 {
     const POSITION &value = GetPosition(row, position);
-    if (value.Type != POSITION::TypeSubject)
-        return;
-    const auto range = m_placed.equal_range(value.SubjectKey);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second == Place{row, position}) {
-            m_placed.erase(it);
-            return;
-        }
+    if (value.Type == POSITION::TypeSubject)
+        m_placed.Remove(value.SubjectKey, Place{row, position});
 }
 
-void CGroupNamesWorkingCopy::unplaceRow(UINT row, UINT from)
+void CGroupNamesWorkingCopy::placeAll()
 {
-    for (UINT p = from; p < GetPositionCount(row); ++p)
-        unplace(row, p);
-}
-
-void CGroupNamesWorkingCopy::placeRow(UINT row, UINT from)
-{
-    for (UINT p = from; p < GetPositionCount(row); ++p)
-        place(row, p);
+    m_placed.Clear();
+    for (UINT r = 0; r < GetRowCount(); ++r) {
+        const std::vector<POSITION> &positions = rowAt(r)->Positions;
+        for (UINT p = 0; p < positions.size(); ++p)
+            if (positions[p].Type == POSITION::TypeSubject)
+                m_placed.Append(positions[p].SubjectKey, Place{r, p});
+    }
+    m_placed.Order();
 }
 
 void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGroupNamesWorkingCopy &copy, bool autoCopy)
 {
     const CString folderId = document.GetGroupPageFolder(groupId);
     if (autoCopy && !folderId.IsEmpty()) {
-        for (const auto &[subjectId, at] : copy.GetPlacedSubjects()) {
-            (void)at;
+        // In the order of their ids, so the links and their events come in a fixed order.
+        std::set<CString> placed;
+        for (const auto &entry : copy.GetPlacedSubjects())
+            placed.insert(entry.first);
+        for (const CString &subjectId : placed)
             if (document.GetItemHomeFolder(subjectId) != folderId && !document.GetItemFolders(subjectId, folderId))
                 document.AddItemToFolder(subjectId, folderId);
-        }
     }
     document.SetGroupPageRow(groupId, copy.Build());
 }

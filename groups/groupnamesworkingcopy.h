@@ -3,9 +3,9 @@
 // subject place, where it stands (the placed-subjects map). Every change keeps the map in step, so
 // "placed" and "placed twice" are answered without a recount. Reading a row or place beyond the end
 // answers an empty one; changing one there first extends the lists with empty entries.
+#include "groups/groupplacedsubjects.h"
 #include "model/groups/groupnames.h"
 
-#include <map>
 #include <set>
 #include <vector>
 
@@ -14,12 +14,8 @@ class CTheDocument;
 class CGroupNamesWorkingCopy {
 public:
     using POSITION = CGroupNames::POSITION;
-    struct Place {
-        UINT row = 0;
-        UINT position = 0;
-        friend bool operator==(const Place &a, const Place &b) { return a.row == b.row && a.position == b.position; }
-    };
-    using PlacedSubjects = std::multimap<CString, Place>;
+    using Place = GroupPlace;
+    using PlacedSubjects = CGroupPlacedSubjects;
 
     // The database keeps 1 to 9,999 places a row; a count above is refused.
     static constexpr UINT kMaxPositions = 9999;
@@ -34,7 +30,7 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
 
-    UINT GetRowCount() const { return UINT(m_rows.size()); }
+    UINT GetRowCount() const { return m_changed ? UINT(m_rows.size()) : m_loaded.GetRowCount(); }
     CString GetRowDescription(UINT row) const;
     UINT GetPositionCount(UINT row) const;
     // An empty place beyond the end of the row or the rows.
@@ -68,21 +64,23 @@ public:
     bool IsPlacedTwice(const CString &subjectId) const { return GetPlacedCount(subjectId) > 1; }
 
 private:
-    struct Row {
-        CString description;
-        LONG type = 0;
-        std::vector<POSITION> positions;
-    };
+    using Row = CGroupNames::ROW;
 
+    // The row, or null beyond the end.
+    const Row *rowAt(UINT row) const;
+    // The rows to change: the loaded ones are copied out at the first change.
+    std::vector<Row> &rowsToChange();
     Row &rowToChange(UINT row);
     POSITION &positionToChange(UINT row, UINT position);
     void place(UINT row, UINT position);
     void unplace(UINT row, UINT position);
-    // Drops, then adds back, the map entries of the row's places from `from` on.
-    void unplaceRow(UINT row, UINT from = 0);
-    void placeRow(UINT row, UINT from = 0);
+    // Enters every subject place anew, after a change that moves many places.
+    void placeAll();
 
+    // The rows as loaded, shared with the names they came from until the first change; then m_rows.
+    CGroupNames m_loaded;
     std::vector<Row> m_rows;
+    bool m_changed = false;
     PlacedSubjects m_placed;
     bool m_modified = false;
 };

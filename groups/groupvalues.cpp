@@ -44,11 +44,11 @@ bool CGroupPage::GetValue(const CString *object, const CString &field, UINT32 fl
     if (object) {
         if (lookUpLabel(*object, field, flags, value, kind, found))
             return found;
-        if (NameIs(*object, {"folder"}))
+        if (NameIs(*object, "folder"))
             return document.GetDetailValue(m_folderDetails, field, flags, value, kind);
-        if (NameIs(*object, {"folders"}))
+        if (NameIs(*object, "folders"))
             return !m_folderKey.IsEmpty() && m_folderChain.Find(document, field, flags, value, kind);
-        if (NameIs(*object, {"file"}))
+        if (NameIs(*object, "file"))
             return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
         return CPage::GetValue(object, field, flags, value, kind);
     }
@@ -56,9 +56,9 @@ bool CGroupPage::GetValue(const CString *object, const CString &field, UINT32 fl
         return found;
     if (kind == kTextValue) {
         CString text;
-        if (NameIs(field, {"name", "group"}))
+        if (NameIs(field, "name", "group"))
             text = document.GetGroupPageName(m_groupKey);
-        else if (NameIs(field, {"folder"}) && !m_folderKey.IsEmpty())
+        else if (NameIs(field, "folder") && !m_folderKey.IsEmpty())
             text = document.GetFolderName(m_folderKey);
         if (!text.IsEmpty()) {
             PutText(value, text);

@@ -31,26 +31,34 @@ locale_t unicodeLocale()
     return locale;
 }
 
-template <class Map> QString mapUnits(QString s, Map map)
+// ASCII units, what most texts are, map as every table maps them, without a call per unit.
+constexpr char16_t kAsciiEnd = 0x80;
+constexpr char16_t kCaseOffset = u'a' - u'A';
+
+template <class Ascii, class Map> QString mapUnits(QString s, Ascii ascii, Map map)
 {
     const locale_t locale = unicodeLocale();
-    for (QChar &c : s)
-        c = QChar(ushort(map(wint_t(c.unicode()), locale)));
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        c = QChar(ushort(u < kAsciiEnd ? ascii(u) : map(wint_t(u), locale)));
+    }
     return s;
 }
 
 QString upperUnits(const QString &s)
 {
+    const auto ascii = [](char16_t u) { return u >= u'a' && u <= u'z' ? char16_t(u - kCaseOffset) : u; };
     if (!unicodeLocale())
-        return mapUnits(s, [](wint_t c, locale_t) { return QChar(ushort(c)).toUpper().unicode(); });
-    return mapUnits(s, [](wint_t c, locale_t l) { return towupper_l(c, l); });
+        return mapUnits(s, ascii, [](wint_t c, locale_t) { return QChar(ushort(c)).toUpper().unicode(); });
+    return mapUnits(s, ascii, [](wint_t c, locale_t l) { return towupper_l(c, l); });
 }
 
 QString lowerUnits(const QString &s)
 {
+    const auto ascii = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + kCaseOffset) : u; };
     if (!unicodeLocale())
-        return mapUnits(s, [](wint_t c, locale_t) { return QChar(ushort(c)).toLower().unicode(); });
-    return mapUnits(s, [](wint_t c, locale_t l) { return towlower_l(c, l); });
+        return mapUnits(s, ascii, [](wint_t c, locale_t) { return QChar(ushort(c)).toLower().unicode(); });
+    return mapUnits(s, ascii, [](wint_t c, locale_t l) { return towlower_l(c, l); });
 }
 
 } // namespace

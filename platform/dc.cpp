@@ -70,7 +70,7 @@ public:
     explicit DeviceContext(QPainter *painter) : m_target(Target::Painter), m_painter(painter)
     {
         m_state.font = defaultFont();
-        m_colour.deviceName = ScreenProfileName();
+        m_screenProfilePending = true;
         painter->save();
         m_base = painter->transform();
         applyState();
@@ -108,7 +108,16 @@ public:
     QPainter &painter() { return *m_painter; }
     bool active() const { return m_painter && m_painter->isActive(); }
     DrawState &state() { return m_state; }
-    DeviceColourState &colourState() { return m_colour; }
+    // A painter's context on the screen takes the screen's profile name from the settings when its
+    // colour state is first asked for: few paints ask, and reading the settings looks up a file.
+    DeviceColourState &colourState()
+    {
+        if (m_screenProfilePending) {
+            m_screenProfilePending = false;
+            m_colour.deviceName = ScreenProfileName();
+        }
+        return m_colour;
+    }
     PrinterDevice *printerDevice() { return m_device.get(); }
     // What text is measured against: the device painted on, else the printer's resolution (a printer
     // context measures before its first page too), else the screen (null).
@@ -337,6 +346,7 @@ private:
     DrawState m_state;
     std::vector<DrawState> m_saved;
     DeviceColourState m_colour;
+    bool m_screenProfilePending = false;
 };
 
 namespace {

@@ -27,12 +27,15 @@ void FeedDetailValues(DigestFeed &feed, const CDetailsFields &fields, const CDet
 {
     for (int i = 0; i < fields.GetCount(); ++i) {
         const CDetailsField &field = fields.GetAt(i);
-        Variant value(values.Get(field.id));
-        if (value.vt != VT_BSTR)
-            value.changeType(VT_BSTR);
+        // Texts and empty values are fed as held, without a converted copy; other values as their text.
+        const VARIANT &held = values.Get(field.id);
+        Variant converted;
+        if (held.vt != VT_BSTR && held.vt != VT_EMPTY)
+            converted.changeType(VT_BSTR, &held);
+        const BSTR text = held.vt == VT_BSTR ? held.bstrVal : held.vt == VT_EMPTY ? nullptr : converted.bstrVal;
         feed.Text(field.name);
         feedMark(feed, ',');
-        feed.Units(reinterpret_cast<const char16_t *>(value.bstrVal), value.bstrVal ? SysStringLen(value.bstrVal) : 0);
+        feed.Units(reinterpret_cast<const char16_t *>(text), text ? SysStringLen(text) : 0);
         feedMark(feed, ';');
     }
 }
@@ -42,4 +45,13 @@ void FeedSubjectDetails(DigestFeed &feed, CTheDocument &document, const CString 
     if (!document.ItemExists(subjectId))
         return FeedMissingObject(feed);
     FeedDetailValues(feed, *document.GetItemDetailFields(), document.GetItemDetails(subjectId));
+}
+
+void FeedFolderDetails(DigestFeed &feed, CTheDocument &document, const CString &folderId)
+{
+    if (!document.FolderExists(folderId))
+        return FeedMissingObject(feed);
+    feed.Text(document.GetFolderRecord(folderId).name);
+    feedMark(feed, ',');
+    FeedDetailValues(feed, *document.GetFolderDetailFields(), document.GetFolderDetails(folderId));
 }

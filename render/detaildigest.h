@@ -15,3 +15,5 @@ void FeedMissingObject(DigestFeed &feed);
 void FeedDetailValues(DigestFeed &feed, const CDetailsFields &fields, const CDetailsValues &values);
 // The subject's detail values; FeedMissingObject for a subject the job lacks.
 void FeedSubjectDetails(DigestFeed &feed, CTheDocument &document, const CString &subjectId);
+// The folder's name, "," and its detail values; FeedMissingObject for a folder the job lacks.
+void FeedFolderDetails(DigestFeed &feed, CTheDocument &document, const CString &folderId);

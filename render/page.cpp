@@ -137,14 +137,9 @@ void CPage::HashDetailValues(MD5_CTX *md5, const CDetailsFields &fields, const C
 
 void CPage::HashFolderDetails(MD5_CTX *md5, const CString &folderId)
 {
-    CTheDocument *document = GetDocument();
-    if (!document->FolderExists(folderId))
-        return feedMissing(md5);
     DigestFeed feed;
-    feed.Text(document->GetFolderRecord(folderId).name);
-    feedChar(feed, ',');
+    FeedFolderDetails(feed, *GetDocument(), folderId);
     feed.FlushInto(md5);
-    HashDetailValues(md5, *document->GetFolderDetailFields(), document->GetFolderDetails(folderId));
 }
 
 void CPage::CollectDetails(MD5_CTX *md5, const CString &subjectId)

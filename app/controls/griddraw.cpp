@@ -8,6 +8,8 @@
 #include "platform/ui/paintdc.h"
 
 #include <QApplication>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -21,6 +23,19 @@ CRect intersect(const CRect &a, const CRect &b)
 bool overlaps(const CRect &a, const CRect &b)
 {
     return !intersect(a, b).IsRectEmpty();
+}
+
+// The region a window's paint may change, in the context's logical coordinates; empty when the
+// context is no such paint (a picture or a printer), where the clip box is all there is. Cells
+// outside it are passed over: a focus change repaints two cells and their headers at once, and
+// the box around them holds every cell between.
+QRegion paintRegion(CDC *dc)
+{
+    QPainter *painter = GetDCPainter(dc->GetSafeHdc());
+    QPaintEngine *engine = painter ? painter->paintEngine() : nullptr;
+    if (!engine || engine->systemClip().isEmpty())
+        return QRegion();
+    return painter->deviceTransform().inverted().map(engine->systemClip());
 }
 
 UINT ellipsisFlag(int mode)
@@ -440,6 +455,7 @@ void CGridCtrl::OnDraw(CDC *dc)
     const int fixedHeight = GetFixedRowsHeight();
     CRect covered;
     const CellRange visible = GetVisibleRange(&covered);
+    const QRegion region = paintRegion(dc);
 
     // Background.
     auto fill = [&](const CRect &rect, COLORREF colour) {
@@ -499,7 +515,8 @@ void CGridCtrl::OnDraw(CDC *dc)
                 if (!horizontal)
                     rect.bottom += 1;
             }
-            if (rect.IsRectEmpty() || !overlaps(CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), clip))
+            const CRect outer(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+            if (rect.IsRectEmpty() || !overlaps(outer, clip) || (!region.isEmpty() && !region.intersects(outer.toQRect())))
                 continue;
             if (fixed)
                 DrawFixedCell(dc, r.index, c.index, rect);

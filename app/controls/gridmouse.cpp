@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <algorithm>
+#include <functional>
 
 // Focus ------------------------------------------------------------------------------------------
 
@@ -31,13 +32,20 @@ CPoint CGridCtrl::SetFocusCell(int row, int col)
     }
     if (IsValidCell(row, col)) {
         SetItemStateBit(row, col, GVIS_FOCUSED, true);
-        RedrawCell(row, col);
-        if (old.x != col)
-            for (int r = 0; r < m_nFixedRows; ++r)
-                RedrawCell(r, col);
-        if (old.y != row)
-            for (int c = 0; c < m_nFixedCols; ++c)
-                RedrawCell(row, c);
+        const auto headers = [&](const std::function<void(int, int)> &draw) {
+            if (old.x != col)
+                for (int r = 0; r < m_nFixedRows; ++r)
+                    draw(r, col);
+            if (old.y != row)
+                for (int c = 0; c < m_nFixedCols; ++c)
+                    draw(row, c);
+        };
+        // The new focus's headers wait to be drawn, so that the cell's immediate redraw, which
+        // draws whatever waits, draws them in the same paint; with the cell out of view they are
+        // drawn at once by themselves.
+        headers([this](int r, int c) { InvalidateCell(r, c); });
+        if (!RedrawCell(row, col))
+            headers([this](int r, int c) { RedrawCell(r, c); });
         SendMessageToParent(row, col, GVN_SELCHANGED, old.y, old.x);
     }
     return old;

@@ -86,6 +86,10 @@ void ImageDocument::insertEntry(size_t position, Entry entry)
     entry.identity = identityOf(entry.item.get());
     hold(entry.item.get());
     m_entries.insert(m_entries.begin() + position, std::move(entry));
+    if (position + 1 == m_entries.size())
+        m_index.appended(m_entries);
+    else
+        m_index.dropped();
 }
 
 ImageDocument::Entry ImageDocument::makeEntry(const VARIANT &key, LPCWSTR name, const hvzImage::THvzFrame *frame,
@@ -114,24 +118,13 @@ size_t ImageDocument::find(const VARIANT &key) const
     case VT_UNKNOWN: {
         if (!key.punkVal)
             noEntry();
-        IUnknown *identity = identityOf(key.punkVal);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].identity == identity)
-                return i;
-        }
+        if (const auto position = m_index.byIdentity(m_entries, identityOf(key.punkVal)))
+            return *position;
         noEntry();
     }
     case VT_BSTR: {
-        const QString name = BstrToQString(key.bstrVal);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].name == name)
-                return i;
-        }
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            const Variant &stored = m_entries[i].key;
-            if (stored.vt == VT_BSTR && BstrToQString(stored.bstrVal) == name)
-                return i;
-        }
+        if (const auto position = m_index.byName(m_entries, BstrToQString(key.bstrVal)))
+            return *position;
         noEntry();
     }
     default:
@@ -186,6 +179,7 @@ HRESULT ImageDocument::Remove(const VARIANT &key)
         const ComPtr<IImage> item = at->item; // kept until the event has run
         letGo(item.get());
         m_entries.erase(at);
+        m_index.dropped();
         changed();
         return S_OK;
     });
@@ -196,8 +190,9 @@ HRESULT ImageDocument::RemoveAll()
     return guardedItems([&] {
         if (m_entries.empty())
             return S_OK;
-        const std::deque<Entry> removed = std::move(m_entries);
+        const DocumentEntries removed = std::move(m_entries);
         m_entries.clear();
+        m_index.dropped();
         for (const Entry &e : removed)
             letGo(e.item.get());
         changed();
@@ -208,13 +203,14 @@ HRESULT ImageDocument::RemoveAll()
 HRESULT ImageDocument::Replace(const VARIANT &key, IImage *item)
 {
     return guardedItems([&] {
-        Entry &entry = m_entries[find(key)];
+        const size_t position = find(key);
+        Entry &entry = m_entries[position];
         checkNoLoop(item);
         IUnknown *identity = identityOf(item);
         hold(item);
         letGo(entry.item.get());
         const ComPtr<IImage> old = std::exchange(entry.item, ComPtr<IImage>(item));
-        entry.identity = identity;
+        m_index.replaced(position, std::exchange(entry.identity, identity), identity);
         changed();
         return S_OK;
     });
@@ -320,6 +316,7 @@ HRESULT ImageDocument::move(size_t from, size_t to)
     Entry entry = std::move(m_entries[from]);
     m_entries.erase(m_entries.begin() + from);
     m_entries.insert(m_entries.begin() + to, std::move(entry));
+    m_index.dropped();
     changed();
     return S_OK;
 }
@@ -364,6 +361,7 @@ HRESULT ImageDocument::SetItemName(const VARIANT &key, LPCWSTR name)
 {
     return Base::guarded<IImageItems2>([&] {
         m_entries[find(key)].name = text(name);
+        m_index.dropped();
         changed();
         return S_OK;
     });

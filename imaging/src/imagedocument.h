@@ -3,11 +3,10 @@
 // map of named objects, with a connection point for IImageEvents. IPersistStream saves and loads the
 // whole design in the stored design form (hvzd.h); any change in the design makes it dirty.
 #include "imaging/src/designitem.h"
+#include "imaging/src/entryindex.h"
 #include "imaging/src/hvzd.h"
 #include "platform/connectionpoints.h"
 #include "platform/persist.h"
-
-#include <deque>
 
 namespace imaging {
 
@@ -18,14 +17,7 @@ public:
     static constexpr char16_t kSource[] = u"hvzImage.ImageDocument";
     uint16_t storedClass() const override { return kStoredDocument; }
 
-    struct Entry {
-        Variant key;
-        QString name;
-        hvzImage::THvzFrame frame;
-        hvzImage::THvzRegion region;
-        ComPtr<IImage> item;
-        IUnknown *identity = nullptr; // the item's COM identity, for keys by object
-    };
+    using Entry = DocumentEntry;
 
     // IImageItems
     HRESULT GetCount(LONG *count) override;
@@ -70,6 +62,7 @@ public:
     // Puts the entry at position (0 to the count) and links its item to this document, without the
     // loop check and without an event: for building a copy whose original was checked.
     void insertEntry(size_t position, Entry entry);
+    const DocumentEntries &entries() const { return m_entries; }
 
 private:
     friend Base;
@@ -105,7 +98,8 @@ private:
 
     // Bottom first. A deque: an insert moves only the entries on its shorter side (a composition
     // inserts many cells above an area near the bottom).
-    std::deque<Entry> m_entries;
+    DocumentEntries m_entries;
+    mutable EntryIndex m_index; // kept in step with every change of m_entries; lookups build it
     std::map<QString, ComPtr<IImage>> m_named;
     ConnectionPoints m_points;
     bool m_dirty = false;

@@ -58,6 +58,8 @@ void ImageDocument::takeOver(ImageDocument &loaded, const LoadedItems &made)
     m_named = std::move(loaded.m_named);
     loaded.m_entries.clear();
     loaded.m_named.clear();
+    m_index.dropped();
+    loaded.m_index.dropped();
     const auto relink = [&](IImage *image) {
         const auto found = made.find(image);
         if (DesignItem *item = found != made.end() ? found->second : designItemOf(image))

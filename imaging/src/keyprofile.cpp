@@ -11,7 +11,6 @@ namespace imaging {
 namespace {
 
 const QString kHeader = QStringLiteral("HVZK1");
-constexpr double kTenths = 10;
 constexpr int kLargestLumaWeight = 100;
 
 // "R,G,B" with each value 0 to 255, or none.
@@ -47,7 +46,7 @@ bool canonicalRadii(const QStringRef &value, ShellRadii &radii)
             tenths = tenths * 10 + (at->unicode() - '0');
         if (digits == 0 || digits > kLongestDigits)
             return false;
-        radii[size_t(i)] = (negative ? -tenths : tenths) / kTenths;
+        radii[size_t(i)] = (negative ? -tenths : tenths) / kRadiusTenths;
     }
     return at == end;
 }
@@ -67,7 +66,7 @@ std::optional<ShellRadii> radiiField(const QStringRef &value)
         const int tenths = parts[i].toInt(&ok);
         if (!ok)
             return std::nullopt;
-        radii[size_t(i)] = tenths / kTenths;
+        radii[size_t(i)] = tenths / kRadiusTenths;
     }
     return radii;
 }
@@ -146,7 +145,7 @@ public:
         for (int i = 0; i < kShellDirections; ++i) {
             if (i)
                 character(',');
-            number(qint64(std::llround(radii[size_t(i)] * kTenths)));
+            number(qint64(std::llround(radii[size_t(i)] * kRadiusTenths)));
         }
     }
 

@@ -11,6 +11,8 @@ constexpr int kShellDirections = 42;
 constexpr double kSmallestInnerRadius = 1;
 constexpr double kInnerToMiddle = 0.98; // the inner radius is at most this share of the middle one
 constexpr double kLargestOuterRadius = 400;
+// Radii are kept in whole tenths: stored as tenths, rounded to them when tuned.
+constexpr double kRadiusTenths = 10;
 
 using ShellRadii = std::array<double, kShellDirections>;
 using Direction = std::array<double, 3>;

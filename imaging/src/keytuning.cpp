@@ -26,7 +26,6 @@ constexpr double kMiddleOverInner = 1.8;
 constexpr double kOuterOverMiddle = 1.6;
 // The least inner radius a spread gives: about the noise of a well lit screen.
 constexpr double kLeastSpread = 10;
-constexpr double kTenths = 10;
 // Radii already in whole tenths stay as they are when rounded.
 constexpr double kRoundingSlack = 1e-6;
 // The side of the cube of colours around the key colour counted by distinct colour.
@@ -137,9 +136,9 @@ void boundShell(KeyProfile &profile, Shell shell, const std::vector<COLORREF> &c
             radii = movedTowards(radii, weights, far, atLeast);
             // The profile keeps radii in tenths: rounded the bound's way, so that it still holds.
             for (double &radius : radii)
-                radius = (atLeast ? std::ceil(radius * kTenths - kRoundingSlack)
-                                  : std::floor(radius * kTenths + kRoundingSlack)) /
-                         kTenths;
+                radius = (atLeast ? std::ceil(radius * kRadiusTenths - kRoundingSlack)
+                                  : std::floor(radius * kRadiusTenths + kRoundingSlack)) /
+                         kRadiusTenths;
             settle(profile.shells, shell);
             moved = true;
         }
@@ -210,7 +209,7 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
     // Distances are counted in tenths (the radii's own precision) per direction's cone, the last row
     // counting them all.
     constexpr int kRows = kShellDirections + 1;
-    constexpr int kSteps = int(kLargestOuterRadius * kTenths) + 1;
+    constexpr int kSteps = int(kLargestOuterRadius * kRadiusTenths) + 1;
     const auto &directions = shellDirections();
     float vertex[3][kShellDirections];
     for (int i = 0; i < kShellDirections; ++i)
@@ -224,7 +223,7 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
         const Direction p = keySpacePoint(colour, weight);
         const float v[3] = {float(p[0] - key[0]), float(p[1] - key[1]), float(p[2] - key[2])};
         const float rho = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        const size_t step = size_t(std::min(std::lround(rho * kTenths), long(kSteps - 1)));
+        const size_t step = size_t(std::min(std::lround(rho * kRadiusTenths), long(kSteps - 1)));
         counts[size_t(kShellDirections) * kSteps + step] += times;
         for (int i = 0; i < kShellDirections; ++i)
             if (rho > 0 && v[0] * vertex[0][i] + v[1] * vertex[1][i] + v[2] * vertex[2][i] >= coneCosine * rho)
@@ -276,7 +275,7 @@ KeyShells shellsFromSpread(const KeyProfile &profile, const std::vector<COLORREF
         int step = 0;
         while ((seen += r[step]) < wanted)
             ++step;
-        return step / kTenths;
+        return step / kRadiusTenths;
     };
     const double overall = percentile(kShellDirections).value_or(0);
     KeyShells shells;

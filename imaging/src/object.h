@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace imaging {
 
 namespace detail {
 void countObject(int delta);
+// Whether any interface is hidden at all: every query reads it, so it is checked here, inline.
+extern std::atomic<bool> anyHidden;
 bool isHidden(REFCLSID clsid, REFIID iid);
 
 // Whether two ids are equal, compared as two 64-bit words: QueryInterface compares many of them.
@@ -40,7 +43,7 @@ public:
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
-        if (ppv && detail::isHidden(Class::kClassId, riid)) {
+        if (ppv && detail::anyHidden.load(std::memory_order_acquire) && detail::isHidden(Class::kClassId, riid)) {
             *ppv = nullptr;
             return E_NOINTERFACE;
         }

@@ -2,6 +2,7 @@
 
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/holes.h"
+#include "imaging/src/imagedocument.h"
 
 #include <QVarLengthArray>
 
@@ -30,6 +31,13 @@ template <class I> ComPtr<I> queried(IUnknown *object)
     if (hr != E_NOINTERFACE)
         check(hr);
     return result;
+}
+
+// The document behind a list of this component, whose entries are read without a call per field.
+const ImageDocument *documentOf(IImage *list)
+{
+    const DesignItem *design = designItemOf(list);
+    return design && design->storedClass() == kStoredDocument ? static_cast<const ImageDocument *>(design) : nullptr;
 }
 
 // The depth-first walk of one parse. It keeps its own stack rather than recursing, so that no design,
@@ -66,6 +74,16 @@ private:
         IImage *item = parent.part->image();
         int holeSteps = parent.holeSteps;
         if (const ComPtr<IImageItems> list = queried<IImageItems>(item)) {
+            if (const ImageDocument *document = documentOf(item)) {
+                const DocumentEntries &entries = document->entries();
+                for (size_t i = entries.size(); i-- > 0;) {
+                    const DocumentEntry &e = entries[i];
+                    m_waiting.push_back(
+                        {ComPtr<ParsePart>(new ParsePart(parent.part, e.item, e.frame, e.region, m_mapping)),
+                         holeSteps});
+                }
+                return;
+            }
             LONG count = 0;
             check(list->GetCount(&count));
             for (LONG i = count; i-- > 0;) {

@@ -14,11 +14,11 @@ namespace {
 
 std::atomic<long> g_liveObjects{0};
 
-// Hidden interfaces are a test hook: the flag keeps the lock off the path of every query otherwise.
+// Hidden interfaces are a test hook: detail::anyHidden keeps the lock off the path of every query
+// otherwise.
 struct Hidden {
     std::mutex mutex;
     std::set<std::pair<CLSID, IID>> pairs;
-    std::atomic<bool> any{false};
 };
 
 Hidden &hidden()
@@ -29,6 +29,8 @@ Hidden &hidden()
 
 } // namespace
 
+std::atomic<bool> detail::anyHidden{false};
+
 void detail::countObject(int delta)
 {
     g_liveObjects.fetch_add(delta, std::memory_order_relaxed);
@@ -37,8 +39,6 @@ void detail::countObject(int delta)
 bool detail::isHidden(REFCLSID clsid, REFIID iid)
 {
     Hidden &h = hidden();
-    if (!h.any.load(std::memory_order_acquire))
-        return false;
     std::lock_guard<std::mutex> lock(h.mutex);
     return h.pairs.count({clsid, iid}) != 0;
 }
@@ -48,7 +48,7 @@ void testing::HideInterface(REFCLSID clsid, REFIID iid)
     Hidden &h = hidden();
     std::lock_guard<std::mutex> lock(h.mutex);
     h.pairs.insert({clsid, iid});
-    h.any.store(true, std::memory_order_release);
+    detail::anyHidden.store(true, std::memory_order_release);
 }
 
 void testing::ShowAllInterfaces()
@@ -56,7 +56,7 @@ void testing::ShowAllInterfaces()
     Hidden &h = hidden();
     std::lock_guard<std::mutex> lock(h.mutex);
     h.pairs.clear();
-    h.any.store(false, std::memory_order_release);
+    detail::anyHidden.store(false, std::memory_order_release);
 }
 
 void testing::SetDerivedCacheEnabled(bool enabled)

@@ -48,7 +48,13 @@ CDetailsFields::Data::Data(const Data &other)
         bySpecial.emplace_hint(bySpecial.end(), special, copies.at(field));
 }
 
-CDetailsFields::CDetailsFields() : m_data(std::make_shared<Data>()) {}
+// Empty sets share one data block, which the first change gives up: most sets made empty are
+// replaced before they are changed.
+CDetailsFields::CDetailsFields()
+{
+    static const std::shared_ptr<Data> empty = std::make_shared<Data>();
+    m_data = empty;
+}
 
 void CDetailsFields::detach()
 {

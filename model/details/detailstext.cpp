@@ -12,7 +12,7 @@
 namespace {
 
 struct PseudoField {
-    const char *name;
+    std::string_view name;
     int special;
 };
 
@@ -94,8 +94,9 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
     DetailFieldRef ref;
     if (!quoted) {
         for (const PseudoField &pseudo : kPseudoFields)
-            if (reference.GetLength() == int(std::char_traits<char>::length(pseudo.name)) &&
-                reference.qstring().compare(QLatin1String(pseudo.name), Qt::CaseInsensitive) == 0) {
+            if (size_t(reference.GetLength()) == pseudo.name.size() &&
+                reference.qstring().compare(QLatin1String(pseudo.name.data(), int(pseudo.name.size())),
+                                            Qt::CaseInsensitive) == 0) {
                 ref.special = pseudo.special;
                 break;
             }
@@ -199,8 +200,15 @@ ReferenceResult referenceText(const ResolvedReference &resolved, const CDetailsF
 Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields &fields, const CDetailsValues &values,
                      const CString *nameText, const CString *keyText)
 {
+    const ResolvedReference resolved = resolveReference(reference, quoted, fields);
+    // A text field's text value is answered as it is stored, without a text made in between.
+    if (resolved.ref.field && resolved.ref.field->type == DetailText) {
+        const VARIANT &stored = values.Get(resolved.ref.id);
+        if (stored.vt == VT_BSTR && stored.bstrVal) // a null string would come out empty
+            return Variant(stored);
+    }
     CString text;
-    switch (referenceText(resolveReference(reference, quoted, fields), fields, values, nameText, keyText, text)) {
+    switch (referenceText(resolved, fields, values, nameText, keyText, text)) {
     case ReferenceResult::Text:
         return Variant(text);
     case ReferenceResult::Empty:
@@ -352,10 +360,12 @@ bool GetDetailValueByName(const CDetails &details, const CString &reference, boo
 
 bool GetDetailTextByName(const CDetails &details, const CString &reference, bool quoted, VARIANT &value)
 {
-    const Variant text = GetFieldText(reference, quoted, details.fields, details.values, nullptr, nullptr);
+    Variant text = GetFieldText(reference, quoted, details.fields, details.values, nullptr, nullptr);
     if (text.vt == VT_ERROR)
         return false;
-    if (text.vt != VT_EMPTY)
-        VariantCopy(&value, &text);
+    if (text.vt != VT_EMPTY) {
+        VariantClear(&value);
+        value = text.detach();
+    }
     return true;
 }

@@ -32,13 +32,13 @@ void CCollageInfoSource::load(CTheDocument &document)
 bool CCollageInfoSource::joinedText(CTheDocument &document, const CString &field, CString &text)
 {
     std::function<CString(const CString &)> picture;
-    if (NameIs(field, {"imageno"}))
+    if (NameIs(field, "imageno"))
         picture = [&](const CString &id) { return CString(QString::number(document.GetImageNumber(id))); };
-    else if (NameIs(field, {"imagetag"}))
+    else if (NameIs(field, "imagetag"))
         picture = [&](const CString &id) { return document.GetImageTag(id, false); };
-    else if (NameIs(field, {"imagefilename"}))
+    else if (NameIs(field, "imagefilename"))
         picture = [&](const CString &id) { return FileNamePart(document.GetImageTag(id, true)); };
-    else if (NameIs(field, {"imagepathfilename"}))
+    else if (NameIs(field, "imagepathfilename"))
         picture = [&](const CString &id) { return document.GetImageFile(id); };
     else
         return false;
@@ -65,15 +65,15 @@ bool CCollageInfoSource::GetValue(const CString *object, const CString &field, U
         load(*document);
     }
     if (object) {
-        if (NameIs(*object, {"folder"}))
+        if (NameIs(*object, "folder"))
             return document->GetDetailValue(m_folderDetails, field, flags, value, kind);
-        if (NameIs(*object, {"file"}))
+        if (NameIs(*object, "file"))
             return document->GetDetailValue(m_jobDetails, field, flags, value, kind);
         return GetCommonImageValue(object, field, flags, value, kind);
     }
     if (kind == 0) {
         CString text;
-        if (NameIs(field, {"folder"}))
+        if (NameIs(field, "folder"))
             text = m_folderId.IsEmpty() ? CString() : document->GetFolderName(m_folderId);
         else
             joinedText(*document, field, text);

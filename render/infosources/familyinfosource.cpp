@@ -43,20 +43,20 @@ CString CFamilyInfoSource::OwnImage(CTheDocument &document)
 bool CFamilyInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                           UINT32 flags, VARIANT *value, int kind)
 {
-    if (NameIs(object, {"folder"}))
+    if (NameIs(object, "folder"))
         return document.GetDetailValue(m_folderDetails, field, flags, value, kind);
-    if (NameIs(object, {"family"}))
+    if (NameIs(object, "family"))
         return document.GetDetailValue(m_familyDetails, field, flags, value, kind);
-    if (NameIs(object, {"file"}))
+    if (NameIs(object, "file"))
         return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
     return false;
 }
 
 bool CFamilyInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"folder"}))
+    if (NameIs(field, "folder"))
         text = m_folderId.IsEmpty() ? CString() : document.GetFolderName(m_folderId);
-    else if (NameIs(field, {"set"}))
+    else if (NameIs(field, "set"))
         text = m_setId.IsEmpty() ? CString() : document.GetFamilySetName(m_setId);
     else
         return false;
@@ -66,17 +66,17 @@ bool CFamilyInfoSource::OwnComputedText(CTheDocument &document, const CString &f
 bool CFamilyInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags,
                                               VARIANT *value, int kind)
 {
-    if (NameIs(field, {"name", "family"})) {
+    if (NameIs(field, "name", "family")) {
         if (document.GetDetailValue(m_familyDetails, field, flags, value, kind))
             return true;
         if (kind == 0 && m_exists) {
             PutText(value, document.GetFamilyName(m_object.id));
             return true;
         }
-    } else if (kind == 0 && NameIs(field, {"jobkey"})) {
+    } else if (kind == 0 && NameIs(field, "jobkey")) {
         PutText(value, document.GetJobKey());
         return true;
-    } else if (kind == 0 && m_exists && NameIs(field, {"key", "familykey"})) {
+    } else if (kind == 0 && m_exists && NameIs(field, "key", "familykey")) {
         PutText(value, document.GetFamilyKey(m_object.id));
         return true;
     }

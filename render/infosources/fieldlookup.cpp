@@ -46,7 +46,7 @@ CString joined(const PoseSet &poses, const CString &separator)
 
 // The picture fields every object answers from its picture.
 using PictureField = CString (*)(CTheDocument &document, const CString &imageId);
-const std::pair<const char *, PictureField> kPictureFields[] = {
+const std::pair<std::string_view, PictureField> kPictureFields[] = {
     {"imageno", [](CTheDocument &d, const CString &id) { return decimal(d.GetImageNumber(id)); }},
     {"imageno0",
      [](CTheDocument &d, const CString &id) {
@@ -63,7 +63,7 @@ bool pictureText(CTheDocument &document, const std::function<CString()> &imageOf
                  CString &text)
 {
     for (const auto &[name, read] : kPictureFields)
-        if (NameIs(field, {name})) {
+        if (NameIs(field, name)) {
             const CString imageId = imageOf();
             text = imageId.IsEmpty() ? CString() : read(document, imageId);
             return true;
@@ -78,28 +78,28 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
         return document.HasOrders(object, filter) ? FormatCurrencyText(document.GetOrdersCost(object, filter))
                                                   : CString();
     };
-    if (NameIs(field, {"order"}))
+    if (NameIs(field, "order"))
         text = document.IsDatabaseJob() ? document.GetObjectOrdersDescription(object, kEverySet)
                                         : document.GetOrderSummary(object, kEverySet);
-    else if (NameIs(field, {"retouch"}))
+    else if (NameIs(field, "retouch"))
         text = document.IsRetouchPending(object) ? CString(u"1") : CString(u"0");
-    else if (NameIs(field, {"ordercode"}))
+    else if (NameIs(field, "ordercode"))
         text = document.GetOrderCodes(object, kDefaultSet);
-    else if (NameIs(field, {"orderscode"}))
+    else if (NameIs(field, "orderscode"))
         text = document.GetOrderCodes(object, kEverySet);
-    else if (NameIs(field, {"orderdecoded", "orderdescription", "package"}))
+    else if (NameIs(field, "orderdecoded", "orderdescription", "package"))
         text = document.GetPreOrderDescription(object, kDefaultSet);
-    else if (NameIs(field, {"ordersdecoded", "ordersdescription", "packages"}))
+    else if (NameIs(field, "ordersdecoded", "ordersdescription", "packages"))
         text = document.GetPreOrderDescription(object, kEverySet);
-    else if (NameIs(field, {"ordercost"}))
+    else if (NameIs(field, "ordercost"))
         text = cost(kDefaultSet);
-    else if (NameIs(field, {"orderscost"}))
+    else if (NameIs(field, "orderscost"))
         text = cost(kEverySet);
-    else if (NameIs(field, {"orderpaid"}))
+    else if (NameIs(field, "orderpaid"))
         text = !document.HasOrders(object, kDefaultSet)          ? CString()
                : document.GetPaidState(object, kDefaultSet) != 0 ? CString(u"1")
                                                                  : CString(u"0");
-    else if (NameIs(field, {"ordercomment"}))
+    else if (NameIs(field, "ordercomment"))
         text = document.GetPaymentComment(object, kDefaultSet);
     else
         return false;
@@ -108,16 +108,10 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
 
 } // namespace
 
-bool NameIs(const CString &name, std::initializer_list<const char *> names)
+bool SameLengthNameIs(const CString &name, std::string_view candidate)
 {
-    // Compared in place: a lookup tries some thirty names, and a text made for each would cost more
-    // than the lookup. Names of another length are passed over before the case-blind comparison.
-    const size_t length = size_t(name.GetLength());
-    for (const char *candidate : names)
-        if (std::strlen(candidate) == length &&
-            name.qstring().compare(QLatin1String(candidate, int(length)), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    // Compared in place: a text made for the name would cost more than the lookup.
+    return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())), Qt::CaseInsensitive) == 0;
 }
 
 void PutText(VARIANT *value, const CString &text)

@@ -10,12 +10,28 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace infosource {
 
-// The name is one of the given (ASCII) names, compared without regard to case.
-bool NameIs(const CString &name, std::initializer_list<const char *> names);
+// The name is the given (ASCII) name of the same length, compared without regard to case.
+bool SameLengthNameIs(const CString &name, std::string_view candidate);
+
+// The name is the given (ASCII) name, compared without regard to case.
+inline bool NameIs(const CString &name, std::string_view candidate)
+{
+    return size_t(name.GetLength()) == candidate.size() && SameLengthNameIs(name, candidate);
+}
+
+// The name is one of the given (ASCII) names, compared without regard to case. The names' lengths
+// are known where they are written, so that names of another length are passed over at no cost: a
+// lookup tries some thirty names.
+template <size_t... N> bool NameIs(const CString &name, const char (&...names)[N])
+{
+    const int length = name.GetLength();
+    return ((length == int(N - 1) && SameLengthNameIs(name, std::string_view(names, N - 1))) || ...);
+}
 
 // Replaces the value by the text (VT_BSTR).
 void PutText(VARIANT *value, const CString &text);

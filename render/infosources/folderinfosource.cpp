@@ -43,19 +43,19 @@ CString CFolderInfoSource::OwnImage(CTheDocument &document)
 bool CFolderInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                           UINT32 flags, VARIANT *value, int kind)
 {
-    return NameIs(object, {"file"}) && document.GetDetailValue(m_jobDetails, field, flags, value, kind);
+    return NameIs(object, "file") && document.GetDetailValue(m_jobDetails, field, flags, value, kind);
 }
 
 bool CFolderInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
     const CString &folderId = m_object.id;
-    if (NameIs(field, {"subjectscount"}))
+    if (NameIs(field, "subjectscount"))
         text = count(document.GetFolderItems(folderId).size());
-    else if (NameIs(field, {"homesubjectscount"}))
+    else if (NameIs(field, "homesubjectscount"))
         text = count(document.GetHomeFolderItems(folderId).size());
-    else if (NameIs(field, {"homefamiliescount"}))
+    else if (NameIs(field, "homefamiliescount"))
         text = count(document.GetFolderFamilies(folderId).size());
-    else if (NameIs(field, {"familiescount"}))
+    else if (NameIs(field, "familiescount"))
         // The folder id taken as a family set id: a job file has no such set, so this answers "0".
         text = count(document.GetFamiliesInSet(folderId).size());
     else
@@ -67,11 +67,11 @@ bool CFolderInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStr
                                               VARIANT *value, int kind)
 {
     const CString &folderId = m_object.id;
-    if (NameIs(field, {"folder"})) {
+    if (NameIs(field, "folder")) {
         PutText(value, folderId.IsEmpty() ? CString() : document.GetFolderName(folderId));
         return true;
     }
-    if (NameIs(field, {"key", "folderkey"})) {
+    if (NameIs(field, "key", "folderkey")) {
         PutText(value, folderId.IsEmpty() ? CString() : document.GetFolderKey(folderId));
         return true;
     }

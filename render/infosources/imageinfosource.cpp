@@ -44,17 +44,17 @@ void CImageInfoSource::load(CTheDocument &document)
 
 bool CImageInfoSource::computedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"no", "imageno"})) {
+    if (NameIs(field, "no", "imageno")) {
         text = CString(QString::number(document.GetImageNumber(m_imageId)));
-    } else if (NameIs(field, {"tag", "imagetag"})) {
+    } else if (NameIs(field, "tag", "imagetag")) {
         text = document.GetImageTag(m_imageId, false);
-    } else if (NameIs(field, {"filename", "imagefilename"})) {
+    } else if (NameIs(field, "filename", "imagefilename")) {
         text = FileNamePart(document.GetImageTag(m_imageId, true));
-    } else if (NameIs(field, {"pathfilename", "imagepathfilename"})) {
+    } else if (NameIs(field, "pathfilename", "imagepathfilename")) {
         text = document.GetImageFile(m_imageId);
-    } else if (NameIs(field, {"corrections", "imagecorrections"})) {
+    } else if (NameIs(field, "corrections", "imagecorrections")) {
         text = FormatCorrectionsText(document.GetImageColourCorrection(m_imageId));
-    } else if (NameIs(field, {"folder"})) {
+    } else if (NameIs(field, "folder")) {
         text.Empty();
         for (const CString &page : document.GetImageGroupPages(m_imageId))
             text += (text.IsEmpty() ? CString() : CString(u", ")) + document.GetGroupPageName(page);
@@ -74,13 +74,13 @@ bool CImageInfoSource::GetValue(const CString *object, const CString &field, UIN
         load(*document);
     }
     if (object)
-        return NameIs(*object, {"folder"}) && document->GetDetailValue(m_folderDetails, field, flags, value, kind);
+        return NameIs(*object, "folder") && document->GetDetailValue(m_folderDetails, field, flags, value, kind);
     CString text;
     if (kind == 0 && !m_imageId.IsEmpty() && computedText(*document, field, text) && !text.IsEmpty()) {
         PutText(value, text);
         return true;
     }
-    if (NameIs(field, {"name"})) {
+    if (NameIs(field, "name")) {
         if (document->GetDetailValue(m_imageDetails, field, flags, value, kind))
             return true;
         if (kind == 0) {

@@ -22,21 +22,58 @@ CItemInfoSource::CItemInfoSource(CTheDocument *document, const CString &itemId)
 {
 }
 
+CItemInfoSource::CItemInfoSource(CTheDocument *document, const CString &itemId, AskedOnce)
+    : ObjectFieldsSource(document, CObjectID(kSubjectObject, itemId), nullptr), m_askedOnce(true)
+{
+}
+
 void CItemInfoSource::Load(CTheDocument &document)
 {
     const CString &itemId = m_object.id;
-    m_jobDetails = JobDetails(document);
     m_exists = document.ItemExists(itemId);
-    if (!m_exists)
+    if (m_exists)
+        m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
+    if (m_askedOnce)
         return;
-    m_folderId = document.GetItemHomeFolder(itemId);
-    m_familyId = document.GetItemFamily(itemId);
-    m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
-    if (!m_folderId.IsEmpty() && document.FolderExists(m_folderId))
-        m_folderDetails = FolderDetails(document, m_folderId);
-    if (!m_familyId.IsEmpty() && document.FamilyExists(m_familyId))
-        m_familyDetails = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(m_familyId)};
-    m_folders = FolderChain(m_folderId, m_folderDetails);
+    folder(document);
+    family(document);
+    jobDetails(document);
+}
+
+CItemInfoSource::Folder &CItemInfoSource::folder(CTheDocument &document)
+{
+    if (!m_folder) {
+        Folder read;
+        if (m_exists) {
+            read.id = document.GetItemHomeFolder(m_object.id);
+            if (!read.id.IsEmpty() && document.FolderExists(read.id))
+                read.details = FolderDetails(document, read.id);
+            read.chain = FolderChain(read.id, read.details);
+        }
+        m_folder = std::move(read);
+    }
+    return *m_folder;
+}
+
+const CItemInfoSource::Family &CItemInfoSource::family(CTheDocument &document)
+{
+    if (!m_family) {
+        Family read;
+        if (m_exists) {
+            read.id = document.GetItemFamily(m_object.id);
+            if (!read.id.IsEmpty() && document.FamilyExists(read.id))
+                read.details = CDetails{*document.GetFamilyDetailFields(), document.GetFamilyDetails(read.id)};
+        }
+        m_family = std::move(read);
+    }
+    return *m_family;
+}
+
+const CDetails &CItemInfoSource::jobDetails(CTheDocument &document)
+{
+    if (!m_jobDetails)
+        m_jobDetails = JobDetails(document);
+    return *m_jobDetails;
 }
 
 CString CItemInfoSource::OwnImage(CTheDocument &document)
@@ -47,57 +84,65 @@ CString CItemInfoSource::OwnImage(CTheDocument &document)
 bool CItemInfoSource::GetQualifiedValue(CTheDocument &document, const CString &object, const CString &field,
                                         UINT32 flags, VARIANT *value, int kind)
 {
-    if (NameIs(object, {"folder"})) {
-        if (document.GetDetailValue(m_folderDetails, field, flags, value, kind))
+    if (NameIs(object, "folder")) {
+        const Folder &home = folder(document);
+        if (document.GetDetailValue(home.details, field, flags, value, kind))
             return true;
-        return !m_folderId.IsEmpty() &&
-               CFolderInfoSource(&document, m_folderId).GetValue(nullptr, field, flags, value, kind);
+        return !home.id.IsEmpty() &&
+               CFolderInfoSource(&document, home.id).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {"family"})) {
-        if (document.GetDetailValue(m_familyDetails, field, flags, value, kind))
+    if (NameIs(object, "family")) {
+        const Family &first = family(document);
+        if (document.GetDetailValue(first.details, field, flags, value, kind))
             return true;
-        return !m_familyId.IsEmpty() &&
-               CFamilyInfoSource(&document, m_familyId).GetValue(nullptr, field, flags, value, kind);
+        return !first.id.IsEmpty() &&
+               CFamilyInfoSource(&document, first.id).GetValue(nullptr, field, flags, value, kind);
     }
-    if (NameIs(object, {"file"}))
-        return document.GetDetailValue(m_jobDetails, field, flags, value, kind);
+    if (NameIs(object, "file"))
+        return document.GetDetailValue(jobDetails(document), field, flags, value, kind);
     return false;
 }
 
 bool CItemInfoSource::OwnComputedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"folder"}))
-        text = m_folderId.IsEmpty() ? CString() : document.GetFolderName(m_folderId);
-    else if (NameIs(field, {"family"}))
-        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyName(m_familyId);
-    else
+    if (NameIs(field, "folder")) {
+        const CString &id = folder(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFolderName(id);
+    } else if (NameIs(field, "family")) {
+        const CString &id = family(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFamilyName(id);
+    } else {
         return false;
+    }
     return true;
 }
 
 bool CItemInfoSource::namedText(CTheDocument &document, const CString &field, CString &text)
 {
-    if (NameIs(field, {"jobkey"}))
+    if (NameIs(field, "jobkey")) {
         text = document.GetJobKey();
-    else if (!m_exists) // the subject's own fields need the subject
+    } else if (!m_exists) { // the subject's own fields need the subject
         return false;
-    else if (NameIs(field, {"key"}))
+    } else if (NameIs(field, "key")) {
         text = document.GetItemKey(m_object.id);
-    else if (NameIs(field, {"folderkey"}))
-        text = m_folderId.IsEmpty() ? CString() : document.GetFolderKey(m_folderId);
-    else if (NameIs(field, {"familykey"}))
-        text = m_familyId.IsEmpty() ? CString() : document.GetFamilyKey(m_familyId);
-    else if (NameIs(field, {"height"}))
+    } else if (NameIs(field, "folderkey")) {
+        const CString &id = folder(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFolderKey(id);
+    } else if (NameIs(field, "familykey")) {
+        const CString &id = family(document).id;
+        text = id.IsEmpty() ? CString() : document.GetFamilyKey(id);
+    } else if (NameIs(field, "height")) {
         text = document.GetItemHeight(m_object.id);
-    else
+    } else {
         return false;
+    }
     return true;
 }
 
 bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CString &field, UINT32 flags, VARIANT *value,
                                             int kind)
 {
-    if (NameIs(field, {"name"})) {
+    if (NameIs(field, "name")) {
         if (document.GetDetailValue(m_itemDetails, field, flags, value, kind))
             return true;
         if (kind == 0 && m_exists) {
@@ -114,6 +159,7 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
         }
     }
     return FindDetailValue(document, m_itemDetails, field, flags, value, kind) ||
-           m_folders.Find(document, field, flags, value, kind) ||
-           FindInJobOrDocument(document, {&m_familyDetails, &m_jobDetails}, field, flags, value, kind);
+           folder(document).chain.Find(document, field, flags, value, kind) ||
+           FindInJobOrDocument(document, {&family(document).details, &jobDetails(document)}, field, flags, value,
+                               kind);
 }

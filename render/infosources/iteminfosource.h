@@ -7,12 +7,20 @@
 #include "render/infosources/fieldlookup.h"
 #include "render/infosources/objectfieldssource.h"
 
+#include <optional>
+
 class CItemInfoSource : public ObjectFieldsSource {
 public:
     // The source for the subject with that picture.
     CItemInfoSource(CTheDocument *document, const CString &itemId, const CString &imageId);
     // The source for the subject with its own picture (GetItemImage).
     CItemInfoSource(CTheDocument *document, const CString &itemId);
+
+    // For a source asked once and then dropped: its home folder, family and job are read when the
+    // lookup first needs them, which is then the same moment as the first lookup, so a field the
+    // subject's own details answer reads nothing else.
+    struct AskedOnce {};
+    CItemInfoSource(CTheDocument *document, const CString &itemId, AskedOnce);
 
 protected:
     void Load(CTheDocument &document) override;
@@ -24,14 +32,26 @@ protected:
                                int kind) override;
 
 private:
-    bool namedText(CTheDocument &document, const CString &field, CString &text);
+    // The home folder and its parent chain, the first family: each read once, when first needed.
+    struct Folder {
+        CString id;
+        CDetails details;
+        infosource::FolderChain chain;
+    };
+    struct Family {
+        CString id;
+        CDetails details;
+    };
 
+    bool namedText(CTheDocument &document, const CString &field, CString &text);
+    Folder &folder(CTheDocument &document);
+    const Family &family(CTheDocument &document);
+    const CDetails &jobDetails(CTheDocument &document);
+
+    bool m_askedOnce = false;
     bool m_exists = false;
-    CString m_folderId;
-    CString m_familyId;
     CDetails m_itemDetails;
-    CDetails m_folderDetails;
-    CDetails m_familyDetails;
-    CDetails m_jobDetails;
-    infosource::FolderChain m_folders;
+    std::optional<Folder> m_folder;
+    std::optional<Family> m_family;
+    std::optional<CDetails> m_jobDetails;
 };

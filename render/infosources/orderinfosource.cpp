@@ -69,7 +69,7 @@ bool shootRequest(const CString &field, CString &name)
 {
     for (const auto &[gathered, asked] :
          {std::pair{"shootname", u"name"}, {"shootkey", u"key"}, {"shootunique", u"unique"}})
-        if (NameIs(field, {gathered})) {
+        if (NameIs(field, gathered)) {
             name = CString(asked);
             return true;
         }
@@ -95,50 +95,50 @@ COrderInfoSource::~COrderInfoSource() = default;
 bool COrderInfoSource::orderText(CTheDocument &document, const CString &field, CString &text)
 {
     const COrder &o = m_order;
-    if (NameIs(field, {"key"}))
+    if (NameIs(field, "key"))
         text = o.key;
-    else if (NameIs(field, {"date"}))
+    else if (NameIs(field, "date"))
         text = FormatShortDateText(o.date);
-    else if (NameIs(field, {"datetimez"}))
+    else if (NameIs(field, "datetimez"))
         text = dateTimeZ(o.date);
-    else if (NameIs(field, {"cost"}))
+    else if (NameIs(field, "cost"))
         text = amountText(o.charges.GetTotal());
-    else if (NameIs(field, {"firstname"}))
+    else if (NameIs(field, "firstname"))
         text = o.firstName;
-    else if (NameIs(field, {"lastname"}))
+    else if (NameIs(field, "lastname"))
         text = o.lastName;
-    else if (NameIs(field, {"name"}))
+    else if (NameIs(field, "name"))
         text = FullName(o.firstName, o.lastName);
-    else if (NameIs(field, {"address"}))
+    else if (NameIs(field, "address"))
         text = LinesJoined(o.address, kLineBreak);
-    else if (NameIs(field, {"addressline"}))
+    else if (NameIs(field, "addressline"))
         text = LinesJoined(o.address, kLineComma);
-    else if (NameIs(field, {"city"}))
+    else if (NameIs(field, "city"))
         text = o.city;
-    else if (NameIs(field, {"state"}))
+    else if (NameIs(field, "state"))
         text = o.state;
-    else if (NameIs(field, {"postal", "postcode", "zip"}))
+    else if (NameIs(field, "postal", "postcode", "zip"))
         text = o.postalCode;
-    else if (NameIs(field, {"country"}))
+    else if (NameIs(field, "country"))
         text = o.country;
-    else if (NameIs(field, {"countrycode"}))
+    else if (NameIs(field, "countrycode"))
         text = o.countryCode;
-    else if (NameIs(field, {"deliverycode"}))
+    else if (NameIs(field, "deliverycode"))
         text = o.deliveryOptionCode;
-    else if (NameIs(field, {"notes", "comments"}))
+    else if (NameIs(field, "notes", "comments"))
         text = LinesJoined(o.notes, kLineBreak);
-    else if (NameIs(field, {"notesline", "commentsline"}))
+    else if (NameIs(field, "notesline", "commentsline"))
         text = LinesJoined(o.notes, kLineComma);
-    else if (NameIs(field, {"source"}))
+    else if (NameIs(field, "source"))
         return !(text = sourceName(o.GetSource())).IsEmpty();
-    else if (NameIs(field, {"destination"}))
+    else if (NameIs(field, "destination"))
         return !(text = destinationName(o.GetDestination())).IsEmpty();
-    else if (NameIs(field, {"shootkeys"})) {
+    else if (NameIs(field, "shootkeys")) {
         std::set<CString> keys;
         for (const COrderItem &item : o.items)
             keys.insert(item.targetKey);
         text = JoinedList(keys);
-    } else if (NameIs(field, {"homefolders"})) {
+    } else if (NameIs(field, "homefolders")) {
         std::set<CString> names;
         for (const COrderItem &item : o.items) {
             const CString folderId = TargetHomeFolder(document, item.targetType, item.targetKey);
@@ -146,11 +146,11 @@ bool COrderInfoSource::orderText(CTheDocument &document, const CString &field, C
                 names.insert(document.GetFolderName(folderId));
         }
         text = JoinedList(names);
-    } else if (NameIs(field, {"images", "backgrounds"})) {
+    } else if (NameIs(field, "images", "backgrounds")) {
         COrderComponentImages images;
         for (const COrderItem &item : o.items)
             images += item.GetAllImages();
-        text = NameIs(field, {"images"}) ? ImageNamesList(document, images) : BackgroundCodesList(document, images);
+        text = NameIs(field, "images") ? ImageNamesList(document, images) : BackgroundCodesList(document, images);
     } else
         return false;
     return true;
@@ -160,31 +160,31 @@ bool COrderInfoSource::customerText(CTheDocument &document, const CString &field
 {
     const COrder order = document.GetOrder(document.GetOrderKey(m_orderId));
     const CCustomer c = document.GetCustomer(document.FindCustomerByKey(order.customerKey));
-    if (NameIs(field, {"key"}))
+    if (NameIs(field, "key"))
         text = c.CustomerKey;
-    else if (NameIs(field, {"firstname"}))
+    else if (NameIs(field, "firstname"))
         text = c.Firstname;
-    else if (NameIs(field, {"lastname"}))
+    else if (NameIs(field, "lastname"))
         text = c.Lastname;
-    else if (NameIs(field, {"name"}))
+    else if (NameIs(field, "name"))
         text = FullName(c.Firstname, c.Lastname);
-    else if (NameIs(field, {"address"}))
+    else if (NameIs(field, "address"))
         text = LinesJoined(c.Address, kLineBreak);
-    else if (NameIs(field, {"addressline"}))
+    else if (NameIs(field, "addressline"))
         text = LinesJoined(c.Address, kLineComma);
-    else if (NameIs(field, {"city"}))
+    else if (NameIs(field, "city"))
         text = c.City;
-    else if (NameIs(field, {"state"}))
+    else if (NameIs(field, "state"))
         text = c.State;
-    else if (NameIs(field, {"postal", "postcode", "zip"}))
+    else if (NameIs(field, "postal", "postcode", "zip"))
         text = c.Postal;
-    else if (NameIs(field, {"country"}))
+    else if (NameIs(field, "country"))
         text = c.Country;
-    else if (NameIs(field, {"countrycode"}))
+    else if (NameIs(field, "countrycode"))
         text = c.CountryCode;
-    else if (NameIs(field, {"email"}))
+    else if (NameIs(field, "email"))
         text = c.Email;
-    else if (NameIs(field, {"phone", "contactphone", "mobilephone"}))
+    else if (NameIs(field, "phone", "contactphone", "mobilephone"))
         text = c.Phone;
     else
         return false;
@@ -213,15 +213,15 @@ bool COrderInfoSource::GetValue(const CString *object, const CString &field, UIN
         return false;
     CString text;
     bool answered = false;
-    if (!object || NameIs(*object, {"order"}))
+    if (!object || NameIs(*object, "order"))
         answered = kind == 0 && orderText(*document, field, text);
-    else if (NameIs(*object, {"items"})) {
+    else if (NameIs(*object, "items")) {
         if (kind == 0)
             text = gatheredItemValues(*document, field);
         answered = kind == 0;
-    } else if (NameIs(*object, {"customer"}))
+    } else if (NameIs(*object, "customer"))
         answered = kind == 0 && customerText(*document, field, text);
-    else if (NameIs(*object, {"item"}))
+    else if (NameIs(*object, "item"))
         return m_current && m_current->GetValue(nullptr, field, flags, value, kind);
     if (answered) {
         PutText(value, text);
@@ -236,7 +236,7 @@ bool COrderInfoSource::GetItemValue(const ItemProperties *properties, const CStr
     CTheDocument *document = GetDocument();
     if (!document || m_orderId.IsEmpty())
         return false;
-    if (kind != 1 || (object && !NameIs(*object, {"order"})) || !field.IsEmpty())
+    if (kind != 1 || (object && !NameIs(*object, "order")) || !field.IsEmpty())
         return GetValue(object, field, flags, value, kind);
     CString indexText;
     if (properties) {

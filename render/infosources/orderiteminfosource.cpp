@@ -130,28 +130,28 @@ bool COrderItemInfoSource::itemText(CTheDocument &document, const CString &field
 {
     const COrderItem item = document.GetOrderItemOrderKey(document.GetOrderItemKey(m_itemId));
     fallBack = true;
-    if (NameIs(field, {"description"}))
+    if (NameIs(field, "description"))
         text = description(document, item);
-    else if (NameIs(field, {"packagecode"}))
+    else if (NameIs(field, "packagecode"))
         text = item.packageCode;
-    else if (NameIs(field, {"packagename"}))
+    else if (NameIs(field, "packagename"))
         text = item.packageName;
-    else if (NameIs(field, {"copies"}))
+    else if (NameIs(field, "copies"))
         text = CString(QString::number(item.copies));
-    else if (NameIs(field, {"productcodes"}))
+    else if (NameIs(field, "productcodes"))
         text = componentsJoined(item, &COrderComponent::productCode);
-    else if (NameIs(field, {"productdescriptions"}))
+    else if (NameIs(field, "productdescriptions"))
         text = componentsJoined(item, &COrderComponent::productDescription);
-    else if (NameIs(field, {"homefolder"})) {
+    else if (NameIs(field, "homefolder")) {
         // Only a subject or family has a home folder; for other targets nothing answers the name.
         fallBack = item.targetType == kSubjectTarget || item.targetType == kFamilyTarget;
         const CString folderId = TargetHomeFolder(document, item.targetType, item.targetKey);
         if (folderId.IsEmpty())
             return false;
         text = document.GetFolderName(folderId);
-    } else if (NameIs(field, {"images"}))
+    } else if (NameIs(field, "images"))
         text = ImageNamesList(document, item.GetAllImages());
-    else if (NameIs(field, {"backgrounds"}))
+    else if (NameIs(field, "backgrounds"))
         text = BackgroundCodesList(document, item.GetAllImages());
     else
         return false;
@@ -163,10 +163,10 @@ bool COrderItemInfoSource::GetValue(const CString *object, const CString &field,
     CTheDocument *document = GetDocument();
     if (!document || m_itemId.IsEmpty() || (flags & kFieldQuestion))
         return false;
-    if (object && NameIs(*object, {"order"})) {
+    if (object && NameIs(*object, "order")) {
         if (orderSource().GetValue(nullptr, field, flags, value, kind))
             return true;
-    } else if ((!object || NameIs(*object, {"orderitem"})) && kind == 0) {
+    } else if ((!object || NameIs(*object, "orderitem")) && kind == 0) {
         CString text;
         bool mayFallBack = true;
         if (itemText(*document, field, text, mayFallBack)) {
@@ -181,7 +181,7 @@ bool COrderItemInfoSource::GetValue(const CString *object, const CString &field,
 
 bool COrderItemInfoSource::fallBack(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind)
 {
-    if (m_targetSource && object && NameIs(*object, {"shoot", "shootitem"})) {
+    if (m_targetSource && object && NameIs(*object, "shoot", "shootitem")) {
         CString first, second;
         SplitQualifiedName(field, first, second);
         return second.IsEmpty() ? m_targetSource->GetValue(nullptr, first, flags, value, kind)

@@ -423,6 +423,69 @@ TEST_F(CompositeHolders, AFailedBuildKeepsNoneOfTheRecordsItMade)
     EXPECT_EQ(connectedSinks(As<IImage>(kept.begin()->second)), 1);
 }
 
+// The holders of a subject's block copy as a build binds them and as a lone request does: the copies
+// of the same items, nested ones too, with the same identities, each showing the subject's shared
+// holder of its pair, identified alike.
+TEST_F(CompositeHolders, ABuildFindsEveryHolderOfEachCopyAsALoneRequestDoes)
+{
+    // A holder asking for a pose and one inside a group.
+    DesignRecipe block{kBlockTemplate, {4, 20, 30, 0}, {}};
+    block.items = {{{4, 10, 10, 10, 10, 0}, {}, {{u"poses", CString("Portrait")}}}};
+    MakeDesign("grouped", block, [](const ComPtr<IImageItems> &items) {
+        const auto group = Make<IImageItems>(CLSID_ImageDocument);
+        const PageSize size{4, 10, 10, 0};
+        ASSERT_EQ(As<IImage>(group)->SetSize(&size), S_OK);
+        const THvzFrame inner{4, 5, 5, 4, 4, 0};
+        ASSERT_EQ(group->Add(Variant(CString("inner")), u"inner", &inner, nullptr, Make<IImage>(CLSID_HoleItem).get()),
+                  S_OK);
+        const THvzFrame frame{4, 10, 20, 10, 10, 0};
+        ASSERT_EQ(items->Add(Variant(CString("group")), u"group", &frame, nullptr, As<IImage>(group).get()), S_OK);
+    });
+    version.Designs.BlockLayout = CString("grouped");
+    const CString ann = subject("Ann", "Able", room);
+    const CString bob = subject("Bob", "Baker", room);
+    photo(1, ann, 16, 16);
+    photo(2, bob, 16, 16);
+    const CString key = composite("Class", room, version);
+    CCompositePage built(document.get(), {key, CString()}, CString());
+    ASSERT_TRUE(built.GetComposition(0));
+    // The lone request prepares the composition as the build did, so that it makes the subjects'
+    // holders of the same pairs; its holders digest the details and folders the build kept.
+    CCompositePage alone(document.get(), {key, CString()}, CString());
+    alone.PrepareComposition(alone.GetModeState(0), &alone, CCompositePage::PlainBuild);
+    // The top holder, else the group's.
+    const auto holderAt = [](const ComPtr<IImage> &copy, bool nested) {
+        ComPtr<IImage> item;
+        EXPECT_EQ(As<IImageItems>(copy)->Item(Variant(CString(nested ? "group" : "item0")), item.put()), S_OK);
+        if (nested) {
+            ComPtr<IImage> inner;
+            EXPECT_EQ(As<IImageItems>(item)->Item(Variant(int32_t(0)), inner.put()), S_OK);
+            item = inner;
+        }
+        return item;
+    };
+    for (const CString &subjectId : {ann, bob}) {
+        const CCompositePage::SubjectHolders &ours = built.GetModeState(0).subjectHolders.at(subjectId);
+        const CCompositePage::SubjectHolders &theirs = alone.GetSubjectHolders(alone.GetModeState(0), subjectId, {});
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(nested ? "nested" : "top");
+            const ComPtr<IImage> mine = holderAt(ours.block, nested);
+            EXPECT_EQ(identityHex(mine), identityHex(holderAt(theirs.block, nested)));
+            const ComPtr<IImage> shown = shownBy(As<IHoleItem>(mine));
+            EXPECT_EQ(identityHex(shown), identityHex(shownBy(As<IHoleItem>(holderAt(theirs.block, nested)))));
+            const auto pair = std::find_if(ours.area.begin(), ours.area.end(), [&](const auto &entry) {
+                return As<IImage>(entry.second).get() == shown.get();
+            });
+            ASSERT_NE(pair, ours.area.end());
+            EXPECT_EQ(u8(pair->first.first), nested ? "" : "Portrait");
+        }
+    }
+    // The design's own holders stay empty.
+    ComPtr<IImage> designHolder;
+    ASSERT_EQ(As<IImageItems>(built.GetBlockDesign(false))->Item(Variant(int32_t(0)), designHolder.put()), S_OK);
+    EXPECT_FALSE(shownBy(As<IHoleItem>(designHolder)));
+}
+
 TEST_F(CompositeHolders, RelativePlacementsScaleByTheSubjectsHeights)
 {
     CDetailsFields fields = *document->GetItemDetailFields();

@@ -179,6 +179,26 @@ TEST_F(CompositeTexts, TheFeaturedListBreaksWhereTheCentreChanges)
     EXPECT_EQ(rows, 2);
 }
 
+TEST_F(CompositeTexts, TheFeaturedListFindsSubjectsByTheCellNamesTheBuildWrites)
+{
+    // One row of cells: grouped and ungrouped names, and names of other forms that name nobody.
+    const char *const names[] = {"block3/0", "block/1", "block-1/5", "block/05", "block12/2", "blocks/1",
+                                 "block/1x", "block/", "block+3/0", "", "block/2147483647", "block/-1"};
+    CompositionState state;
+    for (size_t i = 0; i < std::size(names); ++i)
+        state.cells[{10, double(i), double(i)}] = CString(names[i]);
+    state.placedSubjects = {{CString("a"), {0, 3}},         {CString("b"), {1, -1}},
+                            {CString("c"), {5, -1}},        {CString("d"), {2, 12}},
+                            {CString("e"), {2147483647, -1}}, {CString("f"), {-1, -1}}};
+    INT32 rows = 0;
+    const std::vector<CString> list = CCompositePage::FeaturedSubjectList(state, rows);
+    std::vector<std::string> found;
+    for (const CString &subject : list)
+        found.push_back(u8(subject));
+    EXPECT_EQ(found, (std::vector<std::string>{"a", "b", "", "", "d", "", "", "", "", "", "e", "f"}));
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(CompositeTexts, FeaturedAreasListTheRowsWithTheirOwnLabels)
 {
     makePage();

@@ -119,6 +119,41 @@ TEST_F(GroupNamesDataView, LoadsRowsAndShowsARowsPlaces)
     EXPECT_TRUE(view->FindEdit().isEnabled());
 }
 
+// A new-entry line never keeps what an earlier line showed there: not the rows grid's after a
+// reload, nor the names grid's colours and lock after a row with a subject first.
+TEST_F(GroupNamesDataView, NewEntryLinesStartEmpty)
+{
+    view->SetGroup(key);
+    CGridCtrl &rows = view->RowsGrid();
+    ASSERT_EQ(rows.GetRowCount(false), 3);
+    for (int column = 0; column < 2; ++column)
+        EXPECT_EQ(u8(rows.GetItemText(3, column)), "") << "column " << column;
+
+    // A row caption typed into the new-entry line, as the user types it.
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    rows.SetFocusCell(3, 0);
+    rows.setFocus();
+    QTest::keyClick(&rows, 'M');
+    ASSERT_TRUE(rows.IsEditorFocused());
+    QTest::keyClicks(QApplication::focusWidget(), "iddle");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(view->WorkingCopy().GetRowCount(), 3u);
+    ASSERT_EQ(rows.GetRowCount(false), 4) << "one line for the row, none more";
+    EXPECT_EQ(u8(rows.GetItemText(3, 0)), "Middle");
+    EXPECT_EQ(u8(rows.GetItemText(4, 0)), "") << "the new-entry line below it";
+    selectRow(2); // Ben, a subject, on the first line
+    selectRow(3); // no places
+    CGridCtrl &names = view->NamesGrid();
+    ASSERT_EQ(names.GetRowCount(false), 1);
+    ASSERT_TRUE(names.IsNewRowShown());
+    EXPECT_EQ(names.GetItemText(1, 1), CString());
+    EXPECT_FALSE(names.IsItemReadOnly(1, 1));
+    EXPECT_EQ(names.GetCell(1, 1)->bkColour, CLR_DEFAULT);
+    edit(names, 1, 1, "Visitor");
+    EXPECT_EQ(stored(2, 0), CString("1:Visitor"));
+}
+
 // The narrow columns are widened to their headings, which show whole in the view's font.
 TEST_F(GroupNamesDataView, NarrowColumnsShowTheirHeadingsWhole)
 {
@@ -201,6 +236,28 @@ TEST_F(GroupNamesDataView, FindAndAssign)
     const int before = prompter.beeps;
     QTest::keyClick(&view->FindEdit(), Qt::Key_Return);
     EXPECT_EQ(prompter.beeps, before + 1);
+}
+
+// The find answers from the job's subjects as they are when it is asked: one added while a text is
+// typed, another group loaded, another Via choice.
+TEST_F(GroupNamesDataView, FindFollowsTheSubjectsAndTheViaChoice)
+{
+    selectRow(1);
+    view->FindEdit().setText("cole");
+    subject("Eve", "Cole", room);
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"Ann Cole", "Ben Cole", "Eve Cole", "--", "Dora Cole"}));
+
+    const CString other = group(CString(), "Visitors", base(""), {}, rows({{"Front", {}}}));
+    view->SetGroup(other);
+    selectRow(1);
+    view->FindEdit().setText("cole");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Ann Cole", "Ben Cole", "Dora Cole", "Eve Cole"}))
+        << "a group without a folder: every subject is another's";
+
+    view->ViaList().SelectValue(MenuListInt(kViaFirstField)); // "First"
+    view->ViaList().NotifyParent(MLN_SELCHANGE);
+    view->FindEdit().setText("e");
+    EXPECT_EQ(pickLines(), (std::vector<std::string>{"--", "Eve Cole"}));
 }
 
 TEST_F(GroupNamesDataView, CommandsKeepPlacedSubjectsInStep)

@@ -3,8 +3,10 @@
 #include "groups/groupnamesworkingcopy.h"
 
 #include "foundation/myexception.h"
+#include "groups/groupidhash.h"
 #include "tests/groups/grouppagetest.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -239,7 +241,9 @@ TEST(GroupNamesWorkingCopy, InsertDeleteAndRowMovesCarryTheSubjects)
     EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
 }
 
-TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
+// 2,000 random edits of places and rows, subjects drawn from `ids`; after each the map equals a
+// recount.
+void RandomEditsKeepTheMapInStep(const std::vector<CString> &ids)
 {
     std::mt19937 random(122);
     const auto pick = [&](UINT n) { return UINT(std::uniform_int_distribution<UINT>(0, n - 1)(random)); };
@@ -250,7 +254,7 @@ TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
         switch (pick(8)) {
         case 0:
         case 1:
-            copy.SetPosition(row, position, SubjectPosition(CString(std::to_string(pick(6)).c_str())));
+            copy.SetPosition(row, position, SubjectPosition(ids[pick(UINT(ids.size()))]));
             break;
         case 2:
             copy.SetPosition(row, position, pick(2) ? Text("T") : POSITION());
@@ -274,7 +278,57 @@ TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
                 copy.RemoveRow(row);
         }
         ASSERT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy)) << "after edit " << edit;
+        for (const CString &id : ids) {
+            const auto recount = Recount(copy);
+            const auto counted = std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
+            ASSERT_EQ(copy.GetPlacedCount(id), size_t(counted)) << "after edit " << edit;
+        }
     }
+}
+
+TEST(GroupNamesWorkingCopy, PlacedSubjectsEqualARecountAfterRandomEdits)
+{
+    std::vector<CString> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(CString(std::to_string(i).c_str()));
+    RandomEditsKeepTheMapInStep(ids);
+}
+
+// Two subject ids the map hashes alike, found among random ones (a 32-bit hash repeats within
+// about 100,000 of them).
+std::vector<CString> IdsSharingAHash()
+{
+    constexpr int kLetters = 12;
+    std::mt19937 random(5);
+    QHash<uint, QString> seen;
+    for (;;) {
+        QString id;
+        for (int i = 0; i < kLetters; ++i)
+            id += QChar('a' + int(random() % 26));
+        const uint hash = GroupIdHash(id);
+        const auto found = seen.constFind(hash);
+        if (found != seen.constEnd() && *found != id)
+            return {CString(*found), CString(id)};
+        seen.insert(hash, id);
+    }
+}
+
+// Subjects whose ids share a hash are still told apart: placed, placed twice and their places.
+TEST(GroupNamesWorkingCopy, IdsSharingAHashAreToldApart)
+{
+    const std::vector<CString> ids = IdsSharingAHash();
+    ASSERT_NE(ids[0], ids[1]);
+    CGroupNamesWorkingCopy copy;
+    copy.SetPosition(0, 0, SubjectPosition(ids[1]));
+    copy.SetPosition(0, 1, SubjectPosition(ids[0]));
+    copy.SetPosition(0, 2, SubjectPosition(ids[1]));
+    EXPECT_TRUE(copy.IsPlacedTwice(ids[1]));
+    EXPECT_FALSE(copy.IsPlacedTwice(ids[0]));
+    EXPECT_EQ(copy.GetPlacedSubjects().find(ids[0])->second, (Place{0, 1}));
+    copy.SetPosition(0, 0, POSITION());
+    EXPECT_FALSE(copy.IsPlacedTwice(ids[1]));
+    EXPECT_TRUE(copy.IsPlaced(ids[0]));
+    RandomEditsKeepTheMapInStep(ids);
 }
 
 } // namespace

@@ -132,6 +132,8 @@ TEST(CString, CaseMappingKeepsOneUnitPerUnit)
     };
     const Case cases[] = {
         {"ascii", u"Mixed 42 Case", u"MIXED 42 CASE", u"mixed 42 case"},
+        {"the letters' ascii neighbours", u"@AZ[`az{~", u"@AZ[`AZ{~", u"@az[`az{~"},
+        {"ascii beside other letters", u"añÅz", u"AÑÅZ", u"añåz"},
         {"sharp s stays", u"straße", u"STRAßE", u"straße"},
         {"dotted capital I", u"İx", u"İX", u"ix"},
         {"title-case digraph", u"ǅa", u"ǄA", u"ǆa"},

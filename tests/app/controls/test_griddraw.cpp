@@ -234,6 +234,37 @@ TEST(GridDraw, RedrawCellPaintsAnUpdatePendingWithIt)
     EXPECT_EQ(w.grid->drawCalls, 1);
 }
 
+TEST(GridDraw, AFocusChangeDrawsItsCellsAndHeadersInOnePaint)
+{
+    GridWindow w(10, 5, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.owner));
+    w.grid->SetFocusCell(2, 1);
+    QApplication::processEvents();
+    w.grid->drawCalls = w.grid->drawAlls = w.grid->fixedDrawCalls = 0;
+    w.grid->SetFocusCell(7, 3);
+    EXPECT_EQ(w.grid->drawAlls, 1) << "the old focus waits to be drawn: one paint draws it all";
+    EXPECT_EQ(w.grid->drawCalls, 2) << "the old and the new focus cell, none of those between";
+    EXPECT_EQ(w.grid->fixedDrawCalls, 4) << "the row and column headers of both";
+    QApplication::processEvents();
+    EXPECT_EQ(w.grid->drawAlls, 1) << "nothing was left to draw later";
+    // What the window shows is what a whole paint of the grid draws.
+    const QPoint origin = w.grid->viewport()->mapTo(&w.owner, QPoint(0, 0));
+    const QImage shown = w.owner.screen()
+                             ->grabWindow(w.owner.winId())
+                             .toImage()
+                             .copy(QRect(origin, w.grid->viewport()->size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, picture(*w.grid));
+
+    // A focus cell scrolled out of view still has its headers drawn at once.
+    w.grid->SetRowCount(200);
+    w.grid->SetScrollPos(ui::SB_VERT, 0);
+    QApplication::processEvents();
+    w.grid->fixedDrawCalls = 0;
+    w.grid->SetFocusCell(199, 2);
+    EXPECT_EQ(w.grid->fixedDrawCalls, 3) << "both column headers and the old row's; the new row's is out of view";
+}
+
 TEST(GridDraw, ParentDrawnCellsAskTheOwner)
 {
     GridWindow w(2, 2, 1);

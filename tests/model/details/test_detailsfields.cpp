@@ -91,6 +91,18 @@ TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
     EXPECT_FALSE(copy.ContainsKey("Notes"));
 }
 
+TEST(DetailsFields, EmptySetsChangeApart)
+{
+    CDetailsFields first, second;
+    first.Add(Field("1", "Name"));
+    EXPECT_EQ(second.GetCount(), 0);
+    EXPECT_FALSE(second.ContainsKey("name"));
+    second.Add(Field("2", "Notes"));
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"Notes"}));
+    EXPECT_EQ(CDetailsFields().GetCount(), 0);
+}
+
 TEST(DetailsFields, WithAddsToACopyOnly)
 {
     const CDetailsFields original = Fields({Field("1", "Email", SpecialEmail)});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // A subject level with the usual fields.
@@ -133,6 +135,35 @@ TEST(DetailsText, FieldTextOfAReference)
     const DetailFieldRef height = ResolveDetailField("Height", false, subject.fields);
     EXPECT_EQ(height.field, nullptr);
     EXPECT_EQ(height.special, SpecialHeight);
+}
+
+// A text field's stored text is answered unit for unit, a zero unit inside it too; a null string
+// comes out as an empty one.
+TEST(DetailsText, ATextFieldsTextIsAnsweredAsStored)
+{
+    const CDetailsFields fields = Fields({Field("t", "Note"), Field("n", "Count", SpecialNone, DetailInteger)});
+    const char16_t units[] = {u'a', 0, u'b'};
+    VARIANT withZero;
+    withZero.vt = VT_BSTR;
+    withZero.bstrVal = SysAllocStringLen(units, 3);
+    CDetailsValues values;
+    values.Set("t", withZero);
+    values.Set("n", Variant(int32_t(7)));
+    VariantClear(&withZero);
+    const Variant text = GetFieldText("note", false, fields, values, nullptr, nullptr);
+    ASSERT_EQ(text.vt, VT_BSTR);
+    ASSERT_EQ(SysStringLen(text.bstrVal), 3u);
+    EXPECT_EQ(std::u16string(text.bstrVal, 3), std::u16string(units, 3));
+    EXPECT_EQ(GetFieldText("count", false, fields, values, nullptr, nullptr), Variant(CString("7")));
+
+    VARIANT null;
+    null.vt = VT_BSTR;
+    null.bstrVal = nullptr;
+    values.Set("t", null);
+    const Variant empty = GetFieldText("note", false, fields, values, nullptr, nullptr);
+    ASSERT_EQ(empty.vt, VT_BSTR);
+    EXPECT_NE(empty.bstrVal, nullptr);
+    EXPECT_EQ(SysStringLen(empty.bstrVal), 0u);
 }
 
 TEST(DetailsText, ValuesAndTextsByName)

@@ -74,7 +74,11 @@ TEST(FieldLookup, NameIsComparesWholeNamesWithoutCase)
         {u"orde", false},       {u"orders", false},     {u"ordercodes", false}, {u"", false},
         {u"ordercode ", false}, {u"\u00f6rder", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(NameIs(CString(c.name), {"order", "ordercode", "package", "packages"}), c.matches)
-            << QString::fromUtf16(c.name).toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        EXPECT_EQ(NameIs(CString(c.name), "order", "ordercode", "package", "packages"), c.matches);
+        // One name given at run time answers as the same name written in the list.
+        EXPECT_EQ(NameIs(CString(c.name), std::string_view("ordercode")), NameIs(CString(c.name), "ordercode"));
+    }
 }
+

@@ -159,6 +159,80 @@ TEST_F(ItemInfoSource, AMissingSubjectAnswersFromTheJobAndTheDocument)
     EXPECT_EQ(ask(noDocument, "x"), "(not found)");
 }
 
+// A source asked once reads each related object only when a lookup needs it: every field, however
+// far down the chain or whichever qualifier it takes, gets the answer the whole source gives.
+TEST_F(ItemInfoSource, ASourceAskedOnceAnswersAsTheWholeSource)
+{
+    const CString top = folder("Top", CString(), {{"imageno", Variant(CString("top"))}});
+    const CString home = folder("Home", top, {{"Room", Variant(CString("R1"))}});
+    const CString f = family("Bells", CString(), {{"Colour", Variant(CString("blue"))}});
+    const CString s = subject("Ann", "Bell", home, {{"retouch", Variant(CString("detail"))}});
+    document->AddFamilyMember(f, s);
+    const CString bare = subject("Bob", "Bare");
+    job({{"x", Variant(CString("job x"))}, {"Shared", Variant(CString("job shared"))}});
+    struct Case {
+        const char *what;
+        const CString &subject;
+        const char *object;
+        const char *field;
+        int kind;
+    };
+    const Case cases[] = {
+        {"its own detail", s, nullptr, "First", 0},
+        {"a named field of the subject", s, nullptr, "key", 0},
+        {"the home folder's name", s, nullptr, "folder", 0},
+        {"the family's name", s, nullptr, "family", 0},
+        {"the home folder's key", s, nullptr, "folderkey", 0},
+        {"the family's key", s, nullptr, "familykey", 0},
+        {"the home folder's detail", s, nullptr, "room", 0},
+        {"the parent folder's detail", s, nullptr, "imageno", 0},
+        {"the family's detail", s, nullptr, "colour", 0},
+        {"the job's detail", s, nullptr, "x", 0},
+        {"the document's field", s, nullptr, "jobname", 0},
+        {"nowhere", s, nullptr, "unknown", 0},
+        {"a detail asked for a picture", s, nullptr, "room", 1},
+        {"the folder qualifier", s, "folder", "room", 0},
+        {"the folder qualifier down to a folder source", s, "folder", "imageno", 0},
+        {"the family qualifier", s, "family", "colour", 0},
+        {"the file qualifier", s, "file", "x", 0},
+        {"a subject without folder or family", bare, nullptr, "x", 0},
+        {"a subject without folder, for its folder", bare, nullptr, "folder", 0},
+        {"a subject without family, for the family qualifier", bare, "family", "name", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CString object(c.object ? c.object : "");
+        const CString *qualifier = c.object ? &object : nullptr;
+        CItemInfoSource whole(document.get(), c.subject);
+        CItemInfoSource once(document.get(), c.subject, CItemInfoSource::AskedOnce{});
+        EXPECT_EQ(ask(once, c.field, c.kind, qualifier), ask(whole, c.field, c.kind, qualifier));
+    }
+    // The answers themselves, so that both forms cannot be wrong alike.
+    CItemInfoSource once(document.get(), s, CItemInfoSource::AskedOnce{});
+    EXPECT_EQ(expand(once, "@first|@folder|@family|@room|@imageno|@colour|@x|@folder:room|@file:x"),
+              "Ann|Home|Bells|R1|top|blue|job x|R1|job x");
+}
+
+// The whole source reads the job's detail values at its first lookup and keeps them: a page that
+// asks it while a value changes shows one state of the job.
+TEST_F(ItemInfoSource, TheWholeSourceKeepsTheValuesOfItsFirstLookup)
+{
+    const CString home = folder("Home", CString(), {{"Room", Variant(CString("R1"))}});
+    const CString f = family("Bells", CString(), {{"Colour", Variant(CString("blue"))}});
+    const CString s = subject("Ann", "Bell", home);
+    document->AddFamilyMember(f, s);
+    job({{"x", Variant(CString("job x"))}});
+    CItemInfoSource source(document.get(), s);
+    ASSERT_EQ(ask(source, "First"), "Ann");
+    document->SetFolderDetails(home, values(*document->GetFolderDetailFields(), {{"Room", Variant(CString("R2"))}}));
+    document->SetFamilyDetails(f, values(*document->GetFamilyDetailFields(), {{"Colour", Variant(CString("red"))}}));
+    job({{"x", Variant(CString("job y"))}});
+    EXPECT_EQ(expand(source, "@room|@colour|@x|@folder:room|@family:colour|@file:x"),
+              "R1|blue|job x|R1|blue|job x");
+    CItemInfoSource later(document.get(), s);
+    EXPECT_EQ(expand(later, "@room|@colour|@x"), "R2|red|job y");
+}
+
 TEST_F(ItemInfoSource, OrderCostIsMoneyOfTheUsersLocale)
 {
     CPackages packages;
