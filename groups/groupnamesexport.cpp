@@ -20,6 +20,8 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -33,18 +35,38 @@ constexpr const char *kLineEnd = "\r\n";
 constexpr char16_t kFieldSeparator = u'\t';
 constexpr const char *kNameSeparator = ", ";
 
+// A namer per names format, made when a group first needs it: the groups of one export share them
+// (the job's fields do not change while it writes).
+class GroupNamers {
+public:
+    explicit GroupNamers(CTheDocument &document) : m_document(document) {}
+    const GroupPlaceNamer &ForFormat(const CString &nameFormat)
+    {
+        std::unique_ptr<GroupPlaceNamer> &namer = m_namers[nameFormat];
+        if (!namer)
+            namer = std::make_unique<GroupPlaceNamer>(m_document, nameFormat);
+        return *namer;
+    }
+
+private:
+    CTheDocument &m_document;
+    std::map<CString, std::unique_ptr<GroupPlaceNamer>> m_namers;
+};
+
 // The name rows of the group under the version's names format.
-void writeRows(CTheDocument &document, QTextStream &stream, const CString &group)
+void writeRows(CTheDocument &document, QTextStream &stream, const CString &group, GroupNamers &namers)
 {
-    const GroupPlaceNamer namer(document, document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
+    const GroupPlaceNamer &namer =
+        namers.ForFormat(document.GetGroupPageVersion(group).GetVersionById(0).NameFormat);
     const CGroupNames rows = document.GetGroupPageNames(group);
+    QString line;
     for (UINT row = 0; row < rows.GetRowCount(); ++row) {
         // Made whole before it is written: a failing name leaves no part of its line.
-        QString line = CStringToQString(rows.GetRow(row).Description) + QChar(kFieldSeparator);
+        line = CStringToQString(rows.GetRow(row).Description) + QChar(kFieldSeparator);
         for (UINT place = 0; place < rows.GetPositionCount(row); ++place) {
             if (place > 0)
                 line += QLatin1String(kNameSeparator);
-            line += CStringToQString(namer.Name(rows.GetPosition(row, place)));
+            namer.AppendName(rows.GetPosition(row, place), line);
         }
         stream << line << kLineEnd;
     }
@@ -66,6 +88,22 @@ void writeExtra(CTheDocument &document, QTextStream &stream, const CString &fold
         stream << CStringToQString(name) << QChar(kFieldSeparator)
                << (known ? CStringToQString(value.toText()) : QString()) << kLineEnd;
     }
+}
+
+// The block of the folder's group `group`, as WriteGroupNamesText writes it.
+bool writeGroup(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &group,
+                const CString &extra, GroupNamers &namers)
+{
+    stream << "[Group " << CStringToQString(document.GetGroupPageName(group)) << "]" << kLineEnd << kLineEnd;
+    bool whole = true;
+    try {
+        writeRows(document, stream, group, namers);
+        writeExtra(document, stream, folderId, extra);
+    } catch (const std::exception &) {
+        whole = false;
+    }
+    stream << kLineEnd << kLineEnd;
+    return whole;
 }
 
 } // namespace
@@ -92,19 +130,11 @@ void SaveGroupNamesExportSettings()
 
 bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CString &folderId, const CString &extra)
 {
-    if (!document.FolderHasGroupPage(folderId))
-        return true;
     const CString group = document.GetFolderGroupPage(folderId);
-    stream << "[Group " << CStringToQString(document.GetGroupPageName(group)) << "]" << kLineEnd << kLineEnd;
-    bool whole = true;
-    try {
-        writeRows(document, stream, group);
-        writeExtra(document, stream, folderId, extra);
-    } catch (const std::exception &) {
-        whole = false;
-    }
-    stream << kLineEnd << kLineEnd;
-    return whole;
+    if (group.IsEmpty())
+        return true;
+    GroupNamers namers(document);
+    return writeGroup(document, stream, folderId, group, extra, namers);
 }
 
 IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders)
@@ -133,9 +163,12 @@ QStringList ExportGroupNamesFile(CTheDocument &document, const QString &path, co
     stream.setCodec(QTextCodec::codecForName("UTF-8"));
     stream.setGenerateByteOrderMark(true);
     QStringList cutShort;
-    for (const CString &folder : OrderGroupNamesFolders(document, folders))
-        if (document.FolderHasGroupPage(folder) && !WriteGroupNamesText(document, stream, folder, extra))
-            cutShort.append(CStringToQString(document.GetGroupPageName(document.GetFolderGroupPage(folder))));
+    GroupNamers namers(document);
+    for (const CString &folder : OrderGroupNamesFolders(document, folders)) {
+        const CString group = document.GetFolderGroupPage(folder);
+        if (!group.IsEmpty() && !writeGroup(document, stream, folder, group, extra, namers))
+            cutShort.append(CStringToQString(document.GetGroupPageName(group)));
+    }
     stream.flush();
     if (stream.status() != QTextStream::Ok || !file.commit())
         throw CMyException(E_FAIL, file.errorString());

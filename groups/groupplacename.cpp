@@ -8,16 +8,6 @@ namespace {
 constexpr std::pair<const char16_t *, bool> kPlaceFields[] = {
     {u"name-prefix", false}, {u"name-suffix", true}, {u"{prefix}", false}, {u"{suffix}", true}};
 
-CString joined(const CString &prefix, const CString &name, const CString &suffix)
-{
-    CString text = name;
-    if (!prefix.IsEmpty())
-        text = prefix + CString(u" ") + text;
-    if (!suffix.IsEmpty())
-        text = text + CString(u" ") + suffix;
-    return text;
-}
-
 } // namespace
 
 GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameFormat)
@@ -42,24 +32,58 @@ GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameForm
     m_format.emplace(nameFormat, m_fields);
 }
 
+std::optional<CDetailsValues> GroupPlaceNamer::subjectDetails(const CString &subjectId) const
+{
+    // One look-up for a subject the job has: a store raises for a subject it does not have, or
+    // answers it without values.
+    CDetailsValues values;
+    try {
+        values = m_document.GetItemDetails(subjectId);
+    } catch (...) {
+        if (m_document.ItemExists(subjectId))
+            throw;
+        return std::nullopt;
+    }
+    if (values.IsEmpty() && !m_document.ItemExists(subjectId))
+        return std::nullopt;
+    return values;
+}
+
 CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
 {
     if (position.Type == CGroupNames::POSITION::TypeText)
         return position.Text;
-    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty() ||
-        !m_document.ItemExists(position.SubjectKey))
-        return CString();
-    if (!m_format) {
-        const CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
-        CString name = m_name->Expand(values);
-        if (name.IsEmpty())
-            name = m_firstAndLast->Expand(values);
-        return joined(position.Prefix, name, position.Suffix);
+    QString name;
+    AppendName(position, name);
+    return CString(name);
+}
+
+void GroupPlaceNamer::AppendName(const CGroupNames::POSITION &position, QString &out) const
+{
+    if (position.Type == CGroupNames::POSITION::TypeText) {
+        out += position.Text.qstring();
+        return;
     }
-    CDetailsValues values = m_document.GetItemDetails(position.SubjectKey);
-    for (const auto &[id, suffix] : m_added)
-        values.Set(id, Variant(suffix ? position.Suffix : position.Prefix));
-    return m_format->Expand(values);
+    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty())
+        return;
+    std::optional<CDetailsValues> found = subjectDetails(position.SubjectKey);
+    if (!found)
+        return;
+    CDetailsValues &values = *found;
+    if (m_format) {
+        for (const auto &[id, suffix] : m_added)
+            values.Set(id, Variant(suffix ? position.Suffix : position.Prefix));
+        m_format->AppendTo(out, values);
+        return;
+    }
+    if (!position.Prefix.IsEmpty())
+        out += position.Prefix.qstring() + QLatin1Char(' ');
+    const int name = out.size();
+    m_name->AppendTo(out, values);
+    if (out.size() == name)
+        m_firstAndLast->AppendTo(out, values);
+    if (!position.Suffix.IsEmpty())
+        out += QLatin1Char(' ') + position.Suffix.qstring();
 }
 
 CString GroupPlaceName(CTheDocument &document, const CGroupNames::POSITION &position, const CString &nameFormat)

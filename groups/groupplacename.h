@@ -27,8 +27,13 @@ public:
     GroupPlaceNamer(const GroupPlaceNamer &) = delete;
     GroupPlaceNamer &operator=(const GroupPlaceNamer &) = delete;
     CString Name(const CGroupNames::POSITION &position) const;
+    // The same name appended to `out`.
+    void AppendName(const CGroupNames::POSITION &position, QString &out) const;
 
 private:
+    // The subject's detail values, or none for a subject the job does not have.
+    std::optional<CDetailsValues> subjectDetails(const CString &subjectId) const;
+
     CTheDocument &m_document;
     CDetailsFields m_fields; // the templates below refer to these
     // The prefix and suffix fields added to the job's, each with whether it takes the suffix.

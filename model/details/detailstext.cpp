@@ -6,6 +6,7 @@
 #include "platform/bstr.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,15 +42,23 @@ constexpr auto kIsNameDelimiter = [] {
 
 const CString kListAll = u"@<>[, ]";
 
-// The text of a value of the field as its type holds it; empty for an empty value.
-CString FieldValueText(const CDetailsField &field, const VARIANT &value)
+// Whether the two ids are the same text, without a call into Qt: the ids compared are short.
+bool SameId(const CString &a, const CString &b)
+{
+    const QString &x = a.qstring(), &y = b.qstring();
+    return x.size() == y.size() && std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
+}
+
+// The text of a value of the field as its type holds it, appended; nothing for an empty value. A
+// text field's text value goes in from its own characters, without a text made in between.
+void AppendFieldValue(QString &out, const CDetailsField &field, const VARIANT &value)
 {
     if (value.vt == VT_EMPTY)
-        return CString();
-    // A text field's text value is its own text: no converted copy.
+        return;
     if (field.type == DetailText && value.vt == VT_BSTR)
-        return BstrToCString(value.bstrVal);
-    return DetailValueToText(ConvertDetailValue(value, field.type));
+        out.append(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
+    else
+        out += DetailValueToText(ConvertDetailValue(value, field.type)).qstring();
 }
 
 CString Initial(const CString &name)
@@ -60,9 +69,13 @@ CString Initial(const CString &name)
 // What a reference to no field of the set stands for.
 enum class Fallback { Error, FirstName, LastName, MiddleName, FirstInitial, LastInitial, MiddleInitial, NameText, KeyText };
 
+constexpr size_t kNoPlace = size_t(-1);
+
 struct ResolvedReference {
     DetailFieldRef ref;
     Fallback fallback = Fallback::Error;
+    // Where the field's value is first looked for among an object's values (see valueOf).
+    size_t likelyPlace = kNoPlace;
 };
 
 // What a reference gives: a text, nothing (an empty or graphic value), or an error (no such field).
@@ -148,37 +161,50 @@ ResolvedReference resolveReference(const CString &reference, bool quoted, const 
     return resolved;
 }
 
-ReferenceResult referenceText(const ResolvedReference &resolved, const CDetailsFields &fields,
-                              const CDetailsValues &values, const CString *nameText, const CString *keyText,
-                              CString &text)
+// The value of the reference's field. Values are held in id order, which is most often the
+// fields' order too: the entry at the likely place is taken when it has the field's id, else the
+// value is looked up.
+const VARIANT &valueOf(const ResolvedReference &resolved, const CDetailsValues &values)
+{
+    if (resolved.likelyPlace < size_t(values.GetCount())) {
+        const CDetailsValues::Entry &entry = values.begin()[std::ptrdiff_t(resolved.likelyPlace)];
+        if (SameId(entry.first, resolved.ref.id))
+            return entry.second;
+    }
+    return values.Get(resolved.ref.id);
+}
+
+// Appends the text the reference gives for the object, and tells what it gave.
+ReferenceResult appendReference(QString &out, const ResolvedReference &resolved, const CDetailsFields &fields,
+                                const CDetailsValues &values, const CString *nameText, const CString *keyText)
 {
     if (resolved.ref.field) {
         const CDetailsField &field = *resolved.ref.field;
-        const VARIANT &value = values.Get(resolved.ref.id);
+        const VARIANT &value = valueOf(resolved, values);
         if (field.type == DetailGraphic || value.vt == VT_EMPTY)
             return ReferenceResult::Empty;
-        text = FieldValueText(field, value);
+        AppendFieldValue(out, field, value);
         return ReferenceResult::Text;
     }
     const CString *given = nullptr;
     switch (resolved.fallback) {
     case Fallback::FirstName:
-        text = GetFirstName(fields, values);
+        out += GetFirstName(fields, values).qstring();
         return ReferenceResult::Text;
     case Fallback::LastName:
-        text = GetLastName(fields, values);
+        out += GetLastName(fields, values).qstring();
         return ReferenceResult::Text;
     case Fallback::MiddleName:
-        text = GetMiddleName(fields, values);
+        out += GetMiddleName(fields, values).qstring();
         return ReferenceResult::Text;
     case Fallback::FirstInitial:
-        text = Initial(GetFirstName(fields, values));
+        out += Initial(GetFirstName(fields, values)).qstring();
         return ReferenceResult::Text;
     case Fallback::LastInitial:
-        text = Initial(GetLastName(fields, values));
+        out += Initial(GetLastName(fields, values)).qstring();
         return ReferenceResult::Text;
     case Fallback::MiddleInitial:
-        text = Initial(GetMiddleName(fields, values));
+        out += Initial(GetMiddleName(fields, values)).qstring();
         return ReferenceResult::Text;
     case Fallback::NameText:
         given = nameText;
@@ -191,7 +217,7 @@ ReferenceResult referenceText(const ResolvedReference &resolved, const CDetailsF
     }
     if (!given)
         return ReferenceResult::Error;
-    text = *given;
+    out += given->qstring();
     return ReferenceResult::Text;
 }
 
@@ -207,10 +233,10 @@ Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields
         if (stored.vt == VT_BSTR && stored.bstrVal) // a null string would come out empty
             return Variant(stored);
     }
-    CString text;
-    switch (referenceText(resolved, fields, values, nameText, keyText, text)) {
+    QString text;
+    switch (appendReference(text, resolved, fields, values, nameText, keyText)) {
     case ReferenceResult::Text:
-        return Variant(text);
+        return Variant(CString(text));
     case ReferenceResult::Empty:
         return Variant();
     case ReferenceResult::Error:
@@ -218,6 +244,19 @@ Variant GetFieldText(const CString &reference, bool quoted, const CDetailsFields
     }
     return Variant::fromError(E_INVALIDARG);
 }
+
+namespace {
+
+// The place of the field in the set's order, or kNoPlace for none.
+size_t fieldPlace(const CDetailsField *field, const CDetailsFields &fields)
+{
+    for (int i = 0; field && i < fields.GetCount(); ++i)
+        if (&fields.GetAt(i) == field)
+            return size_t(i);
+    return kNoPlace;
+}
+
+} // namespace
 
 struct DetailsTextTemplate::Part {
     enum Kind { Literal, Reference, Choice };
@@ -283,6 +322,7 @@ DetailsTextTemplate::DetailsTextTemplate(const CString &text, const CDetailsFiel
             Part part;
             part.kind = Part::Reference;
             part.reference = resolveReference(reference, quoted, fields);
+            part.reference.likelyPlace = fieldPlace(part.reference.ref.field, fields);
             m_parts.push_back(std::move(part));
         } else {
             literal += ch;
@@ -298,42 +338,50 @@ DetailsTextTemplate &DetailsTextTemplate::operator=(DetailsTextTemplate &&) noex
 
 CString DetailsTextTemplate::Expand(const CDetailsValues &values, const CString *nameText, const CString *keyText) const
 {
+    QString out;
+    AppendTo(out, values, nameText, keyText);
+    return CString(out);
+}
+
+void DetailsTextTemplate::AppendTo(QString &out, const CDetailsValues &values, const CString *nameText,
+                                   const CString *keyText) const
+{
     const CDetailsFields &fields = *m_fields;
+    const int start = out.size();
     if (m_listAll) {
-        // One text grown in place; a text field's text value goes in from its own characters. The
-        // values are held in id order, which is most often the fields' order too: the next value
-        // is taken when it has the field's id, else the field's value is looked up.
-        QString out = nameText ? nameText->qstring() : QString();
+        // The values are held in id order, which is most often the fields' order too: the next
+        // value is taken when it has the field's id, else the field's value is looked up.
+        if (nameText)
+            out += nameText->qstring();
         auto entry = values.begin();
         for (int i = 0; i < fields.GetCount(); ++i) {
-            if (!out.isEmpty())
+            if (out.size() > start)
                 out += QLatin1String(", ");
             const CDetailsField &field = fields.GetAt(i);
-            const bool next = entry != values.end() && entry->first == field.id;
-            const VARIANT &value = next ? (entry++)->second : values.Get(field.id);
-            if (field.type == DetailText && value.vt == VT_BSTR)
-                out.append(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
-            else
-                out += FieldValueText(field, value).qstring();
+            const bool next = entry != values.end() && SameId(entry->first, field.id);
+            AppendFieldValue(out, field, next ? (entry++)->second : values.Get(field.id));
         }
-        return CString(out);
+        return;
     }
-    CString out, text;
     for (const Part &part : m_parts) {
         switch (part.kind) {
         case Part::Literal:
-            out += part.text;
+            out += part.text.qstring();
             break;
         case Part::Reference:
-            if (referenceText(part.reference, fields, values, nameText, keyText, text) == ReferenceResult::Text)
-                out += text;
+            appendReference(out, part.reference, fields, values, nameText, keyText);
             break;
-        case Part::Choice:
-            out += part.choice[part.choice[0].Expand(values).IsEmpty() ? 2 : 1].Expand(values);
+        case Part::Choice: {
+            // The test is expanded in place and taken back.
+            const int test = out.size();
+            part.choice[0].AppendTo(out, values);
+            const bool empty = out.size() == test;
+            out.truncate(test);
+            part.choice[empty ? 2 : 1].AppendTo(out, values);
             break;
         }
+        }
     }
-    return out;
 }
 
 CString FormatDetailsText(const CString &text, const CDetailsFields &fields, const CDetailsValues &values)

@@ -52,6 +52,9 @@ public:
     // The template expanded for the object; "name" and "key" fall back to the texts when given.
     CString Expand(const CDetailsValues &values, const CString *nameText = nullptr,
                    const CString *keyText = nullptr) const;
+    // The same expansion appended to `out`, for a caller that builds a longer text.
+    void AppendTo(QString &out, const CDetailsValues &values, const CString *nameText = nullptr,
+                  const CString *keyText = nullptr) const;
 
 private:
     struct Part;

@@ -68,6 +68,21 @@ TEST_F(GroupNamesExport, TheBlocksOfTheEdgeCases)
     }
 }
 
+// Groups of one file name their places each by their own names format.
+TEST_F(GroupNamesExport, EachGroupNamesByItsOwnFormat)
+{
+    const CString plain = folder("A plain");
+    const CString byLast = folder("B by last name");
+    const CString plainAgain = folder("C plain");
+    const CString ben = subject("Ben", "Cole", plain);
+    group(plain, "A", base("none"), {}, rows({{"Row", {person(ben, "Dr")}}}));
+    group(byLast, "B", base("none", "@Last"), {}, rows({{"Row", {person(ben, "Dr")}}}));
+    group(plainAgain, "C", base("none"), {}, rows({{"Row", {person(ben)}}}));
+    EXPECT_EQ(exported({plainAgain, byLast, plain}), "\uFEFF[Group A]\r\n\r\nRow\tDr Ben Cole\r\n\r\n\r\n"
+                                                      "[Group B]\r\n\r\nRow\tCole\r\n\r\n\r\n"
+                                                      "[Group C]\r\n\r\nRow\tBen Cole\r\n\r\n\r\n");
+}
+
 TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
 {
     const CString upper = folder("ROOM B");

@@ -83,6 +83,43 @@ TEST(DetailsText, ATemplateReadOnceServesManyObjects)
     }
 }
 
+// A template finds each field's value however the object holds its values: ids in another order
+// than the fields, earlier values missing, an id spelled otherwise ("01" for "1"), a stray value.
+TEST(DetailsText, ATemplateFindsValuesWhereverTheObjectHoldsThem)
+{
+    const CDetailsFields fields = Fields({Field("2", "B"), Field("1", "A"), Field("3", "C"), Field("x", "X")});
+    const DetailsTextTemplate text("@A/@B/@C/@X", fields);
+    struct Case {
+        CDetailsValues values;
+        const char *expanded;
+    } cases[] = {
+        {TextValues({{"1", "a"}, {"2", "b"}, {"3", "c"}, {"x", "d"}}), "a/b/c/d"},
+        {TextValues({{"2", "b"}, {"3", "c"}, {"x", "d"}}), "/b/c/d"},
+        {TextValues({{"01", "a"}, {"3", "c"}}), "a//c/"},
+        {TextValues({{"0", "stray"}, {"1", "a"}, {"2", "b"}, {"3", "c"}}), "a/b/c/"},
+        {TextValues({{"x", "d"}}), "///d"},
+        {CDetailsValues(), "///"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(text.Expand(c.values), CString(c.expanded)) << c.expanded;
+}
+
+// Appended to a text, a template adds what it expands to and leaves the text before it alone.
+TEST(DetailsText, AppendingAddsTheExpansion)
+{
+    Subject subject;
+    const CString name("Team");
+    for (const char *templateText : {"@firstname @lastname", "{@email|x|none}", "{@grade|G@grade|}", "@<>[, ]",
+                                     "@email", "@name"}) {
+        const DetailsTextTemplate text(templateText, subject.fields);
+        for (const QString &before : {QString(), QString("Row 1: ")}) {
+            QString out = before;
+            text.AppendTo(out, subject.values, &name);
+            EXPECT_EQ(out, before + text.Expand(subject.values, &name).qstring()) << templateText;
+        }
+    }
+}
+
 TEST(DetailsText, NameAndKeyTextsAreTheLastResort)
 {
     Subject subject;
