@@ -161,7 +161,7 @@ TEST_F(ImageHolderItem, AGivenIdentityHolderDrawsAsOneMadeSetterBySetter)
             holderBySetters(picture.get(), holderMask, holderBackground, c.placement, otherIdentity);
         EXPECT_EQ(identityOf(item.get()), identity);
         EXPECT_EQ(sizeOf(item.get()), sizeOf(reference.get()));
-        EXPECT_EQ(drawn(item.get()), drawn(reference.get()));
+        EXPECT_TRUE(drawn(item.get()) == drawn(reference.get())) << "the two holders draw differently";
     }
 }
 
