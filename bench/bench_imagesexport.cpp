@@ -27,6 +27,7 @@ using bench::Seconds;
 constexpr int kWriterQuality = 90; // the export's JPEG level 2
 constexpr int kSizedWidth = 1800;
 constexpr int kSizedHeight = 1200;
+constexpr UINT32 kKeepAsFile = 1; // the import's insert: the file stays outside, the draft is reduced
 
 enum Mode { SameSize, Sized, CopyOriginals };
 
@@ -54,7 +55,7 @@ struct Job {
                 return;
             ImageSource source(picture.get());
             source.imageFile = CString(file);
-            document->InsertImage(-1, -1, source, 1 | 2);
+            document->InsertImage(-1, -1, source, kKeepAsFile);
         }
         made = true;
     }
@@ -95,10 +96,9 @@ int exportRun(Job &job, Mode mode, double &seconds)
     return int(QDir(job.out()).entryList(QDir::Files).size());
 }
 
-// The peer's pass over the same files into an empty folder.
+// The peer's pass over the same files into the folder, made here as the run makes it.
 void peerRun(const Job &job, Mode mode)
 {
-    QDir(job.out()).removeRecursively();
     QDir().mkpath(job.out());
     for (size_t i = 0; i < job.files.size(); ++i) {
         const QString target = QDir(job.out()).filePath(QString("%1.jpg").arg(i + 1));
@@ -131,6 +131,8 @@ void ImagesExport(benchmark::State &state, Mode mode, const char *ratio)
         state.SetIterationTime(t);
         if (written != int(job.files.size()))
             return state.SkipWithError("not every image was exported");
+        // Emptied outside the time, as for the run.
+        QDir(job.out()).removeRecursively();
         const auto start = Clock::now();
         peerRun(job, mode);
         peer += Seconds(start);

@@ -1,8 +1,9 @@
 // A picture's stored form read from arbitrary bytes, under picture limits low enough for the fuzzer's
 // memory cap (a valid record may ask for 400 MP within the default ones): the load answers a result,
 // never crashes, and a failure leaves the picture as it was. What loads is saved in both forms, and
-// each of those records loads again. A kept JPEG file is decoded only when its pixels are needed, so
-// the lossless save, the first to need them, may refuse damaged data with HR_ERROR_INVALID_DATA.
+// each of those records loads again. A kept JPEG file and stored JPEG pixels are decoded only when
+// the pixels are needed, so the first save to need them may refuse damaged data with
+// HR_ERROR_INVALID_DATA.
 #include "picturefuzz.h"
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/imaging.h"

@@ -651,19 +651,6 @@ bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
     return true;
 }
 
-bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out)
-{
-    Header header;
-    QString message;
-    QImage pixels;
-    if (!readHeader(bytes, mode, header) || !decodePixels(bytes, mode, 1, pixels, message))
-        return false;
-    Picture picture = pictureOf(header);
-    picture.pixels = std::move(pixels);
-    out = std::move(picture);
-    return true;
-}
-
 QImage decodeJpegPixels(const JpegOrigin &origin)
 {
     return decodeOrigin(origin, 1);

@@ -31,11 +31,6 @@ bool isJpeg(const QByteArray &bytes);
 // within the limits, or a CMYK one whose ICC markers are damaged.
 bool readJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
 
-// Decodes the file as readJpeg reads it, but whole at once: out.pixels holds the full pixels and
-// out.jpeg stays null. False also when the entropy-coded data is damaged. For bytes whose pixels are
-// needed at once, such as a stored picture's.
-bool decodeJpeg(const QByteArray &bytes, ColourMode mode, Picture &out);
-
 // The full pixels of a file readJpeg read, as djpeg decodes them (in the origin's mode). Fails with
 // ComFailure HR_ERROR_INVALID_DATA, "The picture's JPEG file is damaged (libjpeg's message).", when
 // the decode finds the data damaged (corrupt or missing entropy-coded data, a bad Huffman or

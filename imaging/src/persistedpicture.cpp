@@ -162,21 +162,36 @@ bool parseHead(const QByteArray &bytes, Head &head)
            (head.transparency == 0 || head.transparency == 2 || head.transparency == 3);
 }
 
+// The JPEG pixels of a PIXL payload, read as a file whose pixels are decoded on first need (a
+// picture loaded to be copied or measured, or not drawn at all, never decodes them). The decode is
+// the whole one, never a reduced one; damage of the entropy-coded data shows at that need.
+bool readStoredJpeg(const QByteArray &encoded, Picture &picture)
+{
+    if (!readJpeg(encoded, ColourMode::AsStored, picture))
+        return false;
+    auto origin = std::make_shared<JpegOrigin>(*picture.jpeg);
+    origin->reducible = false;
+    picture.jpeg = std::move(origin);
+    return true;
+}
+
 // The pixels of a PIXL payload, of the head's size and colour.
 bool decodePixels(const QByteArray &payload, const Head &head, Picture &out)
 {
     if (payload.isEmpty())
         return false;
-    // The decoders keep nothing of their bytes, so the payload is read in place.
-    const QByteArray encoded = QByteArray::fromRawData(payload.constData() + 1, payload.size() - 1);
     Picture picture;
-    const bool read = quint8(payload[0]) == kEncodingPng    ? decodePng(encoded, ColourMode::AsStored, picture)
-                      : quint8(payload[0]) == kEncodingJpeg ? decodeJpeg(encoded, ColourMode::AsStored, picture)
-                                                            : false;
-    if (!read || picture.pixels.size() != head.size() || picture.grey != bool(head.flags & kFlagGrey))
+    bool read = false;
+    if (quint8(payload[0]) == kEncodingPng) // the decoder keeps nothing of its bytes: read in place
+        read = decodePng(QByteArray::fromRawData(payload.constData() + 1, payload.size() - 1), ColourMode::AsStored,
+                         picture);
+    else if (quint8(payload[0]) == kEncodingJpeg) // the picture keeps its bytes until it decodes them
+        read = readStoredJpeg(payload.mid(1), picture);
+    if (!read || picture.size() != head.size() || picture.grey != bool(head.flags & kFlagGrey))
         return false;
+    // The stored pixels stand, whatever a source chunk decoded to.
     out.pixels = picture.pixels;
-    out.jpeg.reset(); // the stored pixels stand, whatever a source chunk decoded to
+    out.jpeg = picture.jpeg;
     out.grey = picture.grey;
     return true;
 }

@@ -62,6 +62,9 @@ struct JpegOrigin {
     ColourMode mode = ColourMode::AsStored;
     QSize size; // of the full pixels
     std::shared_ptr<ReducedDecode> reduced = std::make_shared<ReducedDecode>();
+    // False for a stored picture's pixels: they stand for the full decode, so scalings of them start
+    // from it rather than from a reduced decode, as they did when the pixels were decoded at load.
+    bool reducible = true;
     // Set (atomically: copies on other threads share the origin) once a decode found the data damaged:
     // libjpeg's message, so that later needs fail at once.
     mutable std::shared_ptr<const QString> damage;

@@ -347,7 +347,8 @@ bool PictureState::scaleTo(const QSize &size, ScaleFilter filter, bool grey)
     // The identity vouches for the pixels; a JPEG picture may take a reduced decode, so whether it is
     // one is part of the key.
     const QByteArray key =
-        derivedKey(m_identity, "scale", {size.width(), size.height(), int64_t(filter), m_picture.jpeg ? 1 : 0});
+        derivedKey(m_identity, "scale",
+                   {size.width(), size.height(), int64_t(filter), m_picture.jpeg && m_picture.jpeg->reducible ? 1 : 0});
     QImage pixels = findDerivedPlane(key);
     if (pixels.isNull()) {
         pixels = scaledFromJpeg(m_picture, size, filter); // a JPEG file's reduced decode, when it serves

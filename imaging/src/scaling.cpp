@@ -52,7 +52,7 @@ QImage scaledPlane(const QImage &plane, const QSize &size, ScaleFilter filter)
 QImage scaledFromJpeg(const Picture &picture, const QSize &size, ScaleFilter filter)
 {
     const QSize full = picture.size();
-    if (!picture.jpeg || 2 * size.width() > full.width() || 2 * size.height() > full.height())
+    if (!picture.jpeg || !picture.jpeg->reducible || 2 * size.width() > full.width() || 2 * size.height() > full.height())
         return QImage();
     return scaledPlane(jpegPixelsCovering(*picture.jpeg, size), size, filter);
 }

@@ -111,13 +111,14 @@ struct MemoryFile {
     const QByteArray *bytes = nullptr;
     QByteArray *out = nullptr;
     QIODevice *device = nullptr;
+    uint64_t deviceSize = 0; // asked once: libtiff asks for the size again and again
     int64_t budget = 0;
     int64_t taken = 0;
     QByteArray window; // the device's bytes from windowAt, beyond bytes
     uint64_t windowAt = 0;
     uint64_t at = 0;
 
-    uint64_t size() const { return uint64_t(device ? device->size() : out ? out->size() : bytes->size()); }
+    uint64_t size() const { return device ? deviceSize : uint64_t(out ? out->size() : bytes->size()); }
 };
 
 // A read of the device beyond the bytes held, through the window.
@@ -865,6 +866,7 @@ bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, Pictur
     Messages messages;
     MemoryFile file;
     file.device = &device;
+    file.deviceSize = uint64_t(device.size());
     file.bytes = &head;
     file.budget = budget;
     file.taken = head.size();

@@ -198,7 +198,7 @@ void CDetailsFields::Merge(const CDetailsFields &other)
 
 void CDetailsFields::Clear()
 {
-    m_data = std::make_shared<Data>();
+    m_data = CDetailsFields().m_data;
 }
 
 bool operator==(const CDetailsFields &a, const CDetailsFields &b)

@@ -488,8 +488,9 @@ void ReadImagesList(Archive &ar, CImagesList &list, bool extraText, LONG group, 
     ar.ReadDword(count);
     list.Reserve(std::min<ULONG>(count, kReservedAtMost), group);
     std::vector<CString> equalIds;
+    // One record read into again and again: ReadImageRecord starts each from a default record.
+    CImageRecord image;
     for (ULONG i = 0; i < count; ++i) {
-        CImageRecord image;
         ReadImageRecord(ar, image, extraText);
         const CString id = image.id;
         if (!list.Add(std::move(image), group))

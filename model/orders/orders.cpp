@@ -2,6 +2,8 @@
 #include "model/orders/orders.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 COrder &COrders::GetAt(LONG position)
 {
@@ -96,13 +98,28 @@ void COrders::Sort()
 {
     if (m_sorted)
         return;
-    std::sort(m_orders.begin(), m_orders.end(), [](const COrder &a, const COrder &b) {
+    // The places are sorted, not the orders, which are then swapped into place along the cycles of
+    // the permutation.
+    std::vector<int> places(size_t(m_orders.size()));
+    std::iota(places.begin(), places.end(), 0);
+    std::sort(places.begin(), places.end(), [this](int x, int y) {
+        const COrder &a = m_orders.at(x), &b = m_orders.at(y);
         if (const int byKey = a.key.Compare(b.key))
             return byKey < 0;
         if (a.GetSource() != b.GetSource())
             return a.GetSource() < b.GetSource();
         return a.customerKey < b.customerKey;
     });
+    for (int start = 0; start < int(places.size()); ++start) {
+        int at = start;
+        while (places[size_t(at)] != start) {
+            const int from = places[size_t(at)];
+            m_orders.swapItemsAt(at, from);
+            places[size_t(at)] = at;
+            at = from;
+        }
+        places[size_t(at)] = at;
+    }
     m_itemIndex.clear();
     for (int o = 0; o < m_orders.size(); ++o) {
         const COrder &order = m_orders.at(o);

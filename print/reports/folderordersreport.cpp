@@ -14,8 +14,13 @@
 #include "print/reports/reportsettings.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -192,71 +197,21 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 
 } // namespace
 
-std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
-{
-    // Rows are large (the item and the customer): the orders are read first so that the rows are
-    // made in place without the vector growing, then sorted by their places and each row moved once.
-    std::vector<COrder> orders;
-    size_t items = 0;
-    for (const CString &key : document.GetOrderKeys()) {
-        COrder order = document.GetOrder(key);
-        if (order.GetDestination() != kPreOrderDestination)
-            continue;
-        items += size_t(order.items.size());
-        orders.push_back(std::move(order));
-    }
-    std::vector<FolderOrderRow> rows;
-    rows.reserve(items);
-    for (COrder &order : orders) {
-        const CCustomer customer = order.customerKey.IsEmpty()
-                                       ? CCustomer()
-                                       : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
-        for (int position = 0; position < order.items.size(); ++position) {
-            COrderItem &item = order.items[position];
-            const OrderItemOwner owner = GetOrderItemOwner(document, item);
-            if (!owner.IsListed())
-                continue;
-            FolderOrderRow &row = rows.emplace_back();
-            row.folderLabel = GetReportFolderLabel(document, folderField, owner.folderId);
-            row.folderId = owner.folderId;
-            row.owner = owner.owner;
-            row.ownerSortText = GetOwnerSortText(document, owner.owner);
-            row.suppliedName = item.GetIdentification().GetText();
-            row.itemKey = item.key;
-            row.packageSequence = document.GetPackageSequence(item.packageKey);
-            row.orderKey = order.key;
-            row.position = position;
-            row.item = std::move(item);
-            row.source = order.GetSource();
-            row.customer = customer;
-        }
-    }
-    // places[i]: the row that belongs at i. Each cycle of the permutation is followed once.
-    std::vector<size_t> places(rows.size());
-    std::iota(places.begin(), places.end(), size_t(0));
-    std::sort(places.begin(), places.end(),
-              [&rows](size_t a, size_t b) { return CompareFolderOrderRows(rows[a], rows[b]); });
-    for (size_t start = 0; start < places.size(); ++start) {
-        if (places[start] == start)
-            continue;
-        FolderOrderRow held = std::move(rows[start]);
-        size_t at = start;
-        while (places[at] != start) {
-            const size_t from = places[at];
-            rows[at] = std::move(rows[from]);
-            places[at] = at;
-            at = from;
-        }
-        rows[at] = std::move(held);
-        places[at] = at;
-    }
-    return rows;
-}
+namespace {
 
-bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
+// What orders a row by its owner: the owner, its sort text, and for the unidentified object the
+// name supplied with the item and the item's key.
+struct OwnerKey {
+    const CObjectID &owner;
+    const CString &sortText;
+    const CString &suppliedName;
+    const CString &itemKey;
+};
+
+// Steps 2 to 5 of CompareFolderOrderRows: whether the row of owner `a` comes before that of `b`, or
+// nothing when the rows are the same owner's and step 6 decides.
+std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
 {
-    if (a.folderId != b.folderId && a.folderLabel != b.folderLabel)
-        return a.folderLabel < b.folderLabel;
     const bool aUnidentified = IsUnidentifiedOwner(a.owner);
     const bool bUnidentified = IsUnidentifiedOwner(b.owner);
     if (aUnidentified != bUnidentified)
@@ -269,10 +224,213 @@ bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
         if (a.itemKey != b.itemKey)
             return a.itemKey < b.itemKey;
     } else if (a.owner.id != b.owner.id) {
-        if (a.ownerSortText != b.ownerSortText)
-            return a.ownerSortText < b.ownerSortText;
+        if (a.sortText != b.sortText)
+            return a.sortText < b.sortText;
         return IdLess()(a.owner.id, b.owner.id);
     }
+    return std::nullopt;
+}
+
+OwnerKey ownerKeyOf(const FolderOrderRow &row)
+{
+    return {row.owner, row.ownerSortText, row.suppliedName, row.itemKey};
+}
+
+// Ranks of values among the distinct ones: equal ranks for values neither of which comes first.
+// Values that come in order already (the order keys, as most stores list them) are not sorted.
+template <class Value, class Less>
+std::vector<int> ranksOf(const std::vector<Value> &values, Less less)
+{
+    std::vector<size_t> order(values.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    if (!std::is_sorted(values.begin(), values.end(), less))
+        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return less(values[x], values[y]); });
+    std::vector<int> ranks(values.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && less(values[order[i - 1]], values[order[i]]))
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+// What the rows of one order item owner share, looked up once per owner. The unidentified object
+// counts as one owner per item, whose supplied name and item key order its rows.
+struct OwnerFacts {
+    OrderItemOwner owner;
+    CString sortText;
+    CString suppliedName;
+    CString itemKey;
+    size_t label = 0;             // the number of its folder label
+    std::optional<size_t> number; // its place among the listed owners, once it has a row
+
+    OwnerKey Key() const { return {owner.owner, sortText, suppliedName, itemKey}; }
+};
+
+// The document's answers for the rows, each asked once per owner, folder and package.
+class RowFacts {
+public:
+    RowFacts(CTheDocument &document, const CString &folderField) : m_document(document), m_folderField(folderField)
+    {
+    }
+
+    OwnerFacts &OwnerOf(const COrderItem &item)
+    {
+        if (!IsOrderItemIdentified(item)) {
+            OwnerFacts &facts = m_unidentified.emplace_back(factsOf(GetOrderItemOwner(m_document, item)));
+            facts.suppliedName = item.GetIdentification().GetText();
+            facts.itemKey = item.key;
+            return facts;
+        }
+        const auto [at, added] = m_identified[item.targetType].try_emplace(item.targetKey);
+        if (added)
+            at->second = factsOf(GetOrderItemOwner(m_document, item));
+        return at->second;
+    }
+
+    // The distinct folder labels met so far, by number.
+    const std::vector<CString> &Labels() const { return m_labels; }
+
+    int PackageSequence(const CString &packageKey)
+    {
+        const auto [at, added] = m_sequences.try_emplace(packageKey, 0);
+        if (added)
+            at->second = m_document.GetPackageSequence(packageKey);
+        return at->second;
+    }
+
+private:
+    struct KeyHash {
+        size_t operator()(const CString &key) const { return qHash(key); }
+    };
+
+    OwnerFacts factsOf(const OrderItemOwner &owner)
+    {
+        OwnerFacts facts;
+        facts.owner = owner;
+        if (!owner.IsListed())
+            return facts;
+        facts.sortText = GetOwnerSortText(m_document, owner.owner);
+        const auto [at, added] = m_labelOfFolder.try_emplace(owner.folderId);
+        if (added) {
+            const CString label = GetReportFolderLabel(m_document, m_folderField, owner.folderId);
+            const auto [known, isNew] = m_labelNumbers.try_emplace(label, m_labels.size());
+            if (isNew)
+                m_labels.push_back(label);
+            at->second = known->second;
+        }
+        facts.label = at->second;
+        return facts;
+    }
+
+    CTheDocument &m_document;
+    const CString &m_folderField;
+    std::map<LONG, std::unordered_map<CString, OwnerFacts, KeyHash>> m_identified; // by target type and key
+    std::deque<OwnerFacts> m_unidentified;
+    std::unordered_map<CString, size_t, KeyHash> m_labelOfFolder; // folder id: label number
+    std::unordered_map<CString, size_t, KeyHash> m_labelNumbers;
+    std::vector<CString> m_labels;
+    std::unordered_map<CString, int, KeyHash> m_sequences;
+};
+
+// One listed item: its order and place in it, its owner and its package's sequence number.
+struct ItemLine {
+    size_t order;
+    int position;
+    const OwnerFacts *owner;
+    int packageSequence;
+};
+
+} // namespace
+
+std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
+{
+    const IdList storedKeys = document.GetOrderKeys();
+    std::vector<COrder> orders;
+    std::vector<CCustomer> customers;
+    orders.reserve(size_t(storedKeys.size()));
+    customers.reserve(size_t(storedKeys.size()));
+    for (const CString &key : storedKeys) {
+        COrder order = document.GetOrder(key);
+        if (order.GetDestination() != kPreOrderDestination)
+            continue;
+        customers.push_back(order.customerKey.IsEmpty()
+                                ? CCustomer()
+                                : document.GetCustomer(document.FindCustomerByKey(order.customerKey)));
+        orders.push_back(std::move(order));
+    }
+
+    // The listed items and their owners, each owner numbered when first met.
+    RowFacts facts(document, folderField);
+    std::vector<ItemLine> lines;
+    std::vector<const OwnerFacts *> owners;
+    for (size_t o = 0; o < orders.size(); ++o) {
+        const QList<COrderItem> &items = orders[o].items;
+        for (int position = 0; position < items.size(); ++position) {
+            const COrderItem &item = items[position];
+            OwnerFacts &owner = facts.OwnerOf(item);
+            if (!owner.owner.IsListed())
+                continue;
+            if (!owner.number) {
+                owner.number = owners.size();
+                owners.push_back(&owner);
+            }
+            lines.push_back({o, position, &owner, facts.PackageSequence(item.packageKey)});
+        }
+    }
+
+    // CompareFolderOrderRows order: labels, owners and order keys are each ranked once among their
+    // distinct values, and the lines sorted by those numbers.
+    const std::vector<int> labelRanks = ranksOf(facts.Labels(), std::less<CString>());
+    const std::vector<int> ownerRanks = ranksOf(owners, [](const OwnerFacts *a, const OwnerFacts *b) {
+        return ownerDecides(a->Key(), b->Key()).value_or(false);
+    });
+    std::vector<CString> orderKeys(orders.size());
+    for (size_t o = 0; o < orders.size(); ++o)
+        orderKeys[o] = orders[o].key;
+    const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
+    using Key = std::tuple<int, int, int, int, int, size_t>;
+    std::vector<Key> keys(lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const ItemLine &line = lines[l];
+        keys[l] = Key(labelRanks[line.owner->label], ownerRanks[*line.owner->number], line.packageSequence,
+                      orderRanks[line.order], line.position, l);
+    }
+    std::sort(keys.begin(), keys.end());
+
+    // The rows are made in their order. The items are copied from the orders' lists, which stay shared
+    // with the store's.
+    // Each row is filled as it is made, while it is in the cache.
+    std::vector<FolderOrderRow> rows;
+    rows.reserve(lines.size());
+    for (const Key &key : keys) {
+        const ItemLine &line = lines[std::get<5>(key)];
+        const OwnerFacts &owner = *line.owner;
+        const COrder &order = orders[line.order];
+        FolderOrderRow &row = rows.emplace_back();
+        row.folderLabel = facts.Labels()[owner.label];
+        row.folderId = owner.owner.folderId;
+        row.owner = owner.owner.owner;
+        row.ownerSortText = owner.sortText;
+        row.item = order.items[line.position];
+        row.suppliedName = row.item.GetIdentification().GetText();
+        row.itemKey = row.item.key;
+        row.packageSequence = line.packageSequence;
+        row.orderKey = order.key;
+        row.position = line.position;
+        row.source = order.GetSource();
+        row.customer = customers[line.order];
+    }
+    return rows;
+}
+
+bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
+{
+    if (a.folderId != b.folderId && a.folderLabel != b.folderLabel)
+        return a.folderLabel < b.folderLabel;
+    if (const std::optional<bool> byOwner = ownerDecides(ownerKeyOf(a), ownerKeyOf(b)))
+        return *byOwner;
     if (a.packageSequence != b.packageSequence)
         return a.packageSequence < b.packageSequence;
     if (a.orderKey != b.orderKey)

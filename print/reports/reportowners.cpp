@@ -15,7 +15,8 @@ const char kUnidentifiedId[] = "?";
 
 bool IsUnidentifiedOwner(const CObjectID &owner)
 {
-    return owner.type == 0 && owner.id == kUnidentifiedId;
+    static const CString unidentified(kUnidentifiedId);
+    return owner.type == 0 && owner.id == unidentified;
 }
 
 bool IsOrderItemIdentified(const COrderItem &item)

@@ -93,9 +93,6 @@ TEST_F(Jpeg, DecodesAsDjpegWholeAndAtEveryDctScale)
         const QImage whole = djpeg(name);
         EXPECT_TRUE(state.picture().pixels == whole);
         EXPECT_EQ(state.picture().grey, QByteArray(name) == "grey.jpg");
-        imaging::Picture atOnce;
-        ASSERT_TRUE(imaging::decodeJpeg(fileBytes(path(name)), imaging::ColourMode::AsStored, atOnce));
-        EXPECT_TRUE(atOnce.pixels == whole);
     }
 }
 
@@ -497,9 +494,14 @@ QByteArray codecDigests(const QString &folder)
     };
     for (const char *name : {"big-baseline.jpg", "big-progressive.jpg", "422.jpg"}) {
         const QByteArray bytes = fileBytes(folder + "/" + name);
-        imaging::Picture picture, read;
-        EXPECT_TRUE(imaging::decodeJpeg(bytes, imaging::ColourMode::AsStored, picture));
-        EXPECT_TRUE(imaging::readJpeg(bytes, imaging::ColourMode::AsStored, read));
+        imaging::Picture read;
+        if (!imaging::readJpeg(bytes, imaging::ColourMode::AsStored, read)) {
+            ADD_FAILURE() << name;
+            continue;
+        }
+        imaging::Picture picture = read;
+        picture.pixels = imaging::decodeJpegPixels(*read.jpeg);
+        picture.jpeg.reset();
         add(PictureFileTest::planeBytes(picture.pixels, 3));
         for (const int n : {2, 4, 8}) {
             const QSize size(picture.width() / n, picture.height() / n);

@@ -4,6 +4,8 @@
 #include "imaging/include/hvz/bitmapstream.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -417,6 +419,44 @@ TEST_F(PersistedForms, DamagedRecordsAreRefusedAndChangeNothing)
     EXPECT_EQ(load(bitmap.get(), good), HR_ERROR_INVALID_DATA);
     imaging::testing::ResetPictureLimits();
     EXPECT_EQ(load(bitmap.get(), good), S_OK);
+}
+
+// JPEG pixels of the compact form are decoded when first needed, whole: the same pixels as djpeg
+// gives, and scalings made from them rather than from a reduced decode, before and after that need.
+TEST_F(PersistedForms, StoredJpegPixelsDecodeWholeOnFirstNeed)
+{
+    makeFiles();
+    ComPtr<IBitmap> source = fromFile("noise.png", 24);
+    setOptions(source.get(), 1, 2, 0);
+    const QByteArray record = saved(source.get());
+    const QByteArray pixels = Record::parse(record).payload("PIXL");
+    ASSERT_EQ(pixels[0], char(1)); // JPEG
+    QFile jpeg(path("pixl.jpg"));
+    ASSERT_TRUE(jpeg.open(QIODevice::WriteOnly) && jpeg.write(pixels.mid(1)) == pixels.size() - 1);
+    jpeg.close();
+    QProcess djpeg;
+    djpeg.start("djpeg", {"-pnm", path("pixl.jpg")});
+    ASSERT_TRUE(djpeg.waitForFinished(60000));
+    const QImage whole = QImage::fromData(djpeg.readAllStandardOutput()).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(whole.size(), QSize(120, 80));
+
+    // The reference scaling starts from those pixels in a picture that has no JPEG behind it.
+    ASSERT_TRUE(whole.save(path("whole.png")));
+    ComPtr<IBitmap> reference = fromFile("whole.png", 24);
+    ASSERT_EQ(reference->Resample(30, 20, 24), S_OK);
+    const QByteArray scaled = rowsMd5(stateOf(reference.get()).picture().pixels, false);
+
+    for (const bool decodedFirst : {false, true}) {
+        SCOPED_TRACE(decodedFirst);
+        ComPtr<IBitmap> loaded = newBitmap();
+        ASSERT_EQ(load(loaded.get(), record), S_OK);
+        EXPECT_TRUE(stateOf(loaded.get()).content().pixels.isNull());
+        EXPECT_EQ(sizeOf(loaded.get()), QSize(120, 80));
+        if (decodedFirst)
+            EXPECT_TRUE(stateOf(loaded.get()).picture().pixels == whole);
+        ASSERT_EQ(loaded->Resample(30, 20, 24), S_OK);
+        EXPECT_EQ(rowsMd5(stateOf(loaded.get()).picture().pixels, false), scaled);
+    }
 }
 
 // Records written in each form by this version; later versions must read them.

@@ -63,6 +63,38 @@ TEST_F(DocumentSubjects, UnusedKeysOrderBySortTextThenNamesThenKeys)
     EXPECT_GT(document->CompareItems(twin1, CString("gone"), none, resolved, {}, false), 0);
 }
 
+// Subjects alike in sort text and name are ordered by their labels, each its own, however many
+// others differ earlier; with no key, and behind keys that compare equal.
+TEST_F(DocumentSubjects, TwinsOrderByTheirOwnLabels)
+{
+    addField(Field("Order", DetailText, SpecialSort));
+    const auto twin = [this](const char *colour, const char *order) {
+        const CString id = subject("Ann", "Smith", CString(), {{"Colour", Variant(CString(colour))},
+                                                               {"Order", Variant(CString(order))}});
+        names[id] = std::string("Ann ") + colour;
+    };
+    twin("red", "5");
+    subject("Zoe", "Brown", CString(), {{"Colour", Variant(CString("zz"))}, {"Order", Variant(CString("5"))}});
+    twin("pink", "5");
+    twin("green", "1");
+    twin("Blue", "5");
+    subject("Ann", "Adams", CString(), {{"Colour", Variant(CString("aa"))}, {"Order", Variant(CString("5"))}});
+    const Names expected{"Ann green", "Ann Adams", "Zoe Brown", "Ann Blue", "Ann pink", "Ann red"};
+    struct Case {
+        const char *what;
+        CItemsSort sort;
+    } const cases[] = {
+        {"no key", CItemsSort()},
+        {"a field all share", sortBy(1, "Number")},
+        {"the home folder all share", sortBy(2, "")},
+        {"the sort text", sortBy(1, "{sort}")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(named(document->SortItemIds(all(), c.sort)), expected);
+    }
+}
+
 TEST_F(DocumentSubjects, KeysCompareByTheirKind)
 {
     addField(Field("Stature", DetailText, SpecialHeight));

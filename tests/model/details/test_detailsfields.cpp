@@ -103,6 +103,22 @@ TEST(DetailsFields, EmptySetsChangeApart)
     EXPECT_EQ(CDetailsFields().GetCount(), 0);
 }
 
+// A cleared set starts as a new one does; what is merged into or added to a cleared set reaches no
+// other.
+TEST(DetailsFields, ClearedAndMergedEmptySetsChangeApart)
+{
+    CDetailsFields merged, cleared = Fields({Field("1", "Email", SpecialEmail)}), other;
+    cleared.Clear();
+    EXPECT_EQ(cleared, CDetailsFields());
+    merged.Merge(Fields({Field("3", "Height", SpecialHeight)}));
+    cleared.Add(Field("4", "Room"));
+    EXPECT_EQ(Names(merged), std::vector<std::string>{"Height"});
+    EXPECT_EQ(Names(cleared), std::vector<std::string>{"Room"});
+    other.Clear();
+    EXPECT_EQ(other.GetCount(), 0);
+    EXPECT_FALSE(CDetailsFields().ContainsNumber(SpecialHeight) || CDetailsFields().Contains("4"));
+}
+
 TEST(DetailsFields, WithAddsToACopyOnly)
 {
     const CDetailsFields original = Fields({Field("1", "Email", SpecialEmail)});

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+
 namespace {
 
 COrder order(const char *key, LONG kind = 0, const char *customerKey = "")
@@ -64,6 +69,35 @@ TEST(Orders, EqualKeysSortBySourceThenCustomerKey)
     EXPECT_EQ(orders.GetAt(4).customerKey, "a");
     // The first of the equal keys.
     EXPECT_EQ(orders.IndexOf("K"), 1);
+}
+
+// A long list in shuffled order: every order lands in its place with its own items, and the item
+// index finds each item in its order.
+TEST(Orders, AShuffledListSortsWithItsItems)
+{
+    std::vector<std::string> keys;
+    for (int k = 0; k < 300; ++k)
+        keys.push_back("k" + std::to_string(k % 120));
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    COrders orders;
+    for (size_t o = 0; o < keys.size(); ++o) {
+        const std::string customer = std::to_string(o);
+        COrder made = order(keys[o].c_str(), LONG(o % 3), customer.c_str());
+        made.items.append(item(("item " + customer).c_str()));
+        orders.Add(made);
+    }
+    for (LONG o = 0; o < orders.GetCount(); ++o) {
+        const COrder &at = orders.GetAt(o);
+        SCOPED_TRACE(o);
+        ASSERT_EQ(at.items.size(), 1);
+        EXPECT_EQ(at.items[0].key, "item " + at.customerKey);
+        EXPECT_EQ(orders.FindItem(at.items[0].key).key, at.items[0].key);
+        if (o == 0)
+            continue;
+        const COrder &before = orders.GetAt(o - 1);
+        EXPECT_TRUE(std::make_tuple(before.key, before.GetSource(), before.customerKey) <
+                    std::make_tuple(at.key, at.GetSource(), at.customerKey));
+    }
 }
 
 TEST(Orders, LastOrderInSortedOrderWinsAnItemKey)

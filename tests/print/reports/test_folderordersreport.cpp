@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <random>
 
 using namespace reporttest;
@@ -333,6 +334,53 @@ json.dump([row[:-1] for row in rows], sys.stdout)
     for (const FolderOrderRow &row : rows)
         sorted.append(json(row, false));
     EXPECT_EQ(QJsonDocument(sorted).toJson().toStdString(), expected.toJson().toStdString());
+}
+
+// The rows of a job of many orders come as CompareFolderOrderRows puts them: folders sharing a label
+// or without one, subjects of equal names, families, a subject without a home folder, a target that
+// is not found, unidentified items with equal names, packages and orders in mixed order.
+TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
+{
+    const CString folders[] = {folder("Class 1", "Same"), folder("Class 2", "Same"), folder("Annex", "Other"),
+                               folder("Hall", "")};
+    std::vector<CString> subjectKeys, familyKeys;
+    const char *const lastNames[] = {"Young", "young", "Brown", "Young"};
+    for (int s = 0; s < 24; ++s)
+        subjectKeys.push_back(document->GetItemKey(
+            subject("Ann", lastNames[s % 4], s == 23 ? CString() : folders[size_t(s) % std::size(folders)])));
+    const CString set = document->AddFamilySet(CString("Families"));
+    for (int f = 0; f < 3; ++f)
+        familyKeys.push_back(document->GetFamilyKey(
+            document->AddFamily(set, folders[size_t(f)], CString(f == 2 ? "Browns" : "Youngs"), CDetailsValues())));
+    for (int p = 0; p < 3; ++p)
+        database().packages[CString(("P" + std::to_string(p)).c_str())] = {2 - p, CString("Package"), COleCurrency()};
+
+    std::mt19937 random(5);
+    int item = 0;
+    for (int o = 0; o < 40; ++o) {
+        QList<COrderItem> items;
+        for (int i = 0; i < 1 + int(random() % 4); ++i, ++item) {
+            const std::string key = "i" + std::to_string(item), package = "P" + std::to_string(random() % 3);
+            const int kind = int(random() % 10);
+            COrderItem made =
+                kind < 6   ? OrderItem(key.c_str(), 0, subjectKeys[random() % subjectKeys.size()], package.c_str(), 1)
+                : kind < 8 ? OrderItem(key.c_str(), 4, familyKeys[random() % familyKeys.size()], package.c_str(), 1)
+                : kind < 9 ? OrderItem(key.c_str(), 0, CString("missing"), package.c_str(), 1)
+                           : Unidentified(OrderItem(key.c_str(), 0, CString(), package.c_str(), 1),
+                                          random() % 2 ? "Smith" : "Jones");
+            items.append(made);
+        }
+        const std::string key = "O" + std::to_string(random() % 1000) + "-" + std::to_string(o);
+        order(key.c_str(), LONG(o % 3), 1, items);
+    }
+
+    const std::vector<FolderOrderRow> rows = GetFolderOrderRows(*document, CString("Teacher"));
+    ASSERT_EQ(int(rows.size()), item);
+    std::vector<FolderOrderRow> sorted = rows;
+    std::shuffle(sorted.begin(), sorted.end(), random);
+    std::sort(sorted.begin(), sorted.end(), CompareFolderOrderRows);
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
 }
 
 // The page of each command, as pdfinfo reads it, for a job file and for a database job.
