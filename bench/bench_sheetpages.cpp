@@ -152,12 +152,24 @@ void DraftCells(benchmark::State &state)
 {
     withJob(int(state.range(0)), [&](CTheDocument &document, SheetStore &store, std::shared_ptr<const IdList> ids,
                                      const CSheetDesigns &designs) {
+        const auto preparedPage = [&] {
+            auto page = std::make_unique<CSheetPageImages>(&document, CString(), ids, designs);
+            page->SelectVariant(0);
+            page->GetComposition(0);
+            return page;
+        };
+        // One untimed round of both first: the reductions the component keeps for a picture are made
+        // once per run, and the clock should find them made for either side.
+        {
+            const auto page = preparedPage();
+            reduceAlone(store, page->GetParts().front(), page->GetDraftBudget());
+            page->FinishPreparation();
+        }
         double cellsTime = 0, reduceTime = 0;
         bool peerFirst = false;
         for (auto _ : state) {
-            CSheetPageImages page(&document, CString(), ids, designs);
-            page.SelectVariant(0);
-            page.GetComposition(0);
+            const auto prepared = preparedPage();
+            CSheetPageImages &page = *prepared;
             // Whichever runs second finds the pictures warm: the two take turns.
             if (peerFirst)
                 reduceTime += reduceAlone(store, page.GetParts().front(), page.GetDraftBudget());

@@ -327,14 +327,6 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
         ComCheck(reduced->ReduceToPixels(budget, kBitsPerPixel));
         picture = reduced;
     }
-    const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
-    const IBitmapPtr background = document.GetImageBackgroundImage(imageId);
-    const ComPtr<IImage> item = CreateImageHolderItem(picture.get(), mask.get(), background.get(),
-                                                      PlacementOf(document.GetImageCropScale(imageId)));
-    Required(item);
-    const Variant type(int32_t(document.GetImageType(imageId)));
-    ComCheck(item->SetProperty(kIcmTransformProperty, &type));
-
     DigestFeed feed;
     feed.Tag(kCellIdentityTag);
     const QString &units = imageId.qstring();
@@ -343,7 +335,14 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
     feed.Int32(budget);
     BYTE identity[kImageIdentityBytes];
     feed.DigestInto(identity);
-    ComCheck(Required(QueryOptional<IImageIdentity>(item)).SetIdentity(identity));
+
+    const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
+    const IBitmapPtr background = document.GetImageBackgroundImage(imageId);
+    const ComPtr<IImage> item = CreateImageHolderItem(picture.get(), mask.get(), background.get(),
+                                                      PlacementOf(document.GetImageCropScale(imageId)), identity);
+    Required(item);
+    const Variant type(int32_t(document.GetImageType(imageId)));
+    ComCheck(item->SetProperty(kIcmTransformProperty, &type));
     return item;
 }
 

@@ -9,11 +9,19 @@
 
 namespace imaging {
 
-DesignItem::DesignItem() : m_size{2, 1, 1, 0}
+namespace {
+
+constexpr PageSize kNewItemSize{2, 1, 1, 0};
+
+} // namespace
+
+DesignItem::DesignItem() : m_size(kNewItemSize)
 {
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(m_identity.data()),
                                           kImageIdentityBytes / sizeof(quint32));
 }
+
+DesignItem::DesignItem(const Identity &given) : m_size(kNewItemSize), m_identity(given), m_identityGiven(true) {}
 
 DesignItem::DesignItem(const DesignItem &original, CloneMemo &)
     : m_size(original.m_size), m_identity(original.m_identity), m_identityGiven(original.m_identityGiven),

@@ -65,6 +65,8 @@ public:
 
 protected:
     DesignItem();
+    // A new item whose identity is given from the start (no random one made first).
+    explicit DesignItem(const Identity &given);
     // Copies the item's own state (never its containers).
     explicit DesignItem(const DesignItem &original, CloneMemo &);
     virtual ~DesignItem() = default;
@@ -296,6 +298,7 @@ protected:
     using Base = Object<Class, IImage, IImageIdentity, IDesignOnlyItem, ISourcedItem, ISourcedItem2, Interfaces...>;
     using Design = DesignObject;
     DesignObject() = default;
+    explicit DesignObject(const Identity &given) : DesignItem(given) {}
     DesignObject(const DesignObject &original, CloneMemo &memo) : Base(), DesignItem(original, memo) {}
 
     ComPtr<IImage> copy(CloneMemo &memo) const override

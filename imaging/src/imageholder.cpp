@@ -1,12 +1,56 @@
 #include "imaging/src/imageholder.h"
 
 #include "imaging/include/hvz/bitmapmask.h"
+#include "imaging/src/bitmap.h"
 #include "platform/bstr.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace imaging {
+
+namespace {
+
+// Whether the class answers every interface whose setters NewImageHolder stands for.
+bool answersEverySetter()
+{
+    if (!detail::anyHidden.load(std::memory_order_acquire))
+        return true;
+    for (const IID *iid : {&IImage::iid(), &IImageHolder::iid(), &IHolderPlacement::iid(), &IHolderTrim::iid(),
+                           &IHolderMask::iid(), &IHolderBackground::iid(), &IImageIdentity::iid()})
+        if (detail::isHidden(CLSID_ImageHolder, *iid))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ComPtr<IImage> ImageHolder::withContents(const ImageHolderContents &contents)
+{
+    for (IBitmap *picture : {contents.picture, contents.mask, contents.background})
+        if (picture && !Bitmap::of(picture))
+            return nullptr;
+    if (!answersEverySetter())
+        return nullptr;
+    ComPtr<ImageHolder> holder;
+    if (contents.identity) {
+        Identity given;
+        std::copy(contents.identity, contents.identity + kImageIdentityBytes, given.begin());
+        holder = ComPtr<ImageHolder>(new ImageHolder(given));
+    } else {
+        holder = made();
+    }
+    holder->m_picture = ComPtr<IBitmap>(contents.picture);
+    holder->m_mask = ComPtr<IBitmap>(contents.mask);
+    holder->m_background = ComPtr<IBitmap>(contents.background);
+    holder->m_placement.offsetX = contents.offsetX;
+    holder->m_placement.offsetY = contents.offsetY;
+    holder->m_placement.zoom = contents.zoom;
+    holder->m_placement.trimX = contents.trimX;
+    holder->m_placement.trimY = contents.trimY;
+    holder->m_trimOn = contents.trimOn;
+    return ComPtr<IImage>(holder->image());
+}
 
 ImageHolder::ImageHolder(const ImageHolder &original, CloneMemo &memo)
     : LayeredObject(original, memo), m_picture(copyOfPicture(original.m_picture.get())),
@@ -167,3 +211,8 @@ HRESULT ImageHolder::SetBackground(IBitmap *background)
 }
 
 } // namespace imaging
+
+ComPtr<IImage> NewImageHolder(const ImageHolderContents &contents)
+{
+    return imaging::ImageHolder::withContents(contents);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The image holder (CLSID_ImageHolder): a picture with its placement, trim, mask and background
 // pictures, a filter, an item mask and layer effects (imaging/include/hvz/holders.h).
+#include "imaging/include/hvz/newholder.h"
 #include "imaging/src/itemlayers.h"
 
 namespace imaging {
@@ -13,6 +14,9 @@ public:
     static constexpr const CLSID &kClassId = CLSID_ImageHolder;
     static constexpr char16_t kSource[] = u"hvzImage.ImageHolder";
     uint16_t storedClass() const override { return kStoredImageHolder; }
+
+    // NewImageHolder (newholder.h).
+    static ComPtr<IImage> withContents(const ImageHolderContents &contents);
 
     // IImageHolder
     HRESULT SetPicture(IBitmap *picture) override;
@@ -51,6 +55,7 @@ private:
     friend class Object;
     friend Design;
     ImageHolder() = default;
+    explicit ImageHolder(const Identity &given) : LayeredObject(given) {}
     ImageHolder(const ImageHolder &original, CloneMemo &memo);
 
     template <class Body> static HRESULT guardedHolder(Body &&body)

@@ -137,6 +137,7 @@ public:
 
 protected:
     LayeredObject() = default;
+    explicit LayeredObject(const DesignItem::Identity &given) : Layered(given) {}
     LayeredObject(const LayeredObject &original, CloneMemo &memo)
         : Layered(original, memo), m_layers(original.m_layers, memo)
     {

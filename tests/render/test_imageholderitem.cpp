@@ -1,6 +1,7 @@
 // A new image holder around a picture: the trim's larger side goes with the picture's longer side
 // (a square counts as upright), the trim applies only when on, placement, mask and background are
-// held, and a holder class that cannot be made is the renderer's error.
+// held, a given identity is the holder's, the holder made at once draws and measures as one made
+// setter by setter, and a holder class that cannot be made is the renderer's error.
 #include "render/imageholderitem.h"
 
 #include "foundation/myexception.h"
@@ -9,11 +10,14 @@
 #include "imaging/include/hvz/records.h"
 #include "imaging/include/hvz/testing.h"
 #include "document/storagetypes.h"
+#include "foundation/bytestreams.h"
 #include "platform/comclasses.h"
+#include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -23,6 +27,59 @@ std::string sizeOf(IImage *item)
     PageSize size;
     EXPECT_TRUE(SUCCEEDED(item->GetSize(&size)));
     return std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
+}
+
+using Identity = std::array<BYTE, kImageIdentityBytes>;
+
+Identity identityOf(IImage *item)
+{
+    Identity identity{};
+    EXPECT_EQ(item->GetIdentity(identity.data()), S_OK);
+    return identity;
+}
+
+// The item drawn into a 60 x 40 bitmap, as the bytes of a BMP file.
+QByteArray drawn(IImage *item)
+{
+    const ComPtr<IBitmap> bitmap = RenderItemToBitmap(nullptr, item, 60, 40);
+    QByteArray bytes;
+    EXPECT_EQ(bitmap->SaveToStream(MakeCom<CBytes_IStream>(&bytes).get(), BITMAP_FILE_BMP, 24, 0), S_OK);
+    return bytes;
+}
+
+// The holder made through each interface's setters, with the trim sides as given.
+ComPtr<IImage> holderBySetters(IBitmap *picture, IBitmap *mask, IBitmap *background, const PicturePlacement &placement,
+                               const Identity &identity)
+{
+    ComPtr<IImageHolder> holder;
+    EXPECT_EQ(CoCreateInstance(CLSID_ImageHolder, nullptr, CLSCTX_ALL, IImageHolder::iid(),
+                               reinterpret_cast<void **>(holder.put())),
+              S_OK);
+    holder->SetPicture(picture);
+    ComPtr<IHolderPlacement> place;
+    holder.query(place);
+    place->SetOffsetX(placement.offsetX);
+    place->SetOffsetY(placement.offsetY);
+    place->SetZoom(placement.zoom);
+    if (placement.trimOn) {
+        ComPtr<IHolderTrim> trim;
+        holder.query(trim);
+        trim->SetTrimX(placement.trimX);
+        trim->SetTrimY(placement.trimY);
+        trim->SetTrimOn(1);
+    }
+    ComPtr<IHolderMask> holderMask;
+    holder.query(holderMask);
+    holderMask->SetMask(mask);
+    ComPtr<IHolderBackground> holderBackground;
+    holder.query(holderBackground);
+    holderBackground->SetBackground(background);
+    ComPtr<IImageIdentity> given;
+    holder.query(given);
+    given->SetIdentity(identity.data());
+    ComPtr<IImage> item;
+    holder.query(item);
+    return item;
 }
 
 class ImageHolderItem : public ::testing::Test {
@@ -69,6 +126,63 @@ TEST_F(ImageHolderItem, WithoutTheTrimInterfaceTheTrimIsLeftOut)
     const ComPtr<IImage> item = CreateImageHolderItem(picture.get(), nullptr, nullptr, {0, 0, 1.0, true, 10, 8});
     ASSERT_TRUE(item);
     EXPECT_EQ(sizeOf(item.get()), "300x200");
+}
+
+TEST_F(ImageHolderItem, AGivenIdentityHolderDrawsAsOneMadeSetterBySetter)
+{
+    // A landscape picture: the trim's larger side goes across, so the setters get it as given.
+    const IBitmapPtr picture = gqvtest::MakeNoisePicture(90, 60);
+    const IBitmapPtr mask = gqvtest::MakeNoisePicture(30, 20);
+    const IBitmapPtr background = gqvtest::MakeNoisePicture(45, 30);
+    struct Case {
+        const char *what;
+        PicturePlacement placement;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"neutral", PicturePlacement(), false},
+        {"shifted and zoomed", {0.125, -0.25, 1.5, false, 0, 0}, false},
+        {"trimmed", {0, 0, 1.0, true, 10, 8}, false},
+        {"masked over a background", {0.1, 0, 1.25, true, 4, 3}, true},
+    };
+    Identity identity{};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++identity[0];
+        IBitmap *const holderMask = c.masked ? mask.get() : nullptr;
+        IBitmap *const holderBackground = c.masked ? background.get() : nullptr;
+        const ComPtr<IImage> item =
+            CreateImageHolderItem(picture.get(), holderMask, holderBackground, c.placement, identity.data());
+        ASSERT_TRUE(item);
+        // Another identity, so that neither drawing finds the other's in the component's caches.
+        Identity otherIdentity = identity;
+        otherIdentity[1] = 0xff;
+        const ComPtr<IImage> reference =
+            holderBySetters(picture.get(), holderMask, holderBackground, c.placement, otherIdentity);
+        EXPECT_EQ(identityOf(item.get()), identity);
+        EXPECT_EQ(sizeOf(item.get()), sizeOf(reference.get()));
+        EXPECT_TRUE(drawn(item.get()) == drawn(reference.get())) << "the two holders draw differently";
+    }
+}
+
+TEST_F(ImageHolderItem, WithoutANewHoldersInterfaceTheIdentityIsStillGiven)
+{
+    imaging::testing::HideInterface(CLSID_ImageHolder, IID_IHolderTrim);
+    const IBitmapPtr picture = gqvtest::MakeNoisePicture(30, 20);
+    const Identity identity{7, 1, 2, 3};
+    const ComPtr<IImage> item =
+        CreateImageHolderItem(picture.get(), nullptr, nullptr, {0, 0, 1.0, true, 10, 8}, identity.data());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(identityOf(item.get()), identity);
+    EXPECT_EQ(sizeOf(item.get()), "30x20");
+}
+
+TEST_F(ImageHolderItem, WithoutAGivenIdentityEachHolderHasItsOwn)
+{
+    const IBitmapPtr picture = gqvtest::MakeNoisePicture(30, 20);
+    const ComPtr<IImage> first = CreateImageHolderItem(picture.get(), nullptr, nullptr, PicturePlacement());
+    const ComPtr<IImage> second = CreateImageHolderItem(picture.get(), nullptr, nullptr, PicturePlacement());
+    EXPECT_NE(identityOf(first.get()), identityOf(second.get()));
 }
 
 TEST_F(ImageHolderItem, AHolderThatCannotBeMadeIsTheRenderersError)
