@@ -103,16 +103,17 @@ bool CReportOrders::GetRow(std::vector<Variant> &values)
                                    ? CString("..")
                                    : GetOwnerDisplayName(m_document, row.owner, row.suppliedName));
     m_lastOwner = row.owner;
-    values[column++] = Variant(m_document.GetPackageTitle(row.item.packageKey));
+    const COrderItem &item = row.Item();
+    values[column++] = Variant(m_document.GetPackageTitle(item.packageKey));
     if (m_kind != kReportFolderOrders)
-        values[column++] = Variant(int32_t(row.item.copies));
-    values[column++] = Variant(DescribeOptions(row.item.packageOptions));
+        values[column++] = Variant(int32_t(item.copies));
+    values[column++] = Variant(DescribeOptions(item.packageOptions));
     values[column++] = Variant(CString(row.source == kPaperSource     ? "paper"
                                        : row.source == kTrunvelSource ? "trunvel"
                                                                       : "online"));
     values[column++] = Variant(row.orderKey);
     if (m_kind == kReportFolderOrders) {
-        const CCustomer &customer = row.customer;
+        const CCustomer &customer = row.Customer();
         const CString separator = customer.Lastname.IsEmpty() || customer.Firstname.IsEmpty() ? "" : ", ";
         values[column++] = Variant(customer.Lastname + separator + customer.Firstname);
         values[column++] = Variant(customer.Phone);
@@ -346,19 +347,19 @@ struct ItemLine {
 
 std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
 {
+    // The orders are held once, in one block that the rows share.
     const IdList storedKeys = document.GetOrderKeys();
-    std::vector<COrder> orders;
-    std::vector<CCustomer> customers;
+    const auto held = std::make_shared<std::vector<FolderOrder>>();
+    std::vector<FolderOrder> &orders = *held;
     orders.reserve(size_t(storedKeys.size()));
-    customers.reserve(size_t(storedKeys.size()));
     for (const CString &key : storedKeys) {
         COrder order = document.GetOrder(key);
         if (order.GetDestination() != kPreOrderDestination)
             continue;
-        customers.push_back(order.customerKey.IsEmpty()
-                                ? CCustomer()
-                                : document.GetCustomer(document.FindCustomerByKey(order.customerKey)));
-        orders.push_back(std::move(order));
+        CCustomer customer = order.customerKey.IsEmpty()
+                                 ? CCustomer()
+                                 : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
+        orders.push_back({std::move(order), std::move(customer)});
     }
 
     // The listed items and their owners, each owner numbered when first met.
@@ -366,7 +367,7 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     std::vector<ItemLine> lines;
     std::vector<const OwnerFacts *> owners;
     for (size_t o = 0; o < orders.size(); ++o) {
-        const QList<COrderItem> &items = orders[o].items;
+        const QList<COrderItem> &items = orders[o].order.items;
         for (int position = 0; position < items.size(); ++position) {
             const COrderItem &item = items[position];
             OwnerFacts &owner = facts.OwnerOf(item);
@@ -388,7 +389,7 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     });
     std::vector<CString> orderKeys(orders.size());
     for (size_t o = 0; o < orders.size(); ++o)
-        orderKeys[o] = orders[o].key;
+        orderKeys[o] = orders[o].order.key;
     const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
     using Key = std::tuple<int, int, int, int, int, size_t>;
     std::vector<Key> keys(lines.size());
@@ -399,28 +400,26 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     }
     std::sort(keys.begin(), keys.end());
 
-    // The rows are made in their order. The items are copied from the orders' lists, which stay shared
-    // with the store's.
-    // Each row is filled as it is made, while it is in the cache.
+    // The rows are made in their order, each filled as it is made, while it is in the cache.
     std::vector<FolderOrderRow> rows;
     rows.reserve(lines.size());
     for (const Key &key : keys) {
         const ItemLine &line = lines[std::get<5>(key)];
         const OwnerFacts &owner = *line.owner;
-        const COrder &order = orders[line.order];
+        const FolderOrder &record = orders[line.order];
+        const COrderItem &item = record.order.items[line.position];
         FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
         row.owner = owner.owner.owner;
         row.ownerSortText = owner.sortText;
-        row.item = order.items[line.position];
-        row.suppliedName = row.item.GetIdentification().GetText();
-        row.itemKey = row.item.key;
+        row.suppliedName = item.GetIdentification().GetText();
+        row.itemKey = item.key;
         row.packageSequence = line.packageSequence;
-        row.orderKey = order.key;
+        row.orderKey = record.order.key;
         row.position = line.position;
-        row.source = order.GetSource();
-        row.customer = customers[line.order];
+        row.source = record.order.GetSource();
+        row.order = std::shared_ptr<const FolderOrder>(held, &record);
     }
     return rows;
 }
