@@ -347,19 +347,19 @@ struct ItemLine {
 
 std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
 {
-    // The orders are held once, in one block that the rows share.
+    // What the rows read from the orders is held once, in one block that the rows share.
     const IdList storedKeys = document.GetOrderKeys();
     const auto held = std::make_shared<std::vector<FolderOrder>>();
     std::vector<FolderOrder> &orders = *held;
     orders.reserve(size_t(storedKeys.size()));
     for (const CString &key : storedKeys) {
-        COrder order = document.GetOrder(key);
+        const COrder order = document.GetOrder(key);
         if (order.GetDestination() != kPreOrderDestination)
             continue;
-        CCustomer customer = order.customerKey.IsEmpty()
-                                 ? CCustomer()
-                                 : document.GetCustomer(document.FindCustomerByKey(order.customerKey));
-        orders.push_back({std::move(order), std::move(customer)});
+        orders.push_back({order.key, order.GetSource(), order.items,
+                          order.customerKey.IsEmpty()
+                              ? CCustomer()
+                              : document.GetCustomer(document.FindCustomerByKey(order.customerKey))});
     }
 
     // The listed items and their owners, each owner numbered when first met.
@@ -367,7 +367,7 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     std::vector<ItemLine> lines;
     std::vector<const OwnerFacts *> owners;
     for (size_t o = 0; o < orders.size(); ++o) {
-        const QList<COrderItem> &items = orders[o].order.items;
+        const QList<COrderItem> &items = orders[o].items;
         for (int position = 0; position < items.size(); ++position) {
             const COrderItem &item = items[position];
             OwnerFacts &owner = facts.OwnerOf(item);
@@ -389,7 +389,7 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     });
     std::vector<CString> orderKeys(orders.size());
     for (size_t o = 0; o < orders.size(); ++o)
-        orderKeys[o] = orders[o].order.key;
+        orderKeys[o] = orders[o].key;
     const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
     using Key = std::tuple<int, int, int, int, int, size_t>;
     std::vector<Key> keys(lines.size());
@@ -407,7 +407,7 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
         const ItemLine &line = lines[std::get<5>(key)];
         const OwnerFacts &owner = *line.owner;
         const FolderOrder &record = orders[line.order];
-        const COrderItem &item = record.order.items[line.position];
+        const COrderItem &item = record.items[line.position];
         FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
@@ -416,9 +416,9 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
         row.suppliedName = item.GetIdentification().GetText();
         row.itemKey = item.key;
         row.packageSequence = line.packageSequence;
-        row.orderKey = record.order.key;
+        row.orderKey = record.key;
         row.position = line.position;
-        row.source = record.order.GetSource();
+        row.source = record.source;
         row.order = std::shared_ptr<const FolderOrder>(held, &record);
     }
     return rows;

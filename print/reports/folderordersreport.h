@@ -15,9 +15,12 @@
 
 class CTheDocument;
 
-// An order of the report with its customer record, held once for the lines of all its items.
+// What the lines read from an order, held once for the lines of all its items: its key, source,
+// items and customer record.
 struct FolderOrder {
-    COrder order;
+    CString key;
+    LONG source = 0;
+    QList<COrderItem> items;
     CCustomer customer;
 };
 
@@ -38,7 +41,7 @@ struct FolderOrderRow {
     LONG source = 0;
     std::shared_ptr<const FolderOrder> order;
 
-    const COrderItem &Item() const { return order->order.items[position]; }
+    const COrderItem &Item() const { return order->items[position]; }
     const CCustomer &Customer() const { return order->customer; }
 };
 

@@ -379,8 +379,12 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
     std::vector<FolderOrderRow> sorted = rows;
     std::shuffle(sorted.begin(), sorted.end(), random);
     std::sort(sorted.begin(), sorted.end(), CompareFolderOrderRows);
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
+        // Each line reads its own item and order from the orders the lines share.
+        EXPECT_EQ(rows[r].Item().key, rows[r].itemKey) << r;
+        EXPECT_EQ(rows[r].order->key, rows[r].orderKey) << r;
+    }
 }
 
 // The page of each command, as pdfinfo reads it, for a job file and for a database job.
