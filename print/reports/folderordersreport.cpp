@@ -335,12 +335,26 @@ private:
     std::unordered_map<CString, int, KeyHash> m_sequences;
 };
 
-// One listed item: its order and place in it, its owner and its package's sequence number.
+// One listed item: its order and place in it, its owner and its package's sequence number, and
+// once they are known, the ranks of its folder label, owner and order key.
 struct ItemLine {
     size_t order;
     int position;
     const OwnerFacts *owner;
     int packageSequence;
+    int labelRank = 0;
+    int ownerRank = 0;
+    int orderRank = 0;
+
+    // CompareFolderOrderRows order; orders of equal keys keep the order they were read in.
+    auto SortKey() const { return std::tie(labelRank, ownerRank, packageSequence, orderRank, position, order); }
+};
+
+// The orders the lines read, and each customer record of theirs once, the first an empty one for
+// the orders without a customer.
+struct HeldOrders {
+    std::vector<FolderOrder> orders;
+    std::deque<CCustomer> customers{CCustomer()};
 };
 
 } // namespace
@@ -349,22 +363,27 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
 {
     // What the rows read from the orders is held once, in one block that the rows share.
     const IdList storedKeys = document.GetOrderKeys();
-    const auto held = std::make_shared<std::vector<FolderOrder>>();
-    std::vector<FolderOrder> &orders = *held;
+    const auto held = std::make_shared<HeldOrders>();
+    std::vector<FolderOrder> &orders = held->orders;
     orders.reserve(size_t(storedKeys.size()));
+    std::unordered_map<CString, const CCustomer *> customerOfKey{{CString(), &held->customers.front()}};
+    size_t itemCount = 0;
     for (const CString &key : storedKeys) {
         const COrder order = document.GetOrder(key);
         if (order.GetDestination() != kPreOrderDestination)
             continue;
-        orders.push_back({order.key, order.GetSource(), order.items,
-                          order.customerKey.IsEmpty()
-                              ? CCustomer()
-                              : document.GetCustomer(document.FindCustomerByKey(order.customerKey))});
+        const auto [customer, added] = customerOfKey.try_emplace(order.customerKey);
+        if (added)
+            customer->second = &held->customers.emplace_back(
+                document.GetCustomer(document.FindCustomerByKey(order.customerKey)));
+        orders.push_back({order.key, order.GetSource(), order.items, customer->second});
+        itemCount += size_t(order.items.size());
     }
 
     // The listed items and their owners, each owner numbered when first met.
     RowFacts facts(document, folderField);
     std::vector<ItemLine> lines;
+    lines.reserve(itemCount);
     std::vector<const OwnerFacts *> owners;
     for (size_t o = 0; o < orders.size(); ++o) {
         const QList<COrderItem> &items = orders[o].items;
@@ -391,20 +410,18 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     for (size_t o = 0; o < orders.size(); ++o)
         orderKeys[o] = orders[o].key;
     const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
-    using Key = std::tuple<int, int, int, int, int, size_t>;
-    std::vector<Key> keys(lines.size());
-    for (size_t l = 0; l < lines.size(); ++l) {
-        const ItemLine &line = lines[l];
-        keys[l] = Key(labelRanks[line.owner->label], ownerRanks[*line.owner->number], line.packageSequence,
-                      orderRanks[line.order], line.position, l);
+    for (ItemLine &line : lines) {
+        line.labelRank = labelRanks[line.owner->label];
+        line.ownerRank = ownerRanks[*line.owner->number];
+        line.orderRank = orderRanks[line.order];
     }
-    std::sort(keys.begin(), keys.end());
+    std::sort(lines.begin(), lines.end(),
+              [](const ItemLine &a, const ItemLine &b) { return a.SortKey() < b.SortKey(); });
 
     // The rows are made in their order, each filled as it is made, while it is in the cache.
     std::vector<FolderOrderRow> rows;
     rows.reserve(lines.size());
-    for (const Key &key : keys) {
-        const ItemLine &line = lines[std::get<5>(key)];
+    for (const ItemLine &line : lines) {
         const OwnerFacts &owner = *line.owner;
         const FolderOrder &record = orders[line.order];
         const COrderItem &item = record.items[line.position];

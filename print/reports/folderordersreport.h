@@ -16,12 +16,12 @@
 class CTheDocument;
 
 // What the lines read from an order, held once for the lines of all its items: its key, source,
-// items and customer record.
+// items and customer record (held once for all orders of that customer; empty when it has none).
 struct FolderOrder {
     CString key;
     LONG source = 0;
     QList<COrderItem> items;
-    CCustomer customer;
+    const CCustomer *customer = nullptr;
 };
 
 // One item line of a database job's report: its owner and folder label, and what orders the lines:
@@ -42,7 +42,7 @@ struct FolderOrderRow {
     std::shared_ptr<const FolderOrder> order;
 
     const COrderItem &Item() const { return order->items[position]; }
-    const CCustomer &Customer() const { return order->customer; }
+    const CCustomer &Customer() const { return *order->customer; }
 };
 
 // Whether row `a` comes before row `b`: by folder label (case-sensitive); the unidentified object's
