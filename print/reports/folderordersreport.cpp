@@ -200,10 +200,11 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 
 namespace {
 
-// What orders a row by its owner: the owner, its sort text, and for the unidentified object the
-// name supplied with the item and the item's key.
+// What orders a row by its owner: the owner, whether it is the unidentified object, its sort text,
+// and for the unidentified object the name supplied with the item and the item's key.
 struct OwnerKey {
     const CObjectID &owner;
+    bool unidentified;
     const CString &sortText;
     const CString &suppliedName;
     const CString &itemKey;
@@ -213,20 +214,18 @@ struct OwnerKey {
 // nothing when the rows are the same owner's and step 6 decides.
 std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
 {
-    const bool aUnidentified = IsUnidentifiedOwner(a.owner);
-    const bool bUnidentified = IsUnidentifiedOwner(b.owner);
-    if (aUnidentified != bUnidentified)
-        return bUnidentified;
+    if (a.unidentified != b.unidentified)
+        return b.unidentified;
     if (a.owner.type != b.owner.type)
         return a.owner.type < b.owner.type;
-    if (aUnidentified) {
-        if (a.suppliedName != b.suppliedName)
-            return a.suppliedName < b.suppliedName;
-        if (a.itemKey != b.itemKey)
-            return a.itemKey < b.itemKey;
+    if (a.unidentified) {
+        if (const int byName = a.suppliedName.Compare(b.suppliedName))
+            return byName < 0;
+        if (const int byKey = a.itemKey.Compare(b.itemKey))
+            return byKey < 0;
     } else if (a.owner.id != b.owner.id) {
-        if (a.sortText != b.sortText)
-            return a.sortText < b.sortText;
+        if (const int bySortText = a.sortText.Compare(b.sortText))
+            return bySortText < 0;
         return IdLess()(a.owner.id, b.owner.id);
     }
     return std::nullopt;
@@ -234,7 +233,7 @@ std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
 
 OwnerKey ownerKeyOf(const FolderOrderRow &row)
 {
-    return {row.owner, row.ownerSortText, row.suppliedName, row.itemKey};
+    return {row.owner, IsUnidentifiedOwner(row.owner), row.ownerSortText, row.suppliedName, row.itemKey};
 }
 
 // Ranks of values among the distinct ones: equal ranks for values neither of which comes first.
@@ -260,13 +259,14 @@ std::vector<int> ranksOf(const std::vector<Value> &values, Less less)
 // counts as one owner per item, whose supplied name and item key order its rows.
 struct OwnerFacts {
     OrderItemOwner owner;
+    bool unidentified = false;
     CString sortText;
     CString suppliedName;
     CString itemKey;
     size_t label = 0;             // the number of its folder label
     std::optional<size_t> number; // its place among the listed owners, once it has a row
 
-    OwnerKey Key() const { return {owner.owner, sortText, suppliedName, itemKey}; }
+    OwnerKey Key() const { return {owner.owner, unidentified, sortText, suppliedName, itemKey}; }
 };
 
 // The document's answers for the rows, each asked once per owner, folder and package.
@@ -310,6 +310,7 @@ private:
     {
         OwnerFacts facts;
         facts.owner = owner;
+        facts.unidentified = owner.IsUnidentified();
         if (!owner.IsListed())
             return facts;
         facts.sortText = GetOwnerSortText(m_document, owner.owner);
