@@ -4,13 +4,14 @@
 // names, plus one parse of the page design (the copies, fills and walk the build cannot do
 // without); goal build_vs_clones at most 2.
 // Requests that do not wait while the solve is held, each on a fresh state, against as many
-// PrepareComposition calls alone; goal request_vs_prepare at most 1.1 (it never waits). The same-size pass over every subject's name text,
-// against the MeasureFit calls it makes; goal equalize_vs_measure at most 1.3. Filling the featured
-// text with every subject's name, against filling the same text item from a plain list of the subjects;
-// goal featured_vs_list at most 1.2. The first picture of a page on screen (layout pass and prepared
-// design while its solve is held), against one frame at 60 Hz; goal first_vs_frame at most 1.
-// Reported: the time of one pass (of one request) and the ratios. Sizes: 100, 250 and 500 subjects in one folder, each
-// with a small picture.
+// PrepareComposition calls alone; goal request_vs_prepare at most 1.1 (it never waits). The same-size
+// pass over every subject's name text, against the MeasureFit calls it makes; goal equalize_vs_measure
+// at most 1.3. Filling the featured text with every subject's name, against filling the same text
+// item from a plain list of the subjects; goal featured_vs_list at most 1.2. The first picture of a
+// page on screen (layout pass and prepared design while its solve is held), against one frame at
+// 60 Hz; goal first_vs_frame at most 1.
+// Reported: the time of one pass (of one request) and the ratios. Sizes: 100, 250 and 500 subjects
+// in one folder, each with a small picture.
 #include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
