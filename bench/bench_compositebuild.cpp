@@ -270,15 +270,27 @@ void RequestWithoutWaiting(benchmark::State &state)
         // Fresh states on both sides, each prepared once; they go after the timing.
         std::vector<CompositionState> requested(kRequestsPerPass), alone(kRequestsPerPass);
         std::vector<ComPtr<IImage>> answers(kRequestsPerPass);
+        const auto request = [&] {
+            const auto t = Clock::now();
+            for (size_t i = 0; i < size_t(kRequestsPerPass); ++i)
+                answers[i] = page->RequestComposition(requested[i], false);
+            ours += Seconds(t);
+        };
+        const auto prepare = [&] {
+            const auto t = Clock::now();
+            for (CompositionState &fresh : alone)
+                page->PrepareComposition(fresh, page.get(), CCompositePage::PlainBuild);
+            peer += Seconds(t);
+        };
         state.ResumeTiming();
-        auto t = Clock::now();
-        for (int i = 0; i < kRequestsPerPass; ++i)
-            answers[size_t(i)] = page->RequestComposition(requested[size_t(i)], false);
-        ours += Seconds(t);
-        t = Clock::now();
-        for (CompositionState &fresh : alone)
-            page->PrepareComposition(fresh, page.get(), CCompositePage::PlainBuild);
-        peer += Seconds(t);
+        // Each side goes first every other pass, so that neither always finds the memory the other left.
+        if (state.iterations() % 2 == 0) {
+            request();
+            prepare();
+        } else {
+            prepare();
+            request();
+        }
         state.PauseTiming();
         for (int i = 0; i < kRequestsPerPass; ++i)
             if (!answers[size_t(i)] || requested[size_t(i)].buildState != CompositionState::Prepared) {
