@@ -119,9 +119,9 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
             return ref;
         }
     }
-    if (fields.ContainsKey(reference)) {
-        ref.field = &fields.LookupKey(reference);
-        ref.id = ref.field->id;
+    if (const CDetailsField *named = fields.FindKey(reference)) {
+        ref.field = named;
+        ref.id = named->id;
     }
     return ref;
 }
