@@ -123,14 +123,8 @@ bool validElementName(const CString &key)
 
 } // namespace
 
-void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments)
-{
-    warmStoredForm(source,
-                   [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
-}
-
 std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
-                                                     const ImageAdjustments &adjustments)
+                                                     const ImageAdjustments &adjustments, bool withFinal)
 {
     const QSharedPointer<CTheDocumentImpl> impl = document.GetImplementation();
     const auto *store = dynamic_cast<const CTheDocumentGQV *>(impl.data());
@@ -141,8 +135,10 @@ std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int
     const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
     // In the add's order: the draft is made before the final picture, which may be the source itself.
     return [=](IBitmap *source) {
-        WarmImageDraft(source, draftBudget, resizeDraftOnly, adjustments);
-        warmStoredForm(source, [&](IBitmap *picture) { return makeFinal(picture, finalBudget, adjustments); });
+        warmStoredForm(source,
+                       [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
+        if (withFinal)
+            warmStoredForm(source, [&](IBitmap *picture) { return makeFinal(picture, finalBudget, adjustments); });
     };
 }
 
