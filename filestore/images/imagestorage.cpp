@@ -84,10 +84,10 @@ IBitmapPtr makeDraft(IBitmap *source, UINT32 budget, const ImageAdjustments &adj
     return draft;
 }
 
-IBitmapPtr makeFinal(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments)
+IBitmapPtr makeFinal(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments, bool resizeDraftOnly)
 {
     const bool changes = adjustments.IsSet();
-    IBitmapPtr final = MakeColourBitmapCopy(IBitmapPtr(source), budget, changes);
+    IBitmapPtr final = MakeColourBitmapCopy(IBitmapPtr(source), budget, changes, resizeDraftOnly);
     if (!final)
         throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", "documentimagesgqv", __LINE__);
     // Without a change the final picture may be the source itself, which must stay as given.
@@ -138,7 +138,9 @@ std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int
         warmStoredForm(source,
                        [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
         if (withFinal)
-            warmStoredForm(source, [&](IBitmap *picture) { return makeFinal(picture, finalBudget, adjustments); });
+            warmStoredForm(source, [&](IBitmap *picture) {
+                return makeFinal(picture, finalBudget, adjustments, resizeDraftOnly);
+            });
     };
 }
 
@@ -230,7 +232,8 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
+    const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, true);
     const CString name = MakeKeyElementName(id);
@@ -239,7 +242,7 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
     try {
         if (!skipFinal) {
             const ComPtr<IStream> final = createStream(image.get(), kFinal, __LINE__);
-            writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+            writePicture(final.get(), makeFinal(source, finalBudget, adjustments, resizeDraftOnly).get());
         }
         writePicture(createStream(image.get(), kDraft, __LINE__).get(), draft.get());
     } catch (...) {
@@ -256,7 +259,8 @@ IBitmapPtr ImageStorage::ReplacePictures(const CString &id, int kind, IBitmap *s
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
+    const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, false);
     const ComPtr<IStorage> image = openStorage(images.get(), MakeKeyElementName(id), kReadWrite, __LINE__);
@@ -266,7 +270,7 @@ IBitmapPtr ImageStorage::ReplacePictures(const CString &id, int kind, IBitmap *s
         if (hr == STG_E_FILENOTFOUND)
             hr = image->CreateStream(kFinal, kCreate, 0, 0, final.put());
         check(hr, __LINE__);
-        writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+        writePicture(final.get(), makeFinal(source, finalBudget, adjustments, resizeDraftOnly).get());
     } else {
         image->DestroyElement(kFinal); // an image kept as a file may never have had one
     }
