@@ -69,7 +69,7 @@ public:
     }
 
 protected:
-    bool load(const CString &id, SortRow &row) override
+    bool load(const CString &id, TieTexts &ties) override
     {
         if (!m_document.FamilyExists(id))
             return false;
@@ -77,8 +77,8 @@ protected:
         m_parts = m_texts.parts(id);
         const CString sortValue = m_texts.sortValue(id, m_parts);
         const CString displayName = m_texts.displayName(id, m_parts);
-        row.ties = {CollationKey(ObjectSortKey(sortValue, displayName, m_parts.key, false)), CollationKey(m_parts.name),
-                    CollationKey(ObjectSortKey(sortValue, displayName, m_parts.key, true))};
+        ties = {ObjectSortKey(sortValue, displayName, m_parts.key, false), m_parts.name,
+                ObjectSortKey(sortValue, displayName, m_parts.key, true)};
         return true;
     }
     CString name() override { return m_parts.name; }
@@ -162,19 +162,14 @@ ResolvedSort CTheDocument::ResolveFamilySort(const CFamiliesSort &sort)
 IdList CTheDocument::SortFamilies(const CIdSet &familyIds, const CFamiliesSort &sort, const ObjectComparison &compare)
 {
     const ResolvedSort resolved = ResolveFamilySort(sort);
-    FamilyRowReader reader(*this, sort, resolved);
-    std::vector<SortRow> rows;
-    rows.reserve(familyIds.size());
-    for (const CString &id : familyIds)
-        rows.push_back(reader.read(id));
+    const std::vector<SortRow> rows = FamilyRowReader(*this, sort, resolved).read(familyIds);
     return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
 }
 
 int CTheDocument::CompareFamilies(const CString &a, const CString &b, const CFamiliesSort &sort,
                                   const ObjectComparison &compare, bool keysOnly, const ResolvedSort &resolved)
 {
-    FamilyRowReader reader(*this, sort, resolved);
-    return SortRowComparer(sort, resolved, compare, keysOnly)(reader.read(a), reader.read(b));
+    return FamilyRowReader(*this, sort, resolved).compare(a, b, SortRowComparer(sort, resolved, compare, keysOnly));
 }
 
 CTheDocument::FieldValueText CTheDocument::ParseFamilyFieldAssignment(const CString &text)

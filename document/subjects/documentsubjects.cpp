@@ -8,8 +8,6 @@
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
 
-#include <optional>
-
 namespace {
 
 const CString kHeightPseudoField(u"{height}");
@@ -57,24 +55,6 @@ private:
     const CString m_sortField;
 };
 
-// The collation key of a text, kept from the text before when the text is the same: the subjects
-// of a job without sort texts or names all have the same short texts, which then share one key.
-class RepeatedKey {
-public:
-    QCollatorSortKey operator()(const CString &text)
-    {
-        if (!m_key || text != m_text) {
-            m_text = text;
-            m_key = CollationKey(text);
-        }
-        return *m_key;
-    }
-
-private:
-    CString m_text;
-    std::optional<QCollatorSortKey> m_key;
-};
-
 // Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
 class SubjectRowReader : public SortRowReader {
 public:
@@ -84,7 +64,7 @@ public:
     }
 
 protected:
-    bool load(const CString &id, SortRow &row) override
+    bool load(const CString &id, TieTexts &ties) override
     {
         if (!m_document.ItemExists(id))
             return false;
@@ -93,8 +73,8 @@ protected:
         m_sortText = m_texts.sortText(id, m_parts);
         m_label = m_texts.label(id, m_parts);
         m_name = m_document.GetItemNameKey(id);
-        row.ties = {m_shortKey(ObjectSortKey(m_sortText, CString(), CString(), false)), m_nameKey(m_name),
-                    CollationKey(ObjectSortKey(m_sortText, m_label, m_parts.key, true))};
+        ties = {ObjectSortKey(m_sortText, CString(), CString(), false), m_name,
+                ObjectSortKey(m_sortText, m_label, m_parts.key, true)};
         return true;
     }
     CString name() override { return m_name; }
@@ -130,7 +110,6 @@ private:
     SubjectParts m_parts;
     CString m_sortText, m_label, m_name;
     std::map<CString, CString> m_folderTexts;
-    RepeatedKey m_shortKey, m_nameKey;
 };
 
 } // namespace
@@ -206,18 +185,13 @@ ResolvedSort CTheDocument::ResolveItemSort(const CItemsSort &sort)
 int CTheDocument::CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
                                const ObjectComparison &compare, bool noTieBreak)
 {
-    SubjectRowReader reader(*this, sort, resolved);
-    return SortRowComparer(sort, resolved, compare, noTieBreak)(reader.read(a), reader.read(b));
+    return SubjectRowReader(*this, sort, resolved).compare(a, b, SortRowComparer(sort, resolved, compare, noTieBreak));
 }
 
 IdList CTheDocument::SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare)
 {
     const ResolvedSort resolved = ResolveItemSort(sort);
-    SubjectRowReader reader(*this, sort, resolved);
-    std::vector<SortRow> rows;
-    rows.reserve(subjectIds.size());
-    for (const CString &id : subjectIds)
-        rows.push_back(reader.read(id));
+    const std::vector<SortRow> rows = SubjectRowReader(*this, sort, resolved).read(subjectIds);
     return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
 }
 

@@ -8,6 +8,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -141,13 +142,56 @@ int SortRowComparer::CompareAfterKeys(const SortRow &a, const SortRow &b) const
             return a.exists ? 1 : -1;
         return IdLess()(a.id, b.id) ? -1 : IdLess()(b.id, a.id) ? 1 : 0;
     }
-    for (size_t t = 0; t < a.ties.size(); ++t) {
-        if (t == 1 && m_namesCompared)
-            continue;
-        if (const int c = compareKeys(a.ties[t], b.ties[t]))
+    if (const int c = sign(a.tieRanks[0], b.tieRanks[0]))
+        return c;
+    if (!m_namesCompared)
+        if (const int c = sign(a.tieRanks[1], b.tieRanks[1]))
             return c;
+    return compareKeys(a.fullText, b.fullText);
+}
+
+int TieRanks::DistinctTexts::number(const CString &text)
+{
+    const auto found = m_numbers.constFind(text);
+    if (found != m_numbers.constEnd())
+        return found.value();
+    m_texts.push_back(text);
+    return m_numbers.insert(text, int(m_texts.size()) - 1).value();
+}
+
+std::vector<int> TieRanks::DistinctTexts::ranks() const
+{
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_texts.size());
+    for (const CString &text : m_texts)
+        keys.push_back(CollationKey(text));
+    std::vector<int> order(m_texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> ranks(m_texts.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) < 0)
+            ++rank;
+        ranks[size_t(order[i])] = rank;
     }
-    return 0;
+    return ranks;
+}
+
+void TieRanks::set(SortRow &row, const TieTexts &texts)
+{
+    row.tieRanks = {m_texts[0].number(texts.shortText), m_texts[1].number(texts.name)};
+    row.fullText = CollationKey(texts.fullText);
+}
+
+void TieRanks::rank(std::vector<SortRow> &rows) const
+{
+    for (size_t t = 0; t < m_texts.size(); ++t) {
+        const std::vector<int> ranks = m_texts[t].ranks();
+        for (SortRow &row : rows)
+            if (row.exists)
+                row.tieRanks[t] = ranks[size_t(row.tieRanks[t])];
+    }
 }
 
 SortRowReader::SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved)
@@ -155,11 +199,20 @@ SortRowReader::SortRowReader(CTheDocument &document, const CObjectsSort &sort, c
 {
 }
 
-SortRow SortRowReader::read(const CString &id)
+int SortRowReader::compare(const CString &a, const CString &b, const SortRowComparer &comparer)
+{
+    const std::vector<SortRow> rows = read(std::array<CString, 2>{a, b});
+    return comparer(rows[0], rows[1]);
+}
+
+SortRow SortRowReader::readRow(const CString &id)
 {
     SortRow row;
     row.id = id;
-    row.exists = load(id, row);
+    TieTexts ties;
+    row.exists = load(id, ties);
+    if (row.exists)
+        m_ties.set(row, ties);
     for (size_t i = 0; i < row.cells.size(); ++i)
         row.cells[i] = cell(row.exists, i);
     return row;

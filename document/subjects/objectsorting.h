@@ -8,6 +8,7 @@
 #include "platform/variant.h"
 
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QList>
 
 #include <array>
@@ -54,14 +55,47 @@ struct SortRow {
     CString id;
     bool exists = false;
     std::array<SortCell, CObjectsSort::KeyCount> cells;
-    // The tie-break texts, compared in turn: the short sort text, the name (skipped when a key
-    // compared names already) and the full sort text.
-    std::array<std::optional<QCollatorSortKey>, 3> ties;
+    // The tie-break, compared in turn: the ranks of the short sort text and of the name among the
+    // run's rows (the name skipped when a key compared names already), then the full sort text.
+    std::array<int, 2> tieRanks{};
+    std::optional<QCollatorSortKey> fullText;
+};
+
+// The texts an existing object breaks ties with.
+struct TieTexts {
+    CString shortText, name, fullText;
+};
+
+// Ranks the short sort texts and the names of one sort run's rows, so that comparisons compare
+// integers instead of collation keys: the objects of a job often share these texts, and comparing
+// two equal keys reads both in full. Texts with equal keys get equal ranks; each distinct text's key
+// is made once.
+class TieRanks {
+public:
+    // Gives the row its full text's key and, for the other two texts, their numbers among the
+    // distinct texts given so far.
+    void set(SortRow &row, const TieTexts &texts);
+    // Turns the numbers of the existing rows, given their texts here, into ranks.
+    void rank(std::vector<SortRow> &rows) const;
+
+private:
+    class DistinctTexts {
+    public:
+        int number(const CString &text);
+        // The rank of each number.
+        std::vector<int> ranks() const;
+
+    private:
+        QHash<CString, int> m_numbers;
+        std::vector<CString> m_texts;
+    };
+
+    std::array<DistinctTexts, 2> m_texts;
 };
 
 // Compares two rows of one sort: the keys in order (skipped below type 1 and from 3 to 255), each
 // result negated for a descending key; then, unless `keysOnly` or the ids are equal, a missing
-// object before an existing one, two missing ones by IdLess, two existing ones by their tie texts.
+// object before an existing one, two missing ones by IdLess, two existing ones by their tie-break.
 class SortRowComparer {
 public:
     SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare, bool keysOnly);
@@ -96,11 +130,22 @@ class SortRowReader {
 public:
     SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved);
     virtual ~SortRowReader() = default;
-    SortRow read(const CString &id);
+    // The rows of `ids`, in their order.
+    template <class Ids> std::vector<SortRow> read(const Ids &ids)
+    {
+        std::vector<SortRow> rows;
+        rows.reserve(ids.size());
+        for (const CString &id : ids)
+            rows.push_back(readRow(id));
+        m_ties.rank(rows);
+        return rows;
+    }
+    // The comparison of the rows of `a` and `b`.
+    int compare(const CString &a, const CString &b, const SortRowComparer &comparer);
 
 protected:
-    // Whether the object exists; when it does, reads what the other hooks answer and fills `ties`.
-    virtual bool load(const CString &id, SortRow &row) = 0;
+    // Whether the object exists; when it does, reads what the other hooks answer and gives its tie texts.
+    virtual bool load(const CString &id, TieTexts &ties) = 0;
     // Of the loaded object: its name text, a detail value, its label, image and home folder.
     virtual CString name() = 0;
     virtual Variant fieldValue(const CString &fieldId) = 0;
@@ -121,10 +166,12 @@ protected:
     CTheDocument &m_document;
 
 private:
+    SortRow readRow(const CString &id);
     SortCell cell(bool exists, size_t index);
 
     const CObjectsSort &m_sort;
     const ResolvedSort &m_resolved;
+    TieRanks m_ties;
 };
 
 // The ids of the rows (anything with an `id`), Shell-sorted by `compare` from the rows' order.

@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <random>
 
 namespace {
-
-// An existing object's row with its tie texts.
-SortRow row(const CString &id, const char *sortText, const char *name, const char *fullText)
-{
-    SortRow result;
-    result.id = id;
-    result.exists = true;
-    result.ties = {CollationKey(CString(sortText)), CollationKey(CString(name)), CollationKey(CString(fullText))};
-    return result;
-}
 
 SortRow missing(const CString &id)
 {
@@ -27,9 +19,25 @@ SortRow missing(const CString &id)
 
 class RankedSort : public ::testing::Test {
 protected:
-    QList<CString> ranked(const std::vector<SortRow> &rows) const { return SortRowsIds(rows, sort, compare); }
-    QList<CString> shell(const std::vector<SortRow> &rows) const { return SortRowIds(rows, compare); }
+    // An existing object's row with its tie texts.
+    SortRow row(const CString &id, const char *sortText, const char *name, const char *fullText)
+    {
+        SortRow result;
+        result.id = id;
+        result.exists = true;
+        ties.set(result, {CString(sortText), CString(name), CString(fullText)});
+        return result;
+    }
+    // The rows with their tie ranks, as a reader gives them.
+    std::vector<SortRow> withRanks(std::vector<SortRow> rows) const
+    {
+        ties.rank(rows);
+        return rows;
+    }
+    QList<CString> ranked(const std::vector<SortRow> &rows) const { return SortRowsIds(withRanks(rows), sort, compare); }
+    QList<CString> shell(const std::vector<SortRow> &rows) const { return SortRowIds(withRanks(rows), compare); }
 
+    TieRanks ties;
     const CItemsSort sort;
     const ResolvedSort resolved{};
     const SortRowComparer compare{sort, resolved, {}, false};
@@ -73,6 +81,38 @@ TEST_F(RankedSort, EqualRowsEndWhereTheShellSortLeavesThem)
                 rows.back() = missing(id);
         }
         EXPECT_EQ(ranked(rows), shell(rows));
+    }
+}
+
+// Ranks stand for the texts' collation keys: the order is the one comparing the keys themselves
+// gives, texts equal but for case tying as one, with their rows where the Shell sort leaves them.
+TEST_F(RankedSort, RanksOrderAsTheTextsKeys)
+{
+    struct Texts {
+        CString id;
+        std::array<CString, 3> texts;
+    };
+    const auto byKeys = [](const Texts &a, const Texts &b) {
+        for (size_t t = 0; t < a.texts.size(); ++t)
+            if (const int c = CollationKey(a.texts[t]).compare(CollationKey(b.texts[t])))
+                return c;
+        return 0;
+    };
+    std::mt19937 random(11);
+    const char *const texts[] = {"mid", "MID", "Mid", "a", "A", "z 10", "Z 9", "é", "É", ""};
+    const auto text = [&random, &texts] { return texts[random() % std::size(texts)]; };
+    for (const int size : {2, 5, 40, 257}) {
+        SCOPED_TRACE(size);
+        std::vector<Texts> reference;
+        std::vector<SortRow> rows;
+        for (int i = 0; i < size; ++i) {
+            const char *sortText = text(), *name = text(), *fullText = random() % 3 ? "same" : text();
+            reference.push_back({CString(QString::number(i)), {CString(sortText), CString(name), CString(fullText)}});
+            rows.push_back(row(reference.back().id, sortText, name, fullText));
+        }
+        const QList<CString> expected = SortRowIds(reference, byKeys);
+        EXPECT_EQ(ranked(rows), expected);
+        EXPECT_EQ(shell(rows), expected);
     }
 }
 
