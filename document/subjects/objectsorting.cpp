@@ -167,7 +167,8 @@ std::vector<int> TieRanks::DistinctTexts::ranks() const
         keys.push_back(CollationKey(text));
     std::vector<int> order(m_texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::sort(order.begin(), order.end(),
+              [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     std::vector<int> ranks(m_texts.size());
     int rank = 0;
     for (size_t i = 0; i < order.size(); ++i) {

@@ -69,8 +69,8 @@ TEST_F(DocumentSubjects, TwinsOrderByTheirOwnLabels)
 {
     addField(Field("Order", DetailText, SpecialSort));
     const auto twin = [this](const char *colour, const char *order) {
-        const CString id = subject("Ann", "Smith", CString(), {{"Colour", Variant(CString(colour))},
-                                                               {"Order", Variant(CString(order))}});
+        const CString id = subject("Ann", "Smith", CString(),
+                                   {{"Colour", Variant(CString(colour))}, {"Order", Variant(CString(order))}});
         names[id] = std::string("Ann ") + colour;
     };
     twin("red", "5");
@@ -93,6 +93,28 @@ TEST_F(DocumentSubjects, TwinsOrderByTheirOwnLabels)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(named(document->SortItemIds(all(), c.sort)), expected);
     }
+}
+
+// Sort texts and names equal but for case tie as one: their subjects order by their labels, not
+// by how the texts are written.
+TEST_F(DocumentSubjects, TextsEqualButForCaseTie)
+{
+    addField(Field("Order", DetailText, SpecialSort));
+    const auto twin = [this](const char *first, const char *last, const char *order, const char *colour) {
+        const CString id =
+            subject(first, last, CString(), {{"Colour", Variant(CString(colour))}, {"Order", Variant(CString(order))}});
+        names[id] = colour;
+    };
+    twin("ann", "SMITH", "Mid", "red");
+    twin("ANN", "smith", "mid", "green");
+    twin("Ann", "Smith", "MID", "blue");
+    twin("Ann", "Smith", "mid", "amber");
+    twin("Ann", "Adams", "mid", "zinc");
+    twin("Zoe", "Brown", "a", "white");
+    EXPECT_EQ(named(document->SortItemIds(all(), CItemsSort())),
+              (Names{"white", "zinc", "amber", "blue", "green", "red"}));
+    EXPECT_EQ(named(document->SortItemIds(all(), sortBy(1, "Number"))),
+              (Names{"white", "zinc", "amber", "blue", "green", "red"}));
 }
 
 TEST_F(DocumentSubjects, KeysCompareByTheirKind)

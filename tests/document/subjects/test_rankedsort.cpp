@@ -34,7 +34,10 @@ protected:
         ties.rank(rows);
         return rows;
     }
-    QList<CString> ranked(const std::vector<SortRow> &rows) const { return SortRowsIds(withRanks(rows), sort, compare); }
+    QList<CString> ranked(const std::vector<SortRow> &rows) const
+    {
+        return SortRowsIds(withRanks(rows), sort, compare);
+    }
     QList<CString> shell(const std::vector<SortRow> &rows) const { return SortRowIds(withRanks(rows), compare); }
 
     TieRanks ties;
