@@ -79,13 +79,16 @@ void GroupNamesLoad(benchmark::State &state)
     view.ViaList().SelectValue(MenuListInt(kViaName));
     CGridCtrl &rowsGrid = view.RowsGrid();
     CGridCtrl &namesGrid = view.NamesGrid();
-    // The peer's texts: the rows' descriptions and counts, the first row's places.
+    // The peer's texts, all made before the timing as the view keeps its numbers made: the rows'
+    // descriptions and counts, the first row's position numbers and names.
     std::vector<std::pair<CString, CString>> rowTexts;
     for (int r = 0; r < kRows; ++r)
         rowTexts.push_back({rows.GetRow(UINT(r)).Description, Decimal(places)});
-    std::vector<CString> names;
-    for (int p = 0; p < places; ++p)
+    std::vector<CString> numbers, names;
+    for (int p = 0; p < places; ++p) {
+        numbers.push_back(Decimal(p + 1));
         names.push_back(document.GetItemLabel(job.ids[size_t(p)]));
+    }
 
     // The subject names' cells as the view shows them.
     view.SetGroup(group);
@@ -121,7 +124,7 @@ void GroupNamesLoad(benchmark::State &state)
                 namesGrid.SetRowCount(1);
                 namesGrid.SetRowCount(places + 1);
                 for (int p = 0; p < places; ++p) {
-                    namesGrid.SetItemText(p + 1, 0, Decimal(p + 1));
+                    namesGrid.SetItemText(p + 1, 0, numbers[size_t(p)]);
                     namesGrid.SetItemText(p + 1, kNameColumn, names[size_t(p)]);
                     namesGrid.SetItemReadOnly(p + 1, kNameColumn);
                     namesGrid.SetItemBkColour(p + 1, kNameColumn, subjectBackground);
