@@ -236,28 +236,6 @@ bool readRuns(const uchar *p, size_t size, const Layout &l, QImage &image)
     return false;
 }
 
-// A row of 3-byte pixels with the first and last byte of each swapped (BGR to RGB and back), which
-// the hand-overs of pages at print resolution spend much of their time in: four pixels are three
-// little-endian words at a time.
-void swapRedBlue(const uchar *from, int64_t width, uchar *to)
-{
-    int64_t x = 0;
-    for (; x + 4 <= width; x += 4, from += 12, to += 12) {
-        const uint32_t w0 = qFromLittleEndian<quint32>(from);
-        const uint32_t w1 = qFromLittleEndian<quint32>(from + 4);
-        const uint32_t w2 = qFromLittleEndian<quint32>(from + 8);
-        qToLittleEndian<quint32>((w0 >> 16 & 0xFF) | (w0 & 0xFF00) | (w0 & 0xFF) << 16 | (w1 >> 8 & 0xFF) << 24, to);
-        qToLittleEndian<quint32>((w1 & 0xFF) | (w0 >> 24) << 8 | (w2 & 0xFF) << 16 | (w1 & 0xFF000000), to + 4);
-        qToLittleEndian<quint32>((w1 >> 16 & 0xFF) | (w2 >> 24) << 8 | (w2 & 0xFF0000) | (w2 >> 8 & 0xFF) << 24,
-                                 to + 8);
-    }
-    for (; x < width; ++x, from += 3, to += 3) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
-    }
-}
-
 // 24-bit rows with the usual channel order, which the printing and clipboard hand-overs use and whose
 // pictures can be as large as a page at print resolution: read straight into the picture's pixels.
 bool isPlainRgb(const Layout &l)
@@ -277,7 +255,12 @@ bool readPlainRgb(const uchar *p, size_t size, const Layout &l, ColourMode mode,
         throw std::bad_alloc();
     for (int64_t row = 0; row < height; ++row) {
         const uchar *from = p + l.pixelsAt + stride * uint64_t(row);
-        swapRedBlue(from, l.width, pixels.scanLine(int(l.height < 0 ? row : height - 1 - row)));
+        uchar *to = pixels.scanLine(int(l.height < 0 ? row : height - 1 - row));
+        for (int64_t x = 0; x < l.width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
     }
     out = pictureOfBareRgb(std::move(pixels), l.dpmX, l.dpmY, mode == ColourMode::Grey);
     return true;
@@ -396,7 +379,13 @@ HGLOBAL packedDibOf(const Picture &picture)
     std::memcpy(to, &header, sizeof header);
     uchar *rows = to + sizeof header;
     for (int y = 0; y < pixels.height(); ++y) {
-        swapRedBlue(pixels.constScanLine(y), pixels.width(), rows + stride * size_t(pixels.height() - 1 - y));
+        const uchar *from = pixels.constScanLine(y);
+        uchar *row = rows + stride * size_t(pixels.height() - 1 - y);
+        for (int x = 0; x < pixels.width(); ++x, from += 3, row += 3) {
+            row[0] = from[2];
+            row[1] = from[1];
+            row[2] = from[0];
+        }
     }
     GlobalUnlock(block);
     return block;
