@@ -297,7 +297,8 @@ bool DirectoryReader::layout(Entries &entries, uint32_t width, uint32_t length, 
             (rowsPerStrip > kMaxRowsPerStripCounted && rowsPerStrip != kRowsPerStripWhole) ||
             entries[kTileOffsets].present || entries[kTileByteCounts].present)
             return false;
-        count = (rowsPerStrip == kRowsPerStripWhole ? 1 : (uint64_t(length) + rowsPerStrip - 1) / rowsPerStrip) * planes;
+        count =
+            (rowsPerStrip == kRowsPerStripWhole ? 1 : (uint64_t(length) + rowsPerStrip - 1) / rowsPerStrip) * planes;
         rows = std::min(rowsPerStrip, length);
         rowBytes = (samplesPerRow * bits + 7) / 8;
         offsets = &entries[kStripOffsets];

@@ -25,7 +25,7 @@ struct Answers {
     bool byLibtiff = false;
     PictureProbe libtiff;
     bool probed = false;
-    PictureProbe probe;            // probeTiff's, plain or not
+    PictureProbe probe;                // probeTiff's, plain or not
     std::optional<PictureProbe> plain; // the plain reader's, when it answered
     int64_t bytesRead = 0;
 };
@@ -287,7 +287,8 @@ TEST_F(TiffProbe, BuiltDirectoriesGiveLibtiffsAnswers)
         {"strip arrays cut off", false,
          [](Builder &b) {
              Builder::Directory page = lzwPage(b, 30, 40);
-             change(page, {{273, Builder::Long, counting(40)}, {278, Builder::Short, {1}},
+             change(page, {{273, Builder::Long, counting(40)},
+                           {278, Builder::Short, {1}},
                            {279, Builder::Long, std::vector<uint32_t>(40, 1)}});
              b.addDirectory(page);
          },
@@ -430,9 +431,9 @@ TEST_F(TiffProbe, FixturesGiveLibtiffsAnswers)
     // Compressed strips and tiles, contiguous or separate (LZW codes are not looked at); the rest
     // hold one uncompressed strip, YCbCr, CMYK, Lab or palette pages, no BitsPerSample, or a BigTIFF
     // header.
-    const std::set<QString> plain = {"rgb-lzw.tif",       "rgb-zip.tif",   "rgb-packbits.tif",
-                                     "rgb-predictor.tif", "rgb-tiles.tif", "rgb-separate.tif",
-                                     "rgb-tiles-separate.tif", "lzw-codes.tif", "pages.tif"};
+    const std::set<QString> plain = {"rgb-lzw.tif",   "rgb-zip.tif",      "rgb-packbits.tif",       "rgb-predictor.tif",
+                                     "rgb-tiles.tif", "rgb-separate.tif", "rgb-tiles-separate.tif", "lzw-codes.tif",
+                                     "pages.tif"};
     const QStringList names = QDir(path("")).entryList({"*.tif"}, QDir::Files, QDir::Name);
     ASSERT_GT(names.size(), int(plain.size()));
     for (const QString &name : names)

@@ -92,8 +92,8 @@ public:
                 for (uint32_t v : e.values) {
                     const uint32_t value = e.block >= 0 ? v + blockAt[size_t(e.block)] : v;
                     values += valueBytes(e.type) == 1 ? QByteArray(1, char(value))
-                              : e.type == Short         ? u16(uint16_t(value))
-                                                        : u32(value);
+                              : e.type == Short       ? u16(uint16_t(value))
+                                                      : u32(value);
                 }
                 const uint32_t count = e.type == Rational ? uint32_t(e.values.size() / 2) : uint32_t(e.values.size());
                 out += u16(e.tag) + u16(e.type) + u32(count);
