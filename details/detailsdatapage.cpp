@@ -356,22 +356,26 @@ void CDetailsDataPage::ReloadRows()
             GridRedrawOff stopped(*m_grid);
             BeforeReload();
             ui::WaitCursor wait;
-            m_grid->DeleteNonFixedRows();
             InvalidateRowIndex();
             if (m_source == SourceNothing || m_grid->GetColumnCount() == 0) {
+                m_grid->DeleteNonFixedRows();
                 m_grid->ShowNewRow(false);
             } else {
-                const IdList ids = GetSourceObjects();
-                // The rows are made at once and then filled, as a grid is filled in bulk; a failing
-                // fill keeps the rows filled so far, the failing one included.
-                m_grid->ShowNewRow(false);
-                m_grid->SetRowCount(1 + int(ids.size()));
-                int row = 0;
+                IdList ids;
                 try {
-                    for (const CString &id : ids)
-                        fillAddedRow(++row, id);
+                    ids = GetSourceObjects();
                 } catch (...) {
-                    m_grid->SetRowCount(1 + row);
+                    // The rows of the source shown before do not stay under the new one.
+                    m_grid->DeleteNonFixedRows();
+                    throw;
+                }
+                // Each row is made in the place and memory of the row there before and filled at
+                // once; a failing fill keeps the rows filled so far, the failing one included.
+                m_grid->ShowNewRow(false);
+                try {
+                    m_grid->RefillNonFixedRows(int(ids.size()),
+                                               [this, &ids](int row) { fillAddedRow(row, ids.at(row - 1)); });
+                } catch (...) {
                     m_grid->ShowNewRow(ShowsNewRow());
                     throw;
                 }

@@ -225,6 +225,13 @@ public:
     int InsertRow(const char16_t *heading, int index = -1);
     BOOL DeleteRow(int row);
     void DeleteNonFixedRows();
+    // DeleteNonFixedRows and then `rows` new rows, each filled by `fill(row)` as soon as it is made,
+    // in row order. A row there before is deleted (notified as DeleteRow does) just before a new row
+    // takes its place and its memory, so a refill reuses what it frees while that is still at hand
+    // instead of freeing every row before making any. A new row's cells are made as SetRowCount's
+    // are, with the format of the cell above. When `fill` throws, the rows after the one it threw on
+    // are deleted and the exception passes on. The new-entry row, when shown, stays last.
+    void RefillNonFixedRows(int rows, const std::function<void(int row)> &fill);
     void DeleteAllItems();
     BOOL SwapRows(int a, int b);
     BOOL SwapColumns(int a, int b);
@@ -500,6 +507,10 @@ protected:
     void SortRowsBy(const std::function<bool(int, int)> &outOfOrder);
     void ApplySizingMode();
     void DestroyRowCells(int row);
+    // Gives the row its height, no data and new cells from the column defaults.
+    void MakeRow(int row);
+    // Ends an edit and drops focus and selection before the non-fixed rows are deleted.
+    void ForgetNonFixedRows();
     void ResetMetrics();
     CRect ClientRect() const;
 

@@ -65,13 +65,8 @@ BOOL CGridCtrl::SetRowCount(int rows)
         m_rows.resize(size_t(target));
     } else {
         m_rows.resize(size_t(target));
-        for (int row = current; row < target; ++row) {
-            Row &r = m_rows[size_t(row)];
-            r.height = m_nDefRowHeight;
-            r.cells.resize(m_columns.size());
-            for (int col = 0; col < int(m_columns.size()); ++col)
-                CreateCell(r.cells[size_t(col)], row, col);
-        }
+        for (int row = current; row < target; ++row)
+            MakeRow(row);
     }
     RedrawIfOn();
     return TRUE;
@@ -158,11 +153,7 @@ int CGridCtrl::InsertRow(const char16_t *heading, int index)
         SetColumnCount(1);
     RemapRows([index](int row) { return row >= index ? row + 1 : row; });
     m_rows.insert(m_rows.begin() + index, Row());
-    Row &r = m_rows[size_t(index)];
-    r.height = m_nDefRowHeight;
-    r.cells.resize(m_columns.size());
-    for (int col = 0; col < int(m_columns.size()); ++col)
-        CreateCell(r.cells[size_t(col)], index, col);
+    MakeRow(index);
     SetItemText(index, 0, heading);
     RedrawIfOn();
     return index;
@@ -182,7 +173,17 @@ BOOL CGridCtrl::DeleteRow(int row)
     return TRUE;
 }
 
-void CGridCtrl::DeleteNonFixedRows()
+void CGridCtrl::MakeRow(int row)
+{
+    Row &r = m_rows[size_t(row)];
+    r.height = m_nDefRowHeight;
+    r.data.clear();
+    r.cells.resize(m_columns.size());
+    for (int col = 0; col < int(m_columns.size()); ++col)
+        CreateCell(r.cells[size_t(col)], row, col);
+}
+
+void CGridCtrl::ForgetNonFixedRows()
 {
     EndEditing();
     for (const auto &cell : m_selectedCells)
@@ -192,6 +193,48 @@ void CGridCtrl::DeleteNonFixedRows()
     m_selectedCells.clear();
     m_selectedRows.clear();
     m_focusRow = m_focusCol = -1;
+}
+
+void CGridCtrl::RefillNonFixedRows(int rows, const std::function<void(int row)> &fill)
+{
+    ForgetNonFixedRows();
+    const bool wasOn = m_bAllowDraw;
+    m_bAllowDraw = false;
+    const auto restoreDrawing = [this, wasOn] {
+        m_bAllowDraw = wasOn;
+        SetScrollPos(ui::SB_VERT, 0);
+        RedrawIfOn();
+    };
+    const int first = m_nFixedRows;
+    const int end = first + std::max(rows, 0);
+    const int oldEnd = std::max(GetRowCount(false), first);
+    for (int row = oldEnd - 1; row >= end; --row)
+        DeleteRow(row);
+    const int kept = std::min(oldEnd, end);
+    // Rows added hold plain cells until they are made in turn.
+    m_rows.insert(m_rows.begin() + kept, size_t(end - kept), Row());
+    for (int row = kept; row < end; ++row)
+        m_rows[size_t(row)].cells.resize(m_columns.size());
+    int row = first;
+    try {
+        for (; row < end; ++row) {
+            if (row < kept)
+                DestroyRowCells(row);
+            MakeRow(row);
+            fill(row);
+        }
+    } catch (...) {
+        for (int rest = end - 1; rest > row; --rest)
+            DeleteRow(rest);
+        restoreDrawing();
+        throw;
+    }
+    restoreDrawing();
+}
+
+void CGridCtrl::DeleteNonFixedRows()
+{
+    ForgetNonFixedRows();
     const bool wasOn = m_bAllowDraw;
     m_bAllowDraw = false;
     for (int row = GetRowCount(false) - 1; row >= m_nFixedRows; --row)

@@ -278,6 +278,9 @@ TEST_F(PageColumns, SortFamilyOpensOnlyForAFamilyWithItsLastWidth)
     p.ShowAll();
     EXPECT_EQ(p.Grid().GetColumnWidth(column), 0);
     EXPECT_EQ(cell(p, 1, u"\tsort-order"), "");
+    // The rows made where the family's were show none of their marks.
+    EXPECT_EQ(image(p, 1, u"\tsort-order"), CDetailsDataPage::ImageNone);
+    EXPECT_EQ(image(p, 2, u"\tsort-order"), CDetailsDataPage::ImageNone);
     p.ShowFamily(f);
     EXPECT_EQ(p.Grid().GetColumnWidth(column), created);
     p.Grid().SetColumnWidth(column, created + 40);

@@ -4,6 +4,8 @@
 #include "tests/app/controls/gridtest.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
+#include <stdexcept>
 
 using gridtest::GridWindow;
 using gridtest::Note;
@@ -155,6 +157,89 @@ TEST(GridStructure, CountsAndFixedCounts)
     nonFixed.grid->DeleteNonFixedRows();
     EXPECT_EQ(nonFixed.grid->GetRowCount(), 1);
     EXPECT_EQ(nonFixed.grid->GetItemText(0, 1), CString("0,1"));
+}
+
+// Each row is made where one was and filled at once: the row there before is reported deleted just
+// before, the new one is as fresh as SetRowCount's (column defaults, no data, the default height),
+// rows beyond the count go first, last first, rows added come fresh, and the new-entry row stays last
+// with what was typed in it.
+TEST(GridStructure, RefillMakesEachRowFreshJustBeforeItsFill)
+{
+    struct Case {
+        const char *what;
+        int rows;
+        std::vector<int> deleted; // the rows reported deleted, in order
+    } cases[] = {
+        {"fewer rows", 2, {4, 3, 1, 2}},
+        {"as many", 4, {1, 2, 3, 4}},
+        {"more rows", 6, {1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GridWindow w(5, 3, 1);
+        w.grid->ShowNewRow(true);
+        w.grid->SetItemText(5, 1, CString("typed"));
+        GRIDITEM readOnly;
+        readOnly.mask = GVIF_STATE;
+        readOnly.nState = GVIS_READONLY;
+        w.grid->SetColumnDefaults(2, readOnly);
+        for (int row = 1; row <= 4; ++row) {
+            w.grid->SetItemImage(row, 1, 2);
+            w.grid->SetRowData(row, Variant(int32_t(row)));
+            w.grid->SetRowHeight(row, 40);
+        }
+        w.grid->SetItemState(2, 1, GVIS_SELECTED);
+        w.grid->SetFocusForTest(3, 1);
+        w.grid->SelectRowForTest(2);
+        w.owner.notes.clear();
+        std::vector<int> filled;
+        w.grid->RefillNonFixedRows(c.rows, [&](int row) {
+            SCOPED_TRACE(row);
+            filled.push_back(row);
+            EXPECT_EQ(w.grid->GetItemText(row, 1), CString());
+            EXPECT_EQ(w.grid->GetItemImage(row, 1), -1);
+            EXPECT_EQ(w.grid->GetRowData(row).vt, VT_EMPTY);
+            EXPECT_EQ(w.grid->GetRowHeight(row), w.grid->GetDefaultRowHeight());
+            EXPECT_EQ(w.grid->GetItemState(row, 2), UINT(GVIS_READONLY));
+            if (row <= 4) {
+                ASSERT_FALSE(w.owner.notes.empty());
+                EXPECT_EQ(w.owner.notes.back(), (Note{GVN_DELETEITEM, row, 2, -1}));
+            }
+            w.grid->SetItemText(row, 1, CString(QString("new %1").arg(row)));
+        });
+        std::vector<int> rows(size_t(c.rows)), deleted;
+        std::iota(rows.begin(), rows.end(), 1);
+        EXPECT_EQ(filled, rows);
+        for (const Note &note : w.owner.notes)
+            if (note.code == GVN_DELETEROW)
+                deleted.push_back(note.row);
+        EXPECT_EQ(deleted, c.deleted);
+        ASSERT_EQ(w.grid->GetRowCount(false), 1 + c.rows);
+        EXPECT_EQ(w.grid->GetItemText(c.rows, 1), CString(QString("new %1").arg(c.rows)));
+        EXPECT_EQ(w.grid->GetItemText(1 + c.rows, 1), CString("typed"));
+        EXPECT_EQ(w.grid->GetItemText(0, 1), CString("0,1"));
+        EXPECT_TRUE(w.grid->GetSelectedCells().empty());
+        EXPECT_TRUE(w.grid->GetSelectedRows().empty());
+        EXPECT_EQ(w.grid->GetFocusRow(), -1);
+        EXPECT_TRUE(w.grid->IsRedrawOn());
+    }
+}
+
+TEST(GridStructure, RefillStopsAtAFailingFillKeepingTheRowsFilled)
+{
+    GridWindow w(5, 2, 1);
+    w.grid->ShowNewRow(true);
+    const auto fill = [&](int row) {
+        w.grid->SetItemText(row, 1, CString("new"));
+        if (row == 2)
+            throw std::runtime_error("no such object");
+    };
+    EXPECT_THROW(w.grid->RefillNonFixedRows(6, fill), std::runtime_error);
+    ASSERT_EQ(w.grid->GetRowCount(false), 3);
+    EXPECT_EQ(w.grid->GetRowCount(), 4) << "the new-entry row stays";
+    EXPECT_EQ(w.grid->GetItemText(1, 1), CString("new"));
+    EXPECT_EQ(w.grid->GetItemText(2, 1), CString("new"));
+    EXPECT_TRUE(w.grid->IsRedrawOn());
 }
 
 TEST(GridStructure, SizingModes)
