@@ -3,14 +3,15 @@
 // from a plain source of the subject's name, the featured text filled from a plain list of the
 // names, plus one parse of the page design (the copies, fills and walk the build cannot do
 // without); goal build_vs_clones at most 2.
-// A request that does not wait while the solve is held, against PrepareComposition alone; goal
-// request_vs_prepare at most 1.1 (it never waits). The same-size pass over every subject's name text,
-// against the MeasureFit calls it makes; goal equalize_vs_measure at most 1.3. Filling the featured
-// text with every subject's name, against filling the same text item from a plain list of the subjects;
-// goal featured_vs_list at most 1.2. The first picture of a page on screen (layout pass and prepared
-// design while its solve is held), against one frame at 60 Hz; goal first_vs_frame at most 1.
-// Reported: the time of one pass and the ratios. Sizes: 100, 250 and 500 subjects in one folder, each
-// with a small picture.
+// Requests that do not wait while the solve is held, each on a fresh state, against as many
+// PrepareComposition calls alone; goal request_vs_prepare at most 1.1 (it never waits). The same-size
+// pass over every subject's name text, against the MeasureFit calls it makes; goal equalize_vs_measure
+// at most 1.3. Filling the featured text with every subject's name, against filling the same text
+// item from a plain list of the subjects; goal featured_vs_list at most 1.2. The first picture of a
+// page on screen (layout pass and prepared design while its solve is held), against one frame at
+// 60 Hz; goal first_vs_frame at most 1.
+// Reported: the time of one pass (of one request) and the ratios. Sizes: 100, 250 and 500 subjects
+// in one folder, each with a small picture.
 #include "bench/benchdesignshost.h"
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
@@ -32,7 +33,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,11 @@ const hvzImage::THvzFrame kNameFrame{4, 10, 26, 18, 6, 0};
 // Layout-word bit: the name texts take one size.
 constexpr WORD kSameSizeText = 0x1000;
 constexpr double kFrameSeconds = 1.0 / 60;
+// How often a held solve looks whether the page cancelled it.
+constexpr std::chrono::milliseconds kCancelPoll{1};
+// Requests timed per iteration of the request benchmark, each side the same: one request takes only
+// some microseconds, too short to time beside the machine's other work.
+constexpr int kRequestsPerPass = 50;
 
 CString Text(const char *prefix, int n)
 {
@@ -84,22 +90,17 @@ void WriteDesign(const QString &path, int type, const PageSize &size,
     CommitDesignStorage(storage.get());
 }
 
-// A solve held until the benchmark lets it go (or the page cancels it).
-struct HeldSolve {
-    std::atomic<bool> open{false};
-    CArrangement::SolveFunction function()
-    {
-        return [this](const CArrangement::REQUEST &request, std::vector<CArrangement::PLACEMENT> &placements,
-                      const std::function<bool()> &cancelled) -> std::pair<bool, CString> {
-            while (!open.load()) {
-                if (cancelled())
-                    return {false, CString()};
-                std::this_thread::yield();
-            }
-            return CArrangement::Solve(request, placements, [] { return false; });
-        };
-    }
-};
+// A solve held until the page cancels it. It sleeps meanwhile, so the timed work does not share the
+// processor with a spinning worker.
+CArrangement::SolveFunction HeldSolve()
+{
+    return [](const CArrangement::REQUEST &, std::vector<CArrangement::PLACEMENT> &,
+              const std::function<bool()> &cancelled) -> std::pair<bool, CString> {
+        while (!cancelled())
+            std::this_thread::sleep_for(kCancelPoll);
+        return {false, CString()};
+    };
+}
 
 struct Job {
     // `layoutFlags`: the version's layout word (the same-size bit for the same-size pass).
@@ -261,25 +262,46 @@ void RequestWithoutWaiting(benchmark::State &state)
     double ours = 0, peer = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        HeldSolve held;
-        const std::unique_ptr<CCompositePage> page = job.NewPage(held.function());
+        const std::unique_ptr<CCompositePage> page = job.NewPage(HeldSolve());
         page->PrepareLayout(true);
         // Both sides find the designs loaded: the first preparation reads them from the templates.
-        CompositionState warm, alone;
+        CompositionState warm;
         page->PrepareComposition(warm, page.get(), CCompositePage::PlainBuild);
+        // Fresh states on both sides, each prepared once; they go after the timing.
+        std::vector<CompositionState> requested(kRequestsPerPass), alone(kRequestsPerPass);
+        std::vector<ComPtr<IImage>> answers(kRequestsPerPass);
+        const auto request = [&] {
+            const auto t = Clock::now();
+            for (size_t i = 0; i < size_t(kRequestsPerPass); ++i)
+                answers[i] = page->RequestComposition(requested[i], false);
+            ours += Seconds(t);
+        };
+        const auto prepare = [&] {
+            const auto t = Clock::now();
+            for (CompositionState &fresh : alone)
+                page->PrepareComposition(fresh, page.get(), CCompositePage::PlainBuild);
+            peer += Seconds(t);
+        };
         state.ResumeTiming();
-        auto t = Clock::now();
-        const ComPtr<IImage> prepared = page->RequestComposition(page->GetModeState(0), false);
-        ours += Seconds(t);
-        t = Clock::now();
-        page->PrepareComposition(alone, page.get(), CCompositePage::PlainBuild);
-        peer += Seconds(t);
-        if (!prepared || page->GetModeState(0).buildState != CompositionState::Prepared) {
-            state.SkipWithError("the request waited or failed");
-            return;
+        // Each side goes first every other pass, so that neither always finds the memory the other left.
+        if (state.iterations() % 2 == 0) {
+            request();
+            prepare();
+        } else {
+            prepare();
+            request();
         }
+        state.PauseTiming();
+        for (int i = 0; i < kRequestsPerPass; ++i)
+            if (!answers[size_t(i)] || requested[size_t(i)].buildState != CompositionState::Prepared) {
+                state.SkipWithError("the request waited or failed");
+                return;
+            }
+        requested.clear();
+        alone.clear();
+        state.ResumeTiming();
     }
-    state.counters["pass_ms"] = ours / double(state.iterations()) * 1e3;
+    state.counters["pass_ms"] = ours / double(state.iterations()) / kRequestsPerPass * 1e3;
     state.counters["request_vs_prepare"] = ours / peer;
 }
 BENCHMARK(RequestWithoutWaiting)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -413,8 +435,7 @@ void FirstPictureOnScreen(benchmark::State &state)
     double ours = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        HeldSolve held;
-        const std::unique_ptr<CCompositePage> page = job.NewPage(held.function());
+        const std::unique_ptr<CCompositePage> page = job.NewPage(HeldSolve());
         state.ResumeTiming();
         const auto t = Clock::now();
         page->StartPreparation();

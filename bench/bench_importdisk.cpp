@@ -42,11 +42,23 @@ int readers()
     return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReaders);
 }
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the calling thread, and of the whole process (ended threads included): on a
+// shared machine these vary less than wall time.
+double threadCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The generated files: `pictures` photographs, each linked `links` times.
@@ -82,12 +94,18 @@ const Files &files()
     return *made;
 }
 
+struct PeerTimes {
+    double seconds = 0;
+    double cpu = 0; // processor seconds of its threads
+};
+
 // The peer: every path read and decoded at 1/8 on `threads` threads.
-double peerSeconds(int threads)
+PeerTimes peerTimes(int threads)
 {
     const std::vector<QString> &paths = files().paths;
     std::atomic<size_t> next{0};
     std::atomic<int> sink{0};
+    const double cpu = processCpuSeconds();
     const auto t = Clock::now();
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -101,12 +119,17 @@ double peerSeconds(int threads)
     for (std::thread &th : pool)
         th.join();
     benchmark::DoNotOptimize(sink.load());
-    return Seconds(t);
+    PeerTimes times;
+    times.seconds = Seconds(t);
+    times.cpu = processCpuSeconds() - cpu;
+    return times;
 }
 
 struct ImportRunTimes {
     double seconds = 0;
     double mainBusy = 0;   // main thread processor time / wall time
+    double mainCpu = 0;    // processor seconds of the main thread
+    double readersCpu = 0; // of every other thread (the readers, and the pools they use)
     double largestGap = 0; // seconds between two probe turns
     int imported = 0;
 };
@@ -140,6 +163,7 @@ ImportRunTimes importAll(int readerCount, int draftKB)
         sinceTurn.restart();
     });
     const double cpu = threadCpuSeconds();
+    const double processCpu = processCpuSeconds();
     const auto t = Clock::now();
     sinceTurn.start();
     probe.start();
@@ -148,7 +172,9 @@ ImportRunTimes importAll(int readerCount, int draftKB)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     times.seconds = Seconds(t);
     probe.stop();
-    times.mainBusy = (threadCpuSeconds() - cpu) / times.seconds;
+    times.mainCpu = threadCpuSeconds() - cpu;
+    times.readersCpu = processCpuSeconds() - processCpu - times.mainCpu;
+    times.mainBusy = times.mainCpu / times.seconds;
     times.imported = document->GetImageCount(-1);
     dlg->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,10 +195,10 @@ void ImportFromDisk(benchmark::State &state)
             benchmark::DoNotOptimize(in.readAll().size());
     }
     ImportRunTimes many, one;
-    double peer = 0;
+    PeerTimes peer;
     for (auto _ : state) {
         many = importAll(all, draftKB);
-        peer = peerSeconds(all);
+        peer = peerTimes(all);
         one = importAll(1, draftKB);
         if (many.imported != count || one.imported != count)
             state.SkipWithError("not every picture was imported");
@@ -180,8 +206,15 @@ void ImportFromDisk(benchmark::State &state)
     state.counters["files"] = count;
     state.counters["readers"] = all;
     state.counters["import_s"] = many.seconds;
-    state.counters["peer_s"] = peer;
-    state.counters["import_vs_peer"] = peer > 0 ? many.seconds / peer : 0;
+    state.counters["peer_s"] = peer.seconds;
+    state.counters["import_vs_peer"] = peer.seconds > 0 ? many.seconds / peer.seconds : 0;
+    // Processor time, less sensitive to other load than the wall ratio: the whole import's against
+    // the peer's, and the main thread's and the readers' own.
+    state.counters["cpu_import_vs_peer"] = peer.cpu > 0 ? (many.mainCpu + many.readersCpu) / peer.cpu : 0;
+    state.counters["main_cpu_s"] = many.mainCpu;
+    state.counters["readers_cpu_s"] = many.readersCpu;
+    state.counters["one_reader_cpu_s"] = one.readersCpu;
+    state.counters["peer_cpu_s"] = peer.cpu;
     state.counters["main_busy_share"] = many.mainBusy;
     state.counters["largest_gap_ms"] = many.largestGap * 1000;
     state.counters["speedup_vs_one_reader"] = many.seconds > 0 ? one.seconds / many.seconds : 0;

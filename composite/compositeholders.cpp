@@ -125,6 +125,49 @@ void feedHolderTail(CCompositePage &page, MD5_CTX &context, DigestFeed &feed, co
 
 } // namespace
 
+bool PartPath(const ComPtr<IImageParseItem> &part, IUnknown *design, std::vector<LONG> &path)
+{
+    path.clear();
+    for (ComPtr<IImageParseItem> at = part;;) {
+        ComPtr<IImageParseItem> up;
+        ComCheck(at->GetParent(up.put()));
+        ComPtr<IImage> child, above;
+        ComCheck(at->GetImage(child.put()));
+        if (!up) {
+            std::reverse(path.begin(), path.end());
+            return QueryRequired<IUnknown>(child).get() == design;
+        }
+        ComCheck(up->GetImage(above.put()));
+        const ComPtr<IImageItems> list = QueryOptional<IImageItems>(above);
+        const ComPtr<IUnknown> wanted = QueryRequired<IUnknown>(child);
+        LONG count = 0, position = 0;
+        if (list)
+            ComCheck(list->GetCount(&count));
+        for (; position < count; ++position) {
+            ComPtr<IImage> listed;
+            ComCheck(list->Item(Variant(int32_t(position)), listed.put()));
+            if (QueryRequired<IUnknown>(listed).get() == wanted.get())
+                break;
+        }
+        if (position == count)
+            return false;
+        path.push_back(position);
+        at = up;
+    }
+}
+
+ComPtr<IImage> ItemAtPath(IImage *design, const std::vector<LONG> &path, ComPtr<IImageItems> &container)
+{
+    container = QueryRequired<IImageItems>(ComPtr<IImage>(design));
+    ComPtr<IImage> item;
+    for (size_t step = 0; step < path.size(); ++step) {
+        ComCheck(container->Item(Variant(int32_t(path[step])), item.put()));
+        if (step + 1 < path.size())
+            container = QueryRequired<IImageItems>(item);
+    }
+    return item;
+}
+
 CString CCompositePage::MakeBitmapHolderName(const CString &pose, const CString &view)
 {
     return CString(QStringLiteral("bitmap(%1,%2)").arg(pose.qstring(), view.qstring()));
@@ -177,34 +220,8 @@ bool CCompositePage::blockHolders(IImage *design, std::vector<BlockHolder> &hold
             holder.poses = text;
         if (GetTextProperty(*item, u"views", text))
             holder.views = text;
-        // The positions up to the design, each in the container above it; a part shown through a
-        // holder has no position there.
-        for (ComPtr<IImageParseItem> at = part; samePlaces;) {
-            ComPtr<IImageParseItem> up;
-            ComCheck(at->GetParent(up.put()));
-            ComPtr<IImage> child, above;
-            ComCheck(at->GetImage(child.put()));
-            if (!up) {
-                samePlaces = QueryRequired<IUnknown>(child).get() == root.get();
-                break;
-            }
-            ComCheck(up->GetImage(above.put()));
-            const ComPtr<IImageItems> list = QueryOptional<IImageItems>(above);
-            const ComPtr<IUnknown> wanted = QueryRequired<IUnknown>(child);
-            LONG count = 0, position = 0;
-            if (list)
-                ComCheck(list->GetCount(&count));
-            for (; position < count; ++position) {
-                ComPtr<IImage> listed;
-                ComCheck(list->Item(Variant(int32_t(position)), listed.put()));
-                if (QueryRequired<IUnknown>(listed).get() == wanted.get())
-                    break;
-            }
-            samePlaces = position < count;
-            holder.path.push_back(position);
-            at = up;
-        }
-        std::reverse(holder.path.begin(), holder.path.end());
+        if (samePlaces)
+            samePlaces = PartPath(part, root.get(), holder.path);
         holders.push_back(std::move(holder));
     });
     return samePlaces;
@@ -235,13 +252,8 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
     if (const std::vector<BlockHolder> *kept = keptBlockHolders(block)) {
         // The copy's holders at the positions of the design's.
         for (const BlockHolder &holder : *kept) {
-            ComPtr<IImageItems> container = QueryRequired<IImageItems>(ComPtr<IImage>(design));
-            ComPtr<IImage> item;
-            for (size_t step = 0; step < holder.path.size(); ++step) {
-                ComCheck(container->Item(Variant(int32_t(holder.path[step])), item.put()));
-                if (step + 1 < holder.path.size())
-                    container = QueryRequired<IImageItems>(item);
-            }
+            ComPtr<IImageItems> container;
+            const ComPtr<IImage> item = ItemAtPath(design, holder.path, container);
             found.push_back({container, item, {}, holder.poses, holder.views});
         }
     } else {

@@ -1,10 +1,14 @@
 #pragma once
 // What the parts of the composite page share: the source name of their failures, the page mode of
-// final pictures, the group of subjects in no group of the design's areas, and the whole design as
-// a rectangle.
+// final pictures, the group of subjects in no group of the design's areas, the whole design as a
+// rectangle, and the positions of a design's parts that find the same parts in its copies.
+#include "imaging/include/hvz/image.h"
+#include "imaging/include/hvz/render.h"
 #include "platform/cstring.h"
 #include "platform/gditypes.h"
 #include "platform/types.h"
+
+#include <vector>
 
 constexpr const char *kCompositeSource = "compositepage";
 // Page mode 2: the final picture, printed and written into print-job files.
@@ -15,3 +19,8 @@ constexpr RECT kWholeDesign{0, 0, 1, 1};
 // The counter and group of a block cell name as CCompositePage::MakeBlockCellName writes it; false
 // for any other text.
 bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group);
+// The positions from the design down to the parsed part, each in the container above it; false when
+// the part has none there (it is shown through another item).
+bool PartPath(const ComPtr<IImageParseItem> &part, IUnknown *design, std::vector<LONG> &path);
+// The item at those positions in the design (or a copy of it), and its container.
+ComPtr<IImage> ItemAtPath(IImage *design, const std::vector<LONG> &path, ComPtr<IImageItems> &container);

@@ -5,6 +5,7 @@
 #include "composite/compositepageparts.h"
 #include "foundation/myexception.h"
 #include "imaging/include/hvz/framemaths.h"
+#include "imaging/include/hvz/holes.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/bstr.h"
 #include "platform/dc.h"
@@ -243,9 +244,19 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
     if (!(m_layoutFlags & kSameSizeText) || chosenArrangement(choice).Placements().empty() ||
         state.subjectHolders.empty())
         return;
-    // The name texts of each subject's block picture, by their position in its parse.
-    const auto textsOf = [](IImage *picture) {
-        std::vector<std::pair<LONG, ComPtr<IImage>>> texts;
+    // A name text of a block picture: its position in the picture's parse, its item, and the positions
+    // that hold it (kept for the first picture only).
+    struct TextPart {
+        LONG index;
+        ComPtr<IImage> item;
+        std::vector<LONG> path;
+    };
+    // The name texts of a block picture. With `samePlaces`, their positions too, and false there when
+    // copies of the picture may not hold them alike: a text shown through another item, or a labeled
+    // item or page area whose fill may show more parts.
+    const auto textsOf = [](IImage *picture, bool *samePlaces) {
+        std::vector<TextPart> texts;
+        const ComPtr<IUnknown> root = QueryRequired<IUnknown>(ComPtr<IImage>(picture));
         const ComPtr<IImageRender> parts = CreateImageRenderItem(picture, kWholeDesign);
         LONG count = 0;
         for (LONG i = 0; ComCheck(parts->GetCount(&count)), i < count; ++i) {
@@ -253,8 +264,14 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
             ComCheck(parts->Item(Variant(int32_t(i)), part.put()));
             ComPtr<IImage> item;
             ComCheck(Required(part).GetImage(item.put()));
-            if (QueryOptional<ITextFit>(item))
-                texts.emplace_back(i, item);
+            if (samePlaces && (QueryOptional<ILabeledImageItem>(item) || QueryOptional<IPageAreaItem>(item)))
+                *samePlaces = false;
+            if (!QueryOptional<ITextFit>(item))
+                continue;
+            TextPart text{i, item, {}};
+            if (samePlaces && *samePlaces)
+                *samePlaces = PartPath(part, root.get(), text.path);
+            texts.push_back(std::move(text));
         }
         return texts;
     };
@@ -267,17 +284,34 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
     std::map<LONG, Reference> references;
     IImage *first = state.subjectHolders.begin()->second.block.get();
     const ComPtr<IImageItems> firstItems = QueryRequired<IImageItems>(ComPtr<IImage>(first));
-    for (const auto &[i, item] : textsOf(first)) {
+    bool samePlaces = true;
+    const std::vector<TextPart> firstTexts = textsOf(first, &samePlaces);
+    for (const TextPart &text : firstTexts) {
         THvzFrame frame;
-        ComCheck(firstItems->GetItemFrame(Variant(QueryRequired<IUnknown>(item).get()), &frame));
+        ComCheck(firstItems->GetItemFrame(Variant(QueryRequired<IUnknown>(text.item).get()), &frame));
         if (frame.w == 0 || frame.h == 0)
             continue;
         const double s = std::min(kMeasureSide / frame.w, kMeasureSide / frame.h);
-        Reference &reference = references[i];
-        reference = {i, frame, RECT{0, 0, LONG(std::trunc(s * frame.w)), LONG(std::trunc(s * frame.h))}};
+        Reference &reference = references[text.index];
+        reference = {text.index, frame, RECT{0, 0, LONG(std::trunc(s * frame.w)), LONG(std::trunc(s * frame.h))}};
         // The frame is measured unrotated: a turned one throws IllegalMappingParameter.
         SetFrameMapping(reference.mapping, frame, reference.rect);
     }
+    // Another subject's texts: at the first one's positions when its copies hold them alike, else
+    // from the picture's own parse.
+    const auto textsOfCopy = [&](IImage *picture) {
+        if (picture == first)
+            return firstTexts;
+        if (!samePlaces)
+            return textsOf(picture, nullptr);
+        std::vector<TextPart> texts;
+        texts.reserve(firstTexts.size());
+        for (const TextPart &text : firstTexts) {
+            ComPtr<IImageItems> container;
+            texts.push_back({text.index, ItemAtPath(picture, text.path, container), {}});
+        }
+        return texts;
+    };
 
     // A memory context of the screen measures: the measure does not depend on its resolution.
     const std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> context(CreateCompatibleDC(nullptr), DeleteDC);
@@ -285,17 +319,17 @@ void CCompositePage::EqualizeTextSizes(CompositionState &state, INT32 choice)
     std::vector<std::pair<const Reference *, ComPtr<ITextFit>>> texts;
     std::map<LONG, double> smallest;
     for (const auto &[subject, record] : state.subjectHolders)
-        for (const auto &[i, item] : textsOf(record.block.get())) {
-            const auto reference = references.find(i);
+        for (const TextPart &text : textsOfCopy(record.block.get())) {
+            const auto reference = references.find(text.index);
             if (reference == references.end())
                 continue;
-            const ComPtr<ITextFit> fit = QueryRequired<ITextFit>(item);
+            const ComPtr<ITextFit> fit = QueryRequired<ITextFit>(text.item);
             texts.emplace_back(&reference->second, fit);
             const Reference &kept = reference->second;
             double size = 0;
             if (FAILED(fit->MeasureFit(context.get(), &kept.mapping, &kept.frame, &kept.rect, 0, &size)))
                 continue;
-            double &least = smallest[i];
+            double &least = smallest[text.index];
             least = least == 0 ? size : std::min(least, size);
         }
     if (smallest.empty())

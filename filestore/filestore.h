@@ -35,18 +35,16 @@ void StartFileStore();
 // A new job file store for `owner` (may be null) that holds no file.
 std::unique_ptr<CTheDocumentImpl> MakeFileStore(CTheDocument *owner);
 
-// What adding `source` to a job file computes before it writes: the draft reduction to
-// `draftBudget` bytes with the image's adjustments, and its stored form. Made here and thrown away,
-// so that the image component's derived-result cache holds them when the add runs and the add only
-// copies and writes. For the import readers: any thread; `resizeDraftOnly` is the option's value,
-// which only the main thread reads. Failures are the add's to report: none raises here.
-void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments);
-// The same for an import whose pictures are stored whole in the job file (no image file): the draft
-// as above, and the final picture within the job's final size with the adjustments and its stored
-// form. Made on the main thread, which reads the job's sizes and the ResizeDraftOnly option; the
-// answer may run on any thread. Empty when the document's job is not held by a job file store.
+// What adding a picture to a job file computes before it writes, made ahead and thrown away so that
+// the image component's derived-result cache holds it when the add runs and the add only copies and
+// writes: the draft reduction to the job's draft size with the image's adjustments and its stored
+// form, and with `withFinal` (an image stored whole, not kept as a reference to its file) the final
+// picture within the job's final size with the adjustments and its stored form. Made on the main
+// thread, which reads the job's sizes and the ResizeDraftOnly option; the answer may run on any
+// thread and raises nothing: failures are the add's to report. Empty when the document's job is not
+// held by a job file store.
 std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
-                                                     const ImageAdjustments &adjustments);
+                                                     const ImageAdjustments &adjustments, bool withFinal);
 
 // The parts of a workspace the job file store reads.
 struct JobWorkspace {

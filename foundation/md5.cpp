@@ -29,7 +29,10 @@ void MD5Final(MD5_CTX *context, uint8_t digest[16])
 
 void MD5Digest(uint8_t digest[16], const void *bytes, size_t length)
 {
-    MD5_CTX context;
+    // One context per thread, started afresh for each digest: making and freeing a context costs
+    // about as much as the digest of a short text.
+    thread_local MD5_CTX context;
+    MD5Init(&context);
     MD5Update(&context, bytes, length);
     MD5Final(&context, digest);
 }

@@ -6,6 +6,7 @@
 #include "groups/groupimagedrop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 CGroupImagesView::CGroupImagesView(CTheDocument *document, QWidget *parent) : CImagesView(document, true, parent)
@@ -42,10 +43,13 @@ IdList CGroupImagesView::GetImageIds()
             entries += lists.back().GetCount();
         }
         // The grouped ids in an open-addressed table of their hashes, at most half full: a hashed
-        // set would allocate a node for each of them.
+        // set would allocate a node for each of them. Each slot holds the id's characters, which the
+        // lists kept above hold, so a look-up reads no group entry; ids that share their characters
+        // with the image list's, as those the program hands round do, are equal without comparing.
         struct Slot {
             uint hash = 0;
-            const QString *id = nullptr;
+            int size = 0;
+            const QChar *text = nullptr;
         };
         size_t capacity = 1;
         while (capacity < 2 * size_t(entries))
@@ -57,15 +61,20 @@ IdList CGroupImagesView::GetImageIds()
                 const QString &id = images[i].ImageID.qstring();
                 const uint hash = GroupIdHash(id);
                 size_t at = hash & mask;
-                while (grouped[at].id)
+                while (grouped[at].text)
                     at = (at + 1) & mask;
-                grouped[at] = {hash, &id};
+                grouped[at] = {hash, id.size(), id.constData()};
             }
         const auto isGrouped = [&](const CString &id) {
-            const uint hash = GroupIdHash(id.qstring());
-            for (size_t at = hash & mask; grouped[at].id; at = (at + 1) & mask)
-                if (grouped[at].hash == hash && *grouped[at].id == id.qstring())
+            const QString &text = id.qstring();
+            const uint hash = GroupIdHash(text);
+            for (size_t at = hash & mask; grouped[at].text; at = (at + 1) & mask) {
+                const Slot &slot = grouped[at];
+                if (slot.hash == hash && slot.size == text.size() &&
+                    (slot.text == text.constData() ||
+                     std::memcmp(slot.text, text.constData(), size_t(slot.size) * sizeof(QChar)) == 0))
                     return true;
+            }
             return false;
         };
         // Filtered in place: the list's entries are allocated one by one, so a new list would

@@ -338,11 +338,14 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
 
     const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
     const IBitmapPtr background = document.GetImageBackgroundImage(imageId);
-    const ComPtr<IImage> item = CreateImageHolderItem(picture.get(), mask.get(), background.get(),
-                                                      PlacementOf(document.GetImageCropScale(imageId)), identity);
-    Required(item);
+    // The name is made once: every cell shares it.
+    static const QString transformName = QString::fromUtf16(kIcmTransformProperty);
     const Variant type(int32_t(document.GetImageType(imageId)));
-    ComCheck(item->SetProperty(kIcmTransformProperty, &type));
+    const ImageHolderProperty transform{transformName, &type};
+    const ComPtr<IImage> item =
+        CreateImageHolderItem(picture.get(), mask.get(), background.get(),
+                              PlacementOf(document.GetImageCropScale(imageId)), identity, &transform);
+    Required(item);
     return item;
 }
 

@@ -60,6 +60,9 @@ private:
 };
 
 thread_local ComPtr<IErrorInfo> t_errorInfo;
+// Whether t_errorInfo holds anything. A plain flag is read without the first-use check that a
+// thread_local with a destructor costs, and every guarded method asks as it starts.
+thread_local bool t_holdsErrorInfo = false;
 
 } // namespace
 
@@ -75,6 +78,11 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo *info)
 {
     if (reserved != 0)
         return E_INVALIDARG;
+    // Every guarded method clears the information as it starts, and there is seldom any to clear.
+    if (!info && !t_holdsErrorInfo)
+        return S_OK;
+    // The flag first: releasing the old information may run code that sets it again.
+    t_holdsErrorInfo = info != nullptr;
     t_errorInfo = ComPtr<IErrorInfo>(info);
     return S_OK;
 }
@@ -86,9 +94,10 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo **info)
     *info = nullptr;
     if (reserved != 0)
         return E_INVALIDARG;
-    if (!t_errorInfo)
+    if (!t_holdsErrorInfo)
         return S_FALSE;
     *info = t_errorInfo.detach();
+    t_holdsErrorInfo = false;
     return S_OK;
 }
 

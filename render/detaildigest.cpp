@@ -16,6 +16,23 @@ void feedMark(DigestFeed &feed, char mark)
     feed.Bytes(&mark, 1);
 }
 
+void feedText(DigestFeed &feed, BSTR text)
+{
+    feed.Units(reinterpret_cast<const char16_t *>(text), text ? SysStringLen(text) : 0);
+}
+
+// Texts and empty values are fed as held, without a converted copy; other values as their text.
+void feedValue(DigestFeed &feed, const VARIANT &held)
+{
+    if (held.vt == VT_BSTR)
+        return feedText(feed, held.bstrVal);
+    if (held.vt == VT_EMPTY)
+        return;
+    Variant converted;
+    converted.changeType(VT_BSTR, &held);
+    feedText(feed, converted.bstrVal);
+}
+
 } // namespace
 
 void FeedMissingObject(DigestFeed &feed)
@@ -25,17 +42,14 @@ void FeedMissingObject(DigestFeed &feed)
 
 void FeedDetailValues(DigestFeed &feed, const CDetailsFields &fields, const CDetailsValues &values)
 {
+    // An object without values feeds every field empty, without a look-up per field.
+    const bool none = values.IsEmpty();
     for (int i = 0; i < fields.GetCount(); ++i) {
         const CDetailsField &field = fields.GetAt(i);
-        // Texts and empty values are fed as held, without a converted copy; other values as their text.
-        const VARIANT &held = values.Get(field.id);
-        Variant converted;
-        if (held.vt != VT_BSTR && held.vt != VT_EMPTY)
-            converted.changeType(VT_BSTR, &held);
-        const BSTR text = held.vt == VT_BSTR ? held.bstrVal : held.vt == VT_EMPTY ? nullptr : converted.bstrVal;
         feed.Text(field.name);
         feedMark(feed, ',');
-        feed.Units(reinterpret_cast<const char16_t *>(text), text ? SysStringLen(text) : 0);
+        if (!none)
+            feedValue(feed, values.Get(field.id));
         feedMark(feed, ';');
     }
 }

@@ -1,7 +1,6 @@
 #include "render/imageholderitem.h"
 
 #include "imaging/include/hvz/holders.h"
-#include "imaging/include/hvz/newholder.h"
 #include "render/componentcalls.h"
 
 #include <algorithm>
@@ -36,13 +35,17 @@ ComPtr<IImage> holderByCalls(const ImageHolderContents &contents)
     const ComPtr<IImage> item = QueryOptional<IImage>(holder);
     if (item && contents.identity)
         ComCheck(Required(QueryOptional<IImageIdentity>(item)).SetIdentity(contents.identity));
+    if (item && contents.property)
+        ComCheck(
+            item->SetProperty(reinterpret_cast<LPCWSTR>(contents.property->name.utf16()), contents.property->value));
     return item;
 }
 
 } // namespace
 
 ComPtr<IImage> CreateImageHolderItem(IBitmap *picture, IBitmap *mask, IBitmap *background,
-                                     const PicturePlacement &placement, const BYTE *identity)
+                                     const PicturePlacement &placement, const BYTE *identity,
+                                     const ImageHolderProperty *property)
 {
     ImageHolderContents contents;
     contents.picture = picture;
@@ -52,6 +55,7 @@ ComPtr<IImage> CreateImageHolderItem(IBitmap *picture, IBitmap *mask, IBitmap *b
     contents.offsetY = placement.offsetY;
     contents.zoom = placement.zoom;
     contents.identity = identity;
+    contents.property = property;
     if (placement.trimOn && picture) {
         LONG width = 0, height = 0;
         ComCheck(picture->GetHeight(&height));

@@ -2,6 +2,7 @@
 // A new image holder item around a picture, as the pages put pictures into their designs.
 #include "imaging/include/hvz/bitmap.h"
 #include "imaging/include/hvz/image.h"
+#include "imaging/include/hvz/newholder.h"
 #include "model/images/cropscale.h"
 #include "platform/unknown.h"
 
@@ -22,9 +23,10 @@ inline PicturePlacement PlacementOf(const CImageCropScale &crop)
 }
 
 // A holder with the picture, its placement, and the mask and background when given (null: none):
-// the trim's larger side goes with the picture's longer side (a square counts as upright), and the
-// identity (kImageIdentityBytes) when given, else a random one. Null when the holder answers no IImage.
-// A holder that cannot be made raises CMyException E_NOINTERFACE; a failing call of the holder or
-// picture raises its COM error.
+// the trim's larger side goes with the picture's longer side (a square counts as upright), the
+// identity (kImageIdentityBytes) when given, else a random one, and the property when given. Null when
+// the holder answers no IImage. A holder that cannot be made raises CMyException E_NOINTERFACE; a
+// failing call of the holder or picture raises its COM error.
 ComPtr<IImage> CreateImageHolderItem(IBitmap *picture, IBitmap *mask, IBitmap *background,
-                                     const PicturePlacement &placement, const BYTE *identity = nullptr);
+                                     const PicturePlacement &placement, const BYTE *identity = nullptr,
+                                     const ImageHolderProperty *property = nullptr);

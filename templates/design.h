@@ -42,6 +42,9 @@ public:
     virtual ComPtr<IImageItems> GetHorizontalImage(bool fresh);
     virtual ComPtr<IImageItems> GetVerticalImage(int /*version*/, bool fresh) { return GetVerticalImage(fresh); }
     virtual ComPtr<IImageItems> GetVerticalImage(bool fresh);
+    // Whether the image getters asked with `fresh` hand out an object that nothing else holds, which
+    // the caller may then change without copying it first.
+    virtual bool HandsOutOwnImages(bool /*fresh*/) const { return false; }
 
     virtual bool HasVersion(int version) const { return version == 0; }
     virtual void MakeOrientationVersions(int /*version*/) {}

@@ -149,7 +149,7 @@ ComPtr<IImageItems> CDesignTemplate::versionImage(int version, bool fresh, NameO
     const CString name = (this->*nameOf)(version);
     if (name.IsEmpty())
         return nullptr;
-    if (!m_writable && fresh)
+    if (HandsOutOwnImages(fresh))
         return LoadImage(name, true);
     ComPtr<IImageItems> &cached = m_versions[version].*image;
     if (!cached)

@@ -65,6 +65,8 @@ public:
     ComPtr<IImageItems> GetHorizontalImage(bool fresh) override { return GetHorizontalImage(0, fresh); }
     ComPtr<IImageItems> GetVerticalImage(int version, bool fresh) override;
     ComPtr<IImageItems> GetVerticalImage(bool fresh) override { return GetVerticalImage(0, fresh); }
+    // A read-only template asked for a fresh image loads a new one.
+    bool HandsOutOwnImages(bool fresh) const override { return fresh && !m_writable; }
     bool HasVersion(int version) const override { return m_versions.count(version) != 0; }
     bool HasPreviewVersion() const { return HasVersion(1); }
     bool HasCustomerVersion() const { return HasVersion(2); }

@@ -153,14 +153,17 @@ bool CTemplateSet::HasCustomerVersion(const CString &key)
 }
 
 namespace {
-// A copy of the chosen image that the caller owns.
-ComPtr<IImageItems> duplicate(const ComPtr<IImageItems> &chosen)
+// The chosen image as the caller's own: itself when the design handed out an object nothing else
+// holds, else a copy.
+ComPtr<IImageItems> duplicate(const ComPtr<IImageItems> &chosen, bool own)
 {
     if (!chosen)
         raiseSetFailure(E_FAIL, "E_FAIL", __LINE__);
     ComPtr<IImage> image;
     if (FAILED(chosen.query(image)) || !image)
         RaiseComError(E_POINTER);
+    if (own)
+        return chosen;
     ComPtr<IImage> copy;
     ComCheck(image->Clone(copy.put()));
     ComPtr<IImageItems> items;
@@ -172,26 +175,31 @@ ComPtr<IImageItems> duplicate(const ComPtr<IImageItems> &chosen)
 
 ComPtr<IImageItems> CTemplateSet::GetVersionImage(const CString &key, bool flag)
 {
-    return duplicate(GetDesign(key)->GetImage(flag));
+    const std::shared_ptr<CDesign> design = GetDesign(key);
+    return duplicate(design->GetImage(flag), design->HandsOutOwnImages(flag));
 }
 
 ComPtr<IImageItems> CTemplateSet::GetOrientedImage(const CString &key, bool horizontal, bool flag)
 {
     const std::shared_ptr<CDesign> design = GetDesign(key);
+    const bool own = design->HandsOutOwnImages(flag);
     if (!design->HasOrientationVersions())
-        return duplicate(design->GetVersionImage(flag));
-    return duplicate(horizontal ? design->GetHorizontalImage(flag) : design->GetVerticalImage(flag));
+        return duplicate(design->GetVersionImage(flag), own);
+    return duplicate(horizontal ? design->GetHorizontalImage(flag) : design->GetVerticalImage(flag), own);
 }
 
 ComPtr<IImageItems> CTemplateSet::versionImage(const CString &key, int version, bool horizontal, bool flag)
 {
     const std::shared_ptr<CDesign> design = GetDesign(key);
     ComPtr<IImageItems> chosen;
-    if (design->HasOrientationVersions(version))
+    bool own = false;
+    if (design->HasOrientationVersions(version)) {
         chosen = horizontal ? design->GetHorizontalImage(version, flag) : design->GetVerticalImage(version, flag);
-    else if (design->HasVersion(version))
+        own = design->HandsOutOwnImages(flag);
+    } else if (design->HasVersion(version)) {
         chosen = design->GetVersionImage(version, false);
-    return duplicate(chosen);
+    }
+    return duplicate(chosen, own);
 }
 
 ComPtr<IImageItems> CTemplateSet::GetPreviewImage(const CString &key, bool horizontal, bool flag)

@@ -84,10 +84,10 @@ IBitmapPtr makeDraft(IBitmap *source, UINT32 budget, const ImageAdjustments &adj
     return draft;
 }
 
-IBitmapPtr makeFinal(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments)
+IBitmapPtr makeFinal(IBitmap *source, UINT32 budget, const ImageAdjustments &adjustments, bool resizeDraftOnly)
 {
     const bool changes = adjustments.IsSet();
-    IBitmapPtr final = MakeColourBitmapCopy(IBitmapPtr(source), budget, changes);
+    IBitmapPtr final = MakeColourBitmapCopy(IBitmapPtr(source), budget, changes, resizeDraftOnly);
     if (!final)
         throw CMyException(E_CANNOT_CREATE_BITMAP, "E_CANNOT_CREATE_BITMAP", "documentimagesgqv", __LINE__);
     // Without a change the final picture may be the source itself, which must stay as given.
@@ -123,14 +123,8 @@ bool validElementName(const CString &key)
 
 } // namespace
 
-void WarmImageDraft(IBitmap *source, UINT32 draftBudget, bool resizeDraftOnly, const ImageAdjustments &adjustments)
-{
-    warmStoredForm(source,
-                   [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
-}
-
 std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int kind,
-                                                     const ImageAdjustments &adjustments)
+                                                     const ImageAdjustments &adjustments, bool withFinal)
 {
     const QSharedPointer<CTheDocumentImpl> impl = document.GetImplementation();
     const auto *store = dynamic_cast<const CTheDocumentGQV *>(impl.data());
@@ -141,8 +135,12 @@ std::function<void(IBitmap *)> MakeStoredImageWarmer(CTheDocument &document, int
     const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
     // In the add's order: the draft is made before the final picture, which may be the source itself.
     return [=](IBitmap *source) {
-        WarmImageDraft(source, draftBudget, resizeDraftOnly, adjustments);
-        warmStoredForm(source, [&](IBitmap *picture) { return makeFinal(picture, finalBudget, adjustments); });
+        warmStoredForm(source,
+                       [&](IBitmap *picture) { return makeDraft(picture, draftBudget, adjustments, resizeDraftOnly); });
+        if (withFinal)
+            warmStoredForm(source, [&](IBitmap *picture) {
+                return makeFinal(picture, finalBudget, adjustments, resizeDraftOnly);
+            });
     };
 }
 
@@ -234,7 +232,8 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
+    const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, true);
     const CString name = MakeKeyElementName(id);
@@ -243,7 +242,7 @@ IBitmapPtr ImageStorage::WritePictures(const CString &id, int kind, IBitmap *sou
     try {
         if (!skipFinal) {
             const ComPtr<IStream> final = createStream(image.get(), kFinal, __LINE__);
-            writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+            writePicture(final.get(), makeFinal(source, finalBudget, adjustments, resizeDraftOnly).get());
         }
         writePicture(createStream(image.get(), kDraft, __LINE__).get(), draft.get());
     } catch (...) {
@@ -260,7 +259,8 @@ IBitmapPtr ImageStorage::ReplacePictures(const CString &id, int kind, IBitmap *s
 {
     if (!source)
         return nullptr;
-    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, GetOptions().ResizeDraftOnly);
+    const bool resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    IBitmapPtr draft = makeDraft(source, draftBudget, adjustments, resizeDraftOnly);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const ComPtr<IStorage> images = openImages(kind, false);
     const ComPtr<IStorage> image = openStorage(images.get(), MakeKeyElementName(id), kReadWrite, __LINE__);
@@ -270,7 +270,7 @@ IBitmapPtr ImageStorage::ReplacePictures(const CString &id, int kind, IBitmap *s
         if (hr == STG_E_FILENOTFOUND)
             hr = image->CreateStream(kFinal, kCreate, 0, 0, final.put());
         check(hr, __LINE__);
-        writePicture(final.get(), makeFinal(source, finalBudget, adjustments).get());
+        writePicture(final.get(), makeFinal(source, finalBudget, adjustments, resizeDraftOnly).get());
     } else {
         image->DestroyElement(kFinal); // an image kept as a file may never have had one
     }

@@ -312,7 +312,7 @@ void CImagesFromHotDlg::startNextTransfer()
     // The job file's draft and final picture and their stored forms, made ahead on the worker so that
     // the add on this thread only copies and writes.
     if (doc->IsOpen())
-        snapshot.warm = MakeStoredImageWarmer(*doc, kHotImageKind, snapshot.adjustments);
+        snapshot.warm = MakeStoredImageWarmer(*doc, kHotImageKind, snapshot.adjustments, true);
     m_worker =
         std::make_unique<HotImportWorker>(transfer, std::move(snapshot), GetSafeHwnd(), kWorkerDone, m_generation);
     m_worker->Start();

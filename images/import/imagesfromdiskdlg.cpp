@@ -443,13 +443,9 @@ void CImagesFromDiskDlg::startImport()
     settings.readers = m_readers;
     m_state.adjustments = settings.thumbnail;
     m_state.adjustments.Sharpen = m_settings.Sharpen;
-    if (!doc.IsDatabaseJob()) {
-        // The job file's draft of each picture, made ahead on the readers.
-        settings.warm = [budget = doc.GetImageDraftSize(kGroupImages), resize = settings.resizeDraftOnly,
-                         adjustments = m_state.adjustments](IBitmap *picture) {
-            WarmImageDraft(picture, budget, resize, adjustments);
-        };
-    }
+    // What the job file's add computes (the draft, and the final picture of an image not kept as a
+    // reference), made ahead on the readers.
+    settings.warm = MakeStoredImageWarmer(doc, kGroupImages, m_state.adjustments, !m_state.reference);
 
     m_run = std::make_unique<ImportRun>(std::move(paths), settings, GetSafeHwnd(), kWake, ++m_generation);
     m_run->Start();

@@ -3,6 +3,7 @@
 #include "imaging/include/hvz/bitmapmask.h"
 #include "imaging/src/bitmap.h"
 #include "platform/bstr.h"
+#include "platform/variant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,13 @@ ComPtr<IImage> ImageHolder::withContents(const ImageHolderContents &contents)
             return nullptr;
     if (!answersEverySetter())
         return nullptr;
+    Variant propertyValue;
+    if (const ImageHolderProperty *property = contents.property) {
+        const QString &name = property->name;
+        if (!property->value || FAILED(VariantCopy(&propertyValue, property->value)) ||
+            (!name.isEmpty() && (name[0] == QChar::ByteOrderMark || name[0] == QChar::ByteOrderSwapped)))
+            return nullptr;
+    }
     ComPtr<ImageHolder> holder;
     if (contents.identity) {
         Identity given;
@@ -49,6 +57,8 @@ ComPtr<IImage> ImageHolder::withContents(const ImageHolderContents &contents)
     holder->m_placement.trimX = contents.trimX;
     holder->m_placement.trimY = contents.trimY;
     holder->m_trimOn = contents.trimOn;
+    if (contents.property)
+        holder->m_properties.emplace(contents.property->name, std::move(propertyValue));
     return ComPtr<IImage>(holder->image());
 }
 

@@ -5,6 +5,7 @@
 // ("hvzImage.<Class>").
 #include "imaging/include/hvz/testing.h"
 #include "imaging/src/failure.h"
+#include "imaging/src/idtable.h"
 #include "platform/comerror.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 namespace imaging {
 
@@ -35,19 +37,21 @@ inline bool sameId(const GUID &a, const GUID &b)
 // `static constexpr char16_t kSource[]` (its program id).
 template <class Class, class... Interfaces> class Object : public ComObject<Interfaces...> {
 public:
+    // Answers as ComObject does, IUnknown first and each interface by its first place in the list,
+    // less the interfaces tests hide.
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {
-        // An id the class does not list is refused at once: most refused queries come from callers
-        // asking an item which kind it is.
-        if (ppv && !detail::sameId(riid, IUnknown::iid()) && !(detail::sameId(riid, Interfaces::iid()) || ...)) {
+        if (!ppv)
+            return E_POINTER;
+        const Cast cast = interfaceTable().find(riid);
+        if (!cast ||
+            (detail::anyHidden.load(std::memory_order_acquire) && detail::isHidden(Class::kClassId, riid))) {
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
-        if (ppv && detail::anyHidden.load(std::memory_order_acquire) && detail::isHidden(Class::kClassId, riid)) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        return ComObject<Interfaces...>::QueryInterface(riid, ppv);
+        *ppv = cast(this);
+        this->AddRef();
+        return S_OK;
     }
 
     // Makes a new object and asks it for riid: the maker registered for the class.
@@ -68,6 +72,21 @@ protected:
     {
         static const QString source = QString::fromUtf16(Class::kSource); // made once: events are hot paths
         return ComGuard(I::iid(), source, std::forward<Body>(body));
+    }
+
+private:
+    using Cast = void *(*)(Object *);
+    using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+
+    template <class I> static void *castTo(Object *self) { return static_cast<I *>(self); }
+    static void *castToUnknown(Object *self) { return static_cast<IUnknown *>(static_cast<First *>(self)); }
+
+    static const detail::IdTable<Cast> &interfaceTable()
+    {
+        static const detail::IdTable<Cast> table({std::pair<const GUID *, Cast>(&IUnknown::iid(), &castToUnknown),
+                                                  std::pair<const GUID *, Cast>(&Interfaces::iid(),
+                                                                                &castTo<Interfaces>)...});
+        return table;
     }
 };
 

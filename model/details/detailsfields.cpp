@@ -83,14 +83,19 @@ const CDetailsField &CDetailsFields::Lookup(const CString &id) const
 
 bool CDetailsFields::ContainsKey(const CString &name) const
 {
-    return Find(m_data->byName, Upper(name)) != nullptr;
+    return FindKey(name) != nullptr;
 }
 
 const CDetailsField &CDetailsFields::LookupKey(const CString &name) const
 {
-    if (const CDetailsField *field = Find(m_data->byName, Upper(name)))
+    if (const CDetailsField *field = FindKey(name))
         return *field;
     InvalidArgument(__LINE__);
+}
+
+const CDetailsField *CDetailsFields::FindKey(const CString &name) const
+{
+    return Find(m_data->byName, Upper(name));
 }
 
 bool CDetailsFields::ContainsNumber(int special) const
@@ -187,8 +192,8 @@ void CDetailsFields::Merge(const CDetailsFields &other)
     for (const auto &field : source->fields) {
         if (Contains(field->id))
             Remove(field->id);
-        if (ContainsKey(field->name)) {
-            const size_t index = indexOf(&LookupKey(field->name));
+        if (const CDetailsField *named = FindKey(field->name)) {
+            const size_t index = indexOf(named);
             detach();
             eraseAt(index);
         }

@@ -65,9 +65,11 @@ public:
     // By id; Lookup raises CMyException E_INVALIDARG for an id the set does not hold.
     bool Contains(const CString &id) const;
     const CDetailsField &Lookup(const CString &id) const;
-    // By name without regard to case.
+    // By name without regard to case; LookupKey raises CMyException E_INVALIDARG for a name the set
+    // does not hold, FindKey answers null for it.
     bool ContainsKey(const CString &name) const;
     const CDetailsField &LookupKey(const CString &name) const;
+    const CDetailsField *FindKey(const CString &name) const;
     // By special role (never 0).
     bool ContainsNumber(int special) const;
     const CDetailsField &LookupNumber(int special) const;

@@ -100,16 +100,33 @@ CString ReadReference(const CString &text, int at, bool &quoted, int &next)
     return text.Mid(at + 1, end - at - 1);
 }
 
+// A unit case-folded as QString's comparison folds it; ASCII without a call into Qt.
+uint foldedUnit(char16_t unit)
+{
+    if (unit < kAsciiEnd)
+        return unit >= u'A' && unit <= u'Z' ? uint(unit - u'A' + u'a') : uint(unit);
+    return QChar::toCaseFolded(uint(unit));
+}
+
 } // namespace
+
+bool SameLengthNameIs(const CString &name, std::string_view candidate)
+{
+    // Compared in place: a text made for the name would cost more than the lookup. The first units,
+    // folded as the comparison folds them, turn most candidates away before it starts.
+    if (size_t(name.GetLength()) != candidate.size())
+        return false;
+    if (!candidate.empty() && foldedUnit(name[0]) != foldedUnit(static_cast<unsigned char>(candidate[0])))
+        return false;
+    return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())), Qt::CaseInsensitive) == 0;
+}
 
 DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const CDetailsFields &fields)
 {
     DetailFieldRef ref;
     if (!quoted) {
         for (const PseudoField &pseudo : kPseudoFields)
-            if (size_t(reference.GetLength()) == pseudo.name.size() &&
-                reference.qstring().compare(QLatin1String(pseudo.name.data(), int(pseudo.name.size())),
-                                            Qt::CaseInsensitive) == 0) {
+            if (size_t(reference.GetLength()) == pseudo.name.size() && SameLengthNameIs(reference, pseudo.name)) {
                 ref.special = pseudo.special;
                 break;
             }
@@ -119,9 +136,9 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
             return ref;
         }
     }
-    if (fields.ContainsKey(reference)) {
-        ref.field = &fields.LookupKey(reference);
-        ref.id = ref.field->id;
+    if (const CDetailsField *named = fields.FindKey(reference)) {
+        ref.field = named;
+        ref.id = named->id;
     }
     return ref;
 }

@@ -13,6 +13,7 @@
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
+#include <string_view>
 #include <vector>
 
 struct DetailFieldRef {
@@ -20,6 +21,10 @@ struct DetailFieldRef {
     CString id;                           // that field's id, or empty
     int special = SpecialNone;            // the pseudo-field's role, or 0
 };
+
+// Whether the name is the given ASCII name of the same length, compared without regard to case as
+// QString compares names (unit by unit, case-folded).
+bool SameLengthNameIs(const CString &name, std::string_view candidate);
 
 // An unquoted reference that is a pseudo-field name ("name", "firstname", "surname", "email",
 // "height", ... compared without regard to case) stands for the field of that special role when

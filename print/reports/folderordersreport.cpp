@@ -103,16 +103,17 @@ bool CReportOrders::GetRow(std::vector<Variant> &values)
                                    ? CString("..")
                                    : GetOwnerDisplayName(m_document, row.owner, row.suppliedName));
     m_lastOwner = row.owner;
-    values[column++] = Variant(m_document.GetPackageTitle(row.item.packageKey));
+    const COrderItem &item = row.Item();
+    values[column++] = Variant(m_document.GetPackageTitle(item.packageKey));
     if (m_kind != kReportFolderOrders)
-        values[column++] = Variant(int32_t(row.item.copies));
-    values[column++] = Variant(DescribeOptions(row.item.packageOptions));
+        values[column++] = Variant(int32_t(item.copies));
+    values[column++] = Variant(DescribeOptions(item.packageOptions));
     values[column++] = Variant(CString(row.source == kPaperSource     ? "paper"
                                        : row.source == kTrunvelSource ? "trunvel"
                                                                       : "online"));
     values[column++] = Variant(row.orderKey);
     if (m_kind == kReportFolderOrders) {
-        const CCustomer &customer = row.customer;
+        const CCustomer &customer = row.Customer();
         const CString separator = customer.Lastname.IsEmpty() || customer.Firstname.IsEmpty() ? "" : ", ";
         values[column++] = Variant(customer.Lastname + separator + customer.Firstname);
         values[column++] = Variant(customer.Phone);
@@ -199,10 +200,11 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 
 namespace {
 
-// What orders a row by its owner: the owner, its sort text, and for the unidentified object the
-// name supplied with the item and the item's key.
+// What orders a row by its owner: the owner, whether it is the unidentified object, its sort text,
+// and for the unidentified object the name supplied with the item and the item's key.
 struct OwnerKey {
     const CObjectID &owner;
+    bool unidentified;
     const CString &sortText;
     const CString &suppliedName;
     const CString &itemKey;
@@ -212,20 +214,18 @@ struct OwnerKey {
 // nothing when the rows are the same owner's and step 6 decides.
 std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
 {
-    const bool aUnidentified = IsUnidentifiedOwner(a.owner);
-    const bool bUnidentified = IsUnidentifiedOwner(b.owner);
-    if (aUnidentified != bUnidentified)
-        return bUnidentified;
+    if (a.unidentified != b.unidentified)
+        return b.unidentified;
     if (a.owner.type != b.owner.type)
         return a.owner.type < b.owner.type;
-    if (aUnidentified) {
-        if (a.suppliedName != b.suppliedName)
-            return a.suppliedName < b.suppliedName;
-        if (a.itemKey != b.itemKey)
-            return a.itemKey < b.itemKey;
+    if (a.unidentified) {
+        if (const int byName = a.suppliedName.Compare(b.suppliedName))
+            return byName < 0;
+        if (const int byKey = a.itemKey.Compare(b.itemKey))
+            return byKey < 0;
     } else if (a.owner.id != b.owner.id) {
-        if (a.sortText != b.sortText)
-            return a.sortText < b.sortText;
+        if (const int bySortText = a.sortText.Compare(b.sortText))
+            return bySortText < 0;
         return IdLess()(a.owner.id, b.owner.id);
     }
     return std::nullopt;
@@ -233,7 +233,7 @@ std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
 
 OwnerKey ownerKeyOf(const FolderOrderRow &row)
 {
-    return {row.owner, row.ownerSortText, row.suppliedName, row.itemKey};
+    return {row.owner, IsUnidentifiedOwner(row.owner), row.ownerSortText, row.suppliedName, row.itemKey};
 }
 
 // Ranks of values among the distinct ones: equal ranks for values neither of which comes first.
@@ -259,13 +259,14 @@ std::vector<int> ranksOf(const std::vector<Value> &values, Less less)
 // counts as one owner per item, whose supplied name and item key order its rows.
 struct OwnerFacts {
     OrderItemOwner owner;
+    bool unidentified = false;
     CString sortText;
     CString suppliedName;
     CString itemKey;
     size_t label = 0;             // the number of its folder label
     std::optional<size_t> number; // its place among the listed owners, once it has a row
 
-    OwnerKey Key() const { return {owner.owner, sortText, suppliedName, itemKey}; }
+    OwnerKey Key() const { return {owner.owner, unidentified, sortText, suppliedName, itemKey}; }
 };
 
 // The document's answers for the rows, each asked once per owner, folder and package.
@@ -309,6 +310,7 @@ private:
     {
         OwnerFacts facts;
         facts.owner = owner;
+        facts.unidentified = owner.IsUnidentified();
         if (!owner.IsListed())
             return facts;
         facts.sortText = GetOwnerSortText(m_document, owner.owner);
@@ -334,36 +336,55 @@ private:
     std::unordered_map<CString, int, KeyHash> m_sequences;
 };
 
-// One listed item: its order and place in it, its owner and its package's sequence number.
+// One listed item: its order and place in it, its owner and its package's sequence number, and
+// once they are known, the ranks of its folder label, owner and order key.
 struct ItemLine {
     size_t order;
     int position;
     const OwnerFacts *owner;
     int packageSequence;
+    int labelRank = 0;
+    int ownerRank = 0;
+    int orderRank = 0;
+
+    // CompareFolderOrderRows order; orders of equal keys keep the order they were read in.
+    auto SortKey() const { return std::tie(labelRank, ownerRank, packageSequence, orderRank, position, order); }
+};
+
+// The orders the lines read, and each customer record of theirs once, the first an empty one for
+// the orders without a customer.
+struct HeldOrders {
+    std::vector<FolderOrder> orders;
+    std::deque<CCustomer> customers{CCustomer()};
 };
 
 } // namespace
 
 std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CString &folderField)
 {
+    // What the rows read from the orders is held once, in one block that the rows share.
     const IdList storedKeys = document.GetOrderKeys();
-    std::vector<COrder> orders;
-    std::vector<CCustomer> customers;
+    const auto held = std::make_shared<HeldOrders>();
+    std::vector<FolderOrder> &orders = held->orders;
     orders.reserve(size_t(storedKeys.size()));
-    customers.reserve(size_t(storedKeys.size()));
+    std::unordered_map<CString, const CCustomer *> customerOfKey{{CString(), &held->customers.front()}};
+    size_t itemCount = 0;
     for (const CString &key : storedKeys) {
-        COrder order = document.GetOrder(key);
+        const COrder order = document.GetOrder(key);
         if (order.GetDestination() != kPreOrderDestination)
             continue;
-        customers.push_back(order.customerKey.IsEmpty()
-                                ? CCustomer()
-                                : document.GetCustomer(document.FindCustomerByKey(order.customerKey)));
-        orders.push_back(std::move(order));
+        const auto [customer, added] = customerOfKey.try_emplace(order.customerKey);
+        if (added)
+            customer->second = &held->customers.emplace_back(
+                document.GetCustomer(document.FindCustomerByKey(order.customerKey)));
+        orders.push_back({order.key, order.GetSource(), order.items, customer->second});
+        itemCount += size_t(order.items.size());
     }
 
     // The listed items and their owners, each owner numbered when first met.
     RowFacts facts(document, folderField);
     std::vector<ItemLine> lines;
+    lines.reserve(itemCount);
     std::vector<const OwnerFacts *> owners;
     for (size_t o = 0; o < orders.size(); ++o) {
         const QList<COrderItem> &items = orders[o].items;
@@ -390,37 +411,33 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     for (size_t o = 0; o < orders.size(); ++o)
         orderKeys[o] = orders[o].key;
     const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
-    using Key = std::tuple<int, int, int, int, int, size_t>;
-    std::vector<Key> keys(lines.size());
-    for (size_t l = 0; l < lines.size(); ++l) {
-        const ItemLine &line = lines[l];
-        keys[l] = Key(labelRanks[line.owner->label], ownerRanks[*line.owner->number], line.packageSequence,
-                      orderRanks[line.order], line.position, l);
+    for (ItemLine &line : lines) {
+        line.labelRank = labelRanks[line.owner->label];
+        line.ownerRank = ownerRanks[*line.owner->number];
+        line.orderRank = orderRanks[line.order];
     }
-    std::sort(keys.begin(), keys.end());
+    std::sort(lines.begin(), lines.end(),
+              [](const ItemLine &a, const ItemLine &b) { return a.SortKey() < b.SortKey(); });
 
-    // The rows are made in their order. The items are copied from the orders' lists, which stay shared
-    // with the store's.
-    // Each row is filled as it is made, while it is in the cache.
+    // The rows are made in their order, each filled as it is made, while it is in the cache.
     std::vector<FolderOrderRow> rows;
     rows.reserve(lines.size());
-    for (const Key &key : keys) {
-        const ItemLine &line = lines[std::get<5>(key)];
+    for (const ItemLine &line : lines) {
         const OwnerFacts &owner = *line.owner;
-        const COrder &order = orders[line.order];
+        const FolderOrder &record = orders[line.order];
+        const COrderItem &item = record.items[line.position];
         FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
         row.owner = owner.owner.owner;
         row.ownerSortText = owner.sortText;
-        row.item = order.items[line.position];
-        row.suppliedName = row.item.GetIdentification().GetText();
-        row.itemKey = row.item.key;
+        row.suppliedName = item.GetIdentification().GetText();
+        row.itemKey = item.key;
         row.packageSequence = line.packageSequence;
-        row.orderKey = order.key;
+        row.orderKey = record.key;
         row.position = line.position;
-        row.source = order.GetSource();
-        row.customer = customers[line.order];
+        row.source = record.source;
+        row.order = std::shared_ptr<const FolderOrder>(held, &record);
     }
     return rows;
 }

@@ -10,14 +10,24 @@
 #include "model/orders/order.h"
 #include "platform/cstring.h"
 
+#include <memory>
 #include <vector>
 
 class CTheDocument;
 
-// One item line of a database job's report: the order item with its order's source and customer
-// record, its owner and folder label, and what orders the lines: the owner's sort text, the name
-// supplied with an item of the unidentified object, the item's key, its package's sequence number,
-// its order's key and its position in the order.
+// What the lines read from an order, held once for the lines of all its items: its key, source,
+// items and customer record (held once for all orders of that customer; empty when it has none).
+struct FolderOrder {
+    CString key;
+    LONG source = 0;
+    QList<COrderItem> items;
+    const CCustomer *customer = nullptr;
+};
+
+// One item line of a database job's report: its owner and folder label, and what orders the lines:
+// the owner's sort text, the name supplied with an item of the unidentified object, the item's key,
+// its package's sequence number, its order's key and its position in the order. The item and the
+// customer are read from the order the line shares with the other lines of that order.
 struct FolderOrderRow {
     CString folderLabel;
     CString folderId;
@@ -28,9 +38,11 @@ struct FolderOrderRow {
     int packageSequence = 0;
     CString orderKey;
     int position = 0;
-    COrderItem item;
     LONG source = 0;
-    CCustomer customer;
+    std::shared_ptr<const FolderOrder> order;
+
+    const COrderItem &Item() const { return order->items[position]; }
+    const CCustomer &Customer() const { return *order->customer; }
 };
 
 // Whether row `a` comes before row `b`: by folder label (case-sensitive); the unidentified object's

@@ -108,12 +108,6 @@ bool orderText(CTheDocument &document, const CObjectID &object, const CString &f
 
 } // namespace
 
-bool SameLengthNameIs(const CString &name, std::string_view candidate)
-{
-    // Compared in place: a text made for the name would cost more than the lookup.
-    return name.qstring().compare(QLatin1String(candidate.data(), int(candidate.size())), Qt::CaseInsensitive) == 0;
-}
-
 void PutText(VARIANT *value, const CString &text)
 {
     Variant answer(text);

@@ -5,6 +5,7 @@
 // picture and its orders. Internal to the info sources.
 #include "document/document.h"
 #include "model/details/details.h"
+#include "model/details/detailstext.h"
 #include "platform/cstring.h"
 #include "platform/variant.h"
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace infosource {
-
-// The name is the given (ASCII) name of the same length, compared without regard to case.
-bool SameLengthNameIs(const CString &name, std::string_view candidate);
 
 // The name is the given (ASCII) name, compared without regard to case.
 inline bool NameIs(const CString &name, std::string_view candidate)

@@ -239,25 +239,31 @@ QJsonArray detailPairs(const CDetailsFields &fields, const CDetailsValues &value
 
 TEST_F(CompositeHolders, PartHoldersAreIdentifiedByTheSubjectItsFoldersAndThePair)
 {
-    const CString ann = subject("Ann", "Able", room, {{"Colour", Variant(CString("red"))}});
+    // A text value, a value fed as its text, and a subject without detail values.
+    const std::vector<CString> subjects{subject("Ann", "Able", room, {{"Colour", Variant(CString("red"))}}),
+                                        subject("Bob", "Baker", room, {{"Colour", Variant(int32_t(7))}}),
+                                        document->AddItem(room, CString("Nobody"), CDetailsValues())};
+    ASSERT_TRUE(document->GetItemDetails(subjects.back()).IsEmpty());
     const CString key = composite("Class", room, version);
     CCompositePage page(document.get(), {key, CString()}, CString());
     const CCompositePage::PoseViewSet pairs{{CString("Portrait"), CString("Close")}, {CString(), CString()}};
-    const CCompositePage::HolderMap holders = page.CreatePartHolders(ann, "main-bitmap", pairs);
-    ASSERT_EQ(holders.size(), 2u);
-    QJsonArray ours, keys, folders;
-    for (const auto &[pair, holder] : holders) {
-        ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
-        keys.append(QJsonArray{pair.first.qstring(), pair.second.qstring()});
-    }
-    for (const CString &folderId : document->GetItemFolderIds(ann))
-        folders.append(
-            QJsonArray{folderId.qstring(), document->GetFolderRecord(folderId).name.qstring(),
-                       detailPairs(*document->GetFolderDetailFields(), document->GetFolderDetails(folderId))});
-    ASSERT_FALSE(folders.isEmpty());
-    // The job has no final-image modes (a zero count) and the subject no image (four zero bytes).
-    const QJsonArray expected =
-        RunPythonJson(R"(
+    for (const CString &id : subjects) {
+        SCOPED_TRACE(u8(id));
+        const CCompositePage::HolderMap holders = page.CreatePartHolders(id, "main-bitmap", pairs);
+        ASSERT_EQ(holders.size(), 2u);
+        QJsonArray ours, keys, folders;
+        for (const auto &[pair, holder] : holders) {
+            ours.append(QString::fromLatin1(identityHex(As<IImage>(holder))));
+            keys.append(QJsonArray{pair.first.qstring(), pair.second.qstring()});
+        }
+        for (const CString &folderId : document->GetItemFolderIds(id))
+            folders.append(
+                QJsonArray{folderId.qstring(), document->GetFolderRecord(folderId).name.qstring(),
+                           detailPairs(*document->GetFolderDetailFields(), document->GetFolderDetails(folderId))});
+        ASSERT_FALSE(folders.isEmpty());
+        // The job has no final-image modes (a zero count) and the subject no image (four zero bytes).
+        const QJsonArray expected =
+            RunPythonJson(R"(
 import hashlib, json, struct, sys
 request = json.load(sys.stdin)
 w = lambda text: text.encode("utf-16-le")
@@ -271,14 +277,15 @@ out = [hashlib.md5(head + b"main-bitmap-holder/" + subject + b"/" + w(pose) + b"
                    + struct.pack("<i", 0) + struct.pack("<i", 0)).hexdigest() for pose, view in request["pairs"]]
 json.dump(out, sys.stdout)
 )",
-                      QJsonDocument(QJsonObject{
-                          {"key", key.qstring()},
-                          {"subject", ann.qstring()},
-                          {"details", detailPairs(*document->GetItemDetailFields(), document->GetItemDetails(ann))},
-                          {"folders", folders},
-                          {"pairs", keys}}))
-            .array();
-    EXPECT_EQ(ours, expected);
+                          QJsonDocument(QJsonObject{
+                              {"key", key.qstring()},
+                              {"subject", id.qstring()},
+                              {"details", detailPairs(*document->GetItemDetailFields(), document->GetItemDetails(id))},
+                              {"folders", folders},
+                              {"pairs", keys}}))
+                .array();
+        EXPECT_EQ(ours, expected);
+    }
 }
 
 // A subject's picture whose mask leaves nothing of it over a green background: the reduced picture

@@ -366,10 +366,11 @@ TEST_F(CompositeTexts, WithoutABlockTextTheFeaturedTextFitsItsAreaAndNoUnfeature
 
 class CompositeSameSize : public CompositeTexts {
 protected:
-    // A block design whose name text shrinks to fit its frame, turned by `turn`.
-    void makeShrinkingBlock(const char *key, double turn)
+    // A block design whose name text shrinks to fit its frame, turned by `turn`, after the other items.
+    void makeShrinkingBlock(const char *key, double turn, std::vector<ItemRecipe> others = {})
     {
-        MakeDesign(key, {kBlockTemplate, kBlockSize, {}, false, {}}, [&](const ComPtr<IImageItems> &items) {
+        const DesignRecipe recipe{kBlockTemplate, kBlockSize, std::move(others), false, {}};
+        MakeDesign(key, recipe, [&](const ComPtr<IImageItems> &items) {
             const ComPtr<IImage> text = textItem(u"@First", {{0, 6, 4}}, false);
             EXPECT_EQ(As<ITextFit>(text)->SetParameterA(1), S_OK);
             addText(items, u"name", {4, 10, 25, 18, 6, turn}, text);
@@ -422,6 +423,34 @@ TEST_F(CompositeSameSize, EveryNameTextTakesTheSizeAtWhichTheLongestFits)
         EXPECT_GT(sizes.front().value, 0);
         EXPECT_NE(sizes.front().value, designed.value);
     }
+}
+
+// The pass finds each subject's text where the first subject's copy holds it, unless a labeled item
+// could show more parts in some copies: then it reads every copy's own parts. Both give one size.
+TEST_F(CompositeSameSize, NameTextsBesideALabeledItemTakeTheSameSize)
+{
+    makePage();
+    makeShrinkingBlock("block", 0);
+    ItemRecipe labeled;
+    labeled.frame = {4, 10, 5, 18, 4, 0};
+    labeled.labeled = true;
+    makeShrinkingBlock("labeled", 0, {labeled});
+    subjectsNamed({"AL", "CHRISTOPHER", "DI", "EMMANUELLA", "GUS"});
+    version.LayoutFlags = WORD(0x1000);
+    std::vector<double> common;
+    for (const char *block : {"block", "labeled"}) {
+        SCOPED_TRACE(block);
+        version.Designs.BlockLayout = CString(block);
+        const auto page = shown();
+        ASSERT_TRUE(page->GetComposition(0));
+        const std::vector<SizeMeasure> sizes = nameSizes(*page);
+        ASSERT_EQ(sizes.size(), 5u);
+        for (const SizeMeasure &size : sizes)
+            EXPECT_EQ(size.value, sizes.front().value);
+        common.push_back(sizes.front().value);
+    }
+    EXPECT_GT(common.front(), 0);
+    EXPECT_EQ(common.front(), common.back());
 }
 
 TEST_F(CompositeSameSize, TheDrawnNamesShareOneHeight)

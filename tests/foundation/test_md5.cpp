@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 QByteArray hex(const uint8_t digest[16])
@@ -60,4 +63,28 @@ json.dump([hashlib.md5(bytes.fromhex(h)).hexdigest() for h in json.load(sys.stdi
     ASSERT_EQ(reference.array().size(), inputs.size());
     for (int i = 0; i < inputs.size(); ++i)
         EXPECT_EQ(digestOf(inputs[i]), reference.array()[i].toString().toLatin1()) << i;
+}
+
+TEST(MD5, DigestsOnSeveralThreadsAtOnceAreEachTheirOwn)
+{
+    const QList<QByteArray> inputs = SampleInputs();
+    QList<QByteArray> expected;
+    for (const QByteArray &input : inputs)
+        expected << digestOf(input);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int i = (round + t) % inputs.size();
+                if (digestOf(inputs[i]) != expected[i])
+                    ++mismatches[size_t(t)];
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[size_t(t)], 0) << t;
 }

@@ -81,6 +81,20 @@ TEST_F(GroupImagesViewTest, EachModeListsItsImagesWithThePrimaryFirst)
     EXPECT_EQ(view.GetDragSource(), CString());
 }
 
+// Ids read from a file have storage of their own: the groups' copies of the images' ids still take
+// those images out of the unallocated list, and an id only one character longer does not.
+TEST_F(GroupImagesViewTest, UnallocatedMatchesGroupedIdsByTheirText)
+{
+    const auto ids = addImages(4);
+    const auto copyOf = [](const CString &id) { return CString(QString(id.qstring().constData(), id.GetLength())); };
+    const CString copied = copyOf(ids[1]);
+    ASSERT_NE(copied.qstring().constData(), ids[1].qstring().constData());
+    addGroup(addFolder("Class A"), {copied, copyOf(ids[3]), ids[2] + CString("x")});
+    V &view = makeGroupView();
+    view.SetMode(V::ModeUnallocated);
+    EXPECT_EQ(named(view.GetImageIds()), (Names{"i0", "i2"}));
+}
+
 TEST_F(GroupImagesViewTest, IncludesImageFollowsTheMode)
 {
     const auto ids = addImages(2);

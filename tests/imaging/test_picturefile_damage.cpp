@@ -5,6 +5,7 @@
 // 300 MiB: each runs in a child process (this test program, running only the child test), whose peak
 // resident size is its own; a child that hangs is stopped after a generous time and fails its row.
 #include "picturefiletest.h"
+#include "residentsize.h"
 
 #include <QJsonDocument>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -21,13 +21,6 @@ namespace {
 constexpr long kMaxGrowthKiB = 300 * 1024;
 constexpr int kHangMilliseconds = 30'000;
 const char kChildFile[] = "TESSALIN_DAMAGED_PICTURE";
-
-long maxResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // What the child reports, one line: "outcome <load> <use> <KiB> <text>".
 struct Outcome {

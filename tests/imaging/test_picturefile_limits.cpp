@@ -2,11 +2,11 @@
 // bytes than the file has, truncation and damaged CRCs are answered "not loaded" before pixel memory
 // is taken, and never give a half picture.
 #include "picturefiletest.h"
+#include "residentsize.h"
 #include "littleendian.h"
 
 #include <QtEndian>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 namespace {
@@ -76,13 +76,6 @@ QByteArray webpHeader(uint32_t width, uint32_t height)
 {
     const QByteArray vp8x = "VP8X" + le32(10) + le32(0) + le32(width - 1).left(3) + le32(height - 1).left(3);
     return "RIFF" + le32(uint32_t(4 + vp8x.size())) + "WEBP" + vp8x;
-}
-
-long maxResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 TEST_F(PictureFileLimits, BombsAreRefusedBeforeTheirMemoryIsTaken)

@@ -3,10 +3,10 @@
 // stop the page search; a truncated file never gives a part picture; libtiff's messages stay with
 // the open that caused them and are never printed.
 #include "tifftest.h"
+#include "residentsize.h"
 
 #include "imaging/src/tifffile.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QTemporaryFile>
@@ -17,13 +17,6 @@ namespace {
 
 using TiffLimits = TiffTest;
 using Builder = TiffBuilder;
-
-long maxResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // A file of one page of width x height grey pixels whose one strip holds stripBytes bytes, with
 // the tags changed as given.

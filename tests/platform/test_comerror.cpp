@@ -43,6 +43,44 @@ TEST(ComError, ErrorInfoIsPerThreadAndTakenOnce)
     EXPECT_EQ(SetErrorInfo(1, info.get()), E_INVALIDARG);
 }
 
+TEST(ComError, SetErrorInfoFromEachState)
+{
+    // The thread holds nothing, or `held`; each call leaves what GetErrorInfo then reads and the
+    // references the thread keeps.
+    const ComPtr<IErrorInfo> held = makeErrorInfo(u"Held", u"Held before");
+    const ComPtr<IErrorInfo> other = makeErrorInfo(u"Other", u"Set now");
+    const ULONG heldRefs = refs(held.get());
+    const ULONG otherRefs = refs(other.get());
+    struct Case {
+        const char *what;
+        bool holding;
+        ULONG reserved;
+        IErrorInfo *set;
+        HRESULT hr;
+        IErrorInfo *read; // what GetErrorInfo hands out afterwards
+    } cases[] = {
+        {"clear, none held", false, 0, nullptr, S_OK, nullptr},
+        {"clear, one held", true, 0, nullptr, S_OK, nullptr},
+        {"set, none held", false, 0, other.get(), S_OK, other.get()},
+        {"set another, one held", true, 0, other.get(), S_OK, other.get()},
+        {"set the same again", true, 0, held.get(), S_OK, held.get()},
+        {"reserved clear, one held", true, 1, nullptr, E_INVALIDARG, held.get()},
+        {"reserved clear, none held", false, 1, nullptr, E_INVALIDARG, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SetErrorInfo(0, c.holding ? held.get() : nullptr), S_OK);
+        EXPECT_EQ(SetErrorInfo(c.reserved, c.set), c.hr);
+        EXPECT_EQ(refs(held.get()), heldRefs + (c.read == held.get() ? 1 : 0));
+        EXPECT_EQ(refs(other.get()), otherRefs + (c.read == other.get() ? 1 : 0));
+        ComPtr<IErrorInfo> read;
+        EXPECT_EQ(GetErrorInfo(0, read.put()), c.read ? S_OK : S_FALSE);
+        EXPECT_EQ(read.get(), c.read);
+        read.reset();
+        EXPECT_EQ(GetErrorInfo(0, read.put()), S_FALSE) << "taken once";
+    }
+}
+
 TEST(ComError, ErrorInfoFields)
 {
     GUID iid;

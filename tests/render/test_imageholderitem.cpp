@@ -12,6 +12,8 @@
 #include "document/storagetypes.h"
 #include "foundation/bytestreams.h"
 #include "platform/comclasses.h"
+#include "platform/taskmem.h"
+#include "platform/variant.h"
 #include "render/renderbitmap.h"
 #include "tests/filestore/noisepicture.h"
 
@@ -19,6 +21,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,3 +202,50 @@ TEST_F(ImageHolderItem, AHolderThatCannotBeMadeIsTheRenderersError)
 }
 
 } // namespace
+
+TEST_F(ImageHolderItem, AGivenPropertyIsTheHoldersAsSetPropertySetsIt)
+{
+    const IBitmapPtr picture = gqvtest::MakeNoisePicture(30, 20);
+    const Variant type(int32_t(3));
+    const Variant text(CString(u"sepia"));
+    struct Case {
+        const char *what;
+        QString name;
+        const Variant *value;
+        bool byCalls; // the class denies an interface of the one-call holder
+        const char16_t *stored;
+    };
+    const Case cases[] = {
+        {"a number", QStringLiteral("_Ostrel_IcmTransform"), &type, false, u"_Ostrel_IcmTransform"},
+        {"a text", QStringLiteral("tone"), &text, false, u"tone"},
+        {"a number, call by call", QStringLiteral("_Ostrel_IcmTransform"), &type, true, u"_Ostrel_IcmTransform"},
+        // SetProperty drops a leading byte-order mark from the name.
+        {"a name opening with a byte-order mark", QString(QChar(QChar::ByteOrderMark)) + QStringLiteral("tone"), &text,
+         false, u"tone"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.byCalls)
+            imaging::testing::HideInterface(CLSID_ImageHolder, IID_IHolderTrim);
+        const ImageHolderProperty property{c.name, c.value};
+        const Identity identity{9, 8, 7};
+        const ComPtr<IImage> item =
+            CreateImageHolderItem(picture.get(), nullptr, nullptr, PicturePlacement(), identity.data(), &property);
+        imaging::testing::ShowAllInterfaces();
+        ASSERT_TRUE(item);
+        Variant value;
+        ASSERT_EQ(item->GetProperty(c.stored, &value), S_OK);
+        EXPECT_TRUE(value == *c.value);
+        EXPECT_EQ(identityOf(item.get()), identity);
+        // The holder's only property, under the stored name.
+        ComPtr<IEnumString> names;
+        ASSERT_EQ(item->EnumPropertyNames(names.put()), S_OK);
+        std::vector<std::u16string> listed;
+        LPOLESTR name = nullptr;
+        while (names->Next(1, &name, nullptr) == S_OK) {
+            listed.emplace_back(name);
+            CoTaskMemFree(name);
+        }
+        EXPECT_EQ(listed, std::vector<std::u16string>{c.stored});
+    }
+}

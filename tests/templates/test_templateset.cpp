@@ -200,3 +200,44 @@ TEST_F(TemplateSetTest, ImagesAreNewCopiesEveryCall)
 }
 
 } // namespace
+
+namespace {
+
+PageSize sizeOf(const ComPtr<IImageItems> &items)
+{
+    ComPtr<IImage> image;
+    EXPECT_EQ(items.query(image), S_OK);
+    PageSize size{};
+    EXPECT_EQ(image->GetSize(&size), S_OK);
+    return size;
+}
+
+} // namespace
+
+TEST_F(TemplateSetTest, FreshImagesAreTheCallersOwnToChange)
+{
+    const QString plain = MakeDesign("plain.tgt");
+    set.Add(u"plain", CDesignLocation(CString(plain)), u"", u"", u"", u"", u"", u"", u"", 0);
+    const std::shared_ptr<CDesign> design = set.GetDesign(u"plain");
+    const PageSize stored = sizeOf(design->GetImage(false));
+    const PageSize changed{stored.units, stored.width + 1, stored.height + 2, 0};
+    const std::function<ComPtr<IImageItems>()> getters[] = {
+        [&] { return set.GetVersionImage(u"plain", true); },
+        [&] { return set.GetOrientedImage(u"plain", false, true); },
+    };
+    for (const auto &fresh : getters) {
+        const ComPtr<IImageItems> first = fresh();
+        const ComPtr<IImageItems> second = fresh();
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_NE(first.get(), design->GetImage(false).get());
+        ComPtr<IImage> image;
+        ASSERT_EQ(first.query(image), S_OK);
+        ASSERT_EQ(image->SetSize(&changed), S_OK);
+        // Neither the next fresh image nor the design's own sees the change.
+        EXPECT_EQ(sizeOf(fresh()).width, stored.width);
+        EXPECT_EQ(sizeOf(second).height, stored.height);
+        EXPECT_EQ(sizeOf(design->GetImage(false)).width, stored.width);
+        EXPECT_EQ(sizeOf(first).width, stored.width + 1);
+    }
+}

@@ -1,10 +1,19 @@
 #pragma once
 // A new image holder made with its contents in one call, for callers that make many: the holder that
 // CoCreateInstance(CLSID_ImageHolder) followed by SetPicture, SetOffsetX/Y, SetZoom, SetTrimX/Y/On,
-// SetMask, SetBackground and SetIdentity would give, without making a random identity first and
-// without the change events of those setters (nothing holds the new item yet).
+// SetMask, SetBackground, SetIdentity and SetProperty would give, without making a random identity
+// first and without the change events of those setters (nothing holds the new item yet).
 #include "imaging/include/hvz/holders.h"
 #include "platform/unknown.h"
+
+#include <QString>
+
+// A named property of the new holder, as SetProperty(name, value) sets it. The name is shared, not
+// copied, so a caller that makes many holders can keep one.
+struct ImageHolderProperty {
+    QString name;
+    const VARIANT *value = nullptr;
+};
 
 struct ImageHolderContents {
     IBitmap *picture = nullptr; // null: none, as with the mask and background
@@ -16,9 +25,11 @@ struct ImageHolderContents {
     bool trimOn = false;
     double trimX = 0;
     double trimY = 0;
-    const BYTE *identity = nullptr; // kImageIdentityBytes given; null: a random one
+    const BYTE *identity = nullptr;                // kImageIdentityBytes given; null: a random one
+    const ImageHolderProperty *property = nullptr; // null: none
 };
 
-// Null when a picture is not one of this component's or the class denies one of the interfaces those
-// setters belong to (imaging/include/hvz/testing.h): the caller then makes the holder call by call.
+// Null when a picture is not one of this component's, the class denies one of the interfaces those
+// setters belong to (imaging/include/hvz/testing.h), or the property's value cannot be copied or its
+// name opens with a byte-order mark: the caller then makes the holder call by call.
 ComPtr<IImage> NewImageHolder(const ImageHolderContents &contents);

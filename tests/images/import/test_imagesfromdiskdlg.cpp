@@ -297,30 +297,42 @@ namespace {
 
 TEST_F(ImportDialogTest, WarmingChangesNothingInTheStoredPictures)
 {
-    // A turn and sharpening, so that the drafts are computed pictures, not the files' bytes.
+    // A turn and sharpening, so that the drafts and finals are computed pictures, not the files' bytes.
     ImagesFromDiskSettings &settings = ImagesFromDiskSettings::Get();
     settings.Rotate = 1;
     settings.Sharpen = {true, 3, 100};
-    for (int i = 0; i < 6; ++i)
+    constexpr int kPictures = 6;
+    for (int i = 0; i < kPictures; ++i)
         picture(pic(QString("w%1.jpg").arg(i)), 1200 + 100 * i, 900, i);
     ASSERT_TRUE(document->CloseJob());
-    const auto importInto = [&](const char *job, bool cache) {
+    const auto importInto = [&](const std::string &job, bool cache) {
         imaging::testing::SetDerivedCacheEnabled(cache);
         const int64_t hits = imaging::testing::DerivedCacheHits();
-        EXPECT_TRUE(document->CreateJob(path(job), 0, {}, false));
-        for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(document->CreateJob(path(job.c_str()), 0, {}, false));
+        for (int i = 0; i < kPictures; ++i)
             dlg->AddFile(CString(pic(QString("w%1.jpg").arg(i))));
         runImport();
-        EXPECT_EQ(images().size(), 6u);
+        EXPECT_EQ(images().size(), size_t(kPictures));
         EXPECT_TRUE(document->SaveJob());
         EXPECT_TRUE(document->CloseJob());
         return imaging::testing::DerivedCacheHits() - hits;
     };
-    EXPECT_GT(importInto("warm.gqv", true), 0);
-    EXPECT_EQ(importInto("cold.gqv", false), 0);
-    imaging::testing::SetDerivedCacheEnabled(true);
-    // Every picture stream of the two job files, read by olefile, holds the same bytes.
-    const QByteArray compared = RunPython(QString(R"(
+    // With "Reference" off each image stores a draft and a final picture, with it on only the draft.
+    const struct {
+        bool reference;
+        int streamsPerPicture;
+    } cases[] = {{false, 2}, {true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reference ? "Reference on" : "Reference off");
+        settings.Reference = c.reference;
+        const std::string warm = "warm" + std::to_string(c.reference) + ".gqv";
+        const std::string cold = "cold" + std::to_string(c.reference) + ".gqv";
+        // The add finds every stored form and the draft's reduction made ahead by the readers.
+        EXPECT_GE(importInto(warm, true), kPictures * (c.streamsPerPicture + 1));
+        EXPECT_EQ(importInto(cold, false), 0);
+        imaging::testing::SetDerivedCacheEnabled(true);
+        // Every picture stream of the two job files, read by olefile, holds the same bytes.
+        const QByteArray compared = RunPython(QString(R"(
 import hashlib, olefile
 def pictures(path):
     ole = olefile.OleFileIO(path)
@@ -331,8 +343,9 @@ def pictures(path):
 warm, cold = pictures('%1'), pictures('%2')
 print(len(warm), warm == cold)
 )")
-                                              .arg(path("warm.gqv").qstring(), path("cold.gqv").qstring()));
-    EXPECT_EQ(compared.trimmed().toStdString(), "12 True"); // each draft and final
+                                                  .arg(path(warm.c_str()).qstring(), path(cold.c_str()).qstring()));
+        EXPECT_EQ(compared.trimmed().toStdString(), std::to_string(kPictures * c.streamsPerPicture) + " True");
+    }
 }
 
 TEST_F(ImportDialogTest, ClosingTheJobOrDestroyingTheDialogEndsTheRun)

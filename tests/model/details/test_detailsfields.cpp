@@ -35,6 +35,8 @@ TEST(DetailsFields, LookUpByIdNameWithoutCaseAndSpecial)
     EXPECT_EQ(fields.LookupKey("EMAIL").id, "a");
     EXPECT_EQ(fields.LookupNumber(SpecialEmail).id, "a");
     EXPECT_TRUE(fields.ContainsKey("notes"));
+    EXPECT_EQ(fields.FindKey("nOTES"), &fields.GetAt(1));
+    EXPECT_EQ(fields.FindKey("Phone"), nullptr);
     EXPECT_FALSE(fields.Contains("c"));
     EXPECT_FALSE(fields.ContainsNumber(SpecialNone));
     ExpectInvalidArgument([&] { fields.Lookup("c"); });

@@ -174,6 +174,26 @@ TEST(DetailsText, FieldTextOfAReference)
     EXPECT_EQ(height.special, SpecialHeight);
 }
 
+TEST(DetailsText, NamesAreComparedCaseFolded)
+{
+    // A name matches as the string comparison folds it, first unit included: the long s and the
+    // Kelvin sign fold to ASCII letters although neither is the other case of one.
+    struct Case {
+        const char16_t *name;
+        const char *candidate;
+        bool same;
+    } cases[] = {
+        {u"SURNAME", "surname", true}, {u"surnamE", "surname", true}, {u"\u017Furname", "surname", true},
+        {u"\u212Aey", "key", true},    {u"order", "email", false},    {u"emaiL", "email", true},
+        {u"emai", "email", false},      {u"emailx", "email", false},   {u"", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.candidate);
+        EXPECT_EQ(SameLengthNameIs(CString(c.name), c.candidate), c.same);
+    }
+    EXPECT_EQ(ResolveDetailField(u"\u017Furname", false, CDetailsFields()).special, SpecialLastName);
+}
+
 // A text field's stored text is answered unit for unit, a zero unit inside it too; a null string
 // comes out as an empty one.
 TEST(DetailsText, ATextFieldsTextIsAnsweredAsStored)

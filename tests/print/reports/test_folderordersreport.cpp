@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <map>
 #include <random>
 
 using namespace reporttest;
@@ -152,6 +153,20 @@ TEST_F(FolderOrdersDatabaseTest, FolderOrdersMergeEqualLabelsAndShowTheCustomer)
                   "[Unidentified]",
                   "Smith, | Basic | paper | O1 | Kay, Kim | 555 0100 | kim@example.org",
               }));
+}
+
+// Every line reads the customer of its own order: two orders of one customer both show it, orders
+// without one show none.
+TEST_F(FolderOrdersDatabaseTest, EachLineReadsTheCustomerOfItsOrder)
+{
+    makeJob();
+    order("O5", 0, 1, {Unidentified(OrderItem("j1", 0, CString(), "P1", 1), "Jones")}, "K1");
+    std::map<std::string, std::string> customers;
+    for (const FolderOrderRow &row : GetFolderOrderRows(*document, CString()))
+        customers[row.orderKey.qstring().toStdString()] =
+            (row.Customer().Lastname + CString("/") + row.Customer().Firstname).qstring().toStdString();
+    EXPECT_EQ(customers, (std::map<std::string, std::string>{
+                             {"O0", "/"}, {"O1", "Kay/Kim"}, {"O2", "/Lee"}, {"O3", "/"}, {"O5", "Kay/Kim"}}));
 }
 
 // A folder field deleted from the job after it was chosen: folders go by name again.
@@ -379,8 +394,12 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
     std::vector<FolderOrderRow> sorted = rows;
     std::shuffle(sorted.begin(), sorted.end(), random);
     std::sort(sorted.begin(), sorted.end(), CompareFolderOrderRows);
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
+        // Each line reads its own item and order from the orders the lines share.
+        EXPECT_EQ(rows[r].Item().key, rows[r].itemKey) << r;
+        EXPECT_EQ(rows[r].order->key, rows[r].orderKey) << r;
+    }
 }
 
 // The page of each command, as pdfinfo reads it, for a job file and for a database job.
