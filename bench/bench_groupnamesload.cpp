@@ -3,8 +3,9 @@
 // with the same texts alone. Ten rows of n places, each place a subject of the group's folder, the
 // job holding just those subjects; goal load_vs_fill at most 1.5 for n = 30. Sizes 10, 20 and 30.
 // The row is chosen as a click chooses it (the focus cell moved: one selection notice), and both
-// sides fill each grid with its drawing held off and repaint it once. The job file is deleted with
-// its temporary folder.
+// sides fill each grid with its drawing held off and repaint it once. Both leave the same cells:
+// texts, the subject names' grey read-only cells and the new-entry lines, checked after each fill.
+// The job file is deleted with its temporary folder.
 #include "app/controls/gridctrl.h"
 #include "app/controls/gridredrawoff.h"
 #include "app/controls/menulist.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -31,6 +33,21 @@ constexpr int kLoads = 20;
 CString Decimal(int n)
 {
     return CString(std::to_string(n).c_str());
+}
+
+// What a grid shows: its lines, and each cell's text, colours and lock.
+using Cells = std::vector<std::tuple<CString, COLORREF, COLORREF, bool>>;
+
+Cells Contents(const CGridCtrl &grid)
+{
+    Cells cells;
+    for (int line = 0; line < grid.GetRowCount(); ++line)
+        for (int column = 0; column < grid.GetColumnCount(); ++column) {
+            const CGridCell *cell = grid.GetCell(line, column);
+            cells.emplace_back(grid.GetItemText(line, column), cell->bkColour, cell->fgColour,
+                               bool(grid.IsItemReadOnly(line, column)));
+        }
+    return cells;
 }
 
 void GroupNamesLoad(benchmark::State &state)
@@ -62,13 +79,23 @@ void GroupNamesLoad(benchmark::State &state)
     view.ViaList().SelectValue(MenuListInt(kViaName));
     CGridCtrl &rowsGrid = view.RowsGrid();
     CGridCtrl &namesGrid = view.NamesGrid();
-    // The peer's texts: the rows' descriptions and counts, the first row's places.
+    // The peer's texts, all made before the timing as the view keeps its numbers made: the rows'
+    // descriptions and counts, the first row's position numbers and names.
     std::vector<std::pair<CString, CString>> rowTexts;
     for (int r = 0; r < kRows; ++r)
         rowTexts.push_back({rows.GetRow(UINT(r)).Description, Decimal(places)});
-    std::vector<CString> names;
-    for (int p = 0; p < places; ++p)
+    std::vector<CString> numbers, names;
+    for (int p = 0; p < places; ++p) {
+        numbers.push_back(Decimal(p + 1));
         names.push_back(document.GetItemLabel(job.ids[size_t(p)]));
+    }
+
+    // The subject names' cells as the view shows them.
+    view.SetGroup(group);
+    rowsGrid.SetFocusCell(1, 0);
+    const COLORREF subjectBackground = namesGrid.GetCell(1, kNameColumn)->bkColour;
+    const Cells shownRows = Contents(rowsGrid);
+    const Cells shownNames = Contents(namesGrid);
 
     double load = 0, fill = 0;
     for (auto _ : state) {
@@ -97,13 +124,19 @@ void GroupNamesLoad(benchmark::State &state)
                 namesGrid.SetRowCount(1);
                 namesGrid.SetRowCount(places + 1);
                 for (int p = 0; p < places; ++p) {
-                    namesGrid.SetItemText(p + 1, 0, Decimal(p + 1));
+                    namesGrid.SetItemText(p + 1, 0, numbers[size_t(p)]);
                     namesGrid.SetItemText(p + 1, kNameColumn, names[size_t(p)]);
+                    namesGrid.SetItemReadOnly(p + 1, kNameColumn);
+                    namesGrid.SetItemBkColour(p + 1, kNameColumn, subjectBackground);
                     namesGrid.SetItemText(p + 1, kPrefixColumn, CString());
                     namesGrid.SetItemText(p + 1, kSuffixColumn, CString());
                 }
             }
             fill += Seconds(t);
+            if (Contents(rowsGrid) != shownRows || Contents(namesGrid) != shownNames) {
+                state.SkipWithError("the peer's grids differ from the view's");
+                return;
+            }
         }
     }
     state.counters["load_us"] = load / double(state.iterations() * kLoads) * 1e6;

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <vector>
+
 namespace {
 
 using K = ui::ControlKind;
@@ -66,9 +68,17 @@ const ui::DialogTemplate &NamesTemplate()
     return tpl;
 }
 
+// Numbers below this keep their decimal text once made: a group's load writes one per place.
+constexpr UINT kKeptDecimals = 1024;
+
 CString Decimal(UINT n)
 {
-    return CString(QString::number(n));
+    if (n >= kKeptDecimals)
+        return CString(QString::number(n));
+    static std::vector<CString> kept;
+    while (kept.size() <= n)
+        kept.push_back(CString(QString::number(uint(kept.size()))));
+    return kept[n];
 }
 
 // The column headings of a grid: its template text split at "|".

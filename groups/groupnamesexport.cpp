@@ -61,8 +61,11 @@ void writeRows(CTheDocument &document, QTextStream &stream, const CString &group
     const CGroupNames rows = document.GetGroupPageNames(group);
     QString line;
     for (UINT row = 0; row < rows.GetRowCount(); ++row) {
-        // Made whole before it is written: a failing name leaves no part of its line.
-        line = CStringToQString(rows.GetRow(row).Description) + QChar(kFieldSeparator);
+        // Made whole before it is written: a failing name leaves no part of its line. Emptied, not
+        // replaced, so that the rows of a group grow one buffer.
+        line.resize(0);
+        line += CStringToQString(rows.GetRow(row).Description);
+        line += QChar(kFieldSeparator);
         for (UINT place = 0; place < rows.GetPositionCount(row); ++place) {
             if (place > 0)
                 line += QLatin1String(kNameSeparator);

@@ -27,6 +27,7 @@
 // differ from the pattern (for example another Clear) wraps the JobList and says so there.
 #include "foundation/archive.h"
 #include "foundation/myexception.h"
+#include "model/idindex.h"
 #include "model/objectid.h"
 
 #include <QByteArray>
@@ -190,7 +191,10 @@ template <class Record, class Traits, class... Index, class... Order>
 class JobList<Record, Traits, std::tuple<Index...>, std::tuple<Order...>> {
     using Records = std::list<Record>;
     using Pos = typename Records::iterator;
-    using IdIndex = std::unordered_map<IdKey, Pos, IdHash, IdEqual>;
+    struct RecordId {
+        const CString &operator()(Pos pos) const { return pos->id; }
+    };
+    using IdTable = IdIndex<Pos, RecordId>;
     // A stored count sizes the hashed indexes up to this many records: a damaged count must not
     // claim memory the stream cannot fill.
     static constexpr LONG kReservedAtMost = 1 << 20;
@@ -227,12 +231,12 @@ public:
     void SetChanged() { m_changed = true; }
 
     const Record &Get(const CString &id) const { return *find(id, __LINE__); }
-    bool Contains(const CString &id) const { return m_ids.count(id) != 0; }
+    bool Contains(const CString &id) const { return m_ids.find(id) != nullptr; }
     // Whether the id compares equal to a held record's id that differs as a text ("07" and "7").
     bool HoldsOtherSpelling(const CString &id) const
     {
-        const auto it = m_ids.find(id);
-        return it != m_ids.end() && it->second->id != id;
+        const Pos *pos = m_ids.find(id);
+        return pos && (*pos)->id != id;
     }
     int GetCount() const { return int(m_records.size()); }
 
@@ -242,7 +246,7 @@ public:
     {
         m_changed = true;
         const Pos pos = m_records.insert(m_records.end(), std::move(record));
-        const bool added = m_ids.emplace(pos->id, pos).second;
+        const bool added = m_ids.insert(pos->id, pos);
         (enter<Index>(pos), ...);
         return added;
     }
@@ -301,15 +305,14 @@ public:
     // The ids in id order, each once.
     std::vector<CString> Ids() const
     {
-        std::vector<const IdKey *> keys;
+        std::vector<IdKey> keys;
         keys.reserve(m_ids.size());
-        for (const auto &entry : m_ids)
-            keys.push_back(&entry.first);
-        std::sort(keys.begin(), keys.end(), [](const IdKey *a, const IdKey *b) { return IdLess()(*a, *b); });
+        m_ids.forEach([&keys](Pos pos) { keys.emplace_back(pos->id); });
+        std::sort(keys.begin(), keys.end(), IdLess());
         std::vector<CString> ids;
         ids.reserve(keys.size());
-        for (const IdKey *key : keys)
-            ids.push_back(key->id());
+        for (const IdKey &key : keys)
+            ids.push_back(key.id());
         return ids;
     }
 
@@ -416,10 +419,10 @@ public:
 private:
     Pos find(const CString &id, int line) const
     {
-        const auto it = m_ids.find(id);
-        if (it == m_ids.end())
+        const Pos *pos = m_ids.find(id);
+        if (!pos)
             throw CMyException(E_INVALIDARG, "E_INVALIDARG", Traits::SourceFile, line);
-        return it->second;
+        return *pos;
     }
 
     template <class I> MapOf<I> &indexMap() { return std::get<positionOf<I>()>(m_indexes); }
@@ -508,6 +511,6 @@ private:
 
     bool m_changed = false;
     Records m_records;
-    IdIndex m_ids;
+    IdTable m_ids;
     std::tuple<MapOf<Index>...> m_indexes;
 };

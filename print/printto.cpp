@@ -30,6 +30,7 @@
 #include "render/renderdevice.h"
 
 #include <QImage>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -62,14 +63,36 @@ uint32_t systemCodeOf(HRESULT code)
     return uint32_t(code);
 }
 
+// A row of 32-bit pixels as blue, green and red bytes: four pixels make three little-endian words.
+void packRow(const QRgb *from, int width, uint8_t *to)
+{
+    constexpr uint32_t kColour = 0xFFFFFF;
+    int x = 0;
+    for (; x + 4 <= width; x += 4, from += 4, to += 12) {
+        const uint32_t p0 = from[0] & kColour, p1 = from[1] & kColour, p2 = from[2] & kColour, p3 = from[3] & kColour;
+        qToLittleEndian<quint32>(p0 | p1 << 24, to);
+        qToLittleEndian<quint32>(p1 >> 8 | p2 << 16, to + 4);
+        qToLittleEndian<quint32>(p2 >> 16 | p3 << 8, to + 8);
+    }
+    for (; x < width; ++x, ++from, to += 3) {
+        to[0] = uint8_t(qBlue(*from));
+        to[1] = uint8_t(qGreen(*from));
+        to[2] = uint8_t(qRed(*from));
+    }
+}
+
 // The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
-// resolution in dots per metre. Null when the memory cannot be had. Written in one pass: a page at print
-// resolution is tens of megabytes, and each copy of it costs as much as its encoding.
+// resolution in dots per metre. Null when the memory cannot be had. Written in one pass from the
+// device's own 32-bit pixels (other formats are made so through RGB888, which keeps their colours
+// as they were packed before): a page at print resolution is tens of megabytes, and each copy of it
+// costs as much as its encoding.
 HGLOBAL packedDib(const QImage &picture)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    const int width = rgb.width();
-    const int height = rgb.height();
+    const QImage pixels = picture.format() == QImage::Format_RGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    const int width = pixels.width();
+    const int height = pixels.height();
     const std::size_t rowBytes = std::size_t(width) * 3;
     const std::size_t stride = (rowBytes + 3) & ~std::size_t(3);
     const std::size_t size = sizeof(BITMAPINFOHEADER) + stride * std::size_t(height);
@@ -85,19 +108,14 @@ HGLOBAL packedDib(const QImage &picture)
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     header.biSizeImage = DWORD(stride * std::size_t(height));
-    header.biXPelsPerMeter = rgb.dotsPerMeterX();
-    header.biYPelsPerMeter = rgb.dotsPerMeterY();
+    header.biXPelsPerMeter = pixels.dotsPerMeterX();
+    header.biYPelsPerMeter = pixels.dotsPerMeterY();
     std::memcpy(bytes, &header, sizeof header);
     // A DIB's rows run bottom-up with blue first, their padding zero.
     for (int y = 0; y < height; ++y) {
-        const uint8_t *from = rgb.constScanLine(y);
         uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
-        for (int x = 0; x < width; ++x, from += 3, to += 3) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-        }
-        std::memset(to, 0, stride - rowBytes);
+        packRow(reinterpret_cast<const QRgb *>(pixels.constScanLine(y)), width, to);
+        std::memset(to + rowBytes, 0, stride - rowBytes);
     }
     GlobalUnlock(block);
     return block;

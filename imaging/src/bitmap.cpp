@@ -193,7 +193,7 @@ HRESULT Bitmap::Load(IStream *stream, LONG reserved)
         requirePointer(stream);
         if (reserved != 0)
             fail(E_INVALIDARG, QStringLiteral("The picture cannot be loaded with the option %1.").arg(reserved));
-        Identity identity;
+        PictureIdentity identity;
         Picture loaded = loadPersistedPicture(stream, &identity);
         m_state.restored(std::move(loaded), identity);
         return S_OK;

@@ -75,8 +75,8 @@ void ChunkWriter::finish(IStream *stream, const QString &what)
 }
 
 ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
-                         std::initializer_list<const char *> knownTags, QCryptographicHash *digest)
-    : m_in(stream, what, digest)
+                         std::initializer_list<const char *> knownTags, QByteArrayList *record)
+    : m_in(stream, what, record)
 {
     for (const char *tag : knownTags)
         m_known.append(QByteArray(tag, 4));
@@ -120,8 +120,8 @@ void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what
         fail(hr, QStringLiteral("The stored %1 could not be written to the stream.").arg(what));
 }
 
-StreamReader::StreamReader(IStream *stream, const QString &what, QCryptographicHash *digest)
-    : m_stream(stream), m_what(what), m_digest(digest)
+StreamReader::StreamReader(IStream *stream, const QString &what, QByteArrayList *record)
+    : m_stream(stream), m_what(what), m_record(record)
 {
     // Where the stream can tell its size, no count may claim more than is left.
     ULARGE_INTEGER here{}, end{};
@@ -155,8 +155,8 @@ QByteArray StreamReader::read(quint64 count)
     }
     if (m_left != UINT64_MAX)
         m_left -= count;
-    if (m_digest)
-        m_digest->addData(out);
+    if (m_record)
+        m_record->append(out);
     return out;
 }
 
@@ -171,8 +171,8 @@ void StreamReader::skip(quint64 count)
         check(m_stream->Read(slice, want, &got));
         if (got != want)
             damaged();
-        if (m_digest)
-            m_digest->addData(slice, int(want));
+        if (m_record)
+            m_record->append(QByteArray(slice, int(want)));
         left -= want;
     }
     if (m_left != UINT64_MAX)

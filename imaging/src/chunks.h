@@ -13,7 +13,6 @@
 #include "platform/storageinterfaces.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 #include <QtEndian>
@@ -70,10 +69,10 @@ void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what
 // Reads exact counts of bytes from a stream's position. A stream that ends short, or a count beyond
 // what the stream still holds when it can tell, fails as damaged data (naming `what`); large counts are
 // read in slices, so a false length takes no more memory than the stream really has. When given a
-// digest, every byte read or skipped is added to it.
+// list, every byte read or skipped is appended to it, in order (what is read, as the same shared array).
 class StreamReader {
 public:
-    StreamReader(IStream *stream, const QString &what, QCryptographicHash *digest = nullptr);
+    StreamReader(IStream *stream, const QString &what, QByteArrayList *record = nullptr);
     QByteArray read(quint64 count);
     void skip(quint64 count);
     // Fails as damaged data.
@@ -84,7 +83,7 @@ private:
 
     IStream *m_stream;
     QString m_what;
-    QCryptographicHash *m_digest;
+    QByteArrayList *m_record;
     quint64 m_left = UINT64_MAX; // what the stream still holds, when it can tell
 };
 
@@ -107,10 +106,10 @@ private:
 class ChunkReader {
 public:
     // Reads and checks the magic and version (1 up to newestVersion). knownTags are the tags the caller
-    // handles; chunks of other tags are skipped. When given a digest, every byte of the record read so
-    // far is added to it.
+    // handles; chunks of other tags are skipped. When given a list, every byte of the record read so
+    // far is appended to it.
     ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
-                std::initializer_list<const char *> knownTags, QCryptographicHash *digest = nullptr);
+                std::initializer_list<const char *> knownTags, QByteArrayList *record = nullptr);
     uint16_t version() const { return m_version; }
 
     // The next chunk of a known tag; false after the end chunk, which leaves the stream just after the

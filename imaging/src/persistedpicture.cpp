@@ -10,7 +10,6 @@
 #include "imaging/src/tifffile.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageWriter>
 #include <QMap>
 
@@ -303,11 +302,11 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
     record.finish(stream, kWhat);
 }
 
-Picture loadPersistedPicture(IStream *stream, Identity *digest)
+Picture loadPersistedPicture(IStream *stream, PictureIdentity *identity)
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArrayList record;
     ChunkReader reader(stream, kMagic, kVersion, kWhat, {"HEAD", "PIXL", "MASK", "TMSK", "ICCP", "SRC "},
-                       digest ? &hash : nullptr);
+                       identity ? &record : nullptr);
     // Each known chunk at most once, HEAD first; the payloads are decoded once all are read.
     QMap<QByteArray, QByteArray> chunks;
     QByteArray tag, payload;
@@ -344,10 +343,8 @@ Picture loadPersistedPicture(IStream *stream, Identity *digest)
     picture.transparency.kind = head.transparency;
     picture.transparency.colour = head.keyColour;
     picture.iccProfile = chunks.value("ICCP");
-    if (digest) {
-        const QByteArray md5 = hash.result();
-        std::memcpy(digest->data(), md5.constData(), digest->size());
-    }
+    if (identity)
+        *identity = PictureIdentity::ofPieces(record);
     return picture;
 }
 

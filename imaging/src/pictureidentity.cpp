@@ -1,5 +1,8 @@
 #include "imaging/src/pictureidentity.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -9,14 +12,28 @@ namespace imaging {
 
 namespace {
 
-// Below this a block is hashed at once: a thread would cost more than it saves.
+// Below this a block is hashed at once: a thread would cost more than it saves. Stored-record pieces
+// of this much or more are hashed at once too, rather than held beside their picture.
 constexpr SIZE_T kHashAsideBytes = SIZE_T(4) << 20;
+
+Identity piecesIdentity(const QByteArrayList &pieces)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const QByteArray &piece : pieces)
+        hash.addData(piece);
+    const QByteArray md5 = hash.result();
+    Identity identity;
+    std::copy(md5.begin(), md5.end(), identity.begin());
+    return identity;
+}
 
 } // namespace
 
-// The block and its digest; whoever begins the hashing (its thread or a reader) finishes it.
+// The block (or the pieces) and its digest; whoever begins the hashing (its thread or a reader)
+// finishes it.
 struct PictureIdentity::Digest {
     explicit Digest(HGLOBAL block) : block(block) {}
+    explicit Digest(const QByteArrayList &pieces) : block(nullptr), pieces(pieces) {}
     Digest(const Digest &) = delete;
     Digest &operator=(const Digest &) = delete;
     ~Digest()
@@ -35,12 +52,19 @@ struct PictureIdentity::Digest {
         }
         started = true;
         guard.unlock();
-        const auto *bytes = static_cast<const uchar *>(GlobalLock(block));
-        const Identity digest = bytesIdentity(bytes, GlobalSize(block));
-        GlobalUnlock(block);
+        Identity digest;
+        if (block) {
+            const auto *bytes = static_cast<const uchar *>(GlobalLock(block));
+            digest = bytesIdentity(bytes, GlobalSize(block));
+            GlobalUnlock(block);
+        } else {
+            digest = piecesIdentity(pieces);
+        }
         guard.lock();
-        GlobalFree(block);
+        if (block)
+            GlobalFree(block);
         block = nullptr;
+        pieces.clear();
         value = digest;
         done = true;
         hashed.notify_all();
@@ -49,6 +73,7 @@ struct PictureIdentity::Digest {
     std::mutex lock;
     std::condition_variable hashed;
     HGLOBAL block;
+    QByteArrayList pieces;
     bool started = false;
     bool done = false;
     Identity value{};
@@ -82,6 +107,18 @@ PictureIdentity PictureIdentity::ofBlock(HGLOBAL block)
     } catch (const std::system_error &) {
         identity.m_digest->work(); // no thread to be had: the block is the identity's all the same
     }
+    return identity;
+}
+
+PictureIdentity PictureIdentity::ofPieces(const QByteArrayList &pieces)
+{
+    qint64 size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    if (size >= qint64(kHashAsideBytes))
+        return piecesIdentity(pieces);
+    PictureIdentity identity;
+    identity.m_digest = std::make_shared<Digest>(pieces);
     return identity;
 }
 

@@ -3,9 +3,13 @@
 // out on a thread of its own from a large packed DIB's bytes. A page handed over at print resolution is tens
 // of megabytes, and its digest would cost about half as much as encoding it, while most such pictures
 // are saved and dropped without anyone asking who they are; reading the identity waits for the digest
-// (or works it out itself when that thread has not begun).
+// (or works it out itself when that thread has not begun). A picture read back from its stored record
+// keeps the record's bytes instead and hashes them when first asked: a draft loaded to be shown and
+// dropped never is.
 #include "imaging/src/identity.h"
 #include "platform/globalmemory.h"
+
+#include <QByteArrayList>
 
 #include <memory>
 
@@ -23,6 +27,9 @@ public:
     // The digest of the block's bytes, which becomes the identity's; the block is freed once hashed.
     // Small blocks are hashed here and now.
     static PictureIdentity ofBlock(HGLOBAL block);
+    // The digest of the pieces' bytes one after the other, worked out when first read; pieces of 4 MiB
+    // or more together are hashed here and now, so that they are not held beside the picture.
+    static PictureIdentity ofPieces(const QByteArrayList &pieces);
 
     const Identity &get() const;
     operator const Identity &() const { return get(); }

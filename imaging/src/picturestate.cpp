@@ -112,7 +112,7 @@ void PictureState::loaded(Picture picture, const PictureIdentity &identity)
     m_identity = identity;
 }
 
-void PictureState::restored(Picture picture, const Identity &identity)
+void PictureState::restored(Picture picture, const PictureIdentity &identity)
 {
     m_picture = std::move(picture);
     m_identity = identity;

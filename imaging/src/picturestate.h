@@ -56,7 +56,7 @@ public:
     void loaded(Picture picture, const PictureIdentity &identity);
     // A picture read back from its persisted form replaces the content as it was saved, kept bytes
     // included. The options stay.
-    void restored(Picture picture, const Identity &identity);
+    void restored(Picture picture, const PictureIdentity &identity);
     // Black pixels, bits 24 or 8, 96 dpi, random identity (see IBitmap::Create).
     void create(int32_t width, int32_t height, int32_t bits);
     void copyFrom(const PictureState &source);

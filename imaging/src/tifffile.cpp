@@ -6,6 +6,7 @@
 #include "imaging/src/failure.h"
 #include "imaging/src/picturelimits.h"
 #include "imaging/src/srgbconversion.h"
+#include "imaging/src/tiffprobe.h"
 #include "imaging/src/tone.h"
 
 #include <tiffio.h>
@@ -101,10 +102,6 @@ int onWarning(TIFF *, void *user, const char *module, const char *format, va_lis
     return 1;
 }
 
-// A probe reads the device beyond the bytes it holds a window at a time: a directory and the values
-// it points at lie together, and libtiff reads them in many small parts.
-constexpr int64_t kProbeWindowBytes = 16 << 10;
-
 // The file libtiff reads (bytes) or writes (out), in memory, or reads from a device (a probe) whose
 // first bytes it holds already (bytes), taking at most budget bytes of it in all.
 struct MemoryFile {
@@ -129,7 +126,7 @@ tmsize_t readDevice(MemoryFile &file, void *to, tmsize_t count)
         const int64_t room = file.budget - file.taken;
         if (count > room || !file.device->seek(qint64(file.at)))
             return 0;
-        file.window = file.device->read(std::min(std::max<int64_t>(count, kProbeWindowBytes), room));
+        file.window = file.device->read(std::min(std::max<int64_t>(count, kTiffProbeWindowBytes), room));
         file.windowAt = file.at;
         file.taken += file.window.size();
     }
@@ -861,7 +858,8 @@ std::optional<QString> userComment(TIFF *tif, toff_t offset)
 
 } // namespace
 
-bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead)
+bool probeTiffWithLibtiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out,
+                          TiffProbeReads &reads)
 {
     Messages messages;
     MemoryFile file;
@@ -869,11 +867,13 @@ bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, Pictur
     file.deviceSize = uint64_t(device.size());
     file.bytes = &head;
     file.budget = budget;
-    file.taken = head.size();
+    file.taken = std::max<int64_t>(reads.taken, head.size());
+    file.window = reads.window;
+    file.windowAt = reads.windowAt;
     PictureProbe probe;
     {
         TiffHandle tif = openTiff("r", file, messages);
-        bytesRead = file.taken;
+        reads.taken = file.taken;
         if (!tif)
             return false;
         const QSize first = sizeOf(tif.get());
@@ -895,11 +895,28 @@ bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, Pictur
             probe.images.push_back(sizeOf(tif.get()));
         if (hasExif)
             probe.tags.userComment = userComment(tif.get(), exifOffset);
-        bytesRead = file.taken;
+        reads.taken = file.taken;
     }
     probe.format = BITMAP_FILE_TIFF;
     out = std::move(probe);
     return true;
+}
+
+bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead)
+{
+    TiffProbeReads reads;
+    std::optional<PictureProbe> plain = probePlainTiff(device, head, budget, reads);
+    // The plain reader's window is handed on, so libtiff reads nothing twice that lies within it.
+    bool probed = false;
+    if (!plain) {
+        probed = probeTiffWithLibtiff(device, head, budget, out, reads);
+    } else if (withinPictureLimitsPerPixel(plain->images[0].width(), plain->images[0].height(), 4)) {
+        plain->format = BITMAP_FILE_TIFF;
+        out = std::move(*plain);
+        probed = true;
+    }
+    bytesRead = reads.taken;
+    return probed;
 }
 
 QByteArray encodeTiff(const Picture &picture, bool grey)

@@ -6,6 +6,7 @@
 // every tag itself (no time or software tags), so equal pictures give equal files.
 #include "imaging/src/picture.h"
 #include "imaging/src/pictureprobe.h"
+#include "imaging/src/tiffprobe.h"
 
 #include <QSize>
 #include <QIODevice>
@@ -58,6 +59,12 @@ QByteArray encodeTiff(const Picture &picture, bool grey);
 // ImageDescription, Orientation and X/YResolution tags and the UserComment of its Exif directory.
 // False when the header or the first directory cannot be read or the first page is empty or above
 // the picture limits.
+// Plain files (tiffprobe.h) are read without libtiff, with the same answers.
 bool probeTiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out, int64_t &bytesRead);
+
+// probeTiff through libtiff alone, going on from what reads says was read already (its window is
+// reused, its count added to): what probeTiff answers for files that are not plain.
+bool probeTiffWithLibtiff(QIODevice &device, const QByteArray &head, int64_t budget, PictureProbe &out,
+                          TiffProbeReads &reads);
 
 } // namespace imaging

@@ -119,6 +119,20 @@ TEST_F(GroupNamesDataView, LoadsRowsAndShowsARowsPlaces)
     EXPECT_TRUE(view->FindEdit().isEnabled());
 }
 
+// The position and count texts are plain decimals for every number, the small ones the view keeps
+// made and the large ones it makes each time alike.
+TEST_F(GroupNamesDataView, PositionsAndCountsShowTheirNumbers)
+{
+    CGridCtrl &rows = view->RowsGrid();
+    edit(rows, 2, 1, "1030");
+    EXPECT_EQ(u8(rows.GetItemText(2, 1)), "1030");
+    selectRow(2);
+    CGridCtrl &names = view->NamesGrid();
+    ASSERT_EQ(names.GetRowCount(false), 1031);
+    for (int line : {1, 9, 10, 999, 1023, 1024, 1025, 1030})
+        EXPECT_EQ(u8(names.GetItemText(line, 0)), std::to_string(line)) << "line " << line;
+}
+
 // A new-entry line never keeps what an earlier line showed there: not the rows grid's after a
 // reload, nor the names grid's colours and lock after a row with a subject first.
 TEST_F(GroupNamesDataView, NewEntryLinesStartEmpty)

@@ -1,7 +1,9 @@
 #include "persistedtest.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -228,3 +230,26 @@ TEST_F(PersistedPicture, NullStreamAndReservedArgument)
 }
 
 } // namespace
+
+// A loaded picture's identity is the MD5 of the record's bytes, however late it is first read: also
+// with a chunk the reader skips, and for a copy made before anyone asked.
+TEST_F(PersistedPicture, LoadedIdentityIsTheRecordsDigest)
+{
+    makePictures();
+    ComPtr<IBitmap> original = newBitmap();
+    ASSERT_EQ(original->LoadFile(wide(path("colour.png")).c_str(), 24), S_OK);
+    const QByteArray plain = saved(original.get());
+    Record extended = Record::parse(plain);
+    extended.chunks.insert(extended.chunks.size() - 1, {QByteArray("XTRA"), QByteArray("skipped bytes")});
+    for (const QByteArray &bytes : {plain, extended.bytes()}) {
+        imaging::Identity expected;
+        const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+        std::copy(md5.begin(), md5.end(), expected.begin());
+        ComPtr<IBitmap> read = newBitmap();
+        ASSERT_EQ(load(read.get(), bytes), S_OK);
+        ComPtr<IBitmap> copy = newBitmap();
+        ASSERT_EQ(copy->CopyFrom(read.get()), S_OK);
+        EXPECT_EQ(identityOf(copy.get()), expected);
+        EXPECT_EQ(identityOf(read.get()), expected);
+    }
+}

@@ -31,16 +31,16 @@ private:
     QJsonArray m_pages;
 };
 
-// A little-endian classic TIFF of directories made of tags; values of more than four bytes and
-// data blocks are placed after the directories. Offsets into the file are given as data block
-// references, so a test can also write any false offset.
+// A classic TIFF (little-endian unless asked) of directories made of tags; values of more than four
+// bytes and data blocks are placed after the directories. Offsets into the file are given as data
+// block references, so a test can also write any false offset.
 class TiffBuilder {
 public:
-    enum Type : uint16_t { Short = 3, Long = 4, Rational = 5 };
+    enum Type : uint16_t { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5 };
     struct Entry {
         uint16_t tag;
         Type type;
-        std::vector<uint32_t> values; // Rational: numerator, denominator pairs
+        std::vector<uint32_t> values; // Byte and Ascii: one byte each; Rational: numerator, denominator pairs
         int block = -1;               // when >= 0: values[i] += the offset of that data block
     };
     struct Directory {
@@ -55,8 +55,10 @@ public:
     }
     void addDirectory(Directory directory) { m_directories.push_back(std::move(directory)); }
 
-    QByteArray bytes() const
+    QByteArray bytes(bool bigEndian = false) const
     {
+        const auto u16 = [bigEndian](uint16_t v) { return bigEndian ? be16(v) : le16(v); };
+        const auto u32 = [bigEndian](uint32_t v) { return bigEndian ? be32(v) : le32(v); };
         // Layout: header, directories, then their outside values, then the data blocks.
         std::vector<uint32_t> dirAt;
         uint32_t at = 8;
@@ -67,7 +69,7 @@ public:
         std::vector<std::vector<uint32_t>> valueAt(m_directories.size());
         for (size_t i = 0; i < m_directories.size(); ++i)
             for (const Entry &e : m_directories[i].entries) {
-                const uint32_t size = uint32_t(e.values.size()) * (e.type == Short ? 2 : 4);
+                const uint32_t size = uint32_t(e.values.size()) * valueBytes(e.type);
                 valueAt[i].push_back(size > 4 ? at : 0);
                 if (size > 4)
                     at += size;
@@ -78,30 +80,32 @@ public:
             at += uint32_t(b.size());
         }
 
-        QByteArray out("II*\0", 4);
-        out += le32(m_directories.empty() ? 0 : dirAt[0]);
+        QByteArray out = bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
+        out += u32(m_directories.empty() ? 0 : dirAt[0]);
         QByteArray outside;
         for (size_t i = 0; i < m_directories.size(); ++i) {
             const Directory &d = m_directories[i];
-            out += le16(uint16_t(d.entries.size()));
+            out += u16(uint16_t(d.entries.size()));
             for (size_t k = 0; k < d.entries.size(); ++k) {
                 const Entry &e = d.entries[k];
                 QByteArray values;
                 for (uint32_t v : e.values) {
                     const uint32_t value = e.block >= 0 ? v + blockAt[size_t(e.block)] : v;
-                    values += e.type == Short ? le16(uint16_t(value)) : le32(value);
+                    values += valueBytes(e.type) == 1 ? QByteArray(1, char(value))
+                              : e.type == Short       ? u16(uint16_t(value))
+                                                      : u32(value);
                 }
                 const uint32_t count = e.type == Rational ? uint32_t(e.values.size() / 2) : uint32_t(e.values.size());
-                out += le16(e.tag) + le16(e.type) + le32(count);
+                out += u16(e.tag) + u16(e.type) + u32(count);
                 if (values.size() > 4) {
-                    out += le32(valueAt[i][k]);
+                    out += u32(valueAt[i][k]);
                     outside += values;
                 } else {
                     out += values.leftJustified(4, '\0');
                 }
             }
             const uint32_t next = d.next >= 0 ? dirAt[size_t(d.next)] : i + 1 < m_directories.size() ? dirAt[i + 1] : 0;
-            out += le32(next);
+            out += u32(next);
         }
         out += outside;
         for (const QByteArray &b : m_blocks)
@@ -150,6 +154,19 @@ public:
         qToLittleEndian(v, b.data());
         return b;
     }
+    static QByteArray be16(uint16_t v)
+    {
+        QByteArray b(2, 0);
+        qToBigEndian(v, b.data());
+        return b;
+    }
+    static QByteArray be32(uint32_t v)
+    {
+        QByteArray b(4, 0);
+        qToBigEndian(v, b.data());
+        return b;
+    }
+    static uint32_t valueBytes(Type type) { return type == Byte || type == Ascii ? 1 : type == Short ? 2 : 4; }
 
 private:
     std::vector<Directory> m_directories;

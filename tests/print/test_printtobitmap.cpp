@@ -157,6 +157,29 @@ TEST_F(BitmapOutputTest, EachFormatHasTheTruncatedSizeAndTheResolution)
     EXPECT_EQ(jfif, "51\n51\ninches");
 }
 
+// The page's pixels reach a lossless file unchanged, whatever their place in a row: a ground whose
+// three channels differ is one colour everywhere, the last pixel of each odd-sized row included.
+TEST_F(BitmapOutputTest, EveryPixelOfARowReachesTheFile)
+{
+    CPrint &print = CPrint::GetInstance();
+    print.CutMarksOn = false;
+    print.BitmapDPI = 51; // 101 pixels a row: 25 groups of four and one more
+    PatternPage page(1.99, 1.99, 0x306090);
+    ASSERT_TRUE(printOne(page));
+    const QImage picture = QImage(file("Page(1).png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.width(), 101);
+    const QRgb ground = picture.pixel(100, 100);
+    EXPECT_TRUE(qRed(ground) != qGreen(ground) && qGreen(ground) != qBlue(ground) && qRed(ground) != qBlue(ground));
+    const int markerEnd = int(printtest::kMarkerInches * 51) + 2; // its edge may be blended
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((x >= markerEnd || y >= markerEnd) && picture.pixel(x, y) != ground)
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(qRed(picture.pixel(2, 2)), 2 * qBlue(picture.pixel(2, 2)));
+}
+
 TEST_F(BitmapOutputTest, TurnsAndMirrorAreThoseOfPil)
 {
     CPrint &print = CPrint::GetInstance();
