@@ -57,8 +57,8 @@ public:
 
     QByteArray bytes(bool bigEndian = false) const
     {
-        const auto u16 = [bigEndian](uint16_t v) { return bigEndian ? be16(v) : le16(v); };
-        const auto u32 = [bigEndian](uint32_t v) { return bigEndian ? be32(v) : le32(v); };
+        const auto u16 = [bigEndian](uint16_t v) { return ordered(v, bigEndian); };
+        const auto u32 = [bigEndian](uint32_t v) { return ordered(v, bigEndian); };
         // Layout: header, directories, then their outside values, then the data blocks.
         std::vector<uint32_t> dirAt;
         uint32_t at = 8;
@@ -154,16 +154,13 @@ public:
         qToLittleEndian(v, b.data());
         return b;
     }
-    static QByteArray be16(uint16_t v)
+    template <class T> static QByteArray ordered(T v, bool bigEndian)
     {
-        QByteArray b(2, 0);
-        qToBigEndian(v, b.data());
-        return b;
-    }
-    static QByteArray be32(uint32_t v)
-    {
-        QByteArray b(4, 0);
-        qToBigEndian(v, b.data());
+        QByteArray b(int(sizeof v), 0);
+        if (bigEndian)
+            qToBigEndian(v, b.data());
+        else
+            qToLittleEndian(v, b.data());
         return b;
     }
     static uint32_t valueBytes(Type type) { return type == Byte || type == Ascii ? 1 : type == Short ? 2 : 4; }
