@@ -87,15 +87,17 @@ struct Job {
     bool made = false;
 };
 
-// One job per size, the one before it closed first.
+// One job per size, the one before it closed first. The last one is kept to the end of the process
+// as the application is: destroyed at exit, its widgets would reach Qt's globals already gone.
 Job &job(int subjects)
 {
-    static std::unique_ptr<Job> made;
+    static Job *made = nullptr;
     static int size = 0;
     bench::app();
     if (!made || size != subjects) {
-        made.reset();
-        made = std::make_unique<Job>(subjects);
+        delete made;
+        made = nullptr;
+        made = new Job(subjects);
         size = subjects;
     }
     return *made;
