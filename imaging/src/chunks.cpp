@@ -75,7 +75,7 @@ void ChunkWriter::finish(IStream *stream, const QString &what)
 }
 
 ChunkReader::ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
-                         std::initializer_list<const char *> knownTags, QByteArrayList *record)
+                         std::initializer_list<const char *> knownTags, RecordBytes *record)
     : m_in(stream, what, record)
 {
     for (const char *tag : knownTags)
@@ -120,7 +120,7 @@ void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what
         fail(hr, QStringLiteral("The stored %1 could not be written to the stream.").arg(what));
 }
 
-StreamReader::StreamReader(IStream *stream, const QString &what, QByteArrayList *record)
+StreamReader::StreamReader(IStream *stream, const QString &what, RecordBytes *record)
     : m_stream(stream), m_what(what), m_record(record)
 {
     // Where the stream can tell its size, no count may claim more than is left.

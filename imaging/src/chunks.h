@@ -9,6 +9,7 @@
 // uint32 count of UTF-16 units, then UTF-16LE.
 // Every failure is a ComFailure: a failing stream with its own code, damaged or truncated data with
 // HR_ERROR_INVALID_DATA, a newer version with STG_E_OLDDLL.
+#include "imaging/src/pictureidentity.h"
 #include "platform/comerror.h"
 #include "platform/storageinterfaces.h"
 
@@ -69,10 +70,10 @@ void writeToStream(IStream *stream, const QByteArray &bytes, const QString &what
 // Reads exact counts of bytes from a stream's position. A stream that ends short, or a count beyond
 // what the stream still holds when it can tell, fails as damaged data (naming `what`); large counts are
 // read in slices, so a false length takes no more memory than the stream really has. When given a
-// list, every byte read or skipped is appended to it, in order (what is read, as the same shared array).
+// record, every byte read or skipped is appended to it, in order (what is read as the same shared array).
 class StreamReader {
 public:
-    StreamReader(IStream *stream, const QString &what, QByteArrayList *record = nullptr);
+    StreamReader(IStream *stream, const QString &what, RecordBytes *record = nullptr);
     QByteArray read(quint64 count);
     void skip(quint64 count);
     // Fails as damaged data.
@@ -83,7 +84,7 @@ private:
 
     IStream *m_stream;
     QString m_what;
-    QByteArrayList *m_record;
+    RecordBytes *m_record;
     quint64 m_left = UINT64_MAX; // what the stream still holds, when it can tell
 };
 
@@ -106,10 +107,10 @@ private:
 class ChunkReader {
 public:
     // Reads and checks the magic and version (1 up to newestVersion). knownTags are the tags the caller
-    // handles; chunks of other tags are skipped. When given a list, every byte of the record read so
+    // handles; chunks of other tags are skipped. When given a record, every byte of the record read so
     // far is appended to it.
     ChunkReader(IStream *stream, const char (&magic)[5], uint16_t newestVersion, const QString &what,
-                std::initializer_list<const char *> knownTags, QByteArrayList *record = nullptr);
+                std::initializer_list<const char *> knownTags, RecordBytes *record = nullptr);
     uint16_t version() const { return m_version; }
 
     // The next chunk of a known tag; false after the end chunk, which leaves the stream just after the

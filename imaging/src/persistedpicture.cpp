@@ -304,7 +304,7 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
 
 Picture loadPersistedPicture(IStream *stream, PictureIdentity *identity)
 {
-    QByteArrayList record;
+    RecordBytes record;
     ChunkReader reader(stream, kMagic, kVersion, kWhat, {"HEAD", "PIXL", "MASK", "TMSK", "ICCP", "SRC "},
                        identity ? &record : nullptr);
     // Each known chunk at most once, HEAD first; the payloads are decoded once all are read.
@@ -344,7 +344,7 @@ Picture loadPersistedPicture(IStream *stream, PictureIdentity *identity)
     picture.transparency.colour = head.keyColour;
     picture.iccProfile = chunks.value("ICCP");
     if (identity)
-        *identity = PictureIdentity::ofPieces(record);
+        *identity = record.identity();
     return picture;
 }
 

@@ -34,8 +34,8 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
                           const Identity *identity = nullptr);
 
 // Reads exactly the bytes of one persisted picture, leaving the stream just after them, and gives the
-// MD5 of those bytes as the identity when asked (PictureIdentity::ofPieces: a small record is hashed
-// only when its identity is first read). The header's size is checked against the picture limits
+// MD5 of those bytes as the identity when asked (RecordBytes: a record under 4 MiB is hashed only
+// when its identity is first read). The header's size is checked against the picture limits
 // before anything is decoded, and every payload must decode to that size. Fails with ComFailure:
 // a failing stream with its own code, damaged or truncated data with HR_ERROR_INVALID_DATA, a newer
 // version with STG_E_OLDDLL.

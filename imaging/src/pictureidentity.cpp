@@ -12,8 +12,8 @@ namespace imaging {
 
 namespace {
 
-// Below this a block is hashed at once: a thread would cost more than it saves. Stored-record pieces
-// of this much or more are hashed at once too, rather than held beside their picture.
+// Below this a block is hashed at once: a thread would cost more than it saves. Stored-record bytes
+// past this much are hashed as they are read, rather than held beside their picture.
 constexpr SIZE_T kHashAsideBytes = SIZE_T(4) << 20;
 
 Identity piecesIdentity(const QByteArrayList &pieces)
@@ -112,11 +112,6 @@ PictureIdentity PictureIdentity::ofBlock(HGLOBAL block)
 
 PictureIdentity PictureIdentity::ofPieces(const QByteArrayList &pieces)
 {
-    qint64 size = 0;
-    for (const QByteArray &piece : pieces)
-        size += piece.size();
-    if (size >= qint64(kHashAsideBytes))
-        return piecesIdentity(pieces);
     PictureIdentity identity;
     identity.m_digest = std::make_shared<Digest>(pieces);
     return identity;
@@ -128,6 +123,32 @@ const Identity &PictureIdentity::get() const
         return m_value;
     m_digest->work();
     return m_digest->value;
+}
+
+void RecordBytes::append(const QByteArray &bytes)
+{
+    if (m_hash) {
+        m_hash->addData(bytes);
+        return;
+    }
+    m_pieces.append(bytes);
+    m_held += bytes.size();
+    if (m_held < qint64(kHashAsideBytes))
+        return;
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5);
+    for (const QByteArray &piece : m_pieces)
+        m_hash->addData(piece);
+    m_pieces.clear();
+}
+
+PictureIdentity RecordBytes::identity() const
+{
+    if (!m_hash)
+        return PictureIdentity::ofPieces(m_pieces);
+    const QByteArray md5 = m_hash->result();
+    Identity identity;
+    std::copy(md5.begin(), md5.end(), identity.begin());
+    return identity;
 }
 
 } // namespace imaging

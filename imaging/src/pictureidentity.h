@@ -10,6 +10,7 @@
 #include "platform/globalmemory.h"
 
 #include <QByteArrayList>
+#include <QCryptographicHash>
 
 #include <memory>
 
@@ -27,17 +28,32 @@ public:
     // The digest of the block's bytes, which becomes the identity's; the block is freed once hashed.
     // Small blocks are hashed here and now.
     static PictureIdentity ofBlock(HGLOBAL block);
-    // The digest of the pieces' bytes one after the other, worked out when first read; pieces of 4 MiB
-    // or more together are hashed here and now, so that they are not held beside the picture.
-    static PictureIdentity ofPieces(const QByteArrayList &pieces);
 
     const Identity &get() const;
     operator const Identity &() const { return get(); }
 
 private:
+    friend class RecordBytes;
+    // The digest of the pieces' bytes one after the other, worked out when first read.
+    static PictureIdentity ofPieces(const QByteArrayList &pieces);
+
     struct Digest;
     std::shared_ptr<Digest> m_digest; // set while the identity is a block's digest
     Identity m_value{};
+};
+
+// The bytes of a stored record as they are read, whose MD5 becomes the identity of the picture read
+// from it. Up to 4 MiB they are kept (shared with what was read) and hashed when the identity is first
+// asked; past that they are hashed as they come, so a large record is never held twice.
+class RecordBytes {
+public:
+    void append(const QByteArray &bytes);
+    PictureIdentity identity() const;
+
+private:
+    QByteArrayList m_pieces;
+    qint64 m_held = 0;
+    std::unique_ptr<QCryptographicHash> m_hash; // once the kept bytes reached 4 MiB
 };
 
 } // namespace imaging

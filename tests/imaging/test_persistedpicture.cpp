@@ -232,16 +232,23 @@ TEST_F(PersistedPicture, NullStreamAndReservedArgument)
 } // namespace
 
 // A loaded picture's identity is the MD5 of the record's bytes, however late it is first read: also
-// with a chunk the reader skips, and for a copy made before anyone asked.
+// with a chunk the reader skips, with one large enough that the record is hashed as it is read, and
+// for a copy made before anyone asked.
 TEST_F(PersistedPicture, LoadedIdentityIsTheRecordsDigest)
 {
     makePictures();
     ComPtr<IBitmap> original = newBitmap();
     ASSERT_EQ(original->LoadFile(wide(path("colour.png")).c_str(), 24), S_OK);
     const QByteArray plain = saved(original.get());
-    Record extended = Record::parse(plain);
-    extended.chunks.insert(extended.chunks.size() - 1, {QByteArray("XTRA"), QByteArray("skipped bytes")});
-    for (const QByteArray &bytes : {plain, extended.bytes()}) {
+    const auto withSkipped = [&plain](const QByteArray &payload) {
+        Record extended = Record::parse(plain);
+        extended.chunks.insert(extended.chunks.size() - 1, {QByteArray("XTRA"), payload});
+        return extended.bytes();
+    };
+    QByteArray large(5 << 20, Qt::Uninitialized); // past the bytes a record keeps unhashed
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 31 + (i >> 12));
+    for (const QByteArray &bytes : {plain, withSkipped("skipped bytes"), withSkipped(large)}) {
         imaging::Identity expected;
         const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
         std::copy(md5.begin(), md5.end(), expected.begin());
