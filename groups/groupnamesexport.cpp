@@ -66,11 +66,7 @@ void writeRows(CTheDocument &document, QTextStream &stream, const CString &group
         line.resize(0);
         line += CStringToQString(rows.GetRow(row).Description);
         line += QChar(kFieldSeparator);
-        for (UINT place = 0; place < rows.GetPositionCount(row); ++place) {
-            if (place > 0)
-                line += QLatin1String(kNameSeparator);
-            namer.AppendName(rows.GetPosition(row, place), line);
-        }
+        namer.AppendNames(rows.GetRow(row).Positions, QLatin1String(kNameSeparator), line);
         stream << line << kLineEnd;
     }
 }

@@ -8,6 +8,12 @@ namespace {
 constexpr std::pair<const char16_t *, bool> kPlaceFields[] = {
     {u"name-prefix", false}, {u"name-suffix", true}, {u"{prefix}", false}, {u"{suffix}", true}};
 
+// Starts reading the text's characters.
+void prefetchText(const CString &text)
+{
+    __builtin_prefetch(text.qstring().constData());
+}
+
 } // namespace
 
 GroupPlaceNamer::GroupPlaceNamer(CTheDocument &document, const CString &nameFormat)
@@ -58,15 +64,54 @@ CString GroupPlaceNamer::Name(const CGroupNames::POSITION &position) const
     return CString(name);
 }
 
+GroupPlaceNamer::FoundDetails GroupPlaceNamer::placeDetails(const CGroupNames::POSITION &position) const
+{
+    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty())
+        return std::nullopt;
+    return subjectDetails(position.SubjectKey);
+}
+
 void GroupPlaceNamer::AppendName(const CGroupNames::POSITION &position, QString &out) const
+{
+    FoundDetails found = placeDetails(position);
+    appendName(position, found, out);
+}
+
+void GroupPlaceNamer::AppendNames(const std::vector<CGroupNames::POSITION> &places, QLatin1String separator,
+                                  QString &out) const
+{
+    // Each pass only starts the reads the next one makes, so that they overlap.
+    for (const CGroupNames::POSITION &place : places)
+        prefetchText(place.SubjectKey);
+    std::vector<FoundDetails> found;
+    found.reserve(places.size());
+    for (const CGroupNames::POSITION &place : places) {
+        found.push_back(placeDetails(place));
+        if (found.back() && !found.back()->IsEmpty())
+            __builtin_prefetch(&*found.back()->begin());
+    }
+    for (const FoundDetails &values : found) {
+        if (!values)
+            continue;
+        for (const CDetailsValues::Entry &entry : *values) {
+            prefetchText(entry.first);
+            if (entry.second.vt == VT_BSTR)
+                __builtin_prefetch(entry.second.bstrVal);
+        }
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        appendName(places[i], found[i], out);
+    }
+}
+
+void GroupPlaceNamer::appendName(const CGroupNames::POSITION &position, FoundDetails &found, QString &out) const
 {
     if (position.Type == CGroupNames::POSITION::TypeText) {
         out += position.Text.qstring();
         return;
     }
-    if (position.Type != CGroupNames::POSITION::TypeSubject || position.SubjectKey.IsEmpty())
-        return;
-    std::optional<CDetailsValues> found = subjectDetails(position.SubjectKey);
     if (!found)
         return;
     CDetailsValues &values = *found;

@@ -29,10 +29,19 @@ public:
     CString Name(const CGroupNames::POSITION &position) const;
     // The same name appended to `out`.
     void AppendName(const CGroupNames::POSITION &position, QString &out) const;
+    // The names of a row's places appended to `out`, `separator` between them. Every subject of the
+    // row is looked up, and its values fetched ahead, before the first name is made: a large job's
+    // records lie far apart in memory, and reads made one after another would each wait in turn.
+    void AppendNames(const std::vector<CGroupNames::POSITION> &places, QLatin1String separator, QString &out) const;
 
 private:
+    using FoundDetails = std::optional<CDetailsValues>;
+    // The place's subject's detail values, or none for a place without a subject the job has.
+    FoundDetails placeDetails(const CGroupNames::POSITION &position) const;
     // The subject's detail values, or none for a subject the job does not have.
-    std::optional<CDetailsValues> subjectDetails(const CString &subjectId) const;
+    FoundDetails subjectDetails(const CString &subjectId) const;
+    // The place's name from its subject's values as placeDetails found them.
+    void appendName(const CGroupNames::POSITION &position, FoundDetails &found, QString &out) const;
 
     CTheDocument &m_document;
     CDetailsFields m_fields; // the templates below refer to these
