@@ -83,6 +83,25 @@ TEST_F(GroupNamesExport, EachGroupNamesByItsOwnFormat)
                                                       "[Group C]\r\n\r\nRow\tBen Cole\r\n\r\n\r\n");
 }
 
+// A row's subjects are looked up together before its names are made: each name keeps its own
+// subject's values and its own place's prefix and suffix, with and without a names format.
+TEST_F(GroupNamesExport, EachPlaceOfARowKeepsItsOwnValues)
+{
+    const CString plain = folder("A plain");
+    const CString formatted = folder("B formatted");
+    const CString ben = subject("Ben", "Cole", plain);
+    const CString eva = subject("Eva", "Dunn", plain);
+    const CString gone = subject("Cy", "Gone", plain);
+    document->DeleteItem(gone);
+    const CGroupNames row = rows({{"Row", {person(ben, "Dr"), person(gone, "Mr"), typed("Al"), person(eva, "", "Jr"),
+                                            person(ben, "", "MD")}}});
+    group(plain, "A", base("none"), {}, row);
+    group(formatted, "B", base("none", "@\"{prefix}\"@Last/@\"{suffix}\""), {}, row);
+    EXPECT_EQ(exported({plain, formatted}), "\uFEFF[Group A]\r\n\r\nRow\tDr Ben Cole, , Al, Eva Dunn Jr, Ben Cole MD\r\n"
+                                            "\r\n\r\n"
+                                            "[Group B]\r\n\r\nRow\tDrCole/, , Al, Dunn/Jr, Cole/MD\r\n\r\n\r\n");
+}
+
 TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
 {
     const CString upper = folder("ROOM B");
