@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -105,6 +106,21 @@ bool writeGroup(CTheDocument &document, QTextStream &stream, const CString &fold
     return whole;
 }
 
+// The values a comparison without regard to case compares, unit by unit: each unit folded, except
+// that the low half of a surrogate pair stands for its whole character folded. Names compare without
+// case as these values compare.
+std::u32string caseFoldedUnits(const QString &text)
+{
+    std::u32string folded(size_t(text.size()), U'\0');
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        const bool pairEnd = unit.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate();
+        folded[size_t(i)] =
+            char32_t(QChar::toCaseFolded(pairEnd ? QChar::surrogateToUcs4(text[i - 1], unit) : uint(unit.unicode())));
+    }
+    return folded;
+}
+
 } // namespace
 
 GroupNamesExportSettings &GetGroupNamesExportSettings()
@@ -138,12 +154,13 @@ bool WriteGroupNamesText(CTheDocument &document, QTextStream &stream, const CStr
 
 IdList OrderGroupNamesFolders(CTheDocument &document, const IdList &folders)
 {
-    std::vector<std::pair<QString, CString>> named;
+    // Each name folded once: the sort then compares plain units.
+    std::vector<std::pair<std::u32string, CString>> named;
     for (const CString &id : folders)
-        named.emplace_back(CStringToQString(document.GetFolderName(id)), id);
+        named.emplace_back(caseFoldedUnits(CStringToQString(document.GetFolderName(id))), id);
     const IdLess idLess;
     std::sort(named.begin(), named.end(), [&idLess](const auto &a, const auto &b) {
-        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        const int order = a.first.compare(b.first);
         return order != 0 ? order < 0 : idLess(a.second, b.second);
     });
     IdList ordered;

@@ -125,6 +125,32 @@ TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
     EXPECT_EQ(exported({bare}), "");
 }
 
+// Names folded once for the sort order as Qt's comparison without case orders them, beyond ASCII
+// too: special foldings, a sign folding to a letter, characters outside the basic plane.
+TEST_F(GroupNamesExport, FolderNamesOrderAsQtComparesThemWithoutCase)
+{
+    const char16_t *names[] = {u"\u00e4", u"\u00c4b",   u"\u00df",   u"SS",      u"ss",     u"\u01c5", u"\u01c6",
+                               u"\u03c3", u"\u03c2",   u"\u03a3",   u"\u0130", u"\u0131", u"i",      u"\u212a",
+                               u"k",      u"\U00010400", u"\U00010428", u"\U00010401x", u"\U000118a0", u"\uff41",
+                               u"a\u0301", u"A",       u""};
+    IdList folders;
+    std::vector<std::pair<QString, CString>> expected;
+    for (const char16_t *name : names) {
+        folders.push_back(folder(""));
+        document->SetFolderName(folders.back(), CString(name));
+        expected.emplace_back(QString::fromUtf16(name), folders.back());
+    }
+    const IdLess less;
+    std::sort(expected.begin(), expected.end(), [&less](const auto &a, const auto &b) {
+        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : less(a.second, b.second);
+    });
+    IdList ordered;
+    for (const auto &entry : expected)
+        ordered.push_back(entry.second);
+    EXPECT_EQ(OrderGroupNamesFolders(*document, folders), ordered);
+}
+
 TEST_F(GroupNamesExport, TheFileIsUtf8WithABomAndCrLfOnly)
 {
     const CString ben = subject("Zoë", "Ærø", room);
