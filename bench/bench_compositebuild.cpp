@@ -20,6 +20,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
+#include "model/groups/rownames.h"
 #include "platform/comclasses.h"
 #include "platform/dc.h"
 #include "render/compositionfill.h"
@@ -306,12 +307,13 @@ void RequestWithoutWaiting(benchmark::State &state)
 }
 BENCHMARK(RequestWithoutWaiting)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// A plain repeating source of subjects: each record answers through the subject's own source, the
-// lookups the featured text makes for its names.
+// A plain repeating source of the featured text's records: the subjects in row order, an empty id
+// where a row breaks, each row with its label. Each record answers through the subject's own source,
+// the lookups the featured text makes for its names.
 class SubjectList : public CInfoSource {
 public:
-    SubjectList(CTheDocument *document, const std::vector<CString> &subjects)
-        : CInfoSource(document), m_subjects(subjects), m_at(subjects.size())
+    SubjectList(CTheDocument *document, const std::vector<CString> &subjects, const std::vector<CString> &labels)
+        : CInfoSource(document), m_subjects(subjects), m_labels(labels), m_at(subjects.size())
     {
     }
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override
@@ -324,16 +326,22 @@ public:
     {
         m_at = m_at >= m_subjects.size() ? 0 : m_at + 1;
         m_current.reset();
+        if (m_at >= m_subjects.size() || m_subjects[m_at].IsEmpty())
+            ++m_row;
         if (m_at >= m_subjects.size())
             return false;
         m_current = std::make_unique<CItemInfoSource>(GetDocument(), m_subjects[m_at]);
         return true;
     }
+    bool IsRowBreak() override { return m_at < m_subjects.size() && m_subjects[m_at].IsEmpty(); }
+    CString GetRowHeader() override { return m_row < m_labels.size() ? m_labels[m_row] : CString(); }
     void EndRecords() override { m_current.reset(); }
 
 private:
     const std::vector<CString> &m_subjects;
+    const std::vector<CString> &m_labels;
     size_t m_at;
+    size_t m_row = 0;
     std::unique_ptr<CItemInfoSource> m_current;
 };
 
@@ -415,7 +423,14 @@ void FillFeaturedText(benchmark::State &state)
         ours += Seconds(t);
         ComPtr<IImage> copy;
         featuredImage->Clone(copy.put());
-        SubjectList list(job.document.get(), page->GetFeaturedSubjects());
+        // The same records as the featured text: its subjects with the row breaks and labels.
+        INT32 rows = 0;
+        const std::vector<CString> subjects = CCompositePage::FeaturedSubjectList(page->GetModeState(0), rows);
+        const RowNamesSettings settings;
+        std::vector<CString> labels;
+        for (const QString &caption : RowNames(settings).MakeRowNames(rows))
+            labels.emplace_back(caption + settings.Delimiter);
+        SubjectList list(job.document.get(), subjects, labels);
         t = Clock::now();
         RenderComposition(copy.get(), &list, false, 0);
         peer += Seconds(t);
