@@ -118,12 +118,14 @@ private:
         const CString *subject = nullptr;
     };
     static constexpr size_t kFirstSize = 16;
+    // 2^64 divided by the golden ratio: a multiplication that spreads neighbouring counters.
+    static constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
     static uint64_t keyOf(INT32 counter, INT32 group) { return (uint64_t(uint32_t(group)) << 32) | uint32_t(counter); }
     // The slot holding the key, or the empty slot where it goes: at most half the slots are used.
     size_t probe(uint64_t key) const
     {
         const size_t mask = m_slots.size() - 1;
-        size_t at = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        size_t at = size_t((key * kSpread) >> 32) & mask;
         while (m_slots[at].subject && m_slots[at].key != key)
             at = (at + 1) & mask;
         return at;
