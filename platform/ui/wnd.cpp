@@ -669,6 +669,9 @@ ScrollWnd::ScrollWnd(QWidget *parent)
         QScrollBar *bar = o == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
         Connect(bar, &QScrollBar::actionTriggered, this, [this, o](int action) { onAction(o, action); });
         Connect(bar, &QScrollBar::sliderReleased, this, [this, o] { onReleased(o); });
+        // Every range is set with its bar's policy (ScrollInfo::apply), which lays the area out at once;
+        // the relayout Qt would queue after each range change only costs a posted event.
+        QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     }
 }
 
