@@ -315,6 +315,36 @@ TEST(GroupNamesWorkingCopy, IdsSharingAHashAreToldApart)
     RandomEditsKeepTheMapInStep(ids);
 }
 
+// A loaded group, whose places are entered all at once: two subjects that share a hash, placed
+// alternately a few or many times among others, are found at their own places in row order.
+TEST(GroupNamesWorkingCopy, ALoadedGroupFindsEachSubjectsPlacesInOrder)
+{
+    const std::vector<CString> alike = IdsSharingAHash();
+    for (const UINT each : {2u, 3u, 40u}) {
+        SCOPED_TRACE(each);
+        CGroupNames names;
+        names.Clear();
+        for (UINT r = 0; r < 2; ++r) {
+            const UINT row = names.AddRow(CString("Row"), 0);
+            for (UINT p = 0; p < each; ++p) {
+                names.AddPosition(row, SubjectPosition(alike[(p + r) % 2]));
+                names.AddPosition(row, SubjectPosition(CString(std::to_string(p).c_str())));
+                names.AddPosition(row, Text("T"));
+            }
+        }
+        CGroupNamesWorkingCopy copy;
+        copy.Load(names);
+        EXPECT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
+        for (const CString &id : alike) {
+            const auto places = copy.GetPlaces(id);
+            ASSERT_EQ(size_t(places.second - places.first), size_t(each));
+            EXPECT_TRUE(std::is_sorted(places.first, places.second, [](const Place &a, const Place &b) {
+                return a.row != b.row ? a.row < b.row : a.position < b.position;
+            })) << "in the order they came in";
+        }
+    }
+}
+
 } // namespace
 
 namespace {
