@@ -123,4 +123,30 @@ TEST(ScrollWnd, ARangeShowsOrHidesTheBarAtOnceAndQueuesNothing)
     }
 }
 
+TEST(ScrollWnd, ARangeSetWhileHiddenShowsWithTheWindow)
+{
+    uitest::App();
+    for (const bool parentHidden : {false, true}) {
+        SCOPED_TRACE(parentHidden ? "its parent hidden" : "itself hidden");
+        QWidget parent;
+        parent.resize(300, 200);
+        auto *window = new Scroller;
+        window->setParent(&parent);
+        window->resize(200, 100);
+        parent.show();
+        QCoreApplication::sendPostedEvents();
+        QWidget &hidden = parentHidden ? parent : static_cast<QWidget &>(*window);
+        hidden.hide();
+        ui::SCROLLINFO info;
+        info.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+        info.nMax = 99;
+        info.nPage = 10;
+        window->SetScrollInfo(ui::SB_VERT, info);
+        QCoreApplication::sendPostedEvents();
+        hidden.show();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(window->verticalScrollBar()->isVisible());
+    }
+}
+
 } // namespace
