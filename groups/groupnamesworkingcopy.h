@@ -82,7 +82,10 @@ private:
     void unplace(UINT row, UINT position);
     // Enters every subject place anew, after a change that moves many places.
     void placeAll();
-    const CString &SubjectAt(const GroupPlace &at) const override { return GetPosition(at.row, at.position).SubjectKey; }
+    const CString &SubjectAt(const GroupPlace &at) const override
+    {
+        return GetPosition(at.row, at.position).SubjectKey;
+    }
 
     // The rows as loaded, shared with the names they came from until the first change; then m_rows.
     CGroupNames m_loaded;

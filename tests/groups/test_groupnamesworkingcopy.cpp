@@ -263,7 +263,8 @@ void RandomEditsKeepTheMapInStep(const std::vector<CString> &ids)
         ASSERT_EQ(LookedUpPlaces(copy), RecountPlaces(copy)) << "after edit " << edit;
         for (const CString &id : ids) {
             const auto recount = RecountPlaces(copy);
-            const auto counted = std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
+            const auto counted =
+                std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
             ASSERT_EQ(copy.GetPlacedCount(id), size_t(counted)) << "after edit " << edit;
         }
     }
