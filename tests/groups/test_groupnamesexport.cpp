@@ -93,13 +93,14 @@ TEST_F(GroupNamesExport, EachPlaceOfARowKeepsItsOwnValues)
     const CString eva = subject("Eva", "Dunn", plain);
     const CString gone = subject("Cy", "Gone", plain);
     document->DeleteItem(gone);
-    const CGroupNames row = rows({{"Row", {person(ben, "Dr"), person(gone, "Mr"), typed("Al"), person(eva, "", "Jr"),
-                                            person(ben, "", "MD")}}});
+    const CGroupNames row = rows(
+        {{"Row", {person(ben, "Dr"), person(gone, "Mr"), typed("Al"), person(eva, "", "Jr"), person(ben, "", "MD")}}});
     group(plain, "A", base("none"), {}, row);
     group(formatted, "B", base("none", "@\"{prefix}\"@Last/@\"{suffix}\""), {}, row);
-    EXPECT_EQ(exported({plain, formatted}), "\uFEFF[Group A]\r\n\r\nRow\tDr Ben Cole, , Al, Eva Dunn Jr, Ben Cole MD\r\n"
-                                            "\r\n\r\n"
-                                            "[Group B]\r\n\r\nRow\tDrCole/, , Al, Dunn/Jr, Cole/MD\r\n\r\n\r\n");
+    EXPECT_EQ(exported({plain, formatted}),
+              "\uFEFF[Group A]\r\n\r\nRow\tDr Ben Cole, , Al, Eva Dunn Jr, Ben Cole MD\r\n"
+              "\r\n\r\n"
+              "[Group B]\r\n\r\nRow\tDrCole/, , Al, Dunn/Jr, Cole/MD\r\n\r\n\r\n");
 }
 
 TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
@@ -129,10 +130,10 @@ TEST_F(GroupNamesExport, FoldersGoByNameWithoutCaseThenById)
 // too: special foldings, a sign folding to a letter, characters outside the basic plane.
 TEST_F(GroupNamesExport, FolderNamesOrderAsQtComparesThemWithoutCase)
 {
-    const char16_t *names[] = {u"\u00e4", u"\u00c4b",   u"\u00df",   u"SS",      u"ss",     u"\u01c5", u"\u01c6",
-                               u"\u03c3", u"\u03c2",   u"\u03a3",   u"\u0130", u"\u0131", u"i",      u"\u212a",
-                               u"k",      u"\U00010400", u"\U00010428", u"\U00010401x", u"\U000118a0", u"\uff41",
-                               u"a\u0301", u"A",       u""};
+    const char16_t *names[] = {
+        u"\u00e4",     u"\u00c4b",     u"\u00df",     u"SS",     u"ss",      u"\u01c5", u"\u01c6", u"\u03c3",
+        u"\u03c2",     u"\u03a3",      u"\u0130",     u"\u0131", u"i",       u"\u212a", u"k",      u"\U00010400",
+        u"\U00010428", u"\U00010401x", u"\U000118a0", u"\uff41", u"a\u0301", u"A",      u""};
     IdList folders;
     std::vector<std::pair<QString, CString>> expected;
     for (const char16_t *name : names) {
