@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -44,6 +45,17 @@ Spare &spare()
     return *kept;
 }
 
+// Lets the kernel take the whole pages within the bytes when it needs memory (their contents are
+// then zeros); until it does, writing to them takes them back without a fault.
+void lendPages(char *bytes, SIZE_T size)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_FREE);
+}
+
 // Takes the spare for a new block of `bytes` when it fits without wasting more than half as much again.
 bool takeSpare(SIZE_T bytes, char *&taken, SIZE_T &capacity)
 {
@@ -60,8 +72,9 @@ bool takeSpare(SIZE_T bytes, char *&taken, SIZE_T &capacity)
 void release(char *bytes, SIZE_T capacity)
 {
     if (capacity >= kHugePagesFrom && capacity <= kLargestSpare) {
+        lendPages(bytes, capacity);
         Spare &s = spare();
-        std::unique_lock<std::mutex> hold(s.lock);
+        std::lock_guard<std::mutex> hold(s.lock);
         std::swap(s.bytes, bytes);
         s.capacity = capacity;
     }
