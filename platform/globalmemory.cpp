@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,9 +28,9 @@ void adviseHugePages(char *bytes, SIZE_T size)
 // The memory of the last large block freed, kept for the next large block: a picture handed over
 // after another one then fills memory that is already the process's, rather than pages the kernel
 // must clear first, which costs more than the copy itself. Only one is kept, of at most
-// kLargestSpare bytes; its pages are lent back to the kernel (MADV_FREE), which may take them under
-// memory pressure.
-constexpr SIZE_T kLargestSpare = SIZE_T(512) << 20;
+// kLargestSpare bytes (the packed DIB of a picture of about 89 MP). Its pages stay the process's: lending them back
+// to the kernel (MADV_FREE) made refilling them cost about as much as fresh pages.
+constexpr SIZE_T kLargestSpare = SIZE_T(256) << 20;
 
 struct Spare {
     std::mutex lock;
@@ -43,17 +42,6 @@ Spare &spare()
 {
     static Spare *kept = new Spare; // never destroyed: threads may free blocks while the process ends
     return *kept;
-}
-
-// Lets the kernel take the whole pages within the bytes when it needs memory (their contents are
-// then zeros); until it does, writing to them takes them back without a fault.
-void lendPages(char *bytes, SIZE_T size)
-{
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_FREE);
 }
 
 // Takes the spare for a new block of `bytes` when it fits without wasting more than half as much again.
@@ -72,7 +60,6 @@ bool takeSpare(SIZE_T bytes, char *&taken, SIZE_T &capacity)
 void release(char *bytes, SIZE_T capacity)
 {
     if (capacity >= kHugePagesFrom && capacity <= kLargestSpare) {
-        lendPages(bytes, capacity);
         Spare &s = spare();
         std::lock_guard<std::mutex> hold(s.lock);
         std::swap(s.bytes, bytes);
