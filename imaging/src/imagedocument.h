@@ -102,6 +102,7 @@ private:
     mutable EntryIndex m_index; // kept in step with every change of m_entries; lookups build it
     std::map<QString, ComPtr<IImage>> m_named;
     ConnectionPoints m_points;
+    ConnectionPoint &m_events = m_points.point(IID_IImageEvents); // found once: every change raises it
     bool m_dirty = false;
 };
 

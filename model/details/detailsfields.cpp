@@ -2,6 +2,7 @@
 
 #include "foundation/myexception.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -11,6 +12,9 @@ namespace {
 {
     throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
 }
+
+constexpr char16_t kUpperAsciiEnd = 0x80;
+constexpr char16_t kUpperCaseOffset = u'a' - u'A';
 
 CString Upper(const CString &name)
 {
@@ -95,7 +99,20 @@ const CDetailsField &CDetailsFields::LookupKey(const CString &name) const
 
 const CDetailsField *CDetailsFields::FindKey(const CString &name) const
 {
-    return Find(m_data->byName, Upper(name));
+    // Field references are looked up per value asked for, and their names are nearly always ASCII:
+    // those are upper-cased, as MakeUpper maps ASCII, into one text per thread that keeps its memory
+    // between look-ups. Other names take MakeUpper itself.
+    const QString &text = name.qstring();
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < kUpperAsciiEnd; }))
+        return Find(m_data->byName, Upper(name));
+    thread_local QString upper;
+    upper.resize(text.size());
+    std::transform(text.begin(), text.end(), upper.begin(), [](QChar c) {
+        const char16_t unit = c.unicode();
+        return QChar(ushort(unit >= u'a' && unit <= u'z' ? unit - kUpperCaseOffset : unit));
+    });
+    // The key shares the thread's text only while the look-up runs, so the next call writes in place.
+    return Find(m_data->byName, CString(upper));
 }
 
 bool CDetailsFields::ContainsNumber(int special) const
