@@ -73,6 +73,12 @@ void DesignItem::changed()
     }
     Reached items;
     reach(items);
+    // With no sink on any of them, nothing but the items runs while the event does, so none can go.
+    if (std::none_of(items.begin(), items.end(), [](const DesignItem *item) { return item->listened(); })) {
+        for (DesignItem *item : items)
+            item->raiseChanged(0);
+        return;
+    }
     // A sink may let go of any of them while the event runs.
     QVarLengthArray<ComPtr<IImage>, kUsualContainers> held;
     for (DesignItem *item : items)

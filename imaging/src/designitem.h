@@ -88,6 +88,8 @@ protected:
 
     // Raises the item's own change event; only documents have one.
     virtual void raiseChanged(LONG) {}
+    // Whether a sink is connected to the item's own change event.
+    virtual bool listened() const { return false; }
     // The class's own part of the stored body; nothing by default.
     virtual void saveOwn(StoredBodyWriter &) const {}
     virtual void loadOwn(StoredBodyReader &) {}

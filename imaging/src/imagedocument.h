@@ -72,6 +72,7 @@ private:
     ~ImageDocument() override;
 
     void raiseChanged(LONG hint) override;
+    bool listened() const override { return m_events.connected(); }
     // Stored: uint32 n entries {var key, str name, frame, region, item reference}, then uint32 m named
     // objects {str name, reference} in name order.
     void saveOwn(StoredBodyWriter &out) const override;
