@@ -101,18 +101,18 @@ const CDetailsField *CDetailsFields::FindKey(const CString &name) const
 {
     // Field references are looked up per value asked for, and their names are nearly always ASCII:
     // those are upper-cased, as MakeUpper maps ASCII, into one text per thread that keeps its memory
-    // between look-ups. Other names take MakeUpper itself.
-    const QString &text = name.qstring();
-    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < kUpperAsciiEnd; }))
-        return Find(m_data->byName, Upper(name));
-    thread_local QString upper;
-    upper.resize(text.size());
-    std::transform(text.begin(), text.end(), upper.begin(), [](QChar c) {
-        const char16_t unit = c.unicode();
-        return QChar(ushort(unit >= u'a' && unit <= u'z' ? unit - kUpperCaseOffset : unit));
-    });
-    // The key shares the thread's text only while the look-up runs, so the next call writes in place.
-    return Find(m_data->byName, CString(upper));
+    // between look-ups. A name with any other unit takes MakeUpper itself.
+    thread_local CString upper;
+    const int length = name.GetLength();
+    const char16_t *in = name.GetString();
+    char16_t *out = upper.GetBufferSetLength(length);
+    for (int i = 0; i < length; ++i) {
+        const char16_t unit = in[i];
+        if (unit >= kUpperAsciiEnd)
+            return Find(m_data->byName, Upper(name));
+        out[i] = unit >= u'a' && unit <= u'z' ? char16_t(unit - kUpperCaseOffset) : unit;
+    }
+    return Find(m_data->byName, upper);
 }
 
 bool CDetailsFields::ContainsNumber(int special) const
