@@ -90,7 +90,7 @@ void LinesOfFolderOrders(benchmark::State &state)
                 const bool unidentified = row.owner.type == 0;
                 Key key(row.folderLabel, unidentified, row.owner.type, unidentified ? row.suppliedName : CString(),
                         unidentified ? row.itemKey : CString(), row.ownerSortText, IdKey(row.owner.id),
-                        row.packageSequence, row.orderKey, row.position);
+                        row.packageSequence, row.OrderKey(), row.position);
                 keyed.emplace_back(std::move(key), std::move(row));
             }
             std::shuffle(keyed.begin(), keyed.end(), random);

@@ -26,8 +26,9 @@ struct FolderOrder {
 
 // One item line of a database job's report: its owner and folder label, and what orders the lines:
 // the owner's sort text, the name supplied with an item of the unidentified object, the item's key,
-// its package's sequence number, its order's key and its position in the order. The item and the
-// customer are read from the order the line shares with the other lines of that order.
+// its package's sequence number, its order's key and its position in the order. The item, the
+// order's key and source and the customer are read from the order the line shares with the other
+// lines of that order.
 struct FolderOrderRow {
     CString folderLabel;
     CString folderId;
@@ -36,12 +37,12 @@ struct FolderOrderRow {
     CString suppliedName;
     CString itemKey;
     int packageSequence = 0;
-    CString orderKey;
     int position = 0;
-    LONG source = 0;
     std::shared_ptr<const FolderOrder> order;
 
     const COrderItem &Item() const { return order->items[position]; }
+    const CString &OrderKey() const { return order->key; }
+    LONG Source() const { return order->source; }
     const CCustomer &Customer() const { return *order->customer; }
 };
 

@@ -163,7 +163,7 @@ TEST_F(FolderOrdersDatabaseTest, EachLineReadsTheCustomerOfItsOrder)
     order("O5", 0, 1, {Unidentified(OrderItem("j1", 0, CString(), "P1", 1), "Jones")}, "K1");
     std::map<std::string, std::string> customers;
     for (const FolderOrderRow &row : GetFolderOrderRows(*document, CString()))
-        customers[row.orderKey.qstring().toStdString()] =
+        customers[row.OrderKey().qstring().toStdString()] =
             (row.Customer().Lastname + CString("/") + row.Customer().Firstname).qstring().toStdString();
     EXPECT_EQ(customers, (std::map<std::string, std::string>{
                              {"O0", "/"}, {"O1", "Kay/Kim"}, {"O2", "/Lee"}, {"O3", "/"}, {"O5", "Kay/Kim"}}));
@@ -275,7 +275,7 @@ TEST(FolderOrderRows, SortAsTheReferenceDoes)
             row.itemKey = pick({"i1", "i2", "I1"});
         }
         row.packageSequence = int(random() % 3);
-        row.orderKey = pick({"O1", "o1", "O2"});
+        row.order = std::make_shared<const FolderOrder>(FolderOrder{pick({"O1", "o1", "O2"})});
         row.position = int(random() % 3);
         rows.push_back(row);
     }
@@ -284,7 +284,7 @@ TEST(FolderOrderRows, SortAsTheReferenceDoes)
     const auto json = [](const FolderOrderRow &row, bool withFolder) {
         QJsonArray fields{row.folderLabel.qstring(),   int(row.owner.type),        row.owner.id.qstring(),
                           row.ownerSortText.qstring(), row.suppliedName.qstring(), row.itemKey.qstring(),
-                          row.packageSequence,         row.orderKey.qstring(),     row.position};
+                          row.packageSequence,         row.OrderKey().qstring(),   row.position};
         if (withFolder)
             fields.append(row.folderId.qstring());
         return fields;
@@ -372,6 +372,7 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
 
     std::mt19937 random(5);
     int item = 0;
+    std::map<CString, CString> orderOfItem;
     for (int o = 0; o < 40; ++o) {
         QList<COrderItem> items;
         for (int i = 0; i < 1 + int(random() % 4); ++i, ++item) {
@@ -386,6 +387,8 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
             items.append(made);
         }
         const std::string key = "O" + std::to_string(random() % 1000) + "-" + std::to_string(o);
+        for (const COrderItem &made : items)
+            orderOfItem[made.key] = CString(key.c_str());
         order(key.c_str(), LONG(o % 3), 1, items);
     }
 
@@ -398,7 +401,7 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
         EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
         // Each line reads its own item and order from the orders the lines share.
         EXPECT_EQ(rows[r].Item().key, rows[r].itemKey) << r;
-        EXPECT_EQ(rows[r].order->key, rows[r].orderKey) << r;
+        EXPECT_EQ(rows[r].OrderKey(), orderOfItem.at(rows[r].itemKey)) << r;
     }
 }
 
