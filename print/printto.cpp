@@ -81,16 +81,27 @@ void packRow(const QRgb *from, int width, uint8_t *to)
     }
 }
 
+// A row of RGB888 pixels as blue, green and red bytes.
+void swapRow(const uint8_t *from, int width, uint8_t *to)
+{
+    for (int x = 0; x < width; ++x, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
 // The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
 // resolution in dots per metre. Null when the memory cannot be had. Written in one pass from the
-// device's own 32-bit pixels (other formats are made so through RGB888, which keeps their colours
-// as they were packed before): a page at print resolution is tens of megabytes, and each copy of it
-// costs as much as its encoding.
+// device's own pixels, 24-bit (a DIB section) or 32-bit (other formats are made RGB888 first):
+// a page at print resolution is tens of megabytes, and each copy of it costs as much as its
+// encoding.
 HGLOBAL packedDib(const QImage &picture)
 {
-    const QImage pixels = picture.format() == QImage::Format_RGB32
+    const bool wide = picture.format() == QImage::Format_RGB32;
+    const QImage pixels = wide || picture.format() == QImage::Format_RGB888
                               ? picture
-                              : picture.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+                              : picture.convertToFormat(QImage::Format_RGB888);
     const int width = pixels.width();
     const int height = pixels.height();
     const std::size_t rowBytes = std::size_t(width) * 3;
@@ -114,7 +125,10 @@ HGLOBAL packedDib(const QImage &picture)
     // A DIB's rows run bottom-up with blue first, their padding zero.
     for (int y = 0; y < height; ++y) {
         uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
-        packRow(reinterpret_cast<const QRgb *>(pixels.constScanLine(y)), width, to);
+        if (wide)
+            packRow(reinterpret_cast<const QRgb *>(pixels.constScanLine(y)), width, to);
+        else
+            swapRow(pixels.constScanLine(y), width, to);
         std::memset(to + rowBytes, 0, stride - rowBytes);
     }
     GlobalUnlock(block);
