@@ -101,7 +101,8 @@ bool CReportOrders::GetRow(std::vector<Variant> &values)
     size_t column = 0;
     values[column++] = Variant(!unidentified && row.owner == m_lastOwner
                                    ? CString("..")
-                                   : GetOwnerDisplayName(m_document, row.owner, row.suppliedName));
+                                   : GetOwnerDisplayName(m_document, row.owner,
+                                                         unidentified ? row.SuppliedName() : CString()));
     m_lastOwner = row.owner;
     const COrderItem &item = row.Item();
     values[column++] = Variant(m_document.GetPackageTitle(item.packageKey));
@@ -233,10 +234,11 @@ std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
     return std::nullopt;
 }
 
-OwnerKey ownerKeyOf(const FolderOrderRow &row)
+// The key holds the supplied name it refers to.
+OwnerKey ownerKeyOf(const FolderOrderRow &row, const CString &suppliedName)
 {
-    return {row.owner, IdRank::Of(row.owner.id), IsUnidentifiedOwner(row.owner), row.ownerSortText, row.suppliedName,
-            row.itemKey};
+    return {row.owner, IdRank::Of(row.owner.id), IsUnidentifiedOwner(row.owner), row.ownerSortText, suppliedName,
+            row.ItemKey()};
 }
 
 // Ranks of values among the distinct ones: equal ranks for values neither of which comes first.
@@ -448,14 +450,11 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
         const ItemLine &line = *placed;
         const OwnerFacts &owner = *line.owner;
         const FolderOrder &record = orders[line.order];
-        const COrderItem &item = record.items[line.position];
         FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
         row.owner = owner.owner.owner;
         row.ownerSortText = owner.sortText;
-        row.suppliedName = owner.unidentified ? owner.suppliedName : item.GetIdentification().GetText();
-        row.itemKey = item.key;
         row.packageSequence = line.packageSequence;
         row.position = line.position;
         row.order = std::shared_ptr<const FolderOrder>(held, &record);
@@ -463,11 +462,19 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
     return rows;
 }
 
+CString FolderOrderRow::SuppliedName() const
+{
+    return Item().GetIdentification().GetText();
+}
+
 bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
 {
     if (a.folderId != b.folderId && a.folderLabel != b.folderLabel)
         return a.folderLabel < b.folderLabel;
-    if (const std::optional<bool> byOwner = ownerDecides(ownerKeyOf(a), ownerKeyOf(b)))
+    const bool named = IsUnidentifiedOwner(a.owner) && IsUnidentifiedOwner(b.owner);
+    const CString nameA = named ? a.SuppliedName() : CString();
+    const CString nameB = named ? b.SuppliedName() : CString();
+    if (const std::optional<bool> byOwner = ownerDecides(ownerKeyOf(a, nameA), ownerKeyOf(b, nameB)))
         return *byOwner;
     if (a.packageSequence != b.packageSequence)
         return a.packageSequence < b.packageSequence;

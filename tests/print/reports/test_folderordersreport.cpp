@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace reporttest;
 
@@ -270,20 +271,27 @@ TEST(FolderOrderRows, SortAsTheReferenceDoes)
         static const std::map<CString, CString> sortTexts = {{"1", "Kay"}, {"2", "kay"}, {"10", "Kay"},
                                                              {"x", ""},    {"X", "Lee"}, {"?", ""}};
         row.ownerSortText = sortTexts.at(row.owner.id);
+        COrderItem item;
         if (owner == 0) { // only the unidentified object's rows go by these
-            row.suppliedName = pick({"", "Smith", "smith"});
-            row.itemKey = pick({"i1", "i2", "I1"});
+            const CString suppliedName = pick({"", "Smith", "smith"});
+            if (!suppliedName.IsEmpty())
+                item.identification = std::make_shared<COrderItemIdentifiySubject>(suppliedName, CString(), CString(),
+                                                                                   CString(), CString());
+            item.key = pick({"i1", "i2", "I1"});
         }
         row.packageSequence = int(random() % 3);
-        row.order = std::make_shared<const FolderOrder>(FolderOrder{pick({"O1", "o1", "O2"})});
+        FolderOrder order{pick({"O1", "o1", "O2"})};
         row.position = int(random() % 3);
+        for (int p = 0; p <= row.position; ++p)
+            order.items.append(p == row.position ? item : COrderItem());
+        row.order = std::make_shared<const FolderOrder>(order);
         rows.push_back(row);
     }
     // The rows as the reference reads them; the folder id is left out of the result, since rows that
     // differ in it alone may come in either order.
     const auto json = [](const FolderOrderRow &row, bool withFolder) {
         QJsonArray fields{row.folderLabel.qstring(),   int(row.owner.type),        row.owner.id.qstring(),
-                          row.ownerSortText.qstring(), row.suppliedName.qstring(), row.itemKey.qstring(),
+                          row.ownerSortText.qstring(), row.SuppliedName().qstring(), row.ItemKey().qstring(),
                           row.packageSequence,         row.OrderKey().qstring(),   row.position};
         if (withFolder)
             fields.append(row.folderId.qstring());
@@ -397,12 +405,14 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
     std::vector<FolderOrderRow> sorted = rows;
     std::shuffle(sorted.begin(), sorted.end(), random);
     std::sort(sorted.begin(), sorted.end(), CompareFolderOrderRows);
+    std::set<CString> itemKeys;
     for (size_t r = 0; r < rows.size(); ++r) {
-        EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
+        EXPECT_EQ(rows[r].ItemKey(), sorted[r].ItemKey()) << r;
         // Each line reads its own item and order from the orders the lines share.
-        EXPECT_EQ(rows[r].Item().key, rows[r].itemKey) << r;
-        EXPECT_EQ(rows[r].OrderKey(), orderOfItem.at(rows[r].itemKey)) << r;
+        itemKeys.insert(rows[r].ItemKey());
+        EXPECT_EQ(rows[r].OrderKey(), orderOfItem.at(rows[r].ItemKey())) << r;
     }
+    EXPECT_EQ(int(itemKeys.size()), item);
 }
 
 // The page of each command, as pdfinfo reads it, for a job file and for a database job.
