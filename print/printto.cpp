@@ -295,13 +295,15 @@ ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
         CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
     ComCheck(picture->Initialize(0));
     HGLOBAL block = packedDib(bitmap.GetImage());
+    // The device's pixels go before the picture takes the DIB, so that the picture's own pixels can
+    // have their memory rather than pages of their own.
+    bitmap.DeleteObject();
     if (!block)
         ComCheck(E_OUTOFMEMORY);
     const HRESULT taken = picture->SetHBitmap(block);
     if (FAILED(taken))
         GlobalFree(block);
     ComCheck(taken);
-    bitmap.DeleteObject();
     ComPtr<IBitmapResolution> resolution;
     ComCheck(picture.query(resolution));
     ComCheck(resolution->SetResolution(xDpi, yDpi));
