@@ -35,6 +35,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const CString kPrintError("Print Error");
@@ -81,10 +85,33 @@ void packRow(const QRgb *from, int width, uint8_t *to)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Five pixels a step, 16 bytes read and written, the last of them written again by the next step;
+// answers how many pixels it swapped. Only this function is compiled for SSSE3; it runs only where
+// the processor has it.
+__attribute__((target("ssse3"))) int swapFives(const uint8_t *from, int width, uint8_t *to)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; x + 6 <= width; x += 5, from += 15, to += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), order));
+    return x;
+}
+#endif
+
 // A row of RGB888 pixels as blue, green and red bytes.
 void swapRow(const uint8_t *from, int width, uint8_t *to)
 {
-    for (int x = 0; x < width; ++x, from += 3, to += 3) {
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        x = swapFives(from, width, to);
+    from += 3 * x;
+    to += 3 * x;
+#endif
+    for (; x < width; ++x, from += 3, to += 3) {
         to[0] = from[2];
         to[1] = from[1];
         to[2] = from[0];
