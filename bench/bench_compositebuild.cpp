@@ -1,13 +1,14 @@
 // Building a composite page's composition on a job file. The mode-0 composition of a page whose
 // arrangements are done, against cloning the block design once per subject with its fields filled
 // from a plain source of the subject's name, the featured text filled from a plain list of the
-// names, plus one parse of the page design (the copies, fills and walk the build cannot do
-// without); goal build_vs_clones at most 2.
+// names (with the row breaks and labels the featured text shows), plus one parse of the page design
+// (the copies, fills and walk the build cannot do without); goal build_vs_clones at most 2.
 // Requests that do not wait while the solve is held, each on a fresh state, against as many
 // PrepareComposition calls alone; goal request_vs_prepare at most 1.1 (it never waits). The same-size
 // pass over every subject's name text, against the MeasureFit calls it makes; goal equalize_vs_measure
 // at most 1.3. Filling the featured text with every subject's name, against filling the same text
-// item from a plain list of the subjects; goal featured_vs_list at most 1.2. The first picture of a
+// item from a plain list of the same records (the subjects in row order, row breaks and labels);
+// goal featured_vs_list at most 1.2. The first picture of a
 // page on screen (layout pass and prepared design while its solve is held), against one frame at
 // 60 Hz; goal first_vs_frame at most 1.
 // Reported: the time of one pass (of one request) and the ratios. Sizes: 100, 250 and 500 subjects
@@ -20,6 +21,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/imaging.h"
 #include "imaging/include/hvz/textitem.h"
+#include "model/groups/rownames.h"
 #include "platform/comclasses.h"
 #include "platform/dc.h"
 #include "render/compositionfill.h"
@@ -161,30 +163,69 @@ struct Job {
     CString key;
 };
 
-// A plain repeating source of names.
-class NameList : public CInfoSource {
+// A plain repeating list of the featured text's records: in row order, an empty entry where a row
+// breaks, each row with its label, as the featured text lists them.
+class RowList : public CInfoSource {
 public:
-    explicit NameList(const std::vector<CString> &names) : CInfoSource(nullptr), m_names(names) {}
-    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
+    RowList(CTheDocument *document, const std::vector<CString> &records, const std::vector<CString> &labels)
+        : CInfoSource(document), m_records(records), m_labels(labels), m_at(records.size())
     {
-        if (m_at >= m_names.size())
-            return false;
-        const CString &name = m_names[m_at];
-        value->vt = VT_BSTR;
-        value->bstrVal = SysAllocStringLen(name.GetString(), UINT(name.GetLength()));
-        return true;
     }
     bool IsMultiple() override { return true; }
-    void Rewind() override { m_at = m_names.size(); }
+    void Rewind() override { m_at = m_records.size(); }
     bool NextRecord() override
     {
-        m_at = m_at >= m_names.size() ? 0 : m_at + 1;
-        return m_at < m_names.size();
+        m_at = m_at >= m_records.size() ? 0 : m_at + 1;
+        if (m_at >= m_records.size() || m_records[m_at].IsEmpty())
+            ++m_row;
+        const bool more = m_at < m_records.size();
+        Entered(more ? &m_records[m_at] : nullptr);
+        return more;
     }
+    bool IsRowBreak() override { return m_at < m_records.size() && m_records[m_at].IsEmpty(); }
+    CString GetRowHeader() override { return m_row < m_labels.size() ? m_labels[m_row] : CString(); }
+
+protected:
+    // The record the list moved to; null past the last.
+    virtual void Entered(const CString *record) = 0;
 
 private:
-    const std::vector<CString> &m_names;
-    size_t m_at = 0;
+    const std::vector<CString> &m_records;
+    const std::vector<CString> &m_labels;
+    size_t m_at;
+    size_t m_row = 0;
+};
+
+// The featured text's records with the page's row labels: the subjects of its cells in row order.
+std::vector<CString> FeaturedRecords(const CompositionState &state, std::vector<CString> &labels)
+{
+    INT32 rows = 0;
+    std::vector<CString> records = CCompositePage::FeaturedSubjectList(state, rows);
+    const RowNamesSettings settings;
+    labels.clear();
+    for (const QString &caption : RowNames(settings).MakeRowNames(rows))
+        labels.emplace_back(caption + settings.Delimiter);
+    return records;
+}
+
+// A plain repeating source of names, each answering every field.
+class NameList : public RowList {
+public:
+    NameList(const std::vector<CString> &names, const std::vector<CString> &labels) : RowList(nullptr, names, labels) {}
+    bool GetValue(const CString *, const CString &, UINT32, VARIANT *value, int) override
+    {
+        if (!m_name)
+            return false;
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocStringLen(m_name->GetString(), UINT(m_name->GetLength()));
+        return true;
+    }
+
+protected:
+    void Entered(const CString *record) override { m_name = record; }
+
+private:
+    const CString *m_name = nullptr;
 };
 
 // One subject's name as a plain source: the field values of its block copy.
@@ -229,6 +270,15 @@ void BuildComposition(benchmark::State &state)
         auto t = Clock::now();
         const ComPtr<IImage> built = page->GetComposition(0);
         ours += Seconds(t);
+        // The featured text's records as the build lists them: the names in row order with the row
+        // breaks and labels.
+        state.PauseTiming();
+        std::vector<CString> labels;
+        std::vector<CString> records = FeaturedRecords(page->GetModeState(0), labels);
+        for (CString &record : records)
+            if (!record.IsEmpty())
+                record = job.document->GetItemDisplayName(record);
+        state.ResumeTiming();
         t = Clock::now();
         for (const CString &name : names) {
             ComPtr<IImage> copy;
@@ -238,7 +288,7 @@ void BuildComposition(benchmark::State &state)
         }
         ComPtr<IImage> featuredCopy;
         featured->Clone(featuredCopy.put());
-        NameList list(names);
+        NameList list(records, labels);
         RenderComposition(featuredCopy.get(), &list, false, 0);
         const ComPtr<IImageRender> parts = CreateImageRenderItem(design.get(), kWholeDesign);
         peer += Seconds(t);
@@ -306,34 +356,26 @@ void RequestWithoutWaiting(benchmark::State &state)
 }
 BENCHMARK(RequestWithoutWaiting)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// A plain repeating source of subjects: each record answers through the subject's own source, the
-// lookups the featured text makes for its names.
-class SubjectList : public CInfoSource {
+// A plain repeating source of the featured text's records: each record answers through the
+// subject's own source, the lookups the featured text makes for its names.
+class SubjectList : public RowList {
 public:
-    SubjectList(CTheDocument *document, const std::vector<CString> &subjects)
-        : CInfoSource(document), m_subjects(subjects), m_at(subjects.size())
-    {
-    }
+    using RowList::RowList;
     bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override
     {
         return m_current && m_current->GetValue(object, field, flags, value, kind);
     }
-    bool IsMultiple() override { return true; }
-    void Rewind() override { m_at = m_subjects.size(); }
-    bool NextRecord() override
-    {
-        m_at = m_at >= m_subjects.size() ? 0 : m_at + 1;
-        m_current.reset();
-        if (m_at >= m_subjects.size())
-            return false;
-        m_current = std::make_unique<CItemInfoSource>(GetDocument(), m_subjects[m_at]);
-        return true;
-    }
     void EndRecords() override { m_current.reset(); }
 
+protected:
+    void Entered(const CString *record) override
+    {
+        m_current.reset();
+        if (record)
+            m_current = std::make_unique<CItemInfoSource>(GetDocument(), *record);
+    }
+
 private:
-    const std::vector<CString> &m_subjects;
-    size_t m_at;
     std::unique_ptr<CItemInfoSource> m_current;
 };
 
@@ -415,7 +457,10 @@ void FillFeaturedText(benchmark::State &state)
         ours += Seconds(t);
         ComPtr<IImage> copy;
         featuredImage->Clone(copy.put());
-        SubjectList list(job.document.get(), page->GetFeaturedSubjects());
+        // The same records as the featured text: its subjects with the row breaks and labels.
+        std::vector<CString> labels;
+        const std::vector<CString> subjects = FeaturedRecords(page->GetModeState(0), labels);
+        SubjectList list(job.document.get(), subjects, labels);
         t = Clock::now();
         RenderComposition(copy.get(), &list, false, 0);
         peer += Seconds(t);

@@ -108,14 +108,18 @@ struct Job {
     bool made = false;
 };
 
-// The page's texts, to fill the peer grid with.
+// Copies of the page's texts, to fill the peer grid with. Copies of their own: texts shared with the
+// page's cells would outlive its next reload, which then could not reuse their memory as the peer
+// reuses its own.
 std::vector<std::vector<CString>> textsOf(const CGridCtrl &grid)
 {
     std::vector<std::vector<CString>> rows;
     for (int row = 1; row < grid.GetRowCount(false); ++row) {
         std::vector<CString> cells;
-        for (int col = 0; col < grid.GetColumnCount(); ++col)
-            cells.push_back(grid.GetItemText(row, col));
+        for (int col = 0; col < grid.GetColumnCount(); ++col) {
+            const CString text = grid.GetItemText(row, col);
+            cells.push_back(CString(QString(text.qstring().constData(), text.GetLength())));
+        }
         rows.push_back(std::move(cells));
     }
     return rows;

@@ -59,22 +59,21 @@ void setIdentity(const ComPtr<IUnknown> &object, const Identity &identity)
     ComCheck(QueryRequired<IImageIdentity>(object)->SetIdentity(identity.data()));
 }
 
-// The bytes `feedBytes` gives for the object into the context; with `kept`, read once and kept there.
+// Adds the bytes `feedBytes` gives for the object to `feed`; with `kept`, read once and kept there.
+// The bytes of one identity are collected in one feed: an MD5 update per object costs more than
+// the copy.
 template <class FeedBytes>
-void feedKept(MD5_CTX &context, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
+void feedKept(DigestFeed &feed, std::unordered_map<CString, std::string> *kept, const CString &id, FeedBytes feedBytes)
 {
-    DigestFeed feed;
-    if (!kept) {
-        feedBytes(feed);
-        feed.FlushInto(&context);
-        return;
-    }
+    if (!kept)
+        return feedBytes(feed);
     auto known = kept->find(id);
     if (known == kept->end()) {
-        feedBytes(feed);
-        known = kept->emplace(id, std::string(reinterpret_cast<const char *>(feed.Data()), feed.Size())).first;
+        DigestFeed bytes;
+        feedBytes(bytes);
+        known = kept->emplace(id, std::string(reinterpret_cast<const char *>(bytes.Data()), bytes.Size())).first;
     }
-    MD5Update(&context, known->second.data(), known->second.size());
+    feed.Bytes(known->second.data(), known->second.size());
 }
 
 ComPtr<IHoleItem> newHoleItem()
@@ -184,10 +183,9 @@ CCompositePage::HolderMap CCompositePage::CreatePartHolders(const CString &subje
         MD5Init(&context);
         DigestFeed feed;
         feed.Bytes(pageDigest.data(), pageDigest.size());
-        feed.FlushInto(&context);
-        feedSubjectDetails(context, subjectId);
+        feedSubjectDetails(feed, subjectId);
         for (const CString &folder : GetDocument()->GetItemFolderIds(subjectId))
-            feedKept(context, m_buildMemo ? &m_buildMemo->folders : nullptr, folder, [&](DigestFeed &bytes) {
+            feedKept(feed, m_buildMemo ? &m_buildMemo->folders : nullptr, folder, [&](DigestFeed &bytes) {
                 bytes.Text(folder);
                 FeedFolderDetails(bytes, *GetDocument(), folder);
             });
@@ -300,18 +298,17 @@ void CCompositePage::identifyHolder(IImage *holder, const char *name, const Pose
     MD5Init(&context);
     DigestFeed feed;
     feed.Bytes(pageDigest.data(), pageDigest.size());
-    feed.FlushInto(&context);
     for (const CString &subject : detailsOf)
-        feedSubjectDetails(context, subject);
+        feedSubjectDetails(feed, subject);
     feedHolderTail(*this, context, feed, name, CString(), pair);
     if (area > 0)
         feed.Int32(area);
     setIdentity(QueryRequired<IUnknown>(ComPtr<IImage>(holder)), finish(feed, context));
 }
 
-void CCompositePage::feedSubjectDetails(MD5_CTX &context, const CString &subjectId)
+void CCompositePage::feedSubjectDetails(DigestFeed &feed, const CString &subjectId)
 {
-    feedKept(context, m_buildMemo ? &m_buildMemo->details : nullptr, subjectId,
+    feedKept(feed, m_buildMemo ? &m_buildMemo->details : nullptr, subjectId,
              [&](DigestFeed &bytes) { FeedSubjectDetails(bytes, *GetDocument(), subjectId); });
 }
 

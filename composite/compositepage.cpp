@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -33,10 +34,32 @@ char *writeBlockCellName(char *text, INT32 counter, INT32 group)
 {
     char *const capacityEnd = text + kCellNameCapacity;
     char *end = std::copy_n("block", 5, text);
-    if (group != -1)
-        end = std::to_chars(end, capacityEnd, group).ptr;
+    if (group != -1) // the group leaves room for the "/"
+        end = std::to_chars(end, capacityEnd - 1, group).ptr;
     *end++ = '/';
     return std::to_chars(end, capacityEnd, counter).ptr;
+}
+
+// Reads a number as std::to_chars writes it (an optional minus, no leading zero, no "-0") from `at`
+// on and moves `at` past it; false for any other text or a number outside INT32. A build reads a cell
+// name back for every subject: the units are read in place.
+bool readWrittenNumber(const char16_t *&at, const char16_t *end, INT32 &value)
+{
+    const bool negative = at != end && *at == u'-';
+    if (negative)
+        ++at;
+    const char16_t *const digits = at;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<INT32>::min()) : std::numeric_limits<INT32>::max();
+    int64_t magnitude = 0;
+    for (; at != end && *at >= u'0' && *at <= u'9'; ++at) {
+        magnitude = magnitude * 10 + (*at - u'0');
+        if (magnitude > limit)
+            return false;
+    }
+    if (at == digits || (*digits == u'0' && (at - digits > 1 || negative)))
+        return false;
+    value = INT32(negative ? -magnitude : magnitude);
+    return true;
 }
 
 } // namespace
@@ -173,25 +196,19 @@ bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group)
     const int length = name.GetLength();
     if (length < 7 || size_t(length) > kCellNameCapacity) // "block/" and a digit at least
         return false;
-    char text[kCellNameCapacity];
-    const char16_t *units = name.GetString();
-    for (int i = 0; i < length; ++i) {
-        if (units[i] > 0x7f)
+    const char16_t *at = name.GetString();
+    const char16_t *const end = at + length;
+    for (const char letter : {'b', 'l', 'o', 'c', 'k'})
+        if (*at++ != char16_t(letter))
             return false;
-        text[i] = char(units[i]);
-    }
-    const char *const end = text + length;
-    if (std::memcmp(text, "block", 5) != 0)
-        return false;
-    const char *at = text + 5;
     group = -1;
-    if (*at != '/')
-        at = std::from_chars(at, end, group).ptr;
-    if (at == end || *at != '/' || std::from_chars(at + 1, end, counter).ptr != end)
+    // MakeBlockCellName writes no group for -1.
+    if (*at != u'/' && (!readWrittenNumber(at, end, group) || group == -1))
         return false;
-    // Only the form MakeBlockCellName writes: no sign or zero it would not write.
-    char written[kCellNameCapacity];
-    return writeBlockCellName(written, counter, group) - written == length && std::memcmp(written, text, size_t(length)) == 0;
+    if (at == end || *at != u'/')
+        return false;
+    ++at;
+    return readWrittenNumber(at, end, counter) && at == end;
 }
 
 CString CCompositePage::MakeFeaturedName(INT32 n)

@@ -28,6 +28,7 @@
 
 class CItemInfoSource;
 class CTemplateSet;
+class DigestFeed;
 
 struct CompositionState;
 
@@ -376,8 +377,8 @@ private:
     void buildSequence(CompositionState &state, CInfoSource *source, INT32 buildMode, ARRANGEMENT &arrangement,
                        const SubjectRun &subjects, const CString *chosen, bool skipChosen, const TextChoices &texts);
     void applyTweaks(CompositionState &state, bool rotatedPlace);
-    // The subject's detail values as the holder identities digest them, read once per build.
-    void feedSubjectDetails(MD5_CTX &context, const CString &subjectId);
+    // Adds the subject's detail values as the holder identities digest them, read once per build.
+    void feedSubjectDetails(DigestFeed &feed, const CString &subjectId);
     // The identity of a holder or name text the build shares: the page digest, the details of the
     // subjects it lists, the holder digest tail, then the featured area's number after the first.
     void identifyHolder(IImage *holder, const char *name, const PoseViewPair &pair,

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 using namespace hvzImage;
@@ -95,6 +94,45 @@ double textMeasure(const ComPtr<IImage> &item, const ComPtr<ITextLayout> &layout
     return automatic ? largest / sum : largest;
 }
 
+// The subjects by the counter and group of their cells, in one table probed in place: a build asks
+// it once for every cell.
+class CellTable {
+public:
+    explicit CellTable(const std::map<CString, CCompositePage::PlacedSubject, IdLess> &placed)
+    {
+        size_t size = kFirstSize;
+        while (size < 2 * placed.size())
+            size *= 2;
+        m_slots.resize(size);
+        for (const auto &[subject, cell] : placed) {
+            Slot &slot = m_slots[probe(keyOf(cell.counter, cell.group))];
+            slot = {keyOf(cell.counter, cell.group), &subject};
+        }
+    }
+    // The last subject placed in the cell; null when none is.
+    const CString *Find(INT32 counter, INT32 group) const { return m_slots[probe(keyOf(counter, group))].subject; }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        const CString *subject = nullptr;
+    };
+    static constexpr size_t kFirstSize = 16;
+    // 2^64 divided by the golden ratio: a multiplication that spreads neighbouring counters.
+    static constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+    static uint64_t keyOf(INT32 counter, INT32 group) { return (uint64_t(uint32_t(group)) << 32) | uint32_t(counter); }
+    // The slot holding the key, or the empty slot where it goes: at most half the slots are used.
+    size_t probe(uint64_t key) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t((key * kSpread) >> 32) & mask;
+        while (m_slots[at].subject && m_slots[at].key != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+    std::vector<Slot> m_slots;
+};
+
 } // namespace
 
 double CCompositePage::MeasureBlockText()
@@ -165,24 +203,16 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
 
 std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState &state, INT32 &rows)
 {
-    // Each subject by the counter and group that name its cell, sorted: a name read back costs less
-    // than one written and hashed per subject. Of subjects with one cell the last is found, as one
-    // map entry per cell would keep it.
-    using CellSubject = std::pair<uint64_t, const CString *>;
-    const auto cellKey = [](INT32 counter, INT32 group) { return (uint64_t(uint32_t(group)) << 32) | uint32_t(counter); };
-    std::vector<CellSubject> byCell;
-    byCell.reserve(state.placedSubjects.size());
-    for (const auto &[subject, placed] : state.placedSubjects)
-        byCell.emplace_back(cellKey(placed.counter, placed.group), &subject);
-    const auto keyLess = [](const CellSubject &a, const CellSubject &b) { return a.first < b.first; };
-    std::stable_sort(byCell.begin(), byCell.end(), keyLess);
+    // Each subject by the counter and group that name its cell: a name read back costs less than one
+    // written and hashed per subject. Of subjects with one cell the last is found, as one map entry
+    // per cell would keep it.
+    const CellTable byCell(state.placedSubjects);
     const auto subjectOf = [&](const CString &name) {
         INT32 counter = 0, group = 0;
         if (!ReadBlockCellName(name, counter, group))
             return CString();
-        const auto after = std::upper_bound(byCell.begin(), byCell.end(), CellSubject(cellKey(counter, group), nullptr), keyLess);
-        return after == byCell.begin() || std::prev(after)->first != cellKey(counter, group) ? CString()
-                                                                                              : *std::prev(after)->second;
+        const CString *subject = byCell.Find(counter, group);
+        return subject ? *subject : CString();
     };
     std::vector<CString> list;
     list.reserve(2 * state.cells.size());

@@ -436,6 +436,7 @@ int CDetailsDataPage::FindRow(const CString &objectId)
 {
     if (!m_rowIndexValid) {
         InvalidateRowIndex();
+        m_rowIndex.reserve(size_t(m_grid->GetRowCount()));
         for (int row = 1; row < m_grid->GetRowCount(); ++row) {
             const CString id = GetRowObject(row);
             if (!id.IsEmpty())

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <typeinfo>
+#include <unordered_map>
 
 class CTheDocument;
 class COrderCodeDlg;
@@ -397,7 +398,7 @@ private:
     // The row index: each object's row as it was numbered when indexed, and those numbers of the
     // indexed rows deleted since, in order. A row's number now is its indexed number less the
     // deleted rows above it, so a deletion keeps the index current without renumbering it.
-    std::map<CString, int, IdLess> m_rowIndex;
+    std::unordered_map<IdKey, int, IdHash, IdEqual> m_rowIndex;
     std::vector<int> m_deletedRows;
     bool m_rowIndexValid = false;
     bool m_ownChange = false;

@@ -399,10 +399,10 @@ void CGroupNamesDataView::onNameEdited(int line, int column)
 void CGroupNamesDataView::redrawSubject(const CString &subjectId)
 {
     const int row = currentRow();
-    const auto places = m_copy.GetPlacedSubjects().equal_range(subjectId);
+    const auto places = m_copy.GetPlaces(subjectId);
     for (auto it = places.first; it != places.second; ++it)
-        if (int(it->second.row) == row)
-            showNameLine(it->second.position);
+        if (int(it->row) == row)
+            showNameLine(it->position);
 }
 
 void CGroupNamesDataView::AssignSubject(const CString &subjectId)

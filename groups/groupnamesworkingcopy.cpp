@@ -245,9 +245,8 @@ void CGroupNamesWorkingCopy::RemoveRow(UINT row)
 std::vector<CGroupNamesWorkingCopy::Place> CGroupNamesWorkingCopy::RemoveSubject(const CString &subjectId)
 {
     std::vector<Place> places;
-    const auto range = m_placed.equal_range(subjectId);
-    for (auto it = range.first; it != range.second; ++it)
-        places.push_back(it->second);
+    const auto range = GetPlaces(subjectId);
+    places.assign(range.first, range.second);
     for (const Place &at : places)
         SetPosition(at.row, at.position, POSITION());
     return places;
@@ -257,14 +256,14 @@ void CGroupNamesWorkingCopy::place(UINT row, UINT position)
 {
     const POSITION &value = GetPosition(row, position);
     if (value.Type == POSITION::TypeSubject)
-        m_placed.Add(value.SubjectKey, Place{row, position});
+        m_placed.Add(value.SubjectKey, Place{row, position}, *this);
 }
 
 void CGroupNamesWorkingCopy::unplace(UINT row, UINT position)
 {
     const POSITION &value = GetPosition(row, position);
     if (value.Type == POSITION::TypeSubject)
-        m_placed.Remove(value.SubjectKey, Place{row, position});
+        m_placed.Remove(value.SubjectKey, Place{row, position}, *this);
 }
 
 void CGroupNamesWorkingCopy::placeAll()
@@ -276,7 +275,7 @@ void CGroupNamesWorkingCopy::placeAll()
             if (positions[p].Type == POSITION::TypeSubject)
                 m_placed.Append(positions[p].SubjectKey, Place{r, p});
     }
-    m_placed.Order();
+    m_placed.Order(*this);
 }
 
 void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGroupNamesWorkingCopy &copy, bool autoCopy)
@@ -285,8 +284,8 @@ void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGrou
     if (autoCopy && !folderId.IsEmpty()) {
         // In the order of their ids, so the links and their events come in a fixed order.
         std::set<CString> placed;
-        for (const auto &entry : copy.GetPlacedSubjects())
-            placed.insert(entry.first);
+        for (const GroupPlace &at : copy.GetPlacedSubjects())
+            placed.insert(copy.GetPosition(at.row, at.position).SubjectKey);
         for (const CString &subjectId : placed)
             if (document.GetItemHomeFolder(subjectId) != folderId && !document.GetItemFolders(subjectId, folderId))
                 document.AddItemToFolder(subjectId, folderId);

@@ -11,7 +11,7 @@
 
 class CTheDocument;
 
-class CGroupNamesWorkingCopy {
+class CGroupNamesWorkingCopy : private GroupPlaces {
 public:
     using POSITION = CGroupNames::POSITION;
     using Place = GroupPlace;
@@ -58,8 +58,14 @@ public:
     // Empties every place holding the subject; answers those places.
     std::vector<Place> RemoveSubject(const CString &subjectId);
 
+    // Every subject place, in no particular order.
     const PlacedSubjects &GetPlacedSubjects() const { return m_placed; }
-    size_t GetPlacedCount(const CString &subjectId) const { return m_placed.count(subjectId); }
+    // The subject's places.
+    std::pair<PlacedSubjects::const_iterator, PlacedSubjects::const_iterator> GetPlaces(const CString &subjectId) const
+    {
+        return m_placed.equal_range(subjectId, *this);
+    }
+    size_t GetPlacedCount(const CString &subjectId) const { return m_placed.count(subjectId, *this); }
     bool IsPlaced(const CString &subjectId) const { return GetPlacedCount(subjectId) > 0; }
     bool IsPlacedTwice(const CString &subjectId) const { return GetPlacedCount(subjectId) > 1; }
 
@@ -76,6 +82,10 @@ private:
     void unplace(UINT row, UINT position);
     // Enters every subject place anew, after a change that moves many places.
     void placeAll();
+    const CString &SubjectAt(const GroupPlace &at) const override
+    {
+        return GetPosition(at.row, at.position).SubjectKey;
+    }
 
     // The rows as loaded, shared with the names they came from until the first change; then m_rows.
     CGroupNames m_loaded;

@@ -1,93 +1,101 @@
 #include "groups/groupplacedsubjects.h"
 
-#include "groups/groupidhash.h"
-
 #include <algorithm>
 
-std::pair<size_t, size_t> CGroupPlacedSubjects::rangeOf(uint hash, const CString &subjectId) const
+namespace {
+
+using Entry = CGroupPlacedSubjects::Entry;
+
+// Buckets of the order up to this many entries are put in order by insertion.
+constexpr size_t kInsertionSortMax = 16;
+
+} // namespace
+
+std::pair<size_t, size_t> CGroupPlacedSubjects::rangeOf(uint hash, const CString &subjectId,
+                                                        const GroupPlaces &rows) const
 {
     // Ids that share a hash follow each other in the order of their text.
-    const auto hashes = std::equal_range(m_hashes.begin(), m_hashes.end(), hash);
-    size_t first = size_t(hashes.first - m_hashes.begin());
-    const size_t end = size_t(hashes.second - m_hashes.begin());
-    while (first < end && m_entries[first].first.qstring() < subjectId.qstring())
+    const auto lower = std::lower_bound(m_entries.begin(), m_entries.end(), hash,
+                                        [](const Entry &entry, uint h) { return entry.hash < h; });
+    const auto upper =
+        std::upper_bound(lower, m_entries.end(), hash, [](uint h, const Entry &entry) { return h < entry.hash; });
+    size_t first = size_t(lower - m_entries.begin());
+    const size_t end = size_t(upper - m_entries.begin());
+    while (first < end && rows.SubjectAt(m_entries[first]).qstring() < subjectId.qstring())
         ++first;
     size_t last = first;
-    while (last < end && m_entries[last].first == subjectId)
+    while (last < end && rows.SubjectAt(m_entries[last]) == subjectId)
         ++last;
     return {first, last};
 }
 
 std::pair<CGroupPlacedSubjects::const_iterator, CGroupPlacedSubjects::const_iterator>
-CGroupPlacedSubjects::equal_range(const CString &subjectId) const
+CGroupPlacedSubjects::equal_range(const CString &subjectId, const GroupPlaces &rows) const
 {
-    const auto [first, last] = rangeOf(GroupIdHash(subjectId.qstring()), subjectId);
+    const auto [first, last] = rangeOf(GroupIdHash(subjectId.qstring()), subjectId, rows);
     return {m_entries.begin() + ptrdiff_t(first), m_entries.begin() + ptrdiff_t(last)};
 }
 
-CGroupPlacedSubjects::const_iterator CGroupPlacedSubjects::find(const CString &subjectId) const
+size_t CGroupPlacedSubjects::count(const CString &subjectId, const GroupPlaces &rows) const
 {
-    const auto range = equal_range(subjectId);
-    return range.first == range.second ? end() : range.first;
-}
-
-size_t CGroupPlacedSubjects::count(const CString &subjectId) const
-{
-    const auto range = equal_range(subjectId);
+    const auto range = equal_range(subjectId, rows);
     return size_t(range.second - range.first);
 }
 
-void CGroupPlacedSubjects::Order()
+void CGroupPlacedSubjects::Order(const GroupPlaces &rows)
 {
-    // Each entry's hash above its index: one sort of plain numbers orders them by hash and keeps
-    // the order they came in among equal hashes.
-    constexpr int kIndexBits = 32;
     const size_t count = m_entries.size();
-    m_keys.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        m_keys[i] = uint64_t(GroupIdHash(m_entries[i].first.qstring())) << kIndexBits | uint64_t(i);
-    std::sort(m_keys.begin(), m_keys.end());
-    m_hashes.resize(count);
-    m_ordered.clear();
-    for (size_t i = 0; i < count; ++i) {
-        m_hashes[i] = uint(m_keys[i] >> kIndexBits);
-        m_ordered.push_back(std::move(m_entries[size_t(m_keys[i] & 0xFFFFFFFFu)]));
-    }
+    if (count < 2)
+        return;
+    // A counting sort on the hashes' top bits, about one bucket per entry, puts the entries in
+    // bucket order and keeps the order they came in; each bucket, seldom more than one entry, is
+    // then put in the order of hash and, for different ids of one hash, of their text.
+    constexpr int kHashBits = 32;
+    int bits = 1;
+    while ((size_t(1) << bits) < count)
+        ++bits;
+    const int shift = kHashBits - bits;
+    const size_t buckets = size_t(1) << bits;
+    m_bucketStarts.assign(buckets + 1, 0);
+    for (const Entry &entry : m_entries)
+        ++m_bucketStarts[(entry.hash >> shift) + 1];
+    for (size_t b = 1; b <= buckets; ++b)
+        m_bucketStarts[b] += m_bucketStarts[b - 1];
+    m_ordered.resize(count);
+    for (const Entry &entry : m_entries)
+        m_ordered[m_bucketStarts[entry.hash >> shift]++] = entry;
     m_entries.swap(m_ordered);
-    m_ordered.clear();
-    // Different ids of one hash are put in the order of their text (seldom more than one).
-    for (size_t first = 0; first < count;) {
-        size_t end = first + 1;
-        while (end < count && m_hashes[end] == m_hashes[first])
-            ++end;
-        if (end - first > 1)
-            std::stable_sort(m_entries.begin() + ptrdiff_t(first), m_entries.begin() + ptrdiff_t(end),
-                             [](const value_type &a, const value_type &b) { return a.first.qstring() < b.first.qstring(); });
+    const auto before = [&rows](const Entry &a, const Entry &b) {
+        return a.hash != b.hash ? a.hash < b.hash : rows.SubjectAt(a).qstring() < rows.SubjectAt(b).qstring();
+    };
+    // Each start has moved to its bucket's end, which is the next bucket's start.
+    size_t first = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+        const size_t end = m_bucketStarts[b];
+        if (end - first > kInsertionSortMax) {
+            std::stable_sort(m_entries.begin() + ptrdiff_t(first), m_entries.begin() + ptrdiff_t(end), before);
+        } else {
+            for (size_t i = first + 1; i < end; ++i)
+                for (size_t j = i; j > first && before(m_entries[j], m_entries[j - 1]); --j)
+                    std::swap(m_entries[j], m_entries[j - 1]);
+        }
         first = end;
     }
 }
 
-void CGroupPlacedSubjects::Add(const CString &subjectId, const GroupPlace &at)
+void CGroupPlacedSubjects::Add(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows)
 {
     const uint hash = GroupIdHash(subjectId.qstring());
-    const size_t slot = rangeOf(hash, subjectId).second;
-    m_hashes.insert(m_hashes.begin() + ptrdiff_t(slot), hash);
-    m_entries.insert(m_entries.begin() + ptrdiff_t(slot), {subjectId, at});
+    const size_t slot = rangeOf(hash, subjectId, rows).second;
+    m_entries.insert(m_entries.begin() + ptrdiff_t(slot), Entry{at, hash});
 }
 
-void CGroupPlacedSubjects::Remove(const CString &subjectId, const GroupPlace &at)
+void CGroupPlacedSubjects::Remove(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows)
 {
-    const auto [first, last] = rangeOf(GroupIdHash(subjectId.qstring()), subjectId);
+    const auto [first, last] = rangeOf(GroupIdHash(subjectId.qstring()), subjectId, rows);
     for (size_t i = first; i < last; ++i)
-        if (m_entries[i].second == at) {
-            m_hashes.erase(m_hashes.begin() + ptrdiff_t(i));
+        if (m_entries[i] == at) {
             m_entries.erase(m_entries.begin() + ptrdiff_t(i));
             return;
         }
-}
-
-void CGroupPlacedSubjects::Clear()
-{
-    m_hashes.clear();
-    m_entries.clear();
 }

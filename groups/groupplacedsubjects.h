@@ -1,10 +1,13 @@
 #pragma once
 // Where the subjects of a group's rows stand: one entry per subject place, looked up by subject.
-// The entries sit in one array ordered by the subject id's hash, so a whole group is entered with
-// one sort and no allocation per place; entries of one subject keep the order they came in.
+// An entry holds the place and the hash of its subject's id, not the id: the id is read from the
+// rows at the place (GroupPlaces), so entering a whole group copies no string. The entries sit in
+// one array ordered by hash, so a group is entered in a few passes and no allocation per place;
+// entries of one subject keep the order they came in. The table must be kept in step with the rows:
+// a place is removed before its subject changes and entered after.
+#include "groups/groupidhash.h"
 #include "platform/cstring.h"
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,34 +20,47 @@ struct GroupPlace {
     }
 };
 
+// The rows a table indexes: the subject id at each of its places.
+class GroupPlaces {
+public:
+    virtual const CString &SubjectAt(const GroupPlace &at) const = 0;
+
+protected:
+    ~GroupPlaces() = default;
+};
+
 class CGroupPlacedSubjects {
 public:
-    using value_type = std::pair<CString, GroupPlace>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    struct Entry : GroupPlace {
+        uint hash = 0; // of the subject's id
+    };
+    using const_iterator = std::vector<Entry>::const_iterator;
 
+    // Every entered place.
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
     size_t size() const { return m_entries.size(); }
-    // The subject's entries, adjacent.
-    std::pair<const_iterator, const_iterator> equal_range(const CString &subjectId) const;
-    const_iterator find(const CString &subjectId) const;
-    size_t count(const CString &subjectId) const;
+    // The subject's places, adjacent.
+    std::pair<const_iterator, const_iterator> equal_range(const CString &subjectId, const GroupPlaces &rows) const;
+    size_t count(const CString &subjectId, const GroupPlaces &rows) const;
 
     // Entering many at once: Clear, Append each, then Order before any look-up.
-    void Append(const CString &subjectId, const GroupPlace &at) { m_entries.push_back({subjectId, at}); }
-    void Order();
-    void Add(const CString &subjectId, const GroupPlace &at);
+    void Append(const CString &subjectId, const GroupPlace &at)
+    {
+        m_entries.push_back({at, GroupIdHash(subjectId.qstring())});
+    }
+    void Order(const GroupPlaces &rows);
+    void Add(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows);
     // Removes the subject's entry for the place, if there is one.
-    void Remove(const CString &subjectId, const GroupPlace &at);
-    void Clear();
+    void Remove(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows);
+    void Clear() { m_entries.clear(); }
 
 private:
     // The index range of the subject's entries (empty: where they would go).
-    std::pair<size_t, size_t> rangeOf(uint hash, const CString &subjectId) const;
+    std::pair<size_t, size_t> rangeOf(uint hash, const CString &subjectId, const GroupPlaces &rows) const;
 
-    std::vector<uint> m_hashes; // of m_entries' ids, in the same order
-    std::vector<value_type> m_entries;
+    std::vector<Entry> m_entries;
     // Order's working space, kept so that a group's load allocates nothing once the first is done.
-    std::vector<uint64_t> m_keys;
-    std::vector<value_type> m_ordered;
+    std::vector<uint> m_bucketStarts;
+    std::vector<Entry> m_ordered;
 };

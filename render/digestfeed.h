@@ -58,14 +58,20 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         Bits(bits, 4);
     }
-    // UTF-16 units, each as Int16.
+    // UTF-16 units, each as Int16: on a little-endian machine the units' own bytes.
     void Units(const char16_t *units, size_t count)
     {
+        if (count == 0)
+            return;
         uint8_t *out = grow(2 * count);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(out, units, 2 * count);
+#else
         for (size_t i = 0; i < count; ++i) {
             out[2 * i] = uint8_t(units[i]);
             out[2 * i + 1] = uint8_t(units[i] >> 8);
         }
+#endif
     }
     // The text's UTF-16 units, as Units.
     void Text(const CString &text) { Units(text.GetString(), size_t(text.GetLength())); }

@@ -660,6 +660,27 @@ void ScrollInfo::apply()
 
 // ScrollWnd
 
+namespace {
+
+// Lays a scroll area out as it is shown: a range set while it was hidden changed its bars' policies
+// without a layout.
+class LayoutOnShow : public QObject {
+public:
+    explicit LayoutOnShow(QAbstractScrollArea *area) : QObject(area) { area->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QEvent layout(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(watched, &layout);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 ScrollWnd::ScrollWnd(QWidget *parent)
     : WndT<QAbstractScrollArea>(parent), m_horizontal(this, Qt::Horizontal), m_vertical(this, Qt::Vertical)
 {
@@ -669,7 +690,12 @@ ScrollWnd::ScrollWnd(QWidget *parent)
         QScrollBar *bar = o == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
         Connect(bar, &QScrollBar::actionTriggered, this, [this, o](int action) { onAction(o, action); });
         Connect(bar, &QScrollBar::sliderReleased, this, [this, o] { onReleased(o); });
+        // Every range is set with its bar's policy (ScrollInfo::apply), which lays a shown area out at
+        // once, and a hidden one as it is shown: the relayout Qt would queue after each range change
+        // only costs a posted event.
+        QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     }
+    new LayoutOnShow(this);
 }
 
 bool ScrollWnd::viewportEvent(QEvent *e)

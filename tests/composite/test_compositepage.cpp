@@ -2,6 +2,7 @@
 // variants, digest, size) and its design pictures resized to the page resize text.
 #include "compositetest.h"
 
+#include "composite/compositepageparts.h"
 #include "tests/foundation/python.h"
 
 #include <QJsonArray>
@@ -347,6 +348,47 @@ TEST_F(CompositePage, PageOperationsWithoutAComposition)
     // A layout key the templates lack raises their error.
     const auto missing = page(composite("Lost", room, versionWith("lost")));
     EXPECT_THROW(missing->GetDesignName(), CMyException);
+}
+
+TEST(BlockCellNames, OnlyTheNamesThePageWritesAreReadBack)
+{
+    const struct {
+        const char16_t *name;
+        bool read;
+        INT32 counter;
+        INT32 group;
+    } cases[] = {
+        {u"block/4", true, 4, -1},
+        {u"block3/12", true, 12, 3},
+        {u"block0/0", true, 0, 0},
+        {u"block2147483647/2147483647", true, 2147483647, 2147483647},
+        {u"block-2/-2147483648", true, -2147483647 - 1, -2},
+        {u"block-1/3", false, 0, 0},          // no group is written for -1
+        {u"block/03", false, 0, 0},           // leading zero
+        {u"block00/3", false, 0, 0},
+        {u"block/-0", false, 0, 0},
+        {u"block/+3", false, 0, 0},
+        {u"block/2147483648", false, 0, 0},   // beyond INT32
+        {u"block-2147483649/1", false, 0, 0},
+        {u"block/1x", false, 0, 0},
+        {u"blockx/1", false, 0, 0},
+        {u"block3/", false, 0, 0},
+        {u"block3", false, 0, 0},
+        {u"Block/1", false, 0, 0},
+        {u"block/\u0661", false, 0, 0},      // an Arabic-Indic digit
+        {u"featured/1", false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const CString name(c.name);
+        SCOPED_TRACE(name.qstring().toStdString());
+        INT32 counter = 0, group = 0;
+        ASSERT_EQ(ReadBlockCellName(name, counter, group), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(counter, c.counter);
+        EXPECT_EQ(group, c.group);
+        EXPECT_EQ(CCompositePage::MakeBlockCellName(counter, group), name);
+    }
 }
 
 } // namespace

@@ -199,6 +199,31 @@ TEST_F(CompositeTexts, TheFeaturedListFindsSubjectsByTheCellNamesTheBuildWrites)
     EXPECT_EQ(rows, 1);
 }
 
+TEST_F(CompositeTexts, TheFeaturedListFindsEveryCellOfManyGroupsAndTheLastSubjectOfASharedCell)
+{
+    // Forty cells in one row over four groups and the ungrouped cells, each with its own subject;
+    // then a cell two subjects name, where the one the placed map lists last is found.
+    CompositionState state;
+    std::vector<std::string> expected;
+    for (INT32 i = 0; i < 40; ++i) {
+        const INT32 group = i % 5 == 4 ? -1 : i % 5;
+        const CString name = CString(QString::number(100 + i));
+        state.cells[{10, double(i), double(i)}] = CCompositePage::MakeBlockCellName(i / 5, group);
+        state.placedSubjects[name] = {i / 5, group};
+        expected.push_back(u8(name));
+    }
+    state.cells[{10, 40.0, 40.0}] = CCompositePage::MakeBlockCellName(9, 7);
+    state.placedSubjects[CString("x1")] = {9, 7};
+    state.placedSubjects[CString("x2")] = {9, 7};
+    expected.push_back("x2");
+    INT32 rows = 0;
+    std::vector<std::string> found;
+    for (const CString &subject : CCompositePage::FeaturedSubjectList(state, rows))
+        found.push_back(u8(subject));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(CompositeTexts, FeaturedAreasListTheRowsWithTheirOwnLabels)
 {
     makePage();

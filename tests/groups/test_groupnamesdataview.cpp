@@ -15,6 +15,7 @@
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/strings.h"
 #include "tests/groups/grouppagetest.h"
+#include "tests/groups/placedsubjectstest.h"
 #include "tests/platform/ui/uitest.h"
 
 #include <QApplication>
@@ -295,7 +296,8 @@ TEST_F(GroupNamesDataView, CommandsKeepPlacedSubjectsInStep)
     ui::ExecuteCommand(*view, View::ID_MOVE_ROW_DOWN);
     EXPECT_EQ(view->RowsGrid().GetItemText(2, 0), CString("Front"));
     EXPECT_EQ(document->GetGroupPageNames(key).GetRow(1).Description, CString("Front"));
-    EXPECT_EQ(view->WorkingCopy().GetPlacedSubjects().find(ben)->second.row, 0u);
+    ASSERT_EQ(view->WorkingCopy().GetPlacedCount(ben), 1u);
+    EXPECT_EQ(view->WorkingCopy().GetPlaces(ben).first->row, 0u);
     // A subject removed from the job empties its places everywhere.
     document->RaiseEvent(RemoveItemEvent(ann));
     EXPECT_FALSE(view->WorkingCopy().IsPlaced(ann));
@@ -317,15 +319,8 @@ TEST_F(GroupNamesDataView, PlacedSubjectsMatchARecountAfterRandomCommands)
             view->AssignSubject(subjects[random() % 4]);
         else
             ui::ExecuteCommand(*view, commands[random() % commands.size()]);
-        std::multiset<std::pair<CString, std::pair<UINT, UINT>>> recount, placed;
         const CGroupNamesWorkingCopy &copy = view->WorkingCopy();
-        for (UINT r = 0; r < copy.GetRowCount(); ++r)
-            for (UINT p = 0; p < copy.GetPositionCount(r); ++p)
-                if (copy.GetPosition(r, p).Type == POSITION::TypeSubject)
-                    recount.insert({copy.GetPosition(r, p).SubjectKey, {r, p}});
-        for (const auto &[id, at] : copy.GetPlacedSubjects())
-            placed.insert({id, {at.row, at.position}});
-        ASSERT_EQ(placed, recount) << "step " << step;
+        ASSERT_EQ(groupstest::LookedUpPlaces(copy), groupstest::RecountPlaces(copy)) << "step " << step;
         ASSERT_FALSE(copy.IsModified()) << "written after every command";
     }
 }

@@ -5,6 +5,7 @@
 #include "foundation/myexception.h"
 #include "groups/groupidhash.h"
 #include "tests/groups/grouppagetest.h"
+#include "tests/groups/placedsubjectstest.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -26,26 +27,8 @@ POSITION Text(const char *text, const char *prefix = "", const char *suffix = ""
     return p;
 }
 
-// The map as a recount of the copy's subject places would make it, sorted for comparison.
-std::vector<std::pair<CString, std::pair<UINT, UINT>>> Sorted(const CGroupNamesWorkingCopy::PlacedSubjects &placed)
-{
-    std::vector<std::pair<CString, std::pair<UINT, UINT>>> out;
-    for (const auto &[id, at] : placed)
-        out.push_back({id, {at.row, at.position}});
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::pair<CString, std::pair<UINT, UINT>>> Recount(const CGroupNamesWorkingCopy &copy)
-{
-    std::vector<std::pair<CString, std::pair<UINT, UINT>>> out;
-    for (UINT r = 0; r < copy.GetRowCount(); ++r)
-        for (UINT p = 0; p < copy.GetPositionCount(r); ++p)
-            if (copy.GetPosition(r, p).Type == POSITION::TypeSubject)
-                out.push_back({copy.GetPosition(r, p).SubjectKey, {r, p}});
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using groupstest::LookedUpPlaces;
+using groupstest::RecountPlaces;
 
 // Row 0: subject s1, empty, text, empty, empty.
 CGroupNamesWorkingCopy MixedRow()
@@ -185,7 +168,7 @@ TEST(GroupNamesWorkingCopy, LoadAndBuildKeepRowsInOrder)
     copy.Load(names);
     EXPECT_FALSE(copy.IsModified());
     EXPECT_TRUE(copy.IsPlacedTwice("s1"));
-    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+    EXPECT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
 
     const CGroupNames built = copy.Build();
     ASSERT_EQ(built.GetRowCount(), 2u);
@@ -234,11 +217,11 @@ TEST(GroupNamesWorkingCopy, InsertDeleteAndRowMovesCarryTheSubjects)
     EXPECT_EQ(copy.GetPosition(0, 1).Text, CString("Ann"));
     copy.SwapRows(0, 1);
     EXPECT_EQ(copy.GetPosition(1, 0).SubjectKey, CString("s1"));
-    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+    EXPECT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
     copy.RemoveRow(0);
     EXPECT_EQ(copy.GetRowCount(), 1u);
     EXPECT_FALSE(copy.IsPlaced("s2"));
-    EXPECT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy));
+    EXPECT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
 }
 
 // 2,000 random edits of places and rows, subjects drawn from `ids`; after each the map equals a
@@ -277,10 +260,11 @@ void RandomEditsKeepTheMapInStep(const std::vector<CString> &ids)
             else
                 copy.RemoveRow(row);
         }
-        ASSERT_EQ(Sorted(copy.GetPlacedSubjects()), Recount(copy)) << "after edit " << edit;
+        ASSERT_EQ(LookedUpPlaces(copy), RecountPlaces(copy)) << "after edit " << edit;
         for (const CString &id : ids) {
-            const auto recount = Recount(copy);
-            const auto counted = std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
+            const auto recount = RecountPlaces(copy);
+            const auto counted =
+                std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
             ASSERT_EQ(copy.GetPlacedCount(id), size_t(counted)) << "after edit " << edit;
         }
     }
@@ -324,11 +308,42 @@ TEST(GroupNamesWorkingCopy, IdsSharingAHashAreToldApart)
     copy.SetPosition(0, 2, SubjectPosition(ids[1]));
     EXPECT_TRUE(copy.IsPlacedTwice(ids[1]));
     EXPECT_FALSE(copy.IsPlacedTwice(ids[0]));
-    EXPECT_EQ(copy.GetPlacedSubjects().find(ids[0])->second, (Place{0, 1}));
+    ASSERT_EQ(copy.GetPlacedCount(ids[0]), 1u);
+    EXPECT_EQ(*copy.GetPlaces(ids[0]).first, (Place{0, 1}));
     copy.SetPosition(0, 0, POSITION());
     EXPECT_FALSE(copy.IsPlacedTwice(ids[1]));
     EXPECT_TRUE(copy.IsPlaced(ids[0]));
     RandomEditsKeepTheMapInStep(ids);
+}
+
+// A loaded group, whose places are entered all at once: two subjects that share a hash, placed
+// alternately a few or many times among others, are found at their own places in row order.
+TEST(GroupNamesWorkingCopy, ALoadedGroupFindsEachSubjectsPlacesInOrder)
+{
+    const std::vector<CString> alike = IdsSharingAHash();
+    for (const UINT each : {2u, 3u, 40u}) {
+        SCOPED_TRACE(each);
+        CGroupNames names;
+        names.Clear();
+        for (UINT r = 0; r < 2; ++r) {
+            const UINT row = names.AddRow(CString("Row"), 0);
+            for (UINT p = 0; p < each; ++p) {
+                names.AddPosition(row, SubjectPosition(alike[(p + r) % 2]));
+                names.AddPosition(row, SubjectPosition(CString(std::to_string(p).c_str())));
+                names.AddPosition(row, Text("T"));
+            }
+        }
+        CGroupNamesWorkingCopy copy;
+        copy.Load(names);
+        EXPECT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
+        for (const CString &id : alike) {
+            const auto places = copy.GetPlaces(id);
+            ASSERT_EQ(size_t(places.second - places.first), size_t(each));
+            EXPECT_TRUE(std::is_sorted(places.first, places.second, [](const Place &a, const Place &b) {
+                return a.row != b.row ? a.row < b.row : a.position < b.position;
+            })) << "in the order they came in";
+        }
+    }
 }
 
 } // namespace

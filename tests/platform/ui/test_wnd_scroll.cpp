@@ -85,4 +85,68 @@ TEST(ScrollWnd, TheBarMovesOnlyWhenTheHandlerMovesIt)
     EXPECT_EQ(window.actions.size(), 3u) << "setting the position sends nothing";
 }
 
+// Counts the queued calls a widget receives.
+class QueuedCalls : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+TEST(ScrollWnd, ARangeShowsOrHidesTheBarAtOnceAndQueuesNothing)
+{
+    uitest::App();
+    Scroller window;
+    window.resize(200, 100);
+    window.show();
+    QueuedCalls queued;
+    window.installEventFilter(&queued);
+    QCoreApplication::sendPostedEvents();
+    queued.count = 0;
+    for (const int max : {99, 5, 99}) {
+        SCOPED_TRACE(max);
+        ui::SCROLLINFO info;
+        info.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+        info.nMax = max;
+        info.nPage = 10;
+        window.SetScrollInfo(ui::SB_VERT, info);
+        EXPECT_EQ(window.verticalScrollBar()->isVisible(), max > 9);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(queued.count, 0);
+        EXPECT_EQ(window.verticalScrollBar()->isVisible(), max > 9);
+    }
+}
+
+TEST(ScrollWnd, ARangeSetWhileHiddenShowsWithTheWindow)
+{
+    uitest::App();
+    for (const bool parentHidden : {false, true}) {
+        SCOPED_TRACE(parentHidden ? "its parent hidden" : "itself hidden");
+        QWidget parent;
+        parent.resize(300, 200);
+        auto *window = new Scroller;
+        window->setParent(&parent);
+        window->resize(200, 100);
+        parent.show();
+        QCoreApplication::sendPostedEvents();
+        QWidget &hidden = parentHidden ? parent : static_cast<QWidget &>(*window);
+        hidden.hide();
+        ui::SCROLLINFO info;
+        info.fMask = ui::SIF_RANGE | ui::SIF_PAGE;
+        info.nMax = 99;
+        info.nPage = 10;
+        window->SetScrollInfo(ui::SB_VERT, info);
+        QCoreApplication::sendPostedEvents();
+        hidden.show();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(window->verticalScrollBar()->isVisible());
+    }
+}
+
 } // namespace
