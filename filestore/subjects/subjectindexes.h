@@ -1,9 +1,9 @@
 #pragma once
 // The derived lookups of the job's structure, never stored: the name key of each subject, made on
-// first request, with the ids of the fields names are read from and the reader of the name parts; and the id-text indexes of
-// subjects (level 2) and families (level 4), rebuilt on the next query after they were made stale.
-// The store invalidates them on every change that could alter an answer; the lookups take the way
-// to make a missing entry from their caller.
+// first request, with the ids of the fields names are read from and the reader of the name parts;
+// and the id-text indexes of subjects (level 2) and families (level 4), rebuilt on the next query
+// after they were made stale. The store invalidates them on every change that could alter an
+// answer; the lookups take the way to make a missing entry from their caller.
 #include "model/details/detailsnames.h"
 #include "model/objectid.h"
 #include "platform/cstring.h"

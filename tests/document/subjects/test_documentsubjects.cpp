@@ -123,7 +123,8 @@ TEST_F(DocumentSubjects, EachSortFollowsTheChangesSinceTheLast)
 {
     addField(Field("Order", DetailText, SpecialSort));
     const auto twin = [this](const char *last, const char *colour) {
-        return subject("Ann", last, CString(), {{"Colour", Variant(CString(colour))}, {"Order", Variant(CString("5"))}});
+        return subject("Ann", last, CString(),
+                       {{"Colour", Variant(CString(colour))}, {"Order", Variant(CString("5"))}});
     };
     const CString red = twin("Smith", "red"), pink = twin("Smith", "pink"), brown = twin("Brown", "blue");
     names = {{red, "red"}, {pink, "pink"}, {brown, "brown"}};

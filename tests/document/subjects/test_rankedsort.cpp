@@ -131,11 +131,13 @@ TEST(CollationKeyMemo, GivesTheKeyOfTheTextAsItIsNow)
         const char *text; // UTF-8
         bool endsRun;
     } const asks[] = {
-        {"1", "Red", false},        {"2", "red", false},       {"1", "red", true},        {"1", "ruby", false},
-        {"1", "rub", true},         {"1", "rubY", false},      {"1", "", true},           {"1", "", false},
-        {"2", "ÉTÉ b", true},       {"2", "été B", false},     {"2", "étè b", true},      {"2", "Étè b1", true},
-        {"3", "İ", false},          {"3", "i", true},          {"3", "\u0069\u0307", true}, {"4", "x", true},
-        {"5", "y", true},           {"6", "z", true},          {"1", "RUB", false},       {"2", "ÉTÈ B1", true},
+        {"1", "Red", false},   {"2", "red", false},   {"1", "red", true},
+        {"1", "ruby", false},  {"1", "rub", true},    {"1", "rubY", false},
+        {"1", "", true},       {"1", "", false},      {"2", "ÉTÉ b", true},
+        {"2", "été B", false}, {"2", "étè b", true},  {"2", "Étè b1", true},
+        {"3", "İ", false},     {"3", "i", true},      {"3", "\u0069\u0307", true},
+        {"4", "x", true},      {"5", "y", true},      {"6", "z", true},
+        {"1", "RUB", false},   {"2", "ÉTÈ B1", true},
     };
     CollationKeyMemo memo;
     for (const Ask &ask : asks) {

@@ -89,7 +89,9 @@ TEST(DetailsNames, NamePartsReadEachObjectsValues)
          {{{"f", "Ann"}, {"w", "Mary Jane Jones"}, {"l", "Last"}, {"n", "Bob Lee"}},
           {{"w", "Cher"}, {"l", "Last"}, {"n", "Bob Q Lee"}}},
          {{"Ann", "Jane", "Jones"}, {"", "Q", "Last"}}},
-        {"the name field", Fields({Field("n", "NAME")}), {{{"n", "Bob Q Lee"}}, {{"n", "Cher"}}},
+        {"the name field",
+         Fields({Field("n", "NAME")}),
+         {{{"n", "Bob Q Lee"}}, {{"n", "Cher"}}},
          {{"Bob", "Q", "Lee"}, {"", "", ""}}},
         {"none", Fields({Field("x", "Other")}), {{{"x", "Bob Lee"}}}, {{"", "", ""}}},
     };
@@ -100,7 +102,8 @@ TEST(DetailsNames, NamePartsReadEachObjectsValues)
             CDetailsValues values;
             for (const auto &[id, text] : c.values[v])
                 values.Set(id, Variant(CString(text)));
-            EXPECT_EQ((std::vector<CString>{names.First(values), names.Middle(values), names.Last(values)}), c.parts[v]);
+            EXPECT_EQ((std::vector<CString>{names.First(values), names.Middle(values), names.Last(values)}),
+                      c.parts[v]);
             EXPECT_EQ((std::vector<CString>{GetFirstName(c.fields, values), GetMiddleName(c.fields, values),
                                             GetLastName(c.fields, values)}),
                       c.parts[v]);
