@@ -88,9 +88,9 @@ void LinesOfFolderOrders(benchmark::State &state)
             std::vector<std::pair<Key, FolderOrderRow>> keyed;
             for (FolderOrderRow &row : rows) {
                 const bool unidentified = row.owner.type == 0;
-                Key key(row.folderLabel, unidentified, row.owner.type, unidentified ? row.suppliedName : CString(),
-                        unidentified ? row.itemKey : CString(), row.ownerSortText, IdKey(row.owner.id),
-                        row.packageSequence, row.orderKey, row.position);
+                Key key(row.folderLabel, unidentified, row.owner.type, unidentified ? row.SuppliedName() : CString(),
+                        unidentified ? row.ItemKey() : CString(), row.ownerSortText, IdKey(row.owner.id),
+                        row.packageSequence, row.OrderKey(), row.position);
                 keyed.emplace_back(std::move(key), std::move(row));
             }
             std::shuffle(keyed.begin(), keyed.end(), random);

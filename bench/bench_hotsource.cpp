@@ -2,8 +2,8 @@
 // 24-bit pictures through the listener's socket (memfds, one transfer after the previous picture was
 // added), into a new job file. Peers, on the same bytes: for the send-to-reply time (goal at most
 // 1.3), one pread of the whole memfd into a new movable block of the DIB's size each transfer, as
-// the copy must make one (a buffer reused across transfers would skip the page faults of fresh
-// memory, which cost as much as the read itself for large pictures); for the send-to-added time
+// the copy must make one (from the same allocator, which gives both the memory of the block freed
+// last); for the send-to-added time
 // (goal at most 1.3), SetHBitmap, the thumbnail and the stored form of the job file alone (every
 // transfer sends the same bytes, so after the first both sides find their encoded forms in the
 // derived-result cache); and the largest gap

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -125,22 +124,14 @@ HGLOBAL CopyPackedDibFromDescriptor(int descriptor, const std::function<void()> 
     const std::optional<uint64_t> total = PackedDibSize(header);
     if (!total || *total > uint64_t(info.st_size))
         return nullptr;
-    // Each step is read into one small buffer and copied into the block from there: pages of a new
-    // block that the kernel fills cost the picture's decoding about twice as long to read as pages
-    // this thread wrote itself, while the buffer stays in the cache. The header that was checked is
-    // the one copied: its bytes are not read a second time.
-    std::vector<uint8_t> staging(kDibCopyStep); // CopyPackedDib reads no more at a time
+    // The header that was checked is the one copied: its bytes are not read a second time.
     return CopyPackedDib(
         *total,
         [&](uint8_t *to, uint64_t offset, size_t count) {
             const uint64_t fromHeader = offset < sizeof header ? std::min<uint64_t>(sizeof header - offset, count) : 0;
             if (fromHeader > 0)
                 std::memcpy(to, header + offset, size_t(fromHeader));
-            const size_t rest = size_t(count - fromHeader);
-            if (!readAt(staging.data(), offset + fromHeader, rest))
-                return false;
-            std::memcpy(to + fromHeader, staging.data(), rest);
-            return true;
+            return readAt(to + fromHeader, offset + fromHeader, size_t(count - fromHeader));
         },
         between);
 }

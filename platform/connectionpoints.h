@@ -77,6 +77,9 @@ public:
         }
     }
 
+    // Whether any sink is connected.
+    bool connected() const { return !m_connections.empty(); }
+
     // Called when the owning object goes: the point no longer names it (callers may still hold the
     // point). Its sinks are released.
     void disconnect();

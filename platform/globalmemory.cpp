@@ -4,8 +4,69 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <sys/mman.h>
+#include <utility>
 
 namespace {
+
+// Blocks from this size on hold pictures (a 24 MP packed DIB is 72 MB): their memory is asked for in
+// huge pages, since filling fresh memory faults once per page and those faults cost more than the
+// copy that fills it.
+constexpr SIZE_T kHugePagesFrom = SIZE_T(8) << 20;
+constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
+
+// Advises the huge pages that lie wholly within the bytes; a kernel without them changes nothing.
+void adviseHugePages(char *bytes, SIZE_T size)
+{
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kHugePageBytes - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+// The memory of the last large block freed, kept for the next large block: a picture handed over
+// after another one then fills memory that is already the process's, rather than pages the kernel
+// must clear first, which costs more than the copy itself. Only one is kept, of at most
+// kLargestSpare bytes (the packed DIB of a picture of about 89 MP). Its pages stay the process's: lending them back
+// to the kernel (MADV_FREE) made refilling them cost about as much as fresh pages.
+constexpr SIZE_T kLargestSpare = SIZE_T(256) << 20;
+
+struct Spare {
+    std::mutex lock;
+    char *bytes = nullptr;
+    SIZE_T capacity = 0;
+};
+
+Spare &spare()
+{
+    static Spare *kept = new Spare; // never destroyed: threads may free blocks while the process ends
+    return *kept;
+}
+
+// Takes the spare for a new block of `bytes` when it fits without wasting more than half as much again.
+bool takeSpare(SIZE_T bytes, char *&taken, SIZE_T &capacity)
+{
+    Spare &s = spare();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.bytes || s.capacity < bytes || s.capacity - bytes > bytes / 2)
+        return false;
+    taken = std::exchange(s.bytes, nullptr);
+    capacity = std::exchange(s.capacity, 0);
+    return true;
+}
+
+// Frees the memory of a block, keeping it as the spare when it is large.
+void release(char *bytes, SIZE_T capacity)
+{
+    if (capacity >= kHugePagesFrom && capacity <= kLargestSpare) {
+        Spare &s = spare();
+        std::lock_guard<std::mutex> hold(s.lock);
+        std::swap(s.bytes, bytes);
+        s.capacity = capacity;
+    }
+    std::free(bytes);
+}
 
 // A block keeps room beyond its size, so that a stream growing by small writes does not copy itself
 // on every write.
@@ -26,11 +87,15 @@ bool reserve(Block &b, SIZE_T bytes)
 {
     if (bytes <= b.capacity)
         return true;
+    if (!b.bytes && bytes >= kHugePagesFrom && takeSpare(bytes, b.bytes, b.capacity))
+        return true;
     const SIZE_T grown = b.capacity + b.capacity / 2;
     for (SIZE_T want : {std::max(bytes, grown), bytes}) {
         if (void *p = std::realloc(b.bytes, want ? want : 1)) {
             b.bytes = static_cast<char *>(p);
             b.capacity = want;
+            if (want >= kHugePagesFrom)
+                adviseHugePages(b.bytes, want);
             return true;
         }
     }
@@ -228,7 +293,7 @@ BOOL GlobalUnlock(HGLOBAL hMem)
 HGLOBAL GlobalFree(HGLOBAL hMem)
 {
     if (hMem) {
-        std::free(block(hMem)->bytes);
+        release(block(hMem)->bytes, block(hMem)->capacity);
         delete block(hMem);
     }
     return nullptr;

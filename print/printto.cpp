@@ -35,6 +35,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const CString kPrintError("Print Error");
@@ -81,16 +85,50 @@ void packRow(const QRgb *from, int width, uint8_t *to)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Five pixels a step, 16 bytes read and written, the last of them written again by the next step;
+// answers how many pixels it swapped. Only this function is compiled for SSSE3; it runs only where
+// the processor has it.
+__attribute__((target("ssse3"))) int swapFives(const uint8_t *from, int width, uint8_t *to)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; x + 6 <= width; x += 5, from += 15, to += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), order));
+    return x;
+}
+#endif
+
+// A row of RGB888 pixels as blue, green and red bytes.
+void swapRow(const uint8_t *from, int width, uint8_t *to)
+{
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        x = swapFives(from, width, to);
+    from += 3 * x;
+    to += 3 * x;
+#endif
+    for (; x < width; ++x, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
 // The picture as a packed DIB: a 40-byte header, 24 bits, bottom-up rows padded to 4 bytes, its
 // resolution in dots per metre. Null when the memory cannot be had. Written in one pass from the
-// device's own 32-bit pixels (other formats are made so through RGB888, which keeps their colours
-// as they were packed before): a page at print resolution is tens of megabytes, and each copy of it
-// costs as much as its encoding.
+// device's own pixels, 24-bit (a DIB section) or 32-bit (other formats are made RGB888 first):
+// a page at print resolution is tens of megabytes, and each copy of it costs as much as its
+// encoding.
 HGLOBAL packedDib(const QImage &picture)
 {
-    const QImage pixels = picture.format() == QImage::Format_RGB32
+    const bool wide = picture.format() == QImage::Format_RGB32;
+    const QImage pixels = wide || picture.format() == QImage::Format_RGB888
                               ? picture
-                              : picture.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+                              : picture.convertToFormat(QImage::Format_RGB888);
     const int width = pixels.width();
     const int height = pixels.height();
     const std::size_t rowBytes = std::size_t(width) * 3;
@@ -114,7 +152,10 @@ HGLOBAL packedDib(const QImage &picture)
     // A DIB's rows run bottom-up with blue first, their padding zero.
     for (int y = 0; y < height; ++y) {
         uint8_t *to = bytes + sizeof header + stride * std::size_t(height - 1 - y);
-        packRow(reinterpret_cast<const QRgb *>(pixels.constScanLine(y)), width, to);
+        if (wide)
+            packRow(reinterpret_cast<const QRgb *>(pixels.constScanLine(y)), width, to);
+        else
+            swapRow(pixels.constScanLine(y), width, to);
         std::memset(to + rowBytes, 0, stride - rowBytes);
     }
     GlobalUnlock(block);
@@ -281,13 +322,15 @@ ComPtr<IBitmap> CPrintTo::TakePicture(CBitmapDC &dc)
         CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(), reinterpret_cast<void **>(picture.put())));
     ComCheck(picture->Initialize(0));
     HGLOBAL block = packedDib(bitmap.GetImage());
+    // The device's pixels go before the picture takes the DIB, so that the picture's own pixels can
+    // have their memory rather than pages of their own.
+    bitmap.DeleteObject();
     if (!block)
         ComCheck(E_OUTOFMEMORY);
     const HRESULT taken = picture->SetHBitmap(block);
     if (FAILED(taken))
         GlobalFree(block);
     ComCheck(taken);
-    bitmap.DeleteObject();
     ComPtr<IBitmapResolution> resolution;
     ComCheck(picture.query(resolution));
     ComCheck(resolution->SetResolution(xDpi, yDpi));

@@ -14,6 +14,7 @@
 #include "render/textstyle.h"
 
 #include <array>
+#include <functional>
 #include <set>
 
 namespace {
@@ -138,17 +139,17 @@ std::array<BYTE, kImageIdentityBytes> requiredIdentity(const ComPtr<IImage> &ite
 // Gives the item the MD5 digest of what was fed.
 void setIdentity(IImageIdentity &item, DigestFeed &feed)
 {
-    MD5_CTX md5;
-    MD5Init(&md5);
-    feed.FlushInto(&md5);
     uint8_t digest[kImageIdentityBytes];
-    MD5Final(&md5, digest);
+    feed.DigestInto(digest);
     ComCheck(item.SetIdentity(digest));
 }
 
-// The value as text; empty for an empty value.
+// The value as text; empty for an empty value. A text is read as it is, without the copy that a
+// conversion makes.
 CString textOf(const Variant &value)
 {
+    if (value.vt == VT_BSTR)
+        return BstrToCString(value.bstrVal);
     return value.isEmpty() ? CString() : value.toText();
 }
 
@@ -197,7 +198,7 @@ bool readColourField(IImage &item, const char16_t *property, CInfoSource &source
     Variant value;
     if (!source.GetValue(qualified ? &object : nullptr, field, 0, &value, 0) || value.isEmpty())
         return false;
-    const TextStyle style = ParseTextStyle(value.toText());
+    const TextStyle style = ParseTextStyle(textOf(value));
     if (!style.hasColour)
         return false;
     colour = style.colour;
@@ -272,9 +273,11 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
                 return;
             // The copy is filled before it takes the part's place: every edit of an item a design
             // holds is raised on each design above it. Only a holder's turn needs its container.
-            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true, [&](IImage *loose) {
+            const auto fill = [&](IImage *loose) {
                 fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
-            });
+            };
+            // Handed over by reference, which the std::function holds without a heap block.
+            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true, std::cref(fill));
             if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
                 ComPtr<IImage> picture;
                 ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));

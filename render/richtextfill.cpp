@@ -224,11 +224,8 @@ void SetFilledTextIdentity(const TextContent &templateText, IRichText *item)
         feed.Int32(key);
         feed.Bytes(&format, sizeof format);
     }
-    MD5_CTX context;
-    MD5Init(&context);
-    feed.FlushInto(&context);
     uint8_t digest[kImageIdentityBytes];
-    MD5Final(&context, digest);
+    feed.DigestInto(digest);
     ComCheck(identity->SetIdentity(digest));
 }
 

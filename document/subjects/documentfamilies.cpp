@@ -61,10 +61,17 @@ private:
     const CDetailsTags m_tags;
 };
 
+// The keys of the families' full tie texts, kept from one sort run to the next.
+CollationKeyMemo &familyFullTexts()
+{
+    thread_local CollationKeyMemo memo;
+    return memo;
+}
+
 class FamilyRowReader : public SortRowReader {
 public:
     FamilyRowReader(CTheDocument &document, const CFamiliesSort &sort, const ResolvedSort &resolved)
-        : SortRowReader(document, sort, resolved), m_texts(document)
+        : SortRowReader(document, sort, resolved, familyFullTexts()), m_texts(document)
     {
     }
 

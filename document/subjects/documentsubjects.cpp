@@ -56,10 +56,17 @@ private:
 };
 
 // Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
+// The keys of the subjects' full tie texts, kept from one sort run to the next.
+CollationKeyMemo &subjectFullTexts()
+{
+    thread_local CollationKeyMemo memo;
+    return memo;
+}
+
 class SubjectRowReader : public SortRowReader {
 public:
     SubjectRowReader(CTheDocument &document, const CItemsSort &sort, const ResolvedSort &resolved)
-        : SortRowReader(document, sort, resolved), m_texts(document)
+        : SortRowReader(document, sort, resolved, subjectFullTexts()), m_texts(document)
     {
     }
 

@@ -15,13 +15,22 @@ namespace {
 const CString kPseudoFields[] = {u"{label}",  u"{image:tag}",       u"{image:no}",
                                  u"{height}", u"{relative-height}", u"{sort}"};
 
+bool asciiUpper(ushort unit)
+{
+    return unit >= u'A' && unit <= u'Z';
+}
+
+ushort asciiLower(ushort unit)
+{
+    return asciiUpper(unit) ? ushort(unit - u'A' + u'a') : unit;
+}
+
 // The text in lower case: ASCII text (the usual case) by a plain loop, other text by QString.
 QString lowerCase(const QString &text)
 {
-    const auto upper = [](ushort unit) { return unit >= u'A' && unit <= u'Z'; };
     const int length = text.size();
     int i = 0;
-    for (; i < length && !upper(text[i].unicode()); ++i)
+    for (; i < length && !asciiUpper(text[i].unicode()); ++i)
         if (text[i].unicode() >= 0x80)
             return text.toLower();
     if (i == length)
@@ -31,10 +40,36 @@ QString lowerCase(const QString &text)
     for (; i < length; ++i) {
         if (units[i] >= 0x80)
             return text.toLower();
-        if (upper(units[i]))
-            units[i] = ushort(units[i] - u'A' + u'a');
+        units[i] = asciiLower(units[i]);
     }
     return lower;
+}
+
+// Whether lowerCase(text) is `lower`; made only when the text is not ASCII. Lowering a unit changes
+// no unit before it, so an ASCII unit that differs decides at once.
+bool lowersTo(const QString &text, const QString &lower)
+{
+    const int length = text.size();
+    for (int i = 0; i < length; ++i) {
+        const ushort unit = text[i].unicode();
+        if (unit >= 0x80)
+            return lowerCase(text) == lower;
+        if (i >= lower.size() || asciiLower(unit) != lower[i].unicode())
+            return false;
+    }
+    return length == lower.size();
+}
+
+// The key of a text already in lower case.
+QCollatorSortKey lowerCaseKey(const QString &lower)
+{
+    // One collator per thread: making one loads the locale's rules.
+    thread_local const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.sortKey(lower);
 }
 
 template <class T> int sign(T a, T b)
@@ -75,14 +110,35 @@ ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFiel
 
 QCollatorSortKey CollationKey(const CString &text)
 {
-    // One collator per thread: making one loads the locale's rules. The text is lower-cased first, as
-    // CString::CollateNoCase does: in the C locale the collator's keys are the bytes, case and all.
-    thread_local const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.sortKey(lowerCase(text.qstring()));
+    // Lower-cased first, as CString::CollateNoCase does: in the C locale the collator's keys are the
+    // bytes, case and all.
+    return lowerCaseKey(lowerCase(text.qstring()));
+}
+
+QCollatorSortKey CollationKeyMemo::key(const CString &id, const CString &text)
+{
+    Entry &entry = m_entries[id];
+    if (entry.run != m_run) {
+        entry.run = m_run;
+        ++m_asked;
+    }
+    if (!entry.key || !lowersTo(text.qstring(), entry.lower)) {
+        entry.lower = lowerCase(text.qstring());
+        entry.key = lowerCaseKey(entry.lower);
+    }
+    return *entry.key;
+}
+
+void CollationKeyMemo::endRun()
+{
+    m_largest = std::max(m_largest, m_asked);
+    if (m_entries.size() > 2 * m_largest) {
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it->run == m_run ? std::next(it) : m_entries.erase(it);
+        m_largest = m_asked;
+    }
+    ++m_run;
+    m_asked = 0;
 }
 
 SortRowComparer::SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare,
@@ -135,7 +191,7 @@ int SortRowComparer::operator()(const SortRow &a, const SortRow &b) const
 
 int SortRowComparer::CompareAfterKeys(const SortRow &a, const SortRow &b) const
 {
-    if (a.id == b.id || m_keysOnly)
+    if (m_keysOnly)
         return 0;
     if (!a.exists || !b.exists) {
         if (a.exists != b.exists)
@@ -182,7 +238,7 @@ std::vector<int> TieRanks::DistinctTexts::ranks() const
 void TieRanks::set(SortRow &row, const TieTexts &texts)
 {
     row.tieRanks = {m_texts[0].number(texts.shortText), m_texts[1].number(texts.name)};
-    row.fullText = CollationKey(texts.fullText);
+    row.fullText = m_fullTexts.key(row.id, texts.fullText);
 }
 
 void TieRanks::rank(std::vector<SortRow> &rows) const
@@ -195,8 +251,9 @@ void TieRanks::rank(std::vector<SortRow> &rows) const
     }
 }
 
-SortRowReader::SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved)
-    : m_document(document), m_sort(sort), m_resolved(resolved)
+SortRowReader::SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved,
+                             CollationKeyMemo &fullTexts)
+    : m_document(document), m_sort(sort), m_resolved(resolved), m_fullTexts(fullTexts), m_ties(fullTexts)
 {
 }
 

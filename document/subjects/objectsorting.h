@@ -38,6 +38,31 @@ ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFiel
 // The text's key under the collation of the user's locale without regard to case.
 QCollatorSortKey CollationKey(const CString &text);
 
+// The collation keys one kind's objects had for a text in the sort runs so far, by object id. Keys
+// are made from lower-cased text, so an object whose text is the same but for case keeps its key:
+// a change of case costs no new key. A thread's sorts keep one memo per kind across runs.
+class CollationKeyMemo {
+public:
+    // The object's key for `text`, as CollationKey gives it; made only when the object's text lowered
+    // is not the one it had.
+    QCollatorSortKey key(const CString &id, const CString &text);
+    // Ends a sort run. The memo holds up to twice as many objects as the largest run asked for since
+    // it last shrank; past that it keeps only those of this run.
+    void endRun();
+
+private:
+    struct Entry {
+        QString lower;
+        std::optional<QCollatorSortKey> key;
+        unsigned run = 0;
+    };
+
+    QHash<CString, Entry> m_entries;
+    unsigned m_run = 1;
+    int m_asked = 0;
+    int m_largest = 0;
+};
+
 // What one sort key compares for one object.
 struct SortCell {
     enum Kind { Nothing, Text, Value, Number, Caller };
@@ -69,9 +94,10 @@ struct TieTexts {
 // Ranks the short sort texts and the names of one sort run's rows, so that comparisons compare
 // integers instead of collation keys: the objects of a job often share these texts, and comparing
 // two equal keys reads both in full. Texts with equal keys get equal ranks; each distinct text's key
-// is made once.
+// is made once. The full texts' keys come from the kind's memo.
 class TieRanks {
 public:
+    explicit TieRanks(CollationKeyMemo &fullTexts) : m_fullTexts(fullTexts) {}
     // Gives the row its full text's key and, for the other two texts, their numbers among the
     // distinct texts given so far.
     void set(SortRow &row, const TieTexts &texts);
@@ -90,12 +116,14 @@ private:
         std::vector<CString> m_texts;
     };
 
+    CollationKeyMemo &m_fullTexts;
     std::array<DistinctTexts, 2> m_texts;
 };
 
 // Compares two rows of one sort: the keys in order (skipped below type 1 and from 3 to 255), each
-// result negated for a descending key; then, unless `keysOnly` or the ids are equal, a missing
-// object before an existing one, two missing ones by IdLess, two existing ones by their tie-break.
+// result negated for a descending key; then, unless `keysOnly`, a missing object before an existing
+// one, two missing ones by IdLess, two existing ones by their tie-break. The rows of one id, read in
+// one run, compare equal.
 class SortRowComparer {
 public:
     SortRowComparer(const CObjectsSort &sort, const ResolvedSort &resolved, ObjectComparison compare, bool keysOnly);
@@ -128,7 +156,9 @@ template <class T, class Compare> void ShellSort(std::vector<T> &items, const Co
 // compare equal but for its absent image or folder and the caller's keys.
 class SortRowReader {
 public:
-    SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved);
+    // `fullTexts` is the memo of the kind's full tie texts.
+    SortRowReader(CTheDocument &document, const CObjectsSort &sort, const ResolvedSort &resolved,
+                  CollationKeyMemo &fullTexts);
     virtual ~SortRowReader() = default;
     // The rows of `ids`, in their order.
     template <class Ids> std::vector<SortRow> read(const Ids &ids)
@@ -138,6 +168,7 @@ public:
         for (const CString &id : ids)
             rows.push_back(readRow(id));
         m_ties.rank(rows);
+        m_fullTexts.endRun();
         return rows;
     }
     // The comparison of the rows of `a` and `b`.
@@ -171,6 +202,7 @@ private:
 
     const CObjectsSort &m_sort;
     const ResolvedSort &m_resolved;
+    CollationKeyMemo &m_fullTexts;
     TieRanks m_ties;
 };
 

@@ -35,5 +35,14 @@ QList<CString> SortRowsIds(const std::vector<SortRow> &rows, const CObjectsSort 
             ++rank;
         ranked[byOrder[i]] = {rows[byOrder[i]].id, rank};
     }
+    // Without two equal rows there is one order, the one found; only equal rows end where the Shell
+    // sort's moves leave them.
+    if (size_t(rank) + 1 == rows.size()) {
+        QList<CString> ids;
+        ids.reserve(int(rows.size()));
+        for (const size_t row : byOrder)
+            ids.append(rows[row].id);
+        return ids;
+    }
     return SortRowIds(ranked, [](const RankedRow &a, const RankedRow &b) { return a.rank - b.rank; });
 }

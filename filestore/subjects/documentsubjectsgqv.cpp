@@ -263,10 +263,10 @@ void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString
 
 CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
 {
-    ItemOf(subjectId);
+    const CDetailsValues &values = ItemOf(subjectId).values;
     return d->m_structure.indexes.NameKey(subjectId, [&] {
-        CString key = GetItemLastName(subjectId) + CString(u"\t") + GetItemFirstName(subjectId) + CString(u"\t") +
-                      GetItemMiddleName(subjectId);
+        const NameParts &names = d->m_structure.indexes.SubjectNames(d->m_structure.fields.itemFields);
+        CString key = names.Last(values) + CString(u"\t") + names.First(values) + CString(u"\t") + names.Middle(values);
         for (char16_t dropped : {u' ', u'.', u'-'})
             key.Remove(dropped);
         return key;

@@ -21,6 +21,13 @@ CString SubjectIndexes::NameKey(const CString &subjectId, const std::function<CS
     return m_nameKeys.emplace(subjectId, make()).first->second;
 }
 
+const NameParts &SubjectIndexes::SubjectNames(const CDetailsFields &fields)
+{
+    if (!m_subjectNames)
+        m_subjectNames.emplace(fields);
+    return *m_subjectNames;
+}
+
 std::vector<CString> SubjectIndexes::FindByIdText(int level, const CString &text,
                                                   const std::function<void(const AddEntry &)> &build)
 {
@@ -55,6 +62,7 @@ void SubjectIndexes::Reset()
 {
     m_nameKeys.clear();
     m_nameSources.reset();
+    m_subjectNames.reset();
     m_idTexts[kSubjectLevel] = IdTextIndex();
     MarkStale(kFamilyLevel);
 }

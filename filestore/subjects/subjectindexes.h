@@ -1,9 +1,10 @@
 #pragma once
 // The derived lookups of the job's structure, never stored: the name key of each subject, made on
-// first request, with the ids of the fields names are read from; and the id-text indexes of
-// subjects (level 2) and families (level 4), rebuilt on the next query after they were made stale.
-// The store invalidates them on every change that could alter an answer; the lookups take the way
-// to make a missing entry from their caller.
+// first request, with the ids of the fields names are read from and the reader of the name parts;
+// and the id-text indexes of subjects (level 2) and families (level 4), rebuilt on the next query
+// after they were made stale. The store invalidates them on every change that could alter an
+// answer; the lookups take the way to make a missing entry from their caller.
+#include "model/details/detailsnames.h"
 #include "model/objectid.h"
 #include "platform/cstring.h"
 
@@ -25,6 +26,9 @@ public:
 
     // The cached name key of the subject; on a miss `make` builds it and it is kept.
     CString NameKey(const CString &subjectId, const std::function<CString()> &make);
+    // The reader of the subjects' name parts under `fields`, made on first request and kept until
+    // Reset, which every change of the fields calls.
+    const NameParts &SubjectNames(const CDetailsFields &fields);
     bool HasNameKey(const CString &subjectId) const { return m_nameKeys.count(subjectId) != 0; }
 
     // The ids whose id text equals `text` without regard to case, equal texts in the order they
@@ -56,6 +60,7 @@ private:
 
     std::unordered_map<IdKey, CString, IdHash, IdEqual> m_nameKeys;
     std::optional<std::vector<CString>> m_nameSources;
+    std::optional<NameParts> m_subjectNames;
     std::map<int, IdTextIndex> m_idTexts;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/controls/options.h"
 #include "document/document.h"
+#include "document/documentruntime.h"
 #include "filestore/filestore.h"
 #include "foundation/events.h"
 #include "foundation/errorreport.h"
@@ -440,6 +441,10 @@ void CImagesFromDiskDlg::startImport()
     settings.thumbnail.FlipHorizontal = m_settings.FlipHorizontal;
     settings.thumbnail.Lut = m_settings.LUT.IsEmpty() ? LUTEntry() : m_settings.LutList.Find(m_settings.LUT);
     settings.resizeDraftOnly = GetOptions().ResizeDraftOnly;
+    settings.draftReduction = [budget = doc.GetImageDraftSize(kGroupImages),
+                               resizeDraftOnly = settings.resizeDraftOnly](IBitmap *picture) -> ComPtr<IBitmap> {
+        return MakeColourBitmapCopy(IBitmapPtr(picture), budget, false, resizeDraftOnly);
+    };
     settings.readers = m_readers;
     m_state.adjustments = settings.thumbnail;
     m_state.adjustments.Sharpen = m_settings.Sharpen;

@@ -204,11 +204,12 @@ std::unique_ptr<ImportFileResult> ImportRun::readFile(int index)
             result->status = ImportFileResult::Status::Unreadable;
             return result;
         }
-        result->thumbnail = MakeImportThumbnail(read.picture.get(), m_settings.resizeDraftOnly);
-        if (result->thumbnail)
-            ApplyImageAdjustments(result->thumbnail.get(), m_settings.thumbnail);
+        // The add's draft first: the thumbnail then finds that reduction made.
         if (m_settings.warm && !m_stop)
             m_settings.warm(read.picture.get());
+        result->thumbnail = thumbnailOf(read.picture.get());
+        if (result->thumbnail)
+            ApplyImageAdjustments(result->thumbnail.get(), m_settings.thumbnail);
         result->picture = std::move(read.picture);
         result->status = ImportFileResult::Status::Read;
     } catch (...) {
@@ -218,6 +219,14 @@ std::unique_ptr<ImportFileResult> ImportRun::readFile(int index)
         result->thumbnail.reset();
     }
     return result;
+}
+
+ComPtr<IBitmap> ImportRun::thumbnailOf(IBitmap *picture) const
+{
+    // A JPEG file's reduced decode costs about as much at any scale, so one made for the draft
+    // serves the thumbnail too.
+    const ComPtr<IBitmap> reduced = m_settings.draftReduction ? m_settings.draftReduction(picture) : nullptr;
+    return MakeImportThumbnail(reduced ? reduced.get() : picture, m_settings.resizeDraftOnly);
 }
 
 void ImportRun::wake(int index)

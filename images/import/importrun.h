@@ -23,6 +23,10 @@ struct ImportRunSettings {
     ImportReadOptions read;
     ImageAdjustments thumbnail; // the turn, the mirrors and a copy of the LUT entry; never sharpened
     bool resizeDraftOnly = false;
+    // Answers the picture reduced as the add's draft is (before its adjustments), or null: the
+    // thumbnail is made from that reduction, which the add needs anyway, rather than from a reduced
+    // decode of its own. Empty: from the picture.
+    std::function<ComPtr<IBitmap>(IBitmap *)> draftReduction;
     // Called on the reader with each picture read, to compute ahead what adding it will need; may be
     // empty.
     std::function<void(IBitmap *)> warm;
@@ -80,6 +84,7 @@ private:
     void readerLoop();
     bool claim(std::unique_lock<std::mutex> &lock, int &index);
     std::unique_ptr<ImportFileResult> readFile(int index);
+    ComPtr<IBitmap> thumbnailOf(IBitmap *picture) const;
     void wake(int index);
 
     ImportRunSettings m_settings;

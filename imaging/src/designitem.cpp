@@ -44,10 +44,9 @@ void DesignItem::moveContainer(DesignItem *from, DesignItem *to)
         *found = to;
 }
 
-DesignItem::Reached DesignItem::reached()
+void DesignItem::reach(Reached &items)
 {
     // Breadth first over the growing list itself, each item once however many paths lead to it.
-    Reached items;
     items.append(this);
     for (int i = 0; i < items.size(); ++i) {
         for (DesignItem *c : items[i]->m_containers) {
@@ -55,12 +54,12 @@ DesignItem::Reached DesignItem::reached()
                 items.append(c);
         }
     }
-    return items;
 }
 
 bool DesignItem::isWithin(const DesignItem *other)
 {
-    const Reached items = reached();
+    Reached items;
+    reach(items);
     return std::find(items.begin(), items.end(), other) != items.end();
 }
 
@@ -72,7 +71,14 @@ void DesignItem::changed()
         raiseChanged(0);
         return;
     }
-    const Reached items = reached();
+    Reached items;
+    reach(items);
+    // With no sink on any of them, nothing but the items runs while the event does, so none can go.
+    if (std::none_of(items.begin(), items.end(), [](const DesignItem *item) { return item->listened(); })) {
+        for (DesignItem *item : items)
+            item->raiseChanged(0);
+        return;
+    }
     // A sink may let go of any of them while the event runs.
     QVarLengthArray<ComPtr<IImage>, kUsualContainers> held;
     for (DesignItem *item : items)

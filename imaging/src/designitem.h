@@ -88,6 +88,8 @@ protected:
 
     // Raises the item's own change event; only documents have one.
     virtual void raiseChanged(LONG) {}
+    // Whether a sink is connected to the item's own change event.
+    virtual bool listened() const { return false; }
     // The class's own part of the stored body; nothing by default.
     virtual void saveOwn(StoredBodyWriter &) const {}
     virtual void loadOwn(StoredBodyReader &) {}
@@ -107,10 +109,13 @@ private:
     // Enough for any real design; a deeper tree only costs a heap block.
     static constexpr int kUsualContainers = 16;
     using Reached = QVarLengthArray<DesignItem *, kUsualContainers>;
-    // This item and every item holding it, directly or deeper, each once.
-    Reached reached();
+    // Appends this item and every item holding it, directly or deeper, each once, to an empty list.
+    void reach(Reached &items);
 
-    std::vector<DesignItem *> m_containers; // weak: a container removes itself before it goes
+    // Weak: a container removes itself before it goes. Most items have one container (a cell's
+    // picture, its hole), so the links live in the item and taking one allocates nothing.
+    static constexpr int kInlineContainers = 2;
+    QVarLengthArray<DesignItem *, kInlineContainers> m_containers;
 };
 
 // The design item behind an IImage, or null for an object of another kind.

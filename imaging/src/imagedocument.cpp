@@ -68,7 +68,7 @@ void ImageDocument::letGoOfAll()
 void ImageDocument::raiseChanged(LONG hint)
 {
     m_dirty = true;
-    m_points.point(IID_IImageEvents).forEachSink<IImageEvents>([hint](IImageEvents *sink) {
+    m_events.forEachSink<IImageEvents>([hint](IImageEvents *sink) {
         return sink->OnChanged(hint);
     });
 }

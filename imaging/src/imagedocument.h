@@ -72,6 +72,7 @@ private:
     ~ImageDocument() override;
 
     void raiseChanged(LONG hint) override;
+    bool listened() const override { return m_events.connected(); }
     // Stored: uint32 n entries {var key, str name, frame, region, item reference}, then uint32 m named
     // objects {str name, reference} in name order.
     void saveOwn(StoredBodyWriter &out) const override;
@@ -102,6 +103,7 @@ private:
     mutable EntryIndex m_index; // kept in step with every change of m_entries; lookups build it
     std::map<QString, ComPtr<IImage>> m_named;
     ConnectionPoints m_points;
+    ConnectionPoint &m_events = m_points.point(IID_IImageEvents); // found once: every change raises it
     bool m_dirty = false;
 };
 

@@ -226,6 +226,14 @@ void RichText::setCharFormat(int start, int end, const CharFormat96 &format)
 {
     if (start >= end)
         return;
+    // Room for the two runs the splits may add, made at once: a copied text holds no spare room,
+    // and growing run by run would move the runs twice.
+    const size_t needed = m_starts.size() + 2;
+    if (m_starts.capacity() < needed || m_formats.capacity() < needed) {
+        const size_t room = std::max(needed, 2 * m_starts.size());
+        m_starts.reserve(room);
+        m_formats.reserve(room);
+    }
     const size_t first = splitAt(start);
     const size_t last = end < length() ? splitAt(end) : m_starts.size();
     for (size_t i = first; i < last; ++i)

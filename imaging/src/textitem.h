@@ -117,6 +117,7 @@ private:
     ~TextItem() override;
 
     void raiseChanged(LONG hint) override;
+    bool listened() const override { return m_points.point(IID_IImageEvents).connected(); }
     // Stored: uint32 n and the n bytes of the item's IPersistStream form.
     void saveOwn(StoredBodyWriter &out) const override;
     void loadOwn(StoredBodyReader &in) override;

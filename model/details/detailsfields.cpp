@@ -2,6 +2,7 @@
 
 #include "foundation/myexception.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -11,6 +12,9 @@ namespace {
 {
     throw CMyException(E_INVALIDARG, "E_INVALIDARG", __FILE__, line);
 }
+
+constexpr char16_t kUpperAsciiEnd = 0x80;
+constexpr char16_t kUpperCaseOffset = u'a' - u'A';
 
 CString Upper(const CString &name)
 {
@@ -95,7 +99,20 @@ const CDetailsField &CDetailsFields::LookupKey(const CString &name) const
 
 const CDetailsField *CDetailsFields::FindKey(const CString &name) const
 {
-    return Find(m_data->byName, Upper(name));
+    // Field references are looked up per value asked for, and their names are nearly always ASCII:
+    // those are upper-cased, as MakeUpper maps ASCII, into one text per thread that keeps its memory
+    // between look-ups. A name with any other unit takes MakeUpper itself.
+    thread_local CString upper;
+    const int length = name.GetLength();
+    const char16_t *in = name.GetString();
+    char16_t *out = upper.GetBufferSetLength(length);
+    for (int i = 0; i < length; ++i) {
+        const char16_t unit = in[i];
+        if (unit >= kUpperAsciiEnd)
+            return Find(m_data->byName, Upper(name));
+        out[i] = unit >= u'a' && unit <= u'z' ? char16_t(unit - kUpperCaseOffset) : unit;
+    }
+    return Find(m_data->byName, upper);
 }
 
 bool CDetailsFields::ContainsNumber(int special) const

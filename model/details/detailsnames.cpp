@@ -36,36 +36,49 @@ CString ValueText(const CDetailsValues &values, const CDetailsField &field)
     return DetailValueToText(values.Get(field.id));
 }
 
-enum class NamePart { First, Middle, Last };
-
 const std::initializer_list<const char *> kFirstNames{"firstname", "first name"};
 const std::initializer_list<const char *> kLastNames{"lastname", "last name", "surname"};
 const std::initializer_list<const char *> kMiddleNames{"middlename", "middle name"};
 const CString kNameKey(u"name");
 
 // The part of the name in the field's value; nothing when the value does not split.
-std::optional<CString> PartOfName(const CDetailsValues &values, const CDetailsField &field, NamePart part)
+std::optional<CString> PartOfName(const CDetailsValues &values, const CString &fieldId, NameParts::Part part)
 {
     CString first, middle, last;
-    if (!SplitFullName(ValueText(values, field), first, middle, last))
+    if (!SplitFullName(DetailValueToText(values.Get(fieldId)), first, middle, last))
         return std::nullopt;
-    return part == NamePart::First ? first : part == NamePart::Middle ? middle : last;
+    return part == NameParts::Part::First ? first : part == NameParts::Part::Middle ? middle : last;
 }
 
 // The part from its own field, else split from the whole-name field, else from a field of one of
 // the names, else split from the field named "name".
-CString GetNamePart(const CDetailsFields &fields, const CDetailsValues &values, NamePart part, int special,
-                    std::initializer_list<const char *> names)
+NameParts::Source findPart(const CDetailsFields &fields, int special, std::initializer_list<const char *> names)
 {
-    if (fields.ContainsNumber(special))
-        return ValueText(values, fields.LookupNumber(special));
+    NameParts::Source source;
+    if (fields.ContainsNumber(special)) {
+        source.own = fields.LookupNumber(special).id;
+        return source;
+    }
     if (fields.ContainsNumber(SpecialWholeName))
-        if (const auto text = PartOfName(values, fields.LookupNumber(SpecialWholeName), part))
-            return *text;
+        source.whole = fields.LookupNumber(SpecialWholeName).id;
     if (const CDetailsField *named = FindNamed(fields, names))
-        return ValueText(values, *named);
-    if (fields.ContainsKey(kNameKey))
-        if (const auto text = PartOfName(values, fields.LookupKey(kNameKey), part))
+        source.named = named->id;
+    else if (fields.ContainsKey(kNameKey))
+        source.nameField = fields.LookupKey(kNameKey).id;
+    return source;
+}
+
+CString readPart(const NameParts::Source &source, const CDetailsValues &values, NameParts::Part part)
+{
+    if (source.own)
+        return DetailValueToText(values.Get(*source.own));
+    if (source.whole)
+        if (const auto text = PartOfName(values, *source.whole, part))
+            return *text;
+    if (source.named)
+        return DetailValueToText(values.Get(*source.named));
+    if (source.nameField)
+        if (const auto text = PartOfName(values, *source.nameField, part))
             return *text;
     return CString();
 }
@@ -82,22 +95,43 @@ template <class F> CString Guarded(F find)
 
 } // namespace
 
+NameParts::NameParts(const CDetailsFields &fields)
+    : m_first(findPart(fields, SpecialFirstName, kFirstNames)),
+      m_middle(findPart(fields, SpecialMiddleName, kMiddleNames)), m_last(findPart(fields, SpecialLastName, kLastNames))
+{
+}
+
+CString NameParts::First(const CDetailsValues &values) const
+{
+    return readPart(m_first, values, Part::First);
+}
+
+CString NameParts::Middle(const CDetailsValues &values) const
+{
+    return readPart(m_middle, values, Part::Middle);
+}
+
+CString NameParts::Last(const CDetailsValues &values) const
+{
+    return readPart(m_last, values, Part::Last);
+}
+
 CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::First, SpecialFirstName, kFirstNames);
+    return readPart(findPart(fields, SpecialFirstName, kFirstNames), values, NameParts::Part::First);
 }
 
 CString GetLastName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::Last, SpecialLastName, kLastNames);
+    return readPart(findPart(fields, SpecialLastName, kLastNames), values, NameParts::Part::Last);
 }
 
 CString GetMiddleName(const CDetailsFields &fields, const CDetailsValues &values)
 {
-    return GetNamePart(fields, values, NamePart::Middle, SpecialMiddleName, kMiddleNames);
+    return readPart(findPart(fields, SpecialMiddleName, kMiddleNames), values, NameParts::Part::Middle);
 }
 
-// Every field GetNamePart may read for any part, whichever of them it reads for a given part.
+// Every field a name part may be read from, whichever of them it is read from for given fields.
 std::vector<CString> GetNameSourceFields(const CDetailsFields &fields)
 {
     std::vector<CString> ids;

@@ -6,6 +6,7 @@
 #include "model/details/detailsvalues.h"
 #include "platform/cstring.h"
 
+#include <optional>
 #include <vector>
 
 // The value of the first-name field; else the first name split from the whole-name field, the
@@ -15,6 +16,25 @@ CString GetFirstName(const CDetailsFields &fields, const CDetailsValues &values)
 CString GetLastName(const CDetailsFields &fields, const CDetailsValues &values);
 // The same with the middle name and the names "middlename" and "middle name".
 CString GetMiddleName(const CDetailsFields &fields, const CDetailsValues &values);
+// The three name parts of many objects' values under one set of fields, each as GetFirstName,
+// GetMiddleName and GetLastName give it; the fields a part is read from are found once.
+class NameParts {
+public:
+    enum class Part { First, Middle, Last };
+    // Where one part is read from, in turn: its own field; the whole-name field, when the value
+    // splits; a field of the part's names; the field named "name", when the value splits.
+    struct Source {
+        std::optional<CString> own, whole, named, nameField;
+    };
+
+    explicit NameParts(const CDetailsFields &fields);
+    CString First(const CDetailsValues &values) const;
+    CString Middle(const CDetailsValues &values) const;
+    CString Last(const CDetailsValues &values) const;
+
+private:
+    Source m_first, m_middle, m_last;
+};
 // The ids of the fields the three name parts may be read from; a change of any other field's
 // value leaves them as they were.
 std::vector<CString> GetNameSourceFields(const CDetailsFields &fields);

@@ -101,17 +101,18 @@ bool CReportOrders::GetRow(std::vector<Variant> &values)
     size_t column = 0;
     values[column++] = Variant(!unidentified && row.owner == m_lastOwner
                                    ? CString("..")
-                                   : GetOwnerDisplayName(m_document, row.owner, row.suppliedName));
+                                   : GetOwnerDisplayName(m_document, row.owner,
+                                                         unidentified ? row.SuppliedName() : CString()));
     m_lastOwner = row.owner;
     const COrderItem &item = row.Item();
     values[column++] = Variant(m_document.GetPackageTitle(item.packageKey));
     if (m_kind != kReportFolderOrders)
         values[column++] = Variant(int32_t(item.copies));
     values[column++] = Variant(DescribeOptions(item.packageOptions));
-    values[column++] = Variant(CString(row.source == kPaperSource     ? "paper"
-                                       : row.source == kTrunvelSource ? "trunvel"
-                                                                      : "online"));
-    values[column++] = Variant(row.orderKey);
+    values[column++] = Variant(CString(row.Source() == kPaperSource     ? "paper"
+                                       : row.Source() == kTrunvelSource ? "trunvel"
+                                                                        : "online"));
+    values[column++] = Variant(row.OrderKey());
     if (m_kind == kReportFolderOrders) {
         const CCustomer &customer = row.Customer();
         const CString separator = customer.Lastname.IsEmpty() || customer.Firstname.IsEmpty() ? "" : ", ";
@@ -119,7 +120,7 @@ bool CReportOrders::GetRow(std::vector<Variant> &values)
         values[column++] = Variant(customer.Phone);
         values[column] = Variant(customer.Email);
     } else {
-        const bool paid = row.source == kPaperSource && (row.owner.type == kSubject || row.owner.type == kFamily) &&
+        const bool paid = row.Source() == kPaperSource && (row.owner.type == kSubject || row.owner.type == kFamily) &&
                           m_document.GetPaidState(row.owner);
         values[column++] = Variant(paid);
         values[column++] = Variant(false);
@@ -200,10 +201,12 @@ bool CReportPreOrders::GetRow(std::vector<Variant> &values)
 
 namespace {
 
-// What orders a row by its owner: the owner, whether it is the unidentified object, its sort text,
-// and for the unidentified object the name supplied with the item and the item's key.
+// What orders a row by its owner: the owner and the rank of its id, whether it is the unidentified
+// object, its sort text, and for the unidentified object the name supplied with the item and the
+// item's key.
 struct OwnerKey {
     const CObjectID &owner;
+    IdRank idRank;
     bool unidentified;
     const CString &sortText;
     const CString &suppliedName;
@@ -226,14 +229,16 @@ std::optional<bool> ownerDecides(const OwnerKey &a, const OwnerKey &b)
     } else if (a.owner.id != b.owner.id) {
         if (const int bySortText = a.sortText.Compare(b.sortText))
             return bySortText < 0;
-        return IdLess()(a.owner.id, b.owner.id);
+        return IdLess::Less(a.idRank, a.owner.id, b.idRank, b.owner.id);
     }
     return std::nullopt;
 }
 
-OwnerKey ownerKeyOf(const FolderOrderRow &row)
+// The key holds the supplied name it refers to.
+OwnerKey ownerKeyOf(const FolderOrderRow &row, const CString &suppliedName)
 {
-    return {row.owner, IsUnidentifiedOwner(row.owner), row.ownerSortText, row.suppliedName, row.itemKey};
+    return {row.owner, IdRank::Of(row.owner.id), IsUnidentifiedOwner(row.owner), row.ownerSortText, suppliedName,
+            row.ItemKey()};
 }
 
 // Ranks of values among the distinct ones: equal ranks for values neither of which comes first.
@@ -259,6 +264,7 @@ std::vector<int> ranksOf(const std::vector<Value> &values, Less less)
 // counts as one owner per item, whose supplied name and item key order its rows.
 struct OwnerFacts {
     OrderItemOwner owner;
+    IdRank idRank;
     bool unidentified = false;
     CString sortText;
     CString suppliedName;
@@ -266,7 +272,7 @@ struct OwnerFacts {
     size_t label = 0;             // the number of its folder label
     std::optional<size_t> number; // its place among the listed owners, once it has a row
 
-    OwnerKey Key() const { return {owner.owner, unidentified, sortText, suppliedName, itemKey}; }
+    OwnerKey Key() const { return {owner.owner, idRank, unidentified, sortText, suppliedName, itemKey}; }
 };
 
 // The document's answers for the rows, each asked once per owner, folder and package.
@@ -313,6 +319,7 @@ private:
         facts.unidentified = owner.IsUnidentified();
         if (!owner.IsListed())
             return facts;
+        facts.idRank = IdRank::Of(owner.owner.id);
         facts.sortText = GetOwnerSortText(m_document, owner.owner);
         const auto [at, added] = m_labelOfFolder.try_emplace(owner.folderId);
         if (added) {
@@ -337,19 +344,38 @@ private:
 };
 
 // One listed item: its order and place in it, its owner and its package's sequence number, and
-// once they are known, the ranks of its folder label, owner and order key.
+// once it is known, the rank of its order's key.
 struct ItemLine {
     size_t order;
     int position;
     const OwnerFacts *owner;
     int packageSequence;
-    int labelRank = 0;
-    int ownerRank = 0;
     int orderRank = 0;
 
-    // CompareFolderOrderRows order; orders of equal keys keep the order they were read in.
-    auto SortKey() const { return std::tie(labelRank, ownerRank, packageSequence, orderRank, position, order); }
+    // CompareFolderOrderRows order among the lines of one owner; orders of equal keys keep the order
+    // they were read in.
+    auto SortKey() const { return std::tie(packageSequence, orderRank, position, order); }
 };
+
+// The lines in CompareFolderOrderRows order, given the rank of each line's owner by folder label and
+// owner: placed by owner rank in one counting pass that keeps the read order, then each owner's few
+// lines sorted by package, order and position.
+std::vector<const ItemLine *> linesInOrder(const std::vector<ItemLine> &lines, const std::vector<int> &ownerRanks)
+{
+    const auto rankOf = [&ownerRanks](const ItemLine &line) { return size_t(ownerRanks[*line.owner->number]); };
+    std::vector<size_t> starts(ownerRanks.size() + 1, 0);
+    for (const ItemLine &line : lines)
+        ++starts[rankOf(line) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<const ItemLine *> placed(lines.size());
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (const ItemLine &line : lines)
+        placed[next[rankOf(line)]++] = &line;
+    for (size_t rank = 0; rank + 1 < starts.size(); ++rank)
+        std::sort(placed.begin() + std::ptrdiff_t(starts[rank]), placed.begin() + std::ptrdiff_t(starts[rank + 1]),
+                  [](const ItemLine *a, const ItemLine *b) { return a->SortKey() < b->SortKey(); });
+    return placed;
+}
 
 // The orders the lines read, and each customer record of theirs once, the first an empty one for
 // the orders without a customer.
@@ -401,57 +427,59 @@ std::vector<FolderOrderRow> GetFolderOrderRows(CTheDocument &document, const CSt
         }
     }
 
-    // CompareFolderOrderRows order: labels, owners and order keys are each ranked once among their
-    // distinct values, and the lines sorted by those numbers.
+    // CompareFolderOrderRows order: labels, owners (with their labels) and order keys are each ranked
+    // once among their distinct values, and the lines placed by those numbers.
     const std::vector<int> labelRanks = ranksOf(facts.Labels(), std::less<CString>());
-    const std::vector<int> ownerRanks = ranksOf(owners, [](const OwnerFacts *a, const OwnerFacts *b) {
-        return ownerDecides(a->Key(), b->Key()).value_or(false);
-    });
+    const std::vector<int> ownerRanks =
+        ranksOf(owners, [&labelRanks](const OwnerFacts *a, const OwnerFacts *b) {
+            const int labelA = labelRanks[a->label];
+            const int labelB = labelRanks[b->label];
+            return labelA != labelB ? labelA < labelB : ownerDecides(a->Key(), b->Key()).value_or(false);
+        });
     std::vector<CString> orderKeys(orders.size());
     for (size_t o = 0; o < orders.size(); ++o)
         orderKeys[o] = orders[o].key;
     const std::vector<int> orderRanks = ranksOf(orderKeys, std::less<CString>());
-    for (ItemLine &line : lines) {
-        line.labelRank = labelRanks[line.owner->label];
-        line.ownerRank = ownerRanks[*line.owner->number];
+    for (ItemLine &line : lines)
         line.orderRank = orderRanks[line.order];
-    }
-    std::sort(lines.begin(), lines.end(),
-              [](const ItemLine &a, const ItemLine &b) { return a.SortKey() < b.SortKey(); });
 
     // The rows are made in their order, each filled as it is made, while it is in the cache.
     std::vector<FolderOrderRow> rows;
     rows.reserve(lines.size());
-    for (const ItemLine &line : lines) {
+    for (const ItemLine *placed : linesInOrder(lines, ownerRanks)) {
+        const ItemLine &line = *placed;
         const OwnerFacts &owner = *line.owner;
         const FolderOrder &record = orders[line.order];
-        const COrderItem &item = record.items[line.position];
         FolderOrderRow &row = rows.emplace_back();
         row.folderLabel = facts.Labels()[owner.label];
         row.folderId = owner.owner.folderId;
         row.owner = owner.owner.owner;
         row.ownerSortText = owner.sortText;
-        row.suppliedName = item.GetIdentification().GetText();
-        row.itemKey = item.key;
         row.packageSequence = line.packageSequence;
-        row.orderKey = record.key;
         row.position = line.position;
-        row.source = record.source;
         row.order = std::shared_ptr<const FolderOrder>(held, &record);
     }
     return rows;
+}
+
+CString FolderOrderRow::SuppliedName() const
+{
+    return Item().GetIdentification().GetText();
 }
 
 bool CompareFolderOrderRows(const FolderOrderRow &a, const FolderOrderRow &b)
 {
     if (a.folderId != b.folderId && a.folderLabel != b.folderLabel)
         return a.folderLabel < b.folderLabel;
-    if (const std::optional<bool> byOwner = ownerDecides(ownerKeyOf(a), ownerKeyOf(b)))
+    const bool named = IsUnidentifiedOwner(a.owner) && IsUnidentifiedOwner(b.owner);
+    const CString nameA = named ? a.SuppliedName() : CString();
+    const CString nameB = named ? b.SuppliedName() : CString();
+    if (const std::optional<bool> byOwner = ownerDecides(ownerKeyOf(a, nameA), ownerKeyOf(b, nameB)))
         return *byOwner;
     if (a.packageSequence != b.packageSequence)
         return a.packageSequence < b.packageSequence;
-    if (a.orderKey != b.orderKey)
-        return a.orderKey < b.orderKey;
+    if (a.OrderKey() != b.OrderKey())
+        return a.OrderKey() < b.OrderKey();
     return a.position < b.position;
 }
 

@@ -26,22 +26,23 @@ struct FolderOrder {
 
 // One item line of a database job's report: its owner and folder label, and what orders the lines:
 // the owner's sort text, the name supplied with an item of the unidentified object, the item's key,
-// its package's sequence number, its order's key and its position in the order. The item and the
-// customer are read from the order the line shares with the other lines of that order.
+// its package's sequence number, its order's key and its position in the order. The item (with its
+// key and supplied name), the order's key and source and the customer are read from the order the
+// line shares with the other lines of that order: a report has tens of thousands of lines.
 struct FolderOrderRow {
     CString folderLabel;
     CString folderId;
     CObjectID owner;
     CString ownerSortText;
-    CString suppliedName;
-    CString itemKey;
     int packageSequence = 0;
-    CString orderKey;
     int position = 0;
-    LONG source = 0;
     std::shared_ptr<const FolderOrder> order;
 
     const COrderItem &Item() const { return order->items[position]; }
+    const CString &ItemKey() const { return Item().key; }
+    CString SuppliedName() const;
+    const CString &OrderKey() const { return order->key; }
+    LONG Source() const { return order->source; }
     const CCustomer &Customer() const { return *order->customer; }
 };
 

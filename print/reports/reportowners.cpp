@@ -9,14 +9,19 @@ enum : DWORD { kFolder = 1, kSubject = 2, kFamily = 4 };
 enum : LONG { kTargetSubject = 0, kTargetFamily = 4 };
 constexpr LONG kIdentifyConfirmed = 1;
 
+const CString &unidentifiedId()
+{
+    static const CString unidentified(kUnidentifiedId);
+    return unidentified;
+}
+
 } // namespace
 
 const char kUnidentifiedId[] = "?";
 
 bool IsUnidentifiedOwner(const CObjectID &owner)
 {
-    static const CString unidentified(kUnidentifiedId);
-    return owner.type == 0 && owner.id == unidentified;
+    return owner.type == 0 && owner.id == unidentifiedId();
 }
 
 bool IsOrderItemIdentified(const COrderItem &item)
@@ -27,7 +32,7 @@ bool IsOrderItemIdentified(const COrderItem &item)
 OrderItemOwner GetOrderItemOwner(CTheDocument &document, const COrderItem &item)
 {
     if (!IsOrderItemIdentified(item))
-        return {CObjectID(0, CString(kUnidentifiedId)), CString(kUnidentifiedId)};
+        return {CObjectID(0, unidentifiedId()), unidentifiedId()};
     if (item.targetType == kTargetSubject) {
         const CString subject = document.FindItemByKey(item.targetKey);
         return {CObjectID(kSubject, subject), document.GetItemHomeFolder(subject)};

@@ -1,8 +1,11 @@
 #include "documenttest.h"
+#include "globalstreams.h"
 
 #include "platform/connectionpoints.h"
+#include "platform/persist.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -141,6 +144,30 @@ TEST_F(DocumentEvents, ChangesTravelUpEveryContainerOnce)
     EXPECT_EQ(onFirst.sink->changed, 2);
     EXPECT_EQ(onSecond.sink->changed, 2);
     EXPECT_EQ(onTop.sink->changed, 3);
+}
+
+// A change marks every document holding it changed, whether any, some or none of them have sinks.
+TEST_F(DocumentEvents, EveryHoldingDocumentIsMarkedChangedHeardOrNot)
+{
+    for (const bool heard : {false, true}) {
+        ComPtr<IImageItems> middle = newDocument(), top = newDocument(), item = newDocument();
+        ASSERT_EQ(middle->Add(Variant(), nullptr, imageOf(item).get()), S_OK);
+        ASSERT_EQ(top->Add(Variant(), nullptr, imageOf(middle).get()), S_OK);
+        for (const ComPtr<IImageItems> &document : {middle, top}) {
+            ComPtr<IStream> stream = streamOver({});
+            ASSERT_EQ(as<IPersistStream>(document)->Save(stream.get(), TRUE), S_OK);
+            ASSERT_EQ(as<IPersistStream>(document)->IsDirty(), S_FALSE);
+        }
+        std::optional<Connection> onTop;
+        if (heard)
+            onTop.emplace(top);
+        const PageSize size{0, 2, 2, 0};
+        ASSERT_EQ(imageOf(item)->SetSize(&size), S_OK);
+        EXPECT_EQ(as<IPersistStream>(middle)->IsDirty(), S_OK) << heard;
+        EXPECT_EQ(as<IPersistStream>(top)->IsDirty(), S_OK) << heard;
+        if (heard)
+            EXPECT_EQ(onTop->sink->changed, 1);
+    }
 }
 
 // The links up are weak: a container that goes leaves nothing behind in its items.

@@ -547,4 +547,33 @@ TEST_F(TextItem, CloneCopiesTheText)
     EXPECT_EQ(str(runs(text)), "0: 2:B 4:BI 6:I 8:");
 }
 
+TEST_F(TextItem, CopiesTakeFormatsInsideTheirRuns)
+{
+    // A copy holds its runs without spare room: a format inside one run adds two at once.
+    const struct {
+        const char *what;
+        std::function<ComPtr<ITextItem>()> make;
+        LONG start, count;
+        const char *runs;
+    } cases[] = {
+        {"one run", [] { return TextTest::itemWith("abcdefghij"); }, 3, 2, "0: 3:B 5:"},
+        {"several runs", mixed, 8, 1, "0: 2:B 4:BI 6:I 8:B 9:"},
+        {"at the start", mixed, 0, 1, "0:B 1: 2:B 4:BI 6:I 8:"},
+    };
+    const CharFormat96 b = TextTest::bold();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ComPtr<ITextItem> item = c.make();
+        const std::string before = str(runs(item));
+        ComPtr<IImage> copy;
+        ASSERT_EQ(as<IImage>(item)->Clone(copy.put()), S_OK);
+        ComPtr<ITextItem> text;
+        ASSERT_EQ(copy.query(text), S_OK);
+        ASSERT_EQ(text->SetCharFormat(c.start, c.count, &b), S_OK);
+        EXPECT_EQ(str(runs(text)), c.runs);
+        EXPECT_EQ(str(TextTest::text(text)), "abcdefghij\r");
+        EXPECT_EQ(str(runs(item)), before);
+    }
+}
+
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,55 @@ TEST(GlobalMemory, BlocksGrowKeepTheirBytesAndZeroNewOnes)
     EXPECT_EQ(GlobalReAlloc(h, 2, 0), h);
     EXPECT_EQ(blockBytes(h), QByteArray("ab"));
     EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+// Large enough to hold a picture: such blocks reuse the memory of the last one freed.
+constexpr SIZE_T kPictureBlock = SIZE_T(9) << 20;
+
+TEST(GlobalMemory, LargeBlockInFreedMemoryStillZeroFilled)
+{
+    for (const SIZE_T size : {kPictureBlock, kPictureBlock - 4096, kPictureBlock + kPictureBlock / 4}) {
+        HGLOBAL used = GlobalAlloc(GMEM_MOVEABLE, kPictureBlock);
+        ASSERT_TRUE(used);
+        std::memset(GlobalLock(used), 0x5A, kPictureBlock);
+        GlobalUnlock(used);
+        GlobalFree(used);
+        HGLOBAL fresh = GlobalAlloc(GHND, size);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(GlobalSize(fresh), size);
+        const auto *bytes = static_cast<const char *>(GlobalLock(fresh));
+        EXPECT_EQ(std::count(bytes, bytes + size, '\0'), std::ptrdiff_t(size)) << size;
+        GlobalUnlock(fresh);
+        GlobalFree(fresh);
+    }
+}
+
+TEST(GlobalMemory, LargeBlocksOnManyThreadsNeverShareMemory)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 12;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < kRounds; ++round) {
+                HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, kPictureBlock);
+                if (!h) {
+                    ++wrong[size_t(t)];
+                    continue;
+                }
+                auto *bytes = static_cast<char *>(GlobalLock(h));
+                std::memset(bytes, 'a' + t, kPictureBlock);
+                std::this_thread::yield();
+                if (std::count(bytes, bytes + kPictureBlock, char('a' + t)) != std::ptrdiff_t(kPictureBlock))
+                    ++wrong[size_t(t)];
+                GlobalUnlock(h);
+                GlobalFree(h);
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(GlobalMemory, BlockThatCannotBeHad)

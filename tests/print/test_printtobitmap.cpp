@@ -158,26 +158,36 @@ TEST_F(BitmapOutputTest, EachFormatHasTheTruncatedSizeAndTheResolution)
 }
 
 // The page's pixels reach a lossless file unchanged, whatever their place in a row: a ground whose
-// three channels differ is one colour everywhere, the last pixel of each odd-sized row included.
+// three channels differ is one colour everywhere, the last pixels of each row included, for rows
+// that end one or four pixels after a group of five, and rows of whole groups without padding.
 TEST_F(BitmapOutputTest, EveryPixelOfARowReachesTheFile)
 {
     CPrint &print = CPrint::GetInstance();
     print.CutMarksOn = false;
-    print.BitmapDPI = 51; // 101 pixels a row: 25 groups of four and one more
-    PatternPage page(1.99, 1.99, 0x306090);
-    ASSERT_TRUE(printOne(page));
-    const QImage picture = QImage(file("Page(1).png")).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(picture.width(), 101);
-    const QRgb ground = picture.pixel(100, 100);
-    EXPECT_TRUE(qRed(ground) != qGreen(ground) && qGreen(ground) != qBlue(ground) && qRed(ground) != qBlue(ground));
-    const int markerEnd = int(printtest::kMarkerInches * 51) + 2; // its edge may be blended
-    int differing = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if ((x >= markerEnd || y >= markerEnd) && picture.pixel(x, y) != ground)
-                ++differing;
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(qRed(picture.pixel(2, 2)), 2 * qBlue(picture.pixel(2, 2)));
+    const struct {
+        double inches;
+        int dpi;
+        int width;
+    } cases[] = {{1.99, 51, 101}, {1.99, 55, 109}, {2, 50, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        print.BitmapDPI = c.dpi;
+        PatternPage page(c.inches, c.inches, 0x306090);
+        ASSERT_TRUE(printOne(page));
+        const QImage picture = QImage(file("Page(1).png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.width(), c.width);
+        const QRgb ground = picture.pixel(c.width - 1, picture.height() - 1);
+        EXPECT_TRUE(qRed(ground) != qGreen(ground) && qGreen(ground) != qBlue(ground) &&
+                    qRed(ground) != qBlue(ground));
+        const int markerEnd = int(printtest::kMarkerInches * c.dpi) + 2; // its edge may be blended
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((x >= markerEnd || y >= markerEnd) && picture.pixel(x, y) != ground)
+                    ++differing;
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(qRed(picture.pixel(2, 2)), 2 * qBlue(picture.pixel(2, 2)));
+    }
 }
 
 TEST_F(BitmapOutputTest, TurnsAndMirrorAreThoseOfPil)

@@ -117,6 +117,43 @@ TEST_F(DocumentSubjects, TextsEqualButForCaseTie)
               (Names{"white", "zinc", "amber", "blue", "green", "red"}));
 }
 
+// Sorting again after each change follows the texts as they are now: a change of case leaves the
+// order, a changed label or name moves its subject, whatever an earlier sort kept.
+TEST_F(DocumentSubjects, EachSortFollowsTheChangesSinceTheLast)
+{
+    addField(Field("Order", DetailText, SpecialSort));
+    const auto twin = [this](const char *last, const char *colour) {
+        return subject("Ann", last, CString(),
+                       {{"Colour", Variant(CString(colour))}, {"Order", Variant(CString("5"))}});
+    };
+    const CString red = twin("Smith", "red"), pink = twin("Smith", "pink"), brown = twin("Brown", "blue");
+    names = {{red, "red"}, {pink, "pink"}, {brown, "brown"}};
+    struct Step {
+        const char *what;
+        CString subject;
+        const char *field, *value;
+        Names order;
+    } const steps[] = {
+        {"as added", CString(), nullptr, nullptr, {"brown", "pink", "red"}},
+        {"a label's case", pink, "Colour", "PINK", {"brown", "pink", "red"}},
+        {"a label's text", pink, "Colour", "ruby", {"brown", "red", "pink"}},
+        {"a label's text shortened", pink, "Colour", "r", {"brown", "pink", "red"}},
+        {"the other label", red, "Colour", "Pa", {"brown", "red", "pink"}},
+        {"a name", brown, "Last", "Taylor", {"red", "pink", "brown"}},
+        {"a name's case", red, "Last", "SMITH", {"red", "pink", "brown"}},
+        {"a name back before the others", brown, "Last", "Adams", {"brown", "red", "pink"}},
+        {"a value that is no name", pink, "Number", "1", {"brown", "red", "pink"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.field)
+            document->SetItemDetailValue(step.subject, CString("id-") + CString(step.field),
+                                         Variant(CString(step.value)));
+        for (const CItemsSort &sort : {CItemsSort(), sortBy(1, "{sort}")})
+            EXPECT_EQ(named(document->SortItemIds(all(), sort)), step.order);
+    }
+}
+
 TEST_F(DocumentSubjects, KeysCompareByTheirKind)
 {
     addField(Field("Stature", DetailText, SpecialHeight));

@@ -40,7 +40,8 @@ protected:
     }
     QList<CString> shell(const std::vector<SortRow> &rows) const { return SortRowIds(withRanks(rows), compare); }
 
-    TieRanks ties;
+    CollationKeyMemo fullTexts;
+    TieRanks ties{fullTexts};
     const CItemsSort sort;
     const ResolvedSort resolved{};
     const SortRowComparer compare{sort, resolved, {}, false};
@@ -120,3 +121,30 @@ TEST_F(RankedSort, RanksOrderAsTheTextsKeys)
 }
 
 } // namespace
+
+// An object's key from the memo is the key of the text it has now: kept through a change of case,
+// made again for any other change, in one run or across runs, however few objects a run asks for.
+TEST(CollationKeyMemo, GivesTheKeyOfTheTextAsItIsNow)
+{
+    struct Ask {
+        const char *id;
+        const char *text; // UTF-8
+        bool endsRun;
+    } const asks[] = {
+        {"1", "Red", false},   {"2", "red", false},   {"1", "red", true},
+        {"1", "ruby", false},  {"1", "rub", true},    {"1", "rubY", false},
+        {"1", "", true},       {"1", "", false},      {"2", "ÉTÉ b", true},
+        {"2", "été B", false}, {"2", "étè b", true},  {"2", "Étè b1", true},
+        {"3", "İ", false},     {"3", "i", true},      {"3", "\u0069\u0307", true},
+        {"4", "x", true},      {"5", "y", true},      {"6", "z", true},
+        {"1", "RUB", false},   {"2", "ÉTÈ B1", true},
+    };
+    CollationKeyMemo memo;
+    for (const Ask &ask : asks) {
+        SCOPED_TRACE(std::string(ask.id) + " " + ask.text);
+        const CString text(QString::fromUtf8(ask.text));
+        EXPECT_EQ(memo.key(CString(ask.id), text).compare(CollationKey(text)), 0);
+        if (ask.endsRun)
+            memo.endRun();
+    }
+}

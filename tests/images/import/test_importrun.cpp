@@ -5,7 +5,9 @@
 #include "images/import/importrun.h"
 
 #include "importfixtures.h"
+#include "imaging/include/hvz/bitmapsampler.h"
 #include "imaging/include/hvz/imaging.h"
+#include "model/images/imagecache.h"
 #include "tests/foundation/python.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -15,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -108,6 +112,73 @@ TEST_F(ImportRunTest, HandsResultsOverInListOrder)
     // remove those still posted.
     EXPECT_TRUE(waitFor([&] { return window.wakes[3] > 0; }));
     run.Stop();
+}
+
+// The thumbnail is made from the draft's reduction when there is one: it still shows the whole
+// picture, within the thumbnail's size, with the turn.
+TEST_F(ImportRunTest, ThumbnailFromTheDraftReductionShowsTheWholeTurnedPicture)
+{
+    const QString name = file("halves.jpg");
+    // Red on the left, blue on the right, 1500 x 1000.
+    tool("convert", {"-size", "750x1000", "xc:red", "-size", "750x1000", "xc:blue", "+append", "-quality", "95", name});
+    const auto sizeOf = [](IBitmap *picture) {
+        LONG w = 0, h = 0;
+        EXPECT_EQ(picture->GetWidth(&w), S_OK);
+        EXPECT_EQ(picture->GetHeight(&h), S_OK);
+        return CSize(w, h);
+    };
+    const auto colourAt = [&](IBitmap *picture, double across) {
+        const CSize size = sizeOf(picture);
+        ComPtr<IBitmapSampler> sampler;
+        EXPECT_EQ(ComPtr<IBitmap>(picture).query(sampler), S_OK);
+        const LONG x = LONG(across * size.cx), y = size.cy / 2;
+        const CRect one{x, y, x + 1, y + 1};
+        Variant sample;
+        EXPECT_EQ(sampler->GetSample(&one, &sample), S_OK);
+        const LONG bgr = *static_cast<const LONG *>(sample.parray->pvData);
+        const int red = bgr & 0xFF, blue = bgr >> 16 & 0xFF;
+        return red > 0xC0 && blue < 0x40 ? 'r' : blue > 0xC0 && red < 0x40 ? 'b' : '?';
+    };
+    // A third of each side, as a draft smaller than the picture; none, as one larger.
+    const auto third = [&](IBitmap *picture) {
+        ComPtr<IBitmap> reduced = CreateBitmapObject();
+        const CSize size = sizeOf(picture);
+        EXPECT_EQ(reduced->Initialize(0), S_OK);
+        EXPECT_EQ(reduced->CopyFrom(picture), S_OK);
+        EXPECT_EQ(reduced->Resample(size.cx / 3, size.cy / 3, 24), S_OK);
+        return reduced;
+    };
+    const auto none = [](IBitmap *) { return ComPtr<IBitmap>(); };
+    struct Case {
+        const char *what;
+        std::function<ComPtr<IBitmap>(IBitmap *)> reduction;
+        LONG orientation;
+        char left, right;
+    } cases[] = {
+        {"no draft", {}, 0, 'r', 'b'},
+        {"a smaller draft", third, 0, 'r', 'b'},
+        {"a smaller draft, half a turn", third, 2, 'b', 'r'},
+        {"a draft larger than the picture, half a turn", none, 2, 'b', 'r'},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.what);
+        ImportRunSettings settings;
+        settings.draftReduction = row.reduction;
+        settings.thumbnail.Orientation = row.orientation;
+        ImportRun run({CString(name)}, settings, window.handle, kWake, 1);
+        run.Start();
+        ASSERT_TRUE(waitFor([&] { return run.PeekHead() != nullptr; }));
+        const std::unique_ptr<ImportFileResult> result = run.TakeHead();
+        ASSERT_EQ(result->status, Status::Read);
+        ASSERT_TRUE(result->thumbnail);
+        const CSize size = sizeOf(result->thumbnail.get());
+        EXPECT_LE(size.cx * size.cy * 3, 65536);
+        EXPECT_GT(size.cx * size.cy * 3, 60000);
+        EXPECT_NEAR(double(size.cx) / size.cy, 1.5, 0.02);
+        EXPECT_EQ(colourAt(result->thumbnail.get(), 0.1), row.left);
+        EXPECT_EQ(colourAt(result->thumbnail.get(), 0.9), row.right);
+        run.Stop();
+    }
 }
 
 TEST_F(ImportRunTest, RetryReadsAMissingFileThatAppeared)

@@ -67,6 +67,28 @@ TEST(DetailsFields, NamesDifferingBeyondSimpleCaseAreDistinct)
     EXPECT_EQ(fields.LookupKey("strasse").id, "b");
 }
 
+// Look-ups one after another, longer and shorter, so that one name's upper-casing cannot leave
+// anything behind for the next.
+TEST(DetailsFields, NameLookUpsInTurnFindOnlyTheirOwnName)
+{
+    const CDetailsFields fields =
+        Fields({Field("a", "Notes"), Field("b", "Note"), Field("c", "first name_2"), Field("d", u"Straße")});
+    const struct {
+        const char16_t *name;
+        const char *id; // null: none
+    } cases[] = {
+        {u"notes", "a"}, {u"nOTE", "b"},   {u"not", nullptr}, {u"First Name_2", "c"}, {u"FIRST NAME_", nullptr},
+        {u"", nullptr},  {u"straße", "d"}, {u"NOTE", "b"},    {u"notes ", nullptr},   {u"Notes", "a"},
+    };
+    for (const auto &c : cases) {
+        const CDetailsField *found = fields.FindKey(CString(c.name));
+        if (c.id)
+            EXPECT_TRUE(found && found->id == c.id) << QString::fromUtf16(c.name).toStdString();
+        else
+            EXPECT_EQ(found, nullptr) << QString::fromUtf16(c.name).toStdString();
+    }
+}
+
 TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
 {
     const CDetailsFields original = Fields({Field("1", "Name", SpecialWholeName), Field("2", "Notes")});

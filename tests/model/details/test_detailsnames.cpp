@@ -74,6 +74,43 @@ TEST(DetailsNames, NamePartsByRoleThenWholeNameThenCustomaryNames)
     EXPECT_EQ(GetFirstName(CDetailsFields(), values), "");
 }
 
+// One reader of the name parts, made for the fields, reads each object's values as the functions do.
+TEST(DetailsNames, NamePartsReadEachObjectsValues)
+{
+    struct Case {
+        const char *what;
+        CDetailsFields fields;
+        std::vector<std::vector<std::pair<const char *, const char *>>> values;
+        std::vector<std::vector<CString>> parts; // first, middle, last of each values
+    } const cases[] = {
+        {"roles, the whole name, customary names",
+         Fields({Field("f", "Given", SpecialFirstName), Field("w", "Full", SpecialWholeName), Field("l", "Surname"),
+                 Field("n", "NAME")}),
+         {{{"f", "Ann"}, {"w", "Mary Jane Jones"}, {"l", "Last"}, {"n", "Bob Lee"}},
+          {{"w", "Cher"}, {"l", "Last"}, {"n", "Bob Q Lee"}}},
+         {{"Ann", "Jane", "Jones"}, {"", "Q", "Last"}}},
+        {"the name field",
+         Fields({Field("n", "NAME")}),
+         {{{"n", "Bob Q Lee"}}, {{"n", "Cher"}}},
+         {{"Bob", "Q", "Lee"}, {"", "", ""}}},
+        {"none", Fields({Field("x", "Other")}), {{{"x", "Bob Lee"}}}, {{"", "", ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const NameParts names(c.fields);
+        for (size_t v = 0; v < c.values.size(); ++v) {
+            CDetailsValues values;
+            for (const auto &[id, text] : c.values[v])
+                values.Set(id, Variant(CString(text)));
+            EXPECT_EQ((std::vector<CString>{names.First(values), names.Middle(values), names.Last(values)}),
+                      c.parts[v]);
+            EXPECT_EQ((std::vector<CString>{GetFirstName(c.fields, values), GetMiddleName(c.fields, values),
+                                            GetLastName(c.fields, values)}),
+                      c.parts[v]);
+        }
+    }
+}
+
 TEST(DetailsNames, SpecialFields)
 {
     const CDetailsFields fields =

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace reporttest;
 
@@ -163,7 +164,7 @@ TEST_F(FolderOrdersDatabaseTest, EachLineReadsTheCustomerOfItsOrder)
     order("O5", 0, 1, {Unidentified(OrderItem("j1", 0, CString(), "P1", 1), "Jones")}, "K1");
     std::map<std::string, std::string> customers;
     for (const FolderOrderRow &row : GetFolderOrderRows(*document, CString()))
-        customers[row.orderKey.qstring().toStdString()] =
+        customers[row.OrderKey().qstring().toStdString()] =
             (row.Customer().Lastname + CString("/") + row.Customer().Firstname).qstring().toStdString();
     EXPECT_EQ(customers, (std::map<std::string, std::string>{
                              {"O0", "/"}, {"O1", "Kay/Kim"}, {"O2", "/Lee"}, {"O3", "/"}, {"O5", "Kay/Kim"}}));
@@ -270,21 +271,28 @@ TEST(FolderOrderRows, SortAsTheReferenceDoes)
         static const std::map<CString, CString> sortTexts = {{"1", "Kay"}, {"2", "kay"}, {"10", "Kay"},
                                                              {"x", ""},    {"X", "Lee"}, {"?", ""}};
         row.ownerSortText = sortTexts.at(row.owner.id);
+        COrderItem item;
         if (owner == 0) { // only the unidentified object's rows go by these
-            row.suppliedName = pick({"", "Smith", "smith"});
-            row.itemKey = pick({"i1", "i2", "I1"});
+            const CString suppliedName = pick({"", "Smith", "smith"});
+            if (!suppliedName.IsEmpty())
+                item.identification = std::make_shared<COrderItemIdentifiySubject>(suppliedName, CString(), CString(),
+                                                                                   CString(), CString());
+            item.key = pick({"i1", "i2", "I1"});
         }
         row.packageSequence = int(random() % 3);
-        row.orderKey = pick({"O1", "o1", "O2"});
+        FolderOrder order{pick({"O1", "o1", "O2"})};
         row.position = int(random() % 3);
+        for (int p = 0; p <= row.position; ++p)
+            order.items.append(p == row.position ? item : COrderItem());
+        row.order = std::make_shared<const FolderOrder>(order);
         rows.push_back(row);
     }
     // The rows as the reference reads them; the folder id is left out of the result, since rows that
     // differ in it alone may come in either order.
     const auto json = [](const FolderOrderRow &row, bool withFolder) {
         QJsonArray fields{row.folderLabel.qstring(),   int(row.owner.type),        row.owner.id.qstring(),
-                          row.ownerSortText.qstring(), row.suppliedName.qstring(), row.itemKey.qstring(),
-                          row.packageSequence,         row.orderKey.qstring(),     row.position};
+                          row.ownerSortText.qstring(), row.SuppliedName().qstring(), row.ItemKey().qstring(),
+                          row.packageSequence,         row.OrderKey().qstring(),   row.position};
         if (withFolder)
             fields.append(row.folderId.qstring());
         return fields;
@@ -372,6 +380,7 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
 
     std::mt19937 random(5);
     int item = 0;
+    std::map<CString, CString> orderOfItem;
     for (int o = 0; o < 40; ++o) {
         QList<COrderItem> items;
         for (int i = 0; i < 1 + int(random() % 4); ++i, ++item) {
@@ -386,6 +395,8 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
             items.append(made);
         }
         const std::string key = "O" + std::to_string(random() % 1000) + "-" + std::to_string(o);
+        for (const COrderItem &made : items)
+            orderOfItem[made.key] = CString(key.c_str());
         order(key.c_str(), LONG(o % 3), 1, items);
     }
 
@@ -394,12 +405,14 @@ TEST_F(FolderOrdersDatabaseTest, ManyRowsComeInTheComparersOrder)
     std::vector<FolderOrderRow> sorted = rows;
     std::shuffle(sorted.begin(), sorted.end(), random);
     std::sort(sorted.begin(), sorted.end(), CompareFolderOrderRows);
+    std::set<CString> itemKeys;
     for (size_t r = 0; r < rows.size(); ++r) {
-        EXPECT_EQ(rows[r].itemKey, sorted[r].itemKey) << r;
+        EXPECT_EQ(rows[r].ItemKey(), sorted[r].ItemKey()) << r;
         // Each line reads its own item and order from the orders the lines share.
-        EXPECT_EQ(rows[r].Item().key, rows[r].itemKey) << r;
-        EXPECT_EQ(rows[r].order->key, rows[r].orderKey) << r;
+        itemKeys.insert(rows[r].ItemKey());
+        EXPECT_EQ(rows[r].OrderKey(), orderOfItem.at(rows[r].ItemKey())) << r;
     }
+    EXPECT_EQ(int(itemKeys.size()), item);
 }
 
 // The page of each command, as pdfinfo reads it, for a job file and for a database job.
