@@ -55,7 +55,6 @@ private:
     const CString m_sortField;
 };
 
-// Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
 // The keys of the subjects' full tie texts, kept from one sort run to the next.
 CollationKeyMemo &subjectFullTexts()
 {
@@ -63,6 +62,7 @@ CollationKeyMemo &subjectFullTexts()
     return memo;
 }
 
+// Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
 class SubjectRowReader : public SortRowReader {
 public:
     SubjectRowReader(CTheDocument &document, const CItemsSort &sort, const ResolvedSort &resolved)
