@@ -5,6 +5,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <exception>
+
 namespace imaging {
 
 namespace {
@@ -46,7 +48,14 @@ std::optional<QString> firstBarcode(const QImage &grey)
         .setMaxNumberOfSymbols(kSymbolsAPass);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 grey.bytesPerLine());
-    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+    ZXing::Results results;
+    try {
+        results = ZXing::ReadBarcodes(view, hints);
+    } catch (const std::exception &) {
+        // The reader throws on some damaged symbols (a QR code's format bits): a picture showing one
+        // has no code that reads.
+        return std::nullopt;
+    }
     if (results.empty())
         return std::nullopt;
     return QString::fromStdString(results.front().text());
