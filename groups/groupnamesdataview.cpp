@@ -282,10 +282,16 @@ void CGroupNamesDataView::showNameLine(UINT position)
                          subject                            ? document->GetItemLabel(place.SubjectKey)
                          : place.Type == POSITION::TypeText ? place.Text
                                                             : CString());
-    m_names->SetItemReadOnly(line, kNameColumn, subject);
-    m_names->SetItemBkColour(line, kNameColumn, subject ? kSubjectBackground : CLR_DEFAULT);
-    m_names->SetItemFgColour(line, kNameColumn,
-                             subject && m_copy.IsPlacedTwice(place.SubjectKey) ? kPlacedTwice : CLR_DEFAULT);
+    // Only what differs is written: a line made afresh has the plain look already.
+    const CGridCell &name = *m_names->GetCell(line, kNameColumn);
+    if (bool(name.state & GVIS_READONLY) != subject)
+        m_names->SetItemReadOnly(line, kNameColumn, subject);
+    const COLORREF background = subject ? kSubjectBackground : CLR_DEFAULT;
+    if (name.bkColour != background)
+        m_names->SetItemBkColour(line, kNameColumn, background);
+    const COLORREF text = subject && m_copy.IsPlacedTwice(place.SubjectKey) ? kPlacedTwice : CLR_DEFAULT;
+    if (name.fgColour != text)
+        m_names->SetItemFgColour(line, kNameColumn, text);
     m_names->SetItemText(line, kPrefixColumn, place.Prefix);
     m_names->SetItemText(line, kSuffixColumn, place.Suffix);
     m_names->InvalidateRow(line);

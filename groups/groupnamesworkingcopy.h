@@ -67,7 +67,7 @@ public:
     }
     size_t GetPlacedCount(const CString &subjectId) const { return m_placed.count(subjectId, *this); }
     bool IsPlaced(const CString &subjectId) const { return GetPlacedCount(subjectId) > 0; }
-    bool IsPlacedTwice(const CString &subjectId) const { return GetPlacedCount(subjectId) > 1; }
+    bool IsPlacedTwice(const CString &subjectId) const { return m_placed.HasMany(subjectId, *this); }
 
 private:
     using Row = CGroupNames::ROW;

@@ -43,23 +43,34 @@ public:
     // The subject's places, adjacent.
     std::pair<const_iterator, const_iterator> equal_range(const CString &subjectId, const GroupPlaces &rows) const;
     size_t count(const CString &subjectId, const GroupPlaces &rows) const;
+    // Whether the subject has more than one entry. Right after Order this is mostly answered from
+    // the list of subjects entered more than once, which a whole group seldom has.
+    bool HasMany(const CString &subjectId, const GroupPlaces &rows) const;
 
     // Entering many at once: Clear, Append each, then Order before any look-up.
     void Append(const CString &subjectId, const GroupPlace &at)
     {
         m_entries.push_back({at, GroupIdHash(subjectId.qstring())});
+        m_repeatsKnown = false;
     }
     void Order(const GroupPlaces &rows);
     void Add(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows);
     // Removes the subject's entry for the place, if there is one.
     void Remove(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows);
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_repeatsKnown = false;
+    }
 
 private:
     // The index range of the subject's entries (empty: where they would go).
     std::pair<size_t, size_t> rangeOf(uint hash, const CString &subjectId, const GroupPlaces &rows) const;
 
     std::vector<Entry> m_entries;
+    // From Order to the next change: the hashes, in order, of the ids entered more than once.
+    std::vector<uint> m_repeatedHashes;
+    bool m_repeatsKnown = false;
     // Order's working space, kept so that a group's load allocates nothing once the first is done.
     std::vector<uint> m_bucketStarts;
     std::vector<Entry> m_ordered;

@@ -266,6 +266,7 @@ void RandomEditsKeepTheMapInStep(const std::vector<CString> &ids)
             const auto counted =
                 std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
             ASSERT_EQ(copy.GetPlacedCount(id), size_t(counted)) << "after edit " << edit;
+            ASSERT_EQ(copy.IsPlacedTwice(id), counted > 1) << "after edit " << edit;
         }
     }
 }
@@ -316,6 +317,49 @@ TEST(GroupNamesWorkingCopy, IdsSharingAHashAreToldApart)
     RandomEditsKeepTheMapInStep(ids);
 }
 
+// A loaded group, whose places are entered all at once, tells "placed twice" apart for ids that share
+// a hash, whichever of them is the one placed twice, and for every id when none is.
+TEST(GroupNamesWorkingCopy, ALoadedGroupTellsPlacedTwice)
+{
+    const std::vector<CString> alike = IdsSharingAHash();
+    struct Case {
+        const char *name;
+        std::vector<CString> places;
+        std::vector<CString> twice;
+        std::vector<CString> once;
+    };
+    const Case cases[] = {
+        {"none twice", {"a", "b", alike[0], "c"}, {}, {"a", "b", alike[0], "c"}},
+        {"the first of the pair twice", {alike[0], "a", alike[1], alike[0]}, {alike[0]}, {alike[1], "a"}},
+        {"the second of the pair twice", {alike[1], alike[0], "a", alike[1]}, {alike[1]}, {alike[0], "a"}},
+        {"both twice", {alike[1], alike[0], alike[0], alike[1], "a"}, {alike[0], alike[1]}, {"a"}},
+        {"one three times among others", {"a", "b", "a", "c", "a"}, {"a"}, {"b", "c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupNames names;
+        names.Clear();
+        // The places over two rows, a typed name between them.
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const UINT row = UINT(i % 2);
+            if (names.GetRowCount() <= row)
+                names.AddRow(CString("Row"), 0);
+            names.AddPosition(row, SubjectPosition(c.places[i]));
+            names.AddPosition(row, Text("T"));
+        }
+        CGroupNamesWorkingCopy copy;
+        copy.Load(names);
+        for (const CString &id : c.twice)
+            EXPECT_TRUE(copy.IsPlacedTwice(id)) << id.qstring().toStdString();
+        for (const CString &id : c.once)
+            EXPECT_FALSE(copy.IsPlacedTwice(id)) << id.qstring().toStdString();
+        EXPECT_FALSE(copy.IsPlacedTwice("not placed"));
+        // A change after the load is answered as well.
+        copy.SetPosition(0, copy.GetPositionCount(0), SubjectPosition(c.once.front()));
+        EXPECT_TRUE(copy.IsPlacedTwice(c.once.front()));
+    }
+}
+
 // A loaded group, whose places are entered all at once: two subjects that share a hash, placed
 // alternately a few or many times among others, are found at their own places in row order.
 TEST(GroupNamesWorkingCopy, ALoadedGroupFindsEachSubjectsPlacesInOrder)
@@ -339,6 +383,7 @@ TEST(GroupNamesWorkingCopy, ALoadedGroupFindsEachSubjectsPlacesInOrder)
         for (const CString &id : alike) {
             const auto places = copy.GetPlaces(id);
             ASSERT_EQ(size_t(places.second - places.first), size_t(each));
+            EXPECT_TRUE(copy.IsPlacedTwice(id));
             EXPECT_TRUE(std::is_sorted(places.first, places.second, [](const Place &a, const Place &b) {
                 return a.row != b.row ? a.row < b.row : a.position < b.position;
             })) << "in the order they came in";
