@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -272,14 +273,16 @@ int CGroupNamesDataView::currentRow() const
 
 void CGroupNamesDataView::showNameLine(UINT position)
 {
-    const int row = currentRow();
+    showPlace(position, m_copy.GetPosition(UINT(currentRow()), position), *GetDocument());
+}
+
+void CGroupNamesDataView::showPlace(UINT position, const POSITION &place, CTheDocument &document)
+{
     const int line = int(position) + 1;
-    const POSITION &place = m_copy.GetPosition(UINT(row), position);
-    CTheDocument *document = GetDocument();
     m_names->SetItemText(line, kPositionColumn, Decimal(line));
     const bool subject = place.Type == POSITION::TypeSubject;
     m_names->SetItemText(line, kNameColumn,
-                         subject                            ? document->GetItemLabel(place.SubjectKey)
+                         subject                            ? document.GetItemLabel(place.SubjectKey)
                          : place.Type == POSITION::TypeText ? place.Text
                                                             : CString());
     // Only what differs is written: a line made afresh has the plain look already.
@@ -308,10 +311,11 @@ void CGroupNamesDataView::showNames()
         enableFind(false);
         return;
     }
-    const UINT count = m_copy.GetPositionCount(UINT(row));
-    m_names->SetRowCount(int(count) + 1);
-    for (UINT p = 0; p < count; ++p)
-        showNameLine(p);
+    const std::vector<POSITION> &places = m_copy.GetPositions(UINT(row));
+    m_names->SetRowCount(int(places.size()) + 1);
+    CTheDocument &document = *GetDocument();
+    for (UINT p = 0; p < places.size(); ++p)
+        showPlace(p, places[p], document);
     m_names->ShowNewRow(true);
     enableFind(true);
 }
@@ -322,11 +326,10 @@ void CGroupNamesDataView::onRowSelected()
     const int row = currentRow();
     if (row < 0)
         return;
-    const UINT count = m_copy.GetPositionCount(UINT(row));
-    UINT first = 0;
-    while (first < count && m_copy.GetPosition(UINT(row), first).Type != POSITION::TypeEmpty)
-        ++first;
-    focusName(int(first) + 1);
+    const std::vector<POSITION> &places = m_copy.GetPositions(UINT(row));
+    const auto empty = std::find_if(places.begin(), places.end(),
+                                    [](const POSITION &place) { return place.Type == POSITION::TypeEmpty; });
+    focusName(int(empty - places.begin()) + 1);
 }
 
 void CGroupNamesDataView::focusName(int line)

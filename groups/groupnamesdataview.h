@@ -96,6 +96,8 @@ private:
 
     void showRowLine(UINT row);
     void showNameLine(UINT position);
+    // Shows the place at its line of the names grid.
+    void showPlace(UINT position, const CGroupNames::POSITION &place, CTheDocument &document);
     void showNames();
     void showCount(UINT row);
     void redrawSubject(const CString &subjectId);

@@ -114,6 +114,13 @@ const CGroupNames::POSITION &CGroupNamesWorkingCopy::GetPosition(UINT row, UINT 
     return r->Positions[position];
 }
 
+const std::vector<CGroupNames::POSITION> &CGroupNamesWorkingCopy::GetPositions(UINT row) const
+{
+    static const std::vector<POSITION> none;
+    const Row *r = rowAt(row);
+    return r ? r->Positions : none;
+}
+
 void CGroupNamesWorkingCopy::EnsureRow(UINT row)
 {
     rowToChange(row);

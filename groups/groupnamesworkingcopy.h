@@ -35,6 +35,8 @@ public:
     UINT GetPositionCount(UINT row) const;
     // An empty place beyond the end of the row or the rows.
     const POSITION &GetPosition(UINT row, UINT position) const;
+    // The row's places; none beyond the end of the rows.
+    const std::vector<POSITION> &GetPositions(UINT row) const;
 
     // Makes rows up to `row` exist (new ones with no caption, type 0 and no places).
     void EnsureRow(UINT row);
