@@ -279,6 +279,9 @@ void CGroupNamesDataView::showNameLine(UINT position)
 void CGroupNamesDataView::showPlace(UINT position, const POSITION &place, CTheDocument &document)
 {
     const int line = int(position) + 1;
+    const CGridCell *name = m_names->GetCell(line, kNameColumn);
+    if (!name)
+        return;
     m_names->SetItemText(line, kPositionColumn, Decimal(line));
     const bool subject = place.Type == POSITION::TypeSubject;
     m_names->SetItemText(line, kNameColumn,
@@ -286,14 +289,13 @@ void CGroupNamesDataView::showPlace(UINT position, const POSITION &place, CTheDo
                          : place.Type == POSITION::TypeText ? place.Text
                                                             : CString());
     // Only what differs is written: a line made afresh has the plain look already.
-    const CGridCell &name = *m_names->GetCell(line, kNameColumn);
-    if (bool(name.state & GVIS_READONLY) != subject)
+    if (bool(name->state & GVIS_READONLY) != subject)
         m_names->SetItemReadOnly(line, kNameColumn, subject);
     const COLORREF background = subject ? kSubjectBackground : CLR_DEFAULT;
-    if (name.bkColour != background)
+    if (name->bkColour != background)
         m_names->SetItemBkColour(line, kNameColumn, background);
     const COLORREF text = subject && m_copy.IsPlacedTwice(place.SubjectKey) ? kPlacedTwice : CLR_DEFAULT;
-    if (name.fgColour != text)
+    if (name->fgColour != text)
         m_names->SetItemFgColour(line, kNameColumn, text);
     m_names->SetItemText(line, kPrefixColumn, place.Prefix);
     m_names->SetItemText(line, kSuffixColumn, place.Suffix);
