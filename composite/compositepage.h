@@ -543,7 +543,9 @@ private:
     std::unique_ptr<CItemInfoSource> m_current;
 };
 
-// The source of a page drawn for one subject: the subject's fields, then the page's.
+// The source of a page drawn for one subject: the subject's fields, then the page's. It lives for one
+// build, which changes no subject, folder or family: the subject's parts are read when a lookup
+// first needs them.
 class CCompositePage::CPageItemInfoSource : public CInfoSource {
 public:
     CPageItemInfoSource(CCompositePage *page, const CString &subjectId);

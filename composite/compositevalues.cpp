@@ -175,7 +175,8 @@ bool CCompositePage::CMultipleItemsInfoSource::NextRecord()
     m_current.reset();
     if (m_cursor == end)
         return false;
-    m_current = std::make_unique<CItemInfoSource>(GetDocument(), (*m_subjects)[m_cursor]);
+    // Each record's source answers only while its record is filled: it reads what its lookups need.
+    m_current = std::make_unique<CItemInfoSource>(GetDocument(), (*m_subjects)[m_cursor], CItemInfoSource::AskedOnce{});
     return true;
 }
 
@@ -206,7 +207,7 @@ bool CCompositePage::CMultipleItemsInfoSource::GetValue(const CString *object, c
 
 CCompositePage::CPageItemInfoSource::CPageItemInfoSource(CCompositePage *page, const CString &subjectId)
     : CInfoSource(page->GetDocument()), m_page(page),
-      m_subject(std::make_unique<CItemInfoSource>(page->GetDocument(), subjectId))
+      m_subject(std::make_unique<CItemInfoSource>(page->GetDocument(), subjectId, CItemInfoSource::AskedOnce{}))
 {
 }
 

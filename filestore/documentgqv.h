@@ -361,7 +361,7 @@ public:
     UINT32 GetImageDraftSize(int) override;
     bool IsPrimaryImageFirst() override;
     int GetImageCount(int kind) override { return GetImagesList(kind).GetCount(0); }
-    CImageRecord GetImageRecord(const CString &imageId) override { return ImageOf(imageId); }
+    CImageRecord GetImageRecord(const CString &imageId) override { return ReadImage(imageId); }
     // The id itself when it has 22 characters, else the URL-safe base64 of its MD5 digest; kept with
     // the record (no event, not modified).
     std::string GetImageGID(const CString &imageId) override;
@@ -371,7 +371,7 @@ public:
     CString EnsureImageKey(const CString &imageId) override;
     // A new random key replaces the old one; ImageChangedEvent.
     CString SetImageKey(const CString &imageId) override;
-    CString GetImageKey(const CString &imageId) override { return ImageOf(imageId).key; }
+    CString GetImageKey(const CString &imageId) override { return ReadImage(imageId).key; }
     CString FindImageByKey(const CString &key) override;
     bool IsImageDuplicate(const CString &imageId) override;
     // In list order.
@@ -433,12 +433,12 @@ public:
     int GetImageRetouchCount(const CString &) override { return 0; }
     // Details and extras: the setters mark list and job and raise ImageChangedEvent (an equal detail
     // value changes nothing).
-    CDetailsValues GetImageDetails(const CString &imageId) override { return ImageOf(imageId).values; }
+    CDetailsValues GetImageDetails(const CString &imageId) override { return ReadImage(imageId).values; }
     Variant GetImageDetailValue(const CString &imageId, const CString &fieldId) override;
     void SetImageDetails(const CString &imageId, const CDetailsValues &values) override;
     void SetImageDetailValue(const CString &imageId, const CString &fieldId, const VARIANT &value) override;
     void SetImageExtras(const CString &imageId, const CDetails &extras) override;
-    CDetails GetImageOwnDetails(const CString &imageId) override { return ImageOf(imageId).details; }
+    CDetails GetImageOwnDetails(const CString &imageId) override { return ReadImage(imageId).details; }
 
     // Folder links (saved with "@Details"): an image is filed in at most one folder, and stands for
     // at most one folder. Ids are not checked. Each setter raises its events and marks the job.
@@ -1050,6 +1050,11 @@ private:
     void RaiseImageAdded(const CString &id, LONG number, bool follow);
     // The image's record; an unknown id raises E_INVALIDARG (imageslist).
     CImageRecord &ImageOf(const CString &imageId);
+    // The same record to read, found with one look-up and without making a shared list this
+    // document's own; an unknown id raises the same error.
+    const CImageRecord &ReadImage(const CString &imageId) const;
+    // Null for an unknown id.
+    const CImageRecord *FindImage(const CString &imageId) const;
     // Drops the folder links of images the lists do not hold (a repair while reading "@Details").
     bool DropLinksOfMissingImages();
 

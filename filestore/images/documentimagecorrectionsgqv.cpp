@@ -50,9 +50,10 @@ void CTheDocumentGQV::SetImageChanged(const CString &imageId)
 
 CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const CString &viewSetId)
 {
-    if (!ImageExists(imageId))
+    const CImageRecord *found = FindImage(imageId);
+    if (!found)
         return CImageCropScale();
-    const CImageRecord &record = ImageOf(imageId);
+    const CImageRecord &record = *found;
     if (!viewSetId.IsEmpty()) {
         const auto it = record.viewCrops.find(viewSetId);
         return it == record.viewCrops.end() ? CImageCropScale() : it->second;
@@ -68,27 +69,27 @@ CImageCropScale CTheDocumentGQV::GetImageViewCrop(const CString &imageId, const 
 
 CImageMarks CTheDocumentGQV::GetImageMarks(const CString &imageId)
 {
-    return ImageOf(imageId).marks;
+    return ReadImage(imageId).marks;
 }
 
 ColourCorrection CTheDocumentGQV::GetImageColourCorrection(const CString &imageId)
 {
-    return ImageOf(imageId).colourCorrection;
+    return ReadImage(imageId).colourCorrection;
 }
 
 ChromaKeyParameters CTheDocumentGQV::GetImageChromaKey(const CString &imageId)
 {
-    return ImageOf(imageId).chromaKey;
+    return ReadImage(imageId).chromaKey;
 }
 
 int CTheDocumentGQV::GetImageRotation(const CString &imageId)
 {
-    return int(ImageOf(imageId).rotation);
+    return int(ReadImage(imageId).rotation);
 }
 
 ImageAdjustments CTheDocumentGQV::GetImageAdjustments(const CString &imageId)
 {
-    return ImageOf(imageId).GetAdjustments();
+    return ReadImage(imageId).GetAdjustments();
 }
 
 // ---- Crop and scale ----

@@ -31,6 +31,11 @@ const CString &maskFileOf(const CImageRecord &record)
     return record.name;
 }
 
+[[noreturn]] void unknownImage()
+{
+    throw CMyException(E_INVALIDARG, "E_INVALIDARG", "imageslist", __LINE__);
+}
+
 bool followsImports()
 {
     return g_importState && g_importState->FollowsImportedImages();
@@ -73,8 +78,24 @@ CImageRecord &CTheDocumentGQV::ImageOf(const CString &imageId)
 {
     const int kind = LocateImage(imageId);
     if (kind == 0)
-        throw CMyException(E_INVALIDARG, "E_INVALIDARG", "imageslist", __LINE__);
+        unknownImage();
     return d->m_imageLists[kind].GetImage(imageId);
+}
+
+const CImageRecord *CTheDocumentGQV::FindImage(const CString &imageId) const
+{
+    for (const auto &[kind, list] : d->m_imageLists)
+        if (const CImageRecord *record = list.Find(imageId))
+            return record;
+    return nullptr;
+}
+
+const CImageRecord &CTheDocumentGQV::ReadImage(const CString &imageId) const
+{
+    const CImageRecord *record = FindImage(imageId);
+    if (!record)
+        unknownImage();
+    return *record;
 }
 
 int CTheDocumentGQV::GetImageType(const CString &imageId)

@@ -378,6 +378,12 @@ bool CImagesList::Contains(const CString &id) const
     return m_data->byId.count(id) != 0;
 }
 
+const CImageRecord *CImagesList::Find(const CString &id) const
+{
+    const auto it = m_data->byId.find(id);
+    return it == m_data->byId.end() ? nullptr : &it->second->image;
+}
+
 int CImagesList::GetCount(LONG group) const
 {
     const auto it = m_data->byGroup.find(group);

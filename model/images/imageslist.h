@@ -56,6 +56,8 @@ public:
     IMAGE &GetImage(const CString &id);
     const IMAGE &GetImage(const CString &id) const;
     bool Contains(const CString &id) const;
+    // The record with the id; null when the list has none. One look-up, and the data stays shared.
+    const IMAGE *Find(const CString &id) const;
     int GetCount(LONG group) const;
     IMAGE &GetAt(int index, LONG group);
     const IMAGE &GetAt(int index, LONG group) const;

@@ -218,5 +218,34 @@ TEST_F(CompositeValues, TheOneSubjectSourceAsksTheSubjectThenThePage)
     EXPECT_EQ(ask(source, "nothing"), "(not found)");
 }
 
+// The nested sources read a subject's folders, family and job only when a lookup needs them: after a
+// lookup of the subject's own field they answer every field as a source that read them all at once.
+TEST_F(CompositeValues, TheNestedSourcesAnswerTheSubjectsFoldersAndJobAfterItsOwnFields)
+{
+    const auto shown = page(withLabels("Class photo", {room}));
+    const char *fields[] = {"First", "folder", "Grade", "Room", "Motto", "name", "Last"};
+    for (const CString &who : {bob, cy}) {
+        CItemInfoSource whole(document.get(), who);
+        CCompositePage::CPageItemInfoSource one(shown.get(), who);
+        const std::vector<CString> subjects = {who};
+        const std::vector<CString> rowNames;
+        CCompositePage::CMultipleItemsInfoSource rows(shown.get(), &subjects, &rowNames);
+        rows.Rewind();
+        ASSERT_TRUE(rows.NextRecord());
+        // Fields of the subject, its folders and the job; the answers are not a vacuous comparison.
+        int answered = 0;
+        for (const char *field : fields) {
+            SCOPED_TRACE(field);
+            const std::string expected = ask(whole, field);
+            if (expected == "(not found)")
+                continue;
+            ++answered;
+            EXPECT_EQ(ask(one, field), expected);
+            EXPECT_EQ(ask(rows, field), expected);
+        }
+        EXPECT_GE(answered, 4);
+    }
+}
+
 } // namespace
 } // namespace compositetest

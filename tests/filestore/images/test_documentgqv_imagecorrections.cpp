@@ -3,6 +3,8 @@
 // modified flag, and the picture cache following each change.
 #include "tests/filestore/images/imagefacetstest.h"
 
+#include <functional>
+
 namespace {
 
 using namespace gqvtest;
@@ -221,6 +223,43 @@ TEST_F(ImageCorrections, MarksAreStoredAsGiven)
     EXPECT_TRUE(store().IsModified());
     expectUnknownId([&] { store().SetImageMarks(CString("nobody"), marks); });
     expectUnknownId([&] { store().GetImageRotation(CString("nobody")); });
+}
+
+// Every reader of an image record answers from the list that holds it, the other images' list too,
+// and raises the store's error for an id no list holds.
+TEST_F(ImageCorrections, ReadersFindImagesOfEitherListAndRefuseUnknownIds)
+{
+    const CString individual = add("A");
+    ImageSource source;
+    source.picture = MakePicture(12, 8);
+    const CString other = store().InsertImage(-1, -1, source, 0, ImageAdjustments());
+    settle();
+    for (const CString &id : {individual, other}) {
+        store().SetImageRotation(id, 25);
+        store().SetImageColourCorrection(id, ColourCorrection{0, 0, 0, 0, 0, 12});
+        store().SetImageCropScale(id, MakeCropScale(0.25, 0, 1), CString());
+    }
+    const std::pair<const char *, std::function<void(const CString &)>> readers[] = {
+        {"rotation", [&](const CString &id) { EXPECT_EQ(store().GetImageRotation(id), 25); }},
+        {"colour", [&](const CString &id) { EXPECT_EQ(store().GetImageColourCorrection(id).Saturation, 12); }},
+        {"record", [&](const CString &id) { EXPECT_EQ(store().GetImageRecord(id).id, id); }},
+        {"adjustments", [&](const CString &id) { store().GetImageAdjustments(id); }},
+        {"chroma key", [&](const CString &id) { store().GetImageChromaKey(id); }},
+        {"marks", [&](const CString &id) { store().GetImageMarks(id); }},
+        {"details", [&](const CString &id) { store().GetImageDetails(id); }},
+        {"own details", [&](const CString &id) { store().GetImageOwnDetails(id); }},
+        {"key", [&](const CString &id) { store().GetImageKey(id); }},
+    };
+    for (const auto &[name, read] : readers) {
+        SCOPED_TRACE(name);
+        read(individual);
+        read(other);
+        expectUnknownId([&] { read(CString("nobody")); });
+    }
+    // The crop reads the record too; an unknown image has the neutral crop rather than an error.
+    EXPECT_EQ(store().GetImageCropScale(individual).x, 0.25);
+    EXPECT_EQ(store().GetImageCropScale(other).x, 0.25);
+    EXPECT_EQ(store().GetImageCropScale(CString("nobody")).scale, 1);
 }
 
 } // namespace

@@ -205,6 +205,28 @@ TEST(ImagesList, CopiesShareUntilOneChanges)
 
 // The name, key and gid look-ups are made at their first use: records added, removed or copied
 // before and after that use are found the same, and a list read from several threads builds them once.
+// Finding a record reads the data in place: a copy that shares it finds the same record, and ids of
+// equal value find the same record as every other id look-up.
+TEST(ImagesList, FindReadsSharedDataInPlace)
+{
+    CImagesList original;
+    original.Add(image("7", 1), 0);
+    original.Add(image("b", 2), 3);
+    const CImagesList shared = original;
+    ASSERT_NE(shared.Find("07"), nullptr);
+    EXPECT_EQ(shared.Find("07"), &static_cast<const CImagesList &>(original).GetImage("7"));
+    EXPECT_EQ(shared.Find("b")->group, 3);
+    EXPECT_EQ(shared.Find("c"), nullptr);
+    EXPECT_EQ(shared.Find(""), nullptr);
+    // Once the original takes data of its own, each finds its own record.
+    original.GetImage("b").rotation = 90;
+    EXPECT_EQ(original.Find("b")->rotation, 90);
+    EXPECT_EQ(shared.Find("b")->rotation, 0);
+    original.Remove("7");
+    EXPECT_EQ(original.Find("7"), nullptr);
+    EXPECT_NE(shared.Find("7"), nullptr);
+}
+
 TEST(ImagesList, LookUpsMadeLateFindWhatEarlyOnesWould)
 {
     for (const bool lookFirst : {false, true}) {
