@@ -3,7 +3,7 @@
 // added), into a new job file. Peers, on the same bytes: for the send-to-reply time (goal at most
 // 1.3), one pread of the whole memfd into a new movable block of the DIB's size each transfer, as
 // the copy must make one (from the same allocator, which gives both the memory of the block freed
-// last); for the send-to-added time
+// last, from the first transfer on); for the send-to-added time
 // (goal at most 1.3), SetHBitmap, the thumbnail and the stored form of the job file alone (every
 // transfer sends the same bytes, so after the first both sides find their encoded forms in the
 // derived-result cache); and the largest gap
@@ -181,6 +181,19 @@ Transfers sendAll(int fd, int transfers)
     return times;
 }
 
+// Leaves the allocator holding the memory of a freed block of `bytes`, as every transfer after the
+// first finds it: each side then starts as it goes on, rather than the side measured first alone
+// paying for the process's first touch of that much memory (and the other side reusing it).
+void leaveFreedBlock(size_t bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block)
+        return;
+    std::memset(GlobalLock(block), 0, bytes);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
 // The peers over the same bytes: a whole pread of the memfd into a new block, and making the
 // picture, its thumbnail and its stored form from a block.
 void peers(int fd, const std::vector<uint8_t> &dib, int transfers, double &readSeconds, double &makeSeconds)
@@ -227,7 +240,9 @@ void HotSourceTransfers(benchmark::State &state)
     Transfers times;
     double readSeconds = 0, makeSeconds = 0;
     for (auto _ : state) {
+        leaveFreedBlock(dib.size());
         times = sendAll(fd, transfers);
+        leaveFreedBlock(dib.size());
         peers(fd, dib, transfers, readSeconds, makeSeconds);
         if (times.added != transfers)
             state.SkipWithError("not every picture was added");
