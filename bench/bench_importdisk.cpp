@@ -5,6 +5,10 @@
 // besides the thumbnail's 1/8) and at most 1.5 with a 512 KiB draft; the main thread busy under its
 // share, the largest gap between two event-loop turns (a 10 ms probe timer) under 50 ms, and all
 // readers at least 0.7 x cores faster than one.
+// A third case keeps the final pictures too ("Reference" off), turned a quarter: the readers make
+// each final picture and its stored form ahead, and the main thread's add only copies and writes
+// them. It imports the first BENCH_IMPORT_TURNED (200) paths and reports the same figures but the
+// speed-up over one reader.
 // Sizes: BENCH_IMPORT_PICTURES (50) pictures generated with photographic detail, each hard-linked
 // BENCH_IMPORT_LINKS (20) times under other names; the files and jobs live in a temporary folder
 // under TMPDIR and are deleted. The files are read once before timing (page cache warm).
@@ -99,10 +103,23 @@ struct PeerTimes {
     double cpu = 0; // processor seconds of its threads
 };
 
-// The peer: every path read and decoded at 1/8 on `threads` threads.
-PeerTimes peerTimes(int threads)
+// What the job keeps of each picture: the draft alone ("Reference" on), or the final picture too,
+// turned a quarter ("Reference" off).
+enum class Kept { Draft, TurnedFinal };
+
+// The paths a case imports.
+std::vector<QString> importedPaths(Kept kept)
 {
-    const std::vector<QString> &paths = files().paths;
+    const std::vector<QString> &all = files().paths;
+    if (kept == Kept::Draft)
+        return all;
+    const size_t count = size_t(bench::SizeFromEnvironment("BENCH_IMPORT_TURNED", 200));
+    return std::vector<QString>(all.begin(), all.begin() + std::min(count, all.size()));
+}
+
+// The peer: every path read and decoded at 1/8 on `threads` threads.
+PeerTimes peerTimes(int threads, const std::vector<QString> &paths)
+{
     std::atomic<size_t> next{0};
     std::atomic<int> sink{0};
     const double cpu = processCpuSeconds();
@@ -134,8 +151,8 @@ struct ImportRunTimes {
     int imported = 0;
 };
 
-// One import of every path into a new job with `readerCount` readers and a `draftKB` draft.
-ImportRunTimes importAll(int readerCount, int draftKB)
+// One import of the paths into a new job with `readerCount` readers and a `draftKB` draft.
+ImportRunTimes importAll(int readerCount, int draftKB, Kept kept, const std::vector<QString> &paths)
 {
     ImportRunTimes times;
     QTemporaryDir jobs;
@@ -143,7 +160,9 @@ ImportRunTimes importAll(int readerCount, int draftKB)
     imaging::testing::SetDerivedCacheEnabled(false);
     imaging::testing::SetDerivedCacheEnabled(true);
     GetOptions().DefaultDraftSize = draftKB * 1024;
-    ImagesFromDiskSettings::Get().Reference = true;
+    ImagesFromDiskSettings &settings = ImagesFromDiskSettings::Get();
+    settings.Reference = kept == Kept::Draft;
+    settings.Rotate = kept == Kept::TurnedFinal ? 1 : 0;
     ImagesImportOptions &options = GetImagesImportOptions();
     options.ImportUseBarcode = false;
     options.ImportUseExif = false;
@@ -152,7 +171,7 @@ ImportRunTimes importAll(int readerCount, int draftKB)
         return times;
     auto *dlg = new CImagesFromDiskDlg(&document, nullptr);
     dlg->SetReaders(readerCount);
-    for (const QString &path : files().paths)
+    for (const QString &path : paths)
         dlg->AddFile(CString(path));
 
     QElapsedTimer sinceTurn;
@@ -187,20 +206,25 @@ void ImportFromDisk(benchmark::State &state)
     bench::StartJobFileApplication("bench_importdisk");
     RegisterImagingClasses();
     const int draftKB = int(state.range(0));
+    const Kept kept = state.range(1) ? Kept::TurnedFinal : Kept::Draft;
     const int all = readers();
-    const int count = int(files().paths.size());
-    for (const QString &path : files().paths) { // the page cache warm
+    const std::vector<QString> paths = importedPaths(kept);
+    const int count = int(paths.size());
+    for (const QString &path : paths) { // the page cache warm
         QFile in(path);
         if (in.open(QIODevice::ReadOnly))
             benchmark::DoNotOptimize(in.readAll().size());
     }
+    // One reader is measured for the speed-up only, which the turned case does not report.
+    const bool withOne = kept == Kept::Draft;
     ImportRunTimes many, one;
     PeerTimes peer;
     for (auto _ : state) {
-        many = importAll(all, draftKB);
-        peer = peerTimes(all);
-        one = importAll(1, draftKB);
-        if (many.imported != count || one.imported != count)
+        many = importAll(all, draftKB, kept, paths);
+        peer = peerTimes(all, paths);
+        if (withOne)
+            one = importAll(1, draftKB, kept, paths);
+        if (many.imported != count || (withOne && one.imported != count))
             state.SkipWithError("not every picture was imported");
     }
     state.counters["files"] = count;
@@ -213,14 +237,22 @@ void ImportFromDisk(benchmark::State &state)
     state.counters["cpu_import_vs_peer"] = peer.cpu > 0 ? (many.mainCpu + many.readersCpu) / peer.cpu : 0;
     state.counters["main_cpu_s"] = many.mainCpu;
     state.counters["readers_cpu_s"] = many.readersCpu;
-    state.counters["one_reader_cpu_s"] = one.readersCpu;
+    if (withOne)
+        state.counters["one_reader_cpu_s"] = one.readersCpu;
     state.counters["peer_cpu_s"] = peer.cpu;
     state.counters["main_busy_share"] = many.mainBusy;
     state.counters["largest_gap_ms"] = many.largestGap * 1000;
-    state.counters["speedup_vs_one_reader"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
+    if (withOne)
+        state.counters["speedup_vs_one_reader"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
 }
 
 } // namespace
 
-// The draft budget in KiB: the default 2 MiB, and 512 KiB.
-BENCHMARK(ImportFromDisk)->Arg(2048)->Arg(512)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// The draft budget in KiB (the default 2 MiB, and 512 KiB), and 1 for the turned final pictures.
+BENCHMARK(ImportFromDisk)
+    ->Args({2048, 0})
+    ->Args({512, 0})
+    ->Args({2048, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -179,10 +179,7 @@ HRESULT Bitmap::Save(IStream *stream, BOOL)
 {
     return guarded([&] {
         requirePointer(stream);
-        // The compact form of a picture with kept file bytes stores those bytes alone: no pixels needed.
-        const bool bytesOnly = m_state.options().persistForm == 1 && !m_state.content().source.bytes.isEmpty();
-        savePersistedPicture(stream, bytesOnly ? m_state.content() : m_state.picture(), m_state.options(),
-                             &m_state.identity());
+        savePersistedPicture(stream, m_state);
         return S_OK;
     });
 }

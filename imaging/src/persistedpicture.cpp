@@ -249,26 +249,27 @@ bool decodeSource(const QByteArray &payload, const Head &head, Picture &out)
 
 } // namespace
 
-// The encoded pixels, through the derived-result cache when the identity is known: they depend on
-// the pixels (the identity), the grey flag, the resolution (a JPEG's density) and the options.
-QByteArray cachedPixels(const Picture &picture, const PictureOptions &options, const Identity *identity)
+// The encoded pixels, through the derived-result cache: they depend on the pixels (the identity),
+// the grey flag, the resolution (a JPEG's density) and the options. Only a miss needs the pixels.
+QByteArray cachedPixels(const PictureState &state)
 {
-    if (!identity)
-        return encodedPixels(picture, options);
-    const QByteArray key = derivedKey(*identity, "persist",
+    const Picture &picture = state.content();
+    const PictureOptions &options = state.options();
+    const QByteArray key = derivedKey(state.identity(), "persist",
                                       {picture.width(), picture.height(), picture.grey ? 1 : 0, picture.dpiX1000,
                                        picture.dpiY1000, options.persistForm, options.persistLevel});
     QByteArray bytes = findDerivedBytes(key);
     if (bytes.isEmpty()) {
-        bytes = encodedPixels(picture, options);
+        bytes = encodedPixels(state.picture(), options);
         storeDerivedBytes(key, bytes);
     }
     return bytes;
 }
 
-void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options,
-                          const Identity *identity)
+void savePersistedPicture(IStream *stream, const PictureState &state)
 {
+    const Picture &picture = state.content();
+    const PictureOptions &options = state.options();
     const bool hasPixels = !picture.isEmpty();
     const bool compact = options.persistForm == 1;
     const bool writeSource = hasPixels && !picture.source.bytes.isEmpty() && (compact || options.fileMode == 1);
@@ -290,7 +291,7 @@ void savePersistedPicture(IStream *stream, const Picture &picture, const Picture
     ChunkWriter record(kMagic, kVersion);
     record.chunk("HEAD", head.bytes());
     if (writePixels)
-        record.chunk("PIXL", cachedPixels(picture, options, identity));
+        record.chunk("PIXL", cachedPixels(state));
     if (hasMask)
         record.chunk("MASK", maskPng(picture.mask));
     if (hasFileMask && fileMask != picture.mask)

@@ -26,12 +26,13 @@ namespace imaging {
 //  - form 0 (lossless): the pixels as PNG; with file mode 1 also the kept file bytes;
 //  - form 1 (compact): the kept file bytes alone when there are any, else the pixels as JPEG at the
 //    persist level (jpegQuality of jpegfile.h).
-// The mask, the recorded transparency and the colour profile are written in both. Fails with
-// ComFailure (failure.h): E_INVALIDARG for a level above 100, a failing stream with its own code.
-// With the picture's identity its encoded pixels are taken from, and left in, the derived-result
-// cache (derivedcache.h).
-void savePersistedPicture(IStream *stream, const Picture &picture, const PictureOptions &options,
-                          const Identity *identity = nullptr);
+// The form and level are the state's options. The mask, the recorded transparency and the colour
+// profile are written in both. Fails with ComFailure (failure.h): E_INVALIDARG for a level above 100,
+// a failing stream with its own code, and as PictureState::picture() when the pixels must be made.
+// The encoded pixels are taken from, and left in, the derived-result cache (derivedcache.h) under the
+// picture's identity: a picture whose pixels are still to be made and whose encoding is found there
+// is written without making them.
+void savePersistedPicture(IStream *stream, const PictureState &state);
 
 // Reads exactly the bytes of one persisted picture, leaving the stream just after them, and gives the
 // MD5 of those bytes as the identity when asked (RecordBytes: a record under 4 MiB is hashed only

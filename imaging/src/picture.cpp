@@ -1,5 +1,6 @@
 #include "imaging/src/picture.h"
 
+#include "imaging/src/jpegfile.h"
 #include "imaging/src/tone.h"
 
 #include <algorithm>
@@ -51,6 +52,37 @@ QImage bareRgbCopy(const QImage &image)
 }
 
 } // namespace
+
+PendingPixels::PendingPixels(QImage start, std::shared_ptr<const JpegOrigin> jpeg, std::vector<Change> changes,
+                             QSize size)
+    : m_start(std::move(start)), m_jpeg(std::move(jpeg)), m_changes(std::move(changes)), m_size(size)
+{
+}
+
+QImage PendingPixels::pixels()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_made.isNull()) {
+        QImage pixels = m_start.isNull() ? decodeJpegPixels(*m_jpeg) : m_start;
+        for (const Change &change : m_changes)
+            pixels = change(pixels);
+        m_made = std::move(pixels);
+        m_start = QImage();
+        m_jpeg.reset();
+        m_changes.clear();
+    }
+    return m_made;
+}
+
+std::shared_ptr<PendingPixels> PendingPixels::then(Change change, QSize size)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_made.isNull())
+        return std::make_shared<PendingPixels>(m_made, nullptr, std::vector<Change>{std::move(change)}, size);
+    std::vector<Change> changes = m_changes;
+    changes.push_back(std::move(change));
+    return std::make_shared<PendingPixels>(m_start, m_jpeg, std::move(changes), size);
+}
 
 int dotsPerMeter(uint32_t dpi1000)
 {

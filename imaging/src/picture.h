@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace imaging {
 
@@ -70,9 +72,36 @@ struct JpegOrigin {
     mutable std::shared_ptr<const QString> damage;
 };
 
+// Pixels still to be made: the pixels they start from (or the JPEG file whose full decode those are)
+// and the changes recorded on them since, in order. Copies of a picture share it: the first that needs
+// the pixels makes them for all, under its lock, and what they started from is dropped then.
+class PendingPixels {
+public:
+    using Change = std::function<QImage(const QImage &)>;
+
+    // Starts from the pixels, or when they are null from the JPEG file's full decode.
+    PendingPixels(QImage start, std::shared_ptr<const JpegOrigin> jpeg, std::vector<Change> changes, QSize size);
+
+    // The size of the pixels once made.
+    QSize size() const { return m_size; }
+    // The pixels, made on the first call. Throws what the decode or a change throws (ComFailure,
+    // std::bad_alloc), leaving them still to be made.
+    QImage pixels();
+    // These pixels with one more change, which gives pixels of the size.
+    std::shared_ptr<PendingPixels> then(Change change, QSize size);
+
+private:
+    std::mutex m_lock;
+    QImage m_start;
+    std::shared_ptr<const JpegOrigin> m_jpeg;
+    std::vector<Change> m_changes;
+    QImage m_made;
+    const QSize m_size;
+};
+
 struct Picture {
-    QImage pixels; // Format_RGB888 without metadata; null for the empty picture and while jpeg is set
-                   // and the full pixels are not decoded yet
+    QImage pixels; // Format_RGB888 without metadata; null for the empty picture, while jpeg is set
+                   // and the full pixels are not decoded yet, and while pending ones are not made yet
     bool grey = false;
     uint32_t dpiX1000 = kDefaultDpi1000;
     uint32_t dpiY1000 = kDefaultDpi1000;
@@ -82,13 +111,15 @@ struct Picture {
     QByteArray iccProfile; // the file's colour profile; empty: sRGB
     // Set while the pixels are those of a JPEG file, decoded or not; null otherwise.
     std::shared_ptr<const JpegOrigin> jpeg;
+    // Set while the pixels are made by changes recorded but not yet run; jpeg is null then.
+    std::shared_ptr<PendingPixels> pending;
 
-    // The size and emptiness, right whether the pixels are decoded or not; with jpeg set they do not
-    // look at the pixels, which another thread may be filling (PictureState::picture()).
-    QSize size() const { return jpeg ? jpeg->size : pixels.size(); }
+    // The size and emptiness, right whether the pixels are made or not; with jpeg or pending set they
+    // do not look at the pixels, which another thread may be filling (PictureState::picture()).
+    QSize size() const { return pending ? pending->size() : jpeg ? jpeg->size : pixels.size(); }
     int width() const { return size().width(); }
     int height() const { return size().height(); }
-    bool isEmpty() const { return !jpeg && pixels.isNull(); }
+    bool isEmpty() const { return !jpeg && !pending && pixels.isNull(); }
 };
 
 // The picture of a decoded image: pixels copied into a bare RGB888 image (no text, colour space or

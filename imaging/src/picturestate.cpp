@@ -83,8 +83,12 @@ Picture PictureState::copyOfContent() const
 const Picture &PictureState::picture() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_picture.jpeg && m_picture.pixels.isNull())
-        m_picture.pixels = decodeJpegPixels(*m_picture.jpeg);
+    if (m_picture.pixels.isNull()) {
+        if (m_picture.pending)
+            m_picture.pixels = m_picture.pending->pixels();
+        else if (m_picture.jpeg)
+            m_picture.pixels = decodeJpegPixels(*m_picture.jpeg);
+    }
     return m_picture;
 }
 
@@ -258,31 +262,34 @@ void PictureState::rotate(double t, uint32_t fill)
     const bool quarterTurn = quarters == std::floor(quarters);
     if (t == 0)
         return;
-    decodedPixels();
-    if (quarterTurn) {
-        const int count = int(quarters);
-        reshape([&](const QImage &plane) { return quarterTurned(plane, count); });
-        if (count % 2)
-            std::swap(m_picture.dpiX1000, m_picture.dpiY1000);
-    } else {
-        const double angle = t * 2 * M_PI;
-        const uchar rgb[3] = {uchar(fill), uchar(fill >> 8), uchar(fill >> 16)};
-        const uchar transparent = 255;
-        reshape([&](const QImage &plane) {
-            return freelyTurned(plane, angle, plane.format() == QImage::Format_Grayscale8 ? &transparent : rgb);
-        });
-        m_picture.grey = m_picture.grey && allGrey(m_picture.pixels);
-    }
     QByteArray arguments(reinterpret_cast<const char *>(&t), sizeof t);
     arguments += identityArguments({int64_t(fill)});
+    if (quarterTurn) {
+        const int count = int(quarters);
+        const QSize size = m_picture.size();
+        changePixels([count](const QImage &plane) { return quarterTurned(plane, count); },
+                     count % 2 ? size.transposed() : size, true, "Rotate", arguments);
+        if (count % 2)
+            std::swap(m_picture.dpiX1000, m_picture.dpiY1000);
+        return;
+    }
+    // The grey flag of a free turn depends on the turned pixels: made now.
+    decodedPixels();
+    const double angle = t * 2 * M_PI;
+    const uchar rgb[3] = {uchar(fill), uchar(fill >> 8), uchar(fill >> 16)};
+    const uchar transparent = 255;
+    reshape([&](const QImage &plane) {
+        return freelyTurned(plane, angle, plane.format() == QImage::Format_Grayscale8 ? &transparent : rgb);
+    });
+    m_picture.grey = m_picture.grey && allGrey(m_picture.pixels);
     pixelsChanged("Rotate", arguments);
 }
 
 void PictureState::flip(bool leftRight)
 {
-    decodedPixels();
-    reshape([&](const QImage &plane) { return mirrored(plane, leftRight); });
-    pixelsChanged(leftRight ? "FlipX" : "FlipY", {});
+    requirePicture();
+    changePixels([leftRight](const QImage &plane) { return mirrored(plane, leftRight); }, m_picture.size(), true,
+                 leftRight ? "FlipX" : "FlipY", {});
 }
 
 void PictureState::sharpen(int32_t kernel, int32_t strength)
@@ -292,18 +299,29 @@ void PictureState::sharpen(int32_t kernel, int32_t strength)
     requirePicture();
     if (strength == 0)
         return;
-    m_picture.pixels = sharpened(decodedPixels(), kernel, strength);
-    pixelsChanged("Sharpen", identityArguments({kernel, strength}));
+    changePixels([kernel, strength](const QImage &pixels) { return sharpened(pixels, kernel, strength); },
+                 m_picture.size(), false, "Sharpen", identityArguments({kernel, strength}));
 }
 
 void PictureState::applyTable(const VARIANT &table)
 {
     QByteArray raw;
     const ChannelTables tables = channelTables(table, raw);
-    mapChannels(decodedPixels(), tables);
-    // A grey picture stays grey only when its three channels came out equal.
-    m_picture.grey = m_picture.grey && (tables.sameForAll() || allGrey(m_picture.pixels));
-    pixelsChanged("ApplyTable", raw);
+    if (m_picture.grey && !tables.sameForAll()) {
+        // A grey picture stays grey only when its three channels came out equal: made now to see.
+        mapChannels(decodedPixels(), tables);
+        m_picture.grey = allGrey(m_picture.pixels);
+        pixelsChanged("ApplyTable", raw);
+        return;
+    }
+    requirePicture();
+    changePixels(
+        [tables](const QImage &pixels) {
+            QImage mapped = pixels; // shares them: the mapping writes a buffer of its own
+            mapChannels(mapped, tables);
+            return mapped;
+        },
+        m_picture.size(), false, "ApplyTable", raw);
 }
 
 void PictureState::setSaturation(float factor)
@@ -371,6 +389,7 @@ template <class Change> void PictureState::reshape(Change change)
     Picture picture = m_picture;
     picture.pixels = change(m_picture.pixels);
     picture.jpeg.reset(); // the pixels are no longer the file's, nor of its size
+    picture.pending.reset();
     if (!picture.mask.isNull())
         picture.mask = change(m_picture.mask);
     if (!picture.transparency.mask.isNull())
@@ -483,13 +502,39 @@ QImage &PictureState::decodedPixels()
 {
     requirePicture();
     picture();
+    // Made pending pixels stay shared with it while it is held: let go, so a change in place needs no copy.
+    m_picture.pending.reset();
     return m_picture.pixels;
+}
+
+void PictureState::changePixels(const PendingPixels::Change &change, const QSize &size, bool masksToo,
+                                const char *operation, const QByteArray &arguments)
+{
+    Picture changed = m_picture;
+    if (masksToo) { // the mask planes are changed now, they are not part of the pending pixels
+        if (!changed.mask.isNull())
+            changed.mask = change(changed.mask);
+        if (!changed.transparency.mask.isNull())
+            changed.transparency.mask = change(changed.transparency.mask);
+    }
+    // Pixels made here start anew from them; pixels still to be made take one more change.
+    changed.pending =
+        m_picture.pending && m_picture.pixels.isNull()
+            ? m_picture.pending->then(change, size)
+            : std::make_shared<PendingPixels>(m_picture.pixels, m_picture.pixels.isNull() ? m_picture.jpeg : nullptr,
+                                              std::vector<PendingPixels::Change>{change}, size);
+    changed.pixels = QImage();
+    changed.jpeg.reset();
+    changed.source = {};
+    m_picture = std::move(changed);
+    m_identity = derivedIdentity(m_identity, operation, arguments);
 }
 
 void PictureState::pixelsChanged(const char *operation, const QByteArray &arguments)
 {
     m_picture.source = {};
     m_picture.jpeg.reset();
+    m_picture.pending.reset();
     m_identity = derivedIdentity(m_identity, operation, arguments);
 }
 

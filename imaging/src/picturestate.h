@@ -5,6 +5,10 @@
 // kept file bytes and the JPEG origin and derive the identity; mask changes derive it too, since they
 // change what a drawing of the picture shows. A picture read from a JPEG file decodes its full pixels
 // on first need only, under its own lock, so that reading its size or copying it decodes nothing.
+// Mirrors, quarter turns, sharpening and colour tables that keep the grey flag knowable are recorded
+// the same way (PendingPixels of picture.h) and run on the pixels' first need: a picture saved whose
+// stored form the derived-result cache holds never makes them. A need then fails as that decode or
+// change fails, and the picture stays as it was.
 #include "imaging/include/hvz/bitmapprocess.h"
 #include "imaging/src/huekey.h"
 #include "imaging/src/identity.h"
@@ -29,17 +33,18 @@ class PictureState {
 public:
     PictureState() = default;
     // Copies take everything, a JPEG picture's undecoded pixels as they are: each copy decodes them on
-    // its own first need.
+    // its own first need. Pixels still to be made by recorded changes are made once for all copies.
     PictureState(const PictureState &other);
     PictureState &operator=(const PictureState &other);
 
-    // The content with its pixels: a JPEG picture's full pixels are decoded here on first need (the
-    // same pixels a whole decode of the file gives). Threads may ask at once. Fails with ComFailure
-    // HR_ERROR_INVALID_DATA when that decode finds the file's data damaged (jpegfile.h), leaving the
-    // picture as it was; throws std::bad_alloc when memory runs out.
+    // The content with its pixels: a JPEG picture's full pixels are decoded, and recorded changes run,
+    // here on first need (the same pixels a whole decode of the file and the changes run at once
+    // give). Threads may ask at once. Fails with ComFailure HR_ERROR_INVALID_DATA when that decode
+    // finds the file's data damaged (jpegfile.h), leaving the picture as it was; throws std::bad_alloc
+    // when memory runs out.
     const Picture &picture() const;
-    // The content as held: the pixels are null while a JPEG picture's are not decoded yet; everything
-    // else is right. For queries that need no pixels.
+    // The content as held: the pixels are null while a JPEG picture's are not decoded yet or recorded
+    // changes not run; everything else is right. For queries that need no pixels.
     const Picture &content() const { return m_picture; }
     const Identity &identity() const { return m_identity.get(); }
     const PictureOptions &options() const { return m_options; }
@@ -72,10 +77,11 @@ public:
     void makeGrey();
     void setResolution(double x, double y);
     // Turns by t turns counter-clockwise on screen (t taken modulo 1). Quarter turns are exact and swap
-    // the sizes (and the resolutions across and down); other angles keep the canvas, and uncovered
-    // corners take fill (0x00BBGGRR) and are transparent in the mask. t = 0 changes nothing.
+    // the sizes (and the resolutions across and down), the pixels on first need; other angles keep the
+    // canvas, and uncovered corners take fill (0x00BBGGRR) and are transparent in the mask. t = 0
+    // changes nothing.
     void rotate(double t, uint32_t fill);
-    // Mirrors left-right or top-bottom, the masks alike.
+    // Mirrors left-right or top-bottom, the masks alike (they now, the pixels on first need).
     void flip(bool leftRight);
     // See IBitmapTransform::Sharpen.
     void sharpen(int32_t kernel, int32_t strength);
@@ -112,6 +118,10 @@ private:
     QImage &decodedPixels();
     Picture copyOfContent() const;
     void pixelsChanged(const char *operation, const QByteArray &arguments);
+    // Records a change of the pixels, which gives pixels of the size, to run on their first need; with
+    // masksToo it changes the mask planes now. Derives the identity as pixelsChanged does.
+    void changePixels(const PendingPixels::Change &change, const QSize &size, bool masksToo, const char *operation,
+                      const QByteArray &arguments);
     // Applies a geometric change to the pixels and both mask planes.
     template <class Change> void reshape(Change change);
     // Scales every plane to size (the masks bilinearly) and greys the pixels when asked; false when

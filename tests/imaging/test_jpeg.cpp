@@ -460,29 +460,55 @@ TEST_F(Jpeg, ALargeLoadDecodesOnceAtTheScaleOfItsFirstNeed)
 TEST_F(Jpeg, ThreadsDecodeASharedPictureSafely)
 {
     makeJpegFixtures();
-    ComPtr<IBitmap> source = loaded("big-progressive.jpg");
-    const QImage expected = djpeg("big-progressive.jpg");
-    // Half the threads read the source's pixels, decoding them on first need; the others copy it while
-    // that runs and turn their copy twice, which decodes the copy's own pixels.
-    constexpr int kThreads = 6;
-    std::vector<QImage> seen(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] {
-            if (i % 2) {
-                seen[size_t(i)] = stateOf(source.get()).picture().pixels;
-                return;
-            }
-            ComPtr<IBitmap> copy = newBitmap();
-            EXPECT_EQ(copy->CopyFrom(source.get()), S_OK);
-            EXPECT_EQ(copy->Rotate(0.5), S_OK);
-            EXPECT_EQ(copy->Rotate(0.5), S_OK);
-            seen[size_t(i)] = stateOf(copy.get()).picture().pixels;
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    for (int i = 0; i < kThreads; ++i)
-        EXPECT_TRUE(seen[size_t(i)] == expected) << i;
+    const QImage decoded = djpeg("big-progressive.jpg");
+    // A JPEG picture as loaded, and one with a half turn recorded: its copies share what is to be made.
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "with a recorded half turn" : "as loaded");
+        ComPtr<IBitmap> source = loaded("big-progressive.jpg");
+        if (turned)
+            ASSERT_EQ(source->Rotate(0.5), S_OK);
+        const QImage expected = turned ? decoded.mirrored(true, true) : decoded;
+        // Half the threads read the source's pixels, making them on first need; the others copy it
+        // while that runs and turn their copy twice, which makes the copy's own pixels.
+        constexpr int kThreads = 6;
+        std::vector<QImage> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                if (i % 2) {
+                    seen[size_t(i)] = stateOf(source.get()).picture().pixels;
+                    return;
+                }
+                ComPtr<IBitmap> copy = newBitmap();
+                EXPECT_EQ(copy->CopyFrom(source.get()), S_OK);
+                EXPECT_EQ(copy->Rotate(0.5), S_OK);
+                EXPECT_EQ(copy->Rotate(0.5), S_OK);
+                seen[size_t(i)] = stateOf(copy.get()).picture().pixels;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (int i = 0; i < kThreads; ++i)
+            EXPECT_TRUE(seen[size_t(i)] == expected) << i;
+    }
+}
+
+// A turn of a picture whose pixels are not decoded yet is recorded: damage in the data fails the
+// first need instead, every time, and the picture stays turned with its pixels still to be made.
+TEST_F(Jpeg, DamageFailsTheNeedAfterARecordedTurn)
+{
+    makeJpegFixtures();
+    ComPtr<IBitmap> bitmap = newBitmap();
+    ASSERT_EQ(loadBytes(bitmap.get(), flipped(fileBytes(path("big-progressive.jpg")), 0.1, 0xFF)), S_OK);
+    const LONG width = widthOf(bitmap.get()), height = heightOf(bitmap.get());
+    ASSERT_EQ(bitmap->Rotate(0.25), S_OK);
+    const imaging::Identity turned = identityOf(bitmap.get());
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_EQ(bitmap->Invert(), HR_ERROR_INVALID_DATA);
+        EXPECT_EQ(identityOf(bitmap.get()), turned);
+        EXPECT_EQ(widthOf(bitmap.get()), height);
+        EXPECT_EQ(heightOf(bitmap.get()), width);
+        EXPECT_TRUE(stateOf(bitmap.get()).content().pixels.isNull());
+    }
 }
 
 // MD5 digests of what is decoded and encoded from the fixtures, a line each.

@@ -5,14 +5,18 @@
 #include "tests/filestore/imagestest.h"
 
 #include "bench/jobgenerator.h"
+#include "filestore/filestore.h"
 #include "filestore/images/imagefiles.h"
 #include "foundation/pathtexts.h"
+#include "imaging/include/hvz/testing.h"
+#include "model/images/imagecache.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -270,6 +274,68 @@ TEST_F(Images, KeysThatMakeNoValidElementNameAreDigested)
     const QJsonObject images = imagesOf(path("images.gqv"))["@Images-Individual"]["images"].toObject();
     EXPECT_TRUE(images.contains(MakeKeyElementName(id).qstring()));
     EXPECT_EQ(sizeOf(store().LoadImagePicture(id, false).get()), (std::pair<int, int>{10, 10}));
+}
+
+// The import readers warm the add on their threads. A warmed add finds the draft's reduction and
+// both stored forms in the derived-result cache and makes no pixels of its own (it decodes nothing of
+// the JPEG file); a cold add makes them and stores the same bytes.
+TEST_F(Images, AWarmedAddMakesNoPixelsAndStoresWhatAColdAddStores)
+{
+    constexpr int kWidth = 640, kHeight = 480;
+    QImage photo(kWidth, kHeight, QImage::Format_RGB888);
+    uint32_t seed = 11;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            photo.setPixel(x, y, qRgb(x * 255 / kWidth, y * 255 / kHeight, int(seed >> 24)));
+        }
+    const QString file = dir.filePath("photo.jpg");
+    ASSERT_TRUE(photo.save(file, "JPEG", 90));
+    // A turn, a mirror and sharpening: the final picture is computed, not the file's bytes.
+    ImageAdjustments adjustments;
+    adjustments.Orientation = 1;
+    adjustments.FlipHorizontal = 1;
+    adjustments.Sharpen = {true, 3, 100};
+
+    const struct {
+        const char *what;
+        bool warm;
+        int64_t decoded; // the most pixels one JPEG decode of the add made
+        int64_t hits;    // the draft's reduction, the draft's and the final's stored forms
+    } cases[] = {
+        {"warmed", true, 0, 3},
+        {"cold", false, int64_t(kWidth) * kHeight, 0},
+    };
+    std::map<std::string, std::pair<QString, QString>> streams; // final, draft digests
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        imaging::testing::SetDerivedCacheEnabled(c.warm); // either way emptied
+        const CString job = path((std::string(c.what) + ".gqv").c_str());
+        ASSERT_TRUE(store().CloseJob());
+        JobParameters params; // a draft reduced from the picture
+        params[CString("DraftSize")] = Variant(LONG(30000));
+        ASSERT_TRUE(store().CreateJob(job, 0, params, false));
+        IBitmapPtr source = CreateBitmapObject();
+        ASSERT_EQ(source->LoadFile(reinterpret_cast<LPCWSTR>(file.utf16()), 24), S_OK);
+        if (c.warm)
+            MakeStoredImageWarmer(*document, -1, adjustments, true)(source.get());
+        imaging::testing::TakeLargestJpegDecode();
+        const int64_t hits = imaging::testing::DerivedCacheHits();
+        ImageSource added(source.get());
+        added.id = CString("W1");
+        store().InsertImage(-1, -1, added, 0, adjustments);
+        EXPECT_EQ(imaging::testing::TakeLargestJpegDecode(), c.decoded);
+        EXPECT_EQ(imaging::testing::DerivedCacheHits() - hits, c.hits);
+        ASSERT_TRUE(store().SaveJob());
+        const QJsonObject digests =
+            QJsonDocument::fromJson(RunJobFileTool({QStringLiteral("digests"), job.qstring()})).object();
+        streams[c.what] = {digests["@Images-Group/-W1/@Bitmap-Final"].toString(),
+                           digests["@Images-Group/-W1/@Bitmap-Draft"].toString()};
+        EXPECT_FALSE(streams[c.what].first.isEmpty());
+        EXPECT_EQ(sizeOf(store().LoadImagePicture(CString("W1"), true).get()), (std::pair<int, int>{kHeight, kWidth}));
+    }
+    imaging::testing::SetDerivedCacheEnabled(true);
+    EXPECT_EQ(streams["warmed"], streams["cold"]);
 }
 
 // The pictures written since the last save live in the file's free sectors until a commit (the
