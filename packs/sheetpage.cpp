@@ -313,20 +313,27 @@ void CSheetPage::addFormBlocks()
 
 ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, LONG budget)
 {
-    CTheDocument &document = *GetDocument();
-    IBitmapPtr picture = document.GetImagePicture(imageId, draft ? kDraftSize : kPreparedSize);
-    if (!picture)
-        return nullptr;
-    if (budget != kNoBudget) {
-        ComPtr<IBitmap> reduced;
-        if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                    reinterpret_cast<void **>(reduced.put()))) ||
-            !reduced)
-            raiseNoInterface(kCellBitmapLine);
-        ComCheck(reduced->CopyFrom(picture.get()));
-        ComCheck(reduced->ReduceToPixels(budget, kBitsPerPixel));
-        picture = reduced;
-    }
+    const IBitmapPtr picture = MakeCellBitmap(imageId, draft, budget);
+    return picture ? MakeCellHolder(imageId, draft, budget, picture.get()) : nullptr;
+}
+
+ComPtr<IBitmap> CSheetPage::MakeCellBitmap(const CString &imageId, bool draft, LONG budget)
+{
+    IBitmapPtr picture = GetDocument()->GetImagePicture(imageId, draft ? kDraftSize : kPreparedSize);
+    if (!picture || budget == kNoBudget)
+        return picture;
+    ComPtr<IBitmap> reduced;
+    if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                reinterpret_cast<void **>(reduced.put()))) ||
+        !reduced)
+        raiseNoInterface(kCellBitmapLine);
+    ComCheck(reduced->CopyFrom(picture.get()));
+    ComCheck(reduced->ReduceToPixels(budget, kBitsPerPixel));
+    return reduced;
+}
+
+ComPtr<IImage> CSheetPage::MakeCellHolder(const CString &imageId, bool draft, LONG budget, IBitmap *picture)
+{
     DigestFeed feed;
     feed.Tag(kCellIdentityTag);
     const QString &units = imageId.qstring();
@@ -336,15 +343,15 @@ ComPtr<IImage> CSheetPage::MakeCellPicture(const CString &imageId, bool draft, L
     BYTE identity[kImageIdentityBytes];
     feed.DigestInto(identity);
 
+    CTheDocument &document = *GetDocument();
     const IBitmapPtr mask = document.GetImageMaskPicture(imageId, 0);
     const IBitmapPtr background = document.GetImageBackgroundImage(imageId);
     // The name is made once: every cell shares it.
     static const QString transformName = QString::fromUtf16(kIcmTransformProperty);
     const Variant type(int32_t(document.GetImageType(imageId)));
     const ImageHolderProperty transform{transformName, &type};
-    const ComPtr<IImage> item =
-        CreateImageHolderItem(picture.get(), mask.get(), background.get(),
-                              PlacementOf(document.GetImageCropScale(imageId)), identity, &transform);
+    const ComPtr<IImage> item = CreateImageHolderItem(
+        picture, mask.get(), background.get(), PlacementOf(document.GetImageCropScale(imageId)), identity, &transform);
     Required(item);
     return item;
 }

@@ -53,6 +53,10 @@ public:
     // `budget` pixels unless the budget is -1, with its mask, background, placement, colour type
     // and an identity of its own. Null when the image has no picture.
     ComPtr<IImage> MakeCellPicture(const CString &imageId, bool draft, LONG budget);
+    // MakeCellPicture in two halves: the picture alone (null when the image has none), then the
+    // holder of that picture.
+    ComPtr<IBitmap> MakeCellBitmap(const CString &imageId, bool draft, LONG budget);
+    ComPtr<IImage> MakeCellHolder(const CString &imageId, bool draft, LONG budget, IBitmap *picture);
     // Adds the output mark over a holder of the picture: a centred text in a band across the lower
     // part of the holder's frame, turned with it.
     static void DrawOverlayMark(IImageItems *items, IImage *holder);

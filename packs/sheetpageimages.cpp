@@ -420,7 +420,59 @@ bool CSheetPageImages::FillStep(INT32 *progress)
 
 void CSheetPageImages::FinishPreparation()
 {
-    while (FillStep(nullptr)) {
+    if (m_step < 0 && !FillStep(nullptr))
+        return;
+    const IdList *part = currentPart();
+    if (!part)
+        return;
+    // The steps left, in two passes over the cells: every picture first, then every holder. A
+    // cell's picture and its holder run through much code of their own; made a cell at a time,
+    // each half pushed the other's code out of the processor's instruction cache.
+    struct Pending {
+        ComPtr<IHoleItem> hole; // null when the cell has its picture
+        IBitmapPtr picture;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(size_t(part->size() - m_step));
+    try {
+        ModeRecord &record = m_modes[kScreenMode];
+        const IHoleItem *previous = nullptr;
+        for (INT32 step = m_step; step < INT32(part->size()); ++step) {
+            const Cell &cell =
+                size_t(step) < record.placed.size() ? *record.placed[size_t(step)] : cellOf(record, (*part)[step]);
+            Pending entry;
+            // The copies of an image follow one another and share its cell: the first fills it.
+            if (cell.holeItem.get() != previous) {
+                ComPtr<IImage> shown;
+                ComCheck(cell.holeItem->GetImage(shown.put()));
+                if (!shown) {
+                    entry.picture = MakeCellBitmap((*part)[step], true, m_draftBudget);
+                    entry.hole = cell.holeItem;
+                }
+            }
+            previous = cell.holeItem.get();
+            pending.push_back(std::move(entry));
+        }
+    } catch (...) {
+        // As a failed step: this cell and those after it stay pending.
+    }
+    for (const Pending &entry : pending) {
+        if (entry.hole) {
+            try {
+                ComPtr<IImage> shown;
+                ComCheck(entry.hole->GetImage(shown.put()));
+                // A cell met again further on has its picture already.
+                if (!shown) {
+                    const ComPtr<IImage> draft =
+                        entry.picture ? MakeCellHolder((*part)[m_step], true, m_draftBudget, entry.picture.get())
+                                      : nullptr;
+                    ComCheck(entry.hole->SetImage(draft.get()));
+                }
+            } catch (...) {
+                return;
+            }
+        }
+        ++m_step;
     }
 }
 

@@ -19,6 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <set>
+#include <tuple>
+
 using namespace packstest;
 
 namespace {
@@ -43,6 +46,19 @@ public:
     CString GetFolderName(const CString &folderId) override { return CString(u"Folder ") + folderId; }
     CString GetFolderImage(const CString &folderId) override { return folderImages[folderId]; }
     PageObjects GetQueuePageObjects(const CString &) override { return {6, queueImages}; }
+    // The pictures and colour types of the images named fail.
+    IBitmapPtr GetImagePicture(const CString &imageId, int size) override
+    {
+        if (failingPictures.count(imageId))
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+        return PageStore::GetImagePicture(imageId, size);
+    }
+    int GetImageType(const CString &imageId) override
+    {
+        if (failingTypes.count(imageId))
+            throw CMyException(E_FAIL, "E_FAIL", __FILE__, __LINE__);
+        return PageStore::GetImageType(imageId);
+    }
     CSheetDesigns GetQueuePageSheetDesigns(const CString &) override { return queueDesigns; }
 
     std::map<CString, int> numbers;
@@ -50,6 +66,8 @@ public:
     std::map<CString, CString> folderImages;
     IdList queueImages;
     CSheetDesigns queueDesigns;
+    std::set<CString> failingPictures;
+    std::set<CString> failingTypes;
 };
 
 CSheetDesign form(SHORT across, SHORT down)
@@ -506,6 +524,91 @@ TEST_F(SheetImagesTest, ABlockIsDrawnAlone)
                 if ((x < 100 || x >= 200) && QColor(pixels.pixel(x, y)) != QColor(Qt::white))
                     ++outside;
         EXPECT_EQ(outside, 0);
+    }
+}
+
+// Finishing the preparation at once leaves the page as taking its steps one by one does: the same
+// cells filled, the same pending answer, the same drawing; after a failed cell, both go on from it.
+TEST_F(SheetImagesTest, FinishingThePreparationMatchesTheSteps)
+{
+    constexpr int kWidth = 400, kHeight = 100;
+    const THvzFrame frame{kInches, 2, 0.5, 4, 1, 0};
+    // Whether the cell in each block has its picture, and the screen picture drawn.
+    const auto state = [&](CSheetPageImages &page) {
+        const ComPtr<IImage> picture = page.GetComposition(0);
+        std::vector<bool> filled;
+        for (size_t block = 0; block < page.GetBlockCount(); ++block) {
+            const ComPtr<IImage> cell = BlockItem(picture, block);
+            bool shown = false;
+            if (!IsHole(cell)) {
+                const auto items = As<IImageItems>(cell);
+                LONG count = 0;
+                EXPECT_EQ(items->GetCount(&count), S_OK);
+                // The design's hole holds the cell's hole, which holds the picture once made.
+                for (LONG i = 0; i < count; ++i) {
+                    ComPtr<IImage> item;
+                    EXPECT_EQ(items->Item(Variant(int32_t(i)), item.put()), S_OK);
+                    while (IsHole(item)) {
+                        ComPtr<IImage> held;
+                        EXPECT_TRUE(SUCCEEDED(As<IHoleItem>(item)->GetPicture(held.put())));
+                        item = held;
+                    }
+                    shown = shown || item;
+                }
+            }
+            filled.push_back(shown);
+        }
+        RenderContext context = MakeRenderContext(RECT{0, 0, kWidth, kHeight});
+        hvzImage::SetFrameMapping(context.mapping, frame, RECT{0, 0, kWidth, kHeight});
+        const DrawingRecord record{context, RECT{0, 0, kWidth, kHeight}, 0};
+        devicetest::MemoryTarget target(kWidth, kHeight);
+        target.dc.PatBlt(0, 0, kWidth, kHeight, WHITENESS);
+        sRgbDevice device(target.hdc());
+        page.DrawBackground(device, 0, &record, &frame, nullptr, 0, 0);
+        return std::make_tuple(filled, page.HasPendingFill(), target.pixels());
+    };
+    const struct {
+        const char *name;
+        SHORT copies;
+        const char *missing;         // an image without a picture
+        const char *failingPicture;  // an image whose picture fails
+        const char *failingType;     // an image whose holder fails
+        std::vector<bool> filled[2]; // by round: the failures are gone in the second
+    } cases[] = {
+        {"plain", 1, "", "", "", {{true, true, true, true}, {true, true, true, true}}},
+        {"copies", 2, "", "", "", {{true, true, true, true}, {true, true, true, true}}},
+        {"a picture missing", 1, "img2", "", "", {{true, false, true, true}, {true, false, true, true}}},
+        {"a picture failing", 1, "", "img3", "", {{true, true, false, false}, {true, true, true, true}}},
+        {"a holder failing", 2, "", "", "img1", {{false, false, false, false}, {true, true, true, true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CSheetDesign design = form(4, 1);
+        design.DuplicateCount = c.copies;
+        const auto images = Images({1, 2, 3, 4, 5}, {"red", "lime", "blue", "yellow", "cyan"});
+        const CSheetDesigns designs = Designs(design);
+        store->pictures.erase(CString(c.missing));
+        store->failingPictures = {CString(c.failingPicture)};
+        store->failingTypes = {CString(c.failingType)};
+        CSheetPageImages stepped(document.get(), CString(), images, designs);
+        CSheetPageImages finished(document.get(), CString(), images, designs);
+        for (CSheetPageImages *page : {&stepped, &finished}) {
+            page->SelectVariant(0);
+            page->GetComposition(0);
+        }
+        for (int round = 0; round < 2; ++round) {
+            while (stepped.FillStep(nullptr)) {
+            }
+            finished.FinishPreparation();
+            const auto expected = state(stepped);
+            const auto got = state(finished);
+            EXPECT_EQ(std::get<0>(got), c.filled[round]) << round;
+            EXPECT_EQ(std::get<0>(got), std::get<0>(expected)) << round;
+            EXPECT_EQ(std::get<1>(got), std::get<1>(expected)) << round;
+            EXPECT_TRUE(std::get<2>(got) == std::get<2>(expected)) << round;
+            store->failingPictures.clear();
+            store->failingTypes.clear();
+        }
     }
 }
 
