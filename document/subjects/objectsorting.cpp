@@ -115,6 +115,11 @@ QCollatorSortKey CollationKey(const CString &text)
     return lowerCaseKey(lowerCase(text.qstring()));
 }
 
+bool LowerCaseAlike(const QString &a, const QString &b)
+{
+    return lowersTo(a, lowerCase(b));
+}
+
 QCollatorSortKey CollationKeyMemo::key(const CString &id, const CString &text)
 {
     Entry &entry = m_entries[id];
