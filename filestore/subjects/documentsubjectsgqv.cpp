@@ -22,8 +22,8 @@ QString bstrText(const VARIANT &value)
 // read through conversions that may tell case apart.
 bool isTextCaseChange(const CDetailsFields &fields, const CString &fieldId, const VARIANT &held, const VARIANT &value)
 {
-    return held.vt == VT_BSTR && value.vt == VT_BSTR && fields.Contains(fieldId) &&
-           fields.Lookup(fieldId).type == DetailText && LowerCaseAlike(bstrText(held), bstrText(value));
+    return held.vt == VT_BSTR && value.vt == VT_BSTR && LowerCaseAlike(bstrText(held), bstrText(value)) &&
+           fields.Contains(fieldId) && fields.Lookup(fieldId).type == DetailText;
 }
 
 } // namespace
