@@ -32,6 +32,14 @@ const CTheDocument::StoreKind *CTheDocument::FindStoreKind(int kind)
     return it == storeKinds().end() ? nullptr : &it->second;
 }
 
+std::optional<quint64> CTheDocument::GetItemsStamp()
+{
+    const StoreKind *kind = m_impl ? FindStoreKind(m_implKind) : nullptr;
+    if (!kind || !kind->itemsStamp)
+        return std::nullopt;
+    return kind->itemsStamp(store());
+}
+
 int CTheDocument::KindFromJobTypes(int jobTypes)
 {
     switch (jobTypes) {

@@ -40,6 +40,9 @@ public:
     // new one and fills `params`. True with `path` set; false when cancelled.
     using JobChooser =
         std::function<bool(QWidget *parent, const CString &title, bool isNew, CString &path, JobParameters &params)>;
+    // The stamp of a store's subjects' records as CItemsList::Stamp tells it; none from a store that
+    // keeps none.
+    using ItemsStampReader = std::function<std::optional<quint64>(CTheDocumentImpl &store)>;
     // Registers the store of a kind (1 SQL job, 2 job file); a later registration replaces the
     // earlier one and the old entry is returned, so tests can put it back. Without a registration
     // the kind cannot be made, and kind 1 acts as "not connected".
@@ -48,6 +51,8 @@ public:
         StoreAvailable available;
         // Without one the kind's Open and New commands that choose a job stop as if cancelled.
         JobChooser choose = {};
+        // Without one the kind's subjects have no stamp.
+        ItemsStampReader itemsStamp = {};
     };
     static StoreKind RegisterStoreKind(int kind, StoreKind store);
 
@@ -718,6 +723,8 @@ public:
     CString GetItemLastName(const CString &subjectId) { return store().GetItemLastName(subjectId); }
     CString GetItemMiddleName(const CString &subjectId) { return store().GetItemMiddleName(subjectId); }
     CString GetItemNameKey(const CString &subjectId) { return store().GetItemNameKey(subjectId); }
+    // The stamp of the subjects' records, read by the store kind's ItemsStampReader.
+    std::optional<quint64> GetItemsStamp();
     IdList GetItemFolderIds(const CString &subjectId) { return store().GetItemFolderIds(subjectId); }
     void SetItemHomeFolder(const CString &subjectId, const CString &folderId)
     {
@@ -777,7 +784,8 @@ public:
     int CompareItems(const CString &a, const CString &b, const CItemsSort &sort, const ResolvedSort &resolved,
                      const ObjectComparison &compare, bool noTieBreak);
     // The subjects in the order of CompareItems with tie-breaks, Shell-sorted from the set's order;
-    // each subject's values are read once.
+    // each subject's values are read once. A sort without keys that take part answers the order it
+    // last gave the same subjects while nothing that order is made of has changed.
     IdList SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare = {});
     // Initials (first letters of first and last name, upper-cased) per subject that has either
     // name; initials several subjects share get "1", "2", ... in the order of initials, last name,

@@ -176,6 +176,10 @@ void StartFileStore()
         {MakeFileStore, {}, [](QWidget *parent, const CString &title, bool, CString &path, JobParameters &) {
              const std::unique_ptr<ui::FileDialog> dialog = CreateJobFileDialog(false);
              return RunJobFileDialog(parent, title, false, path, *dialog);
+         },
+         [](CTheDocumentImpl &store) -> std::optional<quint64> {
+             const auto *fileStore = dynamic_cast<const CTheDocumentGQV *>(&store);
+             return fileStore ? std::optional(fileStore->ItemsStamp()) : std::nullopt;
          }});
     CTheDocument::RegisterJobFileDialogs(JobFileDialogsForDocument());
 }

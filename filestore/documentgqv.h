@@ -803,6 +803,8 @@ public:
     void DropSubjectIndexes(const CString &subjectId);
     // The holdings, for the tests of the stored form.
     const gqv::StructureHoldings &Structure() const;
+    // The subjects' list's stamp (CItemsList::Stamp).
+    quint64 ItemsStamp() const;
 
     // ---- The whole file (what OpenJob and SaveJob use; public for the tests of the layout) ----
     // Reads the open file into memory. An unreadable header or a short read raises

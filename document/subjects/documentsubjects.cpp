@@ -8,6 +8,9 @@
 #include "model/details/detailstext.h"
 #include "model/details/detailvalue.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const CString kHeightPseudoField(u"{height}");
@@ -47,6 +50,12 @@ public:
     }
 
     const CDetailsTags &tags() const { return m_tags; }
+    const CDetailsFields &fields() const { return m_fields; }
+    // Whether a template makes the label or the sort text: it may read anything of the job.
+    bool templated() const
+    {
+        return !TagTemplate(m_tags, kLabelSlot).IsEmpty() || !TagTemplate(m_tags, kSortSlot).IsEmpty();
+    }
 
 private:
     CTheDocument &m_document;
@@ -60,6 +69,29 @@ CollationKeyMemo &subjectFullTexts()
 {
     thread_local CollationKeyMemo memo;
     return memo;
+}
+
+// The order a sort whose keys take no part last gave, and what it was made of. Such a sort compares
+// the subjects' tie texts alone, lower-cased into collation keys or ranks of them; without templates
+// those texts are made of the subjects' records and the fields. So while the records keep their
+// stamp (text values changed at most in case), the fields stay and the same set is sorted, every
+// comparison and so the order stay as they were.
+struct TieOrder {
+    quint64 stamp = 0;
+    CDetailsFields fields;
+    std::vector<CString> ids;
+    IdList order;
+
+    bool holds(quint64 now, const CDetailsFields &fieldsNow, const CIdSet &idsNow) const
+    {
+        return stamp == now && fields == fieldsNow && std::equal(ids.begin(), ids.end(), idsNow.begin(), idsNow.end());
+    }
+};
+
+std::optional<TieOrder> &lastTieOrder()
+{
+    thread_local std::optional<TieOrder> order;
+    return order;
 }
 
 // Reads the subjects' rows of one sort run; home folders' sort texts are read once each.
@@ -197,9 +229,18 @@ int CTheDocument::CompareItems(const CString &a, const CString &b, const CItemsS
 
 IdList CTheDocument::SortItemIds(const CIdSet &subjectIds, const CItemsSort &sort, const ObjectComparison &compare)
 {
+    std::optional<quint64> stamp;
+    if (std::none_of(sort.keys.begin(), sort.keys.end(), IsActiveSortKey) && !SubjectTexts(*this).templated())
+        stamp = GetItemsStamp();
+    std::optional<TieOrder> &last = lastTieOrder();
+    if (stamp && last && last->holds(*stamp, *GetItemDetailFields(), subjectIds))
+        return last->order;
     const ResolvedSort resolved = ResolveItemSort(sort);
     const std::vector<SortRow> rows = SubjectRowReader(*this, sort, resolved).read(subjectIds);
-    return SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
+    const IdList order = SortRowsIds(rows, sort, SortRowComparer(sort, resolved, compare, false));
+    if (stamp)
+        last = TieOrder{*stamp, *GetItemDetailFields(), {subjectIds.begin(), subjectIds.end()}, order};
+    return order;
 }
 
 std::map<CString, CString> CTheDocument::MakeUniqueInitials(const CIdSet &subjectIds)

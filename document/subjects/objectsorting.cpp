@@ -115,6 +115,22 @@ QCollatorSortKey CollationKey(const CString &text)
     return lowerCaseKey(lowerCase(text.qstring()));
 }
 
+bool LowerCaseAlike(const QString &a, const QString &b)
+{
+    // ASCII units are compared lowered in place, the usual case, without a text made; lowering any
+    // other unit may change the length, so from the first one on the lowered texts are compared.
+    const int length = std::min(a.size(), b.size());
+    for (int i = 0; i < length; ++i) {
+        const ushort x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return lowerCase(a) == lowerCase(b);
+        if (asciiLower(x) != asciiLower(y))
+            return false;
+    }
+    // One is an ASCII start of the other: the longer lowers to more units.
+    return a.size() == b.size();
+}
+
 QCollatorSortKey CollationKeyMemo::key(const CString &id, const CString &text)
 {
     Entry &entry = m_entries[id];

@@ -37,6 +37,9 @@ ResolvedSort ResolveSort(const CObjectsSort &sort, const CDetailsFields &ownFiel
 
 // The text's key under the collation of the user's locale without regard to case.
 QCollatorSortKey CollationKey(const CString &text);
+// Whether the texts are the same once lower-cased (QString::toLower), as the keys above lower them:
+// changing one into the other leaves every key made of it, and so every order, as it was.
+bool LowerCaseAlike(const QString &a, const QString &b);
 
 // The collation keys one kind's objects had for a text in the sort runs so far, by object id. Keys
 // are made from lower-cased text, so an object whose text is the same but for case keeps its key:

@@ -3,6 +3,7 @@
 #include "filestore/documentgqv.h"
 #include "filestore/documentgqvdata.h"
 
+#include "document/subjects/objectsorting.h"
 #include "filestore/idlist.h"
 #include "foundation/myexception.h"
 #include "model/details/detailsnames.h"
@@ -11,6 +12,19 @@
 namespace {
 
 using Item = CItemsList::ITEM;
+
+QString bstrText(const VARIANT &value)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(value.bstrVal), int(SysStringLen(value.bstrVal)));
+}
+
+// Whether a text field's text value becomes a text that lower-cases alike. Other types' values are
+// read through conversions that may tell case apart.
+bool isTextCaseChange(const CDetailsFields &fields, const CString &fieldId, const VARIANT &held, const VARIANT &value)
+{
+    return held.vt == VT_BSTR && value.vt == VT_BSTR && LowerCaseAlike(bstrText(held), bstrText(value)) &&
+           fields.Contains(fieldId) && fields.Lookup(fieldId).type == DetailText;
+}
 
 } // namespace
 
@@ -253,9 +267,15 @@ void CTheDocumentGQV::SetItemDetails(const CString &subjectId, const CDetailsVal
 
 void CTheDocumentGQV::SetItemDetailValue(const CString &subjectId, const CString &fieldId, const VARIANT &value)
 {
-    if (Variant(ItemOf(subjectId).values.Get(fieldId)) == value)
+    const VARIANT &held = ItemOf(subjectId).values.Get(fieldId);
+    if (Variant(held) == value)
         return;
-    d->m_structure.items.SetDetailValue(subjectId, fieldId, value);
+    // Only the case of a text changes: the subjects' texts lower-cased, which their order is made
+    // of, stay as they were, and so does the list's stamp.
+    if (isTextCaseChange(d->m_structure.fields.itemFields, fieldId, held, value))
+        d->m_structure.items.SetDetailCase(subjectId, fieldId, value);
+    else
+        d->m_structure.items.SetDetailValue(subjectId, fieldId, value);
     d->m_structure.indexes.DropForField(subjectId, fieldId,
                                         [this] { return GetNameSourceFields(d->m_structure.fields.itemFields); });
     RaiseItemChange(subjectId, true);
@@ -271,6 +291,11 @@ CString CTheDocumentGQV::GetItemNameKey(const CString &subjectId)
             key.Remove(dropped);
         return key;
     });
+}
+
+quint64 CTheDocumentGQV::ItemsStamp() const
+{
+    return d->m_structure.items.Stamp();
 }
 
 IdList CTheDocumentGQV::GetItemRelatedFolders(const CString &subjectId)

@@ -2,6 +2,8 @@
 
 #include "model/objectgid.h"
 
+#include <atomic>
+
 WORD ItemsTraits::WriteSchema(const ItemRecord &item)
 {
     const WORD version = item.key.IsEmpty() && !item.flag ? 0x0100 : 0x0200;
@@ -38,25 +40,49 @@ void ItemsTraits::WriteFields(Archive &ar, const ItemRecord &item, WORD schema)
     }
 }
 
+quint64 CItemsList::NewStamp()
+{
+    static std::atomic<quint64> count{0};
+    return ++count;
+}
+
 void CItemsList::Add(ITEM item)
 {
     GetObjectGid(item);
     Base::Add(std::move(item));
+    m_stamp = NewStamp();
 }
 
-void CItemsList::SetDetailValue(const CString &id, const CString &field, const VARIANT &value)
+void CItemsList::Remove(const CString &id)
+{
+    Base::Remove(id);
+    m_stamp = NewStamp();
+}
+
+CDetailsValues CItemsList::withValue(const CString &id, const CString &field, const VARIANT &value) const
 {
     CDetailsValues values = GetItem(id).values;
     if (value.vt == VT_EMPTY)
         values.Remove(field);
     else
         values.Set(field, value);
-    SetDetailValues(id, values);
+    return values;
+}
+
+void CItemsList::SetDetailValue(const CString &id, const CString &field, const VARIANT &value)
+{
+    SetDetailValues(id, withValue(id, field, value));
+}
+
+void CItemsList::SetDetailCase(const CString &id, const CString &field, const VARIANT &value)
+{
+    Set<&ITEM::values>(id, withValue(id, field, value));
 }
 
 void CItemsList::Clear()
 {
     static_cast<Base &>(*this) = Base();
+    m_stamp = NewStamp();
 }
 
 void CItemsList::Read(Archive &ar, DuplicateIdsReport *duplicates)
@@ -70,6 +96,7 @@ void CItemsList::Read(Archive &ar, DuplicateIdsReport *duplicates)
                 list.Clear();
         }
     } clearWhenEmpty{*this};
+    m_stamp = NewStamp();
     Base::Read(ar, duplicates);
 }
 

@@ -148,3 +148,15 @@ TEST(CollationKeyMemo, GivesTheKeyOfTheTextAsItIsNow)
             memo.endRun();
     }
 }
+
+// Texts lower-case alike exactly when QString::toLower makes them the same, the ASCII path included.
+TEST(LowerCaseAlike, AsQStringLowersThem)
+{
+    const char *const texts[] = {"", "a", "A", "ab", "AB", "aB", "abc", "ABCé", "abcÉ", "Élodie", "éLODIE",
+                                 "straße", "STRASSE", "strasse", "İ", "i\u0307", "i", "I", "ǅ", "ǆ", "Ǆ", "x1", "X1"};
+    for (const char *a : texts)
+        for (const char *b : texts) {
+            const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+            EXPECT_EQ(LowerCaseAlike(x, y), x.toLower() == y.toLower()) << a << " / " << b;
+        }
+}

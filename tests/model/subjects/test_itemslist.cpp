@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace {
 
 using Ids = std::vector<CString>;
@@ -228,4 +231,54 @@ TEST(ItemsList, Iteration)
             walked.push_back(list.Current(it));
         EXPECT_EQ(walked, expected) << kind;
     }
+}
+
+// Every change gives the list a stamp it never showed, and no other list shows; a text value changed
+// only in case through SetDetailCase keeps it, and the value is set all the same.
+TEST(ItemsList, EveryChangeButACaseChangeGivesANewStamp)
+{
+    const auto readOne = [](CItemsList &list) {
+        ReadHex("00 01 01 00 00 00 00 01 00 01 01 31 00 " + EmptyValues + " " + EmptyDetails, list,
+                [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
+    };
+    const auto readNone = [](CItemsList &list) {
+        ReadHex("00 01 00 00 00 00", list, [](Archive &ar, auto &l) { ReadItemsList(ar, l); });
+    };
+    struct Case {
+        const char *what;
+        std::function<void(CItemsList &)> change;
+        bool newStamp;
+    } const cases[] = {
+        {"add", [](CItemsList &l) { l.Add(Item("2")); }, true},
+        {"remove", [](CItemsList &l) { l.Remove("1"); }, true},
+        {"key", [](CItemsList &l) { l.SetKey("1", "K2"); }, true},
+        {"label", [](CItemsList &l) { l.SetLabel("1", "Other"); }, true},
+        {"flag", [](CItemsList &l) { l.SetFlag("1", true); }, true},
+        {"retouch mark", [](CItemsList &l) { l.SetRetouchPending("1", true); }, true},
+        {"detail value", [](CItemsList &l) { l.SetDetailValue("1", "f", Variant(CString("SMITH"))); }, true},
+        {"detail values", [](CItemsList &l) { l.SetDetailValues("1", CDetailsValues()); }, true},
+        {"clear", [](CItemsList &l) { l.Clear(); }, true},
+        {"read", readOne, true},
+        {"read of no item", readNone, true},
+        {"case of a text", [](CItemsList &l) { l.SetDetailCase("1", "f", Variant(CString("SMITH"))); }, false},
+    };
+    std::set<quint64> seen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CItemsList list;
+        list.Add(Item("1", "Label", "K1"));
+        list.SetDetailValue("1", "f", Variant(CString("Smith")));
+        const quint64 before = list.Stamp();
+        EXPECT_TRUE(seen.insert(before).second) << "another list showed the stamp";
+        c.change(list);
+        EXPECT_EQ(list.Stamp() != before, c.newStamp);
+        if (c.newStamp) {
+            EXPECT_TRUE(seen.insert(list.Stamp()).second) << "the stamp was shown before";
+        }
+    }
+    CItemsList list;
+    list.Add(Item("1"));
+    list.SetDetailValue("1", "f", Variant(CString("Smith")));
+    list.SetDetailCase("1", "f", Variant(CString("SMITH")));
+    EXPECT_EQ(CString(list.GetItem("1").values.Get("f").bstrVal), CString("SMITH"));
 }
