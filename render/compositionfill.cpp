@@ -7,7 +7,6 @@
 #include "platform/bstr.h"
 #include "render/componentcalls.h"
 #include "render/digestfeed.h"
-#include "render/parsedparts.h"
 #include "render/rendercontext.h"
 #include "render/renderitems.h"
 #include "render/richtextfill.h"
@@ -16,12 +15,12 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
 using namespace rendercalls;
 
-constexpr int kRendererLine = 1967;
 // Page modes of the embedded pages' pictures.
 constexpr INT32 kDisplayMode = 0;
 constexpr INT32 kFinalMode = 2;
@@ -225,6 +224,69 @@ void turnToPicture(IImageItems &container, const ComPtr<IImage> &item, IImage &p
     ComCheck(container.SetItemFrame(key, &frame));
 }
 
+
+// Every item a design holds at any depth with the container holding it, in the order they are
+// filled: each container's items bottom first, each followed by what it holds; a hole is followed
+// by what the composition it shows, through any number of holes, holds. The whole list is taken
+// before anything is filled, so the fills' changes to the design do not change what is visited.
+struct DesignParts {
+    struct Part {
+        size_t container; // in containers
+        ComPtr<IImage> item;
+    };
+    std::vector<ComPtr<IImageItems>> containers;
+    std::vector<Part> parts;
+};
+
+// An item waiting to be listed with what it holds.
+struct WaitingPart {
+    ComPtr<IImage> item;
+    size_t container; // kNoContainer for the design and the compositions that holes show
+    int holeSteps;    // holes passed on the way down from the design
+};
+constexpr size_t kNoContainer = SIZE_MAX;
+
+DesignParts partsOf(const ComPtr<IImage> &design)
+{
+    DesignParts result;
+    std::vector<WaitingPart> waiting{{design, kNoContainer, 0}};
+    while (!waiting.empty()) {
+        WaitingPart next = std::move(waiting.back());
+        waiting.pop_back();
+        if (auto list = QueryOptional<IImageItems>(next.item)) {
+            LONG count = 0;
+            ComCheck(list->GetCount(&count));
+            const size_t container = result.containers.size();
+            for (LONG i = count; i-- > 0;) {
+                ComPtr<IImage> child;
+                ComCheck(list->Item(Variant(int32_t(i)), child.put()));
+                waiting.push_back({std::move(child), container, next.holeSteps});
+            }
+            result.containers.push_back(std::move(list));
+        } else if (auto hole = QueryOptional<IHoleItem>(next.item)) {
+            // Only the composition at the end of a chain of holes holds parts; every hole passed
+            // counts, so a chain that loops ends.
+            ComPtr<IImage> shown;
+            ComCheck(hole->GetPicture(shown.put()));
+            int steps = next.holeSteps;
+            while (shown) {
+                if (++steps > kMaxHoleDepth)
+                    RaiseComError(E_UNEXPECTED);
+                if (QueryOptional<IImageItems>(shown)) {
+                    waiting.push_back({std::move(shown), kNoContainer, steps});
+                    break;
+                }
+                hole = QueryOptional<IHoleItem>(shown);
+                if (!hole)
+                    break;
+                ComCheck(hole->GetPicture(shown.put()));
+            }
+        }
+        if (next.container != kNoContainer)
+            result.parts.push_back({next.container, std::move(next.item)});
+    }
+    return result;
+}
 } // namespace
 
 bool operator<(const PageAreaKey &a, const PageAreaKey &b)
@@ -254,37 +316,26 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
             fillKnownItem(kind, context, nullptr, image, source, finalMode, flags);
         return;
     }
-    PageSize size;
-    ComCheck(item->GetSize(&size));
-    const hvzImage::THvzFrame frame{size.units, size.width * 0.5, size.height * 0.5,
-                                    size.width, size.height,      size.rotation};
-    RenderContext renderContext = MakeRenderContext(RECT{0, 0, 1, 1});
-    hvzImage::SetFrameMappingFromFrames(renderContext.mapping, frame, {0, 0, 0, 1.0, 1.0, 0});
-    ForEachParsedPart(
-        *item, renderContext, frame, kRenderLayout, kRendererLine,
-        [&](const ComPtr<IImageParseItem> &, const ComPtr<IImageParseItem> &parent, const ComPtr<IImage> &part) {
-            ComPtr<IImage> parentItem;
-            ComCheck(parent->GetImage(parentItem.put()));
-            const auto container = QueryOptional<IImageItems>(parentItem);
-            if (!container)
-                return;
-            const ItemKind partKind = kindOf(part);
-            if (!isFilled(partKind, flags))
-                return;
-            // The copy is filled before it takes the part's place: every edit of an item a design
-            // holds is raised on each design above it. Only a holder's turn needs its container.
-            const auto fill = [&](IImage *loose) {
-                fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
-            };
-            // Handed over by reference, which the std::function holds without a heap block.
-            const ComPtr<IImage> copy = SetImageItemValues(container.get(), part.get(), true, std::cref(fill));
-            if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
-                ComPtr<IImage> picture;
-                ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
-                if (picture)
-                    turnToPicture(*container, copy, *picture);
-            }
-        });
+    const DesignParts parts = partsOf(image);
+    for (const DesignParts::Part &part : parts.parts) {
+        const ItemKind partKind = kindOf(part.item);
+        if (!isFilled(partKind, flags))
+            continue;
+        IImageItems &container = *parts.containers[part.container];
+        // The copy is filled before it takes the part's place: every edit of an item a design
+        // holds is raised on each design above it. Only a holder's turn needs its container.
+        const auto fill = [&](IImage *loose) {
+            fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
+        };
+        // Handed over by reference, which the std::function holds without a heap block.
+        const ComPtr<IImage> copy = SetImageItemValues(&container, part.item.get(), true, std::cref(fill));
+        if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
+            ComPtr<IImage> picture;
+            ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));
+            if (picture)
+                turnToPicture(container, copy, *picture);
+        }
+    }
 }
 
 void FillHolderItem(CompositionFillContext &context, IImageItems *container, IHoleItem *holder, CInfoSource *source,

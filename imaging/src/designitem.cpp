@@ -168,6 +168,15 @@ DesignItem *designItemOf(IImage *item)
     return reinterpret_cast<DesignItem *>(reinterpret_cast<char *>(item) + *found->second);
 }
 
+namespace {
+
+[[noreturn]] void containsItself()
+{
+    fail(E_UNEXPECTED, QStringLiteral("The design contains itself and cannot be copied."));
+}
+
+} // namespace
+
 ComPtr<IImage> CloneMemo::copyOf(IImage *item)
 {
     DesignItem *design = designItemOf(item);
@@ -178,10 +187,20 @@ ComPtr<IImage> CloneMemo::copyOf(IImage *item)
             fail(hr, QStringLiteral("An item of the design cannot be copied."));
         return copy;
     }
+    if (!m_root) {
+        m_root = design;
+        m_rootCopy = design->copy(*this);
+        return m_rootCopy;
+    }
+    if (design == m_root) {
+        if (!m_rootCopy)
+            containsItself();
+        return m_rootCopy;
+    }
     const auto [place, isNew] = m_copies.try_emplace(design);
     if (!isNew) {
         if (!place->second)
-            fail(E_UNEXPECTED, QStringLiteral("The design contains itself and cannot be copied."));
+            containsItself();
         return place->second;
     }
     ComPtr<IImage> copy = design->copy(*this);

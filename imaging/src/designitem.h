@@ -129,6 +129,10 @@ public:
     ComPtr<IImage> copyOf(IImage *item);
 
 private:
+    // The item the clone started from, apart from the others: most clones copy one item holding
+    // no others, which then needs no map.
+    const DesignItem *m_root = nullptr;
+    ComPtr<IImage> m_rootCopy; // null while being copied
     std::unordered_map<const DesignItem *, ComPtr<IImage>> m_copies; // null while being copied
 };
 

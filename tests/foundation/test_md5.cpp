@@ -54,7 +54,15 @@ TEST(MD5, ContextGivesTheSameDigestForAnySplitAndStartsAfreshOnInit)
 
 TEST(MD5, MatchesPython)
 {
-    const QList<QByteArray> inputs = SampleInputs();
+    QList<QByteArray> inputs = SampleInputs();
+    // Every length around the ends of the first blocks, where the padding takes one block or two.
+    constexpr int kBoundaryLengths = 3 * 64;
+    for (int length = 0; length <= kBoundaryLengths; ++length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (int k = 0; k < length; ++k)
+            bytes[k] = char(k * 7 + length);
+        inputs << bytes;
+    }
     const QJsonDocument reference = RunPythonJson(QStringLiteral(R"(
 import hashlib, json, sys
 json.dump([hashlib.md5(bytes.fromhex(h)).hexdigest() for h in json.load(sys.stdin)], sys.stdout)

@@ -302,6 +302,58 @@ TEST_F(CompositionFill, SkippedHoldersStayInNestedDesigns)
     EXPECT_EQ(shown(entry(nested, u"logo")).get(), logo.get());
 }
 
+// Parts are filled bottom first, each container's before the next entry, and compositions that
+// holes show, through further holes, have their parts filled too.
+TEST_F(CompositionFill, PartsAreFilledInDesignOrderThroughHoles)
+{
+    FillPage page;
+    for (const char *label : {"A", "B", "C", "D", "E"})
+        page.pictures[label] = picture(10, 10);
+    const auto design = newDesign({4, 200, 200, 0});
+    add(design, u"a", {4, 20, 20, 10, 10, 0}, labeled(u"A"));
+    const auto nested = newDesign({4, 100, 100, 0});
+    add(nested, u"b", {4, 20, 20, 10, 10, 0}, labeled(u"B"));
+    add(nested, u"c", {4, 40, 20, 10, 10, 0}, labeled(u"C"));
+    add(design, u"nested", {4, 100, 100, 100, 100, 0}, nested);
+    const auto shownDesign = newDesign({4, 50, 50, 0});
+    add(shownDesign, u"d", {4, 20, 20, 10, 10, 0}, labeled(u"D"));
+    const auto inner = make<IHoleItem>(CLSID_HoleItem);
+    ASSERT_EQ(inner->SetPicture(as<IImage>(shownDesign).get()), S_OK);
+    const auto outer = make<IHoleItem>(CLSID_HoleItem);
+    ASSERT_EQ(outer->SetPicture(as<IImage>(inner).get()), S_OK);
+    add(design, u"hole", {4, 150, 150, 50, 50, 0}, outer);
+    add(design, u"e", {4, 60, 20, 10, 10, 0}, labeled(u"E"));
+
+    RenderComposition(as<IImage>(design).get(), &page, false, kFillSkipHolders);
+
+    EXPECT_EQ(page.pictureRequests, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(shown(entry(shownDesign, u"d")).get(), page.pictures["D"].get());
+    EXPECT_EQ(entry(design, u"hole").get(), as<IImage>(outer).get());
+}
+
+// A hole that shows a composition holding the hole again ends with E_UNEXPECTED before anything is
+// filled.
+TEST_F(CompositionFill, AHoleShowingItsOwnCompositionFails)
+{
+    FillPage page;
+    page.pictures["A"] = picture(10, 10);
+    const auto loop = newDesign({4, 100, 100, 0});
+    const auto first = add(loop, u"a", {4, 20, 20, 10, 10, 0}, labeled(u"A"));
+    const auto hole = make<IHoleItem>(CLSID_HoleItem);
+    add(loop, u"hole", {4, 50, 50, 50, 50, 0}, hole);
+    ASSERT_EQ(hole->SetPicture(as<IImage>(loop).get()), S_OK);
+
+    try {
+        RenderComposition(as<IImage>(loop).get(), &page, false, 0);
+        ADD_FAILURE() << "the loop was followed without end";
+    } catch (const _com_error &e) {
+        EXPECT_EQ(e.Error(), E_UNEXPECTED);
+    }
+    EXPECT_TRUE(page.pictureRequests.empty());
+    EXPECT_EQ(entry(loop, u"a").get(), first.get());
+    ASSERT_EQ(hole->SetPicture(nullptr), S_OK); // lets the design and the hole go
+}
+
 TEST_F(CompositionFill, ColourFieldsReadStyleTexts)
 {
     struct Case {
