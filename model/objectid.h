@@ -55,6 +55,16 @@ struct IdLess {
             return ra.numeric;
         return ra.numeric ? ra.value < rb.value : a.qstring() < b.qstring();
     }
+    // Negative, zero or positive as the first id comes before, equals or follows the second: one
+    // comparison where Less both ways takes two.
+    static int Compare(const IdRank &ra, const CString &a, const IdRank &rb, const CString &b)
+    {
+        if (ra.numeric != rb.numeric)
+            return ra.numeric ? -1 : 1;
+        if (ra.numeric)
+            return ra.value < rb.value ? -1 : ra.value > rb.value ? 1 : 0;
+        return a.qstring().compare(b.qstring());
+    }
 };
 
 // The order of pose codes: codes that start with a non-zero number (as the C runtime reads a leading

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Value types of a detail field.
@@ -102,7 +103,23 @@ private:
 
         std::vector<std::unique_ptr<CDetailsField>> fields;
         std::map<CString, CDetailsField *, IdLess> byId;
-        std::map<CString, CDetailsField *> byName; // upper-cased names
+        // Upper-cased names, shorter ones first and those of one length by code unit: an order
+        // nobody walks, in which most names differ by their lengths and the rest are compared in
+        // place rather than in Qt.
+        struct NameLess {
+            bool operator()(const CString &a, const CString &b) const
+            {
+                const int length = a.GetLength();
+                if (length != b.GetLength())
+                    return length < b.GetLength();
+                const auto units = [length](const CString &name) {
+                    return std::u16string_view(reinterpret_cast<const char16_t *>(name.qstring().constData()),
+                                               size_t(length));
+                };
+                return units(a) < units(b);
+            }
+        };
+        std::map<CString, CDetailsField *, NameLess> byName;
         std::map<int, CDetailsField *> bySpecial;  // non-zero specials only
     };
 

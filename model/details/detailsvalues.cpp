@@ -36,18 +36,31 @@ size_t CDetailsValues::find(const CString &id, const IdRank &rank, bool &found) 
 {
     const std::vector<Entry> &entries = m_data->entries;
     const std::vector<IdRank> &ranks = m_data->ranks;
-    // Entries mostly come in order (a read, a copy): the end is the usual place of a new one.
+    const auto order = [&](size_t at) { return IdLess::Compare(rank, id, ranks[at], entries[at].first); };
+    found = false;
     size_t low = 0, high = entries.size();
-    if (high > 0 && IdLess::Less(ranks[high - 1], entries[high - 1].first, rank, id))
-        low = high;
+    // Entries mostly come in order (a read, a copy): the end is the usual place of a new one, and
+    // an object with one value is answered by this one comparison.
+    if (high > 0) {
+        const int last = order(high - 1);
+        if (last >= 0) {
+            found = last == 0;
+            return found ? high - 1 : high;
+        }
+        --high;
+    }
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
-        if (IdLess::Less(ranks[middle], entries[middle].first, rank, id))
+        const int step = order(middle);
+        if (step == 0) {
+            found = true;
+            return middle;
+        }
+        if (step > 0)
             low = middle + 1;
         else
             high = middle;
     }
-    found = low < entries.size() && !IdLess::Less(rank, id, ranks[low], entries[low].first);
     return low;
 }
 

@@ -174,6 +174,9 @@ TEST(IdLess, KeysOrderAsTheirIds)
         EXPECT_EQ(IdLess()(c.b, c.a), c.order > 0);
         EXPECT_EQ(IdLess()(a, b), c.order < 0);
         EXPECT_EQ(IdLess()(b, a), c.order > 0);
+        const auto sign = [](int n) { return (n > 0) - (n < 0); };
+        EXPECT_EQ(sign(IdLess::Compare(a.rank(), c.a, b.rank(), c.b)), c.order);
+        EXPECT_EQ(sign(IdLess::Compare(b.rank(), c.b, a.rank(), c.a)), -c.order);
         EXPECT_EQ(a.id(), c.a);
         // The hashed indexes find an id under every spelling the order takes as equal.
         EXPECT_EQ(IdEqual()(a, b), c.order == 0);

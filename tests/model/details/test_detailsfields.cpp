@@ -89,6 +89,32 @@ TEST(DetailsFields, NameLookUpsInTurnFindOnlyTheirOwnName)
     }
 }
 
+// A set of names of many lengths, several of one length differing only in their last or first
+// unit (one beyond ASCII): every name is found under each letter case, and no name one unit off.
+TEST(DetailsFields, EachOfManyNamesIsFoundAndNoNeighbour)
+{
+    std::vector<CString> names;
+    for (const char16_t *stem : {u"A", u"Note", u"Notes", u"Field", u"\u00C9t\u00E9", u"Birthday place"})
+        for (const char16_t last : {u'0', u'9', u'Z', u'_', u'\u00E9'})
+            names.push_back(CString(stem) + CString(std::u16string(1, last).c_str()));
+    names.push_back(CString(u"Zote5"));
+    CDetailsFields fields;
+    for (size_t i = 0; i < names.size(); ++i)
+        fields.Add(Field(CString(std::to_string(i).c_str()), names[i]));
+    ASSERT_EQ(size_t(fields.GetCount()), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toUtf8());
+        const CString id(std::to_string(i).c_str());
+        for (const CString &spelling : {names[i], CString(names[i]).MakeLower(), CString(names[i]).MakeUpper()}) {
+            const CDetailsField *found = fields.FindKey(spelling);
+            EXPECT_TRUE(found && found->id == id);
+        }
+        EXPECT_EQ(fields.FindKey(names[i] + CString(u"x")), nullptr);
+        EXPECT_EQ(fields.FindKey(names[i].Left(names[i].GetLength() - 1) + CString(u"1")), nullptr);
+        EXPECT_EQ(fields.FindKey(CString(u"Q") + names[i].Mid(1)), nullptr);
+    }
+}
+
 TEST(DetailsFields, ChangingACopyLeavesTheOriginalAndItsIndexes)
 {
     const CDetailsFields original = Fields({Field("1", "Name", SpecialWholeName), Field("2", "Notes")});

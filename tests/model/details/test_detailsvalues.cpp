@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 TEST(DetailsValues, EmptyValuesMakeOrRemoveEntries)
 {
     CDetailsValues values;
@@ -53,6 +56,49 @@ TEST(DetailsValues, SetAllSetsEachEntry)
     EXPECT_EQ(Variant(values.Get("b")), Variant(CString("new")));
     values.SetAll(values);
     EXPECT_EQ(values.GetCount(), 1);
+}
+
+// Values are found, and new ones placed, at every place of the id order: before the first entry,
+// between two, at the last and after it; an id of another spelling ("07") finds its entry.
+TEST(DetailsValues, EveryPlaceOfTheIdOrderIsFound)
+{
+    const char *const ordered[] = {"2", "7", "10", "300", "a", "b1", "c", "zz"};
+    const int count = int(std::size(ordered));
+    // Each insertion order: ascending, descending, and the odd places before the even ones.
+    std::vector<std::vector<int>> orders(3);
+    for (int i = 0; i < count; ++i) {
+        orders[0].push_back(i);
+        orders[1].push_back(count - 1 - i);
+    }
+    for (int start : {1, 0})
+        for (int i = start; i < count; i += 2)
+            orders[2].push_back(i);
+    for (const std::vector<int> &order : orders) {
+        CDetailsValues values;
+        for (int i : order)
+            values.Set(ordered[i], Variant(int32_t(i)));
+        ASSERT_EQ(values.GetCount(), count);
+        int place = 0;
+        for (const auto &[id, value] : values) {
+            EXPECT_EQ(id, CString(ordered[place]));
+            EXPECT_EQ(value.lVal, place);
+            ++place;
+        }
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(values.Contains(ordered[i])) << ordered[i];
+            EXPECT_EQ(values.Get(ordered[i]).lVal, i) << ordered[i];
+        }
+        for (const char *absent : {"1", "8", "299", "301", "", "a0", "b", "b2", "zzz"}) {
+            EXPECT_FALSE(values.Contains(absent)) << absent;
+            EXPECT_EQ(values.Get(absent).vt, VT_EMPTY) << absent;
+        }
+        EXPECT_EQ(values.Get("07").lVal, 1);
+        EXPECT_EQ(values.Get("+300").lVal, 3);
+        // Another spelling changes the entry it finds rather than adding one.
+        values.Set("0010", Variant(int32_t(-10)));
+        EXPECT_EQ(values.GetCount(), count);
+        EXPECT_EQ(values.Get("10").lVal, -10);
+    }
 }
 
 TEST(DetailsValues, StoredFormInIdOrder)
