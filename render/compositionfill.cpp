@@ -224,7 +224,6 @@ void turnToPicture(IImageItems &container, const ComPtr<IImage> &item, IImage &p
     ComCheck(container.SetItemFrame(key, &frame));
 }
 
-
 // Every item a design holds at any depth with the container holding it, in the order they are
 // filled: each container's items bottom first, each followed by what it holds; a hole is followed
 // by what the composition it shows, through any number of holes, holds. The whole list is taken
@@ -287,6 +286,7 @@ DesignParts partsOf(const ComPtr<IImage> &design)
     }
     return result;
 }
+
 } // namespace
 
 bool operator<(const PageAreaKey &a, const PageAreaKey &b)
