@@ -32,6 +32,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -230,8 +231,21 @@ public:
     bool IsChanged() const { return m_changed; }
     void SetChanged() { m_changed = true; }
 
-    const Record &Get(const CString &id) const { return *find(id, __LINE__); }
-    bool Contains(const CString &id) const { return m_ids.find(id) != nullptr; }
+    const Record &Get(const CString &id) const
+    {
+        // A record asked about by Contains just before is taken without a second look-up when the
+        // id is the same text (an object's existence is often asked right before its fields).
+        const Record *asked = std::exchange(m_lastFound.record, nullptr);
+        if (asked && SameText(asked->id, id))
+            return *asked;
+        return *find(id, __LINE__);
+    }
+    bool Contains(const CString &id) const
+    {
+        const Pos *pos = m_ids.find(id);
+        m_lastFound.record = pos ? &**pos : nullptr;
+        return pos != nullptr;
+    }
     // Whether the id compares equal to a held record's id that differs as a text ("07" and "7").
     bool HoldsOtherSpelling(const CString &id) const
     {
@@ -255,6 +269,7 @@ public:
     {
         const Pos pos = find(id, __LINE__);
         m_changed = true;
+        m_lastFound.record = nullptr;
         m_ids.erase(pos->id);
         (erase<Index>(pos), ...);
         m_records.erase(pos);
@@ -320,6 +335,7 @@ public:
     void Clear()
     {
         m_changed = true;
+        m_lastFound.record = nullptr;
         m_ids.clear();
         (indexMap<Index>().clear(), ...);
         m_records.clear();
@@ -509,8 +525,29 @@ private:
         return *record;
     }
 
+    // Whether two ids are the same text (not only equal under IdLess, as "7" and "07" are).
+    static bool SameText(const CString &a, const CString &b)
+    {
+        const QString &x = a.qstring(), &y = b.qstring();
+        return x.size() == y.size() && std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
+    }
+
+    // The record the last Contains found, until the next Get, Remove or Clear. A list moved from
+    // forgets it: the record then belongs to the list moved to.
+    struct LastFound {
+        const Record *record = nullptr;
+        LastFound() = default;
+        LastFound(LastFound &&other) noexcept : record(std::exchange(other.record, nullptr)) {}
+        LastFound &operator=(LastFound &&other) noexcept
+        {
+            record = std::exchange(other.record, nullptr);
+            return *this;
+        }
+    };
+
     bool m_changed = false;
     Records m_records;
     IdTable m_ids;
     std::tuple<MapOf<Index>...> m_indexes;
+    mutable LastFound m_lastFound;
 };

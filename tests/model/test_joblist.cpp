@@ -2,6 +2,7 @@
 #include "tests/foundation/archivetesting.h"
 #include "tests/model/idstesting.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -390,4 +391,78 @@ TEST(JobList, EqualIdsOnReadAreReportedAndKept)
     EXPECT_EQ(read.Get("07").name, "seven");
     EXPECT_EQ(Joined(read.FindAll<&Record::name>("oh-seven")), "07");
     EXPECT_EQ(Written([&](Archive &out) { read.Write(out); }), Hex(stored));
+}
+
+// Get right after Contains takes the record Contains found when the id is the same text; whatever
+// comes between must not leave it answering with a record that is gone or another id's.
+TEST(JobList, GetAfterContainsAnswersAsALookUp)
+{
+    const auto named = [](const char *id, const char *name) { return Record{id, name, "", "", "", false, ""}; };
+    struct Case {
+        const char *what;
+        std::function<void(TestList &list)> between; // after Contains(asked), before Get(got)
+        const char *asked;
+        const char *got;
+        const char *name; // the name Get answers; null: Get raises E_INVALIDARG
+    } cases[] = {
+        {"the same id", [](TestList &) {}, "1", "1", "one"},
+        {"another spelling of the id", [](TestList &) {}, "7", "07", "seven"},
+        {"asked in another spelling", [](TestList &) {}, "07", "7", "seven"},
+        {"another id", [](TestList &) {}, "1", "7", "seven"},
+        {"an absent id", [](TestList &) {}, "2", "2", nullptr},
+        {"removed", [](TestList &list) { list.Remove("1"); }, "1", "1", nullptr},
+        {"removed and added again",
+         [&](TestList &list) {
+             list.Remove("1");
+             list.Add(named("1", "new one"));
+         },
+         "1", "1", "new one"},
+        {"another spelling removed and added again",
+         [&](TestList &list) {
+             list.Remove("7");
+             list.Add(named("07", "oh-seven"));
+         },
+         "7", "07", "oh-seven"},
+        {"cleared", [](TestList &list) { list.Clear(); }, "1", "1", nullptr},
+        {"cleared and added again",
+         [&](TestList &list) {
+             list.Clear();
+             list.Add(named("1", "new one"));
+         },
+         "1", "1", "new one"},
+        {"another record added", [&](TestList &list) { list.Add(named("2", "two")); }, "1", "1", "one"},
+        {"a field set", [](TestList &list) { list.Set<&Record::name>("1", "renamed"); }, "1", "1", "renamed"},
+        {"moved away",
+         [&](TestList &list) {
+             TestList taken(std::move(list));
+             list.Add(named("1", "new one"));
+             EXPECT_EQ(taken.Get("1").name.qstring().toStdString(), "one");
+         },
+         "1", "1", "new one"},
+        {"moved away by assignment",
+         [&](TestList &list) {
+             TestList taken;
+             taken = std::move(list);
+             list.Add(named("1", "new one"));
+             EXPECT_EQ(taken.Get("1").name.qstring().toStdString(), "one");
+         },
+         "1", "1", "new one"},
+        {"a Get between", [](TestList &list) { EXPECT_EQ(list.Get("7").name.qstring().toStdString(), "seven"); }, "1",
+         "1", "one"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestList list;
+        list.Add(named("1", "one"));
+        list.Add(named("7", "seven"));
+        list.Contains(c.asked);
+        c.between(list);
+        if (!c.name) {
+            EXPECT_THROW(list.Get(c.got), CMyException);
+            continue;
+        }
+        const Record &record = list.Get(c.got);
+        EXPECT_EQ(record.name.qstring().toStdString(), c.name);
+        EXPECT_EQ(&record, &list.Get(c.got)) << "a look-up finds the same record";
+    }
 }
