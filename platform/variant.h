@@ -265,7 +265,12 @@ public:
     Variant(const VARIANT &v);
     Variant(const Variant &v) : Variant(static_cast<const VARIANT &>(v)) {}
     Variant(Variant &&v) noexcept;
-    ~Variant() { VariantClear(this); }
+    // An empty one holds nothing to release; most are empty by then, their contents handed over.
+    ~Variant()
+    {
+        if (vt != VT_EMPTY)
+            VariantClear(this);
+    }
     Variant &operator=(const VARIANT &v);
     Variant &operator=(const Variant &v) { return *this = static_cast<const VARIANT &>(v); }
     Variant &operator=(Variant &&v) noexcept;
