@@ -29,6 +29,14 @@ constexpr PseudoField kPseudoFields[] = {
     {"e-mail", SpecialEmail},          {"sort", SpecialSort},
     {"height", SpecialHeight},
 };
+static_assert(
+    [] {
+        for (const PseudoField &pseudo : kPseudoFields)
+            if (pseudo.name.empty() || pseudo.name[0] < 'a' || pseudo.name[0] > 'z')
+                return false;
+        return true;
+    }(),
+    "a reference's first unit is folded to lower case and compared with the pseudo name's");
 
 // Where an unquoted reference ends, as a table over ASCII (every delimiter is ASCII).
 constexpr std::u16string_view kNameDelimiters = u" !~@#$%^&()[]{}\\|:;,.<>?/+\r\n";
@@ -125,8 +133,13 @@ DetailFieldRef ResolveDetailField(const CString &reference, bool quoted, const C
 {
     DetailFieldRef ref;
     if (!quoted) {
+        // The pseudo names are lower-case ASCII: the reference's length and folded first unit, read
+        // once, turn nearly all of them away without a comparison.
+        const size_t length = size_t(reference.GetLength());
+        const uint first = length == 0 ? 0 : foldedUnit(reference[0]);
         for (const PseudoField &pseudo : kPseudoFields)
-            if (size_t(reference.GetLength()) == pseudo.name.size() && SameLengthNameIs(reference, pseudo.name)) {
+            if (length == pseudo.name.size() && first == uint(pseudo.name[0]) &&
+                SameLengthNameIs(reference, pseudo.name)) {
                 ref.special = pseudo.special;
                 break;
             }
