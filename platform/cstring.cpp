@@ -75,8 +75,11 @@ char16_t *CString::GetBuffer(int minLength)
 
 char16_t *CString::GetBufferSetLength(int length)
 {
-    GetBuffer(length);
-    m_s.truncate(length);
+    // A buffer asked again at its length (one kept for repeated use) needs no resizing.
+    if (m_s.size() != length) {
+        GetBuffer(length);
+        m_s.truncate(length);
+    }
     return reinterpret_cast<char16_t *>(m_s.data());
 }
 
