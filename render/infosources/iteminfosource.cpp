@@ -32,7 +32,7 @@ void CItemInfoSource::Load(CTheDocument &document)
     const CString &itemId = m_object.id;
     m_exists = document.ItemExists(itemId);
     if (m_exists)
-        m_itemDetails = CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)};
+        m_itemDetails.emplace(CDetails{*document.GetItemDetailFields(), document.GetItemDetails(itemId)});
     if (m_askedOnce)
         return;
     folder(document);
@@ -67,6 +67,12 @@ const CItemInfoSource::Family &CItemInfoSource::family(CTheDocument &document)
         m_family = std::move(read);
     }
     return *m_family;
+}
+
+const CDetails &CItemInfoSource::itemDetails() const
+{
+    static const CDetails none;
+    return m_itemDetails ? *m_itemDetails : none;
 }
 
 const CDetails &CItemInfoSource::jobDetails(CTheDocument &document)
@@ -143,7 +149,7 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
                                             int kind)
 {
     if (NameIs(field, "name")) {
-        if (document.GetDetailValue(m_itemDetails, field, flags, value, kind))
+        if (document.GetDetailValue(itemDetails(), field, flags, value, kind))
             return true;
         if (kind == 0 && m_exists) {
             const CString first = document.GetItemFirstName(m_object.id);
@@ -158,7 +164,7 @@ bool CItemInfoSource::GetNamedOrDetailValue(CTheDocument &document, const CStrin
             return true;
         }
     }
-    return FindDetailValue(document, m_itemDetails, field, flags, value, kind) ||
+    return FindDetailValue(document, itemDetails(), field, flags, value, kind) ||
            folder(document).chain.Find(document, field, flags, value, kind) ||
            FindInJobOrDocument(document, {&family(document).details, &jobDetails(document)}, field, flags, value,
                                kind);

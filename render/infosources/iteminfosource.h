@@ -47,10 +47,13 @@ private:
     Folder &folder(CTheDocument &document);
     const Family &family(CTheDocument &document);
     const CDetails &jobDetails(CTheDocument &document);
+    const CDetails &itemDetails() const;
 
     bool m_askedOnce = false;
     bool m_exists = false;
-    CDetails m_itemDetails;
+    // Read by the load, and only for a subject the document has: an empty set made and dropped
+    // for every source would cost more than the look-up that reads it.
+    std::optional<CDetails> m_itemDetails;
     std::optional<Folder> m_folder;
     std::optional<Family> m_family;
     std::optional<CDetails> m_jobDetails;

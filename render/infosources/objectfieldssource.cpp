@@ -2,8 +2,10 @@
 
 #include "render/infosources/fieldlookup.h"
 
-ObjectFieldsSource::ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId)
-    : CInfoSource(document), m_object(object), m_imageId(imageId ? *imageId : CString()),
+#include <utility>
+
+ObjectFieldsSource::ObjectFieldsSource(CTheDocument *document, CObjectID object, const CString *imageId)
+    : CInfoSource(document), m_object(std::move(object)), m_imageId(imageId ? *imageId : CString()),
       m_imageKnown(imageId != nullptr)
 {
 }

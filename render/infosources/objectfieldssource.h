@@ -12,7 +12,7 @@ public:
 
 protected:
     // `imageId` null: the object's own picture, which OwnImage asks of the document.
-    ObjectFieldsSource(CTheDocument *document, const CObjectID &object, const CString *imageId);
+    ObjectFieldsSource(CTheDocument *document, CObjectID object, const CString *imageId);
 
     // Without an id only a folder source answers (a subject or family source needs its object).
     virtual bool NeedsId() const { return true; }
