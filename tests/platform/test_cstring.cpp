@@ -122,6 +122,30 @@ TEST(CString, BufferRoundTrip)
     EXPECT_EQ(s.GetLength(), 2);
 }
 
+// The buffer has exactly the length asked, keeps the text before it, and is the text's own: a copy
+// that shared the text keeps it, also when the length does not change.
+TEST(CString, BufferSetLengthWritesOnlyItsOwnText)
+{
+    struct Case {
+        const char16_t *text;
+        int length;
+        const char16_t *after; // after writing 'x' at the last unit, when there is one
+    } cases[] = {
+        {u"abc", 3, u"abx"}, {u"abc", 2, u"ax"}, {u"abc", 5, u"abc\0x"}, {u"", 0, u""}, {u"abc", 0, u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(c.text).toUtf8() << " at " << c.length);
+        CString text(c.text);
+        const CString shared = text;
+        char16_t *buffer = text.GetBufferSetLength(c.length);
+        if (c.length > 0)
+            buffer[c.length - 1] = u'x';
+        EXPECT_EQ(text.GetLength(), c.length);
+        EXPECT_EQ(text.qstring(), QString::fromUtf16(c.after, c.length));
+        EXPECT_EQ(shared, c.text);
+    }
+}
+
 TEST(CString, CaseMappingKeepsOneUnitPerUnit)
 {
     struct Case {
