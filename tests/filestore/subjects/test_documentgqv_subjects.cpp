@@ -296,3 +296,58 @@ TEST_F(Subjects, SelectionAddsFoldersAndSubjectsThenTakesOutTheExcluded)
 }
 
 } // namespace
+
+// The details asked right after whether a subject exists are those of the subject the id names then:
+// after a delete, after the subject is put back with other values, for another spelling of the id.
+TEST_F(Subjects, DetailsAskedAfterExistenceAreTheSubjectsOwn)
+{
+    const auto code = [&](const CString &id) {
+        return Variant(store().GetItemDetails(id).Get(CString("code"))).toText().qstring().toStdString();
+    };
+    const auto withCode = [&](ItemRecord record, const char *id, const char *value) {
+        record.id = CString(id);
+        record.key = CString();
+        record.values = CDetailsValues().With(CString("code"), Variant(CString(value)));
+        return record;
+    };
+    const ItemRecord annRecord = store().GetItem(ann);
+    store().InsertItem(withCode(annRecord, "7", "SEVEN"), home);
+
+    struct Step {
+        const char *what;
+        std::function<void()> between; // after ItemExists(asked), before GetItemDetails(got)
+        CString asked, got;
+        bool exists;
+        const char *code; // null: GetItemDetails raises E_INVALIDARG
+    } steps[] = {
+        {"the same id", [] {}, ann, ann, true, "ABC"},
+        {"another subject", [] {}, ann, CString("7"), true, "SEVEN"},
+        {"another spelling", [] {}, CString("07"), CString("7"), true, "SEVEN"},
+        {"asked in another spelling", [] {}, CString("7"), CString("07"), true, "SEVEN"},
+        {"an unknown id", [] {}, CString("8"), CString("8"), false, nullptr},
+        {"deleted", [&] { store().DeleteItem(ann); }, ann, ann, true, nullptr},
+        {"put back with another value", [&] { store().InsertItem(withCode(annRecord, s(ann).c_str(), "NEW"), home); },
+         ann, ann, false, "NEW"},
+        {"deleted and put back in another spelling",
+         [&] {
+             store().DeleteItem(CString("7"));
+             store().InsertItem(withCode(annRecord, "007", "OH-SEVEN"), home);
+         },
+         CString("7"), CString("7"), true, "OH-SEVEN"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(store().ItemExists(step.asked), step.exists);
+        step.between();
+        if (!step.code) {
+            try {
+                store().GetItemDetails(step.got);
+                ADD_FAILURE() << "no failure";
+            } catch (const CMyException &e) {
+                EXPECT_EQ(e.GetResult(), E_INVALIDARG);
+            }
+            continue;
+        }
+        EXPECT_EQ(code(step.got), step.code);
+    }
+}
