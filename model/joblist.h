@@ -533,7 +533,8 @@ private:
     }
 
     // The record the last Contains found, until the next Get, Remove or Clear. A list moved from
-    // forgets it: the record then belongs to the list moved to.
+    // forgets it: the record then belongs to the list moved to. Written by const look-ups, which
+    // is sound as a list, like the document holding it, is used by one thread at a time.
     struct LastFound {
         const Record *record = nullptr;
         LastFound() = default;
