@@ -2,8 +2,11 @@
 // files of their own, against libjpeg-turbo decoding and encoding the same files at the writer's
 // quality in the same process: at the same size and to 1800 x 1200 (goal at most 1.3 each); and
 // copying the original files against std::filesystem::copy_file of the same files (goal at most
-// 1.1). Series of 4, 8 and 16 images: a pass over the goal's 200 takes minutes, and the cost per
-// image is what the series shows. Everything is written in a temporary folder and deleted.
+// 1.1). The exports run series of 4, 8 and 16 images (a pass over the goal's 200 takes minutes, and
+// the cost per image is what the series shows); the copies run 16, 64 and 200, since a few files
+// copy in a few milliseconds, too short to measure steadily on a shared machine. The dialog is
+// shown, as it is in use, so that its drawing is part of the run's time. Neither side syncs.
+// Everything is written in a temporary folder and deleted.
 #include "bench/benchjobfile.h"
 #include "bench/benchsupport.h"
 #include "bench/jpegreference.h"
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -41,17 +45,19 @@ struct Job {
         if (!document->CreateJob(CString(dir.filePath("export.gqv")), 0, {}, false))
             return;
         const QByteArray bytes = jpegbench::compress(jpegbench::photoLike(7), kWriterQuality, true);
+        // The files are equal, so the picture the import would read from each is read once.
+        IBitmapPtr picture;
         for (int i = 0; i < count; ++i) {
             const QString file = QDir(sources()).filePath(QString("photo%1.jpg").arg(i));
             QFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
+                ::fsync(out.handle()) != 0)
                 return;
             out.close();
             files.push_back(file);
-            IBitmapPtr picture;
-            if (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
-                                        reinterpret_cast<void **>(picture.put()))) ||
-                picture->LoadFile(reinterpret_cast<LPCWSTR>(file.utf16()), 24) != S_OK)
+            if (!picture && (FAILED(CoCreateInstance(CLSID_Bitmap, nullptr, CLSCTX_ALL, IBitmap::iid(),
+                                                     reinterpret_cast<void **>(picture.put()))) ||
+                             picture->LoadFile(reinterpret_cast<LPCWSTR>(file.utf16()), 24) != S_OK))
                 return;
             ImageSource source(picture.get());
             source.imageFile = CString(file);
@@ -73,8 +79,8 @@ struct Job {
     bool made = false;
 };
 
-// One run of the dialog into an empty folder, timed from Start to its end (the dialog is made and
-// destroyed outside the time); the number of files written.
+// One run of the shown dialog into an empty folder, timed from Start to its end (the dialog is made,
+// shown, drawn once and destroyed outside the time); the number of files written.
 int exportRun(Job &job, Mode mode, double &seconds)
 {
     ImagesExportSettings &settings = ImagesExportSettings::Get();
@@ -88,6 +94,8 @@ int exportRun(Job &job, Mode mode, double &seconds)
     if (!dialog->Create(nullptr))
         return -1;
     dialog->SetDlgItemText(CImagesExportDlg::IDC_PATH, CString(job.out()));
+    dialog->show();
+    QCoreApplication::processEvents();
     const auto start = Clock::now();
     dialog->OnStart();
     seconds = Seconds(start);
@@ -123,6 +131,14 @@ void ImagesExport(benchmark::State &state, Mode mode, const char *ratio)
     Job job(int(state.range(0)));
     if (!job.made)
         return state.SkipWithError("job not made");
+    if (mode == CopyOriginals) {
+        // One pass of each side outside the time: the first copies after the sources were made run
+        // several times slower, and the run would always be the one that meets them.
+        double ignored = 0;
+        exportRun(job, mode, ignored);
+        QDir(job.out()).removeRecursively();
+        peerRun(job, mode);
+    }
     double ours = 0, peer = 0;
     for (auto _ : state) {
         double t = 0;
@@ -155,6 +171,6 @@ void CopyOriginalFiles(benchmark::State &state)
 
 BENCHMARK(SameSizeExport)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(SizedExport)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(CopyOriginalFiles)->Arg(4)->Arg(8)->Arg(16)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(CopyOriginalFiles)->Arg(16)->Arg(64)->Arg(200)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -39,6 +39,9 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kScopeAll = 0;
 constexpr int kScopeSelected = 1;
 constexpr int kScopeFiltered = 2;
+// A copy takes about a millisecond and drawing the dialog several: the copy run shows its progress
+// ten times a second, about as often as a changing name can be read.
+constexpr qint64 kCopyDisplayMilliseconds = 100;
 
 const CString kCannotCreateFolder(u"Unable to create directory %1!s!");
 const CString kCannotWrite(u"Unable to write file %1!s!");
@@ -472,6 +475,7 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
     const CString folder = AddTrailingBackslash(m_path);
     m_currentFile.Empty();
     SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
+    m_copyShown = {};
     ExportRunNames names;
     const int count = ids.size();
     int copied = 0;
@@ -487,9 +491,8 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
             const CString source = doc.GetImageFilePath(id);
             const CString name = names.Unique(GetFileName(source));
             m_currentFile = name;
-            SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
-            if (const IBitmapPtr draft = doc.GetImagePicture(id, kDraftPicture))
-                m_preview.SetPicture(&doc, draft.get());
+            m_copyShown.pendingPreview = id;
+            ShowCopyProgress(false);
             CString failure;
             if (source.IsEmpty()) {
                 failure = ImagesString(kCannotFindImageFile);
@@ -504,18 +507,42 @@ int CImagesExportDlg::CopyOriginalFiles(const IdList &ids)
                     ++copied;
                 }
             }
-            answer = failure.IsEmpty() ? IDIGNORE : askAbortRetryIgnore(withText(failure, doc.GetImageFile(id)));
+            if (!failure.IsEmpty()) {
+                // The question names the file: the dialog behind it shows that image.
+                ShowCopyProgress(true);
+                answer = askAbortRetryIgnore(withText(failure, doc.GetImageFile(id)));
+            } else {
+                answer = IDIGNORE;
+            }
         } while (answer == IDRETRY);
         if (answer == IDABORT) {
             StopRequested = true;
             break;
         }
-        ShowStatus(i, count);
-        SetProgress(m_runProgress, (i + 1) * kPercent / count);
+        m_status = withNumbers(ImagesString(kExportImageOf), i + 1, count);
+        m_copyShown.runPercent = (i + 1) * kPercent / count;
+        ShowCopyProgress(false);
         if (!PumpMessages())
-            break;
+            return copied;
     }
+    ShowCopyProgress(true);
     return copied;
+}
+
+void CImagesExportDlg::ShowCopyProgress(bool now)
+{
+    CopyShown &shown = m_copyShown;
+    if (!now && shown.since.isValid() && !shown.since.hasExpired(kCopyDisplayMilliseconds))
+        return;
+    SetDlgItemText(IDC_CURRENT_FILE, m_currentFile);
+    SetDlgItemText(IDC_STATUS, m_status);
+    SetProgress(m_runProgress, shown.runPercent);
+    if (shown.pendingPreview != shown.preview) {
+        shown.preview = shown.pendingPreview;
+        if (const IBitmapPtr draft = document().GetImagePicture(shown.preview, kDraftPicture))
+            m_preview.SetPicture(&document(), draft.get());
+    }
+    shown.since.start();
 }
 
 bool CImagesExportDlg::PumpMessages()

@@ -14,6 +14,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/variant.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 class QProgressBar;
@@ -124,6 +126,9 @@ private:
     bool PumpMessages();
     void SetProgress(QProgressBar *bar, int percent);
     void ShowStatus(int position, int count);
+    // Shows the copy run's current file, preview, status line and run bar: at once when `now`, else
+    // only when the last showing is a display interval old (drawing them costs more than a copy).
+    void ShowCopyProgress(bool now);
     CTheDocument &document() const { return *GetDocument(); }
 
     ImagesExportSettings &m_settings;
@@ -146,6 +151,14 @@ private:
     bool m_running = false;
     bool m_quitSeen = false;
     std::function<void(int)> m_afterWrite;
+    // What the copy run shows: the preview's image (its draft is read only when shown), the one to
+    // show next, the run bar and when they were last shown.
+    struct CopyShown {
+        CString preview;
+        CString pendingPreview;
+        int runPercent = 0;
+        QElapsedTimer since;
+    } m_copyShown;
 };
 
 // Registers the dialog with the document's export command.

@@ -171,6 +171,45 @@ TEST_F(ExportRun, CopyingOriginalsAsksAboutAnImageStoredInTheJob)
     EXPECT_EQ(source.readAll(), copy.readAll());
 }
 
+// However fast the copies go, the run ends showing the last image it reached: its status line and
+// bar those of the last file copied, its preview that image's draft.
+TEST_F(ExportRun, ACopyRunEndsShowingWhereItStopped)
+{
+    struct Case {
+        const char *name;
+        bool lastMissing;
+        const char *status;
+        int bar;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"all copied", false, "Image 4 of 4", 100, "Finished, 4 exported"},
+        {"abort on the last", true, "Image 3 of 4", 75, "Stopped, 3 exported"},
+    };
+    const std::vector<CString> ids = images(4);
+    const QString last = QDir(sources()).filePath("i4.png");
+    ImagesExportSettings::Get().CopyOriginals = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lastMissing)
+            ASSERT_TRUE(QFile::remove(last));
+        prompter.boxes.clear();
+        prompter.answers = {IDABORT};
+        open();
+        start(work.filePath(c.name));
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(runBar(), c.bar);
+        EXPECT_EQ(lastLine(), c.line);
+        EXPECT_EQ(prompter.boxes.size(), c.lastMissing ? 1u : 0u);
+        EXPECT_TRUE(dlg->GetDlgItemText(CImagesExportDlg::IDC_CURRENT_FILE).IsEmpty());
+        const IBitmapPtr draft = document->GetImagePicture(ids.back(), 0);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(dlg->Preview().GetPicture(), draft.get());
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
 TEST_F(ExportRun, EqualOriginalNamesFromTwoFoldersAreBothCopied)
 {
     images(1);
