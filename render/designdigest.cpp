@@ -91,6 +91,8 @@ void hashInto(IImage *design, const hvzImage::THvzFrame &target, const hvzImage:
     RenderContext renderContext = MakeRenderContext(viewRect);
     hvzImage::SetFrameMapping(renderContext.mapping, view, viewRect);
     const hvzImage::THvzFrame viewBounds = hvzImage::FrameBoundingFrame(view);
+    // One region for every part: GetClip writes all of it, and a region is 448 bytes to clear.
+    hvzImage::THvzRegion clip;
     ForEachParsedPart(
         *design, renderContext, target, kDigestParseFlags, kDigestLine,
         [&](const ComPtr<IImageParseItem> &part, const ComPtr<IImageParseItem> &, const ComPtr<IImage> &item) {
@@ -102,7 +104,6 @@ void hashInto(IImage *design, const hvzImage::THvzFrame &target, const hvzImage:
                 IntersectFrames(hvzImage::FrameBoundingFrame(placementFrame), viewBounds);
             if (visible.w == 0 || visible.h == 0)
                 return;
-            hvzImage::THvzRegion clip;
             ComCheck(part->GetClip(&clip));
             if (QueryOptional<IImageItems>(item)) {
                 feed.Tag("composite/");

@@ -6,27 +6,47 @@ namespace {
 
 constexpr int32_t kOneFrame = 1;
 constexpr int32_t kFrameList = 2;
+constexpr size_t kUnitBytes = 4;
+constexpr size_t kFillerBytes = 4;
+constexpr size_t kValueBytes = 8;
+constexpr size_t kFrameValueBytes = 5 * kValueBytes;
+
+// Writes the value's low `size` bytes, least significant first, and returns the end.
+uint8_t *putLittle(uint8_t *out, uint64_t value, size_t size)
+{
+    const uint64_t little = qToLittleEndian(value);
+    std::memcpy(out, &little, size);
+    return out + size;
+}
+
+uint8_t *putDouble(uint8_t *out, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return putLittle(out, bits, kValueBytes);
+}
 
 } // namespace
 
 void DigestFeed::Frame(const hvzImage::THvzFrame &frame)
 {
     // The bytes of hvzImage::FrameDigestBytes, written in place.
-    Int32(frame.units);
-    FrameValues(frame);
+    FrameBytes(frame, false);
 }
 
 void DigestFeed::StoredFrame(const hvzImage::THvzFrame &frame)
 {
-    Int32(frame.units);
-    Int32(0);
-    FrameValues(frame);
+    FrameBytes(frame, true);
 }
 
-void DigestFeed::FrameValues(const hvzImage::THvzFrame &frame)
+void DigestFeed::FrameBytes(const hvzImage::THvzFrame &frame, bool stored)
 {
+    const size_t filler = stored ? kFillerBytes : 0;
+    uint8_t *out = putLittle(grow(kUnitBytes + filler + kFrameValueBytes), uint32_t(frame.units), kUnitBytes);
+    std::memset(out, 0, filler);
+    out += filler;
     for (const double value : {frame.cx, frame.cy, frame.w, frame.h, frame.rotation})
-        Double(value);
+        out = putDouble(out, value);
 }
 
 void DigestFeed::Region(const hvzImage::THvzRegion &region)

@@ -102,8 +102,9 @@ public:
     }
 
 private:
-    // cx, cy, w, h and rotation.
-    void FrameValues(const hvzImage::THvzFrame &frame);
+    // Writes the unit code and, when `stored`, 4 zero filler bytes, then cx, cy, w, h and rotation,
+    // with one room check for the whole frame.
+    void FrameBytes(const hvzImage::THvzFrame &frame, bool stored);
     // Room for `size` more bytes at the end, which the caller fills. The buffer only grows, so that
     // most values are a bounds check and a copy.
     uint8_t *grow(size_t size)

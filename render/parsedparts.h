@@ -11,14 +11,17 @@ namespace rendercalls {
 // Calls visit(part, parent, item) for each part of a renderer's parse that has a parent and an item.
 template <class Visit> void ForEachParsedPart(IImageRender &renderer, Visit visit)
 {
-    // The count is asked again before each part, as a visit may change the design.
-    for (LONG i = 0;; ++i) {
-        LONG count = 0;
-        ComCheck(renderer.GetCount(&count));
-        if (i >= count)
-            break;
+    // A parse changes only through IImageRender::Remove, which no visit calls (changes to the design
+    // leave it as it is): the count is read once.
+    LONG count = 0;
+    ComCheck(renderer.GetCount(&count));
+    // A position is a plain integer variant, which holds nothing to release.
+    VARIANT position{};
+    position.vt = VT_I4;
+    for (LONG i = 0; i < count; ++i) {
+        position.lVal = i;
         ComPtr<IImageParseItem> part;
-        ComCheck(renderer.Item(Variant(int32_t(i)), part.put()));
+        ComCheck(renderer.Item(position, part.put()));
         Required(part);
         ComPtr<IImageParseItem> parent;
         ComCheck(part->GetParent(parent.put()));

@@ -53,7 +53,9 @@ hvzImage::THvzFrame FrameFromRect(const RECT &r, double rotation)
 
 hvzImage::THvzFrame IntersectFrames(const hvzImage::THvzFrame &a, const hvzImage::THvzFrame &given)
 {
-    const hvzImage::THvzFrame b = a.units > kRelativeUnits ? hvzImage::ConvertRectUnits(given, a.units) : given;
+    // Converted only when the units differ: the digest's walk compares every part with its view.
+    const hvzImage::THvzFrame b =
+        a.units > kRelativeUnits && given.units != a.units ? hvzImage::ConvertRectUnits(given, a.units) : given;
     const std::optional<Extent> ea = axisExtent(a);
     const std::optional<Extent> eb = axisExtent(b);
     if (!ea || !eb)

@@ -139,19 +139,24 @@ ParsePart::ParsePart(ComPtr<ParsePart> parent, ComPtr<IImage> image, const hvzIm
 
 hvzImage::THvzFrame ParsePart::placement() const
 {
-    // Along the chain of parents, the design's part first; a loop is not possible (parents come first).
-    // Chains are short, so they are collected without going to the heap.
-    QVarLengthArray<const ParsePart *, kUsualChain> chain;
-    for (const ParsePart *part = this; part; part = part->m_parent.get())
-        chain.push_back(part);
-    hvzImage::THvzFrame frame = chain.back()->m_frame;
+    if (!m_parent)
+        return m_frame;
     try {
+        // Most parts are the design's own items: one step, without collecting the chain.
+        if (!m_parent->m_parent)
+            return hvzImage::MapFrameIntoParent(m_parent->m_frame, m_frame);
+        // Along the chain of parents, the design's part first; a loop is not possible (parents come
+        // first). Chains are short, so they are collected without going to the heap.
+        QVarLengthArray<const ParsePart *, kUsualChain> chain;
+        for (const ParsePart *part = this; part; part = part->m_parent.get())
+            chain.push_back(part);
+        hvzImage::THvzFrame frame = chain.back()->m_frame;
         for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
             frame = hvzImage::MapFrameIntoParent(frame, (*it)->m_frame);
+        return frame;
     } catch (const hvzImage::hvzimage_exception &e) {
         fail(E_INVALIDARG, QString::fromLatin1(e.what()));
     }
-    return frame;
 }
 
 HRESULT ParsePart::GetPlacementFrame(hvzImage::THvzFrame *frame)
@@ -203,11 +208,12 @@ HRESULT ParsePart::GetClip(hvzImage::THvzRegion *clip)
 {
     return guarded<IImageParseItem>([&] {
         requirePointer(clip);
-        *clip = hvzImage::THvzRegion();
+        // Written in place, the frames past the list cleared: a whole region is 448 bytes.
         clip->kind = m_clipKind;
         clip->frame = m_clipFrame;
         clip->count = int16_t(m_clipList.size());
-        std::copy(m_clipList.begin(), m_clipList.end(), clip->frames);
+        const auto end = std::copy(m_clipList.begin(), m_clipList.end(), clip->frames);
+        std::fill(end, std::end(clip->frames), hvzImage::THvzFrame());
         return S_OK;
     });
 }

@@ -3,6 +3,7 @@
 #include "imaging/include/hvz/framemaths.h"
 #include "imaging/include/hvz/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -259,6 +260,30 @@ TEST_F(Render, ListsPartsDepthFirstWithParentsFramesAndClips)
     EXPECT_TRUE(sameFrame(parts[1].clip.frame, d.clipH1.frame));
     EXPECT_EQ(parts[2].clip.count, 2);
     EXPECT_TRUE(sameFrame(parts[2].clip.frames[1], d.clipN.frames[1]));
+}
+
+// A clip read into a region that held another replaces all of it, frames past its own cleared, so
+// that one region can serve a whole walk of the parse.
+TEST_F(Render, AClipReplacesTheWholeRegionItIsReadInto)
+{
+    const Nested d;
+    const ComPtr<IImageRender> renderer = parse(d.design);
+    THvzRegion reused;
+    reused.kind = 2;
+    reused.count = THvzRegion::kMaxFrames;
+    reused.frame = DocumentTest::frame(0.1, 0.2, 0.3, 0.4);
+    std::fill(std::begin(reused.frames), std::end(reused.frames), reused.frame);
+    for (int32_t i = 0; i < countOf(renderer); ++i) {
+        SCOPED_TRACE(i);
+        THvzRegion fresh;
+        ASSERT_EQ(partAt(renderer, i)->GetClip(&fresh), S_OK);
+        ASSERT_EQ(partAt(renderer, i)->GetClip(&reused), S_OK);
+        EXPECT_EQ(reused.kind, fresh.kind);
+        EXPECT_EQ(reused.count, fresh.count);
+        EXPECT_TRUE(sameFrame(reused.frame, fresh.frame));
+        for (int k = 0; k < THvzRegion::kMaxFrames; ++k)
+            EXPECT_TRUE(sameFrame(reused.frames[k], fresh.frames[k])) << k;
+    }
 }
 
 TEST_F(Render, ParsesAnyItemAsTheRoot)
