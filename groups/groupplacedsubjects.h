@@ -38,7 +38,8 @@ public:
     };
     using const_iterator = std::vector<Entry>::const_iterator;
 
-    // Every entered place.
+    // Every entered place. The first look-up by id after EndAppend reorders the entries: a range
+    // taken before it is taken again after.
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
     size_t size() const { return m_entries.size(); }
