@@ -4,8 +4,10 @@
 // job holding just those subjects; goal load_vs_fill at most 1.5 for n = 30. Sizes 10, 20 and 30.
 // The row is chosen as a click chooses it (the focus cell moved: one selection notice), and both
 // sides fill each grid with its drawing held off and repaint it once. Both leave the same cells:
-// texts, the subject names' grey read-only cells and the new-entry lines, checked after each fill.
-// The job file is deleted with its temporary folder.
+// texts, the subject names' grey read-only cells, the new-entry lines and each grid's focus cell and
+// selected lines (the view's names grid focuses its first empty place, here the new-entry line),
+// checked after each fill. Each side is one function kept out of line, so that a profile shows its
+// whole cost. The job file is deleted with its temporary folder.
 #include "app/controls/gridctrl.h"
 #include "app/controls/gridredrawoff.h"
 #include "app/controls/menulist.h"
@@ -15,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,19 +39,73 @@ CString Decimal(int n)
     return CString(std::to_string(n).c_str());
 }
 
-// What a grid shows: its lines, and each cell's text, colours and lock.
-using Cells = std::vector<std::tuple<CString, COLORREF, COLORREF, bool>>;
+// What a grid shows: its lines, each cell's text, colours and lock, its focus cell and selected lines.
+struct Contents {
+    explicit Contents(const CGridCtrl &grid)
+        : focus(grid.GetFocusRow(), grid.GetFocusColumn()), selected(grid.GetSelectedRows())
+    {
+        for (int line = 0; line < grid.GetRowCount(); ++line)
+            for (int column = 0; column < grid.GetColumnCount(); ++column) {
+                const CGridCell *cell = grid.GetCell(line, column);
+                cells.emplace_back(grid.GetItemText(line, column), cell->bkColour, cell->fgColour,
+                                   bool(grid.IsItemReadOnly(line, column)));
+            }
+    }
+    bool operator!=(const Contents &other) const
+    {
+        return cells != other.cells || focus != other.focus || selected != other.selected;
+    }
 
-Cells Contents(const CGridCtrl &grid)
+    std::vector<std::tuple<CString, COLORREF, COLORREF, bool>> cells;
+    std::pair<int, int> focus;
+    std::set<int> selected;
+};
+
+// The view's side: the group shown and its first row chosen as a click chooses it.
+[[gnu::noinline]] void Load(CGroupNamesDataView &view, const CString &group)
 {
-    Cells cells;
-    for (int line = 0; line < grid.GetRowCount(); ++line)
-        for (int column = 0; column < grid.GetColumnCount(); ++column) {
-            const CGridCell *cell = grid.GetCell(line, column);
-            cells.emplace_back(grid.GetItemText(line, column), cell->bkColour, cell->fgColour,
-                               bool(grid.IsItemReadOnly(line, column)));
+    view.SetGroup(group);
+    view.RowsGrid().SetFocusCell(1, 0);
+    view.RowsGrid().SetSelectedRows(1, 1);
+}
+
+// The peer's texts, all made before the timing as the view keeps its numbers made: the rows'
+// descriptions and counts, the first row's position numbers and names.
+struct FillTexts {
+    std::vector<std::pair<CString, CString>> rows;
+    std::vector<CString> numbers, names;
+    COLORREF subjectBackground = CLR_DEFAULT;
+};
+
+// The peer's side: the same lines written straight into the grids, the names grid's new-entry line
+// focused and selected.
+[[gnu::noinline]] void Fill(CGridCtrl &rowsGrid, CGridCtrl &namesGrid, const FillTexts &texts)
+{
+    {
+        const GridRedrawOff rowsFill(rowsGrid);
+        rowsGrid.SetRowCount(1);
+        rowsGrid.SetRowCount(int(texts.rows.size()) + 1);
+        for (size_t r = 0; r < texts.rows.size(); ++r) {
+            rowsGrid.SetItemText(int(r) + 1, 0, texts.rows[r].first);
+            rowsGrid.SetItemText(int(r) + 1, 1, texts.rows[r].second);
         }
-    return cells;
+    }
+    const int places = int(texts.names.size());
+    {
+        const GridRedrawOff namesFill(namesGrid);
+        namesGrid.SetRowCount(1);
+        namesGrid.SetRowCount(places + 1);
+        for (int p = 0; p < places; ++p) {
+            namesGrid.SetItemText(p + 1, 0, texts.numbers[size_t(p)]);
+            namesGrid.SetItemText(p + 1, kNameColumn, texts.names[size_t(p)]);
+            namesGrid.SetItemReadOnly(p + 1, kNameColumn);
+            namesGrid.SetItemBkColour(p + 1, kNameColumn, texts.subjectBackground);
+            namesGrid.SetItemText(p + 1, kPrefixColumn, CString());
+            namesGrid.SetItemText(p + 1, kSuffixColumn, CString());
+        }
+    }
+    namesGrid.SetFocusCell(places + 1, kNameColumn);
+    namesGrid.SetSelectedRows(places + 1, places + 1);
 }
 
 void GroupNamesLoad(benchmark::State &state)
@@ -79,59 +137,32 @@ void GroupNamesLoad(benchmark::State &state)
     view.ViaList().SelectValue(MenuListInt(kViaName));
     CGridCtrl &rowsGrid = view.RowsGrid();
     CGridCtrl &namesGrid = view.NamesGrid();
-    // The peer's texts, all made before the timing as the view keeps its numbers made: the rows'
-    // descriptions and counts, the first row's position numbers and names.
-    std::vector<std::pair<CString, CString>> rowTexts;
+    FillTexts texts;
     for (int r = 0; r < kRows; ++r)
-        rowTexts.push_back({rows.GetRow(UINT(r)).Description, Decimal(places)});
-    std::vector<CString> numbers, names;
+        texts.rows.push_back({rows.GetRow(UINT(r)).Description, Decimal(places)});
     for (int p = 0; p < places; ++p) {
-        numbers.push_back(Decimal(p + 1));
-        names.push_back(document.GetItemLabel(job.ids[size_t(p)]));
+        texts.numbers.push_back(Decimal(p + 1));
+        texts.names.push_back(document.GetItemLabel(job.ids[size_t(p)]));
     }
 
     // The subject names' cells as the view shows them.
-    view.SetGroup(group);
-    rowsGrid.SetFocusCell(1, 0);
-    const COLORREF subjectBackground = namesGrid.GetCell(1, kNameColumn)->bkColour;
-    const Cells shownRows = Contents(rowsGrid);
-    const Cells shownNames = Contents(namesGrid);
+    Load(view, group);
+    texts.subjectBackground = namesGrid.GetCell(1, kNameColumn)->bkColour;
+    const Contents shownRows(rowsGrid);
+    const Contents shownNames(namesGrid);
 
     double load = 0, fill = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLoads; ++i) {
             auto t = Clock::now();
-            view.SetGroup(group);
-            rowsGrid.SetFocusCell(1, 0);
-            rowsGrid.SetSelectedRows(1, 1);
+            Load(view, group);
             load += Seconds(t);
-            if (namesGrid.GetItemText(places, kNameColumn) != names.back()) {
-                state.SkipWithError("the group's places were not shown");
+            if (Contents(rowsGrid) != shownRows || Contents(namesGrid) != shownNames) {
+                state.SkipWithError("the group was not shown as at first");
                 return;
             }
             t = Clock::now();
-            {
-                const GridRedrawOff rowsFill(rowsGrid);
-                rowsGrid.SetRowCount(1);
-                rowsGrid.SetRowCount(kRows + 1);
-                for (int r = 0; r < kRows; ++r) {
-                    rowsGrid.SetItemText(r + 1, 0, rowTexts[size_t(r)].first);
-                    rowsGrid.SetItemText(r + 1, 1, rowTexts[size_t(r)].second);
-                }
-            }
-            {
-                const GridRedrawOff namesFill(namesGrid);
-                namesGrid.SetRowCount(1);
-                namesGrid.SetRowCount(places + 1);
-                for (int p = 0; p < places; ++p) {
-                    namesGrid.SetItemText(p + 1, 0, numbers[size_t(p)]);
-                    namesGrid.SetItemText(p + 1, kNameColumn, names[size_t(p)]);
-                    namesGrid.SetItemReadOnly(p + 1, kNameColumn);
-                    namesGrid.SetItemBkColour(p + 1, kNameColumn, subjectBackground);
-                    namesGrid.SetItemText(p + 1, kPrefixColumn, CString());
-                    namesGrid.SetItemText(p + 1, kSuffixColumn, CString());
-                }
-            }
+            Fill(rowsGrid, namesGrid, texts);
             fill += Seconds(t);
             if (Contents(rowsGrid) != shownRows || Contents(namesGrid) != shownNames) {
                 state.SkipWithError("the peer's grids differ from the view's");

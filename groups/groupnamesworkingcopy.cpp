@@ -282,7 +282,7 @@ void CGroupNamesWorkingCopy::placeAll()
             if (positions[p].Type == POSITION::TypeSubject)
                 m_placed.Append(positions[p].SubjectKey, Place{r, p});
     }
-    m_placed.Order(*this);
+    m_placed.EndAppend(*this);
 }
 
 void StoreGroupNames(CTheDocument &document, const CString &groupId, const CGroupNamesWorkingCopy &copy, bool autoCopy)

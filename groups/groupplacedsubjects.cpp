@@ -6,7 +6,7 @@ namespace {
 
 using Entry = CGroupPlacedSubjects::Entry;
 
-// Order moves an entry by insertion at most this many places.
+// The order moves an entry by insertion at most this many places.
 constexpr size_t kInsertionSortMax = 16;
 
 } // namespace
@@ -14,6 +14,8 @@ constexpr size_t kInsertionSortMax = 16;
 std::pair<size_t, size_t> CGroupPlacedSubjects::rangeOf(uint hash, const CString &subjectId,
                                                         const GroupPlaces &rows) const
 {
+    if (!m_ordered)
+        order(rows);
     // Ids that share a hash follow each other in the order of their text.
     const auto lower = std::lower_bound(m_entries.begin(), m_entries.end(), hash,
                                         [](const Entry &entry, uint h) { return entry.hash < h; });
@@ -54,11 +56,58 @@ bool CGroupPlacedSubjects::HasMany(const CString &subjectId, const GroupPlaces &
     return last - first > 1;
 }
 
-void CGroupPlacedSubjects::Order(const GroupPlaces &rows)
+void CGroupPlacedSubjects::EndAppend(const GroupPlaces &rows)
 {
-    const size_t count = m_entries.size();
     m_repeatedHashes.clear();
     m_repeatsKnown = true;
+    const size_t count = m_entries.size();
+    if (count < 2) {
+        m_ordered = true;
+        return;
+    }
+    // Open addressing over at least twice as many slots as entries, each slot the index of the first
+    // entry of an id; an entry that meets an earlier one of its id is a repeat. The slot is taken
+    // from the hash's product with the golden ratio's top bits, which spreads ids whose hashes
+    // differ in a few bits only. A slot is taken when it holds this pass's stamp, so the slots of
+    // the passes before need no clearing.
+    constexpr int kProductBits = 64;
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    int bits = 1;
+    while ((size_t(1) << bits) < 2 * count)
+        ++bits;
+    const int shift = kProductBits - bits;
+    const size_t mask = (size_t(1) << bits) - 1;
+    if (m_slots.size() < mask + 1)
+        m_slots.resize(mask + 1);
+    if (++m_stamp == 0) {
+        std::fill(m_slots.begin(), m_slots.end(), Slot());
+        m_stamp = 1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Entry &entry = m_entries[i];
+        for (size_t at = size_t((uint64_t(entry.hash) * kGolden) >> shift);; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.stamp != m_stamp) {
+                slot = {m_stamp, uint(i)};
+                break;
+            }
+            const Entry &first = m_entries[slot.entry];
+            if (first.hash == entry.hash && rows.SubjectAt(first) == rows.SubjectAt(entry)) {
+                m_repeatedHashes.push_back(entry.hash);
+                break;
+            }
+        }
+    }
+    if (m_repeatedHashes.size() > 1) {
+        std::sort(m_repeatedHashes.begin(), m_repeatedHashes.end());
+        m_repeatedHashes.erase(std::unique(m_repeatedHashes.begin(), m_repeatedHashes.end()), m_repeatedHashes.end());
+    }
+}
+
+void CGroupPlacedSubjects::order(const GroupPlaces &rows) const
+{
+    m_ordered = true;
+    const size_t count = m_entries.size();
     if (count < 2)
         return;
     // A counting sort on the hashes' top bits, about one bucket for two entries, puts the entries in
@@ -74,45 +123,28 @@ void CGroupPlacedSubjects::Order(const GroupPlaces &rows)
         ++m_bucketStarts[(entry.hash >> shift) + 1];
     for (size_t b = 1; b <= buckets; ++b)
         m_bucketStarts[b] += m_bucketStarts[b - 1];
-    m_ordered.resize(count);
+    m_orderSpace.resize(count);
     for (const Entry &entry : m_entries)
-        m_ordered[m_bucketStarts[entry.hash >> shift]++] = entry;
-    m_entries.swap(m_ordered);
+        m_orderSpace[m_bucketStarts[entry.hash >> shift]++] = entry;
+    m_entries.swap(m_orderSpace);
     const auto before = [&rows](const Entry &a, const Entry &b) {
         return a.hash != b.hash ? a.hash < b.hash : rows.SubjectAt(a).qstring() < rows.SubjectAt(b).qstring();
     };
-    const auto sameId = [&rows](const Entry &a, const Entry &b) {
-        return a.hash == b.hash && rows.SubjectAt(a) == rows.SubjectAt(b);
-    };
     // No entry goes before one of an earlier bucket, so one insertion pass over the table puts the
-    // buckets in the order of hash and, for different ids of one hash, of their text. An entry stops
-    // right after the earlier ones of its id, so ids entered more than once are seen on the way. An
-    // entry that would move further than a short bucket's length (many ids alike in the top bits)
-    // ends the pass, and the table is sorted whole.
+    // buckets in the order of hash and, for different ids of one hash, of their text. An entry that
+    // would move further than a short bucket's length (many ids alike in the top bits) ends the
+    // pass, and the table is sorted whole.
     const auto orderedByInsertion = [&] {
-        for (size_t i = 1; i < count; ++i) {
-            size_t j = i;
-            for (; j > 0 && before(m_entries[j], m_entries[j - 1]); --j) {
+        for (size_t i = 1; i < count; ++i)
+            for (size_t j = i; j > 0 && before(m_entries[j], m_entries[j - 1]); --j) {
                 if (i - j == kInsertionSortMax)
                     return false;
                 std::swap(m_entries[j], m_entries[j - 1]);
             }
-            if (j > 0 && sameId(m_entries[j], m_entries[j - 1]))
-                m_repeatedHashes.push_back(m_entries[j].hash);
-        }
         return true;
     };
-    if (!orderedByInsertion()) {
+    if (!orderedByInsertion())
         std::stable_sort(m_entries.begin(), m_entries.end(), before);
-        m_repeatedHashes.clear();
-        for (size_t i = 1; i < count; ++i)
-            if (sameId(m_entries[i], m_entries[i - 1]))
-                m_repeatedHashes.push_back(m_entries[i].hash);
-    }
-    if (m_repeatedHashes.size() > 1) {
-        std::sort(m_repeatedHashes.begin(), m_repeatedHashes.end());
-        m_repeatedHashes.erase(std::unique(m_repeatedHashes.begin(), m_repeatedHashes.end()), m_repeatedHashes.end());
-    }
 }
 
 void CGroupPlacedSubjects::Add(const CString &subjectId, const GroupPlace &at, const GroupPlaces &rows)

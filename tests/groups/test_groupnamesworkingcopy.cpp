@@ -10,6 +10,7 @@
 #include <QHash>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -389,6 +390,77 @@ TEST(GroupNamesWorkingCopy, ALoadedGroupFindsEachSubjectsPlacesInOrder)
             })) << "in the order they came in";
         }
     }
+}
+
+// A loaded group is put in the order of its ids' hashes only at its first look-up: whichever call
+// comes first after a load (a second load over the first's working space included), the places
+// found and "placed twice" match a recount. Many subjects, some placed two or three times, the
+// pair of ids sharing a hash among them.
+TEST(GroupNamesWorkingCopy, AnyFirstCallAfterALoadSeesEveryPlace)
+{
+    const std::vector<CString> alike = IdsSharingAHash();
+    std::vector<CString> ids;
+    CGroupNames names;
+    names.Clear();
+    constexpr UINT kRows = 6;
+    constexpr int kSubjects = 400;
+    for (UINT r = 0; r < kRows; ++r)
+        names.AddRow(CString("Row"), 0);
+    for (int i = 0; i < kSubjects; ++i) {
+        const CString id(std::to_string(i).c_str());
+        ids.push_back(id);
+        const int times = i % 50 == 7 ? 3 : i % 9 == 4 ? 2 : 1;
+        for (int t = 0; t < times; ++t)
+            names.AddPosition(UINT(i * 7 + t * 3) % kRows, SubjectPosition(id));
+    }
+    names.AddPosition(1, SubjectPosition(alike[0]));
+    names.AddPosition(4, SubjectPosition(alike[1]));
+    names.AddPosition(2, SubjectPosition(alike[1]));
+    ids.insert(ids.end(), alike.begin(), alike.end());
+    // A group whose ids other than "0" and the pair are placed once: loaded first, its repeats
+    // must not be seen in the group loaded after it.
+    CGroupNames before;
+    before.Clear();
+    before.AddRow(CString("Row"), 0);
+    for (const CString &id : {CString("4"), CString("7"), CString("4"), alike[0], alike[1], alike[0]})
+        before.AddPosition(0, SubjectPosition(id));
+
+    struct Case {
+        const char *name;
+        std::function<void(CGroupNamesWorkingCopy &)> first;
+    };
+    const Case cases[] = {
+        {"places of a subject placed twice",
+         [](CGroupNamesWorkingCopy &c) { EXPECT_EQ(c.GetPlacedCount("13"), 2u); }},
+        {"placed twice, for one placed three times",
+         [](CGroupNamesWorkingCopy &c) { EXPECT_TRUE(c.IsPlacedTwice("7")); }},
+        {"placed twice, for one placed once", [](CGroupNamesWorkingCopy &c) { EXPECT_FALSE(c.IsPlacedTwice("1")); }},
+        {"placed twice, for the one of the pair placed once",
+         [&alike](CGroupNamesWorkingCopy &c) { EXPECT_FALSE(c.IsPlacedTwice(alike[0])); }},
+        {"a subject entered", [](CGroupNamesWorkingCopy &c) { c.SetPosition(3, 0, SubjectPosition("5")); }},
+        {"a subject emptied", [](CGroupNamesWorkingCopy &c) { c.SetPosition(0, 1, POSITION()); }},
+        {"a subject removed", [](CGroupNamesWorkingCopy &c) { c.RemoveSubject("57"); }},
+        {"a place inserted", [](CGroupNamesWorkingCopy &c) { c.InsertPosition(2, 0); }},
+        {"rows swapped", [](CGroupNamesWorkingCopy &c) { c.SwapRows(0, 5); }},
+    };
+    for (const bool reloaded : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reloaded ? ", after another group" : ""));
+            CGroupNamesWorkingCopy copy;
+            if (reloaded) {
+                copy.Load(before);
+                EXPECT_TRUE(copy.IsPlacedTwice("4"));
+            }
+            copy.Load(names);
+            c.first(copy);
+            ASSERT_EQ(LookedUpPlaces(copy), RecountPlaces(copy));
+            const auto recount = RecountPlaces(copy);
+            for (const CString &id : ids) {
+                const auto counted =
+                    std::count_if(recount.begin(), recount.end(), [&](const auto &e) { return e.first == id; });
+                ASSERT_EQ(copy.IsPlacedTwice(id), counted > 1) << id.qstring().toStdString();
+            }
+        }
 }
 
 } // namespace
