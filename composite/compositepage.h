@@ -94,6 +94,7 @@ public:
 
     class CMultipleItemsInfoSource;
     class CPageItemInfoSource;
+    class BuildSubjectSource;
 
     // keys: the composite key and the version key (empty: the base version). The options text may
     // hold a "<resize>" element that overrides the version's page resize. `solve` is what the
@@ -470,13 +471,19 @@ private:
     std::optional<DigestMemo> m_digestMemo;
     // What a build reads once: each subject's detail bytes, which it digests for the subject's
     // holders and again for every name text that lists the subject, each folder's (the holders of
-    // all its subjects digest them), and the picture holders of each block design.
+    // all its subjects digest them), the picture holders of each block design, and each subject's
+    // source, which its block copy and every name text listing it ask the same fields.
     struct BuildMemo {
+        BuildMemo();
+        ~BuildMemo();
         std::unordered_map<CString, std::string> details;
         std::unordered_map<CString, std::string> folders;
         std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
+        std::unordered_map<CString, std::unique_ptr<BuildSubjectSource>> subjects;
     };
     BuildMemo *m_buildMemo = nullptr;
+    // The subject's source of the running build; null outside a build.
+    CInfoSource *buildSubjectSource(const CString &subjectId);
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:
@@ -540,7 +547,8 @@ private:
     const std::vector<CString> *m_rowNames;
     INT32 m_row = 0;
     size_t m_cursor;
-    std::unique_ptr<CItemInfoSource> m_current;
+    std::unique_ptr<CItemInfoSource> m_current; // the record's own source outside a build
+    CInfoSource *m_record = nullptr;            // the record's source; null past the last
 };
 
 // The source of a page drawn for one subject: the subject's fields, then the page's. It lives for one
@@ -555,5 +563,6 @@ public:
 
 private:
     CInfoSource *m_page;
-    std::unique_ptr<CItemInfoSource> m_subject;
+    std::unique_ptr<CItemInfoSource> m_own; // the subject's source outside a build
+    CInfoSource *m_subject;
 };
