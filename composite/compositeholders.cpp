@@ -243,8 +243,9 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
 {
     {
         CPageItemInfoSource source(this, subjectId);
-        // The holders get the shared holders below: filling their pictures here would be lost.
-        RenderComposition(design, &source, final, kFillSkipHolders);
+        // The holders get the shared holders below: filling their pictures here would be lost. The
+        // copy is this subject's own, just made.
+        RenderComposition(design, &source, final, kFillSkipHolders | kFillOwnCopy);
     }
     std::vector<BlockHolder> found;
     const std::vector<BlockHolder> *kept = keptBlockHolders(block);

@@ -300,8 +300,8 @@ public:
     // A new holder item per key pair, identified by the page, the subject and its picture.
     HolderMap CreatePartHolders(const CString &subjectId, const char *part, const PoseViewSet &keys);
     // Fills the design copy's texts for the subject and gives each of its picture holders the shared
-    // holder item of its pose-view pair, made when missing. `design` is a copy of `block`, which has
-    // its holders at the same positions.
+    // holder item of its pose-view pair, made when missing. `design` is a fresh copy of `block` that
+    // only the caller holds; `block` has its holders at the same positions.
     void FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *block, IImage *design,
                          HolderMap &holders, const PoseViewPair &defaults);
     // A picture holder of the job image with the placement; reduced to `budget` pixels unless it is
