@@ -233,10 +233,12 @@ public:
     // height in lines for a text of automatic height); 0 without text. E_FAIL without the design.
     double MeasureBlockText();
     // The unfeatured subjects' names in every unfeatured area; nothing when the measure is 0.
-    void FillUnfeaturedTexts(CompositionState &state, INT32 choice);
+    // `positions`, when given, is the first position of each item name of the composition.
+    void FillUnfeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
     // The placed subjects' names row by row, each row led by the area's row label, in every
     // featured area. `choice` 1 takes the text height from the second arrangement, else the main.
-    void FillFeaturedTexts(CompositionState &state, INT32 choice);
+    // `positions`, when given, is the first position of each item name of the composition.
+    void FillFeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
     // With the same-size bit of the layout word: every subject's name text at the largest size at
     // which each subject's fits. A rotated text frame throws IllegalMappingParameter.
     void EqualizeTextSizes(CompositionState &state, INT32 choice);
