@@ -221,9 +221,9 @@ void CCompositePage::buildSequence(CompositionState &state, CInfoSource *source,
         FillBlock(state, entry, arrangement, counters, cellPositions);
     }
     if (!m_unfeatured.empty())
-        FillUnfeaturedTexts(state, texts.unfeatured);
+        FillUnfeaturedTexts(state, texts.unfeatured, &cellPositions);
     if (!m_featured.empty())
-        FillFeaturedTexts(state, texts.featured);
+        FillFeaturedTexts(state, texts.featured, &cellPositions);
     EqualizeTextSizes(state, texts.equalize);
 }
 

@@ -243,11 +243,13 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
 {
     {
         CPageItemInfoSource source(this, subjectId);
-        // The holders get the shared holders below: filling their pictures here would be lost.
-        RenderComposition(design, &source, final, kFillSkipHolders);
+        // The holders get the shared holders below: filling their pictures here would be lost. The
+        // copy is this subject's own, just made.
+        RenderComposition(design, &source, final, kFillSkipHolders | kFillOwnCopy);
     }
     std::vector<BlockHolder> found;
-    if (const std::vector<BlockHolder> *kept = keptBlockHolders(block)) {
+    const std::vector<BlockHolder> *kept = keptBlockHolders(block);
+    if (kept) {
         // The copy's holders at the positions of the design's.
         for (const BlockHolder &holder : *kept) {
             ComPtr<IImageItems> container;
@@ -264,7 +266,11 @@ void CCompositePage::FillBlockDesign(const CString &subjectId, const char *part,
             pair.first = *holder.poses;
         if (holder.views)
             pair.second = *holder.views;
-        const ComPtr<IImage> copy = SetImageItemValues(holder.container.get(), holder.item.get(), false);
+        // Kept holders are the copy's own items, reached through its own containers: they take their
+        // identity and picture where they are. Others are found by parsing the filled copy, which may
+        // reach into what a filled item shows: those are replaced by copies of their own.
+        const ComPtr<IImage> copy =
+            kept ? holder.item : SetImageItemValues(holder.container.get(), holder.item.get(), false);
         const ComPtr<IHoleItem> hole = QueryRequired<IHoleItem>(copy);
 
         MD5_CTX context;
@@ -315,8 +321,9 @@ void CCompositePage::feedSubjectDetails(DigestFeed &feed, const CString &subject
 CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionState &state, const CString &subjectId,
                                                                   const PoseViewPair &pair)
 {
-    const auto known = state.subjectHolders.find(subjectId);
-    if (known != state.subjectHolders.end())
+    // One search for both the look-up and the insertion below.
+    const auto known = state.subjectHolders.lower_bound(subjectId);
+    if (known != state.subjectHolders.end() && !state.subjectHolders.key_comp()(subjectId, known->first))
         return known->second;
     const INT32 mode = state.mode;
     const bool print = mode == kPrintMode;
@@ -371,7 +378,7 @@ CCompositePage::SubjectHolders &CCompositePage::GetSubjectHolders(CompositionSta
         releaseHolderEvents(record);
         throw;
     }
-    return state.subjectHolders.emplace(subjectId, std::move(record)).first->second;
+    return state.subjectHolders.emplace_hint(known, subjectId, std::move(record))->second;
 }
 
 void CCompositePage::releaseHolderEvents(const SubjectHolders &record)

@@ -94,6 +94,7 @@ public:
 
     class CMultipleItemsInfoSource;
     class CPageItemInfoSource;
+    class BuildSubjectSource;
 
     // keys: the composite key and the version key (empty: the base version). The options text may
     // hold a "<resize>" element that overrides the version's page resize. `solve` is what the
@@ -232,10 +233,12 @@ public:
     // height in lines for a text of automatic height); 0 without text. E_FAIL without the design.
     double MeasureBlockText();
     // The unfeatured subjects' names in every unfeatured area; nothing when the measure is 0.
-    void FillUnfeaturedTexts(CompositionState &state, INT32 choice);
+    // `positions`, when given, is the first position of each item name of the composition.
+    void FillUnfeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
     // The placed subjects' names row by row, each row led by the area's row label, in every
     // featured area. `choice` 1 takes the text height from the second arrangement, else the main.
-    void FillFeaturedTexts(CompositionState &state, INT32 choice);
+    // `positions`, when given, is the first position of each item name of the composition.
+    void FillFeaturedTexts(CompositionState &state, INT32 choice, const std::map<CString, LONG> *positions = nullptr);
     // With the same-size bit of the layout word: every subject's name text at the largest size at
     // which each subject's fits. A rotated text frame throws IllegalMappingParameter.
     void EqualizeTextSizes(CompositionState &state, INT32 choice);
@@ -299,8 +302,8 @@ public:
     // A new holder item per key pair, identified by the page, the subject and its picture.
     HolderMap CreatePartHolders(const CString &subjectId, const char *part, const PoseViewSet &keys);
     // Fills the design copy's texts for the subject and gives each of its picture holders the shared
-    // holder item of its pose-view pair, made when missing. `design` is a copy of `block`, which has
-    // its holders at the same positions.
+    // holder item of its pose-view pair, made when missing. `design` is a fresh copy of `block` that
+    // only the caller holds; `block` has its holders at the same positions.
     void FillBlockDesign(const CString &subjectId, const char *part, bool final, IImage *block, IImage *design,
                          HolderMap &holders, const PoseViewPair &defaults);
     // A picture holder of the job image with the placement; reduced to `budget` pixels unless it is
@@ -470,13 +473,19 @@ private:
     std::optional<DigestMemo> m_digestMemo;
     // What a build reads once: each subject's detail bytes, which it digests for the subject's
     // holders and again for every name text that lists the subject, each folder's (the holders of
-    // all its subjects digest them), and the picture holders of each block design.
+    // all its subjects digest them), the picture holders of each block design, and each subject's
+    // source, which its block copy and every name text listing it ask the same fields.
     struct BuildMemo {
+        BuildMemo();
+        ~BuildMemo();
         std::unordered_map<CString, std::string> details;
         std::unordered_map<CString, std::string> folders;
         std::map<IImage *, std::optional<std::vector<BlockHolder>>> holders;
+        std::unordered_map<CString, std::unique_ptr<BuildSubjectSource>> subjects;
     };
     BuildMemo *m_buildMemo = nullptr;
+    // The subject's source of the running build; null outside a build.
+    CInfoSource *buildSubjectSource(const CString &subjectId);
     INT32 m_pictureBudget = -1;
     std::array<SubjectRun, 2> m_blockSubjects;
     // The members of each grouping name and the runs of each subject set during one layout pass:
@@ -540,7 +549,8 @@ private:
     const std::vector<CString> *m_rowNames;
     INT32 m_row = 0;
     size_t m_cursor;
-    std::unique_ptr<CItemInfoSource> m_current;
+    std::unique_ptr<CItemInfoSource> m_current; // the record's own source outside a build
+    CInfoSource *m_record = nullptr;            // the record's source; null past the last
 };
 
 // The source of a page drawn for one subject: the subject's fields, then the page's. It lives for one
@@ -555,5 +565,6 @@ public:
 
 private:
     CInfoSource *m_page;
-    std::unique_ptr<CItemInfoSource> m_subject;
+    std::unique_ptr<CItemInfoSource> m_own; // the subject's source outside a build
+    CInfoSource *m_subject;
 };

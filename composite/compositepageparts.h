@@ -1,13 +1,16 @@
 #pragma once
 // What the parts of the composite page share: the source name of their failures, the page mode of
 // final pictures, the group of subjects in no group of the design's areas, the whole design as a
-// rectangle, and the positions of a design's parts that find the same parts in its copies.
+// rectangle, the positions of a design's parts that find the same parts in its copies, and the key
+// that finds a named item of a composition.
 #include "imaging/include/hvz/image.h"
 #include "imaging/include/hvz/render.h"
 #include "platform/cstring.h"
 #include "platform/gditypes.h"
 #include "platform/types.h"
+#include "platform/variant.h"
 
+#include <map>
 #include <vector>
 
 constexpr const char *kCompositeSource = "compositepage";
@@ -24,3 +27,6 @@ bool ReadBlockCellName(const CString &name, INT32 &counter, INT32 &group);
 bool PartPath(const ComPtr<IImageParseItem> &part, IUnknown *design, std::vector<LONG> &path);
 // The item at those positions in the design (or a copy of it), and its container.
 ComPtr<IImage> ItemAtPath(IImage *design, const std::vector<LONG> &path, ComPtr<IImageItems> &container);
+// The key of the composition's item of that name: its position where `positions` (the first
+// position of each item name) knows it, since a look-up by name scans the composition; else the name.
+Variant NamedItemKey(const CString &name, const std::map<CString, LONG> *positions);

@@ -236,11 +236,8 @@ void CCompositePage::FillBlock(CompositionState &state, const BlockSubject &entr
     const auto grouped = groups.find(entry.id);
     const INT32 group = grouped == groups.end() ? kUngrouped : grouped->second;
     const INT32 counter = counters[group]++;
-    // By position where the cell is known: a lookup by name scans the composition.
     const CString name = MakeBlockCellName(counter, group);
-    const auto at = cellPositions.find(name);
-    const Variant key = at != cellPositions.end() ? Variant(int32_t(at->second)) : Variant(name);
-    ComCheck(Required(state.composition).Replace(key, holders.block.get()));
+    ComCheck(Required(state.composition).Replace(NamedItemKey(name, &cellPositions), holders.block.get()));
     state.placedSubjects[entry.id] = {counter, group};
 }
 
@@ -277,6 +274,16 @@ void CCompositePage::PlaceMainBlocks(CompositionState &state, const CString &sub
     const ComPtr<IImage> mainBlock = GetSubjectHolders(state, subjectId, {}).mainBlock;
     for (INT32 m = 0; m < state.mainBlockCount; ++m)
         ComCheck(Required(state.composition).Replace(Variant(numbered("main-block/%1", m)), mainBlock.get()));
+}
+
+Variant NamedItemKey(const CString &name, const std::map<CString, LONG> *positions)
+{
+    if (positions) {
+        const auto at = positions->find(name);
+        if (at != positions->end())
+            return Variant(int32_t(at->second));
+    }
+    return Variant(name);
 }
 
 THvzFrame CCompositePage::GetSubjectCellFrame(const CString &subjectId)

@@ -170,7 +170,8 @@ CCompositePage::ARRANGEMENT &CCompositePage::chosenArrangement(INT32 choice)
     return choice == kSecondArrangement ? m_secondArrangement : m_mainArrangement;
 }
 
-void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
+void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice,
+                                         const std::map<CString, LONG> *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
@@ -197,8 +198,8 @@ void CCompositePage::FillUnfeaturedTexts(CompositionState &state, INT32 choice)
     // the subjects they list.
     identifyHolder(text.get(), "unfeatured", {}, m_unfeatured);
     for (INT32 t = 0; t < state.unfeaturedCount; ++t)
-        ComCheck(
-            Required(state.composition).Replace(Variant(CString(QStringLiteral("unfeatured/%1").arg(t))), text.get()));
+        ComCheck(Required(state.composition)
+                     .Replace(NamedItemKey(CString(QStringLiteral("unfeatured/%1").arg(t)), positions), text.get()));
 }
 
 std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState &state, INT32 &rows)
@@ -231,7 +232,8 @@ std::vector<CString> CCompositePage::FeaturedSubjectList(const CompositionState 
     return list;
 }
 
-void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice)
+void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice,
+                                       const std::map<CString, LONG> *positions)
 {
     const std::vector<ARRANGEMENT::PLACEMENT> &placements = chosenArrangement(choice).Placements();
     if (placements.empty())
@@ -265,7 +267,7 @@ void CCompositePage::FillFeaturedTexts(CompositionState &state, INT32 choice)
             RenderComposition(text.get(), &source, state.mode == kPrintMode, 0);
         }
         identifyHolder(text.get(), "featured", {}, m_featured, u);
-        ComCheck(Required(state.composition).Replace(Variant(name), text.get()));
+        ComCheck(Required(state.composition).Replace(NamedItemKey(name, positions), text.get()));
     }
 }
 

@@ -149,6 +149,61 @@ bool CCompositePage::GetPictureValue(const CString &imageKey, VARIANT *value)
     return true;
 }
 
+// ---- BuildSubjectSource
+
+// A subject's source for one build, which changes no subject, folder, family or job: a text answer
+// (found or not) is kept for the lookups that repeat it. Objects, such as pictures, are made afresh
+// for each lookup: every holder takes its own.
+class CCompositePage::BuildSubjectSource : public CInfoSource {
+public:
+    BuildSubjectSource(CTheDocument *document, const CString &subjectId)
+        : CInfoSource(document), m_subject(document, subjectId, CItemInfoSource::AskedOnce{})
+    {
+    }
+
+    bool GetValue(const CString *object, const CString &field, UINT32 flags, VARIANT *value, int kind) override
+    {
+        if (kind != kTextValue)
+            return m_subject.GetValue(object, field, flags, value, kind);
+        for (const Answer &answer : m_answers)
+            if (answer.field == field && answer.flags == flags && answer.qualified == (object != nullptr) &&
+                (!object || answer.object == *object)) {
+                ComCheck(VariantCopy(value, &answer.value));
+                return answer.found;
+            }
+        const bool found = m_subject.GetValue(object, field, flags, value, kind);
+        if (value->vt != VT_UNKNOWN && value->vt != VT_DISPATCH)
+            m_answers.push_back({object != nullptr, object ? *object : CString(), field, flags, found, *value});
+        return found;
+    }
+
+private:
+    struct Answer {
+        bool qualified;
+        CString object;
+        CString field;
+        UINT32 flags;
+        bool found;
+        Variant value;
+    };
+    CItemInfoSource m_subject;
+    // Few fields per subject: a list searched in order.
+    std::vector<Answer> m_answers;
+};
+
+CCompositePage::BuildMemo::BuildMemo() = default;
+CCompositePage::BuildMemo::~BuildMemo() = default;
+
+CInfoSource *CCompositePage::buildSubjectSource(const CString &subjectId)
+{
+    if (!m_buildMemo)
+        return nullptr;
+    std::unique_ptr<BuildSubjectSource> &source = m_buildMemo->subjects[subjectId];
+    if (!source)
+        source = std::make_unique<BuildSubjectSource>(GetDocument(), subjectId);
+    return source.get();
+}
+
 // ---- CMultipleItemsInfoSource
 
 CCompositePage::CMultipleItemsInfoSource::CMultipleItemsInfoSource(CCompositePage *page,
@@ -173,10 +228,16 @@ bool CCompositePage::CMultipleItemsInfoSource::NextRecord()
     if (m_cursor == end || (*m_subjects)[m_cursor].IsEmpty())
         ++m_row;
     m_current.reset();
+    m_record = nullptr;
     if (m_cursor == end)
         return false;
-    // Each record's source answers only while its record is filled: it reads what its lookups need.
-    m_current = std::make_unique<CItemInfoSource>(GetDocument(), (*m_subjects)[m_cursor], CItemInfoSource::AskedOnce{});
+    const CString &subject = (*m_subjects)[m_cursor];
+    m_record = m_page->buildSubjectSource(subject);
+    if (!m_record) {
+        // Each record's source answers only while its record is filled: it reads what its lookups need.
+        m_current = std::make_unique<CItemInfoSource>(GetDocument(), subject, CItemInfoSource::AskedOnce{});
+        m_record = m_current.get();
+    }
     return true;
 }
 
@@ -193,22 +254,26 @@ CString CCompositePage::CMultipleItemsInfoSource::GetRowHeader()
 void CCompositePage::CMultipleItemsInfoSource::EndRecords()
 {
     m_current.reset();
+    m_record = nullptr;
 }
 
 bool CCompositePage::CMultipleItemsInfoSource::GetValue(const CString *object, const CString &field, UINT32 flags,
                                                         VARIANT *value, int kind)
 {
-    if (m_current)
-        return m_current->GetValue(object, field, flags, value, kind);
+    if (m_record)
+        return m_record->GetValue(object, field, flags, value, kind);
     return m_page->GetValue(object, field, flags, value, kind);
 }
 
 // ---- CPageItemInfoSource
 
 CCompositePage::CPageItemInfoSource::CPageItemInfoSource(CCompositePage *page, const CString &subjectId)
-    : CInfoSource(page->GetDocument()), m_page(page),
-      m_subject(std::make_unique<CItemInfoSource>(page->GetDocument(), subjectId, CItemInfoSource::AskedOnce{}))
+    : CInfoSource(page->GetDocument()), m_page(page), m_subject(page->buildSubjectSource(subjectId))
 {
+    if (!m_subject) {
+        m_own = std::make_unique<CItemInfoSource>(page->GetDocument(), subjectId, CItemInfoSource::AskedOnce{});
+        m_subject = m_own.get();
+    }
 }
 
 CCompositePage::CPageItemInfoSource::~CPageItemInfoSource() = default;

@@ -327,8 +327,11 @@ void FillCompositionItem(CompositionFillContext &context, IImage *item, CInfoSou
         const auto fill = [&](IImage *loose) {
             fillKnownItem(partKind, context, nullptr, ComPtr<IImage>(loose), source, finalMode, flags);
         };
-        // Handed over by reference, which the std::function holds without a heap block.
-        const ComPtr<IImage> copy = SetImageItemValues(&container, part.item.get(), true, std::cref(fill));
+        ComPtr<IImage> copy = part.item;
+        if (flags & kFillOwnCopy)
+            fill(copy.get());
+        else // handed over by reference, which the std::function holds without a heap block
+            copy = SetImageItemValues(&container, part.item.get(), true, std::cref(fill));
         if (partKind == ItemKind::Holder && (flags & kFillFitOrientation)) {
             ComPtr<IImage> picture;
             ComCheck(Required(QueryOptional<IHoleItem>(copy)).GetPicture(picture.put()));

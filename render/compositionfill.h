@@ -22,6 +22,9 @@ class CInfoSource;
 constexpr INT32 kFillFitOrientation = 0x1; // holders turn to the orientation of their picture
 constexpr INT32 kFillSkipPageAreas = 0x2;  // page areas are left untouched
 constexpr INT32 kFillSkipHolders = 0x4;    // holders (not labeled ones) are left untouched
+// The design is the caller's own fresh copy, which nothing else holds: its parts are filled where
+// they are instead of being replaced by filled copies.
+constexpr INT32 kFillOwnCopy = 0x8;
 
 // Which page a page area shows: by kind, then name (case-sensitive), then the properties as
 // ItemPropertiesToText writes them (case-sensitive).

@@ -6,7 +6,6 @@
 #include "filestore/documentgqvdata.h"
 #include "filestore/idlist.h"
 
-#include <algorithm>
 #include <set>
 
 namespace {
@@ -117,15 +116,34 @@ ImageSummary CTheDocumentGQV::TargetImageInfo(LONG type, const CString &id) cons
 
 CString CTheDocumentGQV::TargetImage(LONG type, const CString &id)
 {
-    std::vector<CString> entries = TargetEntries(type, id);
-    if (entries.empty())
-        return CString();
-    if (!d->m_primaryIsFirst)
-        std::reverse(entries.begin(), entries.end());
-    const auto primary = std::find_if(entries.begin(), entries.end(),
-                                      [&](const CString &entry) { return d->m_matches.GetEntry(entry).IsPrimary(); });
-    const Entry &main = d->m_matches.GetEntry(primary != entries.end() ? *primary : entries.front());
-    return main.HasImage() ? IndividualImageOf(main.imageNumber) : CString();
+    // The entries TargetEntries lists, walked where the index holds them: the first primary one,
+    // else the first; the last of either when the primary is not first. Pictures are asked for
+    // often: copying the ids and finding each entry again by its id cost more than the walk.
+    const CMatchTable &matches = d->m_matches;
+    const bool fromFirst = d->m_primaryIsFirst;
+    const Entry *chosen = nullptr;
+    bool primary = false;
+    for (CMatchTable::Iterator it = matches.FindByObject(type, id); it.valid; matches.Next(it)) {
+        const Entry &e = matches.CurrentEntry(it);
+        if (e.objectType != type || IdLess()(id, e.objectId)) // past the object's entries
+            break;
+        if (e.objectId != id)
+            continue;
+        if (fromFirst) {
+            if (!chosen)
+                chosen = &e;
+            if (e.IsPrimary()) {
+                chosen = &e;
+                break;
+            }
+        } else if (e.IsPrimary()) {
+            chosen = &e;
+            primary = true;
+        } else if (!primary) {
+            chosen = &e;
+        }
+    }
+    return chosen && chosen->HasImage() ? IndividualImageOf(chosen->imageNumber) : CString();
 }
 
 IdList CTheDocumentGQV::TargetImages(LONG type, const CString &id)

@@ -3,6 +3,7 @@
 // same-size pass over the subjects' name texts.
 #include "compositetest.h"
 
+#include "document/subjects/fieldtext.h"
 #include "imaging/include/hvz/textitem.h"
 #include "platform/bstr.h"
 #include "platform/dc.h"
@@ -19,6 +20,7 @@ namespace compositetest {
 namespace {
 
 using Property = std::pair<const char16_t *, CString>;
+using subjectstest::Field;
 
 struct TextRun {
     LONG start;
@@ -353,6 +355,55 @@ TEST_F(CompositeTexts, EachBuildDigestsTheDetailsTheSubjectsHaveThen)
     const auto fresh = std::make_unique<CCompositePage>(document.get(), std::make_pair(key, CString()), CString());
     ASSERT_TRUE(fresh->GetComposition(0));
     EXPECT_EQ(featuredIdentity(fresh->GetModeState(0)), after);
+}
+
+// A build asks each subject's fields once for its block copy and its name texts: the copies and the
+// featured text show what a source outside a build reads, qualified fields apart from plain ones of
+// the same name, and a later build reads the subjects as they are then.
+TEST_F(CompositeTexts, TheTextsOfABuildShowWhatTheSubjectsAnswer)
+{
+    document->SetFileDetailFields(Fields({Field("name"), Field("Room")}));
+    document->SetJobDetails(values(*document->GetFileDetailFields(), {{"name", Variant(CString("Job name"))},
+                                                                      {"Room", Variant(CString("Job room"))}}));
+    room = folder("Hall", CString(), {{"Room", Variant(CString("Hall room"))}});
+    makePage();
+    // The featured text asks "@name" after the block copies asked the qualified names first.
+    const CString fields(u"@folder:Room|@file:Room|@file:name|@name|@First|@nothing|@?First");
+    MakeDesign("block", {kBlockTemplate, kBlockSize, {{{2, 0.5, 0.4, 1, 0.8, 0}, {}, {}}}, false, {}},
+               [&](const ComPtr<IImageItems> &items) {
+                   addText(items, u"name", {2, 0.5, 0.9, 1, 0.2, 0}, textItem(fields.GetString(), {}, false));
+               });
+    const std::vector<CString> subjects = pictured(3);
+    const auto page = shown();
+    const auto expectTexts = [&](const CompositionState &state) {
+        ComPtr<IImage> featured;
+        ASSERT_EQ(state.composition->Item(Variant(u"featured/0"), featured.put()), S_OK);
+        const QString listed = plainText(featured).qstring();
+        for (const CString &subject : subjects) {
+            SCOPED_TRACE(u8(subject));
+            CCompositePage::CPageItemInfoSource plain(page.get(), subject);
+            ComPtr<IImage> text;
+            ASSERT_EQ(As<IImageItems>(state.subjectHolders.at(subject).block)->Item(Variant(u"name"), text.put()),
+                      S_OK);
+            // The text item ends its last paragraph with a return.
+            EXPECT_EQ(u8(plainText(text)), u8(ExpandFieldText(plain, fields)) + "\r");
+            const CString name = ExpandFieldText(plain, CString("@name"));
+            EXPECT_NE(listed.indexOf(name.qstring()), -1) << listed.toStdString() << " lacks " << u8(name);
+        }
+    };
+    ASSERT_TRUE(page->GetComposition(0));
+    // The answers differ field by field, so none can stand for another.
+    CCompositePage::CPageItemInfoSource first(page.get(), subjects.front());
+    EXPECT_EQ(u8(ExpandFieldText(first, fields)), "Hall room|Job room|Job name|N0 Pupil|N0||N0");
+    expectTexts(page->GetModeState(0));
+
+    const CDetailsFields &itemFields = *document->GetItemDetailFields();
+    document->SetItemDetailValue(subjects[1], itemFields.LookupKey(CString("First")).id, Variant(CString("Renamed")));
+    CompositionState later;
+    ASSERT_TRUE(page->RequestComposition(later, true));
+    expectTexts(later);
+    CCompositePage::CPageItemInfoSource renamed(page.get(), subjects[1]);
+    EXPECT_EQ(u8(ExpandFieldText(renamed, CString("@name"))), "Renamed Pupil");
 }
 
 TEST_F(CompositeTexts, WithoutABlockTextTheFeaturedTextFitsItsAreaAndNoUnfeaturedTextIsPlaced)

@@ -442,4 +442,50 @@ TEST_F(CompositionFill, TextItemsInNestedDesignsGetTheirFields)
     EXPECT_EQ(textOf(as<IRichText>(text)), "Dear @name,");
 }
 
+// A design that is the caller's own fresh copy is filled where it is: each part stays the object
+// its container held, nested ones too, and ends with the text, picture and identity that a fill
+// replacing parts by filled copies gives.
+TEST_F(CompositionFill, AnOwnCopyIsFilledInPlaceAsCopiesWouldBe)
+{
+    FillPage page;
+    page.texts["name"] = "Ada Lovelace";
+    page.pictures["Logo"] = picture(30, 20);
+    const auto design = newDesign({4, 100, 100, 0});
+    const auto nested = newDesign({4, 50, 50, 0});
+    add(nested, u"text", {4, 25, 25, 40, 10, 0}, templateItem(u"Dear @name,"));
+    add(design, u"nested", {4, 50, 50, 50, 50, 0}, nested);
+    add(design, u"title", {4, 50, 10, 80, 10, 0}, templateItem(u"@name"));
+    add(design, u"logo", {4, 80, 80, 10, 10, 0}, labeled(u"Logo"));
+    const auto copyOf = [&] {
+        ComPtr<IImage> copy;
+        EXPECT_EQ(as<IImage>(design)->Clone(copy.put()), S_OK);
+        return as<IImageItems>(copy);
+    };
+    const ComPtr<IImageItems> replaced = copyOf(), own = copyOf();
+    // Each part: its container in a copy, and its name there.
+    const auto partOf = [&](const ComPtr<IImageItems> &copy, int part) {
+        static const char16_t *const names[] = {u"text", u"title", u"logo"};
+        return entry(part == 0 ? as<IImageItems>(entry(copy, u"nested")) : copy, names[part]);
+    };
+    std::vector<ComPtr<IImage>> before;
+    for (int part = 0; part < 3; ++part)
+        before.push_back(partOf(own, part));
+
+    RenderComposition(as<IImage>(replaced).get(), &page, false, 0);
+    RenderComposition(as<IImage>(own).get(), &page, false, kFillOwnCopy);
+
+    for (int part = 0; part < 3; ++part) {
+        SCOPED_TRACE(part);
+        const ComPtr<IImage> filled = partOf(own, part), copied = partOf(replaced, part);
+        EXPECT_EQ(filled.get(), before[size_t(part)].get());
+        EXPECT_EQ(identityOf(filled), identityOf(copied));
+        if (part < 2)
+            EXPECT_EQ(textOf(as<IRichText>(filled)), textOf(as<IRichText>(copied)));
+        else
+            EXPECT_EQ(shown(filled).get(), page.pictures["Logo"].get());
+    }
+    EXPECT_EQ(textOf(as<IRichText>(partOf(own, 0))), "Dear Ada Lovelace,");
+    EXPECT_NE(identityOf(partOf(own, 1)), identityOf(entry(design, u"title")));
+}
+
 } // namespace

@@ -145,6 +145,33 @@ TEST_F(MatchQueries, MainImageAndImageInfoOfEveryTargetKind)
     }
 }
 
+// The main image comes from the target's own entries only, among entries the object index keeps
+// beside them: an id equal to the target's only as ids compare ("07" beside "7") and the ids just
+// before and after it, each with a primary entry.
+TEST_F(MatchQueries, TheMainImageComesFromTheTargetsOwnEntriesOnly)
+{
+    const struct {
+        std::vector<LONG> primaries; // of the target's own images 2, 4 and 8 (a target keeps one)
+        LONG withFlagSet, withFlagClear;
+    } cases[] = {{{}, 2, 8}, {{4}, 4, 4}, {{2}, 2, 2}, {{8}, 8, 8}};
+    for (const auto &c : cases)
+        for (const bool primaryFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.primaries.size()) + " primaries, flag " + std::to_string(primaryFirst));
+            makeJob(primaryFirst);
+            // Subject ids that are numbers, which the index orders by value.
+            const CString target(u"7"), padded(u"07"), before(u"6"), after(u"8");
+            const std::vector<std::pair<LONG, CString>> entries = {
+                {1, padded}, {2, target}, {3, before}, {4, target}, {5, after}, {6, padded}, {8, target}};
+            for (const auto &[image, id] : entries) {
+                store().MatchImageToItem(image, id);
+                const bool own = id == target;
+                if (!own || std::find(c.primaries.begin(), c.primaries.end(), image) != c.primaries.end())
+                    store().SetMatchPrimary(store().GetMatches().back(), true);
+            }
+            EXPECT_EQ(numberOf(store().GetItemImage(target)), primaryFirst ? c.withFlagSet : c.withFlagClear);
+        }
+}
+
 TEST_F(MatchQueries, AllImagesComeInNumberOrderAndOnlyFromTheTarget)
 {
     makeJob(true);
