@@ -255,7 +255,8 @@ TEST_F(ImageHolderItem, TheNewHolderIsTheCallersOnlyReference)
     const IBitmapPtr picture = gqvtest::MakeNoisePicture(30, 20);
     const Identity identity{4, 5, 6};
     const Variant type(int32_t(2));
-    const ImageHolderProperty property{QStringLiteral("_Ostrel_IcmTransform"), &type};
+    const QString name = QStringLiteral("_Ostrel_IcmTransform");
+    const ImageHolderProperty property{name, &type};
     struct Case {
         const char *what;
         bool byCalls; // the class denies an interface of the one-call holder
