@@ -59,7 +59,8 @@ ComPtr<IImage> ImageHolder::withContents(const ImageHolderContents &contents)
     holder->m_trimOn = contents.trimOn;
     if (contents.property)
         holder->m_properties.emplace(contents.property->name, std::move(propertyValue));
-    return ComPtr<IImage>(holder->image());
+    // The new object's one reference passes to the answer as it is.
+    return ComPtr<IImage>::attach(holder.detach()->image());
 }
 
 ImageHolder::ImageHolder(const ImageHolder &original, CloneMemo &memo)

@@ -249,3 +249,32 @@ TEST_F(ImageHolderItem, AGivenPropertyIsTheHoldersAsSetPropertySetsIt)
         EXPECT_EQ(listed, std::vector<std::u16string>{c.stored});
     }
 }
+
+TEST_F(ImageHolderItem, TheNewHolderIsTheCallersOnlyReference)
+{
+    const IBitmapPtr picture = gqvtest::MakeNoisePicture(30, 20);
+    const Identity identity{4, 5, 6};
+    const Variant type(int32_t(2));
+    const QString name = QStringLiteral("_Ostrel_IcmTransform");
+    const ImageHolderProperty property{name, &type};
+    struct Case {
+        const char *what;
+        bool byCalls; // the class denies an interface of the one-call holder
+    };
+    for (const Case &c : {Case{"in one call", false}, Case{"call by call", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.byCalls)
+            imaging::testing::HideInterface(CLSID_ImageHolder, IID_IHolderTrim);
+        const long before = imaging::testing::LiveObjects();
+        ComPtr<IImage> item =
+            CreateImageHolderItem(picture.get(), nullptr, nullptr, PicturePlacement(), identity.data(), &property);
+        imaging::testing::ShowAllInterfaces();
+        ASSERT_TRUE(item);
+        EXPECT_GT(imaging::testing::LiveObjects(), before);
+        EXPECT_EQ(item->AddRef(), 2u);
+        EXPECT_EQ(item->Release(), 1u);
+        // The last reference frees the holder and whatever it made; the picture stays the caller's.
+        item.reset();
+        EXPECT_EQ(imaging::testing::LiveObjects(), before);
+    }
+}

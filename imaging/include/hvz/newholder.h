@@ -8,10 +8,11 @@
 
 #include <QString>
 
-// A named property of the new holder, as SetProperty(name, value) sets it. The name is shared, not
-// copied, so a caller that makes many holders can keep one.
+// A named property of the new holder, as SetProperty(name, value) sets it. The name is referred to,
+// not copied: a caller that makes many holders keeps one, and only each holder's own copy of it
+// counts a reference.
 struct ImageHolderProperty {
-    QString name;
+    const QString &name;
     const VARIANT *value = nullptr;
 };
 
