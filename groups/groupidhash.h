@@ -1,9 +1,8 @@
 #pragma once
 // The hash of the groups' id tables that are only looked up: Qt hashes a string with the
 // processor's CRC32 instruction only under a non-zero seed.
-#include "platform/cstring.h"
-
 #include <QHash>
+#include <QString>
 
 constexpr uint kGroupIdHashSeed = 1;
 
@@ -11,7 +10,3 @@ inline uint GroupIdHash(const QString &id)
 {
     return qHash(id, kGroupIdHashSeed);
 }
-
-struct GroupIdHasher {
-    size_t operator()(const CString &id) const { return GroupIdHash(id.qstring()); }
-};
