@@ -1,29 +1,15 @@
 #include "platform/globalmemory.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sys/mman.h>
 #include <utility>
 
 namespace {
-
-// Blocks from this size on hold pictures (a 24 MP packed DIB is 72 MB): their memory is asked for in
-// huge pages, since filling fresh memory faults once per page and those faults cost more than the
-// copy that fills it.
-constexpr SIZE_T kHugePagesFrom = SIZE_T(8) << 20;
-constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
-
-// Advises the huge pages that lie wholly within the bytes; a kernel without them changes nothing.
-void adviseHugePages(char *bytes, SIZE_T size)
-{
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kHugePageBytes - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-}
 
 // The memory of the last large block freed, kept for the next large block: a picture handed over
 // after another one then fills memory that is already the process's, rather than pages the kernel
@@ -94,8 +80,7 @@ bool reserve(Block &b, SIZE_T bytes)
         if (void *p = std::realloc(b.bytes, want ? want : 1)) {
             b.bytes = static_cast<char *>(p);
             b.capacity = want;
-            if (want >= kHugePagesFrom)
-                adviseHugePages(b.bytes, want);
+            AdviseHugePages(b.bytes, want);
             return true;
         }
     }

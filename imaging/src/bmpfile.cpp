@@ -5,6 +5,7 @@
 #include "imaging/src/qtformats.h"
 
 #include "platform/dc.h"
+#include "platform/hugepages.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -253,6 +254,7 @@ bool readPlainRgb(const uchar *p, size_t size, const Layout &l, ColourMode mode,
     QImage pixels(int(l.width), int(height), QImage::Format_RGB888);
     if (pixels.isNull())
         throw std::bad_alloc();
+    AdviseHugePages(pixels.bits(), size_t(pixels.sizeInBytes()));
     for (int64_t row = 0; row < height; ++row) {
         const uchar *from = p + l.pixelsAt + stride * uint64_t(row);
         uchar *to = pixels.scanLine(int(l.height < 0 ? row : height - 1 - row));
@@ -285,6 +287,7 @@ bool decode(const uchar *p, size_t size, Source source, ColourMode mode, Picture
     QImage image(int(l.width), int(height), format);
     if (image.isNull())
         throw std::bad_alloc();
+    AdviseHugePages(image.bits(), size_t(image.sizeInBytes()));
     if (l.bits <= 8) {
         // Indices past the palette's end show black, as PIL shows them.
         QVector<QRgb> palette = l.palette;
