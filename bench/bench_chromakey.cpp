@@ -86,8 +86,8 @@ void ApplyProfile(benchmark::State &state)
         state.SetIterationTime(took);
         all = std::min(all, took);
         one = std::min(one, keyingSeconds(picture, key, 1));
-        exactOne = algorithm == imaging::KeyAlgorithm::Standard ? one
-                                                                 : std::min(exactOne, keyingSeconds(picture, exact, 1));
+        exactOne =
+            algorithm == imaging::KeyAlgorithm::Standard ? one : std::min(exactOne, keyingSeconds(picture, exact, 1));
     }
     cv::setNumThreads(-1);
     imaging::BandThreadLimit() = 0;

@@ -66,9 +66,9 @@ TEST(RowBands, EveryRowOnceWithLoopsFromSeveralThreadsAtOnce)
         int rows, rowBytes, bandsPerThread;
         bool nested; // each band runs a loop in bands of its own over a second table
     } cases[] = {
-        {1, kMebibyte, 1, false},       // one row: on the calling thread
-        {7, kMebibyte, 4, false},       // fewer rows than cores and bands
-        {64, 1024, 1, false},           // too little work for a second thread
+        {1, kMebibyte, 1, false},         // one row: on the calling thread
+        {7, kMebibyte, 4, false},         // fewer rows than cores and bands
+        {64, 1024, 1, false},             // too little work for a second thread
         {1000, kMebibyte / 64, 4, false}, // rows split unevenly among the bands
         {4097, kMebibyte, 1, false},
         {48, kMebibyte, 2, true},
