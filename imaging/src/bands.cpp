@@ -16,8 +16,8 @@ struct OfferedTask {
     OfferedTask *next;
 };
 
-// One thread fewer than the cores, waiting for tasks. Never destroyed: the threads are detached and
-// wait until the process ends, so no loop can outlive them.
+// One thread fewer than the cores, waiting for tasks. Never destroyed: its threads are detached and
+// wait for tasks until the process ends, so a loop still running while the process exits finds them.
 class BandThreads {
 public:
     BandThreads()

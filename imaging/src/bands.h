@@ -18,11 +18,12 @@ inline std::atomic<int> &BandThreadLimit()
 
 // Runs task(context) on the calling thread and on up to helpers of the threads kept for row bands,
 // and returns when every one of those calls has returned. The threads are started on first use and
-// kept for the life of the process: starting and joining threads for each loop cost as much as a
-// megapixel's keying on some machines. Loops from several threads at once share them; a kept thread
-// done with one loop helps the next that still wants help. A helper that comes only after the caller
-// has finished its task no longer joins that loop, so task must be one that any number of threads may
-// run at once, doing nothing where the others have done everything. task must not throw.
+// kept for the life of the process: starting and joining seven threads for each loop took one to
+// several milliseconds on a virtual machine, as long as keying a megapixel or two on eight threads.
+// Loops from several threads at once share them; a kept thread done with one loop helps the next that
+// still wants help. A helper that comes only after the caller has finished its task no longer joins
+// that loop, so task must be one that any number of threads may run at once, doing nothing where the
+// others have done everything. task must not throw.
 void shareWithBandThreads(void (*task)(void *), void *context, int helpers);
 
 // Runs work(first, last) over bands of the rows 0..rows - 1 that together cover them once, on up to
