@@ -109,12 +109,18 @@ private:
     enum NodeState : uint8_t { kEmpty, kTaken, kReady };
 
     // Node n stands for the channel value n·255/64.
-    static double node(size_t n) { return double(n) * 255.0 / kLatticeSteps; }
+    static double node(size_t n)
+    {
+        return double(n) * 255.0 / kLatticeSteps;
+    }
     static constexpr size_t index(int r, int g, int b)
     {
         return (size_t(r) * kLatticeNodes + size_t(g)) * kLatticeNodes + size_t(b);
     }
-    static constexpr size_t cornerOffset(int dr, int dg, int db) { return index(dr, dg, db); }
+    static constexpr size_t cornerOffset(int dr, int dg, int db)
+    {
+        return index(dr, dg, db);
+    }
 
     // Trilinear between the cell's corners, corner(dr, dg, db) the one dr, dg and db steps up.
     template <class Corner>
